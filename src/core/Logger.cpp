@@ -1,0 +1,210 @@
+#include "core/Logger.h"
+
+#include "core/Clock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+CLogger& Logger()
+{
+    static CLogger instance;
+    return instance;
+}
+
+CLogger::CLogger() = default;
+
+CLogger::~CLogger()
+{
+    if (m_File)
+        fclose(m_File);
+}
+
+void CLogger::Error(const char* format, ...)
+{
+    if (!m_OutputFlags) return;
+    va_list args;
+    va_start(args, format);
+    Formatted(LOG_ERROR, -1, format, args);
+    va_end(args);
+}
+
+void CLogger::Warning(const char* format, ...)
+{
+    if (!m_OutputFlags) return;
+    va_list args;
+    va_start(args, format);
+    Formatted(LOG_WARNING, -1, format, args);
+    va_end(args);
+}
+
+void CLogger::WarningObject(int objectId, const char* format, ...)
+{
+    if (!m_OutputFlags) return;
+    va_list args;
+    va_start(args, format);
+    Formatted(LOG_WARNING, objectId, format, args);
+    va_end(args);
+}
+
+void CLogger::Info(const char* format, ...)
+{
+    if (!m_OutputFlags) return;
+    va_list args;
+    va_start(args, format);
+    Formatted(LOG_INFO, -1, format, args);
+    va_end(args);
+}
+
+void CLogger::InfoObject(int objectId, const char* format, ...)
+{
+    if (!m_OutputFlags) return;
+    va_list args;
+    va_start(args, format);
+    Formatted(LOG_INFO, objectId, format, args);
+    va_end(args);
+}
+
+void CLogger::WarningTagged(int objectId, int propertyId, const char* text)
+{
+    if (!m_OutputFlags) return;
+    Tagged(LOG_WARNING, objectId, propertyId, text);
+}
+
+void CLogger::DebugTagged(int objectId, int propertyId, const char* text)
+{
+    if (!m_OutputFlags) return;
+    Tagged(LOG_DEBUG, objectId, propertyId, text);
+}
+
+void CLogger::Formatted(int level, int objectId, const char* format, va_list args)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    vsnprintf(m_Text, sizeof(m_Text), format, args);
+    m_CurLevel = level;
+    m_CurObject = objectId;
+    m_CurProperty = -1;
+    Output(m_Text);
+}
+
+void CLogger::Tagged(int level, int objectId, int propertyId, const char* text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_CurLevel = level;
+    m_CurObject = objectId;
+    m_CurProperty = propertyId;
+    Output(text ? text : "");
+}
+
+void CLogger::Output(const char* text)
+{
+    if (!*text) return;
+    if (m_OutputFlags & LOGOUT_LISTENERS) {
+        for (CLogListener* listener : m_Listeners)
+            listener->OnLogMessage(text, m_CurLevel, m_CurObject, m_CurProperty);
+    }
+    if (!(m_OutputFlags & LOGOUT_FILE))
+        return;
+    std::string prefix = FormatPrefix(m_CurLevel, m_CurObject, m_CurProperty);
+    std::string body;
+    body.reserve(strlen(text) + 16);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') body += "\r\n";
+        else body += *p;
+    }
+    if (!OpenLogFile())
+        return;
+    fwrite(prefix.data(), 1, prefix.size(), m_File);
+    fwrite(body.data(), 1, body.size(), m_File);
+    if (!(m_OutputFlags & LOGOUT_NOFLUSH))
+        fflush(m_File);
+}
+
+void CLogger::SetOutputFlags(uint32_t set, uint32_t clear)
+{
+    m_OutputFlags = set | (m_OutputFlags.load() & ~clear);
+}
+
+void CLogger::AddListener(CLogListener* listener)
+{
+    m_Listeners.push_front(listener);
+}
+
+void CLogger::RemoveListener(CLogListener* listener)
+{
+    m_Listeners.remove(listener);
+}
+
+std::string CLogger::FormatPrefix(int level, int objectId, int propertyId) const
+{
+    char objectPart[24] = "";
+    char propertyPart[24] = "";
+    if (objectId != -1)
+        snprintf(objectPart, sizeof(objectPart), "0x%08X: ", (unsigned)objectId);
+    if (propertyId != -1)
+        snprintf(propertyPart, sizeof(propertyPart), "PID %2d: ", propertyId);
+
+    std::string prefix;
+    if (level != -1) {
+        if (m_ClockSource) {
+            int32_t t = m_ClockSource->GetGameTickCounter() * 100;
+            char time[40];
+            snprintf(time, sizeof(time), "[%02d:%02d:%02d]", (t / 60000) % 60, (t / 1000) % 60, (t / 10) % 100);
+            prefix = time;
+            switch (level) {
+            case LOG_ERROR: prefix += " ERROR  :"; break;
+            case LOG_WARNING: prefix += " WARNING:"; break;
+            case LOG_INFO: prefix += " INFO   :"; break;
+            case LOG_DEBUG: prefix += " DEBUG  :"; break;
+            default: prefix += "         "; break;
+            }
+        } else {
+            switch (level) {
+            case LOG_ERROR: prefix = "ERROR  :"; break;
+            case LOG_WARNING: prefix = "WARNING:"; break;
+            case LOG_INFO: prefix = "INFO   :"; break;
+            case LOG_DEBUG: prefix = "DEBUG  :"; break;
+            default: prefix = "        "; break;
+            }
+        }
+    }
+    prefix += objectPart;
+    prefix += propertyPart;
+    return prefix;
+}
+
+bool CLogger::OpenLogFile()
+{
+    if (m_File) return true;
+    if (m_OpenFailed) return false;
+    char host[256] = {};
+    char name[300];
+    unsigned tick = (unsigned)CClock::GetTickCount();
+    if (gethostname(host, sizeof(host) - 1) == 0 && host[0]) {
+        host[15] = '\0';
+        // A host name is outside input for a file name: keep it a bare name.
+        for (char* p = host; *p; ++p)
+            if (*p == '/' || *p == '\\' || (unsigned char)*p < 32) *p = '_';
+        snprintf(name, sizeof(name), "%s_%d.log", host, (int)tick);
+    } else {
+        snprintf(name, sizeof(name), "LOGFILE_%d.log", (int)tick);
+    }
+    std::string path = m_LogFolder.empty() ? std::string(name) : m_LogFolder + "/" + name;
+    m_File = fopen(path.c_str(), "wb");
+    if (!m_File) {
+        m_OpenFailed = true;
+        return false;
+    }
+    m_LogFileName = path;
+    return true;
+}
+
+void CLogger::CloseLogFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_File) fclose(m_File);
+    m_File = nullptr;
+    m_OpenFailed = false;
+    m_LogFileName.clear();
+}
