@@ -1,0 +1,44 @@
+// A position on the ground plane (x and z) in Fixed map units.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Fixed.h"
+
+class CPoint2D {
+public:
+    CPoint2D() = default;
+    CPoint2D(Fixed x, Fixed z) : m_x(x), m_z(z) {}
+    CPoint2D(const CPoint2D&) = default;
+    CPoint2D& operator=(const CPoint2D&) = default;
+    virtual ~CPoint2D() = default;
+
+    CPoint2D& operator+=(const CPoint2D& other);
+    CPoint2D& operator-=(const CPoint2D& other);
+    CPoint2D operator+(const CPoint2D& other) const;
+    CPoint2D operator-(const CPoint2D& other) const;
+    CPoint2D operator*(Fixed factor) const;
+
+    // Compares the ground position only, also for points with a height or facing.
+    bool operator==(const CPoint2D& other) const { return m_x == other.m_x && m_z == other.m_z; }
+    bool operator!=(const CPoint2D& other) const { return !(*this == other); }
+
+    // Direction from this point to the other in Fixed degrees: 0 along +x,
+    // positive toward +z.
+    Fixed AngleTo(const CPoint2D& other) const;
+
+    // center + offset turned by angle degrees.
+    static CPoint2D RotateAround(const CPoint2D& center, const CPoint2D& offset, Fixed angle);
+
+    Fixed m_x = 0;
+    Fixed m_z = 0;
+};
+
+Fixed PointDistance(const CPoint2D& a, const CPoint2D& b);
+
+// Hash of a point as a map key: the wrapping product x * z, reduced modulo the
+// bucket count by the map.
+inline uint32_t HashKey(const CPoint2D& point)
+{
+    return static_cast<uint32_t>(point.m_x) * static_cast<uint32_t>(point.m_z);
+}
