@@ -1,0 +1,567 @@
+#include "core/TextArchive.h"
+
+#include "core/Logger.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// One value for the whole program: a later load reports its first percent only when it
+// differs from where the previous load ended.
+int g_LastReportedPercent = -1;
+
+// Elements with at least this many children get a name index on their first look-up.
+constexpr int INDEX_MIN_CHILDREN = 32;
+
+int32_t TextToInt(const char* text)
+{
+    // The C library's conversion: leading blanks, sign, digits; the rest is ignored.
+    return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+}
+} // namespace
+
+CTextArchive::CTextArchive() = default;
+CTextArchive::~CTextArchive() = default;
+
+bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
+{
+    m_Stream = stream;
+    m_IsLoading = loading;
+    m_IsChecksumDump = checksumDump;
+    if (!loading)
+        return true;
+    if (!stream) {
+        Logger().Error("CTextArchive: Kein Datenstrom zum Laden.\n");
+        return false;
+    }
+    m_Reader.Attach(stream);
+    m_Root = m_Tree.NewNode();
+    m_Current = m_Root;
+    return ParseTree(m_Root);
+}
+
+// ------------------------------------------------------------------------------------------
+// Parsing
+
+bool CTextArchive::ParseTree(CTextArchiveNode* root)
+{
+    CTextArchiveNode* current = root;
+    for (;;) {
+        char* token = nullptr;
+        bool isTag = false;
+        if (m_Reader.NextToken(token, isTag) == 0)
+            break;
+        if (!isTag) {
+            // Mixed content keeps the last text.
+            UnescapeInPlace(token);
+            current->SetText(token);
+        } else if (token[0] == '/') {
+            // The name of a closing tag is not looked at.
+            if (current == root) {
+                Logger().Error("CTextArchive: Schlie\xdf" "endes Tag ohne offenes Element.\n");
+                return false;
+            }
+            current = current->GetParent();
+        } else {
+            UnescapeInPlace(token);
+            CTextArchiveNode* node = m_Tree.NewNode();
+            node->SetName(token);
+            current->AddChild(m_Tree, node);
+            current = node;
+            ++m_ElementCount;
+        }
+    }
+    switch (m_Reader.GetStop()) {
+    case CTextArchiveReader::EStop::EndInTag:
+        Logger().Error("CTextArchive: Datei endet mitten in einem Tag.\n");
+        return false;
+    case CTextArchiveReader::EStop::EmptyTag:
+        Logger().Error("CTextArchive: Leeres Tag.\n");
+        return false;
+    case CTextArchiveReader::EStop::TooLong:
+        Logger().Error("CTextArchive: Eintrag l\xe4nger als %d Bytes.\n", CTextArchiveReader::TOKEN_MAX);
+        return false;
+    default:
+        break;
+    }
+    if (current != root) {
+        // Also a stream cut inside a text: trailing text is only harmless at the top level.
+        Logger().Error("CTextArchive: Element \"%s\" wird nicht geschlossen.\n",
+                       current->GetNameRaw() ? current->GetNameRaw() : "");
+        return false;
+    }
+    return true;
+}
+
+std::string CTextArchive::EscapeText(std::string_view text)
+{
+    // Like a C string, a text ends at its first zero byte.
+    size_t end = text.find('\0');
+    if (end != std::string_view::npos)
+        text = text.substr(0, end);
+    if (text.find_first_of("<\x1b") == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '<') {
+            out += ESCAPE;
+            out += 'l';
+        } else if (c == ESCAPE) {
+            out += ESCAPE;
+            out += 'e';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string CTextArchive::EscapeName(std::string_view name)
+{
+    size_t end = name.find('\0');
+    if (end != std::string_view::npos)
+        name = name.substr(0, end);
+    if (name.empty())
+        return std::string{ESCAPE, '0'};
+    if (name.find_first_of("<>/\x1b") == std::string_view::npos)
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 8);
+    for (char c : name) {
+        switch (c) {
+        case '<': out += ESCAPE; out += 'l'; break;
+        case '>': out += ESCAPE; out += 'g'; break;
+        case '/': out += ESCAPE; out += 's'; break;
+        case ESCAPE: out += ESCAPE; out += 'e'; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+size_t CTextArchive::UnescapeInPlace(char* text)
+{
+    char* in = text;
+    char* out = text;
+    while (*in) {
+        if (*in == ESCAPE && in[1]) {
+            char decoded = 0;
+            bool known = true;
+            switch (in[1]) {
+            case 'l': decoded = '<'; break;
+            case 'g': decoded = '>'; break;
+            case 's': decoded = '/'; break;
+            case 'e': decoded = ESCAPE; break;
+            case '0': break; // the empty name
+            default: known = false; break;
+            }
+            if (known) {
+                if (decoded)
+                    *out++ = decoded;
+                in += 2;
+                continue;
+            }
+        }
+        *out++ = *in++;
+    }
+    *out = '\0';
+    return static_cast<size_t>(out - text);
+}
+
+// ------------------------------------------------------------------------------------------
+// Writing
+
+bool CTextArchive::WriteRaw(const char* data, size_t size)
+{
+    if (!m_Stream) {
+        m_WriteFailed = true;
+        return false;
+    }
+    if (!m_Stream->Write(data, static_cast<uint32_t>(size))) {
+        m_WriteFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CTextArchive::WriteText(const char* text)
+{
+    if (!m_Stream) {
+        m_WriteFailed = true;
+        return false;
+    }
+    std::string escaped = EscapeText(text ? text : "");
+    if (escaped.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
+        // It would be written, but no load could read it back.
+        Logger().Error("CTextArchive: Text l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
+                       CTextArchiveReader::TOKEN_MAX);
+        m_WriteFailed = true;
+    }
+    return WriteRaw(escaped.data(), escaped.size());
+}
+
+bool CTextArchive::WriteOpenTag(const char* name)
+{
+    if (!m_Stream) {
+        m_WriteFailed = true;
+        return false;
+    }
+    std::string escaped = EscapeName(name ? name : "");
+    if (escaped.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
+        Logger().Error("CTextArchive: Name l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
+                       CTextArchiveReader::TOKEN_MAX);
+        m_WriteFailed = true;
+    }
+    bool ok = WriteRaw("<", 1);
+    ok = WriteRaw(escaped.data(), escaped.size()) && ok;
+    ok = WriteRaw(">", 1) && ok;
+    return ok;
+}
+
+bool CTextArchive::WriteCloseTag(const char*)
+{
+    if (!m_Stream) {
+        m_WriteFailed = true;
+        return false;
+    }
+    return WriteRaw("</>", 3);
+}
+
+bool CTextArchive::WriteFormatted(const char* format, long long value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return WriteText(buffer);
+}
+
+// ------------------------------------------------------------------------------------------
+// Value operations
+
+const char* CTextArchive::CurrentText() const
+{
+    if (!m_Current || !m_Current->GetTextRaw())
+        return "";
+    return m_Current->GetTextRaw();
+}
+
+bool CTextArchive::ValueText(std::string& value, int)
+{
+    if (!m_IsLoading)
+        return WriteText(value.c_str());
+    if (!m_Current)
+        return false;
+    value = CurrentText();
+    StepProgress();
+    return true;
+}
+
+bool CTextArchive::ValueInt(int32_t& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteFormatted("%lli", value);
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = TextToInt(m_ValueText.c_str());
+    return true;
+}
+
+bool CTextArchive::ValueIntD(int32_t& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteFormatted("%lld", value);
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = TextToInt(m_ValueText.c_str());
+    return true;
+}
+
+bool CTextArchive::ValueIntD(uint32_t& value, int flags)
+{
+    // Written as the signed value of the same bits ("%d").
+    int32_t bits = static_cast<int32_t>(value);
+    bool result = ValueIntD(bits, flags);
+    if (m_IsLoading && result)
+        value = static_cast<uint32_t>(bits);
+    return result;
+}
+
+bool CTextArchive::ValueByte(uint8_t& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteFormatted("%lli", value);
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = static_cast<uint8_t>(TextToInt(m_ValueText.c_str()));
+    return true;
+}
+
+bool CTextArchive::ValueSignedByte(int8_t& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteFormatted("%lld", value);
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = static_cast<int8_t>(TextToInt(m_ValueText.c_str()));
+    return true;
+}
+
+bool CTextArchive::ValueSignedByte(char& value, int flags)
+{
+    int8_t byte = static_cast<int8_t>(value);
+    bool result = ValueSignedByte(byte, flags);
+    if (m_IsLoading && result)
+        value = static_cast<char>(byte);
+    return result;
+}
+
+bool CTextArchive::ValueWord(uint16_t& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteFormatted("%lld", value);
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = static_cast<uint16_t>(TextToInt(m_ValueText.c_str()));
+    return true;
+}
+
+bool CTextArchive::ValueWord(char16_t& value, int flags)
+{
+    uint16_t unit = static_cast<uint16_t>(value);
+    bool result = ValueWord(unit, flags);
+    if (m_IsLoading && result)
+        value = static_cast<char16_t>(unit);
+    return result;
+}
+
+bool CTextArchive::ValueFloat(float& value, int flags)
+{
+    if (!m_IsLoading) {
+        // "%f" of FLT_MAX is 46 characters.
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+        return WriteText(buffer);
+    }
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = static_cast<float>(std::strtod(m_ValueText.c_str(), nullptr));
+    return true;
+}
+
+bool CTextArchive::ValueBool(bool& value, int flags)
+{
+    if (!m_IsLoading)
+        return WriteText(value ? "1" : "0");
+    if (!ValueText(m_ValueText, flags))
+        return false;
+    value = m_ValueText != "0";
+    return true;
+}
+
+bool CTextArchive::ValueObject(CSerializable& object, int)
+{
+    if (!m_IsLoading) {
+        object.Serialize(*this);
+        return true;
+    }
+    if (!m_Current)
+        return false;
+    CTextArchiveNode* self = m_Current;
+    StepProgress();
+    object.Serialize(*this);
+    // An unbalanced Serialize must not move its caller.
+    m_Current = self;
+    return true;
+}
+
+bool CTextArchive::ValueMessage(int32_t*& block, int flags)
+{
+    char name[24];
+    if (!m_IsLoading) {
+        if (!block)
+            return true;
+        MemberInt("MsgID", block[0], flags);
+        MemberInt("MsgSize", block[1], flags);
+        for (int32_t i = 0; i < block[1]; ++i) {
+            std::snprintf(name, sizeof name, "MsgParm%02d", i);
+            MemberInt(name, block[2 + i], flags);
+        }
+        return true;
+    }
+    int32_t id = 0;
+    int32_t count = 0;
+    if (!MemberInt("MsgID", id, 1) || !MemberInt("MsgSize", count, 1))
+        return true;
+    if (count < 0 || count > MESSAGE_PARAMS_MAX) {
+        Logger().Warning("CTextArchive: Nachricht 0x%X mit ung\xfc" "ltiger Parameterzahl %d.\n",
+                         static_cast<unsigned>(id), count);
+        return false;
+    }
+    // Parameters whose element is missing stay 0.
+    int32_t* fresh = new int32_t[static_cast<size_t>(count) + 2]();
+    fresh[0] = id;
+    fresh[1] = count;
+    block = fresh;
+    for (int32_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "MsgParm%02d", i);
+        MemberInt(name, fresh[2 + i], flags);
+    }
+    return true;
+}
+
+bool CTextArchive::MemberIntD(const char* name, int32_t& value, int flags)
+{
+    return WithMember(name, flags, [&] { return ValueIntD(value, flags); });
+}
+
+// ------------------------------------------------------------------------------------------
+// Sections, look-ups and iteration
+
+CTextArchiveNode* CTextArchive::FindChild(CTextArchiveNode* node, const char* name)
+{
+    if (!node || !name)
+        return nullptr;
+    if (node->GetChildCount() < INDEX_MIN_CHILDREN) {
+        CTextArchiveNode* child = nullptr;
+        return node->FindChild(name, child) ? child : nullptr;
+    }
+    auto it = m_Index.find(node);
+    if (it == m_Index.end()) {
+        auto& index = m_Index[node];
+        index.reserve(static_cast<size_t>(node->GetChildCount()));
+        for (ArchivePosition pos = node->GetFirstChildPosition(); pos;) {
+            CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+            if (child->GetNameRaw())
+                index.emplace(child->GetNameRaw(), child); // keeps the first of equal names
+        }
+        it = m_Index.find(node);
+    }
+    auto found = it->second.find(std::string_view(name));
+    return found == it->second.end() ? nullptr : found->second;
+}
+
+bool CTextArchive::HasMember(const char* name)
+{
+    if (!m_IsLoading || !m_Current)
+        return false;
+    return FindChild(m_Current, name) != nullptr;
+}
+
+bool CTextArchive::BeginSection(const char* name, int flags)
+{
+    if (!m_IsLoading) {
+        WriteOpenTag(name);
+        return true;
+    }
+    CTextArchiveNode* child = m_Current ? FindChild(m_Current, name) : nullptr;
+    if (!child)
+        return MissingMember(flags);
+    m_Current = child;
+    StepProgress();
+    return true;
+}
+
+bool CTextArchive::EndSection(const char* name)
+{
+    if (!m_IsLoading) {
+        WriteCloseTag(name);
+        return true;
+    }
+    LeaveElement();
+    return true;
+}
+
+ArchivePosition CTextArchive::FirstChildPosition() const
+{
+    if (!m_IsLoading || !m_Current)
+        return nullptr;
+    return m_Current->GetFirstChildPosition();
+}
+
+void CTextArchive::EnterNextChild(ArchivePosition& position, std::string& name)
+{
+    CTextArchiveNode* child = CTextArchiveNode::GetNextChild(position);
+    if (!child)
+        return;
+    m_Current = child;
+    name = child->GetName();
+}
+
+void CTextArchive::LeaveElement()
+{
+    // The root stays current: leaving it would leave nothing to read from.
+    if (m_Current && m_Current != m_Root && m_Current->GetParent())
+        m_Current = m_Current->GetParent();
+}
+
+bool CTextArchive::ReadCount(const char* sizeName, int32_t& count, int flags, int perItem)
+{
+    if (!m_Current || !HasMember(sizeName))
+        return false;
+    if (!MemberInt(sizeName, count, flags))
+        return false;
+    // Every item has its element, so a count beyond the children is damaged data.
+    long long needed = static_cast<long long>(count) * perItem;
+    if (count < 0 || needed > m_Current->GetChildCount()) {
+        Logger().Warning("CTextArchive: Ung\xfc" "ltige Anzahl %d in \"%s\" von \"%s\".\n", count, sizeName,
+                         m_Current->GetNameRaw() ? m_Current->GetNameRaw() : "");
+        return false;
+    }
+    return true;
+}
+
+void CTextArchive::ItemName(char* out, size_t size, char letter, int index)
+{
+    std::snprintf(out, size, "%c%04d", letter, index);
+}
+
+// ------------------------------------------------------------------------------------------
+// Progress, context, tag map
+
+void CTextArchive::BeginProgress(CLoadProgressTarget* target)
+{
+    m_ProgressTotal = m_ElementCount >= 1 ? m_ElementCount : 1;
+    m_ProgressCount = 0;
+    m_ProgressTarget = target;
+}
+
+void CTextArchive::StepProgress()
+{
+    if (!m_ProgressTarget)
+        return;
+    ++m_ProgressCount;
+    int percent = static_cast<int>(static_cast<long long>(m_ProgressCount) * 100 / m_ProgressTotal);
+    if (percent != g_LastReportedPercent) {
+        g_LastReportedPercent = percent;
+        m_ProgressTarget->ShowLoadProgress(percent);
+    }
+}
+
+void CTextArchive::SetModuleContext(CKIEngine* engine, CKIModuleObject* parent, bool flag)
+{
+    m_ModuleEngine = engine;
+    m_ModuleParent = parent;
+    m_ModuleFlag = flag;
+}
+
+bool CTextArchive::WriteTagMap(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+        Logger().Warning("CTextArchive: \"%s\" kann nicht geschrieben werden.\n", path.c_str());
+        return false;
+    }
+    CTextArchive archive;
+    archive.Attach(&file, false, false);
+    archive.WithMember("m_TagMap", 0, [&] { return archive.MapStringInt(m_TagMap, 0); });
+    if (archive.HasWriteFailed()) {
+        file.Abort();
+        Logger().Warning("CTextArchive: \"%s\" kann nicht geschrieben werden.\n", path.c_str());
+        return false;
+    }
+    if (!file.Close()) {
+        Logger().Warning("CTextArchive: \"%s\" kann nicht geschrieben werden.\n", path.c_str());
+        return false;
+    }
+    return true;
+}
