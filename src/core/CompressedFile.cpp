@@ -1,0 +1,265 @@
+#include "core/CompressedFile.h"
+
+#include "core/Logger.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char MAGIC[4] = {'Z', 'Z', 'Z', 'Z'};
+
+} // namespace
+
+CCompressedFile::~CCompressedFile()
+{
+    if (m_Open)
+        Close();
+    EndStream();
+}
+
+void CCompressedFile::Fail(const char* reason)
+{
+    if (!m_Failed)
+        Logger().Error("Komprimierte Datei %s: %s\n", m_FileName.c_str(), reason);
+    m_Failed = true;
+}
+
+void CCompressedFile::EndStream()
+{
+    if (m_DeflateActive)
+        deflateEnd(&m_Stream);
+    if (m_InflateActive)
+        inflateEnd(&m_Stream);
+    m_DeflateActive = m_InflateActive = false;
+}
+
+void CCompressedFile::StartDeflate()
+{
+    EndStream();
+    m_Stream = z_stream{};
+    if (deflateInit(&m_Stream, 9) == Z_OK)
+        m_DeflateActive = true;
+    else
+        Fail("zlib lässt sich nicht starten");
+}
+
+void CCompressedFile::StartInflate()
+{
+    EndStream();
+    m_Stream = z_stream{};
+    if (inflateInit(&m_Stream) == Z_OK)
+        m_InflateActive = true;
+    else
+        Fail("zlib lässt sich nicht starten");
+}
+
+bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
+{
+    if (m_Open)
+        Close();
+    EndStream();
+    m_FileName = path;
+    m_Delivered = m_Produced = 0;
+    m_Compressed = (mode & MODE_COMPRESS) != 0;
+    m_Failed = m_StreamEnded = false;
+    m_PackedFill = m_PlainFill = m_PlainPosition = 0;
+    m_Length = 0;
+    const uint32_t flags = ((mode & ~MODE_COMPRESS) & ~static_cast<uint32_t>(typeText)) | typeBinary;
+    if (!CStdioFile::Open(path, flags, errorOut))
+        return false;
+
+    m_Writing = (mode & modeWrite) != 0;
+    if (m_Writing) {
+        if (m_Compressed) {
+            // The second "ZZZZ" holds the place of the length until Close.
+            if (!CStdioFile::Write(MAGIC, 4) || !CStdioFile::Write(MAGIC, 4))
+                Fail("Kopf nicht schreibbar");
+            StartDeflate();
+        }
+    } else {
+        uint8_t head[8];
+        const uint32_t got = CStdioFile::Read(head, 4);
+        if (got == 4 && memcmp(head, MAGIC, 4) == 0) {
+            m_Compressed = true;
+            if (CStdioFile::Read(head + 4, 4) != 4) {
+                Fail("Kopf unvollständig");
+            } else {
+                m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
+                           static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
+            }
+            StartInflate();
+        } else {
+            m_Compressed = false;
+            CStdioFile::Seek(0, begin);
+            m_Length = static_cast<uint32_t>(std::min<int64_t>(CStdioFile::GetLength(), UINT32_MAX));
+        }
+    }
+    if (m_Compressed) {
+        m_PackedBuffer.reset(new uint8_t[BLOCK_SIZE]);
+        m_PlainBuffer.reset(new uint8_t[BLOCK_SIZE]);
+    }
+    m_Open = true;
+    return true;
+}
+
+bool CCompressedFile::Write(const void* data, uint32_t count)
+{
+    if (!m_Open || !m_Writing) {
+        m_Failed = true;
+        return false;
+    }
+    if (!m_Compressed)
+        return CStdioFile::Write(data, count);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const uint32_t n = std::min(count, BLOCK_SIZE - m_PlainFill);
+        memcpy(m_PlainBuffer.get() + m_PlainFill, bytes, n);
+        m_PlainFill += n;
+        bytes += n;
+        count -= n;
+        if (m_PlainFill == BLOCK_SIZE)
+            FlushBlock();
+    }
+    return !m_Failed;
+}
+
+bool CCompressedFile::WriteString(const char* text)
+{
+    const size_t n = text ? strlen(text) : 0;
+    if (n == 0)
+        return true;
+    return Write(text, static_cast<uint32_t>(n));
+}
+
+bool CCompressedFile::FlushBlock()
+{
+    if (!m_DeflateActive) {
+        Fail("zlib nicht bereit");
+        m_PlainFill = 0;
+        return false;
+    }
+    m_Stream.next_in = m_PlainBuffer.get();
+    m_Stream.avail_in = m_PlainFill;
+    do {
+        m_Stream.next_out = m_PackedBuffer.get();
+        m_Stream.avail_out = BLOCK_SIZE;
+        const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
+        if (rc == Z_BUF_ERROR)
+            break; // nothing left to do
+        if (rc != Z_OK) {
+            Fail("Packen fehlgeschlagen");
+            break;
+        }
+        m_PackedFill = BLOCK_SIZE - m_Stream.avail_out;
+        if (!CStdioFile::Write(m_PackedBuffer.get(), m_PackedFill) || !CStdioFile::Flush())
+            Fail("Schreiben fehlgeschlagen");
+    } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
+    m_PlainFill = 0;
+    return !m_Failed;
+}
+
+void CCompressedFile::CheckEndOfData()
+{
+    if (m_Produced != m_Length)
+        Fail(m_Produced < m_Length ? "Daten kürzer als im Kopf angegeben" : "Daten länger als im Kopf angegeben");
+}
+
+bool CCompressedFile::FillBlock()
+{
+    if (m_Failed || m_StreamEnded || !m_InflateActive)
+        return false;
+    for (;;) {
+        if (m_Stream.avail_in == 0) {
+            m_PackedFill = CStdioFile::Read(m_PackedBuffer.get(), BLOCK_SIZE);
+            if (m_PackedFill == 0) {
+                // A read error ends the data like the end of the file; the length tells.
+                CheckEndOfData();
+                return false;
+            }
+            m_Stream.next_in = m_PackedBuffer.get();
+            m_Stream.avail_in = m_PackedFill;
+        }
+        m_Stream.next_out = m_PlainBuffer.get();
+        m_Stream.avail_out = BLOCK_SIZE;
+        const int rc = inflate(&m_Stream, Z_SYNC_FLUSH);
+        uint32_t produced = BLOCK_SIZE - m_Stream.avail_out;
+        if (rc == Z_STREAM_END) {
+            m_StreamEnded = true;
+        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_Stream.avail_in == 0)) {
+            Fail("Daten beschädigt");
+            return false;
+        }
+        if (m_Produced + produced > m_Length) {
+            // More than the header promised: the file is not what it claims to be.
+            m_Produced += produced;
+            CheckEndOfData();
+            return false;
+        }
+        m_Produced += produced;
+        if (produced > 0) {
+            m_PlainFill = produced;
+            m_PlainPosition = 0;
+            return true;
+        }
+        if (m_StreamEnded) {
+            CheckEndOfData();
+            return false;
+        }
+        // Input used up without output (a block header across the buffer end): read on.
+    }
+}
+
+uint32_t CCompressedFile::Read(void* buffer, uint32_t count)
+{
+    if (!m_Open || m_Writing)
+        return 0;
+    if (!m_Compressed)
+        return CStdioFile::Read(buffer, count);
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t delivered = 0;
+    while (delivered < count) {
+        if (m_PlainPosition < m_PlainFill) {
+            const uint32_t n = std::min(count - delivered, m_PlainFill - m_PlainPosition);
+            memcpy(out + delivered, m_PlainBuffer.get() + m_PlainPosition, n);
+            m_PlainPosition += n;
+            delivered += n;
+        } else if (!FillBlock()) {
+            break;
+        }
+    }
+    m_Delivered += delivered;
+    return delivered;
+}
+
+int64_t CCompressedFile::Seek(int64_t offset, int origin)
+{
+    if (m_Compressed)
+        return -1;
+    return CStdioFile::Seek(offset, origin);
+}
+
+bool CCompressedFile::Close()
+{
+    if (!m_Open)
+        return false;
+    m_Open = false;
+    if (m_Compressed && m_Writing) {
+        if (m_PlainFill > 0)
+            FlushBlock();
+        const auto total = static_cast<uint32_t>(m_Stream.total_in);
+        const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
+                                   static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
+        if (CStdioFile::Seek(4, begin) != 4 || !CStdioFile::Write(length, 4))
+            Fail("Länge nicht schreibbar");
+    }
+    EndStream();
+    bool ok = !m_Failed;
+    if (m_Writing && m_Failed)
+        Abort(); // keep the old file rather than a damaged one
+    else if (!CStdioFile::Close())
+        ok = false;
+    m_PackedBuffer.reset();
+    m_PlainBuffer.reset();
+    return ok;
+}

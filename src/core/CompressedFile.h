@@ -1,0 +1,73 @@
+#pragma once
+// A file that deflates what is written through it and, when reading, recognises such a file
+// by its magic and inflates it; any other file reads unchanged. Savegames and checksum dumps
+// are written compressed, profiles plain, and every reader accepts both.
+//
+// Container, integers little-endian:
+//   0  "ZZZZ"
+//   4  uint32 count of uncompressed bytes (patched in by Close)
+//   8  one zlib stream, level 9, deflated in blocks of 128 KB each ending in a sync flush;
+//      the stream is never finished (no final block, no Adler-32 trailer).
+//
+// A damaged stream (truncated, garbage, an inflated size other than the header's) ends the
+// data early; Failed() and Close() then report it, and a loader must treat that as a failed
+// load even though Read returned bytes.
+#include "core/StdioFile.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CCompressedFile : public CStdioFile {
+public:
+    static constexpr uint32_t MODE_COMPRESS = 0x80000000u;
+    static constexpr uint32_t BLOCK_SIZE = 131072;
+
+    CCompressedFile() = default;
+    ~CCompressedFile() override;
+
+    // mode: the file's open flags plus MODE_COMPRESS to write compressed. Readers pass 0 and
+    // the magic decides. The file is always opened in binary mode.
+    bool Open(const std::string& path, uint32_t mode, int* errorOut = nullptr) override;
+    uint32_t Read(void* buffer, uint32_t count) override;
+    bool Write(const void* data, uint32_t count) override;
+    bool WriteString(const char* text) override;
+    // Plain files only: compressed data cannot be positioned, so this returns -1 for them.
+    int64_t Seek(int64_t offset, int origin) override;
+    // False when writing or reading the stream failed, or the file could not be completed.
+    bool Close() override;
+
+    bool IsCompressed() const { return m_Compressed; }
+    bool Failed() const { return m_Failed; }
+    // On reading: the header's count, or a plain file's length.
+    uint32_t GetDataLength() const { return m_Length; }
+
+private:
+    void StartDeflate();
+    void StartInflate();
+    void EndStream();
+    bool FlushBlock();
+    bool FillBlock();
+    void CheckEndOfData();
+    void Fail(const char* reason);
+
+    bool m_Compressed = false;
+    bool m_Writing = false;
+    bool m_Open = false;
+    uint32_t m_Length = 0;
+    std::string m_FileName;
+    std::unique_ptr<uint8_t[]> m_PackedBuffer;
+    uint32_t m_PackedFill = 0;
+    std::unique_ptr<uint8_t[]> m_PlainBuffer;
+    uint32_t m_PlainFill = 0;
+    uint32_t m_PlainPosition = 0;
+    z_stream m_Stream{};
+    bool m_DeflateActive = false;
+    bool m_InflateActive = false;
+    uint64_t m_Delivered = 0;
+    uint64_t m_Produced = 0;
+    bool m_StreamEnded = false;
+    bool m_Failed = false;
+};
