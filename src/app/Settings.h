@@ -1,0 +1,140 @@
+#pragma once
+// Every user and machine setting of the game. One object, reached through g_pSettings and
+// changed in place by every subsystem; the options menus and the console save it after a
+// change, and the application deletes it at shutdown, which writes it back.
+//
+// The file is a named-member archive with the single root "InitFile"; its elements carry no
+// "m_" prefix. An older one-keyword-per-line format under the same name is imported once and
+// then rewritten in the new form.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/Serializable.h"
+#include "input/KeyMap.h"
+
+class CTextArchive;
+
+// 40 UTF-16 units, zero-terminated inside the array.
+using WideName40 = std::array<char16_t, 40>;
+
+class CSettings : public CSerializable {
+public:
+    CSettings();
+    ~CSettings() override;
+    CSettings(const CSettings&) = delete;
+    CSettings& operator=(const CSettings&) = delete;
+
+    // Built-in defaults, the default keys, then the graphics card's overrides. True when the
+    // card's configuration named "DEFAULTCOMPRESSEDTEXTURES".
+    bool SetDefaults();
+    // Fills the object from the file at path, importing an older keyword file. False when
+    // even the rewritten file cannot be read back; the caller then ends the start-up.
+    bool Load(const std::string& path);
+    // Writes every saved member to SettingsPath through a temporary file that replaces the
+    // old one only when complete.
+    bool Save();
+    // Reads SettingsPath as an older keyword file over the current values; false when it
+    // cannot be opened.
+    bool ReadLegacyConfig();
+    bool Serialize(CTextArchive& archive) override;
+
+    // Saved members, in file order.
+    int RenderDebugBlock;
+    int ScreenshotFormat;
+    bool HardwareCursor;
+    int DoubleClickTimeout;
+    int CheckSumEnabled;
+    int CampaignDifficulty;
+    int TimePerChar;
+    int ConsoleKey;
+    int ActivateAltF4;
+    int TextureQuality;
+    bool CompressedTextures;
+    int ScreenSaverTime;
+    std::string ScreenSaverFile;
+    int IsAutoRecord;
+    int RefreshRate;
+    int Direct3DDriver;
+    int Direct3DDevice;
+    int StopOnCheckSumError;
+    int IsLogFileOn;
+    int ScreenXSize;
+    int ScreenYSize;
+    int ScreenDepth;
+    int ScreenFormat;
+    std::string ScriptFilename;
+    std::string LanguageTAG;
+    int KIServerPort;
+    float Version;
+    int ShowOccluded;
+    int MipMapLevel;
+    int TerrainQuality;
+    float Gamma;
+    int AmbientSound;
+    int UnitResponse;
+    int ShadowQuality;
+    int ParticlesQuality;
+    int MouseScroll;
+    int EnableMouseScroll;
+    int KeyboardScroll;
+    int GameSpeed;
+    int EnhancedTooltips;
+    int MouseSpeed;
+    int CamMaxDistance;
+    int LockCamera;
+    int EnableZoom;
+    int Nation;
+    int Handicap;
+    int Color;
+    WideName40 NetName;
+    WideName40 NetSession;
+    WideName40 RandomMapSeed;
+    int RandomMapSize;
+    int RandomPlayers;
+    int RandomTerrain;
+    int RandomLandscape;
+    int RandomDaytime;
+    int LevelType;
+    int SaveReplay;
+    int LockTeams;
+    int MapExplored;
+    int GameType;
+    int UnitLimit;
+    int Resourcen;
+    int TimeLimit;
+    int InitialAttackStatus;
+    int LODMinLevel;
+    float LODThreshold;
+    int SkipThreshold;
+    int SkipFrames;
+    CKeyMap m_KeyMap;
+
+    // Held in memory only.
+    std::string SettingsPath;
+    uint8_t Loaded;
+    uint8_t MenuLevel;
+    std::string LevelFile;
+    std::string NetHostAddress;
+    int NetIsHost;
+    int NetClients;
+    int IsShowInfo;
+    int IsMap;
+    int IsStatusBar;
+    int IsToolbar;
+    int TerrainSoftwareProcessing;
+    int WaitForKIDebugger;
+    uint32_t FogColor;
+
+private:
+    void SetBuiltInDefaults();
+    bool ApplyGraphicsDefaults();
+    // One attempt of reading the new format; true when "InitFile" was found and read.
+    bool TryLoadArchive();
+    bool ApplyLegacyLine(const std::string& line);
+};
+
+extern CSettings* g_pSettings;
+
+// Copies an 8-bit text into a 40-unit name: at most 39 bytes, each widened as Latin-1.
+void SetWideName(WideName40& name, const std::string& text);

@@ -1,0 +1,7 @@
+#include "gui/TextManager.h"
+
+CTextManager& TextManager()
+{
+    static CTextManager instance;
+    return instance;
+}

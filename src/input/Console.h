@@ -1,0 +1,42 @@
+#pragma once
+// The developer console: a log listener that shows the recent lines, runs command lines
+// and scripts in its command groups.
+//
+// TODO(input): drawing, key editing and history, command execution, scripts, the
+// listening socket.
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "core/Logger.h"
+
+class CCommandGroup;
+class CKeyChord;
+
+class CConsole : public CLogListener {
+public:
+    static constexpr size_t MAX_LINES = 200;
+
+    CConsole();
+    ~CConsole() override;
+    void Init(int width, int height);
+    void SetRootGroup(CCommandGroup* group) { m_pRootGroup = group; }
+    // Called under the logger's lock: must not log.
+    void OnLogMessage(const char* text, int level, int objectId, int propertyId) override;
+    bool IsVisible() const { return m_bVisible; }
+    void SetVisible(bool visible) { m_bVisible = visible; }
+    bool OnKey(CKeyChord* chord);
+    void ExecuteLine(const std::string& text);
+    void ExecuteScript(const std::string& file);
+    void ContinueScript() {}
+    void Draw() {}
+    size_t GetLineCount();
+
+private:
+    std::mutex m_LinesLock;
+    std::deque<std::string> m_Lines;
+    CCommandGroup* m_pRootGroup = nullptr;
+    int m_Width = 0;
+    int m_Height = 0;
+    bool m_bVisible = false;
+};
