@@ -194,34 +194,3 @@ bool CGfxConfig::GetBool(const std::string& key, bool& value) const
     value = it->second == "TRUE" || it->second == "1";
     return true;
 }
-
-GfxSettingDefaults CGfxConfig::GetSettingDefaults() const
-{
-    struct IntKey {
-        const char* key;
-        std::optional<int> GfxSettingDefaults::*member;
-    };
-    static const IntKey intKeys[] = {
-        {"DEFAULTHARDWARECURSOR", &GfxSettingDefaults::HardwareCursor},
-        {"DEFAULTCAMMAXDISTANCE", &GfxSettingDefaults::CamMaxDistance},
-        {"DEFAULTSHADOW", &GfxSettingDefaults::Shadow},
-        {"DEFAULTPARTICLE", &GfxSettingDefaults::Particle},
-        {"DEFAULTSCREENWIDTH", &GfxSettingDefaults::ScreenWidth},
-        {"DEFAULTSCREENHEIGHT", &GfxSettingDefaults::ScreenHeight},
-        {"DEFAULTBITDEPTH", &GfxSettingDefaults::BitDepth},
-        {"DEFAULTTERRAIN", &GfxSettingDefaults::Terrain},
-        {"DEFAULTOBJECT", &GfxSettingDefaults::Object},
-        {"DEFAULTOCCLUSION", &GfxSettingDefaults::Occlusion},
-        {"DEFAULTSKIPFRAMES", &GfxSettingDefaults::SkipFrames},
-    };
-    GfxSettingDefaults defaults;
-    for (const IntKey& k : intKeys) {
-        int value = 0;
-        if (GetInt(k.key, value))
-            defaults.*k.member = value;
-    }
-    bool compressed = false;
-    if (GetBool("DEFAULTCOMPRESSEDTEXTURES", compressed))
-        defaults.CompressedTextures = compressed;
-    return defaults;
-}

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,6 @@
 struct GfxDeviceEntry {
     DisplayDeviceIdentity Device;
     DisplayDeviceIdentity Host;
-};
-
-// The per-card values the settings' defaults take over; an absent key leaves the built-in value.
-struct GfxSettingDefaults {
-    std::optional<int> HardwareCursor;   // "DEFAULTHARDWARECURSOR"
-    std::optional<int> CamMaxDistance;   // "DEFAULTCAMMAXDISTANCE"
-    std::optional<int> Shadow;           // "DEFAULTSHADOW"
-    std::optional<int> Particle;         // "DEFAULTPARTICLE"
-    std::optional<int> ScreenWidth;      // "DEFAULTSCREENWIDTH"
-    std::optional<int> ScreenHeight;     // "DEFAULTSCREENHEIGHT"
-    std::optional<int> BitDepth;         // "DEFAULTBITDEPTH"
-    std::optional<int> Terrain;          // "DEFAULTTERRAIN"
-    std::optional<int> Object;           // "DEFAULTOBJECT"
-    std::optional<int> Occlusion;        // "DEFAULTOCCLUSION"
-    std::optional<int> SkipFrames;       // "DEFAULTSKIPFRAMES"
-    std::optional<bool> CompressedTextures; // "DEFAULTCOMPRESSEDTEXTURES"
 };
 
 class CGfxConfig {
@@ -56,10 +39,6 @@ public:
     bool GetInt(const std::string& key, int& value) const;
     // True for exactly "TRUE" or "1"; false (value untouched) when the key is missing.
     bool GetBool(const std::string& key, bool& value) const;
-
-    // All twelve per-card defaults at once.
-    // TODO: CSettings::SetDefaults reads these (or GetInt/GetBool per define) once the settings exist.
-    GfxSettingDefaults GetSettingDefaults() const;
 
     int GetDeviceCount() const { return m_DeviceCount; }
     const GfxDeviceEntry& GetDevice(int index) const { return m_Devices[index]; }

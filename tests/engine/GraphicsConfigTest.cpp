@@ -270,22 +270,6 @@ TEST_F(GfxConfigFiles, ValuesReadAsIntegersAndBooleans)
     }
 }
 
-TEST_F(GfxConfigFiles, SettingDefaultsCarryOnlyWhatTheFileHas)
-{
-    Write("vendormap.ini", "default=v.ini\n");
-    Write("v.ini", "default=d.ini\n");
-    Write("d.ini", "DEFAULTSHADOW=3\nDEFAULTSCREENWIDTH=1280\nDEFAULTHARDWARECURSOR=0\nDEFAULTCOMPRESSEDTEXTURES=1\n");
-    ASSERT_TRUE(config.Detect({Identity(1, 1)}));
-    const GfxSettingDefaults d = config.GetSettingDefaults();
-    EXPECT_EQ(d.Shadow, 3);
-    EXPECT_EQ(d.ScreenWidth, 1280);
-    EXPECT_EQ(d.HardwareCursor, 0);
-    EXPECT_EQ(d.CompressedTextures, true);
-    EXPECT_FALSE(d.ScreenHeight.has_value());
-    EXPECT_FALSE(d.Particle.has_value());
-    EXPECT_FALSE(d.SkipFrames.has_value());
-}
-
 // The shipped files: every card we name, and every card we do not, ends in a complete set.
 TEST(GfxConfigShippedData, EveryCardGetsAllTwelveDefaults)
 {
@@ -304,12 +288,18 @@ TEST(GfxConfigShippedData, EveryCardGetsAllTwelveDefaults)
         SCOPED_TRACE(testing::Message() << std::hex << card.vendor << ":" << card.device);
         CGfxConfig config;
         ASSERT_TRUE(config.Detect({Identity(card.vendor, card.device)}));
-        const GfxSettingDefaults d = config.GetSettingDefaults();
-        for (const auto* value : {&d.HardwareCursor, &d.CamMaxDistance, &d.Shadow, &d.Particle, &d.ScreenWidth,
-                                  &d.ScreenHeight, &d.BitDepth, &d.Terrain, &d.Object, &d.Occlusion, &d.SkipFrames})
-            EXPECT_TRUE(value->has_value());
-        EXPECT_TRUE(d.CompressedTextures.has_value());
-        EXPECT_EQ(d.ScreenWidth, card.width);
+        for (const char* key : {"DEFAULTHARDWARECURSOR", "DEFAULTCAMMAXDISTANCE", "DEFAULTSHADOW", "DEFAULTPARTICLE",
+                                "DEFAULTSCREENWIDTH", "DEFAULTSCREENHEIGHT", "DEFAULTBITDEPTH", "DEFAULTTERRAIN",
+                                "DEFAULTOBJECT", "DEFAULTOCCLUSION", "DEFAULTSKIPFRAMES"}) {
+            int value = -1;
+            EXPECT_TRUE(config.GetInt(key, value)) << key;
+            EXPECT_GE(value, 0) << key;
+        }
+        bool compressed = false;
+        EXPECT_TRUE(config.GetBool("DEFAULTCOMPRESSEDTEXTURES", compressed));
+        int width = 0;
+        config.GetInt("DEFAULTSCREENWIDTH", width);
+        EXPECT_EQ(width, card.width);
         EXPECT_EQ(config.GetSettingsMap().size(), 12u);
     }
 
