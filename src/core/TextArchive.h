@@ -636,7 +636,7 @@ template <class M> bool CTextArchive::MapOfMaps(M& map, int flags)
         return false;
     StepProgress();
     int32_t count = 0;
-    if (!ReadCount("mapsize", count, flags, 2))
+    if (!ReadCount("mapsize", count, flags, 1))
         return HasMember("mapsize") ? false : MissingMember(flags);
     map.clear();
     for (int32_t n = 0; n < count; ++n) {

@@ -3,6 +3,8 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,4 +30,89 @@ struct LoadedArchive {
     CMemFile file;
     CTextArchive archive;
     bool attached = false;
+};
+
+#include "core/Logger.h"
+
+#include <vector>
+
+// Collects the log lines written while it lives.
+class LogCapture : public CLogListener {
+public:
+    LogCapture()
+    {
+        m_OldFlags = Logger().GetOutputFlags();
+        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
+        Logger().AddListener(this);
+    }
+    ~LogCapture() override
+    {
+        Logger().RemoveListener(this);
+        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
+    }
+    void OnLogMessage(const char* text, int level, int, int) override { lines.push_back({text, level}); }
+    bool Contains(const std::string& part) const
+    {
+        for (const auto& line : lines)
+            if (line.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    struct Line {
+        std::string text;
+        int level;
+    };
+    std::vector<Line> lines;
+
+private:
+    uint32_t m_OldFlags = 0;
+};
+
+// "name=text{child,child}" of an element's children, for comparing parsed trees.
+inline std::string DumpChildren(const CTextArchiveNode* node)
+{
+    std::string out;
+    bool first = true;
+    for (ArchivePosition pos = node->GetFirstChildPosition(); pos;) {
+        const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+        if (!first)
+            out += ',';
+        first = false;
+        out += child->GetName();
+        if (child->GetTextRaw())
+            out += "=" + child->GetText();
+        if (child->GetFirstChildPosition())
+            out += "{" + DumpChildren(child) + "}";
+    }
+    return out;
+}
+
+// A stream that records every Write call, or fails them, or hands out few bytes per Read.
+class ProbeFile : public CFile {
+public:
+    explicit ProbeFile(std::string data = {}, uint32_t chunk = 0xFFFFFFFFu)
+        : m_Data(std::move(data)), m_Chunk(chunk)
+    {
+    }
+    uint32_t Read(void* buffer, uint32_t count) override
+    {
+        uint32_t n = std::min<uint32_t>({count, m_Chunk, static_cast<uint32_t>(m_Data.size() - m_Pos)});
+        std::memcpy(buffer, m_Data.data() + m_Pos, n);
+        m_Pos += n;
+        return n;
+    }
+    bool Write(const void* data, uint32_t count) override
+    {
+        if (failWrites)
+            return false;
+        writes.emplace_back(static_cast<const char*>(data), count);
+        return true;
+    }
+    std::vector<std::string> writes;
+    bool failWrites = false;
+
+private:
+    std::string m_Data;
+    size_t m_Pos = 0;
+    uint32_t m_Chunk;
 };

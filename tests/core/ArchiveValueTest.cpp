@@ -2,13 +2,322 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
 
-TEST(ArchiveValueTest, IntMemberIsWrittenExactly)
+TEST(ArchiveValueTest, IntMemberIsWrittenExactlyInFiveWrites)
 {
-    std::string text = SaveText([](CTextArchive& ar) {
-        int32_t x = 4096;
-        EXPECT_TRUE(ar.MemberInt("m_x", x, 0));
-    });
-    EXPECT_EQ(text, "<m_x>4096</>");
+    ProbeFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    int32_t x = 4096;
+    EXPECT_TRUE(archive.MemberInt("m_x", x, 0));
+    // The multiplayer checksum weights bytes by their place within each write.
+    EXPECT_EQ(file.writes, (std::vector<std::string>{"<", "m_x", ">", "4096", "</>"}));
+    EXPECT_FALSE(archive.HasWriteFailed());
+}
+
+TEST(ArchiveValueTest, SavedForms)
+{
+    struct Case {
+        const char* expected;
+        std::function<void(CTextArchive&)> write;
+    };
+    const Case cases[] = {
+        {"<v>-17</>", [](CTextArchive& ar) { int32_t v = -17; ar.MemberIntD("v", v, 0); }},
+        {"<v>-1</>", [](CTextArchive& ar) { uint32_t v = 0xFFFFFFFFu; ar.MemberDword("v", v, 0); }},
+        {"<v>0.500000</>", [](CTextArchive& ar) { float v = 0.5f; ar.MemberFloat("v", v, 0); }},
+        {"<v>0.000000</>", [](CTextArchive& ar) { float v = 0.0000004f; ar.MemberFloat("v", v, 0); }},
+        {"<v>-2.250000</>", [](CTextArchive& ar) { float v = -2.25f; ar.MemberFloat("v", v, 0); }},
+        {"<v>1</>", [](CTextArchive& ar) { bool v = true; ar.MemberBool("v", v, 0); }},
+        {"<v>0</>", [](CTextArchive& ar) { bool v = false; ar.MemberBool("v", v, 0); }},
+        {"<v>255</>", [](CTextArchive& ar) { uint8_t v = 255; ar.MemberByte("v", v, 0); }},
+        {"<v>-1</>", [](CTextArchive& ar) { int8_t v = -1; ar.MemberSignedByte("v", v, 0); }},
+        {"<v>65535</>", [](CTextArchive& ar) { uint16_t v = 65535; ar.MemberWord("v", v, 0); }},
+        {"<v>a b\\c/d>e</>", [](CTextArchive& ar) { std::string v = "a b\\c/d>e"; ar.SerializeString("v", v, 0); }},
+        {"<v></>", [](CTextArchive& ar) { std::string v; ar.SerializeString("v", v, 0); }},
+        {"<v><x>1.000000</><y>2.000000</><z>-3.000000</></>",
+         [](CTextArchive& ar) {
+             struct { float x = 1, y = 2, z = -3; } v;
+             ar.MemberVector3("v", v, 0);
+         }},
+        {"<v><x>4</><y>-5</></>",
+         [](CTextArchive& ar) {
+             struct { int32_t x = 4, y = -5; } v;
+             ar.MemberIntXY("v", v, 0);
+         }},
+        {"<s><a>1</></>",
+         [](CTextArchive& ar) {
+             int32_t a = 1;
+             ar.BeginSection("s", 0);
+             ar.MemberInt("a", a, 0);
+             ar.EndSection("s");
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveText(c.write), c.expected);
+}
+
+TEST(ArchiveValueTest, LoadedForms)
+{
+    struct Case {
+        const char* text;
+        int32_t asInt;
+        uint8_t asByte;
+        uint16_t asWord;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {"0", 0, 0, 0, false},   {"1", 1, 1, 1, true},       {"2", 2, 2, 2, true},
+        {"true", 0, 0, 0, true}, {"false", 0, 0, 0, true},   {"", 0, 0, 0, true},
+        {"300", 300, 44, 300, true}, {" -12abc", -12, 244, 65524, true}, {"70000", 70000, 112, 4464, true},
+        {"4294967295", -1, 255, 65535, true}, {"00", 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LoadedArchive in(std::string("<v>") + c.text + "</>");
+        ASSERT_TRUE(in.attached);
+        int32_t i = 99;
+        uint8_t b = 99;
+        uint16_t w = 99;
+        bool flag = false;
+        EXPECT_TRUE(in.archive.MemberInt("v", i, 0));
+        EXPECT_TRUE(in.archive.MemberByte("v", b, 0));
+        EXPECT_TRUE(in.archive.MemberWord("v", w, 0));
+        EXPECT_TRUE(in.archive.MemberBool("v", flag, 0));
+        EXPECT_EQ(i, c.asInt);
+        EXPECT_EQ(b, c.asByte);
+        EXPECT_EQ(w, c.asWord);
+        EXPECT_EQ(flag, c.asBool);
+    }
+    LoadedArchive in("<f>1.25e1</><d>-1</><s>-128</><e></>");
+    float f = 0;
+    uint32_t d = 0;
+    int8_t s = 0;
+    float e = 7;
+    EXPECT_TRUE(in.archive.MemberFloat("f", f, 0));
+    EXPECT_TRUE(in.archive.MemberDword("d", d, 0));
+    EXPECT_TRUE(in.archive.MemberSignedByte("s", s, 0));
+    EXPECT_TRUE(in.archive.MemberFloat("e", e, 0));
+    EXPECT_EQ(f, 12.5f);
+    EXPECT_EQ(d, 0xFFFFFFFFu);
+    EXPECT_EQ(s, -128);
+    EXPECT_EQ(e, 0.0f);
+}
+
+TEST(ArchiveValueTest, MembersAreFoundByNameFirstOneWins)
+{
+    LoadedArchive in("<extra><a>9</></><b>2</><a>1</><a>3</><c>x</>");
+    ASSERT_TRUE(in.attached);
+    int32_t a = 0;
+    int32_t b = 0;
+    EXPECT_TRUE(in.archive.MemberInt("b", b, 0));
+    EXPECT_TRUE(in.archive.MemberInt("a", a, 0));
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    // Case matters and the whole name must match.
+    int32_t other = 5;
+    EXPECT_FALSE(in.archive.MemberInt("A", other, 0));
+    EXPECT_FALSE(in.archive.MemberInt("ext", other, 0));
+    EXPECT_EQ(other, 5);
+}
+
+TEST(ArchiveValueTest, MissingMembersKeepTheirValue)
+{
+    LoadedArchive in("<a>1</>");
+    int32_t value = 42;
+    std::string text = "keep";
+    EXPECT_FALSE(in.archive.MemberInt("missing", value, 0));
+    EXPECT_TRUE(in.archive.MemberInt("missing", value, -1));
+    EXPECT_FALSE(in.archive.SerializeString("missing", text, 1));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(text, "keep");
+    EXPECT_FALSE(in.archive.BeginSection("missing", 0));
+    EXPECT_TRUE(in.archive.BeginSection("missing", -1));
+    EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
+}
+
+TEST(ArchiveValueTest, MessageBlocks)
+{
+    int32_t three[] = {0x4711, 3, 10, -20, 30};
+    int32_t* block = three;
+    EXPECT_EQ(SaveText([&](CTextArchive& ar) { ar.MemberMessage("Msg", block, 0); }),
+              "<Msg><MsgID>18193</><MsgSize>3</><MsgParm00>10</><MsgParm01>-20</><MsgParm02>30</></>");
+    int32_t* none = nullptr;
+    EXPECT_EQ(SaveText([&](CTextArchive& ar) { ar.MemberMessage("Msg", none, 0); }), "<Msg></>");
+
+    std::vector<int32_t> big(103, 1);
+    big[1] = 101;
+    int32_t* bigBlock = big.data();
+    std::string text = SaveText([&](CTextArchive& ar) { ar.MemberMessage("Msg", bigBlock, 0); });
+    EXPECT_NE(text.find("<MsgParm99>"), std::string::npos);
+    EXPECT_NE(text.find("<MsgParm100>"), std::string::npos);
+
+    LoadedArchive in("<Msg><MsgSize>3</><MsgParm02>30</><MsgID>18193</><MsgParm00>10</></><Empty></>");
+    int32_t* loaded = nullptr;
+    EXPECT_TRUE(in.archive.MemberMessage("Msg", loaded, 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(loaded, loaded + 5), (std::vector<int32_t>{0x4711, 3, 10, 0, 30}));
+    delete[] loaded;
+    // An element without id and size leaves the pointer as it was.
+    int32_t* untouched = nullptr;
+    EXPECT_TRUE(in.archive.MemberMessage("Empty", untouched, 0));
+    EXPECT_EQ(untouched, nullptr);
+}
+
+TEST(ArchiveValueTest, DamagedMessageSizesAreRefused)
+{
+    for (const char* size : {"-1", "-2147483648", "2147483647", "4097"}) {
+        SCOPED_TRACE(size);
+        LogCapture log;
+        LoadedArchive in(std::string("<Msg><MsgID>1</><MsgSize>") + size + "</></>");
+        int32_t* loaded = nullptr;
+        EXPECT_TRUE(in.archive.MemberMessage("Msg", loaded, 0));
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_FALSE(log.lines.empty());
+    }
+}
+
+class FailingObject : public CSerializable {
+public:
+    bool Serialize(CTextArchive& archive) override
+    {
+        archive.MemberInt("a", a, 0);
+        // Leaves a section open: the archive must still come back to its element.
+        archive.BeginSection("s", -1);
+        return archive.MemberInt("required", b, 0);
+    }
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+TEST(ArchiveValueTest, NestedObjectLoadIsTrueEvenWhenItsSerializeFails)
+{
+    LoadedArchive in("<o><a>5</><s><x>1</></></><after>7</>");
+    FailingObject object;
+    EXPECT_TRUE(in.archive.MemberObject("o", object, 0));
+    EXPECT_EQ(object.a, 5);
+    int32_t after = 0;
+    EXPECT_TRUE(in.archive.MemberInt("after", after, 0));
+    EXPECT_EQ(after, 7);
+}
+
+TEST(ArchiveValueTest, SaveModeHasNoMembers)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false, true);
+    EXPECT_FALSE(archive.HasMember("x"));
+    EXPECT_TRUE(archive.IsChecksumDump());
+    EXPECT_FALSE(archive.IsLoading());
+    EXPECT_EQ(archive.FirstChildPosition(), nullptr);
+}
+
+TEST(ArchiveValueTest, ChildrenWithDataNamesAreWalkedInTextOrder)
+{
+    LoadedArchive in("<objs><0000002A><hp>5</></><00000007><hp>9</></></>");
+    ASSERT_TRUE(in.archive.BeginSection("objs", 0));
+    std::vector<std::pair<std::string, int32_t>> seen;
+    for (ArchivePosition pos = in.archive.FirstChildPosition(); pos;) {
+        std::string name;
+        in.archive.EnterNextChild(pos, name);
+        int32_t hp = 0;
+        in.archive.MemberInt("hp", hp, 0);
+        seen.emplace_back(name, hp);
+        in.archive.LeaveElement();
+    }
+    EXPECT_TRUE(in.archive.EndSection("objs"));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int32_t>>{{"0000002A", 5}, {"00000007", 9}}));
+    EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
+    // Leaving the top level is refused rather than losing the tree.
+    in.archive.LeaveElement();
+    EXPECT_TRUE(in.archive.EndSection("objs"));
+    EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
+}
+
+TEST(ArchiveValueTest, TextsAndNamesWithMarkupRoundTrip)
+{
+    const std::string texts[] = {"a<b", "<", "x</>y", "<tag>", "esc\x1bl", "\x1b", "a>b/c", "plain text"};
+    const std::string names[] = {"a>b", "/lead", "in/side", "<", "\x1b" "0", "", "k>>//", "Camera.FogColor"};
+    for (const std::string& text : texts) {
+        for (const std::string& name : names) {
+            std::string value = text;
+            std::string saved = SaveText([&](CTextArchive& ar) {
+                ar.SerializeString(name.c_str(), value, 0);
+                int32_t after = 1;
+                ar.MemberInt("after", after, 0);
+            });
+            LoadedArchive in(saved);
+            ASSERT_TRUE(in.attached) << saved;
+            std::string back;
+            EXPECT_TRUE(in.archive.SerializeString(name.c_str(), back, 0)) << saved;
+            EXPECT_EQ(back, text) << saved;
+            int32_t after = 0;
+            EXPECT_TRUE(in.archive.MemberInt("after", after, 0));
+            EXPECT_EQ(after, 1);
+        }
+    }
+    // Ordinary text, "/" and ">" included, is written byte for byte.
+    std::string path = "data\\maps/a>b c.map";
+    EXPECT_EQ(SaveText([&](CTextArchive& ar) { ar.SerializeString("p", path, 0); }), "<p>" + path + "</>");
+}
+
+TEST(ArchiveValueTest, FailedWritesAreReported)
+{
+    ProbeFile file;
+    file.failWrites = true;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    int32_t x = 1;
+    EXPECT_TRUE(archive.MemberInt("x", x, 0));
+    EXPECT_TRUE(archive.HasWriteFailed());
+
+    LogCapture log;
+    CMemFile memory;
+    CTextArchive tooLong;
+    tooLong.Attach(&memory, false);
+    std::string huge(CTextArchiveReader::TOKEN_MAX + 1, 'h');
+    tooLong.SerializeString("t", huge, 0);
+    EXPECT_TRUE(tooLong.HasWriteFailed());
+    EXPECT_FALSE(log.lines.empty());
+}
+
+class ProgressRecorder : public CLoadProgressTarget {
+public:
+    void ShowLoadProgress(int percent) override { reported.push_back(percent); }
+    std::vector<int> reported;
+};
+
+TEST(ArchiveValueTest, ProgressClimbsAndReportsEachPercentOnce)
+{
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "<m" + std::to_string(i) + ">" + std::to_string(i) + "</>";
+    LoadedArchive in(text);
+    ProgressRecorder recorder;
+    in.archive.BeginProgress(&recorder);
+    for (int i = 0; i < 250; ++i) {
+        int32_t value = 0;
+        in.archive.MemberInt(("m" + std::to_string(i)).c_str(), value, 0);
+        ASSERT_EQ(value, i);
+    }
+    ASSERT_FALSE(recorder.reported.empty());
+    for (size_t i = 1; i < recorder.reported.size(); ++i)
+        EXPECT_LT(recorder.reported[i - 1], recorder.reported[i]);
+    EXPECT_EQ(recorder.reported.back(), 100);
+    EXPECT_GE(recorder.reported.size(), 99u);
+}
+
+TEST(ArchiveValueTest, ModuleAndGameContextAreKept)
+{
+    CTextArchive archive;
+    EXPECT_EQ(archive.GetModuleEngine(), nullptr);
+    auto* engine = reinterpret_cast<CKIEngine*>(0x1000);
+    auto* parent = reinterpret_cast<CKIModuleObject*>(0x2000);
+    archive.SetModuleContext(engine, parent, true);
+    EXPECT_EQ(archive.GetModuleEngine(), engine);
+    EXPECT_EQ(archive.GetModuleParent(), parent);
+    EXPECT_TRUE(archive.GetModuleFlag());
+    archive.SetModuleContext(engine, nullptr, false);
+    EXPECT_EQ(archive.GetModuleParent(), nullptr);
+    EXPECT_FALSE(archive.GetModuleFlag());
 }

@@ -1,0 +1,142 @@
+#include "ArchiveTestUtil.h"
+
+#include <gtest/gtest.h>
+
+struct ParseCase {
+    std::string input;
+    bool ok;
+    std::string tree;
+};
+
+TEST(ArchiveParseTest, TreesFromText)
+{
+    const ParseCase cases[] = {
+        {"<a>x</>", true, "a=x"},
+        {"<a></>", true, "a"},
+        {"<a>1<b>2</>3</>", true, "a=3{b=2}"},
+        {"<a><b>2</b></a><c>3</nonsense>", true, "a{b=2},c=3"},
+        {"<a>\r\n<b>1</>\r\n</>\r\n", true, "a=\r\n{b=1}"},
+        {"<a b c>1 < 2</>", false, "a b c=1 { 2</}"},
+        {"<a>x > y / z</>", true, "a=x > y / z"},
+        {"", true, ""},
+        {"just text", true, ""},
+        {std::string("<a>1</>\0<b>2</>", 15), true, "a=1"},
+        {std::string("<a>1\0tail</>", 12), true, "a=tail"},
+        // Damaged input: the load fails, what was read stays in the tree.
+        {"<a><b>1</>", false, "a{b=1}"},
+        {"<a><b>1</></>trailing<c>", false, "a{b=1},c"},
+        {"<a>1</><>", false, "a=1"},
+        {"<a>1</><>\n<b>2</>", false, "a=1"},
+        {"<a>1</></><b>2</>", false, "a=1"},
+        {"</>", false, ""},
+        {"<a>1</><b", false, "a=1"},
+        {"<a>unfinished", false, "a"},
+        {"<", false, ""},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        LogCapture log;
+        LoadedArchive in(c.input);
+        EXPECT_EQ(in.attached, c.ok);
+        EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
+        // Every refused file says so in the log.
+        EXPECT_EQ(!log.lines.empty(), !c.ok);
+    }
+}
+
+TEST(ArchiveParseTest, ChunkedReadsGiveTheSameTree)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "<e" + std::to_string(i) + ">" + std::string(static_cast<size_t>(i % 50), 'v') + "<in>x</></>";
+    LoadedArchive whole(text);
+    ASSERT_TRUE(whole.attached);
+    for (uint32_t chunk : {1u, 7u, 4095u}) {
+        ProbeFile file(text, chunk);
+        CTextArchive archive;
+        ASSERT_TRUE(archive.Attach(&file, true));
+        EXPECT_EQ(DumpChildren(archive.GetRoot()), DumpChildren(whole.archive.GetRoot())) << chunk;
+        EXPECT_EQ(archive.GetElementCount(), 6000);
+    }
+}
+
+TEST(ArchiveParseTest, LongTokensAreKeptWholeUpToTheLimit)
+{
+    // Tokens that cross the end of a 4096-byte text buffer move whole into the next one;
+    // tokens longer than a buffer get one of their own.
+    for (size_t length : {1000u, 4095u, 4096u, 10000u, 65535u}) {
+        std::string name(length, 'n');
+        std::string value(length, 'v');
+        value[0] = 'A';
+        value[length - 1] = 'Z';
+        std::string text = "<" + name + ">" + value + "</><x>" + value + "</>";
+        LoadedArchive in(text);
+        ASSERT_TRUE(in.attached) << length;
+        std::string back;
+        EXPECT_TRUE(in.archive.SerializeString(name.c_str(), back, 0));
+        EXPECT_EQ(back, value);
+        EXPECT_TRUE(in.archive.SerializeString("x", back, 0));
+        EXPECT_EQ(back, value);
+    }
+}
+
+TEST(ArchiveParseTest, OverlongTokensFailTheLoad)
+{
+    const std::string big(CTextArchiveReader::TOKEN_MAX + 1, 'q');
+    for (const std::string& text : {"<a>" + big + "</>", "<" + big + ">1</>", "<a>1</><" + big}) {
+        LogCapture log;
+        LoadedArchive in(text);
+        EXPECT_FALSE(in.attached);
+        EXPECT_TRUE(log.Contains("65535")) << (log.lines.empty() ? "" : log.lines[0].text);
+    }
+}
+
+TEST(ArchiveParseTest, ElementsBeyondOneBlockStayValid)
+{
+    std::string text;
+    const int count = CTextArchiveTree::BLOCK_SIZE * 2 + 5;
+    for (int i = 0; i < count; ++i)
+        text += "<i>" + std::to_string(i) + "</>";
+    LoadedArchive in(text);
+    ASSERT_TRUE(in.attached);
+    EXPECT_EQ(in.archive.GetElementCount(), count);
+    int i = 0;
+    for (ArchivePosition pos = in.archive.GetRoot()->GetFirstChildPosition(); pos; ++i)
+        ASSERT_EQ(CTextArchiveNode::GetNextChild(pos)->GetText(), std::to_string(i));
+    EXPECT_EQ(i, count);
+}
+
+TEST(ArchiveParseTest, NoStreamRefusesLoadButNotSave)
+{
+    LogCapture log;
+    CTextArchive load;
+    EXPECT_FALSE(load.Attach(nullptr, true));
+    int32_t value = 5;
+    EXPECT_FALSE(load.MemberInt("x", value, 0));
+    EXPECT_EQ(value, 5);
+
+    CTextArchive save;
+    EXPECT_TRUE(save.Attach(nullptr, false));
+    EXPECT_FALSE(save.WriteText("x"));
+    EXPECT_FALSE(save.WriteOpenTag("x"));
+    EXPECT_FALSE(save.WriteCloseTag("x"));
+    EXPECT_TRUE(save.MemberInt("x", value, 0));
+    EXPECT_TRUE(save.HasWriteFailed());
+}
+
+TEST(ArchiveParseTest, EscapesUndoInPlace)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"a\x1bl" "b", "a<b"},
+        {"\x1bg\x1bs\x1b" "e", ">/\x1b"},
+        {"\x1b" "0", ""},
+        {"x\x1bqy", "x\x1bqy"},
+        {"end\x1b", "end\x1b"},
+    };
+    for (const auto& [escaped, plain] : cases) {
+        std::string buffer = escaped;
+        size_t length = CTextArchive::UnescapeInPlace(buffer.data());
+        EXPECT_EQ(std::string(buffer.c_str(), length), plain);
+    }
+}
