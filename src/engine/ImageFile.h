@@ -1,0 +1,25 @@
+#pragma once
+// What the three picture classes share: the size limit for pictures read from files, and
+// whole-file reading and writing.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Larger pictures are refused before anything is allocated for them.
+constexpr int IMAGE_MAX_SIDE = 16384;
+constexpr int64_t IMAGE_MAX_PIXELS = int64_t(64) * 1024 * 1024;
+
+inline bool ImageSizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
+           width * height <= IMAGE_MAX_PIXELS;
+}
+
+// Reads a whole file (archive entry or loose file); false with a log line when it is
+// missing, unreadable or larger than any picture we accept.
+bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size);
+
+// Writes through a temporary file that replaces `path` only when complete; false with a
+// log line on failure, and then `path` is unchanged.
+bool WriteImageFile(const std::string& path, const uint8_t* data, size_t size);
