@@ -1,0 +1,300 @@
+#include "ResourceArchiveTestFixture.h"
+
+#include "core/ChecksumFile.h"
+#include "core/CompressedFile.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace filetest;
+
+namespace {
+
+constexpr uint32_t WRITE_COMPRESSED = 0x80001001u; // compress, create, write
+constexpr uint32_t WRITE_PLAIN = 0x1001u;
+
+// A savegame-like text: named members, numbers, some repetition.
+std::string SavegameText(size_t bytes)
+{
+    std::string text;
+    uint32_t x = 12345;
+    while (text.size() < bytes) {
+        x = x * 214013 + 2531011;
+        text += "<m_Handle><m_HID>" + std::to_string((x >> 16) & 0x7FFF) + "</><m_Pos><m_x>" +
+                std::to_string(x % 100000) + "</><m_z>" + std::to_string(x / 7 % 1000) + "</></></>";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+uint32_t HeaderLength(const Bytes& file)
+{
+    return static_cast<uint32_t>(file[4]) | static_cast<uint32_t>(file[5]) << 8 |
+           static_cast<uint32_t>(file[6]) << 16 | static_cast<uint32_t>(file[7]) << 24;
+}
+
+void SetHeaderLength(Bytes& file, uint32_t length)
+{
+    for (int i = 0; i < 4; ++i)
+        file[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+}
+
+// Inflates the bytes after the header with zlib alone, as any outside tool would.
+std::string InflateIndependently(const Bytes& file)
+{
+    z_stream s{};
+    EXPECT_EQ(inflateInit(&s), Z_OK);
+    std::string out;
+    s.next_in = const_cast<Bytef*>(file.data() + 8);
+    s.avail_in = static_cast<uInt>(file.size() - 8);
+    char buffer[65536];
+    int rc;
+    do {
+        s.next_out = reinterpret_cast<Bytef*>(buffer);
+        s.avail_out = sizeof buffer;
+        rc = inflate(&s, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - s.avail_out);
+    } while (rc == Z_OK && (s.avail_in > 0 || s.avail_out == 0));
+    // The stream is never finished: it ends with the input, not with Z_STREAM_END.
+    EXPECT_TRUE(rc == Z_OK || rc == Z_BUF_ERROR) << rc;
+    inflateEnd(&s);
+    return out;
+}
+
+std::string ReadAll(const std::string& path, bool* failed = nullptr, bool* closed = nullptr, uint32_t chunk = 4096)
+{
+    CCompressedFile file;
+    EXPECT_TRUE(file.Open(path, 0));
+    std::string out;
+    std::vector<char> buffer(chunk);
+    uint32_t n;
+    while ((n = file.Read(buffer.data(), chunk)) > 0)
+        out.append(buffer.data(), n);
+    if (failed)
+        *failed = file.Failed();
+    const bool ok = file.Close();
+    if (closed)
+        *closed = ok;
+    return out;
+}
+
+class CompressedFileTest : public ArchiveFolderTest {
+protected:
+    // Writes text compressed in pieces of the given size (the archive writes many small ones).
+    void WriteCompressed(const std::string& path, const std::string& text, size_t piece)
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.Open(path, WRITE_COMPRESSED));
+        for (size_t at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(file.Write(text.data() + at, static_cast<uint32_t>(std::min(piece, text.size() - at))));
+        ASSERT_TRUE(file.Close());
+    }
+};
+
+TEST_F(CompressedFileTest, SavegameSizedTextRoundTripsAndInflatesWithPlainZlib)
+{
+    const std::string text = SavegameText(6 * 1024 * 1024 + 123);
+    const std::string path = Path("save.sav").string();
+    WriteCompressed(path, text, 7);
+
+    const Bytes file = ReadFileBytes(path);
+    ASSERT_GT(file.size(), 8u);
+    EXPECT_EQ(memcmp(file.data(), "ZZZZ", 4), 0);
+    EXPECT_EQ(HeaderLength(file), text.size());
+    EXPECT_LT(file.size(), text.size() / 3);
+    EXPECT_EQ(InflateIndependently(file), text);
+
+    for (uint32_t chunk : {4096u, 200000u}) {
+        bool failed = true, closed = false;
+        EXPECT_EQ(ReadAll(path, &failed, &closed, chunk), text) << chunk;
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(closed);
+    }
+}
+
+TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
+{
+    const std::string text = SavegameText(300000);
+    const std::string path = Path("blocks.sav").string();
+    WriteCompressed(path, text, 1000);
+    const Bytes file = ReadFileBytes(path);
+    EXPECT_EQ(HeaderLength(file), 300000u);
+
+    // The same three blocks (131072, 131072, 37856 bytes) deflated by zlib directly.
+    z_stream s{};
+    ASSERT_EQ(deflateInit(&s, 9), Z_OK);
+    Bytes expected = ToBytes("ZZZZ");
+    expected.insert(expected.end(), file.begin() + 4, file.begin() + 8);
+    for (size_t at : {size_t{0}, size_t{131072}, size_t{262144}}) {
+        const size_t n = std::min<size_t>(131072, text.size() - at);
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+        s.avail_in = static_cast<uInt>(n);
+        Bytes out(compressBound(n) + 64);
+        s.next_out = out.data();
+        s.avail_out = static_cast<uInt>(out.size());
+        ASSERT_EQ(deflate(&s, Z_SYNC_FLUSH), Z_OK);
+        out.resize(out.size() - s.avail_out);
+        // Each block ends on the empty stored block of a sync flush.
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(Bytes(out.end() - 4, out.end()), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
+        expected.insert(expected.end(), out.begin(), out.end());
+    }
+    deflateEnd(&s);
+    EXPECT_EQ(file, expected);
+}
+
+TEST_F(CompressedFileTest, FileClosedWithoutWritesHoldsOnlyTheHeader)
+{
+    const std::string path = Path("empty.sav").string();
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.Open(path, WRITE_COMPRESSED));
+        EXPECT_TRUE(file.WriteString(""));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), (Bytes{'Z', 'Z', 'Z', 'Z', 0, 0, 0, 0}));
+    bool failed = true, closed = false;
+    EXPECT_EQ(ReadAll(path, &failed, &closed), "");
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(CompressedFileTest, PlainFilesPassThroughBothWays)
+{
+    const std::string path = Path("profiles.ini").string();
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.Open(path, WRITE_PLAIN));
+        ASSERT_TRUE(file.WriteString("<a>1</>"));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), ToBytes("<a>1</>"));
+    EXPECT_EQ(ReadAll(path), "<a>1</>");
+
+    for (const std::string text : {"ZZZY and more", "ZZZ", "", "Z"}) {
+        WriteFileBytes(Path("plain.txt"), ToBytes(text));
+        CCompressedFile file;
+        ASSERT_TRUE(file.Open(Path("plain.txt").string(), 0));
+        EXPECT_FALSE(file.IsCompressed());
+        EXPECT_EQ(file.GetDataLength(), text.size());
+        std::string out(64, '\0');
+        out.resize(file.Read(out.data(), 64));
+        EXPECT_EQ(out, text);
+        if (text.size() > 2) {
+            EXPECT_EQ(file.Seek(2, CFile::begin), 2);
+            char c = 0;
+            EXPECT_EQ(file.Read(&c, 1), 1u);
+            EXPECT_EQ(c, text[2]);
+        }
+        EXPECT_TRUE(file.Close());
+    }
+}
+
+TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
+{
+    const std::string text = SavegameText(400000);
+    const std::string good = Path("good.sav").string();
+    WriteCompressed(good, text, 4096);
+    const Bytes sound = ReadFileBytes(good);
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> apply;
+        const char* logged;
+    } cases[] = {
+        {"magic only", [](Bytes& b) { b.resize(4); }, "Kopf"},
+        {"half a length", [](Bytes& b) { b.resize(6); }, "Kopf"},
+        {"header without data", [](Bytes& b) { b.resize(8); }, "kürzer"},
+        {"truncated stream", [](Bytes& b) { b.resize(b.size() / 2); }, "kürzer"},
+        {"length too large", [](Bytes& b) { SetHeaderLength(b, 400001); }, "kürzer"},
+        {"length too small", [](Bytes& b) { SetHeaderLength(b, 399999); }, "länger"},
+        {"length zero", [](Bytes& b) { memset(b.data() + 4, 0, 4); }, "länger"},
+        {"garbage after the header", [](Bytes& b) {
+             for (size_t i = 8; i < b.size(); ++i)
+                 b[i] = static_cast<uint8_t>(i * 131 + 7);
+         }, "beschädigt"},
+        {"flipped bits in the middle", [](Bytes& b) {
+             for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i)
+                 b[i] ^= 0xA5;
+         }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = sound;
+        c.apply(damaged);
+        WriteFileBytes(Path("bad.sav"), damaged);
+        LogCapture log;
+        bool failed = false, closed = true;
+        const std::string out = ReadAll(Path("bad.sav").string(), &failed, &closed);
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(log.Contains("bad.sav")) << log.All();
+        EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+        // What was delivered is a prefix of the real data, never more than the header says.
+        EXPECT_LE(out.size(), text.size());
+        if (std::string(c.what) != "garbage after the header" && std::string(c.what) != "flipped bits in the middle") {
+            EXPECT_EQ(out, text.substr(0, out.size()));
+        }
+    }
+}
+
+TEST_F(CompressedFileTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string path = Path("keep.sav").string();
+    WriteCompressed(path, "old savegame", 100);
+    const Bytes old = ReadFileBytes(path);
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.Open(path, WRITE_COMPRESSED));
+        ASSERT_TRUE(file.Write("new", 3));
+        file.Abort();
+    }
+    EXPECT_EQ(ReadFileBytes(path), old);
+    // A file that cannot be created fails the open.
+    CCompressedFile file;
+    int error = 0;
+    EXPECT_FALSE(file.Open(Path("no/such/folder/x.sav").string(), WRITE_COMPRESSED, &error));
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(file.Open(Path("missing.sav").string(), 0));
+    // Compressed data cannot be positioned.
+    ASSERT_TRUE(file.Open(path, 0));
+    EXPECT_TRUE(file.IsCompressed());
+    EXPECT_EQ(file.Seek(0, CFile::begin), -1);
+    EXPECT_EQ(file.GetDataLength(), 12u);
+}
+
+TEST(ChecksumFile, WeightsEachByteByItsPlaceInTheCall)
+{
+    const struct {
+        std::vector<Bytes> calls;
+        int sum;
+    } cases[] = {
+        {{{0x80}}, -128},
+        {{{1, 2}}, 5},
+        {{{1}, {2}}, 3},
+        {{{0xFF, 0xFF, 0xFF}}, -6},
+        {{{}}, 0},
+        {{{'<'}, {'m', '_', 'x'}, {'>'}}, 60 + 109 + 2 * 95 + 3 * 120 + 62},
+    };
+    for (const auto& c : cases) {
+        CChecksumFile file;
+        for (const Bytes& call : c.calls)
+            EXPECT_TRUE(file.Write(call.data(), static_cast<uint32_t>(call.size())));
+        EXPECT_EQ(file.GetSum(), c.sum);
+    }
+    // The sum wraps like a 32-bit integer: 0x7F * (1 + ... + n) for a long call.
+    Bytes many(100000, 0x7F);
+    CChecksumFile big;
+    big.SetFilePath("unused.txt");
+    big.Write(many.data(), static_cast<uint32_t>(many.size()));
+    const uint64_t exact = 127ull * 100000ull * 100001ull / 2;
+    EXPECT_EQ(big.GetSum(), static_cast<int>(static_cast<uint32_t>(exact)));
+    EXPECT_EQ(big.GetFilePath(), "unused.txt");
+    char c;
+    EXPECT_EQ(big.Read(&c, 1), 0u);
+}
+
+} // namespace
