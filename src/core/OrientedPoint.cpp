@@ -1,5 +1,7 @@
 #include "core/OrientedPoint.h"
 
+#include "core/TextArchive.h"
+
 namespace {
 
 Fixed AbsAngle(Fixed a)
@@ -9,6 +11,13 @@ Fixed AbsAngle(Fixed a)
 }
 
 }  // namespace
+
+bool COrientedPoint::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("m_diroriented", m_diroriented, 0);
+    CPoint2D::Serialize(archive);
+    return true;
+}
 
 Fixed COrientedPoint::TurnAngleTo(const CPoint2D& target) const
 {

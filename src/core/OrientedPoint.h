@@ -11,6 +11,9 @@ public:
     COrientedPoint& operator=(const COrientedPoint&) = default;
     ~COrientedPoint() override = default;
 
+    // "m_diroriented", then the ground members; always true.
+    bool Serialize(CTextArchive& archive) override;
+
     // Signed turn from the current facing to the target, in [-180, 180);
     // 0 when the target is this very position.
     Fixed TurnAngleTo(const CPoint2D& target) const;

@@ -1,5 +1,14 @@
 #include "core/Point2D.h"
 
+#include "core/TextArchive.h"
+
+bool CPoint2D::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("m_x", m_x, 0);
+    archive.MemberInt("m_z", m_z, 0);
+    return true;
+}
+
 CPoint2D& CPoint2D::operator+=(const CPoint2D& other)
 {
     m_x = WrapAdd(m_x, other.m_x);

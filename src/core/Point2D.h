@@ -4,14 +4,18 @@
 #include <cstdint>
 
 #include "core/Fixed.h"
+#include "core/Serializable.h"
 
-class CPoint2D {
+class CPoint2D : public CSerializable {
 public:
     CPoint2D() = default;
     CPoint2D(Fixed x, Fixed z) : m_x(x), m_z(z) {}
     CPoint2D(const CPoint2D&) = default;
     CPoint2D& operator=(const CPoint2D&) = default;
-    virtual ~CPoint2D() = default;
+    ~CPoint2D() override = default;
+
+    // "m_x", "m_z"; a member missing on load keeps its value. Always true.
+    bool Serialize(CTextArchive& archive) override;
 
     CPoint2D& operator+=(const CPoint2D& other);
     CPoint2D& operator-=(const CPoint2D& other);

@@ -1,5 +1,6 @@
 #include "core/Point3D.h"
 
+#include "core/TextArchive.h"
 #include "core/WorldCellSizes.h"
 
 namespace {
@@ -13,6 +14,13 @@ Fixed WorldToMap(float world, int32_t cellSize)
 }
 
 }  // namespace
+
+bool CPoint3D::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("m_y", m_y, 0);
+    CPoint2D::Serialize(archive);
+    return true;
+}
 
 void CPoint3D::SetFromWorld(float x, float y, float z)
 {

@@ -11,6 +11,9 @@ public:
     CPoint3D& operator=(const CPoint3D&) = default;
     ~CPoint3D() override = default;
 
+    // "m_y", then the ground members; always true.
+    bool Serialize(CTextArchive& archive) override;
+
     // Map position of a world-unit vector: each coordinate in Fixed, divided
     // (truncating) by the world cell size of its axis.
     void SetFromWorld(float x, float y, float z);
