@@ -1,0 +1,66 @@
+#pragma once
+// The OpenGL back end: the shared device state drawn with the fixed-function pipeline of an
+// OpenGL 2.1+ compatibility context (texture_env_combine for the stages, framebuffer objects
+// for every render target including the back buffer, clip_control for depth 0..1 and
+// Direct3D's y-down window origin).
+//
+// Vertex shaders are recorded but not yet drawn: TranslateVertexShader is the place where a
+// vs.1.1 text becomes an ARB vertex program; until it does, draws with a shader handle are
+// skipped with one log line.
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/GfxDeviceBase.h"
+
+struct GlFunctions;
+
+class COpenGLGfxDevice final : public CGfxDeviceBase {
+public:
+    // Takes over a current context made for the window; Initialise reports whether it is usable.
+    COpenGLGfxDevice(void* sdlWindow, void* context, const GfxPresentParameters& params, const GfxCaps& caps,
+                     uint32_t behaviourFlags);
+    ~COpenGLGfxDevice() override;
+    bool Initialise();
+
+protected:
+    void OnDraw(const GfxDrawCall& call) override;
+    void OnClear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil) override;
+    GfxResult OnPresent() override;
+    bool OnReset(const GfxPresentParameters& params) override;
+    void OnGammaRamp(const GfxGammaRamp& ramp) override;
+    void OnTextureDestroyed(CGfxTexture* texture) override;
+    void OnSurfaceDestroyed(CGfxSurface* surface) override;
+    bool ReadTargetPixels(CGfxSurface* surface, std::vector<uint32_t>& argb) override;
+    bool ReadFrontPixels(std::vector<uint32_t>& argb) override;
+
+private:
+    // The hook for vs.1.1 programs (ARB_vertex_program); false = cannot draw this shader yet.
+    bool TranslateVertexShader(const VertexShaderRecord& shader);
+
+    bool BindTarget(CGfxSurface* colour, CGfxSurface* depth);
+    uint32_t ColourTexture(CGfxSurface* surface);
+    uint32_t DepthBuffer(CGfxSurface* surface);
+    uint32_t PrepareTexture(CGfxTexture* texture);
+    void ApplyStates(bool pretransformed, const GfxVertexLayout& layout);
+    void ApplyStage(uint32_t stage);
+    void ApplyTexCoordSource(uint32_t stage, const GfxVertexLayout& layout, bool pretransformed);
+    void DeleteQueued();
+    void ReleaseImplicitSurfacesForShutdown();
+
+    void* m_Window;
+    void* m_Context;
+    std::unique_ptr<GlFunctions> m_Gl;
+    uint32_t m_WhiteTexture = 0;
+    uint32_t m_FrontTexture = 0; // copy of the last presented picture
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_Framebuffers; // (colour, depth) -> fbo
+    std::mutex m_DeleteLock; // textures may die on loader threads
+    std::vector<uint32_t> m_DeadTextures, m_DeadRenderbuffers;
+    std::vector<float> m_Scratch;
+    uint32_t m_ActiveStages = 0;
+    bool m_ShaderWarningGiven = false;
+};
+
+// The OpenGL factory; fails (no devices) when no window or no suitable context exists.
+std::unique_ptr<IGfxSystem> CreateOpenGLGraphicsSystem();

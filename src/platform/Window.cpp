@@ -1,0 +1,147 @@
+#include "platform/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "platform/MessageBox.h"
+#include "platform/SdlEventTranslation.h"
+
+namespace {
+SDL_Window* Sdl(void* window) { return static_cast<SDL_Window*>(window); }
+} // namespace
+
+CPlatformWindow::~CPlatformWindow() { Destroy(); }
+
+bool CPlatformWindow::Create(const char* title, int width, int height, bool fullScreen)
+{
+    Destroy();
+    // Closing the window must arrive as WM_CLOSE only, not also as a quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Logger().Error("Kein Bildschirm verf\xfcgbar: %s", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    char utf8[512];
+    Latin1ToUtf8(title, utf8, sizeof utf8);
+    const uint32_t flags = SDL_WINDOW_OPENGL | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+    SDL_Window* window = SDL_CreateWindow(utf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window) {
+        Logger().Error("Fenster konnte nicht erzeugt werden: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    m_Window = window;
+    m_FullScreen = fullScreen;
+    SDL_StartTextInput();
+    WindowMessage created;
+    created.message = WM_CREATE;
+    m_Queue.push_back(created);
+    return true;
+}
+
+void CPlatformWindow::Destroy()
+{
+    if (!m_Window) return;
+    SDL_DestroyWindow(Sdl(m_Window));
+    m_Window = nullptr;
+    m_Queue.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void CPlatformWindow::Pump()
+{
+    SDL_Event event;
+    std::vector<WindowMessage> messages;
+    while (SDL_PollEvent(&event)) {
+        messages.clear();
+        TranslateSdlEvent(event, messages);
+        for (const WindowMessage& m : messages) m_Queue.push_back(m);
+    }
+}
+
+bool CPlatformWindow::PeekMessage(WindowMessage& out)
+{
+    if (m_Queue.empty() && m_Window) Pump();
+    if (m_Queue.empty()) return false;
+    out = m_Queue.front();
+    m_Queue.pop_front();
+    return true;
+}
+
+void CPlatformWindow::PostMessage(const WindowMessage& message) { m_Queue.push_back(message); }
+
+void CPlatformWindow::SetTitle(const char* title)
+{
+    if (!m_Window) return;
+    char utf8[512];
+    Latin1ToUtf8(title, utf8, sizeof utf8);
+    SDL_SetWindowTitle(Sdl(m_Window), utf8);
+}
+
+bool CPlatformWindow::SetFullScreen(bool fullScreen, int width, int height)
+{
+    if (!m_Window) return false;
+    if (fullScreen) {
+        SDL_DisplayMode mode{};
+        SDL_DisplayMode wanted{};
+        wanted.w = width;
+        wanted.h = height;
+        const int display = SDL_GetWindowDisplayIndex(Sdl(m_Window));
+        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode)) SDL_SetWindowDisplayMode(Sdl(m_Window), &mode);
+    }
+    SDL_SetWindowSize(Sdl(m_Window), width, height);
+    if (SDL_SetWindowFullscreen(Sdl(m_Window), fullScreen ? SDL_WINDOW_FULLSCREEN : 0) != 0) {
+        Logger().Warning("Bildschirmmodus konnte nicht gewechselt werden: %s", SDL_GetError());
+        return false;
+    }
+    m_FullScreen = fullScreen;
+    return true;
+}
+
+void CPlatformWindow::GetClientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_Window) SDL_GetWindowSize(Sdl(m_Window), &width, &height);
+}
+
+void CPlatformWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+void CPlatformWindow::SetRelativeMouseMode(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+
+bool CPlatformWindow::HasFocus() const
+{
+    return m_Window && (SDL_GetWindowFlags(Sdl(m_Window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool CPlatformWindow::IsKeyDown(uint32_t vk) const
+{
+    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+        const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+        const uint32_t mask = vk == VK_LBUTTON ? SDL_BUTTON_LMASK : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
+        return (buttons & mask) != 0;
+    }
+    int count = 0;
+    const uint8_t* keys = SDL_GetKeyboardState(&count);
+    for (int sc = 0; sc < count; ++sc) {
+        if (!keys[sc]) continue;
+        const SDL_Scancode scancode = SDL_Scancode(sc);
+        const SDL_Keycode key = SDL_GetKeyFromScancode(scancode);
+        const uint32_t code = SdlKeyToVirtualKey(key, scancode);
+        if (code == vk) return true;
+        if ((vk == VK_LSHIFT && scancode == SDL_SCANCODE_LSHIFT) || (vk == VK_RSHIFT && scancode == SDL_SCANCODE_RSHIFT) ||
+            (vk == VK_LCONTROL && scancode == SDL_SCANCODE_LCTRL) || (vk == VK_RCONTROL && scancode == SDL_SCANCODE_RCTRL) ||
+            (vk == VK_LMENU && scancode == SDL_SCANCODE_LALT) || (vk == VK_RMENU && scancode == SDL_SCANCODE_RALT))
+            return true;
+    }
+    return false;
+}
