@@ -1,11 +1,22 @@
 // Entry point: hands over to the application object.
-#include "core/Logger.h"
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "platform/MessageBox.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    Logger().SetOutputFlags(LOGOUT_FILE, 0);
-    Logger().Info("Korvanth gestartet\n");
-    return 0;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CGameApp app;
+    // Automated runs end by themselves after a number of passes; nobody is there to
+    // answer a message box.
+    if (const char* limit = getenv("KORVANTH_FRAME_LIMIT")) {
+        app.SetFrameLimit((uint32_t)strtoul(limit, nullptr, 10));
+        SetMessageBoxesSuppressed(true);
+    }
+    if (!app.InitInstance(args))
+        return app.GetExitCode();
+    return app.Run();
 }

@@ -1,0 +1,288 @@
+#include "app/GameApp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/GameCommandLineInfo.h"
+#include "app/MainControl.h"
+#include "app/MainFrame.h"
+#include "app/Settings.h"
+#include "core/Logger.h"
+#include "core/ResourceArchive.h"
+#include "engine/AdapterEnumerator.h"
+#include "engine/GfxConfig.h"
+#include "engine/RenderDevice.h"
+#include "engine/KeyTrack.h"
+#include "engine/Vector3.h"
+#include "gui/2DResourceCache.h"
+#include "input/DIEngine.h"
+#include "platform/MessageBox.h"
+
+Matrix4 g_DefaultView;
+Matrix4 g_DefaultProjection;
+
+namespace {
+
+constexpr const char* PRODUCT_TITLE = "Korvanth";
+constexpr const char* SETTINGS_FILE = "Engine.ini";
+constexpr uint32_t MSG_NO_DISPATCH = 0x4D;
+
+}  // namespace
+
+CGameApp::CGameApp() = default;
+
+CGameApp::~CGameApp()
+{
+    delete m_pMainFrame;
+    delete m_pMainControl;
+    delete g_pSettings;
+    g_pSettings = nullptr;
+}
+
+bool CGameApp::ReadLobbyInstallDir(std::string& result)
+{
+    // No registry on this platform: the value can never be read, result stays as it is.
+    (void)result;
+    return false;
+}
+
+void CGameApp::LaunchLobbyClient(const std::string& folder)
+{
+    // Without an installed client there is nothing to start, and the folder never comes
+    // from outside; a client, should one ever exist, starts by posix_spawn with an argument
+    // vector, never through a shell.
+    (void)folder;
+    Logger().Info("kein Lobby-Programm installiert\n");
+}
+
+bool CGameApp::InitInstance(const std::vector<std::string>& args)
+{
+    // 1. One instance only; the second ends at once without a word.
+    if (!m_InstanceLock.Acquire(CInstanceLock::DefaultPath(PRODUCT_TITLE))) {
+        m_ExitCode = EXIT_OK;
+        return false;
+    }
+    // 2. The accelerator table.
+    m_hAccelTable = true;
+
+    char startTime[32];
+    time_t now = time(nullptr);
+    strftime(startTime, sizeof(startTime), "%d.%m.%y, %H:%M:%S", localtime(&now));
+
+    // 3. Resource archives.
+    if (ResourceArchive().Mount("kvt") == CResourceArchive::MOUNT_WRONG_HEADER) {
+        ShowMessageBox(nullptr, "Falsche QMA-Versionen gefunden. Abbruch.", PRODUCT_TITLE, MB_OK | MB_ICONERROR);
+        m_ExitCode = EXIT_ARCHIVE_VERSION;
+        return false;
+    }
+    // 4. The graphics card's defaults.
+    GfxConfig().Detect();
+
+    // 5. Settings.
+    g_pSettings = new CSettings();
+    if (!g_pSettings->Load(SETTINGS_FILE)) {
+        ShowMessageBox(nullptr, "Die Einstellungen (Engine.ini) konnten weder gelesen noch geschrieben werden. Abbruch.",
+                       PRODUCT_TITLE, MB_OK | MB_ICONERROR);
+        m_ExitCode = EXIT_SETTINGS;
+        return false;
+    }
+    CSettings& settings = *g_pSettings;
+
+    // 6. Log output.
+    uint32_t flags = 0;
+    if (settings.IsLogFileOn == 1)
+        flags |= LOGOUT_FILE;
+    else if (settings.IsLogFileOn == 2)
+        flags |= LOGOUT_FILE | LOGOUT_NOFLUSH;
+    Logger().SetOutputFlags(flags | LOGOUT_LISTENERS, 0);
+    Logger().Info("Logdatei vom %s. Game.exe ist vom %s %s\n\n", startTime, __DATE__, __TIME__);
+
+    // 7. Command line.
+    CGameCommandLineInfo commandLine(settings);
+    commandLine.ParseCommandLine(args);
+
+    // 8. Main control.
+    m_pMainControl = new CMainControl();
+
+    // 9. Main frame.
+    m_pMainFrame = new CMainFrame();
+    m_pMainFrame->SetMainControl(m_pMainControl);
+    if (!m_pMainFrame->Create(PRODUCT_TITLE, settings)) {
+        ShowMessageBox(nullptr, "Das Fenster konnte nicht ge\xF6" "ffnet werden. Abbruch.", PRODUCT_TITLE,
+                       MB_OK | MB_ICONERROR);
+        m_ExitCode = EXIT_WINDOW;
+        return false;
+    }
+
+    // 10.-15. Render device.
+    if (!CreateRenderDevice(settings)) {
+        Logger().Info("konnte DDraw nicht initialisieren\n");
+        m_ExitCode = EXIT_DEVICE;
+        return false;
+    }
+
+    // 16. The GUI's matrices: eye 20000 in front of the origin.
+    const float distance = 20000.0f;
+    Mat4LookAt(g_DefaultView, Vector3(0.0f, 0.0f, -distance), Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
+               0.0f);
+    Mat4PerspectiveFov(g_DefaultProjection, distance / 2.0f + 100.0f, 100.0f - distance / 2.0f, 0.1f, 1.0f);
+
+    // 17. Animations follow game time from 0.
+    SetRealTimeAnimation(false);
+    SetAnimationClock(0);
+
+    // 18.-20. Window, lobby, main control's frame.
+    m_pMainFrame->PlaceWindow();
+    bool lobby = ReadLobbyInstallDir(m_LobbyInstDir);
+    m_pMainControl->SetLobbyInstalled(lobby);
+    m_pMainControl->SetWindow(m_pMainFrame);
+
+    // 21.-22. Render passes and the main control's second stage.
+    m_pMainControl->DefineRenderStates();
+    m_pMainControl->Init(m_pMainFrame);
+
+    // 23. Input engine.
+    bool fullScreen = settings.ScreenFormat == 0;
+    DIEngine().Init(fullScreen);
+    DIEngine().SetScreenSize(m_pMainControl->GetBackBufferWidth(), m_pMainControl->GetBackBufferHeight());
+    DIEngine().Poll();
+    DIEngine().SetMouseSpeed(6 * settings.MouseSpeed + 40);
+
+    // 24. Activation messages of the window's creation are stale now.
+    m_pMainControl->ClearInputQueue();
+    return true;
+}
+
+bool CGameApp::NextMessage(WindowMessage& out)
+{
+    if (m_Pending) {
+        out = *m_Pending;
+        m_Pending.reset();
+        return true;
+    }
+    return m_pMainFrame && m_pMainFrame->GetWindow().PeekMessage(out);
+}
+
+bool CGameApp::IsAccelerator(const WindowMessage& msg) const
+{
+    return m_hAccelTable && msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4;
+}
+
+void CGameApp::PumpMessages(bool& quit)
+{
+    WindowMessage msg;
+    while (NextMessage(msg)) {
+        if (msg.message == WM_CLOSE || msg.message == WM_QUIT) {
+            quit = true;
+            continue;
+        }
+        if (msg.message == WM_CHAR)
+            continue;
+        bool translated = g_pSettings->ActivateAltF4 == 0 && IsAccelerator(msg);
+        int character = 0;
+        if (!translated) {
+            // The window pairs a character with its key-down as translation would; a
+            // key-down that is not translated must not produce one.
+            bool translate = !(msg.message == WM_KEYDOWN && msg.wParam == VK_OEM_5);
+            WindowMessage next;
+            if (NextMessage(next)) {
+                if (next.message == WM_CHAR)
+                    character = translate ? (int)next.wParam : 0;
+                else
+                    m_Pending = next;
+            }
+            if (msg.message != MSG_NO_DISPATCH)
+                m_pMainFrame->DispatchMessage(msg);
+        }
+        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN ||
+            (msg.message == WM_KEYUP && msg.wParam == VK_SNAPSHOT))
+            DIEngine().OnKeyMessage(msg.wParam, msg.lParam, character);
+    }
+}
+
+int CGameApp::Run()
+{
+    CFrameLimiter limiter(m_Clock);
+    double loopStart = m_Clock.NowMs();
+    double workMs = 0.0;
+    bool quit = false;
+    while (!quit) {
+        limiter.BeginPass();
+        DIEngine().Poll();
+        PumpMessages(quit);
+        if (m_pMainFrame) {
+            if (!m_pMainFrame->IsPaused())
+                m_pMainControl->DoFrame();
+            m_pMainControl->ProcessNextMessage();
+        }
+        ++m_PassCount;
+        if (m_FrameLimit != 0 && m_PassCount == m_FrameLimit && m_pMainFrame)
+            m_pMainFrame->PostClose();
+        limiter.EndPass();
+        workMs += limiter.GetLastWorkMs();
+    }
+    double seconds = (m_Clock.NowMs() - loopStart) / 1000.0;
+    Logger().Info("Hauptschleife beendet: %u Durchl\xE4ufe in %.2f s (%.1f pro Sekunde, %.2f ms Arbeit je Durchlauf)\n",
+                  m_PassCount, seconds, seconds > 0.0 ? m_PassCount / seconds : 0.0,
+                  m_PassCount ? workMs / m_PassCount : 0.0);
+    Shutdown();
+    return 0;
+}
+
+void CGameApp::Shutdown()
+{
+    if (m_pMainControl && m_pMainControl->IsLobbyRelaunchRequested())
+        LaunchLobbyClient(std::string(m_LobbyInstDir));
+    if (m_pMainControl)
+        m_pMainControl->EndMainControl();
+    C2DResourceCache::DeleteAll();
+    DIEngine().Release();
+    delete g_pSettings;
+    g_pSettings = nullptr;
+    DestroyRenderDevice();
+    delete m_pMainFrame;
+    m_pMainFrame = nullptr;
+    delete m_pMainControl;
+    m_pMainControl = nullptr;
+}
+
+bool CGameApp::CreateRenderDevice(CSettings& settings)
+{
+    g_pRenderDevice = new CRenderDevice();
+    // TODO(render): the effect manager's global pointer starts as none.
+    CPlatformWindow* window = &m_pMainFrame->GetWindow();
+    bool ok;
+    if (settings.ScreenFormat != 0) {
+        ok = g_pRenderDevice->Init(window, 0, D3DDEVTYPE_HAL, settings.ScreenXSize, settings.ScreenYSize,
+                                   settings.CompressedTextures, false, true, 2);
+    } else {
+        CAdapterEnumerator modes;
+        modes.Enumerate();
+        int rate = ChooseFullScreenRate(modes, settings.ScreenXSize, settings.ScreenYSize, settings.ScreenDepth,
+                                        settings.RefreshRate);
+        GfxFormat format = (GfxFormat)CAdapterEnumerator::BackBufferFormat(settings.ScreenDepth);
+        ok = g_pRenderDevice->ChooseDepthFormat(window, 0, D3DDEVTYPE_HAL, settings.ScreenXSize, settings.ScreenYSize,
+                                                format, (uint32_t)rate, settings.CompressedTextures, false, false,
+                                                false, 2);
+        // Only a rate the adapter named is worth keeping; 0 would lose the wish for next time.
+        if (ok && rate > 0) {
+            settings.RefreshRate = rate;
+            m_pMainControl->SetRefreshRate(rate);
+        }
+    }
+    if (!ok)
+        return false;
+    g_pRenderDevice->m_DefaultTextureFormat = settings.ScreenDepth == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4;
+    g_pRenderDevice->SetGamma(settings.Gamma, settings.Gamma, settings.Gamma);
+    return true;
+}
+
+void CGameApp::DestroyRenderDevice()
+{
+    if (!g_pRenderDevice)
+        return;
+    g_pRenderDevice->Shutdown();
+    delete g_pRenderDevice;
+    g_pRenderDevice = nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The application object: start-up, the main loop and the shutdown, in that order. It owns
+// the main control, the main frame, the settings and the render device.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/FrameLimiter.h"
+#include "app/InstanceLock.h"
+#include "engine/Matrix4.h"
+#include "platform/Window.h"
+
+class CMainControl;
+class CMainFrame;
+class CSettings;
+
+// The GUI's view and projection, computed once at start-up.
+extern Matrix4 g_DefaultView;
+extern Matrix4 g_DefaultProjection;
+
+class CGameApp {
+public:
+    // Exit codes of a start-up that did not reach the main loop.
+    enum : int {
+        EXIT_OK = 0,
+        EXIT_ARCHIVE_VERSION = 2,
+        EXIT_SETTINGS = 3,
+        EXIT_WINDOW = 4,
+        EXIT_DEVICE = 5,
+    };
+
+    CGameApp();
+    ~CGameApp();
+    CGameApp(const CGameApp&) = delete;
+    CGameApp& operator=(const CGameApp&) = delete;
+
+    // False ends the program with GetExitCode(); a second instance ends silently with 0.
+    bool InitInstance(const std::vector<std::string>& args);
+    // The main loop and the shutdown; the program's exit code.
+    int Run();
+    int GetExitCode() const { return m_ExitCode; }
+
+    // The lobby client's folder; there is no registry, so there never is one.
+    bool ReadLobbyInstallDir(std::string& result);
+    void LaunchLobbyClient(const std::string& folder);
+
+    // Ends the loop after this many passes (0 = never); for automated runs.
+    void SetFrameLimit(uint32_t passes) { m_FrameLimit = passes; }
+    uint32_t GetPassCount() const { return m_PassCount; }
+    CMainControl* GetMainControl() const { return m_pMainControl; }
+
+private:
+    bool NextMessage(WindowMessage& out);
+    bool IsAccelerator(const WindowMessage& msg) const;
+    void PumpMessages(bool& quit);
+    void Shutdown();
+    bool CreateRenderDevice(CSettings& settings);
+    void DestroyRenderDevice();
+
+    CInstanceLock m_InstanceLock;
+    // The accelerator table's one entry, Alt+F4, mapped to a command nobody handles.
+    bool m_hAccelTable = false;
+    CMainControl* m_pMainControl = nullptr;
+    CMainFrame* m_pMainFrame = nullptr;
+    std::string m_LobbyInstDir;
+    std::optional<WindowMessage> m_Pending;
+    CSystemFrameClock m_Clock;
+    uint32_t m_FrameLimit = 0;
+    uint32_t m_PassCount = 0;
+    int m_ExitCode = EXIT_OK;
+};

@@ -1,0 +1,223 @@
+#pragma once
+// The application's control object. It lives from start-up to shutdown and owns what
+// outlasts a game: the GUI desktop, console, network engine, menu manager, HUD root,
+// campaign and profiles, statistics and the two message queues; and the running game while
+// there is one. DoFrame is one pass of the game: network input, keys, mouse, the game tick,
+// the 3D scene, the GUI, presentation, and one message of the application queue.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/MessageQueues.h"
+#include "core/Clock.h"
+#include "script/Campaign.h"
+#include "world/LevelLists.h"
+#include "world/RandomMapTypes.h"
+
+class CAdapterEnumerator;
+class CConsole;
+class CGameEngine;
+class CGeneralCommandGroup;
+class CGuiDesktop;
+class CHudElement;
+class CMainFrame;
+class CMenuManager;
+class CNetComEngine;
+class CSoundCommandGroup;
+
+// State flags of the main control.
+enum EMainControlState : uint32_t {
+    MCSTATE_GAME = 0x01,
+    MCSTATE_RENDER = 0x02,
+    MCSTATE_MOUSE = 0x04,
+    MCSTATE_AVI = 0x08,
+    MCSTATE_VIDEO = 0x40,
+};
+
+// An input event of the input engine: type and screen position.
+struct InputEvent {
+    int32_t type;
+    int32_t x;
+    int32_t y;
+};
+
+class CMainControl {
+public:
+    CMainControl();
+    virtual ~CMainControl();
+    CMainControl(const CMainControl&) = delete;
+    CMainControl& operator=(const CMainControl&) = delete;
+
+    bool Init(CMainFrame* window);
+    void EndMainControl();
+    bool DoFrame();
+    void DispatchInputEvent(const InputEvent& event);
+    void ChangeDisplayMode(int width, int height, int depth);
+    void RestoreRenderStates();
+    void StartScreenFade(int durationMs, bool toBlack);
+    void ResetScreenFade();
+    void LockGameView(bool locked);
+    // Records every named render pass on the device.
+    void DefineRenderStates();
+    void ApplyGamma();
+    int GetBackBufferWidth() const;
+    int GetBackBufferHeight() const;
+
+    // Application message queues.
+    void QueueMessage(const int32_t* block) { m_Queues.QueueMessage(block); }
+    void QueueMessage(const MessageBlock& block) { m_Queues.QueueMessage(block.data()); }
+    void QueueInputMessage(const int32_t* block) { m_Queues.QueueInputMessage(block); }
+    void QueueInputMessage(const MessageBlock& block) { m_Queues.QueueInputMessage(block.data()); }
+    // One input-queue message per main-loop pass.
+    void ProcessNextMessage();
+    void ClearInputQueue() { m_Queues.ClearInputQueue(); }
+    void ClearMessageQueue() { m_Queues.ClearMessageQueue(); }
+    void ProcessMessage(const int32_t* block);
+    // Session and player messages from the network engine.
+    void HandleGameMessage(const int32_t* block);
+    CMessageQueues& GetQueues() { return m_Queues; }
+
+    // Picture overlay of the start logos: holds the main queue while a picture shows.
+    void ShowPicture(const std::string& file, bool fadeOut, int durationMs);
+    void DrawPicture();
+    bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
+
+    CGameEngine* GetGameEngine() const { return m_GameEngine; }
+    CNetComEngine* GetNetComEngine() const { return m_pNetCom; }
+    CConsole* GetConsole() const { return m_pConsole; }
+    CGuiDesktop* GetDesktop() const { return m_pDesktop; }
+    CMenuManager* GetMenuManager() const { return m_pMenuManager; }
+    CMainFrame* GetWindow() const { return m_pWindow; }
+    void SetWindow(CMainFrame* window) { m_pWindow = window; }
+    bool IsInitialised() const { return m_bInitialised != 0; }
+    uint32_t GetStateFlags() const { return m_StateFlags; }
+    void SetShowInfo(bool show) { m_bShowInfo = show; }
+    bool GetShowInfo() const { return m_bShowInfo; }
+    void SetRefreshRate(int rate) { m_RefreshRate = rate; }
+    int GetRefreshRate() const { return m_RefreshRate; }
+    void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
+    bool IsLobbyInstalled() const { return m_bLobbyInstalled; }
+    bool IsLobbyRelaunchRequested() const { return m_bRelaunchLobby; }
+    const std::string& GetSavegameFolder() const { return m_SavegameFolder; }
+    void SelectSavegameFolder(int folder);
+    // Frames drawn in the last full second.
+    int GetFrameRate() const { return m_FrameRate; }
+    uint32_t GetFrameCount() const { return m_FrameCount; }
+    int GetFadeMode() const { return m_FadeMode; }
+    float GetFadeTransparency() const { return m_FadeTransparency; }
+    // Advances the screen fade by elapsed ms; the alpha of the cover, or -1 when none is drawn.
+    int StepScreenFade(int elapsedMs);
+
+private:
+    using Handler = void (CMainControl::*)(const int32_t* block);
+    struct MessageEntry {
+        int32_t id;
+        Handler handler;
+    };
+    static const MessageEntry MESSAGE_TABLE[];
+
+    bool IsDeviceReady() const;
+    void ClearFrame(uint32_t colour);
+    bool BeginScene();
+    void EndScene();
+    void Present();
+    void SetGuiTransforms();
+    void DrawScreenCover(int alpha);
+    bool ChangeDeviceMode(int width, int height, int depth);
+
+    void HandleKeys();
+    void HandleMouse();
+    void FinishFrame();
+    void DrawGui(int elapsedMs);
+    void StartLogoSequence();
+    void QueueDialogMessage(int32_t id, const char* dialog);
+
+    void OnCloseDialog(const int32_t* block);
+    void OnCloseDialogNow(const int32_t* block);
+    void OnOpenDialog(const int32_t* block);
+    void OnOpenDialogNow(const int32_t* block);
+    void OnLeaveSession(const int32_t* block);
+    void OnHideIngameOptions(const int32_t* block);
+    void OnHideQuestMenu(const int32_t* block);
+    void OnCloseOptionsPage2(const int32_t* block);
+    void OnWaitForDialogs(const int32_t* block);
+    void OnLobbyOpening(const int32_t* block);
+    void OnSkipFrame(const int32_t* block);
+    void OnIntro(const int32_t* block);
+    void OnDeactivateGame(const int32_t* block);
+    void OnPlaceWindow(const int32_t* block);
+    void OnQuit(const int32_t* block);
+    void OnLeaveVideoContinue(const int32_t* block);
+    void OnEnterVideoMode(const int32_t* block);
+    void OnLeaveVideoMode(const int32_t* block);
+    void OnBackToStart(const int32_t* block);
+    void OnHostMigratedMsg(const int32_t* block);
+    void OnWaitSeconds(const int32_t* block);
+    void OnKIOnNewHost(const int32_t* block);
+    void OnResetKeys(const int32_t* block);
+    void OnActivate(const int32_t* block);
+    void OnCloseAllDialogs(const int32_t* block);
+    void OnRelaunchLobby(const int32_t* block);
+    void OnShowLogo(const int32_t* block);
+    void OnLogoSequenceDone(const int32_t* block);
+    void OnScreenFade(const int32_t* block);
+
+    CGameEngine* m_GameEngine = nullptr;
+    uint32_t m_StateFlags = 0;
+    uint32_t m_SavedStateFlags = 0;
+    uint8_t m_bInitialised = 0;
+    CGuiDesktop* m_pDesktop = nullptr;
+    CGeneralCommandGroup* m_pCommandGroup = nullptr;
+    CSoundCommandGroup* m_pSoundCommandGroup = nullptr;
+    CConsole* m_pConsole = nullptr;
+    CNetComEngine* m_pNetCom = nullptr;
+    CMenuManager* m_pMenuManager = nullptr;
+    CHudElement* m_pHudRoot = nullptr;
+    CCampaign m_Campaign;
+    CRandomMapTypes m_RandomMapTypes;
+    CLevelLists m_LevelLists;
+    std::string m_curLevelfile;
+    std::string m_RecordFile = "autoplay.rec";
+    std::array<char16_t, 40> m_SavegameName{};
+    std::string m_SavegameFolder;
+    uint8_t m_EnableFog = 1;
+    int m_RefreshRate = 60;
+    int m_CampaignDifficulty = 1;
+    bool m_bLobbyInstalled = false;
+    bool m_bRelaunchLobby = false;
+    bool m_bAutoplayRunning = false;
+    bool m_bStartAutoplay = false;
+    bool m_bStopAutoplay = false;
+    bool m_bPlaybackActive = false;
+    bool m_bShowInfo = false;
+    bool m_bScreenshotRequested = false;
+    bool m_bLogoSequenceDone = false;
+
+    // Screen fade.
+    int m_FadeRemainingMs = 0;
+    float m_FadeTransparency = 255.0f;
+    int m_FadeMode = 0;
+    float m_FadeStep = 0.0f;
+
+    // Picture overlay.
+    std::string m_PictureFile;
+    uint32_t m_PictureStart = 0;
+    int m_PictureDuration = 0;
+    bool m_bPictureFadeOut = false;
+    bool m_bPictureShown = false;
+
+    // Frame clock and rate.
+    int32_t m_LastFrameTime = 0;
+    int32_t m_NextSecondMark = 0;
+    int m_FramesThisSecond = 0;
+    int m_FrameRate = 0;
+    uint32_t m_FrameCount = 0;
+
+    CMessageQueues m_Queues;
+    CMainFrame* m_pWindow = nullptr;
+};
+
+// The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
+// else its best for that size and depth (0 lets the device choose); logs which.
+int ChooseFullScreenRate(const CAdapterEnumerator& modes, int width, int height, int depth, int wishedRate);

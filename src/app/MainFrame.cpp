@@ -1,0 +1,121 @@
+#include "app/MainFrame.h"
+
+#include "app/MainControl.h"
+#include "app/Settings.h"
+#include "core/Logger.h"
+#include "engine/RenderDevice.h"
+#include "gui/2DResourceCache.h"
+#include "hud/MousePointer.h"
+#include "input/DIEngine.h"
+
+CMainFrame::~CMainFrame()
+{
+    m_Window.Destroy();
+}
+
+bool CMainFrame::Create(const char* title, const CSettings& settings)
+{
+    bool fullScreen = settings.ScreenFormat == 0;
+    if (!m_Window.Create(title, settings.ScreenXSize, settings.ScreenYSize, fullScreen))
+        return false;
+    // The game draws its own pointer until the input engine and the HUD take over.
+    m_Window.ShowCursor(false);
+    return true;
+}
+
+void CMainFrame::PlaceWindow()
+{
+    if (!m_Window.IsOpen() || !g_pRenderDevice)
+        return;
+    // The client area is the back buffer, windowed or full screen.
+    m_Window.SetFullScreen(!g_pRenderDevice->IsWindowed(), g_pRenderDevice->GetWidth(), g_pRenderDevice->GetHeight());
+}
+
+void CMainFrame::OnActivate(uint32_t state, bool minimised)
+{
+    bool windowed = g_pSettings && g_pSettings->ScreenFormat != 0;
+    bool resumed = windowed ? !minimised : state == WA_ACTIVE;
+    Logger().Info(resumed ? "App resumed\n" : "App paused\n");
+    if (m_pMainControl)
+        m_pMainControl->QueueInputMessage(MakeMessage(51, {resumed ? 0 : 1}));
+}
+
+void CMainFrame::SetPaused(bool paused)
+{
+    if (!m_pMainControl || !m_pMainControl->IsInitialised())
+        return;
+    if (paused) {
+        m_bPaused = 1;
+        return;
+    }
+    if (!g_pRenderDevice)
+        return;
+    C2DResourceCache::InvalidateAll();
+    g_pRenderDevice->ResetDevice();
+    // TODO(render): record the effect manager's state blocks again when it exists.
+    C2DResourceCache::RestoreAll();
+    m_bPaused = 0;
+    DIEngine().AcquireMouse();
+    m_pMainControl->RestoreRenderStates();
+    MousePointer().ReloadPointer();
+    MousePointer().SetPosition(MousePointer().GetPosition(), true);
+    m_pMainControl->ApplyGamma();
+}
+
+void CMainFrame::DispatchMessage(const WindowMessage& msg)
+{
+    switch (msg.message) {
+    case WM_ACTIVATE:
+        OnActivate(msg.wParam & 0xFFFF, m_bMinimised || (msg.wParam >> 16) != 0);
+        break;
+    case WM_SIZE:
+        if (msg.wParam == SIZE_MINIMIZED && !m_bMinimised) {
+            m_bMinimised = true;
+            OnActivate(WA_INACTIVE, true);
+        } else if (msg.wParam != SIZE_MINIMIZED && m_bMinimised) {
+            m_bMinimised = false;
+            OnActivate(WA_ACTIVE, false);
+        }
+        break;
+    case WM_SYSKEYDOWN:
+        // The system's own Alt+F4: close the window.
+        if (msg.wParam == VK_F4)
+            PostClose();
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        if (!DIEngine().HoldsMouse()) {
+            int x = (int16_t)(msg.lParam & 0xFFFF);
+            int y = (int16_t)((uint32_t)msg.lParam >> 16);
+            DIEngine().OnMouseMessage(msg.message, x, y);
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        if (!DIEngine().HoldsMouse())
+            DIEngine().OnWheel((int16_t)(msg.wParam >> 16));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::PostClose()
+{
+    WindowMessage m;
+    m.message = WM_CLOSE;
+    m_Window.PostMessage(m);
+}
+
+void CMainFrame::PostQuit()
+{
+    WindowMessage m;
+    m.message = WM_QUIT;
+    m_Window.PostMessage(m);
+}

@@ -1,0 +1,34 @@
+#include "net/NetComEngine.h"
+
+#include "app/MainControl.h"
+#include "app/MessageQueues.h"
+
+void CNetComEngine::AppendIncoming(const int32_t* block)
+{
+    MessageBlock copy;
+    if (!CopyMessageBlock(block, copy))
+        return;
+    std::lock_guard<std::mutex> guard(m_IncomingLock);
+    m_Incoming.push_back(std::move(copy));
+}
+
+void CNetComEngine::ProcessIncomingMessage()
+{
+    std::vector<int32_t> block;
+    {
+        std::lock_guard<std::mutex> guard(m_IncomingLock);
+        if (m_Incoming.empty())
+            return;
+        block = std::move(m_Incoming.front());
+        m_Incoming.pop_front();
+    }
+    PostCommand(block.data());
+}
+
+void CNetComEngine::PostCommand(const int32_t* block)
+{
+    // TODO(net): in a network game route by the id's top four bits and schedule player
+    // commands for their turn.
+    if (m_pMainControl)
+        m_pMainControl->HandleGameMessage(block);
+}

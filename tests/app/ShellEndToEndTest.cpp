@@ -1,0 +1,182 @@
+// Starts the real game in a scratch folder under a display, lets it run, and checks what
+// it leaves behind: exit code, settings file, log, the refused second copy and the pace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const GAME = KORVANTH_BINARY_DIR "/korvanth";
+
+// Runs the game in folder; with no display of our own, under a virtual one.
+pid_t StartGame(const std::string& folder, int frameLimit, const std::vector<std::string>& args = {})
+{
+    bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(folder.c_str()) != 0)
+        _exit(120);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
+    std::vector<std::string> argv;
+    if (!ownDisplay) {
+        argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
+    }
+    argv.push_back(GAME);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(121);
+}
+
+// Exit code, or -1 when the process did not end in time (it is then killed).
+int WaitForExit(pid_t pid, std::chrono::seconds timeout)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool Running(pid_t pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+std::string FindLog(const ScratchFolder& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        if (entry.path().extension() == ".log")
+            return folder.Read(entry.path().filename().string());
+    return std::string();
+}
+
+class ShellEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(GAME)) << "build the korvanth target first";
+        bool display = getenv("DISPLAY") && *getenv("DISPLAY");
+        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no display and no xvfb-run";
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", fs::path(m_Folder.Path()) / "data");
+    }
+
+    ScratchFolder m_Folder;
+};
+
+}  // namespace
+
+TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
+{
+    // An older keyword file: imported at start, written back in the new format at exit.
+    m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
+    const int frames = 240;
+    pid_t first = StartGame(m_Folder.Path(), frames);
+    ASSERT_GT(first, 0);
+
+    // Once the first copy holds the lock (its settings are rewritten right after it took
+    // it), a second one must end at once, silently and without touching anything.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Running(first)) << "the first copy ended before the second could start";
+    std::string settingsBefore = m_Folder.Read("Engine.ini");
+    pid_t second = StartGame(m_Folder.Path(), 100000);
+    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(20)), 0);
+    EXPECT_TRUE(Running(first)) << "the second copy outlived the first";
+
+    EXPECT_EQ(WaitForExit(first, std::chrono::seconds(60)), 0);
+
+    std::string settings = m_Folder.Read("Engine.ini");
+    EXPECT_EQ(settings.rfind("<InitFile>", 0), 0u) << settings.substr(0, 80);
+    EXPECT_NE(settings.find("<ScreenXSize>640</>"), std::string::npos);
+    EXPECT_NE(settings.find("<ScreenFormat>1</>"), std::string::npos);
+    EXPECT_NE(settings.find("<IsLogFileOn>1</>"), std::string::npos);
+    EXPECT_NE(settings.find("<Version>1.000000</>"), std::string::npos);
+
+    std::string log = FindLog(m_Folder);
+    ASSERT_FALSE(log.empty()) << "no log file written";
+    EXPECT_NE(log.find("Logdatei vom "), std::string::npos);
+    EXPECT_NE(log.find("EndMainControl wurde ausgef\xFChrt"), std::string::npos);
+    std::smatch m;
+    std::regex pace("Hauptschleife beendet: ([0-9]+) Durchl\xE4ufe in ([0-9.]+) s \\(([0-9.]+) pro Sekunde");
+    ASSERT_TRUE(std::regex_search(log, m, pace)) << log;
+    // The pass after the last counted one takes the close request.
+    EXPECT_EQ(std::stoi(m[1]), frames + 1);
+    double rate = std::stod(m[3]);
+    // Loosely: the machine is shared and software rendering is slow, but the limiter must
+    // neither race past 60 nor crawl.
+    EXPECT_GT(rate, 30.0);
+    EXPECT_LT(rate, 62.0);
+    // The logo sequence's first wait has begun.
+    EXPECT_EQ(log.find("no valid StopProcessMsgStatus"), std::string::npos);
+}
+
+TEST_F(ShellEndToEnd, IniFlagImportsAKeywordFileAndRewritesIt)
+{
+    m_Folder.Write("old.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 720\nSCREEN_YSIZE 540\nTIMEPERCHAR 50\n");
+    pid_t game = StartGame(m_Folder.Path(), 30, {"-ini", "old.ini"});
+    ASSERT_GT(game, 0);
+    EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 0);
+    std::string old = m_Folder.Read("old.ini");
+    EXPECT_EQ(old.rfind("<InitFile>", 0), 0u) << old.substr(0, 80);
+    EXPECT_NE(old.find("<ScreenXSize>720</>"), std::string::npos);
+    EXPECT_NE(old.find("<TimePerChar>50</>"), std::string::npos);
+    // Engine.ini was made from the defaults at start and is left as it was.
+    std::string engine = m_Folder.Read("Engine.ini");
+    EXPECT_EQ(engine.rfind("<InitFile>", 0), 0u);
+    EXPECT_EQ(engine.find("<ScreenXSize>720</>"), std::string::npos);
+    EXPECT_EQ(engine.find("<TimePerChar>50</>"), std::string::npos);
+}
+
+TEST_F(ShellEndToEnd, SettingsThatCannotBeWrittenEndTheStartWithAnError)
+{
+    // A folder where the settings file should be: it can be neither read nor replaced.
+    fs::create_directory(fs::path(m_Folder.Path()) / "Engine.ini");
+    pid_t game = StartGame(m_Folder.Path(), 30);
+    ASSERT_GT(game, 0);
+    int code = WaitForExit(game, std::chrono::seconds(60));
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
+}
+
+TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
+{
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display of its own (a wrapper would take the signal)";
+    m_Folder.Write("Engine.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
+    pid_t game = StartGame(m_Folder.Path(), 100000);
+    ASSERT_GT(game, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Running(game));
+    kill(game, SIGTERM);
+    int code = WaitForExit(game, std::chrono::seconds(30));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(m_Folder.Read("Engine.ini").rfind("<InitFile>", 0), 0u);
+}
