@@ -3,19 +3,19 @@
 CTextArchiveNode* CTextArchiveTree::NewNode()
 {
     if (m_NodesUsed == m_NodeCapacity) {
-        m_NodeBlocks.push_back(std::make_unique<CTextArchiveNode[]>(BLOCK_SIZE));
+        m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * BLOCK_SIZE)));
         m_NodesUsed = 0;
         m_NodeCapacity = BLOCK_SIZE;
     }
-    return &m_NodeBlocks.back()[m_NodesUsed++];
+    return new (m_NodeBlocks.back().get() + m_NodesUsed++) CTextArchiveNode();
 }
 
 CTextArchiveLink* CTextArchiveTree::NewLink()
 {
     if (m_LinksUsed == m_LinkCapacity) {
-        m_LinkBlocks.push_back(std::make_unique<CTextArchiveLink[]>(BLOCK_SIZE));
+        m_LinkBlocks.emplace_back(static_cast<CTextArchiveLink*>(::operator new(sizeof(CTextArchiveLink) * BLOCK_SIZE)));
         m_LinksUsed = 0;
         m_LinkCapacity = BLOCK_SIZE;
     }
-    return &m_LinkBlocks.back()[m_LinksUsed++];
+    return new (m_LinkBlocks.back().get() + m_LinksUsed++) CTextArchiveLink();
 }

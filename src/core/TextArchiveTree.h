@@ -4,6 +4,8 @@
 #include "core/TextArchiveNode.h"
 
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 class CTextArchiveTree {
@@ -19,10 +21,18 @@ public:
     int GetNodeBlockCount() const { return static_cast<int>(m_NodeBlocks.size()); }
 
 private:
-    std::vector<std::unique_ptr<CTextArchiveNode[]>> m_NodeBlocks;
+    // Blocks are raw storage; each element or link is constructed when it is handed out, so a
+    // small load does not pay for initialising whole blocks.
+    struct RawDelete {
+        void operator()(void* block) const { ::operator delete(block); }
+    };
+    static_assert(std::is_trivially_destructible_v<CTextArchiveNode>);
+    static_assert(std::is_trivially_destructible_v<CTextArchiveLink>);
+
+    std::vector<std::unique_ptr<CTextArchiveNode, RawDelete>> m_NodeBlocks;
     int m_NodesUsed = 0;
     int m_NodeCapacity = 0;
-    std::vector<std::unique_ptr<CTextArchiveLink[]>> m_LinkBlocks;
+    std::vector<std::unique_ptr<CTextArchiveLink, RawDelete>> m_LinkBlocks;
     int m_LinksUsed = 0;
     int m_LinkCapacity = 0;
 };

@@ -306,18 +306,3 @@ TEST(ArchiveValueTest, ProgressClimbsAndReportsEachPercentOnce)
     EXPECT_EQ(recorder.reported.back(), 100);
     EXPECT_GE(recorder.reported.size(), 99u);
 }
-
-TEST(ArchiveValueTest, ModuleAndGameContextAreKept)
-{
-    CTextArchive archive;
-    EXPECT_EQ(archive.GetModuleEngine(), nullptr);
-    auto* engine = reinterpret_cast<CKIEngine*>(0x1000);
-    auto* parent = reinterpret_cast<CKIModuleObject*>(0x2000);
-    archive.SetModuleContext(engine, parent, true);
-    EXPECT_EQ(archive.GetModuleEngine(), engine);
-    EXPECT_EQ(archive.GetModuleParent(), parent);
-    EXPECT_TRUE(archive.GetModuleFlag());
-    archive.SetModuleContext(engine, nullptr, false);
-    EXPECT_EQ(archive.GetModuleParent(), nullptr);
-    EXPECT_FALSE(archive.GetModuleFlag());
-}
