@@ -1,0 +1,130 @@
+#include "ModelDescription.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "ModelBuilder.h"
+#include "ModelConfigWriter.h"
+#include "ModelFileWriter.h"
+#include "engine/GeometricTests.h"
+
+namespace {
+
+struct PendingModel {
+    std::string file;
+    std::unique_ptr<ModelGeometry> geometry = std::make_unique<ModelGeometry>();
+    ModelConfig config;
+    bool hasConfig = false;
+};
+
+bool Flush(PendingModel& m, const std::string& folder)
+{
+    if (m.file.empty())
+        return true;
+    CModelBuilder(*m.geometry).Finish();
+    const std::string path = folder + "/" + m.file;
+    if (!WriteModelGeometryFile(*m.geometry, path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    if (m.hasConfig && !WriteModelConfigFile(m.config, ModelConfigPath(path))) {
+        std::fprintf(stderr, "cannot write the configuration of %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Fail(int line, const std::string& text)
+{
+    std::fprintf(stderr, "line %d: cannot read \"%s\"\n", line, text.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
+{
+    PendingModel model;
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        std::istringstream line(text);
+        std::string keyword;
+        if (!(line >> keyword) || keyword[0] == '#')
+            continue;
+        if (keyword == "MODEL") {
+            if (!Flush(model, folder))
+                return false;
+            model = PendingModel();
+            if (!(line >> model.file))
+                return Fail(lineNo, text);
+            continue;
+        }
+        if (model.file.empty())
+            return Fail(lineNo, text);
+        CModelBuilder builder(*model.geometry);
+        std::string name;
+        int32_t material = 0, sides = 0, rings = 0;
+        float x, y, z, a, b, c;
+        if (keyword == "MATERIAL") {
+            std::string texture;
+            if (!(line >> name >> x >> y >> z))
+                return Fail(lineNo, text);
+            line >> texture;
+            builder.AddMaterial(name, Vector3(x, y, z), texture);
+        } else if (keyword == "BOX") {
+            if (!(line >> name >> material >> x >> y >> z >> a >> b >> c))
+                return Fail(lineNo, text);
+            builder.AddBox(name, material, Vector3(x, y, z), Vector3(a, b, c));
+        } else if (keyword == "CYLINDER") {
+            if (!(line >> name >> material >> x >> y >> z >> a >> b >> sides))
+                return Fail(lineNo, text);
+            builder.AddCylinder(name, material, Vector3(x, y, z), a, b, sides);
+        } else if (keyword == "DUMMY") {
+            if (!(line >> name >> x >> y >> z))
+                return Fail(lineNo, text);
+            builder.AddDummy(name, Vector3(x, y, z));
+        } else if (keyword == "ARM") {
+            if (!(line >> name >> material >> a >> b >> sides >> rings))
+                return Fail(lineNo, text);
+            builder.AddSkinnedArm(name, material, a, b, sides, rings);
+        } else if (keyword == "ANIMATION") {
+            std::string file;
+            int32_t guid = 0, frames = 0;
+            if (!(line >> file >> guid >> a >> b >> frames))
+                return Fail(lineNo, text);
+            AnimationResource animation;
+            BuildArmAnimation(animation, *model.geometry, a, b, frames, 160, 30);
+            if (!WriteAnimationFile(animation, folder + "/" + file)) {
+                std::fprintf(stderr, "cannot write %s\n", file.c_str());
+                return false;
+            }
+            // The largest box while it plays: the model's own box grown by the arm's reach.
+            builder.Finish();
+            ConfigAnimation slot;
+            slot.m_File = file;
+            slot.m_Guid = guid;
+            Vector3 lo, hi;
+            BoundsOfCorners(model.geometry->m_Bounds.m_Corners, lo, hi);
+            float reach = std::max(std::max(hi.x - lo.x, hi.y - lo.y), hi.z - lo.z);
+            const float box[6] = {lo.x - reach, lo.y - reach, lo.z - reach, hi.x + reach, hi.y + reach, hi.z + reach};
+            std::copy(box, box + 6, slot.m_Box);
+            for (const auto& label : animation.GetTimeLabels())
+                slot.m_Labels.push_back(ConfigTimeLabel{label->m_Name, uint32_t(label->m_Id), label->m_Frame, label->m_Time});
+            model.config.m_Animations.push_back(slot);
+            model.hasConfig = true;
+        } else if (keyword == "CASTSHADOW") {
+            if (!(line >> model.config.m_CastShadow))
+                return Fail(lineNo, text);
+            model.hasConfig = true;
+        } else {
+            return Fail(lineNo, text);
+        }
+    }
+    return Flush(model, folder);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Reads a model description and writes its models, animations and configurations.
+//
+// Description lines (blank lines and lines starting with '#' are skipped):
+//   MODEL <file.qmo>                      starts a model; the previous one is written
+//   MATERIAL <name> <r> <g> <b> [texture]
+//   BOX <name> <material> <cx> <cy> <cz> <sx> <sy> <sz>
+//   CYLINDER <name> <material> <x> <y> <z> <radius> <height> <sides>
+//   DUMMY <name> <x> <y> <z>
+//   ARM <name> <material> <length> <radius> <sides> <rings>
+//   ANIMATION <file> <guid> <upper angle> <lower angle> <frames>
+//                                         the arm's bending animation, named in the .cfg
+//   CASTSHADOW <0|1>
+// Problems are reported on stderr; false when anything could not be read or written.
+#include <istream>
+#include <string>
+
+bool WriteModelsFromDescription(std::istream& in, const std::string& folder);
