@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* PRODUCT_TITLE = "Korvanth";
 constexpr const char* SETTINGS_FILE = "Engine.ini";
-constexpr uint32_t MSG_NO_DISPATCH = 0x4D;
 
 }  // namespace
 
@@ -137,6 +136,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     bool lobby = ReadLobbyInstallDir(m_LobbyInstDir);
     m_pMainControl->SetLobbyInstalled(lobby);
     m_pMainControl->SetWindow(m_pMainFrame);
+    m_pPump = std::make_unique<CMessagePump>(m_pMainFrame->GetWindow(), *this);
+    m_pPump->SetAcceleratorTable(m_hAccelTable);
 
     // 21.-22. Render passes and the main control's second stage.
     m_pMainControl->DefineRenderStates();
@@ -154,51 +155,15 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     return true;
 }
 
-bool CGameApp::NextMessage(WindowMessage& out)
+void CGameApp::DispatchMessage(const WindowMessage& message)
 {
-    if (m_Pending) {
-        out = *m_Pending;
-        m_Pending.reset();
-        return true;
-    }
-    return m_pMainFrame && m_pMainFrame->GetWindow().PeekMessage(out);
+    if (m_pMainFrame)
+        m_pMainFrame->DispatchMessage(message);
 }
 
-bool CGameApp::IsAccelerator(const WindowMessage& msg) const
+void CGameApp::OnKeyMessage(uint32_t wParam, int32_t lParam, int character)
 {
-    return m_hAccelTable && msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4;
-}
-
-void CGameApp::PumpMessages(bool& quit)
-{
-    WindowMessage msg;
-    while (NextMessage(msg)) {
-        if (msg.message == WM_CLOSE || msg.message == WM_QUIT) {
-            quit = true;
-            continue;
-        }
-        if (msg.message == WM_CHAR)
-            continue;
-        bool translated = g_pSettings->ActivateAltF4 == 0 && IsAccelerator(msg);
-        int character = 0;
-        if (!translated) {
-            // The window pairs a character with its key-down as translation would; a
-            // key-down that is not translated must not produce one.
-            bool translate = !(msg.message == WM_KEYDOWN && msg.wParam == VK_OEM_5);
-            WindowMessage next;
-            if (NextMessage(next)) {
-                if (next.message == WM_CHAR)
-                    character = translate ? (int)next.wParam : 0;
-                else
-                    m_Pending = next;
-            }
-            if (msg.message != MSG_NO_DISPATCH)
-                m_pMainFrame->DispatchMessage(msg);
-        }
-        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN ||
-            (msg.message == WM_KEYUP && msg.wParam == VK_SNAPSHOT))
-            DIEngine().OnKeyMessage(msg.wParam, msg.lParam, character);
-    }
+    DIEngine().OnKeyMessage(wParam, lParam, character);
 }
 
 int CGameApp::Run()
@@ -210,7 +175,8 @@ int CGameApp::Run()
     while (!quit) {
         limiter.BeginPass();
         DIEngine().Poll();
-        PumpMessages(quit);
+        if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
+            quit = true;
         if (m_pMainFrame) {
             if (!m_pMainFrame->IsPaused())
                 m_pMainControl->DoFrame();
@@ -241,6 +207,7 @@ void CGameApp::Shutdown()
     delete g_pSettings;
     g_pSettings = nullptr;
     DestroyRenderDevice();
+    m_pPump.reset();
     delete m_pMainFrame;
     m_pMainFrame = nullptr;
     delete m_pMainControl;

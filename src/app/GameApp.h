@@ -9,6 +9,7 @@
 
 #include "app/FrameLimiter.h"
 #include "app/InstanceLock.h"
+#include "app/MessagePump.h"
 #include "engine/Matrix4.h"
 #include "platform/Window.h"
 
@@ -20,7 +21,7 @@ class CSettings;
 extern Matrix4 g_DefaultView;
 extern Matrix4 g_DefaultProjection;
 
-class CGameApp {
+class CGameApp : public CMessagePump::CSink {
 public:
     // Exit codes of a start-up that did not reach the main loop.
     enum : int {
@@ -32,7 +33,7 @@ public:
     };
 
     CGameApp();
-    ~CGameApp();
+    ~CGameApp() override;
     CGameApp(const CGameApp&) = delete;
     CGameApp& operator=(const CGameApp&) = delete;
 
@@ -51,10 +52,11 @@ public:
     uint32_t GetPassCount() const { return m_PassCount; }
     CMainControl* GetMainControl() const { return m_pMainControl; }
 
+    // The message pump hands window messages to the frame and keys to the input engine.
+    void DispatchMessage(const WindowMessage& message) override;
+    void OnKeyMessage(uint32_t wParam, int32_t lParam, int character) override;
+
 private:
-    bool NextMessage(WindowMessage& out);
-    bool IsAccelerator(const WindowMessage& msg) const;
-    void PumpMessages(bool& quit);
     void Shutdown();
     bool CreateRenderDevice(CSettings& settings);
     void DestroyRenderDevice();
@@ -65,7 +67,7 @@ private:
     CMainControl* m_pMainControl = nullptr;
     CMainFrame* m_pMainFrame = nullptr;
     std::string m_LobbyInstDir;
-    std::optional<WindowMessage> m_Pending;
+    std::unique_ptr<CMessagePump> m_pPump;
     CSystemFrameClock m_Clock;
     uint32_t m_FrameLimit = 0;
     uint32_t m_PassCount = 0;
