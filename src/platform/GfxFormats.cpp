@@ -231,7 +231,7 @@ bool GfxDescribeFvf(uint32_t fvf, GfxVertexLayout& out)
         out.rhw = 12;
         offset = 16;
     } else if (position >= D3DFVF_XYZB1) {
-        out.blendCount = int((position - D3DFVF_XYZ) / 2);
+        out.blendCount = int((position - D3DFVF_XYZRHW) / 2);
         out.blendWeights = int(offset);
         offset += uint32_t(out.blendCount) * 4;
     }
