@@ -1,5 +1,7 @@
 #include "app/RenderPasses.h"
 
+#include "engine/RenderDevice.h"
+
 
 namespace {
 
@@ -232,4 +234,40 @@ void CRenderPasses::Record(IGfxDevice& device, const RenderPassDefinition& pass,
             break;
         }
     }
+}
+
+void CRenderPasses::ApplyDeviceSetup(CRenderDevice& device)
+{
+    IGfxDevice* d3d = device.GetD3DDevice();
+    if (!d3d)
+        return;
+    // Light 0 shines straight into the screen; a running game sets its own every frame.
+    device.SetDirectionalLight(0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1);
+    d3d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    d3d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    d3d->SetRenderState(D3DRS_DITHERENABLE, 1);
+    d3d->SetRenderState(D3DRS_SPECULARENABLE, 0);
+    d3d->SetRenderState(D3DRS_LIGHTING, 1);
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+        d3d->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        d3d->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    }
+}
+
+void CRenderPasses::Define(CRenderDevice& device, bool enableFog)
+{
+    IGfxDevice* d3d = device.GetD3DDevice();
+    if (!d3d)
+        return;
+    ApplyDeviceSetup(device);
+    for (const RenderPassDefinition& pass : Definitions()) {
+        // Without an open block the states would go straight to the device: leave the pass out.
+        if (!device.BeginStateBlock())
+            continue;
+        Record(*d3d, pass, enableFog);
+        device.EndStateBlock(pass.Name);
+    }
+    // The set-up above changed the live state, and a pass may have been replaced under the
+    // name applied last: the next switch must apply whatever it is asked for.
+    device.ForgetStateBlock();
 }

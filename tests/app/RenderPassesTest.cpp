@@ -1,10 +1,12 @@
 #include "app/RenderPasses.h"
 
+#include "engine/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -341,4 +343,127 @@ TEST_F(RenderPassDevice, FogFollowsTheFlagInNinePassesOnly)
     const std::set<std::string> expected = {"TerrainTiles", "Pattern", "Water", "TerrainSplat", "Objects",
                                             "OccludedObjects", "Shadow", "ShadowReceiver", "Footprint"};
     EXPECT_EQ(fogPasses, expected);
+}
+
+namespace {
+
+class RenderPassesOnRenderDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rd = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>());
+        ASSERT_TRUE(rd->Init(nullptr, 0, D3DDEVTYPE_HAL, 64, 64, false, false, true, 2));
+        device = rd->GetD3DDevice();
+        base = dynamic_cast<CGfxDeviceBase*>(device);
+        ASSERT_NE(base, nullptr);
+    }
+    uint32_t Render(uint32_t state)
+    {
+        uint32_t value = 0;
+        device->GetRenderState(state, &value);
+        return value;
+    }
+    uint32_t Stage(uint32_t stage, uint32_t type)
+    {
+        uint32_t value = 0;
+        device->GetTextureStageState(stage, type, &value);
+        return value;
+    }
+    size_t LogLines(const std::string& prefix) const
+    {
+        size_t n = 0;
+        for (const std::string& line : base->GetLog())
+            n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    std::unique_ptr<CRenderDevice> rd;
+    IGfxDevice* device = nullptr;
+    CGfxDeviceBase* base = nullptr;
+};
+
+} // namespace
+
+TEST_F(RenderPassesOnRenderDevice, SetUpIsAppliedAndPassesOnlyRecorded)
+{
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    CRenderPasses::Define(*rd, false);
+
+    EXPECT_EQ(Render(D3DRS_SHADEMODE), D3DSHADE_GOURAUD);
+    EXPECT_EQ(Render(D3DRS_FILLMODE), D3DFILL_SOLID);
+    EXPECT_EQ(Render(D3DRS_DITHERENABLE), 1u);
+    EXPECT_EQ(Render(D3DRS_SPECULARENABLE), 0u);
+    EXPECT_EQ(Render(D3DRS_LIGHTING), 1u); // no pass was applied, though most switch it off
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+        EXPECT_EQ(Stage(stage, D3DTSS_MINFILTER), D3DTEXF_LINEAR);
+        EXPECT_EQ(Stage(stage, D3DTSS_MAGFILTER), D3DTEXF_LINEAR);
+    }
+    GfxLight light;
+    ASSERT_EQ(device->GetLight(0, &light), D3D_OK);
+    EXPECT_EQ(light.Type, static_cast<uint32_t>(D3DLIGHT_DIRECTIONAL));
+    EXPECT_EQ(light.Diffuse.r + light.Diffuse.g + light.Diffuse.b + light.Diffuse.a, 4.0f);
+    EXPECT_EQ(light.Ambient.r + light.Ambient.g + light.Ambient.b + light.Ambient.a, 0.0f);
+    EXPECT_EQ(light.Specular.r + light.Specular.g + light.Specular.b + light.Specular.a, 0.0f);
+    EXPECT_EQ(light.Direction[0], 0.0f);
+    EXPECT_EQ(light.Direction[1], 0.0f);
+    EXPECT_EQ(light.Direction[2], 1.0f);
+    bool enabled = false;
+    device->GetLightEnable(0, &enabled);
+    EXPECT_TRUE(enabled);
+
+    for (const PassRow& row : PASS_TABLE)
+        EXPECT_TRUE(rd->HasStateBlock(row.name)) << row.name;
+    EXPECT_FALSE(rd->HasStateBlock("objects"));
+    EXPECT_EQ(rd->GetCurrentStateBlock(), "");
+}
+
+TEST_F(RenderPassesOnRenderDevice, UnsetStatesKeepWhatThePreviousPassLeft)
+{
+    CRenderPasses::Define(*rd, false);
+    struct Case {
+        const char* before;
+        uint32_t zEnable;
+    };
+    const Case cases[] = {{"Objects", D3DZB_TRUE}, {"3dicons-point", D3DZB_FALSE}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(rd->ApplyStateBlock(c.before));
+        const uint32_t colourOp = Stage(0, D3DTSS_COLOROP);
+        const uint32_t address = Stage(0, D3DTSS_ADDRESSU);
+        ASSERT_TRUE(rd->ApplyStateBlock("console"));
+        EXPECT_EQ(Render(D3DRS_ZENABLE), c.zEnable) << c.before;
+        EXPECT_EQ(Stage(0, D3DTSS_COLOROP), colourOp) << c.before;
+        EXPECT_EQ(Stage(0, D3DTSS_ADDRESSU), address) << c.before;
+        EXPECT_EQ(Stage(0, D3DTSS_MINFILTER), D3DTEXF_POINT) << c.before; // console's own
+    }
+}
+
+TEST_F(RenderPassesOnRenderDevice, DefiningAgainReplacesEveryBlockAndTakesTheNewFogFlag)
+{
+    CRenderPasses::Define(*rd, false);
+    ASSERT_TRUE(rd->ApplyStateBlock("Objects"));
+    EXPECT_EQ(Render(D3DRS_FOGENABLE), 0u);
+
+    base->ClearLog();
+    base->SetTracing(true);
+    CRenderPasses::Define(*rd, true);
+    base->SetTracing(false);
+    EXPECT_EQ(LogLines("DeleteStateBlock"), CRenderPasses::PASS_COUNT); // one block per name
+    EXPECT_EQ(LogLines("EndStateBlock"), CRenderPasses::PASS_COUNT);
+
+    // Same name as before, no force: the new block still applies.
+    ASSERT_TRUE(rd->ApplyStateBlock("Objects"));
+    EXPECT_EQ(Render(D3DRS_FOGENABLE), 1u);
+    EXPECT_EQ(Render(D3DRS_FOGVERTEXMODE), D3DFOG_LINEAR);
+    ASSERT_TRUE(rd->ApplyStateBlock("Font"));
+    EXPECT_EQ(Render(D3DRS_FOGENABLE), 0u);
+}
+
+TEST(RenderPassesWithoutDevice, NothingIsRecorded)
+{
+    CRenderDevice rd(std::make_unique<CNullGfxSystem>());
+    CRenderPasses::Define(rd, true);
+    EXPECT_FALSE(rd.HasStateBlock("Objects"));
+    EXPECT_FALSE(rd.ApplyStateBlock("Objects"));
 }
