@@ -1,5 +1,6 @@
 #include "engine/ImageFile.h"
 
+#include "core/EngineFile.h"
 #include "core/File.h"
 #include "core/Logger.h"
 
@@ -13,13 +14,12 @@ constexpr int64_t kMaxFileSize = int64_t(512) * 1024 * 1024;
 
 } // namespace
 
-// TODO: read through CEngineFile, so that archive entries load too, once it exists.
 bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size)
 {
     data.reset();
     size = 0;
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
+    CEngineFile file;
+    if (!file.Open(path)) {
         Logger().Warning("Bilddatei %s nicht gefunden", path.c_str());
         return false;
     }
@@ -33,9 +33,15 @@ bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, si
         Logger().Error("Nicht genug Speicher f\xFC" "r Bilddatei %s", path.c_str());
         return false;
     }
-    const uint32_t got = file.Read(block.get(), static_cast<uint32_t>(length));
+    size_t got = 0;
+    while (got < size_t(length)) {
+        const uint32_t n = file.Read(block.get() + got, static_cast<uint32_t>(size_t(length) - got));
+        if (n == 0)
+            break;
+        got += n;
+    }
     file.Close();
-    if (got != uint32_t(length)) {
+    if (got != size_t(length)) {
         Logger().Warning("Bilddatei %s kann nicht gelesen werden", path.c_str());
         return false;
     }

@@ -16,8 +16,8 @@ inline bool ImageSizeAllowed(int64_t width, int64_t height)
            width * height <= IMAGE_MAX_PIXELS;
 }
 
-// Reads a whole file (archive entry or loose file); false with a log line when it is
-// missing, unreadable or larger than any picture we accept.
+// Reads a whole file through CEngineFile (archive entry or loose file); false with a log
+// line when it is missing, unreadable or larger than any picture we accept.
 bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size);
 
 // Writes through a temporary file that replaces `path` only when complete; false with a

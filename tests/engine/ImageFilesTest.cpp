@@ -1,4 +1,5 @@
 #include "core/Logger.h"
+#include "core/ResourceArchive.h"
 #include "engine/BmpImage.h"
 #include "engine/JpegImage.h"
 #include "engine/TgaImage.h"
@@ -34,6 +35,13 @@ public:
 
 private:
     uint32_t m_Flags = 0;
+};
+
+// Loads go through the engine's files, which look loose files up in the data folder.
+class DataFolder {
+public:
+    explicit DataFolder(const TempFolder& folder) { ResourceArchive().SetFolder(folder.File("")); }
+    ~DataFolder() { ResourceArchive().SetFolder(""); }
 };
 
 void PutLe32(std::vector<uint8_t>& f, size_t at, uint32_t v)
@@ -216,8 +224,9 @@ TEST(BmpImage, SurfacePictureSavesWithPaddedRowsAndReadsBack)
     EXPECT_EQ(file[26], 1);
     EXPECT_EQ(file[28], 24);
 
+    DataFolder data(tmp);
     CBmpImage again;
-    ASSERT_TRUE(again.Load(tmp.File("shot.bmp")));
+    ASSERT_TRUE(again.Load("shot.bmp"));
     EXPECT_EQ(std::vector<uint8_t>(again.GetPixels(), again.GetPixels() + 45), BottomUp(p));
 }
 
@@ -232,8 +241,9 @@ TEST(BmpImage, NothingToSaveOrNoFolderGivesFalse)
     CBmpImage image;
     ASSERT_TRUE(image.CopyFromPixels(SurfaceOf(p, 16).data(), 4, 4, 16));
     EXPECT_FALSE(image.Save(tmp.File("fehlt/bild.bmp")));
+    DataFolder data(tmp);
     CBmpImage missing;
-    EXPECT_FALSE(missing.Load(tmp.File("gibtesnicht.bmp")));
+    EXPECT_FALSE(missing.Load("gibtesnicht.bmp"));
 }
 
 TEST(TgaImage, PixelsFollowTheImageId)
@@ -325,8 +335,9 @@ TEST(TgaImage, SurfacePictureKeepsAlphaAndSavesTypeTwo)
     EXPECT_EQ(std::memcmp(file.data(), header, 18), 0);
     EXPECT_EQ(std::memcmp(file.data() + 18, shot.GetPixels(), 60), 0);
 
+    DataFolder data(tmp);
     CTgaImage again;
-    ASSERT_TRUE(again.Load(tmp.File("shot.tga")));
+    ASSERT_TRUE(again.Load("shot.tga"));
     EXPECT_EQ(again.GetBitsPerPixel(), 32);
     EXPECT_EQ(std::memcmp(again.GetPixels(), shot.GetPixels(), 60), 0);
 
@@ -346,8 +357,9 @@ TEST(JpegImage, SurfacePictureSavesAndReadsBackTopDown)
     EXPECT_EQ(std::vector<uint8_t>(shot.GetPixels(), shot.GetPixels() + p.bgr.size()), p.bgr);
     ASSERT_TRUE(shot.Save(tmp.File("shot.jpg")));
 
+    DataFolder data(tmp);
     CJpegImage again;
-    ASSERT_TRUE(again.Load(tmp.File("shot.jpg")));
+    ASSERT_TRUE(again.Load("Shot.JPG"));
     ASSERT_EQ(again.GetWidth(), 100);
     ASSERT_EQ(again.GetHeight(), 60);
     const auto mad = MeanAbsDiff(again.GetPixels(), p.bgr.data(), 100 * 60);
@@ -364,9 +376,10 @@ TEST(JpegImage, RefusedFileIsLogged)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Ok());
     WriteBytes(tmp.File("kaputt.jpg"), {0xFF, 0xD8, 0xFF, 0xE1, 0, 0});
+    DataFolder data(tmp);
     LogLines log;
     CJpegImage image;
-    EXPECT_FALSE(image.Load(tmp.File("kaputt.jpg")));
+    EXPECT_FALSE(image.Load("kaputt.jpg"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("Invalid JPG file."), std::string::npos);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace imagetest {
 
 // Blue, green, red bytes, rows from the top.
@@ -115,11 +117,16 @@ inline std::array<double, 3> MeanAbsDiff(const uint8_t* a, const uint8_t* b, siz
 // A fresh folder under the system's temporary folder, removed again by the destructor.
 class TempFolder {
 public:
+    // Lower-case throughout: the game looks loose files up by their lower-cased names.
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvanth-img-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data()))
-            m_Path = made;
+        static int counter = 0;
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+            ("korvanth-img-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (std::filesystem::create_directories(path, ec))
+            m_Path = path.string();
     }
     ~TempFolder()
     {
