@@ -210,6 +210,11 @@ GfxMatrix Multiply(const GfxMatrix& a, const GfxMatrix& b)
     return r;
 }
 
+// Direct3D's pixel centres lie on integer coordinates, OpenGL's half a pixel further. The
+// shift stays a little short of half a pixel so that an edge through a pixel centre is decided
+// by Direct3D's top-left rule rather than by the OpenGL implementation's own tie rule.
+constexpr float kCentreShift = 0.5f - 1.0f / 64.0f;
+
 const GfxMatrix kFlipZ = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}};
 
 } // namespace
@@ -829,8 +834,8 @@ void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
             float rhw;
             std::memcpy(&rhw, src + layout.rhw, 4);
             const float w = rhw > 0.0f ? 1.0f / rhw : 1.0f;
-            const float x = (p[0] + 0.5f - float(vp.X)) / halfW - 1.0f;
-            const float y = 1.0f - (p[1] + 0.5f - float(vp.Y)) / halfH;
+            const float x = (p[0] + kCentreShift - float(vp.X)) / halfW - 1.0f;
+            const float y = 1.0f - (p[1] + kCentreShift - float(vp.Y)) / halfH;
             v.position[0] = x * w, v.position[1] = y * w, v.position[2] = p[2] * w, v.position[3] = w;
         } else {
             std::copy_n(p, 4, v.position);
@@ -902,8 +907,8 @@ void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
         gl.LoadMatrixf(modelView.m);
         // Direct3D's pixel centres: shift the picture by half a pixel up and left.
         GfxMatrix offset;
-        offset.m[12] = 1.0f / float(vp.Width);
-        offset.m[13] = -1.0f / float(vp.Height);
+        offset.m[12] = 2.0f * kCentreShift / float(vp.Width);
+        offset.m[13] = -2.0f * kCentreShift / float(vp.Height);
         const GfxMatrix projection = Multiply(Multiply(kFlipZ, m_Transforms[D3DTS_PROJECTION]), offset);
         gl.MatrixMode(GL_PROJECTION);
         gl.LoadMatrixf(projection.m);

@@ -1,0 +1,381 @@
+// The OpenGL back end against Direct3D's conventions: facing, origin, pixel centres, depth
+// range, texture transforms, camera-space coordinates, fog and read-back. Needs a display
+// (skips without one; CI runs it under Xvfb).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/OpenGLGraphicsDevice.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr uint32_t kBackground = 0xFF000000u;
+
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+struct TexVertex {
+    float x, y, z;
+    float u, v;
+};
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+};
+
+class OpenGLDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxesSuppressed(true);
+        if (!m_Window.Create("gl", kSize, kSize, false)) GTEST_SKIP() << "no display";
+        m_System = CreateOpenGLGraphicsSystem();
+        GfxPresentParameters pp;
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.hDeviceWindow = &m_Window;
+        pp.EnableAutoDepthStencil = true;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_EQ(m_System->CreateDevice(0, D3DDEVTYPE_HAL, &m_Window, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &m_Device),
+                  D3D_OK);
+        m_Device->SetRenderState(D3DRS_LIGHTING, 0);
+        m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        if (m_Device) m_Device->Release();
+        m_System.reset();
+        m_Window.Destroy();
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        std::vector<uint32_t> p;
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE(m_Device->ReadBackBuffer(p, w, h));
+        return p[size_t(y) * w + size_t(x)] | 0xFF000000u;
+    }
+    void Triangle(const ColourVertex (&v)[3])
+    {
+        m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColourVertex)), D3D_OK);
+    }
+    void ScreenQuad(float x0, float y0, float x1, float y1, float z, uint32_t colour)
+    {
+        const ScreenVertex v[4] = {{x0, y0, z, 1, colour}, {x1, y0, z, 1, colour}, {x0, y1, z, 1, colour}, {x1, y1, z, 1, colour}};
+        m_Device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    }
+    // A 2x1 texture: red left, green right, point-sampled and clamped.
+    IGfxTexture* RedGreen()
+    {
+        IGfxTexture* t = nullptr;
+        EXPECT_EQ(m_Device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+        GfxLockedRect locked;
+        t->LockRect(0, &locked, nullptr, 0);
+        static_cast<uint32_t*>(locked.pBits)[0] = 0xFFFF0000u;
+        static_cast<uint32_t*>(locked.pBits)[1] = 0xFF00FF00u;
+        t->UnlockRect(0);
+        m_Device->SetTexture(0, t);
+        m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        m_Device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        m_Device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        return t;
+    }
+    // A quad over the whole target at view depth z with the given texture coordinates.
+    void TexturedQuad(float z, const float (*uv)[3], uint32_t fvfTex)
+    {
+        struct V {
+            float x, y, z, t[3];
+        };
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        V v[4];
+        for (int i = 0; i < 4; ++i) v[i] = V{corners[i][0] * z, corners[i][1] * z, z, {uv[i][0], uv[i][1], uv[i][2]}};
+        m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1 | fvfTex);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+    }
+    // Looks down +z with a 90 degree opening; depth 0 at z = 1, 1 at z = 100.
+    void Perspective()
+    {
+        GfxMatrix p;
+        std::fill(std::begin(p.m), std::end(p.m), 0.0f);
+        p.m[0] = p.m[5] = 1.0f;
+        p.m[10] = 100.0f / 99.0f;
+        p.m[11] = 1.0f;
+        p.m[14] = -100.0f / 99.0f;
+        m_Device->SetTransform(D3DTS_PROJECTION, p);
+    }
+
+    CPlatformWindow m_Window;
+    std::unique_ptr<IGfxSystem> m_System;
+    IGfxDevice* m_Device = nullptr;
+};
+
+TEST_F(OpenGLDevice, ClockwiseTrianglesAreFrontFaces)
+{
+    const ColourVertex clockwise[3] = {{-0.8f, 0.8f, 0.5f, 0xFFFFFFFFu}, {0.8f, 0.8f, 0.5f, 0xFFFFFFFFu}, {0, -0.8f, 0.5f, 0xFFFFFFFFu}};
+    const ColourVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    const struct {
+        const char* name;
+        uint32_t cull;
+        bool clockwiseOrder;
+        bool visible;
+    } cases[] = {
+        {"default culls counter-clockwise; clockwise stays", D3DCULL_CCW, true, true},
+        {"counter-clockwise culled", D3DCULL_CCW, false, false},
+        {"CW culls clockwise", D3DCULL_CW, true, false},
+        {"CW keeps counter-clockwise", D3DCULL_CW, false, true},
+        {"no culling", D3DCULL_NONE, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        Triangle(c.clockwiseOrder ? clockwise : counter);
+        EXPECT_EQ(Pixel(32, 24), c.visible ? 0xFFFFFFFFu : kBackground);
+    }
+}
+
+TEST_F(OpenGLDevice, PositiveClipYIsTheTopRow)
+{
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const ColourVertex top[3] = {{-1.5f, 1.5f, 0.5f, 0xFFFF0000u}, {3, 1.5f, 0.5f, 0xFFFF0000u}, {-1.5f, 0.1f, 0.5f, 0xFFFF0000u}};
+    Triangle(top);
+    EXPECT_EQ(Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(0, kSize - 1), kBackground);
+}
+
+TEST_F(OpenGLDevice, PixelCentresSitOnIntegerCoordinates)
+{
+    ScreenQuad(10, 10, 20, 20, 0.5f, 0xFF00FF00u);
+    const struct {
+        int x, y;
+        bool covered;
+    } pixels[] = {{10, 10, true}, {19, 19, true}, {9, 10, false}, {20, 15, false}, {15, 9, false}, {15, 20, false}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(Pixel(p.x, p.y), p.covered ? 0xFF00FF00u : kBackground) << p.x << "," << p.y;
+
+    // Projected geometry has the same centres: clip x -1..0 covers pixel columns 0..31.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const ColourVertex half[3] = {{-1, 1, 0.5f, 0xFFFFFFFFu}, {0, 1, 0.5f, 0xFFFFFFFFu}, {0, -3, 0.5f, 0xFFFFFFFFu}};
+    Triangle(half);
+    EXPECT_EQ(Pixel(31, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(32, 0), kBackground);
+}
+
+TEST_F(OpenGLDevice, DepthRunsFromZeroToOne)
+{
+    ScreenQuad(0, 0, 32, 32, 0.3f, 0xFFFF0000u);
+    ScreenQuad(16, 16, 48, 48, 0.6f, 0xFF0000FFu); // behind: hidden where they overlap
+    EXPECT_EQ(Pixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(40, 40), 0xFF0000FFu);
+
+    // Projected depth below 0 lies in front of the near plane and is clipped.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const ColourVertex nearClipped[3] = {{-1, 1, -0.5f, 0xFFFFFFFFu}, {3, 1, -0.5f, 0xFFFFFFFFu}, {-1, -3, -0.5f, 0xFFFFFFFFu}};
+    Triangle(nearClipped);
+    EXPECT_EQ(Pixel(32, 32), kBackground);
+    const ColourVertex inside[3] = {{-1, 1, 0.1f, 0xFFFFFFFFu}, {3, 1, 0.1f, 0xFFFFFFFFu}, {-1, -3, 0.1f, 0xFFFFFFFFu}};
+    Triangle(inside);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFFFFFFu);
+}
+
+TEST_F(OpenGLDevice, TextureTransforms)
+{
+    IGfxTexture* t = RedGreen();
+    Perspective();
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float left[4][3] = {{0.1f, 0.5f, 2}, {0.1f, 0.5f, 2}, {0.1f, 0.5f, 2}, {0.1f, 0.5f, 2}};
+    const float projected[4][3] = {{0.6f, 0.5f, 2}, {0.6f, 0.5f, 2}, {0.6f, 0.5f, 2}, {0.6f, 0.5f, 2}};
+
+    // No transform: u = 0.1 samples red.
+    TexturedQuad(10, left, 0);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF0000u);
+
+    // COUNT2 on 2D coordinates takes its translation from the third row.
+    GfxMatrix shift;
+    shift.m[8] = 0.5f;
+    m_Device->SetTransform(D3DTS_TEXTURE0, shift);
+    m_Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    TexturedQuad(10, left, 0);
+    EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u);
+    GfxMatrix fourthRow;
+    fourthRow.m[12] = 0.5f; // a fourth row is not a translation for 2D input
+    m_Device->SetTransform(D3DTS_TEXTURE0, fourthRow);
+    TexturedQuad(10, left, 0);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF0000u);
+
+    // COUNT3 | PROJECTED divides by the third output: 0.6 / 2 samples red, 0.6 alone green.
+    m_Device->SetTransform(D3DTS_TEXTURE0, GfxMatrix{});
+    m_Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+    TexturedQuad(10, projected, D3DFVF_TEXCOORDSIZE3(0));
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF0000u);
+    m_Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    TexturedQuad(10, projected, D3DFVF_TEXCOORDSIZE3(0));
+    EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u);
+    t->Release();
+}
+
+TEST_F(OpenGLDevice, CameraSpaceTextureCoordinates)
+{
+    IGfxTexture* t = RedGreen();
+    Perspective();
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float none[4][3] = {};
+
+    // u = camera-space x: the left half of the picture is red, the right half green.
+    m_Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    m_Device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    TexturedQuad(10, none, 0);
+    EXPECT_EQ(Pixel(8, 32), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(56, 32), 0xFF00FF00u);
+
+    // u = 0.1 * camera-space z: in front of the camera z is positive, so z = 8 gives 0.8.
+    GfxMatrix depthToU;
+    std::fill(std::begin(depthToU.m), std::end(depthToU.m), 0.0f);
+    depthToU.m[8] = 0.1f;
+    m_Device->SetTransform(D3DTS_TEXTURE0, depthToU);
+    TexturedQuad(8, none, 0);
+    EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u);
+    TexturedQuad(2, none, 0); // 0.2: red
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF0000u);
+
+    // The view matrix moves the camera: camera-space x = world x - 100.
+    GfxMatrix view;
+    view.m[12] = -100.0f;
+    m_Device->SetTransform(D3DTS_VIEW, view);
+    m_Device->SetTransform(D3DTS_TEXTURE0, GfxMatrix{});
+    GfxMatrix world;
+    world.m[12] = 100.0f;
+    m_Device->SetTransform(D3DTS_WORLD, world);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    TexturedQuad(10, none, 0);
+    EXPECT_EQ(Pixel(8, 32), 0xFFFF0000u) << std::hex << Pixel(8, 32);
+    EXPECT_EQ(Pixel(56, 32), 0xFF00FF00u) << std::hex << Pixel(56, 32);
+    t->Release();
+}
+
+TEST_F(OpenGLDevice, LinearVertexFogAndLighting)
+{
+    Perspective();
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_FOGENABLE, 1);
+    m_Device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    m_Device->SetRenderState(D3DRS_FOGSTART, GfxFloatBits(0.0f));
+    m_Device->SetRenderState(D3DRS_FOGEND, GfxFloatBits(10.0f));
+    m_Device->SetRenderState(D3DRS_FOGCOLOR, 0xFFFFFFFFu);
+    const ColourVertex black[3] = {{-20, 20, 5, 0xFF000000u}, {60, 20, 5, 0xFF000000u}, {-20, -60, 5, 0xFF000000u}};
+    Triangle(black);
+    const uint32_t fogged = Pixel(32, 32);
+    EXPECT_NEAR(int(fogged & 0xFF), 128, 4) << std::hex << fogged;
+
+    // A directional light straight along the view axis onto a surface facing the camera.
+    m_Device->SetRenderState(D3DRS_FOGENABLE, 0);
+    m_Device->SetRenderState(D3DRS_LIGHTING, 1);
+    GfxLight light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = GfxColorValue{1, 1, 1, 1};
+    light.Direction[0] = 0, light.Direction[1] = 0, light.Direction[2] = 1;
+    m_Device->SetLight(0, light);
+    m_Device->LightEnable(0, true);
+    GfxMaterial material;
+    material.Diffuse = GfxColorValue{0.5f, 0.25f, 1.0f, 1.0f};
+    m_Device->SetMaterial(material);
+    struct Lit {
+        float x, y, z, nx, ny, nz;
+    };
+    const Lit facing[3] = {{-20, 20, 5, 0, 0, -1}, {60, 20, 5, 0, 0, -1}, {-20, -60, 5, 0, 0, -1}};
+    m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, facing, sizeof(Lit)), D3D_OK);
+    const uint32_t lit = Pixel(32, 32);
+    EXPECT_NEAR(int((lit >> 16) & 0xFF), 128, 2);
+    EXPECT_NEAR(int((lit >> 8) & 0xFF), 64, 2);
+    EXPECT_NEAR(int(lit & 0xFF), 255, 2);
+    // Turned away from the light: only the (black) ambient remains.
+    const Lit away[3] = {{-20, 20, 5, 0, 0, 1}, {60, 20, 5, 0, 0, 1}, {-20, -60, 5, 0, 0, 1}};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, away, sizeof(Lit)), D3D_OK);
+    EXPECT_EQ(Pixel(32, 32), 0xFF000000u);
+}
+
+TEST_F(OpenGLDevice, RenderTargetsAndFrontBuffer)
+{
+    IGfxTexture* target = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+    IGfxSurface* back = nullptr;
+    IGfxSurface* depth = nullptr;
+    IGfxSurface* surface = nullptr;
+    m_Device->GetRenderTarget(&back);
+    m_Device->GetDepthStencilSurface(&depth);
+    target->GetSurfaceLevel(0, &surface);
+    ASSERT_EQ(m_Device->SetRenderTarget(surface, nullptr), D3D_OK);
+    GfxViewport vp;
+    m_Device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 16u);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0);
+    ScreenQuad(0, 0, 8, 4, 0.5f, 0xFFFFFF00u); // top-left quarter
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(m_Device->ReadBackBuffer(pixels, w, h));
+    ASSERT_EQ(w, 16u);
+    EXPECT_EQ(pixels[0], 0xFFFFFF00u);
+    EXPECT_EQ(pixels[7 * 16 + 15], 0xFF112233u);
+    m_Device->SetRenderTarget(back, depth);
+
+    // Present keeps the shown picture for GetFrontBuffer.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060u, 1.0f, 0);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    IGfxSurface* grab = nullptr;
+    ASSERT_EQ(m_Device->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &grab), D3D_OK);
+    ASSERT_EQ(m_Device->GetFrontBuffer(grab), D3D_OK);
+    GfxLockedRect locked;
+    ASSERT_EQ(grab->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[5], 0xFF405060u);
+    grab->UnlockRect();
+    grab->Release();
+    surface->Release();
+    back->Release();
+    depth->Release();
+
+    // A texture drawn after it was changed shows the new contents.
+    target->Release();
+    IGfxTexture* t = RedGreen();
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct V {
+        float x, y, z, rhw, u, v;
+    } quad[4] = {{0, 0, 0.5f, 1, 0.25f, 0.5f}, {64, 0, 0.5f, 1, 0.25f, 0.5f}, {0, 64, 0.5f, 1, 0.25f, 0.5f}, {64, 64, 0.5f, 1, 0.25f, 0.5f}};
+    m_Device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF0000u);
+    GfxLockedRect texels;
+    t->LockRect(0, &texels, nullptr, 0);
+    static_cast<uint32_t*>(texels.pBits)[0] = 0xFF0000FFu;
+    t->UnlockRect(0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_EQ(Pixel(32, 32), 0xFF0000FFu);
+    t->Release();
+}
+
+TEST_F(OpenGLDevice, ShaderDrawsAreSkippedUntilTranslated)
+{
+    const uint32_t declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
+    uint32_t handle = 0;
+    ASSERT_EQ(m_Device->CreateVertexShader(declaration, "vs.1.1\nmov oPos, v0\n", 0, &handle), D3D_OK);
+    m_Device->SetVertexShader(handle);
+    const float v[3][3] = {{-1, 1, 0.5f}, {3, 1, 0.5f}, {-1, -3, 0.5f}};
+    EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 12), D3D_OK);
+    EXPECT_EQ(Pixel(32, 32), kBackground);
+    EXPECT_EQ(m_Device->DeleteVertexShader(handle), D3D_OK);
+}
+
+} // namespace
