@@ -1,5 +1,6 @@
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
+#include "core/ResourceArchiveWriter.h"
 #include "engine/BmpImage.h"
 #include "engine/JpegImage.h"
 #include "engine/TgaImage.h"
@@ -41,7 +42,11 @@ private:
 class DataFolder {
 public:
     explicit DataFolder(const TempFolder& folder) { ResourceArchive().SetFolder(folder.File("")); }
-    ~DataFolder() { ResourceArchive().SetFolder(""); }
+    ~DataFolder()
+    {
+        ResourceArchive().SetFolder("");
+        ResourceArchive().Mount("korvanth-test-none"); // forget any mounted archive
+    }
 };
 
 void PutLe32(std::vector<uint8_t>& f, size_t at, uint32_t v)
@@ -382,4 +387,34 @@ TEST(JpegImage, RefusedFileIsLogged)
     EXPECT_FALSE(image.Load("kaputt.jpg"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("Invalid JPG file."), std::string::npos);
+}
+
+TEST(ImageFiles, LoadFromArchiveEntries)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Ok());
+    const Picture p = MakePicture(6, 4, Content::Gradient);
+    CJpegImage jpeg;
+    ASSERT_TRUE(jpeg.CopyFromPixels(SurfaceOf(p, 24).data(), 6, 4, 24));
+    ASSERT_TRUE(jpeg.Save(tmp.File("packed.jpg")));
+    std::vector<uint8_t> tgaPixels = BottomUp(p);
+    CResourceArchiveWriter writer;
+    ASSERT_TRUE(writer.AddFile("textures/bild.bmp", MakeBmp(p), 1000, true));
+    ASSERT_TRUE(writer.AddFile("textures/bild.tga", MakeTga(6, 4, 24, 2, tgaPixels), 1000, true));
+    ASSERT_TRUE(writer.AddFile("textures/bild.jpg", ReadBytes(tmp.File("packed.jpg")), 1000, false));
+    ASSERT_TRUE(writer.Write(tmp.File("kvt0.qma")));
+    std::filesystem::remove(tmp.File("packed.jpg"));
+
+    DataFolder data(tmp);
+    ASSERT_EQ(ResourceArchive().Mount("kvt"), CResourceArchive::MOUNT_OK);
+    CBmpImage bmp;
+    ASSERT_TRUE(bmp.Load("Textures\\Bild.BMP"));
+    EXPECT_EQ(std::vector<uint8_t>(bmp.GetPixels(), bmp.GetPixels() + tgaPixels.size()), tgaPixels);
+    CTgaImage tga;
+    ASSERT_TRUE(tga.Load("textures/bild.tga"));
+    EXPECT_EQ(std::vector<uint8_t>(tga.GetPixels(), tga.GetPixels() + tgaPixels.size()), tgaPixels);
+    CJpegImage fromArchive;
+    ASSERT_TRUE(fromArchive.Load("textures/bild.jpg"));
+    EXPECT_EQ(fromArchive.GetWidth(), 6);
+    EXPECT_EQ(fromArchive.GetHeight(), 4);
 }
