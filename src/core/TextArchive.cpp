@@ -32,12 +32,17 @@ bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
         return true;
     if (!stream) {
         Logger().Error("CTextArchive: Kein Datenstrom zum Laden.\n");
+        m_LoadFailed = true;
         return false;
     }
     m_Reader.Attach(stream);
     m_Root = m_Tree.NewNode();
     m_Current = m_Root;
-    return ParseTree(m_Root);
+    if (!ParseTree(m_Root)) {
+        m_LoadFailed = true;
+        return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -395,6 +400,7 @@ bool CTextArchive::ValueMessage(int32_t*& block, int flags)
     if (count < 0 || count > MESSAGE_PARAMS_MAX) {
         Logger().Warning("CTextArchive: Nachricht 0x%X mit ung\xfc" "ltiger Parameterzahl %d.\n",
                          static_cast<unsigned>(id), count);
+        m_LoadFailed = true;
         return false;
     }
     // Parameters whose element is missing stay 0.
@@ -505,6 +511,7 @@ bool CTextArchive::ReadCount(const char* sizeName, int32_t& count, int flags, in
     if (count < 0 || needed > m_Current->GetChildCount()) {
         Logger().Warning("CTextArchive: Ung\xfc" "ltige Anzahl %d in \"%s\" von \"%s\".\n", count, sizeName,
                          m_Current->GetNameRaw() ? m_Current->GetNameRaw() : "");
+        m_LoadFailed = true;
         return false;
     }
     return true;

@@ -109,6 +109,10 @@ public:
     // True once any write to the stream failed or a text could not be written; the save is
     // then incomplete and must be reported as failed.
     bool HasWriteFailed() const { return m_WriteFailed; }
+    // True once the loaded text proved damaged: Attach refused it, or a container size or
+    // message size was impossible (that member was then left as it was). A savegame loader
+    // treats the whole load as failed.
+    bool HasLoadFailed() const { return m_LoadFailed; }
 
     // Raw writes (save mode). Each call is one Write of the stream: the multiplayer checksum
     // weights bytes by their position within each write, so the division must not change.
@@ -315,6 +319,7 @@ private:
     CTextArchiveReader m_Reader;
     bool m_IsChecksumDump = false;
     bool m_WriteFailed = false;
+    bool m_LoadFailed = false;
     // Name index of elements with many children, so that loading a long list stays linear.
     std::unordered_map<const CTextArchiveNode*, std::unordered_map<std::string_view, CTextArchiveNode*>> m_Index;
 };

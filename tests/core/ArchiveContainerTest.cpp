@@ -144,6 +144,7 @@ TEST(ArchiveContainerTest, DamagedCountsAreRefusedWithALogLine)
         ASSERT_NE(owned, nullptr);
         EXPECT_TRUE(owned->empty());
         EXPECT_EQ(log.lines.size(), 5u);
+        EXPECT_TRUE(in.archive.HasLoadFailed());
     }
 }
 
@@ -156,6 +157,7 @@ TEST(ArchiveContainerTest, MapsMergeListsReplace)
     std::map<int32_t, int32_t> target{{2, 99}, {3, 30}};
     EXPECT_TRUE(in.archive.SerializeIntMap("m", target, 0));
     EXPECT_EQ(target, (std::map<int32_t, int32_t>{{1, 10}, {2, 20}, {3, 30}}));
+    EXPECT_FALSE(in.archive.HasLoadFailed());
 
     std::map<std::string, int32_t> tags{{"b", 2}};
     LoadedArchive tagText("<t><mapsize>1</><k0000>a</><v0000>1</></>");

@@ -38,6 +38,7 @@ TEST(ArchiveParseTest, TreesFromText)
         LogCapture log;
         LoadedArchive in(c.input);
         EXPECT_EQ(in.attached, c.ok);
+        EXPECT_EQ(in.archive.HasLoadFailed(), !c.ok);
         EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
         // Every refused file says so in the log.
         EXPECT_EQ(!log.lines.empty(), !c.ok);

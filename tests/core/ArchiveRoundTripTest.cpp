@@ -318,6 +318,7 @@ TEST(ArchiveRoundTripTest, SaveLoadSaveGivesTheSameText)
     EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
     EXPECT_TRUE(loaded.SameAs(original));
     EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(in.archive.HasLoadFailed());
 
     const std::string second = SaveText([&](CTextArchive& ar) { ar.MemberObject("root", loaded, 0); });
     EXPECT_EQ(second, first);

@@ -174,6 +174,7 @@ TEST(ArchiveValueTest, DamagedMessageSizesAreRefused)
         EXPECT_TRUE(in.archive.MemberMessage("Msg", loaded, 0));
         EXPECT_EQ(loaded, nullptr);
         EXPECT_FALSE(log.lines.empty());
+        EXPECT_TRUE(in.archive.HasLoadFailed());
     }
 }
 
