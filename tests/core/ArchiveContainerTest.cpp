@@ -216,65 +216,51 @@ TEST(ArchiveContainerTest, EmptyContainersHoldOnlyTheirSize)
               "<l><listsize>0</></><a><arraysize>0</></><m><mapsize>0</></><ids><listsize>0</></>");
 }
 
+struct IdLists {
+    CIntList a;
+    CIntList lists[2];
+    TimedHid hid;
+    CTimedHidList timed;
+    CTimedHidList timedLists[1];
+};
+
 TEST(ArchiveContainerTest, IdListSavedForms)
 {
-    CIntList a;
-    a.AddTail(3);
-    a.AddTail(-4);
-    CIntList lists[2];
-    lists[1].AddTail(8);
-    TimedHid hid{12, 345};
-    CTimedHidList timed;
-    timed.AddTail({1, 2});
-    CTimedHidList timedLists[1];
-    timedLists[0].AddTail({5, 6});
+    IdLists original;
+    original.a.AddTail(3);
+    original.a.AddTail(-4);
+    original.lists[1].AddTail(8);
+    original.hid = {12, 345};
+    original.timed.AddTail({1, 2});
+    original.timedLists[0].AddTail({5, 6});
     struct Case {
         const char* expected;
-        std::function<void(CTextArchive&)> write;
+        std::function<void(CTextArchive&, IdLists&)> serialize;
     };
     const Case cases[] = {
-        {"<l><listsize>2</><i0000>3</><i0001>-4</></>", [&](CTextArchive& ar) { ar.MemberIntList("l", a, 0); }},
-        {"<listsize>2</><i0000>3</><i0001>-4</>", [&](CTextArchive& ar) { ar.IntListBody(a, 0); }},
+        {"<l><listsize>2</><i0000>3</><i0001>-4</></>",
+         [](CTextArchive& ar, IdLists& d) { ar.MemberIntList("l", d.a, 0); }},
+        {"<listsize>2</><i0000>3</><i0001>-4</>", [](CTextArchive& ar, IdLists& d) { ar.IntListBody(d.a, 0); }},
         {"<f><fixedsize>2</><i0000><listsize>0</></><i0001><listsize>1</><i0000>8</></></>",
-         [&](CTextArchive& ar) { ar.MemberIntListArray("f", lists, 2, 0); }},
+         [](CTextArchive& ar, IdLists& d) { ar.MemberIntListArray("f", d.lists, 2, 0); }},
         {"<fixedsize>2</><i0000><listsize>0</></><i0001><listsize>1</><i0000>8</></>",
-         [&](CTextArchive& ar) { ar.MemberFixedIntLists(lists, 2, 0); }},
-        {"<h><HID>12</><TimeStamp>345</></>", [&](CTextArchive& ar) { ar.MemberTimedHid("h", hid, 0); }},
+         [](CTextArchive& ar, IdLists& d) { ar.MemberFixedIntLists(d.lists, 2, 0); }},
+        {"<h><HID>12</><TimeStamp>345</></>", [](CTextArchive& ar, IdLists& d) { ar.MemberTimedHid("h", d.hid, 0); }},
         {"<t><listsize>1</><i0000><HID>1</><TimeStamp>2</></></>",
-         [&](CTextArchive& ar) { ar.MemberTimedHidList("t", timed, 0); }},
-        {"<listsize>1</><i0000><HID>1</><TimeStamp>2</></>", [&](CTextArchive& ar) { ar.TimedHidListBody(timed, 0); }},
+         [](CTextArchive& ar, IdLists& d) { ar.MemberTimedHidList("t", d.timed, 0); }},
+        {"<listsize>1</><i0000><HID>1</><TimeStamp>2</></>",
+         [](CTextArchive& ar, IdLists& d) { ar.TimedHidListBody(d.timed, 0); }},
         {"<ta><fixedsize>1</><i0000><listsize>1</><i0000><HID>5</><TimeStamp>6</></></></>",
-         [&](CTextArchive& ar) { ar.MemberTimedHidListArray("ta", timedLists, 1, 0); }},
+         [](CTextArchive& ar, IdLists& d) { ar.MemberTimedHidListArray("ta", d.timedLists, 1, 0); }},
     };
     for (const Case& c : cases) {
-        std::string text = SaveText(c.write);
+        std::string text = SaveText([&](CTextArchive& ar) { c.serialize(ar, original); });
         EXPECT_EQ(text, c.expected);
-        // Loading what was written and writing it again gives the same text.
         LoadedArchive in(text);
         ASSERT_TRUE(in.attached);
-        CIntList a2;
-        CIntList lists2[2];
-        TimedHid hid2;
-        CTimedHidList timed2;
-        CTimedHidList timedLists2[1];
-        in.archive.MemberIntList("l", a2, -1);
-        in.archive.IntListBody(a2, -1);
-        in.archive.MemberIntListArray("f", lists2, 2, -1);
-        in.archive.MemberFixedIntLists(lists2, 2, -1);
-        in.archive.MemberTimedHid("h", hid2, -1);
-        in.archive.MemberTimedHidList("t", timed2, -1);
-        in.archive.TimedHidListBody(timed2, -1);
-        in.archive.MemberTimedHidListArray("ta", timedLists2, 1, -1);
-        if (text.find("<HID>12") != std::string::npos)
-            EXPECT_EQ(hid2, hid);
-        if (text.find("<i0001>-4") != std::string::npos)
-            EXPECT_EQ(a2, a);
-        if (text.find("<i0000>8") != std::string::npos)
-            EXPECT_EQ(lists2[1], lists[1]);
-        if (text.find("<HID>1<") != std::string::npos)
-            EXPECT_EQ(timed2, timed);
-        if (text.find("<HID>5") != std::string::npos)
-            EXPECT_EQ(timedLists2[0], timedLists[0]);
+        IdLists loaded;
+        c.serialize(in.archive, loaded);
+        EXPECT_EQ(SaveText([&](CTextArchive& ar) { c.serialize(ar, loaded); }), c.expected);
     }
 }
 
