@@ -203,9 +203,17 @@ bool CRenderDevice::ResetDevice()
     if (!m_pDevice) return false;
     DeleteAllStateBlocks();
     ReleaseRenderTargets();
+    // While the device is lost this waits as long as it takes (the window may stay minimised);
+    // a device that may be reset but keeps refusing would hang the program, so that gives up.
+    constexpr int kRefusalsAllowed = 50;
+    int refusals = 0;
     for (;;) {
         m_LastResult = m_pDevice->Reset(m_PresentParams);
         if (GfxSucceeded(m_LastResult)) break;
+        if (m_LastResult != D3DERR_DEVICELOST && ++refusals >= kRefusalsAllowed) {
+            Logger().Error("Grafikger\xe4t l\xe4sst sich nicht zur\xfc" "cksetzen (0x%08X)", uint32_t(m_LastResult));
+            return false;
+        }
         // Wait until the device may be reset; every other answer means "ask again".
         for (;;) {
             m_LastResult = m_pDevice->TestCooperativeLevel();
@@ -227,7 +235,7 @@ bool CRenderDevice::ChangeDisplayMode(int width, int height, int colourDepth, ui
     m_PresentParams.BackBufferHeight = uint32_t(height);
     m_PresentParams.FullScreen_RefreshRateInHz = refreshRate;
     m_PresentParams.BackBufferFormat = format;
-    ResetDevice();
+    if (!ResetDevice()) return false;
     m_Width = width;
     m_Height = height;
     m_BackBufferFormat = format;

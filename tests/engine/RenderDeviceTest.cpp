@@ -140,6 +140,22 @@ TEST_F(RenderDeviceTest, ResetDropsBlocksRecreatesRenderTargetsAndAllowsRecordin
     EXPECT_EQ(rd->GetTextureMemory(), 0);
 }
 
+TEST_F(RenderDeviceTest, ResetGivesUpOnADeviceThatKeepsRefusing)
+{
+    auto rd = MakeReady();
+    // A default-pool texture the device does not know about blocks every reset.
+    IGfxTexture* stray = nullptr;
+    ASSERT_EQ(rd->GetD3DDevice()->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &stray),
+              D3D_OK);
+    Device(*rd)->SimulateDeviceLost(2);
+    EXPECT_FALSE(rd->ResetDevice());
+    EXPECT_EQ(rd->GetLastResult(), D3DERR_INVALIDCALL);
+    EXPECT_FALSE(rd->ChangeDisplayMode(640, 480, 32, 60));
+    EXPECT_EQ(rd->GetWidth(), 320);
+    stray->Release();
+    EXPECT_TRUE(rd->ResetDevice());
+}
+
 TEST_F(RenderDeviceTest, ChangeDisplayModeResetsWithTheNewSize)
 {
     auto rd = MakeReady();
