@@ -35,11 +35,12 @@ int32_t SearchKeys(uint32_t t, int32_t n, KeyCursor& cursor, float scale, TimeOf
             s = ScaledKeyTime(timeOf(i), scale);
         }
     } else if (s < t) {
-        // last >= t, so this stops at n - 1 at the latest.
-        do {
+        // The cursor's time may not be its key's (a default cursor, another scale): never
+        // step past the last key.
+        while (s < t && i < n - 1) {
             ++i;
             s = ScaledKeyTime(timeOf(i), scale);
-        } while (s < t && i < n - 1);
+        }
     }
     cursor.index = i;
     cursor.time = s;

@@ -40,6 +40,11 @@ TEST(KeyTrack, SearchFindsFirstKeyAtOrAfterTime)
         {"stays when equal", {1, 100}, 100, 1.0f, 1, 100, 0, 1.0f},
         {"stale cursor starts over", {7, 5}, 150, 1.0f, 2, 200, 1, 0.5f},
     };
+    // A default cursor on a track whose only key lies later must not step past it.
+    BoneTrack late = TrackWithTimes({250});
+    KeyCursor defaultCursor;
+    EXPECT_EQ(&late.m_PositionKeys[0], FindBonePositionKey(1, late, defaultCursor, 1.0f));
+    EXPECT_EQ(0, defaultCursor.index);
     for (const Case& c : cases) {
         KeyCursor cursor = c.start;
         const PositionKey* key = FindBonePositionKey(c.t, track, cursor, c.scale);
