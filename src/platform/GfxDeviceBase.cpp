@@ -204,6 +204,7 @@ void CGfxDeviceBase::Trace(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    std::lock_guard<std::mutex> lock(m_LogLock);
     m_Log.emplace_back(line);
 }
 

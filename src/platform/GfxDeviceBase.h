@@ -294,5 +294,6 @@ private:
     uint32_t m_NextShader = 1;
     bool m_InScene = false;
     bool m_Tracing = false;
+    std::mutex m_LogLock; // loader threads create textures while the main thread draws
     std::vector<std::string> m_Log;
 };

@@ -476,18 +476,33 @@ GfxResult COpenGLGfxDevice::OnPresent()
     return D3D_OK;
 }
 
-bool COpenGLGfxDevice::OnReset(const GfxPresentParameters& params)
+namespace {
+
+// Full screen takes the display mode closest to the back buffer; windowed keeps the window as
+// the player sized it (Present scales the back buffer into it).
+void ApplyWindowMode(SDL_Window* window, const GfxPresentParameters& params)
 {
-    SDL_Window* window = static_cast<SDL_Window*>(m_Window);
     if (!params.Windowed) {
         SDL_DisplayMode wanted{}, mode{};
         wanted.w = int(params.BackBufferWidth);
         wanted.h = int(params.BackBufferHeight);
         wanted.refresh_rate = int(params.FullScreen_RefreshRateInHz);
-        if (SDL_GetClosestDisplayMode(0, &wanted, &mode)) SDL_SetWindowDisplayMode(window, &mode);
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (SDL_GetClosestDisplayMode(display, &wanted, &mode)) SDL_SetWindowDisplayMode(window, &mode);
+        SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
+            Logger().Warning("Vollbild nicht m\xf6glich: %s", SDL_GetError());
+    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
     }
-    SDL_SetWindowFullscreen(window, params.Windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-    SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
+}
+
+} // namespace
+
+bool COpenGLGfxDevice::OnReset(const GfxPresentParameters& params)
+{
+    ApplyWindowMode(static_cast<SDL_Window*>(m_Window), params);
     SDL_GL_SetSwapInterval(params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (m_FrontTexture) m_Gl->DeleteTextures(1, &m_FrontTexture), m_FrontTexture = 0;
     return true;
@@ -1006,6 +1021,7 @@ public:
             return D3DERR_NOTAVAILABLE;
         }
         SDL_GL_MakeCurrent(sdlWindow, context);
+        ApplyWindowMode(sdlWindow, *params);
         auto* gl = new COpenGLGfxDevice(sdlWindow, context, *params, Caps(), behaviourFlags);
         if (!gl->Initialise()) {
             gl->Release();

@@ -335,4 +335,41 @@ TEST_F(OpenGLScene, PictureMatchesReference)
     EXPECT_LE(differing, int(p.argb.size() / 200)) << differing << " pixels differ";
 }
 
+TEST(OpenGLDevice, FullScreenResetAndDisplayModeChange)
+{
+    SetMessageBoxesSuppressed(true);
+    CPlatformWindow window;
+    if (!window.Create("Korvanth", 320, 240, false)) GTEST_SKIP() << "no display";
+    CRenderDevice rd(CreateOpenGLGraphicsSystem());
+    ASSERT_TRUE(rd.ChooseDepthFormat(&window, 0, D3DDEVTYPE_HAL, 320, 240, D3DFMT_X8R8G8B8, 0, false, true, false,
+                                     false, 2));
+    EXPECT_FALSE(rd.IsWindowed());
+    EXPECT_EQ(rd.GetDepthStencilFormat(), GfxFormat(D3DFMT_D24S8));
+    RenderTarget* target = nullptr;
+    ASSERT_TRUE(rd.CreateRenderTarget(target, 32, 32, D3DFMT_X8R8G8B8));
+    rd.Clear(0xFF806040u, 1.0f);
+    rd.Present();
+    Picture p;
+    ASSERT_TRUE(rd.GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    EXPECT_EQ(p.width, 320u);
+    EXPECT_EQ(p.At(100, 100), 0x806040u);
+
+    ASSERT_TRUE(rd.ResetDevice());
+    EXPECT_EQ(target->generation, 2);
+    ASSERT_TRUE(rd.ChangeDisplayMode(160, 120, 32, 0));
+    rd.Clear(0xFF102030u, 1.0f);
+    ASSERT_TRUE(rd.GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    EXPECT_EQ(p.width, 160u);
+    EXPECT_EQ(p.height, 120u);
+    EXPECT_EQ(p.At(159, 119), 0x102030u);
+    // The render target came back usable.
+    IGfxSurface* surface = nullptr;
+    ASSERT_EQ(target->texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(rd.GetD3DDevice()->SetRenderTarget(surface, nullptr), D3D_OK);
+    rd.ClearTarget(0xFF00FF00u);
+    ASSERT_TRUE(rd.GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    EXPECT_EQ(p.At(31, 31), 0x00FF00u);
+    surface->Release();
+}
+
 } // namespace
