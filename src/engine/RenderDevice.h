@@ -14,6 +14,10 @@
 #include "platform/GraphicsDevice.h"
 
 class CPlatformWindow;
+class CTextureCache;
+struct TextureCacheDeleter {
+    void operator()(CTextureCache* cache) const;
+};
 
 // A render-target texture. The generation counts re-creations after device resets: a holder
 // that remembers the generation it drew with can tell that the contents are gone.
@@ -179,6 +183,8 @@ public:
     GfxFormat m_CompressedTextureFormat = D3DFMT_DXT3;
     // Held by every texture load of the texture cache (loader threads included).
     std::recursive_mutex m_TextureLock;
+    // The texture and image-surface caches (engine/TextureCache.h), made on first use.
+    CTextureCache& GetTextureCache();
 
 private:
     bool DrawUP(uint32_t fvf, uint32_t type, uint32_t primitives, const void* vertices, uint32_t stride);
@@ -204,6 +210,7 @@ private:
     int32_t m_TextureMemory = 0;
     float m_FrustumPlanes[6][4] = {};
     std::list<RenderTarget*> m_RenderTargets;
+    std::unique_ptr<CTextureCache, TextureCacheDeleter> m_pTextureCache;
     std::map<std::string, StateBlockEntry*> m_StateBlocks;
     std::string m_CurrentStateBlock;
 };

@@ -281,3 +281,12 @@ int32_t CTextureCache::GetReferenceCount(const std::string& key)
     auto found = m_Textures.find(key);
     return found == m_Textures.end() ? 0 : found->second->references;
 }
+
+void TextureCacheDeleter::operator()(CTextureCache* cache) const { delete cache; }
+
+CTextureCache& CRenderDevice::GetTextureCache()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_TextureLock);
+    if (!m_pTextureCache) m_pTextureCache.reset(new CTextureCache(*this));
+    return *m_pTextureCache;
+}
