@@ -112,14 +112,15 @@ void Libjpeg(benchmark::State& state, int index)
     state.SetBytesProcessed(int64_t(state.iterations()) * s.width * s.height * 4);
 }
 
-// Prints, after the usual table, how many times longer our decoder takes per picture.
+// Prints, after the usual table, how many times longer our decoder takes per picture
+// (CPU time, which a busy machine disturbs less than wall time).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                m_Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                m_Times[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -129,7 +130,7 @@ public:
             const auto ours = m_Times.find(std::string("ours/") + s.name);
             const auto turbo = m_Times.find(std::string("libjpeg-turbo/") + s.name);
             if (ours != m_Times.end() && turbo != m_Times.end() && turbo->second > 0)
-                std::printf("%-14s ours / libjpeg-turbo = %.2f\n", s.name, ours->second / turbo->second);
+                std::printf("%-14s ours / libjpeg-turbo = %.2f (CPU time)\n", s.name, ours->second / turbo->second);
         }
     }
 

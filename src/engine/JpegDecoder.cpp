@@ -1,5 +1,6 @@
 #include "engine/JpegDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -57,14 +58,39 @@ const ColourTables& Tables()
 
 inline unsigned Be16(const uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
 
-// Keeps a float inside the int range before it is truncated.
+// Keeps a float inside the int range before it is truncated (corrupt data can push the
+// transform far outside the sample range).
 inline int TruncClamped(float v)
 {
-    if (!(v > -1073741824.0f))
-        return -1073741824;
-    if (v > 1073741824.0f)
-        return 1073741824;
+    v = std::min(std::max(v, -1073741824.0f), 1073741824.0f);
     return static_cast<int>(v);
+}
+
+// One MCU from its decoded blocks into the picture: luma H x V blocks, one chroma sample
+// per H x V pixels.
+template <int H, int V>
+void ConvertMcu(const uint8_t (*yBlocks)[64], const uint8_t* cb, const uint8_t* cr, uint8_t* base,
+                size_t stride)
+{
+    const ColourTables& tab = Tables();
+    for (int i = 0; i < 8 * V; ++i) {
+        uint8_t* o = base + size_t(i) * stride;
+        const uint8_t* cbRow = cb + (i / V) * 8;
+        const uint8_t* crRow = cr + (i / V) * 8;
+        for (int half = 0; half < H; ++half) {
+            const uint8_t* y = yBlocks[(i >> 3) * H + half] + (i & 7) * 8;
+            for (int j = 0; j < 8; ++j) {
+                const int c = (half * 8 + j) / H;
+                const int cbv = cbRow[c], crv = crRow[c];
+                const int lum = y[j] + 512;
+                o[0] = tab.clamp[lum + tab.blue[cbv]];
+                o[1] = tab.clamp[lum + tab.green[crv * 256 + cbv]];
+                o[2] = tab.clamp[lum + tab.red[crv]];
+                o[3] = 0xFF;
+                o += 4;
+            }
+        }
+    }
 }
 
 // Floating-point AAN inverse DCT, columns first, then rows.
@@ -521,6 +547,7 @@ bool JpegDecoder::DecodeBlock(Component& comp, uint8_t* out)
     comp.prediction = static_cast<int16_t>(comp.prediction + ReceiveExtend(s));
     coef[0] = comp.prediction;
     const HuffTable& ac = m_Ac[comp.acTable];
+    bool acSeen = false;
     for (int k = 1; k < 64;) {
         const int rs = DecodeSymbol(ac);
         if (rs < 0)
@@ -531,6 +558,7 @@ bool JpegDecoder::DecodeBlock(Component& comp, uint8_t* out)
             if (k > 63)
                 return false;
             coef[kNatural[k]] = ReceiveExtend(size);
+            acSeen = true;
             ++k;
         } else if (run == 15) {
             k += 16;
@@ -538,7 +566,14 @@ bool JpegDecoder::DecodeBlock(Component& comp, uint8_t* out)
             break;
         }
     }
-    InverseDct(coef, m_Quant[comp.quantTable], out);
+    const float* quant = m_Quant[comp.quantTable];
+    if (!acSeen) {
+        // Without AC terms every output of the transform equals the DC term.
+        const int x = (TruncClamped(float(coef[0]) * quant[0]) + 4) >> 3;
+        std::memset(out, Tables().rangeLimit[x & 1023], 64);
+        return true;
+    }
+    InverseDct(coef, quant, out);
     return true;
 }
 
@@ -564,7 +599,6 @@ int JpegDecoder::Decode()
 {
     if (!m_HeaderRead || !m_Out)
         return Fail("No JPEG header read");
-    const ColourTables& tab = Tables();
     m_BitPos = m_ScanStart;
     m_BitBuffer = 0;
     m_BitCount = 0;
@@ -590,22 +624,14 @@ int JpegDecoder::Decode()
                 return Fail("Corrupt JPEG data");
 
             uint8_t* base = m_Out.get() + size_t(my) * mcuH * stride + size_t(mx) * mcuW * 4;
-            for (int i = 0; i < mcuH; ++i) {
-                uint8_t* o = base + size_t(i) * stride;
-                const uint8_t* yLeft = yBlocks[(i >> 3) * h] + (i & 7) * 8;
-                const uint8_t* yRight = yBlocks[(i >> 3) * h + h - 1] + (i & 7) * 8;
-                const int cRow = (i / v) * 8;
-                for (int j = 0; j < mcuW; ++j) {
-                    const int y = (j < 8 ? yLeft[j] : yRight[j - 8]) + 512;
-                    const int c = cRow + j / h;
-                    const int cbv = cb[c], crv = cr[c];
-                    o[0] = tab.clamp[y + tab.blue[cbv]];
-                    o[1] = tab.clamp[y + tab.green[crv * 256 + cbv]];
-                    o[2] = tab.clamp[y + tab.red[crv]];
-                    o[3] = 0xFF;
-                    o += 4;
-                }
-            }
+            if (h == 1 && v == 1)
+                ConvertMcu<1, 1>(yBlocks, cb, cr, base, stride);
+            else if (h == 2 && v == 1)
+                ConvertMcu<2, 1>(yBlocks, cb, cr, base, stride);
+            else if (h == 1)
+                ConvertMcu<1, 2>(yBlocks, cb, cr, base, stride);
+            else
+                ConvertMcu<2, 2>(yBlocks, cb, cr, base, stride);
 
             ++mcuCount;
             if (m_RestartEnabled && mcuCount % m_RestartInterval == 0 && mcuCount < mcuTotal) {
