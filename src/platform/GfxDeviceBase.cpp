@@ -902,12 +902,17 @@ GfxResult CGfxDeviceBase::GetFrontBuffer(IGfxSurface* destination)
 {
     Trace("GetFrontBuffer");
     auto* dst = static_cast<CGfxSurface*>(destination);
-    if (!dst || dst->m_Kind != CGfxSurface::IMAGE || dst->m_Desc.Format != D3DFMT_A8R8G8B8 ||
-        dst->m_Desc.Width != m_BackBuffer->m_Desc.Width || dst->m_Desc.Height != m_BackBuffer->m_Desc.Height)
+    const uint32_t w = m_BackBuffer->m_Desc.Width, h = m_BackBuffer->m_Desc.Height;
+    if (!dst || dst->m_Kind != CGfxSurface::IMAGE || dst->m_Desc.Format != D3DFMT_A8R8G8B8 || dst->m_Desc.Width < w ||
+        dst->m_Desc.Height < h)
         return D3DERR_INVALIDCALL;
     std::vector<uint32_t> argb;
-    if (!ReadFrontPixels(argb) || argb.size() * 4 != dst->m_Data.size()) return D3DERR_INVALIDCALL;
-    std::memcpy(dst->m_Data.data(), argb.data(), dst->m_Data.size());
+    if (!ReadFrontPixels(argb) || argb.size() != size_t(w) * h) return D3DERR_INVALIDCALL;
+    // The picture goes to the top left; a larger (desktop-sized) surface is black elsewhere.
+    std::fill(dst->m_Data.begin(), dst->m_Data.end(), 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            std::memcpy(dst->m_Data.data() + size_t(y) * dst->m_Pitch + size_t(x) * 4, &argb[size_t(y) * w + x], 4);
     ++dst->m_Version;
     return D3D_OK;
 }

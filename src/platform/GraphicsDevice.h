@@ -644,7 +644,8 @@ public:
     // buffer may be sources); rects null = the whole source to (0, 0).
     virtual GfxResult CopyRects(IGfxSurface* src, const GfxRect* srcRects, uint32_t count, IGfxSurface* dst,
                                 const GfxPoint* dstPoints) = 0;
-    // The last presented picture into an A8R8G8B8 image surface of the back buffer's size.
+    // The last presented picture into an A8R8G8B8 image surface at least the back buffer's
+    // size (a desktop-sized one gets the picture at its top left).
     virtual GfxResult GetFrontBuffer(IGfxSurface* destination) = 0;
 
     virtual GfxResult GetBackBuffer(uint32_t index, IGfxSurface** surface) = 0;

@@ -357,6 +357,24 @@ TEST_F(NullDevice, ClearFillsTheTargetAndCopyRectsReadsIt)
     EXPECT_EQ(m_Device->CopyRects(back, &tooBig, 1, copy, &at), D3DERR_INVALIDCALL);
     copy->Release();
     back->Release();
+
+    // The front buffer is what the last Present showed, at the top left of a larger surface.
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    IGfxSurface* desktop = nullptr;
+    ASSERT_EQ(m_Device->CreateImageSurface(100, 50, D3DFMT_A8R8G8B8, &desktop), D3D_OK);
+    ASSERT_EQ(m_Device->GetFrontBuffer(desktop), D3D_OK);
+    ASSERT_EQ(desktop->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* front = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(front[0], 0xFF102030u);
+    EXPECT_EQ(front[5 * 100 + 10], 0xFFFF0000u);
+    EXPECT_EQ(front[40 * 100 + 80], 0u);
+    desktop->UnlockRect();
+    desktop->Release();
+    IGfxSurface* small = nullptr;
+    ASSERT_EQ(m_Device->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &small), D3D_OK);
+    EXPECT_EQ(m_Device->GetFrontBuffer(small), D3DERR_INVALIDCALL);
+    small->Release();
 }
 
 } // namespace
