@@ -136,6 +136,9 @@ TEST(AdapterModesLive, EnumeratesTheRunningDisplay)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland))
         GTEST_SKIP() << "no display";
+    // Without a session bus (Xvfb) libdbus leaks what SDL's video start-up asks of it; the
+    // display queries need no bus.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     CAdapterEnumerator modes;
     ASSERT_TRUE(modes.Enumerate());
     ASSERT_GE(modes.GetAdapterCount(), 1);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -331,6 +332,9 @@ TEST(GfxConfigLive, DetectsTheRunningCard)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland))
         GTEST_SKIP() << "no display";
+    // Without a session bus (Xvfb) libdbus leaks what SDL's video start-up asks of it; the
+    // display queries need no bus.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const fs::path previous = fs::current_path();
     fs::current_path(KORVANTH_SOURCE_DIR);
     CGfxConfig config;

@@ -275,6 +275,9 @@ TEST(DisplayLive, ModesAndIdentityOfTheRunningDisplay)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland))
         GTEST_SKIP() << "no display";
+    // Without a session bus (Xvfb) libdbus leaks what SDL's video start-up asks of it; the
+    // display queries need no bus.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     std::vector<std::vector<DisplayMode>> adapters;
     ASSERT_TRUE(CDisplay::QueryAdapterModes(adapters));
     ASSERT_FALSE(adapters.empty());
