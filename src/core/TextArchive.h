@@ -185,6 +185,8 @@ public:
     bool MemberSignedByte(const char* name, int8_t& value, int flags) { return Member(name, value, flags); }
     bool MemberMessage(const char* name, int32_t*& block, int flags) { return Member(name, block, flags); }
     bool MemberObject(const char* name, CSerializable& object, int flags) { return Member(name, object, flags); }
+    bool MemberPoint3D(const char* name, CSerializable& point, int flags) { return Member(name, point, flags); }
+    bool MemberAnimList(const char* name, CSerializable& list, int flags) { return Member(name, list, flags); }
     template <archive_detail::Vector3Like V> bool MemberVector3(const char* name, V& v, int flags)
     {
         return Member(name, v, flags);

@@ -31,7 +31,13 @@ public:
     CTextArchiveReader(const CTextArchiveReader&) = delete;
     CTextArchiveReader& operator=(const CTextArchiveReader&) = delete;
 
-    void Attach(CFile* stream) { m_Stream = stream; }
+    // Binds a stream; bytes still buffered from an earlier one are dropped.
+    void Attach(CFile* stream)
+    {
+        m_Stream = stream;
+        m_ReadValid = m_ReadPos = 0;
+        m_PushedBack = m_StreamEnded = false;
+    }
     // Length of the next token (token points at it, zero-terminated, writable); 0 when there
     // is none, and GetStop tells why.
     int NextToken(char*& token, bool& isTag);
