@@ -30,6 +30,11 @@ pid_t StartGame(const std::string& folder, int frameLimit, const std::vector<std
         _exit(120);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
+    // In a sanitizer build the system libraries under the window layer (D-Bus) keep memory
+    // to the end of the process; heap errors still end the game, and the shell's own leaks
+    // are checked by the in-process tests.
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
     std::vector<std::string> argv;
     if (!ownDisplay) {
         argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
