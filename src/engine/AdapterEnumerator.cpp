@@ -1,8 +1,17 @@
 #include "engine/AdapterEnumerator.h"
 
 #include "core/Logger.h"
+#include "platform/GraphicsDevice.h"
 
 #include <algorithm>
+
+// Mode formats and device formats are the same numbers: callers pass either.
+namespace {
+constexpr bool SameNumber(uint32_t mode, GfxFormat device) { return mode == device; }
+} // namespace
+static_assert(SameNumber(DISPLAYFMT_X8R8G8B8, D3DFMT_X8R8G8B8) && SameNumber(DISPLAYFMT_R5G6B5, D3DFMT_R5G6B5) &&
+              SameNumber(DISPLAYFMT_A8R8G8B8, D3DFMT_A8R8G8B8) && SameNumber(DISPLAYFMT_X1R5G5B5, D3DFMT_X1R5G5B5) &&
+              SameNumber(DISPLAYFMT_A1R5G5B5, D3DFMT_A1R5G5B5) && SameNumber(DISPLAYFMT_R8G8B8, D3DFMT_R8G8B8));
 
 bool CAdapterEnumerator::Enumerate()
 {
