@@ -1,5 +1,7 @@
 #include "engine/JpegDecoder.h"
 
+#include "engine/ImageFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -356,8 +358,7 @@ bool JpegDecoder::ReadFrame(size_t pos, size_t length)
         return Fail("Only truecolor JPGS supported");
     if (length < 6 + 9)
         return Fail("Invalid JPG file.");
-    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE ||
-        int64_t(width) * height > MAX_PIXELS)
+    if (!ImageSizeAllowed(width, height))
         return Fail("Invalid image size");
     bool seen[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {

@@ -1,9 +1,9 @@
 #pragma once
 // Baseline JFIF decoder: 8-bit YCbCr in one interleaved scan, Huffman coded, optional
 // restart intervals, luma sampled 1x1, 2x1, 1x2 or 2x2 against one chroma sample per MCU.
-// Anything else is refused with a text kept in LastError(). One instance decodes one
-// picture at a time: ReadHeader, Decode, TakeImage. Nothing throws; every allocation is
-// non-throwing, and a failed one is a refusal like any other.
+// Anything else, and pictures beyond ImageSizeAllowed(), is refused with a text kept in
+// LastError(). One instance decodes one picture at a time: ReadHeader, Decode, TakeImage.
+// Nothing throws; every allocation is non-throwing, and a failed one is a refusal too.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,10 +11,6 @@
 
 class JpegDecoder {
 public:
-    // Larger pictures are refused before anything is allocated for them.
-    static constexpr int MAX_SIDE = 16384;
-    static constexpr int64_t MAX_PIXELS = int64_t(64) * 1024 * 1024;
-
     JpegDecoder();
     ~JpegDecoder();
     JpegDecoder(const JpegDecoder&) = delete;
