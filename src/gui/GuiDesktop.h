@@ -17,6 +17,9 @@ public:
     void RestartMenuMusic() {}
     virtual void DrawMenuBackground(GuiRect clip) { (void)clip; }
     bool IsVisible() const { return m_bVisible; }
+    CMainControl* GetMainControl() const { return m_pMainControl; }
+    int GetDesignWidth() const { return m_DesignWidth; }
+    int GetDesignHeight() const { return m_DesignHeight; }
 
 private:
     CMainControl* m_pMainControl;

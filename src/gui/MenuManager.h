@@ -19,6 +19,8 @@ public:
     int GetOpenDialogCount() const { return (int)m_Open.size(); }
     void Reset() { m_Open.clear(); }
     const std::vector<std::string>& GetOpenDialogs() const { return m_Open; }
+    CMainControl* GetMainControl() const { return m_pMainControl; }
+    CGeneralCommandGroup* GetCommandGroup() const { return m_pGroup; }
 
 private:
     CMainControl* m_pMainControl;

@@ -10,6 +10,7 @@ class CMainControl;
 class CGeneralCommandGroup : public CCommandGroup {
 public:
     explicit CGeneralCommandGroup(CMainControl* control) : CCommandGroup("general"), m_pMainControl(control) {}
+    CMainControl* GetMainControl() const { return m_pMainControl; }
 
 private:
     CMainControl* m_pMainControl;

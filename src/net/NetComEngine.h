@@ -18,6 +18,7 @@ public:
     CNetComEngine(CMainControl* control, CGeneralCommandGroup* group) : m_pMainControl(control), m_pGroup(group) {}
 
     void SetSinglePlayer() { m_bNetworkGame = false; }
+    CGeneralCommandGroup* GetCommandGroup() const { return m_pGroup; }
     bool IsNetworkGame() const { return m_bNetworkGame; }
     void CloseSession() {}
     // Any thread: a received block for the frame step.
