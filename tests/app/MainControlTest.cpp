@@ -2,6 +2,7 @@
 
 #include "TestFolder.h"
 #include "app/MainControl.h"
+#include "app/MainFrame.h"
 #include "app/Settings.h"
 #include "gui/MenuManager.h"
 
@@ -159,4 +160,61 @@ TEST_F(MainControlTest, DisplayModeOfOtherDepthIsIgnored)
 {
     m_Control->ChangeDisplayMode(800, 600, 24);
     EXPECT_EQ(g_pSettings->ScreenXSize, 1024);
+}
+
+namespace {
+
+MessageBlock TakeInput(CMainControl& control)
+{
+    MessageBlock out;
+    control.GetQueues().TakeInputMessage(out);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MainControlTest, ActivationBecomesPauseOrResume)
+{
+    struct Case {
+        int screenFormat;  // 0 full screen
+        uint32_t state;
+        bool minimised;
+        int32_t paused;
+    };
+    const Case cases[] = {
+        {1, WA_ACTIVE, false, 0},
+        {1, WA_INACTIVE, false, 0},  // windowed: only minimising pauses
+        {1, WA_ACTIVE, true, 1},
+        {0, WA_ACTIVE, false, 0},
+        {0, WA_INACTIVE, false, 1},
+        {0, 2, false, 1},            // activated by a click: paused in full screen
+    };
+    CMainFrame frame;
+    frame.SetMainControl(m_Control.get());
+    for (const Case& c : cases) {
+        g_pSettings->ScreenFormat = c.screenFormat;
+        m_Control->ClearInputQueue();
+        frame.OnActivate(c.state, c.minimised);
+        EXPECT_EQ(TakeInput(*m_Control), MakeMessage(51, {c.paused}))
+            << "format " << c.screenFormat << " state " << c.state << " minimised " << c.minimised;
+    }
+}
+
+TEST_F(MainControlTest, SecondActivationInARowIsDroppedAndPauseFollowsTheFirst)
+{
+    CMainFrame frame;
+    frame.SetMainControl(m_Control.get());
+    m_Control->SetWindow(&frame);
+    g_pSettings->ScreenFormat = 0;
+    frame.OnActivate(WA_INACTIVE, false);
+    frame.OnActivate(WA_ACTIVE, false);
+    EXPECT_EQ(m_Control->GetQueues().GetInputCount(), 1u);
+    EXPECT_FALSE(frame.IsPaused());
+    m_Control->ProcessNextMessage();
+    EXPECT_TRUE(frame.IsPaused());
+    // Resuming without a render device changes nothing.
+    frame.OnActivate(WA_ACTIVE, false);
+    m_Control->ProcessNextMessage();
+    EXPECT_TRUE(frame.IsPaused());
+    m_Control->SetWindow(nullptr);
 }
