@@ -90,6 +90,22 @@ TEST(ModelWriter, DescriptionWritesModelsThatLoad)
     EXPECT_NE(std::string::npos, config.find("NAME \"mitte\""));
 }
 
+TEST(ModelWriter, ExampleDescriptionWrites)
+{
+    ScratchFolder folder("writer_example");
+    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/tools/modelwriter/example.models");
+    ASSERT_TRUE(in.good());
+    ASSERT_TRUE(WriteModelsFromDescription(in, folder.File("")));
+    for (const char* model : {"turm.qmo", "arm.qmo"}) {
+        ModelGeometry g;
+        EXPECT_TRUE(g.Load(folder.File(model))) << model;
+    }
+    AnimationResource a;
+    EXPECT_TRUE(a.Load(folder.File("arm_winken.anm")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("turm.cfg")));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("arm.cfg")));
+}
+
 TEST(ModelWriter, BadDescriptionsFail)
 {
     const char* cases[] = {
