@@ -95,14 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTextArchive archive;
     // Damaged input is refused; reading what was parsed must still be safe.
     archive.Attach(&file, true);
+    // Message blocks in lists belong to their owner, who empties the list before a load; so
+    // each load goes into a fresh object.
     Probe probe;
     archive.MemberObject("r", probe, 0);
-    probe.Serialize(archive);
+    Probe top;
+    top.Serialize(archive);
 
     // Whatever was read must save again.
     CMemFile out;
     CTextArchive save;
     save.Attach(&out, false);
     save.MemberObject("r", probe, 0);
+    save.MemberObject("top", top, 0);
     return 0;
 }

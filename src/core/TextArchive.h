@@ -225,6 +225,8 @@ public:
     }
 
     // ---- lists: "listsize", then "i%04d" by name ----
+    // Loading empties the list first. The archive frees nothing it did not allocate: a list of
+    // message blocks is emptied (and its blocks freed) by its owner before a load.
     template <class L> bool MemberList(const char* name, L& list, int flags);
     template <class L> bool ListBody(L& list, int flags);
     bool MemberIntList(const char* name, CIntList& list, int flags) { return MemberList(name, list, flags); }
@@ -584,6 +586,8 @@ template <class M> bool CTextArchive::MapBody(M& map, int flags)
     using K = typename M::key_type;
     using V = typename M::mapped_type;
     static_assert(std::same_as<K, int32_t> || std::same_as<K, uint32_t>, "map keys are 32-bit integers");
+    // A file may repeat a key; an owning value type frees what the repeat replaces.
+    static_assert(!std::is_pointer_v<V>, "map values that own memory must be std::unique_ptr");
     char name[24];
     if (!m_IsLoading) {
         int32_t count = static_cast<int32_t>(map.size());

@@ -299,3 +299,14 @@ TEST(ArchiveContainerTest, LongListsLoadCompletely)
     EXPECT_TRUE(in.archive.SerializeArray("a", back, 0));
     EXPECT_EQ(back, array);
 }
+
+TEST(ArchiveContainerTest, RepeatedMapKeysReplaceOwnedValues)
+{
+    LoadedArchive in("<m><mapsize>2</><k0000>1</><v0000><listsize>1</><i0000>5</></>"
+                     "<k0001>1</><v0001><listsize>0</></></>");
+    std::map<int32_t, std::unique_ptr<CIntList>> map;
+    EXPECT_TRUE(in.archive.MemberMap("m", map, 0));
+    ASSERT_EQ(map.size(), 1u);
+    ASSERT_NE(map[1], nullptr);
+    EXPECT_TRUE(map[1]->IsEmpty());
+}
