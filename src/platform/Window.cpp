@@ -13,6 +13,23 @@ namespace {
 SDL_Window* Sdl(void* window) { return static_cast<SDL_Window*>(window); }
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANTH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANTH_ASAN 1
+#endif
+#endif
+
+#if defined(KORVANTH_ASAN)
+// The display libraries keep allocations until the process ends (the OpenGL driver's code
+// generator, the window system's connection); they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libLLVM\nleak:libgallium\nleak:swrast_dri\nleak:libGLX_mesa\nleak:libSDL2\nleak:libdbus-1\nleak:libX11\n";
+}
+#endif
+
 CPlatformWindow::~CPlatformWindow() { Destroy(); }
 
 bool CPlatformWindow::Create(const char* title, int width, int height, bool fullScreen)
@@ -24,6 +41,10 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
         Logger().Error("Kein Bildschirm verf\xfcgbar: %s", SDL_GetError());
         return false;
     }
+    // The OpenGL library stays loaded for the life of the process: drivers do not survive
+    // being unloaded and loaded again cleanly.
+    static bool glLoaded = false;
+    if (!glLoaded && SDL_GL_LoadLibrary(nullptr) == 0) glLoaded = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -37,7 +58,6 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
     SDL_Window* window = SDL_CreateWindow(utf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window) {
         Logger().Error("Fenster konnte nicht erzeugt werden: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     m_Window = window;
@@ -55,7 +75,8 @@ void CPlatformWindow::Destroy()
     SDL_DestroyWindow(Sdl(m_Window));
     m_Window = nullptr;
     m_Queue.clear();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up for the next window (a mode change, another test): closing
+    // the display would unload the OpenGL driver, which does not come back cleanly.
 }
 
 void CPlatformWindow::Pump()
