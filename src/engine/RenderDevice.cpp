@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Logger.h"
+#include "engine/TextureCache.h"
 #include "platform/MessageBox.h"
 
 CRenderDevice* g_pRenderDevice = nullptr;
@@ -245,9 +246,9 @@ bool CRenderDevice::ChangeDisplayMode(int width, int height, int colourDepth, ui
 
 void CRenderDevice::Shutdown()
 {
-    // TODO: unload all textures and image surfaces of the texture cache here (textures
-    // before the render targets, image surfaces after them) once the cache exists.
+    if (m_pTextureCache) m_pTextureCache->UnloadAllTextures();
     DestroyRenderTargets();
+    if (m_pTextureCache) m_pTextureCache->UnloadAllImageSurfaces();
     DeleteAllStateBlocks();
     if (m_pDevice) {
         m_pDevice->Release();

@@ -1,5 +1,6 @@
 #include "engine/TextureCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -151,8 +152,11 @@ void CTextureCache::ReleaseTexture(TextureEntry*& entry)
     if (!entry) return;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);
-        auto found = m_Textures.find(entry->name);
-        if (found != m_Textures.end() && found->second == entry && --entry->references <= 0) {
+        // Found by address, not through the entry: after UnloadAllTextures a late holder's
+        // pointer is stale and must not be read.
+        auto found = std::find_if(m_Textures.begin(), m_Textures.end(),
+                                  [entry](const auto& item) { return item.second == entry; });
+        if (found != m_Textures.end() && --entry->references <= 0) {
             m_Textures.erase(found);
             FreeEntry(entry);
         }

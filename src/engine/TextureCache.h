@@ -53,7 +53,8 @@ public:
     // The name is looked up lower-cased first, then as written (the unnamed textures carry
     // upper-case digits). Nothing happens for a name that is not cached.
     void UnloadTexture(const std::string& name);
-    // The same through the entry; clears the caller's pointer.
+    // The same through the entry; clears the caller's pointer. An entry that is no longer
+    // cached (freed by UnloadAllTextures) is only forgotten.
     void ReleaseTexture(TextureEntry*& entry);
     // Shutdown: frees every entry whatever its count.
     void UnloadAllTextures();

@@ -136,10 +136,12 @@ TEST_F(BitmapFontTest, SystemFontFillsTheGlyphTableAndTexture)
     EXPECT_EQ(desc.Format, m_Device->m_DefaultTextureFormat);
     EXPECT_EQ(desc.Width, 512u);
     // Ink of 'A' is white with alpha; the space cell stays empty.
+    const std::vector<uint32_t> level = LevelArgb(texture, 0);
+    ASSERT_EQ(level.size(), 512u * 512u);
     int ink = 0;
     for (uint32_t y = 128; y < 160; ++y)
         for (uint32_t x = 32; x < 64; ++x) {
-            const uint32_t t = Texel(texture, 0, x, y);
+            const uint32_t t = level[y * 512 + x];
             if (t >> 24) {
                 ++ink;
                 EXPECT_EQ(t & 0xFFFFFFu, (t >> 24) * 0x010101u); // grey as bright as it is opaque
@@ -147,7 +149,7 @@ TEST_F(BitmapFontTest, SystemFontFillsTheGlyphTableAndTexture)
         }
     EXPECT_GT(ink, 30);
     for (uint32_t y = 64; y < 96; ++y)
-        for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(Texel(texture, 0, x, y), 0u);
+        for (uint32_t x = 0; x < 32; ++x) ASSERT_EQ(level[y * 512 + x], 0u);
 }
 
 TEST_F(BitmapFontTest, TextureGoesBackWhenTheFontDies)
@@ -170,6 +172,15 @@ TEST_F(BitmapFontTest, TextureGoesBackWhenTheFontDies)
     EXPECT_EQ(m_Device->GetTextureMemory(), before);
     CBitmapFont nothing(*m_Device, true);
     EXPECT_FALSE(nothing.CreateFromFont(nullptr));
+
+    // Fonts that outlive the device's shutdown give their textures back harmlessly.
+    auto shared = std::make_unique<CBitmapFont>(*m_Device, false);
+    auto own = std::make_unique<CBitmapFont>(*m_Device, true);
+    ASSERT_TRUE(shared->CreateFromFont(Arial(8)));
+    ASSERT_TRUE(own->CreateFromFont(Arial(8)));
+    m_Device->Shutdown();
+    shared.reset();
+    own.reset();
 }
 
 TEST_F(BitmapFontTest, FontFileAndPictureRoundTrip)

@@ -193,6 +193,26 @@ TEST_F(TextureCacheTest, UnnamedTexturesAreCountedAndRemovable)
     EXPECT_EQ(m_Device->GetTextureMemory(), 0);
 }
 
+TEST(TextureCacheShutdown, DeviceShutdownEmptiesTheCachesAndLateHoldersAreHarmless)
+{
+    ScratchData data;
+    data.Write("a.tga", MakeTga(8, 8, 32));
+    auto device = MakeNullDevice();
+    ASSERT_TRUE(device);
+    CTextureCache& cache = device->GetTextureCache();
+    EXPECT_EQ(&cache, &device->GetTextureCache());
+    TextureEntry* late = cache.GetTexture("a.tga", false, 1, 0);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(cache.GetImageSurface("a.tga", D3DFMT_A8R8G8B8), nullptr);
+    device->Shutdown();
+    EXPECT_EQ(cache.GetTextureCount(), 0u);
+    EXPECT_EQ(cache.GetImageSurfaceCount(), 0u);
+    EXPECT_EQ(device->GetTextureMemory(), 0);
+    // A holder that lets go after shutdown only loses its pointer.
+    cache.ReleaseTexture(late);
+    EXPECT_EQ(late, nullptr);
+}
+
 TEST(TextureCompression, CompressedOnlyWhenTheDeviceAndTheCallerWantIt)
 {
     ScratchData data;

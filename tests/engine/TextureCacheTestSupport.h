@@ -137,6 +137,20 @@ inline std::unique_ptr<CRenderDevice> MakeNullDevice(bool compressTextures = fal
     return device;
 }
 
+// A whole level as 0xAARRGGBB, rows top-down.
+inline std::vector<uint32_t> LevelArgb(IGfxTexture* texture, uint32_t level)
+{
+    GfxSurfaceDesc desc;
+    texture->GetLevelDesc(level, &desc);
+    std::vector<uint32_t> argb(size_t(desc.Width) * desc.Height);
+    GfxLockedRect locked;
+    if (GfxFailed(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return {};
+    GfxDecodeLevel(desc.Format, static_cast<const uint8_t*>(locked.pBits), uint32_t(locked.Pitch), desc.Width,
+                   desc.Height, argb.data());
+    texture->UnlockRect(level);
+    return argb;
+}
+
 // Level texel as 0xAARRGGBB.
 inline uint32_t Texel(IGfxTexture* texture, uint32_t level, uint32_t x, uint32_t y)
 {
