@@ -1,0 +1,26 @@
+vs.1.1
+; Shadow caster, skinned vertex with 2 bone influence(s).
+; c0 (1/(far-near), 1, far, 1020.01)   c1 light direction (x, y, z, 0)
+; c2 ambient colour   c3 diffuse colour   c4-c7 world*view (transposed)
+; c8-c11 projection (transposed)   c12-c15 world (transposed)
+; c16.. bone matrices, four registers each (transposed)
+; v0 position  v1 blend weights  v2 bone palette (D3DCOLOR)  v3 normal  v4 uv  v5 face normal
+mul r1, v2.zyxw, c0.wwww
+mov r7.w, c0.y
+mov a0.x, r1.x
+m4x3 r0.xyz, v0, c[a0.x + 16]
+m3x3 r2.xyz, v3, c[a0.x + 16]
+mul r0.xyz, r0, v1.x
+mul r2.xyz, r2, v1.x
+sub r7.w, r7.w, v1.x
+mov a0.x, r1.y
+m4x3 r3.xyz, v0, c[a0.x + 16]
+m3x3 r4.xyz, v3, c[a0.x + 16]
+mad r0.xyz, r3, r7.w, r0
+mad r2.xyz, r4, r7.w, r2
+mov r0.w, c0.y
+m4x4 r3, r0, c4
+m4x4 oPos, r3, c8
+mov oFog.x, r3.z
+mov oD0, c3
+mov oT0.xy, v4

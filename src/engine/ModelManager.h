@@ -1,0 +1,107 @@
+#pragma once
+// The engine's cache of loaded models and animation resources and the factory of every
+// drawable instance. Callers ask by file name; the first request loads the model, later
+// ones share it. It also owns the thirteen skinning vertex shaders and the two background
+// loader threads.
+//
+// Names are lower-cased (A-Z and the umlauts) and otherwise taken as given: "a.qmo" and
+// "./a.qmo" are two keys even when they lead to one file.
+//
+// Threads: LoadModel, FindOrLoadModel and what they call also run on the model preloader
+// thread, LoadAnimationResource on the animation loader thread. Each cache has its own lock;
+// inserts happen only in RegisterModel / RegisterAnimation, which keep the first entry of a
+// name (a racing loser is deleted). The instance lists, m_bLoadInBackground and the shaders
+// are main-thread only.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AnimationResource;
+class C3DObject;
+class CAnimationLoader;
+class CModel;
+class CModelPreloader;
+class CRenderDevice;
+
+constexpr int MODEL_SHADER_COUNT = 13;
+
+class CModelManager {
+public:
+    explicit CModelManager(CRenderDevice* device);
+    ~CModelManager();
+    CModelManager(const CModelManager&) = delete;
+    CModelManager& operator=(const CModelManager&) = delete;
+
+    // Creates the skinning shaders from data/shader; false while the device has no device yet.
+    bool CreateShaders();
+
+    C3DObject* CreateObject(const std::string& name, int32_t mipShift, int32_t textureLevels);
+    C3DObject* GetSharedObject(const std::string& name, int32_t mipShift, int32_t textureLevels);
+    C3DObject* NewObject(CModel* model);
+
+    CModel* LoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels);
+    CModel* FindModel(const std::string& name);
+    CModel* FindOrLoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels);
+    CModel* RegisterModel(CModel* model);
+
+    AnimationResource* LoadAnimationResource(const std::string& name, CModel* model, int32_t slot);
+    AnimationResource* FindAnimation(const std::string& name);
+    AnimationResource* RegisterAnimation(AnimationResource* resource);
+
+    int DrainPreloadedModels();
+    void SetInterpolation(bool on) { m_bInterpolate = on ? 1 : 0; }
+    void SetDepthRange(float nearValue, float farValue)
+    {
+        m_fDepthNear = nearValue;
+        m_fDepthFar = farValue;
+    }
+
+    void AddPrivateObject(C3DObject* object);
+    void RemovePrivateObject(C3DObject* object);
+    void RemoveSharedObject(C3DObject* object);
+    void ReleaseAll();
+    void ReleaseObjects();
+    void ReleaseModels();
+    void ReleaseAnimations();
+
+    CModelPreloader* GetPreloader() const { return m_pPreloader; }
+    CAnimationLoader* GetAnimationLoader() const { return m_pAnimationLoader; }
+    const std::vector<C3DObject*>& GetSharedObjects() const { return m_SharedObjects; }
+    const std::vector<C3DObject*>& GetPrivateObjects() const { return m_PrivateObjects; }
+    size_t GetModelCount();
+    size_t GetAnimationCount();
+    // Model files read successfully (races included); statistics and tests.
+    int32_t GetGeometryReadCount() const { return m_nGeometryReads.load(); }
+
+    CRenderDevice* m_pDevice = nullptr;
+    std::string m_ShaderFiles[MODEL_SHADER_COUNT];
+    uint32_t m_hShaders[MODEL_SHADER_COUNT] = {};
+    int m_bSoftwareSkinning = 0;
+    uint32_t m_nSkinBufferUsage = 8;
+    int m_nSkinBufferPool = 1;
+    uint8_t m_bInterpolate = 1;
+    float m_fDepthNear = 0.0f;
+    float m_fDepthFar = 0.0f;
+    uint8_t m_bLoadInBackground = 0;
+
+private:
+    std::map<std::string, std::unique_ptr<AnimationResource>> m_AnimationCache;
+    std::map<std::string, std::unique_ptr<CModel>> m_ModelCache;
+    std::vector<C3DObject*> m_SharedObjects;
+    std::vector<C3DObject*> m_PrivateObjects;
+    std::mutex m_ModelCacheLock;
+    std::mutex m_AnimationCacheLock;
+    CModelPreloader* m_pPreloader = nullptr;
+    CAnimationLoader* m_pAnimationLoader = nullptr;
+    std::atomic<int32_t> m_nGeometryReads{0};
+};
+
+// The manager of the running game (null while none exists).
+extern CModelManager* g_pModelManager;
+
+// The input registers and vertex size of each shader's declaration (index as m_hShaders).
+void GetSkinShaderDeclaration(int index, std::vector<uint32_t>& declaration, uint32_t& vertexSize);
