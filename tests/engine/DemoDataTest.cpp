@@ -1,0 +1,304 @@
+// The demo data set built by demo_data: every generated model, animation, configuration
+// and texture is read back from the packed archive through the game's own readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TextureGenerator.h"
+#include "core/EngineFile.h"
+#include "core/ResourceArchive.h"
+#include "engine/AnimationResource.h"
+#include "engine/BmpImage.h"
+#include "engine/GeometricTests.h"
+#include "engine/JpegImage.h"
+#include "engine/ModelGeometry.h"
+#include "engine/TgaImage.h"
+
+namespace {
+
+const std::string kDataFolder = std::string(KORVANTH_BINARY_DIR) + "/data";
+const std::string kGenerated = std::string(KORVANTH_BINARY_DIR) + "/data-gen";
+const std::string kModels = "data/q3d/demo/";
+const std::string kTextures = "data/textures/demo/";
+
+bool EndsWith(const std::string& s, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The archive the game mounts, and nothing else: its folder holds no loose data files.
+class DemoData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(kDataFolder + "/kvt0.qma")) << "the demo_data target was not built";
+        ResourceArchive().SetFolder(kDataFolder);
+        ASSERT_EQ(CResourceArchive::MOUNT_OK, ResourceArchive().Mount("kvt"));
+        m_Names = ResourceArchive().GetNames();
+    }
+    void TearDown() override
+    {
+        ResourceArchive().SetFolder("");
+        ResourceArchive().Mount("korvanth-test-none");  // forget the archive
+    }
+
+    std::vector<std::string> Named(const char* extension) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& n : m_Names)
+            if (EndsWith(n, extension))
+                out.push_back(n);
+        return out;
+    }
+
+    bool InArchive(const std::string& name) const { return ResourceArchive().FindRecord(name) != nullptr; }
+
+    std::vector<std::string> m_Names;
+};
+
+bool LoadImage(const std::string& name, int& width, int& height)
+{
+    if (EndsWith(name, ".tga")) {
+        CTgaImage image;
+        if (!image.Load(name))
+            return false;
+        width = image.GetWidth();
+        height = image.GetHeight();
+        return image.GetPixels() && (image.GetBitsPerPixel() == 24 || image.GetBitsPerPixel() == 32);
+    }
+    if (EndsWith(name, ".bmp")) {
+        CBmpImage image;
+        if (!image.Load(name))
+            return false;
+        width = image.GetWidth();
+        height = image.GetHeight();
+        return true;
+    }
+    if (EndsWith(name, ".jpg")) {
+        CJpegImage image;
+        if (!image.Load(name))
+            return false;
+        width = image.GetWidth();
+        height = image.GetHeight();
+        return true;
+    }
+    return false;
+}
+
+bool PowerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+}  // namespace
+
+TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
+{
+    // Everything the tools wrote is packed, and the archive holds nothing else.
+    std::set<std::string> generated;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kGenerated))
+        if (entry.is_regular_file())
+            generated.insert(entry.path().lexically_relative(kGenerated).generic_string());
+    EXPECT_EQ(generated, std::set<std::string>(m_Names.begin(), m_Names.end()));
+
+    // The pieces the game's demo set is built from.
+    const char* expected[] = {
+        "q3d/demo/burg.qmo", "q3d/demo/mauer.qmo", "q3d/demo/huette.qmo", "q3d/demo/baum.qmo",
+        "q3d/demo/fahne.qmo", "q3d/demo/soldat.qmo", "q3d/demo/soldat.cfg", "q3d/demo/soldat_gruss.anm",
+        "textures/demo/stein.tga", "textures/demo/holz.tga", "textures/demo/gras.tga",
+        "textures/demo/dach.tga", "textures/demo/stoff.tga", "textures/demo/spielerstoff0.tga",
+        "textures/demo/spielerstoff7.tga",
+    };
+    for (const char* name : expected)
+        EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;
+    for (const std::string& name : m_Names) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_EQ(lower, name) << "data files carry lower-case names";
+    }
+}
+
+TEST_F(DemoData, EveryModelLoadsWithItsTextures)
+{
+    const std::vector<std::string> models = Named(".qmo");
+    ASSERT_GE(models.size(), 6u);
+    for (const std::string& name : models) {
+        SCOPED_TRACE(name);
+        ModelGeometry g;
+        ASSERT_TRUE(g.Load(name));
+        ASSERT_FALSE(g.m_SubObjects.empty());
+        ASSERT_FALSE(g.m_Materials.empty());
+        for (const SubObject& s : g.m_SubObjects) {
+            if (s.IsDummy())
+                continue;
+            EXPECT_GT(s.m_FaceCount, 0) << s.m_Name;
+            EXPECT_FALSE(s.m_Runs.empty()) << s.m_Name;
+            for (const Face& f : s.m_Faces)
+                EXPECT_LT(size_t(f.m_Material), g.m_Materials.size()) << s.m_Name;
+        }
+        Vector3 lo, hi;
+        BoundsOfCorners(g.m_Bounds.m_Corners, lo, hi);
+        EXPECT_LT(lo.x, hi.x);
+        EXPECT_LT(lo.y, hi.y);
+        EXPECT_LT(lo.z, hi.z);
+        EXPECT_GT(g.m_Bounds.m_Radius, 0.0f);
+        // Every material shows one of our textures, which must be packed and readable.
+        for (const ModelMaterial& m : g.m_Materials) {
+            ASSERT_EQ(0u, m.m_TextureName.rfind(kTextures, 0)) << m.m_Name << ": " << m.m_TextureName;
+            EXPECT_TRUE(InArchive(m.m_TextureName)) << m.m_TextureName;
+            int w = 0, h = 0;
+            EXPECT_TRUE(LoadImage(m.m_TextureName, w, h)) << m.m_TextureName;
+        }
+    }
+}
+
+TEST_F(DemoData, EveryAnimationDrivesTheBonesOfItsModel)
+{
+    // Each configuration names its animations; they lie beside the model and move its bones.
+    const std::vector<std::string> configs = Named(".cfg");
+    ASSERT_FALSE(configs.empty());
+    size_t animations = 0;
+    for (const std::string& config : configs) {
+        SCOPED_TRACE(config);
+        const std::string model = config.substr(0, config.size() - 4) + ".qmo";
+        ModelGeometry g;
+        ASSERT_TRUE(g.Load(model));
+        CEngineFile file;
+        ASSERT_TRUE(file.Open(config));
+        std::string line;
+        while (file.ReadLine(line)) {
+            const size_t open = line.find("FILE \"");
+            if (open == std::string::npos || !EndsWith(line, ".anm\""))
+                continue;
+            const std::string anm = kModels + line.substr(open + 6, line.size() - open - 7);
+            ++animations;
+            AnimationResource a;
+            ASSERT_TRUE(a.Load(anm)) << anm;
+            EXPECT_GT(a.GetLength(), 0u) << anm;
+            EXPECT_FALSE(a.GetTimeLabels().empty()) << anm;
+            ASSERT_EQ(g.m_Bones.size(), a.m_BoneTracks.size()) << anm;
+            for (const BoneTrack& t : a.m_BoneTracks) {
+                const bool found = std::any_of(g.m_Bones.begin(), g.m_Bones.end(),
+                                               [&](const Bone& b) { return b.m_Name == t.m_Name; });
+                EXPECT_TRUE(found) << anm << ": " << t.m_Name;
+                EXPECT_GE(t.m_RotationKeys.size(), 2u) << anm << ": " << t.m_Name;
+            }
+        }
+    }
+    EXPECT_EQ(Named(".anm").size(), animations) << "every packed animation is named by a configuration";
+}
+
+TEST_F(DemoData, EveryTextureLoadsAndTiles)
+{
+    // Only picture kinds the game reads may be packed as textures.
+    size_t textures = 0;
+    for (const std::string& name : m_Names) {
+        if (name.rfind(kTextures, 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++textures;
+        int w = 0, h = 0;
+        ASSERT_TRUE(LoadImage(name, w, h));
+        EXPECT_TRUE(PowerOfTwo(w)) << w;
+        EXPECT_TRUE(PowerOfTwo(h)) << h;
+    }
+    EXPECT_GE(textures, 6u);
+}
+
+TEST_F(DemoData, TexturesAreTheGeneratorsPixels)
+{
+    // The packed pictures equal a fresh run of the generator: same source, same bytes.
+    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/data-src/textures/demo.textures");
+    ASSERT_TRUE(in);
+    std::vector<TextureSpec> specs;
+    ASSERT_TRUE(ReadTextureSpecs(in, specs));
+    ASSERT_FALSE(specs.empty());
+    for (const TextureSpec& spec : specs) {
+        SCOPED_TRACE(spec.file);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(GenerateTexture(spec, pixels));
+        CTgaImage image;
+        ASSERT_TRUE(image.Load(kTextures + spec.file));
+        ASSERT_EQ(spec.size, image.GetWidth());
+        ASSERT_EQ(spec.size, image.GetHeight());
+        ASSERT_EQ(32, image.GetBitsPerPixel());
+        // Generated top row first, held bottom-up.
+        const size_t row = size_t(spec.size) * 4;
+        for (int y = 0; y < spec.size; ++y)
+            ASSERT_EQ(0, std::memcmp(pixels.data() + size_t(y) * row,
+                                     image.GetPixels() + size_t(spec.size - 1 - y) * row, row))
+                << "row " << y;
+    }
+}
+
+TEST(TextureGenerator, DescriptionLinesAreChecked)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"stein.tga 64 STONE 1 10 20 30 40 50 60", true},
+        {"fahne_3.tga 16 CLOTH 9 player 3 0 0 0", true},
+        {"# a comment line", true},
+        {"Stein.tga 64 STONE 1 10 20 30 40 50 60", false},   // upper case
+        {"../stein.tga 64 STONE 1 10 20 30 40 50 60", false},
+        {"stein.bmp 64 STONE 1 10 20 30 40 50 60", false},
+        {"stein.tga 48 STONE 1 10 20 30 40 50 60", false},   // not a power of two
+        {"stein.tga 8 STONE 1 10 20 30 40 50 60", false},    // too small for the pattern
+        {"stein.tga 64 MARBLE 1 10 20 30 40 50 60", false},
+        {"stein.tga 64 STONE 1 10 20 300 40 50 60", false},  // colour out of range
+        {"stein.tga 64 STONE 1 player 14 40 50 60", false},  // no such player colour
+        {"stein.tga 64 STONE 1 10 20 30 40 50", false},
+        {"stein.tga 64 STONE 1 10 20 30 40 50 60 70", false},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.line);
+        std::vector<TextureSpec> specs;
+        EXPECT_EQ(c.ok, ReadTextureSpecs(in, specs)) << c.line;
+    }
+}
+
+TEST(TextureGenerator, PatternsAreRepeatableOpaqueAndDistinct)
+{
+    const char* patterns[] = {"STONE", "WOOD", "GRASS", "TILES", "CLOTH"};
+    std::vector<std::vector<uint8_t>> results;
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        TextureSpec spec;
+        spec.file = "x.tga";
+        spec.size = 64;
+        spec.pattern = pattern;
+        spec.seed = 5;
+        const float base[3] = {200, 150, 100}, second[3] = {40, 30, 20};
+        std::copy(base, base + 3, spec.base);
+        std::copy(second, second + 3, spec.second);
+        std::vector<uint8_t> a, b;
+        ASSERT_TRUE(GenerateTexture(spec, a));
+        ASSERT_TRUE(GenerateTexture(spec, b));
+        EXPECT_EQ(a, b);
+        for (size_t i = 3; i < a.size(); i += 4)
+            ASSERT_EQ(255, a[i]);
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < a.size(); i += 4)
+            colours.insert(uint32_t(a[i]) | uint32_t(a[i + 1]) << 8 | uint32_t(a[i + 2]) << 16);
+        EXPECT_GT(colours.size(), 20u) << "a pattern, not a flat colour";
+        results.push_back(a);
+    }
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t j = i + 1; j < results.size(); ++j)
+            EXPECT_NE(results[i], results[j]) << patterns[i] << " and " << patterns[j];
+    TextureSpec unknown;
+    unknown.size = 64;
+    unknown.pattern = "MARBLE";
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(GenerateTexture(unknown, none));
+}

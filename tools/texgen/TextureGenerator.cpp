@@ -1,0 +1,276 @@
+#include "TextureGenerator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "core/Common.h"
+#include "engine/TgaImage.h"
+
+namespace {
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = seed * 0x9E3779B9u ^ x * 0x85EBCA6Bu ^ y * 0xC2B2AE35u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// [0, 1) from the upper 24 bits: exact in a float.
+float Unit(uint32_t h)
+{
+    return float(h >> 8) / 16777216.0f;
+}
+
+float Smooth(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+// Value noise on a lattice of cellW x cellH pixels that wraps at size, so it tiles.
+float ValueNoise(int x, int y, int cellW, int cellH, int size, uint32_t seed)
+{
+    const int periodX = std::max(1, size / cellW);
+    const int periodY = std::max(1, size / cellH);
+    const int gx = x / cellW, gy = y / cellH;
+    const float fx = Smooth(float(x % cellW) / float(cellW));
+    const float fy = Smooth(float(y % cellH) / float(cellH));
+    const uint32_t x0 = uint32_t(gx % periodX), x1 = uint32_t((gx + 1) % periodX);
+    const uint32_t y0 = uint32_t(gy % periodY), y1 = uint32_t((gy + 1) % periodY);
+    const float top = Lerp(Unit(Hash(x0, y0, seed)), Unit(Hash(x1, y0, seed)), fx);
+    const float bottom = Lerp(Unit(Hash(x0, y1, seed)), Unit(Hash(x1, y1, seed)), fx);
+    return Lerp(top, bottom, fy);
+}
+
+// Octaves from `cell` pixels down to 2, each half as strong; 0..1.
+float Fractal(int x, int y, int cell, int size, uint32_t seed)
+{
+    float sum = 0.0f, weight = 1.0f, total = 0.0f;
+    for (int c = cell; c >= 2; c /= 2) {
+        sum += weight * ValueNoise(x, y, c, c, size, seed + uint32_t(c));
+        total += weight;
+        weight *= 0.5f;
+    }
+    return total > 0.0f ? sum / total : 0.5f;
+}
+
+struct Colour {
+    float c[3];
+};
+
+Colour Mix(const float* a, const float* b, float t, float shade)
+{
+    Colour out;
+    for (int i = 0; i < 3; ++i)
+        out.c[i] = Lerp(a[i], b[i], t) * shade;
+    return out;
+}
+
+// Walls of bricks in offset rows with mortar joints; each brick has its own shade.
+Colour Stone(const TextureSpec& s, int x, int y)
+{
+    const int rowH = s.size / 8, brickW = s.size / 4;
+    const int row = y / rowH;
+    const int bx = (x + (row % 2) * brickW / 2) % s.size;
+    const int col = bx / brickW, lx = bx % brickW, ly = y % rowH;
+    const float grit = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 1));
+    if (lx < 2 || ly < 2)
+        return Mix(s.second, s.second, 0.0f, 0.85f + 0.25f * grit);
+    float shade = 0.82f + 0.3f * Unit(Hash(uint32_t(col), uint32_t(row), s.seed));
+    if (lx == 2 || ly == 2)
+        shade *= 1.12f;
+    else if (lx == brickW - 1 || ly == rowH - 1)
+        shade *= 0.85f;
+    const float n = Fractal(x, y, s.size / 8, s.size, s.seed);
+    return Mix(s.base, s.second, 0.35f * n, shade * (0.9f + 0.15f * grit));
+}
+
+// Vertical planks with stretched grain rings and dark seams.
+Colour Wood(const TextureSpec& s, int x, int y)
+{
+    const int plankW = s.size / 4;
+    const int plank = x / plankW, lx = x % plankW;
+    if (lx == 0)
+        return Mix(s.second, s.second, 0.0f, 0.6f);
+    const uint32_t plankSeed = s.seed + uint32_t(plank) * 101u;
+    const float n = ValueNoise(x, y, 2, s.size / 4, s.size, plankSeed) * 0.7f +
+                    ValueNoise(x, y, 8, s.size / 2, s.size, plankSeed + 7) * 0.3f;
+    const float rings = n * 7.0f;
+    const float stripe = rings - float(int(rings));
+    const float grain = stripe < 0.5f ? stripe * 2.0f : (1.0f - stripe) * 2.0f;
+    const float shade = 0.88f + 0.2f * Unit(Hash(uint32_t(plank), 0, s.seed));
+    return Mix(s.base, s.second, 0.65f * grain, shade);
+}
+
+// Patchy grass with short vertical blades.
+Colour Grass(const TextureSpec& s, int x, int y)
+{
+    const float patches = Fractal(x, y, s.size / 4, s.size, s.seed);
+    const float blades = ValueNoise(x, y, 1, 4, s.size, s.seed + 3);
+    const float fine = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 5));
+    const float t = 0.5f * patches + 0.35f * blades + 0.15f * fine;
+    return Mix(s.second, s.base, t, 0.85f + 0.25f * fine);
+}
+
+// Roof tiles in offset rows; each row darkens towards its lower edge, under the next row.
+Colour Tiles(const TextureSpec& s, int x, int y)
+{
+    const int rowH = s.size / 8, tileW = s.size / 8;
+    const int row = y / rowH;
+    const int bx = (x + (row % 2) * tileW / 2) % s.size;
+    const int col = bx / tileW, lx = bx % tileW, ly = y % rowH;
+    if (lx == 0)
+        return Mix(s.second, s.second, 0.0f, 0.7f);
+    const float down = float(ly) / float(rowH);
+    const float shade = (0.85f + 0.25f * Unit(Hash(uint32_t(col), uint32_t(row), s.seed))) *
+                        (0.9f + 0.2f * Fractal(x, y, s.size / 8, s.size, s.seed));
+    return Mix(s.base, s.second, down * down, shade);
+}
+
+// Plain weave: threads four pixels wide, warp and weft alternating, rounded by a profile.
+Colour Cloth(const TextureSpec& s, int x, int y)
+{
+    static const float profile[4] = {0.45f, 1.0f, 1.0f, 0.7f};
+    const int tx = x / 4, ty = y / 4;
+    const bool warp = (tx + ty) % 2 == 0;
+    const float round = profile[warp ? x % 4 : y % 4];
+    const float fibre = Unit(Hash(uint32_t(x), uint32_t(y), s.seed));
+    return Mix(s.second, s.base, round, 0.92f + 0.1f * fibre);
+}
+
+using PatternFn = Colour (*)(const TextureSpec&, int, int);
+struct Pattern {
+    const char* name;
+    PatternFn fn;
+};
+const Pattern kPatterns[] = {
+    {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth},
+};
+
+PatternFn FindPattern(const std::string& name)
+{
+    for (const Pattern& p : kPatterns)
+        if (name == p.name)
+            return p.fn;
+    return nullptr;
+}
+
+uint8_t ToByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 254.5f)
+        return 255;
+    return uint8_t(v + 0.5f);
+}
+
+bool ReadColour(std::istream& line, float* colour)
+{
+    std::string first;
+    if (!(line >> first))
+        return false;
+    if (first == "player") {
+        int index = -1;
+        if (!(line >> index) || index < 0 || index >= PLAYER_COLOR_COUNT)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            colour[i] = PLAYER_COLORS[index][i] * 255.0f;
+        return true;
+    }
+    std::istringstream red(first);
+    if (!(red >> colour[0]) || !(line >> colour[1] >> colour[2]))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(colour[i] >= 0.0f && colour[i] <= 255.0f))
+            return false;
+    return true;
+}
+
+// Loose data files are bare lower-case names; nothing may leave the output folder.
+bool IsPlainLowerTgaName(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tga") != 0)
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'))
+            return false;
+    return name[0] != '.';
+}
+
+}  // namespace
+
+bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs)
+{
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        std::istringstream line(text);
+        TextureSpec spec;
+        if (!(line >> spec.file) || spec.file[0] == '#')
+            continue;
+        std::string rest;
+        const bool ok = IsPlainLowerTgaName(spec.file) && (line >> spec.size >> spec.pattern >> spec.seed) &&
+                        spec.size >= 16 && spec.size <= 1024 && (spec.size & (spec.size - 1)) == 0 &&
+                        FindPattern(spec.pattern) && ReadColour(line, spec.base) &&
+                        ReadColour(line, spec.second) && !(line >> rest);
+        if (!ok) {
+            std::fprintf(stderr, "line %d: cannot read \"%s\"\n", lineNo, text.c_str());
+            return false;
+        }
+        specs.push_back(spec);
+    }
+    return true;
+}
+
+bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra)
+{
+    const PatternFn fn = FindPattern(spec.pattern);
+    if (!fn || spec.size < 16 || spec.size > 1024 || (spec.size & (spec.size - 1)) != 0)
+        return false;
+    bgra.assign(size_t(spec.size) * size_t(spec.size) * 4, 0);
+    uint8_t* p = bgra.data();
+    for (int y = 0; y < spec.size; ++y) {
+        for (int x = 0; x < spec.size; ++x) {
+            const Colour c = fn(spec, x, y);
+            *p++ = ToByte(c.c[2]);
+            *p++ = ToByte(c.c[1]);
+            *p++ = ToByte(c.c[0]);
+            *p++ = 255;
+        }
+    }
+    return true;
+}
+
+bool WriteTexturesFromDescription(std::istream& in, const std::string& folder)
+{
+    std::vector<TextureSpec> specs;
+    if (!ReadTextureSpecs(in, specs))
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const TextureSpec& spec : specs) {
+        std::vector<uint8_t> pixels;
+        CTgaImage image;
+        const std::string path = folder + "/" + spec.file;
+        if (!GenerateTexture(spec, pixels) ||
+            !image.CopyFromPixels(pixels.data(), spec.size, spec.size, size_t(spec.size) * 4) ||
+            !image.Save(path, 2)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}

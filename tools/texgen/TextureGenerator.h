@@ -1,0 +1,32 @@
+#pragma once
+// Procedural textures for the demo data: stone walls, wooden planks, grass, roof tiles and
+// woven cloth, every one tileable and built from integer hashes and plain float arithmetic
+// only, so the same description gives the same pixels on every machine.
+//
+// Description lines (blank lines and lines starting with '#' are skipped):
+//   <file.tga> <size> <pattern> <seed> <colour> <colour>
+// pattern is STONE, WOOD, GRASS, TILES or CLOTH; size a power of two from 16 to 1024; a
+// colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the player colour table.
+// Problems are reported on stderr.
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+struct TextureSpec {
+    std::string file;
+    int size = 0;
+    std::string pattern;
+    uint32_t seed = 0;
+    float base[3] = {0, 0, 0};    // 0..255
+    float second[3] = {0, 0, 0};  // mortar, grain, shadow, ...
+};
+
+// Reads every line; false (with the line named on stderr) at the first one that is wrong.
+bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs);
+
+// B8G8R8A8 pixels, top row first, alpha opaque. False for an unknown pattern.
+bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
+
+// Generates and writes every texture of the description into folder as Targa files.
+bool WriteTexturesFromDescription(std::istream& in, const std::string& folder);
