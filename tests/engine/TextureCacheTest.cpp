@@ -391,13 +391,16 @@ TEST_F(TextureCacheTest, LoaderThreadsShareEntriesSafely)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 25; ++round) {
-                const std::string name = "T" + std::to_string((round + t) % kNames) + ".tga";
-                TextureEntry* entry = m_Cache->GetTexture(name, false, 0, 0);
+                const int index = (round + t) % kNames;
+                TextureEntry* entry = m_Cache->GetTexture("T" + std::to_string(index) + ".tga", false, 0, 0);
                 if (!entry || !entry->texture) {
                     ++failures;
                     continue;
                 }
-                if (Texel(entry->texture, 0, 1, 1) != TestColour(1, 1)) ++failures;
+                // Holders share the texture, so only one of them could lock it: read its size.
+                GfxSurfaceDesc desc;
+                if (GfxFailed(entry->texture->GetLevelDesc(0, &desc)) || desc.Width != uint32_t(16 + 4 * index))
+                    ++failures;
                 m_Cache->ReleaseTexture(entry);
             }
         });
