@@ -1288,7 +1288,8 @@ void C3DObject::CreateSkinBuffer()
         m_bCpuSkinning = true;
         return;
     }
-    m_nUpdateCounter = 0;
+    // The count restarts only with a new buffer: without one (no skinned mesh, no device)
+    // interval updates must still come round.
     const int32_t n = m_pModel ? m_pModel->GetSkinnedVertexCount() : 0;
     if (n <= 0 || !m_pDevice || !m_pDevice->GetD3DDevice() ||
         GfxFailed(m_pDevice->CreateVertexBuffer(m_pSkinBuffer, 0, uint32_t(32 * n), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED)) ||
@@ -1297,6 +1298,7 @@ void C3DObject::CreateSkinBuffer()
         m_bCpuSkinning = false;
         return;
     }
+    m_nUpdateCounter = 0;
     g_nObjectMemory.fetch_add(32 * n);
     m_bCpuSkinning = true;
 }
