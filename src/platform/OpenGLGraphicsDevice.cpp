@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Logger.h"
+#include "platform/Vs11Translator.h"
 #include "platform/Window.h"
 
 #ifndef GL_UPPER_LEFT
@@ -104,6 +105,14 @@ struct GlFunctions {
 #undef KORVANTH_GL_MEMBER
     void(APIENTRY* ClipControl)(GLenum, GLenum) = nullptr;  // optional (GL 4.5 / ARB_clip_control)
     void(APIENTRY* ProvokingVertex)(GLenum) = nullptr;      // optional (GL 3.2)
+    // ARB_vertex_program, for translated vs.1.1 shaders (optional).
+    void(APIENTRY* GenProgramsARB)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* BindProgramARB)(GLenum, GLuint) = nullptr;
+    void(APIENTRY* ProgramStringARB)(GLenum, GLenum, GLsizei, const void*) = nullptr;
+    void(APIENTRY* ProgramEnvParameter4fvARB)(GLenum, GLuint, const GLfloat*) = nullptr;
+    void(APIENTRY* VertexAttribPointerARB)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) = nullptr;
+    void(APIENTRY* EnableVertexAttribArrayARB)(GLuint) = nullptr;
+    void(APIENTRY* DisableVertexAttribArrayARB)(GLuint) = nullptr;
 
     bool Load()
     {
@@ -118,6 +127,15 @@ struct GlFunctions {
 #undef KORVANTH_GL_LOAD
         ClipControl = reinterpret_cast<void(APIENTRY*)(GLenum, GLenum)>(SDL_GL_GetProcAddress("glClipControl"));
         ProvokingVertex = reinterpret_cast<void(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glProvokingVertex"));
+#define KORVANTH_GL_OPTIONAL(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name))
+        KORVANTH_GL_OPTIONAL(GenProgramsARB);
+        KORVANTH_GL_OPTIONAL(BindProgramARB);
+        KORVANTH_GL_OPTIONAL(ProgramStringARB);
+        KORVANTH_GL_OPTIONAL(ProgramEnvParameter4fvARB);
+        KORVANTH_GL_OPTIONAL(VertexAttribPointerARB);
+        KORVANTH_GL_OPTIONAL(EnableVertexAttribArrayARB);
+        KORVANTH_GL_OPTIONAL(DisableVertexAttribArrayARB);
+#undef KORVANTH_GL_OPTIONAL
         return ok;
     }
 };
@@ -545,13 +563,6 @@ bool COpenGLGfxDevice::ReadFrontPixels(std::vector<uint32_t>& argb)
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord&)
-{
-    // TODO: translate vs.1.1 text into an ARB vertex program (stream layout from shader.inputs,
-    // constants from m_Constants) and keep it in shader.backend.
-    return false;
-}
-
 void COpenGLGfxDevice::ApplyStage(uint32_t stage)
 {
     const uint32_t* ts = m_StageStates[stage];
@@ -687,6 +698,91 @@ GLenum PrimitiveMode(uint32_t type)
 
 } // namespace
 
+namespace {
+// Marks a shader whose program could not be made, so that it is not tried on every draw.
+constexpr uint32_t kFailedProgram = 0xFFFFFFFFu;
+}  // namespace
+
+bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord& shader)
+{
+    if (shader.backend)
+        return GlName(shader.backend) != kFailedProgram;
+    auto& gl = *m_Gl;
+    auto& record = const_cast<VertexShaderRecord&>(shader);  // the program is a cache of the record
+    record.backend = BackendOf(kFailedProgram);
+    if (!gl.GenProgramsARB || !gl.BindProgramARB || !gl.ProgramStringARB || !gl.ProgramEnvParameter4fvARB ||
+        !gl.VertexAttribPointerARB || !gl.EnableVertexAttribArrayARB || !gl.DisableVertexAttribArrayARB) {
+        Logger().Error("OpenGL ohne ARB_vertex_program: Vertex-Shader werden nicht gezeichnet");
+        return false;
+    }
+    std::map<uint32_t, uint32_t> types;
+    for (const auto& [reg, input] : shader.inputs) types[reg] = input.second;
+    std::string program, error;
+    if (!TranslateVs11(shader.code, types, program, error)) {
+        Logger().Error("Vertex-Shader nicht \xFC" "bersetzbar: %s", error.c_str());
+        return false;
+    }
+    GLuint name = 0;
+    gl.GenProgramsARB(1, &name);
+    gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+    gl.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(program.size()), program.data());
+    GLint position = -1;
+    gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    if (position != -1) {
+        const GLubyte* text = gl.GetString(GL_PROGRAM_ERROR_STRING_ARB);
+        Logger().Error("Vertex-Programm abgelehnt an Stelle %d: %s", int(position), text ? (const char*)text : "");
+        return false;
+    }
+    record.backend = BackendOf(name);
+    return true;
+}
+
+void COpenGLGfxDevice::DrawShaderCall(const GfxDrawCall& call, const VertexShaderRecord& shader)
+{
+    auto& gl = *m_Gl;
+    DeleteQueued();
+    if (!BindTarget(m_RenderTarget, m_DepthTarget)) return;
+    const GfxViewport& vp = m_Viewport;
+    gl.Viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    gl.DepthRange(vp.MinZ, vp.MaxZ);
+    uint32_t stages = 0;
+    while (stages < m_Caps.MaxSimultaneousTextures && m_StageStates[stages][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++stages;
+    // The program does transform and lighting; the states here only shape the pixels.
+    ApplyStates(false, GfxVertexLayout());
+    gl.Disable(GL_LIGHTING);
+    for (uint32_t s = 0; s < 8; ++s) {
+        gl.ActiveTexture(GL_TEXTURE0 + s);
+        gl.ClientActiveTexture(GL_TEXTURE0 + s);
+        gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (s < stages) ApplyStage(s);
+        else gl.Disable(GL_TEXTURE_2D);
+        if (s + 1 >= m_Caps.MaxSimultaneousTextures) break;
+    }
+    m_ActiveStages = stages;
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) gl.DisableClientState(array);
+
+    gl.Enable(GL_VERTEX_PROGRAM_ARB);
+    gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, GlName(shader.backend));
+    const uint32_t constants = std::min<uint32_t>(uint32_t(m_Constants.size() / 4), VS11_OFFSET_REGISTER);
+    for (uint32_t i = 0; i < constants; ++i) gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, i, &m_Constants[size_t(i) * 4]);
+    const float offset[4] = {2.0f * kCentreShift / float(vp.Width), -2.0f * kCentreShift / float(vp.Height), 0.0f, 0.0f};
+    gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, VS11_OFFSET_REGISTER, offset);
+    for (const auto& [reg, input] : shader.inputs) {
+        const auto [offsetBytes, type] = input;
+        static const GLint sizes[8] = {1, 2, 3, 4, 4, 4, 2, 4};
+        const GLenum glType = type <= D3DVSDT_FLOAT4 ? GL_FLOAT : type <= D3DVSDT_UBYTE4 ? GL_UNSIGNED_BYTE : GL_SHORT;
+        gl.EnableVertexAttribArrayARB(reg);
+        gl.VertexAttribPointerARB(reg, sizes[type & 7], glType, type == D3DVSDT_D3DCOLOR ? GL_TRUE : GL_FALSE,
+                                  GLsizei(call.stride), call.vertices + offsetBytes);
+    }
+    const GLenum mode = PrimitiveMode(call.type);
+    const GLsizei n = GLsizei(GfxVerticesForPrimitives(call.type, call.primCount));
+    if (call.indices) gl.DrawElements(mode, n, call.indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, call.indices);
+    else gl.DrawArrays(mode, 0, n);
+    for (const auto& entry : shader.inputs) gl.DisableVertexAttribArrayARB(entry.first);
+    gl.Disable(GL_VERTEX_PROGRAM_ARB);
+}
+
 void COpenGLGfxDevice::ApplyTexCoordSource(uint32_t stage, const GfxVertexLayout& layout, bool pretransformed)
 {
     auto& gl = *m_Gl;
@@ -809,12 +905,8 @@ void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
     auto& gl = *m_Gl;
     if (GfxIsShaderHandle(call.shader)) {
         const VertexShaderRecord* shader = FindVertexShader(call.shader);
-        if (!shader || !TranslateVertexShader(*shader)) {
-            if (!m_ShaderWarningGiven)
-                Logger().Warning("Vertex-Shader werden von der OpenGL-Ausgabe noch nicht gezeichnet");
-            m_ShaderWarningGiven = true;
-            return;
-        }
+        if (shader && TranslateVertexShader(*shader)) DrawShaderCall(call, *shader);
+        return;
     }
     GfxVertexLayout layout;
     if (!GfxDescribeFvf(call.shader, layout)) return;

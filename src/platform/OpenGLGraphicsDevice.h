@@ -4,9 +4,9 @@
 // for every render target including the back buffer, clip_control for depth 0..1 and
 // Direct3D's y-down window origin).
 //
-// Vertex shaders are recorded but not yet drawn: TranslateVertexShader is the place where a
-// vs.1.1 text becomes an ARB vertex program; until it does, draws with a shader handle are
-// skipped with one log line.
+// Vertex shaders (vs.1.1 text) are translated into ARB vertex programs on their first draw
+// (platform/Vs11Translator.h); a shader that cannot be translated is logged once and its
+// draws are skipped.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,8 +36,9 @@ protected:
     bool ReadFrontPixels(std::vector<uint32_t>& argb) override;
 
 private:
-    // The hook for vs.1.1 programs (ARB_vertex_program); false = cannot draw this shader yet.
+    // The shader's ARB vertex program, made on first use; false = this shader cannot be drawn.
     bool TranslateVertexShader(const VertexShaderRecord& shader);
+    void DrawShaderCall(const GfxDrawCall& call, const VertexShaderRecord& shader);
 
     bool BindTarget(CGfxSurface* colour, CGfxSurface* depth);
     uint32_t ColourTexture(CGfxSurface* surface);
@@ -59,7 +60,6 @@ private:
     std::vector<uint32_t> m_DeadTextures, m_DeadRenderbuffers;
     std::vector<float> m_Scratch;
     uint32_t m_ActiveStages = 0;
-    bool m_ShaderWarningGiven = false;
 };
 
 // The OpenGL factory; fails (no devices) when no window or no suitable context exists.
