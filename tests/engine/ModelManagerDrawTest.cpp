@@ -1,0 +1,220 @@
+// The skinning shaders on the OpenGL back end: all thirteen are made from the data folder and
+// translate, and a skinned model drawn through them batch by batch matches its reference
+// picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "engine/Model.h"
+#include "engine/ModelManager.h"
+#include "engine/RenderDevice.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenGLGraphicsDevice.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t At(int x, int y) const { return argb[size_t(y) * width + size_t(x)] & 0xFFFFFFu; }
+};
+
+bool WritePpm(const std::string& path, const Picture& p)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << p.width << " " << p.height << "\n255\n";
+    for (uint32_t c : p.argb) {
+        const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
+        out.write(rgb, 3);
+    }
+    return bool(out);
+}
+
+bool ReadPpm(const std::string& path, Picture& p)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(in >> magic >> p.width >> p.height >> maxValue) || magic != "P6" || maxValue != 255) return false;
+    if (p.width == 0 || p.height == 0 || p.width > 4096 || p.height > 4096) return false;
+    in.get();
+    p.argb.assign(size_t(p.width) * p.height, 0);
+    for (uint32_t& c : p.argb) {
+        unsigned char rgb[3];
+        if (!in.read(reinterpret_cast<char*>(rgb), 3)) return false;
+        c = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+    }
+    return true;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// Row-vector product: p * (a * b) applies a first.
+Matrix4 Mul(const Matrix4& a, const Matrix4& b)
+{
+    Matrix4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+void SetTransposed(IGfxDevice* d, uint32_t reg, const Matrix4& m)
+{
+    float t[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) t[c * 4 + r] = m.m[r][c];
+    d->SetVertexShaderConstant(reg, t, 4);
+}
+
+class SkinningShaders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxesSuppressed(true);
+        if (!m_Window.Create("Korvanth", kWidth, kHeight, false)) GTEST_SKIP() << "no display";
+        m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
+        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1));
+        m_Manager = std::make_unique<CModelManager>(m_Device.get());
+        // The shader files are found relative to the working folder, as the game runs.
+        const std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(KORVANTH_SOURCE_DIR);
+        const bool created = m_Manager->CreateShaders();
+        std::filesystem::current_path(old);
+        ASSERT_TRUE(created);
+    }
+    void TearDown() override
+    {
+        m_Manager.reset();
+        m_Device.reset();
+        m_Window.Destroy();
+    }
+
+    CPlatformWindow m_Window;
+    std::unique_ptr<CRenderDevice> m_Device;
+    std::unique_ptr<CModelManager> m_Manager;
+};
+
+}  // namespace
+
+TEST_F(SkinningShaders, AllThirteenTranslateAndDraw)
+{
+    IGfxDevice* d = m_Device->GetD3DDevice();
+    LogCapture log;
+    d->BeginScene();
+    for (int i = 0; i < MODEL_SHADER_COUNT; ++i) {
+        ASSERT_NE(m_Manager->m_hShaders[i], 0u) << m_Manager->m_ShaderFiles[i];
+        std::vector<uint32_t> declaration;
+        uint32_t size = 0;
+        GetSkinShaderDeclaration(i, declaration, size);
+        std::vector<uint8_t> vertices(size_t(size) * 3, 0);
+        ASSERT_EQ(d->SetVertexShader(m_Manager->m_hShaders[i]), D3D_OK);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), size), D3D_OK);
+    }
+    d->EndScene();
+    EXPECT_TRUE(log.m_Errors.empty()) << log.m_Errors.front();
+}
+
+TEST_F(SkinningShaders, BentArmMatchesReference)
+{
+    ScratchFolder folder("modeldraw");
+    ModelGeometry arm;
+    BuildArmModel(arm);
+    ASSERT_TRUE(WriteModelGeometryFile(arm, folder.File("arm.qmo")));
+    CModel* model = m_Manager->LoadModel(folder.File("arm.qmo"), 0, 1);
+    ASSERT_NE(model, nullptr);
+    SubObject* skin = model->FindFirstSkinnedSubObject();
+    ASSERT_NE(skin, nullptr);
+
+    IGfxDevice* d = m_Device->GetD3DDevice();
+    const float nearPlane = 1.0f, farPlane = 50.0f;
+    Matrix4 world, view, projection;
+    Mat4Identity(world);
+    Mat4LookAt(view, Vector3(0, 2, -9), Vector3(0, 2, 0), Vector3(0, 1, 0), 0.0f);
+    Mat4PerspectiveFov(projection, nearPlane, farPlane, 0.7853982f, 0.75f);
+    const float c0[4] = {1.0f / (farPlane - nearPlane), 1.0f, farPlane, 1020.01f};
+    const float c1[4] = {0.0f, -0.6f, 0.8f, 0.0f};  // normalised, shining down and away from the camera
+    const float c2[4] = {0.2f, 0.2f, 0.25f, 1.0f};
+    const float c3[4] = {0.9f, 0.6f, 0.3f, 1.0f};
+    d->SetVertexShaderConstant(0, c0, 1);
+    d->SetVertexShaderConstant(1, c1, 1);
+    d->SetVertexShaderConstant(2, c2, 1);
+    d->SetVertexShaderConstant(3, c3, 1);
+    SetTransposed(d, 4, Mul(world, view));
+    SetTransposed(d, 8, projection);
+    SetTransposed(d, 12, world);
+
+    // The upper bone stays; the lower one bends about z at the elbow (y = 2).
+    Matrix4 toElbow, bend, back;
+    Mat4Translation(toElbow, 0, -2, 0);
+    Mat4RotationZ(bend, 0.9f);
+    Mat4Translation(back, 0, 2, 0);
+    std::vector<Matrix4> bones(arm.m_Bones.size());
+    for (Matrix4& b : bones) Mat4Identity(b);
+    ASSERT_EQ(bones.size(), 2u);
+    bones[1] = Mul(Mul(toElbow, bend), back);
+
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+    d->BeginScene();
+    int batches = 0;
+    for (const MaterialRun& run : skin->m_Runs)
+        for (int g = 0; g < 4; ++g) {
+            if (run.m_Groups[g].m_FaceCount <= 0) continue;
+            ASSERT_NE(model->m_pSkinBuffers[g], nullptr);
+            ASSERT_EQ(d->SetVertexShader(m_Manager->m_hShaders[g]), D3D_OK);
+            ASSERT_EQ(d->SetStreamSource(0, model->m_pSkinBuffers[g], SKIN_VERTEX_SIZES[g]), D3D_OK);
+            for (const SkinBatch& batch : run.m_Groups[g].m_Batches) {
+                for (int m = 0; m < batch.m_BoneCount; ++m) SetTransposed(d, 16 + 4 * uint32_t(m), bones[size_t(batch.m_Bones[m])]);
+                ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount)), D3D_OK);
+                ++batches;
+            }
+        }
+    d->EndScene();
+    EXPECT_GE(batches, 2) << "the arm has vertices with one and with two influences";
+
+    Picture p;
+    ASSERT_TRUE(d->ReadBackBuffer(p.argb, p.width, p.height));
+    ASSERT_EQ(p.width, uint32_t(kWidth));
+    WritePpm(std::string(KORVANTH_BINARY_DIR) + "/skinned_arm_gl.ppm", p);
+
+    // Whatever the reference says: the upper arm stands in the middle, lit; the straight
+    // position of the forearm is empty because it is bent to the side.
+    EXPECT_EQ(p.At(2, 2), 0x203040u);
+    const uint32_t upper = p.At(kWidth / 2, 80);
+    EXPECT_GT((upper >> 16) & 0xFF, 0x60u) << std::hex << upper;
+    EXPECT_EQ(p.At(kWidth / 2, 22), 0x203040u);
+
+    const std::string path = std::string(KORVANTH_TEST_DATA) + "/models/skinned_arm_gl.ppm";
+    const char* update = std::getenv("KORVANTH_UPDATE_REFERENCES");
+    if (update && *update == '1') {
+        std::filesystem::create_directories(std::string(KORVANTH_TEST_DATA) + "/models");
+        WritePpm(path, p);
+        GTEST_SKIP() << "reference written: " << path;
+    }
+    Picture reference;
+    ASSERT_TRUE(ReadPpm(path, reference)) << "missing reference " << path;
+    ASSERT_EQ(reference.width, p.width);
+    ASSERT_EQ(reference.height, p.height);
+    int differing = 0;
+    for (size_t i = 0; i < p.argb.size(); ++i)
+        if (!Near(p.argb[i], reference.argb[i], 6)) ++differing;
+    EXPECT_LE(differing, int(p.argb.size() / 200)) << differing << " pixels differ";
+}
