@@ -25,7 +25,6 @@ namespace {
 
 const std::string kDataFolder = std::string(KORVANTH_BINARY_DIR) + "/data";
 const std::string kGenerated = std::string(KORVANTH_BINARY_DIR) + "/data-gen";
-const std::string kModels = "data/q3d/demo/";
 const std::string kTextures = "data/textures/demo/";
 
 bool EndsWith(const std::string& s, const char* tail)
@@ -150,12 +149,16 @@ TEST_F(DemoData, EveryModelLoadsWithItsTextures)
         EXPECT_LT(lo.y, hi.y);
         EXPECT_LT(lo.z, hi.z);
         EXPECT_GT(g.m_Bounds.m_Radius, 0.0f);
-        // Every material shows one of our textures, which must be packed and readable.
+        // Every material shows a texture, which must be packed and readable.
         for (const ModelMaterial& m : g.m_Materials) {
-            ASSERT_EQ(0u, m.m_TextureName.rfind(kTextures, 0)) << m.m_Name << ": " << m.m_TextureName;
-            EXPECT_TRUE(InArchive(m.m_TextureName)) << m.m_TextureName;
+            ASSERT_FALSE(m.m_TextureName.empty()) << m.m_Name;
+            // A bare name lies in the model's own folder.
+            const std::string texture = m.m_TextureName.find('/') == std::string::npos
+                                            ? name.substr(0, name.rfind('/') + 1) + m.m_TextureName
+                                            : m.m_TextureName;
+            EXPECT_TRUE(InArchive(texture)) << texture;
             int w = 0, h = 0;
-            EXPECT_TRUE(LoadImage(m.m_TextureName, w, h)) << m.m_TextureName;
+            EXPECT_TRUE(LoadImage(texture, w, h)) << texture;
         }
     }
 }
@@ -178,7 +181,7 @@ TEST_F(DemoData, EveryAnimationDrivesTheBonesOfItsModel)
             const size_t open = line.find("FILE \"");
             if (open == std::string::npos || !EndsWith(line, ".anm\""))
                 continue;
-            const std::string anm = kModels + line.substr(open + 6, line.size() - open - 7);
+            const std::string anm = config.substr(0, config.rfind('/') + 1) + line.substr(open + 6, line.size() - open - 7);
             ++animations;
             AnimationResource a;
             ASSERT_TRUE(a.Load(anm)) << anm;
