@@ -300,6 +300,12 @@ bool CSettings::Save()
     archive.WriteOpenTag(ROOT_ELEMENT);
     Serialize(archive);
     archive.WriteCloseTag(ROOT_ELEMENT);
+    // An incomplete text must never replace the old file.
+    if (archive.HasWriteFailed()) {
+        file.Abort();
+        Logger().Warning("konnte %s nicht schreiben\n", SettingsPath.c_str());
+        return false;
+    }
     if (!file.Close()) {
         Logger().Warning("konnte %s nicht schreiben\n", SettingsPath.c_str());
         return false;
