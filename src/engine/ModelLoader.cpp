@@ -12,11 +12,10 @@ namespace {
 
 void SleepOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-// Above-normal priority needs privileges on Linux; the loaders run at the default one.
+// Raising a thread's priority needs privileges on Linux; the loaders run at the default one.
 template <class Loader>
 std::thread StartThread(Loader* loader)
 {
-    // The flag is set before the thread exists so that a Stop right after construction waits.
     return std::thread([loader] { loader->Run(); });
 }
 
