@@ -768,7 +768,7 @@ void C3DObject::AdvanceTime(uint32_t now)
 {
     if (!m_pModel)
         return;
-    auto advanceChildren = [this, now](std::vector<AttachmentNode>* list) {
+    auto advanceChildren = [now](std::vector<AttachmentNode>* list) {
         if (!list)
             return;
         for (AttachmentNode& node : *list)
