@@ -2,6 +2,7 @@
 // The program's one graphics device and the services the engine draws with: transforms,
 // named state blocks (the render passes), render targets, frustum tests, screen projection,
 // gamma, light, materials and fixed-format draw calls from user memory.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -207,7 +208,8 @@ private:
     bool m_bTextureCompression = false;
     GfxPresentParameters m_PresentParams;
     GfxResult m_LastResult = D3D_OK;
-    int32_t m_TextureMemory = 0;
+    // Changed by loader threads under the texture lock and by the main thread without it.
+    std::atomic<int32_t> m_TextureMemory{0};
     float m_FrustumPlanes[6][4] = {};
     std::list<RenderTarget*> m_RenderTargets;
     std::unique_ptr<CTextureCache, TextureCacheDeleter> m_pTextureCache;
