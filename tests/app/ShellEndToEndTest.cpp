@@ -2,6 +2,8 @@
 // it leaves behind: exit code, settings file, log, the refused second copy and the pace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -127,15 +129,17 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     EXPECT_NE(log.find("Logdatei vom "), std::string::npos);
     EXPECT_NE(log.find("EndMainControl wurde ausgef\xFChrt"), std::string::npos);
     std::smatch m;
-    std::regex pace("Hauptschleife beendet: ([0-9]+) Durchl\xE4ufe in ([0-9.]+) s \\(([0-9.]+) pro Sekunde");
+    std::regex pace("Hauptschleife beendet: ([0-9]+) Durchl\xE4ufe in ([0-9.]+) s \\(([0-9.]+) pro Sekunde, ([0-9.]+) ms Arbeit");
     ASSERT_TRUE(std::regex_search(log, m, pace)) << log;
     // The pass after the last counted one takes the close request.
     EXPECT_EQ(std::stoi(m[1]), frames + 1);
     double rate = std::stod(m[3]);
-    // Loosely: the machine is shared and software rendering is slow, but the limiter must
-    // neither race past 60 nor crawl.
-    EXPECT_GT(rate, 30.0);
+    double workMs = std::stod(m[4]);
+    // Loosely: the machine is shared and software rendering (or a sanitizer build) can make
+    // a pass's own work longer than a frame. The limiter must never race past 60, and it
+    // must not sleep far beyond what the work leaves of each 16.7 ms pass.
     EXPECT_LT(rate, 62.0);
+    EXPECT_GT(rate, 0.5 * 1000.0 / std::max(1000.0 / 60.0, workMs)) << "work per pass " << workMs << " ms";
     // The logo sequence's first wait has begun.
     EXPECT_EQ(log.find("no valid StopProcessMsgStatus"), std::string::npos);
 }
