@@ -8,44 +8,14 @@
 #include "app/RenderPasses.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "ReferencePicture.h"
 
 namespace {
 
 constexpr int kSize = 192;
 
-void WriteTga(const std::string& path, const std::vector<uint32_t>& argb, int width, int height)
-{
-    std::vector<uint8_t> file(18, 0);
-    file[2] = 2;
-    file[12] = uint8_t(width), file[13] = uint8_t(width >> 8);
-    file[14] = uint8_t(height), file[15] = uint8_t(height >> 8);
-    file[16] = 24;
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = argb[size_t(y) * size_t(width) + size_t(x)];
-            file.push_back(uint8_t(c)), file.push_back(uint8_t(c >> 8)), file.push_back(uint8_t(c >> 16));
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-}
-
-bool ReadTga(const std::string& path, std::vector<uint32_t>& argb, int& width, int& height)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (f.size() < 18 || f[2] != 2 || f[16] != 24)
-        return false;
-    width = f[12] | (f[13] << 8);
-    height = f[14] | (f[15] << 8);
-    if (f.size() != 18 + size_t(width) * size_t(height) * 3)
-        return false;
-    argb.assign(size_t(width) * size_t(height), 0);
-    const uint8_t* p = f.data() + 18;
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x, p += 3)
-            argb[size_t(y) * size_t(width) + size_t(x)] =
-                0xFF000000u | uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-    return true;
-}
+using refpic::ReadTga;
+using refpic::WriteTga;
 
 class ObjectPictures : public ObjectFixture {
 protected:

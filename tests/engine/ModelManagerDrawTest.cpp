@@ -16,52 +16,17 @@
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "ReferencePicture.h"
 
 namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    uint32_t At(int x, int y) const { return argb[size_t(y) * width + size_t(x)] & 0xFFFFFFu; }
-};
-
-bool WritePpm(const std::string& path, const Picture& p)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << p.width << " " << p.height << "\n255\n";
-    for (uint32_t c : p.argb) {
-        const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
-        out.write(rgb, 3);
-    }
-    return bool(out);
-}
-
-bool ReadPpm(const std::string& path, Picture& p)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    if (!(in >> magic >> p.width >> p.height >> maxValue) || magic != "P6" || maxValue != 255) return false;
-    if (p.width == 0 || p.height == 0 || p.width > 4096 || p.height > 4096) return false;
-    in.get();
-    p.argb.assign(size_t(p.width) * p.height, 0);
-    for (uint32_t& c : p.argb) {
-        unsigned char rgb[3];
-        if (!in.read(reinterpret_cast<char*>(rgb), 3)) return false;
-        c = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
-    }
-    return true;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
+using refpic::Near;
+using refpic::Picture;
+using refpic::ReadPpm;
+using refpic::WritePpm;
 
 // Row-vector product: p * (a * b) applies a first.
 Matrix4 Mul(const Matrix4& a, const Matrix4& b)
