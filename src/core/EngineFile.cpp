@@ -38,6 +38,20 @@ void CEngineFile::Close()
     m_Position = 0;
 }
 
+bool CEngineFile::ReadAll(std::vector<uint8_t>& data)
+{
+    const int length = GetLength();
+    data.assign(length > 0 ? size_t(length) : 0, 0);
+    size_t got = 0;
+    while (got < data.size()) {
+        const uint32_t n = Read(data.data() + got, uint32_t(data.size() - got));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got == data.size();
+}
+
 uint32_t CEngineFile::Read(void* buffer, uint32_t count)
 {
     if (m_DiskFile)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEngineFile {
 public:
@@ -20,6 +21,8 @@ public:
     bool Open(const std::string& path, uint32_t openFlags = CFile::modeRead);
     void Close();
     uint32_t Read(void* buffer, uint32_t count);
+    // The whole file, read right after Open; false when fewer bytes arrive than its length.
+    bool ReadAll(std::vector<uint8_t>& data);
     // On a block the position is clamped to 0..size-1 afterwards, and origin 2 counts back
     // from the last byte: Seek(0, 2) stands on the last byte, not behind it.
     void Seek(int32_t offset, int origin);

@@ -58,9 +58,8 @@ bool AnimationResource::Load(const std::string& path)
     CEngineFile file;
     if (!file.Open(path))
         return false;
-    int length = file.GetLength();
-    std::vector<uint8_t> data(length > 0 ? size_t(length) : 0);
-    if (!data.empty() && file.Read(data.data(), uint32_t(data.size())) != data.size()) {
+    std::vector<uint8_t> data;
+    if (!file.ReadAll(data)) {
         Logger().Error("Animationsdatei \"%s\" konnte nicht gelesen werden\n", path.c_str());
         Clear();
         return false;

@@ -303,9 +303,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
     CEngineFile file;
     if (!file.Open(path))
         return false;
-    const int length = file.GetLength();
-    data.assign(length > 0 ? size_t(length) : 0, 0);
-    return data.empty() || file.Read(data.data(), uint32_t(data.size())) == data.size();
+    return file.ReadAll(data);
 }
 
 ModelConfigContext ManagerContext(CModelManager* manager)

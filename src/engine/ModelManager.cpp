@@ -111,10 +111,10 @@ bool CModelManager::CreateShaders()
             Logger().Warning("Vertex-Shader %s nicht gefunden\n", m_ShaderFiles[i].c_str());
             continue;
         }
-        const int length = file.GetLength();
-        std::string text(length > 0 ? size_t(length) : 0, '\0');
-        if (!text.empty() && file.Read(text.data(), uint32_t(text.size())) != text.size())
-            text.clear();
+        std::vector<uint8_t> bytes;
+        std::string text;
+        if (file.ReadAll(bytes))
+            text.assign(bytes.begin(), bytes.end());
         file.Close();
         std::vector<uint32_t> declaration;
         uint32_t size = 0;

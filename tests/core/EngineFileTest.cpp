@@ -237,4 +237,19 @@ TEST_F(EngineFileBlock, LooseFileIsReadAndWrittenThroughTheDisk)
     EXPECT_FALSE(FileExists("data/other.txt"));
 }
 
+TEST_F(EngineFileBlock, ReadAllTakesTheWholeBlockOrLooseFile)
+{
+    WriteFileBytes(Path("data/loose.bin"), ToBytes("lose Datei"));
+    Serve({{"ten.bin", "0123456789"}, {"empty.bin", ""}});
+    const std::pair<const char*, std::string> cases[] = {
+        {"ten.bin", "0123456789"}, {"empty.bin", ""}, {"data/loose.bin", "lose Datei"}};
+    for (const auto& [name, expected] : cases) {
+        CEngineFile file;
+        ASSERT_TRUE(file.Open(name)) << name;
+        std::vector<uint8_t> data{1, 2, 3};
+        EXPECT_TRUE(file.ReadAll(data)) << name;
+        EXPECT_EQ(data, ToBytes(expected)) << name;
+    }
+}
+
 } // namespace
