@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,12 @@ inline void BuildArmModel(ModelGeometry& g)
     b.Finish();
 }
 
-// A folder below the working directory (the engine's files take relative lower-case names).
+// A folder below the working directory (the engine's files take relative lower-case names),
+// one per process: ctest runs the tests of one executable side by side.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name) : m_Path("korvanth_scratch_" + name)
+    explicit ScratchFolder(const std::string& name)
+        : m_Path("korvanth_scratch_" + name + "_" + std::to_string(getpid()))
     {
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
