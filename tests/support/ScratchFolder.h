@@ -1,0 +1,23 @@
+#pragma once
+// A fresh folder below the working directory for one test process, removed with its contents
+// at the end. ctest runs the tests of one executable in parallel processes, so the name
+// carries the process id.
+#include <filesystem>
+#include <string>
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Relative path of the folder (the engine's files take relative names).
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    // Writes bytes to a file inside the folder (sub-folders created); false on failure.
+    bool Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string m_Path;
+};
