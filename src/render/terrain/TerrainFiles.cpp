@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "core/EngineFile.h"
+#include "core/Logger.h"
+#include "engine/BinaryReader.h"
+#include "render/terrain/Terrain.h"
+
+namespace {
+
+// Reads exactly the bytes the grid asks for; a shorter stream gives fewer.
+std::vector<uint8_t> ReadBytes(CEngineFile& stream, size_t count)
+{
+    std::vector<uint8_t> data(count);
+    size_t done = 0;
+    while (done < count) {
+        uint32_t chunk = uint32_t(std::min<size_t>(count - done, 1u << 20));
+        uint32_t got = stream.Read(data.data() + done, chunk);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    data.resize(done);
+    return data;
+}
+
+}  // namespace
+
+bool CTerrain::ReadHeightMap(CEngineFile& stream)
+{
+    std::vector<uint8_t> data = ReadBytes(stream, m_Vertices.size() * TERRAIN_HEIGHT_RECORD_SIZE);
+    return ReadHeightMapData(data.data(), data.size());
+}
+
+bool CTerrain::ReadTileMap(CEngineFile& stream)
+{
+    std::vector<uint8_t> data = ReadBytes(stream, m_Tiles.size() * TERRAIN_TILE_RECORD_SIZE);
+    return ReadTileMapData(data.data(), data.size());
+}
+
+bool CTerrain::ReadHeightMapData(const uint8_t* data, size_t size)
+{
+    if (!HasGrid()) {
+        Logger().Error("H\xF6henkarte: das Terrain hat noch kein Gitter, Level abgelehnt\n");
+        return false;
+    }
+    CBinaryReader reader(data, size);
+    if (!reader.HasRecords(int64_t(m_Vertices.size()), TERRAIN_HEIGHT_RECORD_SIZE)) {
+        Logger().Error("H\xF6henkarte: %zu Bytes statt %zu f\xFCr %zu Punkte, Level abgelehnt\n", size,
+                       m_Vertices.size() * TERRAIN_HEIGHT_RECORD_SIZE, m_Vertices.size());
+        return false;
+    }
+    // Into a copy first, so that a refused file leaves the grid as it was.
+    std::vector<STerrainVertex> vertices = m_Vertices;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        STerrainVertex& v = vertices[i];
+        v.m_Position = reader.Vec3();
+        v.m_Normal = reader.Vec3();
+        v.m_Kept[0] = reader.Int32();
+        v.m_Kept[1] = reader.Int32();
+        v.m_ColorGUID = reader.Int32();
+        const Vector3& p = v.m_Position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            Logger().Error("H\xF6henkarte: Punkt %zu hat keine endliche Position, Level abgelehnt\n", i);
+            return false;
+        }
+    }
+    if (!reader.Ok())
+        return false;
+    m_Vertices = std::move(vertices);
+    ComputeWaterAlpha();
+    return true;
+}
+
+bool CTerrain::ReadTileMapData(const uint8_t* data, size_t size)
+{
+    if (!HasGrid()) {
+        Logger().Error("Kachelkarte: das Terrain hat noch kein Gitter, Level abgelehnt\n");
+        return false;
+    }
+    CBinaryReader reader(data, size);
+    if (!reader.HasRecords(int64_t(m_Tiles.size()), TERRAIN_TILE_RECORD_SIZE)) {
+        Logger().Error("Kachelkarte: %zu Bytes statt %zu f\xFCr %zu Kacheln, Level abgelehnt\n", size,
+                       m_Tiles.size() * TERRAIN_TILE_RECORD_SIZE, m_Tiles.size());
+        return false;
+    }
+    ReleaseTileTextures();
+    // One reference per distinct texture, however many tiles show it.
+    std::map<int32_t, TextureEntry*> loaded;
+    for (STerrainTile& tile : m_Tiles) {
+        tile.m_TextureGUID = reader.Int32();
+        auto found = loaded.find(tile.m_TextureGUID);
+        if (found == loaded.end()) {
+            found = loaded.emplace(tile.m_TextureGUID, LoadTexture(tile.m_TextureGUID)).first;
+            if (found->second)
+                m_TileTextures.push_back(found->second);
+        }
+        tile.m_pTexture = found->second;
+    }
+    for (int z = 0; z < m_Desc.m_DimZ; ++z)
+        for (int x = 0; x < m_Desc.m_DimX; ++x)
+            ComputeTileNormals(x, z);
+    return reader.Ok();
+}
