@@ -163,3 +163,31 @@ TEST(TerrainHeight, InsideIsStrictAndVertexHeightsClamp)
 }
 
 }  // namespace
+
+namespace {
+
+// Golden sums over a sweep of an uneven terrain, measured once and the same under GCC and
+// Clang: a compiler or flag that contracts or reorders the float steps changes them.
+TEST(TerrainHeight, SweepGivesTheSameBitsOnEveryBuild)
+{
+    CTerrain terrain(true);
+    MakeFlat(terrain, 16, 48);
+    for (int z = 0; z <= 16; ++z)
+        for (int x = 0; x <= 16; ++x)
+            terrain.GetVertex(x, z)->m_Position.y = float((x * 7 + z * 13) % 11) * 6.37f - 20.1f;
+    uint32_t fixedSum = 0, floatSum = 0;
+    for (int j = 0; j < 97; ++j) {
+        for (int i = 0; i < 97; ++i) {
+            const Fixed px = Fixed(i * 677 - 300), pz = Fixed(j * 683 - 200);
+            fixedSum = fixedSum * 31u + uint32_t(terrain.GetHeightFixed(CPoint2D(px, pz)));
+            const float h = terrain.GetHeight(float(i) * 7.93f - 3.0f, 11.0f, float(j) * 8.11f - 5.0f);
+            uint32_t bits;
+            std::memcpy(&bits, &h, 4);
+            floatSum = floatSum * 31u + bits;
+        }
+    }
+    EXPECT_EQ(fixedSum, 728767574u);
+    EXPECT_EQ(floatSum, 2275083373u);
+}
+
+}  // namespace
