@@ -15,7 +15,8 @@
 //
 // Attached models are loaded through the configuration readers, nested on the calling
 // thread at most MODEL_MAX_ATTACHMENT_DEPTH levels deep (deeper ones are left out with a log
-// line); each model file is read once, a refused one included.
+// line). A model file that is there is read once (racing loads aside), also when it is
+// refused; a missing one is tried again at the next request.
 #include <atomic>
 #include <cstdint>
 #include <map>
