@@ -217,6 +217,10 @@ public:
                         const std::string& filter, bool animated);
     bool TestRayBoxes(const Vector3& start, const Vector3& end, float& distance, Vector3& point, bool perSubObject,
                       const std::string& filter, bool animated);
+    // A spot on the instance's triangles (world matrix m_matWorld) found along the axis through
+    // the point, moved sideways by a random distance of radius/2 .. radius in a random
+    // direction; the point itself when nothing is hit. Draws two numbers from EffectRand.
+    Vector3 RandomSurfacePoint(const Vector3& point, const Vector3& axis, float radius);
     bool GetDummyPosition(const std::string& name, Vector3& out);
     bool GetAttachedDummyPosition(const std::string& name, Vector3& out);
     bool GetDummyBox(const std::string& name, Vector3 out[8]);

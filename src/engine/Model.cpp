@@ -1,10 +1,12 @@
 #include "engine/Model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 
+#include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "engine/AnimationResource.h"
 #include "engine/KeyTrack.h"
@@ -367,6 +369,26 @@ bool CModel::AddAttachment(int32_t list, CModel* model, int32_t animationIndex, 
 {
     if (list < 0 || list >= MODEL_ATTACHMENT_LISTS)
         return false;
+    // An instance makes one attached instance per distinct model and none of itself; these
+    // bounds keep that tree small whatever the configurations chain or fan out.
+    if (model && model != this) {
+        const bool known = m_AttachedModels.count(model) != 0;
+        const int32_t depth = model->m_nAttachmentDepth + 1;
+        const int32_t instances = known ? m_nInstanceCount : m_nInstanceCount + model->m_nInstanceCount;
+        if (depth > MODEL_MAX_ATTACHMENT_DEPTH) {
+            Logger().Error("Modell %s: Anhang %s ginge tiefer als %d Stufen und wird weggelassen\n", GetName().c_str(),
+                           model->GetName().c_str(), MODEL_MAX_ATTACHMENT_DEPTH);
+            return false;
+        }
+        if (instances > MODEL_MAX_ATTACHED_INSTANCES) {
+            Logger().Error("Modell %s: Anhang %s erg\xE4" "be mehr als %d Instanzen und wird weggelassen\n",
+                           GetName().c_str(), model->GetName().c_str(), MODEL_MAX_ATTACHED_INSTANCES);
+            return false;
+        }
+        m_nAttachmentDepth = std::max(m_nAttachmentDepth, depth);
+        m_nInstanceCount = instances;
+        m_AttachedModels.insert(model);
+    }
     AttachmentRecord record;
     record.m_pModel = model;
     record.m_AnimationIndex = animationIndex;
@@ -411,23 +433,33 @@ bool CModel::AttachAnimation(AnimationResource* resource)
 {
     if (!m_pGeometry || !resource)
         return false;
+    std::lock_guard<std::mutex> lock(m_AttachLock);
     const int32_t count = GetAnimationCount();
     for (int32_t i = 0; i < count; ++i) {
         AnimationResource* bound = GetAnimation(i);
         if (bound && bound->m_Path == resource->m_Path)
             return false;
     }
-    if (count >= MODEL_MAX_ANIMATIONS)
+    if (count >= MODEL_MAX_ANIMATIONS || !BindSlot(resource, count))
         return false;
-    AttachAnimationAt(resource, count);
     SetAnimationCount(count + 1);
     return true;
 }
 
-void CModel::AttachAnimationAt(AnimationResource* resource, int32_t slot)
+bool CModel::AttachAnimationAt(AnimationResource* resource, int32_t slot)
 {
     if (!m_pGeometry || !resource || !ValidSlot(slot))
-        return;
+        return false;
+    std::lock_guard<std::mutex> lock(m_AttachLock);
+    return BindSlot(resource, slot);
+}
+
+bool CModel::BindSlot(AnimationResource* resource, int32_t slot)
+{
+    // A published slot is never written again: the main thread reads its track tables
+    // without a lock, and the loader thread and a foreground load may both bind it.
+    if (GetAnimation(slot))
+        return false;
     const size_t s = size_t(slot);
     for (Bone& bone : m_pGeometry->m_Bones) {
         const std::string key = BoneKey(bone.m_Name);
@@ -447,6 +479,7 @@ void CModel::AttachAnimationAt(AnimationResource* resource, int32_t slot)
             sub->m_MorphTracks[s] = &track;
     // Published last: a reader that sees the resource sees its complete track tables.
     std::atomic_ref<AnimationResource*>(m_pGeometry->m_Animations[s]).store(resource, std::memory_order_release);
+    return true;
 }
 
 AnimationResource* CModel::GetAnimation(int32_t slot) const

@@ -12,12 +12,14 @@
 // device serialises those calls and uploads on the main thread).
 //
 // Threads: a model is built on one thread and published by the manager's cache. Later only
-// animation binding changes it: AttachAnimationAt fills a slot's track tables first and then
-// publishes the resource with release order; readers take it through GetAnimation.
+// animation binding changes it: under the model's lock, AttachAnimationAt fills a slot's
+// track tables once and then publishes the resource with release order; readers take it
+// through GetAnimation and never lock.
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +36,11 @@ constexpr int32_t MODEL_ATTACHMENT_LISTS = MODEL_MAX_ANIMATIONS + 1;
 constexpr int32_t MODEL_ALWAYS_ATTACHED = MODEL_MAX_ANIMATIONS;  // list 500
 constexpr uint32_t STATIC_VERTEX_SIZE = 32;
 constexpr uint32_t SKIN_VERTEX_SIZES[4] = {48, 52, 56, 60};
+
+// Bounds of what one instance may pull in through attached models: levels below it, and
+// instances it makes (itself included). Beyond them an attachment is left out.
+constexpr int32_t MODEL_MAX_ATTACHMENT_DEPTH = 16;
+constexpr int32_t MODEL_MAX_ATTACHED_INSTANCES = 1024;
 
 struct MaterialEntry {
     std::string m_Name;  // upper case
@@ -94,14 +101,22 @@ public:
     // Zeros outside 0..499.
     void GetAnimationBounds(int32_t slot, float box[6]) const;
 
-    // Lists 0..500; other list indexes are refused (false).
+    // Lists 0..500; other list indexes are refused (false), and so is a model that would make
+    // the attachments deeper than MODEL_MAX_ATTACHMENT_DEPTH or an instance's attached
+    // instances more than MODEL_MAX_ATTACHED_INSTANCES (with a log line).
     bool AddAttachment(int32_t list, CModel* model, int32_t animationIndex, int32_t start, int32_t zero, int32_t loop);
     bool HasAttachments() const;
     const std::vector<AttachmentRecord>& GetAttachments(int32_t list) const;
+    // Levels of attached models below this one (0 without attachments).
+    int32_t GetAttachmentDepth() const { return m_nAttachmentDepth; }
+    // Instances one instance of this model makes, itself and every attached one included.
+    int32_t GetInstanceCount() const { return m_nInstanceCount; }
 
     AnimationResource* FindLoadedAnimation(const std::string& name) const;
     bool AttachAnimation(AnimationResource* resource);
-    void AttachAnimationAt(AnimationResource* resource, int32_t slot);
+    // Binds a resource to a slot once; false when the slot was already bound (it keeps its
+    // resource) or cannot be. Safe from the loader thread and the main thread at once.
+    bool AttachAnimationAt(AnimationResource* resource, int32_t slot);
     // The resource bound to a slot, or null (acquire: its track tables are complete).
     AnimationResource* GetAnimation(int32_t slot) const;
     int32_t GetAnimationCount() const;
@@ -132,10 +147,16 @@ public:
     int32_t m_bCastShadow = 0;
 
 private:
+    // Under m_AttachLock: fills an unbound slot's track tables and publishes the resource.
+    bool BindSlot(AnimationResource* resource, int32_t slot);
     void BuildStaticVertices();
     void BuildSkinVertices();
     IGfxVertexBuffer* MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool);
 
     std::vector<uint8_t> m_StaticVertices;
     std::vector<uint8_t> m_SkinVertices[4];
+    std::mutex m_AttachLock;
+    int32_t m_nAttachmentDepth = 0;
+    int32_t m_nInstanceCount = 1;
+    std::set<const CModel*> m_AttachedModels;  // membership only: each makes one instance
 };

@@ -169,20 +169,34 @@ C3DObject* CModelManager::NewObject(CModel* model)
 }
 
 namespace {
-// Models being loaded on this thread: a configuration that attaches a model to itself, or
-// two models that attach each other, would otherwise recurse without end.
+// Models being loaded on this thread, outermost first: a configuration that attaches a model
+// to itself, or two models that attach each other, would otherwise recurse without end, and
+// a long chain of attachments would run out of stack.
 thread_local std::vector<std::string> t_LoadingModels;
 }  // namespace
 
 CModel* CModelManager::LoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels)
 {
+    if (IsRefusedModel(name))
+        return nullptr;
     if (std::find(t_LoadingModels.begin(), t_LoadingModels.end(), name) != t_LoadingModels.end()) {
         Logger().Error("Modell %s h\xE4ngt sich selbst an\n", name.c_str());
         return nullptr;
     }
-    auto model = std::make_unique<CModel>(this);
-    if (!model->LoadGeometry(name, mipShift, textureLevels))
+    // Not remembered as refused: loaded from nearer the top of a chain it is fine.
+    if (t_LoadingModels.size() > size_t(MODEL_MAX_ATTACHMENT_DEPTH)) {
+        Logger().Error("Modell %s: mehr als %d Stufen angeh\xE4ngter Modelle, nicht geladen\n", name.c_str(),
+                       MODEL_MAX_ATTACHMENT_DEPTH);
         return nullptr;
+    }
+    auto model = std::make_unique<CModel>(this);
+    m_nModelFileReads.fetch_add(1);
+    if (!model->LoadGeometry(name, mipShift, textureLevels)) {
+        // A missing file may still appear; a file that is there but refused stays refused.
+        if (FileExists(name))
+            RememberRefusedModel(name);
+        return nullptr;
+    }
     m_nGeometryReads.fetch_add(1);
     model->ResetAnimationSlots();
     t_LoadingModels.push_back(name);
@@ -192,6 +206,7 @@ CModel* CModelManager::LoadModel(const std::string& name, int32_t mipShift, int3
     if (malformed) {
         Logger().Error("Modell %s wegen fehlerhafter Konfiguration nicht geladen\n", name.c_str());
         model->ReleaseTextures();
+        RememberRefusedModel(name);
         return nullptr;
     }
     model->LoadVariantTextures(mipShift);
@@ -201,6 +216,18 @@ CModel* CModelManager::LoadModel(const std::string& name, int32_t mipShift, int3
     else
         model->ReleaseTextures();
     return registered;
+}
+
+bool CModelManager::IsRefusedModel(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_ModelCacheLock);
+    return m_RefusedModels.count(name) != 0;
+}
+
+void CModelManager::RememberRefusedModel(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_ModelCacheLock);
+    m_RefusedModels.insert(name);
 }
 
 CModel* CModelManager::FindModel(const std::string& name)
@@ -300,6 +327,7 @@ void CModelManager::ReleaseModels()
     for (auto& [name, model] : m_ModelCache)
         model->ReleaseTextures();
     m_ModelCache.clear();
+    m_RefusedModels.clear();
 }
 
 void CModelManager::ReleaseAnimations()

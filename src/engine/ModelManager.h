@@ -12,11 +12,17 @@
 // inserts happen only in RegisterModel / RegisterAnimation, which keep the first entry of a
 // name (a racing loser is deleted). The instance lists, m_bLoadInBackground and the shaders
 // are main-thread only.
+//
+// Attached models are loaded through the configuration readers, nested on the calling
+// thread at most MODEL_MAX_ATTACHMENT_DEPTH levels deep (deeper ones are left out with a log
+// line). A model file that is there is read once (racing loads aside), also when it is
+// refused; a missing one is tried again at the next request.
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,9 @@ public:
     CModel* FindModel(const std::string& name);
     CModel* FindOrLoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels);
     CModel* RegisterModel(CModel* model);
+    // A model file that exists but was refused (malformed geometry or configuration) is not
+    // read again while the manager lives: crafted files referenced many times cost one read.
+    bool IsRefusedModel(const std::string& name);
 
     AnimationResource* LoadAnimationResource(const std::string& name, CModel* model, int32_t slot);
     AnimationResource* FindAnimation(const std::string& name);
@@ -76,6 +85,8 @@ public:
     size_t GetAnimationCount();
     // Model files read successfully (races included); statistics and tests.
     int32_t GetGeometryReadCount() const { return m_nGeometryReads.load(); }
+    // Attempts to read a model file, refused ones included; statistics and tests.
+    int32_t GetModelFileReadCount() const { return m_nModelFileReads.load(); }
 
     CRenderDevice* m_pDevice = nullptr;
     std::string m_ShaderFiles[MODEL_SHADER_COUNT];
@@ -91,6 +102,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<AnimationResource>> m_AnimationCache;
     std::map<std::string, std::unique_ptr<CModel>> m_ModelCache;
+    std::set<std::string> m_RefusedModels;  // under m_ModelCacheLock
     std::vector<C3DObject*> m_SharedObjects;
     std::vector<C3DObject*> m_PrivateObjects;
     std::mutex m_ModelCacheLock;
@@ -98,6 +110,9 @@ private:
     CModelPreloader* m_pPreloader = nullptr;
     CAnimationLoader* m_pAnimationLoader = nullptr;
     std::atomic<int32_t> m_nGeometryReads{0};
+    std::atomic<int32_t> m_nModelFileReads{0};
+
+    void RememberRefusedModel(const std::string& name);
 };
 
 // The manager of the running game (null while none exists).

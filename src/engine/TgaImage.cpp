@@ -8,7 +8,6 @@
 
 namespace {
 constexpr size_t kHeaderSize = 18;
-constexpr uint8_t kOriginTop = 0x20;
 } // namespace
 
 CTgaImage::~CTgaImage() = default;
@@ -33,7 +32,7 @@ bool CTgaImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
 {
     Clear();
     if (!data || size < kHeaderSize) {
-        Logger().Warning("TGA-Datei %s: Kopf unvollst\xE4ndig", name.c_str());
+        Logger().Warning("TGA-Datei %s: Kopf unvollst\xE4ndig\n", name.c_str());
         return false;
     }
     const int idLength = data[0];
@@ -42,40 +41,40 @@ bool CTgaImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
     const int width = data[12] | (data[13] << 8);
     const int height = data[14] | (data[15] << 8);
     const int bits = data[16];
-    const int descriptor = data[17];
+    // The descriptor (byte 17) is not read: stored pictures rely on rows being taken
+    // bottom row first whatever its origin bit says.
     if (colourMapType != 0 || (imageType != 2 && imageType != 3)) {
-        Logger().Warning("TGA-Datei %s: Bildtyp %d (Farbtabelle %d) nicht unterst\xFCtzt",
+        Logger().Warning("TGA-Datei %s: Bildtyp %d (Farbtabelle %d) nicht unterst\xFCtzt\n",
                          name.c_str(), imageType, colourMapType);
         return false;
     }
     if (bits != 32 && bits != 24 && bits != 8) {
-        Logger().Warning("TGA-Datei %s: %d Bit pro Pixel nicht unterst\xFCtzt", name.c_str(), bits);
+        Logger().Warning("TGA-Datei %s: %d Bit pro Pixel nicht unterst\xFCtzt\n", name.c_str(), bits);
         return false;
     }
     if (!ImageSizeAllowed(width, height)) {
-        Logger().Warning("TGA-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %d", name.c_str(), width,
+        Logger().Warning("TGA-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %d\n", name.c_str(), width,
                          height);
         return false;
     }
     const size_t count = size_t(width) * size_t(height);
     const size_t stored = count * size_t(bits / 8);
     if (size - kHeaderSize < size_t(idLength) || size - kHeaderSize - idLength < stored) {
-        Logger().Warning("TGA-Datei %s: Pixeldaten unvollst\xE4ndig", name.c_str());
+        Logger().Warning("TGA-Datei %s: Pixeldaten unvollst\xE4ndig\n", name.c_str());
         return false;
     }
     const int memBits = bits == 8 ? 24 : bits;
     const size_t rowBytes = size_t(width) * size_t(memBits / 8);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) {
-        Logger().Error("Nicht genug Speicher f\xFC" "r TGA-Datei %s", name.c_str());
+        Logger().Error("Nicht genug Speicher f\xFC" "r TGA-Datei %s\n", name.c_str());
         return false;
     }
     const uint8_t* src = data + kHeaderSize + idLength;
     const size_t srcRow = size_t(width) * size_t(bits / 8);
-    const bool topFirst = (descriptor & kOriginTop) != 0;
     for (int row = 0; row < height; ++row) {
         const uint8_t* s = src + size_t(row) * srcRow;
-        uint8_t* d = pixels.get() + size_t(topFirst ? height - 1 - row : row) * rowBytes;
+        uint8_t* d = pixels.get() + size_t(row) * rowBytes;
         if (bits == 8) {
             for (int x = 0; x < width; ++x)
                 d[x * 3] = d[x * 3 + 1] = d[x * 3 + 2] = s[x];

@@ -1,7 +1,8 @@
 #pragma once
 // A Targa picture in memory: 24 or 32 bits per pixel, blue, green, red (and alpha), rows
 // from the bottom up. Reads uncompressed true-colour and grey files (grey becomes 24-bit);
-// a file stored top row first is turned over so that memory is always bottom-up.
+// rows are always taken as stored, bottom row first: the origin bit of the descriptor is
+// ignored, so a file marked top-left shows upside down, as stored pictures expect.
 // Filling textures and surfaces belongs to the texture side, which reads the accessors.
 #include <cstddef>
 #include <cstdint>

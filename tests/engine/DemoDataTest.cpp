@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,8 +18,11 @@
 #include "engine/AnimationResource.h"
 #include "engine/BmpImage.h"
 #include "engine/GeometricTests.h"
+#include "engine/3DObject.h"
 #include "engine/JpegImage.h"
+#include "engine/Model.h"
 #include "engine/ModelGeometry.h"
+#include "engine/ModelManager.h"
 #include "engine/TgaImage.h"
 
 namespace {
@@ -181,7 +185,8 @@ TEST_F(DemoData, EveryAnimationDrivesTheBonesOfItsModel)
             const size_t open = line.find("FILE \"");
             if (open == std::string::npos || !EndsWith(line, ".anm\""))
                 continue;
-            const std::string anm = config.substr(0, config.rfind('/') + 1) + line.substr(open + 6, line.size() - open - 7);
+            // Named as the game finds it: from the data root, not beside the configuration.
+            const std::string anm = line.substr(open + 6, line.size() - open - 7);
             ++animations;
             AnimationResource a;
             ASSERT_TRUE(a.Load(anm)) << anm;
@@ -197,6 +202,43 @@ TEST_F(DemoData, EveryAnimationDrivesTheBonesOfItsModel)
         }
     }
     EXPECT_EQ(Named(".anm").size(), animations) << "every packed animation is named by a configuration";
+}
+
+TEST_F(DemoData, EveryModelLoadsThroughTheManagerWithItsAnimationsBound)
+{
+    // As the game asks for them: the configuration read, every animation it names found,
+    // loaded and bound to the model's bones.
+    CModelManager manager(nullptr);
+    std::set<std::string> bound;
+    for (const std::string& name : Named(".qmo")) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<C3DObject> object(manager.CreateObject(name, 0, 1));
+        ASSERT_NE(object, nullptr);
+        const CModel& model = *object->GetModel();
+        size_t named = 0;
+        const std::string config = name.substr(0, name.size() - 4) + ".cfg";
+        CEngineFile file;
+        if (InArchive(config) && file.Open(config)) {
+            std::string line;
+            while (file.ReadLine(line))
+                if (line.find("FILE \"") != std::string::npos && EndsWith(line, ".anm\""))
+                    ++named;
+        }
+        ASSERT_EQ(int32_t(named), model.GetAnimationCount()) << "a slot for every animation named";
+        EXPECT_EQ(0, object->LoadAllAnimations());
+        for (int32_t slot = 0; slot < model.GetAnimationCount(); ++slot) {
+            const AnimationResource* animation = model.GetAnimation(slot);
+            ASSERT_NE(animation, nullptr) << model.GetAnimationName(slot);
+            EXPECT_EQ(model.GetAnimationName(slot), animation->m_Path);
+            EXPECT_EQ(slot, object->MapAnimationId(model.GetAnimationId(slot))) << "its id plays it";
+            for (const Bone& bone : model.GetGeometry()->m_Bones)
+                EXPECT_NE(bone.m_Tracks[size_t(slot)], nullptr) << bone.m_Name;
+            bound.insert(animation->m_Path);
+        }
+    }
+    const std::vector<std::string> packed = Named(".anm");
+    EXPECT_EQ(std::set<std::string>(packed.begin(), packed.end()), bound) << "every packed animation is bound";
+    EXPECT_TRUE(bound.count("data/q3d/demo/soldat_gruss.anm"));
 }
 
 TEST_F(DemoData, EveryTextureLoadsAndTiles)

@@ -275,21 +275,23 @@ TEST(TgaImage, GreyBecomesTwentyFourBitWithEqualChannels)
             EXPECT_EQ(image.GetPixels()[i * 3 + c], grey[i]);
 }
 
-TEST(TgaImage, TopLeftOriginIsTurnedToBottomUp)
+TEST(TgaImage, OriginBitIsIgnoredAndRowsStayAsStored)
 {
+    // Stored pictures rely on the rows being taken bottom row first whatever the descriptor
+    // says: a file marked top-left loads exactly like the same file marked bottom-left.
     const Picture p = MakePicture(4, 3, Content::Pattern);
-    std::vector<uint8_t> topDown;
+    std::vector<uint8_t> stored;
     for (size_t i = 0; i < p.bgr.size(); i += 3)
-        topDown.insert(topDown.end(), {p.bgr[i], p.bgr[i + 1], p.bgr[i + 2], uint8_t(i)});
-    const std::vector<uint8_t> file = MakeTga(4, 3, 32, 2, topDown, "", 0x28);
-    CTgaImage image;
-    ASSERT_TRUE(image.LoadFromMemory(file.data(), file.size(), "oben.tga"));
-    ASSERT_EQ(image.GetBitsPerPixel(), 32);
-    // The file's first row is the picture's top: in memory it is the last row.
-    EXPECT_EQ(std::vector<uint8_t>(image.GetPixels() + 2 * 16, image.GetPixels() + 3 * 16),
-              std::vector<uint8_t>(topDown.begin(), topDown.begin() + 16));
-    EXPECT_EQ(std::vector<uint8_t>(image.GetPixels(), image.GetPixels() + 16),
-              std::vector<uint8_t>(topDown.begin() + 32, topDown.end()));
+        stored.insert(stored.end(), {p.bgr[i], p.bgr[i + 1], p.bgr[i + 2], uint8_t(i)});
+    for (const uint8_t descriptor : {uint8_t(0x08), uint8_t(0x28), uint8_t(0x38), uint8_t(0xFF)}) {
+        SCOPED_TRACE(int(descriptor));
+        const std::vector<uint8_t> file = MakeTga(4, 3, 32, 2, stored, "", descriptor);
+        CTgaImage image;
+        ASSERT_TRUE(image.LoadFromMemory(file.data(), file.size(), "oben.tga"));
+        ASSERT_EQ(image.GetBitsPerPixel(), 32);
+        // The file's first row stays the first row in memory, the picture's bottom.
+        EXPECT_EQ(std::vector<uint8_t>(image.GetPixels(), image.GetPixels() + stored.size()), stored);
+    }
 }
 
 class TgaRefuses : public ::testing::TestWithParam<BadFile> {};

@@ -113,6 +113,8 @@ TEST(ModelWriter, BadDescriptionsFail)
         "MODEL a.qmo\nBOX Kiste 0 0 0\n",       // too few values
         "MODEL a.qmo\nKUGEL x 1\n",             // unknown keyword
         "MODEL\n",
+        "MODEL a.qmo\nARM Arm 0 4 0.5 8 7\nANIMATION data/q3d/ 100 0.4 0.9 20\n",     // no file name
+        "MODEL a.qmo\nARM Arm 0 4 0.5 8 7\nANIMATION data/q3d/.. 100 0.4 0.9 20\n",
     };
     ScratchFolder folder("writer_bad");
     for (const char* text : cases) {
@@ -121,6 +123,23 @@ TEST(ModelWriter, BadDescriptionsFail)
     }
     std::istringstream unwritable("MODEL a.qmo\nDUMMY d 0 0 0\n");
     EXPECT_FALSE(WriteModelsFromDescription(unwritable, folder.File("no/such/folder")));
+}
+
+TEST(ModelWriter, AnimationNamedByItsGamePathIsWrittenIntoTheFolder)
+{
+    // The configuration keeps the game's name, which the reader looks up from the data root;
+    // the file lands in the output folder under the last part of that name.
+    ScratchFolder folder("writer_path");
+    std::istringstream description(
+        "MODEL arm.qmo\n"
+        "MATERIAL Haut 0.8 0.6 0.5\n"
+        "ARM Arm 0 4 0.5 8 7\n"
+        "ANIMATION data/q3d/demo/arm_winken.anm 100 0.4 0.9 20\n");
+    ASSERT_TRUE(WriteModelsFromDescription(description, folder.File("")));
+    AnimationResource animation;
+    EXPECT_TRUE(animation.Load(folder.File("arm_winken.anm")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("data")));
+    EXPECT_NE(std::string::npos, ReadText(folder.File("arm.cfg")).find("FILE \"data/q3d/demo/arm_winken.anm\"\r\n"));
 }
 
 TEST(ModelWriter, ConfigText)

@@ -98,9 +98,14 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
             int32_t guid = 0, frames = 0;
             if (!(line >> file >> guid >> a >> b >> frames))
                 return Fail(lineNo, text);
+            // The configuration names the animation as the game finds it, from the data root
+            // (like texture names); the file itself goes into the output folder.
+            const std::string title = file.substr(file.find_last_of('/') + 1);
+            if (title.empty() || title == "." || title == "..")
+                return Fail(lineNo, text);
             AnimationResource animation;
             BuildArmAnimation(animation, *model.geometry, a, b, frames, 160, 30);
-            if (!WriteAnimationFile(animation, folder + "/" + file)) {
+            if (!WriteAnimationFile(animation, folder + "/" + title)) {
                 std::fprintf(stderr, "cannot write %s\n", file.c_str());
                 return false;
             }

@@ -9,7 +9,11 @@
 //   DUMMY <name> <x> <y> <z>
 //   ARM <name> <material> <length> <radius> <sides> <rings>
 //   ANIMATION <file> <guid> <upper angle> <lower angle> <frames>
-//                                         the arm's bending animation, named in the .cfg
+//                                         the arm's bending animation, named in the .cfg as
+//                                         <file>, which the game looks up from its data root
+//                                         (give the full game path, "data/q3d/x/y.anm"); the
+//                                         file is written into the output folder under the
+//                                         last part of that name
 //   CASTSHADOW <0|1>
 // Problems are reported on stderr; false when anything could not be read or written.
 #include <istream>
