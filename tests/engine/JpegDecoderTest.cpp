@@ -158,6 +158,63 @@ TEST(JpegDecoder, ReadsOurEncodersFiles)
         EXPECT_LE(m, 1.5);
 }
 
+static uint64_t Fnv1a(const uint8_t* p, size_t n)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The decoder's exact output (blue, green, red, 255 per pixel) on fixed files, so that a
+// faster path cannot drift by one step anywhere. The "ref_" files were written by
+// cjpeg 2.1.5 from noisy gradients and saturated checkerboards (odd sizes, every sampling
+// layout, restart intervals, qualities 5 to 100, optimised tables); the "garbled" ones
+// are such files with scan bytes changed that still decode, which drives the transform
+// far outside the sample range.
+struct Pinned {
+    const char* file;
+    int width, height;
+    uint64_t fnv1a;
+};
+
+TEST(JpegDecoder, OutputOfReferenceFilesIsUnchanged)
+{
+    const Pinned cases[] = {
+        {"pattern_100x60_420.jpg", 100, 60, 0x2e936084992b2fe1ull},
+        {"pattern_64x32_422_rst4.jpg", 64, 32, 0x420b337c1d6dece7ull},
+        {"ref_tex_97x61_444_q90.jpg", 97, 61, 0x76f7eb754d96195aull},
+        {"ref_tex_97x61_422_q75.jpg", 97, 61, 0xaf9c57df853dd18eull},
+        {"ref_tex_97x61_440_q75.jpg", 97, 61, 0xd9dd1b429af29bf6ull},
+        {"ref_tex_97x61_420_q60.jpg", 97, 61, 0x6e7b69d81334df38ull},
+        {"ref_tex_97x61_444_q100_opt.jpg", 97, 61, 0xb1b06cffd7fa379cull},
+        {"ref_tex_203x131_420_q95_rst2.jpg", 203, 131, 0xbb4aca94babe6e37ull},
+        {"ref_tex_64x48_422_q30_rst5.jpg", 64, 48, 0xcc832aaf67c9f28eull},
+        {"ref_tex_64x48_444_q5.jpg", 64, 48, 0x7db3d2cfbd087ae2ull},
+        {"ref_sat_45x37_420_q100.jpg", 45, 37, 0x947162b8d0a0a476ull},
+        {"ref_sat_45x37_444_q98_rstrow.jpg", 45, 37, 0x9206c60155ef6ac7ull},
+        {"ref_garbled_45x37_420_q255.jpg", 45, 37, 0xb09e6fd61095b778ull},
+        {"ref_garbled_64x48_422_rst5.jpg", 64, 48, 0x6bf924750e131f13ull},
+        {"ref_garbled_97x61_444.jpg", 97, 61, 0xc272b2c3bebf9eacull},
+    };
+    for (const Pinned& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> file = ReadBytes(kImages + c.file);
+        ASSERT_FALSE(file.empty());
+        JpegDecoder decoder;
+        int w = 0, h = 0;
+        std::unique_ptr<uint8_t[]> bgrx;
+        ASSERT_TRUE(decoder.ReadHeader(file.data(), file.size(), w, h) && decoder.Decode() &&
+                    decoder.TakeImage(w, h, bgrx))
+            << decoder.LastError();
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        EXPECT_EQ(Fnv1a(bgrx.get(), size_t(w) * h * 4), c.fnv1a);
+    }
+}
+
 // Each case changes one thing in a valid file and names the text of the refusal.
 struct Refusal {
     const char* name;
