@@ -1,0 +1,344 @@
+#include "engine/JpegKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace jpegkernels {
+
+namespace {
+
+// Float limits before truncation: corrupt data can push the transform far outside the
+// int range.
+constexpr float kTruncLimit = 1073741824.0f;
+
+// Colour offsets in fixed point. Every constant was chosen so that the truncated result
+// equals trunc() of the double products for all 256 (x 256) inputs, including the two
+// pairs where the green product is an exact integer. Green needs 22 fraction bits; its
+// factors are split into a high part (times 256) and a low byte so that each fits the
+// 16-bit multiplier.
+constexpr int kBlueShift = 14, kBlueCb = 29032;
+constexpr int kRedShift = 14, kRedCr = 22970;
+constexpr int kGreenShift = 22;
+constexpr int kGreenCb = -1443427, kGreenCr = -2995321;
+constexpr int kGreenCbHigh = kGreenCb >> 8, kGreenCbLow = kGreenCb & 255;
+constexpr int kGreenCrHigh = kGreenCr >> 8, kGreenCrLow = kGreenCr & 255;
+
+// n / 2^shift rounded toward zero.
+inline int TruncShift(int n, int shift) { return (n + ((n >> 31) & ((1 << shift) - 1))) >> shift; }
+
+inline int TruncClamped(float v)
+{
+    v = std::min(std::max(v, -kTruncLimit), kTruncLimit);
+    return static_cast<int>(v);
+}
+
+// Transform output -> sample: the shift, the wrap into -512..511 and the clamp.
+inline uint8_t OutputSample(float v)
+{
+    const int x = ((((TruncClamped(v) + 4) >> 3) + 512) & 1023) - 512 + 128;
+    return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x));
+}
+
+} // namespace
+
+uint8_t DcOnlySample(int dc, float quant0) { return OutputSample(float(dc) * quant0); }
+
+ChromaOffsets ChromaOffsetsOf(int cb, int cr)
+{
+    const int b = cb - 128, r = cr - 128;
+    ChromaOffsets o;
+    o.blue = TruncShift(b * kBlueCb, kBlueShift);
+    o.red = TruncShift(r * kRedCr, kRedShift);
+    o.green = TruncShift(((b * kGreenCbHigh + r * kGreenCrHigh) << 8) + b * kGreenCbLow + r * kGreenCrLow,
+                         kGreenShift);
+    return o;
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The butterflies of one 1-D pass on four lanes at once; in[k] is input k of each lane,
+// out[k] its output k. The operations and their order are those of the scalar transform.
+inline void Butterfly(const __m128* in, __m128* out)
+{
+    const __m128 k1414 = _mm_set1_ps(1.414213562f);
+    const __m128 k1847 = _mm_set1_ps(1.847759065f);
+    const __m128 k1082 = _mm_set1_ps(1.082392200f);
+    const __m128 k2613 = _mm_set1_ps(2.613125930f);
+
+    __m128 tmp10 = _mm_add_ps(in[0], in[4]);
+    __m128 tmp11 = _mm_sub_ps(in[0], in[4]);
+    const __m128 tmp13 = _mm_add_ps(in[2], in[6]);
+    __m128 tmp12 = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(in[2], in[6]), k1414), tmp13);
+    const __m128 tmp0 = _mm_add_ps(tmp10, tmp13);
+    const __m128 tmp3 = _mm_sub_ps(tmp10, tmp13);
+    const __m128 tmp1 = _mm_add_ps(tmp11, tmp12);
+    const __m128 tmp2 = _mm_sub_ps(tmp11, tmp12);
+
+    const __m128 z13 = _mm_add_ps(in[5], in[3]);
+    const __m128 z10 = _mm_sub_ps(in[5], in[3]);
+    const __m128 z11 = _mm_add_ps(in[1], in[7]);
+    const __m128 z12 = _mm_sub_ps(in[1], in[7]);
+    const __m128 tmp7 = _mm_add_ps(z11, z13);
+    tmp11 = _mm_mul_ps(_mm_sub_ps(z11, z13), k1414);
+    const __m128 z5 = _mm_mul_ps(_mm_add_ps(z10, z12), k1847);
+    tmp10 = _mm_sub_ps(_mm_mul_ps(k1082, z12), z5);
+    tmp12 = _mm_sub_ps(z5, _mm_mul_ps(k2613, z10));
+    const __m128 tmp6 = _mm_sub_ps(tmp12, tmp7);
+    const __m128 tmp5 = _mm_sub_ps(tmp11, tmp6);
+    const __m128 tmp4 = _mm_add_ps(tmp10, tmp5);
+
+    out[0] = _mm_add_ps(tmp0, tmp7);
+    out[7] = _mm_sub_ps(tmp0, tmp7);
+    out[1] = _mm_add_ps(tmp1, tmp6);
+    out[6] = _mm_sub_ps(tmp1, tmp6);
+    out[2] = _mm_add_ps(tmp2, tmp5);
+    out[5] = _mm_sub_ps(tmp2, tmp5);
+    out[4] = _mm_add_ps(tmp3, tmp4);
+    out[3] = _mm_sub_ps(tmp3, tmp4);
+}
+
+inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d)
+{
+    const __m128 t0 = _mm_unpacklo_ps(a, b);
+    const __m128 t1 = _mm_unpacklo_ps(c, d);
+    const __m128 t2 = _mm_unpackhi_ps(a, b);
+    const __m128 t3 = _mm_unpackhi_ps(c, d);
+    a = _mm_movelh_ps(t0, t1);
+    b = _mm_movehl_ps(t1, t0);
+    c = _mm_movelh_ps(t2, t3);
+    d = _mm_movehl_ps(t3, t2);
+}
+
+// Four outputs -> four int32 samples before the clamp: shift, wrap, plus 128.
+inline __m128i OutputWords(__m128 v)
+{
+    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kTruncLimit)), _mm_set1_ps(kTruncLimit));
+    __m128i x = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(4)), 3);
+    x = _mm_and_si128(_mm_add_epi32(x, _mm_set1_epi32(512)), _mm_set1_epi32(1023));
+    return _mm_sub_epi32(x, _mm_set1_epi32(512 - 128));
+}
+
+inline __m128i TruncShift4(__m128i n, int shift)
+{
+    const __m128i bias = _mm_and_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32((1 << shift) - 1));
+    return _mm_sra_epi32(_mm_add_epi32(n, bias), _mm_cvtsi32_si128(shift));
+}
+
+inline __m128i PairFactors(int cbFactor, int crFactor)
+{
+    return _mm_set1_epi32(int((uint32_t(uint16_t(crFactor)) << 16) | uint16_t(cbFactor)));
+}
+
+// Offsets of eight chroma pairs: blue, green, red as eight int16 each.
+inline void Offsets8(const uint8_t* cb, const uint8_t* cr, __m128i& blue, __m128i& green, __m128i& red)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k128 = _mm_set1_epi16(128);
+    const __m128i b = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), k128);
+    const __m128i r = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), k128);
+    const __m128i pairs[2] = {_mm_unpacklo_epi16(b, r), _mm_unpackhi_epi16(b, r)};
+    const __m128i blueF = PairFactors(kBlueCb, 0);
+    const __m128i redF = PairFactors(0, kRedCr);
+    const __m128i greenHigh = PairFactors(kGreenCbHigh, kGreenCrHigh);
+    const __m128i greenLow = PairFactors(kGreenCbLow, kGreenCrLow);
+    __m128i bl[2], gr[2], rd[2];
+    for (int i = 0; i < 2; ++i) {
+        bl[i] = TruncShift4(_mm_madd_epi16(pairs[i], blueF), kBlueShift);
+        rd[i] = TruncShift4(_mm_madd_epi16(pairs[i], redF), kRedShift);
+        const __m128i g = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(pairs[i], greenHigh), 8),
+                                        _mm_madd_epi16(pairs[i], greenLow));
+        gr[i] = TruncShift4(g, kGreenShift);
+    }
+    blue = _mm_packs_epi32(bl[0], bl[1]);
+    green = _mm_packs_epi32(gr[0], gr[1]);
+    red = _mm_packs_epi32(rd[0], rd[1]);
+}
+
+// Sixteen pixels: luma plus the offsets of each pixel (two int16 vectors per channel).
+inline void Pixels16(const uint8_t* y, const __m128i* blue, const __m128i* green, const __m128i* red,
+                     uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i lo = _mm_unpacklo_epi8(luma, zero), hi = _mm_unpackhi_epi8(luma, zero);
+    const __m128i b = _mm_packus_epi16(_mm_add_epi16(lo, blue[0]), _mm_add_epi16(hi, blue[1]));
+    const __m128i g = _mm_packus_epi16(_mm_add_epi16(lo, green[0]), _mm_add_epi16(hi, green[1]));
+    const __m128i r = _mm_packus_epi16(_mm_add_epi16(lo, red[0]), _mm_add_epi16(hi, red[1]));
+    const __m128i x = _mm_set1_epi8(char(0xFF));
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i rxLo = _mm_unpacklo_epi8(r, x), rxHi = _mm_unpackhi_epi8(r, x);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(bgLo, rxLo));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, rxLo));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, rxHi));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, rxHi));
+}
+
+} // namespace
+
+void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
+{
+    // Rows as registers: l[k] holds columns 0-3 of row k, h[k] columns 4-7. The column
+    // pass then works on four columns per register without any shuffling.
+    __m128 l[8], h[8];
+    for (int k = 0; k < 8; ++k) {
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + k * 8));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
+        l[k] = _mm_mul_ps(_mm_cvtepi32_ps(lo), _mm_load_ps(quant + k * 8));
+        h[k] = _mm_mul_ps(_mm_cvtepi32_ps(hi), _mm_load_ps(quant + k * 8 + 4));
+    }
+    // A column without AC terms gives its DC term in every row through the full
+    // butterflies as well (only the sign of zeros can differ), so no test is needed.
+    __m128 wl[8], wh[8];
+    Butterfly(l, wl);
+    Butterfly(h, wh);
+
+    // Transpose: t[c] holds column c of rows 0-3, u[c] of rows 4-7.
+    __m128 t[8] = {wl[0], wl[1], wl[2], wl[3], wh[0], wh[1], wh[2], wh[3]};
+    __m128 u[8] = {wl[4], wl[5], wl[6], wl[7], wh[4], wh[5], wh[6], wh[7]};
+    Transpose4(t[0], t[1], t[2], t[3]);
+    Transpose4(t[4], t[5], t[6], t[7]);
+    Transpose4(u[0], u[1], u[2], u[3]);
+    Transpose4(u[4], u[5], u[6], u[7]);
+
+    __m128 ot[8], ou[8];
+    Butterfly(t, ot);
+    Butterfly(u, ou);
+
+    // col[c]: output column c of rows 0-7 as int16, then an int16 transpose to rows.
+    __m128i col[8];
+    for (int c = 0; c < 8; ++c)
+        col[c] = _mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c]));
+    const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(col[6], col[7]), a7 = _mm_unpackhi_epi16(col[6], col[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    // Rows 0..7 as int16: (b0,b4) -> rows 0,1; (b1,b5) -> 2,3; (b2,b6) -> 4,5; (b3,b7) -> 6,7.
+    const __m128i r01 = _mm_packus_epi16(_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4));
+    const __m128i r23 = _mm_packus_epi16(_mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5));
+    const __m128i r45 = _mm_packus_epi16(_mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6));
+    const __m128i r67 = _mm_packus_epi16(_mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7));
+    const __m128i rows[4] = {r01, r23, r45, r67};
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i) * stride), rows[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i + 1) * stride),
+                         _mm_unpackhi_epi64(rows[i], rows[i]));
+    }
+}
+
+void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
+                uint8_t* out0, uint8_t* out1, int width, int hFactor)
+{
+    const uint8_t* ys[2] = {y0, y1};
+    uint8_t* outs[2] = {out0, out1};
+    const int rows = y1 ? 2 : 1;
+    alignas(16) uint8_t tail[16 * 4];
+    for (int x = 0; x < width; x += 16) {
+        __m128i blue[2], green[2], red[2];
+        if (hFactor == 2) {
+            __m128i b, g, r;
+            Offsets8(cb + x / 2, cr + x / 2, b, g, r);
+            blue[0] = _mm_unpacklo_epi16(b, b), blue[1] = _mm_unpackhi_epi16(b, b);
+            green[0] = _mm_unpacklo_epi16(g, g), green[1] = _mm_unpackhi_epi16(g, g);
+            red[0] = _mm_unpacklo_epi16(r, r), red[1] = _mm_unpackhi_epi16(r, r);
+        } else {
+            Offsets8(cb + x, cr + x, blue[0], green[0], red[0]);
+            Offsets8(cb + x + 8, cr + x + 8, blue[1], green[1], red[1]);
+        }
+        const int n = std::min(16, width - x);
+        for (int i = 0; i < rows; ++i) {
+            if (n == 16) {
+                Pixels16(ys[i] + x, blue, green, red, outs[i] + size_t(x) * 4);
+            } else {
+                Pixels16(ys[i] + x, blue, green, red, tail);
+                std::memcpy(outs[i] + size_t(x) * 4, tail, size_t(n) * 4);
+            }
+        }
+    }
+}
+
+#else // portable scalar forms of the same arithmetic
+
+namespace {
+
+void Butterfly(const float* in, int step, float* out)
+{
+    float tmp10 = in[0] + in[4 * step];
+    float tmp11 = in[0] - in[4 * step];
+    const float tmp13 = in[2 * step] + in[6 * step];
+    float tmp12 = (in[2 * step] - in[6 * step]) * 1.414213562f - tmp13;
+    const float tmp0 = tmp10 + tmp13;
+    const float tmp3 = tmp10 - tmp13;
+    const float tmp1 = tmp11 + tmp12;
+    const float tmp2 = tmp11 - tmp12;
+
+    const float z13 = in[5 * step] + in[3 * step];
+    const float z10 = in[5 * step] - in[3 * step];
+    const float z11 = in[1 * step] + in[7 * step];
+    const float z12 = in[1 * step] - in[7 * step];
+    const float tmp7 = z11 + z13;
+    tmp11 = (z11 - z13) * 1.414213562f;
+    const float z5 = (z10 + z12) * 1.847759065f;
+    tmp10 = 1.082392200f * z12 - z5;
+    tmp12 = z5 - 2.613125930f * z10;
+    const float tmp6 = tmp12 - tmp7;
+    const float tmp5 = tmp11 - tmp6;
+    const float tmp4 = tmp10 + tmp5;
+
+    out[0] = tmp0 + tmp7;
+    out[7 * step] = tmp0 - tmp7;
+    out[1 * step] = tmp1 + tmp6;
+    out[6 * step] = tmp1 - tmp6;
+    out[2 * step] = tmp2 + tmp5;
+    out[5 * step] = tmp2 - tmp5;
+    out[4 * step] = tmp3 + tmp4;
+    out[3 * step] = tmp3 - tmp4;
+}
+
+} // namespace
+
+void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
+{
+    float in[64], ws[64], res[64];
+    for (int i = 0; i < 64; ++i)
+        in[i] = float(coef[i]) * quant[i];
+    for (int col = 0; col < 8; ++col)
+        Butterfly(in + col, 8, ws + col);
+    for (int row = 0; row < 8; ++row)
+        Butterfly(ws + row * 8, 1, res + row * 8);
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col)
+            out[size_t(row) * stride + col] = OutputSample(res[row * 8 + col]);
+}
+
+void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
+                uint8_t* out0, uint8_t* out1, int width, int hFactor)
+{
+    const uint8_t* ys[2] = {y0, y1};
+    uint8_t* outs[2] = {out0, out1};
+    for (int i = 0; i < (y1 ? 2 : 1); ++i)
+        for (int x = 0; x < width; ++x) {
+            const ChromaOffsets o = ChromaOffsetsOf(cb[x / hFactor], cr[x / hFactor]);
+            const int lum = ys[i][x];
+            uint8_t* p = outs[i] + size_t(x) * 4;
+            p[0] = uint8_t(std::clamp(lum + o.blue, 0, 255));
+            p[1] = uint8_t(std::clamp(lum + o.green, 0, 255));
+            p[2] = uint8_t(std::clamp(lum + o.red, 0, 255));
+            p[3] = 0xFF;
+        }
+}
+
+#endif
+
+} // namespace jpegkernels
