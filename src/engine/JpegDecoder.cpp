@@ -413,9 +413,10 @@ struct JpegDecoder::BitReader {
 
 // One block: Huffman decoding into coef (natural order, all zero on entry and again on
 // return), then the transform into 8 rows of `out`.
-inline bool JpegDecoder::DecodeBlock(BitReader& bits, Component& comp, int16_t* coef, uint8_t* out,
+inline bool JpegDecoder::DecodeBlock(BitReader& reader, Component& comp, int16_t* coef, uint8_t* out,
                                      size_t stride)
 {
+    BitReader bits = reader; // in registers for the block
     // After a fill the window holds at least 32 bits: a code of up to 16 bits and its
     // value bits (16 for DC, 15 for AC).
     bits.Fill();
@@ -425,47 +426,54 @@ inline bool JpegDecoder::DecodeBlock(BitReader& bits, Component& comp, int16_t* 
     if (s)
         comp.prediction = static_cast<int16_t>(comp.prediction + bits.ReceiveExtend(s));
     const HuffTable& ac = m_Ac[comp.acTable];
+    // OR of the natural positions written: bits 2 and 5 tell a column or row beyond 3.
+    unsigned positions = 0;
     bool acSeen = false;
     for (int k = 1; k < 64;) {
         bits.Fill();
         const int32_t fast = ac.fastAc[bits.window >> (64 - LOOKAHEAD)];
+        int value;
         if (fast) {
             bits.Skip(fast & 0xFF);
             k += (fast >> 8) & 15;
-            if (k > 63)
-                return false;
-            coef[kNatural[k]] = static_cast<int16_t>(fast >> 16);
-            acSeen = true;
-            ++k;
-            continue;
-        }
-        const int rs = bits.DecodeSymbol(ac);
-        if (rs < 0)
-            return false;
-        const int run = rs >> 4, size = rs & 15;
-        if (size) {
-            k += run;
-            if (k > 63)
-                return false;
-            coef[kNatural[k]] = static_cast<int16_t>(bits.ReceiveExtend(size));
-            acSeen = true;
-            ++k;
-        } else if (run == 15) {
-            k += 16;
+            value = fast >> 16;
         } else {
-            break; // end of block
+            const int rs = bits.DecodeSymbol(ac);
+            if (rs < 0)
+                return false;
+            const int run = rs >> 4, size = rs & 15;
+            if (!size) {
+                if (run != 15)
+                    break; // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            value = bits.ReceiveExtend(size);
         }
+        if (k > 63)
+            return false;
+        const int n = kNatural[k];
+        coef[n] = static_cast<int16_t>(value);
+        positions |= unsigned(n);
+        acSeen = true;
+        ++k;
     }
+    reader = bits;
+
     const float* quant = m_Quant[comp.quantTable];
     if (!acSeen) {
         const uint8_t sample = jpegkernels::DcOnlySample(comp.prediction, quant[0]);
         for (int row = 0; row < 8; ++row)
             std::memset(out + size_t(row) * stride, sample, 8);
-    } else {
-        coef[0] = comp.prediction;
-        jpegkernels::InverseDct(coef, quant, out, stride);
-        std::memset(coef, 0, 64 * sizeof(int16_t));
+        return true;
     }
+    coef[0] = comp.prediction;
+    if ((positions & 0x24) == 0)
+        jpegkernels::InverseDctLow(coef, quant, out, stride);
+    else
+        jpegkernels::InverseDct(coef, quant, out, stride);
+    std::memset(coef, 0, 64 * sizeof(int16_t));
     return true;
 }
 

@@ -15,20 +15,11 @@ namespace {
 // int range.
 constexpr float kTruncLimit = 1073741824.0f;
 
-// Colour offsets in fixed point. Every constant was chosen so that the truncated result
-// equals trunc() of the double products for all 256 (x 256) inputs, including the two
-// pairs where the green product is an exact integer. Green needs 22 fraction bits; its
-// factors are split into a high part (times 256) and a low byte so that each fits the
-// 16-bit multiplier.
-constexpr int kBlueShift = 14, kBlueCb = 29032;
-constexpr int kRedShift = 14, kRedCr = 22970;
-constexpr int kGreenShift = 22;
-constexpr int kGreenCb = -1443427, kGreenCr = -2995321;
-constexpr int kGreenCbHigh = kGreenCb >> 8, kGreenCbLow = kGreenCb & 255;
-constexpr int kGreenCrHigh = kGreenCr >> 8, kGreenCrLow = kGreenCr & 255;
-
-// n / 2^shift rounded toward zero.
-inline int TruncShift(int n, int shift) { return (n + ((n >> 31) & ((1 << shift) - 1))) >> shift; }
+// Colour factors in float: for every Cb and Cr the truncated float products equal the
+// truncated double products of the JFIF factors (checked over all 65,536 pairs), so the
+// vector code can multiply four pairs at once.
+constexpr float kBlueCb = 1.772f, kRedCr = 1.402f;
+constexpr float kGreenCb = -0.34414f, kGreenCr = -0.71414f;
 
 inline int TruncClamped(float v)
 {
@@ -49,12 +40,11 @@ uint8_t DcOnlySample(int dc, float quant0) { return OutputSample(float(dc) * qua
 
 ChromaOffsets ChromaOffsetsOf(int cb, int cr)
 {
-    const int b = cb - 128, r = cr - 128;
+    const float b = float(cb - 128), r = float(cr - 128);
     ChromaOffsets o;
-    o.blue = TruncShift(b * kBlueCb, kBlueShift);
-    o.red = TruncShift(r * kRedCr, kRedShift);
-    o.green = TruncShift(((b * kGreenCbHigh + r * kGreenCrHigh) << 8) + b * kGreenCbLow + r * kGreenCrLow,
-                         kGreenShift);
+    o.blue = static_cast<int>(b * kBlueCb);
+    o.red = static_cast<int>(r * kRedCr);
+    o.green = static_cast<int>(b * kGreenCb + r * kGreenCr);
     return o;
 }
 
@@ -103,6 +93,41 @@ inline void Butterfly(const __m128* in, __m128* out)
     out[3] = _mm_sub_ps(tmp3, tmp4);
 }
 
+// The same pass when inputs 4-7 are zero. Leaving out the zero terms changes no result
+// (x + 0 and x - 0 are x, -(k x) is k (-x); only the sign of a zero could differ).
+inline void ButterflyHalf(const __m128* in, __m128* out)
+{
+    const __m128 k1414 = _mm_set1_ps(1.414213562f);
+    const __m128 k1847 = _mm_set1_ps(1.847759065f);
+    const __m128 k1082 = _mm_set1_ps(1.082392200f);
+    const __m128 k2613 = _mm_set1_ps(2.613125930f);
+
+    const __m128 tmp12e = _mm_sub_ps(_mm_mul_ps(in[2], k1414), in[2]);
+    const __m128 tmp0 = _mm_add_ps(in[0], in[2]);
+    const __m128 tmp3 = _mm_sub_ps(in[0], in[2]);
+    const __m128 tmp1 = _mm_add_ps(in[0], tmp12e);
+    const __m128 tmp2 = _mm_sub_ps(in[0], tmp12e);
+
+    const __m128 tmp7 = _mm_add_ps(in[1], in[3]);
+    const __m128 diff = _mm_sub_ps(in[1], in[3]);
+    const __m128 tmp11 = _mm_mul_ps(diff, k1414);
+    const __m128 z5 = _mm_mul_ps(diff, k1847);
+    const __m128 tmp10 = _mm_sub_ps(_mm_mul_ps(k1082, in[1]), z5);
+    const __m128 tmp12 = _mm_add_ps(z5, _mm_mul_ps(k2613, in[3]));
+    const __m128 tmp6 = _mm_sub_ps(tmp12, tmp7);
+    const __m128 tmp5 = _mm_sub_ps(tmp11, tmp6);
+    const __m128 tmp4 = _mm_add_ps(tmp10, tmp5);
+
+    out[0] = _mm_add_ps(tmp0, tmp7);
+    out[7] = _mm_sub_ps(tmp0, tmp7);
+    out[1] = _mm_add_ps(tmp1, tmp6);
+    out[6] = _mm_sub_ps(tmp1, tmp6);
+    out[2] = _mm_add_ps(tmp2, tmp5);
+    out[5] = _mm_sub_ps(tmp2, tmp5);
+    out[4] = _mm_add_ps(tmp3, tmp4);
+    out[3] = _mm_sub_ps(tmp3, tmp4);
+}
+
 inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d)
 {
     const __m128 t0 = _mm_unpacklo_ps(a, b);
@@ -124,17 +149,6 @@ inline __m128i OutputWords(__m128 v)
     return _mm_sub_epi32(x, _mm_set1_epi32(512 - 128));
 }
 
-inline __m128i TruncShift4(__m128i n, int shift)
-{
-    const __m128i bias = _mm_and_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32((1 << shift) - 1));
-    return _mm_sra_epi32(_mm_add_epi32(n, bias), _mm_cvtsi32_si128(shift));
-}
-
-inline __m128i PairFactors(int cbFactor, int crFactor)
-{
-    return _mm_set1_epi32(int((uint32_t(uint16_t(crFactor)) << 16) | uint16_t(cbFactor)));
-}
-
 // Offsets of eight chroma pairs: blue, green, red as eight int16 each.
 inline void Offsets8(const uint8_t* cb, const uint8_t* cr, __m128i& blue, __m128i& green, __m128i& red)
 {
@@ -142,18 +156,16 @@ inline void Offsets8(const uint8_t* cb, const uint8_t* cr, __m128i& blue, __m128
     const __m128i k128 = _mm_set1_epi16(128);
     const __m128i b = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), k128);
     const __m128i r = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), k128);
-    const __m128i pairs[2] = {_mm_unpacklo_epi16(b, r), _mm_unpackhi_epi16(b, r)};
-    const __m128i blueF = PairFactors(kBlueCb, 0);
-    const __m128i redF = PairFactors(0, kRedCr);
-    const __m128i greenHigh = PairFactors(kGreenCbHigh, kGreenCrHigh);
-    const __m128i greenLow = PairFactors(kGreenCbLow, kGreenCrLow);
+    const __m128 bf[2] = {_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(b, b), 16)),
+                          _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(b, b), 16))};
+    const __m128 rf[2] = {_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)),
+                          _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16))};
     __m128i bl[2], gr[2], rd[2];
     for (int i = 0; i < 2; ++i) {
-        bl[i] = TruncShift4(_mm_madd_epi16(pairs[i], blueF), kBlueShift);
-        rd[i] = TruncShift4(_mm_madd_epi16(pairs[i], redF), kRedShift);
-        const __m128i g = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(pairs[i], greenHigh), 8),
-                                        _mm_madd_epi16(pairs[i], greenLow));
-        gr[i] = TruncShift4(g, kGreenShift);
+        bl[i] = _mm_cvttps_epi32(_mm_mul_ps(bf[i], _mm_set1_ps(kBlueCb)));
+        rd[i] = _mm_cvttps_epi32(_mm_mul_ps(rf[i], _mm_set1_ps(kRedCr)));
+        gr[i] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(bf[i], _mm_set1_ps(kGreenCb)),
+                                            _mm_mul_ps(rf[i], _mm_set1_ps(kGreenCr))));
     }
     blue = _mm_packs_epi32(bl[0], bl[1]);
     green = _mm_packs_epi32(gr[0], gr[1]);
@@ -178,6 +190,34 @@ inline void Pixels16(const uint8_t* y, const __m128i* blue, const __m128i* green
     _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, rxLo));
     _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, rxHi));
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, rxHi));
+}
+
+// ot[c] and ou[c]: output column c of rows 0-3 and 4-7. Converted to int16 samples,
+// transposed to rows and stored.
+inline void StoreRows(const __m128* ot, const __m128* ou, uint8_t* out, size_t stride)
+{
+    __m128i col[8];
+    for (int c = 0; c < 8; ++c)
+        col[c] = _mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c]));
+    const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(col[6], col[7]), a7 = _mm_unpackhi_epi16(col[6], col[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    // Rows 0..7 as int16: (b0,b4) -> rows 0,1; (b1,b5) -> 2,3; (b2,b6) -> 4,5; (b3,b7) -> 6,7.
+    const __m128i r01 = _mm_packus_epi16(_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4));
+    const __m128i r23 = _mm_packus_epi16(_mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5));
+    const __m128i r45 = _mm_packus_epi16(_mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6));
+    const __m128i r67 = _mm_packus_epi16(_mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7));
+    const __m128i rows[4] = {r01, r23, r45, r67};
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i) * stride), rows[i]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i + 1) * stride),
+                         _mm_unpackhi_epi64(rows[i], rows[i]));
+    }
 }
 
 } // namespace
@@ -212,29 +252,27 @@ void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t st
     Butterfly(t, ot);
     Butterfly(u, ou);
 
-    // col[c]: output column c of rows 0-7 as int16, then an int16 transpose to rows.
-    __m128i col[8];
-    for (int c = 0; c < 8; ++c)
-        col[c] = _mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c]));
-    const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(col[6], col[7]), a7 = _mm_unpackhi_epi16(col[6], col[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    // Rows 0..7 as int16: (b0,b4) -> rows 0,1; (b1,b5) -> 2,3; (b2,b6) -> 4,5; (b3,b7) -> 6,7.
-    const __m128i r01 = _mm_packus_epi16(_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4));
-    const __m128i r23 = _mm_packus_epi16(_mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5));
-    const __m128i r45 = _mm_packus_epi16(_mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6));
-    const __m128i r67 = _mm_packus_epi16(_mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7));
-    const __m128i rows[4] = {r01, r23, r45, r67};
-    for (int i = 0; i < 4; ++i) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i) * stride), rows[i]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(2 * i + 1) * stride),
-                         _mm_unpackhi_epi64(rows[i], rows[i]));
+    StoreRows(ot, ou, out, stride);
+}
+
+void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
+{
+    // Columns 0-3 of rows 0-3 only: columns 4-7 stay zero through the column pass, and
+    // every row pass then sees zero inputs 4-7.
+    __m128 l[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coef + k * 8));
+        l[k] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16)),
+                          _mm_load_ps(quant + k * 8));
     }
+    __m128 w[8];
+    ButterflyHalf(l, w);
+    Transpose4(w[0], w[1], w[2], w[3]);
+    Transpose4(w[4], w[5], w[6], w[7]);
+    __m128 ot[8], ou[8];
+    ButterflyHalf(w, ot);
+    ButterflyHalf(w + 4, ou);
+    StoreRows(ot, ou, out, stride);
 }
 
 void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
@@ -320,6 +358,11 @@ void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t st
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col)
             out[size_t(row) * stride + col] = OutputSample(res[row * 8 + col]);
+}
+
+void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
+{
+    InverseDct(coef, quant, out, stride);
 }
 
 void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,

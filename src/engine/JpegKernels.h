@@ -14,6 +14,9 @@ namespace jpegkernels {
 // becomes x = (trunc(v) + 4) >> 3, wrapped into -512..511, plus 128, clamped to 0..255.
 // Writes 8 rows of 8 samples, `stride` bytes apart. coef and quant 16-byte aligned.
 void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t stride);
+// The same for a block whose non-zero coefficients all lie in the top-left 4 x 4 corner
+// (most blocks of photos): the same results with the zero terms left out.
+void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t stride);
 
 // The one sample of a block without AC terms (every output of the transform is the DC term).
 uint8_t DcOnlySample(int dc, float quant0);
