@@ -426,9 +426,9 @@ inline bool JpegDecoder::DecodeBlock(BitReader& reader, Component& comp, int16_t
     if (s)
         comp.prediction = static_cast<int16_t>(comp.prediction + bits.ReceiveExtend(s));
     const HuffTable& ac = m_Ac[comp.acTable];
-    // OR of the natural positions written: bits 2 and 5 tell a column or row beyond 3.
+    // OR of the natural positions written (0: no AC term); bits 2 and 5 tell a column or
+    // row beyond 3.
     unsigned positions = 0;
-    bool acSeen = false;
     for (int k = 1; k < 64;) {
         bits.Fill();
         const int32_t fast = ac.fastAc[bits.window >> (64 - LOOKAHEAD)];
@@ -456,13 +456,12 @@ inline bool JpegDecoder::DecodeBlock(BitReader& reader, Component& comp, int16_t
         const int n = kNatural[k];
         coef[n] = static_cast<int16_t>(value);
         positions |= unsigned(n);
-        acSeen = true;
         ++k;
     }
     reader = bits;
 
     const float* quant = m_Quant[comp.quantTable];
-    if (!acSeen) {
+    if (!positions) {
         const uint8_t sample = jpegkernels::DcOnlySample(comp.prediction, quant[0]);
         for (int row = 0; row < 8; ++row)
             std::memset(out + size_t(row) * stride, sample, 8);

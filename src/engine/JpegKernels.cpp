@@ -54,7 +54,7 @@ namespace {
 
 // The butterflies of one 1-D pass on four lanes at once; in[k] is input k of each lane,
 // out[k] its output k. The operations and their order are those of the scalar transform.
-inline void Butterfly(const __m128* in, __m128* out)
+[[gnu::always_inline]] inline void Butterfly(const __m128* in, __m128* out)
 {
     const __m128 k1414 = _mm_set1_ps(1.414213562f);
     const __m128 k1847 = _mm_set1_ps(1.847759065f);
@@ -95,7 +95,7 @@ inline void Butterfly(const __m128* in, __m128* out)
 
 // The same pass when inputs 4-7 are zero. Leaving out the zero terms changes no result
 // (x + 0 and x - 0 are x, -(k x) is k (-x); only the sign of a zero could differ).
-inline void ButterflyHalf(const __m128* in, __m128* out)
+[[gnu::always_inline]] inline void ButterflyHalf(const __m128* in, __m128* out)
 {
     const __m128 k1414 = _mm_set1_ps(1.414213562f);
     const __m128 k1847 = _mm_set1_ps(1.847759065f);
@@ -140,13 +140,13 @@ inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d)
     d = _mm_movehl_ps(t3, t2);
 }
 
-// Four outputs -> four int32 samples before the clamp: shift, wrap, plus 128.
+// Four outputs -> four int32 values x = (trunc(v) + 4) >> 3 wrapped into -512..511:
+// bits 3-12 of trunc(v) + 4, moved to the top and shifted back with their sign.
 inline __m128i OutputWords(__m128 v)
 {
     v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kTruncLimit)), _mm_set1_ps(kTruncLimit));
-    __m128i x = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(4)), 3);
-    x = _mm_and_si128(_mm_add_epi32(x, _mm_set1_epi32(512)), _mm_set1_epi32(1023));
-    return _mm_sub_epi32(x, _mm_set1_epi32(512 - 128));
+    const __m128i t = _mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(4));
+    return _mm_srai_epi32(_mm_slli_epi32(t, 19), 22);
 }
 
 // Offsets of eight chroma pairs: blue, green, red as eight int16 each.
@@ -194,11 +194,11 @@ inline void Pixels16(const uint8_t* y, const __m128i* blue, const __m128i* green
 
 // ot[c] and ou[c]: output column c of rows 0-3 and 4-7. Converted to int16 samples,
 // transposed to rows and stored.
-inline void StoreRows(const __m128* ot, const __m128* ou, uint8_t* out, size_t stride)
+[[gnu::always_inline]] inline void StoreRows(const __m128* ot, const __m128* ou, uint8_t* out, size_t stride)
 {
     __m128i col[8];
     for (int c = 0; c < 8; ++c)
-        col[c] = _mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c]));
+        col[c] = _mm_add_epi16(_mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c])), _mm_set1_epi16(128));
     const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
     const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
     const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
