@@ -140,30 +140,47 @@ void Libjpeg(benchmark::State& state, int index)
     state.SetBytesProcessed(int64_t(state.iterations()) * s.width * s.height * 4);
 }
 
-// Prints, after the usual table, how many times longer our decoder takes per picture
-// (CPU time, which a busy machine disturbs less than wall time).
+// Prints, after the usual table, how many times longer our decoder takes per picture:
+// the ratio of the fastest repetitions' CPU times (on a busy machine the minimum is the
+// measure least disturbed by other work; wall time is disturbed more than CPU time).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                m_Times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+                m_Min[name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration)
+                m_Last[name] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const Sample& s : Samples()) {
-            const auto ours = m_Times.find(std::string("ours/") + s.name);
-            const auto turbo = m_Times.find(std::string("libjpeg-turbo/") + s.name);
-            if (ours != m_Times.end() && turbo != m_Times.end() && turbo->second > 0)
-                std::printf("%-16s ours / libjpeg-turbo = %.2f (CPU time)\n", s.name, ours->second / turbo->second);
+            const double ours = Time(std::string("ours/") + s.name);
+            const double turbo = Time(std::string("libjpeg-turbo/") + s.name);
+            if (ours > 0 && turbo > 0)
+                std::printf("%-16s ours / libjpeg-turbo = %.2f (CPU time)\n", s.name, ours / turbo);
         }
     }
 
 private:
-    std::map<std::string, double> m_Times;
+    double Time(const std::string& name) const
+    {
+        const auto min = m_Min.find(name);
+        if (min != m_Min.end())
+            return min->second;
+        const auto last = m_Last.find(name);
+        return last != m_Last.end() ? last->second : 0.0;
+    }
+
+    std::map<std::string, double> m_Min;
+    std::map<std::string, double> m_Last;
 };
 
 } // namespace
@@ -177,11 +194,15 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (size_t i = 0; i < Samples().size(); ++i) {
-        benchmark::RegisterBenchmark((std::string("ours/") + Samples()[i].name).c_str(), Ours, int(i))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("libjpeg-turbo/") + Samples()[i].name).c_str(), Libjpeg,
-                                     int(i))
-            ->Unit(benchmark::kMillisecond);
+        for (const bool ours : {true, false})
+            benchmark::RegisterBenchmark((std::string(ours ? "ours/" : "libjpeg-turbo/") + Samples()[i].name).c_str(),
+                                         ours ? Ours : Libjpeg, int(i))
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return *std::min_element(v.begin(), v.end());
+                })
+                ->ReportAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

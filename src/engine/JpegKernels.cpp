@@ -141,12 +141,28 @@ inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d)
 }
 
 // Four outputs -> four int32 values x = (trunc(v) + 4) >> 3 wrapped into -512..511:
-// bits 3-12 of trunc(v) + 4, moved to the top and shifted back with their sign.
+// bits 3-12 of trunc(v) + 4, moved to the top and shifted back with their sign. The
+// limits before the truncation matter only for outputs beyond 2^30.
+template <bool Limit>
 inline __m128i OutputWords(__m128 v)
 {
-    v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kTruncLimit)), _mm_set1_ps(kTruncLimit));
+    if (Limit)
+        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kTruncLimit)), _mm_set1_ps(kTruncLimit));
     const __m128i t = _mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(4));
     return _mm_srai_epi32(_mm_slli_epi32(t, 19), 22);
+}
+
+// Whether every coefficient lies in -8192..8191. Then no output of the transform can
+// reach 2^30: a dequantised term is below 8192 x 255 x 1.3870399^2 (about 4.0e6), and
+// each 1-D pass sums its inputs with factors whose magnitudes add up to at most 11.4,
+// so outputs stay below 4.0e6 x 11.4^2 (about 5.2e8).
+inline bool SmallCoefficients(const __m128i* rows, int count)
+{
+    __m128i acc = _mm_setzero_si128();
+    for (int i = 0; i < count; ++i)
+        acc = _mm_or_si128(acc, _mm_add_epi16(rows[i], _mm_set1_epi16(8192)));
+    const __m128i high = _mm_and_si128(acc, _mm_set1_epi16(int16_t(0xC000)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Offsets of eight chroma pairs: blue, green, red as eight int16 each.
@@ -194,11 +210,13 @@ inline void Pixels16(const uint8_t* y, const __m128i* blue, const __m128i* green
 
 // ot[c] and ou[c]: output column c of rows 0-3 and 4-7. Converted to int16 samples,
 // transposed to rows and stored.
+template <bool Limit>
 [[gnu::always_inline]] inline void StoreRows(const __m128* ot, const __m128* ou, uint8_t* out, size_t stride)
 {
     __m128i col[8];
     for (int c = 0; c < 8; ++c)
-        col[c] = _mm_add_epi16(_mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c])), _mm_set1_epi16(128));
+        col[c] = _mm_add_epi16(_mm_packs_epi32(OutputWords<Limit>(ot[c]), OutputWords<Limit>(ou[c])),
+                               _mm_set1_epi16(128));
     const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
     const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
     const __m128i a4 = _mm_unpacklo_epi16(col[4], col[5]), a5 = _mm_unpackhi_epi16(col[4], col[5]);
@@ -226,9 +244,12 @@ void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t st
 {
     // Rows as registers: l[k] holds columns 0-3 of row k, h[k] columns 4-7. The column
     // pass then works on four columns per register without any shuffling.
+    __m128i rows[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + k * 8));
     __m128 l[8], h[8];
     for (int k = 0; k < 8; ++k) {
-        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + k * 8));
+        const __m128i c = rows[k];
         const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
         const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
         l[k] = _mm_mul_ps(_mm_cvtepi32_ps(lo), _mm_load_ps(quant + k * 8));
@@ -252,16 +273,22 @@ void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t st
     Butterfly(t, ot);
     Butterfly(u, ou);
 
-    StoreRows(ot, ou, out, stride);
+    if (SmallCoefficients(rows, 8))
+        StoreRows<false>(ot, ou, out, stride);
+    else
+        StoreRows<true>(ot, ou, out, stride);
 }
 
 void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
 {
     // Columns 0-3 of rows 0-3 only: columns 4-7 stay zero through the column pass, and
     // every row pass then sees zero inputs 4-7.
+    __m128i rows[4];
+    for (int k = 0; k < 4; ++k)
+        rows[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coef + k * 8));
     __m128 l[4];
     for (int k = 0; k < 4; ++k) {
-        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coef + k * 8));
+        const __m128i c = rows[k];
         l[k] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16)),
                           _mm_load_ps(quant + k * 8));
     }
@@ -272,7 +299,10 @@ void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t
     __m128 ot[8], ou[8];
     ButterflyHalf(w, ot);
     ButterflyHalf(w + 4, ou);
-    StoreRows(ot, ou, out, stride);
+    if (SmallCoefficients(rows, 4))
+        StoreRows<false>(ot, ou, out, stride);
+    else
+        StoreRows<true>(ot, ou, out, stride);
 }
 
 void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
