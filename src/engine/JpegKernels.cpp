@@ -11,9 +11,11 @@ namespace jpegkernels {
 
 namespace {
 
-// Float limits before truncation: corrupt data can push the transform far outside the
-// int range.
-constexpr float kTruncLimit = 1073741824.0f;
+// No output of the transform comes near the int range, whatever the file holds: the
+// coefficients are 16-bit, the quantisation entries at most 255 times the AAN factors,
+// and the worst block (every coefficient +-32768 with the signs of one output's basis)
+// gives 4.7e8. So the truncations below need no limits (the plain transform's limits at
+// +-2^30 never take effect).
 
 // Colour factors in float: for every Cb and Cr the truncated float products equal the
 // truncated double products of the JFIF factors (checked over all 65,536 pairs), so the
@@ -21,16 +23,10 @@ constexpr float kTruncLimit = 1073741824.0f;
 constexpr float kBlueCb = 1.772f, kRedCr = 1.402f;
 constexpr float kGreenCb = -0.34414f, kGreenCr = -0.71414f;
 
-inline int TruncClamped(float v)
-{
-    v = std::min(std::max(v, -kTruncLimit), kTruncLimit);
-    return static_cast<int>(v);
-}
-
 // Transform output -> sample: the shift, the wrap into -512..511 and the clamp.
 inline uint8_t OutputSample(float v)
 {
-    const int x = ((((TruncClamped(v) + 4) >> 3) + 512) & 1023) - 512 + 128;
+    const int x = ((((static_cast<int>(v) + 4) >> 3) + 512) & 1023) - 512 + 128;
     return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x));
 }
 
@@ -141,28 +137,11 @@ inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d)
 }
 
 // Four outputs -> four int32 values x = (trunc(v) + 4) >> 3 wrapped into -512..511:
-// bits 3-12 of trunc(v) + 4, moved to the top and shifted back with their sign. The
-// limits before the truncation matter only for outputs beyond 2^30.
-template <bool Limit>
+// bits 3-12 of trunc(v) + 4, moved to the top and shifted back with their sign.
 inline __m128i OutputWords(__m128 v)
 {
-    if (Limit)
-        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-kTruncLimit)), _mm_set1_ps(kTruncLimit));
     const __m128i t = _mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(4));
     return _mm_srai_epi32(_mm_slli_epi32(t, 19), 22);
-}
-
-// Whether every coefficient lies in -8192..8191. Then no output of the transform can
-// reach 2^30: a dequantised term is below 8192 x 255 x 1.3870399^2 (about 4.0e6), and
-// each 1-D pass sums its inputs with factors whose magnitudes add up to at most 11.4,
-// so outputs stay below 4.0e6 x 11.4^2 (about 5.2e8).
-inline bool SmallCoefficients(const __m128i* rows, int count)
-{
-    __m128i acc = _mm_setzero_si128();
-    for (int i = 0; i < count; ++i)
-        acc = _mm_or_si128(acc, _mm_add_epi16(rows[i], _mm_set1_epi16(8192)));
-    const __m128i high = _mm_and_si128(acc, _mm_set1_epi16(int16_t(0xC000)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Offsets of eight chroma pairs: blue, green, red as eight int16 each.
@@ -210,12 +189,11 @@ inline void Pixels16(const uint8_t* y, const __m128i* blue, const __m128i* green
 
 // ot[c] and ou[c]: output column c of rows 0-3 and 4-7. Converted to int16 samples,
 // transposed to rows and stored.
-template <bool Limit>
 [[gnu::always_inline]] inline void StoreRows(const __m128* ot, const __m128* ou, uint8_t* out, size_t stride)
 {
     __m128i col[8];
     for (int c = 0; c < 8; ++c)
-        col[c] = _mm_add_epi16(_mm_packs_epi32(OutputWords<Limit>(ot[c]), OutputWords<Limit>(ou[c])),
+        col[c] = _mm_add_epi16(_mm_packs_epi32(OutputWords(ot[c]), OutputWords(ou[c])),
                                _mm_set1_epi16(128));
     const __m128i a0 = _mm_unpacklo_epi16(col[0], col[1]), a1 = _mm_unpackhi_epi16(col[0], col[1]);
     const __m128i a2 = _mm_unpacklo_epi16(col[2], col[3]), a3 = _mm_unpackhi_epi16(col[2], col[3]);
@@ -273,10 +251,7 @@ void InverseDct(const int16_t* coef, const float* quant, uint8_t* out, size_t st
     Butterfly(t, ot);
     Butterfly(u, ou);
 
-    if (SmallCoefficients(rows, 8))
-        StoreRows<false>(ot, ou, out, stride);
-    else
-        StoreRows<true>(ot, ou, out, stride);
+    StoreRows(ot, ou, out, stride);
 }
 
 void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t stride)
@@ -299,10 +274,7 @@ void InverseDctLow(const int16_t* coef, const float* quant, uint8_t* out, size_t
     __m128 ot[8], ou[8];
     ButterflyHalf(w, ot);
     ButterflyHalf(w + 4, ou);
-    if (SmallCoefficients(rows, 4))
-        StoreRows<false>(ot, ou, out, stride);
-    else
-        StoreRows<true>(ot, ou, out, stride);
+    StoreRows(ot, ou, out, stride);
 }
 
 void ColourRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
