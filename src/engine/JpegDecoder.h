@@ -17,9 +17,10 @@ public:
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     // Copies the file, checks it and reads every table up to the scan; allocates the
-    // padded output picture. 1 with the frame's size, or 0 with LastError() set.
+    // output picture (the frame's size). 1 with the frame's size, or 0 with LastError() set.
     int ReadHeader(const uint8_t* file, size_t size, int& widthOut, int& heightOut);
-    // Decodes the scan into the padded picture. 0 (with LastError()) when ReadHeader has
+    // Decodes the scan into the picture, one MCU row at a time through a small buffer
+    // that holds the padding. 0 (with LastError()) when ReadHeader has
     // not succeeded or the scan data is corrupt (a code that matches nothing, a run past
     // the end of a block, a missing restart marker).
     int Decode();
@@ -30,6 +31,7 @@ public:
     int TakeImage(int width, int height, std::unique_ptr<uint8_t[]>& pixelsOut);
     const std::string& LastError() const { return m_LastError; }
 
+    // The size of the whole MCUs that the scan codes.
     int GetPaddedWidth() const { return m_PaddedWidth; }
     int GetPaddedHeight() const { return m_PaddedHeight; }
 
