@@ -1,9 +1,9 @@
 #include "engine/JpegDecoder.h"
 
 #include "engine/ImageFile.h"
+#include "engine/JpegKernels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -20,172 +20,7 @@ constexpr uint8_t kNatural[64] = {
 constexpr float kAan[8] = {1.0f,        1.3870399f, 1.306563f,   1.1758755f,
                            1.0f,        0.78569496f, 0.5411961f, 0.27589938f};
 
-// Colour and clamping tables, the same for every picture.
-struct ColourTables {
-    int16_t red[256];   // by Cr
-    int16_t blue[256];  // by Cb
-    int16_t green[256 * 256]; // by Cr * 256 + Cb
-    uint8_t clamp[1024 + 512]; // sample + 512 -> 0..255
-    uint8_t rangeLimit[1024];  // IDCT output (x & 1023) -> sample
-
-    ColourTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            const int c = i - 128;
-            red[i] = static_cast<int16_t>(std::trunc(1.402 * c));
-            blue[i] = static_cast<int16_t>(std::trunc(1.772 * c));
-        }
-        for (int cr = 0; cr < 256; ++cr)
-            for (int cb = 0; cb < 256; ++cb)
-                green[cr * 256 + cb] =
-                    static_cast<int16_t>(std::trunc(-0.34414 * (cb - 128) - 0.71414 * (cr - 128)));
-        for (int i = 0; i < 1024 + 512; ++i) {
-            const int v = i - 512;
-            clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-        }
-        // The IDCT result x is taken modulo 1024 into -512..511, then shifted by 128.
-        for (int i = 0; i < 1024; ++i) {
-            const int x = i < 512 ? i : i - 1024;
-            const int v = x + 128;
-            rangeLimit[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-        }
-    }
-};
-
-const ColourTables& Tables()
-{
-    static const ColourTables tables;
-    return tables;
-}
-
 inline unsigned Be16(const uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
-
-// Keeps a float inside the int range before it is truncated (corrupt data can push the
-// transform far outside the sample range).
-inline int TruncClamped(float v)
-{
-    v = std::min(std::max(v, -1073741824.0f), 1073741824.0f);
-    return static_cast<int>(v);
-}
-
-// One MCU from its decoded blocks into the picture: luma H x V blocks, one chroma sample
-// per H x V pixels.
-template <int H, int V>
-void ConvertMcu(const uint8_t (*yBlocks)[64], const uint8_t* cb, const uint8_t* cr, uint8_t* base,
-                size_t stride)
-{
-    const ColourTables& tab = Tables();
-    for (int i = 0; i < 8 * V; ++i) {
-        uint8_t* o = base + size_t(i) * stride;
-        const uint8_t* cbRow = cb + (i / V) * 8;
-        const uint8_t* crRow = cr + (i / V) * 8;
-        for (int half = 0; half < H; ++half) {
-            const uint8_t* y = yBlocks[(i >> 3) * H + half] + (i & 7) * 8;
-            for (int j = 0; j < 8; ++j) {
-                const int c = (half * 8 + j) / H;
-                const int cbv = cbRow[c], crv = crRow[c];
-                const int lum = y[j] + 512;
-                o[0] = tab.clamp[lum + tab.blue[cbv]];
-                o[1] = tab.clamp[lum + tab.green[crv * 256 + cbv]];
-                o[2] = tab.clamp[lum + tab.red[crv]];
-                o[3] = 0xFF;
-                o += 4;
-            }
-        }
-    }
-}
-
-// Floating-point AAN inverse DCT, columns first, then rows.
-void InverseDct(const int* coef, const float* quant, uint8_t* out)
-{
-    const uint8_t* limit = Tables().rangeLimit;
-    float ws[64];
-    for (int col = 0; col < 8; ++col) {
-        const int* in = coef + col;
-        const float* q = quant + col;
-        float* w = ws + col;
-        if (in[8] == 0 && in[16] == 0 && in[24] == 0 && in[32] == 0 && in[40] == 0 &&
-            in[48] == 0 && in[56] == 0) {
-            const float dc = float(in[0]) * q[0];
-            for (int r = 0; r < 8; ++r)
-                w[r * 8] = dc;
-            continue;
-        }
-        float tmp0 = float(in[0]) * q[0];
-        float tmp1 = float(in[16]) * q[16];
-        float tmp2 = float(in[32]) * q[32];
-        float tmp3 = float(in[48]) * q[48];
-        float tmp10 = tmp0 + tmp2;
-        float tmp11 = tmp0 - tmp2;
-        float tmp13 = tmp1 + tmp3;
-        float tmp12 = (tmp1 - tmp3) * 1.414213562f - tmp13;
-        tmp0 = tmp10 + tmp13;
-        tmp3 = tmp10 - tmp13;
-        tmp1 = tmp11 + tmp12;
-        tmp2 = tmp11 - tmp12;
-
-        float tmp4 = float(in[8]) * q[8];
-        float tmp5 = float(in[24]) * q[24];
-        float tmp6 = float(in[40]) * q[40];
-        float tmp7 = float(in[56]) * q[56];
-        const float z13 = tmp6 + tmp5;
-        const float z10 = tmp6 - tmp5;
-        const float z11 = tmp4 + tmp7;
-        const float z12 = tmp4 - tmp7;
-        tmp7 = z11 + z13;
-        tmp11 = (z11 - z13) * 1.414213562f;
-        const float z5 = (z10 + z12) * 1.847759065f;
-        tmp10 = 1.082392200f * z12 - z5;
-        tmp12 = z5 - 2.613125930f * z10;
-        tmp6 = tmp12 - tmp7;
-        tmp5 = tmp11 - tmp6;
-        tmp4 = tmp10 + tmp5;
-
-        w[0] = tmp0 + tmp7;
-        w[56] = tmp0 - tmp7;
-        w[8] = tmp1 + tmp6;
-        w[48] = tmp1 - tmp6;
-        w[16] = tmp2 + tmp5;
-        w[40] = tmp2 - tmp5;
-        w[32] = tmp3 + tmp4;
-        w[24] = tmp3 - tmp4;
-    }
-    for (int row = 0; row < 8; ++row) {
-        const float* w = ws + row * 8;
-        uint8_t* o = out + row * 8;
-        float tmp10 = w[0] + w[4];
-        float tmp11 = w[0] - w[4];
-        float tmp13 = w[2] + w[6];
-        float tmp12 = (w[2] - w[6]) * 1.414213562f - tmp13;
-        float tmp0 = tmp10 + tmp13;
-        float tmp3 = tmp10 - tmp13;
-        float tmp1 = tmp11 + tmp12;
-        float tmp2 = tmp11 - tmp12;
-
-        const float z13 = w[5] + w[3];
-        const float z10 = w[5] - w[3];
-        const float z11 = w[1] + w[7];
-        const float z12 = w[1] - w[7];
-        float tmp7 = z11 + z13;
-        tmp11 = (z11 - z13) * 1.414213562f;
-        const float z5 = (z10 + z12) * 1.847759065f;
-        tmp10 = 1.082392200f * z12 - z5;
-        tmp12 = z5 - 2.613125930f * z10;
-        float tmp6 = tmp12 - tmp7;
-        float tmp5 = tmp11 - tmp6;
-        float tmp4 = tmp10 + tmp5;
-
-        auto put = [limit](float v) { return limit[((TruncClamped(v) + 4) >> 3) & 1023]; };
-        o[0] = put(tmp0 + tmp7);
-        o[7] = put(tmp0 - tmp7);
-        o[1] = put(tmp1 + tmp6);
-        o[6] = put(tmp1 - tmp6);
-        o[2] = put(tmp2 + tmp5);
-        o[5] = put(tmp2 - tmp5);
-        o[4] = put(tmp3 + tmp4);
-        o[3] = put(tmp3 - tmp4);
-    }
-}
 
 } // namespace
 
@@ -334,7 +169,7 @@ int JpegDecoder::ReadHeader(const uint8_t* file, size_t size, int& widthOut, int
     if (int64_t(size - m_ScanStart) < blocks / 4)
         return Fail("Invalid JPG file. Scan data too short.");
 
-    const size_t outBytes = size_t(m_PaddedWidth) * size_t(m_PaddedHeight) * 4;
+    const size_t outBytes = size_t(m_Width) * size_t(m_Height) * 4;
     m_Out.reset(new (std::nothrow) uint8_t[outBytes]);
     if (!m_Out)
         return Fail("Not enough memory for storing the JPEG image");
@@ -430,6 +265,18 @@ bool JpegDecoder::ReadHuffmanTables(size_t pos, size_t length)
             }
             code <<= 1;
         }
+        // AC codes short enough that their value bits are in the look-ahead too.
+        for (int i = 0; i < (1 << LOOKAHEAD); ++i) {
+            t.fastAc[i] = 0;
+            const int len = t.fast[i] >> 8, rs = t.fast[i] & 0xFF, size = rs & 15;
+            if (!t.fast[i] || size == 0 || len + size > LOOKAHEAD)
+                continue;
+            int value = (i >> (LOOKAHEAD - len - size)) & ((1 << size) - 1);
+            if (value < (1 << (size - 1)))
+                value += 1 - (1 << size);
+            t.fastAc[i] = static_cast<int32_t>((uint32_t(value) << 16) | uint32_t((rs >> 4) << 8) |
+                                               uint32_t(len + size));
+        }
         t.defined = true;
         read += 17 + total;
     }
@@ -480,117 +327,167 @@ bool JpegDecoder::ReadScanHeader(size_t pos, size_t length)
     return true;
 }
 
-// Keeps at least 57 bits in the window. At a marker or the end of the data the reader
-// stays where it is and delivers one-bits, which end every valid code table's search.
-void JpegDecoder::FillBits()
-{
-    const uint8_t* d = m_File.get();
-    while (m_BitCount <= 56) {
-        uint8_t byte = 0xFF;
-        if (!m_AtMarker && m_BitPos < m_Size) {
-            byte = d[m_BitPos];
-            if (byte == 0xFF) {
-                if (m_BitPos + 1 < m_Size && d[m_BitPos + 1] == 0x00)
-                    m_BitPos += 2;
-                else
-                    m_AtMarker = true;
-            } else {
-                ++m_BitPos;
+
+// The scan's bit window: the top `count` bits of `window` are the next bits of the data.
+// In the scan FF 00 stands for FF; at a marker or the end of the data the reader stays
+// where it is and delivers one-bits, which end every valid code table's search.
+struct JpegDecoder::BitReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    uint64_t window = 0;
+    int count = 0;
+    bool atMarker = false;
+
+    // Leaves at least 32 bits in the window: enough for one code and its value bits.
+    void Fill()
+    {
+        if (count >= 32)
+            return;
+        if (pos + 8 <= size) {
+            // Eight bytes at once when none of them is FF (no stuffing, no marker).
+            uint64_t next;
+            std::memcpy(&next, data + pos, 8);
+            next = __builtin_bswap64(next);
+            const uint64_t inverted = ~next;
+            if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) == 0) {
+                const int bytes = (63 - count) >> 3;
+                window |= (next & (~uint64_t(0) << (64 - 8 * bytes))) >> count;
+                pos += size_t(bytes);
+                count += 8 * bytes;
+                return;
             }
         }
-        m_BitBuffer |= uint64_t(byte) << (56 - m_BitCount);
-        m_BitCount += 8;
-    }
-}
-
-int JpegDecoder::DecodeSymbol(const HuffTable& t)
-{
-    if (m_BitCount < 32)
-        FillBits();
-    const uint16_t fast = t.fast[m_BitBuffer >> (64 - LOOKAHEAD)];
-    if (fast) {
-        const int len = fast >> 8;
-        m_BitBuffer <<= len;
-        m_BitCount -= len;
-        return fast & 0xFF;
-    }
-    for (int len = LOOKAHEAD + 1; len <= 16; ++len) {
-        const int32_t code = static_cast<int32_t>(m_BitBuffer >> (64 - len));
-        if (code >= t.minCode[len] && code <= t.maxCode[len]) {
-            m_BitBuffer <<= len;
-            m_BitCount -= len;
-            return t.symbols[t.firstSymbol[len] + code - t.minCode[len]];
+        while (count <= 56) {
+            uint8_t byte = 0xFF;
+            if (!atMarker && pos < size) {
+                byte = data[pos];
+                if (byte == 0xFF) {
+                    if (pos + 1 < size && data[pos + 1] == 0x00)
+                        pos += 2;
+                    else
+                        atMarker = true;
+                } else {
+                    ++pos;
+                }
+            }
+            window |= uint64_t(byte) << (56 - count);
+            count += 8;
         }
     }
-    return -1;
-}
 
-int JpegDecoder::ReceiveExtend(int count)
-{
-    if (count == 0)
-        return 0;
-    if (m_BitCount < count)
-        FillBits();
-    int v = static_cast<int>(m_BitBuffer >> (64 - count));
-    m_BitBuffer <<= count;
-    m_BitCount -= count;
-    if (v < (1 << (count - 1)))
-        v += 1 - (1 << count);
-    return v;
-}
+    void Skip(int n)
+    {
+        window <<= n;
+        count -= n;
+    }
 
-bool JpegDecoder::DecodeBlock(Component& comp, uint8_t* out)
+    // The next `n` (1..16) bits as a signed value (T.81 EXTEND). Needs n bits in the window.
+    int ReceiveExtend(int n)
+    {
+        int v = static_cast<int>(window >> (64 - n));
+        Skip(n);
+        if (v < (1 << (n - 1)))
+            v += 1 - (1 << n);
+        return v;
+    }
+
+    // One symbol, or -1 when no code matches. Needs 16 bits in the window.
+    int DecodeSymbol(const HuffTable& t)
+    {
+        const uint16_t fast = t.fast[window >> (64 - LOOKAHEAD)];
+        if (fast) {
+            Skip(fast >> 8);
+            return fast & 0xFF;
+        }
+        for (int len = LOOKAHEAD + 1; len <= 16; ++len) {
+            const int32_t code = static_cast<int32_t>(window >> (64 - len));
+            if (code >= t.minCode[len] && code <= t.maxCode[len]) {
+                Skip(len);
+                return t.symbols[t.firstSymbol[len] + code - t.minCode[len]];
+            }
+        }
+        return -1;
+    }
+};
+
+// One block: Huffman decoding into coef (natural order, all zero on entry and again on
+// return), then the transform into 8 rows of `out`.
+inline bool JpegDecoder::DecodeBlock(BitReader& reader, Component& comp, int16_t* coef, uint8_t* out,
+                                     size_t stride)
 {
-    int coef[64] = {};
-    const int s = DecodeSymbol(m_Dc[comp.dcTable]);
+    BitReader bits = reader; // in registers for the block
+    // After a fill the window holds at least 32 bits: a code of up to 16 bits and its
+    // value bits (16 for DC, 15 for AC).
+    bits.Fill();
+    const int s = bits.DecodeSymbol(m_Dc[comp.dcTable]);
     if (s < 0 || s > 16)
         return false;
-    comp.prediction = static_cast<int16_t>(comp.prediction + ReceiveExtend(s));
-    coef[0] = comp.prediction;
+    if (s)
+        comp.prediction = static_cast<int16_t>(comp.prediction + bits.ReceiveExtend(s));
     const HuffTable& ac = m_Ac[comp.acTable];
-    bool acSeen = false;
+    // OR of the natural positions written (0: no AC term); bits 2 and 5 tell a column or
+    // row beyond 3.
+    unsigned positions = 0;
     for (int k = 1; k < 64;) {
-        const int rs = DecodeSymbol(ac);
-        if (rs < 0)
-            return false;
-        const int run = rs >> 4, size = rs & 15;
-        if (size) {
-            k += run;
-            if (k > 63)
-                return false;
-            coef[kNatural[k]] = ReceiveExtend(size);
-            acSeen = true;
-            ++k;
-        } else if (run == 15) {
-            k += 16;
+        bits.Fill();
+        const int32_t fast = ac.fastAc[bits.window >> (64 - LOOKAHEAD)];
+        int value;
+        if (fast) {
+            bits.Skip(fast & 0xFF);
+            k += (fast >> 8) & 15;
+            value = fast >> 16;
         } else {
-            break;
+            const int rs = bits.DecodeSymbol(ac);
+            if (rs < 0)
+                return false;
+            const int run = rs >> 4, size = rs & 15;
+            if (!size) {
+                if (run != 15)
+                    break; // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            value = bits.ReceiveExtend(size);
         }
+        if (k > 63)
+            return false;
+        const int n = kNatural[k];
+        coef[n] = static_cast<int16_t>(value);
+        positions |= unsigned(n);
+        ++k;
     }
+    reader = bits;
+
     const float* quant = m_Quant[comp.quantTable];
-    if (!acSeen) {
-        // Without AC terms every output of the transform equals the DC term.
-        const int x = (TruncClamped(float(coef[0]) * quant[0]) + 4) >> 3;
-        std::memset(out, Tables().rangeLimit[x & 1023], 64);
+    if (!positions) {
+        const uint8_t sample = jpegkernels::DcOnlySample(comp.prediction, quant[0]);
+        for (int row = 0; row < 8; ++row)
+            std::memset(out + size_t(row) * stride, sample, 8);
         return true;
     }
-    InverseDct(coef, quant, out);
+    coef[0] = comp.prediction;
+    if ((positions & 0x24) == 0)
+        jpegkernels::InverseDctLow(coef, quant, out, stride);
+    else
+        jpegkernels::InverseDct(coef, quant, out, stride);
+    std::memset(coef, 0, 64 * sizeof(int16_t));
     return true;
 }
 
-bool JpegDecoder::Restart()
+bool JpegDecoder::Restart(BitReader& bits)
 {
-    const uint8_t* d = m_File.get();
-    m_BitBuffer = 0;
-    m_BitCount = 0;
-    m_AtMarker = false;
+    const uint8_t* d = bits.data;
+    bits.window = 0;
+    bits.count = 0;
+    bits.atMarker = false;
     // Fill bytes (FF) may stand before the marker.
-    while (m_BitPos + 2 < m_Size && d[m_BitPos] == 0xFF && d[m_BitPos + 1] == 0xFF)
-        ++m_BitPos;
-    if (m_BitPos + 1 >= m_Size || d[m_BitPos] != 0xFF || d[m_BitPos + 1] < 0xD0 ||
-        d[m_BitPos + 1] > 0xD7)
+    while (bits.pos + 2 < m_Size && d[bits.pos] == 0xFF && d[bits.pos + 1] == 0xFF)
+        ++bits.pos;
+    if (bits.pos + 1 >= m_Size || d[bits.pos] != 0xFF || d[bits.pos + 1] < 0xD0 || d[bits.pos + 1] > 0xD7)
         return false;
-    m_BitPos += 2;
+    bits.pos += 2;
     for (Component& c : m_Comp)
         c.prediction = 0;
     return true;
@@ -600,10 +497,7 @@ int JpegDecoder::Decode()
 {
     if (!m_HeaderRead || !m_Out)
         return Fail("No JPEG header read");
-    m_BitPos = m_ScanStart;
-    m_BitBuffer = 0;
-    m_BitCount = 0;
-    m_AtMarker = false;
+    BitReader bits{m_File.get(), m_Size, m_ScanStart};
     for (Component& c : m_Comp)
         c.prediction = 0;
 
@@ -611,34 +505,50 @@ int JpegDecoder::Decode()
     const int mcuW = 8 * h, mcuH = 8 * v;
     const int mcusX = m_PaddedWidth / mcuW, mcusY = m_PaddedHeight / mcuH;
     const int64_t mcuTotal = int64_t(mcusX) * mcusY;
-    const size_t stride = size_t(m_PaddedWidth) * 4;
-    uint8_t yBlocks[4][64];
-    uint8_t cb[64], cr[64];
-    int64_t mcuCount = 0;
 
+    // One MCU row of samples at a time, converted into the picture once it is complete.
+    // The rows have room behind them for the conversion's whole-vector reads.
+    const size_t lumaStride = size_t(m_PaddedWidth) + 32;
+    const size_t chromaStride = size_t(m_PaddedWidth / h) + 32;
+    const size_t planeBytes = lumaStride * size_t(mcuH) + 2 * chromaStride * 8;
+    std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[planeBytes]());
+    if (!planes)
+        return Fail("Not enough memory for storing the JPEG image");
+    uint8_t* const luma = planes.get();
+    uint8_t* const cb = luma + lumaStride * size_t(mcuH);
+    uint8_t* const cr = cb + chromaStride * 8;
+
+    const size_t outStride = size_t(m_Width) * 4;
+    alignas(16) int16_t coef[64] = {};
+    int64_t mcuCount = 0;
     for (int my = 0; my < mcusY; ++my) {
         for (int mx = 0; mx < mcusX; ++mx) {
-            for (int b = 0; b < h * v; ++b)
-                if (!DecodeBlock(m_Comp[0], yBlocks[b]))
-                    return Fail("Corrupt JPEG data");
-            if (!DecodeBlock(m_Comp[1], cb) || !DecodeBlock(m_Comp[2], cr))
+            for (int by = 0; by < v; ++by)
+                for (int bx = 0; bx < h; ++bx)
+                    if (!DecodeBlock(bits, m_Comp[0], coef,
+                                     luma + size_t(by) * 8 * lumaStride + size_t(mx) * mcuW + size_t(bx) * 8,
+                                     lumaStride))
+                        return Fail("Corrupt JPEG data");
+            if (!DecodeBlock(bits, m_Comp[1], coef, cb + size_t(mx) * 8, chromaStride) ||
+                !DecodeBlock(bits, m_Comp[2], coef, cr + size_t(mx) * 8, chromaStride))
                 return Fail("Corrupt JPEG data");
-
-            uint8_t* base = m_Out.get() + size_t(my) * mcuH * stride + size_t(mx) * mcuW * 4;
-            if (h == 1 && v == 1)
-                ConvertMcu<1, 1>(yBlocks, cb, cr, base, stride);
-            else if (h == 2 && v == 1)
-                ConvertMcu<2, 1>(yBlocks, cb, cr, base, stride);
-            else if (h == 1)
-                ConvertMcu<1, 2>(yBlocks, cb, cr, base, stride);
-            else
-                ConvertMcu<2, 2>(yBlocks, cb, cr, base, stride);
 
             ++mcuCount;
             if (m_RestartEnabled && mcuCount % m_RestartInterval == 0 && mcuCount < mcuTotal) {
-                if (!Restart())
+                if (!Restart(bits))
                     return Fail("Corrupt JPEG data");
             }
+        }
+        // Only the picture's own rows and columns are converted; the padding is dropped here.
+        const int top = my * mcuH;
+        const int rows = std::min(mcuH, m_Height - top);
+        for (int r = 0; r < rows; r += v) {
+            const uint8_t* y0 = luma + size_t(r) * lumaStride;
+            const bool pair = v == 2 && r + 1 < rows;
+            uint8_t* out0 = m_Out.get() + size_t(top + r) * outStride;
+            jpegkernels::ColourRows(y0, pair ? y0 + lumaStride : nullptr, cb + size_t(r / v) * chromaStride,
+                                    cr + size_t(r / v) * chromaStride, out0, pair ? out0 + outStride : nullptr,
+                                    m_Width, h);
         }
     }
     return 1;
@@ -646,23 +556,14 @@ int JpegDecoder::Decode()
 
 int JpegDecoder::TakeImage(int width, int height, std::unique_ptr<uint8_t[]>& pixelsOut)
 {
-    if (!m_Out || width <= 0 || height <= 0 || width > m_PaddedWidth || height > m_PaddedHeight)
+    if (!m_Out || width <= 0 || height <= 0 || width > m_Width || height > m_Height)
         return Fail("No JPEG image to take");
-    if (width == m_PaddedWidth && height == m_PaddedHeight) {
-        pixelsOut = std::move(m_Out);
-    } else {
-        std::unique_ptr<uint8_t[]> cropped(new (std::nothrow) uint8_t[size_t(width) * height * 4]);
-        if (!cropped) {
-            FreeWork();
-            m_Out.reset();
-            return Fail("Not enough memory for storing the JPEG image");
-        }
-        for (int row = 0; row < height; ++row)
-            std::memcpy(cropped.get() + size_t(row) * width * 4,
-                        m_Out.get() + size_t(row) * m_PaddedWidth * 4, size_t(width) * 4);
-        m_Out.reset();
-        pixelsOut = std::move(cropped);
-    }
+    // Narrower rows move to lower addresses only, so the crop works in place, top down.
+    if (width != m_Width)
+        for (int row = 1; row < height; ++row)
+            std::memmove(m_Out.get() + size_t(row) * width * 4, m_Out.get() + size_t(row) * m_Width * 4,
+                         size_t(width) * 4);
+    pixelsOut = std::move(m_Out);
     FreeWork();
     return 1;
 }

@@ -1,12 +1,16 @@
 #include "engine/JpegDecoder.h"
 #include "engine/JpegEncoder.h"
 #include "engine/JpegImage.h"
+#include "engine/JpegKernels.h"
 
 #include "ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace imagetest;
 
@@ -158,6 +162,63 @@ TEST(JpegDecoder, ReadsOurEncodersFiles)
         EXPECT_LE(m, 1.5);
 }
 
+static uint64_t Fnv1a(const uint8_t* p, size_t n)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The decoder's exact output (blue, green, red, 255 per pixel) on fixed files, so that a
+// faster path cannot drift by one step anywhere. The "ref_" files were written by
+// cjpeg 2.1.5 from noisy gradients and saturated checkerboards (odd sizes, every sampling
+// layout, restart intervals, qualities 5 to 100, optimised tables); the "garbled" ones
+// are such files with scan bytes changed that still decode, which drives the transform
+// far outside the sample range.
+struct Pinned {
+    const char* file;
+    int width, height;
+    uint64_t fnv1a;
+};
+
+TEST(JpegDecoder, OutputOfReferenceFilesIsUnchanged)
+{
+    const Pinned cases[] = {
+        {"pattern_100x60_420.jpg", 100, 60, 0x2e936084992b2fe1ull},
+        {"pattern_64x32_422_rst4.jpg", 64, 32, 0x420b337c1d6dece7ull},
+        {"ref_tex_97x61_444_q90.jpg", 97, 61, 0x76f7eb754d96195aull},
+        {"ref_tex_97x61_422_q75.jpg", 97, 61, 0xaf9c57df853dd18eull},
+        {"ref_tex_97x61_440_q75.jpg", 97, 61, 0xd9dd1b429af29bf6ull},
+        {"ref_tex_97x61_420_q60.jpg", 97, 61, 0x6e7b69d81334df38ull},
+        {"ref_tex_97x61_444_q100_opt.jpg", 97, 61, 0xb1b06cffd7fa379cull},
+        {"ref_tex_203x131_420_q95_rst2.jpg", 203, 131, 0xbb4aca94babe6e37ull},
+        {"ref_tex_64x48_422_q30_rst5.jpg", 64, 48, 0xcc832aaf67c9f28eull},
+        {"ref_tex_64x48_444_q5.jpg", 64, 48, 0x7db3d2cfbd087ae2ull},
+        {"ref_sat_45x37_420_q100.jpg", 45, 37, 0x947162b8d0a0a476ull},
+        {"ref_sat_45x37_444_q98_rstrow.jpg", 45, 37, 0x9206c60155ef6ac7ull},
+        {"ref_garbled_45x37_420_q255.jpg", 45, 37, 0xb09e6fd61095b778ull},
+        {"ref_garbled_64x48_422_rst5.jpg", 64, 48, 0x6bf924750e131f13ull},
+        {"ref_garbled_97x61_444.jpg", 97, 61, 0xc272b2c3bebf9eacull},
+    };
+    for (const Pinned& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> file = ReadBytes(kImages + c.file);
+        ASSERT_FALSE(file.empty());
+        JpegDecoder decoder;
+        int w = 0, h = 0;
+        std::unique_ptr<uint8_t[]> bgrx;
+        ASSERT_TRUE(decoder.ReadHeader(file.data(), file.size(), w, h) && decoder.Decode() &&
+                    decoder.TakeImage(w, h, bgrx))
+            << decoder.LastError();
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        EXPECT_EQ(Fnv1a(bgrx.get(), size_t(w) * h * 4), c.fnv1a);
+    }
+}
+
 // Each case changes one thing in a valid file and names the text of the refusal.
 struct Refusal {
     const char* name;
@@ -276,6 +337,211 @@ TEST(JpegDecoder, EveryTruncationIsHandledWithinTheFile)
         }
         if (ok)
             decoder.Decode();
+    }
+}
+
+TEST(JpegDecoder, TakeImageCropsInPlaceAndRefusesMoreThanTheFrame)
+{
+    const std::vector<uint8_t> file = ReadBytes(kImages + "ref_tex_97x61_420_q60.jpg");
+    std::unique_ptr<uint8_t[]> full, part;
+    int w = 0, h = 0;
+    {
+        JpegDecoder decoder;
+        ASSERT_TRUE(decoder.ReadHeader(file.data(), file.size(), w, h) && decoder.Decode() &&
+                    decoder.TakeImage(w, h, full));
+    }
+    JpegDecoder decoder;
+    ASSERT_TRUE(decoder.ReadHeader(file.data(), file.size(), w, h) && decoder.Decode());
+    // The padded size (112 x 64) is no longer there to hand out.
+    EXPECT_EQ(decoder.TakeImage(decoder.GetPaddedWidth(), h, part), 0);
+    EXPECT_EQ(decoder.TakeImage(w, h + 1, part), 0);
+    EXPECT_EQ(part, nullptr);
+    ASSERT_EQ(decoder.TakeImage(50, 30, part), 1);
+    for (int row = 0; row < 30; ++row)
+        ASSERT_EQ(std::memcmp(part.get() + size_t(row) * 50 * 4, full.get() + size_t(row) * w * 4, 50 * 4), 0)
+            << "row " << row;
+}
+
+// The colour conversion against the JFIF formula in double precision, for every Cb and Cr
+// pair, both chroma layouts and a row length that leaves a partial vector at the end.
+TEST(JpegKernels, ColourConversionMatchesTheTruncatedJfifProductsForEveryChromaPair)
+{
+    auto expect = [](int y, int cb, int cr, const uint8_t* px) {
+        const double b = cb - 128, r = cr - 128;
+        const int blue = std::clamp(y + int(std::trunc(1.772 * b)), 0, 255);
+        const int green = std::clamp(y + int(std::trunc(-0.34414 * b - 0.71414 * r)), 0, 255);
+        const int red = std::clamp(y + int(std::trunc(1.402 * r)), 0, 255);
+        return px[0] == blue && px[1] == green && px[2] == red && px[3] == 0xFF;
+    };
+    // Sample rows carry 32 bytes of room behind them, as the decoder's rows do.
+    std::vector<uint8_t> y0(256 + 32), y1(256 + 32), cb(256 + 32), cr(256 + 32);
+    std::vector<uint8_t> out0(256 * 4), out1(256 * 4);
+    int failures = 0;
+    for (int crv = 0; crv < 256 && failures < 5; ++crv) {
+        for (int i = 0; i < 256; ++i) {
+            cb[size_t(i)] = uint8_t(i);
+            cr[size_t(i)] = uint8_t(crv);
+            y0[size_t(i)] = uint8_t((i * 7 + crv * 13) & 255);
+        }
+        jpegkernels::ColourRows(y0.data(), nullptr, cb.data(), cr.data(), out0.data(), nullptr, 256, 1);
+        for (int i = 0; i < 256; ++i)
+            if (!expect(y0[size_t(i)], i, crv, &out0[size_t(i) * 4])) {
+                ADD_FAILURE() << "Cb " << i << " Cr " << crv << " Y " << int(y0[size_t(i)]);
+                ++failures;
+            }
+    }
+    // Two rows sharing chroma at one sample per two pixels, 37 pixels: 19 chroma samples.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 64; ++round) {
+        for (size_t i = 0; i < y0.size(); ++i) {
+            y0[i] = uint8_t(rng());
+            y1[i] = uint8_t(rng());
+            cb[i] = uint8_t(rng());
+            cr[i] = uint8_t(rng());
+        }
+        std::fill(out0.begin(), out0.end(), 0xAB);
+        std::fill(out1.begin(), out1.end(), 0xAB);
+        jpegkernels::ColourRows(y0.data(), y1.data(), cb.data(), cr.data(), out0.data(), out1.data(), 37, 2);
+        for (int x = 0; x < 37; ++x) {
+            SCOPED_TRACE("round " + std::to_string(round) + " x " + std::to_string(x));
+            EXPECT_TRUE(expect(y0[size_t(x)], cb[size_t(x / 2)], cr[size_t(x / 2)], &out0[size_t(x) * 4]));
+            EXPECT_TRUE(expect(y1[size_t(x)], cb[size_t(x / 2)], cr[size_t(x / 2)], &out1[size_t(x) * 4]));
+        }
+        EXPECT_EQ(out0[37 * 4], 0xAB) << "written past the row";
+        EXPECT_EQ(out1[37 * 4], 0xAB) << "written past the row";
+    }
+}
+
+namespace {
+
+// The floating-point AAN transform written out plainly, one column and one row at a time,
+// with the all-zero column shortcut: the reference for the vector code.
+void ReferenceIdct(const int16_t* coef, const float* quant, uint8_t* out)
+{
+    auto output = [](float v) {
+        v = std::min(std::max(v, -1073741824.0f), 1073741824.0f);
+        const int x = (static_cast<int>(v) + 4) >> 3;
+        const int wrapped = (x & 1023) < 512 ? (x & 1023) : (x & 1023) - 1024;
+        return uint8_t(std::clamp(wrapped + 128, 0, 255));
+    };
+    float ws[64];
+    for (int col = 0; col < 8; ++col) {
+        const int16_t* in = coef + col;
+        const float* q = quant + col;
+        float* w = ws + col;
+        if (!in[8] && !in[16] && !in[24] && !in[32] && !in[40] && !in[48] && !in[56]) {
+            for (int r = 0; r < 8; ++r)
+                w[r * 8] = float(in[0]) * q[0];
+            continue;
+        }
+        float tmp0 = float(in[0]) * q[0], tmp1 = float(in[16]) * q[16];
+        float tmp2 = float(in[32]) * q[32], tmp3 = float(in[48]) * q[48];
+        float tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2, tmp13 = tmp1 + tmp3;
+        float tmp12 = (tmp1 - tmp3) * 1.414213562f - tmp13;
+        tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13, tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+        float tmp4 = float(in[8]) * q[8], tmp5 = float(in[24]) * q[24];
+        float tmp6 = float(in[40]) * q[40], tmp7 = float(in[56]) * q[56];
+        const float z13 = tmp6 + tmp5, z10 = tmp6 - tmp5, z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
+        tmp7 = z11 + z13;
+        tmp11 = (z11 - z13) * 1.414213562f;
+        const float z5 = (z10 + z12) * 1.847759065f;
+        tmp10 = 1.082392200f * z12 - z5;
+        tmp12 = z5 - 2.613125930f * z10;
+        tmp6 = tmp12 - tmp7, tmp5 = tmp11 - tmp6, tmp4 = tmp10 + tmp5;
+        w[0] = tmp0 + tmp7, w[56] = tmp0 - tmp7, w[8] = tmp1 + tmp6, w[48] = tmp1 - tmp6;
+        w[16] = tmp2 + tmp5, w[40] = tmp2 - tmp5, w[32] = tmp3 + tmp4, w[24] = tmp3 - tmp4;
+    }
+    for (int row = 0; row < 8; ++row) {
+        const float* w = ws + row * 8;
+        uint8_t* o = out + row * 8;
+        float tmp10 = w[0] + w[4], tmp11 = w[0] - w[4], tmp13 = w[2] + w[6];
+        float tmp12 = (w[2] - w[6]) * 1.414213562f - tmp13;
+        const float tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13, tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+        const float z13 = w[5] + w[3], z10 = w[5] - w[3], z11 = w[1] + w[7], z12 = w[1] - w[7];
+        const float tmp7 = z11 + z13;
+        tmp11 = (z11 - z13) * 1.414213562f;
+        const float z5 = (z10 + z12) * 1.847759065f;
+        tmp10 = 1.082392200f * z12 - z5;
+        tmp12 = z5 - 2.613125930f * z10;
+        const float tmp6 = tmp12 - tmp7, tmp5 = tmp11 - tmp6, tmp4 = tmp10 + tmp5;
+        o[0] = output(tmp0 + tmp7), o[7] = output(tmp0 - tmp7), o[1] = output(tmp1 + tmp6);
+        o[6] = output(tmp1 - tmp6), o[2] = output(tmp2 + tmp5), o[5] = output(tmp2 - tmp5);
+        o[4] = output(tmp3 + tmp4), o[3] = output(tmp3 - tmp4);
+    }
+}
+
+} // namespace
+
+// The vector transforms against the plain one, on blocks of the kinds that decide which
+// path runs: coefficients only in the top-left 4 x 4 corner or anywhere, ordinary
+// magnitudes or the int16 extremes of corrupt files (outputs beyond 2^30, wrapped values).
+TEST(JpegKernels, InverseDctMatchesThePlainTransformExactly)
+{
+    static constexpr float kAan[8] = {1.0f, 1.3870399f, 1.306563f, 1.1758755f,
+                                      1.0f, 0.78569496f, 0.5411961f, 0.27589938f};
+    struct Kind {
+        const char* name;
+        bool lowCorner;
+        int magnitude;
+        int density; // percent of non-zero coefficients; -1: all equal, one sign
+    };
+    const Kind kinds[] = {
+        {"corner_small", true, 40, 60},      {"corner_wide", true, 2047, 50},
+        {"corner_extreme", true, 32767, 80}, {"full_small", false, 40, 30},
+        {"full_wide", false, 2047, 40},      {"full_extreme", false, 32767, 90},
+        {"full_sparse", false, 300, 5},      {"corner_dc_and_one", true, 1000, 3},
+        {"full_uniform", false, 32767, -1},  {"corner_uniform", true, 32767, -1},
+    };
+    std::mt19937 rng(12);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (int round = 0; round < 400; ++round) {
+            alignas(16) float quant[64];
+            alignas(16) int16_t coef[64] = {};
+            for (int i = 0; i < 64; ++i)
+                quant[i] = float(1 + rng() % 255) * kAan[i >> 3] * kAan[i & 7];
+            // Equal coefficients of one sign add up in the first outputs, the way to
+            // reach the band between 2^30 and 2^31 where the limit decides the result.
+            const int uniform = int(rng() % 24768) + 8000;
+            const int sign = rng() % 2 ? 1 : -1;
+            for (int i = 0; i < 64; ++i) {
+                if (kind.lowCorner && ((i & 7) > 3 || (i >> 3) > 3))
+                    continue;
+                if (kind.density < 0) {
+                    coef[i] = int16_t(sign * uniform);
+                    continue;
+                }
+                if (i != 0 && int(rng() % 100) >= kind.density)
+                    continue;
+                coef[i] = int16_t(int(rng() % (2 * kind.magnitude + 1)) - kind.magnitude);
+            }
+            uint8_t expected[64];
+            ReferenceIdct(coef, quant, expected);
+            // Written into a wider picture, 8 bytes of each 24-byte row.
+            uint8_t plane[8 * 24];
+            std::memset(plane, 0xCD, sizeof(plane));
+            if (kind.lowCorner)
+                jpegkernels::InverseDctLow(coef, quant, plane + 8, 24);
+            else
+                jpegkernels::InverseDct(coef, quant, plane + 8, 24);
+            for (int row = 0; row < 8; ++row) {
+                ASSERT_EQ(std::memcmp(plane + row * 24 + 8, expected + row * 8, 8), 0)
+                    << "round " << round << " row " << row;
+                ASSERT_EQ(plane[row * 24 + 7], 0xCD);
+                ASSERT_EQ(plane[row * 24 + 16], 0xCD);
+            }
+            if (kind.lowCorner) { // the full transform gives the same on such blocks
+                jpegkernels::InverseDct(coef, quant, plane + 8, 24);
+                for (int row = 0; row < 8; ++row)
+                    ASSERT_EQ(std::memcmp(plane + row * 24 + 8, expected + row * 8, 8), 0) << "full, row " << row;
+            }
+            const bool dcOnly = std::all_of(coef + 1, coef + 64, [](int16_t c) { return c == 0; });
+            if (dcOnly) {
+                ASSERT_TRUE(std::all_of(expected, expected + 64, [&](uint8_t v) {
+                    return v == jpegkernels::DcOnlySample(coef[0], quant[0]);
+                }));
+            }
+        }
     }
 }
 
