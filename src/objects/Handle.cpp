@@ -219,6 +219,13 @@ std::unique_ptr<CProperty> CHandle::CreateProperty(int32_t id)
     return property;
 }
 
+void CHandle::SetProperty(int32_t id, std::unique_ptr<CProperty> property)
+{
+    if (property)
+        property->SetPropertyId(id);
+    m_Properties.Set(id, std::move(property));
+}
+
 GUID CHandle::GetPlayerTypeGUID() const
 {
     // TODO: the player's upgraded building types come with the player upgrades.

@@ -87,6 +87,9 @@ public:
     bool HasProperty(int32_t id, bool includeDisabled) const { return m_Properties.Has(id, includeDisabled); }
     CProperty* GetProperty(int32_t id) const { return m_Properties.Get(id); }
     std::unique_ptr<CProperty> CreateProperty(int32_t id);
+    // Puts a behaviour into slot id in place of the one there (which is deleted); the active
+    // list is left as it is. For behaviours that swap a sibling and for test doubles.
+    void SetProperty(int32_t id, std::unique_ptr<CProperty> property);
     void ApplyUpgradeBits(uint32_t mask);
     void ReloadPropertyValues();
     void RequestPropertyEnable(int32_t id, bool on) { m_Properties.RequestEnable(id, on); }
