@@ -55,3 +55,11 @@ bool ScanInt(std::string_view text, int& out)
     out = static_cast<int>(value);
     return true;
 }
+
+bool IsCommentOrBlank(const std::string& line)
+{
+    size_t i = 0;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+        ++i;
+    return i == line.size() || line[i] == ';' || line.compare(i, 2, "//") == 0;
+}

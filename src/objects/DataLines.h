@@ -23,3 +23,6 @@ private:
 // A number field as "%d" reads it: blanks skipped, an optional sign, at least one digit, within
 // the 32-bit range. False (out untouched) otherwise.
 bool ScanInt(std::string_view text, int& out);
+
+// Blank lines and lines whose first non-blank characters are ";" or "//".
+bool IsCommentOrBlank(const std::string& line);

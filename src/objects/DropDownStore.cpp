@@ -24,6 +24,10 @@ void CDropDownStore::Read(CDataLines& lines)
     std::string line;
     bool haveLine = lines.Next(line);
     while (haveLine) {
+        if (IsCommentOrBlank(line)) {
+            haveLine = lines.Next(line);
+            continue;
+        }
         if (line.find("VALUEGUID") != std::string::npos) {
             int guid = 0;
             if (!ScanInt(line.size() > 10 ? std::string_view(line).substr(10) : std::string_view(), guid)) {

@@ -5,6 +5,7 @@
 // the DROPDOWN lines right after it ("DROPDOWN <id> <text>") are its entries; the first other
 // line ends the list and is then read like any other line. Other lines are skipped; a DROPDOWN
 // line outside a list and a VALUEGUID line without a number are skipped with a log line.
+// Blank lines and lines starting with ";" or "//" are comments.
 #include "objects/DropDownList.h"
 #include "objects/HID.h"
 

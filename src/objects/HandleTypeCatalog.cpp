@@ -8,14 +8,6 @@
 #include <cstdlib>
 
 namespace {
-bool IsCommentOrBlank(const std::string& line)
-{
-    size_t i = 0;
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-        ++i;
-    return i == line.size() || line[i] == ';' || line.compare(i, 2, "//") == 0;
-}
-
 // "%s %d": the first word, then a number.
 bool ScanWordThenInt(const std::string& line, int& out)
 {
@@ -132,7 +124,8 @@ void CHandleTypeCatalog::OnGuid(const std::string& line, Cursor& cursor)
 void CHandleTypeCatalog::OnName(const std::string& line, Cursor& cursor)
 {
     if (!cursor.type) {
-        Logger().Warning("property.ini: NAME-Zeile %d ohne Typ \xfc" "bersprungen\n", cursor.lineNumber);
+        if (!cursor.discarding)
+            Logger().Warning("property.ini: NAME-Zeile %d ohne Typ \xfc" "bersprungen\n", cursor.lineNumber);
         return;
     }
     cursor.type->SetName(From(line, 5));
@@ -141,7 +134,8 @@ void CHandleTypeCatalog::OnName(const std::string& line, Cursor& cursor)
 void CHandleTypeCatalog::OnPropId(const std::string& line, Cursor& cursor)
 {
     if (!cursor.type) {
-        Logger().Warning("property.ini: PROPID-Zeile %d ohne Typ \xfc" "bersprungen\n", cursor.lineNumber);
+        if (!cursor.discarding)
+            Logger().Warning("property.ini: PROPID-Zeile %d ohne Typ \xfc" "bersprungen\n", cursor.lineNumber);
         cursor.target = nullptr;
         cursor.discarding = true;
         return;
