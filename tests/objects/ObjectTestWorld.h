@@ -43,7 +43,8 @@ inline std::string Describe(const Journal& journal)
 }
 
 // Notes messages, orders, ticks and aborts; answers messages with 1. Busy for a number of
-// ticks after an order; an abort ends that unless it is stubborn.
+// ticks after an order; an abort ends that, or starts a busy time of its own (a behaviour that
+// must finish a movement before it can stop).
 class CRecordingProperty : public CProperty {
 public:
     CRecordingProperty(CHandle* owner, Journal& journal) : CProperty(owner), m_Journal(journal) {}
@@ -72,15 +73,14 @@ public:
     bool Abort() override
     {
         Note("abort", 0);
-        if (!m_Stubborn)
-            m_BusyTicks = 0;
+        m_BusyTicks = m_BusyAfterAbort;
         return true;
     }
     void OnEnable(bool on) override { Note(on ? "on" : "off", 0); }
 
     int32_t m_OrderTicks = 0;
     int32_t m_BusyTicks = 0;
-    bool m_Stubborn = false;
+    int32_t m_BusyAfterAbort = 0;
 
 private:
     void Note(const char* what, int32_t id)
