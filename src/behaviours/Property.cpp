@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "world/SectorGrid.h"
 
@@ -36,6 +37,13 @@ bool CProperty::SerializeBase(CTextArchive& archive)
     archive.MemberInt("m_ClearEvents", m_ClearEvents, 0);
     archive.MemberObject("m_TimersWS", m_TimersWS, 0);
     archive.MemberObject("m_Events", m_Events, 0);
+    if (archive.IsLoading()) {
+        for (OptionalBlock* reply : {&m_SuccessMsg, &m_FaultMsg})
+            if (*reply && IsAddressCarryingMessage((*reply)->Id())) {
+                Logger().Warning("CProperty: gespeicherte Antwort 0x%X verworfen.\n", static_cast<unsigned>((*reply)->Id()));
+                reply->reset();
+            }
+    }
     return true;
 }
 

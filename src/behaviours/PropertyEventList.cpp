@@ -1,6 +1,8 @@
 #include "behaviours/PropertyEventList.h"
 
+#include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "objects/MessageIds.h"
 
 bool PropertyEvent::Serialize(CTextArchive& archive)
 {
@@ -21,8 +23,13 @@ bool CPropertyEventList::Serialize(CTextArchive& archive)
     if (archive.IsLoading())
         m_Events.clear();
     const bool ok = archive.ListBody(m_Events, 0);
-    if (archive.IsLoading())
-        // A record without its message could never fire usefully; drop it.
-        m_Events.remove_if([](const PropertyEvent& e) { return !e.msg; });
+    if (archive.IsLoading()) {
+        // A record without its message cannot fire; one whose message carries an address
+        // elsewhere may not come from a file.
+        const auto before = m_Events.size();
+        m_Events.remove_if([](const PropertyEvent& e) { return !e.msg || IsAddressCarryingMessage(e.msg->Id()); });
+        if (m_Events.size() != before)
+            Logger().Warning("CProperty: %d gespeicherte Ereignisse verworfen.\n", static_cast<int>(before - m_Events.size()));
+    }
     return ok;
 }

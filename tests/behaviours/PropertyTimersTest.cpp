@@ -1,5 +1,7 @@
 #include "objects/ObjectTestWorld.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "support/LogCapture.h"
 #include "world/SectorGrid.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,22 @@ TEST(BehaviourTimers, CompareEvents)
         }
         EXPECT_EQ(w.PassesOf(kMsgA), c.passes);
     }
+}
+
+TEST(BehaviourTimers, SavedEventsCarryingAddressesAreDropped)
+{
+    ProbeWorld w;
+    w.probe->AddTimer(100, CMessageBlock(kMsgA, {}), true, EVENT_GROUP_ORDER);
+    w.probe->AddTimer(100, CMessageBlock(PMSG_PTTOPT_RESOLVE_COLL, {1234}), true, EVENT_GROUP_ORDER);
+    w.probe->RunPass();
+    LogCapture log;
+    ProbeWorld other;
+    LoadObject(SaveObject(*w.probe), *other.probe);
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    for (int i = 0; i < 3; ++i)
+        other.probe->RunPass();
+    EXPECT_EQ(other.PassesOf(kMsgA), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(other.PassesOf(PMSG_PTTOPT_RESOLVE_COLL).empty());
 }
 
 TEST(BehaviourTimers, EventListsSaveAndLoad)
