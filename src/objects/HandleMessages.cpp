@@ -113,10 +113,15 @@ bool CHandle::DoGameTick(int32_t ms)
 {
     // TODO: removal of a quartered object whose building is gone comes with the kill list.
     if (m_OrderAnimCount < 1) {
-        // TODO: the deferred player commands start here (when the message queue is empty and
-        // nothing is busy) once that queue's running is built.
-        m_Status &= ~STATUS_PATHSEARCH_ENDED;
-        RunMessageQueue();
+        if (m_MessageQueue.IsEmpty() && !m_MsgQueue.empty()) {
+            // TODO: the next deferred player command starts here, when nothing is busy and
+            // neither this object nor its partner has a bit of STATUS_NOTWAITING_MASK (the
+            // path-search bit still counts), once running that queue is built.
+            m_Status &= ~STATUS_PATHSEARCH_ENDED;
+        } else {
+            m_Status &= ~STATUS_PATHSEARCH_ENDED;
+            RunMessageQueue();
+        }
     }
     if (m_BlinkTime > 0)
         m_BlinkTime = std::max(0, m_BlinkTime - ms);

@@ -262,9 +262,10 @@ inline constexpr int32_t PMSG_TOWER_HIT = 0x432;
 constexpr int32_t MsgPropertyIndex(int32_t id) { return id & 0xFF; }
 constexpr int32_t MsgNumber(int32_t id) { return id >> 8; }
 
-// Message ids whose blocks carry an object's address where the program that this design follows
-// put one. Here such data travels by typed calls; a block with one of these ids that comes from
-// outside (AI, scripts, console, network, savegames) is refused.
+// Message ids whose data is a record in memory (a collision pair, a trajectory, a walk-order
+// record). No address ever travels in a message word: such data goes by typed calls, and a block
+// with one of these ids that comes from outside (AI, scripts, console, network, savegames) is
+// refused.
 bool IsAddressCarryingMessage(int32_t id);
 
 // Debug name of a message id, or the id as "0x%08x" when it has none in the table.
