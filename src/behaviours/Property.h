@@ -1,0 +1,118 @@
+#pragma once
+// CProperty: the base of every behaviour of a game object. The owning CHandle drives it
+// through the virtual operations below (in this order in every class), routes the messages
+// whose low byte is the behaviour's property id to HandleMessage, and saves it by member name.
+// A behaviour does its timed work by giving itself messages later (AddTimer, AddEvent), run
+// by ProcessEvents at the end of its DoGameTick.
+//
+// Threads: game thread only.
+#include "behaviours/PropertyEventList.h"
+#include "core/Serializable.h"
+#include "objects/HID.h"
+#include "objects/MessageBlock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGameEngine;
+class CHandle;
+class COrder;
+class CValueArray;
+
+class CProperty : public CSerializable {
+public:
+    explicit CProperty(CHandle* owner);
+    ~CProperty() override;
+    CProperty(const CProperty&) = delete;
+    CProperty& operator=(const CProperty&) = delete;
+
+    // ---- what the owner calls ----
+    // Base members in table order, then SerializeMembers; always true.
+    bool Serialize(CTextArchive& archive) override;
+    // After the owner put the behaviour on its active list (on) or took it off.
+    virtual void OnEnable(bool on);
+    // The base members again, then SerializeChecksumMembers.
+    virtual bool SerializeChecksum(CTextArchive& archive);
+    virtual int32_t GetChecksum();
+    // With the value block of this behaviour's variant in the object type.
+    virtual void ReadTypeValues(const CValueArray* values);
+    virtual void OnOwnerChange(HID oldHID, HID newHID);
+    virtual std::string toString();
+    // -1: not handled. The handler may answer into the block's parameters.
+    virtual int32_t HandleMessage(CMessageBlock& msg);
+    virtual void ApplyUpgrades(const std::vector<GUID>& upgrades);
+    // Once, right after creation (not after loading).
+    virtual bool Init(const CValueArray* values, int32_t handleList, bool flag) = 0;
+    virtual bool IsBusy();
+    virtual bool Abort();
+    virtual bool OnOrder(const COrder& order);
+    virtual void DoGameTick(int32_t ms);
+    virtual void DoFrameTick(int32_t ms);
+    virtual bool SerializeChecksumMembers(CTextArchive& archive);
+    virtual bool SerializeMembers(CTextArchive& archive);
+
+    // ---- for derived classes ----
+    void LogDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogDebugFor(HID hid, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogWarningFor(HID hid, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // Take over the order's success (fault) message and its target.
+    void SetSuccessMessage(const COrder& order);
+    void SetFaultMessage(const COrder& order);
+    // End the current order: the opposite message is dropped, this one sent (once).
+    void SendSuccessMessage();
+    void SendFaultMessage();
+
+    // code = (bits << 8) | property id; the low byte is never stored.
+    void SetMatchBits(int32_t code) { m_MatchInt |= code & ~0xFF; }
+    void ClearMatchBits(int32_t code) { m_MatchInt &= ~(code & ~0xFF); }
+    bool HasMatchBits(int32_t code) const { return (m_MatchInt & code & ~0xFF) != 0; }
+
+    void SetEnabled(bool on);
+
+    // Timers and events (saved with the behaviour).
+    bool AddTimer(int32_t delayMs, const CMessageBlock& msg, bool repeat, int32_t group);
+    int32_t AddEvent(int32_t flags, int32_t key, int32_t threshold, const CMessageBlock& msg, int32_t group);
+    int32_t AppendEvent(PropertyEvent event);
+    void RemoveEvents(uint32_t group);
+    void ClearEvents(int32_t group);
+    void ProcessEvents(int32_t ms);
+    int32_t GetCurPropTime() const { return m_CurPropTime; }
+
+    // ---- state ----
+    int32_t GetPropertyId() const { return m_PropertyId; }
+    void SetPropertyId(int32_t id) { m_PropertyId = id; }
+    CHandle* GetHandle() const { return m_Handle; }
+    bool IsEnabled() const { return m_Enabled; }
+
+    int32_t m_PropBits = -1;
+    int32_t m_MatchInt = 0;
+    bool m_Enabled = true;
+    bool m_IsIdle = false;
+
+protected:
+    // Shared form of Init: read the values, succeed.
+    bool InitFromValues(const CValueArray* values);
+
+    CHandle* m_Handle;
+    CGameEngine* m_GameEngine;
+
+private:
+    bool SerializeBase(CTextArchive& archive);
+    void SendReply(OptionalBlock& message, HID target);
+    void LogTagged(bool warning, HID hid, const char* format, va_list args);
+    // Counter of the sector grid for a compare event.
+    int32_t ReadEventCounter(int32_t key) const;
+
+    OptionalBlock m_SuccessMsg;
+    HID m_SuccessMsgTargetHID = HID_INVALID;
+    OptionalBlock m_FaultMsg;
+    HID m_FaultMsgTargetHID = HID_INVALID;
+    int32_t m_CurPropTime = 0;
+    int32_t m_ClearEvents = 0;
+    CPropertyEventList m_TimersWS;
+    CPropertyEventList m_Events;
+    int32_t m_PropertyId = -1;
+};

@@ -1,0 +1,6 @@
+#include "behaviours/buildings/PropertyGlobalUpgrade.h"
+
+bool CPropertyGlobalUpgrade::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

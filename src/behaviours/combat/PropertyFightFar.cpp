@@ -1,0 +1,6 @@
+#include "behaviours/combat/PropertyFightFar.h"
+
+bool CPropertyFightFar::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

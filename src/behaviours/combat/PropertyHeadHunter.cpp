@@ -1,0 +1,6 @@
+#include "behaviours/combat/PropertyHeadHunter.h"
+
+bool CPropertyHeadHunter::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

@@ -1,0 +1,6 @@
+#include "behaviours/combat/PropertySpell.h"
+
+bool CPropertySpell::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

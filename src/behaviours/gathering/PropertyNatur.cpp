@@ -1,0 +1,6 @@
+#include "behaviours/gathering/PropertyNatur.h"
+
+bool CPropertyNatur::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

@@ -1,0 +1,6 @@
+#include "behaviours/gathering/PropertyResource.h"
+
+bool CPropertyResource::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

@@ -1,0 +1,6 @@
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+
+bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

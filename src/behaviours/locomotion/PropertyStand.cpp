@@ -1,0 +1,6 @@
+#include "behaviours/locomotion/PropertyStand.h"
+
+bool CPropertyStand::Init(const CValueArray* values, int32_t, bool)
+{
+    return InitFromValues(values);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The lines of a text data file, as the game's line reader hands them out: a line ends after LF,
+// CR bytes are dropped, nothing else is changed; a last line without LF is still delivered.
+#include <string>
+#include <string_view>
+
+class CDataLines {
+public:
+    explicit CDataLines(std::string text) : m_Text(std::move(text)) {}
+    // The whole file through the engine's file access; false when it cannot be opened.
+    static bool FromFile(const std::string& path, CDataLines& out);
+
+    bool Next(std::string& line);
+    // Line number of the line Next returned last (from 1).
+    int LineNumber() const { return m_LineNumber; }
+
+private:
+    std::string m_Text;
+    size_t m_Pos = 0;
+    int m_LineNumber = 0;
+};
+
+// A number field as "%d" reads it: blanks skipped, an optional sign, at least one digit, within
+// the 32-bit range. False (out untouched) otherwise.
+bool ScanInt(std::string_view text, int& out);
+
+// Blank lines and lines whose first non-blank characters are ";" or "//".
+bool IsCommentOrBlank(const std::string& line);

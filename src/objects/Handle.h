@@ -1,0 +1,213 @@
+#pragma once
+// CHandle: one game object (unit, building, tree, resource, wall piece). It holds what every
+// object has in common: type, HID, position, status bits, values, and up to 60 behaviours;
+// all behaviour-specific logic lives in the behaviours. Messages reach it synchronously
+// (SendMessage), through its queue (PostMessage, QueueOrder: filtered, carried out by the tick
+// once no behaviour is busy) or handed over (IssueOrder). Only CHandleManager creates and
+// deletes objects.
+//
+// Threads: game thread only.
+#include "core/IntList.h"
+#include "core/Point3D.h"
+#include "core/Serializable.h"
+#include "engine/Vector3.h"
+#include "objects/CreateHandleRequest.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageQueue.h"
+#include "objects/MsgFilter.h"
+#include "objects/PropertyTable.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class CGameEngine;
+class CHandleManager;
+class CHandleType;
+class CPlayer;
+class CProperty;
+class CSectorGrid;
+
+struct RasterPos {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class CHandle : public CSerializable {
+public:
+    CHandle(CHandleManager* manager, HID hid);
+    ~CHandle() override;
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+
+    // ---- lifecycle ----
+    bool InitFromType(const CreateHandleRequest& request);
+    bool CreateProperties(const CHandleType* type, const CreateHandleRequest& request);
+    bool SetupRender(bool count, bool count2);
+    bool Serialize(CTextArchive& archive) override;
+
+    // ---- record ----
+    HID GetHID() const { return m_HID; }
+    GUID GetTypeGUID() const { return m_GUID; }
+    int32_t GetHandleList() const { return HIDList(m_HID); }
+    const CPoint3D& GetPos() const { return m_Pos; }
+    Fixed GetPosX() const { return m_Pos.m_x; }
+    Fixed GetPosZ() const { return m_Pos.m_z; }
+    Fixed GetColRadius() const { return m_ColRadius; }
+    int32_t GetColorID() const { return m_ColorID; }
+    void SetColorID(int32_t color) { m_ColorID = color; }
+    // Returns the old status word.
+    uint32_t SetStatus(uint32_t bits, bool set);
+    bool HasStatus(uint32_t bits) const { return (m_Status & bits) != 0; }
+    uint32_t GetStatus() const { return m_Status; }
+    void SetShowStatus(uint32_t word) { m_ShowStatus = word; }
+    void AddShowStatus(uint32_t bits) { m_ShowStatus |= bits; }
+    void RemoveShowStatus(uint32_t bits) { m_ShowStatus &= ~bits; }
+    void GetLoad(int32_t& amount, int32_t& kind) const;
+    void SetLoad(int32_t amount, int32_t kind);
+    CHandleValues& GetValues() { return m_HandleValues; }
+    int32_t GetConfigValue(GUID guid, uint32_t id) const;
+    // Sum of the owner player's upgrade percents for this object's type and a value id.
+    int32_t GetUpgradeSum(int32_t valueId) const;
+    CHandle* GetLinkedHandle() const;
+    bool CheckMatchBits(int32_t code) const;
+    void SetFireStatus(int32_t percent);
+    int32_t GetFireStatus() const { return m_FireStatus / 100; }
+    void SetLastAttacker(HID attacker);
+
+    CHandleManager* GetHandleManager() const { return m_HandleManager; }
+    CGameEngine* GetGameEngine() const;
+    CPlayer* GetPlayer() const;
+    CSectorGrid* GetSectorGrid() const;
+
+    // ---- behaviours ----
+    bool HasProperty(int32_t id, bool includeDisabled) const { return m_Properties.Has(id, includeDisabled); }
+    CProperty* GetProperty(int32_t id) const { return m_Properties.Get(id); }
+    std::unique_ptr<CProperty> CreateProperty(int32_t id);
+    // Puts a behaviour into slot id in place of the one there (which is deleted); the active
+    // list is left as it is. For behaviours that swap a sibling and for test doubles.
+    void SetProperty(int32_t id, std::unique_ptr<CProperty> property);
+    void ApplyUpgradeBits(uint32_t mask);
+    void ReloadPropertyValues();
+    void RequestPropertyEnable(int32_t id, bool on) { m_Properties.RequestEnable(id, on); }
+    void ApplyPropertyRequests() { m_Properties.ApplyRequests(); }
+    bool IsAnyPropertyBusy() const { return m_Properties.IsAnyBusy(); }
+    bool AbortAllProperties() { return m_Properties.AbortAll(); }
+    const CIntList& GetEnabledProperties() const { return m_Properties.GetEnabledList(); }
+    GUID GetPlayerTypeGUID() const;
+
+    // ---- messages and orders ----
+    // -1 when no enabled behaviour (or the object itself) takes the id.
+    int32_t SendMessage(CMessageBlock& msg);
+    int32_t SendMessage(CMessageBlock&& msg) { return SendMessage(msg); }
+    bool PostMessage(const CMessageBlock& msg, bool interrupting);
+    bool QueueOrder(const COrder& order, bool interrupting);
+    bool IssueOrder(const COrder& order);
+    // Queued input from outside (AI, scripts, console, network): ids that carry addresses
+    // elsewhere are refused with a log line.
+    bool PostOutsideMessage(const CMessageBlock& msg, bool interrupting);
+    int32_t HandleOwnMessage(CMessageBlock& msg);
+    void TraceOrder(const CMessageBlock& msg) const;
+    // Carries queued entries out while no enabled behaviour is busy.
+    void RunMessageQueue();
+    CMsgFilter& GetMessageFilter() { return m_MessageFilter; }
+    const CMessageQueue& GetMessageQueue() const { return m_MessageQueue; }
+    const std::list<CMessageBlock>& GetMsgQueue() const { return m_MsgQueue; }
+
+    // ---- tick ----
+    bool DoGameTick(int32_t ms);
+
+    // ---- members (element names of the savegame) ----
+    bool m_MsgDoneOneTime = false;
+    bool m_IsWaiting = false;
+    int32_t m_KISelectionFlag = 0;
+    Vector3 m_Position;
+    float m_BuildProgress = 0.0f;
+    Vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    bool m_Changed = true;
+    int32_t m_ShowCounterUpgrade = 0;
+    int32_t m_MsgIndex = 0;
+    std::list<std::string> m_HefList; // TODO: the effect records behind the file names are not built yet
+    int32_t m_BirthTime = 0;
+    GUID m_GUID = 0;
+    GUID m_ShowGUID = 0;
+    bool m_IsVisible = false;
+    float m_XRot = 0.0f;
+    float m_YRot = 0.0f;
+    float m_ZRot = 0.0f;
+    HID m_MoveMsgHID = HID_NONE;
+    int32_t m_MoveMsg = 0;
+    Fixed m_RelDirection = 0;
+    bool m_BlendingEnabled = true;
+    int32_t m_NextEffectID = 0;
+    int32_t m_SpecialTimeCounter = 0;
+    // TODO: linked effects are not built yet; kept as effect id -> remaining ms.
+    std::map<int32_t, int32_t> m_LinkedEffects;
+    float m_DebugRadius = -1.0f;
+    CPoint3D m_Pos;
+    bool m_Selectable = true;
+    bool m_CollisionDisabled = false;
+    bool m_IsSelected = false;
+    Fixed m_ColRadius = 0;
+    Fixed m_ColWarnRadius = 0;
+    HID m_LastAttackerHID = HID_INVALID;
+    int32_t m_NumTicksSinceLastAttack = INT32_MAX;
+    Fixed m_Direction = -819200;
+    uint32_t m_ShowStatus = 0;
+    int32_t m_lastAnimNr = -1;
+    int32_t m_newAnimNr = -1;
+    float m_newAnimSpeed = 0.0f;
+    int32_t m_NewAnimTimeIndex = 0;
+    bool m_NewAnimFlag = false;
+    int32_t m_Load = 0;
+    int32_t m_LoadType = -1;
+    CPoint3D m_IgnorePoint;
+    Fixed m_IgnoreRadius = 0;
+    HID m_IgnoreHID = HID_INVALID;
+    bool m_IsIgnoreRegion = false;
+    HID m_LinkedHID = HID_INVALID;
+    int32_t m_ColorID = 0;
+    bool m_IsInvulnerable = false;
+    int32_t m_TrefferZonenCounter = 0;
+    int32_t m_YOffset = 0;
+    RasterPos m_RasterPos;
+    uint32_t m_MatchInt = 0;
+    bool m_IsClearingUp = false;
+    HID m_QuarterParent = HID_NONE;
+    bool m_ObjectBlockPath = false;
+    CIntList m_TempUpgradeList; // TODO: timed upgrade records are not built yet
+    int32_t m_LastExperienceRank = 0;
+    int32_t m_GameTickListIndex = -1;
+    int32_t m_BlinkTime = 0;
+    int32_t m_OrderAnimCount = 0;
+    HID m_BannerLeaderHID = HID_NONE;
+    int32_t m_BannerFormation = 0;
+    int32_t m_BannerEffectID = 0;
+    int32_t m_FireStatus = 0;
+    int32_t m_LastFireStatus = 0;
+    int32_t m_BackDraft_Timeout = -1;
+    int32_t m_cumulatedFireHitvalue = 0;
+    GUID m_effectiveGUID = 0;
+    int32_t m_VisionConeAngle = -1;
+
+private:
+    void InitValues();
+    void SerializeRecordMembers(CTextArchive& archive);
+    void SerializeProperties(CTextArchive& archive);
+    bool AcceptsQueued(int32_t id) const { return m_MessageFilter.Accepts(id); }
+
+    HID m_HID;
+    CHandleManager* m_HandleManager;
+    uint32_t m_Status = 0;
+    CHandleValues m_HandleValues;
+    CMsgFilter m_MessageFilter;
+    CPropertyTable m_Properties;
+    CMessageQueue m_MessageQueue;
+    // Deferred player commands.
+    // TODO: adding, running and group stepping of this queue are not built yet; it is kept
+    // and saved.
+    std::list<CMessageBlock> m_MsgQueue;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// Status bits of a game object; the names are the status words of the match rules.
+#include <cstdint>
+
+enum EHandleStatus : uint32_t {
+    STATUS_MOVE = 0x1,
+    STATUS_FIGHTING = 0x2,
+    STATUS_CONSTRUCT = 0x20,
+    STATUS_MINING = 0x40,
+    STATUS_LUMBERING = 0x80,
+    STATUS_QUARTERED = 0x100,
+    STATUS_HARVESTING = 0x400,
+    STATUS_PATHSEARCH_ENDED = 0x800, // set by walking, cleared by the tick
+    STATUS_IGNOREREGION = 0x1000,    // set by wall walking and multi-part behaviours
+    STATUS_ISMOUNTED = 0x2000,
+    STATUS_CARRIING = 0x4000,
+    STATUS_ISMOUNTEDONBOAT = 0x8000,
+    STATUS_SWIMMING = 0x10000,
+    STATUS_DIVING = 0x20000,
+    STATUS_DIED = 0x40000,
+    STATUS_HEAL = 0x80000,
+    STATUS_MASKED = 0x100000,
+    STATUS_EVOKING = 0x200000,
+    STATUS_WAITING4KILLING = 0x400000,
+    STATUS_DONTCHANGEANIM = 0x800000,
+    STATUS_CREW_A = 0x1000000,
+    STATUS_ONWALL = 0x2000000,
+    STATUS_CREW_B = 0x4000000,
+    STATUS_ISCREW = 0x5000000,
+};
+// An object with none of these bits waits for its next deferred command.
+inline constexpr uint32_t STATUS_NOTWAITING_MASK = 0xf8ec0fff;

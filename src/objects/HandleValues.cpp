@@ -1,0 +1,276 @@
+#include "objects/HandleValues.h"
+
+#include "core/Logger.h"
+#include "core/TextArchive.h"
+#include "objects/Handle.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const char* const kDebugNames[VALUE_COUNT] = {
+    "Bauzeit", "Hitpoints", "Extraenergie", "Geschwindigkeit", "Kapazit\xe4t", "Sichtweite", "Angriff(nah)",
+    "Angriff(fern)", "Waffenreichweite", "Wohnraum", "Einquartierkapazit\xe4t", "Foodincome", "Woodincome",
+    "Goldincome", "Livingspace", "Ausdauer", "Moral", "Erfahrung", "Nahrungsertrag", "Holzertrag", "Goldertrag",
+    "", "", "", "", "",
+};
+
+// Upgrades of value 38 are absolute amounts; every other value's are percents of the base.
+constexpr bool IsPercentType(int32_t index) { return index != VALUE_ARMOUR - VALUE_FIRST; }
+
+int32_t Saturate(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+} // namespace
+
+int32_t ValueIdToIndex(int32_t id)
+{
+    return id >= VALUE_FIRST && id <= VALUE_LAST ? id - VALUE_FIRST : -1;
+}
+
+const char* ValueDebugName(int32_t id)
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i < 0 ? "" : kDebugNames[i];
+}
+
+bool ValueModifier::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("ID", ID, 0);
+    archive.MemberInt("Factor", Factor, 0);
+    archive.MemberInt("Value", Value, 0);
+    return true;
+}
+
+CHandleValues::CHandleValues(CHandle* owner) : m_Owner(owner)
+{
+    std::fill(std::begin(m_HasCur), std::end(m_HasCur), true);
+}
+
+bool CHandleValues::Serialize(CTextArchive& archive)
+{
+    archive.MemberIntArray("m_Cur", m_Cur, VALUE_COUNT, 0);
+    archive.MemberIntArray("m_CurAdd", m_CurAdd, VALUE_COUNT, 0);
+    archive.MemberFixedArray("m_HasCur", m_HasCur, VALUE_COUNT, 0);
+    archive.MemberIntArray("m_Max", m_Max, VALUE_COUNT, 0);
+    archive.MemberFixedArray("m_MaxList", m_MaxList, VALUE_COUNT, 0);
+    archive.MemberFixedArray("m_Used", m_Used, VALUE_COUNT, 0);
+    if (archive.IsLoading()) {
+        // Saved percent modifiers outside -100..100 would break the maximum's bounds.
+        for (auto& list : m_MaxList)
+            for (ValueModifier& m : list)
+                m.Factor = std::clamp(m.Factor, -100, 100);
+    }
+    return true;
+}
+
+void CHandleValues::Recompute(int32_t index)
+{
+    int64_t percent = 0;
+    int64_t absolute = 0;
+    for (const ValueModifier& m : m_MaxList[index]) {
+        if (m.Factor != 0)
+            percent += m.Factor;
+        else
+            absolute += m.Value;
+    }
+    m_Max[index] = Saturate(absolute + percent * GetBase(index + VALUE_FIRST) / 100);
+}
+
+int32_t CHandleValues::AddModifier(int32_t id, int32_t amount, bool isPercent, int32_t key)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return 0;
+    if (amount > 0 && !isPercent)
+        m_Used[i] = true;
+    const int32_t factor = isPercent ? std::clamp(amount, -100, 100) : 0;
+    const int32_t value = isPercent ? 0 : amount;
+    auto& list = m_MaxList[i];
+    auto it = key >= 0 ? std::find_if(list.begin(), list.end(), [key](const ValueModifier& m) { return m.ID == key; })
+                       : list.end();
+    if (it != list.end()) {
+        it->Factor = factor;
+        it->Value = value;
+    } else {
+        list.emplace_back(key, factor, value);
+    }
+    Recompute(i);
+    return key;
+}
+
+void CHandleValues::RemoveModifier(int32_t id, int32_t key)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return;
+    auto& list = m_MaxList[i];
+    auto it = std::find_if(list.begin(), list.end(), [key](const ValueModifier& m) { return m.ID == key; });
+    if (it == list.end())
+        return;
+    list.erase(it);
+    Recompute(i);
+}
+
+int32_t CHandleValues::GetModifier(int32_t id, int32_t key) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return 0;
+    for (const ValueModifier& m : m_MaxList[i])
+        if (m.ID == key)
+            return m.Value;
+    return 0;
+}
+
+int32_t CHandleValues::GetMax(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return 0;
+    const int64_t upgrade = m_Owner ? m_Owner->GetUpgradeSum(id) : 0;
+    if (IsPercentType(i))
+        return Saturate(upgrade * GetBase(id) / 100 + m_Max[i]);
+    return Saturate(upgrade + m_Max[i]);
+}
+
+int32_t CHandleValues::GetBonus(int32_t id) const
+{
+    return Saturate(static_cast<int64_t>(GetMax(id)) - GetBase(id));
+}
+
+int32_t CHandleValues::GetCurrent(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return 0;
+    const int64_t max = GetMax(id);
+    if (!m_HasCur[i])
+        return static_cast<int32_t>(max);
+    const int64_t r = (max * m_Cur[i] + VALUE_FRACTION_FULL / 2) / VALUE_FRACTION_FULL;
+    return r < 0 ? 0 : Saturate(r);
+}
+
+void CHandleValues::SetCurrent(int32_t id, int32_t amount)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return;
+    const int64_t max = GetMax(id);
+    if (max <= 0) {
+        m_Cur[i] = 0;
+        return;
+    }
+    m_Cur[i] = Saturate(std::clamp<int64_t>(amount, 0, max) * VALUE_FRACTION_FULL / max);
+}
+
+void CHandleValues::AddCurrent(int32_t id, int32_t amount)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i < 0)
+        return;
+    const int64_t max = GetMax(id);
+    if (max == 0)
+        return;
+    const int64_t v = std::min<int64_t>(static_cast<int64_t>(GetCurrent(id)) + amount, max);
+    m_Cur[i] = Saturate(v * VALUE_FRACTION_FULL / max);
+}
+
+void CHandleValues::SetFraction(int32_t id, int32_t fraction)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_Cur[i] = std::clamp(fraction, 0, VALUE_FRACTION_FULL);
+}
+
+void CHandleValues::AddFraction(int32_t id, int32_t fraction)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_Cur[i] = Saturate(std::min<int64_t>(static_cast<int64_t>(m_Cur[i]) + fraction, VALUE_FRACTION_FULL));
+}
+
+int32_t CHandleValues::GetFraction(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i < 0 || m_Cur[i] < 0 ? 0 : m_Cur[i];
+}
+
+int32_t CHandleValues::GetRawFraction(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i < 0 ? 0 : m_Cur[i];
+}
+
+void CHandleValues::Fill(int32_t id)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_Cur[i] = VALUE_FRACTION_FULL;
+}
+
+bool CHandleValues::IsFull(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i >= 0 && m_Cur[i] >= VALUE_FRACTION_FULL;
+}
+
+void CHandleValues::AddScaled(int32_t id, int32_t amount, int32_t divisor)
+{
+    if (ValueIdToIndex(id) < 0)
+        return;
+    const int64_t c = static_cast<int64_t>(GetMax(id)) * divisor;
+    if (c == 0)
+        return;
+    AddFraction(id, Saturate(static_cast<int64_t>(amount) * VALUE_FRACTION_FULL / c));
+}
+
+void CHandleValues::SetCurAdd(int32_t id, int32_t tenthsPerTick)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_CurAdd[i] = tenthsPerTick;
+}
+
+void CHandleValues::ApplyCurAdd(int32_t)
+{
+    for (int32_t i = 0; i < VALUE_COUNT; ++i)
+        if (m_CurAdd[i] != 0)
+            AddScaled(i + VALUE_FIRST, m_CurAdd[i], 10);
+}
+
+void CHandleValues::SetHasCur(int32_t id, bool has)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_HasCur[i] = has;
+}
+
+bool CHandleValues::HasCur(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i >= 0 && m_HasCur[i];
+}
+
+void CHandleValues::SetUsed(int32_t id, bool used)
+{
+    const int32_t i = ValueIdToIndex(id);
+    if (i >= 0)
+        m_Used[i] = used;
+}
+
+bool CHandleValues::HasValue(int32_t id) const
+{
+    const int32_t i = ValueIdToIndex(id);
+    return i >= 0 && (m_Used[i] || m_Max[i] > 0);
+}
+
+void CHandleValues::DumpDebug() const
+{
+    const HID hid = m_Owner ? m_Owner->GetHID() : HID_NONE;
+    for (int32_t id = VALUE_FIRST; id <= VALUE_LAST; ++id)
+        Logger().InfoObject(hid, "%20s(%2d): %d von %d + %d\n", ValueDebugName(id), id, GetCurrent(id), GetBase(id),
+                            GetBonus(id));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Property ids: the slot of a behaviour in its object and the low byte of its message ids.
+#include <cstdint>
+
+enum PropertyId : int32_t {
+    PROPERTY_WALKING = 0,
+    PROPERTY_CONSTRUCT_BUILDING = 1,
+    PROPERTY_STAND = 2,
+    PROPERTY_BUILDING = 3,
+    PROPERTY_TREE = 4,
+    PROPERTY_NATUR = 5,
+    PROPERTY_RESOURCE = 6,
+    PROPERTY_GOLD_MINING = 7,
+    PROPERTY_LUMBERING = 8,
+    PROPERTY_EFFECT = 9, // has messages but no behaviour class
+    PROPERTY_SHOOT_PROJECTILE = 10,
+    PROPERTY_MULTI_HEAD = 11,
+    PROPERTY_HARVESTING = 12,
+    PROPERTY_RIDING = 13,
+    PROPERTY_RIDING_BOAT = 14,
+    PROPERTY_SWIMMING = 15,
+    PROPERTY_DYING = 16,
+    PROPERTY_ATTACK = 17,
+    PROPERTY_FIGHT_NEAR = 18,
+    PROPERTY_FIGHT_FAR = 19,
+    PROPERTY_ANIMAL = 20,
+    PROPERTY_EDIBLE_ANIMAL = 21,
+    PROPERTY_HUNTING = 22,
+    PROPERTY_QUARTER = 23,
+    PROPERTY_DIVING = 24,
+    PROPERTY_MASKING = 25,
+    PROPERTY_EVOKE_GHOST = 26,
+    PROPERTY_GHOST = 27,
+    PROPERTY_ASSASSIN = 28,
+    PROPERTY_HEALING = 29,
+    PROPERTY_GLOBAL_UPGRADE = 30,
+    PROPERTY_BANISH = 31,
+    PROPERTY_EVOKE_ANIMAL = 32,
+    PROPERTY_TRAIN = 33,
+    PROPERTY_HEAD_HUNTER = 34,
+    PROPERTY_TRANSPORT_TENT = 35,
+    PROPERTY_BOMBERMAN = 36,
+    PROPERTY_KILLER = 37,
+    PROPERTY_SPELL = 38,
+    PROPERTY_ARMING = 39,
+    PROPERTY_REGENERATION = 40,
+    PROPERTY_PATTERN = 41,
+    PROPERTY_TENT = 42,
+    PROPERTY_TRADING = 43,
+    PROPERTY_INFLUENCE = 44,
+    PROPERTY_BOND_SLAVE = 45,
+    PROPERTY_SIEGE_ENGINE = 46,
+    PROPERTY_PATTERN_WALKING = 47,
+    PROPERTY_PLUNDER = 48,
+    PROPERTY_SPECIAL_MOVE = 49,
+    PROPERTY_TOWER = 50,
+    PROPERTY_MULTI_PART = 51,
+    PROPERTY_SAPPING = 52,
+    PROPERTY_FIRE_GUARDING = 53,
+    PROPERTY_TEXTURE_UPGRADE = 54,
+    PROPERTY_FISHING = 55,
+};
+
+// Slots of an object (ids 56..59 are free slots without a class).
+inline constexpr int32_t PROPERTY_SLOT_COUNT = 60;
+inline constexpr int32_t PROPERTY_CLASS_LAST = PROPERTY_FISHING;
+// The low byte that addresses the object itself instead of a behaviour.
+inline constexpr int32_t PROPERTY_HANDLE = 127;
+
+constexpr bool IsPropertySlot(int32_t id) { return id >= 0 && id < PROPERTY_SLOT_COUNT; }

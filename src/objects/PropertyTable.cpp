@@ -1,0 +1,88 @@
+#include "objects/PropertyTable.h"
+
+#include "behaviours/Property.h"
+#include "core/Logger.h"
+
+CPropertyTable::CPropertyTable() = default;
+CPropertyTable::~CPropertyTable() = default;
+
+CProperty* CPropertyTable::Get(int32_t id) const
+{
+    return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr;
+}
+
+void CPropertyTable::Set(int32_t id, std::unique_ptr<CProperty> property)
+{
+    if (IsPropertySlot(id))
+        m_Properties[static_cast<size_t>(id)] = std::move(property);
+}
+
+bool CPropertyTable::Has(int32_t id, bool includeDisabled) const
+{
+    const CProperty* p = Get(id);
+    return p && (includeDisabled || p->m_Enabled);
+}
+
+void CPropertyTable::RequestEnable(int32_t id, bool on)
+{
+    if (IsPropertySlot(id))
+        m_PropertyRequests.push_back(on ? id : ~id);
+}
+
+void CPropertyTable::ApplyRequests()
+{
+    // Index loop: OnEnable may append requests while the pass runs.
+    for (size_t i = 0; i < m_PropertyRequests.size(); ++i) {
+        const int32_t request = m_PropertyRequests[i];
+        const bool on = request >= 0;
+        const int32_t id = on ? request : ~request;
+        CProperty* property = Get(id);
+        if (!property)
+            continue;
+        const bool listed = m_EnabledProperties.Contains(id);
+        if (on) {
+            if (listed || property->m_IsIdle)
+                continue;
+            m_EnabledProperties.AddTail(id);
+            property->m_Enabled = true;
+            property->OnEnable(true);
+        } else {
+            if (!listed)
+                continue;
+            m_EnabledProperties.RemoveValue(id);
+            property->m_Enabled = false;
+            property->OnEnable(false);
+        }
+    }
+    m_PropertyRequests.clear();
+}
+
+bool CPropertyTable::IsAnyBusy() const
+{
+    for (int32_t id : m_EnabledProperties)
+        if (CProperty* p = Get(id); p && p->IsBusy())
+            return true;
+    return false;
+}
+
+bool CPropertyTable::AbortAll()
+{
+    bool result = true;
+    for (auto& p : m_Properties)
+        if (p)
+            result = p->Abort();
+    return result;
+}
+
+void CPropertyTable::CheckLoadedEnabledList()
+{
+    CIntList checked;
+    for (int32_t id : m_EnabledProperties) {
+        if (!Get(id) || !Get(id)->m_Enabled || checked.Contains(id)) {
+            Logger().Warning("CHandle: ung\xfc" "ltige aktive Property %d verworfen.\n", id);
+            continue;
+        }
+        checked.AddTail(id);
+    }
+    m_EnabledProperties = checked;
+}

@@ -1,0 +1,170 @@
+#include "behaviours/AnimList.h"
+#include "behaviours/PropertyFactory.h"
+#include "objects/MessageIds.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PropertyIds.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int32_t kSentinelTarget = 0x12345;
+
+// Holds and sends order replies; everything else of the base.
+class CReplyProbe : public CProperty {
+public:
+    explicit CReplyProbe(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+};
+} // namespace
+
+TEST(BehaviourBase, DefaultsOfANewBehaviour)
+{
+    ObjectTestWorld world;
+    CHandle* handle = world.Create(GUID_SOLDIER, 1);
+    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_ATTACK);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_PropBits, -1);
+    EXPECT_TRUE(p->m_Enabled);
+    EXPECT_FALSE(p->m_IsIdle);
+    EXPECT_EQ(p->GetPropertyId(), PROPERTY_ATTACK);
+    EXPECT_EQ(p->toString(), "(toString() wurde nicht \xfc" "berladen)");
+    CMessageBlock msg(PMSG_ATTACK, {});
+    EXPECT_EQ(p->HandleMessage(msg), -1);
+    EXPECT_EQ(p->GetChecksum(), 0);
+    EXPECT_FALSE(p->IsBusy());
+    EXPECT_TRUE(p->Abort());
+    const std::string text = SaveObject(*p);
+    EXPECT_NE(text.find("<m_SuccessMsgTargetHID>-1</>"), std::string::npos);
+    EXPECT_NE(text.find("<m_FaultMsgTargetHID>-1</>"), std::string::npos);
+}
+
+TEST(BehaviourBase, FactoryKnowsEveryId)
+{
+    ObjectTestWorld world;
+    CHandle* handle = world.Create(GUID_SOLDIER, 1);
+    for (int32_t id = -1; id <= PROPERTY_SLOT_COUNT; ++id) {
+        SCOPED_TRACE(id);
+        std::unique_ptr<CProperty> p = handle->CreateProperty(id);
+        const bool hasClass = id >= 0 && id <= PROPERTY_CLASS_LAST && id != PROPERTY_EFFECT;
+        ASSERT_EQ(p != nullptr, hasClass);
+        if (!p)
+            continue;
+        EXPECT_EQ(p->GetPropertyId(), id);
+        EXPECT_TRUE(p->Init(nullptr, 1, false));
+        // A behaviour not built yet answers no message.
+        CMessageBlock msg(1 * 256 + id, {});
+        EXPECT_EQ(p->HandleMessage(msg), -1);
+    }
+}
+
+TEST(BehaviourBase, MatchBits)
+{
+    ObjectTestWorld world;
+    CHandle* handle = world.Create(GUID_SOLDIER, 1);
+    CReplyProbe p(handle);
+    p.SetMatchBits(0x811);
+    EXPECT_EQ(p.m_MatchInt, 0x800);
+    EXPECT_FALSE(p.HasMatchBits(0x11));
+    EXPECT_TRUE(p.HasMatchBits(0x1811));
+    p.SetMatchBits(0x40000A);
+    p.ClearMatchBits(0x811);
+    EXPECT_EQ(p.m_MatchInt, 0x400000);
+}
+
+TEST(BehaviourBase, OrderReplies)
+{
+    ObjectTestWorld world;
+    CHandle* self = world.Create(GUID_SOLDIER, 1);
+    CHandle* other = world.Create(GUID_SOLDIER, 1);
+    world.Record(self, PROPERTY_FIGHT_NEAR);
+    world.Record(other, PROPERTY_FIGHT_NEAR);
+    auto owned = std::make_unique<CReplyProbe>(self);
+    CReplyProbe* p = owned.get();
+    self->SetProperty(PROPERTY_ARMING, std::move(owned));
+    const CMessageBlock success(PMSG_FIGHTNEAR, {1});
+    const CMessageBlock fault(PMSG_FIGHTNEAR_END, {2});
+
+    // Success to the other object, fault to the object itself.
+    COrder order(CMessageBlock(PMSG_ATTACK, {}), success, other->GetHID(), fault, HID_INVALID);
+    p->SetSuccessMessage(order);
+    p->SetFaultMessage(order);
+    p->SendSuccessMessage();
+    p->SendSuccessMessage(); // sent once only
+    p->SendFaultMessage();   // the fault message went with the success
+    Journal expected = {{other->GetHID(), PROPERTY_FIGHT_NEAR, "msg", PMSG_FIGHTNEAR}};
+    EXPECT_EQ(world.journal, expected) << Describe(world.journal);
+
+    // An order without a success message frees the held one and keeps the old target.
+    world.journal.clear();
+    p->SetSuccessMessage(order);
+    COrder bare(CMessageBlock(PMSG_ATTACK, {}), std::nullopt, kSentinelTarget, fault, HID_INVALID);
+    p->SetSuccessMessage(bare);
+    p->SetFaultMessage(bare);
+    p->SendSuccessMessage();
+    EXPECT_TRUE(world.journal.empty());
+    const std::string text = SaveObject(*p);
+    EXPECT_NE(text.find("<m_SuccessMsgTargetHID>" + std::to_string(other->GetHID()) + "</>"), std::string::npos);
+
+    // A reply to an object that is gone is dropped.
+    COrder toNowhere(CMessageBlock(PMSG_ATTACK, {}), success, other->GetHID() + 1, std::nullopt, HID_INVALID);
+    p->SetSuccessMessage(toNowhere);
+    p->SendSuccessMessage();
+    p->SetFaultMessage(order);
+    p->SendFaultMessage();
+    expected = {{self->GetHID(), PROPERTY_FIGHT_NEAR, "msg", PMSG_FIGHTNEAR_END}};
+    EXPECT_EQ(world.journal, expected) << Describe(world.journal);
+}
+
+TEST(BehaviourBase, LogLinesAreCutAndTagged)
+{
+    ObjectTestWorld world;
+    CHandle* handle = world.Create(GUID_SOLDIER, 1);
+    CReplyProbe p(handle);
+    p.SetPropertyId(PROPERTY_ARMING);
+    LogCapture log;
+    p.LogWarning("%s\n", std::string(300, 'x').c_str());
+    p.LogWarningFor(HID_NONE, "kurz %d\n", 5);
+    const auto lines = log.Texts(LOG_WARNING);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(200, 'x'));
+    EXPECT_EQ(lines[1], "kurz 5\n");
+}
+
+TEST(AnimationLists, ParseAndPick)
+{
+    struct Case {
+        const char* text;
+        std::vector<int32_t> numbers;
+    };
+    const Case cases[] = {
+        {"  3 7 12 ", {3, 7, 12}}, {"", {1, 2}}, {"   ", {1, 2}}, {"-4", {-4}}, {"5 x 6", {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CAnimList list;
+        list.Parse("1 2");
+        list.Parse(c.text);
+        ASSERT_EQ(list.GetCount(), static_cast<int32_t>(c.numbers.size()));
+        for (int32_t i = 0; i < list.GetCount(); ++i)
+            EXPECT_EQ(list.Get(i), c.numbers[static_cast<size_t>(i)]);
+    }
+    CAnimList list;
+    EXPECT_EQ(list.GetWrapped(3), 0);
+    list.Parse("3 7 12");
+    EXPECT_EQ(list.Get(5), 0);
+    EXPECT_EQ(list.Get(-1), 0);
+    EXPECT_EQ(list.GetWrapped(5), 12);
+
+    const std::string text = SaveObject(list);
+    EXPECT_EQ(text, "<obj><m_AnimsCount>3</><m_Anims><fixedsize>3</><i0000>3</><i0001>7</><i0002>12</></></>");
+    CAnimList loaded;
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_EQ(SaveObject(loaded), text);
+
+    LogCapture log;
+    CAnimList damaged;
+    LoadObject("<obj><m_AnimsCount>-5</></>", damaged);
+    EXPECT_EQ(damaged.GetCount(), 0);
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+}

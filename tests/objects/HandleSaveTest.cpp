@@ -1,0 +1,106 @@
+#include "ObjectTestWorld.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int32_t kPlayer = 2;
+constexpr int32_t kTicks = 4;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
+
+TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* tree = world.Create(GUID_TREE, kPlayer, 9, 9);
+    ASSERT_TRUE(soldier && tree);
+    CProperty* attack = soldier->GetProperty(PROPERTY_ATTACK);
+    attack->AddTimer(300, CMessageBlock(PMSG_ATTACK_DONE, {3}), true, EVENT_GROUP_ORDER);
+    attack->AddEvent(EVENT_COMPARE | EVENT_GREATER, 5, 2, CMessageBlock(PMSG_ATTACK_ABORT, {}), EVENT_GROUP_KEEP);
+    soldier->DoGameTick(100);
+    attack->AddTimer(50, CMessageBlock(PMSG_ATTACK_REACHED, {}), false, EVENT_GROUP_ORDER);
+    COrder order(CMessageBlock(PMSG_ATTACK, {tree->GetHID()}), CMessageBlock(PMSG_FIGHTNEAR, {}), HID_INVALID,
+                 CMessageBlock(PMSG_ATTACK_NOTREACHED, {}), tree->GetHID());
+    attack->SetSuccessMessage(order);
+    // Saved before a tick carries the queue out.
+    soldier->QueueOrder(order, true);
+    soldier->PostMessage(CMessageBlock(PMSG_DIE, {}), false);
+    soldier->GetMessageFilter().AddFilteredMsg(PMSG_STAND_GET_ANIM);
+    soldier->GetValues().SetCurrent(VALUE_HITPOINTS, 77);
+    soldier->SetStatus(STATUS_MOVE, true);
+    soldier->GetProperty(PROPERTY_DYING)->SetEnabled(false);
+    soldier->ApplyPropertyRequests();
+
+    const std::string text = SaveObject(*soldier);
+    for (const char* member : {"<m_MessageQueue><listsize>2</>", "<IssueOrderMsg><Msg><MsgID>273</>", "<PROPID17>",
+                               "<m_TimersWS><listsize>1</>", "<m_Events><listsize>2</>", "<m_EnabledProperties>"})
+        EXPECT_NE(text.find(member), std::string::npos) << member;
+
+    CHandle loaded(&world.hm(), soldier->GetHID());
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_EQ(SaveObject(loaded), text);
+    EXPECT_EQ(loaded.GetValues().GetCurrent(VALUE_HITPOINTS), 77);
+    EXPECT_FALSE(loaded.HasProperty(PROPERTY_DYING, false));
+    EXPECT_TRUE(loaded.HasProperty(PROPERTY_DYING, true));
+    EXPECT_EQ(loaded.GetMessageQueue().GetCount(), 2);
+    EXPECT_TRUE(loaded.GetMessageQueue().GetEntries().front().IsInterrupting());
+
+    // Both run on alike.
+    for (int i = 0; i < kTicks; ++i) {
+        soldier->DoGameTick(100);
+        loaded.DoGameTick(100);
+    }
+    EXPECT_EQ(SaveObject(loaded), SaveObject(*soldier));
+}
+
+TEST(ObjectSavegame, DamagedSavegamesLoseOnlyTheBadParts)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
+    soldier->PostMessage(CMessageBlock(PMSG_DIE, {}), false);
+    soldier->PostMessage(CMessageBlock(PMSG_PTTOPT_WALK_WAIT, {}), false);
+    const std::string good = SaveObject(*soldier);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t queued;
+        std::vector<int32_t> active;
+        size_t warnings;
+    };
+    const std::string walkWait = "<MsgID>" + std::to_string(PMSG_PTTOPT_WALK_WAIT) + "</>";
+    const std::string resolve = "<MsgID>" + std::to_string(PMSG_PTTOPT_RESOLVE_COLL) + "</>";
+    const std::string activeList = "<m_EnabledProperties><listsize>4</><i0000>0</><i0001>16</><i0002>17</><i0003>18</></>";
+    const Case cases[] = {
+        {"whole", good, 2, {0, 16, 17, 18}, 0},
+        {"a queued collision record from outside", Replace(good, walkWait, resolve), 1, {0, 16, 17, 18}, 1},
+        {"a queue entry of an unknown type", Replace(good, "<Type>1</>", "<Type>8</>"), 1, {0, 16, 17, 18}, 1},
+        {"active ids without a behaviour, twice, out of range",
+         Replace(good, activeList,
+                 "<m_EnabledProperties><listsize>5</><i0000>9</><i0001>17</><i0002>17</><i0003>70</><i0004>0</></>"),
+         2, {17, 0}, 3},
+        {"a behaviour the factory cannot make", Replace(good, "<PROPID16>", "<PROPID09></><PROPID16>"), 2,
+         {0, 16, 17, 18}, 1},
+        {"a missing behaviour", Replace(good, "<PROPID18>", "<PROPIDXX>"), 2, {0, 16, 17}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CHandle loaded(&world.hm(), soldier->GetHID());
+        LoadObject(c.text, loaded);
+        EXPECT_EQ(loaded.GetMessageQueue().GetCount(), c.queued);
+        const CIntList& active = loaded.GetEnabledProperties();
+        EXPECT_EQ(std::vector<int32_t>(active.begin(), active.end()), c.active);
+        EXPECT_EQ(log.Count(LOG_WARNING), c.warnings) << ::testing::PrintToString(log.Texts());
+    }
+}
