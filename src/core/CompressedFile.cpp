@@ -197,15 +197,16 @@ bool CCompressedFile::FillBlock()
             return false;
         }
         m_Produced += produced;
+        // A finished stream is checked at once: its last bytes may come with the end.
+        if (m_StreamEnded)
+            CheckEndOfData();
         if (produced > 0) {
             m_PlainFill = produced;
             m_PlainPosition = 0;
             return true;
         }
-        if (m_StreamEnded) {
-            CheckEndOfData();
+        if (m_StreamEnded)
             return false;
-        }
         // Input used up without output (a block header across the buffer end): read on.
     }
 }

@@ -216,6 +216,16 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
              for (size_t i = 8; i < b.size(); ++i)
                  b[i] = static_cast<uint8_t>(i * 131 + 7);
          }, "beschädigt"},
+        {"finished stream shorter than its header", [&text](Bytes& b) {
+             // A stream with its final block, which inflate ends in the same call as the data.
+             Bytes packed(compressBound(static_cast<uLong>(text.size())));
+             uLongf packedSize = static_cast<uLongf>(packed.size());
+             ASSERT_EQ(compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+                                 static_cast<uLong>(text.size() / 100), 9), Z_OK);
+             b.resize(8);
+             b.insert(b.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+             SetHeaderLength(b, static_cast<uint32_t>(text.size()));
+         }, "kürzer"},
         {"flipped bits in the middle", [](Bytes& b) {
              for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i)
                  b[i] ^= 0xA5;
