@@ -302,9 +302,10 @@ bool CSettings::Load(const std::string& path)
         Loaded = 1;
         return true;
     }
-    const bool existed = PathExists(path);
-    // A keyword file is imported; anything else that is there is kept rather than replaced.
-    if ((!ReadLegacyConfig() || m_LegacyLinesRead == 0) && existed)
+    std::error_code error;
+    const bool existingFile = std::filesystem::is_regular_file(std::filesystem::symlink_status(FsPathFromGame(path), error));
+    // A keyword file is imported; any other file that is there is kept rather than replaced.
+    if ((!ReadLegacyConfig() || m_LegacyLinesRead == 0) && existingFile)
         KeepDamagedFile();
     Save();
     if (TryLoadArchive()) {
