@@ -54,35 +54,69 @@ void CCompressedFile::StartInflate()
         Fail("zlib lässt sich nicht starten");
 }
 
-bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
+void CCompressedFile::Reset(const std::string& name, uint32_t mode)
 {
     if (m_Open)
         Close();
     EndStream();
-    m_FileName = path;
+    m_Carrier = nullptr;
+    m_FileName = name;
     m_Delivered = m_Produced = 0;
     m_Compressed = (mode & MODE_COMPRESS) != 0;
     m_Failed = m_StreamEnded = false;
     m_PackedFill = m_PlainFill = m_PlainPosition = 0;
     m_Length = 0;
+}
+
+bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
+{
+    Reset(path, mode);
     const uint32_t flags = ((mode & ~MODE_COMPRESS) & ~static_cast<uint32_t>(typeText)) | typeBinary;
     if (!CStdioFile::Open(path, flags, errorOut))
         return false;
+    Begin(mode);
+    return true;
+}
 
+bool CCompressedFile::OpenOn(CFile& carrier, uint32_t mode, const std::string& name)
+{
+    Reset(name, mode);
+    m_Carrier = &carrier;
+    Begin(mode);
+    return true;
+}
+
+uint32_t CCompressedFile::RawRead(void* buffer, uint32_t count)
+{
+    return m_Carrier ? m_Carrier->Read(buffer, count) : CStdioFile::Read(buffer, count);
+}
+
+bool CCompressedFile::RawWrite(const void* data, uint32_t count)
+{
+    return m_Carrier ? m_Carrier->Write(data, count) : CStdioFile::Write(data, count);
+}
+
+int64_t CCompressedFile::RawSeek(int64_t offset, int origin)
+{
+    return m_Carrier ? m_Carrier->Seek(offset, origin) : CStdioFile::Seek(offset, origin);
+}
+
+void CCompressedFile::Begin(uint32_t mode)
+{
     m_Writing = (mode & modeWrite) != 0;
     if (m_Writing) {
         if (m_Compressed) {
             // The second "ZZZZ" holds the place of the length until Close.
-            if (!CStdioFile::Write(MAGIC, 4) || !CStdioFile::Write(MAGIC, 4))
+            if (!RawWrite(MAGIC, 4) || !RawWrite(MAGIC, 4))
                 Fail("Kopf nicht schreibbar");
             StartDeflate();
         }
     } else {
         uint8_t head[8];
-        const uint32_t got = CStdioFile::Read(head, 4);
+        const uint32_t got = RawRead(head, 4);
         if (got == 4 && memcmp(head, MAGIC, 4) == 0) {
             m_Compressed = true;
-            if (CStdioFile::Read(head + 4, 4) != 4) {
+            if (RawRead(head + 4, 4) != 4) {
                 Fail("Kopf unvollständig");
             } else {
                 m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
@@ -91,8 +125,9 @@ bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut
             StartInflate();
         } else {
             m_Compressed = false;
-            CStdioFile::Seek(0, begin);
-            m_Length = static_cast<uint32_t>(std::min<int64_t>(CStdioFile::GetLength(), UINT32_MAX));
+            RawSeek(0, begin);
+            const int64_t length = m_Carrier ? m_Carrier->GetLength() : CStdioFile::GetLength();
+            m_Length = static_cast<uint32_t>(std::min<int64_t>(length, UINT32_MAX));
         }
     }
     if (m_Compressed) {
@@ -100,7 +135,6 @@ bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut
         m_PlainBuffer.reset(new uint8_t[BLOCK_SIZE]);
     }
     m_Open = true;
-    return true;
 }
 
 bool CCompressedFile::Write(const void* data, uint32_t count)
@@ -110,7 +144,7 @@ bool CCompressedFile::Write(const void* data, uint32_t count)
         return false;
     }
     if (!m_Compressed)
-        return CStdioFile::Write(data, count);
+        return RawWrite(data, count);
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (count > 0) {
         const uint32_t n = std::min(count, BLOCK_SIZE - m_PlainFill);
@@ -152,7 +186,7 @@ bool CCompressedFile::FlushBlock()
             break;
         }
         m_PackedFill = BLOCK_SIZE - m_Stream.avail_out;
-        if (!CStdioFile::Write(m_PackedBuffer.get(), m_PackedFill) || !CStdioFile::Flush())
+        if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
             Fail("Schreiben fehlgeschlagen");
     } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
     m_PlainFill = 0;
@@ -171,7 +205,7 @@ bool CCompressedFile::FillBlock()
         return false;
     for (;;) {
         if (m_Stream.avail_in == 0) {
-            m_PackedFill = CStdioFile::Read(m_PackedBuffer.get(), BLOCK_SIZE);
+            m_PackedFill = RawRead(m_PackedBuffer.get(), BLOCK_SIZE);
             if (m_PackedFill == 0) {
                 // A read error ends the data like the end of the file; the length tells.
                 CheckEndOfData();
@@ -216,7 +250,7 @@ uint32_t CCompressedFile::Read(void* buffer, uint32_t count)
     if (!m_Open || m_Writing)
         return 0;
     if (!m_Compressed)
-        return CStdioFile::Read(buffer, count);
+        return RawRead(buffer, count);
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t delivered = 0;
     while (delivered < count) {
@@ -237,7 +271,7 @@ int64_t CCompressedFile::Seek(int64_t offset, int origin)
 {
     if (m_Compressed)
         return -1;
-    return CStdioFile::Seek(offset, origin);
+    return RawSeek(offset, origin);
 }
 
 bool CCompressedFile::Close()
@@ -251,15 +285,19 @@ bool CCompressedFile::Close()
         const auto total = static_cast<uint32_t>(m_Stream.total_in);
         const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
-        if (CStdioFile::Seek(4, begin) != 4 || !CStdioFile::Write(length, 4))
+        if (RawSeek(4, begin) != 4 || !RawWrite(length, 4))
             Fail("Länge nicht schreibbar");
     }
     EndStream();
     bool ok = !m_Failed;
-    if (m_Writing && m_Failed)
+    if (m_Carrier) {
+        // The carrier belongs to the caller and stays open.
+        m_Carrier = nullptr;
+    } else if (m_Writing && m_Failed) {
         Abort(); // keep the old file rather than a damaged one
-    else if (!CStdioFile::Close())
+    } else if (!CStdioFile::Close()) {
         ok = false;
+    }
     m_PackedBuffer.reset();
     m_PlainBuffer.reset();
     return ok;

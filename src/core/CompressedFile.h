@@ -31,6 +31,9 @@ public:
     // mode: the file's open flags plus MODE_COMPRESS to write compressed. Readers pass 0 and
     // the magic decides. The file is always opened in binary mode.
     bool Open(const std::string& path, uint32_t mode, int* errorOut = nullptr) override;
+    // The same over a file the caller holds open (a memory file, for example); name is only
+    // for log lines. Close leaves the carrier open.
+    bool OpenOn(CFile& carrier, uint32_t mode, const std::string& name);
     uint32_t Read(void* buffer, uint32_t count) override;
     bool Write(const void* data, uint32_t count) override;
     bool WriteString(const char* text) override;
@@ -45,6 +48,11 @@ public:
     uint32_t GetDataLength() const { return m_Length; }
 
 private:
+    void Reset(const std::string& name, uint32_t mode);
+    void Begin(uint32_t mode);
+    uint32_t RawRead(void* buffer, uint32_t count);
+    bool RawWrite(const void* data, uint32_t count);
+    int64_t RawSeek(int64_t offset, int origin);
     void StartDeflate();
     void StartInflate();
     void EndStream();
@@ -53,6 +61,7 @@ private:
     void CheckEndOfData();
     void Fail(const char* reason);
 
+    CFile* m_Carrier = nullptr;
     bool m_Compressed = false;
     bool m_Writing = false;
     bool m_Open = false;

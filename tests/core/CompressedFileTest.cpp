@@ -2,6 +2,7 @@
 
 #include "core/ChecksumFile.h"
 #include "core/CompressedFile.h"
+#include "core/MemFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -248,6 +249,35 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
         if (std::string(c.what) != "garbage after the header" && std::string(c.what) != "flipped bits in the middle") {
             EXPECT_EQ(out, text.substr(0, out.size()));
         }
+    }
+}
+
+TEST_F(CompressedFileTest, StreamOverAMemoryFileMatchesTheDiskFile)
+{
+    const std::string text = SavegameText(300000);
+    const std::string disk = Path("disk.sav").string();
+    WriteCompressed(disk, text, 1000);
+    CMemFile memory;
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(memory, WRITE_COMPRESSED, "memory"));
+        for (size_t at = 0; at < text.size(); at += 1000)
+            ASSERT_TRUE(file.Write(text.data() + at, static_cast<uint32_t>(std::min<size_t>(1000, text.size() - at))));
+        ASSERT_TRUE(file.Close());
+    }
+    const Bytes written = ReadFileBytes(disk);
+    ASSERT_EQ(static_cast<size_t>(memory.GetLength()), written.size());
+    EXPECT_EQ(memcmp(memory.GetData(), written.data(), written.size()), 0);
+
+    // Read back, compressed and plain, from a view of the bytes.
+    for (const Bytes& bytes : {written, ToBytes("plain text")}) {
+        CMemFile view(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(view, 0, "view"));
+        std::string out(bytes.size() == written.size() ? text.size() + 10 : 20, '\0');
+        out.resize(file.Read(out.data(), static_cast<uint32_t>(out.size())));
+        EXPECT_EQ(out, bytes.size() == written.size() ? text : std::string("plain text"));
+        EXPECT_TRUE(file.Close());
     }
 }
 
