@@ -131,8 +131,11 @@ void CCompressedFile::Begin(uint32_t mode)
         }
     }
     if (m_Compressed) {
-        m_PackedBuffer.reset(new uint8_t[BLOCK_SIZE]);
-        m_PlainBuffer.reset(new uint8_t[BLOCK_SIZE]);
+        // Writing gathers whole blocks (each ends in a flush); everything else moves in pieces
+        // of any size.
+        m_PlainSize = m_Writing ? BLOCK_SIZE : PIECE_SIZE;
+        m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
+        m_PlainBuffer = std::make_unique_for_overwrite<uint8_t[]>(m_PlainSize);
     }
     m_Open = true;
 }
@@ -177,7 +180,7 @@ bool CCompressedFile::FlushBlock()
     m_Stream.avail_in = m_PlainFill;
     do {
         m_Stream.next_out = m_PackedBuffer.get();
-        m_Stream.avail_out = BLOCK_SIZE;
+        m_Stream.avail_out = PIECE_SIZE;
         const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
         if (rc == Z_BUF_ERROR)
             break; // nothing left to do
@@ -185,7 +188,7 @@ bool CCompressedFile::FlushBlock()
             Fail("Packen fehlgeschlagen");
             break;
         }
-        m_PackedFill = BLOCK_SIZE - m_Stream.avail_out;
+        m_PackedFill = PIECE_SIZE - m_Stream.avail_out;
         if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
             Fail("Schreiben fehlgeschlagen");
     } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
@@ -205,7 +208,7 @@ bool CCompressedFile::FillBlock()
         return false;
     for (;;) {
         if (m_Stream.avail_in == 0) {
-            m_PackedFill = RawRead(m_PackedBuffer.get(), BLOCK_SIZE);
+            m_PackedFill = RawRead(m_PackedBuffer.get(), PIECE_SIZE);
             if (m_PackedFill == 0) {
                 // A read error ends the data like the end of the file; the length tells.
                 CheckEndOfData();
@@ -215,9 +218,9 @@ bool CCompressedFile::FillBlock()
             m_Stream.avail_in = m_PackedFill;
         }
         m_Stream.next_out = m_PlainBuffer.get();
-        m_Stream.avail_out = BLOCK_SIZE;
+        m_Stream.avail_out = m_PlainSize;
         const int rc = inflate(&m_Stream, Z_SYNC_FLUSH);
-        uint32_t produced = BLOCK_SIZE - m_Stream.avail_out;
+        uint32_t produced = m_PlainSize - m_Stream.avail_out;
         if (rc == Z_STREAM_END) {
             m_StreamEnded = true;
         } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_Stream.avail_in == 0)) {

@@ -24,6 +24,8 @@ class CCompressedFile : public CStdioFile {
 public:
     static constexpr uint32_t MODE_COMPRESS = 0x80000000u;
     static constexpr uint32_t BLOCK_SIZE = 131072;
+    // Compressed bytes move in pieces of this size; so do plain bytes when reading.
+    static constexpr uint32_t PIECE_SIZE = 32768;
 
     CCompressedFile() = default;
     ~CCompressedFile() override;
@@ -67,6 +69,7 @@ private:
     bool m_Open = false;
     uint32_t m_Length = 0;
     std::string m_FileName;
+    uint32_t m_PlainSize = BLOCK_SIZE;
     std::unique_ptr<uint8_t[]> m_PackedBuffer;
     uint32_t m_PackedFill = 0;
     std::unique_ptr<uint8_t[]> m_PlainBuffer;
