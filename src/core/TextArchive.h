@@ -94,10 +94,11 @@ class CTextArchive {
 public:
     // Largest message block read back (parameters); larger "MsgSize" values are refused.
     static constexpr int32_t MESSAGE_PARAMS_MAX = 4096;
-    // Load limits: far above the largest savegame (hundreds of thousands of elements, tens
-    // of megabytes), far below what a crafted stream could make the parser allocate.
-    static constexpr uint64_t LOAD_BYTES_MAX = 256ull << 20;
-    static constexpr int32_t LOAD_ELEMENTS_MAX = 4000000;
+    // Load limits: well above the largest savegame (hundreds of thousands of elements, tens
+    // of megabytes), well below what a crafted stream could make the parser allocate (texts
+    // take at most twice the input, each element 64 bytes).
+    static constexpr uint64_t LOAD_BYTES_MAX = 128ull << 20;
+    static constexpr int32_t LOAD_ELEMENTS_MAX = 2000000;
     static constexpr char ESCAPE = '\x1b';
 
     CTextArchive();

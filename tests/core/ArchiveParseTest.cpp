@@ -1,5 +1,7 @@
 #include "ArchiveTestUtil.h"
 
+#include "core/CompressedFile.h"
+
 #include <gtest/gtest.h>
 
 struct ParseCase {
@@ -138,6 +140,36 @@ TEST(ArchiveParseTest, LoadsOverTheLimitsAreRefused)
     // The default limits hold a large savegame.
     EXPECT_GE(CTextArchive::LOAD_BYTES_MAX, 64ull << 20);
     EXPECT_GE(CTextArchive::LOAD_ELEMENTS_MAX, 1000000);
+}
+
+TEST(ArchiveParseTest, CompressedStreamOfEndlessElementsIsRefusedAtTheLimit)
+{
+    // A few megabytes of "ZZZZ" stream that would open millions of nested elements.
+    const uint32_t elements = static_cast<uint32_t>(CTextArchive::LOAD_ELEMENTS_MAX) + 1000;
+    CMemFile packed;
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(packed, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite, "bomb"));
+        const std::string piece = [] {
+            std::string p;
+            for (int i = 0; i < 4096; ++i)
+                p += "<a>";
+            return p;
+        }();
+        for (uint32_t n = 0; n < elements; n += 4096)
+            ASSERT_TRUE(file.Write(piece.data(), static_cast<uint32_t>(piece.size())));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_LT(packed.GetLength(), 1 << 20);
+    CMemFile view(packed.GetData(), static_cast<uint32_t>(packed.GetLength()));
+    CCompressedFile stream;
+    ASSERT_TRUE(stream.OpenOn(view, 0, "bomb"));
+    LogCapture log;
+    CTextArchive archive;
+    EXPECT_FALSE(archive.Attach(&stream, true));
+    EXPECT_TRUE(archive.HasLoadFailed());
+    EXPECT_EQ(archive.GetElementCount(), CTextArchive::LOAD_ELEMENTS_MAX);
+    EXPECT_TRUE(log.Contains("Elemente"));
 }
 
 TEST(ArchiveParseTest, ElementsBeyondOneBlockStayValid)

@@ -25,7 +25,8 @@
 namespace {
 
 struct StderrListener : CLogListener {
-    void OnLogMessage(const char* text, int, int, int) override { fputs(text, stderr); }
+    // The program's text is Windows-1252; the terminal reads UTF-8.
+    void OnLogMessage(const char* text, int, int, int) override { fputs(CLogger::ToUtf8(text).c_str(), stderr); }
 };
 
 int Usage()
