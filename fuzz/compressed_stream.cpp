@@ -1,35 +1,25 @@
 // "ZZZZ" streams from outside (savegames, dumps): reading must stop at damage, never deliver
 // more than the header promises, and report every stream whose size does not match.
 // Inputs starting with '!' are written through the stream instead and must read back intact.
+// Everything stays in memory: the stream runs over a memory file.
 #include "core/CompressedFile.h"
+#include "core/MemFile.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
-const std::string& ScratchPath()
-{
-    // tmpfs when there is one: the stream's files are synced on close.
-    static const std::string path =
-        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm/korvanth_fuzz_stream_" : "/tmp/korvanth_fuzz_stream_") +
-        std::to_string(getpid());
-    return path;
-}
-
-std::string ReadBack(bool& failed, uint32_t& headerLength, bool& compressed)
+std::string ReadBack(CMemFile& carrier, bool& failed, uint32_t& headerLength, bool& compressed)
 {
     CCompressedFile file;
-    if (!file.Open(ScratchPath(), 0))
+    if (!file.OpenOn(carrier, 0, "fuzz"))
         abort();
     std::string out;
-    char buffer[70000];
+    static char buffer[70000];
     uint32_t n;
     while ((n = file.Read(buffer, sizeof buffer)) > 0)
         out.append(buffer, n);
@@ -51,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t length;
     bool compressed;
     if (size > 0 && data[0] == '!') {
+        CMemFile packed;
         {
             CCompressedFile file;
-            if (!file.Open(ScratchPath(), CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
+            if (!file.OpenOn(packed, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite, "fuzz"))
                 abort();
             // Pieces of varying size, as the text archive writes them.
             size_t at = 1;
@@ -66,18 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!file.Close())
                 abort();
         }
-        const std::string out = ReadBack(failed, length, compressed);
+        CMemFile view(packed.GetData(), static_cast<uint32_t>(packed.GetLength()));
+        const std::string out = ReadBack(view, failed, length, compressed);
         if (failed || !compressed || out.size() != size - 1 || memcmp(out.data(), data + 1, size - 1) != 0)
             abort();
         return 0;
     }
-    FILE* f = fopen(ScratchPath().c_str(), "wb");
-    if (!f)
-        abort();
-    if (size > 0)
-        fwrite(data, 1, size, f);
-    fclose(f);
-    const std::string out = ReadBack(failed, length, compressed);
+    CMemFile view(data, static_cast<uint32_t>(size));
+    const std::string out = ReadBack(view, failed, length, compressed);
     if (!compressed && (failed || out.size() != size || memcmp(out.data(), data, size) != 0))
         abort();
     if (compressed && (out.size() > length || (!failed && out.size() != length)))

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CMemFile file(data, static_cast<uint32_t>(size));
     CTextArchive archive;
-    // Damaged input is refused; reading what was parsed must still be safe.
+    // Damaged input keeps what came before the damage; reading it must be safe.
     archive.Attach(&file, true);
     // Message blocks in lists belong to their owner, who empties the list before a load; so
     // each load goes into a fresh object.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "app/GameCommandLineInfo.h"
 #include "app/MainControl.h"
@@ -57,7 +58,15 @@ void CGameApp::LaunchLobbyClient(const std::string& folder)
 
 bool CGameApp::InitInstance(const std::vector<std::string>& args)
 {
-    // 1. One instance only; the second ends at once without a word.
+    // Whether the log file is wanted is known only once the settings are read; what the steps
+    // before log is kept until then, so a start that fails early still leaves a trace.
+    char startTime[32];
+    time_t now = time(nullptr);
+    strftime(startTime, sizeof(startTime), "%d.%m.%y, %H:%M:%S", localtime(&now));
+    Logger().SetOutputFlags(LOGOUT_BUFFER, 0);
+    Logger().Info("Logdatei vom %s. Game.exe ist vom %s %s\n\n", startTime, __DATE__, __TIME__);
+
+    // 1. One instance only; the second ends at once without a word (and without a log file).
     if (!m_InstanceLock.Acquire(CInstanceLock::DefaultPath(PRODUCT_TITLE))) {
         m_ExitCode = EXIT_OK;
         return false;
@@ -65,12 +74,18 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     // 2. The accelerator table.
     m_hAccelTable = true;
 
-    char startTime[32];
-    time_t now = time(nullptr);
-    strftime(startTime, sizeof(startTime), "%d.%m.%y, %H:%M:%S", localtime(&now));
-
     // 3. Resource archives.
-    if (ResourceArchive().Mount("kvt") == CResourceArchive::MOUNT_WRONG_HEADER) {
+    const int mounted = ResourceArchive().Mount("kvt");
+    if (mounted == CResourceArchive::MOUNT_NO_ARCHIVE) {
+        std::error_code error;
+        if (std::filesystem::is_directory("data", error))
+            Logger().Info("kein Ressourcenarchiv kvt0.qma, die Daten kommen aus dem Ordner data\n");
+        else
+            Logger().Warning("weder Ressourcenarchiv kvt0.qma noch Datenordner data gefunden\n");
+    }
+    if (mounted == CResourceArchive::MOUNT_WRONG_HEADER) {
+        Logger().Error("Falsche QMA-Versionen gefunden. Abbruch.\n");
+        Logger().EndStartupBuffer(true);
         ShowMessageBox(nullptr, "Falsche QMA-Versionen gefunden. Abbruch.", PRODUCT_TITLE, MB_OK | MB_ICONERROR);
         m_ExitCode = EXIT_ARCHIVE_VERSION;
         return false;
@@ -81,6 +96,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     // 5. Settings.
     g_pSettings = new CSettings();
     if (!g_pSettings->Load(SETTINGS_FILE)) {
+        Logger().EndStartupBuffer(true);
         ShowMessageBox(nullptr, "Die Einstellungen (Engine.ini) konnten weder gelesen noch geschrieben werden. Abbruch.",
                        PRODUCT_TITLE, MB_OK | MB_ICONERROR);
         m_ExitCode = EXIT_SETTINGS;
@@ -88,14 +104,14 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     }
     CSettings& settings = *g_pSettings;
 
-    // 6. Log output.
+    // 6. Log output; the lines kept so far open the file.
     uint32_t flags = 0;
     if (settings.IsLogFileOn == 1)
         flags |= LOGOUT_FILE;
     else if (settings.IsLogFileOn == 2)
         flags |= LOGOUT_FILE | LOGOUT_NOFLUSH;
-    Logger().SetOutputFlags(flags | LOGOUT_LISTENERS, 0);
-    Logger().Info("Logdatei vom %s. Game.exe ist vom %s %s\n\n", startTime, __DATE__, __TIME__);
+    Logger().SetOutputFlags(flags | LOGOUT_LISTENERS, LOGOUT_BUFFER);
+    Logger().EndStartupBuffer(false);
 
     // 7. Command line.
     CGameCommandLineInfo commandLine(settings);

@@ -87,8 +87,7 @@ void CGameCommandLineInfo::OnValue(const char* value)
         SetWideName(s.NetName, value);
         break;
     case FLAG_INI:
-        s.SettingsPath = value;
-        s.ReadLegacyConfig();
+        s.UseSettingsFile(value);
         break;
     case FLAG_LEVEL:
         s.LevelFile = value;

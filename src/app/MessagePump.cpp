@@ -34,13 +34,13 @@ bool CMessagePump::PumpAll(bool activateAltF4)
         bool translated = !activateAltF4 && IsAccelerator(msg);
         int character = 0;
         if (!translated) {
-            // The window pairs a character with its key-down as translation would; a
-            // key-down that is not translated must not produce one.
-            bool translate = !(msg.message == WM_KEYDOWN && msg.wParam == VK_OEM_5);
+            // The window has already paired each key-down with its character, as translation
+            // would. The one key the loop leaves untranslated (VK_OEM_5) still takes a character
+            // that waits behind it, so that character is passed on, never dropped.
             WindowMessage next;
             if (Next(next)) {
                 if (next.message == WM_CHAR)
-                    character = translate ? (int)next.wParam : 0;
+                    character = static_cast<int>(next.wParam);
                 else
                     m_Pending = next;
             }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/File.h"
+#include "core/FsName.h"
 #include "core/Logger.h"
 #include "core/StdioFile.h"
 #include "core/TextArchive.h"
@@ -18,6 +20,15 @@ namespace {
 constexpr const char* ROOT_ELEMENT = "InitFile";
 constexpr const char* DEFAULT_KEYS_FILE = "data/gifcon/defaultkeys.ini";
 constexpr const char* KEYS_FILE = "data/gifcon/keys.ini";
+// A settings file that could not be read is kept under its name plus this.
+constexpr const char* DAMAGED_SUFFIX = ".bad";
+
+bool PathExists(const std::string& gameName)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(FsPathFromGame(gameName), error).type() !=
+           std::filesystem::file_type::not_found;
+}
 
 // "Starts" keywords take their value one character after the keyword; for those whose
 // keyword ends in a blank that blank is the separator itself. "Anywhere" keywords are scanned
@@ -259,10 +270,27 @@ bool CSettings::TryLoadArchive()
         return false;
     CTextArchive archive;
     bool ok = archive.Attach(&file, true, false) && archive.HasMember(ROOT_ELEMENT);
-    if (ok)
+    if (ok) {
         archive.MemberObject(ROOT_ELEMENT, *this, 0);
+        // What could be read stays; the file is written whole again at exit.
+        if (archive.HasLoadFailed())
+            Logger().Warning("%s ist besch\xE4" "digt, gelesen wurde, was lesbar war\n", SettingsPath.c_str());
+    }
     file.Close();
     return ok;
+}
+
+void CSettings::KeepDamagedFile()
+{
+    const std::string kept = SettingsPath + DAMAGED_SUFFIX;
+    std::error_code error;
+    std::filesystem::rename(FsPathFromGame(SettingsPath), FsPathFromGame(kept), error);
+    if (error)
+        Logger().Warning("%s ist keine lesbare Einstellungsdatei und l\xE4sst sich nicht nach %s verschieben\n",
+                         SettingsPath.c_str(), kept.c_str());
+    else
+        Logger().Warning("%s ist keine lesbare Einstellungsdatei, aufbewahrt als %s\n", SettingsPath.c_str(),
+                         kept.c_str());
 }
 
 bool CSettings::Load(const std::string& path)
@@ -274,7 +302,11 @@ bool CSettings::Load(const std::string& path)
         Loaded = 1;
         return true;
     }
-    ReadLegacyConfig();
+    std::error_code error;
+    const bool existingFile = std::filesystem::is_regular_file(std::filesystem::symlink_status(FsPathFromGame(path), error));
+    // A keyword file is imported; any other file that is there is kept rather than replaced.
+    if ((!ReadLegacyConfig() || m_LegacyLinesRead == 0) && existingFile)
+        KeepDamagedFile();
     Save();
     if (TryLoadArchive()) {
         Loaded = 1;
@@ -447,11 +479,28 @@ bool CSettings::ReadLegacyConfig()
         Logger().Warning("konnte %s nicht laden\n", SettingsPath.c_str());
         return false;
     }
+    m_LegacyLinesRead = 0;
     std::string line;
     while (in.ReadString(line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        ApplyLegacyLine(line);
+        if (ApplyLegacyLine(line))
+            ++m_LegacyLinesRead;
     }
     return true;
+}
+
+void CSettings::UseSettingsFile(const std::string& path)
+{
+    SettingsPath = path;
+    if (!PathExists(path)) {
+        ReadLegacyConfig(); // logs the missing file; it is created at exit
+        return;
+    }
+    if (TryLoadArchive())
+        return;
+    if (ReadLegacyConfig() && m_LegacyLinesRead > 0)
+        return;
+    Logger().Warning("%s enth\xE4lt keine Einstellungen und wird nicht \xFC" "berschrieben\n", path.c_str());
+    Loaded = 0;
 }

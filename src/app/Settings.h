@@ -37,6 +37,10 @@ public:
     // Reads SettingsPath as an older keyword file over the current values; false when it
     // cannot be opened.
     bool ReadLegacyConfig();
+    // The command line's settings file: read over the current values (new format or keyword
+    // lines) and written back at exit. A file that exists but holds no settings (or cannot be
+    // read) is left alone: nothing is written at exit.
+    void UseSettingsFile(const std::string& path);
     bool Serialize(CTextArchive& archive) override;
 
     // Saved members, in file order.
@@ -132,6 +136,11 @@ private:
     // One attempt of reading the new format; true when "InitFile" was found and read.
     bool TryLoadArchive();
     bool ApplyLegacyLine(const std::string& line);
+    // Keeps a file that is not settings beside the one about to replace it.
+    void KeepDamagedFile();
+
+    // Keyword lines recognised by the last ReadLegacyConfig.
+    int m_LegacyLinesRead = 0;
 };
 
 extern CSettings* g_pSettings;

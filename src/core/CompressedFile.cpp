@@ -54,35 +54,69 @@ void CCompressedFile::StartInflate()
         Fail("zlib lässt sich nicht starten");
 }
 
-bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
+void CCompressedFile::Reset(const std::string& name, uint32_t mode)
 {
     if (m_Open)
         Close();
     EndStream();
-    m_FileName = path;
+    m_Carrier = nullptr;
+    m_FileName = name;
     m_Delivered = m_Produced = 0;
     m_Compressed = (mode & MODE_COMPRESS) != 0;
     m_Failed = m_StreamEnded = false;
     m_PackedFill = m_PlainFill = m_PlainPosition = 0;
     m_Length = 0;
+}
+
+bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
+{
+    Reset(path, mode);
     const uint32_t flags = ((mode & ~MODE_COMPRESS) & ~static_cast<uint32_t>(typeText)) | typeBinary;
     if (!CStdioFile::Open(path, flags, errorOut))
         return false;
+    Begin(mode);
+    return true;
+}
 
+bool CCompressedFile::OpenOn(CFile& carrier, uint32_t mode, const std::string& name)
+{
+    Reset(name, mode);
+    m_Carrier = &carrier;
+    Begin(mode);
+    return true;
+}
+
+uint32_t CCompressedFile::RawRead(void* buffer, uint32_t count)
+{
+    return m_Carrier ? m_Carrier->Read(buffer, count) : CStdioFile::Read(buffer, count);
+}
+
+bool CCompressedFile::RawWrite(const void* data, uint32_t count)
+{
+    return m_Carrier ? m_Carrier->Write(data, count) : CStdioFile::Write(data, count);
+}
+
+int64_t CCompressedFile::RawSeek(int64_t offset, int origin)
+{
+    return m_Carrier ? m_Carrier->Seek(offset, origin) : CStdioFile::Seek(offset, origin);
+}
+
+void CCompressedFile::Begin(uint32_t mode)
+{
     m_Writing = (mode & modeWrite) != 0;
     if (m_Writing) {
         if (m_Compressed) {
             // The second "ZZZZ" holds the place of the length until Close.
-            if (!CStdioFile::Write(MAGIC, 4) || !CStdioFile::Write(MAGIC, 4))
+            if (!RawWrite(MAGIC, 4) || !RawWrite(MAGIC, 4))
                 Fail("Kopf nicht schreibbar");
             StartDeflate();
         }
     } else {
         uint8_t head[8];
-        const uint32_t got = CStdioFile::Read(head, 4);
+        const uint32_t got = RawRead(head, 4);
         if (got == 4 && memcmp(head, MAGIC, 4) == 0) {
             m_Compressed = true;
-            if (CStdioFile::Read(head + 4, 4) != 4) {
+            if (RawRead(head + 4, 4) != 4) {
                 Fail("Kopf unvollständig");
             } else {
                 m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
@@ -91,16 +125,19 @@ bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut
             StartInflate();
         } else {
             m_Compressed = false;
-            CStdioFile::Seek(0, begin);
-            m_Length = static_cast<uint32_t>(std::min<int64_t>(CStdioFile::GetLength(), UINT32_MAX));
+            RawSeek(0, begin);
+            const int64_t length = m_Carrier ? m_Carrier->GetLength() : CStdioFile::GetLength();
+            m_Length = static_cast<uint32_t>(std::min<int64_t>(length, UINT32_MAX));
         }
     }
     if (m_Compressed) {
-        m_PackedBuffer.reset(new uint8_t[BLOCK_SIZE]);
-        m_PlainBuffer.reset(new uint8_t[BLOCK_SIZE]);
+        // Writing gathers whole blocks (each ends in a flush); everything else moves in pieces
+        // of any size.
+        m_PlainSize = m_Writing ? BLOCK_SIZE : PIECE_SIZE;
+        m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
+        m_PlainBuffer = std::make_unique_for_overwrite<uint8_t[]>(m_PlainSize);
     }
     m_Open = true;
-    return true;
 }
 
 bool CCompressedFile::Write(const void* data, uint32_t count)
@@ -110,7 +147,7 @@ bool CCompressedFile::Write(const void* data, uint32_t count)
         return false;
     }
     if (!m_Compressed)
-        return CStdioFile::Write(data, count);
+        return RawWrite(data, count);
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (count > 0) {
         const uint32_t n = std::min(count, BLOCK_SIZE - m_PlainFill);
@@ -143,7 +180,7 @@ bool CCompressedFile::FlushBlock()
     m_Stream.avail_in = m_PlainFill;
     do {
         m_Stream.next_out = m_PackedBuffer.get();
-        m_Stream.avail_out = BLOCK_SIZE;
+        m_Stream.avail_out = PIECE_SIZE;
         const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
         if (rc == Z_BUF_ERROR)
             break; // nothing left to do
@@ -151,8 +188,8 @@ bool CCompressedFile::FlushBlock()
             Fail("Packen fehlgeschlagen");
             break;
         }
-        m_PackedFill = BLOCK_SIZE - m_Stream.avail_out;
-        if (!CStdioFile::Write(m_PackedBuffer.get(), m_PackedFill) || !CStdioFile::Flush())
+        m_PackedFill = PIECE_SIZE - m_Stream.avail_out;
+        if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
             Fail("Schreiben fehlgeschlagen");
     } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
     m_PlainFill = 0;
@@ -171,7 +208,7 @@ bool CCompressedFile::FillBlock()
         return false;
     for (;;) {
         if (m_Stream.avail_in == 0) {
-            m_PackedFill = CStdioFile::Read(m_PackedBuffer.get(), BLOCK_SIZE);
+            m_PackedFill = RawRead(m_PackedBuffer.get(), PIECE_SIZE);
             if (m_PackedFill == 0) {
                 // A read error ends the data like the end of the file; the length tells.
                 CheckEndOfData();
@@ -181,9 +218,9 @@ bool CCompressedFile::FillBlock()
             m_Stream.avail_in = m_PackedFill;
         }
         m_Stream.next_out = m_PlainBuffer.get();
-        m_Stream.avail_out = BLOCK_SIZE;
+        m_Stream.avail_out = m_PlainSize;
         const int rc = inflate(&m_Stream, Z_SYNC_FLUSH);
-        uint32_t produced = BLOCK_SIZE - m_Stream.avail_out;
+        uint32_t produced = m_PlainSize - m_Stream.avail_out;
         if (rc == Z_STREAM_END) {
             m_StreamEnded = true;
         } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_Stream.avail_in == 0)) {
@@ -197,15 +234,16 @@ bool CCompressedFile::FillBlock()
             return false;
         }
         m_Produced += produced;
+        // A finished stream is checked at once: its last bytes may come with the end.
+        if (m_StreamEnded)
+            CheckEndOfData();
         if (produced > 0) {
             m_PlainFill = produced;
             m_PlainPosition = 0;
             return true;
         }
-        if (m_StreamEnded) {
-            CheckEndOfData();
+        if (m_StreamEnded)
             return false;
-        }
         // Input used up without output (a block header across the buffer end): read on.
     }
 }
@@ -215,7 +253,7 @@ uint32_t CCompressedFile::Read(void* buffer, uint32_t count)
     if (!m_Open || m_Writing)
         return 0;
     if (!m_Compressed)
-        return CStdioFile::Read(buffer, count);
+        return RawRead(buffer, count);
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t delivered = 0;
     while (delivered < count) {
@@ -236,7 +274,7 @@ int64_t CCompressedFile::Seek(int64_t offset, int origin)
 {
     if (m_Compressed)
         return -1;
-    return CStdioFile::Seek(offset, origin);
+    return RawSeek(offset, origin);
 }
 
 bool CCompressedFile::Close()
@@ -250,15 +288,19 @@ bool CCompressedFile::Close()
         const auto total = static_cast<uint32_t>(m_Stream.total_in);
         const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
-        if (CStdioFile::Seek(4, begin) != 4 || !CStdioFile::Write(length, 4))
+        if (RawSeek(4, begin) != 4 || !RawWrite(length, 4))
             Fail("Länge nicht schreibbar");
     }
     EndStream();
     bool ok = !m_Failed;
-    if (m_Writing && m_Failed)
+    if (m_Carrier) {
+        // The carrier belongs to the caller and stays open.
+        m_Carrier = nullptr;
+    } else if (m_Writing && m_Failed) {
         Abort(); // keep the old file rather than a damaged one
-    else if (!CStdioFile::Close())
+    } else if (!CStdioFile::Close()) {
         ok = false;
+    }
     m_PackedBuffer.reset();
     m_PlainBuffer.reset();
     return ok;

@@ -24,6 +24,8 @@ class CCompressedFile : public CStdioFile {
 public:
     static constexpr uint32_t MODE_COMPRESS = 0x80000000u;
     static constexpr uint32_t BLOCK_SIZE = 131072;
+    // Compressed bytes move in pieces of this size; so do plain bytes when reading.
+    static constexpr uint32_t PIECE_SIZE = 32768;
 
     CCompressedFile() = default;
     ~CCompressedFile() override;
@@ -31,6 +33,9 @@ public:
     // mode: the file's open flags plus MODE_COMPRESS to write compressed. Readers pass 0 and
     // the magic decides. The file is always opened in binary mode.
     bool Open(const std::string& path, uint32_t mode, int* errorOut = nullptr) override;
+    // The same over a file the caller holds open (a memory file, for example); name is only
+    // for log lines. Close leaves the carrier open.
+    bool OpenOn(CFile& carrier, uint32_t mode, const std::string& name);
     uint32_t Read(void* buffer, uint32_t count) override;
     bool Write(const void* data, uint32_t count) override;
     bool WriteString(const char* text) override;
@@ -45,6 +50,11 @@ public:
     uint32_t GetDataLength() const { return m_Length; }
 
 private:
+    void Reset(const std::string& name, uint32_t mode);
+    void Begin(uint32_t mode);
+    uint32_t RawRead(void* buffer, uint32_t count);
+    bool RawWrite(const void* data, uint32_t count);
+    int64_t RawSeek(int64_t offset, int origin);
     void StartDeflate();
     void StartInflate();
     void EndStream();
@@ -53,11 +63,13 @@ private:
     void CheckEndOfData();
     void Fail(const char* reason);
 
+    CFile* m_Carrier = nullptr;
     bool m_Compressed = false;
     bool m_Writing = false;
     bool m_Open = false;
     uint32_t m_Length = 0;
     std::string m_FileName;
+    uint32_t m_PlainSize = BLOCK_SIZE;
     std::unique_ptr<uint8_t[]> m_PackedBuffer;
     uint32_t m_PackedFill = 0;
     std::unique_ptr<uint8_t[]> m_PlainBuffer;

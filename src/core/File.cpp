@@ -2,11 +2,59 @@
 
 #include "core/FsName.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+
+namespace {
+
+// Creates the temporary file that will replace path: a fresh name beside it, created
+// exclusively and never through a link, so nothing planted there can redirect the write. It
+// gets the permissions of the file it replaces (a new file those of the umask).
+FILE* CreateReplacement(const std::string& path, bool readWrite, std::string& tempPath, int& error)
+{
+    static std::atomic<uint32_t> s_Counter{0};
+    struct stat old;
+    const bool replacing = stat(FsNameFromGame(path).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const int access = readWrite ? O_RDWR : O_WRONLY;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        const uint32_t unique = static_cast<uint32_t>(now ^ (now >> 32)) * 2654435761u +
+                                (s_Counter.fetch_add(1) << 16) + static_cast<uint32_t>(getpid());
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, ".%08x.tmp~", unique);
+        tempPath = path + suffix;
+        const int fd = open(FsNameFromGame(tempPath).c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | access,
+                            replacing ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            error = errno;
+            break;
+        }
+        if (replacing && fchmod(fd, old.st_mode & 07777) != 0) {
+            // Not ours to change (another owner's file): the new file keeps the safe 0600.
+        }
+        FILE* file = fdopen(fd, readWrite ? "w+b" : "wb");
+        if (file)
+            return file;
+        error = errno;
+        close(fd);
+        unlink(FsNameFromGame(tempPath).c_str());
+        break;
+    }
+    if (error == 0)
+        error = EEXIST;
+    tempPath.clear();
+    return nullptr;
+}
+
+}  // namespace
 
 CFile::~CFile()
 {
@@ -29,11 +77,11 @@ bool CFile::Open(const std::string& path, uint32_t flags, int* errorOut)
     const bool truncate = create && !(flags & modeNoTruncate);
     const std::string fsName = FsNameFromGame(path);
 
+    int error = 0;
     if (access == modeRead && !create) {
         m_File = fopen(fsName.c_str(), "rb");
     } else if (truncate) {
-        m_TempPath = path + ".tmp~";
-        m_File = fopen(FsNameFromGame(m_TempPath).c_str(), access == modeReadWrite ? "w+b" : "wb");
+        m_File = CreateReplacement(path, access == modeReadWrite, m_TempPath, error);
     } else {
         m_File = fopen(fsName.c_str(), "r+b");
         if (!m_File && create && errno == ENOENT)
@@ -41,7 +89,7 @@ bool CFile::Open(const std::string& path, uint32_t flags, int* errorOut)
     }
     if (!m_File) {
         if (errorOut)
-            *errorOut = errno;
+            *errorOut = error ? error : errno;
         m_TempPath.clear();
         return false;
     }

@@ -5,7 +5,9 @@
 //
 // A disk file opened with modeCreate (and without modeNoTruncate) for writing is written to
 // a temporary file beside its target, which replaces the target only when Close succeeds;
-// so a failed or interrupted write never leaves a half-written savegame or profile.
+// so a failed or interrupted write never leaves a half-written savegame or profile. The
+// temporary file has a fresh name, is created exclusively without following links, and
+// carries the replaced file's permissions.
 #include <cstdint>
 #include <cstdio>
 #include <string>

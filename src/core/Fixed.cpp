@@ -111,10 +111,13 @@ Fixed FixedLength2D(Fixed x, Fixed z)
     int64_t reciprocal;
     const Fixed factor = g_FixedLengthTable[RatioIndex(small, large, &reciprocal)];
     if (large >= 4096) {
-        // factor * large / 4096, never below the longer side itself.
-        int64_t length = (factor * large) >> 12;
-        if (length < large)
-            length = large;
+        // factor * large / 4096 in the game's 32-bit arithmetic; a product that wraps comes out
+        // below the longer side and is raised to it, so long vectors saturate there.
+        const Fixed wrapped = FixedMul(factor, static_cast<Fixed>(large));
+        int64_t length = wrapped < large ? large : wrapped;
+        // Only |INT32_MIN| itself does not fit.
+        if (length > INT32_MAX)
+            length = INT32_MAX;
         return static_cast<Fixed>(length);
     }
     // Short vectors: no lower bound here.

@@ -1,6 +1,7 @@
 #include "core/Logger.h"
 
 #include "core/Clock.h"
+#include "core/FsName.h"
 
 #include <unistd.h>
 
@@ -12,6 +13,11 @@ CLogger& Logger()
     static CLogger instance;
     return instance;
 }
+
+namespace {
+// Lines kept while start-up buffers: far more than a start-up writes.
+constexpr size_t BUFFER_MAX = 256 * 1024;
+}  // namespace
 
 CLogger::CLogger() = default;
 
@@ -104,7 +110,9 @@ void CLogger::Output(const char* text)
         for (CLogListener* listener : m_Listeners)
             listener->OnLogMessage(text, m_CurLevel, m_CurObject, m_CurProperty);
     }
-    if (!(m_OutputFlags & LOGOUT_FILE))
+    const uint32_t flags = m_OutputFlags;
+    const bool buffering = (flags & LOGOUT_BUFFER) && !(flags & LOGOUT_FILE);
+    if (!(flags & LOGOUT_FILE) && !buffering)
         return;
     std::string prefix = FormatPrefix(m_CurLevel, m_CurObject, m_CurProperty);
     std::string body;
@@ -113,27 +121,100 @@ void CLogger::Output(const char* text)
         if (*p == '\n') body += "\r\n";
         else body += *p;
     }
+    body = ToUtf8(body.c_str());
+    if (buffering) {
+        if (m_Buffered.size() + prefix.size() + body.size() <= BUFFER_MAX) {
+            m_Buffered += prefix;
+            m_Buffered += body;
+        }
+        if (m_CurLevel == LOG_ERROR || m_CurLevel == LOG_WARNING)
+            m_BufferedTrouble = true;
+        return;
+    }
     if (!OpenLogFile())
         return;
+    WriteBuffered();
     fwrite(prefix.data(), 1, prefix.size(), m_File);
     fwrite(body.data(), 1, body.size(), m_File);
-    if (!(m_OutputFlags & LOGOUT_NOFLUSH))
+    if (!(flags & LOGOUT_NOFLUSH))
         fflush(m_File);
+}
+
+void CLogger::WriteBuffered()
+{
+    if (m_Buffered.empty() || !m_File)
+        return;
+    fwrite(m_Buffered.data(), 1, m_Buffered.size(), m_File);
+    fflush(m_File);
+    m_Buffered.clear();
+    m_Buffered.shrink_to_fit();
+    m_BufferedTrouble = false;
 }
 
 void CLogger::SetOutputFlags(uint32_t set, uint32_t clear)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_OutputFlags = set | (m_OutputFlags.load() & ~clear);
+    // Lines kept from before the file was wanted come first in it.
+    if ((m_OutputFlags & LOGOUT_FILE) && !m_Buffered.empty() && OpenLogFile())
+        WriteBuffered();
+}
+
+void CLogger::EndStartupBuffer(bool always)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_OutputFlags = m_OutputFlags.load() & ~LOGOUT_BUFFER;
+    if (!m_Buffered.empty() && (always || m_BufferedTrouble) && OpenLogFile())
+        WriteBuffered();
+    m_Buffered.clear();
+    m_Buffered.shrink_to_fit();
+    m_BufferedTrouble = false;
 }
 
 void CLogger::AddListener(CLogListener* listener)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Listeners.push_front(listener);
 }
 
 void CLogger::RemoveListener(CLogListener* listener)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_Listeners.remove(listener);
+}
+
+void CLogger::SetLogFolder(const std::string& folder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_LogFolder = folder;
+}
+
+std::string CLogger::GetLogFileName()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_LogFileName;
+}
+
+std::string CLogger::ToUtf8(const char* text)
+{
+    std::string out;
+    out.reserve(strlen(text));
+    for (const char* p = text; *p; ++p) {
+        const auto byte = static_cast<uint8_t>(*p);
+        if (byte < 0x80) {
+            out += *p;
+            continue;
+        }
+        const char16_t unit = Cp1252ToUnicode(byte);
+        if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return out;
 }
 
 std::string CLogger::FormatPrefix(int level, int objectId, int propertyId) const

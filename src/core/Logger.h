@@ -1,8 +1,12 @@
 #pragma once
-// The program's one log. Callers pass German texts; the logger only adds the prefix
-// (game time while a game runs, level tag, object and property ids) to file lines.
-// Listeners (the consoles) get the raw text, called under the logger's lock: a listener
-// must never log itself.
+// The program's one log. Callers pass German texts in Windows-1252; the logger only adds the
+// prefix (game time while a game runs, level tag, object and property ids) to file lines and
+// writes them as UTF-8. Listeners (the consoles) get the raw 8-bit text, called under the
+// logger's lock: a listener must never log itself.
+//
+// Start-up logs before it knows whether the log file is wanted: with LOGOUT_BUFFER set the
+// file lines are kept in memory until the file bit is set (they are then written first) or
+// EndStartupBuffer decides.
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -23,6 +27,7 @@ enum ELogOutput : uint32_t {
     LOGOUT_LISTENERS = 1,
     LOGOUT_FILE = 2,
     LOGOUT_NOFLUSH = 8,
+    LOGOUT_BUFFER = 16,
 };
 
 // Receives every message while the listener bit is set (the console implements it).
@@ -60,6 +65,7 @@ public:
     // flags = set | (flags & ~clear)
     void SetOutputFlags(uint32_t set, uint32_t clear);
     uint32_t GetOutputFlags() const { return m_OutputFlags; }
+    // Safe while other threads log: the list only changes under the lock.
     void AddListener(CLogListener* listener);
     void RemoveListener(CLogListener* listener);
     void SetClockSource(const CLogClockSource* source) { m_ClockSource = source; }
@@ -67,15 +73,23 @@ public:
     bool OpenLogFile();
 
     // Where the log file is created ("" = current folder); for tests and tools.
-    void SetLogFolder(const std::string& folder) { m_LogFolder = folder; }
-    const std::string& GetLogFileName() const { return m_LogFileName; }
+    void SetLogFolder(const std::string& folder);
+    std::string GetLogFileName();
     // Closes the file and forgets an earlier failure, so the next line opens a new one.
     void CloseLogFile();
+    // Ends buffering: the kept lines go to the file when always is set, or when one of them
+    // is an error or a warning (a start-up that went wrong leaves a trace even with the log
+    // switched off); otherwise they are dropped.
+    void EndStartupBuffer(bool always);
+
+    // Windows-1252 -> UTF-8; line ends stay as they are.
+    static std::string ToUtf8(const char* text);
 
 private:
     void Formatted(int level, int objectId, const char* format, va_list args);
     void Tagged(int level, int objectId, int propertyId, const char* text);
     void Output(const char* text);
+    void WriteBuffered();
 
     std::recursive_mutex m_Lock;
     FILE* m_File = nullptr;
@@ -89,6 +103,9 @@ private:
     const CLogClockSource* m_ClockSource = nullptr;
     std::string m_LogFolder;
     std::string m_LogFileName;
+    // File lines kept while buffering (bounded), and whether one of them is a warning or worse.
+    std::string m_Buffered;
+    bool m_BufferedTrouble = false;
 };
 
 // The one instance, alive from static construction to static destruction.

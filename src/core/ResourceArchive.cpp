@@ -233,14 +233,16 @@ std::vector<std::string> CResourceArchive::GetNames() const
 
 std::string CResourceArchive::DiskPath(const std::string& name) const
 {
-    if (m_Folder.empty() || (!name.empty() && name[0] == '/'))
+    if (m_Folder.empty())
         return name;
     return m_Folder + "/" + name;
 }
 
 bool CResourceArchive::LooseFileTime(const std::string& name, int64_t& time) const
 {
-    if (name.empty() || HasParentSegment(name))
+    // Names come from data files: none may reach outside the data folder, and "//x" keeps
+    // one "/" after normalising.
+    if (name.empty() || name[0] == '/' || HasParentSegment(name))
         return false;
     const std::string fsPath = FsNameFromGame(DiskPath(name));
     struct stat st;

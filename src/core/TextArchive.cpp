@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 // One value for the whole program: a later load reports its first percent only when it
@@ -36,13 +37,24 @@ bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
         return false;
     }
     m_Reader.Attach(stream);
+    m_Reader.SetByteLimit(m_ByteLimit);
     m_Root = m_Tree.NewNode();
     m_Current = m_Root;
-    if (!ParseTree(m_Root)) {
-        m_LoadFailed = true;
-        return false;
+    try {
+        // Damaged input keeps what was read before the damage; only a load over the limits
+        // is refused.
+        return ParseTree(m_Root);
+    } catch (const std::bad_alloc&) {
+        Logger().Error("CTextArchive: Zu wenig Speicher nach %d Elementen.\n", m_ElementCount);
     }
-    return true;
+    m_LoadFailed = true;
+    return false;
+}
+
+void CTextArchive::SetLoadLimits(uint64_t maxBytes, int32_t maxElements)
+{
+    m_ByteLimit = maxBytes;
+    m_ElementLimit = maxElements;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -51,6 +63,7 @@ bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
 bool CTextArchive::ParseTree(CTextArchiveNode* root)
 {
     CTextArchiveNode* current = root;
+    bool beyondRoot = false;
     for (;;) {
         char* token = nullptr;
         bool isTag = false;
@@ -63,11 +76,16 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
         } else if (token[0] == '/') {
             // The name of a closing tag is not looked at.
             if (current == root) {
-                Logger().Error("CTextArchive: Schlie\xdf" "endes Tag ohne offenes Element.\n");
-                return false;
+                beyondRoot = true;
+                break;
             }
             current = current->GetParent();
         } else {
+            if (m_ElementCount >= m_ElementLimit) {
+                Logger().Error("CTextArchive: Mehr als %d Elemente, Laden abgebrochen.\n", m_ElementLimit);
+                m_LoadFailed = true;
+                return false;
+            }
             UnescapeInPlace(token);
             CTextArchiveNode* node = m_Tree.NewNode();
             node->SetName(token);
@@ -76,24 +94,36 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
             ++m_ElementCount;
         }
     }
+    // Everything before the damage stays in the tree; the damage is reported.
     switch (m_Reader.GetStop()) {
+    case CTextArchiveReader::EStop::TooLarge:
+        Logger().Error("CTextArchive: Eingabe gr\xF6\xDF" "er als %llu Bytes, Laden abgebrochen.\n",
+                       static_cast<unsigned long long>(m_ByteLimit));
+        m_LoadFailed = true;
+        return false;
     case CTextArchiveReader::EStop::EndInTag:
         Logger().Error("CTextArchive: Datei endet mitten in einem Tag.\n");
-        return false;
+        m_LoadFailed = true;
+        break;
     case CTextArchiveReader::EStop::EmptyTag:
         Logger().Error("CTextArchive: Leeres Tag.\n");
-        return false;
+        m_LoadFailed = true;
+        break;
     case CTextArchiveReader::EStop::TooLong:
-        Logger().Error("CTextArchive: Eintrag l\xe4nger als %d Bytes.\n", CTextArchiveReader::TOKEN_MAX);
-        return false;
+        Logger().Error("CTextArchive: Eintrag l\xE4nger als %d Bytes.\n", CTextArchiveReader::TOKEN_MAX);
+        m_LoadFailed = true;
+        break;
     default:
         break;
     }
-    if (current != root) {
+    if (beyondRoot) {
+        Logger().Error("CTextArchive: Schlie\xDF" "endes Tag ohne offenes Element.\n");
+        m_LoadFailed = true;
+    } else if (current != root) {
         // Also a stream cut inside a text: trailing text is only harmless at the top level.
         Logger().Error("CTextArchive: Element \"%s\" wird nicht geschlossen.\n",
                        current->GetNameRaw() ? current->GetNameRaw() : "");
-        return false;
+        m_LoadFailed = true;
     }
     return true;
 }
@@ -506,13 +536,20 @@ bool CTextArchive::ReadCount(const char* sizeName, int32_t& count, int flags, in
         return false;
     if (!MemberInt(sizeName, count, flags))
         return false;
-    // Every item has its element, so a count beyond the children is damaged data.
-    long long needed = static_cast<long long>(count) * perItem;
-    if (count < 0 || needed > m_Current->GetChildCount()) {
-        Logger().Warning("CTextArchive: Ung\xfc" "ltige Anzahl %d in \"%s\" von \"%s\".\n", count, sizeName,
+    if (count < 0) {
+        Logger().Warning("CTextArchive: Ung\xFC" "ltige Anzahl %d in \"%s\" von \"%s\".\n", count, sizeName,
                          m_Current->GetNameRaw() ? m_Current->GetNameRaw() : "");
         m_LoadFailed = true;
         return false;
+    }
+    // Every item has its element, so a count beyond the children is damaged data; the items
+    // that are there still load, and the load stops at the first one missing.
+    if (static_cast<long long>(count) * perItem > m_Current->GetChildCount()) {
+        Logger().Warning("CTextArchive: Anzahl %d in \"%s\" von \"%s\" \xFC" "bersteigt die Eintr\xE4ge.\n", count,
+                         sizeName, m_Current->GetNameRaw() ? m_Current->GetNameRaw() : "");
+        m_LoadFailed = true;
+        // No item can lie beyond the children; the loop never asks for more.
+        count = m_Current->GetChildCount();
     }
     return true;
 }

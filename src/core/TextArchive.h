@@ -18,8 +18,10 @@
 // Flags of every member operation: -1 marks the member optional (missing counts as success).
 //
 // Damaged input (a truncated file, an unclosed element, a token longer than 65535 bytes, a
-// closing tag beyond the top level, "<>") makes Attach fail with a log line; negative or
-// impossible container sizes make that container's load fail with a log line.
+// closing tag beyond the top level, "<>") ends the parse there: the elements read so far stay,
+// Attach still succeeds and HasLoadFailed reports the damage with a log line. A container size
+// beyond the element's children loads the items that are there and is reported the same way.
+// Input over the load limits (bytes, elements) is refused: Attach fails with a log line.
 #include "core/File.h"
 #include "core/IntList.h"
 #include "core/Serializable.h"
@@ -92,6 +94,11 @@ class CTextArchive {
 public:
     // Largest message block read back (parameters); larger "MsgSize" values are refused.
     static constexpr int32_t MESSAGE_PARAMS_MAX = 4096;
+    // Load limits: well above the largest savegame (hundreds of thousands of elements, tens
+    // of megabytes), well below what a crafted stream could make the parser allocate (texts
+    // take at most twice the input, each element 64 bytes).
+    static constexpr uint64_t LOAD_BYTES_MAX = 128ull << 20;
+    static constexpr int32_t LOAD_ELEMENTS_MAX = 2000000;
     static constexpr char ESCAPE = '\x1b';
 
     CTextArchive();
@@ -99,19 +106,22 @@ public:
     CTextArchive(const CTextArchive&) = delete;
     CTextArchive& operator=(const CTextArchive&) = delete;
 
-    // Binds the stream (owned by the caller). Loading parses the whole stream at once and
-    // fails, with a log line, on damaged input or without a stream. Saving always succeeds;
-    // without a stream every write fails quietly.
+    // Binds the stream (owned by the caller). Loading parses the whole stream at once; it
+    // fails, with a log line, without a stream or over the load limits, and keeps what was
+    // read from damaged input (see HasLoadFailed). Saving always succeeds; without a stream
+    // every write fails quietly.
     bool Attach(CFile* stream, bool loading, bool checksumDump = false);
+    // Replaces the load limits before Attach (tests, tools).
+    void SetLoadLimits(uint64_t maxBytes, int32_t maxElements);
     bool IsLoading() const { return m_IsLoading; }
     // Serializers write extra members into checksum-error dumps when this is set.
     bool IsChecksumDump() const { return m_IsChecksumDump; }
     // True once any write to the stream failed or a text could not be written; the save is
     // then incomplete and must be reported as failed.
     bool HasWriteFailed() const { return m_WriteFailed; }
-    // True once the loaded text proved damaged: Attach refused it, or a container size or
-    // message size was impossible (that member was then left as it was). A savegame loader
-    // treats the whole load as failed.
+    // True once the loaded text proved damaged: it was cut off or malformed (the tree holds
+    // what came before), over the limits, or a container size or message size was impossible.
+    // A savegame loader treats the whole load as failed; settings keep what was read.
     bool HasLoadFailed() const { return m_LoadFailed; }
 
     // Raw writes (save mode). Each call is one Write of the stream: the multiplayer checksum
@@ -293,6 +303,13 @@ private:
     const char* CurrentText() const;
     // Reads a container size and checks it against what the element can hold.
     bool ReadCount(const char* sizeName, int32_t& count, int flags, int perItem);
+    // The load side of every container body: the size element, then begin() (which empties or
+    // creates the container) and item(n) for n = 0 .. size-1; an item that is missing or
+    // fails ends the load there, keeping the items before it.
+    template <class Begin, class ReadItem>
+    bool LoadContainer(const char* sizeName, int sizeFlags, int flags, int perItem, Begin&& begin, ReadItem&& item);
+    // Item n of a container, found by its name ("i%04d", "k%04d", "v%04d" for letter i, k, v).
+    template <class T> bool NamedItem(char letter, int32_t n, T& value, int flags);
     static void ItemName(char* out, size_t size, char letter, int index);
     template <class T> static void ResetItem(T& item);
     // Items are copied into their container so that the item variable keeps its values for
@@ -324,6 +341,8 @@ private:
     bool m_IsChecksumDump = false;
     bool m_WriteFailed = false;
     bool m_LoadFailed = false;
+    uint64_t m_ByteLimit = LOAD_BYTES_MAX;
+    int32_t m_ElementLimit = LOAD_ELEMENTS_MAX;
     // Name index of elements with many children, so that loading a long list stays linear.
     std::unordered_map<const CTextArchiveNode*, std::unordered_map<std::string_view, CTextArchiveNode*>> m_Index;
 };
@@ -367,6 +386,30 @@ template <archive_detail::IntPairLike P> bool CTextArchive::ValueIntXY(P& p, int
     MemberIntD("x", p.x, flags);
     MemberIntD("y", p.y, flags);
     return true;
+}
+
+template <class Begin, class ReadItem>
+bool CTextArchive::LoadContainer(const char* sizeName, int sizeFlags, int flags, int perItem, Begin&& begin,
+                                 ReadItem&& item)
+{
+    if (!m_Current)
+        return false;
+    StepProgress();
+    int32_t count = 0;
+    if (!ReadCount(sizeName, count, sizeFlags, perItem))
+        return HasMember(sizeName) ? false : MissingMember(flags);
+    begin();
+    for (int32_t n = 0; n < count; ++n)
+        if (!item(n))
+            return false;
+    return true;
+}
+
+template <class T> bool CTextArchive::NamedItem(char letter, int32_t n, T& value, int flags)
+{
+    char name[24];
+    ItemName(name, sizeof name, letter, n);
+    return HasMember(name) && Member(name, value, flags);
 }
 
 template <class T> void CTextArchive::ResetItem(T& item)
@@ -488,22 +531,14 @@ template <class L> bool CTextArchive::ListBody(L& list, int flags)
         }
         return true;
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
-    int32_t count = 0;
-    if (!ReadCount("listsize", count, flags, 1))
-        return HasMember("listsize") ? false : MissingMember(flags);
-    list.clear();
     T item{};
-    for (int32_t i = 0; i < count; ++i) {
+    return LoadContainer("listsize", flags, flags, 1, [&] { list.clear(); }, [&](int32_t n) {
         ResetItem(item);
-        ItemName(name, sizeof name, 'i', i);
-        if (!HasMember(name) || !Member(name, item, flags))
+        if (!NamedItem('i', n, item, flags))
             return false;
         list.push_back(Handover(item));
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class L> bool CTextArchive::MemberOwnedList(const char* name, std::unique_ptr<L>& list, int flags)
@@ -518,27 +553,16 @@ template <class L> bool CTextArchive::OwnedListBody(std::unique_ptr<L>& list, in
             return MissingMember(flags);
         return ListBody(*list, flags);
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
+    // An empty element (no "listsize") reads back as none.
     list.reset();
-    if (!HasMember("listsize"))
-        return MissingMember(flags);
-    list = std::make_unique<L>();
-    int32_t count = 0;
-    if (!ReadCount("listsize", count, 0, 1))
-        return false;
-    using T = typename L::value_type;
-    T item{};
-    char name[24];
-    for (int32_t i = 0; i < count; ++i) {
+    typename L::value_type item{};
+    return LoadContainer("listsize", 0, flags, 1, [&] { list = std::make_unique<L>(); }, [&](int32_t n) {
         ResetItem(item);
-        ItemName(name, sizeof name, 'i', i);
-        if (!HasMember(name) || !Member(name, item, flags))
+        if (!NamedItem('i', n, item, flags))
             return false;
         list->push_back(Handover(item));
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class T, class A> bool CTextArchive::MemberArray(const char* name, std::vector<T, A>& array, int flags)
@@ -558,22 +582,14 @@ template <class T, class A> bool CTextArchive::ArrayBody(std::vector<T, A>& arra
         }
         return true;
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
-    int32_t count = 0;
-    if (!ReadCount("arraysize", count, flags, 1))
-        return HasMember("arraysize") ? false : MissingMember(flags);
-    array.clear();
     T item{};
-    for (int32_t i = 0; i < count; ++i) {
+    return LoadContainer("arraysize", flags, flags, 1, [&] { array.clear(); }, [&](int32_t n) {
         ResetItem(item);
-        ItemName(name, sizeof name, 'i', i);
-        if (!HasMember(name) || !Member(name, item, flags))
+        if (!NamedItem('i', n, item, flags))
             return false;
         array.push_back(Handover(item));
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class M> bool CTextArchive::MemberMap(const char* name, M& map, int flags)
@@ -603,25 +619,16 @@ template <class M> bool CTextArchive::MapBody(M& map, int flags)
         }
         return true;
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
-    int32_t count = 0;
-    if (!ReadCount("mapsize", count, flags, 2))
-        return HasMember("mapsize") ? false : MissingMember(flags);
+    // The map is not emptied: entries absent from the file stay.
     int32_t key = 0;
     V value{};
-    for (int32_t n = 0; n < count; ++n) {
+    return LoadContainer("mapsize", flags, flags, 2, [] {}, [&](int32_t n) {
         ResetItem(value);
-        ItemName(name, sizeof name, 'k', n);
-        if (!HasMember(name) || !MemberInt(name, key, flags))
-            return false;
-        ItemName(name, sizeof name, 'v', n);
-        if (!HasMember(name) || !Member(name, value, flags))
+        if (!NamedItem('k', n, key, flags) || !NamedItem('v', n, value, flags))
             return false;
         map[static_cast<K>(key)] = Handover(value);
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class M> bool CTextArchive::MapOfMaps(M& map, int flags)
@@ -643,27 +650,18 @@ template <class M> bool CTextArchive::MapOfMaps(M& map, int flags)
         }
         return true;
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
-    int32_t count = 0;
-    if (!ReadCount("mapsize", count, flags, 1))
-        return HasMember("mapsize") ? false : MissingMember(flags);
-    map.clear();
-    for (int32_t n = 0; n < count; ++n) {
+    return LoadContainer("mapsize", flags, flags, 1, [&] { map.clear(); }, [&](int32_t n) {
+        // Entries without their key are skipped, not the end of the map.
         ItemName(name, sizeof name, 'k', n);
         if (!HasMember(name))
-            continue;
+            return true;
         int32_t key = 0;
         Inner inner{};
-        if (!MemberInt(name, key, flags))
-            return false;
-        ItemName(name, sizeof name, 'v', n);
-        if (!HasMember(name) || !MemberMap(name, inner, flags))
+        if (!NamedItem('k', n, key, flags) || !NamedItem('v', n, inner, flags))
             return false;
         map[static_cast<K>(key)] = std::move(inner);
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class M> bool CTextArchive::MapStringInt(M& map, int flags)
@@ -684,23 +682,12 @@ template <class M> bool CTextArchive::MapStringInt(M& map, int flags)
         }
         return true;
     }
-    if (!m_Current)
-        return false;
-    StepProgress();
-    int32_t count = 0;
-    if (!ReadCount("mapsize", count, flags, 2))
-        return HasMember("mapsize") ? false : MissingMember(flags);
-    map.clear();
     std::string key;
     int32_t value = 0;
-    for (int32_t n = 0; n < count; ++n) {
-        ItemName(name, sizeof name, 'k', n);
-        if (!HasMember(name) || !SerializeString(name, key, flags))
-            return false;
-        ItemName(name, sizeof name, 'v', n);
-        if (!HasMember(name) || !MemberInt(name, value, flags))
+    return LoadContainer("mapsize", flags, flags, 2, [&] { map.clear(); }, [&](int32_t n) {
+        if (!NamedItem('k', n, key, flags) || !NamedItem('v', n, value, flags))
             return false;
         map[key] = value;
-    }
-    return true;
+        return true;
+    });
 }

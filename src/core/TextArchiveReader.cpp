@@ -24,6 +24,12 @@ bool CTextArchiveReader::ReadByte(uint8_t& byte)
             m_StreamEnded = true;
             return false;
         }
+        m_BytesRead += got;
+        if (m_BytesRead > m_ByteLimit) {
+            m_StreamEnded = m_OverLimit = true;
+            m_ReadValid = 0;
+            return false;
+        }
     }
     byte = m_ReadBuffer[m_ReadPos++];
     return true;

@@ -25,6 +25,7 @@ public:
         EndInText,   // the stream ends inside a text (e.g. a final line break)
         EmptyTag,    // "<>"
         TooLong,     // a token longer than TOKEN_MAX
+        TooLarge,    // more input than the byte limit
     };
 
     CTextArchiveReader() = default;
@@ -37,11 +38,16 @@ public:
         m_Stream = stream;
         m_ReadValid = m_ReadPos = 0;
         m_PushedBack = m_StreamEnded = false;
+        m_BytesRead = 0;
+        m_OverLimit = false;
     }
+    // Input beyond this many bytes ends the tokens with TooLarge.
+    void SetByteLimit(uint64_t limit) { m_ByteLimit = limit; }
     // Length of the next token (token points at it, zero-terminated, writable); 0 when there
     // is none, and GetStop tells why.
     int NextToken(char*& token, bool& isTag);
-    EStop GetStop() const { return m_Stop; }
+    // Over the byte limit, the input ended there whatever the last token looked like.
+    EStop GetStop() const { return m_OverLimit ? EStop::TooLarge : m_Stop; }
     int GetTextBufferCount() const { return static_cast<int>(m_TextBuffers.size()); }
 
 private:
@@ -54,6 +60,9 @@ private:
     uint32_t m_ReadPos = 0;
     bool m_PushedBack = false; // the "<" that ended a text starts the next token
     bool m_StreamEnded = false;
+    uint64_t m_BytesRead = 0;
+    uint64_t m_ByteLimit = UINT64_MAX;
+    bool m_OverLimit = false;
     std::string m_Token;
     char* m_Current = nullptr; // current text buffer
     int m_CurrentCapacity = 0;

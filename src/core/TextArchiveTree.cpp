@@ -1,11 +1,22 @@
 #include "core/TextArchiveTree.h"
 
+#include <algorithm>
+
+namespace {
+int NextBlockSize(int capacity)
+{
+    return capacity == 0 ? CTextArchiveTree::FIRST_BLOCK_SIZE
+                         : std::min(capacity * 2, static_cast<int>(CTextArchiveTree::BLOCK_SIZE));
+}
+}  // namespace
+
 CTextArchiveNode* CTextArchiveTree::NewNode()
 {
     if (m_NodesUsed == m_NodeCapacity) {
-        m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * BLOCK_SIZE)));
+        const int size = NextBlockSize(m_NodeCapacity);
+        m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * static_cast<size_t>(size))));
         m_NodesUsed = 0;
-        m_NodeCapacity = BLOCK_SIZE;
+        m_NodeCapacity = size;
     }
     return new (m_NodeBlocks.back().get() + m_NodesUsed++) CTextArchiveNode();
 }
@@ -13,9 +24,10 @@ CTextArchiveNode* CTextArchiveTree::NewNode()
 CTextArchiveLink* CTextArchiveTree::NewLink()
 {
     if (m_LinksUsed == m_LinkCapacity) {
-        m_LinkBlocks.emplace_back(static_cast<CTextArchiveLink*>(::operator new(sizeof(CTextArchiveLink) * BLOCK_SIZE)));
+        const int size = NextBlockSize(m_LinkCapacity);
+        m_LinkBlocks.emplace_back(static_cast<CTextArchiveLink*>(::operator new(sizeof(CTextArchiveLink) * static_cast<size_t>(size))));
         m_LinksUsed = 0;
-        m_LinkCapacity = BLOCK_SIZE;
+        m_LinkCapacity = size;
     }
     return new (m_LinkBlocks.back().get() + m_LinksUsed++) CTextArchiveLink();
 }

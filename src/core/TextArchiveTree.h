@@ -11,6 +11,9 @@
 class CTextArchiveTree {
 public:
     static constexpr int BLOCK_SIZE = 10000;
+    // The first blocks are smaller and double up to BLOCK_SIZE, so that the many small loads
+    // (settings, profiles, dumps) do not pay for a savegame's block.
+    static constexpr int FIRST_BLOCK_SIZE = 64;
 
     CTextArchiveTree() = default;
     CTextArchiveTree(const CTextArchiveTree&) = delete;

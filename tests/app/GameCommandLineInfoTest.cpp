@@ -105,3 +105,38 @@ TEST(CommandLine, IniReadsAKeywordFileAndSavesThere)
     EXPECT_NE(folder.Read("old.ini").find("<ScreenXSize>800</>"), std::string::npos);
     EXPECT_EQ(folder.Read("Engine.ini").find("<ScreenXSize>800</>"), std::string::npos);
 }
+
+TEST(CommandLine, IniWritesBackOnlyToSettingsOrANewFile)
+{
+    const struct {
+        const char* what;
+        const char* content; // nullptr: no such file
+        bool written;
+        int screenX;
+    } cases[] = {
+        {"keyword file", "SCREEN_XSIZE 800\n", true, 800},
+        {"new format", "<InitFile><ScreenXSize>640</></>", true, 640},
+        {"no file yet", nullptr, true, 1024},
+        {"a text file", "Liebe Gr\xFC\xDF" "e\nund so weiter\n", false, 1024},
+        {"binary", "\x7f" "ELF\x02\x01\x01", false, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        if (c.content)
+            folder.Write("other.ini", c.content);
+        {
+            CSettings s;
+            ASSERT_TRUE(s.Load("Engine.ini"));
+            Parse(s, {"-ini", "other.ini"});
+            EXPECT_EQ(s.ScreenXSize, c.screenX);
+        }
+        const std::string after = folder.Read("other.ini");
+        if (c.written) {
+            EXPECT_EQ(after.rfind("<InitFile>", 0), 0u);
+            EXPECT_NE(after.find("<ScreenXSize>" + std::to_string(c.screenX) + "</>"), std::string::npos);
+        } else {
+            EXPECT_EQ(after, c.content);
+        }
+    }
+}

@@ -56,17 +56,26 @@ TEST_F(MessagePumpTest, CharacterTravelsWithItsKeyDown)
     EXPECT_EQ(keys[2].wParam, (uint32_t)VK_SNAPSHOT);
 }
 
-TEST_F(MessagePumpTest, KeyWithoutTranslationGetsNoCharacter)
+TEST_F(MessagePumpTest, UntranslatedKeyPassesAWaitingCharacterOn)
 {
+    // The character waiting behind VK_OEM_5 reaches the input engine with it.
     Post(WM_KEYDOWN, VK_OEM_5);
-    Post(WM_CHAR, '\\');
+    Post(WM_CHAR, '^');
     Post(WM_KEYDOWN, 'B');
     Post(WM_CHAR, 'b');
+    // Without one waiting it gets none, and the next key keeps its own.
+    Post(WM_KEYDOWN, VK_OEM_5);
+    Post(WM_KEYDOWN, 'C');
+    Post(WM_CHAR, 'c');
     Pump();
-    ASSERT_EQ(keys.size(), 2u);
+    ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].wParam, (uint32_t)VK_OEM_5);
-    EXPECT_EQ(keys[0].character, 0);
+    EXPECT_EQ(keys[0].character, '^');
     EXPECT_EQ(keys[1].character, 'b');
+    EXPECT_EQ(keys[2].wParam, (uint32_t)VK_OEM_5);
+    EXPECT_EQ(keys[2].character, 0);
+    EXPECT_EQ(keys[3].character, 'c');
+    EXPECT_EQ(dispatched, (std::vector<uint32_t>{WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN}));
 }
 
 TEST_F(MessagePumpTest, MessageReadAheadIsNotLost)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "TestFolder.h"
 #include "app/Settings.h"
 #include "core/Logger.h"
@@ -207,6 +210,70 @@ TEST(Settings, FileThatCannotBeWrittenFailsTheLoad)
     CSettings s;
     EXPECT_FALSE(s.Load("notafolder/Engine.ini"));
     EXPECT_EQ(s.Loaded, 0);
+}
+
+TEST(Settings, TruncatedFileKeepsWhatWasRead)
+{
+    ScratchFolder folder;
+    folder.Write("Engine.ini", "<InitFile><ScreenXSize>800</><ScreenYSize>600</><GameSpeed>2");
+    LogCapture log;
+    {
+        CSettings s;
+        ASSERT_TRUE(s.Load("Engine.ini"));
+        EXPECT_EQ(s.Loaded, 1);
+        EXPECT_EQ(s.ScreenXSize, 800);
+        EXPECT_EQ(s.ScreenYSize, 600);
+    }
+    EXPECT_NE(log.lines.find("besch\xE4" "digt"), std::string::npos) << log.lines;
+    const std::string text = folder.Read("Engine.ini");
+    EXPECT_NE(text.find("<ScreenXSize>800</>"), std::string::npos);
+    EXPECT_NE(text.find("<ScreenYSize>600</>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Engine.ini.bad"));
+}
+
+TEST(Settings, UnreadableFileIsKeptBesideTheNewOne)
+{
+    const struct {
+        const char* what;
+        std::string content;
+        bool readable;
+    } cases[] = {
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+        {"plain text", "Dies ist kein Einstellungsfile.\n", true},
+        {"no permission", "SCREEN_XSIZE 800\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.readable && geteuid() == 0)
+            continue; // root reads every file
+        ScratchFolder folder;
+        folder.Write("Engine.ini", c.content);
+        if (!c.readable)
+            std::filesystem::permissions(folder.Path() + "/Engine.ini", std::filesystem::perms::none);
+        LogCapture log;
+        {
+            CSettings s;
+            ASSERT_TRUE(s.Load("Engine.ini"));
+            EXPECT_EQ(s.ScreenXSize, 1024);
+        }
+        EXPECT_NE(log.lines.find("Engine.ini.bad"), std::string::npos) << log.lines;
+        if (!c.readable)
+            std::filesystem::permissions(folder.Path() + "/Engine.ini.bad", std::filesystem::perms::owner_all);
+        EXPECT_EQ(folder.Read("Engine.ini.bad"), c.content);
+        EXPECT_EQ(folder.Read("Engine.ini").rfind("<InitFile>", 0), 0u);
+    }
+}
+
+TEST(Settings, KeywordFileIsImportedWithoutKeepingIt)
+{
+    ScratchFolder folder;
+    folder.Write("Engine.ini", "SCREEN_XSIZE 800\n");
+    {
+        CSettings s;
+        ASSERT_TRUE(s.Load("Engine.ini"));
+        EXPECT_EQ(s.ScreenXSize, 800);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Engine.ini.bad"));
 }
 
 TEST(Settings, LongNameKeepsItsTerminator)

@@ -127,9 +127,10 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     std::string log = FindLog(m_Folder);
     ASSERT_FALSE(log.empty()) << "no log file written";
     EXPECT_NE(log.find("Logdatei vom "), std::string::npos);
-    EXPECT_NE(log.find("EndMainControl wurde ausgef\xFChrt"), std::string::npos);
+    // The log file is UTF-8.
+    EXPECT_NE(log.find("EndMainControl wurde ausgef\xC3\xBChrt"), std::string::npos);
     std::smatch m;
-    std::regex pace("Hauptschleife beendet: ([0-9]+) Durchl\xE4ufe in ([0-9.]+) s \\(([0-9.]+) pro Sekunde, ([0-9.]+) ms Arbeit");
+    std::regex pace("Hauptschleife beendet: ([0-9]+) Durchl\xC3\xA4ufe in ([0-9.]+) s \\(([0-9.]+) pro Sekunde, ([0-9.]+) ms Arbeit");
     ASSERT_TRUE(std::regex_search(log, m, pace)) << log;
     // The pass after the last counted one takes the close request.
     EXPECT_EQ(std::stoi(m[1]), frames + 1);
@@ -170,6 +171,24 @@ TEST_F(ShellEndToEnd, SettingsThatCannotBeWrittenEndTheStartWithAnError)
     int code = WaitForExit(game, std::chrono::seconds(60));
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1);
+}
+
+TEST_F(ShellEndToEnd, ArchiveOfAnotherVersionIsLoggedFromTheFirstStep)
+{
+    // Refused before the settings are read, so before the log mode is known: the lines kept
+    // since the first step still reach a log file.
+    std::string archive = "Resource File V0.9";
+    archive.resize(300, '\0');
+    m_Folder.Write("kvt0.qma", archive);
+    pid_t game = StartGame(m_Folder.Path(), 30);
+    ASSERT_GT(game, 0);
+    EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 2);
+    const std::string log = FindLog(m_Folder);
+    ASSERT_FALSE(log.empty()) << "no log file written";
+    EXPECT_EQ(log.find("INFO   :Logdatei vom "), 0u) << log;
+    EXPECT_NE(log.find("kvt0.qma"), std::string::npos) << log;
+    EXPECT_NE(log.find("Falsche QMA-Versionen gefunden"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(fs::path(m_Folder.Path()) / "Engine.ini"));
 }
 
 TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)

@@ -114,15 +114,23 @@ TEST(ArchiveContainerTest, OptionalSizeMissingLeavesContainersAlone)
     EXPECT_EQ(map, (std::map<int32_t, int32_t>{{4, 5}}));
 }
 
-TEST(ArchiveContainerTest, DamagedCountsAreRefusedWithALogLine)
+TEST(ArchiveContainerTest, DamagedCountsAreReportedWithALogLine)
 {
-    const char* sizes[] = {"-1", "-2147483648", "2147483647", "1000000", "12"};
-    for (const char* size : sizes) {
-        SCOPED_TRACE(size);
+    // Negative sizes are refused and leave the containers alone; sizes beyond the element's
+    // children load the items that are there.
+    const struct {
+        const char* size;
+        bool itemsLoaded;
+    } cases[] = {
+        {"-1", false}, {"-2147483648", false}, {"2147483647", true}, {"1000000", true}, {"12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string size = c.size;
         const std::string items = "<i0000>1</><i0001>2</>";
-        LoadedArchive in(std::string("<l><listsize>") + size + "</>" + items + "</><a><arraysize>" + size + "</>" +
-                         items + "</><m><mapsize>" + size + "</><k0000>1</><v0000>2</></><o><listsize>" + size +
-                         "</>" + items + "</><mm><mapsize>" + size + "</><k0000>1</><v0000></></>");
+        LoadedArchive in("<l><listsize>" + size + "</>" + items + "</><a><arraysize>" + size + "</>" + items +
+                         "</><m><mapsize>" + size + "</><k0000>1</><v0000>2</></><o><listsize>" + size + "</>" +
+                         items + "</><mm><mapsize>" + size + "</><k0000>1</><v0000></></>");
         ASSERT_TRUE(in.attached);
         LogCapture log;
         std::list<int32_t> list{7};
@@ -135,14 +143,23 @@ TEST(ArchiveContainerTest, DamagedCountsAreRefusedWithALogLine)
         in.archive.MemberMap("m", map, 0);
         in.archive.MemberOwnedList("o", owned, 0);
         ASSERT_TRUE(in.archive.BeginSection("mm", 0));
-        EXPECT_FALSE(in.archive.MapOfMaps(maps, 0));
+        // Keys that are missing are skipped, so only a refused size fails the map of maps.
+        EXPECT_EQ(in.archive.MapOfMaps(maps, 0), c.itemsLoaded);
         in.archive.EndSection("mm");
-        EXPECT_EQ(list, std::list<int32_t>{7});
-        EXPECT_EQ(array, std::vector<int32_t>{7});
-        EXPECT_EQ(map, (std::map<int32_t, int32_t>{{7, 7}}));
-        EXPECT_EQ(maps.size(), 1u);
-        ASSERT_NE(owned, nullptr);
-        EXPECT_TRUE(owned->empty());
+        if (c.itemsLoaded) {
+            EXPECT_EQ(list, (std::list<int32_t>{1, 2}));
+            EXPECT_EQ(array, (std::vector<int32_t>{1, 2}));
+            EXPECT_EQ(map, (std::map<int32_t, int32_t>{{1, 2}, {7, 7}}));
+            ASSERT_NE(owned, nullptr);
+            EXPECT_EQ(*owned, (std::list<int32_t>{1, 2}));
+            EXPECT_EQ(maps, (std::map<int32_t, std::map<int32_t, int32_t>>{{1, {}}}));
+        } else {
+            EXPECT_EQ(list, std::list<int32_t>{7});
+            EXPECT_EQ(array, std::vector<int32_t>{7});
+            EXPECT_EQ(map, (std::map<int32_t, int32_t>{{7, 7}}));
+            EXPECT_EQ(owned, nullptr);
+            EXPECT_EQ(maps.size(), 1u);
+        }
         EXPECT_EQ(log.lines.size(), 5u);
         EXPECT_TRUE(in.archive.HasLoadFailed());
     }

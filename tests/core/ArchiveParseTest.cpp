@@ -1,10 +1,12 @@
 #include "ArchiveTestUtil.h"
 
+#include "core/CompressedFile.h"
+
 #include <gtest/gtest.h>
 
 struct ParseCase {
     std::string input;
-    bool ok;
+    bool sound; // false: the damage is reported
     std::string tree;
 };
 
@@ -22,7 +24,7 @@ TEST(ArchiveParseTest, TreesFromText)
         {"just text", true, ""},
         {std::string("<a>1</>\0<b>2</>", 15), true, "a=1"},
         {std::string("<a>1\0tail</>", 12), true, "a=tail"},
-        // Damaged input: the load fails, what was read stays in the tree.
+        // Damaged input: what was read stays in the tree, the damage is reported.
         {"<a><b>1</>", false, "a{b=1}"},
         {"<a><b>1</></>trailing<c>", false, "a{b=1},c"},
         {"<a>1</><>", false, "a=1"},
@@ -37,11 +39,11 @@ TEST(ArchiveParseTest, TreesFromText)
         SCOPED_TRACE(testing::PrintToString(c.input));
         LogCapture log;
         LoadedArchive in(c.input);
-        EXPECT_EQ(in.attached, c.ok);
-        EXPECT_EQ(in.archive.HasLoadFailed(), !c.ok);
+        EXPECT_TRUE(in.attached);
+        EXPECT_EQ(in.archive.HasLoadFailed(), !c.sound);
         EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
-        // Every refused file says so in the log.
-        EXPECT_EQ(!log.lines.empty(), !c.ok);
+        // Every damaged file says so in the log.
+        EXPECT_EQ(!log.lines.empty(), !c.sound);
     }
 }
 
@@ -81,15 +83,93 @@ TEST(ArchiveParseTest, LongTokensAreKeptWholeUpToTheLimit)
     }
 }
 
-TEST(ArchiveParseTest, OverlongTokensFailTheLoad)
+TEST(ArchiveParseTest, OverlongTokensEndTheLoadAsDamage)
 {
     const std::string big(CTextArchiveReader::TOKEN_MAX + 1, 'q');
-    for (const std::string& text : {"<a>" + big + "</>", "<" + big + ">1</>", "<a>1</><" + big}) {
+    const struct {
+        std::string text;
+        const char* tree;
+    } cases[] = {
+        {"<a>" + big + "</>", "a"},
+        {"<" + big + ">1</>", ""},
+        {"<a>1</><" + big, "a=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tree);
         LogCapture log;
-        LoadedArchive in(text);
-        EXPECT_FALSE(in.attached);
+        LoadedArchive in(c.text);
+        EXPECT_TRUE(in.attached);
+        EXPECT_TRUE(in.archive.HasLoadFailed());
+        EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
         EXPECT_TRUE(log.Contains("65535")) << (log.lines.empty() ? "" : log.lines[0].text);
     }
+}
+
+TEST(ArchiveParseTest, LoadsOverTheLimitsAreRefused)
+{
+    // Twenty elements, more than one read's worth of bytes.
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "<e>" + std::string(300, 'x') + "</>";
+    const uint64_t size = text.size();
+    const std::string oneShort = std::to_string(size - 1) + " Bytes";
+    const struct {
+        const char* what;
+        uint64_t bytes;
+        int32_t elements;
+        bool attached;
+        const char* logged;
+    } cases[] = {
+        {"both limits just met", size, 20, true, nullptr},
+        {"one byte too many", size - 1, 20, false, oneShort.c_str()},
+        {"one element too many", size, 19, false, "19 Elemente"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        CMemFile file(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+        CTextArchive archive;
+        archive.SetLoadLimits(c.bytes, c.elements);
+        EXPECT_EQ(archive.Attach(&file, true), c.attached);
+        EXPECT_EQ(archive.HasLoadFailed(), !c.attached);
+        if (c.logged)
+            EXPECT_TRUE(log.Contains(c.logged)) << (log.lines.empty() ? "" : log.lines[0].text);
+        else
+            EXPECT_TRUE(log.lines.empty());
+    }
+    // The default limits hold a large savegame.
+    EXPECT_GE(CTextArchive::LOAD_BYTES_MAX, 64ull << 20);
+    EXPECT_GE(CTextArchive::LOAD_ELEMENTS_MAX, 1000000);
+}
+
+TEST(ArchiveParseTest, CompressedStreamOfEndlessElementsIsRefusedAtTheLimit)
+{
+    // A few megabytes of "ZZZZ" stream that would open millions of nested elements.
+    const uint32_t elements = static_cast<uint32_t>(CTextArchive::LOAD_ELEMENTS_MAX) + 1000;
+    CMemFile packed;
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(packed, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite, "bomb"));
+        const std::string piece = [] {
+            std::string p;
+            for (int i = 0; i < 4096; ++i)
+                p += "<a>";
+            return p;
+        }();
+        for (uint32_t n = 0; n < elements; n += 4096)
+            ASSERT_TRUE(file.Write(piece.data(), static_cast<uint32_t>(piece.size())));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_LT(packed.GetLength(), 1 << 20);
+    CMemFile view(packed.GetData(), static_cast<uint32_t>(packed.GetLength()));
+    CCompressedFile stream;
+    ASSERT_TRUE(stream.OpenOn(view, 0, "bomb"));
+    LogCapture log;
+    CTextArchive archive;
+    EXPECT_FALSE(archive.Attach(&stream, true));
+    EXPECT_TRUE(archive.HasLoadFailed());
+    EXPECT_EQ(archive.GetElementCount(), CTextArchive::LOAD_ELEMENTS_MAX);
+    EXPECT_TRUE(log.Contains("Elemente"));
 }
 
 TEST(ArchiveParseTest, ElementsBeyondOneBlockStayValid)

@@ -333,7 +333,7 @@ TEST(ArchiveRoundTripTest, DerivedClassesSaveTheirBase)
               "<o><m_Name>n</><m_Position><x>0.000000</><y>0.000000</><z>0.000000</></><m_BaseValue>3</></>");
 }
 
-TEST(ArchiveRoundTripTest, EveryCutOfASaveIsRefusedOrReadsSafely)
+TEST(ArchiveRoundTripTest, EveryCutOfASaveIsReportedAndReadsSafely)
 {
     Everything original;
     original.Fill();
@@ -341,8 +341,9 @@ TEST(ArchiveRoundTripTest, EveryCutOfASaveIsRefusedOrReadsSafely)
     LogCapture log;
     for (size_t cut = 0; cut < text.size(); cut += 7) {
         LoadedArchive in(text.substr(0, cut));
+        EXPECT_TRUE(in.attached) << cut;
         // A cut inside the root element always leaves it open.
-        EXPECT_EQ(in.attached, cut == 0) << cut;
+        EXPECT_EQ(in.archive.HasLoadFailed(), cut != 0) << cut;
         Everything loaded;
         in.archive.MemberObject("root", loaded, 0);
     }

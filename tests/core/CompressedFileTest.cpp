@@ -2,6 +2,7 @@
 
 #include "core/ChecksumFile.h"
 #include "core/CompressedFile.h"
+#include "core/MemFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -216,6 +217,16 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
              for (size_t i = 8; i < b.size(); ++i)
                  b[i] = static_cast<uint8_t>(i * 131 + 7);
          }, "beschädigt"},
+        {"finished stream shorter than its header", [&text](Bytes& b) {
+             // A stream with its final block, which inflate ends in the same call as the data.
+             Bytes packed(compressBound(static_cast<uLong>(text.size())));
+             uLongf packedSize = static_cast<uLongf>(packed.size());
+             ASSERT_EQ(compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+                                 static_cast<uLong>(text.size() / 100), 9), Z_OK);
+             b.resize(8);
+             b.insert(b.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+             SetHeaderLength(b, static_cast<uint32_t>(text.size()));
+         }, "kürzer"},
         {"flipped bits in the middle", [](Bytes& b) {
              for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i)
                  b[i] ^= 0xA5;
@@ -238,6 +249,35 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
         if (std::string(c.what) != "garbage after the header" && std::string(c.what) != "flipped bits in the middle") {
             EXPECT_EQ(out, text.substr(0, out.size()));
         }
+    }
+}
+
+TEST_F(CompressedFileTest, StreamOverAMemoryFileMatchesTheDiskFile)
+{
+    const std::string text = SavegameText(300000);
+    const std::string disk = Path("disk.sav").string();
+    WriteCompressed(disk, text, 1000);
+    CMemFile memory;
+    {
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(memory, WRITE_COMPRESSED, "memory"));
+        for (size_t at = 0; at < text.size(); at += 1000)
+            ASSERT_TRUE(file.Write(text.data() + at, static_cast<uint32_t>(std::min<size_t>(1000, text.size() - at))));
+        ASSERT_TRUE(file.Close());
+    }
+    const Bytes written = ReadFileBytes(disk);
+    ASSERT_EQ(static_cast<size_t>(memory.GetLength()), written.size());
+    EXPECT_EQ(memcmp(memory.GetData(), written.data(), written.size()), 0);
+
+    // Read back, compressed and plain, from a view of the bytes.
+    for (const Bytes& bytes : {written, ToBytes("plain text")}) {
+        CMemFile view(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(view, 0, "view"));
+        std::string out(bytes.size() == written.size() ? text.size() + 10 : 20, '\0');
+        out.resize(file.Read(out.data(), static_cast<uint32_t>(out.size())));
+        EXPECT_EQ(out, bytes.size() == written.size() ? text : std::string("plain text"));
+        EXPECT_TRUE(file.Close());
     }
 }
 

@@ -185,6 +185,13 @@ TEST(FixedLength, LengthOfAVector)
         {"(4095, 0) small branch", FixedLength2D(4095, 0), 4095},
         {"(4096, 4095) large branch", FixedLength2D(4096, 4095), FixedMul(g_FixedLengthTable[4095], 4096)},
         {"(100.0, 1)", FixedLength2D(IntToFixed(100), 1), IntToFixed(100)},
+        // The 32-bit product wraps, so the result is the longer side.
+        {"(INT32_MAX, INT32_MAX) saturates", FixedLength2D(INT32_MAX, INT32_MAX), INT32_MAX},
+        {"(INT32_MAX, -INT32_MAX) saturates", FixedLength2D(INT32_MAX, -INT32_MAX), INT32_MAX},
+        {"(1.5 * 2^30, 1.5 * 2^30) saturates", FixedLength2D(3 << 29, 3 << 29), 3 << 29},
+        {"(2^30, 2^30) fits", FixedLength2D(1 << 30, 1 << 30), FixedMul(g_FixedLengthTable[4096], 1 << 30)},
+        {"(2^29, 2^29) fits", FixedLength2D(1 << 29, 1 << 29), FixedMul(g_FixedLengthTable[4096], 1 << 29)},
+        {"(INT32_MIN, 0) largest length", FixedLength2D(INT32_MIN, 0), INT32_MAX},
     });
 }
 

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +163,106 @@ TEST_F(LoggerTest, FailedCreationIsNotRetried)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "missing" / "deeper"),
                             std::filesystem::directory_iterator()),
               0);
+}
+
+TEST_F(LoggerTest, ListenerRemovedWhileAnotherThreadLogsIsNeverCalledAgain)
+{
+    // A listener that is still being called after RemoveListener returned would be used
+    // after its owner freed it; each listener notes such calls instead of being freed.
+    struct Watched : CLogListener {
+        std::atomic<bool> removed{false};
+        std::atomic<int>* lateCalls = nullptr;
+        void OnLogMessage(const char*, int, int, int) override
+        {
+            for (int i = 0; i < 3; ++i)
+                std::this_thread::yield();
+            if (removed)
+                ++*lateCalls;
+        }
+    };
+    log.SetOutputFlags(LOGOUT_LISTENERS, 0);
+    std::atomic<int> lateCalls{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop)
+            log.Info("Zeile\n");
+    });
+    std::vector<std::unique_ptr<Watched>> listeners;
+    for (int i = 0; i < 3000; ++i) {
+        listeners.push_back(std::make_unique<Watched>());
+        Watched& listener = *listeners.back();
+        listener.lateCalls = &lateCalls;
+        log.AddListener(&listener);
+        std::this_thread::yield();
+        log.RemoveListener(&listener);
+        listener.removed = true;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(lateCalls.load(), 0);
+}
+
+TEST_F(LoggerTest, FileIsUtf8AndListenersGetTheProgramsText)
+{
+    RecordingListener listener;
+    log.AddListener(&listener);
+    log.SetOutputFlags(LOGOUT_LISTENERS | LOGOUT_FILE, 0);
+    // Windows-1252: umlauts and sharp s as Latin-1, the euro sign and a dash from 0x80..0x9F.
+    log.Warning("Gr\xF6\xDF" "e \xFC" "ber \x80 \x96 %s\n", "\xC4");
+    ASSERT_EQ(listener.lines.size(), 1u);
+    EXPECT_EQ(listener.lines[0].text, "Gr\xF6\xDF" "e \xFC" "ber \x80 \x96 \xC4\n");
+    EXPECT_EQ(ReadFile(log.GetLogFileName()),
+              "WARNING:Gr\xC3\xB6\xC3\x9F" "e \xC3\xBC" "ber \xE2\x82\xAC \xE2\x80\x93 \xC3\x84\r\n");
+    log.RemoveListener(&listener);
+}
+
+TEST_F(LoggerTest, StartupLinesAreKeptUntilTheFileIsWanted)
+{
+    // Switched on later: the kept lines come first in the file.
+    log.SetOutputFlags(LOGOUT_BUFFER, 0);
+    log.Info("eins\n");
+    log.Warning("zwei\n");
+    EXPECT_EQ(FileCount(), 0u);
+    log.SetOutputFlags(LOGOUT_FILE, LOGOUT_BUFFER);
+    log.Info("drei\n");
+    log.EndStartupBuffer(false);
+    EXPECT_EQ(ReadFile(log.GetLogFileName()), "INFO   :eins\r\nWARNING:zwei\r\nINFO   :drei\r\n");
+}
+
+TEST_F(LoggerTest, StartupLinesWithoutTheFileAreKeptOnlyWhenSomethingWentWrong)
+{
+    const struct {
+        const char* what;
+        int level;
+        bool always;
+        bool written;
+    } cases[] = {
+        {"only information, log off", LOG_INFO, false, false},
+        {"a warning, log off", LOG_WARNING, false, true},
+        {"an error, log off", LOG_ERROR, false, true},
+        {"start-up failed", LOG_INFO, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.CloseLogFile();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        log.SetOutputFlags(LOGOUT_BUFFER, ~0u);
+        log.Info("Start\n");
+        if (c.level == LOG_WARNING)
+            log.Warning("Archiv besch\xE4" "digt\n");
+        else if (c.level == LOG_ERROR)
+            log.Error("kein Archiv\n");
+        log.SetOutputFlags(0, LOGOUT_BUFFER | LOGOUT_FILE);
+        log.EndStartupBuffer(c.always);
+        log.SetOutputFlags(LOGOUT_LISTENERS, ~0u);
+        log.Info("danach\n"); // the file stays off
+        EXPECT_EQ(FileCount(), c.written ? 1u : 0u);
+        if (c.written) {
+            EXPECT_EQ(ReadFile(log.GetLogFileName()).rfind("INFO   :Start\r\n", 0), 0u);
+            EXPECT_EQ(ReadFile(log.GetLogFileName()).find("danach"), std::string::npos);
+        }
+    }
 }
 
 TEST(Stopwatch, StatisticsFollowEachInterval)

@@ -219,6 +219,14 @@ TEST_F(ResourceArchiveTest, NewerLooseFileWinsOverItsEntry)
     WriteFileBytes(folder.parent_path() / "korvanth_outside.txt", ToBytes("outside"));
     EXPECT_EQ(Open("../korvanth_outside.txt"), ToBytes("<missing>"));
     EXPECT_FALSE(FileExists("../korvanth_outside.txt"));
+    // Nor does an absolute name, however many slashes lead it.
+    const std::string outside = (folder.parent_path() / "korvanth_outside.txt").string();
+    for (const std::string& request : {outside, "/" + outside, "//" + outside, ".//" + outside, "\\\\" + outside}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(Open(request), ToBytes("<missing>"));
+        EXPECT_FALSE(FileExists(request));
+        EXPECT_FALSE(LocateFile(request, container, offset, size));
+    }
     std::filesystem::remove(folder.parent_path() / "korvanth_outside.txt");
 }
 

@@ -11,6 +11,9 @@
 #include "core/ResourceArchive.h"
 #include "core/ResourceArchiveWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +25,8 @@
 namespace {
 
 struct StderrListener : CLogListener {
-    void OnLogMessage(const char* text, int, int, int) override { fputs(text, stderr); }
+    // The program's text is Windows-1252; the terminal reads UTF-8.
+    void OnLogMessage(const char* text, int, int, int) override { fputs(CLogger::ToUtf8(text).c_str(), stderr); }
 };
 
 int Usage()
@@ -114,12 +118,41 @@ int Check(const std::string& archive, const std::string& folder)
     return bad == 0 ? 0 : 1;
 }
 
+// Makes the folders of a relative entry name below root, refusing links and non-folders on
+// the way: an extracted entry must land below root, whatever the target folder holds.
+bool PrepareFolders(const std::filesystem::path& root, const std::string& fsName)
+{
+    std::filesystem::path at = root;
+    const std::filesystem::path relative(fsName);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (std::next(part) == relative.end())
+            break;
+        at /= *part;
+        struct stat st;
+        if (lstat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                fprintf(stderr, "qmapack: %s ist kein Ordner (oder ein Link), %s übergangen\n", at.c_str(),
+                        fsName.c_str());
+                return false;
+            }
+        } else if (mkdir(at.c_str(), 0777) != 0) {
+            fprintf(stderr, "qmapack: Ordner %s nicht anlegbar\n", at.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int Extract(const std::string& archive, const std::string& folder)
 {
     CFile file;
     std::vector<ResourceArchiveEntry> entries;
     if (!ReadArchive(archive, file, entries))
         return 1;
+    std::string gameFolder;
+    GameNameFromFs(folder, gameFolder);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
     int bad = 0;
     for (const ResourceArchiveEntry& e : entries) {
         if (!IsSafeRelativeName(e.name)) {
@@ -133,20 +166,28 @@ int Extract(const std::string& archive, const std::string& folder)
             ++bad;
             continue;
         }
-        const std::filesystem::path target = std::filesystem::path(folder) / FsNameFromGame(e.name);
-        std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.get()), size);
-        out.close();
-        if (!out) {
+        const std::string fsName = FsNameFromGame(e.name);
+        const std::filesystem::path target = std::filesystem::path(folder) / fsName;
+        if (!PrepareFolders(folder, fsName)) {
+            ++bad;
+            continue;
+        }
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fprintf(stderr, "qmapack: %s ist keine Datei (oder ein Link), übergangen\n", target.c_str());
+            ++bad;
+            continue;
+        }
+        // Written like the game writes: a fresh temporary file, swapped in when complete.
+        CFile out;
+        if (!out.Open(gameFolder + "/" + e.name, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary) ||
+            !out.Write(data.get(), static_cast<uint32_t>(size)) || !out.Close()) {
             fprintf(stderr, "qmapack: %s nicht schreibbar\n", target.c_str());
             ++bad;
             continue;
         }
-        std::filesystem::last_write_time(
-            target,
-            std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(e.time)), ec);
+        const struct timespec times[2] = {{e.time, 0}, {e.time, 0}};
+        utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     return bad == 0 ? 0 : 1;
 }

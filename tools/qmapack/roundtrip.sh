@@ -19,4 +19,18 @@ for mode in "" --store; do
   "$TOOL" extract "$WORK/kvt0.qma" "$WORK/out"
   diff -r "$WORK/src" "$WORK/out"
 done
+# Links in the target folder are never followed: neither a linked folder nor a linked file
+# is written through, and both are reported.
+rm -rf "$WORK/out" "$WORK/outside"
+mkdir -p "$WORK/out" "$WORK/outside/gfx"
+printf 'unberührt' > "$WORK/outside/victim"
+ln -s "$WORK/outside" "$WORK/out/data"
+ln -s "$WORK/outside/victim" "$WORK/out/empty.txt"
+if "$TOOL" extract "$WORK/kvt0.qma" "$WORK/out" 2> "$WORK/extract.err"; then
+  echo "extract through links reported success"; exit 1
+fi
+grep -q "Link" "$WORK/extract.err"
+[ "$(cat "$WORK/outside/victim")" = "unberührt" ]
+[ -z "$(ls -A "$WORK/outside/gfx")" ] && [ ! -e "$WORK/outside/noise.bin" ]
+cmp "$WORK/src/menü/dialogs.map" "$WORK/out/menü/dialogs.map"
 echo roundtrip ok
