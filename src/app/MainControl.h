@@ -11,6 +11,7 @@
 
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
+#include "net/NetComSink.h"
 #include "script/Campaign.h"
 #include "world/LevelLists.h"
 #include "world/RandomMapTypes.h"
@@ -35,6 +36,86 @@ enum EMainControlState : uint32_t {
     MCSTATE_VIDEO = 0x40,
 };
 
+// Requests of the application message queues (ProcessMessage). Ids below 3, 17 and above 58
+// do nothing.
+enum EMainControlMessage : int32_t {
+    MCMSG_CLOSE_DIALOG = 3,          // dialog name; waits for a running transition
+    MCMSG_CLOSE_DIALOG_NOW = 4,      // dialog name
+    MCMSG_OPEN_DIALOG = 5,           // dialog name; waits for a running transition
+    MCMSG_OPEN_DIALOG_NOW = 6,       // dialog name
+    MCMSG_JOIN_GAME = 7,
+    MCMSG_HOST_GAME = 8,
+    MCMSG_LEAVE_SESSION = 9,
+    MCMSG_LOAD_SAVEGAME = 10,
+    MCMSG_SAVE_GAME = 11,
+    MCMSG_START_NEXT_LEVEL = 12,
+    MCMSG_CLOSE_SESSION_AND_START = 13,
+    MCMSG_GAME_STATISTICS = 14,
+    MCMSG_HIDE_INGAME_OPTIONS = 15,
+    MCMSG_HIDE_QUEST_MENU = 16,
+    MCMSG_HOST_MULTIPLAYER_SAVEGAME = 18,
+    MCMSG_CLOSE_OPTIONS_PAGE2 = 19,
+    MCMSG_START_CLIENTS = 20,
+    MCMSG_WAIT_FOR_DIALOGS = 21,
+    MCMSG_CLOSE_GAME_END_PAGE = 22,
+    MCMSG_LOBBY_OPENING = 23,
+    MCMSG_CLOSE_LAN_DIALOGS = 24,
+    MCMSG_PLAY_RECORDING = 25,
+    MCMSG_SKIP_FRAME = 26,
+    MCMSG_INTRO = 27,                // intro number
+    MCMSG_LEVEL_FINISHED = 28,
+    MCMSG_PLAY_VIDEO = 29,           // video name (not used)
+    MCMSG_CHECKSUM_DUMP = 30,
+    MCMSG_RESTART_LEVEL = 31,
+    MCMSG_DEACTIVATE_GAME = 32,
+    MCMSG_ACTIVATE_LEVEL = 33,       // level name
+    MCMSG_PLACE_WINDOW = 34,
+    MCMSG_START_GAME = 35,
+    MCMSG_VIDEO_ENDED = 36,
+    MCMSG_QUIT = 37,
+    MCMSG_SEND_SAVE_COMMAND = 38,
+    MCMSG_GAME_END_STATUS = 39,      // player, status: resumes a paused game, posts the command
+    MCMSG_LEAVE_VIDEO_CONTINUE = 40,
+    MCMSG_DELETE_PROFILE = 41,       // profile index
+    MCMSG_DELETE_SAVEGAME = 42,      // dialog name
+    MCMSG_ENTER_VIDEO_MODE = 43,
+    MCMSG_LEAVE_VIDEO_MODE = 44,
+    MCMSG_BACK_TO_START = 45,
+    MCMSG_REPLACE_PLAYER_NET_ID = 46, // old slot id, new slot id
+    MCMSG_HOST_MIGRATED = 47,        // new host id
+    MCMSG_WAIT_SECONDS = 48,         // seconds
+    MCMSG_KI_ON_NEW_HOST = 49,
+    MCMSG_RESET_KEYS = 50,
+    MCMSG_ACTIVATE = 51,             // 1 paused, 0 resumed
+    MCMSG_CLOSE_ALL_DIALOGS = 52,
+    MCMSG_SEND_LOBBY_PLAYER = 53,    // netcom id, receiver
+    MCMSG_RELAUNCH_LOBBY = 54,
+    MCMSG_LEAVE_MENU_STATE = 55,
+    MCMSG_SHOW_LOGO = 56,            // logo, fade-out flag, duration ms
+    MCMSG_LOGO_SEQUENCE_DONE = 57,
+    MCMSG_SCREEN_FADE = 58,          // duration ms, to-black flag
+};
+
+// The player command message 39 becomes: a player's game-end status, for every machine.
+constexpr int32_t MC_GAME_END_STATUS_COMMAND = 0x50000056;
+
+// The start logos of message MCMSG_SHOW_LOGO.
+enum EStartLogo : int32_t {
+    LOGO_QM = 0,
+    LOGO_PV = 1,
+};
+
+// Screen fade (StartScreenFade).
+enum EScreenFadeMode : int {
+    FADE_NONE = 0,
+    FADE_TO_BLACK = 1,
+    FADE_FROM_BLACK = 2,
+};
+
+// Video mode and the screen while a video plays.
+constexpr int VIDEO_SCREEN_WIDTH = 640;
+constexpr int VIDEO_SCREEN_HEIGHT = 480;
+
 // An input event of the input engine: type and screen position.
 struct InputEvent {
     int32_t type;
@@ -42,7 +123,7 @@ struct InputEvent {
     int32_t y;
 };
 
-class CMainControl {
+class CMainControl : public CNetComSink {
 public:
     CMainControl();
     virtual ~CMainControl();
@@ -75,7 +156,7 @@ public:
     void ClearMessageQueue() { m_Queues.ClearMessageQueue(); }
     void ProcessMessage(const int32_t* block);
     // Session and player messages from the network engine.
-    void HandleGameMessage(const int32_t* block);
+    void HandleGameMessage(const int32_t* block) override;
     CMessageQueues& GetQueues() { return m_Queues; }
 
     // Picture overlay of the start logos: holds the main queue while a picture shows.
@@ -84,10 +165,10 @@ public:
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
-    CNetComEngine* GetNetComEngine() const { return m_pNetCom; }
-    CConsole* GetConsole() const { return m_pConsole; }
-    CGuiDesktop* GetDesktop() const { return m_pDesktop; }
-    CMenuManager* GetMenuManager() const { return m_pMenuManager; }
+    CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
+    CConsole* GetConsole() const { return m_pConsole.get(); }
+    CGuiDesktop* GetDesktop() const { return m_pDesktop.get(); }
+    CMenuManager* GetMenuManager() const { return m_pMenuManager.get(); }
     CMainFrame* GetWindow() const { return m_pWindow; }
     void SetWindow(CMainFrame* window) { m_pWindow = window; }
     bool IsInitialised() const { return m_bInitialised != 0; }
@@ -145,9 +226,12 @@ private:
     void OnLobbyOpening(const int32_t* block);
     void OnSkipFrame(const int32_t* block);
     void OnIntro(const int32_t* block);
+    void OnPlayVideo(const int32_t* block);
     void OnDeactivateGame(const int32_t* block);
     void OnPlaceWindow(const int32_t* block);
+    void OnVideoEnded(const int32_t* block);
     void OnQuit(const int32_t* block);
+    void OnGameEndStatus(const int32_t* block);
     void OnLeaveVideoContinue(const int32_t* block);
     void OnEnterVideoMode(const int32_t* block);
     void OnLeaveVideoMode(const int32_t* block);
@@ -162,18 +246,22 @@ private:
     void OnShowLogo(const int32_t* block);
     void OnLogoSequenceDone(const int32_t* block);
     void OnScreenFade(const int32_t* block);
+    // Pointer shown, reset to its normal image and colour, where it was.
+    void ResetMousePointer();
 
     CGameEngine* m_GameEngine = nullptr;
     uint32_t m_StateFlags = 0;
     uint32_t m_SavedStateFlags = 0;
     uint8_t m_bInitialised = 0;
-    CGuiDesktop* m_pDesktop = nullptr;
-    CGeneralCommandGroup* m_pCommandGroup = nullptr;
-    CSoundCommandGroup* m_pSoundCommandGroup = nullptr;
-    CConsole* m_pConsole = nullptr;
-    CNetComEngine* m_pNetCom = nullptr;
-    CMenuManager* m_pMenuManager = nullptr;
-    CHudElement* m_pHudRoot = nullptr;
+    // Declared in the order they may be destroyed in reverse: the desktop and command groups
+    // outlive everything that was handed them.
+    std::unique_ptr<CGuiDesktop> m_pDesktop;
+    std::unique_ptr<CGeneralCommandGroup> m_pCommandGroup;
+    std::unique_ptr<CSoundCommandGroup> m_pSoundCommandGroup;
+    std::unique_ptr<CConsole> m_pConsole;
+    std::unique_ptr<CNetComEngine> m_pNetCom;
+    std::unique_ptr<CMenuManager> m_pMenuManager;
+    std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;
     CRandomMapTypes m_RandomMapTypes;
     CLevelLists m_LevelLists;
@@ -197,7 +285,7 @@ private:
     // Screen fade.
     int m_FadeRemainingMs = 0;
     float m_FadeTransparency = 255.0f;
-    int m_FadeMode = 0;
+    int m_FadeMode = FADE_NONE;
     float m_FadeStep = 0.0f;
 
     // Picture overlay.

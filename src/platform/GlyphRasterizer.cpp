@@ -11,6 +11,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "core/CodePage.h"
 #include "core/Logger.h"
 
 namespace {
@@ -43,13 +44,6 @@ const char* const kFontFolders[] = {
     "/usr/share/fonts/truetype/liberation2",
     "/usr/share/fonts/truetype/dejavu",
     "/usr/share/fonts/truetype",
-};
-
-// Code points of 0x80..0x9F; 0 where Windows-1252 has no character.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 std::string Normalised(const std::string& faceName)
@@ -95,11 +89,7 @@ bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 char32_t CGlyphRasterizer::Windows1252ToUnicode(uint8_t code)
 {
-    if (code >= 0x80 && code < 0xA0) {
-        const char16_t c = kCp1252High[code - 0x80];
-        return c ? char32_t(c) : char32_t(code);
-    }
-    return char32_t(code);
+    return char32_t(Cp1252ToUnicode(code));
 }
 
 std::string CGlyphRasterizer::FindFontFile(const std::string& faceName, bool bold, bool italic, bool& synthesiseBold,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "core/Logger.h"
 #include "platform/MessageBox.h"
 #include "platform/SdlEventTranslation.h"
@@ -52,10 +53,9 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    char utf8[512];
-    Latin1ToUtf8(title, utf8, sizeof utf8);
+    const std::string utf8 = Cp1252ToUtf8(title ? title : "");
     const uint32_t flags = SDL_WINDOW_OPENGL | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
-    SDL_Window* window = SDL_CreateWindow(utf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window) {
         Logger().Error("Fenster konnte nicht erzeugt werden: %s", SDL_GetError());
         return false;
@@ -104,9 +104,7 @@ void CPlatformWindow::PostMessage(const WindowMessage& message) { m_Queue.push_b
 void CPlatformWindow::SetTitle(const char* title)
 {
     if (!m_Window) return;
-    char utf8[512];
-    Latin1ToUtf8(title, utf8, sizeof utf8);
-    SDL_SetWindowTitle(Sdl(m_Window), utf8);
+    SDL_SetWindowTitle(Sdl(m_Window), Cp1252ToUtf8(title ? title : "").c_str());
 }
 
 bool CPlatformWindow::SetFullScreen(bool fullScreen, int width, int height)

@@ -1,4 +1,3 @@
-#include "app/CodePage.h"
 #include "app/FileList.h"
 
 #include <gtest/gtest.h>
@@ -171,35 +170,6 @@ TEST(FileListPattern, WildcardsFollowTheFindRules)
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(CFileList::MatchPattern(cases[i].pattern, cases[i].name), cases[i].match) << "case " << i;
-}
-
-TEST(CodePage, Windows1252RoundTripsAndUnknownCharactersBecomeQuestionMarks)
-{
-    const struct {
-        std::string bytes;
-        std::u16string wide;
-    } both_ways[] = {
-        {"", u""},
-        {"Mill", u"Mill"},
-        {"M\xFChle \xC4\xD6\xDC\xDF", u"M\u00FChle \u00C4\u00D6\u00DC\u00DF"},
-        {"\x80 \x8A \x9F", u"\u20AC \u0160 \u0178"},
-        {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
-    };
-    for (const auto& c : both_ways) {
-        EXPECT_EQ(MultiByteToWideNew(c.bytes), c.wide);
-        EXPECT_EQ(WideToMultiByteNew(c.wide), c.bytes);
-    }
-    // Every byte survives the trip.
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
-    EXPECT_EQ(WideToMultiByteNew(MultiByteToWideNew(all)), all);
-
-    EXPECT_EQ(WideToMultiByteNew(u"A\u0100B"), "A?B");
-    EXPECT_EQ(WideToMultiByteNew(u"\uFF0F"), "?"); // a full-width slash is no separator
-    EXPECT_EQ(WideToMultiByteNew(u"x\U0001F600y"), "x?y");
-    EXPECT_EQ(WideToMultiByteNew(std::u16string(u"ab\0cd", 5)), "ab");
-    EXPECT_EQ(MultiByteToWideNew(std::string("ab\0cd", 5)), u"ab");
 }
 
 } // namespace
