@@ -1,4 +1,5 @@
 #include "app/FileList.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,15 +14,6 @@ namespace {
 
 class FileListTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("korvanth_filelist_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // name is UTF-8, as on disk.
     void MakeFile(const std::string& name, int64_t time)
@@ -60,7 +52,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder;
+    ScratchFolder scratch{"filelist"};
+    const std::filesystem::path folder = scratch.Absolute();
 };
 
 constexpr int64_t TEN = 1700000000; // some day at 10:00

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
+#include "support/ScratchFolder.h"
 #include "app/GameCommandLineInfo.h"
 #include "app/Settings.h"
 
@@ -92,7 +92,8 @@ TEST(CommandLine, AbsolutePathsAreValuesNotFlags)
 
 TEST(CommandLine, IniReadsAKeywordFileAndSavesThere)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("cmdline");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("old.ini", "SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
     {
         CSettings s;

@@ -1,31 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "app/Settings.h"
 #include "core/Logger.h"
 
 namespace {
-
-// Captures what the settings log.
-class LogCapture : public CLogListener {
-public:
-    LogCapture()
-    {
-        m_OldFlags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, 0);
-        Logger().AddListener(this);
-    }
-    ~LogCapture() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
-    }
-    void OnLogMessage(const char* text, int, int, int) override { lines += text; }
-    std::string lines;
-
-private:
-    uint32_t m_OldFlags;
-};
 
 std::string LegacyWith(const std::string& lines)
 {
@@ -51,7 +31,8 @@ TEST(Settings, BuiltInDefaults)
 
 TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     LogCapture log;
     {
         CSettings s;
@@ -59,7 +40,7 @@ TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
         EXPECT_EQ(s.Loaded, 1);
         EXPECT_EQ(s.ScreenXSize, 1024);
     }
-    EXPECT_NE(log.lines.find("konnte Engine.ini nicht laden"), std::string::npos) << log.lines;
+    EXPECT_TRUE(log.Contains("konnte Engine.ini nicht laden")) << log.All();
     std::string text = folder.Read("Engine.ini");
     EXPECT_EQ(text.rfind("<InitFile><RenderDebugBlock>0</>", 0), 0u) << text;
     EXPECT_NE(text.find("<ScreenXSize>1024</>"), std::string::npos);
@@ -71,7 +52,8 @@ TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
 
 TEST(Settings, LegacyFileIsImportedAndRewritten)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", LegacyWith("SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n  LANGUAGE_TAG ENG\r\n"));
     {
         CSettings s;
@@ -123,7 +105,8 @@ TEST(Settings, LegacyKeywordLines)
         {"screen_xsize 5", [](const CSettings& s) { return s.ScreenXSize == 1024; }},
         {"INITFILE V2.5", [](const CSettings& s) { return s.Version == 2.5f; }},
     };
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     for (const Case& c : cases) {
         folder.Write("legacy.ini", std::string(c.line) + "\n");
         CSettings s;
@@ -135,7 +118,8 @@ TEST(Settings, LegacyKeywordLines)
 
 TEST(Settings, PartialNewFormatKeepsDefaultsAndIsRewrittenInFull)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "<InitFile><ScreenXSize>1280</><Unknown>7</></>");
     {
         CSettings s;
@@ -152,7 +136,8 @@ TEST(Settings, PartialNewFormatKeepsDefaultsAndIsRewrittenInFull)
 
 TEST(Settings, RootOfAnotherCaseIsTreatedAsKeywordFile)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "<initfile><ScreenXSize>1280</></>");
     CSettings s;
     ASSERT_TRUE(s.Load("Engine.ini"));
@@ -162,7 +147,8 @@ TEST(Settings, RootOfAnotherCaseIsTreatedAsKeywordFile)
 
 TEST(Settings, NamesAndTextsSurviveTheRoundTrip)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     {
         CSettings s;
         ASSERT_TRUE(s.Load("Engine.ini"));
@@ -187,7 +173,8 @@ TEST(Settings, NamesAndTextsSurviveTheRoundTrip)
 
 TEST(Settings, NotLoadedIsNotWrittenBack)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     {
         CSettings s;
         ASSERT_TRUE(s.Load("Engine.ini"));
@@ -202,7 +189,8 @@ TEST(Settings, NotLoadedIsNotWrittenBack)
 TEST(Settings, FileThatCannotBeWrittenFailsTheLoad)
 {
     // A plain file where the folder should be: no one, root included, can create the file.
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("notafolder", "x");
     CSettings s;
     EXPECT_FALSE(s.Load("notafolder/Engine.ini"));

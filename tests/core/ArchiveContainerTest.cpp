@@ -143,7 +143,7 @@ TEST(ArchiveContainerTest, DamagedCountsAreRefusedWithALogLine)
         EXPECT_EQ(maps.size(), 1u);
         ASSERT_NE(owned, nullptr);
         EXPECT_TRUE(owned->empty());
-        EXPECT_EQ(log.lines.size(), 5u);
+        EXPECT_EQ(log.Count(), 5u);
         EXPECT_TRUE(in.archive.HasLoadFailed());
     }
 }

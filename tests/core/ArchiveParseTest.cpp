@@ -41,7 +41,7 @@ TEST(ArchiveParseTest, TreesFromText)
         EXPECT_EQ(in.archive.HasLoadFailed(), !c.ok);
         EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
         // Every refused file says so in the log.
-        EXPECT_EQ(!log.lines.empty(), !c.ok);
+        EXPECT_EQ((log.Count() > 0), !c.ok);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(ArchiveParseTest, OverlongTokensFailTheLoad)
         LogCapture log;
         LoadedArchive in(text);
         EXPECT_FALSE(in.attached);
-        EXPECT_TRUE(log.Contains("65535")) << (log.lines.empty() ? "" : log.lines[0].text);
+        EXPECT_TRUE(log.Contains("65535")) << log.All();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ArchiveTestUtil.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST(ArchiveRoundTripTest, SaveLoadSaveGivesTheSameText)
     EXPECT_TRUE(in.archive.MemberObject("root", loaded, 0));
     EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
     EXPECT_TRUE(loaded.SameAs(original));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(log.Count(), 0u);
     EXPECT_FALSE(in.archive.HasLoadFailed());
 
     const std::string second = SaveText([&](CTextArchive& ar) { ar.MemberObject("root", loaded, 0); });
@@ -350,10 +351,9 @@ TEST(ArchiveRoundTripTest, EveryCutOfASaveIsRefusedOrReadsSafely)
 
 TEST(ArchiveRoundTripTest, TagMapFileIsReplacedWhole)
 {
-    std::string folder = testing::TempDir() + "archive_tagmap";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string path = folder + "/console.xml";
+    ScratchFolder scratch("tagmap");
+    const std::string folder = scratch.Path();
+    std::string path = scratch.File("console.xml");
     CTextArchive archive;
     EXPECT_TRUE(archive.WriteTagMap(path));
     archive.GetTagMap()["Burg"] = 3;
@@ -369,6 +369,5 @@ TEST(ArchiveRoundTripTest, TagMapFileIsReplacedWhole)
 
     LogCapture log;
     EXPECT_FALSE(archive.WriteTagMap(folder + "/missing/console.xml"));
-    EXPECT_FALSE(log.lines.empty());
-    std::filesystem::remove_all(folder);
+    EXPECT_GT(log.Count(), 0u);
 }

@@ -1,4 +1,5 @@
 #include "platform/Display.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,13 +210,6 @@ TEST(DisplayIdentity, AtMostThirtyTwoRecords)
 
 class DisplaySysfsTree : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("korvanth_drm_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
     void Write(const fs::path& path, const std::string& text)
     {
         fs::create_directories(path.parent_path());
@@ -237,7 +231,8 @@ protected:
             fs::create_directory_symlink(root / "drivers" / driver, dev / "driver");
         }
     }
-    fs::path root;
+    ScratchFolder scratch{"drm"};
+    const fs::path root = scratch.Absolute();
 };
 
 TEST_F(DisplaySysfsTree, CardsInNumberOrderOutputsAndBrokenCardsLeftOut)

@@ -8,28 +8,9 @@
 
 #include "core/Logger.h"
 #include "platform/GlyphRasterizer.h"
+#include "support/LogCapture.h"
 
 namespace {
-
-class LogCount : public CLogListener {
-public:
-    LogCount()
-    {
-        m_Flags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
-        Logger().AddListener(this);
-    }
-    ~LogCount() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_Flags, ~m_Flags);
-    }
-    void OnLogMessage(const char*, int, int, int) override { ++count; }
-    int count = 0;
-
-private:
-    uint32_t m_Flags = 0;
-};
 
 std::unique_ptr<CGlyphRasterizer> Open(const char* face, int height, int weight = 400, bool italic = false)
 {
@@ -100,10 +81,10 @@ TEST(GlyphRasterizer, HeightsFollowTheLogicalFontRule)
     ASSERT_TRUE(standard);
     EXPECT_EQ(standard->GetTextMetrics().tmHeight, 16);
 
-    LogCount log;
+    LogCapture log;
     EXPECT_FALSE(Open("Arial", CGlyphRasterizer::MAX_HEIGHT + 1));
     EXPECT_FALSE(Open("Arial", -CGlyphRasterizer::MAX_HEIGHT - 1));
-    EXPECT_EQ(log.count, 2);
+    EXPECT_EQ(log.Count(), 2u);
 }
 
 TEST(GlyphRasterizer, AdvancesAndStyles)
