@@ -126,26 +126,26 @@ std::string CGlyphRasterizer::FindFontFile(const std::string& faceName, bool bol
 std::unique_ptr<CGlyphRasterizer> CGlyphRasterizer::Create(const GlyphFontRequest& request)
 {
     if (request.height < -MAX_HEIGHT || request.height > MAX_HEIGHT) {
-        Logger().Warning("Schrift %s: H\xf6he %d nicht m\xf6glich", request.faceName.c_str(), request.height);
+        Logger().Warning("Schrift %s: H\xf6he %d nicht m\xf6glich\n", request.faceName.c_str(), request.height);
         return nullptr;
     }
     std::unique_ptr<CGlyphRasterizer> font(new CGlyphRasterizer);
     const bool bold = request.weight >= 600;
     font->m_FontFile = FindFontFile(request.faceName, bold, request.italic, font->m_SynthBold, font->m_SynthItalic);
     if (font->m_FontFile.empty()) {
-        Logger().Warning("Schrift %s: keine Schriftdatei gefunden", request.faceName.c_str());
+        Logger().Warning("Schrift %s: keine Schriftdatei gefunden\n", request.faceName.c_str());
         return nullptr;
     }
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
-        Logger().Warning("Schrift %s: FreeType nicht verf\xfc" "gbar", request.faceName.c_str());
+        Logger().Warning("Schrift %s: FreeType nicht verf\xfc" "gbar\n", request.faceName.c_str());
         return nullptr;
     }
     font->m_Library = library;
     FT_Face face = nullptr;
     if (FT_New_Face(library, font->m_FontFile.c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face)) {
         if (face) FT_Done_Face(face);
-        Logger().Warning("Schrift %s: Datei %s unlesbar", request.faceName.c_str(), font->m_FontFile.c_str());
+        Logger().Warning("Schrift %s: Datei %s unlesbar\n", request.faceName.c_str(), font->m_FontFile.c_str());
         return nullptr;
     }
     font->m_Face = face;
@@ -176,7 +176,7 @@ std::unique_ptr<CGlyphRasterizer> CGlyphRasterizer::Create(const GlyphFontReques
     m.tmMaxCharWidth = int32_t(std::lround(face->max_advance_width * pixelsPerEm / unitsPerEm));
     const FT_F26Dot6 size = std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(pixelsPerEm * 64)));
     if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) {
-        Logger().Warning("Schrift %s: Gr\xf6\xdf" "e %d nicht einstellbar", request.faceName.c_str(), request.height);
+        Logger().Warning("Schrift %s: Gr\xf6\xdf" "e %d nicht einstellbar\n", request.faceName.c_str(), request.height);
         return nullptr;
     }
     return font;

@@ -371,3 +371,49 @@ TEST(ArchiveRoundTripTest, TagMapFileIsReplacedWhole)
     EXPECT_FALSE(archive.WriteTagMap(folder + "/missing/console.xml"));
     EXPECT_GT(log.Count(), 0u);
 }
+
+namespace {
+struct GameStandIn {
+    int id = 1;
+};
+struct ModuleStandIn {
+    int id = 2;
+};
+// Reads its id from whatever game the archive was given.
+struct NeedsTheGame : CSerializable {
+    int32_t m_Value = 0;
+    int seenGame = 0;
+    bool Serialize(CTextArchive& ar) override
+    {
+        if (const GameStandIn* game = ar.GetContext<GameStandIn>())
+            seenGame = game->id;
+        return ar.Member("m_Value", m_Value, 0);
+    }
+};
+} // namespace
+
+TEST(ArchiveRoundTripTest, LoadContextsAreKeptApartByType)
+{
+    CTextArchive archive;
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), nullptr);
+    GameStandIn game;
+    ModuleStandIn module;
+    archive.SetContext(&game);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), &game);
+    EXPECT_EQ(archive.GetContext<ModuleStandIn>(), nullptr);
+    archive.SetContext(&module);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), &game);
+    EXPECT_EQ(archive.GetContext<ModuleStandIn>(), &module);
+    archive.SetContext<GameStandIn>(nullptr);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), nullptr);
+
+    // An object being loaded finds the context it needs.
+    LoadedArchive in("<o><m_Value>5</></>");
+    ASSERT_TRUE(in.attached);
+    game.id = 42;
+    in.archive.SetContext(&game);
+    NeedsTheGame object;
+    EXPECT_TRUE(in.archive.MemberObject("o", object, 0));
+    EXPECT_EQ(object.m_Value, 5);
+    EXPECT_EQ(object.seenGame, 42);
+}

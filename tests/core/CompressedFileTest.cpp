@@ -207,15 +207,15 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
     } cases[] = {
         {"magic only", [](Bytes& b) { b.resize(4); }, "Kopf"},
         {"half a length", [](Bytes& b) { b.resize(6); }, "Kopf"},
-        {"header without data", [](Bytes& b) { b.resize(8); }, "kürzer"},
-        {"truncated stream", [](Bytes& b) { b.resize(b.size() / 2); }, "kürzer"},
-        {"length too large", [](Bytes& b) { SetHeaderLength(b, 400001); }, "kürzer"},
-        {"length too small", [](Bytes& b) { SetHeaderLength(b, 399999); }, "länger"},
-        {"length zero", [](Bytes& b) { memset(b.data() + 4, 0, 4); }, "länger"},
+        {"header without data", [](Bytes& b) { b.resize(8); }, "k\xFCrzer"},
+        {"truncated stream", [](Bytes& b) { b.resize(b.size() / 2); }, "k\xFCrzer"},
+        {"length too large", [](Bytes& b) { SetHeaderLength(b, 400001); }, "k\xFCrzer"},
+        {"length too small", [](Bytes& b) { SetHeaderLength(b, 399999); }, "l\xE4nger"},
+        {"length zero", [](Bytes& b) { memset(b.data() + 4, 0, 4); }, "l\xE4nger"},
         {"garbage after the header", [](Bytes& b) {
              for (size_t i = 8; i < b.size(); ++i)
                  b[i] = static_cast<uint8_t>(i * 131 + 7);
-         }, "beschädigt"},
+         }, "besch\xE4" "digt"},
         {"flipped bits in the middle", [](Bytes& b) {
              for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i)
                  b[i] ^= 0xA5;
