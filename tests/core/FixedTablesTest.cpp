@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/fixedtables/FixedTableRules.h"
+#include "FixedTableRules.h"
 #include "core/FixedTables.h"
 
 namespace {
