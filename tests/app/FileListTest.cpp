@@ -161,8 +161,10 @@ TEST(FileListPattern, WildcardsFollowTheFindRules)
         {u"a*b*c", u"aXXbYYc", true},    {u"a*b*c", u"aXXbYY", false},  {u"\u00C4*", u"\u00E4rger", true},
         {u"", u"", true},                {u"", u"a", false},            {u"*", u"", true},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
         EXPECT_EQ(CFileList::MatchPattern(cases[i].pattern, cases[i].name), cases[i].match) << "case " << i;
+    }
 }
 
 } // namespace

@@ -45,6 +45,7 @@ TEST(CommandLine, ClientAndHostAddress)
         {{"-level", "a.wld"}, 0, "", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         CSettings s;
         s.Loaded = 1;
         s.NetHostAddress = "old";

@@ -108,6 +108,7 @@ TEST(Settings, LegacyKeywordLines)
     ScratchFolder folder("settings");
     ScopedWorkingFolder inFolder(folder.Absolute());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         folder.Write("legacy.ini", std::string(c.line) + "\n");
         CSettings s;
         s.SettingsPath = "legacy.ini";

@@ -254,6 +254,7 @@ TEST(ArchiveContainerTest, IdListSavedForms)
          [](CTextArchive& ar, IdLists& d) { ar.MemberTimedHidListArray("ta", d.timedLists, 1, 0); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         std::string text = SaveText([&](CTextArchive& ar) { c.serialize(ar, original); });
         EXPECT_EQ(text, c.expected);
         LoadedArchive in(text);

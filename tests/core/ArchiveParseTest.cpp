@@ -53,6 +53,7 @@ TEST(ArchiveParseTest, ChunkedReadsGiveTheSameTree)
     LoadedArchive whole(text);
     ASSERT_TRUE(whole.attached);
     for (uint32_t chunk : {1u, 7u, 4095u}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
         ProbeFile file(text, chunk);
         CTextArchive archive;
         ASSERT_TRUE(archive.Attach(&file, true));
@@ -66,6 +67,7 @@ TEST(ArchiveParseTest, LongTokensAreKeptWholeUpToTheLimit)
     // Tokens that cross the end of a 4096-byte text buffer move whole into the next one;
     // tokens longer than a buffer get one of their own.
     for (size_t length : {1000u, 4095u, 4096u, 10000u, 65535u}) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
         std::string name(length, 'n');
         std::string value(length, 'v');
         value[0] = 'A';
@@ -85,6 +87,7 @@ TEST(ArchiveParseTest, OverlongTokensFailTheLoad)
 {
     const std::string big(CTextArchiveReader::TOKEN_MAX + 1, 'q');
     for (const std::string& text : {"<a>" + big + "</>", "<" + big + ">1</>", "<a>1</><" + big}) {
+        SCOPED_TRACE(text.substr(0, 8));
         LogCapture log;
         LoadedArchive in(text);
         EXPECT_FALSE(in.attached);
@@ -136,6 +139,7 @@ TEST(ArchiveParseTest, EscapesUndoInPlace)
         {"end\x1b", "end\x1b"},
     };
     for (const auto& [escaped, plain] : cases) {
+        SCOPED_TRACE(testing::PrintToString(escaped));
         std::string buffer = escaped;
         size_t length = CTextArchive::UnescapeInPlace(buffer.data());
         EXPECT_EQ(std::string(buffer.c_str(), length), plain);

@@ -53,8 +53,10 @@ TEST(ArchiveValueTest, SavedForms)
              ar.EndSection("s");
          }},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         EXPECT_EQ(SaveText(c.write), c.expected);
+    }
 }
 
 TEST(ArchiveValueTest, LoadedForms)

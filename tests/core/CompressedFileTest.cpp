@@ -108,6 +108,7 @@ TEST_F(CompressedFileTest, SavegameSizedTextRoundTripsAndInflatesWithPlainZlib)
     EXPECT_EQ(InflateIndependently(file), text);
 
     for (uint32_t chunk : {4096u, 200000u}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
         bool failed = true, closed = false;
         EXPECT_EQ(ReadAll(path, &failed, &closed, chunk), text) << chunk;
         EXPECT_FALSE(failed);
@@ -129,6 +130,7 @@ TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
     Bytes expected = ToBytes("ZZZZ");
     expected.insert(expected.end(), file.begin() + 4, file.begin() + 8);
     for (size_t at : {size_t{0}, size_t{131072}, size_t{262144}}) {
+        SCOPED_TRACE(testing::Message() << "damage at " << at);
         const size_t n = std::min<size_t>(131072, text.size() - at);
         s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
         s.avail_in = static_cast<uInt>(n);
@@ -175,6 +177,7 @@ TEST_F(CompressedFileTest, PlainFilesPassThroughBothWays)
     EXPECT_EQ(ReadAll(path), "<a>1</>");
 
     for (const std::string text : {"ZZZY and more", "ZZZ", "", "Z"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
         WriteFileBytes(Path("plain.txt"), ToBytes(text));
         CCompressedFile file;
         ASSERT_TRUE(file.Open(Path("plain.txt").string(), 0));
@@ -280,6 +283,7 @@ TEST(ChecksumFile, WeightsEachByteByItsPlaceInTheCall)
         {{{'<'}, {'m', '_', 'x'}, {'>'}}, 60 + 109 + 2 * 95 + 3 * 120 + 62},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sum " << c.sum);
         CChecksumFile file;
         for (const Bytes& call : c.calls)
             EXPECT_TRUE(file.Write(call.data(), static_cast<uint32_t>(call.size())));

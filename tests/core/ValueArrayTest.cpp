@@ -49,6 +49,7 @@ TEST(ValueArrayTest, ValuesReadAsNumbersLikeTheCLibrary)
         {"42", 42}, {"  -7abc", -7}, {"abc", 0}, {"", 0}, {"4294967295", -1}, {"+15", 15},
     };
     for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
         CValueEntry entry;
         entry.SetString(text);
         EXPECT_EQ(entry.GetInt(), expected) << text;

@@ -35,6 +35,7 @@ TEST(GlyphRasterizer, WindowsFaceNamesMapToInstalledFonts)
         {"", false, false, "DejaVuSans.ttf"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << (c.bold ? " bold" : "") << (c.italic ? " italic" : ""));
         bool synthBold = true, synthItalic = true;
         const std::string path = CGlyphRasterizer::FindFontFile(c.face, c.bold, c.italic, synthBold, synthItalic);
         if (path.empty() || std::filesystem::path(path).filename() != c.file) {
@@ -58,7 +59,10 @@ TEST(GlyphRasterizer, Windows1252CodesBecomeUnicode)
         {0x41, U'A'}, {0x80, 0x20AC}, {0x8A, 0x0160}, {0x96, 0x2013}, {0x9F, 0x0178},
         {0x81, 0x81}, {0x9D, 0x9D},   {0xA0, 0xA0},   {0xE4, 0xE4},   {0xFF, 0xFF},
     };
-    for (auto [code, expected] : cases) EXPECT_EQ(CGlyphRasterizer::Windows1252ToUnicode(code), expected) << int(code);
+    for (auto [code, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << int(code));
+        EXPECT_EQ(CGlyphRasterizer::Windows1252ToUnicode(code), expected);
+    }
 }
 
 TEST(GlyphRasterizer, HeightsFollowTheLogicalFontRule)
