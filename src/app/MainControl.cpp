@@ -43,27 +43,11 @@ constexpr GuiEventMapping GUI_EVENT_TYPES[] = {
     {CDIEngine::MOUSE_WHEEL_DOWN, CGuiEvent::GUIEVENT_WHEEL_DOWN},
 };
 
-// The GUI event of an input event type; GUIEVENT_NONE for the rest.
-int GuiEventType(int32_t inputType)
-{
-    for (const GuiEventMapping& m : GUI_EVENT_TYPES)
-        if (m.inputType == inputType)
-            return m.guiType;
-    return CGuiEvent::GUIEVENT_NONE;
-}
-
 // In-game GUI messages travel the same path and belong to the running game's in-game GUI
 // object, not to the desktop.
 // TODO(hud): name them with the in-game GUI (17 hides the toolbar, 27 is the cinema scope).
 constexpr int32_t INGAME_GUI_MESSAGES[] = {8, 17, 24, 25, 27, 28, 29, 30, 31, 32, 33};
 
-bool IsIngameGuiEvent(int32_t inputType)
-{
-    for (int32_t id : INGAME_GUI_MESSAGES)
-        if (id == inputType)
-            return true;
-    return false;
-}
 
 // The widget tree's design space.
 constexpr int DESIGN_WIDTH = 1280;
@@ -851,6 +835,22 @@ void CMainControl::DefineRenderStates()
 {
     if (g_pRenderDevice)
         CRenderPasses::Define(*g_pRenderDevice, m_EnableFog != 0);
+}
+
+int GuiEventType(int32_t inputType)
+{
+    for (const GuiEventMapping& m : GUI_EVENT_TYPES)
+        if (m.inputType == inputType)
+            return m.guiType;
+    return CGuiEvent::GUIEVENT_NONE;
+}
+
+bool IsIngameGuiEvent(int32_t inputType)
+{
+    for (int32_t id : INGAME_GUI_MESSAGES)
+        if (id == inputType)
+            return true;
+    return false;
 }
 
 int ChooseFullScreenRate(const CAdapterEnumerator& modes, int width, int height, int depth, int wishedRate)

@@ -306,6 +306,12 @@ private:
     CMainFrame* m_pWindow = nullptr;
 };
 
+// The GUI event (CGuiEvent::GUIEVENT_*) an input event type of the input engine becomes;
+// GUIEVENT_NONE for the rest, the middle button among them.
+int GuiEventType(int32_t inputType);
+// Input event types that belong to the running game's in-game GUI, not to the desktop.
+bool IsIngameGuiEvent(int32_t inputType);
+
 // The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
 // else its best for that size and depth (0 lets the device choose); logs which.
 int ChooseFullScreenRate(const CAdapterEnumerator& modes, int width, int height, int depth, int wishedRate);

@@ -7,6 +7,7 @@
 #include "engine/RenderDevice.h"
 #include "engine/TextureCache.h"
 #include "gui/GuiDesktop.h"
+#include "gui/Widget.h"
 #include "gui/MenuManager.h"
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"
@@ -350,4 +351,39 @@ TEST_F(MainControlTest, SecondActivationInARowIsDroppedAndPauseFollowsTheFirst)
     m_Control->ProcessNextMessage();
     EXPECT_TRUE(frame.IsPaused());
     m_Control->SetWindow(nullptr);
+}
+
+TEST(MainControlInput, MouseEventsBecomeGuiEvents)
+{
+    struct Case {
+        const char* name;
+        int32_t input;
+        int gui;
+        bool ingame;
+    };
+    const Case cases[] = {
+        {"move", CDIEngine::MOUSE_MOVE, CGuiEvent::GUIEVENT_MOVE, false},
+        {"left up", CDIEngine::MOUSE_LEFT_UP, CGuiEvent::GUIEVENT_LEFT_UP, false},
+        {"left down", CDIEngine::MOUSE_LEFT_DOWN, CGuiEvent::GUIEVENT_LEFT_DOWN, false},
+        {"right up", CDIEngine::MOUSE_RIGHT_UP, CGuiEvent::GUIEVENT_RIGHT_UP, false},
+        {"right down", CDIEngine::MOUSE_RIGHT_DOWN, CGuiEvent::GUIEVENT_RIGHT_DOWN, false},
+        {"right double click", CDIEngine::MOUSE_RIGHT_DBLCLK, CGuiEvent::GUIEVENT_RIGHT_DBLCLK, false},
+        {"left double click", CDIEngine::MOUSE_LEFT_DBLCLK, CGuiEvent::GUIEVENT_LEFT_DBLCLK, false},
+        {"wheel up", CDIEngine::MOUSE_WHEEL_UP, CGuiEvent::GUIEVENT_WHEEL_UP, false},
+        {"wheel down", CDIEngine::MOUSE_WHEEL_DOWN, CGuiEvent::GUIEVENT_WHEEL_DOWN, false},
+        {"flush only", CDIEngine::MOUSE_FLUSH, CGuiEvent::GUIEVENT_NONE, false},
+        {"a type no one maps", 7, CGuiEvent::GUIEVENT_NONE, false},
+        {"toolbar hide flag", 17, CGuiEvent::GUIEVENT_NONE, true},
+        {"first of the in-game range", 27, CGuiEvent::GUIEVENT_NONE, true},
+        {"last of the in-game range", 33, CGuiEvent::GUIEVENT_NONE, true},
+        {"after the in-game range", 34, CGuiEvent::GUIEVENT_NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GuiEventType(c.input), c.gui);
+        EXPECT_EQ(IsIngameGuiEvent(c.input), c.ingame);
+    }
+    // The wire values stay those of the input engine and the widgets.
+    EXPECT_EQ(GuiEventType(1), 3);
+    EXPECT_EQ(GuiEventType(46), 14);
 }
