@@ -205,3 +205,11 @@ TEST(Settings, LongNameKeepsItsTerminator)
     EXPECT_EQ(name[38], u'x');
     EXPECT_EQ(name[39], 0);
 }
+
+TEST(Settings, WideNamesAreWindows1252)
+{
+    WideName40 name;
+    SetWideName(name, "Gr\xFC\xDF" "e \x80 \x84" "x\x93");
+    const std::u16string expected = u"Gr\u00FC\u00DFe \u20AC \u201Ex\u201C";
+    EXPECT_EQ(std::u16string(name.data()), expected);
+}
