@@ -148,4 +148,26 @@ TEST(Layering, CoreNamesNoClassOfTheGame)
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
+TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
+{
+    // A forward declaration in core of a class core does not define is a name from above
+    // (a game class, or one the game has not written yet).
+    static const std::regex definition(R"(\b(?:class|struct)\s+(C[A-Z]\w*)\s*(?:final\s*)?[:{])");
+    static const std::regex declaration(R"(\b(?:class|struct)\s+(C[A-Z]\w*)\s*;)");
+    std::set<std::string> defined;
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const fs::path& file : SourceFiles(SRC / "core")) {
+        const std::string text = StripComments(ReadFile(file));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it)
+            defined.insert((*it)[1].str());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
+            declared.push_back({fs::relative(file, SRC).string(), (*it)[1].str()});
+    }
+    std::string faults;
+    for (const auto& [file, name] : declared)
+        if (!defined.count(name))
+            faults += file + ": " + name + "\n";
+    EXPECT_EQ(faults, "");
+}
+
 } // namespace
