@@ -48,7 +48,6 @@ constexpr GuiEventMapping GUI_EVENT_TYPES[] = {
 // TODO(hud): name them with the in-game GUI (17 hides the toolbar, 27 is the cinema scope).
 constexpr int32_t INGAME_GUI_MESSAGES[] = {8, 17, 24, 25, 27, 28, 29, 30, 31, 32, 33};
 
-
 // The widget tree's design space.
 constexpr int DESIGN_WIDTH = 1280;
 constexpr int DESIGN_HEIGHT = 1024;
