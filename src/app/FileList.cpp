@@ -1,6 +1,6 @@
 #include "app/FileList.h"
 
-#include "app/CodePage.h"
+#include "core/CodePage.h"
 #include "core/FsName.h"
 
 #include <sys/stat.h>

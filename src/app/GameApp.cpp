@@ -34,10 +34,19 @@ CGameApp::CGameApp() = default;
 
 CGameApp::~CGameApp()
 {
-    delete m_pMainFrame;
-    delete m_pMainControl;
-    delete g_pSettings;
+    // A start-up that ended early: the same order as Shutdown, without its steps.
+    m_pPump.reset();
+    m_pMainFrame.reset();
+    m_pMainControl.reset();
+    ReleaseSettings();
+    DestroyRenderDevice();
+}
+
+void CGameApp::ReleaseSettings()
+{
+    // Destroying the settings writes them back.
     g_pSettings = nullptr;
+    m_pSettings.reset();
 }
 
 bool CGameApp::ReadLobbyInstallDir(std::string& result)
@@ -94,15 +103,16 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     GfxConfig().Detect();
 
     // 5. Settings.
-    g_pSettings = new CSettings();
-    if (!g_pSettings->Load(SETTINGS_FILE)) {
+    m_pSettings = std::make_unique<CSettings>();
+    g_pSettings = m_pSettings.get();
+    if (!m_pSettings->Load(SETTINGS_FILE)) {
         Logger().EndStartupBuffer(true);
         ShowMessageBox(nullptr, "Die Einstellungen (Engine.ini) konnten weder gelesen noch geschrieben werden. Abbruch.",
                        PRODUCT_TITLE, MB_OK | MB_ICONERROR);
         m_ExitCode = EXIT_SETTINGS;
         return false;
     }
-    CSettings& settings = *g_pSettings;
+    CSettings& settings = *m_pSettings;
 
     // 6. Log output; the lines kept so far open the file.
     uint32_t flags = 0;
@@ -118,11 +128,11 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     commandLine.ParseCommandLine(args);
 
     // 8. Main control.
-    m_pMainControl = new CMainControl();
+    m_pMainControl = std::make_unique<CMainControl>();
 
     // 9. Main frame.
-    m_pMainFrame = new CMainFrame();
-    m_pMainFrame->SetMainControl(m_pMainControl);
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pMainFrame->SetMainControl(m_pMainControl.get());
     if (!m_pMainFrame->Create(PRODUCT_TITLE, settings)) {
         ShowMessageBox(nullptr, "Das Fenster konnte nicht ge\xF6" "ffnet werden. Abbruch.", PRODUCT_TITLE,
                        MB_OK | MB_ICONERROR);
@@ -151,13 +161,13 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     m_pMainFrame->PlaceWindow();
     bool lobby = ReadLobbyInstallDir(m_LobbyInstDir);
     m_pMainControl->SetLobbyInstalled(lobby);
-    m_pMainControl->SetWindow(m_pMainFrame);
+    m_pMainControl->SetWindow(m_pMainFrame.get());
     m_pPump = std::make_unique<CMessagePump>(m_pMainFrame->GetWindow(), *this);
     m_pPump->SetAcceleratorTable(m_hAccelTable);
 
     // 21.-22. Render passes and the main control's second stage.
     m_pMainControl->DefineRenderStates();
-    m_pMainControl->Init(m_pMainFrame);
+    m_pMainControl->Init(m_pMainFrame.get());
 
     // 23. Input engine.
     bool fullScreen = settings.ScreenFormat == 0;
@@ -220,19 +230,17 @@ void CGameApp::Shutdown()
         m_pMainControl->EndMainControl();
     C2DResourceCache::DeleteAll();
     DIEngine().Release();
-    delete g_pSettings;
-    g_pSettings = nullptr;
+    ReleaseSettings();
     DestroyRenderDevice();
     m_pPump.reset();
-    delete m_pMainFrame;
-    m_pMainFrame = nullptr;
-    delete m_pMainControl;
-    m_pMainControl = nullptr;
+    m_pMainFrame.reset();
+    m_pMainControl.reset();
 }
 
 bool CGameApp::CreateRenderDevice(CSettings& settings)
 {
-    g_pRenderDevice = new CRenderDevice();
+    m_pRenderDevice = std::make_unique<CRenderDevice>();
+    g_pRenderDevice = m_pRenderDevice.get();
     // TODO(render): the effect manager's global pointer starts as none.
     CPlatformWindow* window = &m_pMainFrame->GetWindow();
     bool ok;
@@ -263,9 +271,9 @@ bool CGameApp::CreateRenderDevice(CSettings& settings)
 
 void CGameApp::DestroyRenderDevice()
 {
-    if (!g_pRenderDevice)
+    if (!m_pRenderDevice)
         return;
-    g_pRenderDevice->Shutdown();
-    delete g_pRenderDevice;
+    m_pRenderDevice->Shutdown();
     g_pRenderDevice = nullptr;
+    m_pRenderDevice.reset();
 }

@@ -1,6 +1,13 @@
 #pragma once
-// The application object: start-up, the main loop and the shutdown, in that order. It owns
-// the main control, the main frame, the settings and the render device.
+// The application object: start-up, the main loop and the shutdown, in that order.
+//
+// The program's single instances come in two kinds. Services that need no start-up order
+// (logger, resource archive, input engine, mouse pointer, text manager, sound manager) are
+// function-local statics reached through an accessor (Logger(), DIEngine(), ...). Objects with
+// a start-up and shutdown order (settings, main control, main frame, render device) are owned
+// here through std::unique_ptr, created and destroyed in the order InitInstance and Shutdown
+// give; where other code needs one of them, a non-owning global pointer (g_pSettings,
+// g_pRenderDevice) names it while it lives.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +22,7 @@
 
 class CMainControl;
 class CMainFrame;
+class CRenderDevice;
 class CSettings;
 
 // The GUI's view and projection, computed once at start-up.
@@ -50,7 +58,7 @@ public:
     // Ends the loop after this many passes (0 = never); for automated runs.
     void SetFrameLimit(uint32_t passes) { m_FrameLimit = passes; }
     uint32_t GetPassCount() const { return m_PassCount; }
-    CMainControl* GetMainControl() const { return m_pMainControl; }
+    CMainControl* GetMainControl() const { return m_pMainControl.get(); }
 
     // The message pump hands window messages to the frame and keys to the input engine.
     void DispatchMessage(const WindowMessage& message) override;
@@ -58,14 +66,17 @@ public:
 
 private:
     void Shutdown();
+    void ReleaseSettings();
     bool CreateRenderDevice(CSettings& settings);
     void DestroyRenderDevice();
 
     CInstanceLock m_InstanceLock;
     // The accelerator table's one entry, Alt+F4, mapped to a command nobody handles.
     bool m_hAccelTable = false;
-    CMainControl* m_pMainControl = nullptr;
-    CMainFrame* m_pMainFrame = nullptr;
+    std::unique_ptr<CSettings> m_pSettings;
+    std::unique_ptr<CRenderDevice> m_pRenderDevice;
+    std::unique_ptr<CMainControl> m_pMainControl;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
     std::string m_LobbyInstDir;
     std::unique_ptr<CMessagePump> m_pPump;
     CSystemFrameClock m_Clock;

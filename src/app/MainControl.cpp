@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "engine/AdapterEnumerator.h"
 #include "engine/RenderDevice.h"
+#include "engine/TextureCache.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
@@ -25,88 +26,94 @@ namespace {
 
 const char* const SAVEGAME_FOLDERS[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
 
-// Input event types of the input engine mapped to GUI event types; 0 maps to nothing.
-int GuiEventType(int32_t inputType)
-{
-    switch (inputType) {
-    case 1: return 3;
-    case 2: return 5;
-    case 3: return 4;
-    case 4: return 9;
-    case 5: return 8;
-    case 18: return 10;
-    case 19: return 11;
-    case 45: return 13;
-    case 46: return 14;
-    default: return 0;
-    }
-}
+// Input event types of the input engine and the GUI event each becomes.
+struct GuiEventMapping {
+    int32_t inputType;
+    int guiType;
+};
+constexpr GuiEventMapping GUI_EVENT_TYPES[] = {
+    {CDIEngine::MOUSE_MOVE, CGuiEvent::GUIEVENT_MOVE},
+    {CDIEngine::MOUSE_LEFT_UP, CGuiEvent::GUIEVENT_LEFT_UP},
+    {CDIEngine::MOUSE_LEFT_DOWN, CGuiEvent::GUIEVENT_LEFT_DOWN},
+    {CDIEngine::MOUSE_RIGHT_UP, CGuiEvent::GUIEVENT_RIGHT_UP},
+    {CDIEngine::MOUSE_RIGHT_DOWN, CGuiEvent::GUIEVENT_RIGHT_DOWN},
+    {CDIEngine::MOUSE_RIGHT_DBLCLK, CGuiEvent::GUIEVENT_RIGHT_DBLCLK},
+    {CDIEngine::MOUSE_LEFT_DBLCLK, CGuiEvent::GUIEVENT_LEFT_DBLCLK},
+    {CDIEngine::MOUSE_WHEEL_UP, CGuiEvent::GUIEVENT_WHEEL_UP},
+    {CDIEngine::MOUSE_WHEEL_DOWN, CGuiEvent::GUIEVENT_WHEEL_DOWN},
+};
 
-bool IsIngameGuiEvent(int32_t inputType)
-{
-    return inputType == 8 || inputType == 17 || inputType == 24 || inputType == 25 ||
-           (inputType >= 27 && inputType <= 33);
-}
+// In-game GUI messages travel the same path and belong to the running game's in-game GUI
+// object, not to the desktop.
+// TODO(hud): name them with the in-game GUI (17 hides the toolbar, 27 is the cinema scope).
+constexpr int32_t INGAME_GUI_MESSAGES[] = {8, 17, 24, 25, 27, 28, 29, 30, 31, 32, 33};
+
+// The widget tree's design space.
+constexpr int DESIGN_WIDTH = 1280;
+constexpr int DESIGN_HEIGHT = 1024;
+
+// The HUD tree is drawn from this layer down.
+constexpr int HUD_ROOT_LAYER = 4;
+
+// Pointer images selected when the pointer comes back after a video: first the reset image,
+// then the normal one.
+constexpr int POINTER_RESET = 0;
+constexpr int POINTER_NORMAL = 7;
+constexpr int POINTER_COLOUR_DEFAULT = 0;
 
 }  // namespace
 
 const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
-    {3, &CMainControl::OnCloseDialog},
-    {4, &CMainControl::OnCloseDialogNow},
-    {5, &CMainControl::OnOpenDialog},
-    {6, &CMainControl::OnOpenDialogNow},
-    {9, &CMainControl::OnLeaveSession},
-    {15, &CMainControl::OnHideIngameOptions},
-    {16, &CMainControl::OnHideQuestMenu},
-    {19, &CMainControl::OnCloseOptionsPage2},
-    {21, &CMainControl::OnWaitForDialogs},
-    {23, &CMainControl::OnLobbyOpening},
-    {26, &CMainControl::OnSkipFrame},
-    {27, &CMainControl::OnIntro},
-    {32, &CMainControl::OnDeactivateGame},
-    {34, &CMainControl::OnPlaceWindow},
-    {37, &CMainControl::OnQuit},
-    {40, &CMainControl::OnLeaveVideoContinue},
-    {43, &CMainControl::OnEnterVideoMode},
-    {44, &CMainControl::OnLeaveVideoMode},
-    {45, &CMainControl::OnBackToStart},
-    {47, &CMainControl::OnHostMigratedMsg},
-    {48, &CMainControl::OnWaitSeconds},
-    {49, &CMainControl::OnKIOnNewHost},
-    {50, &CMainControl::OnResetKeys},
-    {51, &CMainControl::OnActivate},
-    {52, &CMainControl::OnCloseAllDialogs},
-    {54, &CMainControl::OnRelaunchLobby},
-    {56, &CMainControl::OnShowLogo},
-    {57, &CMainControl::OnLogoSequenceDone},
-    {58, &CMainControl::OnScreenFade},
+    {MCMSG_CLOSE_DIALOG, &CMainControl::OnCloseDialog},
+    {MCMSG_CLOSE_DIALOG_NOW, &CMainControl::OnCloseDialogNow},
+    {MCMSG_OPEN_DIALOG, &CMainControl::OnOpenDialog},
+    {MCMSG_OPEN_DIALOG_NOW, &CMainControl::OnOpenDialogNow},
+    {MCMSG_LEAVE_SESSION, &CMainControl::OnLeaveSession},
+    {MCMSG_HIDE_INGAME_OPTIONS, &CMainControl::OnHideIngameOptions},
+    {MCMSG_HIDE_QUEST_MENU, &CMainControl::OnHideQuestMenu},
+    {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControl::OnCloseOptionsPage2},
+    {MCMSG_WAIT_FOR_DIALOGS, &CMainControl::OnWaitForDialogs},
+    {MCMSG_LOBBY_OPENING, &CMainControl::OnLobbyOpening},
+    {MCMSG_SKIP_FRAME, &CMainControl::OnSkipFrame},
+    {MCMSG_INTRO, &CMainControl::OnIntro},
+    {MCMSG_PLAY_VIDEO, &CMainControl::OnPlayVideo},
+    {MCMSG_DEACTIVATE_GAME, &CMainControl::OnDeactivateGame},
+    {MCMSG_PLACE_WINDOW, &CMainControl::OnPlaceWindow},
+    {MCMSG_VIDEO_ENDED, &CMainControl::OnVideoEnded},
+    {MCMSG_QUIT, &CMainControl::OnQuit},
+    {MCMSG_GAME_END_STATUS, &CMainControl::OnGameEndStatus},
+    {MCMSG_LEAVE_VIDEO_CONTINUE, &CMainControl::OnLeaveVideoContinue},
+    {MCMSG_ENTER_VIDEO_MODE, &CMainControl::OnEnterVideoMode},
+    {MCMSG_LEAVE_VIDEO_MODE, &CMainControl::OnLeaveVideoMode},
+    {MCMSG_BACK_TO_START, &CMainControl::OnBackToStart},
+    {MCMSG_HOST_MIGRATED, &CMainControl::OnHostMigratedMsg},
+    {MCMSG_WAIT_SECONDS, &CMainControl::OnWaitSeconds},
+    {MCMSG_KI_ON_NEW_HOST, &CMainControl::OnKIOnNewHost},
+    {MCMSG_RESET_KEYS, &CMainControl::OnResetKeys},
+    {MCMSG_ACTIVATE, &CMainControl::OnActivate},
+    {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
+    {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
+    {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
+    {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
+    {MCMSG_SCREEN_FADE, &CMainControl::OnScreenFade},
     // TODO(app): the game, savegame, lobby and network requests 7, 8, 10 to 14, 18, 20, 22,
-    // 24, 25, 28 to 31, 33, 35, 36, 38, 39, 41, 42, 46, 53 and 55 arrive with the game
-    // engine, savegames, the network engine and the profiles.
+    // 24, 25, 28, 30, 31, 33, 35, 38, 41, 42, 46, 53 and 55 arrive with the game engine,
+    // savegames, the network engine and the profiles.
 };
 
 CMainControl::CMainControl()
 {
-    // TODO(engine): copy CompressedTextures into the texture cache's compression switch.
-    m_pCommandGroup = new CGeneralCommandGroup(this);
+    TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
+    m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
     SelectSavegameFolder(1);
     // TODO(app): clear the lobby chat (game set-up and lobby services).
-    m_pDesktop = new CGuiDesktop(this, 1280, 1024, true);
+    m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     m_Campaign.LoadProfiles("profiles.ini");
 }
 
-CMainControl::~CMainControl()
-{
-    // Everything held by pointer has gone in EndMainControl; this covers a control that
-    // was never initialised or ended.
-    delete m_pSoundCommandGroup;
-    delete m_pConsole;
-    delete m_pMenuManager;
-    delete m_pNetCom;
-    delete m_pHudRoot;
-    delete m_pCommandGroup;
-    delete m_pDesktop;
-}
+// Whatever EndMainControl has not released yet (a control never initialised or ended) goes
+// with its owners, in reverse order of declaration.
+CMainControl::~CMainControl() = default;
 
 void CMainControl::SelectSavegameFolder(int folder)
 {
@@ -136,25 +143,25 @@ bool CMainControl::Init(CMainFrame* window)
     int width = GetBackBufferWidth();
     int height = GetBackBufferHeight();
     GuiRect full{0, 0, width, height};
-    m_pHudRoot = new CHudElement(nullptr, &full, 4);
+    m_pHudRoot = std::make_unique<CHudElement>(nullptr, &full, HUD_ROOT_LAYER);
     m_StateFlags |= MCSTATE_RENDER | MCSTATE_MOUSE;
     m_bShowInfo = settings.IsShowInfo != 0;
 
-    m_pConsole = new CConsole();
+    m_pConsole = std::make_unique<CConsole>();
     m_pConsole->Init(width, height / 2);
-    m_pConsole->SetRootGroup(m_pCommandGroup);
-    m_pSoundCommandGroup = new CSoundCommandGroup();
-    m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup);
+    m_pConsole->SetRootGroup(m_pCommandGroup.get());
+    m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
+    m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
 
-    m_pNetCom = new CNetComEngine(this, m_pCommandGroup);
+    m_pNetCom = std::make_unique<CNetComEngine>(this, m_pCommandGroup.get());
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
-    m_pMenuManager = new CMenuManager(this, m_pCommandGroup);
+    m_pMenuManager = std::make_unique<CMenuManager>(this, m_pCommandGroup.get());
 
     if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {
         // TODO(net): client start (wait, host name, direct connect, turn length 4, auto
         // start 2) and host start (prepare the network game, host, LAN lobby dialogs).
-        Logger().Warning("Netzwerkstart noch nicht moeglich, starte als Einzelspieler\n");
+        Logger().Warning("Netzwerkstart noch nicht m\xF6glich, starte als Einzelspieler\n");
     }
     m_pNetCom->SetSinglePlayer();
     m_CampaignDifficulty = settings.CampaignDifficulty;
@@ -176,14 +183,14 @@ void CMainControl::StartLogoSequence()
 {
     m_bLogoSequenceDone = false;
     StartScreenFade(1, true);
-    QueueMessage(MakeMessage(56, {1, 0, 1500}));
-    QueueMessage(MakeMessage(48, {2}));
-    QueueMessage(MakeMessage(56, {1, 1, 1500}));
-    QueueMessage(MakeMessage(56, {0, 0, 1500}));
-    QueueMessage(MakeMessage(57));
-    QueueDialogMessage(5, "start");
-    QueueMessage(MakeMessage(56, {0, 1, 1000}));
-    QueueMessage(MakeMessage(58, {1000, 0}));
+    QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 0, 1500}));
+    QueueMessage(MakeMessage(MCMSG_WAIT_SECONDS, {2}));
+    QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 1, 1500}));
+    QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}));
+    QueueMessage(MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 1, 1000}));
+    QueueMessage(MakeMessage(MCMSG_SCREEN_FADE, {1000, 0}));
 }
 
 void CMainControl::QueueDialogMessage(int32_t id, const char* dialog)
@@ -199,25 +206,18 @@ void CMainControl::EndMainControl()
     m_Queues.ClearInputQueue();
     if (m_pNetCom) {
         m_pNetCom->CloseSession();
-        delete m_pNetCom;
-        m_pNetCom = nullptr;
+        m_pNetCom.reset();
     }
-    delete m_pConsole;
-    m_pConsole = nullptr;
-    delete m_pMenuManager;
-    m_pMenuManager = nullptr;
+    m_pConsole.reset();
+    m_pMenuManager.reset();
     if (m_pDesktop) {
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
     }
-    delete m_pHudRoot;
-    m_pHudRoot = nullptr;
-    delete m_pSoundCommandGroup;
-    m_pSoundCommandGroup = nullptr;
-    delete m_pCommandGroup;
-    m_pCommandGroup = nullptr;
-    delete m_pDesktop;
-    m_pDesktop = nullptr;
+    m_pHudRoot.reset();
+    m_pSoundCommandGroup.reset();
+    m_pCommandGroup.reset();
+    m_pDesktop.reset();
     Logger().Info("EndMainControl wurde ausgef\xFChrt\n");
 }
 
@@ -298,9 +298,9 @@ void CMainControl::DrawGui(int elapsedMs)
         return;
     }
     if (m_pHudRoot)
-        m_pHudRoot->Render(4);
+        m_pHudRoot->Render(HUD_ROOT_LAYER);
     if (m_pDesktop)
-        m_pDesktop->Render(GuiRect{0, 0, 1280, 1024});
+        m_pDesktop->Render(GuiRect{0, 0, DESIGN_WIDTH, DESIGN_HEIGHT});
     int alpha = StepScreenFade(elapsedMs);
     if (alpha >= 0)
         DrawScreenCover(alpha);
@@ -313,34 +313,34 @@ void CMainControl::StartScreenFade(int durationMs, bool toBlack)
     m_FadeRemainingMs = durationMs;
     if (toBlack) {
         m_FadeTransparency = 255.0f;
-        m_FadeMode = 1;
+        m_FadeMode = FADE_TO_BLACK;
         m_FadeStep = -255.0f / (float)durationMs;
     } else {
         m_FadeTransparency = 0.0f;
-        m_FadeMode = 2;
+        m_FadeMode = FADE_FROM_BLACK;
         m_FadeStep = 255.0f / (float)durationMs;
     }
 }
 
 void CMainControl::ResetScreenFade()
 {
-    m_FadeMode = 0;
+    m_FadeMode = FADE_NONE;
     m_FadeRemainingMs = 0;
     m_FadeTransparency = 255.0f;
 }
 
 int CMainControl::StepScreenFade(int elapsedMs)
 {
-    if (m_FadeMode != 1 && m_FadeMode != 2)
+    if (m_FadeMode != FADE_TO_BLACK && m_FadeMode != FADE_FROM_BLACK)
         return -1;
     m_FadeRemainingMs -= elapsedMs;
     m_FadeTransparency += (float)elapsedMs * m_FadeStep;
     if (m_FadeRemainingMs <= 0) {
-        if (m_FadeMode == 1) {
+        if (m_FadeMode == FADE_TO_BLACK) {
             m_FadeTransparency = 0.0f;
         } else {
             m_FadeTransparency = 255.0f;
-            m_FadeMode = 0;
+            m_FadeMode = FADE_NONE;
         }
     }
     if (m_FadeTransparency < 0.0f)
@@ -391,13 +391,13 @@ void CMainControl::HandleMouse()
     }
     if (haveMove)
         DispatchInputEvent(lastMove);
-    DispatchInputEvent(InputEvent{6, 0, 0});
+    DispatchInputEvent(InputEvent{CDIEngine::MOUSE_FLUSH, 0, 0});
 }
 
 void CMainControl::DispatchInputEvent(const InputEvent& event)
 {
     int guiType = GuiEventType(event.type);
-    if (guiType != 0 && m_pDesktop) {
+    if (guiType != CGuiEvent::GUIEVENT_NONE && m_pDesktop) {
         CGuiEvent guiEvent(guiType, event.x, event.y);
         m_pDesktop->DispatchEvent(&guiEvent);
     } else if (IsIngameGuiEvent(event.type)) {
@@ -572,6 +572,39 @@ void CMainControl::OnIntro(const int32_t* block)
         Logger().Error("sorry no valid intro playable...\n");
 }
 
+void CMainControl::OnPlayVideo(const int32_t*)
+{
+    // There is no video player: the name is not used, only the screen is prepared.
+    ChangeDisplayMode(VIDEO_SCREEN_WIDTH, VIDEO_SCREEN_HEIGHT, g_pSettings->ScreenDepth);
+    MousePointer().Show(false);
+}
+
+void CMainControl::OnVideoEnded(const int32_t*)
+{
+    ChangeDisplayMode(g_pSettings->ScreenXSize, g_pSettings->ScreenYSize, g_pSettings->ScreenDepth);
+    ResetMousePointer();
+    m_StateFlags &= ~MCSTATE_VIDEO;
+}
+
+void CMainControl::OnGameEndStatus(const int32_t* block)
+{
+    // TODO(game): resume a running game that is paused (CGameEngine::IsPaused, TogglePause).
+    MessageBlock command;
+    if (!m_pNetCom || !CopyMessageBlock(block, command))
+        return;
+    command[0] = MC_GAME_END_STATUS_COMMAND;
+    m_pNetCom->PostCommand(command.data());
+}
+
+void CMainControl::ResetMousePointer()
+{
+    MousePointer().Show(true);
+    MousePointer().SetPointer(POINTER_RESET, 0);
+    MousePointer().SetPointer(POINTER_NORMAL, 0);
+    MousePointer().SetColor(POINTER_COLOUR_DEFAULT);
+    MousePointer().SetPosition(MousePointer().GetPosition(), false);
+}
+
 void CMainControl::OnDeactivateGame(const int32_t*)
 {
     m_StateFlags &= ~MCSTATE_GAME;
@@ -594,11 +627,7 @@ void CMainControl::OnLeaveVideoContinue(const int32_t*)
 {
     m_StateFlags &= ~MCSTATE_VIDEO;
     ChangeDisplayMode(g_pSettings->ScreenXSize, g_pSettings->ScreenYSize, g_pSettings->ScreenDepth);
-    MousePointer().Show(true);
-    MousePointer().SetPointer(0, 0);
-    MousePointer().SetPointer(7, 0);
-    MousePointer().SetColor(0);
-    MousePointer().SetPosition(MousePointer().GetPosition(), false);
+    ResetMousePointer();
     ClearMessageQueue();
     // TODO(app): campaign levels continue with the current campaign entry.
     if (m_pMenuManager)
@@ -611,21 +640,17 @@ void CMainControl::OnEnterVideoMode(const int32_t*)
 {
     m_SavedStateFlags = m_StateFlags;
     m_StateFlags = MCSTATE_VIDEO | MCSTATE_RENDER;
-    ChangeDisplayMode(640, 480, g_pSettings->ScreenDepth);
+    ChangeDisplayMode(VIDEO_SCREEN_WIDTH, VIDEO_SCREEN_HEIGHT, g_pSettings->ScreenDepth);
     MousePointer().Show(false);
-    QueueMessage(MakeMessage(26));
-    QueueMessage(MakeMessage(44));
+    QueueMessage(MakeMessage(MCMSG_SKIP_FRAME));
+    QueueMessage(MakeMessage(MCMSG_LEAVE_VIDEO_MODE));
     // TODO(game): fade the game's music out.
 }
 
 void CMainControl::OnLeaveVideoMode(const int32_t*)
 {
     ChangeDisplayMode(g_pSettings->ScreenXSize, g_pSettings->ScreenYSize, g_pSettings->ScreenDepth);
-    MousePointer().Show(true);
-    MousePointer().SetPointer(0, 0);
-    MousePointer().SetPointer(7, 0);
-    MousePointer().SetColor(0);
-    MousePointer().SetPosition(MousePointer().GetPosition(), false);
+    ResetMousePointer();
     m_StateFlags = m_SavedStateFlags;
     // TODO(game): with a game, resume its music.
     if (!m_GameEngine && m_pDesktop)
@@ -635,8 +660,8 @@ void CMainControl::OnLeaveVideoMode(const int32_t*)
 void CMainControl::OnBackToStart(const int32_t*)
 {
     // TODO(app): close the LAN lobby dialogs.
-    QueueMessage(MakeMessage(9));
-    QueueDialogMessage(5, "start");
+    QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
 }
 
 void CMainControl::OnHostMigratedMsg(const int32_t*)
@@ -644,8 +669,8 @@ void CMainControl::OnHostMigratedMsg(const int32_t*)
     // TODO(net): with a game, the network engine takes over the host change.
     if (!m_GameEngine) {
         Logger().Info("bekomme eine SETDPNIDTOHOST Nachricht\n");
-        QueueMessage(MakeMessage(9));
-        // TODO(app): message box with text 15212 that queues {45, 0}.
+        QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
+        // TODO(app): message box with text 15212 that queues MCMSG_BACK_TO_START.
     }
 }
 
@@ -668,8 +693,8 @@ void CMainControl::OnKIOnNewHost(const int32_t*)
 void CMainControl::OnResetKeys(const int32_t*)
 {
     g_pSettings->m_KeyMap.LoadDefaultKeys("data/gifcon/defaultkeys.ini");
-    QueueDialogMessage(3, "controloptions");
-    QueueDialogMessage(5, "controloptions");
+    QueueDialogMessage(MCMSG_CLOSE_DIALOG, "controloptions");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "controloptions");
 }
 
 void CMainControl::OnActivate(const int32_t* block)
@@ -699,9 +724,9 @@ void CMainControl::OnShowLogo(const int32_t* block)
     if (block[1] < 3)
         return;
     const char* file = nullptr;
-    if (block[2] == 0)
+    if (block[2] == LOGO_QM)
         file = "data/gfx/qmlogo.tga";
-    else if (block[2] == 1)
+    else if (block[2] == LOGO_PV)
         file = "data/gfx/pvlogo.tga";
     if (file)
         ShowPicture(file, block[3] == 1, block[4]);
@@ -809,6 +834,22 @@ void CMainControl::DefineRenderStates()
 {
     if (g_pRenderDevice)
         CRenderPasses::Define(*g_pRenderDevice, m_EnableFog != 0);
+}
+
+int GuiEventType(int32_t inputType)
+{
+    for (const GuiEventMapping& m : GUI_EVENT_TYPES)
+        if (m.inputType == inputType)
+            return m.guiType;
+    return CGuiEvent::GUIEVENT_NONE;
+}
+
+bool IsIngameGuiEvent(int32_t inputType)
+{
+    for (int32_t id : INGAME_GUI_MESSAGES)
+        if (id == inputType)
+            return true;
+    return false;
 }
 
 int ChooseFullScreenRate(const CAdapterEnumerator& modes, int width, int height, int depth, int wishedRate)

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
+#include "net/NetComSink.h"
 #include "script/Campaign.h"
 #include "world/LevelLists.h"
 #include "world/RandomMapTypes.h"
@@ -35,6 +37,17 @@ enum EMainControlState : uint32_t {
     MCSTATE_VIDEO = 0x40,
 };
 
+// Screen fade (StartScreenFade).
+enum EScreenFadeMode : int {
+    FADE_NONE = 0,
+    FADE_TO_BLACK = 1,
+    FADE_FROM_BLACK = 2,
+};
+
+// Video mode and the screen while a video plays.
+constexpr int VIDEO_SCREEN_WIDTH = 640;
+constexpr int VIDEO_SCREEN_HEIGHT = 480;
+
 // An input event of the input engine: type and screen position.
 struct InputEvent {
     int32_t type;
@@ -42,7 +55,7 @@ struct InputEvent {
     int32_t y;
 };
 
-class CMainControl {
+class CMainControl : public CNetComSink {
 public:
     CMainControl();
     virtual ~CMainControl();
@@ -75,7 +88,7 @@ public:
     void ClearMessageQueue() { m_Queues.ClearMessageQueue(); }
     void ProcessMessage(const int32_t* block);
     // Session and player messages from the network engine.
-    void HandleGameMessage(const int32_t* block);
+    void HandleGameMessage(const int32_t* block) override;
     CMessageQueues& GetQueues() { return m_Queues; }
 
     // Picture overlay of the start logos: holds the main queue while a picture shows.
@@ -84,10 +97,10 @@ public:
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
-    CNetComEngine* GetNetComEngine() const { return m_pNetCom; }
-    CConsole* GetConsole() const { return m_pConsole; }
-    CGuiDesktop* GetDesktop() const { return m_pDesktop; }
-    CMenuManager* GetMenuManager() const { return m_pMenuManager; }
+    CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
+    CConsole* GetConsole() const { return m_pConsole.get(); }
+    CGuiDesktop* GetDesktop() const { return m_pDesktop.get(); }
+    CMenuManager* GetMenuManager() const { return m_pMenuManager.get(); }
     CMainFrame* GetWindow() const { return m_pWindow; }
     void SetWindow(CMainFrame* window) { m_pWindow = window; }
     bool IsInitialised() const { return m_bInitialised != 0; }
@@ -145,9 +158,12 @@ private:
     void OnLobbyOpening(const int32_t* block);
     void OnSkipFrame(const int32_t* block);
     void OnIntro(const int32_t* block);
+    void OnPlayVideo(const int32_t* block);
     void OnDeactivateGame(const int32_t* block);
     void OnPlaceWindow(const int32_t* block);
+    void OnVideoEnded(const int32_t* block);
     void OnQuit(const int32_t* block);
+    void OnGameEndStatus(const int32_t* block);
     void OnLeaveVideoContinue(const int32_t* block);
     void OnEnterVideoMode(const int32_t* block);
     void OnLeaveVideoMode(const int32_t* block);
@@ -162,18 +178,22 @@ private:
     void OnShowLogo(const int32_t* block);
     void OnLogoSequenceDone(const int32_t* block);
     void OnScreenFade(const int32_t* block);
+    // Pointer shown, reset to its normal image and colour, where it was.
+    void ResetMousePointer();
 
     CGameEngine* m_GameEngine = nullptr;
     uint32_t m_StateFlags = 0;
     uint32_t m_SavedStateFlags = 0;
     uint8_t m_bInitialised = 0;
-    CGuiDesktop* m_pDesktop = nullptr;
-    CGeneralCommandGroup* m_pCommandGroup = nullptr;
-    CSoundCommandGroup* m_pSoundCommandGroup = nullptr;
-    CConsole* m_pConsole = nullptr;
-    CNetComEngine* m_pNetCom = nullptr;
-    CMenuManager* m_pMenuManager = nullptr;
-    CHudElement* m_pHudRoot = nullptr;
+    // Declared in the order they may be destroyed in reverse: the desktop and command groups
+    // outlive everything that was handed them.
+    std::unique_ptr<CGuiDesktop> m_pDesktop;
+    std::unique_ptr<CGeneralCommandGroup> m_pCommandGroup;
+    std::unique_ptr<CSoundCommandGroup> m_pSoundCommandGroup;
+    std::unique_ptr<CConsole> m_pConsole;
+    std::unique_ptr<CNetComEngine> m_pNetCom;
+    std::unique_ptr<CMenuManager> m_pMenuManager;
+    std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;
     CRandomMapTypes m_RandomMapTypes;
     CLevelLists m_LevelLists;
@@ -197,7 +217,7 @@ private:
     // Screen fade.
     int m_FadeRemainingMs = 0;
     float m_FadeTransparency = 255.0f;
-    int m_FadeMode = 0;
+    int m_FadeMode = FADE_NONE;
     float m_FadeStep = 0.0f;
 
     // Picture overlay.
@@ -217,6 +237,12 @@ private:
     CMessageQueues m_Queues;
     CMainFrame* m_pWindow = nullptr;
 };
+
+// The GUI event (CGuiEvent::GUIEVENT_*) an input event type of the input engine becomes;
+// GUIEVENT_NONE for the rest, the middle button among them.
+int GuiEventType(int32_t inputType);
+// Input event types that belong to the running game's in-game GUI, not to the desktop.
+bool IsIngameGuiEvent(int32_t inputType);
 
 // The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
 // else its best for that size and depth (0 lets the device choose); logs which.

@@ -35,9 +35,9 @@ void CMainFrame::OnActivate(uint32_t state, bool minimised)
 {
     bool windowed = g_pSettings && g_pSettings->ScreenFormat != 0;
     bool resumed = windowed ? !minimised : state == WA_ACTIVE;
-    Logger().Info(resumed ? "App resumed\n" : "App paused\n");
+    Logger().Info("%s\n", resumed ? "App resumed" : "App paused");
     if (m_pMainControl)
-        m_pMainControl->QueueInputMessage(MakeMessage(51, {resumed ? 0 : 1}));
+        m_pMainControl->QueueInputMessage(MakeMessage(MCMSG_ACTIVATE, {resumed ? 0 : 1}));
 }
 
 void CMainFrame::SetPaused(bool paused)

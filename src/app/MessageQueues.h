@@ -4,7 +4,7 @@
 // so a posting thread waits while a long request (a savegame load) runs. The input queue
 // takes the window's activation messages and is drained once per main-loop pass.
 //
-// A message block is {id, n, n parameters}; each queue keeps its own copy of n + 2 integers.
+// Each queue keeps its own copy of a block's n + 2 integers (core/MessageBlock.h).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using MessageBlock = std::vector<int32_t>;
+#include "core/MessageBlock.h"
 
 // What the frame step does with the main queue.
 enum EStopProcessMsgStatus : int32_t {
@@ -23,20 +23,6 @@ enum EStopProcessMsgStatus : int32_t {
     MSGSTATUS_WAIT_TIME = 3,    // wait until the deadline tick
     MSGSTATUS_HOLD = 4,         // until a handler changes it
 };
-
-// Largest parameter count a posted block may claim; the longest real block (a lobby
-// record) has 29.
-constexpr int32_t MESSAGE_MAX_PARAMS = 4096;
-
-// Copies a block from its own count; false (out empty) for a negative or absurd count.
-bool CopyMessageBlock(const int32_t* block, MessageBlock& out);
-
-// Builds {id, n, params...}.
-MessageBlock MakeMessage(int32_t id, std::initializer_list<int32_t> params = {});
-// Appends a text as a length-prefixed parameter (count, then one code per character).
-void AppendTextParam(MessageBlock& block, const char* text);
-// Reads the length-prefixed text at parameter index first; false when it runs past the block.
-bool ReadTextParam(const int32_t* block, int first, std::string& out);
 
 class CMessageQueues {
 public:

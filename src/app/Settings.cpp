@@ -1,10 +1,13 @@
 #include "app/Settings.h"
 
+#include "core/CodePage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "core/CodePage.h"
 #include "core/File.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
@@ -131,9 +134,8 @@ bool ScanInt(const std::string& text, int& out)
 void SetWideName(WideName40& name, const std::string& text)
 {
     name.fill(0);
-    size_t n = std::min(text.size(), name.size() - 1);
-    for (size_t i = 0; i < n; ++i)
-        name[i] = (char16_t)(uint8_t)text[i];
+    const std::u16string wide = MultiByteToWideNew(text.substr(0, name.size() - 1));
+    std::copy(wide.begin(), wide.end(), name.begin());
 }
 
 CSettings::CSettings()

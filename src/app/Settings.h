@@ -145,5 +145,6 @@ private:
 
 extern CSettings* g_pSettings;
 
-// Copies an 8-bit text into a 40-unit name: at most 39 bytes, each widened as Latin-1.
+// Copies an 8-bit text into a 40-unit name: at most 39 characters, converted as Windows-1252
+// (core/CodePage), up to an embedded zero.
 void SetWideName(WideName40& name, const std::string& text);

@@ -41,7 +41,7 @@ void CCompressedFile::StartDeflate()
     if (deflateInit(&m_Stream, 9) == Z_OK)
         m_DeflateActive = true;
     else
-        Fail("zlib lässt sich nicht starten");
+        Fail("zlib l\xE4sst sich nicht starten");
 }
 
 void CCompressedFile::StartInflate()
@@ -51,7 +51,7 @@ void CCompressedFile::StartInflate()
     if (inflateInit(&m_Stream) == Z_OK)
         m_InflateActive = true;
     else
-        Fail("zlib lässt sich nicht starten");
+        Fail("zlib l\xE4sst sich nicht starten");
 }
 
 void CCompressedFile::Reset(const std::string& name, uint32_t mode)
@@ -117,7 +117,7 @@ void CCompressedFile::Begin(uint32_t mode)
         if (got == 4 && memcmp(head, MAGIC, 4) == 0) {
             m_Compressed = true;
             if (RawRead(head + 4, 4) != 4) {
-                Fail("Kopf unvollständig");
+                Fail("Kopf unvollst\xE4ndig");
             } else {
                 m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
                            static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
@@ -199,7 +199,7 @@ bool CCompressedFile::FlushBlock()
 void CCompressedFile::CheckEndOfData()
 {
     if (m_Produced != m_Length)
-        Fail(m_Produced < m_Length ? "Daten kürzer als im Kopf angegeben" : "Daten länger als im Kopf angegeben");
+        Fail(m_Produced < m_Length ? "Daten k\xFCrzer als im Kopf angegeben" : "Daten l\xE4nger als im Kopf angegeben");
 }
 
 bool CCompressedFile::FillBlock()
@@ -224,7 +224,7 @@ bool CCompressedFile::FillBlock()
         if (rc == Z_STREAM_END) {
             m_StreamEnded = true;
         } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_Stream.avail_in == 0)) {
-            Fail("Daten beschädigt");
+            Fail("Daten besch\xE4" "digt");
             return false;
         }
         if (m_Produced + produced > m_Length) {
@@ -289,7 +289,7 @@ bool CCompressedFile::Close()
         const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
         if (RawSeek(4, begin) != 4 || !RawWrite(length, 4))
-            Fail("Länge nicht schreibbar");
+            Fail("L\xE4nge nicht schreibbar");
     }
     EndStream();
     bool ok = !m_Failed;

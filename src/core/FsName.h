@@ -2,14 +2,11 @@
 // The one place where file names cross between the game and the file system.
 // Inside the game (and inside archives) names are 8-bit Windows-1252 text, which is
 // Latin-1 for every letter ("menü" is 6d 65 6e fc); on disk they are UTF-8.
-#include <cstdint>
+// The conversion itself is core/CodePage's.
 #include <filesystem>
 #include <string>
 
-// Unicode code point of an 8-bit game character (bijective over all 256 bytes).
-char16_t Cp1252ToUnicode(uint8_t byte);
-// The 8-bit game character of a code point, or -1 when the code page has none.
-int UnicodeToCp1252(char32_t codePoint);
+#include "core/CodePage.h"
 
 // Game name -> UTF-8 name for the file system.
 std::string FsNameFromGame(const std::string& gameName);

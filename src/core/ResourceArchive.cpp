@@ -64,7 +64,7 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
     const int64_t length = file.GetLength();
     uint8_t header[HEADER_SIZE];
     if (file.Seek(0, CFile::begin) != 0 || !ReadExactly(file, header, HEADER_SIZE)) {
-        Logger().Error("Ressourcenarchiv %s: Kopf unvollständig (%lld Bytes)\n", archiveName.c_str(),
+        Logger().Error("Ressourcenarchiv %s: Kopf unvollst\xE4ndig (%lld Bytes)\n", archiveName.c_str(),
                        static_cast<long long>(length));
         return DIRECTORY_DAMAGED;
     }
@@ -75,7 +75,7 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
     }
     const int32_t count = ReadLe32(header + NAME_SIZE);
     if (count < 0 || HEADER_SIZE + static_cast<int64_t>(count) * ENTRY_SIZE > length) {
-        Logger().Error("Ressourcenarchiv %s: Verzeichnis mit %d Einträgen passt nicht in %lld Bytes\n",
+        Logger().Error("Ressourcenarchiv %s: Verzeichnis mit %d Eintr\xE4gen passt nicht in %lld Bytes\n",
                        archiveName.c_str(), count, static_cast<long long>(length));
         return DIRECTORY_DAMAGED;
     }
@@ -89,7 +89,7 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
         const uint8_t* p = directory.data() + static_cast<size_t>(i) * ENTRY_SIZE;
         const void* end = memchr(p, 0, NAME_SIZE);
         if (!end) {
-            Logger().Error("Ressourcenarchiv %s: Eintrag %d ohne Namensende, übergangen\n", archiveName.c_str(), i);
+            Logger().Error("Ressourcenarchiv %s: Eintrag %d ohne Namensende, \xFC" "bergangen\n", archiveName.c_str(), i);
             continue;
         }
         ResourceArchiveEntry e;
@@ -105,13 +105,13 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
             fault = "Name leer oder zu lang";
         else if (e.offset < 0 || e.storedSize < 0 || e.unpackedSize < 0 ||
                  static_cast<int64_t>(e.offset) + e.storedSize > length)
-            fault = "Daten liegen außerhalb der Datei";
+            fault = "Daten liegen au\xDF" "erhalb der Datei";
         else if (!compressed && e.unpackedSize != e.storedSize)
-            fault = "Größen eines ungepackten Eintrags verschieden";
+            fault = "Gr\xF6\xDF" "en eines ungepackten Eintrags verschieden";
         else if (compressed && e.unpackedSize > static_cast<int64_t>(e.storedSize) * MAX_INFLATE_RATIO + 64)
-            fault = "entpackte Größe unmöglich";
+            fault = "entpackte Gr\xF6\xDF" "e unm\xF6glich";
         if (fault) {
-            Logger().Error("Ressourcenarchiv %s: Eintrag %d \"%s\": %s, übergangen\n", archiveName.c_str(), i,
+            Logger().Error("Ressourcenarchiv %s: Eintrag %d \"%s\": %s, \xFC" "bergangen\n", archiveName.c_str(), i,
                            e.name.c_str(), fault);
             continue;
         }
@@ -129,12 +129,12 @@ bool CResourceArchive::ReadEntryData(CFile& file, const std::string& archiveName
         return false;
     std::unique_ptr<uint8_t[]> block = Allocate(entry.storedSize);
     if (!block) {
-        Logger().Error("Ressourcenarchiv %s: kein Speicher für \"%s\"\n", archiveName.c_str(), entry.name.c_str());
+        Logger().Error("Ressourcenarchiv %s: kein Speicher f\xFCr \"%s\"\n", archiveName.c_str(), entry.name.c_str());
         return false;
     }
     if (file.Seek(entry.offset, CFile::begin) != entry.offset ||
         !ReadExactly(file, block.get(), static_cast<uint32_t>(entry.storedSize))) {
-        Logger().Error("Ressourcenarchiv %s: \"%s\" nicht vollständig lesbar\n", archiveName.c_str(),
+        Logger().Error("Ressourcenarchiv %s: \"%s\" nicht vollst\xE4ndig lesbar\n", archiveName.c_str(),
                        entry.name.c_str());
         return false;
     }
@@ -145,7 +145,7 @@ bool CResourceArchive::ReadEntryData(CFile& file, const std::string& archiveName
     }
     int32_t unpacked = entry.unpackedSize;
     if (!Decompress(block, entry.storedSize, unpacked)) {
-        Logger().Error("Ressourcenarchiv %s: \"%s\" lässt sich nicht auf %d Bytes entpacken\n", archiveName.c_str(),
+        Logger().Error("Ressourcenarchiv %s: \"%s\" l\xE4sst sich nicht auf %d Bytes entpacken\n", archiveName.c_str(),
                        entry.name.c_str(), entry.unpackedSize);
         return false;
     }
@@ -275,7 +275,7 @@ bool CResourceArchive::Open(const std::string& path, std::unique_ptr<CFile>& fil
         return false;
     CFile archive;
     if (!archive.Open(record->archivePath, CFile::modeRead | CFile::shareDenyNone)) {
-        Logger().Error("Ressourcenarchiv %s lässt sich nicht mehr öffnen\n", record->archivePath.c_str());
+        Logger().Error("Ressourcenarchiv %s l\xE4sst sich nicht mehr \xF6" "ffnen\n", record->archivePath.c_str());
         return false;
     }
     return ReadEntryData(archive, record->archivePath, record->entry, data, size);

@@ -90,7 +90,7 @@ bool CResourceArchiveWriter::Write(const std::string& path) const
     }
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        Logger().Error("Ressourcenarchiv %s lässt sich nicht anlegen\n", path.c_str());
+        Logger().Error("Ressourcenarchiv %s l\xE4sst sich nicht anlegen\n", path.c_str());
         return false;
     }
     if (!file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) || !file.Close()) {
@@ -114,7 +114,7 @@ bool CResourceArchiveWriter::AddFolder(const std::string& fsFolder, bool compres
         if (it->is_regular_file(ec))
             files.push_back(it->path());
     if (ec) {
-        Logger().Error("Ordner %s nicht vollständig lesbar\n", fsFolder.c_str());
+        Logger().Error("Ordner %s nicht vollst\xE4ndig lesbar\n", fsFolder.c_str());
         return false;
     }
     // A fixed order makes the same folder always give the same archive.
@@ -124,20 +124,20 @@ bool CResourceArchiveWriter::AddFolder(const std::string& fsFolder, bool compres
         const std::string relative = path.lexically_relative(fs::path(fsFolder)).generic_string();
         std::string name;
         if (!GameNameFromFs(relative, name)) {
-            Logger().Error("Datei %s: Name im Spiel nicht darstellbar, übergangen\n", relative.c_str());
+            Logger().Error("Datei %s: Name im Spiel nicht darstellbar, \xFC" "bergangen\n", relative.c_str());
             ok = false;
             continue;
         }
         struct stat st;
         std::ifstream in(path, std::ios::binary);
         if (!in || stat(path.c_str(), &st) != 0) {
-            Logger().Error("Datei %s nicht lesbar, übergangen\n", relative.c_str());
+            Logger().Error("Datei %s nicht lesbar, \xFC" "bergangen\n", relative.c_str());
             ok = false;
             continue;
         }
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad() || !AddFile(name, data, static_cast<int32_t>(st.st_mtime), compress)) {
-            Logger().Error("Datei %s passt nicht ins Archiv, übergangen\n", relative.c_str());
+            Logger().Error("Datei %s passt nicht ins Archiv, \xFC" "bergangen\n", relative.c_str());
             ok = false;
         }
     }

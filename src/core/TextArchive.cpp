@@ -581,13 +581,6 @@ void CTextArchive::StepProgress()
     }
 }
 
-void CTextArchive::SetModuleContext(CKIEngine* engine, CKIModuleObject* parent, bool flag)
-{
-    m_ModuleEngine = engine;
-    m_ModuleParent = parent;
-    m_ModuleFlag = flag;
-}
-
 bool CTextArchive::WriteTagMap(const std::string& path)
 {
     CFile file;

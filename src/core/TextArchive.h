@@ -42,10 +42,6 @@
 #include <utility>
 #include <vector>
 
-class CGameEngine;
-class CKIEngine;
-class CKIModuleObject;
-
 // Receives the percentage of a savegame load (the main control shows it on the loading screen).
 class CLoadProgressTarget {
 public:
@@ -167,14 +163,16 @@ public:
     void BeginProgress(CLoadProgressTarget* target);
     void StepProgress();
 
-    void SetGameEngine(CGameEngine* engine) { m_GameContext = engine; }
-    CGameEngine* GetGameEngine() const { return m_GameContext; }
-    // AI context for reading running module instances: the engine being loaded, the module
-    // instance that owns the one being read, and the flag handed to CreateInstance.
-    void SetModuleContext(CKIEngine* engine, CKIModuleObject* parent, bool flag);
-    CKIEngine* GetModuleEngine() const { return m_ModuleEngine; }
-    CKIModuleObject* GetModuleParent() const { return m_ModuleParent; }
-    bool GetModuleFlag() const { return m_ModuleFlag; }
+    // What the objects being loaded need to resolve references (the game being loaded, the AI
+    // module instance that owns the one being read, ...): one slot per type, the type defined
+    // by the folder that uses it, so the archive knows no game names. SetContext(&object)
+    // before the load, GetContext<Type>() inside a Serialize; an unset slot is null.
+    template <class T> void SetContext(T* context) { m_Contexts[ContextKey<T>()] = context; }
+    template <class T> T* GetContext() const
+    {
+        auto it = m_Contexts.find(ContextKey<T>());
+        return it == m_Contexts.end() ? nullptr : static_cast<T*>(it->second);
+    }
 
     std::map<std::string, int32_t>& GetTagMap() { return m_TagMap; }
     // Writes the tag map as "m_TagMap" to a file (replaced only when complete).
@@ -327,14 +325,17 @@ private:
     bool m_IsLoading = false;
     CTextArchiveNode* m_Root = nullptr;
     CTextArchiveNode* m_Current = nullptr;
-    CGameEngine* m_GameContext = nullptr;
     CLoadProgressTarget* m_ProgressTarget = nullptr;
     int32_t m_ProgressCount = 0;
     int32_t m_ProgressTotal = 1;
     int32_t m_ElementCount = 0;
-    CKIEngine* m_ModuleEngine = nullptr;
-    CKIModuleObject* m_ModuleParent = nullptr;
-    bool m_ModuleFlag = false;
+    // One distinct address per context type; works for types only declared here.
+    template <class T> static const void* ContextKey()
+    {
+        static const char key = 0;
+        return &key;
+    }
+    std::map<const void*, void*> m_Contexts;
     std::map<std::string, int32_t> m_TagMap;
     CTextArchiveTree m_Tree;
     CTextArchiveReader m_Reader;

@@ -10,7 +10,7 @@ bool CMenuManager::OpenDialog(const std::string& name, bool wait)
     // TODO(gui): load the dialog and slide it in; until then only the open list is kept.
     if (std::find(m_Open.begin(), m_Open.end(), name) == m_Open.end())
         m_Open.push_back(name);
-    Logger().Info("Dialog %s geoeffnet\n", name.c_str());
+    Logger().Info("Dialog %s ge\xF6" "ffnet\n", name.c_str());
     return true;
 }
 

@@ -46,6 +46,20 @@ protected:
 // An input event handed down the widget tree.
 class CGuiEvent {
 public:
+    // Event types.
+    enum : int {
+        GUIEVENT_NONE = 0,
+        GUIEVENT_MOVE = 3,
+        GUIEVENT_LEFT_DOWN = 4,
+        GUIEVENT_LEFT_UP = 5,
+        GUIEVENT_RIGHT_DOWN = 8,
+        GUIEVENT_RIGHT_UP = 9,
+        GUIEVENT_RIGHT_DBLCLK = 10,
+        GUIEVENT_LEFT_DBLCLK = 11,
+        GUIEVENT_WHEEL_UP = 13,
+        GUIEVENT_WHEEL_DOWN = 14,
+    };
+
     CGuiEvent(int type, int x, int y) : m_Type(type), m_X(x), m_Y(y) {}
     int GetType() const { return m_Type; }
     int GetX() const { return m_X; }

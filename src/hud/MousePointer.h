@@ -24,6 +24,8 @@ public:
     }
     void SetLocked(bool locked) { m_bLocked = locked; }
     int GetPointer() const { return m_Id; }
+    int GetColor() const { return m_Color; }
+    bool IsShown() const { return m_bShown; }
     bool IsHardwareCursor() const { return m_bHardware; }
 
 private:

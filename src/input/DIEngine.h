@@ -29,6 +29,7 @@ public:
         MOUSE_LEFT_DOWN = 3,
         MOUSE_RIGHT_UP = 4,
         MOUSE_RIGHT_DOWN = 5,
+        MOUSE_FLUSH = 6, // no input: only lets the widget tree carry out pending deletions
         MOUSE_RIGHT_DBLCLK = 18,
         MOUSE_LEFT_DBLCLK = 19,
         MOUSE_WHEEL_UP = 45,

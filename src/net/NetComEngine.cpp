@@ -1,7 +1,7 @@
 #include "net/NetComEngine.h"
 
-#include "app/MainControl.h"
-#include "app/MessageQueues.h"
+#include "core/MessageBlock.h"
+
 
 void CNetComEngine::AppendIncoming(const int32_t* block)
 {
@@ -29,6 +29,6 @@ void CNetComEngine::PostCommand(const int32_t* block)
 {
     // TODO(net): in a network game route by the id's top four bits and schedule player
     // commands for their turn.
-    if (m_pMainControl)
-        m_pMainControl->HandleGameMessage(block);
+    if (m_pSink)
+        m_pSink->HandleGameMessage(block);
 }

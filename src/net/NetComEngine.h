@@ -1,6 +1,6 @@
 #pragma once
 // The network engine: every message block of the game passes through PostCommand. In single
-// player a block goes straight to the main control's game-message handler; network threads
+// player a block goes straight to the sink's game-message handler (the main control); network threads
 // only append to the incoming queue, which the frame step drains one block at a time.
 //
 // TODO(net): sessions (host, connect, enumerate), lockstep turns, lobby records, game
@@ -10,12 +10,13 @@
 #include <mutex>
 #include <vector>
 
-class CMainControl;
+#include "net/NetComSink.h"
+
 class CGeneralCommandGroup;
 
 class CNetComEngine {
 public:
-    CNetComEngine(CMainControl* control, CGeneralCommandGroup* group) : m_pMainControl(control), m_pGroup(group) {}
+    CNetComEngine(CNetComSink* sink, CGeneralCommandGroup* group) : m_pSink(sink), m_pGroup(group) {}
 
     void SetSinglePlayer() { m_bNetworkGame = false; }
     CGeneralCommandGroup* GetCommandGroup() const { return m_pGroup; }
@@ -28,7 +29,7 @@ public:
     void PostCommand(const int32_t* block);
 
 private:
-    CMainControl* m_pMainControl;
+    CNetComSink* m_pSink;
     CGeneralCommandGroup* m_pGroup;
     bool m_bNetworkGame = false;
     std::mutex m_IncomingLock;

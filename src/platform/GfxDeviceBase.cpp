@@ -171,7 +171,7 @@ CGfxDeviceBase::~CGfxDeviceBase()
 {
     for (auto& [handle, block] : m_Blocks) ReleaseBlock(block);
     m_Blocks.clear();
-    delete m_Recording;
+    m_Recording.reset();
     for (auto*& texture : m_Textures)
         if (texture) texture->Release(), texture = nullptr;
     if (m_Stream) m_Stream->Release();
@@ -361,8 +361,7 @@ GfxResult CGfxDeviceBase::Reset(const GfxPresentParameters& params)
     if (!OnReset(params)) return D3DERR_INVALIDCALL;
     for (auto& [handle, block] : m_Blocks) ReleaseBlock(block);
     m_Blocks.clear();
-    delete m_Recording;
-    m_Recording = nullptr;
+    m_Recording.reset();
     BindSurface(m_RenderTarget, nullptr);
     BindSurface(m_DepthTarget, nullptr);
     ReleaseImplicitSurfaces();
@@ -640,7 +639,7 @@ GfxResult CGfxDeviceBase::BeginStateBlock()
 {
     Trace("BeginStateBlock");
     if (Recording()) return D3DERR_INVALIDCALL;
-    m_Recording = new StateBlock;
+    m_Recording = std::make_unique<StateBlock>();
     return D3D_OK;
 }
 
@@ -652,8 +651,7 @@ GfxResult CGfxDeviceBase::EndStateBlock(uint32_t* handle)
     }
     const uint32_t h = m_NextBlock++;
     m_Blocks[h] = std::move(*m_Recording);
-    delete m_Recording;
-    m_Recording = nullptr;
+    m_Recording.reset();
     *handle = h;
     Trace("EndStateBlock -> %u", h);
     return D3D_OK;

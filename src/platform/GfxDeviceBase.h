@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -289,7 +290,7 @@ private:
     std::set<CGfxBuffer*> m_LiveBuffers;
     std::map<uint32_t, StateBlock> m_Blocks;
     uint32_t m_NextBlock = 1;
-    StateBlock* m_Recording = nullptr;
+    std::unique_ptr<StateBlock> m_Recording;
     std::map<uint32_t, VertexShaderRecord> m_Shaders;
     uint32_t m_NextShader = 1;
     bool m_InScene = false;

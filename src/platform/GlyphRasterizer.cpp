@@ -11,6 +11,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "core/CodePage.h"
 #include "core/Logger.h"
 
 namespace {
@@ -43,13 +44,6 @@ const char* const kFontFolders[] = {
     "/usr/share/fonts/truetype/liberation2",
     "/usr/share/fonts/truetype/dejavu",
     "/usr/share/fonts/truetype",
-};
-
-// Code points of 0x80..0x9F; 0 where Windows-1252 has no character.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 std::string Normalised(const std::string& faceName)
@@ -95,11 +89,7 @@ bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 char32_t CGlyphRasterizer::Windows1252ToUnicode(uint8_t code)
 {
-    if (code >= 0x80 && code < 0xA0) {
-        const char16_t c = kCp1252High[code - 0x80];
-        return c ? char32_t(c) : char32_t(code);
-    }
-    return char32_t(code);
+    return char32_t(Cp1252ToUnicode(code));
 }
 
 std::string CGlyphRasterizer::FindFontFile(const std::string& faceName, bool bold, bool italic, bool& synthesiseBold,
@@ -136,26 +126,26 @@ std::string CGlyphRasterizer::FindFontFile(const std::string& faceName, bool bol
 std::unique_ptr<CGlyphRasterizer> CGlyphRasterizer::Create(const GlyphFontRequest& request)
 {
     if (request.height < -MAX_HEIGHT || request.height > MAX_HEIGHT) {
-        Logger().Warning("Schrift %s: H\xf6he %d nicht m\xf6glich", request.faceName.c_str(), request.height);
+        Logger().Warning("Schrift %s: H\xf6he %d nicht m\xf6glich\n", request.faceName.c_str(), request.height);
         return nullptr;
     }
     std::unique_ptr<CGlyphRasterizer> font(new CGlyphRasterizer);
     const bool bold = request.weight >= 600;
     font->m_FontFile = FindFontFile(request.faceName, bold, request.italic, font->m_SynthBold, font->m_SynthItalic);
     if (font->m_FontFile.empty()) {
-        Logger().Warning("Schrift %s: keine Schriftdatei gefunden", request.faceName.c_str());
+        Logger().Warning("Schrift %s: keine Schriftdatei gefunden\n", request.faceName.c_str());
         return nullptr;
     }
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
-        Logger().Warning("Schrift %s: FreeType nicht verf\xfc" "gbar", request.faceName.c_str());
+        Logger().Warning("Schrift %s: FreeType nicht verf\xfc" "gbar\n", request.faceName.c_str());
         return nullptr;
     }
     font->m_Library = library;
     FT_Face face = nullptr;
     if (FT_New_Face(library, font->m_FontFile.c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face)) {
         if (face) FT_Done_Face(face);
-        Logger().Warning("Schrift %s: Datei %s unlesbar", request.faceName.c_str(), font->m_FontFile.c_str());
+        Logger().Warning("Schrift %s: Datei %s unlesbar\n", request.faceName.c_str(), font->m_FontFile.c_str());
         return nullptr;
     }
     font->m_Face = face;
@@ -186,7 +176,7 @@ std::unique_ptr<CGlyphRasterizer> CGlyphRasterizer::Create(const GlyphFontReques
     m.tmMaxCharWidth = int32_t(std::lround(face->max_advance_width * pixelsPerEm / unitsPerEm));
     const FT_F26Dot6 size = std::max<FT_F26Dot6>(64, FT_F26Dot6(std::lround(pixelsPerEm * 64)));
     if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0) {
-        Logger().Warning("Schrift %s: Gr\xf6\xdf" "e %d nicht einstellbar", request.faceName.c_str(), request.height);
+        Logger().Warning("Schrift %s: Gr\xf6\xdf" "e %d nicht einstellbar\n", request.faceName.c_str(), request.height);
         return nullptr;
     }
     return font;

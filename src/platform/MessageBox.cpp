@@ -5,24 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/CodePage.h"
 #include "platform/Window.h"
-
-void Latin1ToUtf8(const char* latin1, char* out, int outSize)
-{
-    if (!out || outSize <= 0) return;
-    int n = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(latin1 ? latin1 : ""); *p; ++p) {
-        const int need = *p < 0x80 ? 1 : 2;
-        if (n + need >= outSize) break;
-        if (*p < 0x80) {
-            out[n++] = char(*p);
-        } else {
-            out[n++] = char(0xC0 | (*p >> 6));
-            out[n++] = char(0x80 | (*p & 0x3F));
-        }
-    }
-    out[n] = 0;
-}
 
 namespace {
 bool s_Suppressed = false;
@@ -35,10 +19,8 @@ const char* GetLastMessageBoxText() { return s_LastText.c_str(); }
 
 int ShowMessageBox(CPlatformWindow* owner, const char* text, const char* caption, uint32_t type)
 {
-    std::string utfText(std::string(text ? text : "").size() * 2 + 1, '\0');
-    std::string utfCaption(std::string(caption ? caption : "").size() * 2 + 1, '\0');
-    Latin1ToUtf8(text, utfText.data(), int(utfText.size()));
-    Latin1ToUtf8(caption, utfCaption.data(), int(utfCaption.size()));
+    const std::string utfText = Cp1252ToUtf8(text ? text : "");
+    const std::string utfCaption = Cp1252ToUtf8(caption ? caption : "");
 
     s_LastCaption = caption ? caption : "";
     s_LastText = text ? text : "";

@@ -1,6 +1,6 @@
 #pragma once
 // Modal message boxes for errors that must reach the player even when the log is not read.
-// Texts are Latin-1 like every game string. Without a display the text goes to stderr and
+// Texts are Windows-1252 like every game string. Without a display the text goes to stderr and
 // the default button (the first one) is the answer, so headless runs never block.
 #include <cstdint>
 #include <string>
@@ -19,6 +19,3 @@ void SetMessageBoxesSuppressed(bool suppressed);
 // Caption and text of the last box shown or suppressed ("" before the first).
 const char* GetLastMessageBoxCaption();
 const char* GetLastMessageBoxText();
-
-// Latin-1 to UTF-8, for every text handed to the platform's libraries.
-void Latin1ToUtf8(const char* latin1, char* out, int outSize);

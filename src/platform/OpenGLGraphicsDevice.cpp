@@ -120,7 +120,7 @@ struct GlFunctions {
 #define KORVANTH_GL_LOAD(ret, name, args)                                                         \
     name = reinterpret_cast<ret(APIENTRY*) args>(SDL_GL_GetProcAddress("gl" #name));             \
     if (!name) {                                                                                   \
-        Logger().Error("OpenGL-Funktion fehlt: gl%s", #name);                                      \
+        Logger().Error("OpenGL-Funktion fehlt: gl%s\n", #name);                                    \
         ok = false;                                                                                \
     }
         KORVANTH_GL_FUNCTIONS(KORVANTH_GL_LOAD)
@@ -269,14 +269,14 @@ bool COpenGLGfxDevice::Initialise()
 {
     if (!m_Gl->Load()) return false;
     const char* version = reinterpret_cast<const char*>(m_Gl->GetString(GL_VERSION));
-    Logger().Info("OpenGL %s (%s, %s)", version ? version : "?",
+    Logger().Info("OpenGL %s (%s, %s)\n", version ? version : "?",
                   reinterpret_cast<const char*>(m_Gl->GetString(GL_VENDOR)),
                   reinterpret_cast<const char*>(m_Gl->GetString(GL_RENDERER)));
     if (!version || std::atof(version) < 2.1) {
-        Logger().Error("OpenGL 2.1 wird ben\xf6tigt");
+        Logger().Error("OpenGL 2.1 wird ben\xf6tigt\n");
         return false;
     }
-    if (!m_Gl->ClipControl) Logger().Warning("glClipControl fehlt: Tiefenbereich und Bildursprung weichen ab");
+    if (!m_Gl->ClipControl) Logger().Warning("glClipControl fehlt: Tiefenbereich und Bildursprung weichen ab\n");
     if (m_Gl->ClipControl) m_Gl->ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     if (m_Gl->ProvokingVertex) m_Gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     GLint maxSize = 2048;
@@ -351,7 +351,7 @@ bool COpenGLGfxDevice::BindTarget(CGfxSurface* colour, CGfxSurface* depth)
     if (depthName) m_Gl->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthName);
     const GLenum status = m_Gl->CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        Logger().Error("Renderziel unvollst\xe4ndig (0x%X)", status);
+        Logger().Error("Renderziel unvollst\xe4ndig (0x%X)\n", status);
         m_Gl->DeleteFramebuffers(1, &fbo);
         return false;
     }
@@ -509,7 +509,7 @@ void ApplyWindowMode(SDL_Window* window, const GfxPresentParameters& params)
         if (SDL_GetClosestDisplayMode(display, &wanted, &mode)) SDL_SetWindowDisplayMode(window, &mode);
         SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
-            Logger().Warning("Vollbild nicht m\xf6glich: %s", SDL_GetError());
+            Logger().Warning("Vollbild nicht m\xf6glich: %s\n", SDL_GetError());
     } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
@@ -712,14 +712,14 @@ bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord& shader)
     record.backend = BackendOf(kFailedProgram);
     if (!gl.GenProgramsARB || !gl.BindProgramARB || !gl.ProgramStringARB || !gl.ProgramEnvParameter4fvARB ||
         !gl.VertexAttribPointerARB || !gl.EnableVertexAttribArrayARB || !gl.DisableVertexAttribArrayARB) {
-        Logger().Error("OpenGL ohne ARB_vertex_program: Vertex-Shader werden nicht gezeichnet");
+        Logger().Error("OpenGL ohne ARB_vertex_program: Vertex-Shader werden nicht gezeichnet\n");
         return false;
     }
     std::map<uint32_t, uint32_t> types;
     for (const auto& [reg, input] : shader.inputs) types[reg] = input.second;
     std::string program, error;
     if (!TranslateVs11(shader.code, types, program, error)) {
-        Logger().Error("Vertex-Shader nicht \xFC" "bersetzbar: %s", error.c_str());
+        Logger().Error("Vertex-Shader nicht \xFC" "bersetzbar: %s\n", error.c_str());
         return false;
     }
     GLuint name = 0;
@@ -730,7 +730,7 @@ bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord& shader)
     gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
     if (position != -1) {
         const GLubyte* text = gl.GetString(GL_PROGRAM_ERROR_STRING_ARB);
-        Logger().Error("Vertex-Programm abgelehnt an Stelle %d: %s", int(position), text ? (const char*)text : "");
+        Logger().Error("Vertex-Programm abgelehnt an Stelle %d: %s\n", int(position), text ? (const char*)text : "");
         return false;
     }
     record.backend = BackendOf(name);
@@ -1109,7 +1109,7 @@ public:
         if (params->EnableAutoDepthStencil && !GfxIsDepthFormat(params->AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
         SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
         if (!context) {
-            Logger().Error("OpenGL-Kontext konnte nicht erzeugt werden: %s", SDL_GetError());
+            Logger().Error("OpenGL-Kontext konnte nicht erzeugt werden: %s\n", SDL_GetError());
             return D3DERR_NOTAVAILABLE;
         }
         SDL_GL_MakeCurrent(sdlWindow, context);

@@ -1,5 +1,9 @@
 #include "platform/SdlEventTranslation.h"
 
+#include <string_view>
+
+#include "core/CodePage.h"
+
 namespace {
 
 struct KeyEntry {
@@ -44,12 +48,6 @@ const ScanEntry kScanTable[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
 };
 
-// The upper half of Windows-1252 that differs from Latin-1 (0x80..0x9F).
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
-
 uint32_t MouseKeys(uint32_t buttons)
 {
     uint32_t mk = 0;
@@ -84,15 +82,6 @@ uint8_t ControlCharacter(const SDL_KeyboardEvent& key)
     }
 }
 
-uint32_t DecodeUtf8(const unsigned char*& p)
-{
-    uint32_t c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) c &= 0x3F >> extra;
-    while (extra-- > 0 && (*p & 0xC0) == 0x80) c = (c << 6) | (*p++ & 0x3F);
-    return c;
-}
-
 } // namespace
 
 uint32_t SdlKeyToVirtualKey(SDL_Keycode key, SDL_Scancode scancode)
@@ -112,11 +101,10 @@ uint32_t SdlKeyToVirtualKey(SDL_Keycode key, SDL_Scancode scancode)
 
 uint8_t UnicodeToWindows1252(uint32_t c)
 {
-    if (c == 0 || c == 0x7F) return 0;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return uint8_t(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c) return uint8_t(0x80 + i);
-    return 0;
+    // Controls (C0, DEL, C1) are no typed characters.
+    if (c == 0 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return 0;
+    const int b = UnicodeToCp1252(char32_t(c));
+    return b < 0 ? 0 : uint8_t(b);
 }
 
 void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out)
@@ -152,9 +140,12 @@ void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out)
         return;
     }
     case SDL_TEXTINPUT: {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(event.text.text);
-        while (*p) {
-            const uint8_t c = UnicodeToWindows1252(DecodeUtf8(p));
+        const std::string_view text(event.text.text);
+        size_t i = 0;
+        while (i < text.size()) {
+            char32_t cp;
+            if (!DecodeUtf8(text, i, cp)) continue;
+            const uint8_t c = UnicodeToWindows1252(uint32_t(cp));
             if (c < 0x20) continue; // control characters come from their keys
             m.message = WM_CHAR;
             m.wParam = c;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CodePage.h"
 #include "core/Logger.h"
 #include "platform/MessageBox.h"
 #include "platform/SdlEventTranslation.h"
@@ -38,7 +39,7 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
     // Closing the window must arrive as WM_CLOSE only, not also as a quit request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Logger().Error("Kein Bildschirm verf\xfcgbar: %s", SDL_GetError());
+        Logger().Error("Kein Bildschirm verf\xfcgbar: %s\n", SDL_GetError());
         return false;
     }
     // The OpenGL library stays loaded for the life of the process: drivers do not survive
@@ -52,12 +53,11 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    char utf8[512];
-    Latin1ToUtf8(title, utf8, sizeof utf8);
+    const std::string utf8 = Cp1252ToUtf8(title ? title : "");
     const uint32_t flags = SDL_WINDOW_OPENGL | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
-    SDL_Window* window = SDL_CreateWindow(utf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window) {
-        Logger().Error("Fenster konnte nicht erzeugt werden: %s", SDL_GetError());
+        Logger().Error("Fenster konnte nicht erzeugt werden: %s\n", SDL_GetError());
         return false;
     }
     m_Window = window;
@@ -104,9 +104,7 @@ void CPlatformWindow::PostMessage(const WindowMessage& message) { m_Queue.push_b
 void CPlatformWindow::SetTitle(const char* title)
 {
     if (!m_Window) return;
-    char utf8[512];
-    Latin1ToUtf8(title, utf8, sizeof utf8);
-    SDL_SetWindowTitle(Sdl(m_Window), utf8);
+    SDL_SetWindowTitle(Sdl(m_Window), Cp1252ToUtf8(title ? title : "").c_str());
 }
 
 bool CPlatformWindow::SetFullScreen(bool fullScreen, int width, int height)
@@ -122,7 +120,7 @@ bool CPlatformWindow::SetFullScreen(bool fullScreen, int width, int height)
     }
     SDL_SetWindowSize(Sdl(m_Window), width, height);
     if (SDL_SetWindowFullscreen(Sdl(m_Window), fullScreen ? SDL_WINDOW_FULLSCREEN : 0) != 0) {
-        Logger().Warning("Bildschirmmodus konnte nicht gewechselt werden: %s", SDL_GetError());
+        Logger().Warning("Bildschirmmodus konnte nicht gewechselt werden: %s\n", SDL_GetError());
         return false;
     }
     m_FullScreen = fullScreen;

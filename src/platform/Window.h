@@ -98,7 +98,7 @@ public:
     CPlatformWindow(const CPlatformWindow&) = delete;
     CPlatformWindow& operator=(const CPlatformWindow&) = delete;
 
-    // Title is Latin-1. The window carries an OpenGL 2.1+ compatibility context's pixel format.
+    // Title is Windows-1252 game text. The window carries an OpenGL 2.1+ compatibility context's pixel format.
     bool Create(const char* title, int width, int height, bool fullScreen);
     void Destroy();
     bool IsOpen() const { return m_Window != nullptr; }

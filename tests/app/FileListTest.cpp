@@ -1,5 +1,5 @@
-#include "app/CodePage.h"
 #include "app/FileList.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,15 +14,6 @@ namespace {
 
 class FileListTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("korvanth_filelist_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // name is UTF-8, as on disk.
     void MakeFile(const std::string& name, int64_t time)
@@ -61,7 +52,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder;
+    ScratchFolder scratch{"filelist"};
+    const std::filesystem::path folder = scratch.Absolute();
 };
 
 constexpr int64_t TEN = 1700000000; // some day at 10:00
@@ -169,37 +161,10 @@ TEST(FileListPattern, WildcardsFollowTheFindRules)
         {u"a*b*c", u"aXXbYYc", true},    {u"a*b*c", u"aXXbYY", false},  {u"\u00C4*", u"\u00E4rger", true},
         {u"", u"", true},                {u"", u"a", false},            {u"*", u"", true},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
         EXPECT_EQ(CFileList::MatchPattern(cases[i].pattern, cases[i].name), cases[i].match) << "case " << i;
-}
-
-TEST(CodePage, Windows1252RoundTripsAndUnknownCharactersBecomeQuestionMarks)
-{
-    const struct {
-        std::string bytes;
-        std::u16string wide;
-    } both_ways[] = {
-        {"", u""},
-        {"Mill", u"Mill"},
-        {"M\xFChle \xC4\xD6\xDC\xDF", u"M\u00FChle \u00C4\u00D6\u00DC\u00DF"},
-        {"\x80 \x8A \x9F", u"\u20AC \u0160 \u0178"},
-        {"\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
-    };
-    for (const auto& c : both_ways) {
-        EXPECT_EQ(MultiByteToWideNew(c.bytes), c.wide);
-        EXPECT_EQ(WideToMultiByteNew(c.wide), c.bytes);
     }
-    // Every byte survives the trip.
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
-    EXPECT_EQ(WideToMultiByteNew(MultiByteToWideNew(all)), all);
-
-    EXPECT_EQ(WideToMultiByteNew(u"A\u0100B"), "A?B");
-    EXPECT_EQ(WideToMultiByteNew(u"\uFF0F"), "?"); // a full-width slash is no separator
-    EXPECT_EQ(WideToMultiByteNew(u"x\U0001F600y"), "x?y");
-    EXPECT_EQ(WideToMultiByteNew(std::u16string(u"ab\0cd", 5)), "ab");
-    EXPECT_EQ(MultiByteToWideNew(std::string("ab\0cd", 5)), u"ab");
 }
 
 } // namespace

@@ -41,6 +41,7 @@ TEST(FrameLimiter, SleepsTheRestOfTheFrameInSteps)
         {40.0, 1.0, 0},       // a long pass never waits
     };
     for (const PaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "work " << c.workMs << " ms, sleep " << c.sleepLength);
         FakeClock clock;
         clock.sleepLength = c.sleepLength;
         CFrameLimiter limiter(clock);

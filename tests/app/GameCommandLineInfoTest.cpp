@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
+#include "support/ScratchFolder.h"
 #include "app/GameCommandLineInfo.h"
 #include "app/Settings.h"
 
@@ -45,6 +45,7 @@ TEST(CommandLine, ClientAndHostAddress)
         {{"-level", "a.wld"}, 0, "", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         CSettings s;
         s.Loaded = 1;
         s.NetHostAddress = "old";
@@ -92,7 +93,8 @@ TEST(CommandLine, AbsolutePathsAreValuesNotFlags)
 
 TEST(CommandLine, IniReadsAKeywordFileAndSavesThere)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("cmdline");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("old.ini", "SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
     {
         CSettings s;
@@ -122,7 +124,8 @@ TEST(CommandLine, IniWritesBackOnlyToSettingsOrANewFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder folder;
+        ScratchFolder folder("cmdline_ini");
+        ScopedWorkingFolder inFolder(folder.Absolute());
         if (c.content)
             folder.Write("other.ini", c.content);
         {

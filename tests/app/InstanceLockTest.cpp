@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestFolder.h"
+#include "support/ScratchFolder.h"
 #include "app/InstanceLock.h"
 
 namespace {
@@ -26,8 +26,9 @@ bool OtherProcessCanAcquire(const std::string& path)
 
 TEST(InstanceLock, SecondInstanceIsRefusedUntilTheFirstEnds)
 {
-    ScratchFolder folder;
-    std::string path = folder.Path() + "/korvanth.lock";
+    ScratchFolder folder("lock");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    std::string path = folder.Absolute().string() + "/korvanth.lock";
     {
         CInstanceLock first;
         ASSERT_TRUE(first.Acquire(path));
@@ -48,12 +49,13 @@ TEST(InstanceLock, UnopenableFileIsRefused)
 
 TEST(InstanceLock, DefaultPathFollowsRuntimeFolder)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("lock");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     const char* old = getenv("XDG_RUNTIME_DIR");
     std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.Absolute().string().c_str(), 1);
     std::string path = CInstanceLock::DefaultPath("Korvanth");
-    EXPECT_EQ(path.rfind(folder.Path() + "/Korvanth", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(folder.Absolute().string() + "/Korvanth", 0), 0u) << path;
     if (old)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "TestFolder.h"
+#include "support/ScratchFolder.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
 #include "app/Settings.h"
+#include "engine/RenderDevice.h"
+#include "engine/TextureCache.h"
+#include "gui/GuiDesktop.h"
+#include "gui/Widget.h"
 #include "gui/MenuManager.h"
+#include "hud/MousePointer.h"
+#include "input/DIEngine.h"
+#include "platform/NullGraphicsDevice.h"
 
 namespace {
 
@@ -13,7 +20,7 @@ class MainControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_pSettings = new CSettings();
+        g_pSettings = m_Settings.get();
         m_Control = std::make_unique<CMainControl>();
         m_Control->Init(nullptr);
     }
@@ -21,7 +28,6 @@ protected:
     {
         m_Control->EndMainControl();
         m_Control.reset();
-        delete g_pSettings;
         g_pSettings = nullptr;
     }
     void Handle(const MessageBlock& block) { m_Control->ProcessMessage(block.data()); }
@@ -33,7 +39,9 @@ protected:
     }
     CMessageQueues& Queues() { return m_Control->GetQueues(); }
 
-    ScratchFolder m_Folder;
+    ScratchFolder m_Folder{"maincontrol"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
+    std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
     std::unique_ptr<CMainControl> m_Control;
 };
 
@@ -45,46 +53,48 @@ TEST_F(MainControlTest, InitQueuesTheLogoSequence)
     EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)(MCSTATE_RENDER | MCSTATE_MOUSE));
     EXPECT_EQ(Queues().GetMessageCount(), 8u);
     // The screen is black at once.
-    EXPECT_EQ(m_Control->GetFadeMode(), 1);
+    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
 
     std::vector<MessageBlock> seen;
     CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
     while (Queues().GetMessageCount() > 0)
         Queues().ProcessMainQueue(record, nullptr, 0);
     ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[0], MakeMessage(56, {1, 0, 1500}));
-    EXPECT_EQ(seen[1], MakeMessage(48, {2}));
-    EXPECT_EQ(seen[2], MakeMessage(56, {1, 1, 1500}));
-    EXPECT_EQ(seen[3], MakeMessage(56, {0, 0, 1500}));
-    EXPECT_EQ(seen[4], MakeMessage(57));
-    EXPECT_EQ(seen[5], Dialog(5, "start"));
-    EXPECT_EQ(seen[6], MakeMessage(56, {0, 1, 1000}));
-    EXPECT_EQ(seen[7], MakeMessage(58, {1000, 0}));
+    EXPECT_EQ(seen[0], MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 0, 1500}));
+    EXPECT_EQ(seen[1], MakeMessage(MCMSG_WAIT_SECONDS, {2}));
+    EXPECT_EQ(seen[2], MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 1, 1500}));
+    EXPECT_EQ(seen[3], MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}));
+    EXPECT_EQ(seen[4], MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
+    EXPECT_EQ(seen[5], Dialog(MCMSG_OPEN_DIALOG, "start"));
+    EXPECT_EQ(seen[6], MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 1, 1000}));
+    EXPECT_EQ(seen[7], MakeMessage(MCMSG_SCREEN_FADE, {1000, 0}));
 }
 
 TEST_F(MainControlTest, MessagesSetTheQueueStatus)
 {
     struct Case {
+        const char* name;
         MessageBlock block;
         int32_t status;
     };
     const Case cases[] = {
-        {MakeMessage(21), MSGSTATUS_WAIT_DIALOGS},
-        {MakeMessage(26), MSGSTATUS_SKIP_FRAME},
-        {MakeMessage(48, {3}), MSGSTATUS_WAIT_TIME},
-        {MakeMessage(56, {0, 0, 1500}), MSGSTATUS_HOLD},
-        {MakeMessage(56, {2, 0, 1500}), MSGSTATUS_RUN},  // no such logo
-        {MakeMessage(56, {0}), MSGSTATUS_RUN},           // too short: ignored
-        {MakeMessage(48), MSGSTATUS_RUN},
-        {MakeMessage(17), MSGSTATUS_RUN},
-        {MakeMessage(59), MSGSTATUS_RUN},
-        {MakeMessage(2), MSGSTATUS_RUN},
-        {MakeMessage(-5), MSGSTATUS_RUN},
+        {"wait for dialogs", MakeMessage(MCMSG_WAIT_FOR_DIALOGS), MSGSTATUS_WAIT_DIALOGS},
+        {"skip a frame", MakeMessage(MCMSG_SKIP_FRAME), MSGSTATUS_SKIP_FRAME},
+        {"wait seconds", MakeMessage(MCMSG_WAIT_SECONDS, {3}), MSGSTATUS_WAIT_TIME},
+        {"logo holds the queue", MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}), MSGSTATUS_HOLD},
+        {"no such logo", MakeMessage(MCMSG_SHOW_LOGO, {2, 0, 1500}), MSGSTATUS_RUN},
+        {"logo block too short", MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM}), MSGSTATUS_RUN},
+        {"wait without seconds", MakeMessage(MCMSG_WAIT_SECONDS), MSGSTATUS_RUN},
+        {"id 17 does nothing", MakeMessage(17), MSGSTATUS_RUN},
+        {"above the table", MakeMessage(MCMSG_SCREEN_FADE + 1), MSGSTATUS_RUN},
+        {"below the table", MakeMessage(MCMSG_CLOSE_DIALOG - 1), MSGSTATUS_RUN},
+        {"negative id", MakeMessage(-5), MSGSTATUS_RUN},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Queues().SetStopProcessMsgStatus(MSGSTATUS_RUN);
         Handle(c.block);
-        EXPECT_EQ(Queues().GetStopProcessMsgStatus(), c.status) << "id " << c.block[0];
+        EXPECT_EQ(Queues().GetStopProcessMsgStatus(), c.status);
     }
 }
 
@@ -92,27 +102,27 @@ TEST_F(MainControlTest, DialogsOpenAndCloseByName)
 {
     CMenuManager* menus = m_Control->GetMenuManager();
     ASSERT_NE(menus, nullptr);
-    Handle(Dialog(5, "start"));
-    Handle(Dialog(6, "options"));
+    Handle(Dialog(MCMSG_OPEN_DIALOG, "start"));
+    Handle(Dialog(MCMSG_OPEN_DIALOG_NOW, "options"));
     EXPECT_EQ(menus->GetOpenDialogCount(), 2);
-    Handle(Dialog(3, "start"));
+    Handle(Dialog(MCMSG_CLOSE_DIALOG, "start"));
     EXPECT_EQ(menus->GetOpenDialogCount(), 1);
     // A name whose length runs past the block is not read.
-    Handle(MessageBlock{4, 2, 40, 'o'});
+    Handle(MessageBlock{MCMSG_CLOSE_DIALOG_NOW, 2, 40, 'o'});
     EXPECT_EQ(menus->GetOpenDialogCount(), 1);
-    Handle(MakeMessage(52));
+    Handle(MakeMessage(MCMSG_CLOSE_ALL_DIALOGS));
     EXPECT_EQ(menus->GetOpenDialogCount(), 0);
 }
 
 TEST_F(MainControlTest, WaitingForDialogsHoldsTheQueueUntilTheyClose)
 {
     Queues().ClearMessageQueue();
-    Handle(Dialog(5, "start"));
-    Handle(MakeMessage(21));
-    m_Control->QueueMessage(MakeMessage(57));
+    Handle(Dialog(MCMSG_OPEN_DIALOG, "start"));
+    Handle(MakeMessage(MCMSG_WAIT_FOR_DIALOGS));
+    m_Control->QueueMessage(MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
     m_Control->DoFrame();
     EXPECT_FALSE(m_Control->IsLogoSequenceDone());
-    Handle(Dialog(4, "start"));
+    Handle(Dialog(MCMSG_CLOSE_DIALOG_NOW, "start"));
     m_Control->DoFrame();  // sees no dialog, clears the status
     EXPECT_FALSE(m_Control->IsLogoSequenceDone());
     m_Control->DoFrame();
@@ -121,8 +131,8 @@ TEST_F(MainControlTest, WaitingForDialogsHoldsTheQueueUntilTheyClose)
 
 TEST_F(MainControlTest, InputQueueIsHandledOncePerPass)
 {
-    m_Control->QueueInputMessage(MakeMessage(57));
-    m_Control->QueueInputMessage(MakeMessage(54));
+    m_Control->QueueInputMessage(MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
+    m_Control->QueueInputMessage(MakeMessage(MCMSG_RELAUNCH_LOBBY));
     m_Control->ProcessNextMessage();
     EXPECT_TRUE(m_Control->IsLogoSequenceDone());
     EXPECT_FALSE(m_Control->IsLobbyRelaunchRequested());
@@ -138,7 +148,7 @@ TEST_F(MainControlTest, FadeToBlackStaysBlack)
     EXPECT_GE(half, 126);
     EXPECT_LE(half, 128);
     EXPECT_EQ(m_Control->StepScreenFade(600), 255);
-    EXPECT_EQ(m_Control->GetFadeMode(), 1);
+    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
     EXPECT_EQ(m_Control->StepScreenFade(16), 255);
     m_Control->ResetScreenFade();
     EXPECT_EQ(m_Control->StepScreenFade(16), -1);
@@ -152,15 +162,138 @@ TEST_F(MainControlTest, FadeFromBlackEndsWithOneClearCover)
     EXPECT_GE(half, 127);
     EXPECT_LE(half, 128);
     EXPECT_EQ(m_Control->StepScreenFade(600), 0);
-    EXPECT_EQ(m_Control->GetFadeMode(), 0);
+    EXPECT_EQ(m_Control->GetFadeMode(), FADE_NONE);
     EXPECT_EQ(m_Control->StepScreenFade(16), -1);
 }
 
-TEST_F(MainControlTest, DisplayModeOfOtherDepthIsIgnored)
+// The same control with a render device on the null back end.
+class MainControlDeviceTest : public MainControlTest {
+protected:
+    void SetUp() override
+    {
+        m_Device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(NullGfxConfig{}));
+        ASSERT_TRUE(m_Device->Init(nullptr, 0, D3DDEVTYPE_HAL, 1024, 768, false, false, true, 2));
+        g_pRenderDevice = m_Device.get();
+        MainControlTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainControlTest::TearDown();
+        g_pRenderDevice = nullptr;
+        m_Device->Shutdown();
+        m_Device.reset();
+    }
+    // Where the device, the desktop and the input engine think the screen is.
+    void ExpectScreen(int width, int height)
+    {
+        EXPECT_EQ(m_Device->GetWidth(), width);
+        EXPECT_EQ(m_Device->GetHeight(), height);
+        EXPECT_EQ(m_Control->GetDesktop()->GetScreenWidth(), width);
+        EXPECT_EQ(m_Control->GetDesktop()->GetScreenHeight(), height);
+        EXPECT_EQ(DIEngine().GetScreenWidth(), width);
+        EXPECT_EQ(DIEngine().GetScreenHeight(), height);
+    }
+
+    std::unique_ptr<CRenderDevice> m_Device;
+};
+
+TEST_F(MainControlDeviceTest, DisplayModeChangesOnlyForSixteenOrThirtyTwoBits)
 {
-    m_Control->ChangeDisplayMode(800, 600, 24);
-    EXPECT_EQ(g_pSettings->ScreenXSize, 1024);
+    struct Case {
+        const char* name;
+        int width, height, depth;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"32 bits", 800, 600, 32, true},
+        {"16 bits", 640, 480, 16, true},
+        {"24 bits", 1280, 1024, 24, false},
+        {"8 bits", 320, 200, 8, false},
+        {"back to 32 bits", 1024, 768, 32, true},
+    };
+    int width = 1024, height = 768;
+    m_Control->ChangeDisplayMode(width, height, 32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Control->ChangeDisplayMode(c.width, c.height, c.depth);
+        if (c.changes) {
+            width = c.width;
+            height = c.height;
+        }
+        ExpectScreen(width, height);
+    }
 }
+
+TEST_F(MainControlDeviceTest, VideoSwitchesToItsModeAndBackWithThePointerReset)
+{
+    m_Settings->ScreenXSize = 1024;
+    m_Settings->ScreenYSize = 768;
+    m_Settings->ScreenDepth = 32;
+    MousePointer().SetPointer(3, 0);
+    MousePointer().SetColor(2);
+    MousePointer().SetPosition(PointerPos{100, 200}, false);
+    const uint32_t flags = m_Control->GetStateFlags();
+
+    MessageBlock video = MakeMessage(MCMSG_PLAY_VIDEO);
+    AppendTextParam(video, "intro.bik");
+    Handle(video);
+    ExpectScreen(VIDEO_SCREEN_WIDTH, VIDEO_SCREEN_HEIGHT);
+    EXPECT_FALSE(MousePointer().IsShown());
+    // Nothing else happens: the name is not used, queue and state flags stay.
+    EXPECT_EQ(Queues().GetStopProcessMsgStatus(), MSGSTATUS_RUN);
+    EXPECT_EQ(m_Control->GetStateFlags(), flags);
+
+    Handle(MakeMessage(MCMSG_VIDEO_ENDED));
+    ExpectScreen(1024, 768);
+    EXPECT_TRUE(MousePointer().IsShown());
+    EXPECT_EQ(MousePointer().GetPointer(), 7);
+    EXPECT_EQ(MousePointer().GetColor(), 0);
+    EXPECT_EQ(MousePointer().GetPosition().x, 100);
+    EXPECT_EQ(MousePointer().GetPosition().y, 200);
+    EXPECT_EQ(m_Control->GetStateFlags(), flags);
+}
+
+TEST_F(MainControlDeviceTest, VideoEndClearsVideoMode)
+{
+    Handle(MakeMessage(MCMSG_ENTER_VIDEO_MODE));
+    EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)(MCSTATE_VIDEO | MCSTATE_RENDER));
+    Handle(MakeMessage(MCMSG_VIDEO_ENDED));
+    EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)MCSTATE_RENDER);
+}
+
+// Catches what the network engine delivers back to the main control.
+class RecordingMainControl : public CMainControl {
+public:
+    void HandleGameMessage(const int32_t* block) override { delivered.emplace_back(block, block + block[1] + 2); }
+    std::vector<MessageBlock> delivered;
+};
+
+TEST_F(MainControlTest, GameEndStatusBecomesThePlayerCommandForEveryMachine)
+{
+    RecordingMainControl control;
+    control.Init(nullptr);
+    control.ProcessMessage(MakeMessage(MCMSG_GAME_END_STATUS, {3, 1}).data());
+    // Without a game too, the command goes out with the parameters unchanged.
+    ASSERT_EQ(control.delivered.size(), 1u);
+    EXPECT_EQ(control.delivered[0], MessageBlock({MC_GAME_END_STATUS_COMMAND, 2, 3, 1}));
+    EXPECT_EQ(control.delivered[0][0], 0x50000056);
+    // A block with an impossible count is not passed on.
+    control.ProcessMessage(MessageBlock{MCMSG_GAME_END_STATUS, -1}.data());
+    EXPECT_EQ(control.delivered.size(), 1u);
+    control.EndMainControl();
+}
+
+TEST_F(MainControlTest, TextureCompressionSwitchFollowsTheSetting)
+{
+    for (bool compressed : {true, false, true}) {
+        SCOPED_TRACE(compressed ? "on" : "off");
+        m_Settings->CompressedTextures = compressed;
+        TextureCompressionSwitch = !compressed;
+        CMainControl control;
+        EXPECT_EQ(TextureCompressionSwitch.load(), compressed);
+    }
+}
+
 
 namespace {
 
@@ -192,11 +325,12 @@ TEST_F(MainControlTest, ActivationBecomesPauseOrResume)
     CMainFrame frame;
     frame.SetMainControl(m_Control.get());
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.screenFormat << " state " << c.state << " minimised "
+                                        << c.minimised);
         g_pSettings->ScreenFormat = c.screenFormat;
         m_Control->ClearInputQueue();
         frame.OnActivate(c.state, c.minimised);
-        EXPECT_EQ(TakeInput(*m_Control), MakeMessage(51, {c.paused}))
-            << "format " << c.screenFormat << " state " << c.state << " minimised " << c.minimised;
+        EXPECT_EQ(TakeInput(*m_Control), MakeMessage(MCMSG_ACTIVATE, {c.paused}));
     }
 }
 
@@ -217,4 +351,39 @@ TEST_F(MainControlTest, SecondActivationInARowIsDroppedAndPauseFollowsTheFirst)
     m_Control->ProcessNextMessage();
     EXPECT_TRUE(frame.IsPaused());
     m_Control->SetWindow(nullptr);
+}
+
+TEST(MainControlInput, MouseEventsBecomeGuiEvents)
+{
+    struct Case {
+        const char* name;
+        int32_t input;
+        int gui;
+        bool ingame;
+    };
+    const Case cases[] = {
+        {"move", CDIEngine::MOUSE_MOVE, CGuiEvent::GUIEVENT_MOVE, false},
+        {"left up", CDIEngine::MOUSE_LEFT_UP, CGuiEvent::GUIEVENT_LEFT_UP, false},
+        {"left down", CDIEngine::MOUSE_LEFT_DOWN, CGuiEvent::GUIEVENT_LEFT_DOWN, false},
+        {"right up", CDIEngine::MOUSE_RIGHT_UP, CGuiEvent::GUIEVENT_RIGHT_UP, false},
+        {"right down", CDIEngine::MOUSE_RIGHT_DOWN, CGuiEvent::GUIEVENT_RIGHT_DOWN, false},
+        {"right double click", CDIEngine::MOUSE_RIGHT_DBLCLK, CGuiEvent::GUIEVENT_RIGHT_DBLCLK, false},
+        {"left double click", CDIEngine::MOUSE_LEFT_DBLCLK, CGuiEvent::GUIEVENT_LEFT_DBLCLK, false},
+        {"wheel up", CDIEngine::MOUSE_WHEEL_UP, CGuiEvent::GUIEVENT_WHEEL_UP, false},
+        {"wheel down", CDIEngine::MOUSE_WHEEL_DOWN, CGuiEvent::GUIEVENT_WHEEL_DOWN, false},
+        {"flush only", CDIEngine::MOUSE_FLUSH, CGuiEvent::GUIEVENT_NONE, false},
+        {"a type no one maps", 7, CGuiEvent::GUIEVENT_NONE, false},
+        {"toolbar hide flag", 17, CGuiEvent::GUIEVENT_NONE, true},
+        {"first of the in-game range", 27, CGuiEvent::GUIEVENT_NONE, true},
+        {"last of the in-game range", 33, CGuiEvent::GUIEVENT_NONE, true},
+        {"after the in-game range", 34, CGuiEvent::GUIEVENT_NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GuiEventType(c.input), c.gui);
+        EXPECT_EQ(IsIngameGuiEvent(c.input), c.ingame);
+    }
+    // The wire values stay those of the input engine and the widgets.
+    EXPECT_EQ(GuiEventType(1), 3);
+    EXPECT_EQ(GuiEventType(46), 14);
 }

@@ -93,6 +93,7 @@ TEST_F(MessagePumpTest, MessageReadAheadIsNotLost)
 TEST_F(MessagePumpTest, CloseAndQuitEndTheLoopWithoutDispatch)
 {
     for (uint32_t message : {WM_CLOSE, WM_QUIT}) {
+        SCOPED_TRACE(testing::Message() << "message " << message);
         dispatched.clear();
         Post(message);
         Post(WM_KEYDOWN, 'C');

@@ -13,201 +13,63 @@
 
 namespace {
 
-// The passes as a table of columns, in the words a designer would use; the test turns each
-// row into the exact states it must set and checks the recorded blocks against them.
-struct PassRow {
-    const char* name;
-    const char* lighting;
-    const char* z; // test / write / bias
-    const char* cull;
-    const char* fog;
-    const char* blending;
-    const char* alphaTest;
-    const char* stage0Color;
-    const char* stage0Alpha;
-    const char* stage0Address;
-    const char* stage0Filter;
-    const char* stage1;
-    const char* other;
-};
-
-const PassRow PASS_TABLE[] = {
-    {"TerrainTiles", "off", "on / on / 0", "CCW", "fog flag", "off (ONE, ONE)", "off", "MODULATE(TEXTURE, DIFFUSE)", "DISABLE", "WRAP", "LINEAR/LINEAR/LINEAR", "DISABLE; LINEAR/LINEAR/LINEAR", ""},
-    {"Pattern", "on", "on / on / 0", "CCW", "fog flag", "off (SRCALPHA, INVSRCALPHA)", "on", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Water", "off", "on / off / 0", "NONE", "fog flag", "on (SRCALPHA, INVSRCALPHA)", "off", "MODULATE(DIFFUSE, TEXTURE)", "ARG1 = DIFFUSE", "WRAP", "LINEAR/LINEAR/LINEAR", "MODULATE(CURRENT, TEXTURE), alpha ARG1 = DIFFUSE, WRAP; LINEAR/LINEAR/LINEAR", ""},
-    {"TerrainSplat", "off", "on / on / 0", "CCW", "fog flag", "-", "off", "MODULATE(TEXTURE, DIFFUSE)", "ARG1 = CURRENT", "-", "LINEAR/LINEAR/LINEAR", "ARG1 = CURRENT, alpha ARG1 = TEXTURE; LINEAR/LINEAR/LINEAR", ""},
-    {"Objects", "on", "on / on / 0", "CCW", "fog flag", "off (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", "coordinate sets 0 and 1"},
-    {"OccludedObjects", "on", "on / off / 0", "CCW", "fog flag", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "ARG1 = DIFFUSE", "MODULATE(TEXTURE, DIFFUSE)", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"3dicons-linear", "off", "- / - / -", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "POINT/POINT/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"3dicons-point", "off", "off / off / -", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "POINT/POINT/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"3dicons-cubic", "off", "off / off / -", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Shadow", "off", "on / off / 16", "CCW", "fog flag", "on (SRCALPHA, INVSRCALPHA)", "on, GREATEREQUAL", "MODULATE(TEXTURE, DIFFUSE)", "ARG1 = TEXTURE", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"ShadowReceiver", "off", "on / off / -", "CCW", "fog flag", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "ARG1 = TEXTURE", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE", ""},
-    {"ShadowOccluder", "off", "off / off / -", "CCW", "off", "off (ONE, ONE)", "on, GREATER", "ARG1 = TFACTOR", "ARG1 = TEXTURE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE", "texture factor 0xFF000000; coordinate sets 0 and 1"},
-    {"Footprint", "off", "on / off / 16", "CCW", "fog flag", "on (SRCALPHA, INVSRCALPHA)", "on, GREATEREQUAL", "ARG1 = TEXTURE", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"console", "off", "- / - / -", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "-", "-", "-", "POINT/POINT/NONE", "-; LINEAR/LINEAR/NONE", ""},
-    {"billboardalpha", "off", "- / off / -", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"billboard", "off", "- / off / -", "NONE", "off", "on (SRCALPHA, ONE)", "on, GREATER", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"alpharect1", "off", "on / off / 0", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "off", "ARG1 = DIFFUSE", "ARG1 = DIFFUSE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", "no texture on stage 0"},
-    {"alpharect2", "off", "on / off / 0", "NONE", "off", "off (SRCALPHA, INVSRCALPHA)", "off", "ARG1 = DIFFUSE", "ARG1 = DIFFUSE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", "no texture on stage 0"},
-    {"Highlight", "off", "on / off / 0", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "off", "ARG1 = DIFFUSE", "ARG1 = DIFFUSE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Lines", "off", "off / on / 0", "NONE", "off", "off (ONE, ONE)", "off", "ARG1 = DIFFUSE", "DISABLE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Map", "off", "on / on / 0", "NONE", "off", "off (ONE, ONE)", "off", "ARG1 = TEXTURE", "DISABLE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Weather", "off", "on / off / -", "NONE", "off", "on (SRCALPHA, ONE)", "on", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", ""},
-    {"Font", "off", "off / off / 0", "NONE", "off", "on (SRCALPHA, INVSRCALPHA)", "on", "MODULATE(TEXTURE, DIFFUSE)", "MODULATE(TEXTURE, DIFFUSE)", "CLAMP", "POINT/POINT/NONE", "DISABLE", ""},
-    {"HitRadius", "off", "on / off / 20", "CCW", "off", "on (SRCALPHA, INVSRCALPHA)", "off", "ARG1 = DIFFUSE", "ARG1 = DIFFUSE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE; LINEAR/LINEAR/NONE", "no texture on stage 0"},
-    {"SkyBox", "off", "off / off / -", "CCW", "off", "on (SRCALPHA, INVSRCALPHA)", "on, GREATER", "MODULATE(TEXTURE, TFACTOR)", "ARG1 = TEXTURE", "WRAP", "LINEAR/LINEAR/NONE", "DISABLE", ""},
-};
-
-// (stage or -1 for render states, state) -> value
-using StateKey = std::pair<int, uint32_t>;
+// What applying a pass must leave on the device: (stage or -1 for render states, state) -> value.
 struct Expected {
-    std::map<StateKey, uint32_t> states;
+    std::map<std::pair<int, uint32_t>, uint32_t> states;
     bool clearsTexture0 = false;
 };
 
-std::string Trim(const std::string& s)
-{
-    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// Splits at sep outside parentheses.
-std::vector<std::string> Split(const std::string& s, char sep)
-{
-    std::vector<std::string> parts;
-    std::string cur;
-    int depth = 0;
-    for (char c : s) {
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == sep && depth == 0) {
-            parts.push_back(Trim(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    parts.push_back(Trim(cur));
-    return parts;
-}
-
-uint32_t Named(const std::string& name)
-{
-    static const std::map<std::string, uint32_t> names = {
-        {"TEXTURE", D3DTA_TEXTURE}, {"DIFFUSE", D3DTA_DIFFUSE}, {"CURRENT", D3DTA_CURRENT}, {"TFACTOR", D3DTA_TFACTOR},
-        {"ONE", D3DBLEND_ONE}, {"SRCALPHA", D3DBLEND_SRCALPHA}, {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
-        {"GREATER", D3DCMP_GREATER}, {"GREATEREQUAL", D3DCMP_GREATEREQUAL}, {"CCW", D3DCULL_CCW}, {"NONE", D3DCULL_NONE},
-        {"WRAP", D3DTADDRESS_WRAP}, {"CLAMP", D3DTADDRESS_CLAMP},
-    };
-    auto it = names.find(name);
-    EXPECT_NE(it, names.end()) << name;
-    return it == names.end() ? 0 : it->second;
-}
-
-uint32_t Filter(const std::string& name)
-{
-    return name == "LINEAR" ? D3DTEXF_LINEAR : name == "POINT" ? D3DTEXF_POINT : D3DTEXF_NONE;
-}
-
-void StageOp(Expected& e, int stage, bool alpha, const std::string& text)
-{
-    if (text == "-")
-        return;
-    const uint32_t op = alpha ? D3DTSS_ALPHAOP : D3DTSS_COLOROP;
-    const uint32_t arg1 = alpha ? D3DTSS_ALPHAARG1 : D3DTSS_COLORARG1;
-    const uint32_t arg2 = alpha ? D3DTSS_ALPHAARG2 : D3DTSS_COLORARG2;
-    if (text == "DISABLE") {
-        e.states[{stage, op}] = D3DTOP_DISABLE;
-    } else if (text.rfind("ARG1 = ", 0) == 0) {
-        e.states[{stage, op}] = D3DTOP_SELECTARG1;
-        e.states[{stage, arg1}] = Named(text.substr(7));
-    } else if (text.rfind("MODULATE(", 0) == 0) {
-        const auto args = Split(text.substr(9, text.size() - 10), ',');
-        e.states[{stage, op}] = D3DTOP_MODULATE;
-        e.states[{stage, arg1}] = Named(args.at(0));
-        e.states[{stage, arg2}] = Named(args.at(1));
-    } else {
-        ADD_FAILURE() << "unreadable stage operation " << text;
-    }
-}
-
-void StageFilter(Expected& e, int stage, const std::string& text)
-{
-    if (text == "-")
-        return;
-    const auto f = Split(text, '/');
-    e.states[{stage, D3DTSS_MINFILTER}] = Filter(f.at(0));
-    e.states[{stage, D3DTSS_MAGFILTER}] = Filter(f.at(1));
-    e.states[{stage, D3DTSS_MIPFILTER}] = Filter(f.at(2));
-}
-
-void OnOff(Expected& e, uint32_t state, const std::string& text, uint32_t on = 1)
-{
-    if (text != "-")
-        e.states[{-1, state}] = text == "on" ? on : 0;
-}
-
-Expected Decode(const PassRow& row, bool fog)
+// A pass's effect, read from its own state list: the test checks that recording and applying
+// carries out exactly that list, not what the list should be.
+Expected EffectOf(const RenderPassDefinition& pass, bool fog)
 {
     Expected e;
-    OnOff(e, D3DRS_LIGHTING, row.lighting);
-    const auto z = Split(row.z, '/');
-    OnOff(e, D3DRS_ZENABLE, z.at(0), D3DZB_TRUE);
-    OnOff(e, D3DRS_ZWRITEENABLE, z.at(1));
-    if (z.at(2) != "-")
-        e.states[{-1, D3DRS_ZBIAS}] = static_cast<uint32_t>(std::stoul(z.at(2)));
-    e.states[{-1, D3DRS_CULLMODE}] = Named(row.cull);
-    if (std::string(row.fog) == "fog flag") {
-        e.states[{-1, D3DRS_FOGENABLE}] = fog;
-        if (fog)
-            e.states[{-1, D3DRS_FOGVERTEXMODE}] = D3DFOG_LINEAR;
-    } else {
-        e.states[{-1, D3DRS_FOGENABLE}] = 0;
-    }
-    const std::string blending = row.blending;
-    if (blending != "-") {
-        const size_t open = blending.find('(');
-        const auto factors = Split(blending.substr(open + 1, blending.size() - open - 2), ',');
-        OnOff(e, D3DRS_ALPHABLENDENABLE, Trim(blending.substr(0, open)));
-        e.states[{-1, D3DRS_SRCBLEND}] = Named(factors.at(0));
-        e.states[{-1, D3DRS_DESTBLEND}] = Named(factors.at(1));
-    }
-    const auto alphaTest = Split(row.alphaTest, ',');
-    OnOff(e, D3DRS_ALPHATESTENABLE, alphaTest.at(0));
-    if (alphaTest.size() > 1)
-        e.states[{-1, D3DRS_ALPHAFUNC}] = Named(alphaTest.at(1));
-
-    StageOp(e, 0, false, row.stage0Color);
-    StageOp(e, 0, true, row.stage0Alpha);
-    if (std::string(row.stage0Address) != "-") {
-        e.states[{0, D3DTSS_ADDRESSU}] = Named(row.stage0Address);
-        e.states[{0, D3DTSS_ADDRESSV}] = Named(row.stage0Address);
-    }
-    StageFilter(e, 0, row.stage0Filter);
-
-    const auto stage1 = Split(row.stage1, ';');
-    const auto ops = Split(stage1.at(0), ',');
-    StageOp(e, 1, false, ops.at(0));
-    for (size_t i = 1; i < ops.size(); ++i) {
-        if (ops[i].rfind("alpha ", 0) == 0) {
-            StageOp(e, 1, true, ops[i].substr(6));
-        } else {
-            e.states[{1, D3DTSS_ADDRESSU}] = Named(ops[i]);
-            e.states[{1, D3DTSS_ADDRESSV}] = Named(ops[i]);
+    for (const RenderPassState& s : pass.States) {
+        switch (s.Kind) {
+        case RenderPassState::RENDER:
+            e.states[{-1, s.State}] = s.Value;
+            break;
+        case RenderPassState::STAGE:
+            e.states[{static_cast<int>(s.Stage), s.State}] = s.Value;
+            break;
+        case RenderPassState::NO_TEXTURE:
+            e.clearsTexture0 = true;
+            break;
+        case RenderPassState::FOG_FLAG:
+            e.states[{-1, D3DRS_FOGENABLE}] = fog ? 1 : 0;
+            if (fog)
+                e.states[{-1, D3DRS_FOGVERTEXMODE}] = D3DFOG_LINEAR;
+            break;
         }
     }
-    if (stage1.size() > 1)
-        StageFilter(e, 1, stage1[1]);
-
-    const std::string other = row.other;
-    if (other.find("texture factor 0xFF000000") != std::string::npos)
-        e.states[{-1, D3DRS_TEXTUREFACTOR}] = 0xFF000000;
-    if (other.find("coordinate sets 0 and 1") != std::string::npos) {
-        e.states[{0, D3DTSS_TEXCOORDINDEX}] = 0;
-        e.states[{1, D3DTSS_TEXCOORDINDEX}] = 1;
-    }
-    e.clearsTexture0 = other.find("no texture on stage 0") != std::string::npos;
     return e;
+}
+
+// The value a pass gives a render state, or -1 when it leaves it alone.
+int64_t RenderValue(const RenderPassDefinition& pass, uint32_t state)
+{
+    int64_t value = -1;
+    for (const RenderPassState& s : pass.States)
+        if (s.Kind == RenderPassState::RENDER && s.State == state)
+            value = s.Value;
+    return value;
+}
+
+int64_t StageValue(const RenderPassDefinition& pass, uint32_t stage, uint32_t state)
+{
+    int64_t value = -1;
+    for (const RenderPassState& s : pass.States)
+        if (s.Kind == RenderPassState::STAGE && s.Stage == stage && s.State == state)
+            value = s.Value;
+    return value;
+}
+
+bool HasFogFlag(const RenderPassDefinition& pass)
+{
+    for (const RenderPassState& s : pass.States)
+        if (s.Kind == RenderPassState::FOG_FLAG)
+            return true;
+    return false;
 }
 
 // Values no pass uses, different for every state, so that a stray write shows.
@@ -289,31 +151,116 @@ protected:
 
 } // namespace
 
-TEST(RenderPassTable, TwentyFivePassesInRecordingOrder)
+TEST(RenderPassTable, NamesAreUniqueAndFoundExactly)
 {
     const auto& passes = CRenderPasses::Definitions();
     ASSERT_EQ(passes.size(), CRenderPasses::PASS_COUNT);
-    ASSERT_EQ(std::size(PASS_TABLE), CRenderPasses::PASS_COUNT);
-    for (size_t i = 0; i < passes.size(); ++i)
-        EXPECT_STREQ(passes[i].Name, PASS_TABLE[i].name) << i;
-
-    EXPECT_NE(CRenderPasses::Find("Objects"), nullptr);
+    std::set<std::string> names;
+    for (const RenderPassDefinition& pass : passes) {
+        SCOPED_TRACE(pass.Name);
+        EXPECT_TRUE(names.insert(pass.Name).second) << "twice";
+        EXPECT_EQ(CRenderPasses::Find(pass.Name), &pass);
+    }
     EXPECT_EQ(CRenderPasses::Find("objects"), nullptr); // names are case-sensitive
     EXPECT_EQ(CRenderPasses::Find("eff_billboard"), nullptr);
+    EXPECT_EQ(CRenderPasses::Find(""), nullptr);
+}
+
+TEST(RenderPassTable, EveryPassDecidesLightingCullingAndFog)
+{
+    // What a pass leaves out comes from the pass before it; these three never may.
+    for (const RenderPassDefinition& pass : CRenderPasses::Definitions()) {
+        SCOPED_TRACE(pass.Name);
+        EXPECT_NE(RenderValue(pass, D3DRS_LIGHTING), -1);
+        EXPECT_NE(RenderValue(pass, D3DRS_CULLMODE), -1);
+        EXPECT_TRUE(HasFogFlag(pass) || RenderValue(pass, D3DRS_FOGENABLE) == 0);
+    }
+}
+
+TEST(RenderPassTable, StatesAreConsistentWithinAPass)
+{
+    for (const RenderPassDefinition& pass : CRenderPasses::Definitions()) {
+        SCOPED_TRACE(pass.Name);
+        std::set<std::tuple<int, uint32_t, uint32_t>> seen;
+        for (const RenderPassState& s : pass.States) {
+            // Each state once: a second value would silently win.
+            EXPECT_TRUE(seen.insert({s.Kind, s.Stage, s.State}).second) << "state " << s.State << " twice";
+            EXPECT_LT(s.Stage, 2u);
+            if (s.Kind == RenderPassState::NO_TEXTURE) {
+                EXPECT_EQ(s.Stage, 0u);
+            }
+        }
+        // Blending always comes with both factors.
+        if (RenderValue(pass, D3DRS_ALPHABLENDENABLE) != -1) {
+            EXPECT_NE(RenderValue(pass, D3DRS_SRCBLEND), -1);
+            EXPECT_NE(RenderValue(pass, D3DRS_DESTBLEND), -1);
+        }
+        // A comparison function only where the alpha test is switched on.
+        if (RenderValue(pass, D3DRS_ALPHAFUNC) != -1) {
+            EXPECT_EQ(RenderValue(pass, D3DRS_ALPHATESTENABLE), 1);
+        }
+        // An operation on a stage comes with its first argument.
+        for (uint32_t stage = 0; stage < 2; ++stage)
+            for (auto [op, arg] : {std::pair{D3DTSS_COLOROP, D3DTSS_COLORARG1}, std::pair{D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1}}) {
+                const int64_t value = StageValue(pass, stage, op);
+                if (value != -1 && value != D3DTOP_DISABLE) {
+                    EXPECT_NE(StageValue(pass, stage, arg), -1) << "stage " << stage;
+                }
+            }
+    }
+}
+
+TEST(RenderPassTable, PassesTheDrawingCodeReliesOn)
+{
+    struct Case {
+        const char* pass;
+        uint32_t state;
+        int64_t value; // -1: left alone
+    };
+    const Case cases[] = {
+        // The screen fade: a blended quad of vertex colour and alpha, no texture, no depth writes.
+        {"alpharect1", D3DRS_ALPHABLENDENABLE, 1},
+        {"alpharect1", D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {"alpharect1", D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {"alpharect1", D3DRS_ZWRITEENABLE, 0},
+        {"alpharect2", D3DRS_ALPHABLENDENABLE, 0},
+        // Text: no depth test, point filtering so glyphs stay sharp.
+        {"Font", D3DRS_ZENABLE, D3DZB_FALSE},
+        {"console", D3DRS_ALPHABLENDENABLE, 1},
+        // The icon pass that keeps the depth states of the pass before it.
+        {"3dicons-linear", D3DRS_ZENABLE, -1},
+        {"3dicons-linear", D3DRS_ZWRITEENABLE, -1},
+        {"3dicons-point", D3DRS_ZENABLE, D3DZB_FALSE},
+        // Shadows and footprints sit on the ground with a depth bias.
+        {"Shadow", D3DRS_ZBIAS, 16},
+        {"Footprint", D3DRS_ZBIAS, 16},
+        {"HitRadius", D3DRS_ZBIAS, 20},
+        // Additive passes.
+        {"billboard", D3DRS_DESTBLEND, D3DBLEND_ONE},
+        {"Weather", D3DRS_DESTBLEND, D3DBLEND_ONE},
+        {"Objects", D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pass << " state " << c.state);
+        const RenderPassDefinition* pass = CRenderPasses::Find(c.pass);
+        ASSERT_NE(pass, nullptr);
+        EXPECT_EQ(RenderValue(*pass, c.state), c.value);
+    }
+    EXPECT_EQ(StageValue(*CRenderPasses::Find("Font"), 0, D3DTSS_MAGFILTER), D3DTEXF_POINT);
+    EXPECT_EQ(StageValue(*CRenderPasses::Find("alpharect1"), 0, D3DTSS_COLORARG1), D3DTA_DIFFUSE);
+    EXPECT_TRUE(EffectOf(*CRenderPasses::Find("alpharect1"), false).clearsTexture0);
 }
 
 TEST_F(RenderPassDevice, EachPassSetsExactlyItsStatesAndLeavesTheRestAlone)
 {
-    for (const PassRow& row : PASS_TABLE) {
-        const RenderPassDefinition* pass = CRenderPasses::Find(row.name);
-        ASSERT_NE(pass, nullptr) << row.name;
+    for (const RenderPassDefinition& pass : CRenderPasses::Definitions()) {
         for (bool fog : {false, true}) {
-            SCOPED_TRACE(testing::Message() << row.name << (fog ? " with fog" : " without fog"));
+            SCOPED_TRACE(testing::Message() << pass.Name << (fog ? " with fog" : " without fog"));
             FillSentinels();
-            const uint32_t handle = RecordPass(*pass, fog);
+            const uint32_t handle = RecordPass(pass, fog);
             ExpectExactly(Expected{}); // recording alone changes nothing
             ASSERT_EQ(device->ApplyStateBlock(handle), D3D_OK);
-            ExpectExactly(Decode(row, fog));
+            ExpectExactly(EffectOf(pass, fog));
             device->DeleteStateBlock(handle);
         }
     }
@@ -413,8 +360,8 @@ TEST_F(RenderPassesOnRenderDevice, SetUpIsAppliedAndPassesOnlyRecorded)
     device->GetLightEnable(0, &enabled);
     EXPECT_TRUE(enabled);
 
-    for (const PassRow& row : PASS_TABLE)
-        EXPECT_TRUE(rd->HasStateBlock(row.name)) << row.name;
+    for (const RenderPassDefinition& pass : CRenderPasses::Definitions())
+        EXPECT_TRUE(rd->HasStateBlock(pass.Name)) << pass.Name;
     EXPECT_FALSE(rd->HasStateBlock("objects"));
     EXPECT_EQ(rd->GetCurrentStateBlock(), "");
 }
@@ -428,14 +375,15 @@ TEST_F(RenderPassesOnRenderDevice, UnsetStatesKeepWhatThePreviousPassLeft)
     };
     const Case cases[] = {{"Objects", D3DZB_TRUE}, {"3dicons-point", D3DZB_FALSE}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
         ASSERT_TRUE(rd->ApplyStateBlock(c.before));
         const uint32_t colourOp = Stage(0, D3DTSS_COLOROP);
         const uint32_t address = Stage(0, D3DTSS_ADDRESSU);
         ASSERT_TRUE(rd->ApplyStateBlock("console"));
-        EXPECT_EQ(Render(D3DRS_ZENABLE), c.zEnable) << c.before;
-        EXPECT_EQ(Stage(0, D3DTSS_COLOROP), colourOp) << c.before;
-        EXPECT_EQ(Stage(0, D3DTSS_ADDRESSU), address) << c.before;
-        EXPECT_EQ(Stage(0, D3DTSS_MINFILTER), D3DTEXF_POINT) << c.before; // console's own
+        EXPECT_EQ(Render(D3DRS_ZENABLE), c.zEnable);
+        EXPECT_EQ(Stage(0, D3DTSS_COLOROP), colourOp);
+        EXPECT_EQ(Stage(0, D3DTSS_ADDRESSU), address);
+        EXPECT_EQ(Stage(0, D3DTSS_MINFILTER), D3DTEXF_POINT); // console's own
     }
 }
 

@@ -3,32 +3,12 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "TestFolder.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "app/Settings.h"
 #include "core/Logger.h"
 
 namespace {
-
-// Captures what the settings log.
-class LogCapture : public CLogListener {
-public:
-    LogCapture()
-    {
-        m_OldFlags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, 0);
-        Logger().AddListener(this);
-    }
-    ~LogCapture() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
-    }
-    void OnLogMessage(const char* text, int, int, int) override { lines += text; }
-    std::string lines;
-
-private:
-    uint32_t m_OldFlags;
-};
 
 std::string LegacyWith(const std::string& lines)
 {
@@ -54,7 +34,8 @@ TEST(Settings, BuiltInDefaults)
 
 TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     LogCapture log;
     {
         CSettings s;
@@ -62,7 +43,7 @@ TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
         EXPECT_EQ(s.Loaded, 1);
         EXPECT_EQ(s.ScreenXSize, 1024);
     }
-    EXPECT_NE(log.lines.find("konnte Engine.ini nicht laden"), std::string::npos) << log.lines;
+    EXPECT_TRUE(log.Contains("konnte Engine.ini nicht laden")) << log.All();
     std::string text = folder.Read("Engine.ini");
     EXPECT_EQ(text.rfind("<InitFile><RenderDebugBlock>0</>", 0), 0u) << text;
     EXPECT_NE(text.find("<ScreenXSize>1024</>"), std::string::npos);
@@ -74,7 +55,8 @@ TEST(Settings, MissingFileWritesDefaultsInTheNewFormat)
 
 TEST(Settings, LegacyFileIsImportedAndRewritten)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", LegacyWith("SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n  LANGUAGE_TAG ENG\r\n"));
     {
         CSettings s;
@@ -126,8 +108,10 @@ TEST(Settings, LegacyKeywordLines)
         {"screen_xsize 5", [](const CSettings& s) { return s.ScreenXSize == 1024; }},
         {"INITFILE V2.5", [](const CSettings& s) { return s.Version == 2.5f; }},
     };
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         folder.Write("legacy.ini", std::string(c.line) + "\n");
         CSettings s;
         s.SettingsPath = "legacy.ini";
@@ -138,7 +122,8 @@ TEST(Settings, LegacyKeywordLines)
 
 TEST(Settings, PartialNewFormatKeepsDefaultsAndIsRewrittenInFull)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "<InitFile><ScreenXSize>1280</><Unknown>7</></>");
     {
         CSettings s;
@@ -155,7 +140,8 @@ TEST(Settings, PartialNewFormatKeepsDefaultsAndIsRewrittenInFull)
 
 TEST(Settings, RootOfAnotherCaseIsTreatedAsKeywordFile)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "<initfile><ScreenXSize>1280</></>");
     CSettings s;
     ASSERT_TRUE(s.Load("Engine.ini"));
@@ -165,7 +151,8 @@ TEST(Settings, RootOfAnotherCaseIsTreatedAsKeywordFile)
 
 TEST(Settings, NamesAndTextsSurviveTheRoundTrip)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     {
         CSettings s;
         ASSERT_TRUE(s.Load("Engine.ini"));
@@ -190,7 +177,8 @@ TEST(Settings, NamesAndTextsSurviveTheRoundTrip)
 
 TEST(Settings, NotLoadedIsNotWrittenBack)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     {
         CSettings s;
         ASSERT_TRUE(s.Load("Engine.ini"));
@@ -205,7 +193,8 @@ TEST(Settings, NotLoadedIsNotWrittenBack)
 TEST(Settings, FileThatCannotBeWrittenFailsTheLoad)
 {
     // A plain file where the folder should be: no one, root included, can create the file.
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("notafolder", "x");
     CSettings s;
     EXPECT_FALSE(s.Load("notafolder/Engine.ini"));
@@ -214,7 +203,8 @@ TEST(Settings, FileThatCannotBeWrittenFailsTheLoad)
 
 TEST(Settings, TruncatedFileKeepsWhatWasRead)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "<InitFile><ScreenXSize>800</><ScreenYSize>600</><GameSpeed>2");
     LogCapture log;
     {
@@ -224,7 +214,7 @@ TEST(Settings, TruncatedFileKeepsWhatWasRead)
         EXPECT_EQ(s.ScreenXSize, 800);
         EXPECT_EQ(s.ScreenYSize, 600);
     }
-    EXPECT_NE(log.lines.find("besch\xE4" "digt"), std::string::npos) << log.lines;
+    EXPECT_NE(log.All().find("besch\xE4" "digt"), std::string::npos) << log.All();
     const std::string text = folder.Read("Engine.ini");
     EXPECT_NE(text.find("<ScreenXSize>800</>"), std::string::npos);
     EXPECT_NE(text.find("<ScreenYSize>600</>"), std::string::npos);
@@ -246,7 +236,8 @@ TEST(Settings, UnreadableFileIsKeptBesideTheNewOne)
         SCOPED_TRACE(c.what);
         if (!c.readable && geteuid() == 0)
             continue; // root reads every file
-        ScratchFolder folder;
+        ScratchFolder folder("settings");
+        ScopedWorkingFolder inFolder(folder.Absolute());
         folder.Write("Engine.ini", c.content);
         if (!c.readable)
             std::filesystem::permissions(folder.Path() + "/Engine.ini", std::filesystem::perms::none);
@@ -256,7 +247,7 @@ TEST(Settings, UnreadableFileIsKeptBesideTheNewOne)
             ASSERT_TRUE(s.Load("Engine.ini"));
             EXPECT_EQ(s.ScreenXSize, 1024);
         }
-        EXPECT_NE(log.lines.find("Engine.ini.bad"), std::string::npos) << log.lines;
+        EXPECT_NE(log.All().find("Engine.ini.bad"), std::string::npos) << log.All();
         if (!c.readable)
             std::filesystem::permissions(folder.Path() + "/Engine.ini.bad", std::filesystem::perms::owner_all);
         EXPECT_EQ(folder.Read("Engine.ini.bad"), c.content);
@@ -266,7 +257,8 @@ TEST(Settings, UnreadableFileIsKeptBesideTheNewOne)
 
 TEST(Settings, KeywordFileIsImportedWithoutKeepingIt)
 {
-    ScratchFolder folder;
+    ScratchFolder folder("settings");
+    ScopedWorkingFolder inFolder(folder.Absolute());
     folder.Write("Engine.ini", "SCREEN_XSIZE 800\n");
     {
         CSettings s;
@@ -282,4 +274,12 @@ TEST(Settings, LongNameKeepsItsTerminator)
     SetWideName(name, std::string(60, 'x'));
     EXPECT_EQ(name[38], u'x');
     EXPECT_EQ(name[39], 0);
+}
+
+TEST(Settings, WideNamesAreWindows1252)
+{
+    WideName40 name;
+    SetWideName(name, "Gr\xFC\xDF" "e \x80 \x84" "x\x93");
+    const std::u16string expected = u"Gr\u00FC\u00DFe \u20AC \u201Ex\u201C";
+    EXPECT_EQ(std::u16string(name.data()), expected);
 }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "TestFolder.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +74,7 @@ bool Running(pid_t pid)
 
 std::string FindLog(const ScratchFolder& folder)
 {
-    for (const auto& entry : fs::directory_iterator(folder.Path()))
+    for (const auto& entry : fs::directory_iterator(folder.Absolute().string()))
         if (entry.path().extension() == ".log")
             return folder.Read(entry.path().filename().string());
     return std::string();
@@ -88,10 +88,11 @@ protected:
         bool display = getenv("DISPLAY") && *getenv("DISPLAY");
         if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "no display and no xvfb-run";
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", fs::path(m_Folder.Path()) / "data");
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", fs::path(m_Folder.Absolute().string()) / "data");
     }
 
-    ScratchFolder m_Folder;
+    ScratchFolder m_Folder{"shell"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
 };
 
 }  // namespace
@@ -101,7 +102,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     // An older keyword file: imported at start, written back in the new format at exit.
     m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
     const int frames = 240;
-    pid_t first = StartGame(m_Folder.Path(), frames);
+    pid_t first = StartGame(m_Folder.Absolute().string(), frames);
     ASSERT_GT(first, 0);
 
     // Once the first copy holds the lock (its settings are rewritten right after it took
@@ -111,7 +112,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(Running(first)) << "the first copy ended before the second could start";
     std::string settingsBefore = m_Folder.Read("Engine.ini");
-    pid_t second = StartGame(m_Folder.Path(), 100000);
+    pid_t second = StartGame(m_Folder.Absolute().string(), 100000);
     EXPECT_EQ(WaitForExit(second, std::chrono::seconds(20)), 0);
     EXPECT_TRUE(Running(first)) << "the second copy outlived the first";
 
@@ -148,7 +149,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
 TEST_F(ShellEndToEnd, IniFlagImportsAKeywordFileAndRewritesIt)
 {
     m_Folder.Write("old.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 720\nSCREEN_YSIZE 540\nTIMEPERCHAR 50\n");
-    pid_t game = StartGame(m_Folder.Path(), 30, {"-ini", "old.ini"});
+    pid_t game = StartGame(m_Folder.Absolute().string(), 30, {"-ini", "old.ini"});
     ASSERT_GT(game, 0);
     EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 0);
     std::string old = m_Folder.Read("old.ini");
@@ -165,8 +166,8 @@ TEST_F(ShellEndToEnd, IniFlagImportsAKeywordFileAndRewritesIt)
 TEST_F(ShellEndToEnd, SettingsThatCannotBeWrittenEndTheStartWithAnError)
 {
     // A folder where the settings file should be: it can be neither read nor replaced.
-    fs::create_directory(fs::path(m_Folder.Path()) / "Engine.ini");
-    pid_t game = StartGame(m_Folder.Path(), 30);
+    fs::create_directory(fs::path(m_Folder.Absolute().string()) / "Engine.ini");
+    pid_t game = StartGame(m_Folder.Absolute().string(), 30);
     ASSERT_GT(game, 0);
     int code = WaitForExit(game, std::chrono::seconds(60));
     EXPECT_NE(code, 0);
@@ -180,7 +181,7 @@ TEST_F(ShellEndToEnd, ArchiveOfAnotherVersionIsLoggedFromTheFirstStep)
     std::string archive = "Resource File V0.9";
     archive.resize(300, '\0');
     m_Folder.Write("kvt0.qma", archive);
-    pid_t game = StartGame(m_Folder.Path(), 30);
+    pid_t game = StartGame(m_Folder.Absolute().string(), 30);
     ASSERT_GT(game, 0);
     EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 2);
     const std::string log = FindLog(m_Folder);
@@ -188,7 +189,7 @@ TEST_F(ShellEndToEnd, ArchiveOfAnotherVersionIsLoggedFromTheFirstStep)
     EXPECT_EQ(log.find("INFO   :Logdatei vom "), 0u) << log;
     EXPECT_NE(log.find("kvt0.qma"), std::string::npos) << log;
     EXPECT_NE(log.find("Falsche QMA-Versionen gefunden"), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(fs::path(m_Folder.Path()) / "Engine.ini"));
+    EXPECT_FALSE(fs::exists(m_Folder.Absolute() / "Engine.ini"));
 }
 
 TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
@@ -196,7 +197,7 @@ TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display of its own (a wrapper would take the signal)";
     m_Folder.Write("Engine.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
-    pid_t game = StartGame(m_Folder.Path(), 100000);
+    pid_t game = StartGame(m_Folder.Absolute().string(), 100000);
     ASSERT_GT(game, 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)

@@ -160,7 +160,7 @@ TEST(ArchiveContainerTest, DamagedCountsAreReportedWithALogLine)
             EXPECT_EQ(owned, nullptr);
             EXPECT_EQ(maps.size(), 1u);
         }
-        EXPECT_EQ(log.lines.size(), 5u);
+        EXPECT_EQ(log.Count(), 5u);
         EXPECT_TRUE(in.archive.HasLoadFailed());
     }
 }
@@ -271,6 +271,7 @@ TEST(ArchiveContainerTest, IdListSavedForms)
          [](CTextArchive& ar, IdLists& d) { ar.MemberTimedHidListArray("ta", d.timedLists, 1, 0); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         std::string text = SaveText([&](CTextArchive& ar) { c.serialize(ar, original); });
         EXPECT_EQ(text, c.expected);
         LoadedArchive in(text);

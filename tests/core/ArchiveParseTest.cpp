@@ -43,7 +43,7 @@ TEST(ArchiveParseTest, TreesFromText)
         EXPECT_EQ(in.archive.HasLoadFailed(), !c.sound);
         EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
         // Every damaged file says so in the log.
-        EXPECT_EQ(!log.lines.empty(), !c.sound);
+        EXPECT_EQ(log.Count() > 0, !c.sound);
     }
 }
 
@@ -55,6 +55,7 @@ TEST(ArchiveParseTest, ChunkedReadsGiveTheSameTree)
     LoadedArchive whole(text);
     ASSERT_TRUE(whole.attached);
     for (uint32_t chunk : {1u, 7u, 4095u}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
         ProbeFile file(text, chunk);
         CTextArchive archive;
         ASSERT_TRUE(archive.Attach(&file, true));
@@ -68,6 +69,7 @@ TEST(ArchiveParseTest, LongTokensAreKeptWholeUpToTheLimit)
     // Tokens that cross the end of a 4096-byte text buffer move whole into the next one;
     // tokens longer than a buffer get one of their own.
     for (size_t length : {1000u, 4095u, 4096u, 10000u, 65535u}) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
         std::string name(length, 'n');
         std::string value(length, 'v');
         value[0] = 'A';
@@ -101,7 +103,7 @@ TEST(ArchiveParseTest, OverlongTokensEndTheLoadAsDamage)
         EXPECT_TRUE(in.attached);
         EXPECT_TRUE(in.archive.HasLoadFailed());
         EXPECT_EQ(DumpChildren(in.archive.GetRoot()), c.tree);
-        EXPECT_TRUE(log.Contains("65535")) << (log.lines.empty() ? "" : log.lines[0].text);
+        EXPECT_TRUE(log.Contains("65535")) << log.All();
     }
 }
 
@@ -133,9 +135,9 @@ TEST(ArchiveParseTest, LoadsOverTheLimitsAreRefused)
         EXPECT_EQ(archive.Attach(&file, true), c.attached);
         EXPECT_EQ(archive.HasLoadFailed(), !c.attached);
         if (c.logged)
-            EXPECT_TRUE(log.Contains(c.logged)) << (log.lines.empty() ? "" : log.lines[0].text);
+            EXPECT_TRUE(log.Contains(c.logged)) << log.All();
         else
-            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(log.Count(), 0u);
     }
     // The default limits hold a large savegame.
     EXPECT_GE(CTextArchive::LOAD_BYTES_MAX, 64ull << 20);
@@ -216,6 +218,7 @@ TEST(ArchiveParseTest, EscapesUndoInPlace)
         {"end\x1b", "end\x1b"},
     };
     for (const auto& [escaped, plain] : cases) {
+        SCOPED_TRACE(testing::PrintToString(escaped));
         std::string buffer = escaped;
         size_t length = CTextArchive::UnescapeInPlace(buffer.data());
         EXPECT_EQ(std::string(buffer.c_str(), length), plain);

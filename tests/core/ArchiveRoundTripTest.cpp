@@ -1,4 +1,5 @@
 #include "ArchiveTestUtil.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST(ArchiveRoundTripTest, SaveLoadSaveGivesTheSameText)
     EXPECT_TRUE(in.archive.MemberObject("root", loaded, 0));
     EXPECT_EQ(in.archive.GetCurrent(), in.archive.GetRoot());
     EXPECT_TRUE(loaded.SameAs(original));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(log.Count(), 0u);
     EXPECT_FALSE(in.archive.HasLoadFailed());
 
     const std::string second = SaveText([&](CTextArchive& ar) { ar.MemberObject("root", loaded, 0); });
@@ -351,10 +352,9 @@ TEST(ArchiveRoundTripTest, EveryCutOfASaveIsReportedAndReadsSafely)
 
 TEST(ArchiveRoundTripTest, TagMapFileIsReplacedWhole)
 {
-    std::string folder = testing::TempDir() + "archive_tagmap";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string path = folder + "/console.xml";
+    ScratchFolder scratch("tagmap");
+    const std::string folder = scratch.Path();
+    std::string path = scratch.File("console.xml");
     CTextArchive archive;
     EXPECT_TRUE(archive.WriteTagMap(path));
     archive.GetTagMap()["Burg"] = 3;
@@ -370,6 +370,51 @@ TEST(ArchiveRoundTripTest, TagMapFileIsReplacedWhole)
 
     LogCapture log;
     EXPECT_FALSE(archive.WriteTagMap(folder + "/missing/console.xml"));
-    EXPECT_FALSE(log.lines.empty());
-    std::filesystem::remove_all(folder);
+    EXPECT_GT(log.Count(), 0u);
+}
+
+namespace {
+struct GameStandIn {
+    int id = 1;
+};
+struct ModuleStandIn {
+    int id = 2;
+};
+// Reads its id from whatever game the archive was given.
+struct NeedsTheGame : CSerializable {
+    int32_t m_Value = 0;
+    int seenGame = 0;
+    bool Serialize(CTextArchive& ar) override
+    {
+        if (const GameStandIn* game = ar.GetContext<GameStandIn>())
+            seenGame = game->id;
+        return ar.Member("m_Value", m_Value, 0);
+    }
+};
+} // namespace
+
+TEST(ArchiveRoundTripTest, LoadContextsAreKeptApartByType)
+{
+    CTextArchive archive;
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), nullptr);
+    GameStandIn game;
+    ModuleStandIn module;
+    archive.SetContext(&game);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), &game);
+    EXPECT_EQ(archive.GetContext<ModuleStandIn>(), nullptr);
+    archive.SetContext(&module);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), &game);
+    EXPECT_EQ(archive.GetContext<ModuleStandIn>(), &module);
+    archive.SetContext<GameStandIn>(nullptr);
+    EXPECT_EQ(archive.GetContext<GameStandIn>(), nullptr);
+
+    // An object being loaded finds the context it needs.
+    LoadedArchive in("<o><m_Value>5</></>");
+    ASSERT_TRUE(in.attached);
+    game.id = 42;
+    in.archive.SetContext(&game);
+    NeedsTheGame object;
+    EXPECT_TRUE(in.archive.MemberObject("o", object, 0));
+    EXPECT_EQ(object.m_Value, 5);
+    EXPECT_EQ(object.seenGame, 42);
 }

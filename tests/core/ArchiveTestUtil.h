@@ -32,41 +32,9 @@ struct LoadedArchive {
     bool attached = false;
 };
 
-#include "core/Logger.h"
+#include "support/LogCapture.h"
 
 #include <vector>
-
-// Collects the log lines written while it lives.
-class LogCapture : public CLogListener {
-public:
-    LogCapture()
-    {
-        m_OldFlags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
-        Logger().AddListener(this);
-    }
-    ~LogCapture() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
-    }
-    void OnLogMessage(const char* text, int level, int, int) override { lines.push_back({text, level}); }
-    bool Contains(const std::string& part) const
-    {
-        for (const auto& line : lines)
-            if (line.text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    struct Line {
-        std::string text;
-        int level;
-    };
-    std::vector<Line> lines;
-
-private:
-    uint32_t m_OldFlags = 0;
-};
 
 // "name=text{child,child}" of an element's children, for comparing parsed trees.
 inline std::string DumpChildren(const CTextArchiveNode* node)

@@ -53,8 +53,10 @@ TEST(ArchiveValueTest, SavedForms)
              ar.EndSection("s");
          }},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         EXPECT_EQ(SaveText(c.write), c.expected);
+    }
 }
 
 TEST(ArchiveValueTest, LoadedForms)
@@ -173,7 +175,7 @@ TEST(ArchiveValueTest, DamagedMessageSizesAreRefused)
         int32_t* loaded = nullptr;
         EXPECT_TRUE(in.archive.MemberMessage("Msg", loaded, 0));
         EXPECT_EQ(loaded, nullptr);
-        EXPECT_FALSE(log.lines.empty());
+        EXPECT_GT(log.Count(), 0u);
         EXPECT_TRUE(in.archive.HasLoadFailed());
     }
 }
@@ -279,7 +281,7 @@ TEST(ArchiveValueTest, FailedWritesAreReported)
     std::string huge(CTextArchiveReader::TOKEN_MAX + 1, 'h');
     tooLong.SerializeString("t", huge, 0);
     EXPECT_TRUE(tooLong.HasWriteFailed());
-    EXPECT_FALSE(log.lines.empty());
+    EXPECT_GT(log.Count(), 0u);
 }
 
 class ProgressRecorder : public CLoadProgressTarget {

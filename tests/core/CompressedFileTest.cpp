@@ -109,6 +109,7 @@ TEST_F(CompressedFileTest, SavegameSizedTextRoundTripsAndInflatesWithPlainZlib)
     EXPECT_EQ(InflateIndependently(file), text);
 
     for (uint32_t chunk : {4096u, 200000u}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
         bool failed = true, closed = false;
         EXPECT_EQ(ReadAll(path, &failed, &closed, chunk), text) << chunk;
         EXPECT_FALSE(failed);
@@ -130,6 +131,7 @@ TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
     Bytes expected = ToBytes("ZZZZ");
     expected.insert(expected.end(), file.begin() + 4, file.begin() + 8);
     for (size_t at : {size_t{0}, size_t{131072}, size_t{262144}}) {
+        SCOPED_TRACE(testing::Message() << "damage at " << at);
         const size_t n = std::min<size_t>(131072, text.size() - at);
         s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
         s.avail_in = static_cast<uInt>(n);
@@ -176,6 +178,7 @@ TEST_F(CompressedFileTest, PlainFilesPassThroughBothWays)
     EXPECT_EQ(ReadAll(path), "<a>1</>");
 
     for (const std::string text : {"ZZZY and more", "ZZZ", "", "Z"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
         WriteFileBytes(Path("plain.txt"), ToBytes(text));
         CCompressedFile file;
         ASSERT_TRUE(file.Open(Path("plain.txt").string(), 0));
@@ -208,15 +211,15 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
     } cases[] = {
         {"magic only", [](Bytes& b) { b.resize(4); }, "Kopf"},
         {"half a length", [](Bytes& b) { b.resize(6); }, "Kopf"},
-        {"header without data", [](Bytes& b) { b.resize(8); }, "kürzer"},
-        {"truncated stream", [](Bytes& b) { b.resize(b.size() / 2); }, "kürzer"},
-        {"length too large", [](Bytes& b) { SetHeaderLength(b, 400001); }, "kürzer"},
-        {"length too small", [](Bytes& b) { SetHeaderLength(b, 399999); }, "länger"},
-        {"length zero", [](Bytes& b) { memset(b.data() + 4, 0, 4); }, "länger"},
+        {"header without data", [](Bytes& b) { b.resize(8); }, "k\xFCrzer"},
+        {"truncated stream", [](Bytes& b) { b.resize(b.size() / 2); }, "k\xFCrzer"},
+        {"length too large", [](Bytes& b) { SetHeaderLength(b, 400001); }, "k\xFCrzer"},
+        {"length too small", [](Bytes& b) { SetHeaderLength(b, 399999); }, "l\xE4nger"},
+        {"length zero", [](Bytes& b) { memset(b.data() + 4, 0, 4); }, "l\xE4nger"},
         {"garbage after the header", [](Bytes& b) {
              for (size_t i = 8; i < b.size(); ++i)
                  b[i] = static_cast<uint8_t>(i * 131 + 7);
-         }, "beschädigt"},
+         }, "besch\xE4" "digt"},
         {"finished stream shorter than its header", [&text](Bytes& b) {
              // A stream with its final block, which inflate ends in the same call as the data.
              Bytes packed(compressBound(static_cast<uLong>(text.size())));
@@ -226,7 +229,7 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
              b.resize(8);
              b.insert(b.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
              SetHeaderLength(b, static_cast<uint32_t>(text.size()));
-         }, "kürzer"},
+         }, "k\xFC" "rzer"},
         {"flipped bits in the middle", [](Bytes& b) {
              for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i)
                  b[i] ^= 0xA5;
@@ -320,6 +323,7 @@ TEST(ChecksumFile, WeightsEachByteByItsPlaceInTheCall)
         {{{'<'}, {'m', '_', 'x'}, {'>'}}, 60 + 109 + 2 * 95 + 3 * 120 + 62},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sum " << c.sum);
         CChecksumFile file;
         for (const Bytes& call : c.calls)
             EXPECT_TRUE(file.Write(call.data(), static_cast<uint32_t>(call.size())));

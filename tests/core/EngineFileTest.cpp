@@ -95,8 +95,10 @@ TEST(PathFunctions, ResourceNamesNormalise)
         {"\t\r\nMEN\xDC\\Dialogs.MAP \n", true, "men\xFC/dialogs.map"},
         {"   ", true, ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
         EXPECT_EQ(NormaliseResourceName(c.in, c.trim), c.out) << c.in;
+    }
 }
 
 class EngineFileBlock : public ArchiveFolderTest {
@@ -244,6 +246,7 @@ TEST_F(EngineFileBlock, ReadAllTakesTheWholeBlockOrLooseFile)
     const std::pair<const char*, std::string> cases[] = {
         {"ten.bin", "0123456789"}, {"empty.bin", ""}, {"data/loose.bin", "lose Datei"}};
     for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
         CEngineFile file;
         ASSERT_TRUE(file.Open(name)) << name;
         std::vector<uint8_t> data{1, 2, 3};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/fixedtables/FixedTableRules.h"
+#include "FixedTableRules.h"
 #include "core/FixedTables.h"
 
 namespace {
@@ -87,10 +87,10 @@ TEST_F(FixedTablesTest, EntriesFollowTheirRules)
 
 TEST(FixedTableRules, ExactHelpers)
 {
-    for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 15ull, 16ull, 17ull, 1ull << 40, (1ull << 40) - 1, ~0ull})
-    {
+    for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 15ull, 16ull, 17ull, 1ull << 40, (1ull << 40) - 1, ~0ull}) {
+        SCOPED_TRACE(testing::Message() << n);
         const unsigned __int128 r = fixedtables::IntegerSqrt(n);
-        EXPECT_TRUE(r * r <= n && (r + 1) * (r + 1) > n) << n;
+        EXPECT_TRUE(r * r <= n && (r + 1) * (r + 1) > n);
     }
     // pi with 60 fraction bits, against the double value.
     const double pi = static_cast<double>(fixedtables::PiScaled()) / static_cast<double>(fixedtables::kOne);

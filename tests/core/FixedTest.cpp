@@ -16,8 +16,10 @@ struct IntCase {
 
 void ExpectAll(std::initializer_list<IntCase> cases)
 {
-    for (const IntCase& c : cases)
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(c.actual, c.expected) << c.what;
+    }
 }
 
 constexpr Fixed Deg(int degrees)
@@ -115,8 +117,10 @@ TEST(FixedAngle, NormalisesIntoMinus180To180)
         {"720", FixedNormalizeAngle(Deg(720)), 0},
         {"-45", FixedNormalizeAngle(Deg(-45)), Deg(-45)},
     });
-    for (Fixed a : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 5000, -Deg(100000), Deg(123457) + 17})
+    for (Fixed a : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 5000, -Deg(100000), Deg(123457) + 17}) {
+        SCOPED_TRACE(testing::Message() << a);
         EXPECT_EQ(FixedNormalizeAngle(a), NormalizeByLoop(a)) << a;
+    }
 }
 
 TEST(FixedAngle, SineAndCosineFromTheTable)
@@ -212,6 +216,7 @@ TEST(FixedSqrt, SquareRootOfInteger)
     });
     // Large arguments stay within a few thousandths of the true root.
     for (int n : {100000, 1000000, 65536 * 4, 2147483647}) {
+        SCOPED_TRACE(testing::Message() << n);
         const double root = __builtin_sqrt(static_cast<double>(n)) * 4096.0;
         EXPECT_NEAR(FixedSqrtOfInt(n), root, root * 0.002) << n;
     }

@@ -63,8 +63,10 @@ TEST(Point2D, AngleDistanceAndRotation)
         {CPoint2D(IntToFixed(11), IntToFixed(11)), Deg(45)},
         {origin, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.m_x << "," << c.target.m_z);
         EXPECT_EQ(origin.AngleTo(c.target), c.angle) << c.target.m_x << "," << c.target.m_z;
+    }
 
     EXPECT_EQ(PointDistance(CPoint2D(IntToFixed(1), IntToFixed(1)), CPoint2D(IntToFixed(4), IntToFixed(5))),
               IntToFixed(5));
@@ -155,8 +157,10 @@ TEST(OrientedPoint, TurnAngleTo)
         {CPoint2D(IntToFixed(-5), 0), Deg(90)},
         {CPoint2D(0, IntToFixed(-5)), Deg(-180)},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.m_x << "," << c.target.m_z);
         EXPECT_EQ(facingNorth.TurnAngleTo(c.target), c.turn) << c.target.m_x << "," << c.target.m_z;
+    }
 
     // The same position ignores the facing entirely.
     EXPECT_EQ(COrientedPoint(CPoint2D(7, 7), Deg(123)).TurnAngleTo(CPoint2D(7, 7)), 0);
@@ -184,6 +188,7 @@ TEST(OrientedPoint, ChooseHeadingTakesTheNearerSide)
         {Deg(179), Deg(-170), Deg(170)},  // b = -170, c = 170: c is 9 degrees away
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "facing " << c.facing / 4096 << " offset " << c.offset / 4096);
         const COrientedPoint p(CPoint2D(0, 0), c.facing);
         EXPECT_EQ(p.ChooseHeading(east, c.offset), c.heading) << c.facing / 4096 << " " << c.offset / 4096;
     }

@@ -254,18 +254,18 @@ TEST_F(ResourceArchiveTest, DamagedArchivesAreRefusedWithALogLine)
          "Namensende"},
         {"empty name", [](Bytes& b) { b[EntryAt(0)] = 0; }, 0, false, true, "Name"},
         {"offset beyond the file", [](Bytes& b) { PutLe32(b, EntryAt(0) + 256, 1 << 30); }, 0, false, true,
-         "außerhalb"},
-        {"negative offset", [](Bytes& b) { PutLe32(b, EntryAt(0) + 256, -4); }, 0, false, true, "außerhalb"},
+         "au\xDF" "erhalb"},
+        {"negative offset", [](Bytes& b) { PutLe32(b, EntryAt(0) + 256, -4); }, 0, false, true, "au\xDF" "erhalb"},
         {"stored size beyond the file", [](Bytes& b) { PutLe32(b, EntryAt(1) + 260, 1 << 20); }, 0, true, false,
-         "außerhalb"},
+         "au\xDF" "erhalb"},
         {"offset plus size overflow", [](Bytes& b) {
              PutLe32(b, EntryAt(1) + 256, INT32_MAX - 2);
              PutLe32(b, EntryAt(1) + 260, 100);
-         }, 0, true, false, "außerhalb"},
+         }, 0, true, false, "au\xDF" "erhalb"},
         {"stored entry with a larger unpacked size", [](Bytes& b) { PutLe32(b, EntryAt(1) + 264, 4000); }, 0,
-         true, false, "Größen"},
+         true, false, "Gr\xF6\xDF" "en"},
         {"impossible inflate ratio", [](Bytes& b) { PutLe32(b, EntryAt(0) + 264, INT32_MAX); }, 0, false, true,
-         "unmöglich"},
+         "unm\xF6glich"},
         {"inflates to fewer bytes", [](Bytes& b) { PutLe32(b, EntryAt(0) + 264, 3001); }, 0, false, true,
          "entpacken"},
         {"inflates to more bytes", [](Bytes& b) { PutLe32(b, EntryAt(0) + 264, 2999); }, 0, false, true,
@@ -307,7 +307,7 @@ TEST_F(ResourceArchiveTest, ArchiveShrunkAfterMountFailsTheOpen)
     WriteFileBytes(Path("kvt0.qma"), bytes);
     LogCapture log;
     EXPECT_EQ(Open("big"), ToBytes("<missing>"));
-    EXPECT_TRUE(log.Contains("nicht vollständig"));
+    EXPECT_TRUE(log.Contains("nicht vollst\xE4ndig"));
 }
 
 TEST_F(ResourceArchiveTest, DecompressFreesTheStoredBlockAndDemandsTheExactSize)

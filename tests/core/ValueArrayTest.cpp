@@ -33,12 +33,12 @@ TEST(ValueArrayTest, DefinitionLinesParse)
             EXPECT_EQ(entry.GetSetFlag(), c.setFlag);
             EXPECT_EQ(entry.GetString(), c.value);
             EXPECT_EQ(line, c.value);
-            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(log.Count(), 0u);
         } else {
             EXPECT_EQ(line, c.line);
             EXPECT_EQ(entry.GetSetFlag(), 0);
             EXPECT_EQ(entry.GetString(), "");
-            EXPECT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.Count(), 1u);
         }
     }
 }
@@ -49,6 +49,7 @@ TEST(ValueArrayTest, ValuesReadAsNumbersLikeTheCLibrary)
         {"42", 42}, {"  -7abc", -7}, {"abc", 0}, {"", 0}, {"4294967295", -1}, {"+15", 15},
     };
     for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
         CValueEntry entry;
         entry.SetString(text);
         EXPECT_EQ(entry.GetInt(), expected) << text;
@@ -66,13 +67,13 @@ TEST(ValueArrayTest, SetAtTwiceWarnsOnceAndTheNewerWins)
     auto first = std::make_unique<CValueEntry>();
     first->SetInt(1);
     values.SetAt(4, std::move(first));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(log.Count(), 0u);
     auto second = std::make_unique<CValueEntry>();
     second->SetInt(2);
     values.SetAt(4, std::move(second));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].text, "CValueArray: Eintrag (id:4) wird \xfc" "berschrieben.\n");
-    EXPECT_EQ(log.lines[0].level, LOG_WARNING);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "CValueArray: Eintrag (id:4) wird \xfc" "berschrieben.\n");
+    EXPECT_EQ(log.Lines()[0].level, LOG_WARNING);
     EXPECT_EQ(values.GetInt(4), 2);
     EXPECT_EQ(values.GetCount(), 1);
 }
@@ -105,7 +106,7 @@ TEST(ValueArrayTest, CopyFromReplacesSilentlyAndCopiesDeeply)
 
     LogCapture log;
     target.CopyFrom(source);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(target.GetString(7), "from source");
     EXPECT_EQ(target.GetInt(8), 8);
     EXPECT_EQ(target.GetInt(9), 9);

@@ -1,4 +1,5 @@
 #include "platform/Display.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST(DisplaySysfsIds, OnlyHexWithPrefixIsAccepted)
         {" 0x8086\n", false, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         uint32_t value = 0xDEAD;
         EXPECT_EQ(CDisplay::ParseSysfsHex(c.text, value), c.ok) << c.text;
         EXPECT_EQ(value, c.ok ? c.value : 0xDEADu) << c.text;
@@ -47,8 +49,10 @@ TEST(DisplayModes, FormatsFollowBitsAndMasks)
         {32, 0xFF, 0xFF00, 0xFF0000, 0, DISPLAYFMT_UNKNOWN}, // BGR order
         {8, 0, 0, 0, 0, DISPLAYFMT_UNKNOWN},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, red mask " << std::hex << c.r);
         EXPECT_EQ(CDisplay::FormatFromMasks(c.bits, c.r, c.g, c.b, c.a), c.format) << c.bits << " " << std::hex << c.r;
+    }
 }
 
 TEST(DisplayModes, EachModeOfferedInBothBackBufferFormatsWithoutDuplicates)
@@ -88,8 +92,10 @@ TEST(DisplayIdentity, DriverVersionComesFromTheDriverNotTheGlVersion)
         {"", 0},
         {"Mesa ", 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
         EXPECT_EQ(CDisplay::ParseDriverVersion(c.version), c.expected) << c.version;
+    }
 }
 
 TEST(DisplayIdentity, VendorFromGlStrings)
@@ -110,8 +116,10 @@ TEST(DisplayIdentity, VendorFromGlStrings)
         {{"Red Hat", "virgl", ""}, 0x1AF4},
         {{"Someone", "Something", ""}, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gl.Vendor << " / " << c.gl.Renderer);
         EXPECT_EQ(CDisplay::VendorFromGl(c.gl), c.vendor) << c.gl.Vendor << " / " << c.gl.Renderer;
+    }
 }
 
 TEST(DisplayIdentity, GuidIsStablePerDeviceAndDriver)
@@ -209,13 +217,6 @@ TEST(DisplayIdentity, AtMostThirtyTwoRecords)
 
 class DisplaySysfsTree : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("korvanth_drm_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
     void Write(const fs::path& path, const std::string& text)
     {
         fs::create_directories(path.parent_path());
@@ -237,7 +238,8 @@ protected:
             fs::create_directory_symlink(root / "drivers" / driver, dev / "driver");
         }
     }
-    fs::path root;
+    ScratchFolder scratch{"drm"};
+    const fs::path root = scratch.Absolute();
 };
 
 TEST_F(DisplaySysfsTree, CardsInNumberOrderOutputsAndBrokenCardsLeftOut)

@@ -212,6 +212,7 @@ TEST(GfxFormats, TexelConversionsRoundTrip)
         {D3DFMT_L8, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " colour " << std::hex << c.argb);
         uint8_t texel[4] = {};
         GfxArgbToTexel(c.format, c.argb, texel);
         EXPECT_EQ(GfxTexelToArgb(c.format, texel), c.expected) << "format " << c.format << std::hex << " " << c.argb;
@@ -256,6 +257,7 @@ TEST(GfxFormats, FvfLayouts)
         {D3DFVF_XYZB2 | D3DFVF_NORMAL, 12 + 8 + 12, 20, -1, -1, -1},
     };
     for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "FVF " << std::hex << c.fvf);
         GfxVertexLayout l;
         ASSERT_TRUE(GfxDescribeFvf(c.fvf, l)) << std::hex << c.fvf;
         EXPECT_EQ(l.stride, c.stride) << std::hex << c.fvf;

@@ -8,28 +8,9 @@
 
 #include "core/Logger.h"
 #include "platform/GlyphRasterizer.h"
+#include "support/LogCapture.h"
 
 namespace {
-
-class LogCount : public CLogListener {
-public:
-    LogCount()
-    {
-        m_Flags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
-        Logger().AddListener(this);
-    }
-    ~LogCount() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_Flags, ~m_Flags);
-    }
-    void OnLogMessage(const char*, int, int, int) override { ++count; }
-    int count = 0;
-
-private:
-    uint32_t m_Flags = 0;
-};
 
 std::unique_ptr<CGlyphRasterizer> Open(const char* face, int height, int weight = 400, bool italic = false)
 {
@@ -54,6 +35,7 @@ TEST(GlyphRasterizer, WindowsFaceNamesMapToInstalledFonts)
         {"", false, false, "DejaVuSans.ttf"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << (c.bold ? " bold" : "") << (c.italic ? " italic" : ""));
         bool synthBold = true, synthItalic = true;
         const std::string path = CGlyphRasterizer::FindFontFile(c.face, c.bold, c.italic, synthBold, synthItalic);
         if (path.empty() || std::filesystem::path(path).filename() != c.file) {
@@ -77,7 +59,10 @@ TEST(GlyphRasterizer, Windows1252CodesBecomeUnicode)
         {0x41, U'A'}, {0x80, 0x20AC}, {0x8A, 0x0160}, {0x96, 0x2013}, {0x9F, 0x0178},
         {0x81, 0x81}, {0x9D, 0x9D},   {0xA0, 0xA0},   {0xE4, 0xE4},   {0xFF, 0xFF},
     };
-    for (auto [code, expected] : cases) EXPECT_EQ(CGlyphRasterizer::Windows1252ToUnicode(code), expected) << int(code);
+    for (auto [code, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << int(code));
+        EXPECT_EQ(CGlyphRasterizer::Windows1252ToUnicode(code), expected);
+    }
 }
 
 TEST(GlyphRasterizer, HeightsFollowTheLogicalFontRule)
@@ -100,10 +85,10 @@ TEST(GlyphRasterizer, HeightsFollowTheLogicalFontRule)
     ASSERT_TRUE(standard);
     EXPECT_EQ(standard->GetTextMetrics().tmHeight, 16);
 
-    LogCount log;
+    LogCapture log;
     EXPECT_FALSE(Open("Arial", CGlyphRasterizer::MAX_HEIGHT + 1));
     EXPECT_FALSE(Open("Arial", -CGlyphRasterizer::MAX_HEIGHT - 1));
-    EXPECT_EQ(log.count, 2);
+    EXPECT_EQ(log.Count(), 2u);
 }
 
 TEST(GlyphRasterizer, AdvancesAndStyles)

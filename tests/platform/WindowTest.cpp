@@ -17,6 +17,11 @@ TEST(Window, QueueDeliversSystemEventsAndPostedMessagesInOrder)
     WindowMessage m;
     ASSERT_TRUE(window.PeekMessage(m));
     EXPECT_EQ(m.message, WM_CREATE);
+    // Titles are game text: the window system gets their UTF-8.
+    SDL_Window* native = static_cast<SDL_Window*>(window.GetNativeWindow());
+    EXPECT_STREQ(SDL_GetWindowTitle(native), "Pr\xc3\xbc" "fung");
+    window.SetTitle("Preis 5 \x80");
+    EXPECT_STREQ(SDL_GetWindowTitle(native), "Preis 5 \xe2\x82\xac");
     while (window.PeekMessage(m)) {
     } // whatever the window system said on its own (focus, exposure)
 
@@ -66,17 +71,30 @@ TEST(MessageBox, SuppressedBoxesAnswerWithTheFirstButton)
     EXPECT_STREQ(GetLastMessageBoxText(), "");
 }
 
-TEST(MessageBox, Latin1TextsBecomeUtf8)
+TEST(MessageBox, TextsReachTheDisplayAsUtf8OfWindows1252)
 {
-    char out[16];
-    Latin1ToUtf8("Gr\xfc\xdf" "e", out, sizeof out);
-    EXPECT_STREQ(out, "Gr\xc3\xbc\xc3\x9f" "e");
-    // A character that would not fit whole is left out, never cut in half.
-    char tiny[4];
-    Latin1ToUtf8("ab\xe4", tiny, sizeof tiny);
-    EXPECT_STREQ(tiny, "ab");
-    Latin1ToUtf8(nullptr, out, sizeof out);
-    EXPECT_STREQ(out, "");
+    // A suppressed box writes what it would have shown to stderr.
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* caption;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"umlauts", "Gr\xfc\xdf" "e", "Fehler", "Fehler: Gr\xc3\xbc\xc3\x9f" "e\n"},
+        {"euro sign in text and caption", "Preis 5 \x80", "Kasse \x80", "Kasse \xe2\x82\xac: Preis 5 \xe2\x82\xac\n"},
+        {"quotes and dash", "\x84" "a\x93 \x96", "x", "x: \xe2\x80\x9e" "a\xe2\x80\x9c \xe2\x80\x93\n"},
+        {"no text", nullptr, nullptr, ": \n"},
+    };
+    SetMessageBoxesSuppressed(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        ShowMessageBox(nullptr, c.text, c.caption, MB_OK);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+        // The box keeps the game's own bytes.
+        EXPECT_STREQ(GetLastMessageBoxText(), c.text ? c.text : "");
+    }
 }
 
 } // namespace

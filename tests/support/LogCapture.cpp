@@ -54,6 +54,15 @@ bool LogCapture::Contains(const std::string& part) const
     return false;
 }
 
+std::string LogCapture::All() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::string all;
+    for (const Line& line : m_Lines)
+        all += line.text;
+    return all;
+}
+
 void LogCapture::Clear()
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -29,6 +29,8 @@ public:
     size_t Count(int levelMask = LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG) const;
     size_t ErrorCount() const { return Count(LOG_ERROR); }
     bool Contains(const std::string& part) const;
+    // Every line, one after the other (for failure messages).
+    std::string All() const;
     void Clear();
 
 private:

@@ -1,0 +1,14 @@
+#pragma once
+// What the network engine needs of the application: somewhere to deliver the game's message
+// blocks once their turn has come. The main control implements it; tests and headless tools
+// may give their own, or none (blocks are then dropped).
+#include <cstdint>
+
+class CNetComSink {
+public:
+    // A block {id, n, n parameters}, on the main thread, in the order of the turns.
+    virtual void HandleGameMessage(const int32_t* block) = 0;
+
+protected:
+    ~CNetComSink() = default;
+};

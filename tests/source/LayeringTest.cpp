@@ -1,0 +1,173 @@
+// The layering of src/ (which folder may include which), read from the sources themselves.
+#include "SourceScan.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path SRC = fs::path(KORVANTH_SOURCE_DIR) / "src";
+
+TEST(LayeringRules, AllowedEdgesFollowTheTable)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"core", "core", true},         {"core", "platform", false},   {"core", "engine", false},
+        {"core", "app", false},         {"platform", "core", true},    {"platform", "engine", false},
+        {"engine", "platform", true},   {"engine", "core", true},      {"engine", "objects", false},
+        {"engine", "gui", false},       {"game", "engine", true},      {"game", "world", true},
+        {"behaviours", "path", true},   {"game", "platform", false},   {"game", "sound", false},
+        {"ai", "net", false},           {"net", "game", true},         {"net", "platform", true},
+        {"net", "app", false},          {"gui", "hud", true},          {"sound", "input", true},
+        {"app", "net", true},           {"app", "platform", true},     {"tools", "core", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(LayerFault(c.from, c.to).empty(), c.allowed) << LayerFault(c.from, c.to);
+    }
+}
+
+TEST(LayeringRules, SystemLibrariesOnlyInPlatform)
+{
+    struct Case {
+        const char* from;
+        IncludeLine include;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"platform", {1, true, "SDL2/SDL.h"}, true},
+        {"engine", {1, true, "SDL2/SDL.h"}, false},
+        {"app", {1, true, "SDL.h"}, false},
+        {"gui", {1, true, "GL/gl.h"}, false},
+        {"sound", {1, true, "AL/al.h"}, false},
+        {"net", {1, true, "enet/enet.h"}, false},
+        {"gui", {1, true, "ft2build.h"}, false},
+        {"gui", {1, false, "FT_FREETYPE_H"}, false},
+        {"core", {1, true, "zlib.h"}, true},
+        {"engine", {1, true, "vector"}, true},
+        {"engine", {1, false, "engine/Model.h"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " includes " + c.include.target);
+        EXPECT_EQ(SystemHeaderFault(c.from, c.include).empty(), c.allowed);
+    }
+}
+
+TEST(LayeringRules, IncludesAreFoundOutsideComments)
+{
+    const std::string text = "#include \"core/A.h\"\n"
+                             "// #include \"app/B.h\"\n"
+                             "/* #include <SDL.h>\n#include \"gui/C.h\" */\n"
+                             "  #  include <vector>\n"
+                             "#include FT_FREETYPE_H\n"
+                             "const char* s = \"#include <GL/gl.h>\";\n";
+    const std::vector<IncludeLine> found = FindIncludes(StripComments(text));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].target, "core/A.h");
+    EXPECT_EQ(found[0].line, 1);
+    EXPECT_EQ(found[1].target, "vector");
+    EXPECT_TRUE(found[1].angled);
+    EXPECT_EQ(found[1].line, 5);
+    EXPECT_EQ(found[2].target, "FT_FREETYPE_H");
+}
+
+// Where a quoted include leads: beside the including file, else below src/.
+fs::path Resolve(const fs::path& file, const std::string& target)
+{
+    std::error_code ec;
+    for (const fs::path& candidate : {file.parent_path() / target, SRC / target})
+        if (fs::is_regular_file(candidate, ec))
+            return fs::weakly_canonical(candidate);
+    return {};
+}
+
+TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
+{
+    const std::vector<fs::path> files = SourceFiles(SRC);
+    ASSERT_FALSE(files.empty());
+    const fs::path root = fs::weakly_canonical(SRC);
+    std::vector<std::string> faults;
+    for (const fs::path& file : files) {
+        const std::string from = TopFolder(SRC, file);
+        const std::string name = fs::relative(file, SRC).string();
+        for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file)))) {
+            std::string fault = SystemHeaderFault(from, inc);
+            if (fault.empty() && !inc.angled && inc.target.find('.') != std::string::npos) {
+                const fs::path target = Resolve(file, inc.target);
+                if (target.empty())
+                    fault = "\"" + inc.target + "\" is no file of src/";
+                else if (TopFolder(root, target).empty())
+                    fault = "\"" + inc.target + "\" lies outside src/";
+                else
+                    fault = LayerFault(from, TopFolder(root, target));
+            }
+            if (!fault.empty())
+                faults.push_back(name + ":" + std::to_string(inc.line) + ": " + fault);
+        }
+    }
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+TEST(Layering, CoreNamesNoClassOfTheGame)
+{
+    // Classes defined outside core and platform (the game's own) never appear in core, not
+    // even declared.
+    static const std::regex definition(R"(\b(?:class|struct)\s+(C[A-Z]\w*)\s*(?:final\s*)?[:{])");
+    std::set<std::string> gameClasses;
+    for (const fs::path& file : SourceFiles(SRC)) {
+        const std::string folder = TopFolder(SRC, file);
+        if (folder == "core" || folder == "platform")
+            continue;
+        const std::string text = StripComments(ReadFile(file));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it)
+            gameClasses.insert((*it)[1].str());
+    }
+    ASSERT_FALSE(gameClasses.empty());
+    static const std::regex word(R"(\bC[A-Z]\w*)");
+    std::string faults;
+    for (const fs::path& file : SourceFiles(SRC / "core")) {
+        const std::string text = StripComments(ReadFile(file));
+        std::set<std::string> named;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+            if (gameClasses.count(it->str()))
+                named.insert(it->str());
+        for (const std::string& n : named)
+            faults += fs::relative(file, SRC).string() + ": " + n + "\n";
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
+{
+    // A forward declaration in core of a class core does not define is a name from above
+    // (a game class, or one the game has not written yet).
+    static const std::regex definition(R"(\b(?:class|struct)\s+(C[A-Z]\w*)\s*(?:final\s*)?[:{])");
+    static const std::regex declaration(R"(\b(?:class|struct)\s+(C[A-Z]\w*)\s*;)");
+    std::set<std::string> defined;
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const fs::path& file : SourceFiles(SRC / "core")) {
+        const std::string text = StripComments(ReadFile(file));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it)
+            defined.insert((*it)[1].str());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
+            declared.push_back({fs::relative(file, SRC).string(), (*it)[1].str()});
+    }
+    std::string faults;
+    for (const auto& [file, name] : declared)
+        if (!defined.count(name))
+            faults += file + ": " + name + "\n";
+    EXPECT_EQ(faults, "");
+}
+
+} // namespace
