@@ -1,7 +1,7 @@
 // Our JPEG decoder beside libjpeg-turbo on the same files, for the record.
 // The pictures are made here (a pattern of gradients and bars) and compressed with
 // libjpeg at quality 85; both decoders produce 4-byte blue, green, red, x pixels.
-#include "engine/JpegDecoder.h"
+#include "engine/images/JpegDecoder.h"
 
 #include <benchmark/benchmark.h>
 

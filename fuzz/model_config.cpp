@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/AnimationResource.h"
-#include "engine/Model.h"
-#include "engine/ModelConfig.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,4 +1,4 @@
-#include "engine/AnimationResource.h"
+#include "engine/models/AnimationResource.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/BitmapFont.h"
-#include "engine/TextureCache.h"
+#include "engine/fonts/BitmapFont.h"
+#include "engine/device/TextureCache.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/GlyphRasterizer.h"
 #include "TextureCacheTestSupport.h"

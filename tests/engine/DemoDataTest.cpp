@@ -14,12 +14,12 @@
 #include "TextureGenerator.h"
 #include "core/EngineFile.h"
 #include "core/ResourceArchive.h"
-#include "engine/AnimationResource.h"
-#include "engine/BmpImage.h"
-#include "engine/GeometricTests.h"
-#include "engine/JpegImage.h"
-#include "engine/ModelGeometry.h"
-#include "engine/TgaImage.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/images/BmpImage.h"
+#include "engine/maths/GeometricTests.h"
+#include "engine/images/JpegImage.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/images/TgaImage.h"
 
 namespace {
 

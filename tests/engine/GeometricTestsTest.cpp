@@ -1,4 +1,4 @@
-#include "engine/GeometricTests.h"
+#include "engine/maths/GeometricTests.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/AdapterEnumerator.h"
+#include "engine/device/AdapterEnumerator.h"
 
 #include "core/Logger.h"
 

@@ -1,4 +1,4 @@
-#include "engine/GfxConfig.h"
+#include "engine/device/GfxConfig.h"
 
 #include "core/Logger.h"
 

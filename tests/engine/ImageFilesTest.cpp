@@ -1,9 +1,9 @@
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "core/ResourceArchiveWriter.h"
-#include "engine/BmpImage.h"
-#include "engine/JpegImage.h"
-#include "engine/TgaImage.h"
+#include "engine/images/BmpImage.h"
+#include "engine/images/JpegImage.h"
+#include "engine/images/TgaImage.h"
 
 #include "ImageTestSupport.h"
 

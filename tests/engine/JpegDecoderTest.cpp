@@ -1,6 +1,6 @@
-#include "engine/JpegDecoder.h"
-#include "engine/JpegEncoder.h"
-#include "engine/JpegImage.h"
+#include "engine/images/JpegDecoder.h"
+#include "engine/images/JpegEncoder.h"
+#include "engine/images/JpegImage.h"
 
 #include "ImageTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/KeyTrack.h"
+#include "engine/maths/KeyTrack.h"
 
 #include "MathsTestUtil.h"
 

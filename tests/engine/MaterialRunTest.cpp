@@ -1,9 +1,9 @@
-#include "engine/MaterialRun.h"
+#include "engine/models/MaterialRun.h"
 
 #include <algorithm>
 #include <set>
 
-#include "engine/ModelGeometry.h"
+#include "engine/models/ModelGeometry.h"
 #include "ModelTestUtil.h"
 
 namespace {

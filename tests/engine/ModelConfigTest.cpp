@@ -7,10 +7,10 @@
 #include <map>
 
 #include "ModelTestUtil.h"
-#include "engine/AnimationResource.h"
-#include "engine/Model.h"
-#include "engine/ModelConfig.h"
-#include "engine/ModelManager.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelConfig.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/ModelGeometry.h"
+#include "engine/models/ModelGeometry.h"
 
 #include <cmath>
 #include <functional>

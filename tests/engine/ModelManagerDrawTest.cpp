@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "ModelTestUtil.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
-#include "engine/RenderDevice.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"

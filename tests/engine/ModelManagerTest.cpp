@@ -11,10 +11,10 @@
 
 #include "ModelConfigWriter.h"
 #include "ModelTestUtil.h"
-#include "engine/3DObject.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
-#include "engine/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
 
 namespace {

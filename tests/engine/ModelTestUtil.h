@@ -11,8 +11,8 @@
 #include "ModelBuilder.h"
 #include "ModelFileWriter.h"
 #include "core/Logger.h"
-#include "engine/AnimationResource.h"
-#include "engine/ModelGeometry.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/ModelGeometry.h"
 
 // Collects the error lines logged while it lives.
 class LogCapture : public CLogListener {

@@ -5,7 +5,7 @@
 #include "ModelConfigWriter.h"
 #include "ModelDescription.h"
 #include "ModelTestUtil.h"
-#include "engine/MathsUtil.h"
+#include "engine/maths/MathsUtil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/EmittedParticle.h"
+#include "engine/object3d/EmittedParticle.h"
 
 #include <gtest/gtest.h>
 

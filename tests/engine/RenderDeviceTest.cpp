@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/JpegImage.h"
-#include "engine/TextureCache.h"
-#include "engine/TextureConversion.h"
-#include "engine/TexturePixels.h"
+#include "engine/images/JpegImage.h"
+#include "engine/device/TextureCache.h"
+#include "engine/device/TextureConversion.h"
+#include "engine/device/TexturePixels.h"
 #include "TextureCacheTestSupport.h"
 
 using namespace texturetest;

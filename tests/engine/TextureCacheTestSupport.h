@@ -13,7 +13,7 @@
 
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
 
 namespace texturetest {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/BinaryReader.h"
-#include "engine/Quaternion.h"
-#include "engine/Vector3.h"
+#include "core/BinaryReader.h"
+#include "engine/maths/Quaternion.h"
+#include "engine/maths/Vector3.h"
 
 class CBinaryWriter {
 public:
