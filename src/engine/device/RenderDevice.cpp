@@ -131,7 +131,7 @@ bool CRenderDevice::ChooseDepthFormat(CPlatformWindow* window, uint32_t adapter,
             else m_bWantStencil = false;
         }
         if (!m_bWantStencil && probe(D3DFMT_D16)) depth = D3DFMT_D16;
-        if (depth == D3DFMT_UNKNOWN) Logger().Warning("Kein Tiefenpufferformat gefunden");
+        if (depth == D3DFMT_UNKNOWN) Logger().Warning("Kein Tiefenpufferformat gefunden\n");
     }
     return CreateD3DDevice(window, adapter, deviceType, width, height, backBufferFormat, depth, refreshRate, windowed,
                            waitForVSync, backBufferCount);
@@ -212,7 +212,7 @@ bool CRenderDevice::ResetDevice()
         m_LastResult = m_pDevice->Reset(m_PresentParams);
         if (GfxSucceeded(m_LastResult)) break;
         if (m_LastResult != D3DERR_DEVICELOST && ++refusals >= kRefusalsAllowed) {
-            Logger().Error("Grafikger\xe4t l\xe4sst sich nicht zur\xfc" "cksetzen (0x%08X)", uint32_t(m_LastResult));
+            Logger().Error("Grafikger\xe4t l\xe4sst sich nicht zur\xfc" "cksetzen (0x%08X)\n", uint32_t(m_LastResult));
             return false;
         }
         // Wait until the device may be reset; every other answer means "ask again".
@@ -424,7 +424,7 @@ void CRenderDevice::RestoreRenderTargets()
 {
     for (RenderTarget* target : m_RenderTargets) {
         if (GfxFailed(CreateRenderTargetTexture(target->texture, target->width, target->height, target->format)))
-            Logger().Error("Renderziel %ux%u konnte nicht wiederhergestellt werden", target->width, target->height);
+            Logger().Error("Renderziel %ux%u konnte nicht wiederhergestellt werden\n", target->width, target->height);
         ++target->generation;
     }
 }

@@ -87,7 +87,7 @@ TextureEntry* CTextureCache::GetTextureWithFormat(const std::string& name, GfxFo
     if (!LoadTextureFile(entry->texture, levels, format, key, mipShift)) return nullptr;
     if (m_Device.IsTextureCompressionEnabled() && compress) {
         if (CompressTexture(entry->texture, m_Device.m_CompressedTextureFormat)) entry->recompressed = true;
-        else Logger().Warning("Textur %s konnte nicht komprimiert werden", key.c_str());
+        else Logger().Warning("Textur %s konnte nicht komprimiert werden\n", key.c_str());
     }
     entry->references = 1;
     TextureEntry* result = entry.release();
@@ -113,7 +113,7 @@ TextureEntry* CTextureCache::CreateEmptyTextureWithFormat(uint32_t width, uint32
     entry->format = format;
     if (levels < 0 ||
         GfxFailed(m_Device.CreateTexture(entry->texture, width, height, uint32_t(levels), format))) {
-        Logger().Warning("Leere Textur %ux%u (Format %u) konnte nicht erzeugt werden", width, height, format);
+        Logger().Warning("Leere Textur %ux%u (Format %u) konnte nicht erzeugt werden\n", width, height, format);
         return nullptr;
     }
     entry->references = 1;
@@ -178,15 +178,15 @@ bool CTextureCache::LoadTextureFile(IGfxTexture*& out, int32_t levels, GfxFormat
     // Serialised with the loader threads: texture creation and the texture-memory sum.
     std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);
     if (levels < 0 || mipShift < 0 || mipShift > 30) {
-        Logger().Warning("Textur %s: ung\xfcltige Anforderung (%d Stufen, Verkleinerung %d)", name.c_str(), levels,
+        Logger().Warning("Textur %s: ung\xfcltige Anforderung (%d Stufen, Verkleinerung %d)\n", name.c_str(), levels,
                          mipShift);
         return false;
     }
     CPictureFile file;
     bool knownExtension = false;
     if (!file.Load(name, knownExtension)) {
-        if (knownExtension) Logger().Warning("Textur %s konnte nicht geladen werden", name.c_str());
-        else Logger().Warning("Textur %s: unbekanntes Bildformat", name.c_str());
+        if (knownExtension) Logger().Warning("Textur %s konnte nicht geladen werden\n", name.c_str());
+        else Logger().Warning("Textur %s: unbekanntes Bildformat\n", name.c_str());
         return false;
     }
     const TexturePicture& picture = file.Picture();
@@ -194,11 +194,11 @@ bool CTextureCache::LoadTextureFile(IGfxTexture*& out, int32_t levels, GfxFormat
     const uint32_t height = uint32_t(picture.height) >> mipShift;
     IGfxTexture* texture = nullptr;
     if (GfxFailed(m_Device.CreateTexture(texture, width, height, uint32_t(levels), format))) {
-        Logger().Warning("Textur %s: Erzeugen (%ux%u, Format %u) fehlgeschlagen", name.c_str(), width, height, format);
+        Logger().Warning("Textur %s: Erzeugen (%ux%u, Format %u) fehlgeschlagen\n", name.c_str(), width, height, format);
         return false;
     }
     if (!CopyPictureToTexture(picture, texture)) {
-        Logger().Warning("Textur %s: Bildpunkte konnten nicht kopiert werden", name.c_str());
+        Logger().Warning("Textur %s: Bildpunkte konnten nicht kopiert werden\n", name.c_str());
         m_Device.DestroyTexture(texture);
         return false;
     }
@@ -244,19 +244,19 @@ bool CTextureCache::LoadImageSurfaceFile(IGfxSurface*& out, const std::string& n
     CPictureFile file;
     bool knownExtension = false;
     if (!file.Load(name, knownExtension)) {
-        if (knownExtension) Logger().Warning("Bild %s konnte nicht geladen werden", name.c_str());
-        else Logger().Warning("Bild %s: unbekanntes Bildformat", name.c_str());
+        if (knownExtension) Logger().Warning("Bild %s konnte nicht geladen werden\n", name.c_str());
+        else Logger().Warning("Bild %s: unbekanntes Bildformat\n", name.c_str());
         return false;
     }
     if (format == GFX_BACKBUFFER_FORMAT) format = m_Device.GetBackBufferFormat();
     const TexturePicture& picture = file.Picture();
     IGfxSurface* surface = nullptr;
     if (GfxFailed(m_Device.CreateImageSurface(surface, uint32_t(picture.width), uint32_t(picture.height), format))) {
-        Logger().Warning("Bild %s: Bildfl\xe4""che konnte nicht erzeugt werden", name.c_str());
+        Logger().Warning("Bild %s: Bildfl\xe4""che konnte nicht erzeugt werden\n", name.c_str());
         return false;
     }
     if (!CopyPictureToSurface(picture, surface)) {
-        Logger().Warning("Bild %s: Bildpunkte konnten nicht kopiert werden", name.c_str());
+        Logger().Warning("Bild %s: Bildpunkte konnten nicht kopiert werden\n", name.c_str());
         surface->Release();
         return false;
     }

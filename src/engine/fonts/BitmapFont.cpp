@@ -135,7 +135,7 @@ bool CBitmapFont::CreateTextureFromBitmap()
         entry->levels = 1;
         entry->format = D3DFMT_A8R8G8B8;
         if (GfxFailed(m_RenderDevice.CreateTexture(entry->texture, uint32_t(size), uint32_t(size), 1, D3DFMT_A8R8G8B8))) {
-            Logger().Warning("Schrifttextur %dx%d konnte nicht erzeugt werden", size, size);
+            Logger().Warning("Schrifttextur %dx%d konnte nicht erzeugt werden\n", size, size);
             return false;
         }
         m_RenderDevice.FillTexture(entry->texture, 0, 0);
@@ -223,7 +223,7 @@ bool CBitmapFont::ReadCharInfos(const std::string& path)
 {
     CEngineFile file;
     if (!file.Open(path)) {
-        Logger().Warning("Schriftdatei %s nicht gefunden", path.c_str());
+        Logger().Warning("Schriftdatei %s nicht gefunden\n", path.c_str());
         return false;
     }
     Glyph glyphs[256];
@@ -241,7 +241,7 @@ bool CBitmapFont::ReadCharInfos(const std::string& path)
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         int code = -1;
         if (std::sscanf(line.c_str(), "%i", &code) != 1) {
-            Logger().Warning("Schriftdatei %s: Zeile %d ist keine Zeichenangabe", path.c_str(), lineNumber);
+            Logger().Warning("Schriftdatei %s: Zeile %d ist keine Zeichenangabe\n", path.c_str(), lineNumber);
             return false;
         }
         if (code < 0 || code > 255) continue;
@@ -250,13 +250,13 @@ bool CBitmapFont::ReadCharInfos(const std::string& path)
         if (std::sscanf(line.c_str(), "%i %i %i %f %f %f %f", &c, &width, &height, &u0, &u1, &v0, &v1) != 7 ||
             width < 0 || width > kMaxGlyphMetric || height < 0 || height > kMaxGlyphMetric || !std::isfinite(u0) ||
             !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) {
-            Logger().Warning("Schriftdatei %s: Zeile %d (Zeichen %d) ung\xfcltig", path.c_str(), lineNumber, code);
+            Logger().Warning("Schriftdatei %s: Zeile %d (Zeichen %d) ung\xfcltig\n", path.c_str(), lineNumber, code);
             return false;
         }
         glyphs[code] = Glyph{width, height, u0, u1, v0, v1};
         lineHeight = std::max(lineHeight, height);
     }
-    if (!inTable) Logger().Warning("Schriftdatei %s ohne [CHARINFOS]", path.c_str());
+    if (!inTable) Logger().Warning("Schriftdatei %s ohne [CHARINFOS]\n", path.c_str());
     std::copy(std::begin(glyphs), std::end(glyphs), m_Glyphs);
     m_nLineHeight = lineHeight;
     return true;
@@ -278,7 +278,7 @@ bool CBitmapFont::Load(const std::string& path)
     }
     uint32_t width = 0, height = 0;
     if (!m_pTexture || !m_RenderDevice.GetTextureSize(0, m_pTexture->texture, width, height)) {
-        Logger().Warning("Schriftbild %s konnte nicht geladen werden", imageName.c_str());
+        Logger().Warning("Schriftbild %s konnte nicht geladen werden\n", imageName.c_str());
         ReleaseTexture();
         return false;
     }

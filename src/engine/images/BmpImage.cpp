@@ -70,13 +70,13 @@ bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
 {
     Clear();
     if (!data || size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') {
-        Logger().Warning("BMP-Datei %s: kein Windows-Bitmap", name.c_str());
+        Logger().Warning("BMP-Datei %s: kein Windows-Bitmap\n", name.c_str());
         return false;
     }
     const uint8_t* info = data + kFileHeaderSize;
     const size_t rest = size - kFileHeaderSize;
     if (rest < kInfoHeaderSize) {
-        Logger().Warning("BMP-Datei %s: Kopf unvollst\xE4ndig", name.c_str());
+        Logger().Warning("BMP-Datei %s: Kopf unvollst\xE4ndig\n", name.c_str());
         return false;
     }
     const uint32_t headerSize = Le32(info);
@@ -86,12 +86,12 @@ bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
     const uint32_t compression = Le32(info + 16);
     const uint32_t coloursUsed = Le32(info + 32);
     if (headerSize < kInfoHeaderSize || headerSize > rest) {
-        Logger().Warning("BMP-Datei %s: Kopfgr\xF6\xDF" "e %u nicht unterst\xFCtzt", name.c_str(),
+        Logger().Warning("BMP-Datei %s: Kopfgr\xF6\xDF" "e %u nicht unterst\xFCtzt\n", name.c_str(),
                          headerSize);
         return false;
     }
     if (bitCount != 24 || compression != kBiRgb) {
-        Logger().Warning("BMP-Datei %s: %d Bit (Kompression %u) nicht unterst\xFCtzt", name.c_str(),
+        Logger().Warning("BMP-Datei %s: %d Bit (Kompression %u) nicht unterst\xFCtzt\n", name.c_str(),
                          bitCount, compression);
         return false;
     }
@@ -99,7 +99,7 @@ bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
     const bool topFirst = rawHeight < 0;
     const int64_t height = topFirst ? -int64_t(rawHeight) : int64_t(rawHeight);
     if (!ImageSizeAllowed(width, height)) {
-        Logger().Warning("BMP-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %lld", name.c_str(), width,
+        Logger().Warning("BMP-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %lld\n", name.c_str(), width,
                          static_cast<long long>(height));
         return false;
     }
@@ -112,13 +112,13 @@ bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
     // The last row need not carry its padding.
     const uint64_t needed = offset + uint64_t(fileRow) * uint64_t(height - 1) + packedRow;
     if (needed > rest) {
-        Logger().Warning("BMP-Datei %s: Pixeldaten unvollst\xE4ndig", name.c_str());
+        Logger().Warning("BMP-Datei %s: Pixeldaten unvollst\xE4ndig\n", name.c_str());
         return false;
     }
 
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[rest]);
     if (!buffer) {
-        Logger().Error("Nicht genug Speicher f\xFC" "r BMP-Datei %s", name.c_str());
+        Logger().Error("Nicht genug Speicher f\xFC" "r BMP-Datei %s\n", name.c_str());
         return false;
     }
     std::memcpy(buffer.get(), info, rest);

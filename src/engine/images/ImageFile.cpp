@@ -20,17 +20,17 @@ bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, si
     size = 0;
     CEngineFile file;
     if (!file.Open(path)) {
-        Logger().Warning("Bilddatei %s nicht gefunden", path.c_str());
+        Logger().Warning("Bilddatei %s nicht gefunden\n", path.c_str());
         return false;
     }
     const int64_t length = file.GetLength();
     if (length < 0 || length > kMaxFileSize) {
-        Logger().Warning("Bilddatei %s kann nicht gelesen werden", path.c_str());
+        Logger().Warning("Bilddatei %s kann nicht gelesen werden\n", path.c_str());
         return false;
     }
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size_t(length) + 1]);
     if (!block) {
-        Logger().Error("Nicht genug Speicher f\xFC" "r Bilddatei %s", path.c_str());
+        Logger().Error("Nicht genug Speicher f\xFC" "r Bilddatei %s\n", path.c_str());
         return false;
     }
     size_t got = 0;
@@ -42,7 +42,7 @@ bool ReadImageFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, si
     }
     file.Close();
     if (got != size_t(length)) {
-        Logger().Warning("Bilddatei %s kann nicht gelesen werden", path.c_str());
+        Logger().Warning("Bilddatei %s kann nicht gelesen werden\n", path.c_str());
         return false;
     }
     data = std::move(block);
@@ -54,7 +54,7 @@ bool WriteImageFile(const std::string& path, const uint8_t* data, size_t size)
 {
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        Logger().Warning("Bilddatei %s kann nicht angelegt werden", path.c_str());
+        Logger().Warning("Bilddatei %s kann nicht angelegt werden\n", path.c_str());
         return false;
     }
     bool ok = true;
@@ -68,6 +68,6 @@ bool WriteImageFile(const std::string& path, const uint8_t* data, size_t size)
     else
         ok = file.Close();
     if (!ok)
-        Logger().Warning("Bilddatei %s konnte nicht geschrieben werden", path.c_str());
+        Logger().Warning("Bilddatei %s konnte nicht geschrieben werden\n", path.c_str());
     return ok;
 }

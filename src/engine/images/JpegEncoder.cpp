@@ -274,7 +274,7 @@ void JpegEncoder::EncodeBlock(const int8_t* samples, int table, int& prediction)
 bool JpegEncoder::Encode(const uint8_t* pixels, int width, int height, Output& out)
 {
     if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) {
-        Logger().Error("JPEG: Bild mit %d x %d Pixeln kann nicht geschrieben werden", width, height);
+        Logger().Error("JPEG: Bild mit %d x %d Pixeln kann nicht geschrieben werden\n", width, height);
         return false;
     }
     const EncoderTables& tab = Tables();
@@ -358,7 +358,7 @@ bool JpegEncoder::Encode(const uint8_t* pixels, int width, int height, Output& o
     out.Put(0xD9);
     m_Out = nullptr;
     if (out.Failed()) {
-        Logger().Error("JPEG: nicht genug Speicher f\xFC" "r ein Bild mit %d x %d Pixeln", width, height);
+        Logger().Error("JPEG: nicht genug Speicher f\xFC" "r ein Bild mit %d x %d Pixeln\n", width, height);
         return false;
     }
     return true;

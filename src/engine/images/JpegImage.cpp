@@ -33,13 +33,13 @@ bool CJpegImage::LoadFromMemory(const uint8_t* data, size_t size, const std::str
     std::unique_ptr<uint8_t[]> bgrx;
     if (!decoder.ReadHeader(data, size, width, height) || !decoder.Decode() ||
         !decoder.TakeImage(width, height, bgrx)) {
-        Logger().Warning("JPEG-Datei %s abgelehnt: %s", name.c_str(), decoder.LastError().c_str());
+        Logger().Warning("JPEG-Datei %s abgelehnt: %s\n", name.c_str(), decoder.LastError().c_str());
         return false;
     }
     const size_t count = size_t(width) * size_t(height);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[count * 3]);
     if (!pixels) {
-        Logger().Error("Nicht genug Speicher f\xFC" "r JPEG-Datei %s", name.c_str());
+        Logger().Error("Nicht genug Speicher f\xFC" "r JPEG-Datei %s\n", name.c_str());
         return false;
     }
     for (size_t i = 0; i < count; ++i) {

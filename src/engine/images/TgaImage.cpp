@@ -33,7 +33,7 @@ bool CTgaImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
 {
     Clear();
     if (!data || size < kHeaderSize) {
-        Logger().Warning("TGA-Datei %s: Kopf unvollst\xE4ndig", name.c_str());
+        Logger().Warning("TGA-Datei %s: Kopf unvollst\xE4ndig\n", name.c_str());
         return false;
     }
     const int idLength = data[0];
@@ -44,30 +44,30 @@ bool CTgaImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
     const int bits = data[16];
     const int descriptor = data[17];
     if (colourMapType != 0 || (imageType != 2 && imageType != 3)) {
-        Logger().Warning("TGA-Datei %s: Bildtyp %d (Farbtabelle %d) nicht unterst\xFCtzt",
+        Logger().Warning("TGA-Datei %s: Bildtyp %d (Farbtabelle %d) nicht unterst\xFCtzt\n",
                          name.c_str(), imageType, colourMapType);
         return false;
     }
     if (bits != 32 && bits != 24 && bits != 8) {
-        Logger().Warning("TGA-Datei %s: %d Bit pro Pixel nicht unterst\xFCtzt", name.c_str(), bits);
+        Logger().Warning("TGA-Datei %s: %d Bit pro Pixel nicht unterst\xFCtzt\n", name.c_str(), bits);
         return false;
     }
     if (!ImageSizeAllowed(width, height)) {
-        Logger().Warning("TGA-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %d", name.c_str(), width,
+        Logger().Warning("TGA-Datei %s: ung\xFCltige Gr\xF6\xDF" "e %d x %d\n", name.c_str(), width,
                          height);
         return false;
     }
     const size_t count = size_t(width) * size_t(height);
     const size_t stored = count * size_t(bits / 8);
     if (size - kHeaderSize < size_t(idLength) || size - kHeaderSize - idLength < stored) {
-        Logger().Warning("TGA-Datei %s: Pixeldaten unvollst\xE4ndig", name.c_str());
+        Logger().Warning("TGA-Datei %s: Pixeldaten unvollst\xE4ndig\n", name.c_str());
         return false;
     }
     const int memBits = bits == 8 ? 24 : bits;
     const size_t rowBytes = size_t(width) * size_t(memBits / 8);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[rowBytes * height]);
     if (!pixels) {
-        Logger().Error("Nicht genug Speicher f\xFC" "r TGA-Datei %s", name.c_str());
+        Logger().Error("Nicht genug Speicher f\xFC" "r TGA-Datei %s\n", name.c_str());
         return false;
     }
     const uint8_t* src = data + kHeaderSize + idLength;
