@@ -31,6 +31,26 @@ bool CBinaryReader::Bytes(void* out, size_t n)
     return true;
 }
 
+uint8_t CBinaryReader::UInt8()
+{
+    uint8_t b = 0;
+    Bytes(&b, 1);
+    return b;
+}
+
+uint16_t CBinaryReader::UInt16()
+{
+    uint8_t b[2] = {};
+    if (!Bytes(b, 2))
+        return 0;
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+int16_t CBinaryReader::Int16()
+{
+    return int16_t(UInt16());
+}
+
 uint32_t CBinaryReader::UInt32()
 {
     uint8_t b[4] = {};
@@ -52,25 +72,6 @@ float CBinaryReader::Float()
     return f;
 }
 
-CVector3 CBinaryReader::Vec3()
-{
-    CVector3 v;
-    v.x = Float();
-    v.y = Float();
-    v.z = Float();
-    return v;
-}
-
-Quaternion CBinaryReader::Quat()
-{
-    Quaternion q;
-    q.w = Float();
-    q.x = Float();
-    q.y = Float();
-    q.z = Float();
-    return q;
-}
-
 std::string CBinaryReader::Text(size_t fieldSize)
 {
     if (m_Failed || fieldSize > m_Size - m_Pos) {
@@ -83,4 +84,17 @@ std::string CBinaryReader::Text(size_t fieldSize)
         ++len;
     m_Pos += fieldSize;
     return std::string(start, len);
+}
+
+CBinaryReader CBinaryReader::Record(size_t n)
+{
+    if (m_Failed || n > m_Size - m_Pos) {
+        m_Failed = true;
+        CBinaryReader empty(nullptr, 0);
+        empty.m_Failed = true;
+        return empty;
+    }
+    CBinaryReader record(m_Data + m_Pos, n);
+    m_Pos += n;
+    return record;
 }

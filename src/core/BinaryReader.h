@@ -1,17 +1,11 @@
 #pragma once
-// Bounds-checked little-endian reading of the engine's binary model and animation files.
-// Every read fails (and keeps failing) instead of running past the buffer, so a parser
-// can check Ok() once per record.
+// Bounds-checked little-endian reading of binary files and records: the one reader for
+// archives, pictures and models. Every read fails (and keeps failing) instead of running
+// past the buffer, so a parser can check Ok() once per record.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "engine/maths/Quaternion.h"
-#include "engine/maths/Vector3.h"
-
-// Fixed text fields of the model and animation files.
-constexpr size_t FILE_TEXT_SIZE = 256;
 
 class CBinaryReader {
 public:
@@ -25,13 +19,18 @@ public:
 
     bool Skip(size_t n);
     bool Bytes(void* out, size_t n);
+    uint8_t UInt8();
+    uint16_t UInt16();
+    int16_t Int16();
     int32_t Int32();
     uint32_t UInt32();
     float Float();
-    CVector3 Vec3();
-    Quaternion Quat();
     // A zero-terminated text in a fixed field; a field without a zero is taken whole.
-    std::string Text(size_t fieldSize = FILE_TEXT_SIZE);
+    std::string Text(size_t fieldSize);
+    // A reader over the next n bytes, which this one steps over; a failed (empty) reader
+    // and a failure here when fewer remain. Lets a parser read a fixed-size record field by
+    // field and still step over fields it does not know.
+    CBinaryReader Record(size_t n);
 
 private:
     const uint8_t* m_Data;

@@ -1,5 +1,6 @@
 #include "core/CompressedFile.h"
 
+#include "core/BinaryReader.h"
 #include "core/Logger.h"
 
 #include <algorithm>
@@ -85,8 +86,7 @@ bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut
             if (CStdioFile::Read(head + 4, 4) != 4) {
                 Fail("Kopf unvollständig");
             } else {
-                m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
-                           static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
+                m_Length = CBinaryReader(head + 4, 4).UInt32();
             }
             StartInflate();
         } else {

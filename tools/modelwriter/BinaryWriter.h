@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BinaryReader.h"
+#include "engine/models/ModelFileReading.h"
 #include "engine/maths/Quaternion.h"
 #include "engine/maths/Vector3.h"
 

@@ -1,5 +1,6 @@
 #include "engine/images/BmpImage.h"
 
+#include "core/BinaryReader.h"
 #include "core/Logger.h"
 #include "engine/images/ImageFile.h"
 
@@ -13,11 +14,6 @@ constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiBitfields = 3;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 void PutLe16(uint8_t* p, uint32_t v)
 {
@@ -79,12 +75,15 @@ bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
         Logger().Warning("BMP-Datei %s: Kopf unvollst\xE4ndig\n", name.c_str());
         return false;
     }
-    const uint32_t headerSize = Le32(info);
-    const int32_t width = static_cast<int32_t>(Le32(info + 4));
-    const int32_t rawHeight = static_cast<int32_t>(Le32(info + 8));
-    const int bitCount = info[14] | (info[15] << 8);
-    const uint32_t compression = Le32(info + 16);
-    const uint32_t coloursUsed = Le32(info + 32);
+    CBinaryReader header(info, kInfoHeaderSize);
+    const uint32_t headerSize = header.UInt32();
+    const int32_t width = header.Int32();
+    const int32_t rawHeight = header.Int32();
+    header.Skip(2);  // planes
+    const int bitCount = header.UInt16();
+    const uint32_t compression = header.UInt32();
+    header.Skip(12);  // image size, resolution
+    const uint32_t coloursUsed = header.UInt32();
     if (headerSize < kInfoHeaderSize || headerSize > rest) {
         Logger().Warning("BMP-Datei %s: Kopfgr\xF6\xDF" "e %u nicht unterst\xFCtzt\n", name.c_str(),
                          headerSize);

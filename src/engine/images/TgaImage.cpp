@@ -1,5 +1,6 @@
 #include "engine/images/TgaImage.h"
 
+#include "core/BinaryReader.h"
 #include "core/Logger.h"
 #include "engine/images/ImageFile.h"
 
@@ -36,13 +37,15 @@ bool CTgaImage::LoadFromMemory(const uint8_t* data, size_t size, const std::stri
         Logger().Warning("TGA-Datei %s: Kopf unvollst\xE4ndig\n", name.c_str());
         return false;
     }
-    const int idLength = data[0];
-    const int colourMapType = data[1];
-    const int imageType = data[2];
-    const int width = data[12] | (data[13] << 8);
-    const int height = data[14] | (data[15] << 8);
-    const int bits = data[16];
-    const int descriptor = data[17];
+    CBinaryReader header(data, kHeaderSize);
+    const int idLength = header.UInt8();
+    const int colourMapType = header.UInt8();
+    const int imageType = header.UInt8();
+    header.Skip(9);  // colour map description, origin
+    const int width = header.UInt16();
+    const int height = header.UInt16();
+    const int bits = header.UInt8();
+    const int descriptor = header.UInt8();
     if (colourMapType != 0 || (imageType != 2 && imageType != 3)) {
         Logger().Warning("TGA-Datei %s: Bildtyp %d (Farbtabelle %d) nicht unterst\xFCtzt\n",
                          name.c_str(), imageType, colourMapType);

@@ -2,24 +2,24 @@
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
-#include "core/BinaryReader.h"
+#include "engine/models/ModelFileReading.h"
 #include "engine/models/ModelGeometry.h"
 
 namespace {
 
 void ReadRestValues(CBinaryReader& r, CVector3& pivot, CVector3& vector, Quaternion& rotation, CVector3& scale)
 {
-    pivot = r.Vec3();
-    vector = r.Vec3();
-    rotation = r.Quat();
-    scale = r.Vec3();
+    pivot = ReadVector3(r);
+    vector = ReadVector3(r);
+    rotation = ReadQuaternion(r);
+    scale = ReadVector3(r);
 }
 
 PositionKey ReadPositionKey(CBinaryReader& r)
 {
     PositionKey k;
     k.time = r.UInt32();
-    k.value = r.Vec3();
+    k.value = ReadVector3(r);
     return k;
 }
 
@@ -27,7 +27,7 @@ RotationKey ReadRotationKey(CBinaryReader& r)
 {
     RotationKey k;
     k.time = r.UInt32();
-    k.rotation = r.Quat();
+    k.rotation = ReadQuaternion(r);
     return k;
 }
 
@@ -35,8 +35,8 @@ ScaleKey ReadScaleKey(CBinaryReader& r)
 {
     ScaleKey k;
     k.time = r.UInt32();
-    k.scale = r.Vec3();
-    k.scaleAxis = r.Quat();
+    k.scale = ReadVector3(r);
+    k.scaleAxis = ReadQuaternion(r);
     return k;
 }
 
@@ -133,8 +133,8 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
 {
     CBinaryReader r(data, size);
     m_FormatTag = r.Int32();
-    r.Text();  // name and path are replaced by the caller's path
-    r.Text();
+    ReadFileText(r);  // name and path are replaced by the caller's path
+    ReadFileText(r);
     m_Length = r.UInt32();
     m_TicksPerFrame = r.UInt32();
     m_FramesPerSecond = r.Int32();
@@ -147,7 +147,7 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
     const int32_t morphCount = r.Int32();
     const int32_t labelCapacity = r.Int32();
     const int32_t labelCount = r.Int32();
-    m_Text = r.Text();
+    m_Text = ReadFileText(r);
     if (!r.Ok()) {
         error = "Kopf zu kurz";
         return false;
@@ -170,8 +170,8 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
     std::vector<int32_t> positionCounts(static_cast<size_t>(boneCount)), rotationCounts(static_cast<size_t>(boneCount));
     for (size_t i = 0; i < m_BoneTracks.size(); ++i) {
         BoneTrack& t = m_BoneTracks[i];
-        t.m_Name = r.Text();
-        t.m_Vector = r.Vec3();
+        t.m_Name = ReadFileText(r);
+        t.m_Vector = ReadVector3(r);
         t.m_LinkCount = r.Int32();
         r.Skip(4);
         positionCounts[i] = r.Int32();
@@ -223,7 +223,7 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
     std::vector<Counts> counts(static_cast<size_t>(objectCount));
     for (size_t i = 0; i < m_ObjectTracks.size(); ++i) {
         ObjectTrack& t = m_ObjectTracks[i];
-        t.m_Name = r.Text();
+        t.m_Name = ReadFileText(r);
         ReadRestValues(r, t.m_Pivot, t.m_Vector, t.m_RestRotation, t.m_RestScale);
         counts[i].position = r.Int32();
         counts[i].rotation = r.Int32();
@@ -262,7 +262,7 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
     std::vector<int32_t> frameCounts(static_cast<size_t>(morphCount));
     for (size_t i = 0; i < m_MorphTracks.size(); ++i) {
         MorphTrack& t = m_MorphTracks[i];
-        t.m_Name = r.Text();
+        t.m_Name = ReadFileText(r);
         ReadRestValues(r, t.m_Pivot, t.m_Vector, t.m_RestRotation, t.m_RestScale);
         frameCounts[i] = r.Int32();
         r.Skip(4);
@@ -296,9 +296,9 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
             f.positions.resize(size_t(f.vertexCount));
             f.normals.resize(size_t(f.vertexCount));
             for (CVector3& p : f.positions)
-                p = r.Vec3();
+                p = ReadVector3(r);
             for (CVector3& n : f.normals)
-                n = r.Vec3();
+                n = ReadVector3(r);
         }
     }
 
@@ -310,7 +310,7 @@ bool AnimationResource::Parse(const uint8_t* data, size_t size, std::string& err
     for (int32_t i = 0; i < labelCount; ++i) {
         auto label = std::make_unique<TimeLabel>();
         label->m_Id = r.Int32();
-        label->m_Name = r.Text();
+        label->m_Name = ReadFileText(r);
         label->m_Frame = r.Int32();
         label->m_Time = r.UInt32();
         AddTimeLabel(std::move(label));  // a repeated id or a label beyond the capacity is dropped

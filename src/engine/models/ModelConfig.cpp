@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/BinaryReader.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
@@ -243,52 +244,21 @@ public:
 
 // ---- Binary form ----------------------------------------------------------------------
 
-class ByteSource {
-public:
-    ByteSource(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    bool Has(size_t n) const { return n <= m_Size - m_Pos; }
-    int32_t Int(size_t offset) const
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(m_Data[m_Pos + offset + size_t(i)]) << (8 * i);
-        return int32_t(v);
-    }
-    float Float(size_t offset) const
-    {
-        const uint32_t bits = uint32_t(Int(offset));
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    std::string Name(size_t offset) const
-    {
-        const char* p = reinterpret_cast<const char*>(m_Data + m_Pos + offset);
-        return std::string(p, strnlen(p, MODELCFG_NAME_SIZE));
-    }
-    void Skip(size_t n) { m_Pos += n; }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Pos = 0;
-};
-
 bool Short(const std::string& name, const char* what)
 {
     Logger().Error("Modellkonfiguration %s ist zu kurz (%s)\n", name.c_str(), what);
     return false;
 }
 
-bool ReadSubObjectRecords(ByteSource& in, int32_t count, int32_t list, const std::string& name,
+bool ReadSubObjectRecords(CBinaryReader& in, int32_t count, int32_t list, const std::string& name,
                           const ModelConfigContext& context, CModel* model)
 {
     for (int32_t i = 0; i < count; ++i) {
-        if (!in.Has(MODELCFG_SUBOBJECT_SIZE))
+        CBinaryReader record = in.Record(MODELCFG_SUBOBJECT_SIZE);
+        if (!in.Ok())
             return Short(name, "Unterobjekt");
-        const std::string file = in.Name(0);
-        const int32_t index = in.Int(256), start = in.Int(260), loop = in.Int(264);
-        in.Skip(MODELCFG_SUBOBJECT_SIZE);
+        const std::string file = record.Text(MODELCFG_NAME_SIZE);
+        const int32_t index = record.Int32(), start = record.Int32(), loop = record.Int32();
         CModel* attached = context.findOrLoadModel ? context.findOrLoadModel(file) : nullptr;
         if (attached && list >= 0)
             model->AddAttachment(list, attached, index, start, 0, loop);
@@ -330,42 +300,44 @@ bool ParseBinaryModelConfig(const uint8_t* data, size_t size, const std::string&
 {
     if (!model || (!data && size))
         return false;
-    ByteSource in(data, size);
-    if (!in.Has(MODELCFG_HEADER_SIZE))
+    CBinaryReader in(data, size);
+    CBinaryReader header = in.Record(MODELCFG_HEADER_SIZE);
+    if (!in.Ok())
         return Short(name, "Kopf");
-    const int32_t attachments = in.Int(256), animations = in.Int(260), upgrades = in.Int(264),
-                  variants = in.Int(268);
+    header.Skip(MODELCFG_NAME_SIZE);
+    const int32_t attachments = header.Int32(), animations = header.Int32(), upgrades = header.Int32(),
+                  variants = header.Int32();
     if (attachments < 0 || animations < 0 || upgrades < 0 || variants < 0) {
         Logger().Error("Modellkonfiguration %s: negative Anzahl im Kopf\n", name.c_str());
         return false;
     }
-    model->m_bLodEnabled = in.Int(272);
-    model->m_bCastShadow = in.Int(276);
-    in.Skip(MODELCFG_HEADER_SIZE);
+    model->m_bLodEnabled = header.Int32();
+    model->m_bCastShadow = header.Int32();
 
     for (int32_t i = 0; i < upgrades; ++i) {
-        if (!in.Has(4))
+        const int32_t upgrade = in.Int32();
+        if (!in.Ok())
             return Short(name, "Upgrade");
-        model->m_UpgradeIds.insert(in.Int(0));
-        in.Skip(4);
+        model->m_UpgradeIds.insert(upgrade);
     }
     for (int32_t i = 0; i < variants; ++i) {
-        if (!in.Has(MODELCFG_VARIANT_SIZE))
+        CBinaryReader record = in.Record(MODELCFG_VARIANT_SIZE);
+        if (!in.Ok())
             return Short(name, "Texturvariante");
-        model->AddTextureVariant(in.Int(0), in.Name(4));
-        in.Skip(MODELCFG_VARIANT_SIZE);
+        const int32_t variant = record.Int32();
+        model->AddTextureVariant(variant, record.Text(MODELCFG_NAME_SIZE));
     }
     if (!ReadSubObjectRecords(in, attachments, MODEL_ALWAYS_ATTACHED, name, context, model))
         return false;
     for (int32_t i = 0; i < animations; ++i) {
-        if (!in.Has(MODELCFG_ANIMATION_SIZE))
+        CBinaryReader record = in.Record(MODELCFG_ANIMATION_SIZE);
+        if (!in.Ok())
             return Short(name, "Animation");
-        const std::string file = in.Name(0);
-        const int32_t labels = in.Int(256), subObjects = in.Int(260), id = in.Int(264);
+        const std::string file = record.Text(MODELCFG_NAME_SIZE);
+        const int32_t labels = record.Int32(), subObjects = record.Int32(), id = record.Int32();
         float box[6];
-        for (int k = 0; k < 6; ++k)
-            box[k] = in.Float(268 + 4 * size_t(k));
-        in.Skip(MODELCFG_ANIMATION_SIZE);
+        for (float& v : box)
+            v = record.Float();
         if (labels < 0 || subObjects < 0) {
             Logger().Error("Modellkonfiguration %s: negative Anzahl in Animation %d\n", name.c_str(), i);
             return false;
@@ -385,10 +357,9 @@ bool ParseBinaryModelConfig(const uint8_t* data, size_t size, const std::string&
                 model->SetAnimationCount(model->GetAnimationCount() + 1);
             }
         }
-        const size_t labelBytes = size_t(labels) * MODELCFG_TIMELABEL_SIZE;
-        if (!in.Has(labelBytes))
+        if (!in.HasRecords(labels, MODELCFG_TIMELABEL_SIZE))
             return Short(name, "Zeitmarke");
-        in.Skip(labelBytes);
+        in.Skip(size_t(labels) * MODELCFG_TIMELABEL_SIZE);
         if (!ReadSubObjectRecords(in, subObjects, i, name, context, model))
             return false;
     }

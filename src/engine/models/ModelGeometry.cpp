@@ -5,27 +5,27 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "core/BinaryReader.h"
+#include "engine/models/ModelFileReading.h"
 
 namespace {
 
 void ReadBounds(CBinaryReader& r, BoundsBlock& b)
 {
-    b.m_Point = r.Vec3();
+    b.m_Point = ReadVector3(r);
     for (Vector3& c : b.m_Corners)
-        c = r.Vec3();
+        c = ReadVector3(r);
     b.m_Radius = r.Float();
-    b.m_Vector = r.Vec3();
+    b.m_Vector = ReadVector3(r);
 }
 
 bool ReadSubObjectHeader(CBinaryReader& r, SubObject& s)
 {
     s.m_Type = r.Int32();
-    s.m_Name = r.Text();
-    s.m_Vector = r.Vec3();
-    s.m_Position = r.Vec3();
-    s.m_Rotation = r.Quat();
-    s.m_Scale = r.Vec3();
+    s.m_Name = ReadFileText(r);
+    s.m_Vector = ReadVector3(r);
+    s.m_Position = ReadVector3(r);
+    s.m_Rotation = ReadQuaternion(r);
+    s.m_Scale = ReadVector3(r);
     s.m_VertexCount = r.Int32();
     s.m_FaceCount = r.Int32();
     s.m_TexCoordCount = r.Int32();
@@ -42,7 +42,7 @@ bool ReadVectors(CBinaryReader& r, int32_t count, std::vector<CVector3>& out)
         return false;
     out.resize(size_t(count));
     for (CVector3& v : out)
-        v = r.Vec3();
+        v = ReadVector3(r);
     return r.Ok();
 }
 
@@ -177,14 +177,14 @@ bool ModelGeometry::Parse(const uint8_t* data, size_t size, std::string& error)
 {
     CBinaryReader r(data, size);
     m_FormatTag = r.Int32();
-    r.Text();  // name and path are replaced by the caller's path
-    r.Text();
+    ReadFileText(r);  // name and path are replaced by the caller's path
+    ReadFileText(r);
     int32_t subCount = r.Int32();
     int32_t boneCount = r.Int32();
     int32_t materialCount = r.Int32();
     r.Int32();  // animation count, always reset
     ReadBounds(r, m_Bounds);
-    m_Text = r.Text();
+    m_Text = ReadFileText(r);
     if (!r.Ok()) {
         error = "Kopf zu kurz";
         return false;
@@ -212,8 +212,8 @@ bool ModelGeometry::Parse(const uint8_t* data, size_t size, std::string& error)
     std::vector<int32_t> linkCounts(static_cast<size_t>(boneCount)), influenceCounts(static_cast<size_t>(boneCount));
     for (size_t b = 0; b < m_Bones.size(); ++b) {
         Bone& bone = m_Bones[b];
-        bone.m_Name = r.Text();
-        bone.m_RestPosition = r.Vec3();
+        bone.m_Name = ReadFileText(r);
+        bone.m_RestPosition = ReadVector3(r);
         linkCounts[b] = r.Int32();
         influenceCounts[b] = r.Int32();
         bone.m_InfluenceFlag = r.Int32();
@@ -286,16 +286,16 @@ bool ModelGeometry::Parse(const uint8_t* data, size_t size, std::string& error)
     }
     m_Materials.resize(size_t(materialCount));
     for (ModelMaterial& m : m_Materials) {
-        m.m_Name = r.Text();
-        m.m_Ambient = r.Vec3();
-        m.m_Diffuse = r.Vec3();
-        m.m_Specular = r.Vec3();
+        m.m_Name = ReadFileText(r);
+        m.m_Ambient = ReadVector3(r);
+        m.m_Diffuse = ReadVector3(r);
+        m.m_Specular = ReadVector3(r);
         m.m_Transparency = r.Float();
         m.m_Value1 = r.Float();
         m.m_Value2 = r.Float();
         m.m_Raw1 = r.UInt32();
         m.m_Raw2 = r.UInt32();
-        m.m_TextureName = r.Text();
+        m.m_TextureName = ReadFileText(r);
         m.m_Last = r.Int32();
     }
     if (!r.Ok()) {
