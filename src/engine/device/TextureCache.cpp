@@ -25,30 +25,29 @@ public:
     bool Load(const std::string& name, bool& knownExtension)
     {
         knownExtension = true;
-        if (name.find(".bmp") != std::string::npos) {
-            m_Bmp = std::make_unique<CBmpImage>();
-            if (!m_Bmp->Load(name)) return false;
-            m_Picture = PictureOf(*m_Bmp);
-        } else if (name.find(".tga") != std::string::npos) {
-            m_Tga = std::make_unique<CTgaImage>();
-            if (!m_Tga->Load(name)) return false;
-            m_Picture = PictureOf(*m_Tga);
-        } else if (name.find(".jpg") != std::string::npos) {
-            m_Jpeg = std::make_unique<CJpegImage>();
-            if (!m_Jpeg->Load(name)) return false;
-            m_Picture = PictureOf(*m_Jpeg);
-        } else {
-            knownExtension = false;
-            return false;
+        switch (ImageFileTypeOf(name)) {
+        case ImageFileType::Bmp: return LoadAs<CBmpImage>(name);
+        case ImageFileType::Tga: return LoadAs<CTgaImage>(name);
+        case ImageFileType::Jpeg: return LoadAs<CJpegImage>(name);
+        case ImageFileType::Unknown: break;
         }
-        return m_Picture.pixels != nullptr;
+        knownExtension = false;
+        return false;
     }
     const TexturePicture& Picture() const { return m_Picture; }
 
 private:
-    std::unique_ptr<CBmpImage> m_Bmp;
-    std::unique_ptr<CTgaImage> m_Tga;
-    std::unique_ptr<CJpegImage> m_Jpeg;
+    template <class Image>
+    bool LoadAs(const std::string& name)
+    {
+        auto image = std::make_unique<Image>();
+        if (!image->Load(name)) return false;
+        m_Picture = PictureOf(*image);
+        m_Image = std::move(image);
+        return m_Picture.pixels != nullptr;
+    }
+
+    std::unique_ptr<CImageFile> m_Image;
     TexturePicture m_Picture;
 };
 

@@ -52,16 +52,6 @@ void CBmpImage::Clear()
     m_pPixels = nullptr;
 }
 
-bool CBmpImage::Load(const std::string& fileName)
-{
-    Clear();
-    std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-    if (!ReadImageFile(fileName, data, size))
-        return false;
-    return LoadFromMemory(data.get(), size, fileName);
-}
-
 bool CBmpImage::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name)
 {
     Clear();

@@ -9,15 +9,16 @@
 #include <memory>
 #include <string>
 
-class CBmpImage {
+#include "engine/images/ImageFile.h"
+
+class CBmpImage : public CImageFile {
 public:
     CBmpImage() = default;
-    virtual ~CBmpImage();
+    ~CBmpImage() override;
     CBmpImage(const CBmpImage&) = delete;
     CBmpImage& operator=(const CBmpImage&) = delete;
 
-    bool Load(const std::string& fileName);
-    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name);
+    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) override;
     // Takes the picture from locked A8R8G8B8 memory, top row first.
     bool CopyFromPixels(const uint8_t* bgra, int width, int height, size_t pitch);
     bool Save(const std::string& fileName) const;
@@ -27,9 +28,10 @@ public:
     int GetBitCount() const { return m_nBitCount; }
     const uint8_t* GetPixels() const { return m_pPixels; }
 
-private:
-    void Clear();
+protected:
+    void Clear() override;
 
+private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nBitCount = 0;

@@ -71,3 +71,26 @@ bool WriteImageFile(const std::string& path, const uint8_t* data, size_t size)
         Logger().Warning("Bilddatei %s konnte nicht geschrieben werden\n", path.c_str());
     return ok;
 }
+
+ImageFileType ImageFileTypeOf(const std::string& name)
+{
+    if (name.find(".bmp") != std::string::npos)
+        return ImageFileType::Bmp;
+    if (name.find(".tga") != std::string::npos)
+        return ImageFileType::Tga;
+    if (name.find(".jpg") != std::string::npos)
+        return ImageFileType::Jpeg;
+    return ImageFileType::Unknown;
+}
+
+CImageFile::~CImageFile() = default;
+
+bool CImageFile::Load(const std::string& fileName)
+{
+    Clear();
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    if (!ReadImageFile(fileName, data, size))
+        return false;
+    return LoadFromMemory(data.get(), size, fileName);
+}

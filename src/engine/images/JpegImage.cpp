@@ -15,16 +15,6 @@ void CJpegImage::Clear()
     m_pPixels.reset();
 }
 
-bool CJpegImage::Load(const std::string& fileName)
-{
-    Clear();
-    std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-    if (!ReadImageFile(fileName, data, size))
-        return false;
-    return LoadFromMemory(data.get(), size, fileName);
-}
-
 bool CJpegImage::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name)
 {
     Clear();

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-class CJpegImage {
+#include "engine/images/ImageFile.h"
+
+class CJpegImage : public CImageFile {
 public:
     CJpegImage() = default;
-    virtual ~CJpegImage();
+    ~CJpegImage() override;
     CJpegImage(const CJpegImage&) = delete;
     CJpegImage& operator=(const CJpegImage&) = delete;
 
-    bool Load(const std::string& fileName);
-    // `name` only labels the log line of a refused picture.
-    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name);
+    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) override;
     // Takes the picture from locked A8R8G8B8 memory (bytes B, G, R, A), top row first.
     bool CopyFromPixels(const uint8_t* bgra, int width, int height, size_t pitch);
     bool Save(const std::string& fileName) const;
@@ -25,9 +25,10 @@ public:
     int GetHeight() const { return m_nHeight; }
     const uint8_t* GetPixels() const { return m_pPixels.get(); }
 
-private:
-    void Clear();
+protected:
+    void Clear() override;
 
+private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::unique_ptr<uint8_t[]> m_pPixels;

@@ -8,15 +8,16 @@
 #include <memory>
 #include <string>
 
-class CTgaImage {
+#include "engine/images/ImageFile.h"
+
+class CTgaImage : public CImageFile {
 public:
     CTgaImage() = default;
-    virtual ~CTgaImage();
+    ~CTgaImage() override;
     CTgaImage(const CTgaImage&) = delete;
     CTgaImage& operator=(const CTgaImage&) = delete;
 
-    bool Load(const std::string& fileName);
-    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name);
+    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) override;
     // Takes the picture from locked A8R8G8B8 memory, top row first; keeps alpha (32 bits).
     bool CopyFromPixels(const uint8_t* bgra, int width, int height, size_t pitch);
     // imageType goes into the header unchanged (2 for the screenshot).
@@ -27,9 +28,10 @@ public:
     int GetBitsPerPixel() const { return m_nBitsPerPixel; }
     const uint8_t* GetPixels() const { return m_pPixels.get(); }
 
-private:
-    void Clear();
+protected:
+    void Clear() override;
 
+private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nBitsPerPixel = 0;
