@@ -127,9 +127,8 @@ protected:
 
     C3DObject* NewObject()
     {
-        C3DObject* object = m_Manager.NewObject(m_Model.get());
-        m_Objects.emplace_back(object);
-        return object;
+        m_Objects.push_back(m_Manager.NewObject(m_Model.get()));
+        return m_Objects.back().get();
     }
 
     // Moves the game clock and the instance to `ms` and evaluates.

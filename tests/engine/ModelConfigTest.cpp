@@ -53,7 +53,7 @@ class ModelConfigText : public ::testing::Test {
 protected:
     ModelConfigText() : m_World(&m_Manager)
     {
-        m_Model.m_pGeometry = new ModelGeometry();
+        m_Model.m_pGeometry = std::make_unique<ModelGeometry>();
         m_World.m_Files = {"a.ani", "b.ani", "teil.qmo"};
     }
     bool Parse(const std::string& text) { return ParseTextModelConfig(text, "test.cfg", m_World.m_Context, &m_Model); }
@@ -142,7 +142,7 @@ TEST_F(ModelConfigText, BlockStructure)
     };
     for (const Case& c : cases) {
         CModel model(&m_Manager);
-        model.m_pGeometry = new ModelGeometry();
+        model.m_pGeometry = std::make_unique<ModelGeometry>();
         ASSERT_TRUE(ParseTextModelConfig(c.text, "t", m_World.m_Context, &model)) << c.text;
         EXPECT_EQ(int32_t(model.m_UpgradeIds.size()), c.upgrades) << c.text;
     }
@@ -202,7 +202,7 @@ TEST(ModelConfigFiles, BinaryRecordsAreApplied)
     world.m_Files = {"Teil.qmo"};
     world.AddAnimation("Geladen.ani");
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
 
     // Header, 1 upgrade, 1 variant, 1 attachment, 2 animations (the first with a label and a
     // sub-object record).
@@ -244,7 +244,7 @@ TEST(ModelConfigFiles, BinaryRecordsAreApplied)
     // Cut anywhere: false, what was read stays applied, nothing beyond the bytes is read.
     for (size_t cut : {size_t(0), size_t(279), size_t(283), size_t(600), d.size() - 1}) {
         CModel shorter(&manager);
-        shorter.m_pGeometry = new ModelGeometry();
+        shorter.m_pGeometry = std::make_unique<ModelGeometry>();
         std::vector<uint8_t> part(d.begin(), d.begin() + long(cut));
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(part.data(), part.size(), "t.dat", world.m_Context, &shorter)) << cut;
@@ -263,7 +263,7 @@ TEST(ModelConfigFiles, BadBinaryCountsAreRefused)
         std::vector<uint8_t> d(280, 0);
         PutInt32(d, field, -1);
         CModel model(&manager);
-        model.m_pGeometry = new ModelGeometry();
+        model.m_pGeometry = std::make_unique<ModelGeometry>();
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(d.data(), d.size(), "t.dat", world.m_Context, &model));
         EXPECT_EQ(log.m_Errors.size(), 1u);
@@ -273,7 +273,7 @@ TEST(ModelConfigFiles, BadBinaryCountsAreRefused)
     PutInt32(d, 260, 1);
     PutInt32(d, 280 + 256, 0x7FFFFFFF);
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
     LogCapture log;
     EXPECT_FALSE(ParseBinaryModelConfig(d.data(), d.size(), "t.dat", world.m_Context, &model));
 }

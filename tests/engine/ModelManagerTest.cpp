@@ -349,7 +349,7 @@ TEST(ModelResource, AnimationBindingByBoneNameAndDuplicates)
 {
     CModelManager manager(nullptr);
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
     model.m_pGeometry->m_Bones.resize(3);
     model.m_pGeometry->m_Bones[0].m_Name = "Bip01 Arm";
     model.m_pGeometry->m_Bones[1].m_Name = "Hand";

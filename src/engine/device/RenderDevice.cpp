@@ -172,15 +172,17 @@ bool CRenderDevice::CreateD3DDevice(CPlatformWindow* window, uint32_t adapter, u
     pp.FullScreen_RefreshRateInHz = refreshRate;
     pp.FullScreen_PresentationInterval = waitForVSync ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE;
 
+    IGfxDevice* created = nullptr;
     m_LastResult = m_pD3D->CreateDevice(adapter, deviceType, window,
-                                        D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &m_pDevice);
+                                        D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &created);
     if (GfxFailed(m_LastResult))
         m_LastResult = m_pD3D->CreateDevice(adapter, deviceType, window,
-                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &m_pDevice);
-    if (GfxFailed(m_LastResult) || !m_pDevice) {
-        m_pDevice = nullptr;
+                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &created);
+    if (GfxFailed(m_LastResult) || !created) {
+        m_pDevice.reset();
         return ShowError("Couldn't create Device");
     }
+    m_pDevice.reset(created);
     // The device may have settled a size that was left open.
     m_Width = int(pp.BackBufferWidth);
     m_Height = int(pp.BackBufferHeight);
@@ -250,10 +252,7 @@ void CRenderDevice::Shutdown()
     DestroyRenderTargets();
     if (m_pTextureCache) m_pTextureCache->UnloadAllImageSurfaces();
     DeleteAllStateBlocks();
-    if (m_pDevice) {
-        m_pDevice->Release();
-        m_pDevice = nullptr;
-    }
+    m_pDevice.reset();
 }
 
 // ---- Frame and transforms -------------------------------------------------------------------
@@ -346,20 +345,16 @@ bool CRenderDevice::BeginStateBlock()
 bool CRenderDevice::EndStateBlock(const std::string& name)
 {
     if (name.empty() || !m_pDevice) return false;
-    auto* entry = new StateBlockEntry;
-    entry->name = name;
-    if (GfxFailed(m_pDevice->EndStateBlock(&entry->handle))) {
-        delete entry;
+    StateBlockEntry entry;
+    entry.name = name;
+    if (GfxFailed(m_pDevice->EndStateBlock(&entry.handle)))
         return false;
-    }
     auto it = m_StateBlocks.find(name);
     if (it != m_StateBlocks.end()) {
-        StateBlockEntry* old = it->second;
-        m_pDevice->DeleteStateBlock(old->handle);
-        it->second = entry;
-        delete old;
+        m_pDevice->DeleteStateBlock(it->second.handle);
+        it->second = std::move(entry);
     } else {
-        m_StateBlocks[name] = entry;
+        m_StateBlocks.emplace(name, std::move(entry));
     }
     return true;
 }
@@ -370,7 +365,7 @@ bool CRenderDevice::ApplyStateBlock(const std::string& name, bool force)
     auto it = m_StateBlocks.find(name);
     if (it == m_StateBlocks.end() || !m_pDevice) return false;
     m_CurrentStateBlock = name;
-    m_pDevice->ApplyStateBlock(it->second->handle);
+    m_pDevice->ApplyStateBlock(it->second.handle);
     return true;
 }
 
@@ -379,8 +374,7 @@ void CRenderDevice::ForgetStateBlock() { m_CurrentStateBlock.clear(); }
 void CRenderDevice::DeleteAllStateBlocks()
 {
     for (auto& [name, entry] : m_StateBlocks) {
-        if (m_pDevice) m_pDevice->DeleteStateBlock(entry->handle);
-        delete entry;
+        if (m_pDevice) m_pDevice->DeleteStateBlock(entry.handle);
     }
     m_StateBlocks.clear();
     m_CurrentStateBlock.clear();
@@ -390,26 +384,25 @@ void CRenderDevice::DeleteAllStateBlocks()
 
 bool CRenderDevice::CreateRenderTarget(RenderTarget*& out, uint32_t width, uint32_t height, GfxFormat format)
 {
-    auto* target = new RenderTarget;
+    auto target = std::make_unique<RenderTarget>();
     target->width = width;
     target->height = height;
     target->format = format;
     if (GfxFailed(CreateRenderTargetTexture(target->texture, width, height, format))) {
-        delete target;
         out = nullptr;
         return false;
     }
-    m_RenderTargets.push_back(target);
-    out = target;
+    out = target.get();
+    m_RenderTargets.push_back(std::move(target));
     return true;
 }
 
 bool CRenderDevice::DeleteRenderTarget(RenderTarget*& target)
 {
-    auto it = std::find(m_RenderTargets.begin(), m_RenderTargets.end(), target);
+    auto it = std::find_if(m_RenderTargets.begin(), m_RenderTargets.end(),
+                           [target](const std::unique_ptr<RenderTarget>& held) { return held.get() == target; });
     if (!target || it == m_RenderTargets.end()) return false;
     DestroyTexture(target->texture);
-    delete target;
     m_RenderTargets.erase(it);
     target = nullptr;
     return true;
@@ -417,12 +410,12 @@ bool CRenderDevice::DeleteRenderTarget(RenderTarget*& target)
 
 void CRenderDevice::ReleaseRenderTargets()
 {
-    for (RenderTarget* target : m_RenderTargets) DestroyTexture(target->texture);
+    for (const std::unique_ptr<RenderTarget>& target : m_RenderTargets) DestroyTexture(target->texture);
 }
 
 void CRenderDevice::RestoreRenderTargets()
 {
-    for (RenderTarget* target : m_RenderTargets) {
+    for (const std::unique_ptr<RenderTarget>& target : m_RenderTargets) {
         if (GfxFailed(CreateRenderTargetTexture(target->texture, target->width, target->height, target->format)))
             Logger().Error("Renderziel %ux%u konnte nicht wiederhergestellt werden\n", target->width, target->height);
         ++target->generation;
@@ -431,10 +424,7 @@ void CRenderDevice::RestoreRenderTargets()
 
 void CRenderDevice::DestroyRenderTargets()
 {
-    for (RenderTarget* target : m_RenderTargets) {
-        DestroyTexture(target->texture);
-        delete target;
-    }
+    for (const std::unique_ptr<RenderTarget>& target : m_RenderTargets) DestroyTexture(target->texture);
     m_RenderTargets.clear();
 }
 

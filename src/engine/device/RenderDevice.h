@@ -12,13 +12,11 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "platform/GfxPtr.h"
 #include "platform/GraphicsDevice.h"
 
 class CPlatformWindow;
 class CTextureCache;
-struct TextureCacheDeleter {
-    void operator()(CTextureCache* cache) const;
-};
 
 // A render-target texture. The generation counts re-creations after device resets: a holder
 // that remembers the generation it drew with can tell that the contents are gone.
@@ -171,7 +169,7 @@ public:
     const GfxPresentParameters& GetPresentParameters() const { return m_PresentParams; }
     GfxResult GetLastResult() const { return m_LastResult; }
     int32_t GetTextureMemory() const { return m_TextureMemory; }
-    const std::list<RenderTarget*>& GetRenderTargets() const { return m_RenderTargets; }
+    const std::list<std::unique_ptr<RenderTarget>>& GetRenderTargets() const { return m_RenderTargets; }
     const float* GetFrustumPlane(int index) const { return m_FrustumPlanes[index]; }
 
     // Projection parameters; the camera writes them and builds its projection from them.
@@ -195,7 +193,7 @@ private:
     Matrix4 GetTransform(uint32_t state);
 
     std::unique_ptr<IGfxSystem> m_pD3D;
-    IGfxDevice* m_pDevice = nullptr;
+    CGfxPtr<IGfxDevice> m_pDevice;
     CPlatformWindow* m_hFocusWindow = nullptr;
     uint32_t m_Adapter = 0;
     uint32_t m_DeviceType = D3DDEVTYPE_HAL;
@@ -211,9 +209,9 @@ private:
     // Changed by loader threads under the texture lock and by the main thread without it.
     std::atomic<int32_t> m_TextureMemory{0};
     float m_FrustumPlanes[6][4] = {};
-    std::list<RenderTarget*> m_RenderTargets;
-    std::unique_ptr<CTextureCache, TextureCacheDeleter> m_pTextureCache;
-    std::map<std::string, StateBlockEntry*> m_StateBlocks;
+    std::list<std::unique_ptr<RenderTarget>> m_RenderTargets;
+    std::unique_ptr<CTextureCache> m_pTextureCache;
+    std::map<std::string, StateBlockEntry> m_StateBlocks;
     std::string m_CurrentStateBlock;
 };
 

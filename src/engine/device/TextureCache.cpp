@@ -77,7 +77,7 @@ TextureEntry* CTextureCache::GetTextureWithFormat(const std::string& name, GfxFo
     auto found = m_Textures.find(key);
     if (found != m_Textures.end()) {
         ++found->second->references;
-        return found->second;
+        return found->second.get();
     }
     auto entry = std::make_unique<TextureEntry>();
     entry->name = key;
@@ -89,8 +89,8 @@ TextureEntry* CTextureCache::GetTextureWithFormat(const std::string& name, GfxFo
         else Logger().Warning("Textur %s konnte nicht komprimiert werden\n", key.c_str());
     }
     entry->references = 1;
-    TextureEntry* result = entry.release();
-    m_Textures[key] = result;
+    TextureEntry* result = entry.get();
+    m_Textures[key] = std::move(entry);
     return result;
 }
 
@@ -117,8 +117,8 @@ TextureEntry* CTextureCache::CreateEmptyTextureWithFormat(uint32_t width, uint32
     }
     entry->references = 1;
     ++m_EmptyTextureCounter;
-    TextureEntry* result = entry.release();
-    m_Textures[result->name] = result;
+    TextureEntry* result = entry.get();
+    m_Textures[result->name] = std::move(entry);
     return result;
 }
 
@@ -128,22 +128,18 @@ TextureEntry* CTextureCache::FindLocked(const std::string& name)
     MakeLowerUmlaut(key);
     auto found = m_Textures.find(key);
     if (found == m_Textures.end()) found = m_Textures.find(name);
-    return found == m_Textures.end() ? nullptr : found->second;
+    return found == m_Textures.end() ? nullptr : found->second.get();
 }
 
-void CTextureCache::FreeEntry(TextureEntry* entry)
-{
-    m_Device.DestroyTexture(entry->texture);
-    delete entry;
-}
+void CTextureCache::FreeEntry(TextureEntry& entry) { m_Device.DestroyTexture(entry.texture); }
 
 void CTextureCache::UnloadTexture(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);
     TextureEntry* entry = FindLocked(name);
     if (!entry || --entry->references > 0) return;
+    FreeEntry(*entry);
     m_Textures.erase(entry->name);
-    FreeEntry(entry);
 }
 
 void CTextureCache::ReleaseTexture(TextureEntry*& entry)
@@ -154,10 +150,10 @@ void CTextureCache::ReleaseTexture(TextureEntry*& entry)
         // Found by address, not through the entry: after UnloadAllTextures a late holder's
         // pointer is stale and must not be read.
         auto found = std::find_if(m_Textures.begin(), m_Textures.end(),
-                                  [entry](const auto& item) { return item.second == entry; });
+                                  [entry](const auto& item) { return item.second.get() == entry; });
         if (found != m_Textures.end() && --entry->references <= 0) {
+            FreeEntry(*entry);
             m_Textures.erase(found);
-            FreeEntry(entry);
         }
     }
     entry = nullptr;
@@ -166,7 +162,7 @@ void CTextureCache::ReleaseTexture(TextureEntry*& entry)
 void CTextureCache::UnloadAllTextures()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);
-    for (auto& [key, entry] : m_Textures) FreeEntry(entry);
+    for (auto& [key, entry] : m_Textures) FreeEntry(*entry);
     m_Textures.clear();
 }
 
@@ -228,12 +224,14 @@ bool CTextureCache::CompressTexture(IGfxTexture*& texture, GfxFormat format)
 ImageSurfaceEntry* CTextureCache::GetImageSurface(const std::string& name, GfxFormat format)
 {
     auto found = m_ImageSurfaces.find(name);
-    if (found != m_ImageSurfaces.end()) return found->second;
+    if (found != m_ImageSurfaces.end()) return found->second.get();
     auto record = std::make_unique<ImageSurfaceEntry>();
     record->name = name;
-    if (!LoadImageSurfaceFile(record->surface, name, format)) return nullptr;
-    ImageSurfaceEntry* result = record.release();
-    m_ImageSurfaces[name] = result;
+    IGfxSurface* surface = nullptr;
+    if (!LoadImageSurfaceFile(surface, name, format)) return nullptr;
+    record->surface.reset(surface);
+    ImageSurfaceEntry* result = record.get();
+    m_ImageSurfaces[name] = std::move(record);
     return result;
 }
 
@@ -249,26 +247,22 @@ bool CTextureCache::LoadImageSurfaceFile(IGfxSurface*& out, const std::string& n
     }
     if (format == GFX_BACKBUFFER_FORMAT) format = m_Device.GetBackBufferFormat();
     const TexturePicture& picture = file.Picture();
-    IGfxSurface* surface = nullptr;
-    if (GfxFailed(m_Device.CreateImageSurface(surface, uint32_t(picture.width), uint32_t(picture.height), format))) {
+    IGfxSurface* created = nullptr;
+    if (GfxFailed(m_Device.CreateImageSurface(created, uint32_t(picture.width), uint32_t(picture.height), format))) {
         Logger().Warning("Bild %s: Bildfl\xe4""che konnte nicht erzeugt werden\n", name.c_str());
         return false;
     }
+    CGfxPtr<IGfxSurface> surface(created);
     if (!CopyPictureToSurface(picture, surface)) {
         Logger().Warning("Bild %s: Bildpunkte konnten nicht kopiert werden\n", name.c_str());
-        surface->Release();
         return false;
     }
-    out = surface;
+    out = surface.release();
     return true;
 }
 
 void CTextureCache::UnloadAllImageSurfaces()
 {
-    for (auto& [name, record] : m_ImageSurfaces) {
-        if (record->surface) record->surface->Release();
-        delete record;
-    }
     m_ImageSurfaces.clear();
 }
 
@@ -285,11 +279,10 @@ int32_t CTextureCache::GetReferenceCount(const std::string& key)
     return found == m_Textures.end() ? 0 : found->second->references;
 }
 
-void TextureCacheDeleter::operator()(CTextureCache* cache) const { delete cache; }
-
 CTextureCache& CRenderDevice::GetTextureCache()
 {
     std::lock_guard<std::recursive_mutex> lock(m_TextureLock);
-    if (!m_pTextureCache) m_pTextureCache.reset(new CTextureCache(*this));
+    if (!m_pTextureCache)
+        m_pTextureCache = std::make_unique<CTextureCache>(*this);
     return *m_pTextureCache;
 }

@@ -16,9 +16,11 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/device/TextureEntry.h"
+#include "platform/GfxPtr.h"
 #include "platform/GraphicsDevice.h"
 
 class CRenderDevice;
@@ -29,7 +31,7 @@ extern std::atomic<bool> TextureCompressionSwitch;
 
 struct ImageSurfaceEntry {
     std::string name;
-    IGfxSurface* surface = nullptr;
+    CGfxPtr<IGfxSurface> surface;
 };
 
 class CTextureCache {
@@ -82,10 +84,10 @@ public:
 
 private:
     TextureEntry* FindLocked(const std::string& name);
-    void FreeEntry(TextureEntry* entry);
+    void FreeEntry(TextureEntry& entry);
 
     CRenderDevice& m_Device;
-    std::map<std::string, TextureEntry*> m_Textures;
-    std::map<std::string, ImageSurfaceEntry*> m_ImageSurfaces;
+    std::map<std::string, std::unique_ptr<TextureEntry>> m_Textures;
+    std::map<std::string, std::unique_ptr<ImageSurfaceEntry>> m_ImageSurfaces;
     uint32_t m_EmptyTextureCounter = 0;
 };

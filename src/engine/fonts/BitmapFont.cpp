@@ -52,8 +52,8 @@ void CBitmapFont::ReleaseTexture()
 {
     if (!m_pTexture) return;
     if (m_bOwnTexture) {
-        m_RenderDevice.DestroyTexture(m_pTexture->texture);
-        delete m_pTexture;
+        m_RenderDevice.DestroyTexture(m_pOwnTexture->texture);
+        m_pOwnTexture.reset();
         m_pTexture = nullptr;
     } else {
         m_RenderDevice.GetTextureCache().ReleaseTexture(m_pTexture);
@@ -139,7 +139,8 @@ bool CBitmapFont::CreateTextureFromBitmap()
             return false;
         }
         m_RenderDevice.FillTexture(entry->texture, 0, 0);
-        m_pTexture = entry.release();
+        m_pOwnTexture = std::move(entry);
+        m_pTexture = m_pOwnTexture.get();
     } else {
         m_pTexture = m_RenderDevice.GetTextureCache().CreateEmptyTexture(uint32_t(size), uint32_t(size), 1);
         if (!m_pTexture) return false;
@@ -272,7 +273,10 @@ bool CBitmapFont::Load(const std::string& path)
         auto entry = std::make_unique<TextureEntry>();
         entry->levels = 1;
         entry->format = D3DFMT_A8R8G8B8;
-        if (cache.LoadTextureFile(entry->texture, 1, D3DFMT_A8R8G8B8, imageName, 0)) m_pTexture = entry.release();
+        if (cache.LoadTextureFile(entry->texture, 1, D3DFMT_A8R8G8B8, imageName, 0)) {
+            m_pOwnTexture = std::move(entry);
+            m_pTexture = m_pOwnTexture.get();
+        }
     } else {
         m_pTexture = cache.GetTexture(imageName, TextureCompressionSwitch.load(), 1, 0);
     }

@@ -85,6 +85,8 @@ private:
     int32_t m_nCellWidth = 0;
     int32_t m_nCellHeight = 0;
     CRenderDevice& m_RenderDevice;
+    // The texture drawn with: the font's own entry, or a counted reference into the cache.
     TextureEntry* m_pTexture = nullptr;
+    std::unique_ptr<TextureEntry> m_pOwnTexture;
     std::string m_TextureName;
 };

@@ -82,25 +82,14 @@ CModel::CModel(CModelManager* manager)
     ResetAnimationSlots();
 }
 
-CModel::~CModel()
-{
-    if (m_pStaticBuffer)
-        m_pStaticBuffer->Release();
-    for (IGfxVertexBuffer* b : m_pSkinBuffers)
-        if (b)
-            b->Release();
-    delete m_pGeometry;
-}
+CModel::~CModel() = default;
 
 bool CModel::LoadGeometry(const std::string& path, int32_t mipShift, int32_t textureLevels)
 {
-    auto* geometry = new ModelGeometry();
-    if (!geometry->Load(path)) {
-        delete geometry;
+    auto geometry = std::make_unique<ModelGeometry>();
+    if (!geometry->Load(path))
         return false;
-    }
-    delete m_pGeometry;
-    m_pGeometry = geometry;
+    m_pGeometry = std::move(geometry);
 
     m_pRestMatrices.assign(m_pGeometry->m_SubObjects.size(), Matrix4());
     const auto start = std::chrono::steady_clock::now();
@@ -236,16 +225,17 @@ void CModel::BuildSkinVertices()
     }
 }
 
-IGfxVertexBuffer* CModel::MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool)
+CGfxPtr<IGfxVertexBuffer> CModel::MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool)
 {
     CRenderDevice* device = UsableDevice(m_pManager);
     if (!device || bytes.empty())
-        return nullptr;
-    IGfxVertexBuffer* buffer = nullptr;
+        return {};
+    IGfxVertexBuffer* created = nullptr;
     std::lock_guard<std::recursive_mutex> lock(device->m_TextureLock);
     g_nObjectMemory.fetch_add(int32_t(bytes.size()));
-    if (GfxFailed(device->CreateVertexBuffer(buffer, 0, uint32_t(bytes.size()), usage, pool)) || !buffer)
-        return nullptr;
+    if (GfxFailed(device->CreateVertexBuffer(created, 0, uint32_t(bytes.size()), usage, pool)) || !created)
+        return {};
+    CGfxPtr<IGfxVertexBuffer> buffer(created);
     uint8_t* data = nullptr;
     if (GfxSucceeded(buffer->Lock(0, 0, &data, 0)) && data) {
         std::memcpy(data, bytes.data(), bytes.size());

@@ -24,6 +24,7 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/models/ModelGeometry.h"
+#include "platform/GfxPtr.h"
 
 class AnimationResource;
 class CModelManager;
@@ -111,16 +112,16 @@ public:
     int32_t GetSkinnedVertexCount() const;
 
     const std::string& GetName() const;
-    ModelGeometry* GetGeometry() const { return m_pGeometry; }
+    ModelGeometry* GetGeometry() const { return m_pGeometry.get(); }
     CModelManager* GetManager() const { return m_pManager; }
     const std::vector<uint8_t>& GetStaticVertices() const { return m_StaticVertices; }
     const std::vector<uint8_t>& GetSkinVertices(int influences) const { return m_SkinVertices[influences - 1]; }
 
-    ModelGeometry* m_pGeometry = nullptr;
+    std::unique_ptr<ModelGeometry> m_pGeometry;
     int32_t m_bLodEnabled = 0;
     std::vector<Matrix4> m_pRestMatrices;
-    IGfxVertexBuffer* m_pStaticBuffer = nullptr;
-    IGfxVertexBuffer* m_pSkinBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
+    CGfxPtr<IGfxVertexBuffer> m_pStaticBuffer;
+    CGfxPtr<IGfxVertexBuffer> m_pSkinBuffers[4];
     std::vector<MaterialEntry> m_Materials;
     std::vector<std::vector<AttachmentRecord>> m_Attachments;
     CModelManager* m_pManager = nullptr;
@@ -134,7 +135,7 @@ public:
 private:
     void BuildStaticVertices();
     void BuildSkinVertices();
-    IGfxVertexBuffer* MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool);
+    CGfxPtr<IGfxVertexBuffer> MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool);
 
     std::vector<uint8_t> m_StaticVertices;
     std::vector<uint8_t> m_SkinVertices[4];

@@ -1,6 +1,7 @@
 #include "engine/models/ModelLoader.h"
 
 #include <chrono>
+#include <memory>
 
 #include "engine/object3d/3DObject.h"
 #include "engine/models/ModelManager.h"
@@ -41,22 +42,21 @@ int CModelPreloader::Run()
     m_bRunning = 1;
     while (!m_bStop) {
         for (;;) {
-            LoadRequest* request = nullptr;
+            LoadRequest request;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_Lock);
                 if (m_Queue.empty())
                     break;
                 g_bPreloaderBusy = 1;
-                request = m_Queue.front();
+                request = std::move(m_Queue.front());
                 m_Queue.pop_front();
             }
-            CModel* model = m_pManager->LoadModel(request->m_Name, request->m_Value1, request->m_Value2);
+            CModel* model = m_pManager->LoadModel(request.m_Name, request.m_Value1, request.m_Value2);
             {
                 std::lock_guard<std::recursive_mutex> lock(m_Lock);
                 if (model)
-                    m_Finished.push_back(request->m_Name);
-                m_Queued.erase(request->m_Name);
-                delete request;
+                    m_Finished.push_back(request.m_Name);
+                m_Queued.erase(request.m_Name);
             }
             if (m_bStop)
                 break;
@@ -73,9 +73,8 @@ bool CModelPreloader::Queue(const std::string& name, int32_t mipShift, int32_t t
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Queued.count(name))
         return true;
-    auto* request = new LoadRequest{name, mipShift, textureLevels, nullptr};
-    m_Queued[name] = request;
-    m_Queue.push_back(request);
+    m_Queued.insert(name);
+    m_Queue.push_back(LoadRequest{name, mipShift, textureLevels, nullptr});
     return true;
 }
 
@@ -87,7 +86,8 @@ int CModelPreloader::Drain()
     std::vector<std::string> finished;
     finished.swap(m_Finished);
     for (const std::string& name : finished) {
-        C3DObject* object = m_pManager->CreateObject(name, 0, 1);
+        // A private instance, made only to queue its animations.
+        std::unique_ptr<C3DObject> object(m_pManager->CreateObject(name, 0, 1));
         if (!object)
             continue;
         const uint8_t background = m_pManager->m_bLoadInBackground;
@@ -95,8 +95,6 @@ int CModelPreloader::Drain()
         object->LoadAllAnimations();
         m_pManager->m_bLoadInBackground = background;
         ++count;
-        if (!object->IsShared())
-            delete object;
     }
     return count;
 }
@@ -112,8 +110,6 @@ void CModelPreloader::Stop()
 void CModelPreloader::Clear()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    for (LoadRequest* request : m_Queue)
-        delete request;
     m_Queue.clear();
     m_Queued.clear();
     m_Finished.clear();
@@ -158,16 +154,12 @@ int CAnimationLoader::Run()
                     break;
                 g_bAnimationLoaderBusy = 1;
                 // The request stays queued while it loads, so that it is not queued twice.
-                request = *m_Queued.begin()->second;
+                request = m_Queued.begin()->second;
             }
             m_pManager->LoadAnimationResource(request.m_Name, request.m_pModel, request.m_Value2);
             {
                 std::lock_guard<std::recursive_mutex> lock(m_Lock);
-                auto it = m_Queued.find(request.m_Name);
-                if (it != m_Queued.end()) {
-                    delete it->second;
-                    m_Queued.erase(it);
-                }
+                m_Queued.erase(request.m_Name);
             }
             if (m_bStop)
                 break;
@@ -184,7 +176,7 @@ bool CAnimationLoader::Queue(const std::string& name, CModel* model, int32_t slo
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Queued.count(name))
         return true;
-    m_Queued[name] = new LoadRequest{name, 0, slot, model};
+    m_Queued.emplace(name, LoadRequest{name, 0, slot, model});
     return true;
 }
 
@@ -199,8 +191,6 @@ void CAnimationLoader::Stop()
 void CAnimationLoader::Clear()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    for (auto& [name, request] : m_Queued)
-        delete request;
     m_Queued.clear();
 }
 

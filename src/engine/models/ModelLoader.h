@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,9 @@ public:
 
 private:
     CModelManager* m_pManager;
-    std::map<std::string, LoadRequest*> m_Queued;
-    std::list<LoadRequest*> m_Queue;
+    // Names queued or being loaded; the queue holds the waiting requests.
+    std::set<std::string> m_Queued;
+    std::list<LoadRequest> m_Queue;
     std::recursive_mutex m_Lock;  // Drain may queue from inside its own lock
     std::thread m_hThread;
     std::vector<std::string> m_Finished;
@@ -80,7 +82,7 @@ public:
 
 private:
     CModelManager* m_pManager;
-    std::map<std::string, LoadRequest*> m_Queued;
+    std::map<std::string, LoadRequest> m_Queued;
     std::recursive_mutex m_Lock;
     std::thread m_hThread;
     std::atomic<uint8_t> m_bRunning{0};

@@ -66,16 +66,15 @@ CModelManager::CModelManager(CRenderDevice* device) : m_pDevice(device)
 {
     for (int i = 0; i < MODEL_SHADER_COUNT; ++i)
         m_ShaderFiles[i] = kShaderFiles[i];
-    m_pPreloader = new CModelPreloader(this);
-    m_pAnimationLoader = new CAnimationLoader(this);
+    m_pPreloader = std::make_unique<CModelPreloader>(this);
+    m_pAnimationLoader = std::make_unique<CAnimationLoader>(this);
 }
 
 CModelManager::~CModelManager()
 {
-    delete m_pPreloader;
-    m_pPreloader = nullptr;
-    delete m_pAnimationLoader;
-    m_pAnimationLoader = nullptr;
+    // The loader threads stop before the caches they fill go.
+    m_pPreloader.reset();
+    m_pAnimationLoader.reset();
     ReleaseAll();
     IGfxDevice* d3d = m_pDevice ? m_pDevice->GetD3DDevice() : nullptr;
     for (uint32_t& handle : m_hShaders) {
@@ -135,15 +134,16 @@ bool CModelManager::CreateShaders()
 C3DObject* CModelManager::CreateObject(const std::string& name, int32_t mipShift, int32_t textureLevels)
 {
     const std::string lower = Lower(name);
+    // The caller takes the instance; what is left at ReleaseAll the manager frees.
     if (CModel* model = FindModel(lower))
-        return NewObject(model);
+        return NewObject(model).release();
     if (m_bLoadInBackground) {
         if (m_pPreloader)
             m_pPreloader->Queue(lower, mipShift, textureLevels);
         return nullptr;
     }
     CModel* model = LoadModel(lower, mipShift, textureLevels);
-    return model ? NewObject(model) : nullptr;
+    return model ? NewObject(model).release() : nullptr;
 }
 
 C3DObject* CModelManager::GetSharedObject(const std::string& name, int32_t mipShift, int32_t textureLevels)
@@ -160,9 +160,9 @@ C3DObject* CModelManager::GetSharedObject(const std::string& name, int32_t mipSh
     return object;
 }
 
-C3DObject* CModelManager::NewObject(CModel* model)
+std::unique_ptr<C3DObject> CModelManager::NewObject(CModel* model)
 {
-    auto* object = new C3DObject(this);
+    auto object = std::make_unique<C3DObject>(this);
     object->SetModel(model);
     object->Init();
     return object;
@@ -195,12 +195,7 @@ CModel* CModelManager::LoadModel(const std::string& name, int32_t mipShift, int3
         return nullptr;
     }
     model->LoadVariantTextures(mipShift);
-    CModel* registered = RegisterModel(model.get());
-    if (registered == model.get())
-        model.release();
-    else
-        model->ReleaseTextures();
-    return registered;
+    return RegisterModel(std::move(model));
 }
 
 CModel* CModelManager::FindModel(const std::string& name)
@@ -216,13 +211,20 @@ CModel* CModelManager::FindOrLoadModel(const std::string& name, int32_t mipShift
     return model ? model : LoadModel(name, mipShift, textureLevels);
 }
 
-CModel* CModelManager::RegisterModel(CModel* model)
+CModel* CModelManager::RegisterModel(std::unique_ptr<CModel> model)
 {
-    std::lock_guard<std::mutex> lock(m_ModelCacheLock);
-    auto [it, inserted] = m_ModelCache.try_emplace(model->GetName());
-    if (inserted)
-        it->second.reset(model);
-    return it->second.get();
+    CModel* registered = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_ModelCacheLock);
+        auto [it, inserted] = m_ModelCache.try_emplace(model->GetName());
+        if (inserted)
+            it->second = std::move(model);
+        registered = it->second.get();
+    }
+    // Another thread registered the same model first: this copy goes again, with its textures.
+    if (model)
+        model->ReleaseTextures();
+    return registered;
 }
 
 AnimationResource* CModelManager::LoadAnimationResource(const std::string& name, CModel* model, int32_t slot)
@@ -231,9 +233,7 @@ AnimationResource* CModelManager::LoadAnimationResource(const std::string& name,
     auto resource = std::make_unique<AnimationResource>();
     if (!resource->Load(lower))
         return nullptr;
-    AnimationResource* registered = RegisterAnimation(resource.get());
-    if (registered == resource.get())
-        resource.release();
+    AnimationResource* registered = RegisterAnimation(std::move(resource));
     if (model)
         model->AttachAnimationAt(registered, slot);
     return registered;
@@ -246,12 +246,12 @@ AnimationResource* CModelManager::FindAnimation(const std::string& name)
     return it == m_AnimationCache.end() ? nullptr : it->second.get();
 }
 
-AnimationResource* CModelManager::RegisterAnimation(AnimationResource* resource)
+AnimationResource* CModelManager::RegisterAnimation(std::unique_ptr<AnimationResource> resource)
 {
     std::lock_guard<std::mutex> lock(m_AnimationCacheLock);
     auto [it, inserted] = m_AnimationCache.try_emplace(resource->m_Path);
     if (inserted)
-        it->second.reset(resource);
+        it->second = std::move(resource);
     return it->second.get();
 }
 

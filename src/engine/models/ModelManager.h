@@ -41,16 +41,17 @@ public:
 
     C3DObject* CreateObject(const std::string& name, int32_t mipShift, int32_t textureLevels);
     C3DObject* GetSharedObject(const std::string& name, int32_t mipShift, int32_t textureLevels);
-    C3DObject* NewObject(CModel* model);
+    // A private instance of the model; it unlinks itself from the manager when it goes.
+    std::unique_ptr<C3DObject> NewObject(CModel* model);
 
     CModel* LoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels);
     CModel* FindModel(const std::string& name);
     CModel* FindOrLoadModel(const std::string& name, int32_t mipShift, int32_t textureLevels);
-    CModel* RegisterModel(CModel* model);
+    CModel* RegisterModel(std::unique_ptr<CModel> model);
 
     AnimationResource* LoadAnimationResource(const std::string& name, CModel* model, int32_t slot);
     AnimationResource* FindAnimation(const std::string& name);
-    AnimationResource* RegisterAnimation(AnimationResource* resource);
+    AnimationResource* RegisterAnimation(std::unique_ptr<AnimationResource> resource);
 
     int DrainPreloadedModels();
     void SetInterpolation(bool on) { m_bInterpolate = on ? 1 : 0; }
@@ -68,8 +69,8 @@ public:
     void ReleaseModels();
     void ReleaseAnimations();
 
-    CModelPreloader* GetPreloader() const { return m_pPreloader; }
-    CAnimationLoader* GetAnimationLoader() const { return m_pAnimationLoader; }
+    CModelPreloader* GetPreloader() const { return m_pPreloader.get(); }
+    CAnimationLoader* GetAnimationLoader() const { return m_pAnimationLoader.get(); }
     const std::vector<C3DObject*>& GetSharedObjects() const { return m_SharedObjects; }
     const std::vector<C3DObject*>& GetPrivateObjects() const { return m_PrivateObjects; }
     size_t GetModelCount();
@@ -95,8 +96,8 @@ private:
     std::vector<C3DObject*> m_PrivateObjects;
     std::mutex m_ModelCacheLock;
     std::mutex m_AnimationCacheLock;
-    CModelPreloader* m_pPreloader = nullptr;
-    CAnimationLoader* m_pAnimationLoader = nullptr;
+    std::unique_ptr<CModelPreloader> m_pPreloader;
+    std::unique_ptr<CAnimationLoader> m_pAnimationLoader;
     std::atomic<int32_t> m_nGeometryReads{0};
 };
 

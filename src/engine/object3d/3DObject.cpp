@@ -123,11 +123,7 @@ void SetMatrixTranslation(Matrix4& m, const Vector3& t) { m.m[3][0] = t.x, m.m[3
 
 bool AttachmentNode::IsEnabled() const { return !m_pObject || m_pObject->m_bEnabled; }
 
-CAttachmentTable::~CAttachmentTable()
-{
-    for (C3DObject* object : m_OwnedObjects)
-        delete object;
-}
+CAttachmentTable::~CAttachmentTable() = default;
 
 // ---- Life cycle -----------------------------------------------------------------------------------
 
@@ -226,15 +222,10 @@ void C3DObject::CreateAttachments(int32_t index)
         }
         C3DObject* child = FindAttachedObject(record.m_pModel);
         if (!child) {
-            if (m_pManager) {
-                child = m_pManager->NewObject(record.m_pModel);
-            } else {
-                child = new C3DObject(nullptr);
-                child->SetModel(record.m_pModel);
-                child->Init();
-            }
-            child->m_bOwnedByParent = true;
-            m_pAttachments->m_OwnedObjects.push_back(child);
+            std::unique_ptr<C3DObject> made = MakeInstance(record.m_pModel);
+            made->m_bOwnedByParent = true;
+            child = made.get();
+            m_pAttachments->m_OwnedObjects.push_back(std::move(made));
         }
         list->push_back(AttachmentNode{child, record.m_AnimationIndex, record.m_Start, record.m_Zero, record.m_Loop});
     }
@@ -376,19 +367,22 @@ void C3DObject::SetAttachedSubObjectsVisible(bool visible)
             node.m_pObject->SetAllSubObjectsVisible(visible);
 }
 
-C3DObject* C3DObject::CreateObjectWithSubObject(const std::string& name)
+std::unique_ptr<C3DObject> C3DObject::MakeInstance(CModel* model) const
+{
+    if (m_pManager)
+        return m_pManager->NewObject(model);
+    auto object = std::make_unique<C3DObject>(nullptr);
+    object->SetModel(model);
+    object->Init();
+    return object;
+}
+
+std::unique_ptr<C3DObject> C3DObject::CreateObjectWithSubObject(const std::string& name)
 {
     if (!m_pModel || !m_pModel->GetGeometry())
         return nullptr;
     const std::string lower = LowerName(name);
-    auto make = [this](CModel* model) -> C3DObject* {
-        if (m_pManager)
-            return m_pManager->NewObject(model);
-        auto* object = new C3DObject(nullptr);
-        object->SetModel(model);
-        object->Init();
-        return object;
-    };
+    auto make = [this](CModel* model) { return MakeInstance(model); };
     if (m_pModel->GetGeometry()->FindSubObject(lower))
         return make(m_pModel);
     if (!m_pAttachments)
@@ -1291,13 +1285,14 @@ void C3DObject::CreateSkinBuffer()
     // The count restarts only with a new buffer: without one (no skinned mesh, no device)
     // interval updates must still come round.
     const int32_t n = m_pModel ? m_pModel->GetSkinnedVertexCount() : 0;
+    IGfxVertexBuffer* created = nullptr;
     if (n <= 0 || !m_pDevice || !m_pDevice->GetD3DDevice() ||
-        GfxFailed(m_pDevice->CreateVertexBuffer(m_pSkinBuffer, 0, uint32_t(32 * n), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED)) ||
-        !m_pSkinBuffer) {
-        m_pSkinBuffer = nullptr;
+        GfxFailed(m_pDevice->CreateVertexBuffer(created, 0, uint32_t(32 * n), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED)) ||
+        !created) {
         m_bCpuSkinning = false;
         return;
     }
+    m_pSkinBuffer.reset(created);
     m_nUpdateCounter = 0;
     g_nObjectMemory.fetch_add(32 * n);
     m_bCpuSkinning = true;
@@ -1311,8 +1306,7 @@ void C3DObject::ReleaseSkinBuffer()
         return;
     const int32_t n = m_pModel ? m_pModel->GetSkinnedVertexCount() : 0;
     g_nObjectMemory.fetch_sub(32 * n);
-    m_pSkinBuffer->Release();
-    m_pSkinBuffer = nullptr;
+    m_pSkinBuffer.reset();
 }
 
 bool C3DObject::SkinVertices(std::vector<CVector3>& positions, std::vector<CVector3>& normals) const

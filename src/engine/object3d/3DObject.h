@@ -17,6 +17,7 @@
 #include "engine/models/MaterialRun.h"
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "platform/GfxPtr.h"
 #include "platform/GraphicsDevice.h"
 
 class AnimationResource;
@@ -49,7 +50,7 @@ public:
 
     std::vector<AttachmentNode> m_AlwaysList;
     std::vector<std::vector<AttachmentNode>> m_AnimationLists;
-    std::vector<C3DObject*> m_OwnedObjects;
+    std::vector<std::unique_ptr<C3DObject>> m_OwnedObjects;
 };
 
 // Three channels (position, rotation, scale); a channel without keys holds index -1.
@@ -123,7 +124,7 @@ public:
     void SetAttachedSubObjectsVisible(bool visible);
     bool IsSubObjectHidden(int32_t index) const;
     // A new private instance of the model that has the sub-object (own or attached); the caller owns it.
-    C3DObject* CreateObjectWithSubObject(const std::string& name);
+    std::unique_ptr<C3DObject> CreateObjectWithSubObject(const std::string& name);
 
     // ---- Animation clock ----
     int32_t StartAnimation(int32_t id, float speed, bool blend, int32_t elapsed);
@@ -274,7 +275,7 @@ public:
     bool m_bShadowCaster = false;
     int32_t m_nUpdateCounter = 0;
     bool m_bCpuSkinning = false;
-    IGfxVertexBuffer* m_pSkinBuffer = nullptr;
+    CGfxPtr<IGfxVertexBuffer> m_pSkinBuffer;
     bool m_bAttachmentsOn = true;
     bool m_bBoundsValid = false;
     Vector3 m_vBoundsCenter;
@@ -287,6 +288,8 @@ public:
     bool m_bEnabled = true;
 
 private:
+    // A new instance of `model`: through the manager when there is one, as its NewObject.
+    std::unique_ptr<C3DObject> MakeInstance(CModel* model) const;
     SubObject* SubObjectAt(int32_t index) const;
     bool ValidAnimationIndex(int32_t index) const;
     // The nodes of the current list (animation list while animating, else the non-empty always-list).
