@@ -106,8 +106,10 @@ TEST_F(AnimationClock, IdsMapToSlotsAndRefusalsChangeNothing)
         int32_t id, index;
     };
     const Case cases[] = {{7, 2}, {1, 1}, {0, 0}, {2, 2}, {4, -1}, {-1, -1}, {600, -1}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id);
         EXPECT_EQ(c.index, o.MapAnimationId(c.id)) << c.id;
+    }
     EXPECT_EQ(7, o.GetAnimationIdOfIndex(2));
     EXPECT_EQ(1, o.GetAnimationIdOfIndex(1));
     EXPECT_EQ(600, o.GetAnimationIdOfIndex(600));

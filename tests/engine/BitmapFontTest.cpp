@@ -250,15 +250,15 @@ TEST_F(BitmapFontTest, DamagedFilesAreRefusedWithALogLine)
     for (const char* name : {"missing.fnt", "letters.fnt", "short.fnt", "negative.fnt", "huge.fnt", "nan.fnt",
                              "nopicture.fnt"}) {
         SCOPED_TRACE(name);
-        LogLines log;
+        LogCapture log;
         CBitmapFont font(*m_Device, true);
         EXPECT_FALSE(font.Load(name));
         EXPECT_EQ(font.GetTexture(), nullptr);
         EXPECT_EQ(font.GetGlyph('A'), CBitmapFont::Glyph{});
-        EXPECT_FALSE(log.lines.empty());
+        EXPECT_GT(log.Count(), 0u);
     }
     // Without "[CHARINFOS]" the table stays empty but the picture loads.
-    LogLines log;
+    LogCapture log;
     CBitmapFont font(*m_Device, true);
     EXPECT_TRUE(font.Load("notable.fnt"));
     EXPECT_EQ(font.GetGlyph('A'), CBitmapFont::Glyph{});

@@ -264,6 +264,7 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"stein.tga 64 STONE 1 10 20 30 40 50 60 70", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         std::istringstream in(c.line);
         std::vector<TextureSpec> specs;
         EXPECT_EQ(c.ok, ReadTextureSpecs(in, specs)) << c.line;

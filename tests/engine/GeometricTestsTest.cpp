@@ -61,6 +61,7 @@ TEST(GeometricTests, RayTriangle)
         {"in the plane", {-1, 0.25f, 5}, {1, 0, 0}, a, b, c, false, 0, 0, 0},
     };
     for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
         float t = 0, u = 0, v = 0;
         bool hit = IntersectRayTriangle(tc.origin, tc.direction, tc.ta, tc.tb, tc.tc, t, u, v);
         EXPECT_EQ(tc.hit, hit) << tc.what;
@@ -108,6 +109,7 @@ TEST(GeometricTests, RayBoxHitsEntryFace)
         {"beside", {2, 2, -1}, {2, 2, 2}, false, {}, 0},
     };
     for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
         float distance = -1;
         Vector3 point;
         bool hit = IntersectRayBox(tc.a, tc.b, corners, distance, &point);

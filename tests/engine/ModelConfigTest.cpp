@@ -141,6 +141,7 @@ TEST_F(ModelConfigText, BlockStructure)
         {"OBJECT\n{\nANIMATION\n{\nUPGRADEID 3\n}\nUPGRADEID 4\n}\n", 1},  // nested block ends alone
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CModel model(&m_Manager);
         model.m_pGeometry = std::make_unique<ModelGeometry>();
         ASSERT_TRUE(ParseTextModelConfig(c.text, "t", m_World.m_Context, &model)) << c.text;
@@ -169,7 +170,7 @@ TEST_F(ModelConfigText, MoreAnimationsThanSlotsIsRefused)
     text += "}\n";
     LogCapture log;
     EXPECT_FALSE(Parse(text));
-    EXPECT_FALSE(log.m_Errors.empty());
+    EXPECT_GT(log.ErrorCount(), 0u);
     EXPECT_EQ(m_Model.GetAnimationCount(), MODEL_MAX_ANIMATIONS);
 }
 
@@ -186,6 +187,7 @@ TEST(ModelConfigFiles, NamesBesideTheModel)
         {"ritter.qmo", "ritter.cfg"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
         std::string dat, cfg;
         ASSERT_TRUE(ModelConfigFileNames(c.model, dat, cfg)) << c.model;
         EXPECT_EQ(cfg, c.cfg);
@@ -248,7 +250,7 @@ TEST(ModelConfigFiles, BinaryRecordsAreApplied)
         std::vector<uint8_t> part(d.begin(), d.begin() + long(cut));
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(part.data(), part.size(), "t.dat", world.m_Context, &shorter)) << cut;
-        EXPECT_FALSE(log.m_Errors.empty());
+        EXPECT_GT(log.ErrorCount(), 0u);
         if (cut >= 284) {
             EXPECT_EQ(shorter.m_UpgradeIds.size(), 1u);
         }
@@ -266,7 +268,7 @@ TEST(ModelConfigFiles, BadBinaryCountsAreRefused)
         model.m_pGeometry = std::make_unique<ModelGeometry>();
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(d.data(), d.size(), "t.dat", world.m_Context, &model));
-        EXPECT_EQ(log.m_Errors.size(), 1u);
+        EXPECT_EQ(log.ErrorCount(), 1u);
     }
     // A label count whose bytes would run far past the file.
     std::vector<uint8_t> d(280 + 292, 0);
@@ -306,7 +308,7 @@ TEST(ModelConfigFiles, ManagerReadsTheRightFileAndLeavesBadModelsOut)
     {
         LogCapture log;
         EXPECT_EQ(manager.LoadModel(folder.File("zwei.qmo"), 0, 1), nullptr);
-        EXPECT_FALSE(log.m_Errors.empty());
+        EXPECT_GT(log.ErrorCount(), 0u);
         EXPECT_EQ(manager.FindModel(folder.File("zwei.qmo")), nullptr);
     }
     g_nModelConfigMask = 2;
@@ -316,5 +318,5 @@ TEST(ModelConfigFiles, ManagerReadsTheRightFileAndLeavesBadModelsOut)
     CModel* self = manager.LoadModel(folder.File("selbst.qmo"), 0, 1);
     ASSERT_NE(self, nullptr);
     EXPECT_FALSE(self->HasAttachments());
-    EXPECT_EQ(log.m_Errors.size(), 1u);
+    EXPECT_EQ(log.ErrorCount(), 1u);
 }

@@ -91,8 +91,10 @@ TEST(Vector3, LessHasTolerance)
         {{0, 1, 9}, {0, 2, 0}, true},   // then y
         {{0, 2, 0}, {0, 1, 9}, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x << " " << c.a.y << " " << c.a.z << " against " << c.b.x << " " << c.b.y << " " << c.b.z);
         EXPECT_EQ(c.less, Vec3Less(c.a, c.b)) << c.a.x << " " << c.a.y << " " << c.a.z;
+    }
 
     std::map<Vector3, int, Vec3LessOrder> keyed;
     keyed[Vector3(1, 1, 1)] = 1;
