@@ -286,7 +286,7 @@ void CModelManager::ReleaseObjects()
         while (!list->empty()) {
             C3DObject* object = list->front();
             const size_t before = list->size();
-            if (!object->m_bOwnedByParent)
+            if (!object->IsOwnedByParent())
                 delete object;  // unlinks itself
             if (list->size() == before)
                 list->erase(list->begin());

@@ -1,8 +1,14 @@
 #pragma once
 // A drawable instance of a loaded model. The model holds what all instances share (geometry,
 // buffers, materials, configuration); the instance holds what differs per object in the
-// world: its pose, the animation that plays and its clock, vertices made for it on the
-// processor, attached instances, hidden sub-objects, upgrades and cached bounds.
+// world: the animation that plays and its clock (CAnimationClock), its pose (CPose),
+// vertices made for it on the processor (CObjectVertices), attached instances
+// (CAttachmentTable), hidden sub-objects, upgrades and cached bounds.
+//
+// Its sections live in files of their own: 3DObject.cpp (life cycle, attachments,
+// visibility), 3DObjectAnimation.cpp (starting and advancing animations),
+// 3DObjectPose.cpp (evaluation and dummies), 3DObjectDraw.cpp (drawing),
+// 3DObjectPicking.cpp (bounds and picking).
 //
 // Instances are made only by the model manager and are main-thread only. Every time value is
 // animation time in milliseconds (GetAnimationTime); tests drive it through the game clock.
@@ -14,50 +20,21 @@
 #include <vector>
 
 #include "engine/maths/KeyTrack.h"
-#include "engine/models/MaterialRun.h"
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
-#include "platform/GfxPtr.h"
+#include "engine/models/MaterialRun.h"
+#include "engine/object3d/AnimationClock.h"
+#include "engine/object3d/AttachmentTable.h"
+#include "engine/object3d/ObjectVertices.h"
+#include "engine/object3d/Pose.h"
 #include "platform/GraphicsDevice.h"
 
 class AnimationResource;
 class CModel;
 class CModelManager;
 class CRenderDevice;
-class C3DObject;
 struct SubObject;
 struct BoundsBlock;
-struct AttachmentRecord;
-
-// One node of an instance's attachment lists: the attached instance (owned by the table) and
-// the values copied from the model's record. Start, zero and loop are carried, never used.
-struct AttachmentNode {
-    C3DObject* m_pObject = nullptr;
-    int32_t m_AnimationIndex = -1;
-    int32_t m_Start = 0;
-    int32_t m_Zero = 0;
-    int32_t m_Loop = 1;
-    // True when the node has no instance.
-    bool IsEnabled() const;
-};
-
-class CAttachmentTable {
-public:
-    CAttachmentTable() = default;
-    virtual ~CAttachmentTable();
-    CAttachmentTable(const CAttachmentTable&) = delete;
-    CAttachmentTable& operator=(const CAttachmentTable&) = delete;
-
-    std::vector<AttachmentNode> m_AlwaysList;
-    std::vector<std::vector<AttachmentNode>> m_AnimationLists;
-    std::vector<std::unique_ptr<C3DObject>> m_OwnedObjects;
-};
-
-// Three channels (position, rotation, scale); a channel without keys holds index -1.
-struct ChannelCursors {
-    KeyCursor m_Channels[3] = {KeyCursor{-1, 0xFFFFFFFFu}, KeyCursor{-1, 0xFFFFFFFFu}, KeyCursor{-1, 0xFFFFFFFFu}};
-};
-constexpr KeyCursor NO_KEY_CURSOR{-1, 0xFFFFFFFFu};
 
 struct AnimationState {
     int32_t m_AnimationId = -1;
@@ -76,14 +53,6 @@ struct RayHitInfo {
     Vector3 m_Point;
 };
 
-// Vertex of the lists made on the processor: position, normal, u, v (32 bytes).
-struct GeneratedVertex {
-    float x, y, z, nx, ny, nz, u, v;
-};
-static_assert(sizeof(GeneratedVertex) == 32);
-
-// Cross-fade length in ms.
-extern int32_t g_nAnimationBlendTime;
 // Triangles drawn since the overlay last reset it.
 extern int32_t g_nTriangleCount;
 
@@ -110,9 +79,13 @@ public:
     int32_t GetAlwaysAttachmentCount() const;
     // The list of an animation; the always-list for -1 or past the last list; null without a table.
     std::vector<AttachmentNode>* GetAttachmentList(int32_t index) const;
+    CAttachmentTable* GetAttachmentTable() const { return m_pAttachments.get(); }
     // Moves the instance between the manager's private and shared lists.
     void SetShared(bool shared);
     bool IsShared() const { return m_bShared; }
+    // Attached instances belong to their parent's table, not to the manager.
+    bool IsOwnedByParent() const { return m_bOwnedByParent; }
+    bool IsEnabled() const { return m_bEnabled; }
 
     // ---- Upgrades and visibility ----
     void SetUpgrade(int32_t id);
@@ -123,7 +96,7 @@ public:
     void SetAllSubObjectsVisible(bool visible);
     void SetAttachedSubObjectsVisible(bool visible);
     bool IsSubObjectHidden(int32_t index) const;
-    // A new private instance of the model that has the sub-object (own or attached); the caller owns it.
+    // A new private instance of the model that has the sub-object (own or attached).
     std::unique_ptr<C3DObject> CreateObjectWithSubObject(const std::string& name);
 
     // ---- Animation clock ----
@@ -146,39 +119,34 @@ public:
     void AdvanceTime(uint32_t now);
     void StartAttachedAnimations(float speed, int32_t elapsed, uint32_t now);
     void StartAttachedAnimationsBlended(float speed, uint32_t now, int32_t elapsed);
-    // Scaled tick of an animation after `elapsed` ms; a looping animation wraps elapsed.
-    int32_t ComputeTick(int32_t index, float scale, int32_t duration, int32_t& elapsed) const;
     // Cross-fade weight of the current animation at `now`; 1 when no fade runs.
-    float GetBlendWeight(uint32_t now) const;
-    bool IsBlending(uint32_t now) const;
+    float GetBlendWeight(uint32_t now) const { return m_Clock.GetBlendWeight(now); }
+    bool IsBlending(uint32_t now) const { return m_Clock.IsBlending(now); }
+    const CAnimationClock& GetClock() const { return m_Clock; }
+    bool IsAnimating() const { return m_Clock.IsAnimating(); }
 
     // ---- Pose evaluation ----
     void Evaluate(int32_t mode, float clipFraction, uint32_t now);
     void Update(int32_t interval, bool force);
-    void EvaluateSkeleton(int32_t subObject, float w, bool blending);
-    void EvaluateSubObjectTransform(int32_t subObject, float w, bool blending);
-    void EvaluateVertexAnimation(int32_t subObject, int32_t mode, float w, bool blending);
-    void SetRestMatrix(int32_t subObject);
-    void EvaluateAttachments(int32_t mode, float clipFraction, uint32_t now);
-    CVector3 EvaluateBonePosition(int32_t index, uint32_t tick, float scale, KeyCursor& cursor, const BoneTrack& track) const;
-    Quaternion EvaluateBoneRotation(int32_t index, uint32_t tick, float scale, KeyCursor& cursor, const BoneTrack& track) const;
-    CVector3 EvaluateSubObjectPosition(int32_t index, uint32_t tick, float scale, KeyCursor& cursor, const ObjectTrack& track) const;
-    Quaternion EvaluateSubObjectRotation(int32_t index, uint32_t tick, float scale, KeyCursor& cursor, const ObjectTrack& track) const;
-    CVector3 EvaluateSubObjectScale(int32_t index, uint32_t tick, float scale, KeyCursor& cursor, const ObjectTrack& track) const;
+    bool IsEvaluated() const { return m_bEvaluated; }
+    const Matrix4& GetWorldMatrix() const { return m_matWorld; }
+    void SetWorldMatrix(const Matrix4& world) { m_matWorld = world; }
 
     // ---- Vertex generation ----
-    std::vector<GeneratedVertex> BuildFaceVertices(const SubObject& sub, const CVector3* positions, const CVector3* normals) const;
-    std::unique_ptr<SubObject> CopyDeformedMesh(const SubObject& sub, const CVector3* positions, const CVector3* normals) const;
+    static std::vector<GeneratedVertex> BuildFaceVertices(const SubObject& sub, const CVector3* positions,
+                                                          const CVector3* normals);
+    static std::unique_ptr<SubObject> CopyDeformedMesh(const SubObject& sub, const CVector3* positions,
+                                                       const CVector3* normals);
     std::vector<GeneratedVertex> ClipBelowHeight(int32_t index, const SubObject& sub, float fraction, const BoundsBlock& box,
                                                  bool toModelSpace);
     void BuildClipBuffers(float fraction, bool rebuild);
-    void FreeClipBuffers();
-    void FreeDeformedMeshes();
     void CreateSkinBuffer();
     void ReleaseSkinBuffer();
-    void SkinOnCpu();
     // Skinned positions and normals of the first skinned mesh with the current bone matrices.
     bool SkinVertices(std::vector<CVector3>& positions, std::vector<CVector3>& normals) const;
+    float GetClipFraction() const { return m_Vertices.GetClipFraction(); }
+    bool IsCpuSkinning() const { return m_Vertices.IsCpuSkinning(); }
+    IGfxVertexBuffer* GetSkinBuffer() const { return m_Vertices.GetSkinBuffer(); }
 
     // ---- Drawing ----
     void Render(float opacity, bool shadowCaster);
@@ -225,57 +193,57 @@ public:
     // ---- Read access for game code and tests ----
     int32_t GetSubObjectCount() const;
     int32_t GetBoneCount() const;
-    const Matrix4& GetSubObjectMatrix(int32_t index) const { return m_pSubObjectMatrices[size_t(index)]; }
-    const Matrix4& GetBoneMatrix(int32_t index) const { return m_pBoneMatrices[size_t(index)]; }
-    const std::vector<GeneratedVertex>* GetGeneratedVertices(int32_t index) const;
-    const std::vector<MaterialRun>* GetClipRuns(int32_t index) const;
-    CAttachmentTable* GetAttachmentTable() const { return m_pAttachments.get(); }
+    const Matrix4& GetSubObjectMatrix(int32_t index) const { return m_Pose.SubObjectMatrix(size_t(index)); }
+    const Matrix4& GetBoneMatrix(int32_t index) const { return m_Pose.BoneMatrices()[size_t(index)]; }
+    // Puts a bone where a test wants it, as an evaluation would.
+    void SetBoneMatrix(int32_t index, const Matrix4& m) { m_Pose.SetBoneMatrix(size_t(index), m); }
+    const std::vector<GeneratedVertex>* GetGeneratedVertices(int32_t index) const
+    {
+        return m_Vertices.GetGeneratedVertices(index);
+    }
+    const std::vector<MaterialRun>* GetClipRuns(int32_t index) const { return m_Vertices.GetClipRuns(index); }
 
-    // Members in their documented order.
+private:
+    // A new instance of `model`: through the manager when there is one, as its NewObject.
+    std::unique_ptr<C3DObject> MakeInstance(CModel* model) const;
+    SubObject* SubObjectAt(int32_t index) const;
+    bool ValidAnimationIndex(int32_t index) const;
+    // The nodes of the current list (animation list while animating, else the non-empty always-list).
+    std::vector<AttachmentNode>* CurrentList() const;
+    PoseSettings Settings() const;
+    void StartCursors(int32_t index);
+    void EvaluateSkeleton(int32_t subObject, float w, bool blending);
+    void EvaluateVertexAnimation(int32_t subObject, int32_t mode, float w, bool blending);
+    void SetRestMatrix(int32_t subObject);
+    void EvaluateAttachments(int32_t mode, float clipFraction, uint32_t now);
+    void RenderBatch(int32_t j, int32_t k, int32_t mode, float r, float g, float b, float opacity, bool blended);
+    void DrawBufferBatch(IGfxVertexBuffer* buffer, const MaterialRun& run, bool fromStart);
+    void DrawGeneratedBatch(const std::vector<GeneratedVertex>* list, const MaterialRun& run);
+    void DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const MaterialRun& run, const GfxMaterial& material);
+    void BeginShaderSkinning();
+    void EndShaderSkinning();
+    void SetSkinningConstants();
+    void DrawBoxEdges(const Vector3 corners[8], uint32_t colour);
+    void DrawStep(int32_t mode, float r, float g, float b, float fraction, float opacity, bool evaluate, bool checkTime);
+    // The device's world transform, as the object draws and evaluates with it.
+    void TakeWorldTransform();
+
     CModel* m_pModel = nullptr;
     bool m_bShared = false;
-    std::vector<std::unique_ptr<std::vector<GeneratedVertex>>> m_ppGeneratedVertices;
-    std::vector<std::unique_ptr<std::vector<MaterialRun>>> m_ppClipBatches;
-    std::vector<std::unique_ptr<SubObject>> m_ppDeformedMeshes;
     CRenderDevice* m_pDevice = nullptr;
     CModelManager* m_pManager = nullptr;
     std::unique_ptr<CAttachmentTable> m_pAttachments;
     int32_t m_bInterpolateBoneKeys = 1;
-    bool m_bAnimating = false;
     Matrix4 m_matWorld;
     std::vector<uint8_t> m_pHidden;
-    std::vector<ChannelCursors> m_pBoneCursors;
-    std::vector<ChannelCursors> m_pSubObjectCursors;
-    int32_t m_nAnimation = -1;
-    int32_t m_nAnimationId = -1;
-    int32_t m_nTick = 0;
-    int32_t m_nStartTime = 0;
-    int32_t m_nDuration = 0;
-    float m_fTimeScale = 1.0f;
-    int32_t m_nElapsed = 0;
-    float m_fSpeed = 128.0f;
-    std::vector<Matrix4> m_pSubObjectMatrices;
-    std::vector<Matrix4> m_pBoneMatrices;
-    int32_t m_nLastTime = 0;
-    int32_t m_nBlendStart = 0;
-    std::vector<ChannelCursors> m_pPrevBoneCursors;
-    std::vector<ChannelCursors> m_pPrevSubObjectCursors;
-    int32_t m_nPrevAnimation = -1;
-    int32_t m_nPrevTick = 0;
-    int32_t m_nPrevStartTime = 0;
-    int32_t m_nPrevDuration = 0;
-    float m_fPrevTimeScale = 1.0f;
-    int32_t m_nPrevElapsed = 0;
-    float m_fClipFraction = -1.0f;
+    CAnimationClock m_Clock;
+    CPose m_Pose;
+    CObjectVertices m_Vertices;
     bool m_bEvaluated = false;
-    bool m_bFrozen = false;
     std::vector<int32_t> m_Upgrades;
     int32_t m_nTextureVariant = -1;
     uint32_t m_nSavedFogVertexMode = 0;
     bool m_bShadowCaster = false;
-    int32_t m_nUpdateCounter = 0;
-    bool m_bCpuSkinning = false;
-    CGfxPtr<IGfxVertexBuffer> m_pSkinBuffer;
     bool m_bAttachmentsOn = true;
     bool m_bBoundsValid = false;
     Vector3 m_vBoundsCenter;
@@ -286,26 +254,4 @@ public:
     Vector3 m_vBoundsMax;
     bool m_bOwnedByParent = false;
     bool m_bEnabled = true;
-
-private:
-    // A new instance of `model`: through the manager when there is one, as its NewObject.
-    std::unique_ptr<C3DObject> MakeInstance(CModel* model) const;
-    SubObject* SubObjectAt(int32_t index) const;
-    bool ValidAnimationIndex(int32_t index) const;
-    // The nodes of the current list (animation list while animating, else the non-empty always-list).
-    std::vector<AttachmentNode>* CurrentList() const;
-    void InitBoneCursors(int32_t index);
-    void InitSubObjectCursors(int32_t index);
-    void SampleObjectTrack(const ObjectTrack& track, int32_t index, uint32_t tick, float scale, ChannelCursors& cursors,
-                           CVector3& pivot, CVector3& position, Quaternion& rotation, CVector3* scaleOut) const;
-    bool IsInterpolating() const;
-    void RenderBatch(int32_t j, int32_t k, int32_t mode, float r, float g, float b, float opacity, bool blended);
-    void DrawBufferBatch(IGfxVertexBuffer* buffer, const MaterialRun& run, bool fromStart);
-    void DrawGeneratedBatch(const std::vector<GeneratedVertex>* list, const MaterialRun& run);
-    void DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const MaterialRun& run, const GfxMaterial& material);
-    void BeginShaderSkinning();
-    void EndShaderSkinning();
-    void SetSkinningConstants();
-    void DrawBoxEdges(const Vector3 corners[8], uint32_t colour);
-    void DrawStep(int32_t mode, float r, float g, float b, float fraction, float opacity, bool evaluate, bool checkTime);
 };
