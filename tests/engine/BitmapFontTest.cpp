@@ -104,7 +104,10 @@ TEST(BitmapFontStatic, TextureSizeAndExtensionRules)
         {"\xc4RGER.fnt", "tga", "\xe4rger.tga"},
         {"x.", "tga", "x.tga"},
     };
-    for (const auto& e : extensions) EXPECT_EQ(CBitmapFont::ChangeExtension(e[0], e[1]), e[2]) << e[0];
+    for (const auto& e : extensions) {
+        SCOPED_TRACE(e[0]);
+        EXPECT_EQ(CBitmapFont::ChangeExtension(e[0], e[1]), e[2]) << e[0];
+    }
 }
 
 TEST_F(BitmapFontTest, SystemFontFillsTheGlyphTableAndTexture)

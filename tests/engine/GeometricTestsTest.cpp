@@ -32,8 +32,10 @@ TEST(GeometricTests, PointInPolygon)
         {"on an edge", {1.5f, 0, 0}, true},
         {"beyond a corner", {-1, -1, 0}, false},
     };
-    for (const Case& tc : triangle)
+    for (const Case& tc : triangle) {
+        SCOPED_TRACE(tc.what);
         EXPECT_EQ(tc.inside, PointInTriangle(tc.p, a, b, c)) << tc.what;
+    }
 
     Vector3 q0(0, 0, 0), q1(2, 0, 0), q2(2, 2, 0), q3(0, 2, 0);
     EXPECT_TRUE(PointInQuad(Vector3(1, 1, 0), q0, q1, q2, q3));

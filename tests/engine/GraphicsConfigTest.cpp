@@ -234,6 +234,7 @@ TEST_F(GfxConfigFiles, ValuesReadAsIntegersAndBooleans)
         {"int", false, -99},
     };
     for (const IntCase& c : ints) {
+        SCOPED_TRACE(c.key);
         int value = -99;
         EXPECT_EQ(config.GetInt(c.key, value), c.found) << c.key;
         EXPECT_EQ(value, c.value) << c.key;
@@ -249,6 +250,7 @@ TEST_F(GfxConfigFiles, ValuesReadAsIntegersAndBooleans)
         {"B_ZERO", true, false}, {"B_EMPTY", true, false}, {"B_MISSING", false, true},
     };
     for (const BoolCase& c : bools) {
+        SCOPED_TRACE(c.key);
         bool value = true;
         EXPECT_EQ(config.GetBool(c.key, value), c.found) << c.key;
         EXPECT_EQ(value, c.value) << c.key;

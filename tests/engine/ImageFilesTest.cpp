@@ -369,6 +369,21 @@ TEST(JpegImage, RefusedFileIsLogged)
     EXPECT_NE(log.Texts()[0].find("Invalid JPG file."), std::string::npos);
 }
 
+TEST(JpegImage, RefusalReasonEndsTheLineOnce)
+{
+    // The decoder's reason for a file without a start marker carries its own line end.
+    const uint8_t notJpeg[] = {'B', 'M', 0, 0, 0, 0};
+    LogCapture log;
+    CJpegImage image;
+    EXPECT_FALSE(image.LoadFromMemory(notJpeg, sizeof notJpeg, "falsch.jpg"));
+    ASSERT_EQ(log.Count(), 1u);
+    const std::string line = log.Texts()[0];
+    EXPECT_NE(line.find("falsch.jpg"), std::string::npos);
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_NE(line[line.size() - 2], '\n');
+}
+
 TEST(ImageFiles, LoadFromArchiveEntries)
 {
     TempFolder tmp;

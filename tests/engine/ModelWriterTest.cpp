@@ -160,6 +160,8 @@ TEST(ModelWriter, ConfigText)
         {"data/models/lod_turm.qmo", "data/models/turm.cfg"},
         {"turm.qmo", "turm.cfg"},
     };
-    for (const PathCase& p : paths)
+    for (const PathCase& p : paths) {
+        SCOPED_TRACE(p.model);
         EXPECT_EQ(p.config, ModelConfigPath(p.model));
+    }
 }

@@ -159,6 +159,7 @@ TEST_F(Pose, IntervalUpdatesWaitForTheCountAndANewTime)
     const Step steps[] = {{1010, 1010}, {1020, 1010}, {1030, 1010}, {1040, 1040}, {1040, 1040},
                           {1040, 1040}, {1040, 1040}, {1050, 1050}};
     for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "update at " << s.now);
         SetAnimationClock(s.now);
         o.Update(3, false);
         EXPECT_EQ(s.lastTime, o.GetClock().LastTime()) << s.now;

@@ -111,12 +111,16 @@ TEST(Vector3, CubicInterpolators)
     };
     // Bézier: endpoints and the midpoint (P0 + 3P1 + 3P2 + P3) / 8.
     const Case spline[] = {{0.0f, {0, 0, 0}}, {1.0f, {4, 0, 0}}, {0.5f, {2, 1.5f, 0}}};
-    for (const Case& c : spline)
+    for (const Case& c : spline) {
+        SCOPED_TRACE(testing::Message() << "spline at " << c.t);
         ExpectNear(c.expected, Vec3Spline(out, p0, p1, p2, p3, c.t));
+    }
 
     // Hermite from (0,0,0) with tangent (1,0,0) to (1,1,0) with tangent (0,1,0).
     Vector3 h0(0, 0, 0), t0(1, 0, 0), h1(1, 1, 0), t1(0, 1, 0);
     const Case hermite[] = {{0.0f, {0, 0, 0}}, {1.0f, {1, 1, 0}}, {0.5f, {0.625f, 0.375f, 0}}};
-    for (const Case& c : hermite)
+    for (const Case& c : hermite) {
+        SCOPED_TRACE(testing::Message() << "hermite at " << c.t);
         ExpectNear(c.expected, Vec3Hermite(out, h0, t0, h1, t1, c.t));
+    }
 }

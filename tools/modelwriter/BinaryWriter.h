@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian writing for the model tools: the mirror of the engine's CBinaryReader.
+// Little-endian writing for the model tools: the mirror of CBinaryReader (core) and the model
+// file fields of engine/models/ModelFileReading.h.
 #include <cstdint>
 #include <cstring>
 #include <string>

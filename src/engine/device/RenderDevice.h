@@ -182,7 +182,7 @@ public:
     GfxFormat m_CompressedTextureFormat = D3DFMT_DXT3;
     // Held by every texture load of the texture cache (loader threads included).
     std::recursive_mutex m_TextureLock;
-    // The texture and image-surface caches (engine/TextureCache.h), made on first use.
+    // The texture and image-surface caches (engine/device/TextureCache.h), made on first use.
     CTextureCache& GetTextureCache();
 
 private:

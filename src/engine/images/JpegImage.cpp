@@ -6,6 +6,7 @@
 #include "engine/images/JpegEncoder.h"
 
 #include <new>
+#include <string>
 
 CJpegImage::~CJpegImage() = default;
 
@@ -23,7 +24,11 @@ bool CJpegImage::LoadFromMemory(const uint8_t* data, size_t size, const std::str
     std::unique_ptr<uint8_t[]> bgrx;
     if (!decoder.ReadHeader(data, size, width, height) || !decoder.Decode() ||
         !decoder.TakeImage(width, height, bgrx)) {
-        Logger().Warning("JPEG-Datei %s abgelehnt: %s\n", name.c_str(), decoder.LastError().c_str());
+        // Some of the decoder's reasons carry their own line end.
+        std::string reason = decoder.LastError();
+        while (!reason.empty() && reason.back() == '\n')
+            reason.pop_back();
+        Logger().Warning("JPEG-Datei %s abgelehnt: %s\n", name.c_str(), reason.c_str());
         return false;
     }
     const size_t count = size_t(width) * size_t(height);

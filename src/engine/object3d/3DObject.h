@@ -7,8 +7,8 @@
 //
 // Its sections live in files of their own: 3DObject.cpp (life cycle, attachments,
 // visibility), 3DObjectAnimation.cpp (starting and advancing animations),
-// 3DObjectPose.cpp (evaluation and dummies), 3DObjectDraw.cpp (drawing),
-// 3DObjectPicking.cpp (bounds and picking).
+// 3DObjectPose.cpp (evaluation and dummies), 3DObjectDraw.cpp (drawing, with CObjectDrawer
+// for one call's passes), 3DObjectPicking.cpp (bounds and picking).
 //
 // Instances are made only by the model manager and are main-thread only. Every time value is
 // animation time in milliseconds (GetAnimationTime); tests drive it through the game clock.
@@ -204,6 +204,9 @@ public:
     const std::vector<MaterialRun>* GetClipRuns(int32_t index) const { return m_Vertices.GetClipRuns(index); }
 
 private:
+    // Drawing reads the pose, vertices and materials of the object it draws.
+    friend class CObjectDrawer;
+
     // A new instance of `model`: through the manager when there is one, as its NewObject.
     std::unique_ptr<C3DObject> MakeInstance(CModel* model) const;
     SubObject* SubObjectAt(int32_t index) const;
@@ -216,14 +219,6 @@ private:
     void EvaluateVertexAnimation(int32_t subObject, int32_t mode, float w, bool blending);
     void SetRestMatrix(int32_t subObject);
     void EvaluateAttachments(int32_t mode, float clipFraction, uint32_t now);
-    void RenderBatch(int32_t j, int32_t k, int32_t mode, float r, float g, float b, float opacity, bool blended);
-    void DrawBufferBatch(IGfxVertexBuffer* buffer, const MaterialRun& run, bool fromStart);
-    void DrawGeneratedBatch(const std::vector<GeneratedVertex>* list, const MaterialRun& run);
-    void DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const MaterialRun& run, const GfxMaterial& material);
-    void BeginShaderSkinning();
-    void EndShaderSkinning();
-    void SetSkinningConstants();
-    void DrawBoxEdges(const Vector3 corners[8], uint32_t colour);
     void DrawStep(int32_t mode, float r, float g, float b, float fraction, float opacity, bool evaluate, bool checkTime);
     // The device's world transform, as the object draws and evaluates with it.
     void TakeWorldTransform();
@@ -242,7 +237,6 @@ private:
     bool m_bEvaluated = false;
     std::vector<int32_t> m_Upgrades;
     int32_t m_nTextureVariant = -1;
-    uint32_t m_nSavedFogVertexMode = 0;
     bool m_bShadowCaster = false;
     bool m_bAttachmentsOn = true;
     bool m_bBoundsValid = false;
