@@ -36,7 +36,6 @@ CVector3 LerpVec(const CVector3& a, const CVector3& b, float w) { return a * w +
 constexpr auto kPositionOf = [](auto& key) -> decltype(auto) { return (key.value); };
 constexpr auto kRotationOf = [](auto& key) -> decltype(auto) { return (key.rotation); };
 constexpr auto kScaleOf = [](auto& key) -> decltype(auto) { return (key.scale); };
-constexpr auto kLinearOnly = [](const auto*, const auto* next, float) { return next; };
 
 KeySampling Sampling(const PoseSettings& settings, int32_t index, bool interpolate)
 {

@@ -13,7 +13,7 @@
 
 class CAnimationClock;
 class CModel;
-struct ModelGeometry;
+class ModelGeometry;
 struct SubObject;
 
 // Three channels (position, rotation, scale); a channel without keys holds index -1.
