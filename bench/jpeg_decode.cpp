@@ -2,7 +2,7 @@
 // The pictures are made here (gradients, bars and texture) and compressed with libjpeg
 // at quality 85; both decoders produce 4-byte blue, green, red, x pixels. 1080 and 3000
 // rows are not whole 4:2:0 MCU rows, 1021 x 765 no whole MCUs at all.
-#include "engine/JpegDecoder.h"
+#include "engine/images/JpegDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AnimationResource.h"
+#include "engine/models/AnimationResource.h"
 
 namespace {
 

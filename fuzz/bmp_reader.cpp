@@ -1,5 +1,5 @@
 // Windows bitmaps from data archives and mods.
-#include "engine/BmpImage.h"
+#include "engine/images/BmpImage.h"
 
 #include <cstddef>
 #include <cstdint>

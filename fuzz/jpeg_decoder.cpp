@@ -1,5 +1,5 @@
 // JPEG files from data archives and mods: the whole decoder, header to cropped picture.
-#include "engine/JpegDecoder.h"
+#include "engine/images/JpegDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

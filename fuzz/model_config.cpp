@@ -2,11 +2,12 @@
 // odd: binary); files, attached models and loaded animations are stand-ins decided by name.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "engine/AnimationResource.h"
-#include "engine/Model.h"
-#include "engine/ModelConfig.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return !name.empty() && name[0] == 'a' ? &loaded : nullptr;
     };
     CModel model(nullptr);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
     if (data[0] % 2 == 0)
         ParseTextModelConfig(std::string(reinterpret_cast<const char*>(data + 1), size - 1), "fuzz.cfg", context, &model);
     else

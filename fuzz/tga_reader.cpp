@@ -1,5 +1,5 @@
 // Targa files from data archives and mods.
-#include "engine/TgaImage.h"
+#include "engine/images/TgaImage.h"
 
 #include <cstddef>
 #include <cstdint>

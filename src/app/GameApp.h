@@ -17,7 +17,7 @@
 #include "app/FrameLimiter.h"
 #include "app/InstanceLock.h"
 #include "app/MessagePump.h"
-#include "engine/Matrix4.h"
+#include "engine/maths/Matrix4.h"
 #include "platform/Window.h"
 
 class CMainControl;

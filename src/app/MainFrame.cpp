@@ -3,7 +3,7 @@
 #include "app/MainControl.h"
 #include "app/Settings.h"
 #include "core/Logger.h"
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "gui/2DResourceCache.h"
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"

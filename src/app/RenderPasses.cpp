@@ -1,6 +1,6 @@
 #include "app/RenderPasses.h"
 
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/Logger.h"
 #include "core/StdioFile.h"
 #include "core/TextArchive.h"
-#include "engine/GfxConfig.h"
+#include "engine/device/GfxConfig.h"
 #include "sound/SoundManager.h"
 
 CSettings* g_pSettings = nullptr;

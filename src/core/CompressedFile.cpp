@@ -1,5 +1,6 @@
 #include "core/CompressedFile.h"
 
+#include "core/BinaryReader.h"
 #include "core/Logger.h"
 
 #include <algorithm>
@@ -119,8 +120,7 @@ void CCompressedFile::Begin(uint32_t mode)
             if (RawRead(head + 4, 4) != 4) {
                 Fail("Kopf unvollst\xE4ndig");
             } else {
-                m_Length = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
-                           static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
+                m_Length = CBinaryReader(head + 4, 4).UInt32();
             }
             StartInflate();
         } else {

@@ -1,5 +1,6 @@
 #include "core/ResourceArchive.h"
 
+#include "core/BinaryReader.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
@@ -17,12 +18,6 @@ namespace {
 // Deflate never packs better than about 1032:1; a larger claim is a damaged entry and
 // would only make us allocate memory for nothing.
 constexpr int64_t MAX_INFLATE_RATIO = 1032;
-
-int32_t ReadLe32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool ReadExactly(CFile& file, void* buffer, uint32_t count)
 {
@@ -73,7 +68,7 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
         Logger().Error("Ressourcenarchiv %s: falsche Kennung, erwartet \"%s\"\n", archiveName.c_str(), HEADER_TEXT);
         return DIRECTORY_WRONG_HEADER;
     }
-    const int32_t count = ReadLe32(header + NAME_SIZE);
+    const int32_t count = CBinaryReader(header + NAME_SIZE, HEADER_SIZE - NAME_SIZE).Int32();
     if (count < 0 || HEADER_SIZE + static_cast<int64_t>(count) * ENTRY_SIZE > length) {
         Logger().Error("Ressourcenarchiv %s: Verzeichnis mit %d Eintr\xE4gen passt nicht in %lld Bytes\n",
                        archiveName.c_str(), count, static_cast<long long>(length));
@@ -94,11 +89,12 @@ int CResourceArchive::ReadDirectory(CFile& file, const std::string& archiveName,
         }
         ResourceArchiveEntry e;
         e.name.assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(end) - p);
-        e.offset = ReadLe32(p + 256);
-        e.storedSize = ReadLe32(p + 260);
-        e.unpackedSize = ReadLe32(p + 264);
-        e.flags = ReadLe32(p + 268);
-        e.time = ReadLe32(p + 272);
+        CBinaryReader fields(p + NAME_SIZE, ENTRY_SIZE - NAME_SIZE);
+        e.offset = fields.Int32();
+        e.storedSize = fields.Int32();
+        e.unpackedSize = fields.Int32();
+        e.flags = fields.Int32();
+        e.time = fields.Int32();
         const bool compressed = (e.flags & FLAG_COMPRESSED) != 0;
         const char* fault = nullptr;
         if (e.name.empty() || e.name.size() > static_cast<size_t>(NAME_MAX_LENGTH))

@@ -1,6 +1,6 @@
 #pragma once
 // What every creator of a game object fills in for CHandleManager::CreateHandle.
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 #include "objects/HID.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "core/IntList.h"
 #include "core/Point3D.h"
 #include "core/Serializable.h"
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"

@@ -1,6 +1,6 @@
 #include "app/RenderPasses.h"
 
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
 
 #include <gtest/gtest.h>

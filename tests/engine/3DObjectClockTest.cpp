@@ -17,8 +17,8 @@ TEST_F(AnimationClock, SpeedStretchesTheTimeAxis)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         EXPECT_EQ(1000, o.StartAnimation(1, c.speed, false, 0));
-        EXPECT_FLOAT_EQ(c.scale, o.m_fTimeScale);
-        EXPECT_EQ(c.duration, o.m_nDuration);
+        EXPECT_FLOAT_EQ(c.scale, o.GetClock().TimeScale());
+        EXPECT_EQ(c.duration, o.GetClock().Duration());
     }
     EXPECT_EQ(500u, o.GetAnimationLength(1));
 }
@@ -36,14 +36,14 @@ TEST_F(AnimationClock, LoopingAnimationWrapsItsElapsedTime)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.now);
         o.AdvanceTime(s.now);
-        EXPECT_EQ(s.elapsed, o.m_nElapsed);
-        EXPECT_EQ(s.tick, o.m_nTick);
+        EXPECT_EQ(s.elapsed, o.GetClock().Elapsed());
+        EXPECT_EQ(s.tick, o.GetClock().Tick());
     }
     // Started 1500 ms in and advanced by 900: 2400 ms wrap to 400.
     ASSERT_NE(0, o.StartAnimation(1, 128, false, 1500));
     o.AdvanceTime(1900);
-    EXPECT_EQ(400, o.m_nElapsed);
-    EXPECT_EQ(1280, o.m_nTick);
+    EXPECT_EQ(400, o.GetClock().Elapsed());
+    EXPECT_EQ(1280, o.GetClock().Tick());
 }
 
 TEST_F(AnimationClock, NonLoopingAnimationHoldsItsEndAndFreezes)
@@ -51,17 +51,17 @@ TEST_F(AnimationClock, NonLoopingAnimationHoldsItsEndAndFreezes)
     C3DObject& o = *NewObject();
     ASSERT_EQ(1000, o.StartAnimation(0, 128, false, 0));
     o.AdvanceTime(1600);
-    EXPECT_EQ(1600, o.m_nTick);  // the end is held
-    EXPECT_FALSE(o.m_bFrozen);
+    EXPECT_EQ(1600, o.GetClock().Tick());  // the end is held
+    EXPECT_FALSE(o.GetClock().IsFrozen());
     o.AdvanceTime(1700);
-    EXPECT_TRUE(o.m_bFrozen);
-    EXPECT_EQ(700, o.m_nElapsed);
+    EXPECT_TRUE(o.GetClock().IsFrozen());
+    EXPECT_EQ(700, o.GetClock().Elapsed());
     o.AdvanceTime(2000);  // the clock has stopped
-    EXPECT_EQ(700, o.m_nElapsed);
-    EXPECT_EQ(2000, o.m_nLastTime);
+    EXPECT_EQ(700, o.GetClock().Elapsed());
+    EXPECT_EQ(2000, o.GetClock().LastTime());
     o.SetFrozen(false);
     o.AdvanceTime(2100);
-    EXPECT_EQ(800, o.m_nElapsed);
+    EXPECT_EQ(800, o.GetClock().Elapsed());
 }
 
 TEST_F(AnimationClock, CrossFadesStartOnlyAfterTheLastOneEnded)
@@ -69,33 +69,33 @@ TEST_F(AnimationClock, CrossFadesStartOnlyAfterTheLastOneEnded)
     C3DObject& o = *NewObject();
     SetAnimationClock(1000);
     ASSERT_EQ(1000, o.StartAnimationBlended(0, 128, 1000, 0));
-    EXPECT_EQ(-1, o.m_nPrevAnimation);  // nothing to fade from
+    EXPECT_EQ(-1, o.GetClock().PrevAnimation());  // nothing to fade from
     o.AdvanceTime(1100);
 
     SetAnimationClock(1100);
     ASSERT_EQ(1100, o.StartAnimationBlended(1, 128, 1100, 0));
-    EXPECT_EQ(0, o.m_nPrevAnimation);
-    EXPECT_EQ(1100, o.m_nBlendStart);
-    EXPECT_EQ(320, o.m_nPrevTick);
+    EXPECT_EQ(0, o.GetClock().PrevAnimation());
+    EXPECT_EQ(1100, o.GetClock().BlendStart());
+    EXPECT_EQ(320, o.GetClock().PrevTick());
 
     SetAnimationClock(1250);
     EXPECT_EQ(0, o.StartAnimationBlended(2, 128, 1250, 0));
-    EXPECT_EQ(1, o.m_nAnimation);  // still the second one
+    EXPECT_EQ(1, o.GetClock().Animation());  // still the second one
 
     o.AdvanceTime(1250);
     EXPECT_FLOAT_EQ(0.75f, o.GetBlendWeight(1250));
     o.AdvanceTime(1350);
-    EXPECT_EQ(-1, o.m_nPrevAnimation);  // the fade is over
+    EXPECT_EQ(-1, o.GetClock().PrevAnimation());  // the fade is over
 
     SetAnimationClock(1500);
     ASSERT_EQ(1500, o.StartAnimationBlended(2, 128, 1500, 0));
-    EXPECT_EQ(1, o.m_nPrevAnimation);
-    EXPECT_EQ(250, o.m_nPrevElapsed);  // as last advanced
+    EXPECT_EQ(1, o.GetClock().PrevAnimation());
+    EXPECT_EQ(250, o.GetClock().PrevElapsed());  // as last advanced
 
     // Restarting what plays fades nothing.
     SetAnimationClock(1800);
     ASSERT_EQ(1800, o.StartAnimationBlended(2, 128, 1800, 0));
-    EXPECT_EQ(-1, o.m_nPrevAnimation);
+    EXPECT_EQ(-1, o.GetClock().PrevAnimation());
 }
 
 TEST_F(AnimationClock, IdsMapToSlotsAndRefusalsChangeNothing)
@@ -106,23 +106,25 @@ TEST_F(AnimationClock, IdsMapToSlotsAndRefusalsChangeNothing)
         int32_t id, index;
     };
     const Case cases[] = {{7, 2}, {1, 1}, {0, 0}, {2, 2}, {4, -1}, {-1, -1}, {600, -1}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id);
         EXPECT_EQ(c.index, o.MapAnimationId(c.id)) << c.id;
+    }
     EXPECT_EQ(7, o.GetAnimationIdOfIndex(2));
     EXPECT_EQ(1, o.GetAnimationIdOfIndex(1));
     EXPECT_EQ(600, o.GetAnimationIdOfIndex(600));
 
     ASSERT_EQ(1000, o.StartAnimation(7, 128, false, 0));
-    EXPECT_EQ(2, o.m_nAnimation);
-    EXPECT_EQ(7, o.m_nAnimationId);
+    EXPECT_EQ(2, o.GetClock().Animation());
+    EXPECT_EQ(7, o.GetClock().AnimationId());
     EXPECT_EQ(-1, o.StartAnimation(9, 128, false, 0));
-    EXPECT_EQ(2, o.m_nAnimation);
+    EXPECT_EQ(2, o.GetClock().Animation());
 
     // An animation slot that is counted but has nothing to load: 0, the old one keeps playing.
     m_Model->SetAnimationCount(5);
     EXPECT_EQ(0, o.StartAnimation(4, 128, false, 0));
     EXPECT_EQ(0, o.StartAnimation(4, 128, true, 0));
-    EXPECT_EQ(2, o.m_nAnimation);
+    EXPECT_EQ(2, o.GetClock().Animation());
     EXPECT_FALSE(o.LoadAnimation(4));
     EXPECT_FALSE(o.LoadAnimation(5));
     EXPECT_EQ(1, o.LoadAllAnimations());
@@ -130,7 +132,7 @@ TEST_F(AnimationClock, IdsMapToSlotsAndRefusalsChangeNothing)
     C3DObject& shared = *NewObject();
     shared.SetShared(true);
     EXPECT_EQ(-1, shared.StartAnimation(1, 128, false, 0));
-    EXPECT_FALSE(shared.m_bAnimating);
+    EXPECT_FALSE(shared.IsAnimating());
     shared.SetShared(false);
 }
 
@@ -139,15 +141,15 @@ TEST_F(AnimationClock, EmptyAnimationAdvancesWithoutDividingByZero)
     C3DObject& o = *NewObject();
     ASSERT_EQ(1000, o.StartAnimation(3, 128, false, 0));
     EXPECT_EQ(0u, o.GetAnimationLength(3));
-    EXPECT_EQ(0, o.m_nDuration);
+    EXPECT_EQ(0, o.GetClock().Duration());
     for (uint32_t now : {1000u, 1010u, 1500u}) {
         o.AdvanceTime(now);
         o.Evaluate(DRAW_NORMAL, 0.0f, now);
-        EXPECT_EQ(0, o.m_nTick);
+        EXPECT_EQ(0, o.GetClock().Tick());
     }
     // A zero speed is normal speed, not a division by zero.
     EXPECT_TRUE(o.SetSpeed(0));
-    EXPECT_FLOAT_EQ(1.0f, o.m_fTimeScale);
+    EXPECT_FLOAT_EQ(1.0f, o.GetClock().TimeScale());
 }
 
 TEST_F(AnimationClock, TimeLabelsAndAnimationState)
@@ -170,14 +172,14 @@ TEST_F(AnimationClock, TimeLabelsAndAnimationState)
     C3DObject& copy = *NewObject();
     SetAnimationClock(1100);
     EXPECT_EQ(1100, copy.SetAnimationState(state, false));
-    EXPECT_EQ(1, copy.m_nAnimation);
-    EXPECT_EQ(320, copy.m_nTick);
-    EXPECT_FLOAT_EQ(256.0f, copy.m_fSpeed);
+    EXPECT_EQ(1, copy.GetClock().Animation());
+    EXPECT_EQ(320, copy.GetClock().Tick());
+    EXPECT_FLOAT_EQ(256.0f, copy.GetClock().Speed());
 
     o.StopAnimation();
-    EXPECT_FALSE(o.m_bAnimating);
-    EXPECT_EQ(-1, o.m_nAnimation);
-    EXPECT_EQ(-1, o.m_nAnimationId);
+    EXPECT_FALSE(o.IsAnimating());
+    EXPECT_EQ(-1, o.GetClock().Animation());
+    EXPECT_EQ(-1, o.GetClock().AnimationId());
     EXPECT_FALSE(o.SetSpeed(128));
 }
 
@@ -241,7 +243,7 @@ TEST_F(Attachments, RecordsOfOneModelShareOneInstance)
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(list[0].m_pObject, list[1].m_pObject);
     EXPECT_EQ(list[0].m_pObject, o.GetAttachmentList(-1)->front().m_pObject);
-    EXPECT_TRUE(list[0].m_pObject->m_bOwnedByParent);
+    EXPECT_TRUE(list[0].m_pObject->IsOwnedByParent());
     ASSERT_EQ(1000, o.StartAnimation(1, 128, false, 0));
     EXPECT_EQ(2u, o.GetAttachmentList(1)->size());  // filled once
 
@@ -254,18 +256,18 @@ TEST_F(Attachments, RecordsOfOneModelShareOneInstance)
 
     // Upgrades: a flag with upgrade 5 takes part while the parent has 5, not with 6 alone.
     o.SetUpgrade(6);
-    EXPECT_FALSE(list[0].m_pObject->m_bEnabled);
+    EXPECT_FALSE(list[0].m_pObject->IsEnabled());
     EXPECT_FALSE(o.GetDummyPosition("spitze", tip));
     EXPECT_EQ(Vector3(), tip);
     o.SetUpgrades({6, 5});
-    EXPECT_TRUE(list[0].m_pObject->m_bEnabled);
+    EXPECT_TRUE(list[0].m_pObject->IsEnabled());
     o.SetUpgrades({});
-    EXPECT_TRUE(list[0].m_pObject->m_bEnabled);
+    EXPECT_TRUE(list[0].m_pObject->IsEnabled());
 
     std::unique_ptr<C3DObject> made(o.CreateObjectWithSubObject("Fahne"));
     ASSERT_NE(nullptr, made);
     EXPECT_EQ(m_Flag.get(), made->GetModel());
-    EXPECT_FALSE(made->m_bOwnedByParent);
+    EXPECT_FALSE(made->IsOwnedByParent());
     EXPECT_EQ(nullptr, o.CreateObjectWithSubObject("nirgends"));
     std::unique_ptr<C3DObject> own(o.CreateObjectWithSubObject("kiste"));
     ASSERT_NE(nullptr, own);

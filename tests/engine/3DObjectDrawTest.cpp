@@ -61,7 +61,7 @@ TEST_F(Drawing, OpaqueObjectDrawsEveryRunFromTheStaticBuffer)
     g_nTriangleCount = 0;
     SetAnimationClock(1000);
     o.Render(1.0f, false);
-    EXPECT_TRUE(o.m_bEvaluated);
+    EXPECT_TRUE(o.IsEvaluated());
     const std::vector<std::string> draws = Lines("DrawPrimitive(");
     ASSERT_EQ(2u, draws.size());  // arm and box, one run each
     for (const std::string& d : draws)
@@ -139,7 +139,7 @@ TEST_F(Drawing, ClippedDrawingFollowsTheFraction)
     o.RenderClipped(0.3f, 1.0f, false);
     EXPECT_EQ(0u, Count("DrawPrimitive("));
     EXPECT_EQ(2u, Count("DrawPrimitiveUP("));
-    EXPECT_FLOAT_EQ(0.3f, o.m_fClipFraction);
+    EXPECT_FLOAT_EQ(0.3f, o.GetClipFraction());
 }
 
 TEST_F(Drawing, ProcessorSkinnedArmIsDrawnFromTheInstancesBuffer)
@@ -148,7 +148,7 @@ TEST_F(Drawing, ProcessorSkinnedArmIsDrawnFromTheInstancesBuffer)
     ASSERT_EQ(1000, o.StartAnimation(0, 128, false, 0));
     SetAnimationClock(1250);
     o.Update(1, false);
-    ASSERT_TRUE(o.m_bCpuSkinning);
+    ASSERT_TRUE(o.IsCpuSkinning());
     m_Gfx->ClearLog();
     o.Render(1.0f, false);
     const std::vector<std::string> draws = Lines("DrawPrimitive(");

@@ -16,12 +16,12 @@
 
 #include "MathsTestUtil.h"
 #include "ModelTestUtil.h"
-#include "engine/3DObject.h"
-#include "engine/AnimationResource.h"
-#include "engine/KeyTrack.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
-#include "engine/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/maths/KeyTrack.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/device/RenderDevice.h"
 
 constexpr float kQuarterTurn = 1.57079633f;
 const Vector3 kBoxCentre(3.0f, 1.0f, 0.0f);
@@ -127,9 +127,8 @@ protected:
 
     C3DObject* NewObject()
     {
-        C3DObject* object = m_Manager.NewObject(m_Model.get());
-        m_Objects.emplace_back(object);
-        return object;
+        m_Objects.push_back(m_Manager.NewObject(m_Model.get()));
+        return m_Objects.back().get();
     }
 
     // Moves the game clock and the instance to `ms` and evaluates.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ModelTestUtil.h"
-#include "engine/AnimationResource.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class SlotBinding : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Model.m_pGeometry = new ModelGeometry();
+        m_Model.m_pGeometry = std::make_unique<ModelGeometry>();
         ModelGeometry& g = *m_Model.m_pGeometry;
         g.m_Bones.resize(kBones);
         for (int b = 0; b < kBones; ++b)

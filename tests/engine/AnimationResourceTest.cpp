@@ -1,4 +1,4 @@
-#include "engine/AnimationResource.h"
+#include "engine/models/AnimationResource.h"
 
 #include <cmath>
 
@@ -133,6 +133,7 @@ TEST(AnimationResource, LengthInWholeFrames)
     };
     const Case cases[] = {{1000, 160, 999}, {960, 160, 960}, {0, 160, 0}, {1, 1, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length << ", ticks per frame " << c.ticksPerFrame);
         AnimationResource a;
         a.m_Length = c.length;
         a.m_TicksPerFrame = c.ticksPerFrame;
@@ -245,7 +246,7 @@ TEST(AnimationResource, MalformedFilesAreRefusedWithALogLine)
         LogCapture log;
         AnimationResource a;
         EXPECT_FALSE(LoadBytes(a, bad));
-        EXPECT_EQ(1u, log.m_Errors.size());
+        EXPECT_EQ(1u, log.ErrorCount());
         EXPECT_TRUE(a.m_BoneTracks.empty() && a.m_ObjectTracks.empty() && a.m_MorphTracks.empty());
     }
 

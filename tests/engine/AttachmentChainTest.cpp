@@ -10,10 +10,10 @@
 #include <string>
 
 #include "ModelTestUtil.h"
-#include "engine/3DObject.h"
-#include "engine/Model.h"
-#include "engine/ModelConfig.h"
-#include "engine/ModelManager.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelConfig.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ protected:
 
     static size_t CountContaining(const LogCapture& log, const std::string& part)
     {
-        return size_t(std::count_if(log.m_Errors.begin(), log.m_Errors.end(),
+        const std::vector<std::string> errors = log.Texts(LOG_ERROR);
+        return size_t(std::count_if(errors.begin(), errors.end(),
                                     [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
 
@@ -68,9 +69,9 @@ TEST_F(AttachedModels, LongChainIsCutAtTheDepthBoundAndEveryFileIsReadOnce)
         EXPECT_EQ(head->GetAttachmentDepth(), MODEL_MAX_ATTACHMENT_DEPTH);
         EXPECT_EQ(manager.GetModelCount(), size_t(MODEL_MAX_ATTACHMENT_DEPTH + 1));
         EXPECT_EQ(manager.GetModelFileReadCount(), MODEL_MAX_ATTACHMENT_DEPTH + 1);
-        ASSERT_EQ(log.m_Errors.size(), 1u);
-        EXPECT_NE(log.m_Errors[0].find("m" + std::to_string(MODEL_MAX_ATTACHMENT_DEPTH + 1) + ".qmo"), std::string::npos)
-            << log.m_Errors[0];
+        ASSERT_EQ(log.Texts(LOG_ERROR).size(), 1u);
+        EXPECT_NE(log.Texts(LOG_ERROR)[0].find("m" + std::to_string(MODEL_MAX_ATTACHMENT_DEPTH + 1) + ".qmo"), std::string::npos)
+            << log.Texts(LOG_ERROR)[0];
 
         std::unique_ptr<C3DObject> object(manager.CreateObject(Name("m0"), 0, 1));
         ASSERT_NE(object, nullptr);
@@ -87,7 +88,7 @@ TEST_F(AttachedModels, LongChainIsCutAtTheDepthBoundAndEveryFileIsReadOnce)
     }
     EXPECT_EQ(manager.GetModelCount(), size_t(kChain));
     EXPECT_EQ(manager.GetModelFileReadCount(), kChain);
-    EXPECT_FALSE(log.m_Errors.empty()) << "the cuts are logged";
+    EXPECT_FALSE(log.Texts(LOG_ERROR).empty()) << "the cuts are logged";
     std::unique_ptr<C3DObject> middle(manager.CreateObject(Name("m5000"), 0, 1));
     ASSERT_NE(middle, nullptr);
     EXPECT_LE(manager.GetPrivateObjects().size(), size_t(MODEL_MAX_ATTACHMENT_DEPTH + 1));
@@ -163,7 +164,7 @@ TEST_F(AttachedModels, LoopsAreLeftOutOnce)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->GetModel()->GetAttachmentDepth(), 2);
     EXPECT_EQ(manager.GetPrivateObjects().size(), 3u);
-    EXPECT_EQ(log.m_Errors.size(), 1u);
+    EXPECT_EQ(log.Texts(LOG_ERROR).size(), 1u);
     EXPECT_FALSE(manager.IsRefusedModel(Name("ring0"))) << "the model itself is fine";
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/RenderPasses.h"
-#include "engine/BitmapFont.h"
-#include "engine/RenderDevice.h"
+#include "engine/fonts/BitmapFont.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"

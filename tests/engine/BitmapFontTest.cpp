@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/BitmapFont.h"
-#include "engine/TextureCache.h"
+#include "engine/fonts/BitmapFont.h"
+#include "engine/device/TextureCache.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/GlyphRasterizer.h"
 #include "TextureCacheTestSupport.h"
@@ -104,7 +104,10 @@ TEST(BitmapFontStatic, TextureSizeAndExtensionRules)
         {"\xc4RGER.fnt", "tga", "\xe4rger.tga"},
         {"x.", "tga", "x.tga"},
     };
-    for (const auto& e : extensions) EXPECT_EQ(CBitmapFont::ChangeExtension(e[0], e[1]), e[2]) << e[0];
+    for (const auto& e : extensions) {
+        SCOPED_TRACE(e[0]);
+        EXPECT_EQ(CBitmapFont::ChangeExtension(e[0], e[1]), e[2]) << e[0];
+    }
 }
 
 TEST_F(BitmapFontTest, SystemFontFillsTheGlyphTableAndTexture)
@@ -250,15 +253,15 @@ TEST_F(BitmapFontTest, DamagedFilesAreRefusedWithALogLine)
     for (const char* name : {"missing.fnt", "letters.fnt", "short.fnt", "negative.fnt", "huge.fnt", "nan.fnt",
                              "nopicture.fnt"}) {
         SCOPED_TRACE(name);
-        LogLines log;
+        LogCapture log;
         CBitmapFont font(*m_Device, true);
         EXPECT_FALSE(font.Load(name));
         EXPECT_EQ(font.GetTexture(), nullptr);
         EXPECT_EQ(font.GetGlyph('A'), CBitmapFont::Glyph{});
-        EXPECT_FALSE(log.lines.empty());
+        EXPECT_GT(log.Count(), 0u);
     }
     // Without "[CHARINFOS]" the table stays empty but the picture loads.
-    LogLines log;
+    LogCapture log;
     CBitmapFont font(*m_Device, true);
     EXPECT_TRUE(font.Load("notable.fnt"));
     EXPECT_EQ(font.GetGlyph('A'), CBitmapFont::Glyph{});

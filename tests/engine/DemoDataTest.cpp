@@ -15,15 +15,15 @@
 #include "TextureGenerator.h"
 #include "core/EngineFile.h"
 #include "core/ResourceArchive.h"
-#include "engine/AnimationResource.h"
-#include "engine/BmpImage.h"
-#include "engine/GeometricTests.h"
-#include "engine/3DObject.h"
-#include "engine/JpegImage.h"
-#include "engine/Model.h"
-#include "engine/ModelGeometry.h"
-#include "engine/ModelManager.h"
-#include "engine/TgaImage.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/images/BmpImage.h"
+#include "engine/maths/GeometricTests.h"
+#include "engine/images/JpegImage.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/images/TgaImage.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 
@@ -306,6 +306,7 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"stein.tga 64 STONE 1 10 20 30 40 50 60 70", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         std::istringstream in(c.line);
         std::vector<TextureSpec> specs;
         EXPECT_EQ(c.ok, ReadTextureSpecs(in, specs)) << c.line;

@@ -1,4 +1,4 @@
-#include "engine/GeometricTests.h"
+#include "engine/maths/GeometricTests.h"
 
 #include <cmath>
 
@@ -32,8 +32,10 @@ TEST(GeometricTests, PointInPolygon)
         {"on an edge", {1.5f, 0, 0}, true},
         {"beyond a corner", {-1, -1, 0}, false},
     };
-    for (const Case& tc : triangle)
+    for (const Case& tc : triangle) {
+        SCOPED_TRACE(tc.what);
         EXPECT_EQ(tc.inside, PointInTriangle(tc.p, a, b, c)) << tc.what;
+    }
 
     Vector3 q0(0, 0, 0), q1(2, 0, 0), q2(2, 2, 0), q3(0, 2, 0);
     EXPECT_TRUE(PointInQuad(Vector3(1, 1, 0), q0, q1, q2, q3));
@@ -61,6 +63,7 @@ TEST(GeometricTests, RayTriangle)
         {"in the plane", {-1, 0.25f, 5}, {1, 0, 0}, a, b, c, false, 0, 0, 0},
     };
     for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
         float t = 0, u = 0, v = 0;
         bool hit = IntersectRayTriangle(tc.origin, tc.direction, tc.ta, tc.tb, tc.tc, t, u, v);
         EXPECT_EQ(tc.hit, hit) << tc.what;
@@ -108,6 +111,7 @@ TEST(GeometricTests, RayBoxHitsEntryFace)
         {"beside", {2, 2, -1}, {2, 2, 2}, false, {}, 0},
     };
     for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
         float distance = -1;
         Vector3 point;
         bool hit = IntersectRayBox(tc.a, tc.b, corners, distance, &point);

@@ -1,6 +1,7 @@
-#include "engine/AdapterEnumerator.h"
+#include "engine/device/AdapterEnumerator.h"
 
 #include "core/Logger.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@ namespace {
 
 constexpr uint32_t X8 = DISPLAYFMT_X8R8G8B8;
 constexpr uint32_t R565 = DISPLAYFMT_R5G6B5;
-
-struct CapturedLog : CLogListener {
-    std::vector<std::string> lines;
-    void OnLogMessage(const char* text, int level, int, int) override
-    {
-        if (level == LOG_INFO)
-            lines.push_back(text);
-    }
-};
 
 // Adapter 0: 1024x768 at 60/75/85 in 16 bit, 60 in 32 bit, 800x600 at 60 in both.
 std::vector<std::vector<DisplayMode>> TwoAdapters()
@@ -63,9 +55,11 @@ TEST(AdapterModes, BestRefreshRateIsTheHighestOfExactlyMatchingModes)
         {0, 1024, 768, DISPLAYFMT_A8R8G8B8, 0}, {1, 1920, 1080, X8, 144}, {1, 1024, 768, R565, 0},
         {-1, 1024, 768, R565, -1}, {2, 1024, 768, R565, -1},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "adapter " << c.adapter << " " << c.w << "x" << c.h << " format " << c.format);
         EXPECT_EQ(modes.BestRefreshRate(c.adapter, c.w, c.h, c.format), c.rate)
             << c.adapter << " " << c.w << "x" << c.h << " " << c.format;
+    }
 
     CAdapterEnumerator empty;
     empty.Enumerate({{}});
@@ -86,17 +80,16 @@ TEST(AdapterModes, HasModeNeedsAllFourValues)
         {0, 1024, 700, 75, R565, false}, {0, 1000, 768, 75, R565, false}, {1, 1920, 1080, 144, X8, true},
         {1, 1024, 768, 75, R565, false}, {2, 1024, 768, 75, R565, false}, {-1, 1024, 768, 75, R565, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "adapter " << c.adapter << " " << c.w << "x" << c.h << "@" << c.rate << " format " << c.format);
         EXPECT_EQ(modes.HasMode(c.adapter, c.w, c.h, c.rate, c.format), c.has)
             << c.adapter << " " << c.w << "x" << c.h << "@" << c.rate << " " << c.format;
+    }
 }
 
 TEST(AdapterModes, RefreshRateChoiceForFullScreen)
 {
-    CapturedLog log;
-    const uint32_t saved = Logger().GetOutputFlags();
-    Logger().SetOutputFlags(LOGOUT_LISTENERS, ~0u);
-    Logger().AddListener(&log);
+    LogCapture log;
 
     CAdapterEnumerator modes;
     modes.Enumerate(TwoAdapters());
@@ -118,16 +111,15 @@ TEST(AdapterModes, RefreshRateChoiceForFullScreen)
         {&none, 1024, 768, 16, 75, 0, false, "setze bestrefreshrate auf 0Hz\n"},
     };
     for (const Case& c : cases) {
-        log.lines.clear();
+        SCOPED_TRACE(c.line);
+        log.Clear();
         bool usedWish = !c.usedWish;
-        EXPECT_EQ(c.modes->ChooseRefreshRate(c.w, c.h, c.depth, c.wish, &usedWish), c.rate) << c.line;
-        EXPECT_EQ(usedWish, c.usedWish) << c.line;
-        ASSERT_EQ(log.lines.size(), 1u) << c.line;
-        EXPECT_EQ(log.lines[0], c.line);
+        EXPECT_EQ(c.modes->ChooseRefreshRate(c.w, c.h, c.depth, c.wish, &usedWish), c.rate);
+        EXPECT_EQ(usedWish, c.usedWish);
+        const std::vector<std::string> lines = log.Texts(LOG_INFO);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
     }
-
-    Logger().RemoveListener(&log);
-    Logger().SetOutputFlags(saved, ~0u);
 }
 
 TEST(AdapterModesLive, EnumeratesTheRunningDisplay)

@@ -1,6 +1,8 @@
-#include "engine/GfxConfig.h"
+#include "engine/device/GfxConfig.h"
 
 #include "core/Logger.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LogLine {
-    std::string text;
-    int level;
-};
-
-struct CapturedLog : CLogListener {
-    std::vector<LogLine> lines;
-    void OnLogMessage(const char* text, int level, int, int) override { lines.push_back({text, level}); }
-    bool Has(const std::string& text, int level) const
-    {
-        for (const LogLine& line : lines)
-            if (line.text == text && line.level == level)
-                return true;
-        return false;
-    }
-};
+bool Has(const LogCapture& log, const std::string& text, int level)
+{
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text == text && line.level == level)
+            return true;
+    return false;
+}
 
 DisplayDeviceIdentity Identity(uint32_t vendor, uint32_t device)
 {
@@ -47,21 +40,11 @@ protected:
     void SetUp() override
     {
         previous = fs::current_path();
-        root = fs::temp_directory_path() / ("korvanth_gfx_" + std::to_string(getpid()));
-        fs::remove_all(root);
+        root = fs::absolute(folder.Path());
         fs::create_directories(root / "data" / "gfxconfig");
         fs::current_path(root);
-        savedFlags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, ~0u);
-        Logger().AddListener(&log);
     }
-    void TearDown() override
-    {
-        Logger().RemoveListener(&log);
-        Logger().SetOutputFlags(savedFlags, ~0u);
-        fs::current_path(previous);
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::current_path(previous); }
     void Write(const std::string& name, const std::string& text)
     {
         std::ofstream(root / "data" / "gfxconfig" / name, std::ios::binary) << text;
@@ -82,9 +65,9 @@ protected:
         return value;
     }
 
+    ScratchFolder folder{"gfxconfig"};
     fs::path previous, root;
-    uint32_t savedFlags = 0;
-    CapturedLog log;
+    LogCapture log;
     CGfxConfig config;
 };
 
@@ -107,15 +90,15 @@ TEST_F(GfxConfigFiles, LookupFollowsVendorAndDeviceWithDefaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.Clear();
         EXPECT_TRUE(config.Detect({Identity(c.vendor, c.device)}));
         EXPECT_EQ(Shadow(), c.shadow);
         EXPECT_EQ(config.GetVendorID(), c.vendor);
         EXPECT_EQ(config.GetDeviceID(), c.device);
         if (c.infoLine) {
-            EXPECT_TRUE(log.Has(c.infoLine, LOG_INFO));
+            EXPECT_TRUE(Has(log, c.infoLine, LOG_INFO));
         }
-        for (const LogLine& line : log.lines)
+        for (const LogCapture::Line& line : log.Lines())
             EXPECT_NE(line.level, LOG_ERROR) << line.text;
     }
 }
@@ -140,10 +123,11 @@ TEST_F(GfxConfigFiles, IdentityOfTheFirstDeviceIsLogged)
         "GFXCONFIG: 01234567-89AB-5CDE-8F010203040506A7\n",
         "GFXCONFIG: WHQL Level: 00000000\n",
     };
-    ASSERT_EQ(log.lines.size(), expected.size());
+    const std::vector<LogCapture::Line> lines = log.Lines();
+    ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(log.lines[i].text, expected[i]);
-        EXPECT_EQ(log.lines[i].level, LOG_INFO);
+        EXPECT_EQ(lines[i].text, expected[i]);
+        EXPECT_EQ(lines[i].level, LOG_INFO);
     }
     EXPECT_EQ(config.GetDeviceCount(), 2);
     EXPECT_EQ(config.GetDevice(1).Host.VendorId, 0x10DEu);
@@ -182,12 +166,12 @@ TEST_F(GfxConfigFiles, FailuresLeaveTheSettingsEmptyAndSayWhy)
             fs::remove(root / "data" / "gfxconfig" / name);
         for (const auto& [name, text] : c.files)
             Write(name, text);
-        log.lines.clear();
+        log.Clear();
         EXPECT_FALSE(config.Detect({Identity(0x8086, 0x3E92)}));
         EXPECT_TRUE(config.GetSettingsMap().empty());
         EXPECT_EQ(Shadow(), -99);
         for (const char* error : c.errors)
-            EXPECT_TRUE(log.Has(error, LOG_ERROR)) << error;
+            EXPECT_TRUE(Has(log, error, LOG_ERROR)) << error;
     }
 }
 
@@ -195,16 +179,16 @@ TEST_F(GfxConfigFiles, NoDeviceMeansNoLookupAndNoLog)
 {
     WriteStandardSet();
     ASSERT_TRUE(config.Detect({Identity(0x8086, 0x3E92)}));
-    log.lines.clear();
+    log.Clear();
     EXPECT_FALSE(config.Detect({}));
     EXPECT_EQ(config.GetDeviceCount(), 0);
     EXPECT_TRUE(config.GetSettingsMap().empty()); // nothing left from the run before
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(log.Count(), 0u);
 
     std::vector<DisplayDeviceIdentity> many(40, Identity(0x8086, 0x3E92));
     EXPECT_TRUE(config.Detect(many));
     EXPECT_EQ(config.GetDeviceCount(), CGfxConfig::MAX_DEVICES);
-    EXPECT_TRUE(log.Has("GFXCONFIG: Found 32 Devices, Infos only from HostDevice\n", LOG_INFO));
+    EXPECT_TRUE(Has(log, "GFXCONFIG: Found 32 Devices, Infos only from HostDevice\n", LOG_INFO));
 }
 
 TEST_F(GfxConfigFiles, IniLinesSplitAtTheFirstEqualsWithoutTrimming)
@@ -250,6 +234,7 @@ TEST_F(GfxConfigFiles, ValuesReadAsIntegersAndBooleans)
         {"int", false, -99},
     };
     for (const IntCase& c : ints) {
+        SCOPED_TRACE(c.key);
         int value = -99;
         EXPECT_EQ(config.GetInt(c.key, value), c.found) << c.key;
         EXPECT_EQ(value, c.value) << c.key;
@@ -265,6 +250,7 @@ TEST_F(GfxConfigFiles, ValuesReadAsIntegersAndBooleans)
         {"B_ZERO", true, false}, {"B_EMPTY", true, false}, {"B_MISSING", false, true},
     };
     for (const BoolCase& c : bools) {
+        SCOPED_TRACE(c.key);
         bool value = true;
         EXPECT_EQ(config.GetBool(c.key, value), c.found) << c.key;
         EXPECT_EQ(value, c.value) << c.key;

@@ -1,9 +1,10 @@
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "core/ResourceArchiveWriter.h"
-#include "engine/BmpImage.h"
-#include "engine/JpegImage.h"
-#include "engine/TgaImage.h"
+#include "engine/images/BmpImage.h"
+#include "engine/images/JpegImage.h"
+#include "engine/images/TgaImage.h"
+#include "support/LogCapture.h"
 
 #include "ImageTestSupport.h"
 
@@ -16,27 +17,6 @@
 using namespace imagetest;
 
 namespace {
-
-// Counts the log lines written while it lives.
-class LogLines : public CLogListener {
-public:
-    LogLines()
-    {
-        m_Flags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
-        Logger().AddListener(this);
-    }
-    ~LogLines() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_Flags, ~m_Flags);
-    }
-    void OnLogMessage(const char* text, int, int, int) override { lines.push_back(text); }
-    std::vector<std::string> lines;
-
-private:
-    uint32_t m_Flags = 0;
-};
 
 // Loads go through the engine's files, which look loose files up in the data folder.
 class DataFolder {
@@ -163,12 +143,12 @@ TEST_P(BmpRefuses, WithALogLineAndNoPixels)
 {
     std::vector<uint8_t> file = MakeBmp(MakePicture(5, 4, Content::Gradient));
     GetParam().patch(file);
-    LogLines log;
+    LogCapture log;
     CBmpImage image;
     EXPECT_FALSE(image.LoadFromMemory(file.data(), file.size(), "bild.bmp"));
     EXPECT_EQ(image.GetPixels(), nullptr);
     EXPECT_EQ(image.GetWidth(), 0);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.Count(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,12 +280,12 @@ TEST_P(TgaRefuses, WithALogLineAndNoPixels)
 {
     std::vector<uint8_t> file = MakeTga(4, 3, 24, 2, std::vector<uint8_t>(36, 9), "ID");
     GetParam().patch(file);
-    LogLines log;
+    LogCapture log;
     CTgaImage image;
     EXPECT_FALSE(image.LoadFromMemory(file.data(), file.size(), "bild.tga"));
     EXPECT_EQ(image.GetPixels(), nullptr);
     EXPECT_EQ(image.GetBitsPerPixel(), 0);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.Count(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -384,11 +364,26 @@ TEST(JpegImage, RefusedFileIsLogged)
     ASSERT_TRUE(tmp.Ok());
     WriteBytes(tmp.File("kaputt.jpg"), {0xFF, 0xD8, 0xFF, 0xE1, 0, 0});
     DataFolder data(tmp);
-    LogLines log;
+    LogCapture log;
     CJpegImage image;
     EXPECT_FALSE(image.Load("kaputt.jpg"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("Invalid JPG file."), std::string::npos);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.Texts()[0].find("Invalid JPG file."), std::string::npos);
+}
+
+TEST(JpegImage, RefusalReasonEndsTheLineOnce)
+{
+    // The decoder's reason for a file without a start marker carries its own line end.
+    const uint8_t notJpeg[] = {'B', 'M', 0, 0, 0, 0};
+    LogCapture log;
+    CJpegImage image;
+    EXPECT_FALSE(image.LoadFromMemory(notJpeg, sizeof notJpeg, "falsch.jpg"));
+    ASSERT_EQ(log.Count(), 1u);
+    const std::string line = log.Texts()[0];
+    EXPECT_NE(line.find("falsch.jpg"), std::string::npos);
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_NE(line[line.size() - 2], '\n');
 }
 
 TEST(ImageFiles, LoadFromArchiveEntries)

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "support/ScratchFolder.h"
+
 namespace imagetest {
 
 // Blue, green, red bytes, rows from the top.
@@ -114,31 +116,15 @@ inline std::array<double, 3> MeanAbsDiff(const uint8_t* a, const uint8_t* b, siz
     return sum;
 }
 
-// A fresh folder under the system's temporary folder, removed again by the destructor.
-class TempFolder {
+// A scratch folder of its own for each picture test; lower-case throughout, as the game looks
+// loose files up by their lower-cased names.
+class TempFolder : public ScratchFolder {
 public:
-    // Lower-case throughout: the game looks loose files up by their lower-cased names.
-    TempFolder()
-    {
-        static int counter = 0;
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-            ("korvanth-img-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        if (std::filesystem::create_directories(path, ec))
-            m_Path = path.string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ec);
-    }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-    bool Ok() const { return !m_Path.empty(); }
+    TempFolder() : ScratchFolder("img" + std::to_string(++s_Count)) {}
+    bool Ok() const { return std::filesystem::is_directory(Path()); }
 
 private:
-    std::string m_Path;
+    static inline int s_Count = 0;
 };
 
 } // namespace imagetest

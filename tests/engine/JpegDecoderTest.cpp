@@ -1,7 +1,7 @@
-#include "engine/JpegDecoder.h"
-#include "engine/JpegEncoder.h"
-#include "engine/JpegImage.h"
-#include "engine/JpegKernels.h"
+#include "engine/images/JpegDecoder.h"
+#include "engine/images/JpegEncoder.h"
+#include "engine/images/JpegImage.h"
+#include "engine/images/JpegKernels.h"
 
 #include "ImageTestSupport.h"
 

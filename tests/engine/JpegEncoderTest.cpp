@@ -1,4 +1,4 @@
-#include "engine/JpegEncoder.h"
+#include "engine/images/JpegEncoder.h"
 
 #include "ImageTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/KeyTrack.h"
+#include "engine/maths/KeyTrack.h"
 
 #include "MathsTestUtil.h"
 
@@ -46,6 +46,7 @@ TEST(KeyTrack, SearchFindsFirstKeyAtOrAfterTime)
     EXPECT_EQ(&late.m_PositionKeys[0], FindBonePositionKey(1, late, defaultCursor, 1.0f));
     EXPECT_EQ(0, defaultCursor.index);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         KeyCursor cursor = c.start;
         const PositionKey* key = FindBonePositionKey(c.t, track, cursor, c.scale);
         ASSERT_NE(nullptr, key) << c.what;
@@ -69,8 +70,10 @@ TEST(KeyTrack, ScaledTimesRoundHalfUp)
         {3, 0.5f, 2}, {5, 0.5f, 3}, {4, 0.5f, 2}, {1000, 1.0f, 1000}, {7, 0.0f, 0},
         {0xFFFFFFFFu, 2.0f, 0xFFFFFFFFu}, {10, -1.0f, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time << " * " << c.scale);
         EXPECT_EQ(c.expected, ScaledKeyTime(c.time, c.scale)) << c.time << " * " << c.scale;
+    }
 
     // The search compares against the scaled time: key time 3 at scale 0.5 is 2.
     BoneTrack track = TrackWithTimes({0, 3});
@@ -248,6 +251,7 @@ TEST(KeyTrack, AnimationClock)
     const Case cases[] = {{20, 10, 20}, {20, 0, 10}, {33, 20, 49}, {20, -20, 0}};
     uint32_t total = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "elapsed " << c.elapsed << ", speed " << c.speed);
         EXPECT_EQ(c.step, AnimationClockStep(c.elapsed, c.speed));
         AdvanceAnimationClock(AnimationClockStep(c.elapsed, c.speed));
         total += c.step;

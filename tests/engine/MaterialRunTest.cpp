@@ -1,9 +1,9 @@
-#include "engine/MaterialRun.h"
+#include "engine/models/MaterialRun.h"
 
 #include <algorithm>
 #include <set>
 
-#include "engine/ModelGeometry.h"
+#include "engine/models/ModelGeometry.h"
 #include "ModelTestUtil.h"
 
 namespace {
@@ -133,6 +133,7 @@ TEST(MaterialRun, TwentyFirstBoneOpensASecondBatch)
         {45, {20, 20, 5}, {20, 20, 5}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.faces << " faces");
         std::vector<std::vector<std::vector<int>>> faces;
         for (int f = 0; f < c.faces; ++f)
             faces.push_back(Corners({f}, {f}, {f}));

@@ -1,7 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/Maths.h"
+#include "engine/maths/Maths.h"
 
 inline void ExpectNear(const Vector3& expected, const Vector3& actual, float tol = 1e-5f)
 {

@@ -16,8 +16,10 @@ TEST(MathsUtil, ExtractQuotedText)
         {"none", ""},
         {"\"\"", ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.expected, ExtractQuotedText(c.text)) << c.text;
+    }
 }
 
 TEST(MathsUtil, EffectRandomFollowsTheLinearCongruentialFormula)

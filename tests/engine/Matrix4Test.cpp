@@ -11,6 +11,7 @@ TEST(Matrix4, MultiplyAppliesSecondOperandFirst)
     };
     const Case cases[] = {{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, -1, 0}}, {{0, 1, 0}, {2, 0, 0}}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point " << c.in.x << " " << c.in.y << " " << c.in.z);
         Vector3 out;
         ExpectNear(c.expected, Vec3TransformCoord(out, c.in, m));
     }
@@ -48,6 +49,7 @@ TEST(Matrix4, AxisRotationsTurnRowVectors)
         {Mat4RotationY, {0, 0, 1}, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         Matrix4 m;
         Vector3 out;
         ExpectNear(c.expected, Vec3TransformCoord(out, c.in, c.make(m, kHalfPi)));

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "ModelTestUtil.h"
-#include "engine/AnimationResource.h"
-#include "engine/Model.h"
-#include "engine/ModelConfig.h"
-#include "engine/ModelManager.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelConfig.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class ModelConfigText : public ::testing::Test {
 protected:
     ModelConfigText() : m_World(&m_Manager)
     {
-        m_Model.m_pGeometry = new ModelGeometry();
+        m_Model.m_pGeometry = std::make_unique<ModelGeometry>();
         m_World.m_Files = {"a.ani", "b.ani", "teil.qmo"};
     }
     bool Parse(const std::string& text) { return ParseTextModelConfig(text, "test.cfg", m_World.m_Context, &m_Model); }
@@ -141,8 +141,9 @@ TEST_F(ModelConfigText, BlockStructure)
         {"OBJECT\n{\nANIMATION\n{\nUPGRADEID 3\n}\nUPGRADEID 4\n}\n", 1},  // nested block ends alone
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CModel model(&m_Manager);
-        model.m_pGeometry = new ModelGeometry();
+        model.m_pGeometry = std::make_unique<ModelGeometry>();
         ASSERT_TRUE(ParseTextModelConfig(c.text, "t", m_World.m_Context, &model)) << c.text;
         EXPECT_EQ(int32_t(model.m_UpgradeIds.size()), c.upgrades) << c.text;
     }
@@ -169,7 +170,7 @@ TEST_F(ModelConfigText, MoreAnimationsThanSlotsIsRefused)
     text += "}\n";
     LogCapture log;
     EXPECT_FALSE(Parse(text));
-    EXPECT_FALSE(log.m_Errors.empty());
+    EXPECT_GT(log.ErrorCount(), 0u);
     EXPECT_EQ(m_Model.GetAnimationCount(), MODEL_MAX_ANIMATIONS);
 }
 
@@ -186,6 +187,7 @@ TEST(ModelConfigFiles, NamesBesideTheModel)
         {"ritter.qmo", "ritter.cfg"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
         std::string dat, cfg;
         ASSERT_TRUE(ModelConfigFileNames(c.model, dat, cfg)) << c.model;
         EXPECT_EQ(cfg, c.cfg);
@@ -202,7 +204,7 @@ TEST(ModelConfigFiles, BinaryRecordsAreApplied)
     world.m_Files = {"Teil.qmo"};
     world.AddAnimation("Geladen.ani");
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
 
     // Header, 1 upgrade, 1 variant, 1 attachment, 2 animations (the first with a label and a
     // sub-object record).
@@ -244,11 +246,11 @@ TEST(ModelConfigFiles, BinaryRecordsAreApplied)
     // Cut anywhere: false, what was read stays applied, nothing beyond the bytes is read.
     for (size_t cut : {size_t(0), size_t(279), size_t(283), size_t(600), d.size() - 1}) {
         CModel shorter(&manager);
-        shorter.m_pGeometry = new ModelGeometry();
+        shorter.m_pGeometry = std::make_unique<ModelGeometry>();
         std::vector<uint8_t> part(d.begin(), d.begin() + long(cut));
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(part.data(), part.size(), "t.dat", world.m_Context, &shorter)) << cut;
-        EXPECT_FALSE(log.m_Errors.empty());
+        EXPECT_GT(log.ErrorCount(), 0u);
         if (cut >= 284) {
             EXPECT_EQ(shorter.m_UpgradeIds.size(), 1u);
         }
@@ -263,17 +265,17 @@ TEST(ModelConfigFiles, BadBinaryCountsAreRefused)
         std::vector<uint8_t> d(280, 0);
         PutInt32(d, field, -1);
         CModel model(&manager);
-        model.m_pGeometry = new ModelGeometry();
+        model.m_pGeometry = std::make_unique<ModelGeometry>();
         LogCapture log;
         EXPECT_FALSE(ParseBinaryModelConfig(d.data(), d.size(), "t.dat", world.m_Context, &model));
-        EXPECT_EQ(log.m_Errors.size(), 1u);
+        EXPECT_EQ(log.ErrorCount(), 1u);
     }
     // A label count whose bytes would run far past the file.
     std::vector<uint8_t> d(280 + 292, 0);
     PutInt32(d, 260, 1);
     PutInt32(d, 280 + 256, 0x7FFFFFFF);
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
     LogCapture log;
     EXPECT_FALSE(ParseBinaryModelConfig(d.data(), d.size(), "t.dat", world.m_Context, &model));
 }
@@ -306,7 +308,7 @@ TEST(ModelConfigFiles, ManagerReadsTheRightFileAndLeavesBadModelsOut)
     {
         LogCapture log;
         EXPECT_EQ(manager.LoadModel(folder.File("zwei.qmo"), 0, 1), nullptr);
-        EXPECT_FALSE(log.m_Errors.empty());
+        EXPECT_GT(log.ErrorCount(), 0u);
         EXPECT_EQ(manager.FindModel(folder.File("zwei.qmo")), nullptr);
     }
     g_nModelConfigMask = 2;
@@ -316,5 +318,5 @@ TEST(ModelConfigFiles, ManagerReadsTheRightFileAndLeavesBadModelsOut)
     CModel* self = manager.LoadModel(folder.File("selbst.qmo"), 0, 1);
     ASSERT_NE(self, nullptr);
     EXPECT_FALSE(self->HasAttachments());
-    EXPECT_EQ(log.m_Errors.size(), 1u);
+    EXPECT_EQ(log.ErrorCount(), 1u);
 }

@@ -1,4 +1,4 @@
-#include "engine/ModelGeometry.h"
+#include "engine/models/ModelGeometry.h"
 
 #include <cmath>
 #include <functional>
@@ -193,7 +193,7 @@ TEST(ModelGeometry, MaterialRunsFollowFaceOrder)
     source.m_SubObjects[0].m_RunCount = 2;
     LogCapture log;
     EXPECT_FALSE(LoadBytes(g, EncodeModelGeometry(source)));
-    EXPECT_EQ(1u, log.m_Errors.size());
+    EXPECT_EQ(1u, log.ErrorCount());
     EXPECT_TRUE(g.m_SubObjects.empty());
 }
 
@@ -311,7 +311,7 @@ TEST(ModelGeometry, MalformedFilesAreRefusedWithALogLine)
         LogCapture log;
         ModelGeometry g;
         EXPECT_FALSE(LoadBytes(g, bad));
-        EXPECT_EQ(1u, log.m_Errors.size());
+        EXPECT_EQ(1u, log.ErrorCount());
         EXPECT_TRUE(g.m_SubObjects.empty() && g.m_Bones.empty() && g.m_Materials.empty());
     }
 
@@ -334,5 +334,5 @@ TEST(ModelGeometry, SkinnedCornerWithoutBoneIsRefused)
     ModelGeometry g;
     LogCapture log;
     EXPECT_FALSE(LoadBytes(g, EncodeModelGeometry(source)));
-    EXPECT_EQ(1u, log.m_Errors.size());
+    EXPECT_EQ(1u, log.ErrorCount());
 }

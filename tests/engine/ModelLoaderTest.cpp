@@ -8,10 +8,10 @@
 
 #include "ModelConfigWriter.h"
 #include "ModelTestUtil.h"
-#include "engine/3DObject.h"
-#include "engine/Model.h"
-#include "engine/ModelLoader.h"
-#include "engine/ModelManager.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelLoader.h"
+#include "engine/models/ModelManager.h"
 
 namespace {
 

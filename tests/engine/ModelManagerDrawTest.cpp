@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "ModelTestUtil.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
-#include "engine/RenderDevice.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
@@ -91,7 +91,7 @@ TEST_F(SkinningShaders, AllThirteenTranslateAndDraw)
         EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices.data(), size), D3D_OK);
     }
     d->EndScene();
-    EXPECT_TRUE(log.m_Errors.empty()) << log.m_Errors.front();
+    EXPECT_EQ(log.ErrorCount(), 0u) << (log.ErrorCount() ? log.Texts(LOG_ERROR).front() : std::string());
 }
 
 TEST_F(SkinningShaders, BentArmMatchesReference)

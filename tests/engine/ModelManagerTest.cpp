@@ -11,10 +11,10 @@
 
 #include "ModelConfigWriter.h"
 #include "ModelTestUtil.h"
-#include "engine/3DObject.h"
-#include "engine/Model.h"
-#include "engine/ModelManager.h"
-#include "engine/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
 
 namespace {
@@ -349,7 +349,7 @@ TEST(ModelResource, AnimationBindingByBoneNameAndDuplicates)
 {
     CModelManager manager(nullptr);
     CModel model(&manager);
-    model.m_pGeometry = new ModelGeometry();
+    model.m_pGeometry = std::make_unique<ModelGeometry>();
     model.m_pGeometry->m_Bones.resize(3);
     model.m_pGeometry->m_Bones[0].m_Name = "Bip01 Arm";
     model.m_pGeometry->m_Bones[1].m_Name = "Hand";

@@ -5,7 +5,7 @@
 #include "ModelConfigWriter.h"
 #include "ModelDescription.h"
 #include "ModelTestUtil.h"
-#include "engine/MathsUtil.h"
+#include "engine/maths/MathsUtil.h"
 
 namespace {
 
@@ -179,6 +179,8 @@ TEST(ModelWriter, ConfigText)
         {"data/models/lod_turm.qmo", "data/models/turm.cfg"},
         {"turm.qmo", "turm.cfg"},
     };
-    for (const PathCase& p : paths)
+    for (const PathCase& p : paths) {
+        SCOPED_TRACE(p.model);
         EXPECT_EQ(p.config, ModelConfigPath(p.model));
+    }
 }

@@ -1,4 +1,4 @@
-#include "engine/EmittedParticle.h"
+#include "engine/object3d/EmittedParticle.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +128,7 @@ TEST(ParticleStage, ValuesClampToByteRange)
         {"inside the range unchanged", 100.0f, 10.0f, 0.5f, 105.0f},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         StagedColor colour;
         for (int k = 0; k < 4; ++k)
             colour.keys[k][0] = float(k);
@@ -156,6 +157,7 @@ TEST(ParticleStage, ZeroDurationStageFromTheDefinition)
         {"equal values make an undefined rate", 20.0f, 20.0f, 0.0f},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const float times[4] = {0.0f, 1.0f, 1.0f, 3.0f};  // stage 1 lasts no time
         const float values[4] = {0.0f, c.key1, c.key2, 100.0f};
         StagedValue definition = BornValue(times, values);
@@ -212,6 +214,7 @@ TEST(ParticleStage, OwnWidthHeightOnlyWhenAValueIsNotFive)
         {"current height", false, 4, kNaN},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EmittedParticle p = ParticleWithoutOwnWidthHeight();
         StagedValue& ch = c.width ? p.m_Width : p.m_Height;
         (c.key == 4 ? ch.current[1] : ch.keys[c.key][1]) = c.value;
@@ -268,6 +271,7 @@ TEST(ParticleStage, VertexColourTruncatesEachByte)
         {128.0f, 64.0f, 32.0f, 0.0f, 0x80402000u},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.a << " " << c.r << " " << c.g << " " << c.b);
         EmittedParticle p;
         p.m_Alpha.current[1] = c.a;
         p.m_Color.current[1] = c.r;

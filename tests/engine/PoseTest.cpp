@@ -17,7 +17,7 @@ TEST_F(Pose, RestPoseWithoutAnimation)
 {
     C3DObject& o = *NewObject();
     At(o, 1000);
-    EXPECT_TRUE(o.m_bEvaluated);
+    EXPECT_TRUE(o.IsEvaluated());
     Matrix4 identity;
     Mat4Identity(identity);
     ExpectNear(identity, o.GetSubObjectMatrix(Index("arm")));
@@ -116,11 +116,12 @@ TEST_F(Pose, WithoutInterpolationChannelsJumpToTheNextKey)
 TEST_F(Pose, BoneWithoutTrackCarriesTheWorldMatrix)
 {
     C3DObject& o = *NewObject();
-    Mat4Translation(o.m_matWorld, 10, 20, 30);
+    Matrix4 world;
+    o.SetWorldMatrix(Mat4Translation(world, 10, 20, 30));
     ASSERT_EQ(1000, o.StartAnimation(1, 128, false, 0));  // "drehen" moves no bone
     At(o, 1100);
-    ExpectNear(o.m_matWorld, o.GetBoneMatrix(0));
-    ExpectNear(o.m_matWorld, o.GetBoneMatrix(1));
+    ExpectNear(o.GetWorldMatrix(), o.GetBoneMatrix(0));
+    ExpectNear(o.GetWorldMatrix(), o.GetBoneMatrix(1));
 }
 
 TEST_F(Pose, BezierRotationHoldsTheFirstKey)
@@ -158,22 +159,23 @@ TEST_F(Pose, IntervalUpdatesWaitForTheCountAndANewTime)
     const Step steps[] = {{1010, 1010}, {1020, 1010}, {1030, 1010}, {1040, 1040}, {1040, 1040},
                           {1040, 1040}, {1040, 1040}, {1050, 1050}};
     for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "update at " << s.now);
         SetAnimationClock(s.now);
         o.Update(3, false);
-        EXPECT_EQ(s.lastTime, o.m_nLastTime) << s.now;
+        EXPECT_EQ(s.lastTime, o.GetClock().LastTime()) << s.now;
     }
-    EXPECT_FALSE(o.m_bCpuSkinning);  // no device, no skin buffer
+    EXPECT_FALSE(o.IsCpuSkinning());  // no device, no skin buffer
     SetAnimationClock(1060);
     o.Update(0, false);
-    EXPECT_EQ(1060, o.m_nLastTime);
+    EXPECT_EQ(1060, o.GetClock().LastTime());
 
     // A shared instance is updated only when forced.
     o.SetShared(true);
     SetAnimationClock(1070);
     o.Update(0, false);
-    EXPECT_EQ(1060, o.m_nLastTime);
+    EXPECT_EQ(1060, o.GetClock().LastTime());
     o.Update(0, true);
-    EXPECT_EQ(1070, o.m_nLastTime);
+    EXPECT_EQ(1070, o.GetClock().LastTime());
     o.SetShared(false);
 }
 

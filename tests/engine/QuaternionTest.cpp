@@ -15,6 +15,7 @@ TEST(Quaternion, RotationTurnsOppositeToUtilityLibrary)
         {{0, 1, 0}, kPi, {1, 0, 0}, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "axis " << c.axis.x << " " << c.axis.y << " " << c.axis.z << ", angle " << c.angle);
         Quaternion q;
         QuatFromAxisAngle(q, c.angle, c.axis);
         Vector3 byQuat, byMatrix;
@@ -58,6 +59,7 @@ TEST(Quaternion, HamiltonProduct)
         {{1, 2, 3, 4}, {5, 6, 7, 8}, {-60, 12, 30, 24}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         Quaternion out;
         ExpectNear(c.expected, QuatProduct(out, c.a, c.b));
         Quaternion self = c.a;
@@ -91,6 +93,7 @@ TEST(Quaternion, FromVectors)
         {{1, 0, 0}, {0, 1, 0}, {h, 0, 0, h}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
         Quaternion q;
         ExpectNear(c.expected, QuatFromVectors(q, c.a, c.b));
     }

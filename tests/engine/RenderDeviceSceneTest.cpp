@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "platform/OpenGLGraphicsDevice.h"

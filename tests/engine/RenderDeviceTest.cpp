@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 
@@ -304,7 +304,10 @@ TEST_F(RenderDeviceTest, FrustumTestsAtThePlaneBoundaries)
         {"behind the near plane", 0, 0, -150, 1, 0},
         {"crossing the near plane", 0, 0, -100, 1, 1},
     };
-    for (const auto& s : spheres) EXPECT_EQ(rd->SphereInFrustum(s.x, s.y, s.z, s.r), s.expected) << s.name;
+    for (const auto& s : spheres) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(rd->SphereInFrustum(s.x, s.y, s.z, s.r), s.expected) << s.name;
+    }
 
     auto box = [](float x0, float x1) {
         std::array<Vector3, 8> c;
@@ -408,6 +411,7 @@ TEST_F(RenderDeviceTest, TexelAccessAndTextureMemory)
         uint32_t level;
     } outside[] = {{8, 0, 0}, {0, 4, 0}, {-1, 0, 0}, {4, 0, 1}, {0, 0, 9}};
     for (const auto& o : outside) {
+        SCOPED_TRACE(testing::Message() << o.x << "," << o.y << " level " << o.level);
         EXPECT_FALSE(rd->GetTexel(t, o.x, o.y, o.level, value, bits)) << o.x << "," << o.y << " level " << o.level;
         EXPECT_FALSE(rd->SetTexel(t, o.x, o.y, o.level, 0));
     }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "3DObjectTestSupport.h"
-#include "engine/MathsUtil.h"
+#include "engine/maths/MathsUtil.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ TEST_F(SurfacePoint, SpotFollowsTheDrawnDistanceAndDirection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Mat4Translation(o.m_matWorld, c.worldX, 0, 0);
+        Matrix4 world;
+        Mat4Translation(world, c.worldX, 0, 0);
+        o.SetWorldMatrix(world);
         SeedEffectRand(kSeed);
         Lcg lcg{kSeed};
         const float half = c.radius * 0.5f;

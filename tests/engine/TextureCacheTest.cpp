@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/JpegImage.h"
-#include "engine/TextureCache.h"
-#include "engine/TextureConversion.h"
-#include "engine/TexturePixels.h"
+#include "engine/images/JpegImage.h"
+#include "engine/device/TextureCache.h"
+#include "engine/device/TextureConversion.h"
+#include "engine/device/TexturePixels.h"
 #include "TextureCacheTestSupport.h"
 
 using namespace texturetest;
@@ -93,7 +93,7 @@ TEST_F(TextureCacheTest, FirstRequestDecidesFormatLevelsAndScale)
 TEST_F(TextureCacheTest, KeysAreLowerCasedNamesAndTheExtensionChoosesTheCodec)
 {
     m_Data.Write("bild.bmp", MakeBmp(4, 4));
-    LogLines log;
+    LogCapture log;
     // The extension is searched in the lower-cased key, so capitals load through the cache...
     EXPECT_NE(m_Cache->GetTexture("BILD.BMP", false, 1, 0), nullptr);
     // ...but not through the direct load, whose search is case-sensitive.
@@ -123,7 +123,7 @@ TEST_F(TextureCacheTest, KeysAreLowerCasedNamesAndTheExtensionChoosesTheCodec)
 
 TEST_F(TextureCacheTest, FailedLoadsAreLoggedNotCachedAndRetried)
 {
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(m_Cache->GetTexture("", false, 1, 0), nullptr);
     EXPECT_EQ(m_Cache->GetTexture("fehlt.bmp", false, 1, 0), nullptr);
     EXPECT_TRUE(log.Contains("fehlt.bmp"));
@@ -174,9 +174,9 @@ TEST_F(TextureCacheTest, UnnamedTexturesAreCountedAndRemovable)
     EXPECT_EQ(entries[0]->name, "emptytexture:00000000");
     EXPECT_EQ(entries[10]->name, "emptytexture:0000000A");
     // A refused size leaves the counter alone.
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(m_Cache->CreateEmptyTexture(0, 8, 1), nullptr);
-    EXPECT_FALSE(log.lines.empty());
+    EXPECT_GT(log.Count(), 0u);
     TextureEntry* next = m_Cache->CreateEmptyTexture(4, 4, 1);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->name, "emptytexture:0000000B");
@@ -354,6 +354,7 @@ TEST(TexturePixels, ChannelsKeepTheirTopBits)
         {D3DFMT_X1R5G5B5, false, 0x28C2u},     {D3DFMT_R5G6B5, false, 0x51A2u},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << (c.hasAlpha ? " with alpha" : " without alpha"));
         PixelFormatInfo info;
         GetPixelFormatInfo(c.format, info);
         EXPECT_EQ(ConvertTexel(info, 0x12, 0x34, 0x56, 0x9A, c.hasAlpha), c.expected) << info.name;
@@ -434,7 +435,7 @@ TEST_F(TextureCacheTest, ImageSurfacesAreKeyedByTheNameAsWritten)
     backBuffer->surface->GetDesc(&desc);
     EXPECT_EQ(desc.Format, m_Device->GetBackBufferFormat());
 
-    LogLines log;
+    LogCapture log;
     EXPECT_EQ(m_Cache->GetImageSurface("fehlt.tga", D3DFMT_A8R8G8B8), nullptr);
     EXPECT_TRUE(log.Contains("fehlt.tga"));
     EXPECT_EQ(m_Cache->GetImageSurfaceCount(), 3u);

@@ -3,46 +3,31 @@
 // files read from, the log lines written meanwhile, picture files and a render device on the
 // null back end.
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
-#include "engine/RenderDevice.h"
+#include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace texturetest {
 
+// A scratch folder that the engine's files read loose files from.
 class ScratchData {
 public:
-    ScratchData()
-    {
-        static int counter = 0;
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("korvanth-tex-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        std::filesystem::create_directories(path, ec);
-        m_Path = path.string();
-        ResourceArchive().SetFolder(m_Path + "/");
-    }
-    ~ScratchData()
-    {
-        ResourceArchive().SetFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    ScratchData() : m_Folder("tex" + std::to_string(++s_Count)) { ResourceArchive().SetFolder(m_Folder.Path() + "/"); }
+    ~ScratchData() { ResourceArchive().SetFolder(""); }
+    std::string File(const std::string& name) const { return m_Folder.File(name); }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
-        std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
-        std::ofstream out(File(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(m_Folder.Write(name, std::string(bytes.begin(), bytes.end()))) << name;
     }
     std::vector<uint8_t> Read(const std::string& name) const
     {
@@ -51,33 +36,8 @@ public:
     }
 
 private:
-    std::string m_Path;
-};
-
-class LogLines : public CLogListener {
-public:
-    LogLines()
-    {
-        m_Flags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
-        Logger().AddListener(this);
-    }
-    ~LogLines() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_Flags, ~m_Flags);
-    }
-    void OnLogMessage(const char* text, int, int, int) override { lines.push_back(text); }
-    bool Contains(const std::string& part) const
-    {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    uint32_t m_Flags = 0;
+    static inline int s_Count = 0;
+    ScratchFolder m_Folder;
 };
 
 inline void PutLe(std::vector<uint8_t>& f, size_t at, uint32_t v, int bytes)

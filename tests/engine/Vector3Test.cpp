@@ -91,8 +91,10 @@ TEST(Vector3, LessHasTolerance)
         {{0, 1, 9}, {0, 2, 0}, true},   // then y
         {{0, 2, 0}, {0, 1, 9}, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x << " " << c.a.y << " " << c.a.z << " against " << c.b.x << " " << c.b.y << " " << c.b.z);
         EXPECT_EQ(c.less, Vec3Less(c.a, c.b)) << c.a.x << " " << c.a.y << " " << c.a.z;
+    }
 
     std::map<Vector3, int, Vec3LessOrder> keyed;
     keyed[Vector3(1, 1, 1)] = 1;
@@ -109,12 +111,16 @@ TEST(Vector3, CubicInterpolators)
     };
     // Bézier: endpoints and the midpoint (P0 + 3P1 + 3P2 + P3) / 8.
     const Case spline[] = {{0.0f, {0, 0, 0}}, {1.0f, {4, 0, 0}}, {0.5f, {2, 1.5f, 0}}};
-    for (const Case& c : spline)
+    for (const Case& c : spline) {
+        SCOPED_TRACE(testing::Message() << "spline at " << c.t);
         ExpectNear(c.expected, Vec3Spline(out, p0, p1, p2, p3, c.t));
+    }
 
     // Hermite from (0,0,0) with tangent (1,0,0) to (1,1,0) with tangent (0,1,0).
     Vector3 h0(0, 0, 0), t0(1, 0, 0), h1(1, 1, 0), t1(0, 1, 0);
     const Case hermite[] = {{0.0f, {0, 0, 0}}, {1.0f, {1, 1, 0}}, {0.5f, {0.625f, 0.375f, 0}}};
-    for (const Case& c : hermite)
+    for (const Case& c : hermite) {
+        SCOPED_TRACE(testing::Message() << "hermite at " << c.t);
         ExpectNear(c.expected, Vec3Hermite(out, h0, t0, h1, t1, c.t));
+    }
 }

@@ -107,12 +107,12 @@ TEST_F(VertexGen, ClippedModeBuildsListsAndRunsPerSubObject)
     o.Evaluate(DRAW_CLIPPED, 0.5f, 1000);
     EXPECT_EQ(nullptr, o.GetGeneratedVertices(Index("kiste")));
     EXPECT_EQ(nullptr, o.GetClipRuns(Index("kiste")));
-    EXPECT_FLOAT_EQ(0.5f, o.m_fClipFraction);
+    EXPECT_FLOAT_EQ(0.5f, o.GetClipFraction());
 
     // Normal drawing drops them; the fraction stays.
     o.Evaluate(DRAW_NORMAL, 0.0f, 1000);
     EXPECT_EQ(nullptr, o.GetGeneratedVertices(Index("arm")));
-    EXPECT_FLOAT_EQ(0.5f, o.m_fClipFraction);
+    EXPECT_FLOAT_EQ(0.5f, o.GetClipFraction());
 }
 
 TEST_F(VertexGen, FaceListsKeepCornerOrderAndLackingTextureFacesGiveZero)
@@ -145,10 +145,13 @@ TEST_F(VertexGen, SkinningTakesTheLastWeightAsTheRest)
     b.m_BoneIndices[0] = 0, b.m_BoneIndices[1] = 1;
     b.m_Weights[0] = 0.3f, b.m_Weights[1] = 0.9f;
     // Bone 0 moves by (10, 0, 0), bone 1 by (0, 20, 0); neither turns.
-    Mat4Identity(o.m_pBoneMatrices[0]);
-    Mat4Identity(o.m_pBoneMatrices[1]);
-    o.m_pBoneMatrices[0].m[0][3] = 10;
-    o.m_pBoneMatrices[1].m[1][3] = 20;
+    Matrix4 bone0, bone1;
+    Mat4Identity(bone0);
+    Mat4Identity(bone1);
+    bone0.m[0][3] = 10;
+    bone1.m[1][3] = 20;
+    o.SetBoneMatrix(0, bone0);
+    o.SetBoneMatrix(1, bone1);
     std::vector<CVector3> positions, normals;
     ASSERT_TRUE(o.SkinVertices(positions, normals));
     const CVector3 p = arm.m_Vertices[0];
@@ -180,8 +183,8 @@ TEST_F(SkinBuffer, IntervalUpdatesSkinIntoTheInstancesBuffer)
     const int32_t memory = g_nObjectMemory.load();
     SetAnimationClock(1250);
     o.Update(2, false);
-    ASSERT_TRUE(o.m_bCpuSkinning);
-    ASSERT_NE(nullptr, o.m_pSkinBuffer);
+    ASSERT_TRUE(o.IsCpuSkinning());
+    ASSERT_NE(nullptr, o.GetSkinBuffer());
     const int32_t n = m_Model->GetSkinnedVertexCount();
     EXPECT_EQ(memory + 32 * n, g_nObjectMemory.load());
 
@@ -190,14 +193,14 @@ TEST_F(SkinBuffer, IntervalUpdatesSkinIntoTheInstancesBuffer)
     const SubObject& arm = m_Model->GetGeometry()->m_SubObjects[size_t(Index("arm"))];
     const std::vector<GeneratedVertex> expected = o.BuildFaceVertices(arm, positions.data(), normals.data());
     uint8_t* data = nullptr;
-    ASSERT_TRUE(GfxSucceeded(o.m_pSkinBuffer->Lock(0, 0, &data, 0)));
+    ASSERT_TRUE(GfxSucceeded(o.GetSkinBuffer()->Lock(0, 0, &data, 0)));
     EXPECT_EQ(0, std::memcmp(data, expected.data(), expected.size() * sizeof(GeneratedVertex)));
-    o.m_pSkinBuffer->Unlock();
+    o.GetSkinBuffer()->Unlock();
 
     // An update without interval, or a new start, gives the buffer back.
     o.Update(0, false);
-    EXPECT_FALSE(o.m_bCpuSkinning);
-    EXPECT_EQ(nullptr, o.m_pSkinBuffer);
+    EXPECT_FALSE(o.IsCpuSkinning());
+    EXPECT_EQ(nullptr, o.GetSkinBuffer());
     EXPECT_EQ(memory, g_nObjectMemory.load());
 }
 
@@ -214,8 +217,8 @@ TEST_F(SkinBuffer, ModelWithoutSkinnedMeshGetsNoBuffer)
     ASSERT_TRUE(stone.LoadGeometry(m_Folder.File("stein.qmo"), 0, 0));
     std::unique_ptr<C3DObject> o(m_Manager.NewObject(&stone));
     o->Update(2, false);
-    EXPECT_FALSE(o->m_bCpuSkinning);
-    EXPECT_EQ(nullptr, o->m_pSkinBuffer);
+    EXPECT_FALSE(o->IsCpuSkinning());
+    EXPECT_EQ(nullptr, o->GetSkinBuffer());
 }
 
 }  // namespace

@@ -111,9 +111,7 @@ TEST(LogLines, GameTextInSrcIsWrittenWithEscapes)
     EXPECT_EQ(faults, "");
 }
 
-// TODO(engine): enable once the engine's log lines follow the rule (the engine's own
-// restructuring brings them there).
-TEST(LogLines, DISABLED_EveryLogCallOfTheEngineEndsItsLineInWindows1252)
+TEST(LogLines, EveryLogCallOfTheEngineEndsItsLineInWindows1252)
 {
     EXPECT_EQ(FaultsUnder(SRC / "engine"), "");
     EXPECT_EQ(RawBytesUnder(SRC / "engine"), "");

@@ -1,13 +1,14 @@
 #pragma once
-// Little-endian writing for the model tools: the mirror of the engine's CBinaryReader.
+// Little-endian writing for the model tools: the mirror of CBinaryReader (core) and the model
+// file fields of engine/models/ModelFileReading.h.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/BinaryReader.h"
-#include "engine/Quaternion.h"
-#include "engine/Vector3.h"
+#include "engine/models/ModelFileReading.h"
+#include "engine/maths/Quaternion.h"
+#include "engine/maths/Vector3.h"
 
 class CBinaryWriter {
 public:

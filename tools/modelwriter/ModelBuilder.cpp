@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GeometricTests.h"
+#include "engine/maths/GeometricTests.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/AnimationResource.h"
-#include "engine/ModelGeometry.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/ModelGeometry.h"
 
 class CModelBuilder {
 public:

@@ -8,7 +8,7 @@
 #include "ModelBuilder.h"
 #include "ModelConfigWriter.h"
 #include "ModelFileWriter.h"
-#include "engine/GeometricTests.h"
+#include "engine/maths/GeometricTests.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnimationResource.h"
-#include "engine/ModelGeometry.h"
+#include "engine/models/AnimationResource.h"
+#include "engine/models/ModelGeometry.h"
 
 // Counts come from the tables' sizes; run counts as stored in each sub-object (-1 = let
 // the reader count them). Bone links and influences are written from their index forms.

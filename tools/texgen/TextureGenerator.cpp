@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/Common.h"
-#include "engine/TgaImage.h"
+#include "engine/images/TgaImage.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "core/Fixed.h"
 #include "core/Point2D.h"
-#include "engine/Matrix4.h"
-#include "engine/Vector3.h"
+#include "engine/maths/Matrix4.h"
+#include "engine/maths/Vector3.h"
 #include "render/terrain/TerrainQuadtree.h"
 #include "render/terrain/TerrainRecords.h"
 #include "render/terrain/TerrainServices.h"

@@ -5,7 +5,8 @@
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
-#include "engine/BinaryReader.h"
+#include "core/BinaryReader.h"
+#include "engine/models/ModelFileReading.h"
 #include "render/terrain/Terrain.h"
 
 namespace {
@@ -56,8 +57,8 @@ bool CTerrain::ReadHeightMapData(const uint8_t* data, size_t size)
     std::vector<STerrainVertex> vertices = m_Vertices;
     for (size_t i = 0; i < vertices.size(); ++i) {
         STerrainVertex& v = vertices[i];
-        v.m_Position = reader.Vec3();
-        v.m_Normal = reader.Vec3();
+        v.m_Position = ReadVector3(reader);
+        v.m_Normal = ReadVector3(reader);
         v.m_Kept[0] = reader.Int32();
         v.m_Kept[1] = reader.Int32();
         v.m_ColorGUID = reader.Int32();

@@ -2,7 +2,7 @@
 // Small float helpers shared by the terrain's sources.
 #include <cmath>
 
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 
 // A vector without length (a triangle without area, samples all outside the map) or with
 // components too large to square gives zero instead of non-numbers; every slope test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/GeometricTests.h"
+#include "engine/maths/GeometricTests.h"
 #include "render/terrain/Terrain.h"
 
 void STerrainQuadNode::GetCorners(Vector3 out[8]) const

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 
 class CTerrain;
 class ITerrainFrustum;

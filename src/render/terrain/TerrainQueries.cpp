@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/GeometricTests.h"
-#include "engine/Quaternion.h"
+#include "engine/maths/GeometricTests.h"
+#include "engine/maths/Quaternion.h"
 #include "render/terrain/Terrain.h"
 #include "render/terrain/TerrainMaths.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Fixed.h"
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 
 struct TextureEntry;
 

@@ -5,7 +5,7 @@
 // is shown lit.
 #include <cstdint>
 
-#include "engine/Vector3.h"
+#include "engine/maths/Vector3.h"
 
 struct TextureEntry;
 
