@@ -35,6 +35,7 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 
 CHandle::~CHandle()
 {
+    ClearMsgQueue();
     // TODO: running timed upgrades are ended here once they exist; the object leaves the sector
     // grid and frees its render handle and linked effects once those are built.
 }

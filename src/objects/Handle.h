@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CGameEngine;
 class CHandleManager;
@@ -30,6 +31,10 @@ class CHandleType;
 class CPlayer;
 class CProperty;
 class CSectorGrid;
+
+inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
+inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
+inline constexpr size_t MSG_QUEUE_MAX = 25;
 
 struct RasterPos {
     int32_t x = 0;
@@ -51,6 +56,8 @@ public:
 
     // ---- record ----
     HID GetHID() const { return m_HID; }
+    // Only the manager renames an object (creation, change of list).
+    void SetHID(HID hid) { m_HID = hid; }
     GUID GetTypeGUID() const { return m_GUID; }
     int32_t GetHandleList() const { return HIDList(m_HID); }
     const CPoint3D& GetPos() const { return m_Pos; }
@@ -116,6 +123,20 @@ public:
     CMsgFilter& GetMessageFilter() { return m_MessageFilter; }
     const CMessageQueue& GetMessageQueue() const { return m_MessageQueue; }
     const std::list<CMessageBlock>& GetMsgQueue() const { return m_MsgQueue; }
+
+    // ---- deferred player commands (DeferredCommands.cpp) ----
+    // An entry is {PCMD_MSGQUEUE or PCMD_MSGQUEUE_GROUP, n, inner player command}. Members of a
+    // group command step through their shared queue together. False when the queue is full
+    // (logged) or the entry is malformed.
+    bool AddToMsgQueue(const CMessageBlock& entry);
+    void ClearMsgQueue();
+    // Starts the next deferred command when every member of its group waits; true when one ran.
+    bool RunMsgQueue();
+    void RemoveCurrentMsg();
+    void NextMsg();
+    void ReleaseGroupCommand(const CMessageBlock& entry);
+    void RemoveHIDFromGroupCommands(HID hid);
+    void StopGroupCommand();
 
     // ---- tick ----
     bool DoGameTick(int32_t ms);
@@ -206,8 +227,11 @@ private:
     CMsgFilter m_MessageFilter;
     CPropertyTable m_Properties;
     CMessageQueue m_MessageQueue;
-    // Deferred player commands.
-    // TODO: adding, running and group stepping of this queue are not built yet; it is kept
-    // and saved.
+    // Deferred player commands, at most MSG_QUEUE_MAX entries.
     std::list<CMessageBlock> m_MsgQueue;
+
+    // Members of a group entry other than this object that still exist, in slot order of the
+    // entry.
+    std::vector<CHandle*> OtherGroupMembers(const CMessageBlock& entry) const;
+    bool WaitsForNothing() const;
 };

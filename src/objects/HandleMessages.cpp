@@ -111,12 +111,18 @@ void CHandle::RunMessageQueue()
 
 bool CHandle::DoGameTick(int32_t ms)
 {
-    // TODO: removal of a quartered object whose building is gone comes with the kill list.
+    if (HasStatus(STATUS_QUARTERED) && !HasStatus(STATUS_DIED) && m_HandleManager &&
+        !m_HandleManager->GetHandle(m_QuarterParent, false))
+        m_HandleManager->KillHandle(m_HID);
     if (m_OrderAnimCount < 1) {
-        // TODO: the deferred player commands start here (when the message queue is empty and
-        // nothing is busy) once that queue's running is built.
+        // The path-search bit is cleared only after the test, so an object whose search ended
+        // in the last step starts its next deferred command one tick later.
+        const bool deferred = m_MessageQueue.IsEmpty() && !m_MsgQueue.empty();
+        if (deferred && WaitsForNothing())
+            RunMsgQueue();
         m_Status &= ~STATUS_PATHSEARCH_ENDED;
-        RunMessageQueue();
+        if (!deferred)
+            RunMessageQueue();
     }
     if (m_BlinkTime > 0)
         m_BlinkTime = std::max(0, m_BlinkTime - ms);
