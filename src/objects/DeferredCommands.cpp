@@ -77,7 +77,9 @@ bool CHandle::AddToMsgQueue(const CMessageBlock& entry)
     const std::vector<HID> units = group ? GroupUnits(entry) : std::vector<HID>();
     for (auto it = m_MsgQueue.begin(); it != m_MsgQueue.end();) {
         const bool queuedGroup = IsGroupEntry(*it);
-        const bool keep = group && queuedGroup && GroupUnits(*it) == units;
+        // A group command keeps only group commands of the same units in the same order; a
+        // plain command keeps only plain commands.
+        const bool keep = group ? (queuedGroup && GroupUnits(*it) == units) : !queuedGroup;
         if (keep) {
             ++it;
             continue;
