@@ -10,6 +10,7 @@
 #include "core/IntList.h"
 #include "core/Point3D.h"
 #include "core/Serializable.h"
+#include "engine/Matrix4.h"
 #include "engine/Vector3.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/HandleStatus.h"
@@ -31,6 +32,7 @@ class CHandleType;
 class CPlayer;
 class CProperty;
 class CSectorGrid;
+class ModelGeometry;
 
 inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
 inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
@@ -141,6 +143,38 @@ public:
     // ---- tick ----
     bool DoGameTick(int32_t ms);
 
+    // ---- position, orientation, geometry (HandlePosition.cpp) ----
+    // m_Pos is the simulation position in Fixed cells, m_Position its world position for
+    // drawing, m_RasterPos the whole cell clamped to the map.
+    void SetWorldPosition(const Vector3& world, bool onGround);
+    // The partner's answer for a carrier, else false (the sector grid's answer once it files
+    // objects).
+    bool SetPosition(const CPoint3D& cells, bool onGround, bool noGridUpdate);
+    void PlaceOnGround();
+    Vector3 GetWorldPos(const CPoint3D& cells) const;
+    // Returns the new direction + 90 degrees.
+    Fixed SetDirection(Fixed degrees);
+    void SetRelDirection(Fixed degrees);
+    Fixed GetAbsoluteDirection() const;
+    void SetColRadius(Fixed radius);
+    void UpdateSectorGrid();
+    // Scale x RotationY x RotationZ x RotationX x Translation, row vectors; no scale when
+    // m_Scale.x is exactly 1.
+    Matrix4 BuildWorldMatrix() const;
+    void UpdateWorldMatrix();
+    const Matrix4& GetWorldMatrix() const { return m_WorldMatrix; }
+    // Cells, never negative; buildings, walls and towers measure from their outline.
+    Fixed GetDistanceToPos(const CPoint2D& point);
+    Fixed GetDistanceToHandle(CHandle& other);
+    // The model geometry whose bounds and dummies the object uses; not owned.
+    void SetGeometry(const ModelGeometry* geometry) { m_Geometry = geometry; }
+    const ModelGeometry* GetGeometry() const { return m_Geometry; }
+    // Map cells under the model's bounding box (inclusive); false without geometry.
+    bool GetCellRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // A dummy's position turned by the object's direction and shifted by m_Pos, in cells.
+    bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
+    bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
+
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
     bool m_IsWaiting = false;
@@ -227,6 +261,8 @@ private:
     CMsgFilter m_MessageFilter;
     CPropertyTable m_Properties;
     CMessageQueue m_MessageQueue;
+    const ModelGeometry* m_Geometry = nullptr;
+    Matrix4 m_WorldMatrix;
     // Deferred player commands, at most MSG_QUEUE_MAX entries.
     std::list<CMessageBlock> m_MsgQueue;
 
@@ -234,4 +270,8 @@ private:
     // entry.
     std::vector<CHandle*> OtherGroupMembers(const CMessageBlock& entry) const;
     bool WaitsForNothing() const;
+    // Steps 1 to 4 of SetPosition.
+    bool PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate);
+    // The outline point nearest to point of a building, wall piece or tower; false for others.
+    bool GetOutlinePoint(CPoint2D& point);
 };
