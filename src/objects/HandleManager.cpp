@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
 #include "world/SectorGrid.h"
@@ -18,6 +19,9 @@ CHandleManager::CHandleManager(CGameEngine* engine)
       m_EliteUnitGuids{8010, 8020, 8030, 8040, 8050, 8060, 8070, 8080, 8090, 8000, 8110, 8120}, m_Selection(this)
 {
     std::fill(std::begin(m_HitFactor), std::end(m_HitFactor), kFactorNeutral);
+    std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
+    std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
+    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
 }
 
 CHandleManager::~CHandleManager()
@@ -50,6 +54,9 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_TileSize[2] = tileZ;
     SetWorldCellSizes(tileX, tileY, tileZ);
     m_ListsAllocated = true;
+    // Single-player levels fight in mode 1, every other game type in mode 2.
+    const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
+    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
     return ReadPropertyIni(propertyIni);
 }
@@ -182,16 +189,17 @@ std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t) const
     return {};
 }
 
-void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit)
+void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
 {
-    if (bit >= 0 && bit < 32)
-        m_HIDTriggerFlags[hid] |= 1u << bit;
+    const uint32_t mask = 1u << (static_cast<uint32_t>(bit) % 32u);
+    uint32_t& word = m_HIDTriggerFlags[hid];
+    word = set ? (word | mask) : (word & ~mask);
 }
 
 bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
 {
     auto it = m_HIDTriggerFlags.find(hid);
-    return bit >= 0 && bit < 32 && it != m_HIDTriggerFlags.end() && (it->second >> bit) & 1u;
+    return it != m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
 }
 
 int32_t CHandleManager::GetFireSetting(int32_t, int32_t) const

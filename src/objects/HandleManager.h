@@ -147,7 +147,28 @@ public:
     void AddBodyCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddBodyCount(list, guid, delta); }
     int32_t GetBodyCount(int32_t list, GUID guid) const { return m_GuidGroups.GetBodyCount(list, guid); }
     GUID GetUpgradedBuildingGuid(int32_t list, GUID guid) const;
+    static GUID GetBaseBuildingGuid(GUID guid);
+    // 1 or 0 for the two castle pattern variants, -1 for every other GUID.
+    static int32_t GetPatternVariant(GUID guid);
+    static bool IsAreaBlockingPatternGuid(GUID guid);
+    static bool IsGuidGroup1810(GUID guid);
+    static bool IsHeadquartersGuid(GUID guid);
+    static bool IsGuidGroup4900(GUID guid);
+    static GUID GetNationHeadquartersGuid(int32_t nation);
     const std::vector<HID>& GetEliteSlots(int32_t list) const;
+    // Head-hunter slots 0..2; null for an empty slot or one outside the range.
+    CHandle* GetHeadHunter(int32_t slot) const;
+    void SetHeadHunter(int32_t slot, const CHandle* handle);
+    void ClearHeadHunter(int32_t slot);
+    // Flags held per player (index 8: nobody); percentages and fight modes per list.
+    void ChangeFlagsCounter(int32_t list, bool increase);
+    int32_t GetFlagsCounter(int32_t list) const;
+    void SetHitFactor(int32_t list, int32_t percent);
+    void SetAttackFactor(int32_t list, int32_t percent);
+    void SetResourceFactor(int32_t list, int32_t percent);
+    int32_t GetResourceFactor(int32_t list) const;
+    void SetPlayerFightMode(int32_t list, int32_t mode);
+    int32_t GetPlayerFightMode(int32_t list) const;
 
     // ---- selection and selection groups (Selection.cpp) ----
     CSelection& GetSelection() { return m_Selection; }
@@ -169,8 +190,10 @@ public:
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
     std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
-    void SetHIDTriggerFlag(HID hid, int32_t bit);
+    // Sets or clears bit (bit mod 32) of the object's trigger flag word.
+    void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
+    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
     int32_t GetFireSetting(int32_t list, int32_t index) const;
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
@@ -228,6 +251,11 @@ private:
     std::vector<HID> m_EliteSlots[HANDLE_LIST_PLAYER_COUNT];
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
     int32_t m_TranslationDepth = 0;
+    HID m_HeadHunters[3] = {HID_NONE, HID_NONE, HID_NONE};
+    int32_t m_FlagsCounter[HANDLE_LIST_PLAYER_COUNT + 1] = {};
+    int32_t m_AttackFactor[HANDLE_LIST_PLAYER_COUNT + 1];
+    int32_t m_ResourcenFactor[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_PlayerFightMode[HANDLE_LIST_PLAYER_COUNT + 1];
 
     CGuidGroups m_GuidGroups;
     CSelection m_Selection;

@@ -271,32 +271,3 @@ const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
     static const std::vector<HID> kNone;
     return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_EliteSlots[list] : kNone;
 }
-
-GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
-{
-    struct Upgraded {
-        GUID base, upgraded;
-        std::array<GUID, 3> needs;
-        bool any; // one of the needed counts suffices, else all are needed
-    };
-    static constexpr Upgraded kTable[] = {
-        {1010, 1020, {9026, 0, 0}, false},    {1060, 1070, {9000, 0, 0}, false},
-        {1160, 1170, {9130, 9020, 0}, false}, {2010, 2020, {9426, 0, 0}, false},
-        {2060, 2070, {9400, 0, 0}, false},    {2160, 2170, {9530, 9420, 0}, false},
-        {3010, 3020, {9826, 0, 0}, false},    {3060, 3070, {9800, 0, 0}, false},
-        {4000, 4001, {9021, 9421, 9821}, true},
-    };
-    for (const Upgraded& row : kTable) {
-        if (row.base != guid)
-            continue;
-        bool all = true, any = false;
-        for (GUID need : row.needs)
-            if (need != 0) {
-                const bool counted = GetGuidCount(list, need) > 0;
-                all = all && counted;
-                any = any || counted;
-            }
-        return (row.any ? any : all) ? row.upgraded : guid;
-    }
-    return guid;
-}

@@ -137,3 +137,68 @@ TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
         EXPECT_EQ(log.Count(LOG_WARNING) != 0, c.guid == 6003);
     }
 }
+
+TEST(GuidGroups, FixedGuidClasses)
+{
+    struct Case {
+        GUID guid;
+        int32_t variant;
+        bool blocking, group1810, headquarters, group4900;
+        GUID base;
+    };
+    const Case cases[] = {
+        {1780, 1, false, false, false, false, 1780}, {3790, 0, false, false, false, false, 3790},
+        {6480, -1, true, false, false, false, 6480}, {2810, -1, false, true, false, false, 2810},
+        {3500, -1, false, false, true, false, 3500}, {4910, -1, false, false, false, true, 4910},
+        {2170, -1, false, false, false, false, 2160}, {4001, -1, false, false, false, false, 4000},
+        {5101, -1, false, false, false, false, 5101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        EXPECT_EQ(CHandleManager::GetPatternVariant(c.guid), c.variant);
+        EXPECT_EQ(CHandleManager::IsAreaBlockingPatternGuid(c.guid), c.blocking);
+        EXPECT_EQ(CHandleManager::IsGuidGroup1810(c.guid), c.group1810);
+        EXPECT_EQ(CHandleManager::IsHeadquartersGuid(c.guid), c.headquarters);
+        EXPECT_EQ(CHandleManager::IsGuidGroup4900(c.guid), c.group4900);
+        EXPECT_EQ(CHandleManager::GetBaseBuildingGuid(c.guid), c.base);
+    }
+    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(1), 2500);
+    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(3), 0);
+}
+
+TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    constexpr HID kSomeone = 0x00050801;
+    hm.SetHIDTriggerFlag(kSomeone, 33, true); // bit 33 is bit 1
+    EXPECT_TRUE(hm.IsHIDTriggerFlag(kSomeone, 1));
+    hm.SetHIDTriggerFlag(kSomeone, 1, false);
+    EXPECT_FALSE(hm.IsHIDTriggerFlag(kSomeone, 1));
+    EXPECT_FALSE(hm.IsHIDTriggerFlag(0x1234, 2));
+
+    CHandle* hunter = world.Create(GUID_SOLDIER, kPlayer);
+    hm.SetHeadHunter(1, hunter);
+    EXPECT_EQ(hm.GetHeadHunter(1), hunter);
+    EXPECT_EQ(hm.GetHeadHunter(0), nullptr);
+    EXPECT_EQ(hm.GetHeadHunter(3), nullptr);
+    hm.DeleteHandle(hunter->GetHID());
+    EXPECT_EQ(hm.GetHeadHunter(1), nullptr); // the slot names a HID that is gone
+    hm.ClearHeadHunter(1);
+
+    hm.ChangeFlagsCounter(HANDLE_LIST_TREES, true);
+    hm.ChangeFlagsCounter(kPlayer, true);
+    hm.ChangeFlagsCounter(kPlayer, true);
+    hm.ChangeFlagsCounter(kPlayer, false);
+    EXPECT_EQ(hm.GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
+    EXPECT_EQ(hm.GetFlagsCounter(kPlayer), 1);
+    hm.SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
+    EXPECT_EQ(hm.GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
+    hm.SetResourceFactor(kPlayer, 50);
+    EXPECT_EQ(hm.GetResourceFactor(kPlayer), 50);
+    hm.SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
+    EXPECT_EQ(hm.GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
+    // A single-player level (game type -1) fights in mode 1.
+    EXPECT_EQ(hm.GetPlayerFightMode(kPlayer), 1);
+    EXPECT_EQ(hm.GetPlayerFightMode(HANDLE_LIST_TREES), 0);
+}
