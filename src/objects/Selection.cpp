@@ -5,6 +5,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "core/Clock.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ constexpr int32_t kMatchNotPickable = 0x8000;
 constexpr uint32_t kNotSelectableBits = STATUS_QUARTERED | STATUS_CREW_A | STATUS_CREW_B;
 // A selected object joins the group whose first member lies nearer than this (cells).
 constexpr Fixed kGroupRadius = IntToFixed(5);
+// The bond-slave behaviour answers its job query with this while the worker is idle.
+constexpr int32_t kMsgWorkerJob = 0x22d;
+constexpr int32_t kWorkerIdle = 4;
+constexpr GUID kWorkerGuids[] = {1000, 1005, 2000, 2005, 3000, 3005};
 } // namespace
 
 bool CSelection::StandsOnMap(const CHandle& handle) const
@@ -185,8 +190,52 @@ bool CSelection::FocusNextGroup(float& x, float& z)
     return true;
 }
 
+bool CSelection::SelectIfWaitingWorker(CHandle* handle)
+{
+    if (!handle || std::find(std::begin(kWorkerGuids), std::end(kWorkerGuids), handle->m_GUID) == std::end(kWorkerGuids))
+        return false;
+    CMessageBlock query(kMsgWorkerJob, {1, 0});
+    if (handle->SendMessage(query) != kWorkerIdle)
+        return false;
+    ClearSelection();
+    SelectHandle(handle, false);
+    return true;
+}
+
+bool CSelection::SelectNextWaitingWorker(int32_t list)
+{
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+        return false;
+    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    for (int32_t step = 1; step <= capacity; ++step) {
+        const int32_t slot = (m_WaitingWorkerCursor + step) % capacity;
+        if (SelectIfWaitingWorker(m_Manager->GetHandleInSlot(list, slot))) {
+            m_WaitingWorkerCursor = slot;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSelection::BlinkHandle(HID hid, int32_t time)
+{
+    CHandle* handle = m_Manager->GetHandle(hid, false);
+    if (!handle)
+        return;
+    handle->m_BlinkTime = time;
+    m_BlinkList.push_back(hid);
+}
+
+void CSelection::SetHighlightedHandle(CHandle* handle, bool timed)
+{
+    m_HighlightedHandle = handle;
+    m_HighlightTime = timed ? CClock::GetTickCount() : 0;
+}
+
 void CSelection::Forget(CHandle* handle)
 {
+    if (m_HighlightedHandle == handle)
+        m_HighlightedHandle = nullptr;
     auto it = std::find(m_Selection.begin(), m_Selection.end(), handle);
     if (it != m_Selection.end()) {
         handle->m_IsSelected = false;
@@ -197,5 +246,8 @@ void CSelection::Forget(CHandle* handle)
 void CSelection::Reset()
 {
     m_Selection.clear();
+    m_BlinkList.clear();
+    m_HighlightedHandle = nullptr;
+    m_WaitingWorkerCursor = 0;
     ClearSelectionGroups();
 }

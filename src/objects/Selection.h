@@ -48,6 +48,18 @@ public:
     // TODO: centring the camera on it comes with the camera.
     bool FocusNextGroup(float& x, float& z);
 
+    // Selects the next idle worker of a player list (0..7) after the cursor, wrapping round so
+    // that the worker under the cursor is tried last; false when there is none.
+    // TODO: centring the camera on it comes with the camera.
+    bool SelectNextWaitingWorker(int32_t list);
+    // The object blinks for time ms (its marker is drawn while time / 300 is odd).
+    void BlinkHandle(HID hid, int32_t time);
+    const std::vector<HID>& GetBlinkList() const { return m_BlinkList; }
+    // Timed highlights are cleared by the frame update 300 ms after GetHighlightTime.
+    void SetHighlightedHandle(CHandle* handle, bool timed);
+    CHandle* GetHighlightedHandle() const { return m_HighlightedHandle; }
+    uint32_t GetHighlightTime() const { return m_HighlightTime; }
+
     // Forgets an object that is being deleted; the groups keep its HID, which stops resolving.
     void Forget(CHandle* handle);
     // Level teardown: nothing stays selected.
@@ -56,6 +68,7 @@ public:
 private:
     bool StandsOnMap(const CHandle& handle) const;
     static bool IsSelectable(const CHandle& handle);
+    bool SelectIfWaitingWorker(CHandle* handle);
     void Insert(CHandle* handle);
 
     CHandleManager* m_Manager;
@@ -63,4 +76,8 @@ private:
     std::vector<std::vector<HID>> m_SelectionGroups;
     int32_t m_SelectionGroupCursor = -1;
     bool m_SelectionDisabled = false;
+    int32_t m_WaitingWorkerCursor = 0;
+    std::vector<HID> m_BlinkList;
+    CHandle* m_HighlightedHandle = nullptr;
+    uint32_t m_HighlightTime = 0;
 };

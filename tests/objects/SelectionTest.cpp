@@ -167,3 +167,57 @@ TEST(Selection, MoveToFront)
     hm.GetSelection().MoveToFrontOfSelection(HID_INVALID);
     EXPECT_EQ(Selected(hm), (std::vector<CHandle*>{b, a}));
 }
+
+namespace {
+// A bond-slave behaviour that reports a fixed job.
+class CJobProperty : public CProperty {
+public:
+    CJobProperty(CHandle* owner, int32_t job) : CProperty(owner), m_Job(job) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock&) override { return m_Job; }
+    int32_t m_Job;
+};
+constexpr GUID kWorkerOfNation1 = 1000;
+constexpr int32_t kIdle = 4;
+constexpr int32_t kBusy = 1;
+} // namespace
+
+TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    std::vector<CHandle*> workers;
+    for (int32_t job : {kBusy, kIdle, kBusy, kIdle}) {
+        CHandle* h = world.Create(GUID_WORKER, kPlayer, 5 + static_cast<int32_t>(workers.size()), 5);
+        h->m_GUID = kWorkerOfNation1;
+        h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CJobProperty>(h, job));
+        workers.push_back(h);
+    }
+    CSelection& selection = hm.GetSelection();
+    const std::vector<CHandle*> expect = {workers[1], workers[3], workers[1]};
+    for (CHandle* next : expect) {
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{next});
+    }
+    hm.DeleteHandle(workers[3]->GetHID());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{workers[1]});
+    }
+    EXPECT_FALSE(selection.SelectNextWaitingWorker(HANDLE_LIST_NEUTRAL));
+}
+
+TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    hm.GetSelection().BlinkHandle(h->GetHID(), 900);
+    hm.GetSelection().BlinkHandle(HID_INVALID, 900);
+    EXPECT_EQ(h->m_BlinkTime, 900);
+    EXPECT_EQ(hm.GetSelection().GetBlinkList(), std::vector<HID>{h->GetHID()});
+    hm.GetSelection().SetHighlightedHandle(h, false);
+    EXPECT_EQ(hm.GetSelection().GetHighlightTime(), 0u);
+    hm.DeleteHandle(h->GetHID());
+    EXPECT_EQ(hm.GetSelection().GetHighlightedHandle(), nullptr);
+}
