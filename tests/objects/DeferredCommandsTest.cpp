@@ -149,3 +149,27 @@ TEST(DeferredCommands, UnknownCommandsAreLogged)
     EXPECT_FALSE(world.hm().ExecuteCommand(CMessageBlock(0x50000093, {}), true, false));
     EXPECT_EQ(log.Count(LOG_WARNING), 1u);
 }
+
+TEST(DeferredCommands, ASavegameCannotOverfillTheQueue)
+{
+    QueueWorld w;
+    for (int i = 0; i < 25; ++i)
+        w.a->AddToMsgQueue(Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {i})));
+    std::string text = SaveObject(*w.a);
+    // One entry more than the queue may hold, written after the 25th.
+    const std::string size = "<m_MsgQueue><listsize>25</>";
+    const size_t at = text.find(size);
+    ASSERT_NE(at, std::string::npos);
+    const size_t last = text.find("<i0024>", at);
+    ASSERT_NE(last, std::string::npos);
+    const size_t lastEnd = text.find("</></>", last);
+    ASSERT_NE(lastEnd, std::string::npos);
+    text.insert(lastEnd + 6, "<i0025><MsgID>1342177403</><MsgSize>3</><MsgParm00>1342177296</><MsgParm01>1</>"
+                             "<MsgParm02>99</></>");
+    text.replace(at, size.size(), "<m_MsgQueue><listsize>26</>");
+    LogCapture log;
+    CHandle loaded(&w.world.hm(), w.a->GetHID());
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_EQ(loaded.GetMsgQueue().size(), 25u);
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+}
