@@ -35,6 +35,7 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 
 CHandle::~CHandle()
 {
+    ClearMsgQueue();
     // TODO: running timed upgrades are ended here once they exist; the object leaves the sector
     // grid and frees its render handle and linked effects once those are built.
 }
@@ -373,6 +374,12 @@ bool CHandle::Serialize(CTextArchive& a)
     a.MemberInt("m_MsgIndex", m_MsgIndex, 0);
     a.MemberBool("m_IsWaiting", m_IsWaiting, 0);
     a.MemberBool("m_MsgDoneOneTime", m_MsgDoneOneTime, 0);
+    if (a.IsLoading() && m_MsgQueue.size() > MSG_QUEUE_MAX) {
+        // The queue never holds more; a savegame that claims more is damaged.
+        Logger().Warning("CHandle 0x%08X: %zu gespeicherte Befehle, nur %zu werden behalten.\n", static_cast<unsigned>(m_HID),
+                         m_MsgQueue.size(), MSG_QUEUE_MAX);
+        m_MsgQueue.resize(MSG_QUEUE_MAX);
+    }
     a.MemberInt("m_effectiveGUID", m_effectiveGUID, 0);
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());

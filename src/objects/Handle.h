@@ -10,6 +10,7 @@
 #include "core/IntList.h"
 #include "core/Point3D.h"
 #include "core/Serializable.h"
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/HandleStatus.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CGameEngine;
 class CHandleManager;
@@ -30,6 +32,11 @@ class CHandleType;
 class CPlayer;
 class CProperty;
 class CSectorGrid;
+class ModelGeometry;
+
+inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
+inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
+inline constexpr size_t MSG_QUEUE_MAX = 25;
 
 struct RasterPos {
     int32_t x = 0;
@@ -51,6 +58,8 @@ public:
 
     // ---- record ----
     HID GetHID() const { return m_HID; }
+    // Only the manager renames an object (creation, change of list).
+    void SetHID(HID hid) { m_HID = hid; }
     GUID GetTypeGUID() const { return m_GUID; }
     int32_t GetHandleList() const { return HIDList(m_HID); }
     const CPoint3D& GetPos() const { return m_Pos; }
@@ -117,8 +126,54 @@ public:
     const CMessageQueue& GetMessageQueue() const { return m_MessageQueue; }
     const std::list<CMessageBlock>& GetMsgQueue() const { return m_MsgQueue; }
 
+    // ---- deferred player commands (DeferredCommands.cpp) ----
+    // An entry is {PCMD_MSGQUEUE or PCMD_MSGQUEUE_GROUP, n, inner player command}. Members of a
+    // group command step through their shared queue together. False when the queue is full
+    // (logged) or the entry is malformed.
+    bool AddToMsgQueue(const CMessageBlock& entry);
+    void ClearMsgQueue();
+    // Starts the next deferred command when every member of its group waits; true when one ran.
+    bool RunMsgQueue();
+    void RemoveCurrentMsg();
+    void NextMsg();
+    void ReleaseGroupCommand(const CMessageBlock& entry);
+    void RemoveHIDFromGroupCommands(HID hid);
+    void StopGroupCommand();
+
     // ---- tick ----
     bool DoGameTick(int32_t ms);
+
+    // ---- position, orientation, geometry (HandlePosition.cpp) ----
+    // m_Pos is the simulation position in Fixed cells, m_Position its world position for
+    // drawing, m_RasterPos the whole cell clamped to the map.
+    void SetWorldPosition(const Vector3& world, bool onGround);
+    // The partner's answer for a carrier, else false (the sector grid's answer once it files
+    // objects).
+    bool SetPosition(const CPoint3D& cells, bool onGround, bool noGridUpdate);
+    void PlaceOnGround();
+    Vector3 GetWorldPos(const CPoint3D& cells) const;
+    // Returns the new direction + 90 degrees.
+    Fixed SetDirection(Fixed degrees);
+    void SetRelDirection(Fixed degrees);
+    Fixed GetAbsoluteDirection() const;
+    void SetColRadius(Fixed radius);
+    void UpdateSectorGrid();
+    // Scale x RotationY x RotationZ x RotationX x Translation, row vectors; no scale when
+    // m_Scale.x is exactly 1.
+    Matrix4 BuildWorldMatrix() const;
+    void UpdateWorldMatrix();
+    const Matrix4& GetWorldMatrix() const { return m_WorldMatrix; }
+    // Cells, never negative; buildings, walls and towers measure from their outline.
+    Fixed GetDistanceToPos(const CPoint2D& point);
+    Fixed GetDistanceToHandle(CHandle& other);
+    // The model geometry whose bounds and dummies the object uses; not owned.
+    void SetGeometry(const ModelGeometry* geometry) { m_Geometry = geometry; }
+    const ModelGeometry* GetGeometry() const { return m_Geometry; }
+    // Map cells under the model's bounding box (inclusive); false without geometry.
+    bool GetCellRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    // A dummy's position turned by the object's direction and shifted by m_Pos, in cells.
+    bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
+    bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
 
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
@@ -206,8 +261,17 @@ private:
     CMsgFilter m_MessageFilter;
     CPropertyTable m_Properties;
     CMessageQueue m_MessageQueue;
-    // Deferred player commands.
-    // TODO: adding, running and group stepping of this queue are not built yet; it is kept
-    // and saved.
+    const ModelGeometry* m_Geometry = nullptr;
+    Matrix4 m_WorldMatrix;
+    // Deferred player commands, at most MSG_QUEUE_MAX entries.
     std::list<CMessageBlock> m_MsgQueue;
+
+    // Members of a group entry other than this object that still exist, in slot order of the
+    // entry.
+    std::vector<CHandle*> OtherGroupMembers(const CMessageBlock& entry) const;
+    bool WaitsForNothing() const;
+    // Steps 1 to 4 of SetPosition.
+    bool PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate);
+    // The outline point nearest to point of a building, wall piece or tower; false for others.
+    bool GetOutlinePoint(CPoint2D& point);
 };

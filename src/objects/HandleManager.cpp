@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
 #include "world/SectorGrid.h"
@@ -13,22 +14,26 @@ constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
 } // namespace
 
-CHandleManager::CHandleManager(CGameEngine* engine) : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>())
+CHandleManager::CHandleManager(CGameEngine* engine)
+    : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
+      m_EliteUnitGuids{8010, 8020, 8030, 8040, 8050, 8060, 8070, 8080, 8090, 8000, 8110, 8120}, m_Selection(this)
 {
     std::fill(std::begin(m_HitFactor), std::end(m_HitFactor), kFactorNeutral);
+    std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
+    std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
+    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
 }
 
 CHandleManager::~CHandleManager()
 {
     // Objects go first: their behaviours may still look others up while they are destroyed.
-    for (HandleList& list : m_Lists)
-        for (auto& handle : list.handles)
-            handle.reset();
+    DeleteAllHandles();
 }
 
 bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize,
                                int32_t tileX, int32_t tileY, int32_t tileZ, const std::string& propertyIni)
 {
+    DeleteAllHandles();
     for (HandleList& list : m_Lists)
         list = HandleList{};
     m_ListsAllocated = false;
@@ -49,6 +54,9 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_TileSize[2] = tileZ;
     SetWorldCellSizes(tileX, tileY, tileZ);
     m_ListsAllocated = true;
+    // Single-player levels fight in mode 1, every other game type in mode 2.
+    const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
+    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
     return ReadPropertyIni(propertyIni);
 }
@@ -64,79 +72,37 @@ int32_t CHandleManager::FindFreeSlot(int32_t list)
     return l.pointer;
 }
 
-int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
+HID CHandleManager::PlaceInSlot(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle)
 {
-    const int32_t flags = type.GetValue(TYPE_VALUE_FLAGS);
-    if (flags & TYPE_FLAG_TREE)
-        return HANDLE_LIST_TREES; // TODO: the ground under a tree must be free once the path planner exists
-    if (flags & TYPE_FLAG_RESOURCE)
-        return HANDLE_LIST_RESOURCES;
-    if (flags & TYPE_FLAG_NEUTRAL)
-        return HANDLE_LIST_NEUTRAL;
-    if (!(request.flags & CREATE_LIST_CHOSEN)) {
-        if (request.handleList < 0 || request.handleList >= HANDLE_LIST_COUNT) {
-            Logger().Warning("no valid hl, ignoring create handle\n");
-            return -1;
-        }
-        return request.handleList;
-    }
-    if (request.handleList < 0 || request.handleList > HANDLE_LIST_NEUTRAL) {
-        Logger().Warning("no valid hl, correct hl to player1\n");
-        return 0;
-    }
-    return request.handleList;
-}
-
-CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::string&)
-{
-    // TODO: creation from a placed pattern, GUID translation with creation upgrades and the
-    // replaced GUIDs, unit names, GUID counts and elite units are not built yet.
-    if (!m_ListsAllocated || (request.flags & CREATE_FROM_PATTERN) || !(request.flags & CREATE_VALID))
-        return nullptr;
-    const CHandleType* type = GetHandleType(request.guid);
-    if (!type)
-        return nullptr;
-    const int32_t list = ChooseList(*type, request);
-    if (list < 0)
-        return nullptr;
-    request.handleList = list;
-    request.flags |= CREATE_LIST_CHOSEN;
-    if (!(request.flags & CREATE_HAS_POSITION))
-        return nullptr;
-    const float x = request.position.x;
-    const float z = request.position.z;
-    if (!(x >= 0.0f && x < static_cast<float>(static_cast<int64_t>(m_LevelXSize) * m_TileSize[0]))) {
-        Logger().Warning("Konnte Handle nicht erstellen: init.Pos.x ung\xfc" "ltig (%f)\n", static_cast<double>(x));
-        return nullptr;
-    }
-    if (!(z >= 0.0f && z < static_cast<float>(static_cast<int64_t>(m_LevelZSize) * m_TileSize[2]))) {
-        Logger().Warning("Konnte Handle nicht erstellen: init.Pos.z ung\xfc" "ltig (%f)\n", static_cast<double>(z));
-        return nullptr;
-    }
-    if (request.flags & CREATE_TOWER) {
-        // No tower exists before the pattern engine does; an object without its tower model
-        // could never be drawn.
-        Logger().Warning("Konnte Handle nicht erstellen: Turm %d existiert nicht\n", request.towerId);
-        return nullptr;
-    }
-    const int32_t slot = FindFreeSlot(list);
-    if (slot < 0) {
-        Logger().Warning("CHandleManager::CreateHandle() Maximal zul\xe4ssige Handleanzahl wird \xfc" "berschritten. (%d)\n",
-                         static_cast<int32_t>(m_Lists[list].handles.size()));
-        return nullptr;
-    }
     HandleList& l = m_Lists[list];
     uint16_t& generation = l.generations[static_cast<size_t>(slot)];
     generation = static_cast<uint16_t>((generation + 1) % kGenerationCount);
     if (MakeHID(slot, list, generation) == HID_NONE)
         generation = 1; // generation 0 of the first slot would be "no object"
-    const HID hid = MakeHID(slot, list, generation);
-    auto owned = std::make_unique<CHandle>(this, hid);
-    CHandle* handle = owned.get();
-    l.handles[static_cast<size_t>(slot)] = std::move(owned);
+    l.handles[static_cast<size_t>(slot)] = std::move(handle);
     ++l.count;
-    handle->InitFromType(request);
+    return MakeHID(slot, list, generation);
+}
+
+std::unique_ptr<CHandle> CHandleManager::TakeFromSlot(HID hid)
+{
+    HandleList& l = m_Lists[HIDList(hid)];
+    std::unique_ptr<CHandle> handle = std::move(l.handles[static_cast<size_t>(HIDSlot(hid))]);
+    if (handle)
+        --l.count;
     return handle;
+}
+
+CHandle* CHandleManager::GetHandleInSlot(int32_t list, int32_t slot) const
+{
+    if (list < 0 || list >= HANDLE_LIST_COUNT || slot < 0 || slot >= static_cast<int32_t>(m_Lists[list].handles.size()))
+        return nullptr;
+    return m_Lists[list].handles[static_cast<size_t>(slot)].get();
+}
+
+int32_t CHandleManager::GetMaxHandleCount(int32_t list) const
+{
+    return list >= 0 && list < HANDLE_LIST_COUNT ? static_cast<int32_t>(m_Lists[list].handles.size()) : 0;
 }
 
 bool CHandleManager::RestoreHandle(std::unique_ptr<CHandle> handle)
@@ -182,11 +148,18 @@ int32_t CHandleManager::GetHandleCount(int32_t list) const
 
 void CHandleManager::DoGameTick(int32_t ms)
 {
+    // TODO: the two alternating game-tick lists, the on-demand list and the manager's services
+    // come with the manager's tick; until then every object of a running list (or running while
+    // its list is stopped) is ticked each step, then the deletions and list changes follow.
     ++m_GameTickCounter;
-    for (HandleList& list : m_Lists)
-        for (auto& handle : list.handles)
-            if (handle)
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        for (size_t slot = 0; slot < m_Lists[l].handles.size(); ++slot) {
+            CHandle* handle = m_Lists[l].handles[slot].get();
+            if (handle && (m_Lists[l].running || IsTempRunning(l, handle->GetHID())))
                 handle->DoGameTick(ms);
+        }
+    ProcessKillList();
+    ProcessMoveList();
 }
 
 int32_t CHandleManager::GetPlayerColor(int32_t list) const
@@ -216,16 +189,17 @@ std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t) const
     return {};
 }
 
-void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit)
+void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
 {
-    if (bit >= 0 && bit < 32)
-        m_HIDTriggerFlags[hid] |= 1u << bit;
+    const uint32_t mask = 1u << (static_cast<uint32_t>(bit) % 32u);
+    uint32_t& word = m_HIDTriggerFlags[hid];
+    word = set ? (word | mask) : (word & ~mask);
 }
 
 bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
 {
     auto it = m_HIDTriggerFlags.find(hid);
-    return bit >= 0 && bit < 32 && it != m_HIDTriggerFlags.end() && (it->second >> bit) & 1u;
+    return it != m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
 }
 
 int32_t CHandleManager::GetFireSetting(int32_t, int32_t) const

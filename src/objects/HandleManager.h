@@ -2,13 +2,11 @@
 // CHandleManager: owns every game object of the running level, finds them by HID and keeps
 // the level's object types, configuration values and dropdown lists.
 //
-// What is here so far is what the object core needs: the handle lists with HIDs, a plain
-// creation, look-up, a tick over all objects, the catalogues, and the services the objects'
-// own messages call.
-// TODO: translated and pattern creation, kill and move lists, the two alternating tick lists,
-// running and stopped lists, deferred commands, GUID groups, selection, area queries, upgrades,
-// damage and armour tables, fire settings, trigger flags of scripts and the savegame of the
-// manager are not built yet.
+// Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
+// once every object of the tick has run; a change of owner is queued the same way and gives
+// the object a new HID. Every list is walked in list order 0..10, then slot order.
+// TODO: pattern creation, upgrades, damage and armour tables, fire settings, the tick and frame
+// update of the manager and its savegame are not built yet.
 //
 // Threads: game thread only.
 #include "objects/ConfigValueStore.h"
@@ -16,8 +14,12 @@
 #include "objects/DropDownStore.h"
 #include "objects/HID.h"
 #include "objects/HandleTypeCatalog.h"
+#include "objects/GuidGroups.h"
+#include "objects/Selection.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,11 +31,16 @@ class CHandle;
 class CMessageBlock;
 class CSectorGrid;
 
+// Upgrades a player receives when an object of a translated GUID is created.
+std::vector<GUID> GetCreationUpgrades(GUID guid);
+
 // Index of "ARROW_FIRE_DAMAGE" among a player's fire settings.
 inline constexpr int32_t FIRE_ARROW_FIRE_DAMAGE = 9;
 inline constexpr int32_t FIRE_SETTING_COUNT = 12;
 
 inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
+inline constexpr int32_t GAME_TICK_LIST_COUNT = 2;
+inline constexpr int32_t ELITE_UNIT_COUNT = 12;
 
 class CHandleManager {
 public:
@@ -50,6 +57,11 @@ public:
     bool InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize, int32_t tileX,
                    int32_t tileY, int32_t tileZ, const std::string& propertyIni = "data/gifcon/property.ini");
     int32_t GetTileSize(int32_t axis) const { return axis >= 0 && axis < 3 ? m_TileSize[axis] : 1; }
+    int32_t GetLevelXSize() const { return m_LevelXSize; }
+    int32_t GetLevelZSize() const { return m_LevelZSize; }
+    // The map's extent in world units.
+    float GetWorldSizeX() const { return static_cast<float>(static_cast<int64_t>(m_LevelXSize) * m_TileSize[0]); }
+    float GetWorldSizeZ() const { return static_cast<float>(static_cast<int64_t>(m_LevelZSize) * m_TileSize[2]); }
 
     // ---- types, configuration values, dropdown lists ----
     bool ReadPropertyIni(const std::string& path) { return m_HandleTypes.Read(path); }
@@ -67,11 +79,104 @@ public:
         return m_ConfigValues.GetConfigValue(list, guid, id);
     }
 
-    // ---- objects ----
+    // ---- objects: creation, look-up, enumeration (HandleManager.cpp, HandleManagerLists.cpp) ----
     // Null when the request is refused (logged where the reason is not plain).
     CHandle* CreateHandle(CreateHandleRequest& request, const std::string& name);
     CHandle* GetHandle(HID hid, bool skipDying) const;
     int32_t GetHandleCount(int32_t list) const;
+    int32_t GetMaxHandleCount(int32_t list) const;
+    // Slot order; one enumerator for the whole manager, so a nested enumeration disturbs it.
+    CHandle* GetFirstHandleOfList(int32_t list);
+    CHandle* GetNextHandleOfList(int32_t list);
+    CHandle* GetFirstHandleInList(int32_t list) const;
+    HID GetFirstHIDOfList(int32_t list) const;
+    HID GetNextHIDOfList(HID hid) const;
+    // The object in a slot, null when free or outside the list.
+    CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
+    const std::vector<CHandle*>& GetNewHandleList() const { return m_NewHandleList; }
+    void ClearNewHandleList() { m_NewHandleList.clear(); }
+
+    // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
+    void KillHandle(HID hid);
+    void ProcessKillList();
+    void DeleteHandle(HID hid);
+    // Level teardown without notification; every list that points at objects is emptied too.
+    void DeleteAllHandles();
+    void DeleteAllHandlesNow();
+    // Queued; carried out by ProcessMoveList after the kill list.
+    void ChangeHandleList(HID hid, int32_t list);
+    bool ProcessMoveList();
+    // False when the object does not exist, is in that list already, or the target list is full
+    // (then it stays where it was).
+    bool MoveHandleToList(HID hid, int32_t list, HID& newHid);
+    void MoveAllHandlesToList(int32_t from, int32_t to);
+    std::vector<std::pair<HID, int32_t>> GetPendingListChanges() const;
+    const std::deque<HID>& GetKillList() const { return m_KillList; }
+    void StopHandleList(int32_t list);
+    void StartHandleList(int32_t list);
+    bool IsHandleListRunning(int32_t list) const;
+    void AddTempRunningHandle(HID hid, bool keepOnMap);
+    void RemoveTempRunningHandle(HID hid);
+    const std::vector<HID>& GetTempRunningHandles(int32_t list) const;
+    void AddToGameTickList(CHandle* handle);
+    void RemoveFromGameTickList(CHandle* handle);
+    const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_GameTickList[index & 1]; }
+    void UpdateEliteUnitUsed(HID hid, bool used);
+    bool IsEliteUnitUsed(int32_t index) const;
+    void AddToGameTickOnDemandList(HID hid);
+    void RemoveFromGameTickOnDemandList(HID hid);
+
+    // ---- player commands, run by deferred queues ----
+    // Player command id -> executor; the command executor registers its handlers here.
+    using CommandExecutor = std::function<void(CHandleManager&, const CMessageBlock&, bool direct)>;
+    void SetCommandExecutor(int32_t commandId, CommandExecutor executor);
+    // False when no executor takes the command id (logged).
+    bool ExecuteCommand(const CMessageBlock& command, bool direct, bool record);
+
+    // ---- GUID groups, heroes, per-player counters, elite units (GuidGroups.cpp) ----
+    CGuidGroups& GetGuidGroups() { return m_GuidGroups; }
+    const CGuidGroups& GetGuidGroups() const { return m_GuidGroups; }
+    bool ReadGuidGroups(const std::string& path) { return m_GuidGroups.ReadGuidGroups(path); }
+    bool ReadHeroes(const std::string& path) { return m_GuidGroups.ReadHeroes(path); }
+    bool ReadTranslateIni(const std::string& path) { return m_GuidGroups.ReadTranslateIni(path); }
+    int32_t GetHeroIndex(GUID guid) const { return m_GuidGroups.GetHeroIndex(guid); }
+    void AddGuidCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddGuidCount(list, guid, delta); }
+    int32_t GetGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetGuidCount(list, guid); }
+    void AddMakingGuidCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddMakingGuidCount(list, guid, delta); }
+    int32_t GetMakingGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetMakingGuidCount(list, guid); }
+    void AddBodyCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddBodyCount(list, guid, delta); }
+    int32_t GetBodyCount(int32_t list, GUID guid) const { return m_GuidGroups.GetBodyCount(list, guid); }
+    GUID GetUpgradedBuildingGuid(int32_t list, GUID guid) const;
+    static GUID GetBaseBuildingGuid(GUID guid);
+    // 1 or 0 for the two castle pattern variants, -1 for every other GUID.
+    static int32_t GetPatternVariant(GUID guid);
+    static bool IsAreaBlockingPatternGuid(GUID guid);
+    static bool IsGuidGroup1810(GUID guid);
+    static bool IsHeadquartersGuid(GUID guid);
+    static bool IsGuidGroup4900(GUID guid);
+    static GUID GetNationHeadquartersGuid(int32_t nation);
+    const std::vector<HID>& GetEliteSlots(int32_t list) const;
+    // Head-hunter slots 0..2; null for an empty slot or one outside the range.
+    CHandle* GetHeadHunter(int32_t slot) const;
+    void SetHeadHunter(int32_t slot, const CHandle* handle);
+    void ClearHeadHunter(int32_t slot);
+    // Flags held per player (index 8: nobody); percentages and fight modes per list.
+    void ChangeFlagsCounter(int32_t list, bool increase);
+    int32_t GetFlagsCounter(int32_t list) const;
+    void SetHitFactor(int32_t list, int32_t percent);
+    void SetAttackFactor(int32_t list, int32_t percent);
+    void SetResourceFactor(int32_t list, int32_t percent);
+    int32_t GetResourceFactor(int32_t list) const;
+    void SetPlayerFightMode(int32_t list, int32_t mode);
+    int32_t GetPlayerFightMode(int32_t list) const;
+
+    // ---- selection and selection groups (Selection.cpp) ----
+    CSelection& GetSelection() { return m_Selection; }
+    void SelectHandle(CHandle* handle, bool toggle) { m_Selection.SelectHandle(handle, toggle); }
+    void SelectHandleByHID(HID hid) { m_Selection.SelectHandle(GetHandle(hid, false), false); }
+    bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
+    void ClearSelection() { m_Selection.ClearSelection(); }
+    int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
     // Every object of lists 0..10 in slot order.
     void DoGameTick(int32_t ms);
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
@@ -85,11 +190,10 @@ public:
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
     std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
-    void SetHIDTriggerFlag(HID hid, int32_t bit);
+    // Sets or clears bit (bit mod 32) of the object's trigger flag word.
+    void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
-    // Queued; carried out at the end of the tick once the move list is built.
-    void ChangeHandleList(HID hid, int32_t list) { m_PendingListChanges.emplace_back(hid, list); }
-    const std::vector<std::pair<HID, int32_t>>& GetPendingListChanges() const { return m_PendingListChanges; }
+    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
     int32_t GetFireSetting(int32_t list, int32_t index) const;
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
@@ -103,9 +207,20 @@ private:
         std::vector<uint16_t> generations;
         int32_t pointer = 0;
         int32_t count = 0;
+        bool running = true;
+        std::vector<HID> tempRunning;
     };
     int32_t FindFreeSlot(int32_t list);
+    // Puts an object into a free slot with the slot's next generation; returns its HID.
+    HID PlaceInSlot(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle);
+    std::unique_ptr<CHandle> TakeFromSlot(HID hid);
     int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;
+    CHandle* CreateTranslated(CreateHandleRequest& request, const std::string& name, const std::string& translation);
+    void ApplyCreationUpgrades(int32_t list, GUID guid);
+    // Drops every pointer and HID the manager keeps of an object outside its slot.
+    void ForgetHandle(CHandle* handle);
+    int32_t EliteIndex(GUID guid) const;
+    bool IsTempRunning(int32_t list, HID hid) const;
 
     CGameEngine* m_GameEngine;
     HandleList m_Lists[HANDLE_LIST_COUNT];
@@ -122,5 +237,26 @@ private:
     std::unique_ptr<CSectorGrid> m_SectorGrid;
     std::map<std::tuple<int32_t, GUID, int32_t>, int32_t> m_UpgradeSums;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
-    std::vector<std::pair<HID, int32_t>> m_PendingListChanges;
+
+    // Removal and running state.
+    int32_t m_EnumPos = 0;
+    std::vector<CHandle*> m_NewHandleList;
+    std::deque<HID> m_KillList;
+    std::deque<HID> m_MoveList_HID;
+    std::deque<int32_t> m_MoveList_newHandleList;
+    std::vector<CHandle*> m_GameTickList[GAME_TICK_LIST_COUNT];
+    std::vector<HID> m_GameTickOnDemandList;
+    GUID m_EliteUnitGuids[ELITE_UNIT_COUNT];
+    uint8_t m_EliteUnitsUsed[ELITE_UNIT_COUNT] = {};
+    std::vector<HID> m_EliteSlots[HANDLE_LIST_PLAYER_COUNT];
+    std::map<int32_t, CommandExecutor> m_CommandExecutors;
+    int32_t m_TranslationDepth = 0;
+    HID m_HeadHunters[3] = {HID_NONE, HID_NONE, HID_NONE};
+    int32_t m_FlagsCounter[HANDLE_LIST_PLAYER_COUNT + 1] = {};
+    int32_t m_AttackFactor[HANDLE_LIST_PLAYER_COUNT + 1];
+    int32_t m_ResourcenFactor[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_PlayerFightMode[HANDLE_LIST_PLAYER_COUNT + 1];
+
+    CGuidGroups m_GuidGroups;
+    CSelection m_Selection;
 };

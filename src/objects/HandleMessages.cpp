@@ -111,17 +111,18 @@ void CHandle::RunMessageQueue()
 
 bool CHandle::DoGameTick(int32_t ms)
 {
-    // TODO: removal of a quartered object whose building is gone comes with the kill list.
+    if (HasStatus(STATUS_QUARTERED) && !HasStatus(STATUS_DIED) && m_HandleManager &&
+        !m_HandleManager->GetHandle(m_QuarterParent, false))
+        m_HandleManager->KillHandle(m_HID);
     if (m_OrderAnimCount < 1) {
-        if (m_MessageQueue.IsEmpty() && !m_MsgQueue.empty()) {
-            // TODO: the next deferred player command starts here, when nothing is busy and
-            // neither this object nor its partner has a bit of STATUS_NOTWAITING_MASK (the
-            // path-search bit still counts), once running that queue is built.
-            m_Status &= ~STATUS_PATHSEARCH_ENDED;
-        } else {
-            m_Status &= ~STATUS_PATHSEARCH_ENDED;
+        // The path-search bit is cleared only after the test, so an object whose search ended
+        // in the last step starts its next deferred command one tick later.
+        const bool deferred = m_MessageQueue.IsEmpty() && !m_MsgQueue.empty();
+        if (deferred && WaitsForNothing())
+            RunMsgQueue();
+        m_Status &= ~STATUS_PATHSEARCH_ENDED;
+        if (!deferred)
             RunMessageQueue();
-        }
     }
     if (m_BlinkTime > 0)
         m_BlinkTime = std::max(0, m_BlinkTime - ms);

@@ -1,0 +1,163 @@
+// CHandleManager: fixed GUID classes, upgraded building variants, head hunters and the
+// per-player flags, percentages and fight modes.
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+constexpr int32_t kHeadHunterSlots = 3;
+constexpr int32_t kNobody = HANDLE_LIST_PLAYER_COUNT;
+
+template <size_t N>
+bool IsOneOf(GUID guid, const std::array<GUID, N>& table)
+{
+    return std::find(table.begin(), table.end(), guid) != table.end();
+}
+} // namespace
+
+GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
+{
+    struct Upgraded {
+        GUID base, upgraded;
+        std::array<GUID, 3> needs;
+        bool any; // one of the needed counts suffices, else all are needed
+    };
+    static constexpr Upgraded kTable[] = {
+        {1010, 1020, {9026, 0, 0}, false},    {1060, 1070, {9000, 0, 0}, false},
+        {1160, 1170, {9130, 9020, 0}, false}, {2010, 2020, {9426, 0, 0}, false},
+        {2060, 2070, {9400, 0, 0}, false},    {2160, 2170, {9530, 9420, 0}, false},
+        {3010, 3020, {9826, 0, 0}, false},    {3060, 3070, {9800, 0, 0}, false},
+        {4000, 4001, {9021, 9421, 9821}, true},
+    };
+    for (const Upgraded& row : kTable) {
+        if (row.base != guid)
+            continue;
+        bool all = true, any = false;
+        for (GUID need : row.needs)
+            if (need != 0) {
+                const bool counted = GetGuidCount(list, need) > 0;
+                all = all && counted;
+                any = any || counted;
+            }
+        return (row.any ? any : all) ? row.upgraded : guid;
+    }
+    return guid;
+}
+
+GUID CHandleManager::GetBaseBuildingGuid(GUID guid)
+{
+    static constexpr std::pair<GUID, GUID> kUpgradedToBase[] = {
+        {1020, 1010}, {1070, 1060}, {1170, 1160}, {2020, 2010}, {2070, 2060},
+        {2170, 2160}, {3020, 3010}, {3070, 3060}, {4001, 4000},
+    };
+    for (const auto& [upgraded, base] : kUpgradedToBase)
+        if (upgraded == guid)
+            return base;
+    return guid;
+}
+
+int32_t CHandleManager::GetPatternVariant(GUID guid)
+{
+    if (IsOneOf(guid, std::array<GUID, 3>{1780, 2780, 3780}))
+        return 1;
+    if (IsOneOf(guid, std::array<GUID, 3>{1790, 2790, 3790}))
+        return 0;
+    return -1;
+}
+
+bool CHandleManager::IsAreaBlockingPatternGuid(GUID guid)
+{
+    return IsOneOf(guid, std::array<GUID, 9>{1800, 2800, 3800, 6070, 6080, 6270, 6280, 6470, 6480});
+}
+
+bool CHandleManager::IsGuidGroup1810(GUID guid)
+{
+    return IsOneOf(guid, std::array<GUID, 3>{1810, 2810, 3810});
+}
+
+bool CHandleManager::IsHeadquartersGuid(GUID guid)
+{
+    return IsOneOf(guid, std::array<GUID, 3>{1500, 2500, 3500});
+}
+
+bool CHandleManager::IsGuidGroup4900(GUID guid)
+{
+    return IsOneOf(guid, std::array<GUID, 3>{4900, 4901, 4910});
+}
+
+GUID CHandleManager::GetNationHeadquartersGuid(int32_t nation)
+{
+    static constexpr GUID kHeadquarters[] = {1500, 2500, 3500};
+    return nation >= 0 && nation < 3 ? kHeadquarters[nation] : 0;
+}
+
+CHandle* CHandleManager::GetHeadHunter(int32_t slot) const
+{
+    if (slot < 0 || slot >= kHeadHunterSlots || m_HeadHunters[slot] == HID_NONE)
+        return nullptr;
+    return GetHandle(m_HeadHunters[slot], false);
+}
+
+void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
+{
+    if (slot < 0 || slot >= kHeadHunterSlots)
+        return;
+    m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
+    // TODO: the head-hunter buttons are told (GUI messages 50 and 49) once the game engine
+    // forwards GUI messages.
+}
+
+void CHandleManager::ClearHeadHunter(int32_t slot)
+{
+    SetHeadHunter(slot, nullptr);
+}
+
+void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
+{
+    const int32_t index = (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT) ? list : kNobody;
+    if (increase)
+        ++m_FlagsCounter[index]; // TODO: the flag count-down of the game engine is told once it exists
+    else
+        --m_FlagsCounter[index];
+}
+
+int32_t CHandleManager::GetFlagsCounter(int32_t list) const
+{
+    return list >= 0 && list <= kNobody ? m_FlagsCounter[list] : 0;
+}
+
+void CHandleManager::SetHitFactor(int32_t list, int32_t percent)
+{
+    if (list >= 0 && list <= kNobody)
+        m_HitFactor[list] = percent;
+}
+
+void CHandleManager::SetAttackFactor(int32_t list, int32_t percent)
+{
+    if (list >= 0 && list <= kNobody)
+        m_AttackFactor[list] = percent;
+}
+
+void CHandleManager::SetResourceFactor(int32_t list, int32_t percent)
+{
+    if (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT)
+        m_ResourcenFactor[list] = percent;
+}
+
+int32_t CHandleManager::GetResourceFactor(int32_t list) const
+{
+    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_ResourcenFactor[list] : 100;
+}
+
+void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
+{
+    if (list >= 0 && list <= kNobody)
+        m_PlayerFightMode[list] = mode;
+}
+
+int32_t CHandleManager::GetPlayerFightMode(int32_t list) const
+{
+    return list >= 0 && list <= kNobody ? m_PlayerFightMode[list] : 0;
+}

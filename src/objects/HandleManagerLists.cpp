@@ -1,0 +1,273 @@
+// CHandleManager: creation of objects from a create request, enumeration of the lists, elite
+// units and the player-command table that deferred queues replay through.
+#include "core/Logger.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleType.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+// Sent to the first object of a translated creation once it stands complete.
+constexpr int32_t kMsgTranslatedCreated = 0x252E;
+// Mounted units of the three nations: their old types are made as this one type.
+constexpr GUID kReplacementGuid = 8140;
+constexpr std::array<GUID, 14> kReplacedGuids = {1020, 1021, 1070, 1090, 1170, 2020, 2021,
+                                                 2070, 2090, 2170, 3020, 3021, 3070, 3090};
+// A translation names at most a pair, which is never translated again in a well-formed file;
+// deeper means a translation that leads back to itself.
+constexpr int32_t kMaxTranslationDepth = 4;
+constexpr char kMountNameSuffix[] = "pferd";
+
+struct CreationUpgrades {
+    GUID guid;
+    std::array<GUID, 2> upgrades;
+};
+constexpr CreationUpgrades kCreationUpgrades[] = {
+    {1020, {9026, 0}}, {1021, {9026, 9172}}, {1041, {9173, 0}}, {1081, {9171, 0}},
+    {2020, {9426, 0}}, {2021, {9426, 9572}}, {2041, {9573, 0}}, {2081, {9571, 0}},
+    {3020, {9826, 0}}, {3021, {9826, 9972}}, {3041, {9973, 0}}, {3081, {9971, 0}},
+};
+} // namespace
+
+std::vector<GUID> GetCreationUpgrades(GUID guid)
+{
+    std::vector<GUID> result;
+    for (const CreationUpgrades& entry : kCreationUpgrades)
+        if (entry.guid == guid)
+            for (GUID upgrade : entry.upgrades)
+                if (upgrade != 0)
+                    result.push_back(upgrade);
+    return result;
+}
+
+void CHandleManager::ApplyCreationUpgrades(int32_t list, GUID guid)
+{
+    for (GUID upgrade : GetCreationUpgrades(guid)) {
+        // TODO: CHandleManager::ApplyUpgrade (list, upgrade) once the player upgrades exist.
+        (void)list;
+        (void)upgrade;
+    }
+}
+
+int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
+{
+    const int32_t flags = type.GetValue(TYPE_VALUE_FLAGS);
+    if (flags & TYPE_FLAG_TREE)
+        return HANDLE_LIST_TREES; // TODO: the ground under a tree must be free once the path planner exists
+    if (flags & TYPE_FLAG_RESOURCE)
+        return HANDLE_LIST_RESOURCES;
+    if (flags & TYPE_FLAG_NEUTRAL)
+        return HANDLE_LIST_NEUTRAL;
+    if (!(request.flags & CREATE_LIST_CHOSEN)) {
+        if (request.handleList < 0 || request.handleList >= HANDLE_LIST_COUNT) {
+            Logger().Warning("no valid hl, ignoring create handle\n");
+            return -1;
+        }
+        return request.handleList;
+    }
+    if (request.handleList < 0 || request.handleList > HANDLE_LIST_NEUTRAL) {
+        Logger().Warning("no valid hl, correct hl to player1\n");
+        return 0;
+    }
+    return request.handleList;
+}
+
+CHandle* CHandleManager::CreateTranslated(CreateHandleRequest& request, const std::string& name,
+                                          const std::string& translation)
+{
+    ApplyCreationUpgrades(request.handleList, request.guid);
+    request.guid = AtoiLatin1(translation);
+    CHandle* first = CreateHandle(request, name);
+    if (!first)
+        return nullptr;
+    const size_t plus = translation.find('+');
+    if (plus != std::string::npos) {
+        request.guid = AtoiLatin1(translation, plus + 1);
+        CHandle* second = CreateHandle(request, name.empty() ? std::string() : name + kMountNameSuffix);
+        if (!second)
+            return nullptr; // the first object stays
+        first->SendMessage(CMessageBlock(PMSG_RIDING_MOUNT_DESTREACHED, {second->GetHID()}));
+    }
+    first->SendMessage(CMessageBlock(kMsgTranslatedCreated, {}));
+    return first;
+}
+
+CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::string& name)
+{
+    if (!m_ListsAllocated)
+        return nullptr;
+    if (request.flags & CREATE_FROM_PATTERN)
+        return nullptr; // TODO: position, GUID and rotation of a placed pattern once the pattern engine exists
+    if (!(request.flags & CREATE_VALID))
+        return nullptr;
+
+    const std::string translation = m_GuidGroups.GetTranslation(request.guid);
+    if (!translation.empty()) {
+        if (m_TranslationDepth >= kMaxTranslationDepth) {
+            Logger().Warning("Konnte Handle nicht erstellen: GUID %d wird im Kreis \xfc" "bersetzt\n", request.guid);
+            return nullptr;
+        }
+        ++m_TranslationDepth;
+        CHandle* result = CreateTranslated(request, name, translation);
+        --m_TranslationDepth;
+        return result;
+    }
+    if (std::find(kReplacedGuids.begin(), kReplacedGuids.end(), request.guid) != kReplacedGuids.end())
+        request.guid = kReplacementGuid;
+
+    const CHandleType* type = GetHandleType(request.guid);
+    if (!type)
+        return nullptr;
+    const int32_t list = ChooseList(*type, request);
+    if (list < 0)
+        return nullptr;
+    request.handleList = list;
+    request.flags |= CREATE_LIST_CHOSEN;
+    if (!(request.flags & CREATE_HAS_POSITION))
+        return nullptr;
+    const float x = request.position.x;
+    const float z = request.position.z;
+    if (!(x >= 0.0f && x < GetWorldSizeX())) {
+        Logger().Warning("Konnte Handle nicht erstellen: init.Pos.x ung\xfc" "ltig (%f)\n", static_cast<double>(x));
+        return nullptr;
+    }
+    if (!(z >= 0.0f && z < GetWorldSizeZ())) {
+        Logger().Warning("Konnte Handle nicht erstellen: init.Pos.z ung\xfc" "ltig (%f)\n", static_cast<double>(z));
+        return nullptr;
+    }
+    if (request.flags & CREATE_TOWER) {
+        // No tower exists before the pattern engine does; an object without its tower model
+        // could never be drawn.
+        Logger().Warning("Konnte Handle nicht erstellen: Turm %d existiert nicht\n", request.towerId);
+        return nullptr;
+    }
+    const int32_t slot = FindFreeSlot(list);
+    if (slot < 0) {
+        Logger().Warning("CHandleManager::CreateHandle() Maximal zul\xe4ssige Handleanzahl wird \xfc" "berschritten. (%d)\n",
+                         GetMaxHandleCount(list));
+        return nullptr;
+    }
+    // The HID comes from the slot's next generation, which PlaceInSlot advances.
+    auto owned = std::make_unique<CHandle>(this, HID_NONE);
+    CHandle* handle = owned.get();
+    const HID hid = PlaceInSlot(list, slot, std::move(owned));
+    handle->SetHID(hid);
+    m_NewHandleList.push_back(handle);
+    // TODO: a non-empty name is registered as the unit's name once the game engine keeps them.
+    (void)name;
+    handle->InitFromType(request);
+    if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
+        AddGuidCount(list, handle->m_GUID, 1);
+    if (m_Lists[list].running) {
+        AddToGameTickList(handle);
+    } else {
+        m_Lists[list].tempRunning.push_back(hid);
+        handle->m_GameTickListIndex = -1;
+    }
+    // TODO: a building enters its footprint into the height map once the map grids exist.
+    UpdateEliteUnitUsed(hid, true);
+    return handle;
+}
+
+CHandle* CHandleManager::GetFirstHandleOfList(int32_t list)
+{
+    m_EnumPos = 0;
+    return GetNextHandleOfList(list);
+}
+
+CHandle* CHandleManager::GetNextHandleOfList(int32_t list)
+{
+    const int32_t capacity = GetMaxHandleCount(list);
+    while (m_EnumPos < capacity) {
+        CHandle* handle = m_Lists[list].handles[static_cast<size_t>(m_EnumPos++)].get();
+        if (handle)
+            return handle;
+    }
+    return nullptr;
+}
+
+CHandle* CHandleManager::GetFirstHandleInList(int32_t list) const
+{
+    const int32_t capacity = GetMaxHandleCount(list);
+    for (int32_t slot = 0; slot < capacity; ++slot)
+        if (CHandle* handle = m_Lists[list].handles[static_cast<size_t>(slot)].get())
+            return handle;
+    return nullptr;
+}
+
+HID CHandleManager::GetFirstHIDOfList(int32_t list) const
+{
+    const CHandle* handle = GetFirstHandleInList(list);
+    return handle ? handle->GetHID() : HID_NONE;
+}
+
+HID CHandleManager::GetNextHIDOfList(HID hid) const
+{
+    const int32_t list = HIDList(hid);
+    const int32_t capacity = GetMaxHandleCount(list);
+    for (int32_t slot = HIDSlot(hid) + 1; slot < capacity; ++slot)
+        if (const CHandle* handle = m_Lists[list].handles[static_cast<size_t>(slot)].get())
+            return handle->GetHID();
+    return HID_NONE;
+}
+
+void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor executor)
+{
+    m_CommandExecutors[commandId] = std::move(executor);
+}
+
+bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, bool record)
+{
+    // TODO: recording of commands comes with the command recorder.
+    (void)record;
+    auto it = m_CommandExecutors.find(command.Id());
+    if (it == m_CommandExecutors.end() || !it->second) {
+        Logger().Warning("CHandleManager::ExecuteCommand: unbekannter Befehl 0x%x\n", command.Id());
+        return false;
+    }
+    it->second(*this, command, direct);
+    return true;
+}
+
+int32_t CHandleManager::EliteIndex(GUID guid) const
+{
+    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
+        if (m_EliteUnitGuids[i] == guid)
+            return i;
+    return -1;
+}
+
+void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
+{
+    const CHandle* handle = GetHandle(hid, false);
+    const int32_t index = handle ? EliteIndex(handle->m_GUID) : -1;
+    if (index < 0)
+        return;
+    const int32_t list = HIDList(hid);
+    m_EliteUnitsUsed[index] = (used && list < HANDLE_LIST_NEUTRAL) ? 1 : 0;
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+        return;
+    std::vector<HID>& slots = m_EliteSlots[list];
+    auto it = std::find(slots.begin(), slots.end(), hid);
+    if (used && it == slots.end())
+        slots.push_back(hid);
+    else if (!used && it != slots.end())
+        slots.erase(it);
+    // TODO: the local player's slot buttons are shown once the in-game GUI exists.
+}
+
+bool CHandleManager::IsEliteUnitUsed(int32_t index) const
+{
+    return index >= 0 && index < ELITE_UNIT_COUNT && m_EliteUnitsUsed[index] != 0;
+}
+
+const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
+{
+    static const std::vector<HID> kNone;
+    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_EliteSlots[list] : kNone;
+}

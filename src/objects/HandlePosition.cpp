@@ -1,0 +1,249 @@
+// Positions and directions of a game object kept consistent (cells for the simulation, world
+// units for drawing), the draw matrix, distances measured between outlines, and the cells and
+// dummies of the object's model geometry. Headless: the geometry is the model's own data.
+#include "core/Logger.h"
+#include "engine/models/ModelGeometry.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+constexpr uint32_t kCrewBits = STATUS_CREW_A | STATUS_CREW_B;
+constexpr Fixed kDirectionToYaw = FIXED_DEGREES_90;
+// The cell rectangle is shrunk by an eighth of a cell on each side before taking whole cells,
+// so a box that only touches a neighbour cell does not claim it.
+constexpr Fixed kCellRectInset = IntToFixed(1) / 8;
+constexpr float kDegToRad = 0.017453292f;
+
+// Messages that ask an outline for its point nearest to {x, z}; the answer replaces them.
+struct OutlineQuery {
+    int32_t property;
+    int32_t message;
+};
+constexpr OutlineQuery kOutlineQueries[] = {
+    {PROPERTY_BUILDING, 0x3803},
+    {PROPERTY_PATTERN, 0x20129},
+    {PROPERTY_TOWER, 0x1632},
+};
+
+Fixed WorldToCells(float world, int32_t tile)
+{
+    return static_cast<Fixed>(static_cast<int64_t>(FloatToFixed(world)) / (tile == 0 ? 1 : tile));
+}
+
+Fixed NonNegative(Fixed value)
+{
+    return std::max<Fixed>(value, 0);
+}
+} // namespace
+
+Vector3 CHandle::GetWorldPos(const CPoint3D& cells) const
+{
+    const CHandleManager* hm = m_HandleManager;
+    const auto tile = [hm](int32_t axis) { return static_cast<float>(hm ? hm->GetTileSize(axis) : 1); };
+    return Vector3(FixedToFloat(cells.m_x) * tile(0), FixedToFloat(cells.m_y) * tile(1),
+                   FixedToFloat(cells.m_z) * tile(2));
+}
+
+void CHandle::SetWorldPosition(const Vector3& world, bool onGround)
+{
+    CPoint3D cells;
+    cells.SetFromWorld(world);
+    SetPosition(cells, onGround, false);
+}
+
+bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
+{
+    const bool refile = !noGridUpdate && GetHandleList() != HANDLE_LIST_TREES;
+    if (!noGridUpdate) {
+        // TODO: the object leaves the sector grid here once it files objects.
+        const int32_t xSize = m_HandleManager ? m_HandleManager->GetLevelXSize() : 1;
+        const int32_t zSize = m_HandleManager ? m_HandleManager->GetLevelZSize() : 1;
+        m_RasterPos = {std::clamp(FixedToInt(cells.m_x), 0, std::max(0, xSize - 1)),
+                       std::clamp(FixedToInt(cells.m_z), 0, std::max(0, zSize - 1))};
+    }
+    const Fixed oldHeight = m_Pos.m_y;
+    m_Pos = cells;
+    if (onGround) {
+        m_Pos.m_y = oldHeight;
+        if (!HasStatus(kCrewBits))
+            PlaceOnGround();
+    }
+    m_Position = GetWorldPos(m_Pos);
+    // TODO: the object enters the sector grid at its new cell and the grid's answer is
+    // returned once the grid files objects.
+    (void)refile;
+    return false;
+}
+
+bool CHandle::SetPosition(const CPoint3D& cells, bool onGround, bool noGridUpdate)
+{
+    bool result = PlaceAt(cells, onGround, noGridUpdate);
+    if (HasStatus(STATUS_CARRIING)) {
+        CHandle* partner = GetLinkedHandle();
+        if (partner)
+            result = partner->PlaceAt(m_Pos, true, noGridUpdate);
+        else
+            Logger().WarningObject(m_HID, "Handle versucht abzusatteln und hat kein Pferd oder Boot\n");
+    }
+    return result;
+}
+
+void CHandle::PlaceOnGround()
+{
+    // TODO: the terrain height (water level for swimmers, wall height for wall walkers, the
+    // lowest cell under a building) comes with the height map; until then the height stays.
+    m_Position = GetWorldPos(m_Pos);
+}
+
+Fixed CHandle::GetAbsoluteDirection() const
+{
+    return HasStatus(kCrewBits) ? FixedNormalizeAngle(WrapAdd(m_Direction, m_RelDirection)) : m_Direction;
+}
+
+Fixed CHandle::SetDirection(Fixed degrees)
+{
+    m_Direction = FixedNormalizeAngle(WrapSub(degrees, m_RelDirection));
+    const Fixed yaw = WrapAdd(GetAbsoluteDirection(), kDirectionToYaw);
+    m_YRot = FixedToFloat(yaw) * kDegToRad;
+    if (HasStatus(STATUS_CARRIING))
+        if (CHandle* partner = GetLinkedHandle())
+            partner->SetDirection(degrees);
+    return WrapAdd(m_Direction, kDirectionToYaw);
+}
+
+void CHandle::SetRelDirection(Fixed degrees)
+{
+    m_RelDirection = FixedNormalizeAngle(degrees);
+    SetDirection(WrapAdd(degrees, m_Direction));
+}
+
+void CHandle::SetColRadius(Fixed radius)
+{
+    // TODO: leaving and re-entering the sector grid comes with the grid's filing.
+    m_ColRadius = radius;
+}
+
+void CHandle::UpdateSectorGrid()
+{
+    // TODO: leave and enter the sector grid again once it files objects.
+}
+
+Matrix4 CHandle::BuildWorldMatrix() const
+{
+    Matrix4 result, step, tmp;
+    Mat4Identity(result);
+    if (m_Scale.x != 1.0f)
+        Mat4ScalingVec(result, m_Scale);
+    // Each step is applied after what is already in result.
+    const auto then = [&](const Matrix4& next) {
+        Mat4Multiply(tmp, next, result);
+        result = tmp;
+    };
+    then(Mat4RotationY(step, m_YRot));
+    then(Mat4RotationZ(step, m_ZRot));
+    then(Mat4RotationX(step, m_XRot));
+    then(Mat4TranslationVec(step, m_Position));
+    return result;
+}
+
+void CHandle::UpdateWorldMatrix()
+{
+    // TODO: the render handle takes the matrix (SetWorldMatrix) once world rendering exists.
+    m_WorldMatrix = BuildWorldMatrix();
+}
+
+bool CHandle::GetOutlinePoint(CPoint2D& point)
+{
+    for (const OutlineQuery& query : kOutlineQueries) {
+        if (!HasProperty(query.property, false))
+            continue;
+        CMessageBlock msg(query.message, {point.m_x, point.m_z});
+        SendMessage(msg);
+        point = CPoint2D(msg.Param(0), msg.Param(1));
+        return true;
+    }
+    return false;
+}
+
+Fixed CHandle::GetDistanceToPos(const CPoint2D& point)
+{
+    CPoint2D outline = point;
+    if (GetOutlinePoint(outline))
+        return NonNegative(PointDistance(outline, point));
+    if (HasStatus(STATUS_QUARTERED))
+        if (CHandle* building = m_HandleManager ? m_HandleManager->GetHandle(m_QuarterParent, false) : nullptr)
+            if (building != this)
+                return building->GetDistanceToPos(point);
+    const Fixed distance = PointDistance(m_Pos, point);
+    return NonNegative(m_ColRadius > 0 ? WrapSub(distance, m_ColRadius) : distance);
+}
+
+Fixed CHandle::GetDistanceToHandle(CHandle& other)
+{
+    CPoint2D own = other.GetPos();
+    if (GetOutlinePoint(own))
+        return other.GetDistanceToPos(own);
+    if (HasStatus(STATUS_QUARTERED))
+        if (CHandle* building = m_HandleManager ? m_HandleManager->GetHandle(m_QuarterParent, false) : nullptr)
+            if (building != this && building != &other)
+                return building->GetDistanceToHandle(other);
+    const Fixed distance = other.GetDistanceToPos(m_Pos);
+    return NonNegative(m_ColRadius > 0 ? WrapSub(distance, m_ColRadius) : distance);
+}
+
+bool CHandle::GetCellRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const
+{
+    if (!m_Geometry || !m_HandleManager)
+        return false;
+    const Vector3& low = m_Geometry->m_Bounds.m_Corners[0];
+    const Vector3& high = m_Geometry->m_Bounds.m_Corners[7];
+    const int32_t tileX = m_HandleManager->GetTileSize(0);
+    const int32_t tileZ = m_HandleManager->GetTileSize(2);
+    // Centre +- half extent; the halves are taken in floats exactly as the box gives them.
+    const float cx = (low.x + high.x) * 0.5f, hx = (high.x - low.x) * 0.5f;
+    const float cz = (low.z + high.z) * 0.5f, hz = (high.z - low.z) * 0.5f;
+    Fixed x0 = WrapAdd(WorldToCells(cx - hx, tileX), m_Pos.m_x);
+    Fixed x1 = WrapAdd(WorldToCells(cx + hx, tileX), m_Pos.m_x);
+    Fixed z0 = WrapAdd(WorldToCells(cz - hz, tileZ), m_Pos.m_z);
+    Fixed z1 = WrapAdd(WorldToCells(cz + hz, tileZ), m_Pos.m_z);
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (z0 > z1)
+        std::swap(z0, z1);
+    left = FixedToInt(WrapAdd(x0, kCellRectInset));
+    right = FixedToInt(WrapSub(x1, kCellRectInset));
+    top = FixedToInt(WrapAdd(z0, kCellRectInset));
+    bottom = FixedToInt(WrapSub(z1, kCellRectInset));
+    return true;
+}
+
+bool CHandle::GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const
+{
+    const SubObject* dummy = m_Geometry ? m_Geometry->FindSubObject(name) : nullptr;
+    if (!dummy || !dummy->IsDummy() || !m_HandleManager)
+        return false;
+    const Fixed dx = WorldToCells(dummy->m_Position.x, m_HandleManager->GetTileSize(0));
+    const Fixed dy = WorldToCells(dummy->m_Position.y, m_HandleManager->GetTileSize(1));
+    const Fixed dz = WorldToCells(dummy->m_Position.z, m_HandleManager->GetTileSize(2));
+    // Turned as the draw matrix turns the model (row vectors, RotationY of direction + 90).
+    const Fixed yaw = WrapAdd(GetAbsoluteDirection(), kDirectionToYaw);
+    const Fixed c = FixedCos(yaw), s = FixedSin(yaw);
+    x = WrapAdd(m_Pos.m_x, WrapSub(FixedMul(dx, c), FixedMul(dz, s)));
+    z = WrapAdd(m_Pos.m_z, WrapAdd(FixedMul(dx, s), FixedMul(dz, c)));
+    y = WrapAdd(m_Pos.m_y, dy);
+    return true;
+}
+
+bool CHandle::GetDummyPoint(const std::string& name, CPoint3D& point) const
+{
+    Fixed x = 0, z = 0, y = 0;
+    if (!GetDummyMapPos(name, x, z, y))
+        return false;
+    point = CPoint3D(CPoint2D(x, z), y);
+    return true;
+}

@@ -1,0 +1,204 @@
+#include "ObjectTestWorld.h"
+#include "objects/GuidGroups.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int32_t kPlayer = 2;
+} // namespace
+
+TEST(GuidGroups, FileKeywordsAndNestedGroups)
+{
+    LogCapture log;
+    CGuidGroups groups;
+    groups.ParseGuidGroups("GROUP 7\n"
+                           "GUID 1000\n"
+                           "GUID 1001\n"
+                           "/GROUP \n"     // not the end: a blank follows
+                           "GUID1002\n"    // keyword without its blank: ignored
+                           "GUID 1003\n"
+                           "/GROUP\n"
+                           "GROUP 8\n"
+                           "GUID 7\n"
+                           "GUID 2000\n"
+                           "/GROUP\n"
+                           "GROUP 9\n"     // no members: not a group
+                           "/GROUP\n"
+                           "GROUP 8\n"
+                           "GUID 7\n"
+                           "GUID 2000\n"
+                           "GUID 2000\n"
+                           "/GROUP\n");
+    EXPECT_TRUE(log.Contains("group guid 8 schon vergeben, wird wieder gel\xf6scht\n"));
+    EXPECT_FALSE(groups.IsGroup(9));
+    groups.AddGuidCount(kPlayer, 1000, 2);
+    groups.AddGuidCount(kPlayer, 1001, 1);
+    groups.AddGuidCount(kPlayer, 1002, 50);
+    groups.AddGuidCount(kPlayer, 1003, 4);
+    groups.AddGuidCount(kPlayer, 2000, 10);
+    groups.AddGuidCount(kPlayer, 9, 5);
+    groups.AddGuidCount(HANDLE_LIST_NEUTRAL, 1000, 3); // outside 0..7: ignored
+    struct Case {
+        const char* name;
+        int32_t list;
+        GUID guid;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"group of three members", kPlayer, 7, 2 + 1 + 4},
+        {"group naming a group, twice one member", kPlayer, 8, 7 + 10 + 10},
+        {"empty group counts as a plain GUID", kPlayer, 9, 5},
+        {"plain GUID", kPlayer, 1002, 50},
+        {"other player", kPlayer + 1, 7, 0},
+        {"neutral list", HANDLE_LIST_NEUTRAL, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groups.GetGuidCount(c.list, c.guid), c.count);
+    }
+}
+
+TEST(GuidGroups, GroupsThatContainThemselvesEndInsteadOfLooping)
+{
+    CGuidGroups groups;
+    groups.ParseGuidGroups("GROUP 5\nGUID 5\nGUID 6\n/GROUP\n");
+    groups.AddGuidCount(0, 6, 1);
+    EXPECT_GE(groups.GetGuidCount(0, 5), 1);
+}
+
+TEST(GuidGroups, HeroesTranslationAndMissingFiles)
+{
+    LogCapture log;
+    CGuidGroups groups;
+    groups.ParseHeroes("HERO 1681\nHERO1682\nHERO 1683\n");
+    EXPECT_EQ(groups.GetHeroIndex(1681), 0);
+    EXPECT_EQ(groups.GetHeroIndex(1683), 1);
+    EXPECT_EQ(groups.GetHeroIndex(1682), -1);
+    groups.ParseTranslate("# comment=1\n1021=8140+8150\n\n1041 = 8160\n1041=8170\nnothing\n");
+    EXPECT_EQ(groups.GetTranslation(1021), "8140+8150");
+    EXPECT_EQ(groups.GetTranslation(1041), "8170");
+    EXPECT_EQ(groups.GetTranslation(1), "");
+    EXPECT_FALSE(groups.ReadGuidGroups("no/such/guidgroups.ini"));
+    EXPECT_FALSE(groups.ReadHeroes("no/such/heroes.ini"));
+    EXPECT_EQ(groups.GetHeroIndex(1681), 0); // the list stays as it was
+    EXPECT_FALSE(groups.ReadTranslateIni("no/such/Translate.ini"));
+    EXPECT_EQ(log.Count(LOG_ERROR), 2u); // a missing Translate.ini is silent
+}
+
+TEST(GuidGroups, UpgradedBuildingsNeedTheirCounts)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1160);
+    hm.AddGuidCount(kPlayer, 9130, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1160);
+    hm.AddGuidCount(kPlayer, 9020, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1170);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 4000), 4000);
+    hm.AddGuidCount(kPlayer, 9821, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 4000), 4001);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 5101), 5101);
+}
+
+TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    hm.GetGuidGroups().ParseTranslate("6001=5101+5102\n6002=5101\n6003=6004\n6004=6003\n6005=5101+4711\n");
+    EXPECT_EQ(GetCreationUpgrades(1021), (std::vector<GUID>{9026, 9172}));
+    EXPECT_EQ(GetCreationUpgrades(3041), (std::vector<GUID>{9973}));
+    EXPECT_TRUE(GetCreationUpgrades(5101).empty());
+
+    struct Case {
+        const char* name;
+        GUID guid;
+        GUID made; // 0: refused
+        int32_t objects;
+    };
+    const Case cases[] = {
+        {"rider and mount", 6001, GUID_SOLDIER, 2},
+        {"single replacement", 6002, GUID_SOLDIER, 1},
+        {"translation in a circle", 6003, 0, 0},
+        {"mount without a type: the rider stays", 6005, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const int32_t before = hm.GetHandleCount(-1);
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+        request.guid = c.guid;
+        request.handleList = 1;
+        request.position = Vector3(200.0f, 0.0f, 200.0f);
+        CHandle* h = hm.CreateHandle(request, "");
+        EXPECT_EQ(h ? h->m_GUID : 0, c.made);
+        EXPECT_EQ(hm.GetHandleCount(-1) - before, c.objects);
+        EXPECT_EQ(log.Count(LOG_WARNING) != 0, c.guid == 6003);
+    }
+}
+
+TEST(GuidGroups, FixedGuidClasses)
+{
+    struct Case {
+        GUID guid;
+        int32_t variant;
+        bool blocking, group1810, headquarters, group4900;
+        GUID base;
+    };
+    const Case cases[] = {
+        {1780, 1, false, false, false, false, 1780}, {3790, 0, false, false, false, false, 3790},
+        {6480, -1, true, false, false, false, 6480}, {2810, -1, false, true, false, false, 2810},
+        {3500, -1, false, false, true, false, 3500}, {4910, -1, false, false, false, true, 4910},
+        {2170, -1, false, false, false, false, 2160}, {4001, -1, false, false, false, false, 4000},
+        {5101, -1, false, false, false, false, 5101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        EXPECT_EQ(CHandleManager::GetPatternVariant(c.guid), c.variant);
+        EXPECT_EQ(CHandleManager::IsAreaBlockingPatternGuid(c.guid), c.blocking);
+        EXPECT_EQ(CHandleManager::IsGuidGroup1810(c.guid), c.group1810);
+        EXPECT_EQ(CHandleManager::IsHeadquartersGuid(c.guid), c.headquarters);
+        EXPECT_EQ(CHandleManager::IsGuidGroup4900(c.guid), c.group4900);
+        EXPECT_EQ(CHandleManager::GetBaseBuildingGuid(c.guid), c.base);
+    }
+    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(1), 2500);
+    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(3), 0);
+}
+
+TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    constexpr HID kSomeone = 0x00050801;
+    hm.SetHIDTriggerFlag(kSomeone, 33, true); // bit 33 is bit 1
+    EXPECT_TRUE(hm.IsHIDTriggerFlag(kSomeone, 1));
+    hm.SetHIDTriggerFlag(kSomeone, 1, false);
+    EXPECT_FALSE(hm.IsHIDTriggerFlag(kSomeone, 1));
+    EXPECT_FALSE(hm.IsHIDTriggerFlag(0x1234, 2));
+
+    CHandle* hunter = world.Create(GUID_SOLDIER, kPlayer);
+    hm.SetHeadHunter(1, hunter);
+    EXPECT_EQ(hm.GetHeadHunter(1), hunter);
+    EXPECT_EQ(hm.GetHeadHunter(0), nullptr);
+    EXPECT_EQ(hm.GetHeadHunter(3), nullptr);
+    hm.DeleteHandle(hunter->GetHID());
+    EXPECT_EQ(hm.GetHeadHunter(1), nullptr); // the slot names a HID that is gone
+    hm.ClearHeadHunter(1);
+
+    hm.ChangeFlagsCounter(HANDLE_LIST_TREES, true);
+    hm.ChangeFlagsCounter(kPlayer, true);
+    hm.ChangeFlagsCounter(kPlayer, true);
+    hm.ChangeFlagsCounter(kPlayer, false);
+    EXPECT_EQ(hm.GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
+    EXPECT_EQ(hm.GetFlagsCounter(kPlayer), 1);
+    hm.SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
+    EXPECT_EQ(hm.GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
+    hm.SetResourceFactor(kPlayer, 50);
+    EXPECT_EQ(hm.GetResourceFactor(kPlayer), 50);
+    hm.SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
+    EXPECT_EQ(hm.GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
+    // A single-player level (game type -1) fights in mode 1.
+    EXPECT_EQ(hm.GetPlayerFightMode(kPlayer), 1);
+    EXPECT_EQ(hm.GetPlayerFightMode(HANDLE_LIST_TREES), 0);
+}

@@ -1,0 +1,223 @@
+#include "ObjectTestWorld.h"
+#include "objects/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int32_t kPlayer = 0;
+constexpr GUID kHeroA = GUID_SOLDIER;
+constexpr GUID kHeroB = GUID_WORKER;
+
+std::vector<CHandle*> Selected(CHandleManager& hm)
+{
+    return hm.GetSelection().GetSelected();
+}
+} // namespace
+
+TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    std::vector<CHandle*> units;
+    for (int i = 0; i < SELECTION_MAX + 1; ++i)
+        units.push_back(world.Create(GUID_SOLDIER, kPlayer, i % 10, i / 10));
+    for (CHandle* h : units)
+        hm.SelectHandle(h, false);
+    EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
+    EXPECT_FALSE(units.back()->m_IsSelected);
+    hm.SelectHandle(units[0], true);
+    EXPECT_FALSE(units[0]->m_IsSelected);
+    hm.SelectHandle(units.back(), false);
+    EXPECT_TRUE(units.back()->m_IsSelected);
+    EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
+}
+
+TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    hm.GetGuidGroups().ParseHeroes("HERO 5101\nHERO 5102\n");
+    struct Case {
+        const char* name;
+        std::vector<GUID> order;
+        std::vector<GUID> expect;
+    };
+    const Case cases[] = {
+        {"heroes in rank order, then the unit", {kHeroA, kHeroB, 5999}, {kHeroA, kHeroB, 5999}},
+        {"second hero picked first", {kHeroB, kHeroA, 5999}, {kHeroA, kHeroB, 5999}},
+        {"unit picked first", {5999, kHeroB, kHeroA}, {kHeroA, kHeroB, 5999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hm.ClearSelection();
+        std::vector<CHandle*> made;
+        for (GUID guid : c.order) {
+            // 5999 stands for an ordinary unit: a soldier that is no hero.
+            CHandle* h = world.Create(guid == 5999 ? GUID_SOLDIER : guid, kPlayer);
+            if (guid == 5999)
+                h->m_GUID = 5999;
+            hm.SelectHandle(h, false);
+        }
+        std::vector<GUID> got;
+        for (CHandle* h : Selected(hm))
+            got.push_back(h->m_GUID);
+        EXPECT_EQ(got, c.expect);
+    }
+    hm.ClearSelection();
+    CHandle* house = world.Create(GUID_HOUSE, kPlayer, 10, 10);
+    hm.SelectHandle(house, false);
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{house});
+    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    hm.SelectHandle(soldier, false);
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldier});
+    EXPECT_FALSE(house->m_IsSelected);
+}
+
+TEST(Selection, RefusedObjects)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    struct Case {
+        const char* name;
+        uint32_t status;
+        bool selectable;
+        float x;
+    };
+    const Case cases[] = {
+        {"quartered", STATUS_QUARTERED, true, 100.0f},
+        {"carrier without partner", STATUS_CARRIING, true, 100.0f},
+        {"crew without carrier", STATUS_CREW_A, true, 100.0f},
+        {"not selectable", 0, false, 100.0f},
+        {"off the map", 0, true, -5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+        h->SetStatus(c.status, true);
+        h->m_Selectable = c.selectable;
+        h->m_Position.x = c.x;
+        hm.SelectHandle(h, false);
+        EXPECT_EQ(hm.GetSelectionCount(), 0);
+    }
+    // Crew stands for its carrier.
+    CHandle* carrier = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* crew = world.Create(GUID_SOLDIER, kPlayer);
+    crew->SetStatus(STATUS_CREW_B, true);
+    crew->m_LinkedHID = carrier->GetHID();
+    hm.SelectHandle(crew, false);
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{carrier});
+    hm.GetSelection().DisableSelection();
+    hm.SelectHandle(world.Create(GUID_SOLDIER, kPlayer), false);
+    EXPECT_EQ(hm.GetSelectionCount(), 1);
+}
+
+TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 16, 10); // 6 cells away: its own group
+    CHandle* c = world.Create(GUID_SOLDIER, kPlayer, 12, 10); // 2 cells from a
+    for (CHandle* h : {a, b, c})
+        hm.SelectHandle(h, false);
+    const std::vector<std::vector<HID>> groups = {{a->GetHID(), c->GetHID()}, {b->GetHID()}};
+    EXPECT_EQ(hm.GetSelection().GetSelectionGroups(), groups);
+    float x = 0.0f, z = 0.0f;
+    ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
+    EXPECT_FLOAT_EQ(x, (a->m_Position.x + c->m_Position.x) / 2.0f);
+    ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
+    EXPECT_FLOAT_EQ(x, b->m_Position.x);
+    // Cleared selection: the groups stay; a deleted member is skipped, a group of only deleted
+    // members offers nothing.
+    hm.ClearSelection();
+    hm.DeleteHandle(a->GetHID());
+    ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
+    EXPECT_FLOAT_EQ(x, c->m_Position.x);
+    hm.DeleteHandle(b->GetHID());
+    EXPECT_FALSE(hm.GetSelection().FocusNextGroup(x, z));
+}
+
+TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    hm.SelectHandle(a, false);
+    hm.SelectHandle(b, false);
+    hm.KillHandle(a->GetHID());
+    hm.ProcessKillList();
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{b});
+    HID moved = HID_NONE;
+    ASSERT_TRUE(hm.MoveHandleToList(b->GetHID(), kPlayer + 1, moved));
+    EXPECT_EQ(hm.GetSelectionCount(), 0);
+    EXPECT_FALSE(b->m_IsSelected);
+}
+
+TEST(Selection, MoveToFront)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    hm.SelectHandle(a, false);
+    hm.SelectHandle(b, false);
+    hm.GetSelection().MoveToFrontOfSelection(b->GetHID());
+    EXPECT_EQ(Selected(hm), (std::vector<CHandle*>{b, a}));
+    hm.GetSelection().MoveToFrontOfSelection(HID_INVALID);
+    EXPECT_EQ(Selected(hm), (std::vector<CHandle*>{b, a}));
+}
+
+namespace {
+// A bond-slave behaviour that reports a fixed job.
+class CJobProperty : public CProperty {
+public:
+    CJobProperty(CHandle* owner, int32_t job) : CProperty(owner), m_Job(job) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock&) override { return m_Job; }
+    int32_t m_Job;
+};
+constexpr GUID kWorkerOfNation1 = 1000;
+constexpr int32_t kIdle = 4;
+constexpr int32_t kBusy = 1;
+} // namespace
+
+TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    std::vector<CHandle*> workers;
+    for (int32_t job : {kBusy, kIdle, kBusy, kIdle}) {
+        CHandle* h = world.Create(GUID_WORKER, kPlayer, 5 + static_cast<int32_t>(workers.size()), 5);
+        h->m_GUID = kWorkerOfNation1;
+        h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CJobProperty>(h, job));
+        workers.push_back(h);
+    }
+    CSelection& selection = hm.GetSelection();
+    const std::vector<CHandle*> expect = {workers[1], workers[3], workers[1]};
+    for (CHandle* next : expect) {
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{next});
+    }
+    hm.DeleteHandle(workers[3]->GetHID());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{workers[1]});
+    }
+    EXPECT_FALSE(selection.SelectNextWaitingWorker(HANDLE_LIST_NEUTRAL));
+}
+
+TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    hm.GetSelection().BlinkHandle(h->GetHID(), 900);
+    hm.GetSelection().BlinkHandle(HID_INVALID, 900);
+    EXPECT_EQ(h->m_BlinkTime, 900);
+    EXPECT_EQ(hm.GetSelection().GetBlinkList(), std::vector<HID>{h->GetHID()});
+    hm.GetSelection().SetHighlightedHandle(h, false);
+    EXPECT_EQ(hm.GetSelection().GetHighlightTime(), 0u);
+    hm.DeleteHandle(h->GetHID());
+    EXPECT_EQ(hm.GetSelection().GetHighlightedHandle(), nullptr);
+}
