@@ -30,6 +30,7 @@ class CHandleType;
 class CPlayer;
 class CProperty;
 class CSectorGrid;
+struct MatchRule;
 
 struct RasterPos {
     int32_t x = 0;
@@ -82,6 +83,14 @@ public:
     CGameEngine* GetGameEngine() const;
     CPlayer* GetPlayer() const;
     CSectorGrid* GetSectorGrid() const;
+
+    // ---- map queries (match rules, distances; used by the sector grid) ----
+    // Whether the object passes a match-rule chain for the asking player (negative: its own list).
+    bool Match(const MatchRule& rule, int32_t player, int32_t* outPosition) const;
+    // Distance from the point to the object's outline.
+    Fixed GetDistanceToPos(const CPoint2D& point) const;
+    // Whether the point (null: the object's position) lies where the object ignores others.
+    bool IsInIgnoreRegion(const CPoint2D* point = nullptr) const;
 
     // ---- behaviours ----
     bool HasProperty(int32_t id, bool includeDisabled) const { return m_Properties.Has(id, includeDisabled); }
