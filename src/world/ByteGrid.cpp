@@ -76,6 +76,10 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
             if (x < 0 || x >= m_XSize)
                 continue;
             const int32_t sc = sourceColumn[i];
+            // Scaling up past twice the mask's size rounds the last cells one past its edge:
+            // those read as clear rather than from the padding or the next row.
+            if (sc >= mask.m_XSize || sr >= mask.m_YSize)
+                continue;
             const uint32_t word = mask.m_BitGrid[static_cast<size_t>(sr * mask.m_IntXSize + sc / kBitsPerWord)];
             if (!((word >> (sc % kBitsPerWord)) & 1u))
                 continue;
