@@ -11,6 +11,7 @@
 // manager are not built yet.
 //
 // Threads: game thread only.
+#include "core/Point2D.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
@@ -18,6 +19,7 @@
 #include "objects/HandleTypeCatalog.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,8 +41,6 @@ class PathPlanner;
 struct CellRect;
 struct MatchRule;
 struct Vector3;
-#include "core/Point2D.h"
-#include <list>
 
 // Index of "ARROW_FIRE_DAMAGE" among a player's fire settings.
 inline constexpr int32_t FIRE_ARROW_FIRE_DAMAGE = 9;
