@@ -91,6 +91,8 @@ public:
     Fixed GetDistanceToPos(const CPoint2D& point) const;
     // Whether the point (null: the object's position) lies where the object ignores others.
     bool IsInIgnoreRegion(const CPoint2D* point = nullptr) const;
+    // Files the object again in the sector grid, whose fine cells follow the radius.
+    void SetColRadius(Fixed radius);
 
     // ---- behaviours ----
     bool HasProperty(int32_t id, bool includeDisabled) const { return m_Properties.Has(id, includeDisabled); }

@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 
@@ -202,4 +203,14 @@ bool CHandle::IsInIgnoreRegion(const CPoint2D* point) const
         return true;
     const CHandle* other = m_HandleManager ? m_HandleManager->GetHandle(m_IgnoreHID, false) : nullptr;
     return other && PointDistance(at, other->m_Pos) < m_IgnoreRadius;
+}
+
+void CHandle::SetColRadius(Fixed radius)
+{
+    CSectorGrid* grid = GetSectorGrid();
+    if (grid)
+        grid->RemoveHandle(this);
+    m_ColRadius = radius;
+    if (grid && grid->IsInitialized())
+        grid->AddHandle(this);
 }

@@ -122,6 +122,9 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
             const bool covered = x >= 9 && x <= 11 && z >= 9 && z <= 11;
             EXPECT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
         }
+    soldier->SetColRadius(kOne / 4); // now only its own cell
+    EXPECT_EQ(Grid().GetFineList(9, 9)->size(), 0u);
+    EXPECT_EQ(Grid().GetFineList(10, 10)->size(), 1u);
     EXPECT_EQ(Grid().GetMoverList(2, 2)->size(), 1u);
     EXPECT_EQ(Grid().GetMoverList(5, 5)->size(), 0u) << "a house does not move";
     EXPECT_EQ(Grid().GetGeneralList(5, 5)->front(), house);
