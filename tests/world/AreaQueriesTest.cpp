@@ -18,7 +18,6 @@
 using namespace world_test;
 
 namespace {
-constexpr Fixed kOne = 4096;
 constexpr int32_t kMapSize = 32;
 constexpr int32_t kPlane = 0;
 
