@@ -213,7 +213,7 @@ void CProperty::ClearEvents(int32_t group)
 int32_t CProperty::ReadEventCounter(int32_t key) const
 {
     const CSectorGrid* grid = m_Handle ? m_Handle->GetSectorGrid() : nullptr;
-    return grid ? grid->GetCounter(key) : 0;
+    return grid ? grid->GetAreaCount(key) : 0;
 }
 
 void CProperty::ProcessEvents(int32_t ms)

@@ -9,6 +9,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,8 +37,11 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 CHandle::~CHandle()
 {
     ClearMsgQueue();
-    // TODO: running timed upgrades are ended here once they exist; the object leaves the sector
-    // grid and frees its render handle and linked effects once those are built.
+    // TODO: running timed upgrades are ended here once they exist; the object frees its render
+    // handle and linked effects once those are built.
+    // ---- map grids ----
+    if (CSectorGrid* grid = GetSectorGrid())
+        grid->RemoveHandle(this);
 }
 
 CGameEngine* CHandle::GetGameEngine() const
@@ -71,8 +75,13 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     m_RasterPos = {FixedToInt(m_Pos.m_x), FixedToInt(m_Pos.m_z)};
     InitValues();
     CreateProperties(type, request);
-    // TODO: placing on the ground and filing in the sector grid come with the map grids.
+    // TODO: placing on the ground comes with the terrain.
     SetupRender((request.flags & CREATE_COUNTS_FOR_PLAYER) != 0, (request.flags & CREATE_COUNTS_FOR_PLAYER2) != 0);
+    // ---- map grids ----
+    if (CSectorGrid* grid = GetSectorGrid(); grid && grid->IsInitialized())
+        grid->AddHandle(this);
+    if (m_HandleManager)
+        m_HandleManager->RegisterDiscovered(this);
     return true;
 }
 

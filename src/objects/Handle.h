@@ -37,6 +37,7 @@ class ModelGeometry;
 inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
 inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
 inline constexpr size_t MSG_QUEUE_MAX = 25;
+struct MatchRule;
 
 struct RasterPos {
     int32_t x = 0;
@@ -91,6 +92,14 @@ public:
     CGameEngine* GetGameEngine() const;
     CPlayer* GetPlayer() const;
     CSectorGrid* GetSectorGrid() const;
+
+    // ---- map queries (match rules, distances; used by the sector grid) ----
+    // Whether the object passes a match-rule chain for the asking player (negative: its own list).
+    bool Match(const MatchRule& rule, int32_t player, int32_t* outPosition) const;
+    // Whether the point (null: the object's position) lies where the object ignores others.
+    bool IsInIgnoreRegion(const CPoint2D* point = nullptr) const;
+    // Files the object again in the sector grid, whose fine cells follow the radius.
+    void SetColRadius(Fixed radius);
 
     // ---- behaviours ----
     bool HasProperty(int32_t id, bool includeDisabled) const { return m_Properties.Has(id, includeDisabled); }
@@ -156,7 +165,6 @@ public:
     Fixed SetDirection(Fixed degrees);
     void SetRelDirection(Fixed degrees);
     Fixed GetAbsoluteDirection() const;
-    void SetColRadius(Fixed radius);
     void UpdateSectorGrid();
     // Scale x RotationY x RotationZ x RotationX x Translation, row vectors; no scale when
     // m_Scale.x is exactly 1.

@@ -5,6 +5,12 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
+#include "path/PathPlanner.h"
+#include "world/BitGrid.h"
+#include "world/ByteGrid.h"
+#include "world/DiscoveredHandleList.h"
+#include "world/FogMap.h"
+#include "world/HeightMap.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -53,6 +59,10 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_TileSize[1] = tileY;
     m_TileSize[2] = tileZ;
     SetWorldCellSizes(tileX, tileY, tileZ);
+    // ---- map grids ----
+    // TODO: the level's terrain is handed to the height map once the terrain is loaded here.
+    if (!InitWorldGrids(xSize, zSize, nullptr))
+        return false;
     m_ListsAllocated = true;
     // Single-player levels fight in mode 1, every other game type in mode 2.
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;

@@ -9,6 +9,7 @@
 // update of the manager and its savegame are not built yet.
 //
 // Threads: game thread only.
+#include "core/Point2D.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,17 @@ class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CSectorGrid;
+class CBitGrid;
+class CByteGrid;
+class CFogMap;
+class CHeightMap;
+class CDiscoveredHandle;
+class CDiscoveredHandleList;
+class ITerrainHeights;
+class PathPlanner;
+struct CellRect;
+struct MatchRule;
+struct Vector3;
 
 // Upgrades a player receives when an object of a translated GUID is created.
 std::vector<GUID> GetCreationUpgrades(GUID guid);
@@ -201,6 +214,77 @@ public:
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
 
+
+    // ==== map grids, fog, discovered objects and area queries ====
+    // (HandleManagerWorld.cpp, HandleManagerAreas.cpp)
+
+    // Level set-up of the grids: sector grid, path planner, height map (from the terrain's
+    // vertex heights; flat ground without a terrain), building grid, fog grids and fog display.
+    bool InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain);
+    PathPlanner* GetPathPlanner() const { return m_PathPlanner.get(); }
+    CHeightMap* GetHeightMap() const { return m_HeightMap.get(); }
+    CBitGrid* GetFreeForBuildings() const { return m_FreeForBuildings.get(); }
+    CByteGrid* GetFOGDiscovered() const { return m_FOGDiscovered.get(); }
+    CByteGrid* GetFOGVisible() const { return m_FOGVisible.get(); }
+    CByteGrid* GetFOGClearedUp() const { return m_FOGClearedUp.get(); }
+    CFogMap* GetFogMap() const { return m_FogMap.get(); }
+    // TODO: the local player comes from the game engine's player set-up; until then it is set here.
+    int32_t GetLocalPlayer() const { return m_LocalPlayer; }
+    void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
+
+    // Fog state of a cell for a player (-1: the local player): 0, 1 discovered, 3 visible,
+    // 7 cleared up; 0 outside the grid or for players outside 0..7.
+    int32_t GetFogState(int32_t x, int32_t z, int32_t player) const;
+    int32_t GetFogStateAtPoint(const CPoint2D& point, int32_t player) const;
+    // World position (float, world units); wide tests the 5 x 5 cells around the cell.
+    bool IsPositionVisible(const Vector3& world, int32_t player, bool wide) const;
+    bool IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const;
+
+    // Discovered objects: every building, tree, resource, wall piece and tower gets a snapshot
+    // when it is set up (tents a dynamic one).
+    void RegisterDiscovered(CHandle* handle);
+    CDiscoveredHandleList* GetDiscoveredList() const { return m_DiscoveredList.get(); }
+    const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const { return m_DynamicDiscovered; }
+    // Deleted by the next frame's update, never during the walk that queued it.
+    void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
+    void AddHiddenNow(CDiscoveredHandle* snapshot) { m_HiddenNow.push_back(snapshot); }
+    const std::vector<CDiscoveredHandle*>& GetHiddenNow() const { return m_HiddenNow; }
+    // Once per frame, with the rectangle of cells around the view.
+    void UpdateDiscovered(const CellRect& view);
+    // TODO: the camera's view volume; until it exists the rectangle of the last update is the view.
+    bool IsCellInView(int32_t x, int32_t z) const;
+
+    // Area queries (rectangles in cells, right and bottom included unless said otherwise).
+    void CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
+                              int32_t player) const;
+    int32_t CountHandlesInArea(const CellRect& rect, const MatchRule& filter, int32_t player) const;
+    int32_t CountMatchingHandles(int32_t list, const MatchRule& rule) const;
+    int32_t CountMatchingInSight(const MatchRule& rule, CHandle& handle) const;
+    CHandle* FindFirstMatchingHandle(const MatchRule& rule, int32_t list) const;
+    // Widens the caller's rectangle by one to the right and bottom.
+    void CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect, std::vector<CHandle*>& out) const;
+    bool IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const;
+    struct AreaView {
+        std::string name;
+        int32_t rect[4];
+        int32_t player;
+        uint8_t flag;
+    };
+    // TODO: the level's named areas come with the triggers (CGameEngine::FindArea); until then
+    // the views look names up in the areas handed to DefineNamedArea.
+    void DefineNamedArea(const std::string& name, const CellRect& rect);
+    void SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add);
+    void RemoveAreaView(int32_t player, const std::string& name);
+    const std::list<AreaView>& GetAreaViews() const { return m_AreaView; }
+    bool IsInsideMap(const CPoint2D& point) const;
+    void SetOverlayFilter(int32_t mode) { m_OverlayFilter = mode; }
+    int32_t GetOverlayFilter() const { return m_OverlayFilter; }
+    // Plans a cell path on a plane to the target and, with send, hands it to the object as a
+    // path message. The target may be moved to where the path ends.
+    bool PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target, bool claimTarget,
+                  int32_t kind, bool send);
+    // ==== end of map grids, fog, discovered objects and area queries ====
+
 private:
     struct HandleList {
         std::vector<std::unique_ptr<CHandle>> handles;
@@ -235,6 +319,23 @@ private:
     CConfigValueStore m_ConfigValues;
     CDropDownStore m_DropDowns;
     std::unique_ptr<CSectorGrid> m_SectorGrid;
+    // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
+    std::unique_ptr<PathPlanner> m_PathPlanner;
+    std::unique_ptr<CHeightMap> m_HeightMap;
+    std::unique_ptr<CBitGrid> m_FreeForBuildings;
+    std::unique_ptr<CByteGrid> m_FOGDiscovered;
+    std::unique_ptr<CByteGrid> m_FOGVisible;
+    std::unique_ptr<CByteGrid> m_FOGClearedUp;
+    std::unique_ptr<CFogMap> m_FogMap;
+    int32_t m_LocalPlayer = 0;
+    std::unique_ptr<CDiscoveredHandleList> m_DiscoveredList;
+    std::list<std::unique_ptr<CDiscoveredHandle>> m_DynamicDiscovered;
+    std::vector<CDiscoveredHandle*> m_DiscoveredDeleteQueue;
+    std::vector<CDiscoveredHandle*> m_HiddenNow;
+    int32_t m_ViewRect[4] = {0, 0, -1, -1};
+    std::list<AreaView> m_AreaView;
+    std::map<std::string, std::vector<int32_t>> m_NamedAreas;
+    int32_t m_OverlayFilter = 0;
     std::map<std::tuple<int32_t, GUID, int32_t>, int32_t> m_UpgradeSums;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
 

@@ -3,6 +3,7 @@
 // and objects that keep running while their list is stopped).
 #include "core/Logger.h"
 #include "objects/Handle.h"
+#include "world/HeightMap.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -67,7 +68,9 @@ void CHandleManager::DeleteHandle(HID hid)
     if (!handle)
         return;
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
-    // TODO: the HUD refresh of a selected object, banners, height-map cells, the render and
+    if (m_HeightMap)
+        m_HeightMap->RemoveHID(hid);
+    // TODO: the HUD refresh of a selected object, banners, the render and
     // status lists of the frame update, the highlight and the worker pool's orders for the
     // object come with their subsystems.
     UpdateEliteUnitUsed(hid, false);

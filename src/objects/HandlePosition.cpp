@@ -122,15 +122,9 @@ void CHandle::SetRelDirection(Fixed degrees)
     SetDirection(WrapAdd(degrees, m_Direction));
 }
 
-void CHandle::SetColRadius(Fixed radius)
-{
-    // TODO: leaving and re-entering the sector grid comes with the grid's filing.
-    m_ColRadius = radius;
-}
-
 void CHandle::UpdateSectorGrid()
 {
-    // TODO: leave and enter the sector grid again once it files objects.
+    SetColRadius(m_ColRadius);
 }
 
 Matrix4 CHandle::BuildWorldMatrix() const
@@ -163,7 +157,9 @@ bool CHandle::GetOutlinePoint(CPoint2D& point)
         if (!HasProperty(query.property, false))
             continue;
         CMessageBlock msg(query.message, {point.m_x, point.m_z});
-        SendMessage(msg);
+        // A behaviour that does not answer yet leaves the object measured from its centre.
+        if (SendMessage(msg) == -1)
+            return false;
         point = CPoint2D(msg.Param(0), msg.Param(1));
         return true;
     }

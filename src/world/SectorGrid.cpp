@@ -1,7 +1,359 @@
 #include "world/SectorGrid.h"
 
-int32_t CSectorGrid::GetCounter(int32_t key) const
+#include "core/Logger.h"
+#include "objects/Handle.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+
+namespace {
+constexpr Fixed kNoLimit = 0x7FFFFFFF;
+constexpr int32_t kHalfSector = SECTOR_SIZE / 2;
+
+bool IsMover(const CHandle* handle)
 {
-    auto it = m_Counters.find(key);
-    return it == m_Counters.end() ? 0 : it->second;
+    return handle->HasProperty(PROPERTY_WALKING, true) || handle->HasProperty(PROPERTY_MULTI_PART, true) ||
+           handle->HasProperty(PROPERTY_TRAIN, true);
+}
+
+bool Unlink(HandlePtrList& list, const CHandle* handle)
+{
+    const auto it = std::find(list.begin(), list.end(), handle);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+void UnlinkAll(HandlePtrList& list, const CHandle* handle)
+{
+    list.erase(std::remove(list.begin(), list.end(), handle), list.end());
+}
+} // namespace
+
+CSectorGrid::~CSectorGrid()
+{
+    Clear();
+}
+
+bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner, CHandleManager* manager)
+{
+    if (m_Initialized)
+        Clear();
+    m_PathPlanner = planner;
+    m_HandleManager = manager;
+    m_W = std::max(0, mapWidth / SECTOR_SIZE);
+    m_H = std::max(0, mapHeight / SECTOR_SIZE);
+    const size_t sectors = static_cast<size_t>(m_W) * static_cast<size_t>(m_H);
+    m_General.assign(sectors, {});
+    m_Movers.assign(sectors, {});
+    m_Trees.assign(sectors, {});
+    m_Fine.assign(sectors * SECTOR_SIZE * SECTOR_SIZE, {});
+    m_Initialized = true;
+    return true;
+}
+
+void CSectorGrid::Clear()
+{
+    m_General.clear();
+    m_Movers.clear();
+    m_Trees.clear();
+    m_Fine.clear();
+    m_Areas.clear();
+    m_W = m_H = 0;
+    m_Initialized = false;
+}
+
+// ---- filing ----
+
+void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+{
+    const Fixed r = handle->m_ColRadius;
+    const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
+    x0 = std::clamp(FixedToInt(WrapSub(handle->m_Pos.m_x, r)), 0, maxX);
+    x1 = std::clamp(FixedToInt(WrapAdd(handle->m_Pos.m_x, r)), 0, maxX);
+    z0 = std::clamp(FixedToInt(WrapSub(handle->m_Pos.m_z, r)), 0, maxZ);
+    z1 = std::clamp(FixedToInt(WrapAdd(handle->m_Pos.m_z, r)), 0, maxZ);
+}
+
+void CSectorGrid::RegisterFineCells(CHandle* handle)
+{
+    // The old square goes whole, so filing twice never lists an object twice in a cell.
+    UnregisterFineCells(handle);
+    if (!IsMover(handle) || m_Fine.empty())
+        return;
+    int32_t x0, z0, x1, z1;
+    FineSquare(handle, x0, z0, x1, z1);
+    const int32_t width = m_W * SECTOR_SIZE;
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x)
+            m_Fine[static_cast<size_t>(x + z * width)].push_back(handle);
+}
+
+void CSectorGrid::UnregisterFineCells(CHandle* handle)
+{
+    if (m_Fine.empty())
+        return;
+    int32_t x0, z0, x1, z1;
+    FineSquare(handle, x0, z0, x1, z1);
+    const int32_t width = m_W * SECTOR_SIZE;
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x)
+            UnlinkAll(m_Fine[static_cast<size_t>(x + z * width)], handle);
+}
+
+void CSectorGrid::AddHandle(CHandle* handle)
+{
+    if (!handle)
+        return;
+    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    // Negative cells are outside too, although their sector would round to 0.
+    if (cx < 0 || cz < 0 || !IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE)) {
+        Logger().WarningObject(handle->GetHID(), "Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n");
+        return;
+    }
+    const size_t s = SectorIndex(cx / SECTOR_SIZE, cz / SECTOR_SIZE);
+    if (handle->GetHandleList() == HANDLE_LIST_TREES) {
+        Unlink(m_Trees[s], handle);
+        m_Trees[s].push_back(handle);
+    } else {
+        Unlink(m_General[s], handle);
+        Unlink(m_Movers[s], handle);
+        m_General[s].push_back(handle);
+        if (IsMover(handle))
+            m_Movers[s].push_back(handle);
+        RegisterFineCells(handle);
+    }
+    for (auto& [key, area] : m_Areas)
+        area->UpdateHandle(handle);
+}
+
+void CSectorGrid::RemoveHandle(CHandle* handle)
+{
+    if (!handle || !m_Initialized)
+        return;
+    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    const bool inside = cx >= 0 && cz >= 0 && IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE);
+    const size_t s = inside ? SectorIndex(cx / SECTOR_SIZE, cz / SECTOR_SIZE) : 0;
+    // An object not found in its own sector is taken out wherever it is listed, so that no
+    // list keeps a pointer to an object that is about to go.
+    if (handle->GetHandleList() == HANDLE_LIST_TREES) {
+        if (!inside || !Unlink(m_Trees[s], handle))
+            for (HandlePtrList& list : m_Trees)
+                UnlinkAll(list, handle);
+    } else {
+        if (inside)
+            Unlink(m_Movers[s], handle);
+        UnregisterFineCells(handle);
+        if (!inside || !Unlink(m_General[s], handle)) {
+            for (HandlePtrList& list : m_General)
+                UnlinkAll(list, handle);
+            for (HandlePtrList& list : m_Movers)
+                UnlinkAll(list, handle);
+        }
+    }
+    for (auto& [key, area] : m_Areas)
+        area->RemoveHandle(handle);
+}
+
+// ---- queries ----
+
+bool CSectorGrid::UsesTreeList(const MatchRule& filter, int32_t player) const
+{
+    return player == HANDLE_LIST_TREES || (filter.m_Mode & MM_HL_TREELIST);
+}
+
+Fixed CSectorGrid::Distance(CHandle* handle, const CPoint2D& position, bool outline) const
+{
+    return outline ? handle->GetDistanceToPos(position) : PointDistance(handle->m_Pos, position);
+}
+
+CHandle* CSectorGrid::VisitSector(int32_t sx, int32_t sz, const CPoint2D& position, const Search& search) const
+{
+    if (!IsSectorInside(sx, sz))
+        return nullptr;
+    const HandlePtrList& list =
+        UsesTreeList(*search.filter, search.player) ? m_Trees[SectorIndex(sx, sz)] : m_General[SectorIndex(sx, sz)];
+    MatchRule filter = *search.filter;
+    const Fixed maxRange = filter.m_Target.m_MaxRange;
+    CHandle* best = nullptr;
+    Fixed bestDistance = kNoLimit;
+    for (CHandle* handle : list) {
+        const Fixed d = Distance(handle, position, search.outline);
+        if (d > search.radius || (search.nearest && best && d >= bestDistance))
+            continue;
+        filter.m_Target.m_MaxRange =
+            (search.outline && maxRange >= 0) ? WrapAdd(maxRange, handle->m_ColRadius) : maxRange;
+        if (!handle->Match(filter, search.player, nullptr))
+            continue;
+        if (search.collect)
+            search.collect->push_back(handle);
+        if (!best || d < bestDistance) {
+            best = handle;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+CHandle* CSectorGrid::RingSearch(const CPoint2D& position, const Search& search, int32_t limit) const
+{
+    const int32_t sx = FixedToInt(position.m_x) / SECTOR_SIZE;
+    const int32_t sz = FixedToInt(position.m_z) / SECTOR_SIZE;
+    CHandle* best = VisitSector(sx, sz, position, search);
+    Fixed bestDistance = best ? Distance(best, position, search.outline) : kNoLimit;
+    const auto consider = [&](int32_t x, int32_t z) {
+        CHandle* found = VisitSector(x, z, position, search);
+        if (!found)
+            return;
+        const Fixed d = Distance(found, position, search.outline);
+        if (!best || d < bestDistance) {
+            best = found;
+            bestDistance = d;
+        }
+    };
+    for (int32_t i = 1; i <= limit; ++i) {
+        const int32_t L = sx - i, R = sx + i, T = sz - i, B = sz + i;
+        for (int32_t k = 0; k < 2 * i; ++k) {
+            consider(L + k, T);
+            consider(L + 1 + k, B);
+            consider(L, T + 1 + k);
+            consider(R, T + k);
+        }
+        if (search.nearest && best && bestDistance <= search.radius)
+            return best;
+    }
+    return best && bestDistance <= search.radius ? best : nullptr;
+}
+
+CHandle* CSectorGrid::FindNearest(const CPoint2D& position, const MatchRule& filter, Fixed radius, int32_t player,
+                                  Fixed extra) const
+{
+    const int32_t sx = FixedToInt(position.m_x) / SECTOR_SIZE;
+    const int32_t sz = FixedToInt(position.m_z) / SECTOR_SIZE;
+    if (!IsSectorInside(sx, sz))
+        return nullptr;
+    if (radius >= 0 && extra >= 0)
+        radius = WrapAdd(radius, extra);
+    int32_t limit = std::max(m_W, m_H);
+    if (radius >= 0)
+        limit = std::min(FixedToInt(radius) / SECTOR_SIZE + 1, limit);
+    else
+        radius = kNoLimit;
+    const Search search{&filter, radius, player, extra >= 0, true, nullptr};
+    return RingSearch(position, search, limit);
+}
+
+bool CSectorGrid::CollectInRange(HandlePtrList& result, const CPoint2D& position, const MatchRule& filter, Fixed radius,
+                                 int32_t player, bool outline) const
+{
+    const int32_t sx = FixedToInt(position.m_x) / SECTOR_SIZE;
+    const int32_t sz = FixedToInt(position.m_z) / SECTOR_SIZE;
+    if (!IsSectorInside(sx, sz))
+        return false;
+    int32_t limit = std::max(m_W, m_H);
+    if (radius >= 0)
+        limit = std::min(FixedToInt(radius) / SECTOR_SIZE + 1, limit);
+    else
+        radius = kNoLimit;
+    const Search search{&filter, radius, player, outline, false, &result};
+    RingSearch(position, search, limit);
+    return !result.empty();
+}
+
+void CSectorGrid::CollectInRect(const CellRect& rect, HandlePtrList& result, const MatchRule& filter,
+                                int32_t player) const
+{
+    if (m_W <= 0 || m_H <= 0)
+        return;
+    const int32_t c0 = std::clamp(rect.left / SECTOR_SIZE, 0, m_W - 1);
+    const int32_t c1 = std::clamp(rect.right / SECTOR_SIZE, 0, m_W - 1);
+    const int32_t r0 = std::clamp(rect.top / SECTOR_SIZE, 0, m_H - 1);
+    const int32_t r1 = std::clamp(rect.bottom / SECTOR_SIZE, 0, m_H - 1);
+    const bool trees = UsesTreeList(filter, player);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            for (CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
+                if (rect.ContainsInclusive(handle->m_RasterPos.x, handle->m_RasterPos.y) &&
+                    handle->Match(filter, player, nullptr))
+                    result.push_back(handle);
+}
+
+void CSectorGrid::CollectInSectors(int32_t left, int32_t top, int32_t right, int32_t bottom, HandlePtrList& result,
+                                   bool moversOnly) const
+{
+    if (m_W <= 0 || m_H <= 0)
+        return;
+    const auto low = [](int32_t cell) {
+        const int32_t sector = cell / SECTOR_SIZE;
+        return std::max(0, cell % SECTOR_SIZE < kHalfSector ? sector - 1 : sector);
+    };
+    const int32_t c0 = std::min(low(left), m_W - 1), r0 = std::min(low(top), m_H - 1);
+    const int32_t c1 = std::clamp(right / SECTOR_SIZE, 0, m_W - 1);
+    const int32_t r1 = std::clamp(bottom / SECTOR_SIZE, 0, m_H - 1);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const size_t s = SectorIndex(c, r);
+            if (moversOnly) {
+                result.insert(result.end(), m_Movers[s].begin(), m_Movers[s].end());
+            } else {
+                result.insert(result.end(), m_General[s].begin(), m_General[s].end());
+                result.insert(result.end(), m_Trees[s].begin(), m_Trees[s].end());
+            }
+        }
+}
+
+// ---- areas ----
+
+int32_t CSectorGrid::RegisterArea(std::unique_ptr<CArea> area)
+{
+    if (!area)
+        return 0;
+    const int32_t key = ++m_LastAreaKey;
+    CArea* a = area.get();
+    m_Areas[key] = std::move(area);
+    CollectInRect(a->GetRect(), a->GetHandles(), a->GetRule(), a->GetPlayer());
+    return key;
+}
+
+void CSectorGrid::UnregisterArea(int32_t key)
+{
+    m_Areas.erase(key);
+}
+
+int32_t CSectorGrid::GetAreaCount(int32_t key) const
+{
+    const auto it = m_Areas.find(key);
+    return it == m_Areas.end() ? 0 : static_cast<int32_t>(it->second->GetHandles().size());
+}
+
+const HandlePtrList* CSectorGrid::GetAreaHandles(int32_t key) const
+{
+    const auto it = m_Areas.find(key);
+    return it == m_Areas.end() ? nullptr : &it->second->GetHandles();
+}
+
+// ---- lists ----
+
+const HandlePtrList* CSectorGrid::GetGeneralList(int32_t sx, int32_t sz) const
+{
+    return IsSectorInside(sx, sz) ? &m_General[SectorIndex(sx, sz)] : nullptr;
+}
+
+const HandlePtrList* CSectorGrid::GetMoverList(int32_t sx, int32_t sz) const
+{
+    return IsSectorInside(sx, sz) ? &m_Movers[SectorIndex(sx, sz)] : nullptr;
+}
+
+const HandlePtrList* CSectorGrid::GetTreeList(int32_t sx, int32_t sz) const
+{
+    return IsSectorInside(sx, sz) ? &m_Trees[SectorIndex(sx, sz)] : nullptr;
+}
+
+const HandlePtrList* CSectorGrid::GetFineList(int32_t cx, int32_t cz) const
+{
+    const int32_t width = m_W * SECTOR_SIZE;
+    if (cx < 0 || cz < 0 || cx >= width || cz >= m_H * SECTOR_SIZE)
+        return nullptr;
+    return &m_Fine[static_cast<size_t>(cx + cz * width)];
 }

@@ -1,16 +1,123 @@
 #pragma once
-// The sector grid: the spatial index of all objects. Only its counters are here so far, which
-// the behaviours' compare events read.
-// TODO: sectors of 4 x 4 cells, object filing, area queries, match-rule filters and movement
-// costs are not built yet; the counters are set by nothing but tests until then.
+// CSectorGrid: the spatial index of the world's objects, owned by the handle manager.
+//
+// The map is cut into sectors of 4 x 4 cells; each sector lists its objects in three lists
+// (all but trees, the movers among them, trees). Movers are also listed in every cell their
+// collision radius covers, for the movement costs. Nearest and in-range searches walk rings of
+// sectors around the centre in a fixed order (centre, then per ring top, bottom, left, right);
+// the first of equal candidates wins and a nearest search stops at the first ring (from ring 1
+// on) that had a match, so a closer object in a later ring is not looked for. Callers rely on
+// that order: keep it.
+//
+// Objects are filed by their map cell (m_RasterPos); a moved object must be removed before its
+// cell changes and added again after. Not saved: every object is filed again after a load.
+//
+// Threads: game thread only.
+#include "core/Fixed.h"
+#include "core/Point2D.h"
+#include "core/Serializable.h"
+#include "objects/MatchRule.h"
+#include "script/Area.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
-class CSectorGrid {
+class CHandle;
+class CHandleManager;
+class PathPlanner;
+
+inline constexpr int32_t SECTOR_SIZE = 4;
+
+using HandlePtrList = std::vector<CHandle*>;
+
+class CSectorGrid : public CSerializable {
 public:
-    int32_t GetCounter(int32_t key) const;
-    void SetCounter(int32_t key, int32_t value) { m_Counters[key] = value; }
+    CSectorGrid() = default;
+    ~CSectorGrid() override;
+    CSectorGrid(const CSectorGrid&) = delete;
+    CSectorGrid& operator=(const CSectorGrid&) = delete;
+
+    // ---- set-up ----
+    bool Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner, CHandleManager* manager);
+    void Clear();
+    bool IsInitialized() const { return m_Initialized; }
+    int32_t GetSectorColumns() const { return m_W; }
+    int32_t GetSectorRows() const { return m_H; }
+    bool Serialize(CTextArchive&) override { return true; }
+
+    // ---- filing ----
+    void AddHandle(CHandle* handle);
+    void RemoveHandle(CHandle* handle);
+
+    // ---- queries ----
+    // radius < 0: no limit; extra >= 0: outline distances, extra added to the radius.
+    CHandle* FindNearest(const CPoint2D& position, const MatchRule& filter, Fixed radius, int32_t player,
+                         Fixed extra) const;
+    bool CollectInRange(HandlePtrList& result, const CPoint2D& position, const MatchRule& filter, Fixed radius,
+                        int32_t player, bool outline) const;
+    void CollectInRect(const CellRect& rect, HandlePtrList& result, const MatchRule& filter, int32_t player) const;
+    void CollectInSectors(int32_t left, int32_t top, int32_t right, int32_t bottom, HandlePtrList& result,
+                          bool moversOnly) const;
+
+    // ---- costs (Fixed; 0 free) ----
+    int32_t GetStaticCost(Fixed x, Fixed z, int32_t plane) const;
+    int32_t GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit, int32_t plane) const;
+    int32_t GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const;
+    int32_t GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
+    // Null positions mean the objects' own m_Pos.
+    int32_t GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* positionB, const CPoint2D* positionA, bool checkIdle,
+                           bool ignoreFriends) const;
+    bool FindLeastOccupiedPosition(CPoint2D& position, CHandle* unit) const;
+    // A developer switch; on by default.
+    void SetFineRegistration(bool on) { m_FineRegistration = on; }
+
+    // ---- areas ----
+    // The grid owns the area from now on.
+    int32_t RegisterArea(std::unique_ptr<CArea> area);
+    void UnregisterArea(int32_t key);
+    int32_t GetAreaCount(int32_t key) const;
+    const HandlePtrList* GetAreaHandles(int32_t key) const;
+
+    // ---- lists, for tests and the debug view ----
+    const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;
+    const HandlePtrList* GetMoverList(int32_t sx, int32_t sz) const;
+    const HandlePtrList* GetTreeList(int32_t sx, int32_t sz) const;
+    const HandlePtrList* GetFineList(int32_t cx, int32_t cz) const;
 
 private:
-    std::map<int32_t, int32_t> m_Counters;
+    struct Search {
+        const MatchRule* filter;
+        Fixed radius;
+        int32_t player;
+        bool outline;
+        bool nearest;
+        HandlePtrList* collect;
+    };
+    bool IsSectorInside(int32_t sx, int32_t sz) const { return sx >= 0 && sz >= 0 && sx < m_W && sz < m_H; }
+    size_t SectorIndex(int32_t sx, int32_t sz) const { return static_cast<size_t>(sx + sz * m_W); }
+    bool UsesTreeList(const MatchRule& filter, int32_t player) const;
+    Fixed Distance(CHandle* handle, const CPoint2D& position, bool outline) const;
+    CHandle* VisitSector(int32_t sx, int32_t sz, const CPoint2D& position, const Search& search) const;
+    // Walks the centre and the rings; returns the nearest for a nearest search.
+    CHandle* RingSearch(const CPoint2D& position, const Search& search, int32_t limit) const;
+    void RegisterFineCells(CHandle* handle);
+    void UnregisterFineCells(CHandle* handle);
+    void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
+    int32_t GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
+
+    std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
+    bool m_Initialized = false;
+    int32_t m_LastAreaKey = 0;
+    int32_t m_H = 0;
+    int32_t m_W = 0;
+    std::vector<HandlePtrList> m_General;
+    std::vector<HandlePtrList> m_Movers;
+    std::vector<HandlePtrList> m_Trees;
+    std::vector<HandlePtrList> m_Fine;
+    PathPlanner* m_PathPlanner = nullptr;
+    CHandleManager* m_HandleManager = nullptr;
+    bool m_FineRegistration = true;
 };

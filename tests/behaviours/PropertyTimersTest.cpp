@@ -12,7 +12,6 @@ constexpr int32_t kProbeSlot = PROPERTY_ARMING;
 constexpr int32_t kMsgA = 1 * 256 + kProbeSlot;
 constexpr int32_t kMsgB = 2 * 256 + kProbeSlot;
 constexpr int32_t kMsgClear = 3 * 256 + kProbeSlot;
-constexpr int32_t kCounterKey = 12;
 
 // Notes in which event pass each message arrives; kMsgClear clears the order's timers.
 class CTimerProbe : public CProperty {
@@ -134,14 +133,28 @@ TEST(BehaviourTimers, CompareEvents)
     const Case cases[] = {
         {"greater than 0 fires once", EVENT_COMPARE | EVENT_GREATER, {0, 0, 3, 5}, {3}},
         {"repeating fires while it holds", EVENT_COMPARE | EVENT_GREATER | EVENT_REPEAT, {0, 1, 2, 0, 1}, {2, 3, 5}},
-        {"less or equal", EVENT_COMPARE | EVENT_LESS | EVENT_EQUAL | EVENT_REPEAT, {2, 0, -1, 1}, {2, 3}},
+        {"less or equal", EVENT_COMPARE | EVENT_LESS | EVENT_EQUAL | EVENT_REPEAT, {2, 0, 0, 1}, {2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProbeWorld w;
-        EXPECT_EQ(w.probe->AddEvent(c.flags, kCounterKey, 0, CMessageBlock(kMsgA, {}), EVENT_GROUP_ORDER), 1);
+        // The counter is the number of workers in an area over the whole map.
+        MatchRule workers;
+        workers.m_Mode = MM_CHECKGUID | MM_ANDALL;
+        workers.m_MatchGUID = GUID_WORKER;
+        CSectorGrid& grid = *w.world.hm().GetSectorGrid();
+        const int32_t key =
+            grid.RegisterArea(std::make_unique<CArea>(CellRect{0, 0, kTestMapSize - 1, kTestMapSize - 1}, workers, 1));
+        std::vector<HID> placed;
+        EXPECT_EQ(w.probe->AddEvent(c.flags, key, 0, CMessageBlock(kMsgA, {}), EVENT_GROUP_ORDER), 1);
         for (int32_t counter : c.counters) {
-            w.world.hm().GetSectorGrid()->SetCounter(kCounterKey, counter);
+            while (static_cast<int32_t>(placed.size()) < counter)
+                placed.push_back(w.world.Create(GUID_WORKER, 1, 5 + static_cast<int32_t>(placed.size()), 5)->GetHID());
+            while (static_cast<int32_t>(placed.size()) > counter) {
+                w.world.hm().DeleteHandle(placed.back());
+                placed.pop_back();
+            }
+            ASSERT_EQ(grid.GetAreaCount(key), counter);
             w.probe->RunPass();
         }
         EXPECT_EQ(w.PassesOf(kMsgA), c.passes);

@@ -1,0 +1,223 @@
+// CHandleManager: questions about the objects of a map region or a handle list, the area views
+// that scripts grant, and path requests of objects.
+#include "objects/HandleManager.h"
+
+#include "core/PathFunctions.h"
+#include "objects/Handle.h"
+#include "objects/MatchRule.h"
+#include "objects/PathMsg.h"
+#include "path/PathPlanner.h"
+#include "script/Area.h"
+#include "world/ByteGrid.h"
+#include "world/SectorGrid.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int32_t kValueSightRange = 18;
+constexpr Fixed FIXED_HALF_CELL = 4096 >> 1;
+constexpr int32_t kPlaneCorners = 2;
+constexpr uint16_t kNoRegion = PATH_CELL_BLOCKED;
+constexpr int32_t kNeighbours[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr int32_t kDirectNeighbours = 4;
+} // namespace
+
+void CHandleManager::CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
+                                          int32_t player) const
+{
+    m_SectorGrid->CollectInRect(rect, out, filter, player);
+}
+
+int32_t CHandleManager::CountHandlesInArea(const CellRect& rect, const MatchRule& filter, int32_t player) const
+{
+    std::vector<CHandle*> found;
+    CollectHandlesInArea(rect, filter, found, player);
+    return static_cast<int32_t>(found.size());
+}
+
+int32_t CHandleManager::CountMatchingHandles(int32_t list, const MatchRule& rule) const
+{
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+        return 0;
+    int32_t count = 0;
+    for (const auto& handle : m_Lists[list].handles)
+        if (handle && handle->Match(rule, list, nullptr))
+            ++count;
+    return count;
+}
+
+int32_t CHandleManager::CountMatchingInSight(const MatchRule& rule, CHandle& handle) const
+{
+    const CPoint2D centre(IntToFixed(handle.m_RasterPos.x), IntToFixed(handle.m_RasterPos.y));
+    const Fixed radius = IntToFixed10(handle.GetValues().GetCurrent(kValueSightRange));
+    std::vector<CHandle*> found;
+    m_SectorGrid->CollectInRange(found, centre, rule, radius, handle.GetHandleList(), false);
+    return static_cast<int32_t>(found.size());
+}
+
+CHandle* CHandleManager::FindFirstMatchingHandle(const MatchRule& rule, int32_t list) const
+{
+    if (list < 0 || list >= HANDLE_LIST_COUNT)
+        return nullptr;
+    for (const auto& handle : m_Lists[list].handles)
+        if (handle && handle->Match(rule, -1, nullptr))
+            return handle.get();
+    return nullptr;
+}
+
+void CHandleManager::CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect,
+                                              std::vector<CHandle*>& out) const
+{
+    ++rect.right;
+    ++rect.bottom;
+    if (list < 0 || list >= HANDLE_LIST_COUNT)
+        return;
+    for (const auto& handle : m_Lists[list].handles) {
+        if (!handle)
+            continue;
+        const int32_t x = handle->m_RasterPos.x, z = handle->m_RasterPos.y;
+        if (x >= rect.left && x < rect.right && z >= rect.top && z < rect.bottom && handle->Match(rule, -1, nullptr))
+            out.push_back(handle.get());
+    }
+}
+
+bool CHandleManager::IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const
+{
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
+        return false;
+    // Clipped to the map: cells outside have no fog state to find.
+    const int32_t left = std::max(0, std::min(rect.left, rect.right));
+    const int32_t right = std::min(m_LevelXSize - 1, std::max(rect.left, rect.right));
+    const int32_t top = std::max(0, std::min(rect.top, rect.bottom));
+    const int32_t bottom = std::min(m_LevelZSize - 1, std::max(rect.top, rect.bottom));
+    for (int32_t z = top; z <= bottom; ++z)
+        for (int32_t x = left; x <= right; ++x)
+            if (GetFogState(x, z, player) & bits)
+                return true;
+    return false;
+}
+
+void CHandleManager::DefineNamedArea(const std::string& name, const CellRect& rect)
+{
+    std::string key = name;
+    MakeLowerUmlaut(key);
+    m_NamedAreas[key] = {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void CHandleManager::SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add)
+{
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
+        return;
+    std::string key = name;
+    MakeLowerUmlaut(key);
+    const auto it = m_NamedAreas.find(key);
+    if (it == m_NamedAreas.end())
+        return;
+    const std::vector<int32_t>& r = it->second;
+    if (add) {
+        m_AreaView.push_back({key, {r[0], r[1], r[2], r[3]}, player, flag});
+        return;
+    }
+    if (!m_FOGDiscovered)
+        return;
+    const uint8_t clear = static_cast<uint8_t>(~(1u << player));
+    for (int32_t z = r[1]; z < r[3]; ++z)
+        for (int32_t x = r[0]; x <= r[2]; ++x)
+            m_FOGDiscovered->Set(x, z, static_cast<uint8_t>(m_FOGDiscovered->Get(x, z) & clear));
+}
+
+void CHandleManager::RemoveAreaView(int32_t player, const std::string& name)
+{
+    std::string key = name;
+    MakeLowerUmlaut(key);
+    const auto it = std::find_if(m_AreaView.begin(), m_AreaView.end(),
+                                 [&](const AreaView& v) { return v.player == player && v.name == key; });
+    if (it != m_AreaView.end())
+        m_AreaView.erase(it);
+}
+
+bool CHandleManager::IsInsideMap(const CPoint2D& point) const
+{
+    return point.m_x >= 0 && point.m_z >= 0 && point.m_x <= IntToFixed(m_LevelXSize) &&
+           point.m_z <= IntToFixed(m_LevelZSize);
+}
+
+bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target,
+                              bool claimTarget, int32_t kind, bool send)
+{
+    if (!handle || !m_PathPlanner)
+        return false;
+    std::vector<CPoint2D> waypoints;
+    const bool ownCell = FixedToInt(target.m_x) == handle->m_RasterPos.x && FixedToInt(target.m_z) == handle->m_RasterPos.y;
+    if (!ownCell) {
+        PathPlanner& planner = *m_PathPlanner;
+        PathCell start{FixedToInt(handle->m_Pos.m_x), FixedToInt(handle->m_Pos.m_z)};
+        const PathCell goal{FixedToInt(target.m_x), FixedToInt(target.m_z)};
+        const uint16_t goalRegion = planner.GetRegionId(plane, goal.x, goal.z);
+        if (planner.GetCellCost(start.x, start.z, plane) != 0) {
+            bool moved = false;
+            if (goalRegion != kNoRegion) {
+                for (int32_t i = 0; i < kDirectNeighbours && !moved; ++i)
+                    if (start.x + kNeighbours[i][0] == goal.x && start.z + kNeighbours[i][1] == goal.z) {
+                        start = goal;
+                        moved = true;
+                    }
+                for (const auto& n : kNeighbours) {
+                    if (moved)
+                        break;
+                    if (planner.GetRegionId(plane, start.x + n[0], start.z + n[1]) == goalRegion) {
+                        start = {start.x + n[0], start.z + n[1]};
+                        moved = true;
+                    }
+                }
+            }
+            for (const auto& n : kNeighbours) {
+                if (moved)
+                    break;
+                if (planner.GetCellCost(start.x + n[0], start.z + n[1], plane) == 0) {
+                    start = {start.x + n[0], start.z + n[1]};
+                    moved = true;
+                }
+            }
+            if (!moved)
+                return false;
+        }
+        if (claimTarget) {
+            const uint16_t startRegion = planner.GetRegionId(plane, start.x, start.z);
+            bool touches = false;
+            for (int32_t i = 0; i < kDirectNeighbours; ++i)
+                touches = touches ||
+                          planner.GetRegionId(plane, goal.x + kNeighbours[i][0], goal.z + kNeighbours[i][1]) == startRegion;
+            if (!touches)
+                return false;
+            planner.ClaimRegion(plane, goal.x, goal.z, startRegion);
+        }
+        std::vector<PathCell> cells;
+        const bool found = planner.getdirectpath(plane, start, goal, cells) && !cells.empty();
+        planner.RestoreRegion();
+        if (!found)
+            return false;
+        if (!(cells.back() == goal))
+            target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
+        // TODO: smoothing on the smoothing plane and the debug display of the cells come with the
+        // path planes.
+        (void)smoothingPlane;
+        const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
+        for (const PathCell& c : cells)
+            waypoints.emplace_back(IntToFixed(c.x) + half, IntToFixed(c.z) + half);
+        const PathCell& last = cells.back();
+        if (m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 && !(last == PathCell{0, 0})) {
+            const CPoint2D again(IntToFixed(last.x) + half, IntToFixed(last.z) + half);
+            if (waypoints.empty() || waypoints.back() != again)
+                waypoints.push_back(again);
+        }
+    }
+    if (send) {
+        CPathMsg msg(static_cast<int32_t>(waypoints.size()), target.m_x, target.m_z, kind);
+        for (const CPoint2D& w : waypoints)
+            msg.AddWaypoint(w);
+        handle->SendMessage(*msg.GetBlock());
+    }
+    // TODO: the path-time counter of the debug overlay comes with the overlay.
+    return true;
+}

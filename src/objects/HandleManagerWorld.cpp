@@ -1,0 +1,168 @@
+// CHandleManager: the map grids of the level, the fog state queries and the discovered objects.
+#include "objects/HandleManager.h"
+
+#include "core/Logger.h"
+#include "engine/maths/Vector3.h"
+#include "objects/Handle.h"
+#include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "script/Area.h"
+#include "world/BitGrid.h"
+#include "world/ByteGrid.h"
+#include "world/DiscoveredHandleList.h"
+#include "world/FogMap.h"
+#include "world/HeightMap.h"
+#include "world/SectorGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int32_t kDiscoveredBucket = 16;
+constexpr int32_t kWideReach = 2;
+constexpr int32_t FOG_DISCOVERED = 1;
+constexpr int32_t FOG_VISIBLE = 2;
+constexpr int32_t FOG_CLEAREDUP = 4;
+constexpr int32_t kFogStateVisible = FOG_DISCOVERED | FOG_VISIBLE;
+constexpr int32_t kFogStateClearedUp = FOG_DISCOVERED | FOG_VISIBLE | FOG_CLEAREDUP;
+constexpr int32_t kDiscoveredProperties[] = {PROPERTY_BUILDING, PROPERTY_TREE, PROPERTY_RESOURCE, PROPERTY_PATTERN,
+                                             PROPERTY_TOWER};
+} // namespace
+
+bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain)
+{
+    m_DiscoveredDeleteQueue.clear();
+    m_HiddenNow.clear();
+    m_DynamicDiscovered.clear();
+    m_DiscoveredList.reset();
+    m_PathPlanner = std::make_unique<PathPlanner>();
+    m_HeightMap = std::make_unique<CHeightMap>();
+    m_FreeForBuildings = std::make_unique<CBitGrid>();
+    m_FOGDiscovered = std::make_unique<CByteGrid>();
+    m_FOGVisible = std::make_unique<CByteGrid>();
+    m_FOGClearedUp = std::make_unique<CByteGrid>();
+    m_FogMap = std::make_unique<CFogMap>();
+    if (!m_HeightMap->Init(xSize, zSize, terrain)) {
+        Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
+        return false;
+    }
+    m_PathPlanner->Init(xSize, zSize);
+    m_SectorGrid->Init(xSize, zSize, m_PathPlanner.get(), this);
+    m_FreeForBuildings->Create(xSize, zSize, 1);
+    m_FOGDiscovered->Create(xSize, zSize);
+    m_FOGVisible->Create(xSize, zSize);
+    m_FOGClearedUp->Create(xSize, zSize);
+    m_FogMap->Init(xSize, zSize);
+    m_DiscoveredList = std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
+    m_LevelXSize = xSize;
+    m_LevelZSize = zSize;
+    return true;
+}
+
+int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
+{
+    // TODO: players who share their view count as well once the view tables exist.
+    if (player < 0)
+        player = m_LocalPlayer;
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_FOGDiscovered || !m_FOGDiscovered->IsInside(x, z))
+        return 0;
+    const uint8_t bit = static_cast<uint8_t>(1u << player);
+    if (m_FOGClearedUp->Get(x, z) & bit)
+        return kFogStateClearedUp;
+    if (m_FOGVisible->Get(x, z) & bit)
+        return kFogStateVisible;
+    return (m_FOGDiscovered->Get(x, z) & bit) ? FOG_DISCOVERED : 0;
+}
+
+int32_t CHandleManager::GetFogStateAtPoint(const CPoint2D& point, int32_t player) const
+{
+    return GetFogState(FixedToInt(point.m_x), FixedToInt(point.m_z), player);
+}
+
+namespace {
+// The cell of a world position; presentation only (the local player's view), never the simulation.
+void WorldToCell(const Vector3& world, int32_t tileX, int32_t tileZ, int32_t& x, int32_t& z)
+{
+    const float fx = std::floor(world.x / static_cast<float>(std::max(1, tileX)));
+    const float fz = std::floor(world.z / static_cast<float>(std::max(1, tileZ)));
+    // Anything off the map lands on a cell outside the grid.
+    x = (fx > -2.0f && fx < 1.0e6f) ? static_cast<int32_t>(fx) : -1 - kWideReach * 2;
+    z = (fz > -2.0f && fz < 1.0e6f) ? static_cast<int32_t>(fz) : -1 - kWideReach * 2;
+}
+} // namespace
+
+bool CHandleManager::IsPositionVisible(const Vector3& world, int32_t player, bool wide) const
+{
+    int32_t x, z;
+    WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
+    const int32_t reach = wide ? kWideReach : 0;
+    for (int32_t dz = -reach; dz <= reach; ++dz)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+            if (GetFogState(x + dx, z + dz, player) >= kFogStateVisible)
+                return true;
+    return false;
+}
+
+bool CHandleManager::IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const
+{
+    int32_t x, z;
+    WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
+    const int32_t reach = wide ? kWideReach : 0;
+    for (int32_t dz = -reach; dz <= reach; ++dz)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+            if (GetFogState(x + dx, z + dz, player) & FOG_DISCOVERED)
+                return true;
+    return false;
+}
+
+void CHandleManager::RegisterDiscovered(CHandle* handle)
+{
+    if (!handle || !m_DiscoveredList)
+        return;
+    const bool remembered = std::any_of(std::begin(kDiscoveredProperties), std::end(kDiscoveredProperties),
+                                        [&](int32_t id) { return handle->HasProperty(id, true); });
+    if (!remembered)
+        return;
+    const bool dynamic = handle->HasProperty(PROPERTY_TENT, true);
+    auto snapshot = std::make_unique<CDiscoveredHandle>(*handle, this, dynamic, false);
+    if (dynamic)
+        m_DynamicDiscovered.push_back(std::move(snapshot));
+    else
+        m_DiscoveredList->Add(std::move(snapshot));
+}
+
+void CHandleManager::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
+{
+    if (snapshot && std::find(m_DiscoveredDeleteQueue.begin(), m_DiscoveredDeleteQueue.end(), snapshot) ==
+                        m_DiscoveredDeleteQueue.end())
+        m_DiscoveredDeleteQueue.push_back(snapshot);
+}
+
+bool CHandleManager::IsCellInView(int32_t x, int32_t z) const
+{
+    return x >= m_ViewRect[0] && x <= m_ViewRect[2] && z >= m_ViewRect[1] && z <= m_ViewRect[3];
+}
+
+void CHandleManager::UpdateDiscovered(const CellRect& view)
+{
+    if (!m_DiscoveredList)
+        return;
+    m_ViewRect[0] = std::min(view.left, view.right);
+    m_ViewRect[1] = std::min(view.top, view.bottom);
+    m_ViewRect[2] = std::max(view.left, view.right);
+    m_ViewRect[3] = std::max(view.top, view.bottom);
+    m_DiscoveredList->SetDirty();
+    for (CDiscoveredHandle* snapshot : m_DiscoveredDeleteQueue) {
+        if (snapshot->IsDynamic())
+            m_DynamicDiscovered.remove_if([&](const auto& s) { return s.get() == snapshot; });
+        else
+            m_DiscoveredList->Remove(snapshot);
+    }
+    m_DiscoveredDeleteQueue.clear();
+    // TODO: the render handles leave their remembered-image mode here once they exist.
+    m_HiddenNow.clear();
+    for (const auto& snapshot : m_DynamicDiscovered)
+        snapshot->Update(m_LocalPlayer);
+    m_DiscoveredList->UpdateRect(view, m_LocalPlayer);
+}
+

@@ -1,0 +1,80 @@
+#pragma once
+// CDiscoveredHandle: the local player's memory of one building, wall, tower, tree or resource
+// seen under the fog of war: its look, place, status and the data match rules test, as it was
+// when last in sight. It lasts until the player sees the place again, also when the object is
+// gone by then, so the remembered image stays in the world.
+//
+// Snapshots of objects that do not move live in the manager's CDiscoveredHandleList by cell;
+// dynamic ones (tents) in the manager's own list. A snapshot whose object vanished is deleted
+// through the manager's queue, never during the walk that found it.
+//
+// TODO: the render handle (ownership, remembered-image mode, drawing and the hit-box pick), the
+// castle-pattern copy of wall pieces and the minimap plot come with the render handles, the
+// pattern engine and the minimap; until then the snapshot keeps the remembered values only.
+#include "engine/maths/Vector3.h"
+#include "objects/HID.h"
+#include "objects/PropertyIds.h"
+
+#include <bitset>
+#include <cstdint>
+
+class CHandle;
+class CHandleManager;
+struct MatchRule;
+
+class CDiscoveredHandle {
+public:
+    CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force);
+    virtual ~CDiscoveredHandle() = default;
+    CDiscoveredHandle(const CDiscoveredHandle&) = delete;
+    CDiscoveredHandle& operator=(const CDiscoveredHandle&) = delete;
+
+    void TakeSnapshot(const CHandle& object);
+    void Update(int32_t player);
+    // The rule chain against the remembered values (h < 0: the snapshot's own list).
+    bool Match(const MatchRule& rule, int32_t handleList) const;
+    bool CheckMatchBits(int32_t code, uint32_t mode2) const;
+
+    HID GetHID() const { return m_HID; }
+    bool IsDynamic() const { return m_Dynamic; }
+    int32_t GetCellX() const { return m_CellX; }
+    int32_t GetCellZ() const { return m_CellZ; }
+    const Vector3& GetWorldPos() const { return m_WorldPos; }
+    bool HasSnapshot() const { return m_HasSnapshot; }
+    bool IsValid() const { return m_Valid; }
+    bool IsHiddenNow() const { return m_HiddenNow; }
+    int32_t GetHandleList() const { return HIDList(m_HID); }
+    GUID GetGUID() const { return m_GUID; }
+    uint32_t GetStatus() const { return m_Status; }
+    int32_t GetHitPoints() const { return m_HitPoints; }
+    float GetBuildProgress() const { return m_BuildProgress; }
+    uint32_t GetShowStatus() const { return m_ShowStatus; }
+    int32_t GetPlayerColor() const;
+
+private:
+    bool IsInView() const;
+
+    HID m_HID;
+    int32_t m_CellX;
+    int32_t m_CellZ;
+    CHandleManager* m_HandleManager;
+    bool m_Dynamic;
+    float m_Direction = 0.0f;
+    Vector3 m_WorldPos;
+    uint32_t m_ShowStatus = 0;
+    float m_BuildProgress = 0.0f;
+    uint32_t m_Status = 0;
+    GUID m_GUID = 0;
+    bool m_Selectable = false;
+    int32_t m_HitPoints = 0;
+    bool m_Damaged = false;
+    bool m_EnergyLost = false;
+    int32_t m_Load = 0;
+    int32_t m_LoadKind = -1;
+    std::bitset<PROPERTY_SLOT_COUNT> m_Behaviours;
+    uint32_t m_MatchInts[PROPERTY_SLOT_COUNT] = {};
+    uint32_t m_OwnMatchInt = 0;
+    bool m_HasSnapshot = false;
+    bool m_Valid = false;
+    bool m_HiddenNow = false;
+};

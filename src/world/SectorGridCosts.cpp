@@ -1,0 +1,181 @@
+// CSectorGrid: the movement costs (static cost from the path planner, overlap with nearby units).
+#include "world/SectorGrid.h"
+
+#include "objects/Handle.h"
+#include "objects/MessageBlock.h"
+#include "path/PathPlanner.h"
+
+#include <algorithm>
+
+namespace {
+constexpr Fixed kOne = 4096;
+constexpr Fixed kQuarterCell = 1024;
+constexpr Fixed kLeastOccupiedReach = 5 * 4096;
+constexpr int32_t kFullOverlapCost = 512;
+constexpr uint32_t kStatusStanding = 0x10;
+constexpr uint32_t kStatusIgnoresBlocked = STATUS_CREW_A | STATUS_ONWALL | STATUS_CREW_B;
+constexpr uint32_t kStatusLinked = STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_CARRIING;
+constexpr int32_t MSG_IGNORES_BLOCKED = 0x2400;
+constexpr int32_t PMSG_PTTOPT_ISHIGHPATHEND = 0x1D00;
+constexpr int32_t PMSG_ANIMAL_ISUNDERWATER = 0xA14;
+constexpr int32_t PMSG_PTTOPT_ISSPECIALPLANE = 0x3700;
+constexpr int32_t PMSG_PTTOPT_GETPPHANDLE_1X1 = 0xB00;
+
+bool IsMoving(const CHandle* handle)
+{
+    return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(kStatusStanding);
+}
+
+int32_t Ask(CHandle* handle, int32_t id) { return handle->SendMessage(CMessageBlock(id, {})); }
+
+// TODO: friendship follows the players' diplomacy once it exists; until then a player list is
+// only its own friend.
+bool AreFriends(const CHandle* a, const CHandle* b)
+{
+    if (a->HasStatus(STATUS_CARRIING))
+        if (const CHandle* linked = a->GetLinkedHandle())
+            a = linked;
+    if (b->HasStatus(STATUS_CARRIING))
+        if (const CHandle* linked = b->GetLinkedHandle())
+            b = linked;
+    const int32_t la = a->GetHandleList(), lb = b->GetHandleList();
+    return la < HANDLE_LIST_PLAYER_COUNT && lb < HANDLE_LIST_PLAYER_COUNT && la == lb;
+}
+} // namespace
+
+int32_t CSectorGrid::GetStaticCost(Fixed x, Fixed z, int32_t plane) const
+{
+    // TODO: without a path planner (before the level has one) every cell counts as free.
+    return m_PathPlanner ? m_PathPlanner->GetCellCost(FixedToInt(x), FixedToInt(z), plane) : 0;
+}
+
+int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit, int32_t plane) const
+{
+    CHandle* u = const_cast<CHandle*>(unit);
+    const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, MSG_IGNORES_BLOCKED) > 0;
+    return GetStaticCostInRadius(x, z, u->m_ColRadius, ignoresBlocked ? PATH_COST_BLOCKED : 0, plane);
+}
+
+int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const
+{
+    int32_t m = 0;
+    const int32_t r0 = FixedToInt(WrapSub(z, radius)), r1 = FixedToInt(WrapAdd(z, radius));
+    const int32_t c0 = FixedToInt(WrapSub(x, radius)), c1 = FixedToInt(WrapAdd(x, radius));
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const Fixed cornerX = IntToFixed(c), cornerZ = IntToFixed(r);
+            m = std::max(m, GetStaticCost(cornerX, cornerZ, plane));
+            if (m <= threshold)
+                continue;
+            const Fixed nx = std::clamp(x, cornerX, WrapAdd(cornerX, kOne));
+            const Fixed nz = std::clamp(z, cornerZ, WrapAdd(cornerZ, kOne));
+            if ((nx != x || nz != z) && FixedLength2D(WrapSub(nx, x), WrapSub(nz, z)) > radius)
+                m = 0;
+            if (m > threshold)
+                return m;
+        }
+    return m > threshold ? m : 0;
+}
+
+int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle,
+                                     bool ignoreFriends) const
+{
+    return GetPositionCostAt(x, z, unit, plane, checkIdle, ignoreFriends);
+}
+
+int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle,
+                                       bool ignoreFriends) const
+{
+    const int32_t s = unit ? GetStaticCostForUnit(x, z, unit, plane) : GetStaticCost(x, z, plane);
+    if (s > 0)
+        return s;
+    const CPoint2D point(x, z);
+    int32_t result = 0;
+    const auto score = [&](CHandle* other) {
+        if (other != unit)
+            result = std::max(result, GetOverlapCost(other, unit, &point, nullptr, checkIdle, ignoreFriends));
+    };
+    if (m_FineRegistration) {
+        const Fixed r = unit ? unit->m_ColRadius : 0;
+        const int32_t width = m_W * SECTOR_SIZE, height = m_H * SECTOR_SIZE;
+        for (int32_t cz = FixedToInt(WrapSub(z, r)); cz <= FixedToInt(WrapAdd(z, r)); ++cz)
+            for (int32_t cx = FixedToInt(WrapSub(x, r)); cx <= FixedToInt(WrapAdd(x, r)); ++cx)
+                if (cx >= 0 && cz >= 0 && cx < width && cz < height) // a partial edge sector has no cells
+                    for (CHandle* other : m_Fine[static_cast<size_t>(cx + cz * width)])
+                        score(other);
+    } else {
+        const int32_t sx = FixedToInt(x) / SECTOR_SIZE, sz = FixedToInt(z) / SECTOR_SIZE;
+        for (int32_t r = std::max(0, sz - 1); r <= std::min(m_H - 1, sz + 1); ++r)
+            for (int32_t c = std::max(0, sx - 1); c <= std::min(m_W - 1, sx + 1); ++c)
+                for (CHandle* other : m_General[SectorIndex(c, r)])
+                    score(other);
+    }
+    return result;
+}
+
+int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* positionB, const CPoint2D* positionA,
+                                    bool checkIdle, bool ignoreFriends) const
+{
+    if (!a)
+        return 0;
+    if (IsMoving(a) && (!b || IsMoving(b)))
+        return 0;
+    if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
+        return 0;
+    if (checkIdle && IsMoving(a) && Ask(a, PMSG_PTTOPT_ISHIGHPATHEND) == 0)
+        return 0;
+    if (b) {
+        if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)
+            return 0;
+        if (a->HasStatus(kStatusLinked) && a->m_LinkedHID == b->GetHID())
+            return 0;
+        if (ignoreFriends && AreFriends(a, b))
+            return 0;
+        if (a->HasStatus(STATUS_DIVING) != b->HasStatus(STATUS_DIVING))
+            return 0;
+        if ((Ask(a, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(b, PMSG_PTTOPT_ISSPECIALPLANE) == 1) ||
+            (Ask(b, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(a, PMSG_PTTOPT_ISSPECIALPLANE) == 1))
+            return 0;
+    }
+    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
+    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
+    const Fixed d = PointDistance(pa, pb);
+    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    int32_t cost = 0;
+    if (d < e)
+        cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), kOne);
+    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    if (d < o)
+        cost = WrapAdd(cost, FixedDiv(WrapSub(o, d), o));
+    return cost;
+}
+
+bool CSectorGrid::FindLeastOccupiedPosition(CPoint2D& position, CHandle* unit) const
+{
+    if (!unit)
+        return false;
+    const int32_t plane = Ask(unit, PMSG_PTTOPT_GETPPHANDLE_1X1);
+    const CPoint2D start = position;
+    int32_t bestCost = 0;
+    bool scored = false;
+    const auto score = [&](Fixed x, Fixed z) {
+        const int32_t cost = GetPositionCost(x, z, unit, plane, true, false);
+        if (!scored || cost < bestCost) {
+            bestCost = cost;
+            position = CPoint2D(x, z);
+            scored = true;
+        }
+    };
+    for (Fixed h = 0; h < kLeastOccupiedReach; h += kQuarterCell) {
+        for (Fixed x = start.m_x - h; x <= start.m_x + h; x += kQuarterCell) {
+            score(x, start.m_z - h);
+            score(x, start.m_z + h);
+        }
+        for (Fixed z = start.m_z - h; z <= start.m_z + h; z += kQuarterCell) {
+            score(start.m_x - h, z);
+            score(start.m_x + h, z);
+        }
+    }
+    return scored;
+}
+

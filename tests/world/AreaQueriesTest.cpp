@@ -1,0 +1,168 @@
+// The handle manager's area queries, area views and path requests.
+#include "WorldTestLevel.h"
+
+#include "behaviours/Property.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "script/Area.h"
+#include "world/ByteGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace world_test;
+
+namespace {
+constexpr int32_t kMapSize = 32;
+constexpr int32_t kPlane = 0;
+
+MatchRule Anything()
+{
+    MatchRule rule;
+    rule.m_Mode = MM_ANDALL;
+    return rule;
+}
+
+// Stands in for the walking behaviour and keeps the blocks it is sent.
+class MessageCatcher : public CProperty {
+public:
+    explicit MessageCatcher(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        received.push_back(msg);
+        return 1;
+    }
+    std::vector<CMessageBlock> received;
+};
+
+class AreaQueries : public ::testing::Test {
+protected:
+    CHandle* Walker(int32_t cx, int32_t cz)
+    {
+        CHandle* h = level.CreateInCell(GUID_SOLDIER, 1, cx, cz);
+        auto catcher = std::make_unique<MessageCatcher>(h);
+        catcher->m_Enabled = true;
+        caught = catcher.get();
+        h->SetProperty(PROPERTY_WALKING, std::move(catcher));
+        return h;
+    }
+    WorldTestLevel level{kMapSize, 30};
+    MessageCatcher* caught = nullptr;
+};
+} // namespace
+
+TEST_F(AreaQueries, ListAndRectangleSearches)
+{
+    CHandleManager& hm = level.hm();
+    std::vector<CHandle*> inRect;
+    for (int32_t c = 1; c <= 5; ++c)
+        inRect.push_back(level.CreateInCell(GUID_HOUSE, 1, c, c));
+    level.CreateInCell(GUID_HOUSE, 2, 3, 3);
+
+    CellRect rect{2, 2, 4, 4};
+    std::vector<CHandle*> found;
+    hm.CollectListHandlesInRect(1, Anything(), rect, found);
+    EXPECT_EQ(found, (std::vector<CHandle*>{inRect[1], inRect[2], inRect[3]}));
+    EXPECT_EQ(rect.right, 5);
+    EXPECT_EQ(rect.bottom, 5);
+
+    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, Anything(), 1), 4) << "both players' houses";
+    MatchRule mine;
+    mine.m_Mode = MM_HL_MYLIST;
+    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, mine, 1), 3);
+    EXPECT_EQ(hm.CountMatchingHandles(1, Anything()), 5);
+    EXPECT_EQ(hm.CountMatchingHandles(HANDLE_LIST_NEUTRAL, Anything()), 0) << "players only";
+    EXPECT_EQ(hm.FindFirstMatchingHandle(Anything(), 1), inRect[0]);
+    EXPECT_EQ(hm.FindFirstMatchingHandle(Anything(), 5), nullptr);
+
+    // Sight range 40 read as 22.10 fixed point: 10 cells around the soldier's cell.
+    CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 20, 20);
+    level.CreateInCell(GUID_HOUSE, 1, 29, 20); // 9 cells away
+    level.CreateInCell(GUID_HOUSE, 1, 20, 31); // 11 cells away
+    MatchRule houses;
+    houses.m_Mode = MM_CHECKGUID | MM_ANDALL;
+    houses.m_MatchGUID = GUID_HOUSE;
+    EXPECT_EQ(hm.CountMatchingInSight(houses, *soldier), 1);
+
+    EXPECT_TRUE(hm.IsInsideMap(CPoint2D(IntToFixed(kMapSize), 0))) << "the right edge belongs to the map";
+    EXPECT_FALSE(hm.IsInsideMap(CPoint2D(IntToFixed(kMapSize) + 1, 0)));
+    EXPECT_FALSE(hm.IsInsideMap(CPoint2D(-1, 0)));
+}
+
+TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
+{
+    CHandleManager& hm = level.hm();
+    CByteGrid& discovered = *hm.GetFOGDiscovered();
+    discovered.Set(7, 9, 1u << 3);
+    EXPECT_TRUE(hm.IsFogStateInRect(3, CellRect{9, 10, 7, 9}, 1)) << "normalised, borders included";
+    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{8, 8, 10, 10}, 1));
+    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{7, 9, 7, 9}, 2)) << "discovered, not visible";
+    EXPECT_FALSE(hm.IsFogStateInRect(8, CellRect{0, 0, 31, 31}, 7));
+    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{-50, -50, 500, 500}, 2)) << "clipped, nothing read outside";
+
+    hm.DefineNamedArea("Tal\xC4", CellRect{2, 3, 4, 5});
+    hm.SetAreaView(2, "TAL\xC4", 1, true);
+    hm.SetAreaView(2, "unknown", 1, true);
+    ASSERT_EQ(hm.GetAreaViews().size(), 1u);
+    EXPECT_EQ(hm.GetAreaViews().front().name, "tal\xE4");
+    hm.RemoveAreaView(2, "tal\xC4");
+    EXPECT_TRUE(hm.GetAreaViews().empty());
+
+    // Without add: the player's discovered bit goes, bottom row excluded.
+    discovered.Fill(true);
+    hm.SetAreaView(2, "tal\xE4", 0, false);
+    for (int32_t z = 2; z <= 6; ++z)
+        for (int32_t x = 1; x <= 5; ++x) {
+            const bool cleared = x >= 2 && x <= 4 && z >= 3 && z < 5;
+            EXPECT_EQ((discovered.Get(x, z) >> 2) & 1, cleared ? 0 : 1) << x << "," << z;
+            EXPECT_EQ(discovered.Get(x, z) | (1u << 2), 0xFF);
+        }
+    hm.DefineNamedArea("flat", CellRect{2, 8, 4, 8});
+    discovered.Fill(true);
+    hm.SetAreaView(2, "flat", 0, false);
+    EXPECT_EQ(discovered.Get(3, 8), 0xFF) << "bottom = top clears nothing";
+}
+
+TEST_F(AreaQueries, PathRequests)
+{
+    CHandleManager& hm = level.hm();
+    PathPlanner& planner = *hm.GetPathPlanner();
+    CHandle* walker = Walker(10, 10);
+
+    // To its own cell: no search, a path message without waypoints.
+    CPoint2D target(IntToFixed(10) + 100, IntToFixed(10) + 200);
+    EXPECT_TRUE(hm.PlanPath(walker, kPlane, -1, target, true, 3, true));
+    ASSERT_EQ(caught->received.size(), 1u);
+    const CMessageBlock& path = caught->received.front();
+    EXPECT_EQ(path.Id(), PMSG_PTTOPT_PATH);
+    EXPECT_EQ(path.Count(), 7) << "no waypoints";
+    EXPECT_EQ(path.Param(0), target.m_x);
+    EXPECT_EQ(path.Param(1), target.m_z);
+    EXPECT_EQ(path.Param(3), 3);
+
+    // Enclosed on all eight sides in a blocked cell: no start, no path.
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            planner.SetCell(kPlane, 10 + dx, 10 + dz, PATH_CELL_BLOCKED);
+    CPoint2D away(IntToFixed(20), IntToFixed(20));
+    EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, away, false, 0, true));
+    EXPECT_EQ(caught->received.size(), 1u);
+
+    // Claiming a building's cell: none of its direct neighbours lies in the walker's region.
+    planner.SetCell(kPlane, 10, 10, 5);
+    planner.SetCell(kPlane, 15, 15, PATH_CELL_BLOCKED);
+    CPoint2D building(IntToFixed(15), IntToFixed(15));
+    EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, building, true, 0, false));
+    EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED) << "the cell keeps its region";
+    // A neighbour in the region: the claim is made for the search and undone afterwards,
+    // whatever the search answers.
+    planner.SetCell(kPlane, 14, 15, 5);
+    hm.PlanPath(walker, kPlane, -1, building, true, 0, false);
+    EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED);
+}

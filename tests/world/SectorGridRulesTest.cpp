@@ -1,0 +1,209 @@
+// Hand-built cases of the sector grid: ring stopping, filing outside the map, fine cells,
+// movement costs and registered areas.
+#include "WorldTestLevel.h"
+
+#include "objects/MatchRule.h"
+#include "path/PathPlanner.h"
+#include "script/Area.h"
+#include "support/LogCapture.h"
+#include "world/SectorGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace world_test;
+
+namespace {
+constexpr Fixed kOne = 4096;
+constexpr int32_t kMapSize = 64;
+
+MatchRule Anything()
+{
+    MatchRule rule;
+    rule.m_Mode = MM_ANDALL;
+    return rule;
+}
+
+CPoint2D At(int32_t cx, int32_t cz, Fixed fx = kOne / 2, Fixed fz = kOne / 2)
+{
+    return CPoint2D(IntToFixed(cx) + fx, IntToFixed(cz) + fz);
+}
+
+class SectorGridRules : public ::testing::Test {
+protected:
+    CSectorGrid& Grid() { return *level.hm().GetSectorGrid(); }
+    // Moves an object the way every mover does: out of the grid, new place, back in.
+    void Place(CHandle* h, const CPoint2D& p)
+    {
+        Grid().RemoveHandle(h);
+        h->m_Pos = CPoint3D(p, 0);
+        h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        Grid().AddHandle(h);
+    }
+    WorldTestLevel level{kMapSize, 50};
+};
+} // namespace
+
+TEST_F(SectorGridRules, NearestStopsAtTheFirstRingWithAMatch)
+{
+    // Centre (17.0, 17.0) in sector (4, 4).
+    const CPoint2D centre = At(17, 17, 0, 0);
+    CHandle* ring1 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    CHandle* ring2 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    Place(ring1, At(23, 17, kOne / 2, 0)); // 6.5 away, sector 5: ring 1
+    Place(ring2, At(11, 17, kOne - 1, 0)); // just over 5 away, sector 2: ring 2
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), ring1) << "the closer one in ring 2 is not looked for";
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), 4 * kOne, 1, -1), nullptr) << "radius 4 keeps out both";
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), 4 * kOne, 1, kOne * 3 / 2), ring2)
+        << "extra 1.5 widens the radius to 5.5 and the rings to 2";
+
+    // A match in the centre sector does not end the search before ring 1.
+    CHandle* inCentre = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    CHandle* inRing1 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    Place(inCentre, At(19, 17, 0, 0));         // 2.0 away, sector 4
+    Place(inRing1, At(15, 17, kOne / 2, 0));   // 1.5 away, sector 3
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), inRing1);
+
+    // Equal distances: the earlier visit wins. Ring 1 goes step by step, each step top,
+    // bottom, left, right: the bottom sector (4, 5) comes at step 0, the top one (4, 3) at step 1.
+    for (CHandle* h : {ring1, ring2, inCentre, inRing1})
+        Place(h, At(60, 60));
+    CHandle* top = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    CHandle* bottom = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    Place(top, At(17, 14, 0, 0));    // 3.0 above
+    Place(bottom, At(17, 20, 0, 0)); // 3.0 below
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), bottom);
+    // In one sector the one filed first wins.
+    CHandle* second = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
+    Place(second, At(17, 20, 0, 0));
+    Place(top, At(60, 61));
+    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), bottom);
+}
+
+TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
+{
+    LogCapture log;
+    CHandle* h = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
+    Grid().RemoveHandle(h);
+    struct Case {
+        const char* name;
+        int32_t x, z;
+    };
+    for (const Case& c : {Case{"at the width", kMapSize, 3}, Case{"beyond the height", 3, kMapSize + 5},
+                          Case{"left of the map", -1, 3}}) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        h->m_RasterPos = {c.x, c.z};
+        Grid().AddHandle(h);
+        EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+        EXPECT_TRUE(log.Contains("Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n"));
+        std::vector<CHandle*> all;
+        Grid().CollectInRange(all, At(1, 1), Anything(), -1, 1, false);
+        EXPECT_EQ(std::count(all.begin(), all.end(), h), 0);
+    }
+    // A centre outside the grid finds nothing and leaves the result list alone.
+    std::vector<CHandle*> kept{h};
+    EXPECT_TRUE(Grid().CollectInRange(kept, At(-5, 3), Anything(), -1, 1, false) == false);
+    EXPECT_EQ(kept.size(), 1u);
+    h->m_RasterPos = {10, 10};
+}
+
+TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
+{
+    CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
+    CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 20, 20);
+    soldier->m_ColRadius = kOne * 3 / 2 - 1; // (10.5 +- 1.5) covers cells 9..11
+    Place(soldier, At(10, 10));
+    for (int32_t z = 8; z <= 12; ++z)
+        for (int32_t x = 8; x <= 12; ++x) {
+            const auto* cell = Grid().GetFineList(x, z);
+            const bool covered = x >= 9 && x <= 11 && z >= 9 && z <= 11;
+            EXPECT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+        }
+    soldier->SetColRadius(kOne / 4); // now only its own cell
+    EXPECT_EQ(Grid().GetFineList(9, 9)->size(), 0u);
+    EXPECT_EQ(Grid().GetFineList(10, 10)->size(), 1u);
+    EXPECT_EQ(Grid().GetMoverList(2, 2)->size(), 1u);
+    EXPECT_EQ(Grid().GetMoverList(5, 5)->size(), 0u) << "a house does not move";
+    EXPECT_EQ(Grid().GetGeneralList(5, 5)->front(), house);
+
+    // Sector collection widens the low edges into the previous sector when in its first half.
+    std::vector<CHandle*> found;
+    Grid().CollectInSectors(12, 12, 13, 13, found, true);
+    EXPECT_EQ(found, std::vector<CHandle*>{soldier}) << "cell 12 lies in the first half of sector 3";
+    found.clear();
+    Grid().CollectInSectors(14, 14, 21, 21, found, false);
+    EXPECT_EQ(found, std::vector<CHandle*>{house});
+}
+
+TEST_F(SectorGridRules, OverlapAndPositionCosts)
+{
+    CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
+    CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
+    a->m_ColRadius = b->m_ColRadius = kOne;
+    a->m_ColWarnRadius = b->m_ColWarnRadius = 2 * kOne;
+    const CPoint2D pa = At(10, 10);
+    struct Case {
+        const char* name;
+        Fixed dx;
+        int32_t cost;
+    };
+    const Case cases[] = {
+        {"half the summed radius: 256 plus the outer term", kOne, 256 * kOne + FixedDiv(3 * kOne, 4 * kOne)},
+        {"full overlap", 0, 512 * kOne + kOne},
+        {"only the outer radii", 3 * kOne, FixedDiv(kOne, 4 * kOne)},
+        {"apart", 5 * kOne, 0},
+        {"barely touching: at least 1.0", 2 * kOne - 1, kOne + FixedDiv(2 * kOne + 1, 4 * kOne)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CPoint2D pb(pa.m_x + c.dx, pa.m_z);
+        EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), c.cost);
+    }
+    const CPoint2D pb(pa.m_x + kOne, pa.m_z);
+    b->SetStatus(STATUS_DIVING, true);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), 0) << "one diving, one not";
+    b->SetStatus(STATUS_DIVING, false);
+    a->SetStatus(STATUS_MOVE, true);
+    b->SetStatus(STATUS_MOVE, true);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), 0) << "two movers";
+
+    // Static cost from the path planner: blocked cells, cells off the map.
+    PathPlanner& planner = *level.hm().GetPathPlanner();
+    planner.SetCell(0, 12, 10, PATH_CELL_BLOCKED);
+    EXPECT_EQ(Grid().GetStaticCost(At(12, 10).m_x, At(12, 10).m_z, 0), PATH_COST_BLOCKED);
+    EXPECT_EQ(Grid().GetStaticCost(-kOne, 0, 0), PATH_COST_OUTSIDE);
+    // Radius 0.6 at (11.5, 10.5): the blocked cell's nearest point is 0.5 away: blocked.
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne * 6 / 10, 0, 0), PATH_COST_BLOCKED);
+    // Radius 0.4: it reaches the cell's corner cell column but not the cell itself.
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne * 4 / 10, 0, 0), 0);
+    // Above the threshold only: a unit that ignores blocked cells.
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne, PATH_COST_BLOCKED, 0), 0);
+}
+
+TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
+{
+    EXPECT_EQ(Grid().GetAreaCount(77), 0);
+    EXPECT_EQ(Grid().GetAreaHandles(77), nullptr);
+    CHandle* inside = level.CreateInCell(GUID_HOUSE, 1, 5, 5);
+    level.CreateInCell(GUID_HOUSE, 2, 5, 6); // another player's
+    MatchRule mine;
+    mine.m_Mode = MM_HL_MYLIST;
+    const int32_t key = Grid().RegisterArea(std::make_unique<CArea>(CellRect{4, 4, 8, 8}, mine, 1));
+    const int32_t second = Grid().RegisterArea(std::make_unique<CArea>(CellRect{0, 0, 1, 1}, mine, 1));
+    EXPECT_EQ(second, key + 1);
+    EXPECT_EQ(Grid().GetAreaCount(key), 1);
+
+    CHandle* arriving = level.CreateInCell(GUID_SOLDIER, 1, 20, 20);
+    Place(arriving, At(8, 8)); // right and bottom edges belong to the area
+    EXPECT_EQ(Grid().GetAreaCount(key), 2);
+    Place(arriving, At(9, 8));
+    EXPECT_EQ(Grid().GetAreaCount(key), 1);
+    level.hm().DeleteHandle(inside->GetHID());
+    EXPECT_EQ(Grid().GetAreaCount(key), 0);
+    Grid().UnregisterArea(key);
+    EXPECT_EQ(Grid().GetAreaCount(key), 0);
+    Grid().UnregisterArea(12345); // unknown: nothing
+}
