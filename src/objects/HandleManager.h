@@ -7,10 +7,11 @@
 // own messages call.
 // TODO: translated and pattern creation, kill and move lists, the two alternating tick lists,
 // running and stopped lists, deferred commands, GUID groups, selection, area queries, upgrades,
-// damage and armour tables, fire settings, trigger flags of scripts and the savegame of the
+// fire settings, trigger flags of scripts and the savegame of the
 // manager are not built yet.
 //
 // Threads: game thread only.
+#include "objects/CombatSettings.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
@@ -24,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+class CDamageTables;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -94,6 +96,15 @@ public:
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
+    // ---- combat tables ----
+    // Reads bonus.ini, the damage tables, endurance.ini, eSThreshhold.ini and ArmorFactors.ini of
+    // folder in this order; false when one of them could not be read (logged).
+    bool ReadCombatTables(const std::string& folder = "data/gifcon");
+    // Replaces the damage tables with ones read from folder.
+    bool CreateDamageTables(const std::string& folder = "data/gifcon");
+    const CDamageTables* GetDamageTables() const { return m_DamageTables.get(); }
+    CCombatSettings& GetCombatSettings() { return m_CombatSettings; }
+
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
 
@@ -123,4 +134,7 @@ private:
     std::map<std::tuple<int32_t, GUID, int32_t>, int32_t> m_UpgradeSums;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
     std::vector<std::pair<HID, int32_t>> m_PendingListChanges;
+    // Null until the tables are read: a hit then does its attack points.
+    std::unique_ptr<CDamageTables> m_DamageTables;
+    CCombatSettings m_CombatSettings;
 };
