@@ -26,3 +26,10 @@ bool ScanInt(std::string_view text, int& out);
 
 // Blank lines and lines whose first non-blank characters are ";" or "//".
 bool IsCommentOrBlank(const std::string& line);
+
+// The text without leading and trailing blanks, tabs, CR and LF.
+std::string_view TrimText(std::string_view text);
+
+// A number as atoi reads it: blanks skipped, an optional sign, the digits that follow; 0 when
+// there are none. Values beyond the 32-bit range stop at its ends.
+int AtoiText(std::string_view text);

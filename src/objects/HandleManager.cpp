@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
 #include "game/GameEngine.h"
+#include "objects/DamageTables.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
@@ -24,6 +25,8 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
       m_EliteUnitGuids{8010, 8020, 8030, 8040, 8050, 8060, 8070, 8080, 8090, 8000, 8110, 8120}, m_Selection(this)
 {
+    // TODO: the level start reads the combat tables (ReadCombatTables) once it is built; read
+    // here, every headless manager outside the data folder would log five missing files.
     std::fill(std::begin(m_HitFactor), std::end(m_HitFactor), kFactorNeutral);
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
@@ -218,17 +221,29 @@ int32_t CHandleManager::GetFireSetting(int32_t, int32_t) const
     return 0;
 }
 
-int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID) const
+int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const
 {
-    // TODO: bonus and armour tables are not built yet; without them a hit does its points.
-    return hit.Param(0);
+    return m_DamageTables ? m_DamageTables->ComputeDamage(hit, target) : hit.Param(0);
 }
 
-int32_t CHandleManager::GetArmorFactor(int32_t) const
+int32_t CHandleManager::GetArmorFactor(int32_t armourValue) const
 {
-    // TODO: the armour factors of "data/gifcon/ArmorFactors.ini" are not read yet; without a
-    // defined factor the damage stays whole.
-    return kFactorNeutral;
+    return m_CombatSettings.GetArmorFactor(armourValue);
+}
+
+bool CHandleManager::ReadCombatTables(const std::string& folder)
+{
+    bool ok = m_CombatSettings.ReadBonusIni(folder + "/" + COMBAT_BONUS_FILE);
+    ok = CreateDamageTables(folder) && ok;
+    ok = m_CombatSettings.ReadEnduranceIni(folder + "/" + COMBAT_ENDURANCE_FILE) && ok;
+    ok = m_CombatSettings.ReadESThreshold(folder + "/" + COMBAT_ES_THRESHOLD_FILE) && ok;
+    return m_CombatSettings.ReadArmorFactors(folder + "/" + COMBAT_ARMOR_FILE) && ok;
+}
+
+bool CHandleManager::CreateDamageTables(const std::string& folder)
+{
+    m_DamageTables = std::make_unique<CDamageTables>(this, folder);
+    return m_DamageTables->m_BonusTable.IsLoaded();
 }
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const

@@ -5,11 +5,12 @@
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
 // the object a new HID. Every list is walked in list order 0..10, then slot order.
-// TODO: pattern creation, upgrades, damage and armour tables, fire settings, the tick and frame
+// TODO: pattern creation, upgrades, fire settings, the tick and frame
 // update of the manager and its savegame are not built yet.
 //
 // Threads: game thread only.
 #include "core/Point2D.h"
+#include "objects/CombatSettings.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
@@ -28,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+class CDamageTables;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -211,6 +213,15 @@ public:
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
+    // ---- combat tables ----
+    // Reads bonus.ini, the damage tables, endurance.ini, eSThreshhold.ini and ArmorFactors.ini of
+    // folder in this order; false when one of them could not be read (logged).
+    bool ReadCombatTables(const std::string& folder = "data/gifcon");
+    // Replaces the damage tables with ones read from folder.
+    bool CreateDamageTables(const std::string& folder = "data/gifcon");
+    const CDamageTables* GetDamageTables() const { return m_DamageTables.get(); }
+    CCombatSettings& GetCombatSettings() { return m_CombatSettings; }
+
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
 
@@ -360,4 +371,7 @@ private:
 
     CGuidGroups m_GuidGroups;
     CSelection m_Selection;
+    // Null until the tables are read: a hit then does its attack points.
+    std::unique_ptr<CDamageTables> m_DamageTables;
+    CCombatSettings m_CombatSettings;
 };
