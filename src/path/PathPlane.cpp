@@ -419,3 +419,45 @@ bool CPathPlane::IsLineInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, uint16_t
             return true;
     }
 }
+
+bool CPathPlane::IsCorridorInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, Fixed halfWidth, uint16_t region) const
+{
+    const Fixed side = FixedNormalizeAngle(FixedAtan2(z2 - z1, x2 - x1) + FIXED_DEGREES_90);
+    const Fixed ox = FixedMul(FixedCos(side), halfWidth);
+    const Fixed oz = FixedMul(FixedSin(side), halfWidth);
+    if (!IsLineInRegion(x1 + ox, z1 + oz, x2 + ox, z2 + oz, region) ||
+        !IsLineInRegion(x1 - ox, z1 - oz, x2 - ox, z2 - oz, region))
+        return false;
+    // A corridor of a cell or more could straddle a blocked cell between its edges.
+    return 2 * halfWidth < IntToFixed(1) || IsLineInRegion(x1, z1, x2, z2, region);
+}
+
+void CPathPlane::SmoothPath(std::vector<std::pair<int, int>>& points, Fixed x, Fixed z, Fixed tx, Fixed tz,
+                            Fixed radius, bool centred) const
+{
+    std::vector<std::pair<int, int>> result;
+    const int count = static_cast<int>(points.size());
+    if (count >= 2) {
+        const uint16_t region = GetRegion(FixedToInt(x), FixedToInt(z));
+        const Fixed halfWidth = radius * 11 / 10;
+        const Fixed centre = centred ? IntToFixed(1) / 2 : 0;
+        Fixed cx = x, cz = z;
+        int lastTaken = -1;
+        // Every pass takes a later point, so the loop ends at the last one at the latest
+        // (a target not reachable in a straight line from there is simply not appended).
+        while (lastTaken < count - 1 && !IsCorridorInRegion(cx, cz, tx, tz, halfWidth, region)) {
+            for (int i = count - 1; i > lastTaken; --i) {
+                const Fixed px = IntToFixed(points[i].first) + centre;
+                const Fixed pz = IntToFixed(points[i].second) + centre;
+                if (i == lastTaken + 1 || IsCorridorInRegion(cx, cz, px, pz, halfWidth, region)) {
+                    result.push_back(points[i]);
+                    cx = px;
+                    cz = pz;
+                    lastTaken = i;
+                    break;
+                }
+            }
+        }
+    }
+    points = std::move(result);
+}

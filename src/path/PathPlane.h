@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/Fixed.h"
 
@@ -48,6 +50,11 @@ public:
 
     bool IsLineInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, uint16_t region) const;
 
+    // Thins a grid path (cells, start side first) into the few points a walker of the given
+    // radius can go straight between; (x, z) is the start and (tx, tz) the final target.
+    void SmoothPath(std::vector<std::pair<int, int>>& points, Fixed x, Fixed z, Fixed tx, Fixed tz, Fixed radius,
+                    bool centred) const;
+
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     int GetPlaneIndex() const { return m_PlaneIndex; }
@@ -77,6 +84,7 @@ private:
     bool RenumberLabels();
     // Fill from neighbour (c, r) with a fresh label; false when the labels ran out.
     bool SplitFill(int column, int row, uint16_t& label);
+    bool IsCorridorInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, Fixed halfWidth, uint16_t region) const;
     template <typename Accept>
     bool FindInRings(int& column, int& row, Accept accept) const;
 
