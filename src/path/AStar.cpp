@@ -1,5 +1,7 @@
 #include "path/AStar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "core/Logger.h"
@@ -83,7 +85,8 @@ void AStar::FreeNodes()
     }
     m_Nodes.clear();
     m_Closed = nullptr;
-    m_OpenHead.next = nullptr;
+    m_OpenRoot = nullptr;
+    m_PriorityState = 1;
     m_Start = nullptr;
     m_Result = nullptr;
     m_PropagationStack.clear();
@@ -128,16 +131,15 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     start.h = Heuristic(aColumn, aRow);
     start.f = start.g + start.h;
     m_Start = &start;
-    m_OpenHead.next = &start;
+    InsertOpen(&start);
     m_OpenTable[start.index] = &start;
 
     for (;;) {
-        Node* node = m_OpenHead.next;
+        Node* node = PopFirstOpen();
         if (node == nullptr) {
             m_Failed = true;
             return false;
         }
-        m_OpenHead.next = node->next;
         m_OpenTable[node->index] = nullptr;
         node->next = m_Closed;
         m_Closed = node;
@@ -195,6 +197,7 @@ void AStar::Link(Node* parent, int column, int row)
             open->parent = parent;
             open->g = g;
             open->f = g + open->h;
+            UpdateMaxUpward(open);
         }
         return;
     }
@@ -221,13 +224,116 @@ void AStar::Link(Node* parent, int column, int row)
     AddChild(parent, &node);
 }
 
+void AStar::UpdateMaxUpward(Node* node)
+{
+    for (; node != nullptr; node = node->up) {
+        int best = node->f;
+        if (node->left != nullptr)
+            best = std::max(best, node->left->maxF);
+        if (node->right != nullptr)
+            best = std::max(best, node->right->maxF);
+        node->maxF = best;
+    }
+}
+
+AStar::Node* AStar::FirstOpenAtLeast(int f) const
+{
+    Node* node = m_OpenRoot;
+    if (node == nullptr || node->maxF < f)
+        return nullptr;
+    for (;;) {
+        if (node->left != nullptr && node->left->maxF >= f)
+            node = node->left;
+        else if (node->f >= f)
+            return node;
+        else
+            node = node->right;
+    }
+}
+
+void AStar::RotateUp(Node* node)
+{
+    Node* parent = node->up;
+    Node* grand = parent->up;
+    if (parent->left == node) {
+        parent->left = node->right;
+        if (node->right != nullptr)
+            node->right->up = parent;
+        node->right = parent;
+    } else {
+        parent->right = node->left;
+        if (node->left != nullptr)
+            node->left->up = parent;
+        node->left = parent;
+    }
+    parent->up = node;
+    node->up = grand;
+    if (grand == nullptr)
+        m_OpenRoot = node;
+    else if (grand->left == parent)
+        grand->left = node;
+    else
+        grand->right = node;
+    // Only the two rotated nodes change their subtrees; ancestors keep the same set.
+    for (Node* n : {parent, node}) {
+        int best = n->f;
+        if (n->left != nullptr)
+            best = std::max(best, n->left->maxF);
+        if (n->right != nullptr)
+            best = std::max(best, n->right->maxF);
+        n->maxF = best;
+    }
+}
+
 void AStar::InsertOpen(Node* node)
 {
-    Node* before = &m_OpenHead;
-    while (before->next != nullptr && before->next->f < node->f)
-        before = before->next;
-    node->next = before->next;
-    before->next = node;
+    // The plain list inserts before the first node (from the head) whose f is at least the
+    // new one's; improved nodes keep their place, so the list need not stay sorted.
+    node->left = node->right = nullptr;
+    node->maxF = node->f;
+    m_PriorityState ^= m_PriorityState << 13;
+    m_PriorityState ^= m_PriorityState >> 17;
+    m_PriorityState ^= m_PriorityState << 5;
+    node->priority = m_PriorityState;
+    Node* before = FirstOpenAtLeast(node->f);
+    if (m_OpenRoot == nullptr) {
+        node->up = nullptr;
+        m_OpenRoot = node;
+        return;
+    }
+    Node* parent;
+    if (before != nullptr && before->left == nullptr) {
+        parent = before;
+        parent->left = node;
+    } else {
+        parent = (before != nullptr) ? before->left : m_OpenRoot;
+        while (parent->right != nullptr)
+            parent = parent->right;
+        parent->right = node;
+    }
+    node->up = parent;
+    UpdateMaxUpward(parent);
+    while (node->up != nullptr && node->up->priority < node->priority)
+        RotateUp(node);
+}
+
+AStar::Node* AStar::PopFirstOpen()
+{
+    Node* node = m_OpenRoot;
+    if (node == nullptr)
+        return nullptr;
+    while (node->left != nullptr)
+        node = node->left;
+    Node* parent = node->up;
+    if (node->right != nullptr)
+        node->right->up = parent;
+    if (parent == nullptr)
+        m_OpenRoot = node->right;
+    else
+        parent->left = node->right;
+    node->left = node->right = node->up = nullptr;
+    UpdateMaxUpward(parent);
+    return node;
 }
 
 void AStar::Propagate(Node* improved)
@@ -245,6 +351,8 @@ void AStar::Propagate(Node* improved)
                 child->parent = node;
                 child->g = g;
                 child->f = g + child->h;
+                if (m_OpenTable[child->index] == child)
+                    UpdateMaxUpward(child);  // an open child keeps its place, its f drops
                 m_PropagationStack.push_back(child);
             }
         }

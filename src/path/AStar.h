@@ -7,7 +7,8 @@
 // Grid A* inside the region of its start cell on one of the planner's four planes. The
 // heuristic (four times the Manhattan distance) and the open-list order (sorted by f, the
 // newest first among equal f) decide which path a unit takes on every machine, so both stay
-// as they are.
+// as they are. The open list is kept as a tree in list order that also answers "first node
+// whose f is at least x", so insertions cost a logarithm instead of a walk down the list.
 class AStar
 {
 public:
@@ -25,7 +26,13 @@ public:
         int index = 0;
         Node* parent = nullptr;
         Node* children[CHILD_SLOTS] = {};
-        Node* next = nullptr;
+        Node* next = nullptr;  // closed list
+        // Open list: a treap in list order, each subtree knowing its largest f.
+        Node* left = nullptr;
+        Node* right = nullptr;
+        Node* up = nullptr;
+        uint32_t priority = 0;
+        int maxF = 0;
     };
 
     AStar() = default;
@@ -54,6 +61,10 @@ private:
     void Expand(Node* node);
     void Link(Node* parent, int column, int row);
     void InsertOpen(Node* node);
+    Node* PopFirstOpen();
+    Node* FirstOpenAtLeast(int f) const;
+    void UpdateMaxUpward(Node* node);
+    void RotateUp(Node* node);
     static void AddChild(Node* parent, Node* child);
     void Propagate(Node* improved);
 
@@ -67,7 +78,8 @@ private:
     uint16_t* m_Grids[PLANE_COUNT] = {};
     int m_Plane = 0;
     Node* m_Closed = nullptr;
-    Node m_OpenHead;
+    Node* m_OpenRoot = nullptr;
+    uint32_t m_PriorityState = 1;
     Node* m_Start = nullptr;
     int m_GoalIndex = 0;
     Node* m_Result = nullptr;

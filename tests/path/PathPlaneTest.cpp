@@ -282,3 +282,66 @@ TEST_F(PlaneFixture, StraightLinesStayInOneRegion)
         EXPECT_EQ(m_Plane->IsLineInRegion(test.x1, test.z1, test.x2, test.z2, region), test.inRegion);
     }
 }
+
+TEST_F(PlaneFixture, SmoothingKeepsFewPointsThatSeeEachOther)
+{
+    std::vector<std::string> rows(12, "........#");
+    Load(16, 16, Draw(16, 16, rows));
+    Label();
+    // Around the wall: down column 2, along row 13, up column 13.
+    std::vector<std::pair<int, int>> path;
+    for (int r = 3; r <= 13; ++r)
+        path.emplace_back(2, r);
+    for (int c = 3; c <= 13; ++c)
+        path.emplace_back(c, 13);
+    for (int r = 12; r >= 2; --r)
+        path.emplace_back(13, r);
+    const auto original = path;
+    const Fixed half = IntToFixed(1) / 2;
+    const Fixed sx = IntToFixed(2) + half, sz = IntToFixed(2) + half;
+    const Fixed tx = IntToFixed(13) + half, tz = IntToFixed(2) + half;
+    m_Plane->SmoothPath(path, sx, sz, tx, tz, IntToFixed(1) * 4 / 10, true);
+
+    const std::vector<std::pair<int, int>> expect = {{7, 13}, {13, 10}};
+    EXPECT_EQ(path, expect);
+    // Each leg is a straight line in the region.
+    Fixed fx = sx, fz = sz;
+    const uint16_t region = m_Plane->GetRegion(2, 2);
+    for (const auto& point : path) {
+        const Fixed px = IntToFixed(point.first) + half, pz = IntToFixed(point.second) + half;
+        EXPECT_TRUE(m_Plane->IsLineInRegion(fx, fz, px, pz, region));
+        fx = px;
+        fz = pz;
+    }
+    EXPECT_TRUE(m_Plane->IsLineInRegion(fx, fz, tx, tz, region));
+}
+
+TEST_F(PlaneFixture, SmoothingEdgeCases)
+{
+    std::vector<std::string> rows(16, "..........#.....");
+    Load(16, 16, Draw(16, 16, rows));
+    Label();
+    const Fixed half = IntToFixed(1) / 2;
+    const Fixed radius = IntToFixed(1) * 4 / 10;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> path;
+        int tx, tz;  // target cell
+        std::vector<std::pair<int, int>> expect;
+    };
+    const std::vector<Case> cases = {
+        {"target in plain sight needs no point", {{3, 3}, {4, 4}, {5, 5}}, 6, 6, {}},
+        {"a single point is not smoothed", {{3, 3}}, 6, 6, {}},
+        {"no path points", {}, 6, 6, {}},
+        // The target lies beyond the wall: once the last point is taken the smoothing ends.
+        {"target out of sight from the last point", {{3, 2}, {4, 2}}, 12, 2, {{4, 2}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto path = test.path;
+        m_Plane->SmoothPath(path, IntToFixed(2) + half, IntToFixed(2) + half, IntToFixed(test.tx) + half,
+                            IntToFixed(test.tz) + half, radius, true);
+        EXPECT_EQ(path, test.expect);
+    }
+}
