@@ -77,19 +77,29 @@ int AStar::Heuristic(int column, int row) const
 
 void AStar::FreeNodes()
 {
-    for (const Node& node : m_Nodes) {
+    for (size_t i = 0; i < m_NodeCount; ++i) {
+        const Node& node = m_Nodes[i];
         if (node.index >= 0 && node.index < m_TableSize) {
             m_OpenTable[node.index] = nullptr;
             m_ClosedTable[node.index] = nullptr;
         }
     }
-    m_Nodes.clear();
+    m_NodeCount = 0;
     m_Closed = nullptr;
     m_OpenRoot = nullptr;
     m_PriorityState = 1;
     m_Start = nullptr;
     m_Result = nullptr;
     m_PropagationStack.clear();
+}
+
+AStar::Node& AStar::NewNode()
+{
+    if (m_NodeCount == m_Nodes.size())
+        m_Nodes.emplace_back();
+    Node& node = m_Nodes[m_NodeCount++];
+    node = Node{};
+    return node;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -123,7 +133,7 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
 
-    Node& start = m_Nodes.emplace_back();
+    Node& start = NewNode();
     start.column = aColumn;
     start.row = aRow;
     start.index = CellIndex(aColumn, aRow);
@@ -211,7 +221,7 @@ void AStar::Link(Node* parent, int column, int row)
         }
         return;
     }
-    Node& node = m_Nodes.emplace_back();
+    Node& node = NewNode();
     node.parent = parent;
     node.column = column;
     node.row = row;
@@ -232,6 +242,8 @@ void AStar::UpdateMaxUpward(Node* node)
             best = std::max(best, node->left->maxF);
         if (node->right != nullptr)
             best = std::max(best, node->right->maxF);
+        if (best == node->maxF)
+            return;  // nothing above depends on more than this value
         node->maxF = best;
     }
 }

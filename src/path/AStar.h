@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -91,6 +92,10 @@ private:
     std::vector<Node*> m_ClosedTable;
     bool m_Failed = false;
     uint16_t m_Region = 0;
-    // Nodes of the current search; a deque keeps their addresses while it grows.
+    Node& NewNode();
+
+    // Node storage kept from search to search (the first m_NodeCount are in use); a deque
+    // keeps their addresses while it grows.
     std::deque<Node> m_Nodes;
+    size_t m_NodeCount = 0;
 };
