@@ -87,6 +87,7 @@ void AStar::FreeNodes()
     m_NodeCount = 0;
     m_Closed = nullptr;
     m_OpenRoot = nullptr;
+    m_OpenFirst = nullptr;
     m_PriorityState = 1;
     m_Start = nullptr;
     m_Result = nullptr;
@@ -250,6 +251,8 @@ void AStar::UpdateMaxUpward(Node* node)
 
 AStar::Node* AStar::FirstOpenAtLeast(int f) const
 {
+    if (m_OpenFirst != nullptr && m_OpenFirst->f >= f)
+        return m_OpenFirst;
     Node* node = m_OpenRoot;
     if (node == nullptr || node->maxF < f)
         return nullptr;
@@ -311,8 +314,11 @@ void AStar::InsertOpen(Node* node)
     if (m_OpenRoot == nullptr) {
         node->up = nullptr;
         m_OpenRoot = node;
+        m_OpenFirst = node;
         return;
     }
+    if (before == m_OpenFirst)
+        m_OpenFirst = node;
     Node* parent;
     if (before != nullptr && before->left == nullptr) {
         parent = before;
@@ -331,12 +337,19 @@ void AStar::InsertOpen(Node* node)
 
 AStar::Node* AStar::PopFirstOpen()
 {
-    Node* node = m_OpenRoot;
+    Node* node = m_OpenFirst;
     if (node == nullptr)
         return nullptr;
-    while (node->left != nullptr)
-        node = node->left;
     Node* parent = node->up;
+    // The next in list order: the leftmost of the right subtree, else the parent.
+    Node* next = node->right;
+    if (next != nullptr) {
+        while (next->left != nullptr)
+            next = next->left;
+    } else {
+        next = parent;
+    }
+    m_OpenFirst = next;
     if (node->right != nullptr)
         node->right->up = parent;
     if (parent == nullptr)

@@ -80,6 +80,7 @@ private:
     int m_Plane = 0;
     Node* m_Closed = nullptr;
     Node* m_OpenRoot = nullptr;
+    Node* m_OpenFirst = nullptr;  // the head of the list: greedy searches work near it
     uint32_t m_PriorityState = 1;
     Node* m_Start = nullptr;
     int m_GoalIndex = 0;
