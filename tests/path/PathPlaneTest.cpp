@@ -345,3 +345,40 @@ TEST_F(PlaneFixture, SmoothingEdgeCases)
         EXPECT_EQ(path, test.expect);
     }
 }
+
+TEST_F(PlaneFixture, LabelsAreRenumberedBeforeTheCounterRunsOut)
+{
+    // Cutting and reopening a corridor takes new labels every time; far more often than
+    // 16-bit labels allow, the answers must stay right.
+    Load(16, 16, Draw(16, 16, {"################", "................", "################"}));
+    Label();
+    for (int i = 0; i < 70000; ++i) {
+        m_Plane->BlockCell(7, 1);
+        ASSERT_FALSE(m_Plane->IsReachable(0, 1, 15, 1)) << "round " << i;
+        m_Plane->FreeCell(7, 1);
+        ASSERT_TRUE(m_Plane->IsReachable(0, 1, 15, 1)) << "round " << i;
+        ASSERT_NE(m_Plane->GetRegion(0, 1), m_Plane->GetRegion(0, 5)) << "round " << i;
+    }
+    EXPECT_TRUE(m_Plane->IsValid());
+    EXPECT_LE(m_Plane->GetLabelCounter(), CPathPlane::LABEL_MAX + 1);
+    EXPECT_EQ(Check(), "");
+}
+
+TEST_F(PlaneFixture, MapsWithMoreAreasThanLabelsAreRefused)
+{
+    // A checkerboard has 128 areas per block: 1024 blocks need more than 16-bit labels.
+    std::vector<uint16_t> grid(512 * 512, FREE);
+    for (int r = 0; r < 512; ++r)
+        for (int c = 0; c < 512; ++c)
+            if ((r + c) % 2 == 1)
+                grid[c + r * 512] = BLOCKED;
+    LogCapture log;
+    CPathPlane plane(nullptr, 0, 512, 512);
+    ASSERT_TRUE(plane.AttachGrid(grid.data()));
+    EXPECT_FALSE(plane.BuildRegions());
+    EXPECT_FALSE(plane.IsValid());
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    EXPECT_FALSE(plane.IsReachable(0, 0, 0, 0));
+    EXPECT_FALSE(plane.IsReachable(0, 0, 2, 0));
+    EXPECT_EQ(plane.GetRegion(0, 0), CPathPlane::CELL_BLOCKED);
+}
