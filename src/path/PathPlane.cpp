@@ -461,3 +461,56 @@ void CPathPlane::SmoothPath(std::vector<std::pair<int, int>>& points, Fixed x, F
     }
     points = std::move(result);
 }
+
+bool CPathPlane::FindNearestReachable(const CPoint2D& start, int& column, int& row, int radius,
+                                      const CPathPlane* secondPlane, int* secondColumn, int* secondRow) const
+{
+    const int targetColumn = column;
+    const int targetRow = row;
+    column = row = 0;
+    const uint16_t startRegion = GetRegion(FixedToInt(start.m_x), FixedToInt(start.m_z));
+    // A walker standing on a blocked cell would otherwise accept blocked cells.
+    if (startRegion == CELL_BLOCKED || !Inside(targetColumn, targetRow))
+        return false;
+    const int edge = std::max(targetColumn, m_Width - 1 - targetColumn);
+    int limit = secondPlane != nullptr ? -1 : radius;
+    limit = limit < 0 ? edge : std::min(limit, edge);
+
+    Fixed best = 0x7FFFFFFF;
+    bool found = false;
+    auto test = [&](int c, int r) {
+        if (Read(c, r) != startRegion)
+            return;
+        const CPoint2D centre(IntToFixed(c) + IntToFixed(1) / 2, IntToFixed(r) + IntToFixed(1) / 2);
+        const Fixed d = PointDistance(centre, start);
+        if (d >= best)
+            return;
+        if (secondPlane != nullptr && secondColumn != nullptr && secondRow != nullptr) {
+            int sc = c, sr = r;
+            if (!secondPlane->FindNearestReachable(start, sc, sr, radius))
+                return;
+            *secondColumn = sc;
+            *secondRow = sr;
+        }
+        best = d;
+        column = c;
+        row = r;
+        found = true;
+    };
+    test(targetColumn, targetRow);
+    for (int i = 1; i <= limit && !found; ++i) {
+        for (int c = std::max(targetColumn - i, 0); c <= std::min(m_Width - 1, targetColumn + i); ++c) {
+            if (targetRow - i >= 0)
+                test(c, targetRow - i);
+            if (targetRow + i < m_Height)
+                test(c, targetRow + i);
+        }
+        for (int r = std::max(targetRow - i + 1, 0); r <= std::min(m_Height, targetRow + i) - 1; ++r) {
+            if (targetColumn - i >= 0)
+                test(targetColumn - i, r);
+            if (targetColumn + i < m_Width)
+                test(targetColumn + i, r);
+        }
+    }
+    return found;
+}

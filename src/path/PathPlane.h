@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Fixed.h"
+#include "core/Point2D.h"
 
 class PathPlanner;
 
@@ -42,9 +43,16 @@ public:
     uint16_t GetRegion(int column, int row) const;
     bool IsReachable(int column1, int row1, int column2, int row2) const;
 
-    // TODO: FindNearestReachable (targets counted by their outline through the building,
-    // wall-piece and tower behaviours, range records, line of fire, second plane) needs the
-    // handle manager's messages and is not built yet.
+    // The cell nearest to the walker at start, in its region, in rings around (column, row)
+    // up to radius; with a second plane the radius applies there instead and the found cell
+    // must have a reachable cell of the second plane's target region nearby (written to the
+    // out pointers).
+    // TODO: a target handle (its own region, outline of buildings, wall pieces and towers,
+    // the ring limit they add), range records and the line-of-fire test need the handle
+    // manager's messages and are not built yet.
+    bool FindNearestReachable(const CPoint2D& start, int& column, int& row, int radius,
+                              const CPathPlane* secondPlane = nullptr, int* secondColumn = nullptr,
+                              int* secondRow = nullptr) const;
     bool FindNearestFreeCell(int& column, int& row) const;
     bool FindNearestCellInRegion(int& column, int& row, uint16_t region) const;
 

@@ -382,3 +382,64 @@ TEST_F(PlaneFixture, MapsWithMoreAreasThanLabelsAreRefused)
     EXPECT_FALSE(plane.IsReachable(0, 0, 2, 0));
     EXPECT_EQ(plane.GetRegion(0, 0), CPathPlane::CELL_BLOCKED);
 }
+
+TEST_F(PlaneFixture, NearestReachableCellToATarget)
+{
+    // The walker is left of the wall; the right side is another region.
+    std::vector<std::string> rows(16, "........#.......");
+    rows[5] = "...#....#.......";
+    Load(16, 16, Draw(16, 16, rows));
+    Label();
+    const Fixed half = IntToFixed(1) / 2;
+    struct Case
+    {
+        const char* name;
+        int startColumn, startRow;
+        int column, row, radius;
+        bool found;
+        int expectColumn, expectRow;
+    };
+    const std::vector<Case> cases = {
+        {"target cell reachable", 1, 1, 5, 9, 3, true, 5, 9},
+        {"blocked target: the ring cell nearest to the walker", 1, 5, 3, 5, 2, true, 2, 5},
+        {"target beyond the wall: the wall's near side", 1, 2, 10, 2, 3, true, 7, 2},
+        {"target beyond the wall out of radius", 1, 2, 12, 2, 3, false, 0, 0},
+        {"walker on a blocked cell", 3, 5, 4, 4, 3, false, 0, 0},
+        {"target outside the map", 1, 1, 16, 1, 3, false, 0, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        int c = test.column, r = test.row;
+        const CPoint2D start(IntToFixed(test.startColumn) + half, IntToFixed(test.startRow) + half);
+        EXPECT_EQ(m_Plane->FindNearestReachable(start, c, r, test.radius), test.found);
+        EXPECT_EQ(c, test.expectColumn);
+        EXPECT_EQ(r, test.expectRow);
+    }
+}
+
+TEST_F(PlaneFixture, NearestReachableWithASecondPlane)
+{
+    // The second plane (a wider footprint) is blocked around the first plane's target.
+    Load(16, 16, Draw(16, 16, {}));
+    Label();
+    std::vector<uint16_t> wide = Draw(16, 16, {"", "", "", "", "", "", "", "", "....####", "....####", "....####",
+                                               "....####"});
+    CPathPlane second(nullptr, 2, 16, 16);
+    ASSERT_TRUE(second.AttachGrid(wide.data()));
+    ASSERT_TRUE(second.BuildRegions());
+    second.MergeRegions();
+    const Fixed half = IntToFixed(1) / 2;
+    int c = 5, r = 9, sc = -1, sr = -1;
+    ASSERT_TRUE(m_Plane->FindNearestReachable(CPoint2D(IntToFixed(1) + half, IntToFixed(1) + half), c, r, 1, &second,
+                                              &sc, &sr));
+    // (5, 9) itself has no wide-plane cell within radius 1; the first ring's cell nearest to
+    // the walker does.
+    EXPECT_EQ(std::make_pair(c, r), std::make_pair(4, 8));
+    EXPECT_EQ(std::make_pair(sc, sr), std::make_pair(3, 7));
+    // Radius 0: the cell itself must be free on the wide plane.
+    c = 5, r = 9;
+    ASSERT_TRUE(m_Plane->FindNearestReachable(CPoint2D(IntToFixed(1) + half, IntToFixed(1) + half), c, r, 0, &second,
+                                              &sc, &sr));
+    EXPECT_EQ(std::make_pair(c, r), std::make_pair(3, 7));
+    EXPECT_EQ(std::make_pair(sc, sr), std::make_pair(3, 7));
+}
