@@ -1,0 +1,516 @@
+#include "path/PathPlane.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/Logger.h"
+
+CPathPlane::CPathPlane(PathPlanner* planner, int planeIndex, int width, int height)
+    : m_Width(width), m_Height(height), m_CellCount(width * height), m_PlaneIndex(planeIndex), m_Planner(planner)
+{
+}
+
+bool CPathPlane::AttachGrid(uint16_t* grid)
+{
+    if (grid == nullptr || m_Width <= 0 || m_Height <= 0 || m_Width % BLOCK_SIZE != 0 || m_Height % BLOCK_SIZE != 0) {
+        Logger().Warning("Pfadebene %d: Kartengr\xF6\xDF" "e %d x %d ist kein Vielfaches von 16.\n", m_PlaneIndex, m_Width,
+                         m_Height);
+        return false;
+    }
+    m_Grid = grid;
+    m_CellCount = m_Width * m_Height;
+    m_LabelCounter = 0;
+    m_Attached = true;
+    m_Valid = true;
+    return true;
+}
+
+bool CPathPlane::IsFree(int column, int row) const
+{
+    return m_Attached && Inside(column, row) && m_Grid[column + row * m_Width] == CELL_UNLABELLED;
+}
+
+uint16_t CPathPlane::GetRegion(int column, int row) const
+{
+    // TODO: before AttachGrid the cells are to be read through PathPlanner::GetGridCell;
+    // that planner is not built yet, so an unattached plane reads as blocked.
+    if (!m_Attached || !m_Valid)
+        return CELL_BLOCKED;
+    return Read(column, row);
+}
+
+bool CPathPlane::IsReachable(int column1, int row1, int column2, int row2) const
+{
+    if (!m_Attached || !m_Valid || !Inside(column1, row1) || !Inside(column2, row2))
+        return false;
+    return Read(column1, row1) == Read(column2, row2);
+}
+
+void CPathPlane::FillInBlock(int column, int row, uint16_t from, uint16_t to)
+{
+    if (from == to || Read(column, row) != from)
+        return;
+    const int left = column & -BLOCK_SIZE;
+    const int top = row & -BLOCK_SIZE;
+    int depth = 0;
+    Cell(column, row) = to;
+    m_FillStack[depth++] = column + row * m_Width;
+    static constexpr int STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, up, down
+    while (depth > 0) {
+        const int index = m_FillStack[--depth];
+        const int c = index % m_Width;
+        const int r = index / m_Width;
+        for (const auto& step : STEPS) {
+            const int nc = c + step[0];
+            const int nr = r + step[1];
+            if (nc < left || nc >= left + BLOCK_SIZE || nr < top || nr >= top + BLOCK_SIZE || !Inside(nc, nr))
+                continue;
+            uint16_t& cell = Cell(nc, nr);
+            if (cell != from)
+                continue;
+            cell = to;  // written on push: every cell enters the stack once, 256 at most
+            m_FillStack[depth++] = nc + nr * m_Width;
+        }
+    }
+}
+
+void CPathPlane::ReplaceInBlock(int blockColumn, int blockRow, uint16_t from, uint16_t to)
+{
+    for (int r = blockRow; r < blockRow + BLOCK_SIZE; ++r)
+        for (int c = blockColumn; c < blockColumn + BLOCK_SIZE; ++c)
+            if (Cell(c, r) == from)
+                Cell(c, r) = to;
+}
+
+void CPathPlane::ReplaceEverywhere(uint16_t from, uint16_t to)
+{
+    std::replace(m_Grid, m_Grid + m_CellCount, from, to);
+}
+
+bool CPathPlane::BuildRegions()
+{
+    if (!m_Attached)
+        return false;
+    uint32_t label = 1;
+    for (int by = 0; by < m_Height; by += BLOCK_SIZE)
+        for (int bx = 0; bx < m_Width; bx += BLOCK_SIZE)
+            for (int r = by; r < by + BLOCK_SIZE; ++r)
+                for (int c = bx; c < bx + BLOCK_SIZE; ++c) {
+                    if (Cell(c, r) != CELL_UNLABELLED)
+                        continue;
+                    if (label > LABEL_MAX) {
+                        // Wrapping would call separate areas reachable: refuse the plane instead.
+                        Logger().Warning("Pfadebene %d: mehr als %d Regionen, Ebene gesperrt.\n", m_PlaneIndex,
+                                         LABEL_MAX);
+                        m_Valid = false;
+                        return false;
+                    }
+                    FillInBlock(c, r, CELL_UNLABELLED, static_cast<uint16_t>(label));
+                    ++label;
+                }
+    m_LabelCounter = static_cast<uint16_t>(label);
+    m_Valid = true;
+    return true;
+}
+
+void CPathPlane::CompareBorderCell(int aColumn, int aRow, int bColumn, int bRow, bool& found)
+{
+    const uint16_t a = Cell(aColumn, aRow);
+    const uint16_t b = Cell(bColumn, bRow);
+    if ((a == CELL_BLOCKED) != (b == CELL_BLOCKED)) {
+        m_MixedBorder = true;
+        return;
+    }
+    if (a == b || a == CELL_BLOCKED)
+        return;
+    found = true;
+    int first = 0;
+    while (first < m_PairCount && m_Pairs[first].a != a && m_Pairs[first].b != a)
+        ++first;
+    const bool aSeen = first < m_PairCount;
+    for (int i = first; i < m_PairCount; ++i)
+        if (m_Pairs[i].a == b || m_Pairs[i].b == b)
+            return;
+    // A full list leaves the pair for the next pass, which still counts it as found.
+    if (m_PairCount < PAIR_MAX)
+        m_Pairs[m_PairCount++] = {a, b, static_cast<int16_t>(aColumn), static_cast<int16_t>(aRow),
+                                  static_cast<int16_t>(bColumn), static_cast<int16_t>(bRow)};
+    if (aSeen)
+        m_MixedBorder = true;
+}
+
+bool CPathPlane::MergeBlock(int bx, int by)
+{
+    m_PairCount = 0;
+    m_MixedBorder = false;
+    bool found = false;
+    if (by > 0)
+        for (int i = 0; i < BLOCK_SIZE; ++i)
+            CompareBorderCell(bx + i, by - 1, bx + i, by, found);
+    if (by + BLOCK_SIZE < m_Height)
+        for (int i = 0; i < BLOCK_SIZE; ++i)
+            CompareBorderCell(bx + i, by + BLOCK_SIZE, bx + i, by + BLOCK_SIZE - 1, found);
+    if (bx > 0)
+        for (int i = 0; i < BLOCK_SIZE; ++i)
+            CompareBorderCell(bx - 1, by + i, bx, by + i, found);
+    if (bx + BLOCK_SIZE < m_Width)
+        for (int i = 0; i < BLOCK_SIZE; ++i)
+            CompareBorderCell(bx + BLOCK_SIZE, by + i, bx + BLOCK_SIZE - 1, by + i, found);
+
+    for (int i = 0; i < m_PairCount; ++i) {
+        const BorderPair& pair = m_Pairs[i];
+        const bool aSmaller = pair.a < pair.b;
+        const uint16_t small = aSmaller ? pair.a : pair.b;
+        const uint16_t large = aSmaller ? pair.b : pair.a;
+        const int column = aSmaller ? pair.aColumn : pair.bColumn;
+        const int row = aSmaller ? pair.aRow : pair.bRow;
+        if (m_MixedBorder)
+            FillInBlock(column, row, small, large);
+        else
+            ReplaceInBlock(column & -BLOCK_SIZE, row & -BLOCK_SIZE, small, large);
+    }
+    return found;
+}
+
+void CPathPlane::MergeRegions()
+{
+    if (!m_Attached || !m_Valid)
+        return;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (int by = 0; by < m_Height; by += BLOCK_SIZE)
+            for (int bx = 0; bx < m_Width; bx += BLOCK_SIZE)
+                if (MergeBlock(bx, by))
+                    found = true;
+    }
+}
+
+void CPathPlane::UpdateCell(int column, int row, bool blocked)
+{
+    if (blocked)
+        BlockCell(column, row);
+    else
+        FreeCell(column, row);
+}
+
+bool CPathPlane::RenumberLabels()
+{
+    // Dense renumbering in row-major order of first appearance keeps every equality and is
+    // the same on every machine.
+    std::vector<uint16_t> map(0x10000, 0);
+    uint32_t next = 1;
+    for (int i = 0; i < m_CellCount; ++i) {
+        uint16_t& cell = m_Grid[i];
+        if (cell == CELL_BLOCKED || cell == CELL_UNLABELLED)
+            continue;
+        if (map[cell] == 0) {
+            if (next > LABEL_MAX)
+                return false;
+            map[cell] = static_cast<uint16_t>(next++);
+        }
+        cell = map[cell];
+    }
+    m_LabelCounter = static_cast<uint16_t>(next);
+    return true;
+}
+
+bool CPathPlane::TakeNewLabel(uint16_t& label)
+{
+    if (m_LabelCounter == 0 || m_LabelCounter > LABEL_MAX) {
+        Logger().Warning("Pfadebene %d: keine freie Regionsnummer, Ebene gesperrt.\n", m_PlaneIndex);
+        m_Valid = false;
+        return false;
+    }
+    label = m_LabelCounter++;
+    return true;
+}
+
+bool CPathPlane::SplitFill(int column, int row, uint16_t& label)
+{
+    if (!TakeNewLabel(label))
+        return false;
+    FillInBlock(column, row, Cell(column, row), label);
+    return true;
+}
+
+void CPathPlane::FreeCell(int column, int row)
+{
+    if (!m_Attached || !m_Valid || !Inside(column, row) || Cell(column, row) != CELL_BLOCKED)
+        return;
+    // One free cell needs at most one new label; renumber ahead rather than run out.
+    if (m_LabelCounter > LABEL_MAX && !RenumberLabels()) {
+        TakeNewLabel(Cell(column, row));  // logs and marks the plane unusable
+        return;
+    }
+    const uint16_t around[4] = {Read(column + 1, row), Read(column - 1, row), Read(column, row + 1),
+                                Read(column, row - 1)};
+    uint16_t label = CELL_BLOCKED;
+    for (uint16_t value : around)
+        if (value != CELL_BLOCKED) {
+            label = value;
+            break;
+        }
+    if (label == CELL_BLOCKED && !TakeNewLabel(label))
+        return;
+    Cell(column, row) = label;
+    for (uint16_t value : around)
+        if (value != CELL_BLOCKED && value != label)
+            ReplaceEverywhere(value, label);
+}
+
+void CPathPlane::BlockCell(int column, int row)
+{
+    if (!m_Attached || !m_Valid || !Inside(column, row) || Cell(column, row) == CELL_BLOCKED)
+        return;
+    // A blocked cell needs at most four new labels; renumber ahead rather than run out.
+    if (m_LabelCounter > LABEL_MAX - 4 && !RenumberLabels()) {
+        m_Valid = false;
+        Logger().Warning("Pfadebene %d: keine freie Regionsnummer, Ebene gesperrt.\n", m_PlaneIndex);
+        return;
+    }
+    Cell(column, row) = CELL_BLOCKED;
+    // Cells of the map's edge are split like any other (outside counts as blocked): leaving
+    // them out would keep both halves of a cut edge corridor "reachable".
+    auto blocked = [&](int dc, int dr) { return Read(column + dc, row + dr) == CELL_BLOCKED; };
+    const bool n = blocked(0, -1), s = blocked(0, 1), w = blocked(-1, 0), e = blocked(1, 0);
+    const bool nw = blocked(-1, -1), ne = blocked(1, -1), sw = blocked(-1, 1), se = blocked(1, 1);
+    if (int(n) + int(s) + int(w) + int(e) > 2)
+        return;
+
+    struct Side
+    {
+        int dc, dr;
+    };
+    static constexpr Side N{0, -1}, S{0, 1}, W{-1, 0}, E{1, 0};
+    // The sides to fill, the first one always; each later one when free and not yet relabelled.
+    Side order[4];
+    int count = 0;
+    if (n && s) {
+        order[0] = W, order[1] = E, count = 2;
+    } else if (w && e) {
+        order[0] = N, order[1] = S, count = 2;
+    } else if (w && (ne || se)) {
+        order[0] = E, order[1] = N, order[2] = S, count = 3;
+    } else if (s && (nw || ne)) {
+        order[0] = N, order[1] = W, order[2] = E, count = 3;
+    } else if (e && (nw || sw)) {
+        order[0] = W, order[1] = N, order[2] = S, count = 3;
+    } else if (n && (sw || se)) {
+        order[0] = S, order[1] = W, order[2] = E, count = 3;
+    } else if (!n && !s && !w && !e && int(nw) + int(ne) + int(sw) + int(se) >= 2) {
+        order[0] = N, order[1] = S, order[2] = W, order[3] = E, count = 4;
+    } else {
+        return;
+    }
+
+    const int firstColumn = column + order[0].dc;
+    const int firstRow = row + order[0].dr;
+    const uint16_t firstOld = Cell(firstColumn, firstRow);
+    uint16_t labels[4] = {};
+    int made = 0;
+    if (!SplitFill(firstColumn, firstRow, labels[made++]))
+        return;
+    for (int i = 1; i < count; ++i) {
+        const int c = column + order[i].dc;
+        const int r = row + order[i].dr;
+        const uint16_t value = Read(c, r);
+        if (value == CELL_BLOCKED || std::find(labels, labels + made, value) != labels + made)
+            continue;
+        if (!SplitFill(c, r, labels[made++]))
+            return;
+    }
+    if (made == 1)
+        ReplaceInBlock(column & -BLOCK_SIZE, row & -BLOCK_SIZE, labels[0], firstOld);
+}
+
+template <typename Accept>
+bool CPathPlane::FindInRings(int& column, int& row, Accept accept) const
+{
+    const int targetColumn = column;
+    const int targetRow = row;
+    const int limit = std::max(targetColumn, m_Width - 1 - targetColumn);
+    int best = 0x7FFFFFFF;
+    int bestColumn = 0, bestRow = 0;
+    auto test = [&](int c, int r) {
+        if (!accept(Read(c, r)))
+            return;
+        const int d = std::abs(c - targetColumn) + std::abs(r - targetRow);
+        if (d < best) {
+            best = d;
+            bestColumn = c;
+            bestRow = r;
+        }
+    };
+    for (int i = 0; i <= limit && best == 0x7FFFFFFF; ++i) {
+        for (int c = std::max(targetColumn - i, 0); c <= std::min(m_Width - 1, targetColumn + i); ++c) {
+            if (targetRow - i >= 0)
+                test(c, targetRow - i);
+            if (i > 0 && targetRow + i < m_Height)
+                test(c, targetRow + i);
+        }
+        for (int r = std::max(targetRow - i + 1, 0); r <= std::min(m_Height, targetRow + i) - 1; ++r) {
+            if (i > 0 && targetColumn - i >= 0)
+                test(targetColumn - i, r);
+            if (i > 0 && targetColumn + i < m_Width)
+                test(targetColumn + i, r);
+        }
+    }
+    column = bestColumn;
+    row = bestRow;
+    return best != 0x7FFFFFFF;
+}
+
+bool CPathPlane::FindNearestFreeCell(int& column, int& row) const
+{
+    if (!m_Attached || !m_Valid) {
+        column = row = 0;
+        return false;
+    }
+    return FindInRings(column, row, [](uint16_t value) { return value != CELL_BLOCKED; });
+}
+
+bool CPathPlane::FindNearestCellInRegion(int& column, int& row, uint16_t region) const
+{
+    if (!m_Attached || !m_Valid) {
+        column = row = 0;
+        return false;
+    }
+    return FindInRings(column, row, [region](uint16_t value) { return value == region; });
+}
+
+bool CPathPlane::IsLineInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, uint16_t region) const
+{
+    if (!m_Attached || !m_Valid)
+        return false;
+    auto in = [&](int c, int r) { return Inside(c, r) && Read(c, r) == region; };
+    const int c1 = FixedToInt(x1), r1 = FixedToInt(z1);
+    const int c2 = FixedToInt(x2), r2 = FixedToInt(z2);
+    if (!in(c1, r1) || !in(c2, r2))
+        return false;
+    const Fixed dx = x2 - x1;
+    const Fixed dz = z2 - z1;
+    const bool alongRows = std::abs(dz) >= std::abs(dx);
+    // Walk the major axis cell by cell; the minor coordinate where the line enters and
+    // leaves each crossed cell must both lie in the region.
+    const int from = alongRows ? r1 : c1;
+    const int to = alongRows ? r2 : c2;
+    const int step = (to >= from) ? 1 : -1;
+    const Fixed majorStart = alongRows ? z1 : x1;
+    const Fixed minorStart = alongRows ? x1 : z1;
+    const Fixed slope = alongRows ? FixedDiv(dx, dz == 0 ? 1 : dz) : FixedDiv(dz, dx == 0 ? 1 : dx);
+    const Fixed majorEnd = alongRows ? z2 : x2;
+    for (int m = from;; m += step) {
+        Fixed enter = IntToFixed(m);
+        Fixed leave = IntToFixed(m + 1);
+        if (step < 0)
+            std::swap(enter, leave);
+        if (m == from)
+            enter = majorStart;
+        if (m == to)
+            leave = majorEnd;
+        const int minorEnter = FixedToInt(minorStart + FixedMul(enter - majorStart, slope));
+        const int minorLeave = FixedToInt(minorStart + FixedMul(leave - majorStart, slope));
+        const bool ok = alongRows ? (in(minorEnter, m) && in(minorLeave, m)) : (in(m, minorEnter) && in(m, minorLeave));
+        if (!ok)
+            return false;
+        if (m == to)
+            return true;
+    }
+}
+
+bool CPathPlane::IsCorridorInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, Fixed halfWidth, uint16_t region) const
+{
+    const Fixed side = FixedNormalizeAngle(FixedAtan2(z2 - z1, x2 - x1) + FIXED_DEGREES_90);
+    const Fixed ox = FixedMul(FixedCos(side), halfWidth);
+    const Fixed oz = FixedMul(FixedSin(side), halfWidth);
+    if (!IsLineInRegion(x1 + ox, z1 + oz, x2 + ox, z2 + oz, region) ||
+        !IsLineInRegion(x1 - ox, z1 - oz, x2 - ox, z2 - oz, region))
+        return false;
+    // A corridor of a cell or more could straddle a blocked cell between its edges.
+    return 2 * halfWidth < IntToFixed(1) || IsLineInRegion(x1, z1, x2, z2, region);
+}
+
+void CPathPlane::SmoothPath(std::vector<std::pair<int, int>>& points, Fixed x, Fixed z, Fixed tx, Fixed tz,
+                            Fixed radius, bool centred) const
+{
+    std::vector<std::pair<int, int>> result;
+    const int count = static_cast<int>(points.size());
+    if (count >= 2) {
+        const uint16_t region = GetRegion(FixedToInt(x), FixedToInt(z));
+        const Fixed halfWidth = radius * 11 / 10;
+        const Fixed centre = centred ? IntToFixed(1) / 2 : 0;
+        Fixed cx = x, cz = z;
+        int lastTaken = -1;
+        // Every pass takes a later point, so the loop ends at the last one at the latest
+        // (a target not reachable in a straight line from there is simply not appended).
+        while (lastTaken < count - 1 && !IsCorridorInRegion(cx, cz, tx, tz, halfWidth, region)) {
+            for (int i = count - 1; i > lastTaken; --i) {
+                const Fixed px = IntToFixed(points[i].first) + centre;
+                const Fixed pz = IntToFixed(points[i].second) + centre;
+                if (i == lastTaken + 1 || IsCorridorInRegion(cx, cz, px, pz, halfWidth, region)) {
+                    result.push_back(points[i]);
+                    cx = px;
+                    cz = pz;
+                    lastTaken = i;
+                    break;
+                }
+            }
+        }
+    }
+    points = std::move(result);
+}
+
+bool CPathPlane::FindNearestReachable(const CPoint2D& start, int& column, int& row, int radius,
+                                      const CPathPlane* secondPlane, int* secondColumn, int* secondRow) const
+{
+    const int targetColumn = column;
+    const int targetRow = row;
+    column = row = 0;
+    const uint16_t startRegion = GetRegion(FixedToInt(start.m_x), FixedToInt(start.m_z));
+    // A walker standing on a blocked cell would otherwise accept blocked cells.
+    if (startRegion == CELL_BLOCKED || !Inside(targetColumn, targetRow))
+        return false;
+    const int edge = std::max(targetColumn, m_Width - 1 - targetColumn);
+    int limit = secondPlane != nullptr ? -1 : radius;
+    limit = limit < 0 ? edge : std::min(limit, edge);
+
+    Fixed best = 0x7FFFFFFF;
+    bool found = false;
+    auto test = [&](int c, int r) {
+        if (Read(c, r) != startRegion)
+            return;
+        const CPoint2D centre(IntToFixed(c) + IntToFixed(1) / 2, IntToFixed(r) + IntToFixed(1) / 2);
+        const Fixed d = PointDistance(centre, start);
+        if (d >= best)
+            return;
+        if (secondPlane != nullptr && secondColumn != nullptr && secondRow != nullptr) {
+            int sc = c, sr = r;
+            if (!secondPlane->FindNearestReachable(start, sc, sr, radius))
+                return;
+            *secondColumn = sc;
+            *secondRow = sr;
+        }
+        best = d;
+        column = c;
+        row = r;
+        found = true;
+    };
+    test(targetColumn, targetRow);
+    for (int i = 1; i <= limit && !found; ++i) {
+        for (int c = std::max(targetColumn - i, 0); c <= std::min(m_Width - 1, targetColumn + i); ++c) {
+            if (targetRow - i >= 0)
+                test(c, targetRow - i);
+            if (targetRow + i < m_Height)
+                test(c, targetRow + i);
+        }
+        for (int r = std::max(targetRow - i + 1, 0); r <= std::min(m_Height, targetRow + i) - 1; ++r) {
+            if (targetColumn - i >= 0)
+                test(targetColumn - i, r);
+            if (targetColumn + i < m_Width)
+                test(targetColumn + i, r);
+        }
+    }
+    return found;
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "GridMaps.h"
+#include "LiteralAStar.h"
+#include "path/AStar.h"
+#include "path/PathPlane.h"
+
+using namespace gridmaps;
+
+namespace {
+
+// Walls every 8 cells with one door per wall piece.
+std::vector<uint16_t> Rooms(int side, Lcg& rng)
+{
+    std::vector<uint16_t> grid(side * side, FREE);
+    for (int i = 7; i < side; i += 8)
+        for (int k = 0; k < side; ++k) {
+            grid[i + k * side] = BLOCKED;
+            grid[k + i * side] = BLOCKED;
+        }
+    for (int i = 7; i < side; i += 8)
+        for (int k = 0; k < side; k += 8) {
+            grid[i + (k + rng.Below(7)) * side] = FREE;
+            grid[(k + rng.Below(7)) + i * side] = FREE;
+        }
+    return grid;
+}
+
+// Depth-first maze on the odd cells, corridors one cell wide.
+std::vector<uint16_t> Maze(int side, Lcg& rng)
+{
+    std::vector<uint16_t> grid(side * side, BLOCKED);
+    std::vector<std::pair<int, int>> stack{{1, 1}};
+    grid[1 + side] = FREE;
+    while (!stack.empty()) {
+        const auto [c, r] = stack.back();
+        const int steps[4][2] = {{2, 0}, {-2, 0}, {0, 2}, {0, -2}};
+        int options[4];
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int nc = c + steps[i][0], nr = r + steps[i][1];
+            if (nc > 0 && nr > 0 && nc < side - 1 && nr < side - 1 && grid[nc + nr * side] == BLOCKED)
+                options[count++] = i;
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const int i = options[rng.Below(count)];
+        grid[(c + steps[i][0] / 2) + (r + steps[i][1] / 2) * side] = FREE;
+        grid[(c + steps[i][0]) + (r + steps[i][1]) * side] = FREE;
+        stack.emplace_back(c + steps[i][0], r + steps[i][1]);
+    }
+    return grid;
+}
+
+}  // namespace
+
+TEST(AStarOracle, SamePathsAndExpansionsAsThePlainListOnManyMaps)
+{
+    Lcg rng(987654321);
+    struct MapCase
+    {
+        const char* name;
+        int side;
+        std::vector<uint16_t> grid;
+    };
+    std::vector<MapCase> maps;
+    for (int side : {32, 64}) {
+        maps.push_back({"open", side, Random(side, side, 0, rng)});
+        for (int percent : {10, 20, 30})
+            maps.push_back({"random", side, Random(side, side, percent, rng)});
+        maps.push_back({"rooms", side, Rooms(side, rng)});
+        maps.push_back({"maze", side, Maze(side, rng)});
+    }
+    int compared = 0;
+    for (MapCase& map : maps) {
+        SCOPED_TRACE(std::string(map.name) + " " + std::to_string(map.side));
+        CPathPlane plane(nullptr, 0, map.side, map.side);
+        ASSERT_TRUE(plane.AttachGrid(map.grid.data()));
+        ASSERT_TRUE(plane.BuildRegions());
+        plane.MergeRegions();
+        uint16_t* const grids[AStar::PLANE_COUNT] = {map.grid.data(), nullptr, nullptr, nullptr};
+        AStar fast;
+        LiteralAStar literal;
+        ASSERT_TRUE(fast.Init(grids, map.side, map.side, 1, 1));
+        ASSERT_TRUE(literal.Init(grids, map.side, map.side, 1, 1));
+        for (int pair = 0; pair < 300; ++pair) {
+            const int ac = rng.Below(map.side), ar = rng.Below(map.side);
+            const int bc = rng.Below(map.side), br = rng.Below(map.side);
+            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
+                         std::to_string(br) + ")");
+            const bool found = fast.FindPath(ac, ar, bc, br, 0);
+            ASSERT_EQ(found, literal.FindPath(ac, ar, bc, br, 0));
+            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
+            if (!found)
+                continue;
+            const AStar::Node* a = fast.GetResultNode();
+            const LiteralAStar::Node* b = literal.GetResultNode();
+            for (; a != nullptr && b != nullptr; a = a->parent, b = b->parent) {
+                ASSERT_EQ(a->column, b->column);
+                ASSERT_EQ(a->row, b->row);
+                ASSERT_EQ(a->g, b->g);
+            }
+            ASSERT_EQ(a, nullptr);
+            ASSERT_EQ(b, nullptr);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
