@@ -6,22 +6,14 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
+#include "engine/object3d/ObjectHelpers.h"
+
+using object3d::Inverse;
+using object3d::Transform;
 
 namespace {
 
 constexpr int kCornerOrder[3] = {1, 2, 0};
-
-Vector3 Transform(const Vector3& p, const Matrix4& m)
-{
-    Vector3 out;
-    return Vec3TransformCoord(out, p, m);
-}
-
-Matrix4 Inverse(const Matrix4& m)
-{
-    Matrix4 out;
-    return Mat4Inverse(out, m);
-}
 
 // One corner of a face as drawn: position, normal and texture coordinates.
 struct Corner {

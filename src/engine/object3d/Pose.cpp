@@ -5,21 +5,12 @@
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/AnimationClock.h"
 #include "engine/object3d/KeySampling.h"
+#include "engine/object3d/ObjectHelpers.h"
+
+using object3d::Identity;
+using object3d::Transform;
 
 namespace {
-
-Matrix4 Identity()
-{
-    Matrix4 m;
-    Mat4Identity(m);
-    return m;
-}
-
-Vector3 Transform(const Vector3& p, const Matrix4& m)
-{
-    Vector3 out;
-    return Vec3TransformCoord(out, p, m);
-}
 
 void SetMatrixTranslation(Matrix4& m, const Vector3& t) { m.m[3][0] = t.x, m.m[3][1] = t.y, m.m[3][2] = t.z; }
 
