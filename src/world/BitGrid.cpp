@@ -15,7 +15,7 @@ bool CBitGrid::Create(int32_t x, int32_t y, int32_t z)
     if (x < 0 || y < 0 || z < 0)
         return false;
     const int64_t bits = static_cast<int64_t>(x) * z;
-    const int64_t words = (bits + CBitGrid::BITS_PER_WORD - 1) / CBitGrid::BITS_PER_WORD;
+    const int64_t words = (bits + BITS_PER_WORD - 1) / BITS_PER_WORD;
     if (words * y > INT32_MAX)
         return false;
     m_IntXSize = static_cast<int32_t>(words);
@@ -34,15 +34,15 @@ bool CBitGrid::GetBit(int32_t x, int32_t y) const
 {
     if (!IsInside(x, y))
         return false;
-    return (m_BitGrid[static_cast<size_t>(y * m_IntXSize + x / CBitGrid::BITS_PER_WORD)] >> (x % CBitGrid::BITS_PER_WORD)) & 1u;
+    return (m_BitGrid[static_cast<size_t>(y * m_IntXSize + x / BITS_PER_WORD)] >> (x % BITS_PER_WORD)) & 1u;
 }
 
 void CBitGrid::SetBit(int32_t x, int32_t y, bool set)
 {
     if (!IsInside(x, y))
         return;
-    uint32_t& word = m_BitGrid[static_cast<size_t>(y * m_IntXSize + x / CBitGrid::BITS_PER_WORD)];
-    const uint32_t bit = 1u << (x % CBitGrid::BITS_PER_WORD);
+    uint32_t& word = m_BitGrid[static_cast<size_t>(y * m_IntXSize + x / BITS_PER_WORD)];
+    const uint32_t bit = 1u << (x % BITS_PER_WORD);
     word = set ? (word | bit) : (word & ~bit);
 }
 
