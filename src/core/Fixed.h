@@ -34,6 +34,13 @@ constexpr int32_t WrapNeg(int32_t a)
     return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
 }
 
+// The one place where a wide sum stops at the int32_t limits instead of wrapping
+// (values of objects, not positions).
+constexpr int32_t SaturateToInt32(int64_t v)
+{
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
 // n * 4096, wrapping: exact for -524288..524287 only.
 constexpr Fixed IntToFixed(int n)
 {

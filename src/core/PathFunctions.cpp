@@ -53,6 +53,12 @@ void MakeUpperUmlaut(std::string& text)
         c = UpperUmlaut(c);
 }
 
+std::string ToLowerUmlaut(std::string text)
+{
+    MakeLowerUmlaut(text);
+    return text;
+}
+
 void LowerCaseUmlautInPlace(char* buffer)
 {
     if (!buffer)

@@ -7,6 +7,8 @@
 
 void MakeLowerUmlaut(std::string& text);
 void MakeUpperUmlaut(std::string& text);
+// A lower-cased copy, umlauts included.
+std::string ToLowerUmlaut(std::string text);
 // The lower-case mapping on a zero-terminated buffer.
 void LowerCaseUmlautInPlace(char* buffer);
 // Index of the last occurrence, -1 when absent.

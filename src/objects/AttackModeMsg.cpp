@@ -3,13 +3,13 @@
 #include "objects/MessageIds.h"
 
 namespace {
-constexpr int32_t kParams = 4;
+constexpr int32_t kAttackModeParams = 4;
 // Mode 0 holds its ground; the others pursue.
 constexpr int32_t kHoldFirst = 1, kHoldThird = 4;
 constexpr int32_t kPursueFirst = 4, kPursueThird = 1;
 } // namespace
 
-CAttackModeMsg::CAttackModeMsg() : CMsg(PMSG_ATTACK_SETATTACKMODE, kParams) {}
+CAttackModeMsg::CAttackModeMsg() : CMsg(PMSG_ATTACK_SETATTACKMODE, kAttackModeParams) {}
 
 void CAttackModeMsg::SetAttackMode(int32_t mode, bool flag)
 {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 namespace {
-constexpr int32_t kParams = 5;
+constexpr int32_t kBehaviourSettingsParams = 5;
 constexpr int32_t kNoTether = -1;
 // Lengths the walking behaviour derives itself.
 constexpr int32_t kDerivedLengthLast = -2;
@@ -18,7 +18,7 @@ const int32_t kPresets[][4] = {
 };
 } // namespace
 
-CBehaviourSettingsMsg::CBehaviourSettingsMsg() : CMsg(PMSG_PTTOPT_BEHAVIOURSETTINGS, kParams) {}
+CBehaviourSettingsMsg::CBehaviourSettingsMsg() : CMsg(PMSG_PTTOPT_BEHAVIOURSETTINGS, kBehaviourSettingsParams) {}
 
 bool CBehaviourSettingsMsg::SetPreset(int32_t preset, bool keep)
 {

@@ -2,7 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 bool CDropDownList::Load(CDataLines& lines, std::string& line)
 {

@@ -1,7 +1,7 @@
 #include "objects/GuidGroups.h"
 
 #include "core/Logger.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 #include <algorithm>
 #include <climits>

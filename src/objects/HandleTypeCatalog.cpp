@@ -1,7 +1,7 @@
 #include "objects/HandleTypeCatalog.h"
 
 #include "core/Logger.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 #include "objects/PropertyIds.h"
 
 #include <cctype>

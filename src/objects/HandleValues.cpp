@@ -1,5 +1,6 @@
 #include "objects/HandleValues.h"
 
+#include "core/Fixed.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
@@ -18,11 +19,6 @@ const char* const kDebugNames[VALUE_COUNT] = {
 // Upgrades of value 38 are absolute amounts; every other value's are percents of the base.
 constexpr bool IsPercentType(int32_t index) { return index != VALUE_ARMOUR - VALUE_FIRST; }
 
-int32_t Saturate(int64_t v)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 } // namespace
 
 int32_t ValueIdToIndex(int32_t id)
@@ -76,7 +72,7 @@ void CHandleValues::Recompute(int32_t index)
         else
             absolute += m.Value;
     }
-    m_Max[index] = Saturate(absolute + percent * GetBase(index + VALUE_FIRST) / 100);
+    m_Max[index] = SaturateToInt32(absolute + percent * GetBase(index + VALUE_FIRST) / 100);
 }
 
 int32_t CHandleValues::AddModifier(int32_t id, int32_t amount, bool isPercent, int32_t key)
@@ -132,13 +128,13 @@ int32_t CHandleValues::GetMax(int32_t id) const
         return 0;
     const int64_t upgrade = m_Owner ? m_Owner->GetUpgradeSum(id) : 0;
     if (IsPercentType(i))
-        return Saturate(upgrade * GetBase(id) / 100 + m_Max[i]);
-    return Saturate(upgrade + m_Max[i]);
+        return SaturateToInt32(upgrade * GetBase(id) / 100 + m_Max[i]);
+    return SaturateToInt32(upgrade + m_Max[i]);
 }
 
 int32_t CHandleValues::GetBonus(int32_t id) const
 {
-    return Saturate(static_cast<int64_t>(GetMax(id)) - GetBase(id));
+    return SaturateToInt32(static_cast<int64_t>(GetMax(id)) - GetBase(id));
 }
 
 int32_t CHandleValues::GetCurrent(int32_t id) const
@@ -150,7 +146,7 @@ int32_t CHandleValues::GetCurrent(int32_t id) const
     if (!m_HasCur[i])
         return static_cast<int32_t>(max);
     const int64_t r = (max * m_Cur[i] + VALUE_FRACTION_FULL / 2) / VALUE_FRACTION_FULL;
-    return r < 0 ? 0 : Saturate(r);
+    return r < 0 ? 0 : SaturateToInt32(r);
 }
 
 void CHandleValues::SetCurrent(int32_t id, int32_t amount)
@@ -163,7 +159,7 @@ void CHandleValues::SetCurrent(int32_t id, int32_t amount)
         m_Cur[i] = 0;
         return;
     }
-    m_Cur[i] = Saturate(std::clamp<int64_t>(amount, 0, max) * VALUE_FRACTION_FULL / max);
+    m_Cur[i] = SaturateToInt32(std::clamp<int64_t>(amount, 0, max) * VALUE_FRACTION_FULL / max);
 }
 
 void CHandleValues::AddCurrent(int32_t id, int32_t amount)
@@ -175,7 +171,7 @@ void CHandleValues::AddCurrent(int32_t id, int32_t amount)
     if (max == 0)
         return;
     const int64_t v = std::min<int64_t>(static_cast<int64_t>(GetCurrent(id)) + amount, max);
-    m_Cur[i] = Saturate(v * VALUE_FRACTION_FULL / max);
+    m_Cur[i] = SaturateToInt32(v * VALUE_FRACTION_FULL / max);
 }
 
 void CHandleValues::SetFraction(int32_t id, int32_t fraction)
@@ -189,7 +185,7 @@ void CHandleValues::AddFraction(int32_t id, int32_t fraction)
 {
     const int32_t i = ValueIdToIndex(id);
     if (i >= 0)
-        m_Cur[i] = Saturate(std::min<int64_t>(static_cast<int64_t>(m_Cur[i]) + fraction, VALUE_FRACTION_FULL));
+        m_Cur[i] = SaturateToInt32(std::min<int64_t>(static_cast<int64_t>(m_Cur[i]) + fraction, VALUE_FRACTION_FULL));
 }
 
 int32_t CHandleValues::GetFraction(int32_t id) const
@@ -224,7 +220,7 @@ void CHandleValues::AddScaled(int32_t id, int32_t amount, int32_t divisor)
     const int64_t c = static_cast<int64_t>(GetMax(id)) * divisor;
     if (c == 0)
         return;
-    AddFraction(id, Saturate(static_cast<int64_t>(amount) * VALUE_FRACTION_FULL / c));
+    AddFraction(id, SaturateToInt32(static_cast<int64_t>(amount) * VALUE_FRACTION_FULL / c));
 }
 
 void CHandleValues::SetCurAdd(int32_t id, int32_t tenthsPerTick)

@@ -1,5 +1,6 @@
 #include "objects/OwnMessages.h"
 
+#include "core/Fixed.h"
 #include "core/Logger.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -23,12 +24,6 @@ constexpr int32_t kTriggerFlagMarked = 1;
 constexpr int32_t kOrderAnimation = 6000;
 constexpr float kOrderAnimationSpeed = 128.0f;
 
-int32_t Saturate(int64_t v)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 template <size_t N> bool Contains(const GUID (&list)[N], GUID guid)
 {
     return std::find(std::begin(list), std::end(list), guid) != std::end(list);
@@ -37,7 +32,7 @@ template <size_t N> bool Contains(const GUID (&list)[N], GUID guid)
 // Whole world units of a Fixed map coordinate.
 int32_t WorldUnits(Fixed cell, int32_t tileSize)
 {
-    return Saturate((static_cast<int64_t>(cell) * tileSize) >> 12);
+    return SaturateToInt32((static_cast<int64_t>(cell) * tileSize) >> 12);
 }
 } // namespace
 
@@ -77,7 +72,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     const HID attacker = msg.Param(HIT_ATTACKER_HID);
     const auto reduce = [&](int64_t reduced) {
         c = reduced;
-        msg.SetParam(HIT_ATTACKPOINTS, Saturate(c / 1000));
+        msg.SetParam(HIT_ATTACKPOINTS, SaturateToInt32(c / 1000));
     };
     if (attacker != HID_NONE) {
         if (attacker == h.GetHID()) {
@@ -92,7 +87,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     CHandle* partner = h.GetLinkedHandle();
     if (h.HasStatus(STATUS_ISMOUNTED) && partner) {
         CMessageBlock mountHit = msg;
-        mountHit.SetParam(HIT_ATTACKPOINTS, Saturate(c * 7 / 10000));
+        mountHit.SetParam(HIT_ATTACKPOINTS, SaturateToInt32(c * 7 / 10000));
         partner->SendMessage(mountHit);
         reduce(c * 3 / 10);
     }
@@ -118,8 +113,8 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     int64_t t = ((armour * damage * 1000) / 100) * hitFactor / 100;
     if (h.m_IsInvulnerable)
         t = 0;
-    h.GetValues().AddScaled(VALUE_HITPOINTS, Saturate(t), 1000);
-    SendHitPointNotices(h, Saturate(t / 1000), &msg);
+    h.GetValues().AddScaled(VALUE_HITPOINTS, SaturateToInt32(t), 1000);
+    SendHitPointNotices(h, SaturateToInt32(t / 1000), &msg);
     // TODO: the attack report to the local player's info messages comes with the HUD services.
     return 0;
 }
@@ -149,8 +144,8 @@ int32_t COwnMessages::AddHitPointsPercent(CHandle& h, CMessageBlock& msg)
     const int64_t amount = static_cast<int64_t>(values.GetMax(VALUE_HITPOINTS)) * msg.Param(0) / 100;
     if (amount == 0)
         return -1;
-    values.AddCurrent(VALUE_HITPOINTS, Saturate(amount));
-    SendHitPointNotices(h, Saturate(amount), nullptr);
+    values.AddCurrent(VALUE_HITPOINTS, SaturateToInt32(amount));
+    SendHitPointNotices(h, SaturateToInt32(amount), nullptr);
     if (msg.Count() >= 2) {
         const HID source = msg.Param(1);
         CHandleManager* manager = h.GetHandleManager();
@@ -158,7 +153,7 @@ int32_t COwnMessages::AddHitPointsPercent(CHandle& h, CMessageBlock& msg)
             h.SetLastAttacker(source);
     }
     // TODO: the attack report to the local player's info messages comes with the HUD services.
-    return Saturate(amount);
+    return SaturateToInt32(amount);
 }
 
 int32_t COwnMessages::SetTriggerFlag(CHandle& h, CMessageBlock& msg)

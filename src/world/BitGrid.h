@@ -10,6 +10,9 @@
 
 class CBitGrid : public CSerializable {
 public:
+    // Bits per word of m_BitGrid; a row takes m_IntXSize words.
+    static constexpr int32_t BITS_PER_WORD = 32;
+
     bool Create(int32_t x, int32_t y, int32_t z);
     void Clear();
     // A loaded grid must have the size it was created with; anything else is refused with a log

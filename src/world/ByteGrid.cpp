@@ -10,8 +10,7 @@ namespace {
 constexpr int32_t kStampMin = 2;
 constexpr int32_t kStampMax = 255;
 constexpr int32_t kStampClamped = 256;
-constexpr int32_t kBitsPerWord = 32;
-constexpr int kRequired = 0;
+constexpr int kByteGridFlags = 0;
 constexpr int64_t kMaxCells = INT32_MAX;
 } // namespace
 
@@ -80,8 +79,8 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
             // those read as clear rather than from the padding or the next row.
             if (sc >= mask.m_XSize || sr >= mask.m_YSize)
                 continue;
-            const uint32_t word = mask.m_BitGrid[static_cast<size_t>(sr * mask.m_IntXSize + sc / kBitsPerWord)];
-            if (!((word >> (sc % kBitsPerWord)) & 1u))
+            const uint32_t word = mask.m_BitGrid[static_cast<size_t>(sr * mask.m_IntXSize + sc / CBitGrid::BITS_PER_WORD)];
+            if (!((word >> (sc % CBitGrid::BITS_PER_WORD)) & 1u))
                 continue;
             uint8_t& cell = m_ByteGrid[static_cast<size_t>(y * m_XSize + x)];
             cell = overwrite ? value : static_cast<uint8_t>(cell | value);
@@ -92,8 +91,8 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
 bool CByteGrid::Serialize(CTextArchive& archive)
 {
     int32_t xSize = m_XSize, ySize = m_YSize;
-    archive.MemberInt("m_XSize", xSize, kRequired);
-    archive.MemberInt("m_YSize", ySize, kRequired);
+    archive.MemberInt("m_XSize", xSize, kByteGridFlags);
+    archive.MemberInt("m_YSize", ySize, kByteGridFlags);
     if (archive.IsLoading()) {
         if (m_ByteGrid.empty() && m_XSize == 0 && m_YSize == 0) {
             if (!Create(xSize, ySize)) {
@@ -106,6 +105,6 @@ bool CByteGrid::Serialize(CTextArchive& archive)
             return true;
         }
     }
-    archive.MemberFixedArray("m_ByteGrid", m_ByteGrid.data(), static_cast<int>(m_ByteGrid.size()), kRequired);
+    archive.MemberFixedArray("m_ByteGrid", m_ByteGrid.data(), static_cast<int>(m_ByteGrid.size()), kByteGridFlags);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "world/HeightMap.h"
 
+#include "core/Common.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/WorldCellSizes.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr int kRequired = 0;
 constexpr Fixed kHalf = 2048;
 constexpr int32_t kQuarter = 4;
-constexpr Fixed kQuarterCell = 1024;
 constexpr int32_t kCornerCount = 4;
 constexpr int32_t kHeadingOffset = 450;
 constexpr int32_t kFullTurn = 360;
@@ -190,8 +190,8 @@ bool CHeightMap::IsTrajectoryFree(const ITrajectoryHeights& trajectory)
     m_LastTrajectory.clear();
     StepLine(s, e, m_LastTrajectory);
     for (const QuarterPoint& p : m_LastTrajectory) {
-        const Fixed h = trajectory.GetHeightOver(WrapAdd(WrapMul(p.x, kQuarterCell), kHalf),
-                                                 WrapAdd(WrapMul(p.z, kQuarterCell), kHalf));
+        const Fixed h = trajectory.GetHeightOver(WrapAdd(WrapMul(p.x, FIXED_QUARTER), kHalf),
+                                                 WrapAdd(WrapMul(p.z, FIXED_QUARTER), kHalf));
         const int32_t cx = p.x / kQuarter, cz = p.z / kQuarter;
         const Fixed c = GetHeight(cx, cz);
         if (c <= h || p == e)

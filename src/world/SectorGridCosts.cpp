@@ -1,6 +1,7 @@
 // CSectorGrid: the movement costs (static cost from the path planner, overlap with nearby units).
 #include "world/SectorGrid.h"
 
+#include "core/Common.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
@@ -8,8 +9,6 @@
 #include <algorithm>
 
 namespace {
-constexpr Fixed kOne = 4096;
-constexpr Fixed kQuarterCell = 1024;
 constexpr Fixed kLeastOccupiedReach = 5 * 4096;
 constexpr int32_t kFullOverlapCost = 512;
 constexpr uint32_t kStatusStanding = 0x10;
@@ -67,8 +66,8 @@ int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32
             m = std::max(m, GetStaticCost(cornerX, cornerZ, plane));
             if (m <= threshold)
                 continue;
-            const Fixed nx = std::clamp(x, cornerX, WrapAdd(cornerX, kOne));
-            const Fixed nz = std::clamp(z, cornerZ, WrapAdd(cornerZ, kOne));
+            const Fixed nx = std::clamp(x, cornerX, WrapAdd(cornerX, FIXED_ONE));
+            const Fixed nz = std::clamp(z, cornerZ, WrapAdd(cornerZ, FIXED_ONE));
             if ((nx != x || nz != z) && FixedLength2D(WrapSub(nx, x), WrapSub(nz, z)) > radius)
                 m = 0;
             if (m > threshold)
@@ -143,7 +142,7 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
     const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
     int32_t cost = 0;
     if (d < e)
-        cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), kOne);
+        cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), FIXED_ONE);
     const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
     if (d < o)
         cost = WrapAdd(cost, FixedDiv(WrapSub(o, d), o));
@@ -166,12 +165,12 @@ bool CSectorGrid::FindLeastOccupiedPosition(CPoint2D& position, CHandle* unit) c
             scored = true;
         }
     };
-    for (Fixed h = 0; h < kLeastOccupiedReach; h += kQuarterCell) {
-        for (Fixed x = start.m_x - h; x <= start.m_x + h; x += kQuarterCell) {
+    for (Fixed h = 0; h < kLeastOccupiedReach; h += FIXED_QUARTER) {
+        for (Fixed x = start.m_x - h; x <= start.m_x + h; x += FIXED_QUARTER) {
             score(x, start.m_z - h);
             score(x, start.m_z + h);
         }
-        for (Fixed z = start.m_z - h; z <= start.m_z + h; z += kQuarterCell) {
+        for (Fixed z = start.m_z - h; z <= start.m_z + h; z += FIXED_QUARTER) {
             score(start.m_x - h, z);
             score(start.m_x + h, z);
         }

@@ -45,8 +45,6 @@ protected:
     std::unique_ptr<CMainControl> m_Control;
 };
 
-}  // namespace
-
 TEST_F(MainControlTest, InitQueuesTheLogoSequence)
 {
     EXPECT_TRUE(m_Control->IsInitialised());
@@ -294,17 +292,12 @@ TEST_F(MainControlTest, TextureCompressionSwitchFollowsTheSetting)
     }
 }
 
-
-namespace {
-
 MessageBlock TakeInput(CMainControl& control)
 {
     MessageBlock out;
     control.GetQueues().TakeInputMessage(out);
     return out;
 }
-
-}  // namespace
 
 TEST_F(MainControlTest, ActivationBecomesPauseOrResume)
 {
@@ -387,3 +380,5 @@ TEST(MainControlInput, MouseEventsBecomeGuiEvents)
     EXPECT_EQ(GuiEventType(1), 3);
     EXPECT_EQ(GuiEventType(46), 14);
 }
+
+}  // namespace

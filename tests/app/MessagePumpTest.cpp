@@ -35,8 +35,6 @@ protected:
     std::vector<KeyCall> keys;
 };
 
-}  // namespace
-
 TEST_F(MessagePumpTest, CharacterTravelsWithItsKeyDown)
 {
     Post(WM_KEYDOWN, 'A');
@@ -121,3 +119,5 @@ TEST_F(MessagePumpTest, AltF4IsSwallowedOnlyWhenSwitchedOff)
     EXPECT_EQ(keys[0].wParam, (uint32_t)VK_F4);
     EXPECT_EQ(keys[0].character, 0);
 }
+
+}  // namespace

@@ -149,8 +149,6 @@ protected:
     IGfxTexture* texture = nullptr;
 };
 
-} // namespace
-
 TEST(RenderPassTable, NamesAreUniqueAndFoundExactly)
 {
     const auto& passes = CRenderPasses::Definitions();
@@ -292,8 +290,6 @@ TEST_F(RenderPassDevice, FogFollowsTheFlagInNinePassesOnly)
     EXPECT_EQ(fogPasses, expected);
 }
 
-namespace {
-
 class RenderPassesOnRenderDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -328,8 +324,6 @@ protected:
     IGfxDevice* device = nullptr;
     CGfxDeviceBase* base = nullptr;
 };
-
-} // namespace
 
 TEST_F(RenderPassesOnRenderDevice, SetUpIsAppliedAndPassesOnlyRecorded)
 {
@@ -415,3 +409,5 @@ TEST(RenderPassesWithoutDevice, NothingIsRecorded)
     EXPECT_FALSE(rd.HasStateBlock("Objects"));
     EXPECT_FALSE(rd.ApplyStateBlock("Objects"));
 }
+
+}  // namespace

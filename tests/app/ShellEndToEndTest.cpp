@@ -95,8 +95,6 @@ protected:
     ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
 };
 
-}  // namespace
-
 TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
 {
     // An older keyword file: imported at start, written back in the new format at exit.
@@ -209,3 +207,5 @@ TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(m_Folder.Read("Engine.ini").rfind("<InitFile>", 0), 0u);
 }
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FixedDegrees.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -20,11 +22,6 @@ void ExpectAll(std::initializer_list<IntCase> cases)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.actual, c.expected) << c.what;
     }
-}
-
-constexpr Fixed Deg(int degrees)
-{
-    return degrees * 4096;
 }
 
 TEST(FixedConversion, IntegerAndFloatConversions)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FixedDegrees.h"
+
 #include <climits>
 
 #include "core/Common.h"
@@ -9,11 +11,6 @@
 #include "core/WorldCellSizes.h"
 
 namespace {
-
-constexpr Fixed Deg(int degrees)
-{
-    return degrees * 4096;
-}
 
 TEST(Point2D, ArithmeticWrapsComponentwise)
 {

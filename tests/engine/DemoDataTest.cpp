@@ -101,8 +101,6 @@ bool PowerOfTwo(int v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-}  // namespace
-
 TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
 {
     // Everything the tools wrote is packed, and the archive holds nothing else.
@@ -348,3 +346,5 @@ TEST(TextureGenerator, PatternsAreRepeatableOpaqueAndDistinct)
     std::vector<uint8_t> none;
     EXPECT_FALSE(GenerateTexture(unknown, none));
 }
+
+}  // namespace

@@ -71,8 +71,6 @@ protected:
     CGfxConfig config;
 };
 
-} // namespace
-
 TEST_F(GfxConfigFiles, LookupFollowsVendorAndDeviceWithDefaults)
 {
     WriteStandardSet();
@@ -331,3 +329,5 @@ TEST(GfxConfigLive, DetectsTheRunningCard)
     EXPECT_GT(width, 0);
     fs::current_path(previous);
 }
+
+}  // namespace

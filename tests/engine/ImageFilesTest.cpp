@@ -103,8 +103,6 @@ std::vector<uint8_t> SurfaceOf(const Picture& p, size_t pitch, uint8_t alphaBase
     return s;
 }
 
-} // namespace
-
 // BMP: rows are padded to 4 bytes in the file, bottom-up unless the height is negative,
 // and the pixels follow whatever information header the file has.
 struct BmpCase {
@@ -415,3 +413,5 @@ TEST(ImageFiles, LoadFromArchiveEntries)
     EXPECT_EQ(fromArchive.GetWidth(), 6);
     EXPECT_EQ(fromArchive.GetHeight(), 4);
 }
+
+}  // namespace

@@ -75,8 +75,6 @@ void PutFloat(std::vector<uint8_t>& d, size_t at, float f)
     PutInt32(d, at, int32_t(bits));
 }
 
-}  // namespace
-
 TEST_F(ModelConfigText, KeywordsAnywhereInALine)
 {
     const char* text =
@@ -320,3 +318,5 @@ TEST(ModelConfigFiles, ManagerReadsTheRightFileAndLeavesBadModelsOut)
     EXPECT_FALSE(self->HasAttachments());
     EXPECT_EQ(log.ErrorCount(), 1u);
 }
+
+}  // namespace

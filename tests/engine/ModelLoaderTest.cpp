@@ -51,8 +51,6 @@ protected:
     ScratchFolder m_Folder{"modelloader"};
 };
 
-}  // namespace
-
 TEST_F(BackgroundLoading, RepeatedRequestsGiveOneLoadAndOneDrain)
 {
     CModelManager manager(nullptr);
@@ -146,3 +144,5 @@ TEST(ModelLoaderThreads, IdleLoadersStopAtOnce)
     manager.GetPreloader()->Queue("x.qmo", 0, 1);
     EXPECT_EQ(manager.GetPreloader()->GetQueuedCount(), 1u);
 }
+
+}  // namespace

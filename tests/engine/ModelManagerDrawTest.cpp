@@ -74,8 +74,6 @@ protected:
     std::unique_ptr<CModelManager> m_Manager;
 };
 
-}  // namespace
-
 TEST_F(SkinningShaders, AllThirteenTranslateAndDraw)
 {
     IGfxDevice* d = m_Device->GetD3DDevice();
@@ -183,3 +181,5 @@ TEST_F(SkinningShaders, BentArmMatchesReference)
         if (!Near(p.argb[i], reference.argb[i], 6)) ++differing;
     EXPECT_LE(differing, int(p.argb.size() / 200)) << differing << " pixels differ";
 }
+
+}  // namespace

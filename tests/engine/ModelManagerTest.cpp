@@ -78,8 +78,6 @@ protected:
     ScratchFolder m_Folder{"modelmanager"};
 };
 
-}  // namespace
-
 TEST_F(WrittenModels, ModelLoadsWithItsConfigurationAndAnimations)
 {
     CModelManager manager(nullptr);
@@ -391,3 +389,5 @@ TEST(ModelResource, EffectMaterialColour)
     EXPECT_FLOAT_EQ(model.m_Materials[1].m_Specular[0], 0.5f);
     EXPECT_FLOAT_EQ(model.m_Materials[0].m_Diffuse[0], 0.0f);
 }
+
+}  // namespace

@@ -7,22 +7,22 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 0;
+constexpr int32_t kDemoPlayer = 0;
 // Messages of the worker behaviour, which has no named messages.
 constexpr int32_t kWorkerJob = 1 * 256 + PROPERTY_BOND_SLAVE;
 constexpr int32_t kWorkerAlarm = 3 * 256 + PROPERTY_BOND_SLAVE;
-constexpr int32_t kTicks = 5;
+constexpr int32_t kDemoTicks = 5;
 } // namespace
 
 TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
 {
     LogCapture log;
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
-    CHandle* worker = world.Create(GUID_WORKER, kPlayer);
-    CHandle* house = world.Create(GUID_HOUSE, kPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
-    CHandle* tree = world.Create(GUID_TREE, kPlayer, 20, 20, CREATE_COUNTS_FOR_PLAYER);
-    CHandle* gold = world.Create(GUID_GOLD, kPlayer, 30, 30);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* worker = world.Create(GUID_WORKER, kDemoPlayer);
+    CHandle* house = world.Create(GUID_HOUSE, kDemoPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* tree = world.Create(GUID_TREE, kDemoPlayer, 20, 20, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* gold = world.Create(GUID_GOLD, kDemoPlayer, 30, 30);
     for (CHandle* h : {soldier, worker, house, tree, gold})
         ASSERT_NE(h, nullptr);
     EXPECT_TRUE(log.Texts().empty()) << ::testing::PrintToString(log.Texts());
@@ -35,10 +35,10 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
         uint32_t matchBits;
     };
     const Case cases[] = {
-        {"soldier", soldier, kPlayer, {PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_ATTACK, PROPERTY_FIGHT_NEAR}, 0x30000},
-        {"worker", worker, kPlayer,
+        {"soldier", soldier, kDemoPlayer, {PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_ATTACK, PROPERTY_FIGHT_NEAR}, 0x30000},
+        {"worker", worker, kDemoPlayer,
          {PROPERTY_WALKING, PROPERTY_GOLD_MINING, PROPERTY_LUMBERING, PROPERTY_DYING, PROPERTY_BOND_SLAVE}, 0x50000},
-        {"house", house, kPlayer, {PROPERTY_BUILDING, PROPERTY_QUARTER}, 0x280000},
+        {"house", house, kDemoPlayer, {PROPERTY_BUILDING, PROPERTY_QUARTER}, 0x280000},
         {"tree", tree, HANDLE_LIST_TREES, {PROPERTY_TREE}, 0x200100},
         {"gold deposit", gold, HANDLE_LIST_RESOURCES, {PROPERTY_RESOURCE}, 0x800200},
     };
@@ -56,7 +56,7 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
     EXPECT_EQ(soldier->m_RasterPos.y, 4);
     EXPECT_EQ(soldier->GetPos().m_x, 3 * 4096 + 2048);
     // Counted objects add their housing and living space; trees never do.
-    const CPlayer* player = world.engine.GetPlayer(kPlayer);
+    const CPlayer* player = world.engine.GetPlayer(kDemoPlayer);
     EXPECT_EQ(player->GetResource(RESOURCE_LIVINGSPACE_USED), 1);
     EXPECT_EQ(player->GetResource(RESOURCE_LIVINGSPACE), 8);
     // The soldier's fight variant is the first listed.
@@ -66,11 +66,11 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
 TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
 {
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
-    CHandle* worker = world.Create(GUID_WORKER, kPlayer);
-    CHandle* house = world.Create(GUID_HOUSE, kPlayer, 10, 10);
-    CHandle* tree = world.Create(GUID_TREE, kPlayer, 20, 20);
-    CHandle* gold = world.Create(GUID_GOLD, kPlayer, 30, 30);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer);
+    CHandle* worker = world.Create(GUID_WORKER, kDemoPlayer);
+    CHandle* house = world.Create(GUID_HOUSE, kDemoPlayer, 10, 10);
+    CHandle* tree = world.Create(GUID_TREE, kDemoPlayer, 20, 20);
+    CHandle* gold = world.Create(GUID_GOLD, kDemoPlayer, 30, 30);
     ASSERT_TRUE(soldier && worker && house && tree && gold);
     CRecordingProperty* attack = world.Record(soldier, PROPERTY_ATTACK);
     CRecordingProperty* job = world.Record(worker, PROPERTY_BOND_SLAVE);
@@ -91,7 +91,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     attack->AddTimer(150, CMessageBlock(PMSG_ATTACK_DONE, {}), true, EVENT_GROUP_ORDER);
     job->AddTimer(0, CMessageBlock(kWorkerAlarm, {}), false, EVENT_GROUP_KEEP);
 
-    for (int i = 0; i < kTicks; ++i)
+    for (int i = 0; i < kDemoTicks; ++i)
         world.hm().DoGameTick(100);
 
     const Journal expected = {
@@ -118,7 +118,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     };
     EXPECT_EQ(world.journal, expected) << Describe(world.journal);
     EXPECT_TRUE(house->GetMessageQueue().IsEmpty());
-    EXPECT_EQ(world.hm().GetGameTickCounter(), kTicks);
+    EXPECT_EQ(world.hm().GetGameTickCounter(), kDemoTicks);
 }
 
 TEST(DemoObjects, CreationRefusals)
@@ -179,7 +179,7 @@ TEST(DemoObjects, CreationRefusals)
 TEST(DemoObjects, RecordDefaults)
 {
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer);
     EXPECT_EQ(soldier->m_Direction, -90 * 4096);
     CreateHandleRequest request;
     request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT;

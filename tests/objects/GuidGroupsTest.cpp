@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 2;
+constexpr int32_t kGroupPlayer = 2;
 } // namespace
 
 TEST(GuidGroups, FileKeywordsAndNestedGroups)
@@ -32,12 +32,12 @@ TEST(GuidGroups, FileKeywordsAndNestedGroups)
                            "/GROUP\n");
     EXPECT_TRUE(log.Contains("group guid 8 schon vergeben, wird wieder gel\xf6scht\n"));
     EXPECT_FALSE(groups.IsGroup(9));
-    groups.AddGuidCount(kPlayer, 1000, 2);
-    groups.AddGuidCount(kPlayer, 1001, 1);
-    groups.AddGuidCount(kPlayer, 1002, 50);
-    groups.AddGuidCount(kPlayer, 1003, 4);
-    groups.AddGuidCount(kPlayer, 2000, 10);
-    groups.AddGuidCount(kPlayer, 9, 5);
+    groups.AddGuidCount(kGroupPlayer, 1000, 2);
+    groups.AddGuidCount(kGroupPlayer, 1001, 1);
+    groups.AddGuidCount(kGroupPlayer, 1002, 50);
+    groups.AddGuidCount(kGroupPlayer, 1003, 4);
+    groups.AddGuidCount(kGroupPlayer, 2000, 10);
+    groups.AddGuidCount(kGroupPlayer, 9, 5);
     groups.AddGuidCount(HANDLE_LIST_NEUTRAL, 1000, 3); // outside 0..7: ignored
     struct Case {
         const char* name;
@@ -46,11 +46,11 @@ TEST(GuidGroups, FileKeywordsAndNestedGroups)
         int32_t count;
     };
     const Case cases[] = {
-        {"group of three members", kPlayer, 7, 2 + 1 + 4},
-        {"group naming a group, twice one member", kPlayer, 8, 7 + 10 + 10},
-        {"empty group counts as a plain GUID", kPlayer, 9, 5},
-        {"plain GUID", kPlayer, 1002, 50},
-        {"other player", kPlayer + 1, 7, 0},
+        {"group of three members", kGroupPlayer, 7, 2 + 1 + 4},
+        {"group naming a group, twice one member", kGroupPlayer, 8, 7 + 10 + 10},
+        {"empty group counts as a plain GUID", kGroupPlayer, 9, 5},
+        {"plain GUID", kGroupPlayer, 1002, 50},
+        {"other player", kGroupPlayer + 1, 7, 0},
         {"neutral list", HANDLE_LIST_NEUTRAL, 1000, 0},
     };
     for (const Case& c : cases) {
@@ -90,15 +90,15 @@ TEST(GuidGroups, UpgradedBuildingsNeedTheirCounts)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1160);
-    hm.AddGuidCount(kPlayer, 9130, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1160);
-    hm.AddGuidCount(kPlayer, 9020, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 1160), 1170);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 4000), 4000);
-    hm.AddGuidCount(kPlayer, 9821, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 4000), 4001);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kPlayer, 5101), 5101);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
+    hm.AddGuidCount(kGroupPlayer, 9130, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
+    hm.AddGuidCount(kGroupPlayer, 9020, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1170);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4000);
+    hm.AddGuidCount(kGroupPlayer, 9821, 1);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4001);
+    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 5101), 5101);
 }
 
 TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
@@ -177,7 +177,7 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     EXPECT_FALSE(hm.IsHIDTriggerFlag(kSomeone, 1));
     EXPECT_FALSE(hm.IsHIDTriggerFlag(0x1234, 2));
 
-    CHandle* hunter = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* hunter = world.Create(GUID_SOLDIER, kGroupPlayer);
     hm.SetHeadHunter(1, hunter);
     EXPECT_EQ(hm.GetHeadHunter(1), hunter);
     EXPECT_EQ(hm.GetHeadHunter(0), nullptr);
@@ -187,18 +187,18 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     hm.ClearHeadHunter(1);
 
     hm.ChangeFlagsCounter(HANDLE_LIST_TREES, true);
-    hm.ChangeFlagsCounter(kPlayer, true);
-    hm.ChangeFlagsCounter(kPlayer, true);
-    hm.ChangeFlagsCounter(kPlayer, false);
+    hm.ChangeFlagsCounter(kGroupPlayer, true);
+    hm.ChangeFlagsCounter(kGroupPlayer, true);
+    hm.ChangeFlagsCounter(kGroupPlayer, false);
     EXPECT_EQ(hm.GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
-    EXPECT_EQ(hm.GetFlagsCounter(kPlayer), 1);
+    EXPECT_EQ(hm.GetFlagsCounter(kGroupPlayer), 1);
     hm.SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
     EXPECT_EQ(hm.GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
-    hm.SetResourceFactor(kPlayer, 50);
-    EXPECT_EQ(hm.GetResourceFactor(kPlayer), 50);
+    hm.SetResourceFactor(kGroupPlayer, 50);
+    EXPECT_EQ(hm.GetResourceFactor(kGroupPlayer), 50);
     hm.SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
     EXPECT_EQ(hm.GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
     // A single-player level (game type -1) fights in mode 1.
-    EXPECT_EQ(hm.GetPlayerFightMode(kPlayer), 1);
+    EXPECT_EQ(hm.GetPlayerFightMode(kGroupPlayer), 1);
     EXPECT_EQ(hm.GetPlayerFightMode(HANDLE_LIST_TREES), 0);
 }

@@ -9,7 +9,7 @@
 #include <set>
 
 namespace {
-constexpr int32_t kPlayer = 0;
+constexpr int32_t kManagerPlayer = 0;
 constexpr int32_t kOtherPlayer = 3;
 constexpr int32_t kGenerations = 2048;
 
@@ -61,7 +61,7 @@ TEST(HandleIds, LayoutOfSlotListAndGeneration)
 TEST(HandleIds, LookUpRefusesWhatNamesNoObject)
 {
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kManagerPlayer);
     ASSERT_NE(soldier, nullptr);
     const HID hid = soldier->GetHID();
     struct Case {
@@ -73,9 +73,9 @@ TEST(HandleIds, LookUpRefusesWhatNamesNoObject)
         {"invalid", HID_INVALID},
         {"list 11", MakeHID(HIDSlot(hid), 11, HIDGeneration(hid))},
         {"list 31", MakeHID(HIDSlot(hid), 31, HIDGeneration(hid))},
-        {"slot past the capacity", MakeHID(100, kPlayer, HIDGeneration(hid))},
-        {"other generation", MakeHID(HIDSlot(hid), kPlayer, HIDGeneration(hid) + 1)},
-        {"free slot", MakeHID(HIDSlot(hid) + 1, kPlayer, 1)},
+        {"slot past the capacity", MakeHID(100, kManagerPlayer, HIDGeneration(hid))},
+        {"other generation", MakeHID(HIDSlot(hid), kManagerPlayer, HIDGeneration(hid) + 1)},
+        {"free slot", MakeHID(HIDSlot(hid) + 1, kManagerPlayer, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST(HandleLists, CapacityOutsideTheRangeRefusesTheLevel)
         EXPECT_FALSE(sized.ok);
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
         // No object may be made in a refused level.
-        EXPECT_EQ(sized.world.Create(GUID_SOLDIER, kPlayer), nullptr);
+        EXPECT_EQ(sized.world.Create(GUID_SOLDIER, kManagerPlayer), nullptr);
     }
 }
 
@@ -150,12 +150,12 @@ TEST(HandleLists, AFullListRefusesWithItsCapacityAndChangesNothing)
     const int32_t capacities[HANDLE_LIST_COUNT] = {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     SizedWorld sized(capacities);
     ObjectTestWorld& w = sized.world;
-    ASSERT_NE(w.Create(GUID_SOLDIER, kPlayer), nullptr);
-    ASSERT_NE(w.Create(GUID_SOLDIER, kPlayer), nullptr);
+    ASSERT_NE(w.Create(GUID_SOLDIER, kManagerPlayer), nullptr);
+    ASSERT_NE(w.Create(GUID_SOLDIER, kManagerPlayer), nullptr);
     LogCapture log;
-    EXPECT_EQ(w.Create(GUID_SOLDIER, kPlayer), nullptr);
+    EXPECT_EQ(w.Create(GUID_SOLDIER, kManagerPlayer), nullptr);
     EXPECT_TRUE(log.Contains("wird \xfc" "berschritten. (2)")) << ::testing::PrintToString(log.Texts());
-    EXPECT_EQ(w.hm().GetHandleCount(kPlayer), 2);
+    EXPECT_EQ(w.hm().GetHandleCount(kManagerPlayer), 2);
 }
 
 TEST(HandleLists, CreationRulesForListsPositionsTowersAndReplacedTypes)
@@ -236,9 +236,9 @@ TEST(HandleRemoval, KillIsDeferredAndDeletesOnce)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
     const HID hid = soldier->GetHID();
-    EXPECT_EQ(hm.GetGuidCount(kPlayer, GUID_SOLDIER), 1);
+    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 1);
     hm.KillHandle(hid);
     hm.KillHandle(hid);
     hm.KillHandle(HID_INVALID);
@@ -246,8 +246,8 @@ TEST(HandleRemoval, KillIsDeferredAndDeletesOnce)
     EXPECT_EQ(hm.GetKillList().size(), 2u);
     hm.ProcessKillList();
     EXPECT_EQ(hm.GetHandle(hid, false), nullptr);
-    EXPECT_EQ(hm.GetHandleCount(kPlayer), 0);
-    EXPECT_EQ(hm.GetGuidCount(kPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 0);
+    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
     EXPECT_TRUE(hm.GetKillList().empty());
     EXPECT_TRUE(hm.GetGameTickList(0).empty());
 }
@@ -268,8 +268,8 @@ TEST(HandleRemoval, KillingARiderTakesTheMountOnlyWhenBothAreLinkedAsRiderAndMou
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ObjectTestWorld world;
-        CHandle* rider = world.Create(GUID_SOLDIER, kPlayer);
-        CHandle* mount = world.Create(GUID_WORKER, kPlayer);
+        CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer);
+        CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
         const HID mountHid = mount->GetHID();
         rider->m_LinkedHID = mountHid;
         mount->m_LinkedHID = rider->GetHID();
@@ -285,12 +285,12 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* rider = world.Create(GUID_SOLDIER, kPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
-    CHandle* mount = world.Create(GUID_WORKER, kPlayer);
+    CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
     mount->m_LinkedHID = rider->GetHID();
     rider->m_LinkedHID = mount->GetHID();
     const HID old = rider->GetHID();
-    hm.ChangeHandleList(old, kPlayer); // own list: nothing queued
+    hm.ChangeHandleList(old, kManagerPlayer); // own list: nothing queued
     EXPECT_TRUE(hm.GetPendingListChanges().empty());
     hm.ChangeHandleList(old, kOtherPlayer);
     hm.ChangeHandleList(old, kOtherPlayer + 1); // names the old HID once the first has moved
@@ -300,9 +300,9 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(hm.GetHandle(old, false), nullptr);
     EXPECT_EQ(hm.GetHandle(now, false), rider);
     EXPECT_EQ(mount->m_LinkedHID, now);
-    EXPECT_EQ(hm.GetGuidCount(kPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
     EXPECT_EQ(hm.GetGuidCount(kOtherPlayer, GUID_SOLDIER), 1);
-    EXPECT_EQ(hm.GetHandleCount(kPlayer), 1);
+    EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 1);
     EXPECT_EQ(hm.GetHandleCount(kOtherPlayer), 1);
     HID unused = HID_NONE;
     EXPECT_FALSE(hm.MoveHandleToList(now, kOtherPlayer, unused));
@@ -311,7 +311,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     // MoveAllHandlesToList only works between player lists.
     hm.MoveAllHandlesToList(kOtherPlayer, HANDLE_LIST_TREES);
     EXPECT_TRUE(hm.GetPendingListChanges().empty());
-    hm.MoveAllHandlesToList(kPlayer, kOtherPlayer);
+    hm.MoveAllHandlesToList(kManagerPlayer, kOtherPlayer);
     EXPECT_EQ(hm.GetPendingListChanges().size(), 1u);
 }
 
@@ -321,7 +321,7 @@ TEST(HandleRemoval, MoveIntoAFullListIsRefusedAndTheObjectStays)
     SizedWorld sized(capacities);
     ObjectTestWorld& w = sized.world;
     ASSERT_NE(w.Create(GUID_SOLDIER, 1), nullptr);
-    CHandle* mover = w.Create(GUID_SOLDIER, kPlayer);
+    CHandle* mover = w.Create(GUID_SOLDIER, kManagerPlayer);
     const HID hid = mover->GetHID();
     LogCapture log;
     HID newHid = HID_NONE;
@@ -330,7 +330,7 @@ TEST(HandleRemoval, MoveIntoAFullListIsRefusedAndTheObjectStays)
     EXPECT_EQ(newHid, HID_NONE);
     EXPECT_EQ(w.hm().GetHandle(hid, false), mover);
     EXPECT_EQ(mover->GetHID(), hid);
-    EXPECT_EQ(w.hm().GetHandleCount(kPlayer), 1);
+    EXPECT_EQ(w.hm().GetHandleCount(kManagerPlayer), 1);
     EXPECT_EQ(w.hm().GetHandleCount(1), 1);
 }
 
@@ -338,8 +338,8 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 3, 3);
-    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 4, 3);
+    CHandle* a = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 3);
+    CHandle* b = world.Create(GUID_SOLDIER, kManagerPlayer, 4, 3);
     hm.SelectHandle(a, false);
     hm.SelectHandle(b, false);
     ASSERT_EQ(hm.GetSelectionCount(), 2);
@@ -392,14 +392,14 @@ TEST(HandleRunning, GameTickListsStayBalancedAndSkipPlainTrees)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     for (int i = 0; i < 10; ++i)
-        world.Create(GUID_SOLDIER, kPlayer);
+        world.Create(GUID_SOLDIER, kManagerPlayer);
     EXPECT_EQ(hm.GetGameTickList(0).size(), 5u);
     EXPECT_EQ(hm.GetGameTickList(1).size(), 5u);
-    CHandle* next = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* next = world.Create(GUID_SOLDIER, kManagerPlayer);
     EXPECT_EQ(next->m_GameTickListIndex, 0); // tie: list 0
-    CHandle* after = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* after = world.Create(GUID_SOLDIER, kManagerPlayer);
     EXPECT_EQ(after->m_GameTickListIndex, 1);
-    CHandle* tree = world.Create(GUID_TREE, kPlayer, 20, 20);
+    CHandle* tree = world.Create(GUID_TREE, kManagerPlayer, 20, 20);
     EXPECT_EQ(tree->m_GameTickListIndex, -1);
     EXPECT_EQ(hm.GetGameTickList(0).size() + hm.GetGameTickList(1).size(), 12u);
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 0;
+constexpr int32_t kPositionPlayer = 0;
 constexpr Fixed kHalf = IntToFixed(1) / 2;
 
 CPoint3D Cells(Fixed x, Fixed z)
@@ -47,7 +47,7 @@ std::unique_ptr<ModelGeometry> MakeGeometry(float half)
 TEST(HandlePosition, RasterCellIsClampedWhileThePositionIsKept)
 {
     ObjectTestWorld world;
-    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* h = world.Create(GUID_SOLDIER, kPositionPlayer);
     struct Case {
         const char* name;
         Fixed x;
@@ -73,8 +73,8 @@ TEST(HandlePosition, RasterCellIsClampedWhileThePositionIsKept)
 TEST(HandlePosition, ACarrierTakesItsPartnerAlong)
 {
     ObjectTestWorld world;
-    CHandle* boat = world.Create(GUID_SOLDIER, kPlayer);
-    CHandle* rider = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* boat = world.Create(GUID_SOLDIER, kPositionPlayer);
+    CHandle* rider = world.Create(GUID_SOLDIER, kPositionPlayer);
     boat->SetStatus(STATUS_CARRIING, true);
     boat->m_LinkedHID = rider->GetHID();
     boat->SetPosition(Cells(IntToFixed(12), IntToFixed(13)), true, false);
@@ -89,7 +89,7 @@ TEST(HandlePosition, ACarrierTakesItsPartnerAlong)
 TEST(HandlePosition, DirectionsAreNormalisedAndCrewTurnsWithItsCarrier)
 {
     ObjectTestWorld world;
-    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* h = world.Create(GUID_SOLDIER, kPositionPlayer);
     struct Case {
         const char* name;
         int32_t degrees;
@@ -117,7 +117,7 @@ TEST(HandlePosition, DirectionsAreNormalisedAndCrewTurnsWithItsCarrier)
 TEST(HandlePosition, DistancesCountRadiiAndOutlines)
 {
     ObjectTestWorld world;
-    CHandle* unit = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* unit = world.Create(GUID_SOLDIER, kPositionPlayer);
     unit->SetPosition(Cells(IntToFixed(10), IntToFixed(10)), false, false);
     unit->m_ColRadius = IntToFixed(2);
     struct Case {
@@ -134,13 +134,13 @@ TEST(HandlePosition, DistancesCountRadiiAndOutlines)
         EXPECT_EQ(unit->GetDistanceToPos(CPoint2D(IntToFixed(10) + c.away, IntToFixed(10))), c.distance);
     }
     // A building measures from the outline point its behaviour names.
-    CHandle* house = world.Create(GUID_HOUSE, kPlayer, 20, 10);
+    CHandle* house = world.Create(GUID_HOUSE, kPositionPlayer, 20, 10);
     house->SetProperty(PROPERTY_BUILDING, std::make_unique<COutlineProperty>(house, CPoint2D(IntToFixed(18), IntToFixed(10))));
     EXPECT_EQ(house->GetDistanceToPos(CPoint2D(IntToFixed(14), IntToFixed(10))), IntToFixed(4));
     // Unit to building: the building's outline point nearest to the unit, less the unit's radius.
     EXPECT_EQ(house->GetDistanceToHandle(*unit), IntToFixed(8) - IntToFixed(2));
     // A quartered unit measures from its building.
-    CHandle* inside = world.Create(GUID_SOLDIER, kPlayer, 20, 10);
+    CHandle* inside = world.Create(GUID_SOLDIER, kPositionPlayer, 20, 10);
     inside->SetStatus(STATUS_QUARTERED, true);
     inside->m_QuarterParent = house->GetHID();
     EXPECT_EQ(inside->GetDistanceToPos(CPoint2D(IntToFixed(14), IntToFixed(10))), IntToFixed(4));
@@ -149,7 +149,7 @@ TEST(HandlePosition, DistancesCountRadiiAndOutlines)
 TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
 {
     ObjectTestWorld world;
-    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* h = world.Create(GUID_SOLDIER, kPositionPlayer);
     h->m_XRot = h->m_YRot = h->m_ZRot = 0.0f;
     h->m_Position = Vector3(100.0f, 5.0f, 200.0f);
     struct Case {
@@ -184,7 +184,7 @@ TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
 TEST(HandlePosition, CellRectAndDummiesFromTheModelGeometry)
 {
     ObjectTestWorld world;
-    CHandle* h = world.Create(GUID_HOUSE, kPlayer);
+    CHandle* h = world.Create(GUID_HOUSE, kPositionPlayer);
     int32_t l = 0, t = 0, r = 0, b = 0;
     EXPECT_FALSE(h->GetCellRect(l, t, r, b));
     struct Case {

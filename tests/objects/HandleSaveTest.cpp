@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 2;
-constexpr int32_t kTicks = 4;
+constexpr int32_t kSavePlayer = 2;
+constexpr int32_t kSaveTicks = 4;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
@@ -21,8 +21,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
 {
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
-    CHandle* tree = world.Create(GUID_TREE, kPlayer, 9, 9);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
+    CHandle* tree = world.Create(GUID_TREE, kSavePlayer, 9, 9);
     ASSERT_TRUE(soldier && tree);
     CProperty* attack = soldier->GetProperty(PROPERTY_ATTACK);
     attack->AddTimer(300, CMessageBlock(PMSG_ATTACK_DONE, {3}), true, EVENT_GROUP_ORDER);
@@ -56,7 +56,7 @@ TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
     EXPECT_TRUE(loaded.GetMessageQueue().GetEntries().front().IsInterrupting());
 
     // Both run on alike.
-    for (int i = 0; i < kTicks; ++i) {
+    for (int i = 0; i < kSaveTicks; ++i) {
         soldier->DoGameTick(100);
         loaded.DoGameTick(100);
     }
@@ -66,7 +66,7 @@ TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
 TEST(ObjectSavegame, DamagedSavegamesLoseOnlyTheBadParts)
 {
     ObjectTestWorld world;
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
     soldier->PostMessage(CMessageBlock(PMSG_DIE, {}), false);
     soldier->PostMessage(CMessageBlock(PMSG_PTTOPT_WALK_WAIT, {}), false);
     const std::string good = SaveObject(*soldier);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 1;
+constexpr int32_t kOwnPlayer = 1;
 constexpr int32_t kResourceIndexOutside = 9;
 constexpr int32_t kTriggerFlagMarked = 1;
 constexpr int32_t kTriggerFlagAttacked = 7;
@@ -31,8 +31,8 @@ CMessageBlock Hit(int32_t points, HID attacker, uint32_t attackerStatus = 0, boo
 struct OwnWorld {
     OwnWorld()
     {
-        self = world.Create(GUID_SOLDIER, kPlayer);
-        other = world.Create(GUID_SOLDIER, kPlayer);
+        self = world.Create(GUID_SOLDIER, kOwnPlayer);
+        other = world.Create(GUID_SOLDIER, kOwnPlayer);
         for (int32_t id : {PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_ATTACK})
             world.Record(self, id);
         world.journal.clear();
@@ -179,7 +179,7 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_SETTRIGGERFLAG, {w.other->GetHID(), kTriggerBit}));
     EXPECT_TRUE(w.world.hm().HasHIDTriggerFlag(w.other->GetHID(), kTriggerBit));
 
-    CPlayer* player = w.world.engine.GetPlayer(kPlayer);
+    CPlayer* player = w.world.engine.GetPlayer(kOwnPlayer);
     const int32_t gold = player->GetResource(RESOURCE_GOLD);
     w.self->SendMessage(
         CMessageBlock(PMSG_HANDLE_ADDPLAYERRESOURCES, {RESOURCE_GOLD, 100, RESOURCE_WOOD, 50, kResourceIndexOutside, 5, RESOURCE_STONE}));

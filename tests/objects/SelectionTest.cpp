@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 0;
+constexpr int32_t kSelectionPlayer = 0;
 constexpr GUID kHeroA = GUID_SOLDIER;
 constexpr GUID kHeroB = GUID_WORKER;
 
@@ -20,7 +20,7 @@ TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
     CHandleManager& hm = world.hm();
     std::vector<CHandle*> units;
     for (int i = 0; i < SELECTION_MAX + 1; ++i)
-        units.push_back(world.Create(GUID_SOLDIER, kPlayer, i % 10, i / 10));
+        units.push_back(world.Create(GUID_SOLDIER, kSelectionPlayer, i % 10, i / 10));
     for (CHandle* h : units)
         hm.SelectHandle(h, false);
     EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
@@ -53,7 +53,7 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
         std::vector<CHandle*> made;
         for (GUID guid : c.order) {
             // 5999 stands for an ordinary unit: a soldier that is no hero.
-            CHandle* h = world.Create(guid == 5999 ? GUID_SOLDIER : guid, kPlayer);
+            CHandle* h = world.Create(guid == 5999 ? GUID_SOLDIER : guid, kSelectionPlayer);
             if (guid == 5999)
                 h->m_GUID = 5999;
             hm.SelectHandle(h, false);
@@ -64,10 +64,10 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
         EXPECT_EQ(got, c.expect);
     }
     hm.ClearSelection();
-    CHandle* house = world.Create(GUID_HOUSE, kPlayer, 10, 10);
+    CHandle* house = world.Create(GUID_HOUSE, kSelectionPlayer, 10, 10);
     hm.SelectHandle(house, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{house});
-    CHandle* soldier = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
     hm.SelectHandle(soldier, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldier});
     EXPECT_FALSE(house->m_IsSelected);
@@ -92,7 +92,7 @@ TEST(Selection, RefusedObjects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+        CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
         h->SetStatus(c.status, true);
         h->m_Selectable = c.selectable;
         h->m_Position.x = c.x;
@@ -100,14 +100,14 @@ TEST(Selection, RefusedObjects)
         EXPECT_EQ(hm.GetSelectionCount(), 0);
     }
     // Crew stands for its carrier.
-    CHandle* carrier = world.Create(GUID_SOLDIER, kPlayer);
-    CHandle* crew = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* carrier = world.Create(GUID_SOLDIER, kSelectionPlayer);
+    CHandle* crew = world.Create(GUID_SOLDIER, kSelectionPlayer);
     crew->SetStatus(STATUS_CREW_B, true);
     crew->m_LinkedHID = carrier->GetHID();
     hm.SelectHandle(crew, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{carrier});
     hm.GetSelection().DisableSelection();
-    hm.SelectHandle(world.Create(GUID_SOLDIER, kPlayer), false);
+    hm.SelectHandle(world.Create(GUID_SOLDIER, kSelectionPlayer), false);
     EXPECT_EQ(hm.GetSelectionCount(), 1);
 }
 
@@ -115,9 +115,9 @@ TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
-    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 16, 10); // 6 cells away: its own group
-    CHandle* c = world.Create(GUID_SOLDIER, kPlayer, 12, 10); // 2 cells from a
+    CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 16, 10); // 6 cells away: its own group
+    CHandle* c = world.Create(GUID_SOLDIER, kSelectionPlayer, 12, 10); // 2 cells from a
     for (CHandle* h : {a, b, c})
         hm.SelectHandle(h, false);
     const std::vector<std::vector<HID>> groups = {{a->GetHID(), c->GetHID()}, {b->GetHID()}};
@@ -141,15 +141,15 @@ TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
-    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
     hm.SelectHandle(a, false);
     hm.SelectHandle(b, false);
     hm.KillHandle(a->GetHID());
     hm.ProcessKillList();
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{b});
     HID moved = HID_NONE;
-    ASSERT_TRUE(hm.MoveHandleToList(b->GetHID(), kPlayer + 1, moved));
+    ASSERT_TRUE(hm.MoveHandleToList(b->GetHID(), kSelectionPlayer + 1, moved));
     EXPECT_EQ(hm.GetSelectionCount(), 0);
     EXPECT_FALSE(b->m_IsSelected);
 }
@@ -158,8 +158,8 @@ TEST(Selection, MoveToFront)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* a = world.Create(GUID_SOLDIER, kPlayer, 10, 10);
-    CHandle* b = world.Create(GUID_SOLDIER, kPlayer, 11, 10);
+    CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
+    CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
     hm.SelectHandle(a, false);
     hm.SelectHandle(b, false);
     hm.GetSelection().MoveToFrontOfSelection(b->GetHID());
@@ -188,7 +188,7 @@ TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
     CHandleManager& hm = world.hm();
     std::vector<CHandle*> workers;
     for (int32_t job : {kBusy, kIdle, kBusy, kIdle}) {
-        CHandle* h = world.Create(GUID_WORKER, kPlayer, 5 + static_cast<int32_t>(workers.size()), 5);
+        CHandle* h = world.Create(GUID_WORKER, kSelectionPlayer, 5 + static_cast<int32_t>(workers.size()), 5);
         h->m_GUID = kWorkerOfNation1;
         h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CJobProperty>(h, job));
         workers.push_back(h);
@@ -196,12 +196,12 @@ TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
     CSelection& selection = hm.GetSelection();
     const std::vector<CHandle*> expect = {workers[1], workers[3], workers[1]};
     for (CHandle* next : expect) {
-        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kSelectionPlayer));
         EXPECT_EQ(Selected(hm), std::vector<CHandle*>{next});
     }
     hm.DeleteHandle(workers[3]->GetHID());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(selection.SelectNextWaitingWorker(kPlayer));
+        ASSERT_TRUE(selection.SelectNextWaitingWorker(kSelectionPlayer));
         EXPECT_EQ(Selected(hm), std::vector<CHandle*>{workers[1]});
     }
     EXPECT_FALSE(selection.SelectNextWaitingWorker(HANDLE_LIST_NEUTRAL));
@@ -211,7 +211,7 @@ TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* h = world.Create(GUID_SOLDIER, kPlayer);
+    CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
     hm.GetSelection().BlinkHandle(h->GetHID(), 900);
     hm.GetSelection().BlinkHandle(HID_INVALID, 900);
     EXPECT_EQ(h->m_BlinkTime, 900);

@@ -10,7 +10,7 @@ using namespace terraintest;
 namespace {
 
 constexpr int kDim = 16;
-constexpr int kSize = 32;
+constexpr int kRayTileSize = 32;
 
 float Hill(int x, int z)
 {
@@ -62,7 +62,7 @@ class TerrainRay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MakeFlat(terrain, kDim, kSize);
+        MakeFlat(terrain, kDim, kRayTileSize);
         for (int z = 0; z <= kDim; ++z)
             for (int x = 0; x <= kDim; ++x)
                 terrain.GetVertex(x, z)->m_Position.y = Hill(x, z);
@@ -118,7 +118,7 @@ TEST_F(TerrainRay, ScreenGridHitsWhereTheTriangleWalkDoes)
 
 TEST_F(TerrainRay, GroundOutsideTheLastViewCannotBeHit)
 {
-    const float limit = kDim * kSize / 2.0f;
+    const float limit = kDim * kRayTileSize / 2.0f;
     terrain.UpdateVisibility(ViewBelowX(limit));
     EXPECT_EQ(terrain.GetTile(0, 0)->m_IsVisible, 1);
     EXPECT_EQ(terrain.GetTile(kDim - 1, kDim - 1)->m_IsVisible, 0);
@@ -134,7 +134,7 @@ TEST_F(TerrainRay, GroundOutsideTheLastViewCannotBeHit)
 
     // Before any visibility pass nothing was seen.
     CTerrain fresh(true);
-    MakeFlat(fresh, 4, kSize);
+    MakeFlat(fresh, 4, kRayTileSize);
     fresh.BuildQuadtree();
     EXPECT_FALSE(fresh.IntersectSegment(Vector3(50.0f, 100.0f, 50.0f), Vector3(50.0f, -100.0f, 50.0f), hit));
 }

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path SRC = fs::path(KORVANTH_SOURCE_DIR) / "src";
+const fs::path LOG_SOURCES = fs::path(KORVANTH_SOURCE_DIR) / "src";
 
 std::string FaultsOf(const std::string& code)
 {
@@ -68,7 +68,7 @@ std::string FaultsUnder(const fs::path& folder)
     std::string all;
     for (const fs::path& file : SourceFiles(folder))
         for (const LogCallFault& f : CheckLogCalls(ReadFile(file)))
-            all += fs::relative(file, SRC).string() + ":" + std::to_string(f.line) + ": " + f.call + ": " + f.fault +
+            all += fs::relative(file, LOG_SOURCES).string() + ":" + std::to_string(f.line) + ": " + f.call + ": " + f.fault +
                    "\n";
     return all;
 }
@@ -77,7 +77,7 @@ TEST(LogLines, EveryLogCallOfSrcEndsItsLineInWindows1252)
 {
     // The engine's log lines are checked on their own below.
     std::string faults;
-    for (const auto& entry : fs::directory_iterator(SRC))
+    for (const auto& entry : fs::directory_iterator(LOG_SOURCES))
         if (entry.is_directory() && entry.path().filename() != "engine")
             faults += FaultsUnder(entry.path());
         else if (entry.is_regular_file())
@@ -91,7 +91,7 @@ std::string RawBytesUnder(const fs::path& folder)
     std::string all;
     for (const fs::path& file : SourceFiles(folder))
         for (int line : LinesWithRawHighBytes(ReadFile(file)))
-            all += fs::relative(file, SRC).string() + ":" + std::to_string(line) + "\n";
+            all += fs::relative(file, LOG_SOURCES).string() + ":" + std::to_string(line) + "\n";
     return all;
 }
 
@@ -105,7 +105,7 @@ TEST(LogLines, GameTextInSrcIsWrittenWithEscapes)
 {
     // Texts reach the log and the screen through other calls too (fault texts, captions).
     std::string faults;
-    for (const auto& entry : fs::directory_iterator(SRC))
+    for (const auto& entry : fs::directory_iterator(LOG_SOURCES))
         if (entry.is_directory() && entry.path().filename() != "engine")
             faults += RawBytesUnder(entry.path());
     EXPECT_EQ(faults, "");
@@ -113,8 +113,8 @@ TEST(LogLines, GameTextInSrcIsWrittenWithEscapes)
 
 TEST(LogLines, EveryLogCallOfTheEngineEndsItsLineInWindows1252)
 {
-    EXPECT_EQ(FaultsUnder(SRC / "engine"), "");
-    EXPECT_EQ(RawBytesUnder(SRC / "engine"), "");
+    EXPECT_EQ(FaultsUnder(LOG_SOURCES / "engine"), "");
+    EXPECT_EQ(RawBytesUnder(LOG_SOURCES / "engine"), "");
 }
 
 } // namespace

@@ -21,13 +21,6 @@ namespace {
 constexpr int32_t kMapSize = 32;
 constexpr int32_t kPlane = 0;
 
-MatchRule Anything()
-{
-    MatchRule rule;
-    rule.m_Mode = MM_ANDALL;
-    return rule;
-}
-
 // Stands in for the walking behaviour and keeps the blocks it is sent.
 class MessageCatcher : public CProperty {
 public:
@@ -55,7 +48,6 @@ protected:
     WorldTestLevel level{kMapSize, 30};
     MessageCatcher* caught = nullptr;
 };
-} // namespace
 
 TEST_F(AreaQueries, ListAndRectangleSearches)
 {
@@ -67,19 +59,19 @@ TEST_F(AreaQueries, ListAndRectangleSearches)
 
     CellRect rect{2, 2, 4, 4};
     std::vector<CHandle*> found;
-    hm.CollectListHandlesInRect(1, Anything(), rect, found);
+    hm.CollectListHandlesInRect(1, world_test::MatchAnything(), rect, found);
     EXPECT_EQ(found, (std::vector<CHandle*>{inRect[1], inRect[2], inRect[3]}));
     EXPECT_EQ(rect.right, 5);
     EXPECT_EQ(rect.bottom, 5);
 
-    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, Anything(), 1), 4) << "both players' houses";
+    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, world_test::MatchAnything(), 1), 4) << "both players' houses";
     MatchRule mine;
     mine.m_Mode = MM_HL_MYLIST;
     EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, mine, 1), 3);
-    EXPECT_EQ(hm.CountMatchingHandles(1, Anything()), 5);
-    EXPECT_EQ(hm.CountMatchingHandles(HANDLE_LIST_NEUTRAL, Anything()), 0) << "players only";
-    EXPECT_EQ(hm.FindFirstMatchingHandle(Anything(), 1), inRect[0]);
-    EXPECT_EQ(hm.FindFirstMatchingHandle(Anything(), 5), nullptr);
+    EXPECT_EQ(hm.CountMatchingHandles(1, world_test::MatchAnything()), 5);
+    EXPECT_EQ(hm.CountMatchingHandles(HANDLE_LIST_NEUTRAL, world_test::MatchAnything()), 0) << "players only";
+    EXPECT_EQ(hm.FindFirstMatchingHandle(world_test::MatchAnything(), 1), inRect[0]);
+    EXPECT_EQ(hm.FindFirstMatchingHandle(world_test::MatchAnything(), 5), nullptr);
 
     // Sight range 40 read as 22.10 fixed point: 10 cells around the soldier's cell.
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 20, 20);
@@ -166,3 +158,5 @@ TEST_F(AreaQueries, PathRequests)
     hm.PlanPath(walker, kPlane, -1, building, true, 0, false);
     EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED);
 }
+
+}  // namespace

@@ -15,11 +15,11 @@
 using namespace world_test;
 
 namespace {
-constexpr int32_t kMapSize = 64;
+constexpr int32_t kDiscoveryMapSize = 64;
 constexpr int32_t kLocal = 0;
 constexpr int32_t kEnemy = 1;
 constexpr int32_t kValueHitPoints = 14;
-const CellRect kWholeMap{0, 0, kMapSize - 1, kMapSize - 1};
+const CellRect kWholeMap{0, 0, kDiscoveryMapSize - 1, kDiscoveryMapSize - 1};
 
 class DiscoveredObjects : public ::testing::Test {
 protected:
@@ -47,9 +47,8 @@ protected:
         return std::find(hidden.begin(), hidden.end(), s) != hidden.end();
     }
 
-    WorldTestLevel level{kMapSize, 100};
+    WorldTestLevel level{kDiscoveryMapSize, 100};
 };
-} // namespace
 
 TEST_F(DiscoveredObjects, BuildingDestroyedUnderFogIsRememberedUntilThePlaceIsSeen)
 {
@@ -111,7 +110,7 @@ TEST_F(DiscoveredObjects, MemoryFollowsTheObjectOnlyWhileInSight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorldTestLevel fresh{kMapSize, 100};
+        WorldTestLevel fresh{kDiscoveryMapSize, 100};
         fresh.hm().SetLocalPlayer(kLocal);
         CHandle* house = fresh.CreateInCell(GUID_HOUSE, kEnemy, 30, 30);
         CDiscoveredHandle* memory = fresh.hm().GetDiscoveredList()->Find(house->GetHID());
@@ -143,3 +142,5 @@ TEST_F(DiscoveredObjects, OnlyTheViewAndItsBorderAreUpdated)
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, kEnemy, 6, 6);
     EXPECT_EQ(Memory(soldier->GetHID()), nullptr);
 }
+
+}  // namespace

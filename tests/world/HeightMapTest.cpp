@@ -2,6 +2,7 @@
 // the obstacles, and saved sizes.
 #include "WorldTestLevel.h"
 
+#include "core/Common.h"
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 #include "core/WorldCellSizes.h"
@@ -17,7 +18,6 @@
 using namespace world_test;
 
 namespace {
-constexpr Fixed kOne = 4096;
 
 // Vertex heights h(x, z) = 8x + 32z world units (exact in float), water at 40.
 class SlopeTerrain : public ITerrainHeights {
@@ -46,14 +46,13 @@ private:
     Fixed m_Height;
 };
 
-CPoint2D CellCentre(int32_t x, int32_t z) { return CPoint2D(IntToFixed(x) + kOne / 2, IntToFixed(z) + kOne / 2); }
+CPoint2D CellCentre(int32_t x, int32_t z) { return CPoint2D(IntToFixed(x) + FIXED_ONE / 2, IntToFixed(z) + FIXED_ONE / 2); }
 
 class HeightMapFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(map.Init(32, 32, nullptr)); }
     CHeightMap map;
 };
-} // namespace
 
 TEST(HeightMapInit, SizesAndGroundFromTheTerrain)
 {
@@ -102,12 +101,12 @@ TEST_F(HeightMapFixture, ObstacleOwnership)
     };
     const Step steps[] = {
         {"height 0 never claims an empty cell", a, 0, false, 0, 0},
-        {"a claims", a, 2 * kOne, false, a, 2 * kOne},
-        {"equal height: the first stays", b, 2 * kOne, false, a, 2 * kOne},
-        {"taller replaces", b, 3 * kOne, false, b, 3 * kOne},
-        {"lower of another owner does nothing", a, kOne, false, b, 3 * kOne},
-        {"an owner lowers its own cell", b, kOne, false, b, kOne},
-        {"force overwrites a taller one", a, kOne / 2, true, a, kOne / 2},
+        {"a claims", a, 2 * FIXED_ONE, false, a, 2 * FIXED_ONE},
+        {"equal height: the first stays", b, 2 * FIXED_ONE, false, a, 2 * FIXED_ONE},
+        {"taller replaces", b, 3 * FIXED_ONE, false, b, 3 * FIXED_ONE},
+        {"lower of another owner does nothing", a, FIXED_ONE, false, b, 3 * FIXED_ONE},
+        {"an owner lowers its own cell", b, FIXED_ONE, false, b, FIXED_ONE},
+        {"force overwrites a taller one", a, FIXED_ONE / 2, true, a, FIXED_ONE / 2},
         {"an owner may free its cell", a, 0, false, a, 0},
     };
     for (const Step& s : steps) {
@@ -121,7 +120,7 @@ TEST_F(HeightMapFixture, ObstacleOwnership)
 TEST_F(HeightMapFixture, RectangleFootprintFollowsTheHeading)
 {
     // Half-size 1.5 x 1.0 at (10.5, 20.0): turned on its side the box covers 2 columns x 3 rows.
-    const CPoint3D half(CPoint2D(kOne * 3 / 2, kOne), kOne);
+    const CPoint3D half(CPoint2D(FIXED_ONE * 3 / 2, FIXED_ONE), FIXED_ONE);
     struct Case {
         const char* name;
         int32_t heading;
@@ -135,14 +134,14 @@ TEST_F(HeightMapFixture, RectangleFootprintFollowsTheHeading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto footprint =
-            CHeightMap::RectangleFootprint(CPoint2D(kOne * 21 / 2, 20 * kOne), IntToFixed(c.heading), half, false);
+            CHeightMap::RectangleFootprint(CPoint2D(FIXED_ONE * 21 / 2, 20 * FIXED_ONE), IntToFixed(c.heading), half, false);
         ASSERT_EQ(static_cast<int32_t>(footprint.size()), c.columns * c.rows);
         const auto first = footprint.begin()->first;
         EXPECT_EQ(first.first, c.columns == 2 ? 10 : 9);
         EXPECT_EQ(first.second, 19);
-        EXPECT_EQ(footprint.begin()->second, 2 * kOne);
+        EXPECT_EQ(footprint.begin()->second, 2 * FIXED_ONE);
     }
-    EXPECT_EQ(CHeightMap::RectangleFootprint(CPoint2D(kOne * 21 / 2, 20 * kOne), 0, half, true).begin()->second, 0)
+    EXPECT_EQ(CHeightMap::RectangleFootprint(CPoint2D(FIXED_ONE * 21 / 2, 20 * FIXED_ONE), 0, half, true).begin()->second, 0)
         << "a dying object has no height";
 }
 
@@ -152,17 +151,17 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 4, 4);
     house->m_Pos = CPoint3D(CellCentre(4, 4), 0);
     house->m_Direction = IntToFixed(90);
-    const CPoint3D half(CPoint2D(kOne, kOne), kOne); // cells 4..5 x 4..5, 2 high
+    const CPoint3D half(CPoint2D(FIXED_ONE, FIXED_ONE), FIXED_ONE); // cells 4..5 x 4..5, 2 high
     // A door dummy in cell (5, 4) stays free while the door is open.
     map.RegisterHandleBox(*house, half, true, {CellCentre(5, 4), CellCentre(9, 9)});
-    EXPECT_EQ(map.GetHeight(4, 5), 2 * kOne);
+    EXPECT_EQ(map.GetHeight(4, 5), 2 * FIXED_ONE);
     EXPECT_EQ(map.GetHID(4, 5), house->GetHID());
     EXPECT_EQ(map.GetHeight(5, 4), 0);
     EXPECT_EQ(map.GetHID(5, 4), 0) << "height 0 never claims an empty cell";
     EXPECT_EQ(map.GetHID(3, 4), 0);
     EXPECT_EQ(map.GetHID(9, 9), 0) << "a dummy outside the footprint frees nothing";
     map.RegisterHandleBox(*house, half, false, {CellCentre(5, 4)}); // door shut
-    EXPECT_EQ(map.GetHeight(5, 4), 2 * kOne);
+    EXPECT_EQ(map.GetHeight(5, 4), 2 * FIXED_ONE);
 
     // Dying: the cells stay the house's, at height 0; no new cells are claimed.
     house->SetStatus(STATUS_DIED, true);
@@ -182,7 +181,7 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
     // Over the map's edge: one warning per outside cell, the inside cells are taken.
     LogCapture log;
     house->SetStatus(STATUS_DIED, false);
-    house->m_Pos = CPoint3D(CPoint2D(0, kOne / 2), 0);
+    house->m_Pos = CPoint3D(CPoint2D(0, FIXED_ONE / 2), 0);
     map.RegisterHandleBox(*house, half, false, {});
     EXPECT_EQ(log.Count(LOG_WARNING), 2u);
     EXPECT_TRUE(log.Contains("CHeightMap::SetHeight nicht initialisiert oder Bereichs\xfc" "berschreitung festgestellt.\n"));
@@ -199,28 +198,28 @@ TEST_F(HeightMapFixture, ShotsPassTheirOwnEndsButNotWhatStandsBetween)
 
     const HID tower = MakeHID(1, 0, 1), building = MakeHID(2, 1, 1), wall = MakeHID(3, 1, 1);
     for (int32_t x = 2; x <= 3; ++x)
-        map.SetHeight(x, 10, 6 * kOne, tower, false);
-    map.SetHeight(12, 10, 5 * kOne, building, false);
-    map.SetHeight(13, 10, 5 * kOne, building, false);
-    const LevelShot shot(CellCentre(2, 10), CellCentre(13, 10), 3 * kOne);
+        map.SetHeight(x, 10, 6 * FIXED_ONE, tower, false);
+    map.SetHeight(12, 10, 5 * FIXED_ONE, building, false);
+    map.SetHeight(13, 10, 5 * FIXED_ONE, building, false);
+    const LevelShot shot(CellCentre(2, 10), CellCentre(13, 10), 3 * FIXED_ONE);
     EXPECT_TRUE(map.IsTrajectoryFree(shot)) << "the tower's and the building's own cells do not block";
     EXPECT_EQ(map.GetLastTrajectory().size(), 45u);
 
-    map.SetHeight(8, 10, 4 * kOne, wall, false);
+    map.SetHeight(8, 10, 4 * FIXED_ONE, wall, false);
     EXPECT_FALSE(map.IsTrajectoryFree(shot));
-    map.SetHeight(8, 10, 3 * kOne, wall, false);
+    map.SetHeight(8, 10, 3 * FIXED_ONE, wall, false);
     EXPECT_TRUE(map.IsTrajectoryFree(shot)) << "an obstacle as high as the shot does not block";
 
     // Only the very end point passes whatever stands there when it has no owner.
     CHeightMap bare;
     bare.Init(32, 32, nullptr);
-    bare.SetHeight(13, 10, 5 * kOne, HID_NONE, true);
+    bare.SetHeight(13, 10, 5 * FIXED_ONE, HID_NONE, true);
     EXPECT_TRUE(bare.IsTrajectoryFree(LevelShot(CellCentre(2, 10), CellCentre(13, 10), 0)));
 }
 
 TEST_F(HeightMapFixture, SavedMapMustHaveTheLevelsSize)
 {
-    map.SetHeight(31, 31, 7 * kOne, MakeHID(4, 0, 1), false);
+    map.SetHeight(31, 31, 7 * FIXED_ONE, MakeHID(4, 0, 1), false);
     CMemFile out;
     CTextArchive writer;
     writer.Attach(&out, false);
@@ -236,7 +235,7 @@ TEST_F(HeightMapFixture, SavedMapMustHaveTheLevelsSize)
     CHeightMap same;
     same.Init(32, 32, nullptr);
     load(same);
-    EXPECT_EQ(same.GetHeight(31, 31), 7 * kOne);
+    EXPECT_EQ(same.GetHeight(31, 31), 7 * FIXED_ONE);
     EXPECT_EQ(same.GetHID(31, 31), MakeHID(4, 0, 1));
 
     LogCapture log;
@@ -250,3 +249,5 @@ TEST_F(HeightMapFixture, SavedMapMustHaveTheLevelsSize)
     load(uninitialised);
     EXPECT_EQ(uninitialised.GetXSize(), 0);
 }
+
+}  // namespace

@@ -18,7 +18,7 @@
 using namespace world_test;
 
 namespace {
-constexpr int32_t kMapSize = 256;
+constexpr int32_t kQueryMapSize = 256;
 constexpr int32_t kObjectCount = 5000;
 constexpr int32_t kQueriesPerKind = 150;
 constexpr int32_t kSector = 4;
@@ -77,12 +77,12 @@ protected:
     {
         TestRandom random(20261214);
         const GUID guids[] = {GUID_SOLDIER, GUID_WORKER, GUID_HOUSE, GUID_TREE, GUID_GOLD};
-        std::vector<std::vector<int32_t>> sectorCounts(kMapSize / kSector, std::vector<int32_t>(kMapSize / kSector));
+        std::vector<std::vector<int32_t>> sectorCounts(kQueryMapSize / kSector, std::vector<int32_t>(kQueryMapSize / kSector));
         for (int32_t n = 0; n < kObjectCount; ++n) {
             const GUID guid = guids[random.Below(5)];
             const int32_t list = random.Below(HANDLE_LIST_NEUTRAL + 1);
-            const float x = static_cast<float>(random.Below(kMapSize * 4)) * kQuarterWorld;
-            const float z = static_cast<float>(random.Below(kMapSize * 4)) * kQuarterWorld;
+            const float x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+            const float z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
             CHandle* h = level.CreateAt(guid, list, x, z);
             ASSERT_NE(h, nullptr);
             h->m_ColRadius = random.Below(3) * 2048;
@@ -100,7 +100,7 @@ protected:
     {
         // Some centres off the map: those find nothing. Centres on quarter cells, like the
         // objects, make equal distances common, so the tie rules are exercised.
-        const auto coordinate = [&] { return random.Below((kMapSize + 8) * 4) * 1024 - 4 * 4096; };
+        const auto coordinate = [&] { return random.Below((kQueryMapSize + 8) * 4) * 1024 - 4 * 4096; };
         const Fixed x = coordinate();
         return CPoint2D(x, coordinate());
     }
@@ -108,7 +108,7 @@ protected:
     bool CentreInside(const CPoint2D& c) const
     {
         const int32_t sx = FixedToInt(c.m_x) / kSector, sz = FixedToInt(c.m_z) / kSector;
-        return sx >= 0 && sz >= 0 && sx < kMapSize / kSector && sz < kMapSize / kSector;
+        return sx >= 0 && sz >= 0 && sx < kQueryMapSize / kSector && sz < kQueryMapSize / kSector;
     }
 
     // Objects passing the spatial and match tests, with their visiting keys, in visiting order.
@@ -143,11 +143,11 @@ protected:
 
     static int32_t Limit(Fixed radius)
     {
-        const int32_t all = kMapSize / kSector;
+        const int32_t all = kQueryMapSize / kSector;
         return radius < 0 ? all : std::min(FixedToInt(radius) / kSector + 1, all);
     }
 
-    WorldTestLevel level{kMapSize};
+    WorldTestLevel level{kQueryMapSize};
     std::vector<Placed> placed;
 };
 
@@ -158,7 +158,6 @@ std::vector<HID> Hids(const std::vector<CHandle*>& handles)
         hids.push_back(h->GetHID());
     return hids;
 }
-} // namespace
 
 TEST_F(SectorGridQueries, NearestMatchesBruteForce)
 {
@@ -230,8 +229,8 @@ TEST_F(SectorGridQueries, RectangleMatchesBruteForce)
         const bool trees = f.player == HANDLE_LIST_TREES || (f.rule.m_Mode & MM_HL_TREELIST);
         for (int32_t q = 0; q < kQueriesPerKind; ++q) {
             CellRect rect;
-            rect.left = random.Below(kMapSize + 20) - 10;
-            rect.top = random.Below(kMapSize + 20) - 10;
+            rect.left = random.Below(kQueryMapSize + 20) - 10;
+            rect.top = random.Below(kQueryMapSize + 20) - 10;
             rect.right = rect.left + random.Below(40);
             rect.bottom = rect.top + random.Below(40);
             SCOPED_TRACE("query " + std::to_string(q));
@@ -284,3 +283,5 @@ TEST_F(SectorGridQueries, MovedAndDeletedObjectsAreFoundOnlyWhereTheyAre)
             ASSERT_EQ(std::count_if(movers->begin(), movers->end(), isGone), 0);
         }
 }
+
+}  // namespace

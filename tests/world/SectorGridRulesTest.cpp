@@ -2,6 +2,7 @@
 // movement costs and registered areas.
 #include "WorldTestLevel.h"
 
+#include "core/Common.h"
 #include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
 #include "script/Area.h"
@@ -16,17 +17,9 @@
 using namespace world_test;
 
 namespace {
-constexpr Fixed kOne = 4096;
-constexpr int32_t kMapSize = 64;
+constexpr int32_t kRulesMapSize = 64;
 
-MatchRule Anything()
-{
-    MatchRule rule;
-    rule.m_Mode = MM_ANDALL;
-    return rule;
-}
-
-CPoint2D At(int32_t cx, int32_t cz, Fixed fx = kOne / 2, Fixed fz = kOne / 2)
+CPoint2D At(int32_t cx, int32_t cz, Fixed fx = FIXED_ONE / 2, Fixed fz = FIXED_ONE / 2)
 {
     return CPoint2D(IntToFixed(cx) + fx, IntToFixed(cz) + fz);
 }
@@ -42,9 +35,8 @@ protected:
         h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
         Grid().AddHandle(h);
     }
-    WorldTestLevel level{kMapSize, 50};
+    WorldTestLevel level{kRulesMapSize, 50};
 };
-} // namespace
 
 TEST_F(SectorGridRules, NearestStopsAtTheFirstRingWithAMatch)
 {
@@ -52,19 +44,19 @@ TEST_F(SectorGridRules, NearestStopsAtTheFirstRingWithAMatch)
     const CPoint2D centre = At(17, 17, 0, 0);
     CHandle* ring1 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
     CHandle* ring2 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
-    Place(ring1, At(23, 17, kOne / 2, 0)); // 6.5 away, sector 5: ring 1
-    Place(ring2, At(11, 17, kOne - 1, 0)); // just over 5 away, sector 2: ring 2
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), ring1) << "the closer one in ring 2 is not looked for";
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), 4 * kOne, 1, -1), nullptr) << "radius 4 keeps out both";
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), 4 * kOne, 1, kOne * 3 / 2), ring2)
+    Place(ring1, At(23, 17, FIXED_ONE / 2, 0)); // 6.5 away, sector 5: ring 1
+    Place(ring2, At(11, 17, FIXED_ONE - 1, 0)); // just over 5 away, sector 2: ring 2
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), -1, 1, -1), ring1) << "the closer one in ring 2 is not looked for";
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), 4 * FIXED_ONE, 1, -1), nullptr) << "radius 4 keeps out both";
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), 4 * FIXED_ONE, 1, FIXED_ONE * 3 / 2), ring2)
         << "extra 1.5 widens the radius to 5.5 and the rings to 2";
 
     // A match in the centre sector does not end the search before ring 1.
     CHandle* inCentre = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
     CHandle* inRing1 = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
     Place(inCentre, At(19, 17, 0, 0));         // 2.0 away, sector 4
-    Place(inRing1, At(15, 17, kOne / 2, 0));   // 1.5 away, sector 3
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), inRing1);
+    Place(inRing1, At(15, 17, FIXED_ONE / 2, 0));   // 1.5 away, sector 3
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), -1, 1, -1), inRing1);
 
     // Equal distances: the earlier visit wins. Ring 1 goes step by step, each step top,
     // bottom, left, right: the bottom sector (4, 5) comes at step 0, the top one (4, 3) at step 1.
@@ -74,12 +66,12 @@ TEST_F(SectorGridRules, NearestStopsAtTheFirstRingWithAMatch)
     CHandle* bottom = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
     Place(top, At(17, 14, 0, 0));    // 3.0 above
     Place(bottom, At(17, 20, 0, 0)); // 3.0 below
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), bottom);
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), -1, 1, -1), bottom);
     // In one sector the one filed first wins.
     CHandle* second = level.CreateInCell(GUID_HOUSE, 1, 0, 0);
     Place(second, At(17, 20, 0, 0));
     Place(top, At(60, 61));
-    EXPECT_EQ(Grid().FindNearest(centre, Anything(), -1, 1, -1), bottom);
+    EXPECT_EQ(Grid().FindNearest(centre, world_test::MatchAnything(), -1, 1, -1), bottom);
 }
 
 TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
@@ -91,7 +83,7 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
         const char* name;
         int32_t x, z;
     };
-    for (const Case& c : {Case{"at the width", kMapSize, 3}, Case{"beyond the height", 3, kMapSize + 5},
+    for (const Case& c : {Case{"at the width", kRulesMapSize, 3}, Case{"beyond the height", 3, kRulesMapSize + 5},
                           Case{"left of the map", -1, 3}}) {
         SCOPED_TRACE(c.name);
         log.Clear();
@@ -100,12 +92,12 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
         EXPECT_TRUE(log.Contains("Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n"));
         std::vector<CHandle*> all;
-        Grid().CollectInRange(all, At(1, 1), Anything(), -1, 1, false);
+        Grid().CollectInRange(all, At(1, 1), world_test::MatchAnything(), -1, 1, false);
         EXPECT_EQ(std::count(all.begin(), all.end(), h), 0);
     }
     // A centre outside the grid finds nothing and leaves the result list alone.
     std::vector<CHandle*> kept{h};
-    EXPECT_TRUE(Grid().CollectInRange(kept, At(-5, 3), Anything(), -1, 1, false) == false);
+    EXPECT_TRUE(Grid().CollectInRange(kept, At(-5, 3), world_test::MatchAnything(), -1, 1, false) == false);
     EXPECT_EQ(kept.size(), 1u);
     h->m_RasterPos = {10, 10};
 }
@@ -114,7 +106,7 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
 {
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 20, 20);
-    soldier->m_ColRadius = kOne * 3 / 2 - 1; // (10.5 +- 1.5) covers cells 9..11
+    soldier->m_ColRadius = FIXED_ONE * 3 / 2 - 1; // (10.5 +- 1.5) covers cells 9..11
     Place(soldier, At(10, 10));
     for (int32_t z = 8; z <= 12; ++z)
         for (int32_t x = 8; x <= 12; ++x) {
@@ -122,7 +114,7 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
             const bool covered = x >= 9 && x <= 11 && z >= 9 && z <= 11;
             EXPECT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
         }
-    soldier->SetColRadius(kOne / 4); // now only its own cell
+    soldier->SetColRadius(FIXED_ONE / 4); // now only its own cell
     EXPECT_EQ(Grid().GetFineList(9, 9)->size(), 0u);
     EXPECT_EQ(Grid().GetFineList(10, 10)->size(), 1u);
     EXPECT_EQ(Grid().GetMoverList(2, 2)->size(), 1u);
@@ -142,8 +134,8 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
 {
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
-    a->m_ColRadius = b->m_ColRadius = kOne;
-    a->m_ColWarnRadius = b->m_ColWarnRadius = 2 * kOne;
+    a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
+    a->m_ColWarnRadius = b->m_ColWarnRadius = 2 * FIXED_ONE;
     const CPoint2D pa = At(10, 10);
     struct Case {
         const char* name;
@@ -151,18 +143,18 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
         int32_t cost;
     };
     const Case cases[] = {
-        {"half the summed radius: 256 plus the outer term", kOne, 256 * kOne + FixedDiv(3 * kOne, 4 * kOne)},
-        {"full overlap", 0, 512 * kOne + kOne},
-        {"only the outer radii", 3 * kOne, FixedDiv(kOne, 4 * kOne)},
-        {"apart", 5 * kOne, 0},
-        {"barely touching: at least 1.0", 2 * kOne - 1, kOne + FixedDiv(2 * kOne + 1, 4 * kOne)},
+        {"half the summed radius: 256 plus the outer term", FIXED_ONE, 256 * FIXED_ONE + FixedDiv(3 * FIXED_ONE, 4 * FIXED_ONE)},
+        {"full overlap", 0, 512 * FIXED_ONE + FIXED_ONE},
+        {"only the outer radii", 3 * FIXED_ONE, FixedDiv(FIXED_ONE, 4 * FIXED_ONE)},
+        {"apart", 5 * FIXED_ONE, 0},
+        {"barely touching: at least 1.0", 2 * FIXED_ONE - 1, FIXED_ONE + FixedDiv(2 * FIXED_ONE + 1, 4 * FIXED_ONE)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CPoint2D pb(pa.m_x + c.dx, pa.m_z);
         EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), c.cost);
     }
-    const CPoint2D pb(pa.m_x + kOne, pa.m_z);
+    const CPoint2D pb(pa.m_x + FIXED_ONE, pa.m_z);
     b->SetStatus(STATUS_DIVING, true);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), 0) << "one diving, one not";
     b->SetStatus(STATUS_DIVING, false);
@@ -174,13 +166,13 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     PathPlanner& planner = *level.hm().GetPathPlanner();
     planner.SetCell(0, 12, 10, PATH_CELL_BLOCKED);
     EXPECT_EQ(Grid().GetStaticCost(At(12, 10).m_x, At(12, 10).m_z, 0), PATH_COST_BLOCKED);
-    EXPECT_EQ(Grid().GetStaticCost(-kOne, 0, 0), PATH_COST_OUTSIDE);
+    EXPECT_EQ(Grid().GetStaticCost(-FIXED_ONE, 0, 0), PATH_COST_OUTSIDE);
     // Radius 0.6 at (11.5, 10.5): the blocked cell's nearest point is 0.5 away: blocked.
-    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne * 6 / 10, 0, 0), PATH_COST_BLOCKED);
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, FIXED_ONE * 6 / 10, 0, 0), PATH_COST_BLOCKED);
     // Radius 0.4: it reaches the cell's corner cell column but not the cell itself.
-    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne * 4 / 10, 0, 0), 0);
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, FIXED_ONE * 4 / 10, 0, 0), 0);
     // Above the threshold only: a unit that ignores blocked cells.
-    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, kOne, PATH_COST_BLOCKED, 0), 0);
+    EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, FIXED_ONE, PATH_COST_BLOCKED, 0), 0);
 }
 
 TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
@@ -207,3 +199,5 @@ TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
     EXPECT_EQ(Grid().GetAreaCount(key), 0);
     Grid().UnregisterArea(12345); // unknown: nothing
 }
+
+}  // namespace

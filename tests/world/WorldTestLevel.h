@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
 
 #include <cstdint>
 #include <fstream>
@@ -14,6 +15,14 @@
 #include <utility>
 
 namespace world_test {
+
+// A rule every object passes.
+inline MatchRule MatchAnything()
+{
+    MatchRule rule;
+    rule.m_Mode = MM_ANDALL;
+    return rule;
+}
 
 inline constexpr GUID GUID_SOLDIER = 5101;
 inline constexpr GUID GUID_WORKER = 5102;

@@ -17,7 +17,7 @@ constexpr uint8_t kNatural[64] = {
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
-constexpr float kAan[8] = {1.0f,        1.3870399f, 1.306563f,   1.1758755f,
+constexpr float kDecoderAanScale[8] = {1.0f,        1.3870399f, 1.306563f,   1.1758755f,
                            1.0f,        0.78569496f, 0.5411961f, 0.27589938f};
 
 inline unsigned Be16(const uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
@@ -298,7 +298,7 @@ bool JpegDecoder::ReadQuantTables(size_t pos, size_t length)
         float* q = m_Quant[precId];
         for (int i = 0; i < 64; ++i) {
             const int n = kNatural[i];
-            q[n] = float(d[read + 1 + i]) * kAan[n >> 3] * kAan[n & 7];
+            q[n] = float(d[read + 1 + i]) * kDecoderAanScale[n >> 3] * kDecoderAanScale[n & 7];
         }
         read += 65;
     }

@@ -63,7 +63,7 @@ constexpr uint8_t kAcChromSymbols[162] = {
     0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa,
 };
 
-constexpr double kAan[8] = {1.0,         1.387039845, 1.306562965, 1.175875602,
+constexpr double kEncoderAanScale[8] = {1.0,         1.387039845, 1.306562965, 1.175875602,
                             1.0,         0.785694958, 0.541196100, 0.275899379};
 
 struct HuffCodes {
@@ -100,7 +100,7 @@ struct EncoderTables {
                 int q = (base[t][n] * 50 + 50) / 100;
                 q = q < 1 ? 1 : (q > 255 ? 255 : q);
                 quant[t][kZigzag[n]] = static_cast<uint8_t>(q);
-                divisor[t][n] = static_cast<float>(1.0 / (q * kAan[n >> 3] * kAan[n & 7] * 8.0));
+                divisor[t][n] = static_cast<float>(1.0 / (q * kEncoderAanScale[n >> 3] * kEncoderAanScale[n & 7] * 8.0));
             }
         }
         BuildCodes(kDcLumBits, kDcSymbols, dc[0]);

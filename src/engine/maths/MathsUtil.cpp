@@ -1,6 +1,7 @@
 #include "engine/maths/MathsUtil.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 std::atomic<uint32_t> g_EffectRandState{1};
@@ -44,3 +45,5 @@ std::string ExtractQuotedText(const std::string& text)
         return std::string();
     return text.substr(first + 1, last - first - 1);
 }
+
+int32_t RoundToInt(float v) { return int32_t(std::floor(v + 0.5f)); }

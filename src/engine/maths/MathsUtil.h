@@ -16,5 +16,8 @@ float RandomUnit();
 // 0..n-1; 0 for n <= 0.
 int32_t RandomInt(int32_t n);
 
+// Nearest integer, halves rounded up (towards +infinity).
+int32_t RoundToInt(float v);
+
 // The characters between the first and the last double quote; empty with fewer than two.
 std::string ExtractQuotedText(const std::string& text);

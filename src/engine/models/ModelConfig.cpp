@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/BinaryReader.h"
+#include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
@@ -19,30 +20,6 @@ std::atomic<int> g_nModelConfigMask{2};
 namespace {
 
 // ---- Text form ------------------------------------------------------------------------
-
-// Lines as the engine's ReadLine gives them: split at '\n', '\r' dropped.
-class LineSource {
-public:
-    explicit LineSource(const std::string& text) : m_Text(text) {}
-    bool Next(std::string& line)
-    {
-        line.clear();
-        if (m_Pos >= m_Text.size())
-            return false;
-        while (m_Pos < m_Text.size()) {
-            const char c = m_Text[m_Pos++];
-            if (c == '\n')
-                break;
-            if (c != '\r')
-                line += c;
-        }
-        return true;
-    }
-
-private:
-    const std::string& m_Text;
-    size_t m_Pos = 0;
-};
 
 bool Has(const std::string& line, const char* keyword) { return line.find(keyword) != std::string::npos; }
 
@@ -104,12 +81,6 @@ std::string Quoted(const std::string& line)
     return line.substr(first + 1, last - first - 1);
 }
 
-std::string Lower(std::string text)
-{
-    MakeLowerUmlaut(text);
-    return text;
-}
-
 class TextReader {
 public:
     TextReader(const std::string& text, const std::string& name, const ModelConfigContext& context, CModel* model)
@@ -167,7 +138,7 @@ private:
                 break;
             }
             if (Has(line, "FILE"))
-                attached = m_Context.findOrLoadModel ? m_Context.findOrLoadModel(Lower(Quoted(line))) : nullptr;
+                attached = m_Context.findOrLoadModel ? m_Context.findOrLoadModel(ToLowerUmlaut(Quoted(line))) : nullptr;
             else if (Has(line, "INDEX"))
                 ScanInt(line, index);
             else if (Has(line, "START"))
@@ -187,7 +158,7 @@ private:
         int32_t value = 0;
         while (BlockLine(line)) {
             if (Has(line, "FILE")) {
-                const std::string file = Lower(Quoted(line));
+                const std::string file = ToLowerUmlaut(Quoted(line));
                 if (file.empty() || !m_Context.fileExists || !m_Context.fileExists(file))
                     continue;
                 if (m_Counter + 1 >= MODEL_MAX_ANIMATIONS) {
@@ -232,7 +203,7 @@ private:
         }
     }
 
-    LineSource m_Lines;
+    CDataLines m_Lines;
     const std::string& m_Name;
     const ModelConfigContext& m_Context;
     CModel* m_Model;
@@ -368,7 +339,7 @@ bool ParseBinaryModelConfig(const uint8_t* data, size_t size, const std::string&
 
 bool ModelConfigFileNames(const std::string& modelPath, std::string& datName, std::string& cfgName)
 {
-    const std::string path = Lower(modelPath);
+    const std::string path = ToLowerUmlaut(modelPath);
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".qmo") != 0)
         return false;
     const size_t slash = path.find_last_of("/\\");

@@ -24,13 +24,6 @@ const char* const kShaderFiles[MODEL_SHADER_COUNT] = {
     "./Data/Shader/Blending4_texshd.vsh",
 };
 
-std::string Lower(const std::string& name)
-{
-    std::string lower = name;
-    MakeLowerUmlaut(lower);
-    return lower;
-}
-
 }  // namespace
 
 void GetSkinShaderDeclaration(int index, std::vector<uint32_t>& declaration, uint32_t& vertexSize)
@@ -133,7 +126,7 @@ bool CModelManager::CreateShaders()
 
 C3DObject* CModelManager::CreateObject(const std::string& name, int32_t mipShift, int32_t textureLevels)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = ToLowerUmlaut(name);
     // The caller takes the instance; what is left at ReleaseAll the manager frees.
     if (CModel* model = FindModel(lower))
         return NewObject(model).release();
@@ -148,7 +141,7 @@ C3DObject* CModelManager::CreateObject(const std::string& name, int32_t mipShift
 
 C3DObject* CModelManager::GetSharedObject(const std::string& name, int32_t mipShift, int32_t textureLevels)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = ToLowerUmlaut(name);
     for (C3DObject* object : m_SharedObjects)
         if (object->GetModel() && object->GetModel()->GetName() == lower)
             return object;
@@ -256,7 +249,7 @@ CModel* CModelManager::RegisterModel(std::unique_ptr<CModel> model)
 
 AnimationResource* CModelManager::LoadAnimationResource(const std::string& name, CModel* model, int32_t slot)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = ToLowerUmlaut(name);
     auto resource = std::make_unique<AnimationResource>();
     if (!resource->Load(lower))
         return nullptr;

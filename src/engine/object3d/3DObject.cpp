@@ -214,7 +214,7 @@ bool C3DObject::IsSubObjectHidden(int32_t index) const
 
 bool C3DObject::SetSubObjectVisible(const std::string& name, bool visible)
 {
-    const std::string lower = LowerName(name);
+    const std::string lower = ToLowerUmlaut(name);
     for (int32_t i = 0; i < GetSubObjectCount(); ++i)
         if (SubObjectAt(i)->m_Name == lower) {
             m_pHidden[size_t(i)] = visible ? 0 : 1;
@@ -266,7 +266,7 @@ std::unique_ptr<C3DObject> C3DObject::CreateObjectWithSubObject(const std::strin
 {
     if (!m_pModel || !m_pModel->GetGeometry())
         return nullptr;
-    const std::string lower = LowerName(name);
+    const std::string lower = ToLowerUmlaut(name);
     auto make = [this](CModel* model) { return MakeInstance(model); };
     if (m_pModel->GetGeometry()->FindSubObject(lower))
         return make(m_pModel);

@@ -332,7 +332,7 @@ bool C3DObject::PickBoxesAtScreenPoint(float x, float y, const Vector3& eye, con
 bool C3DObject::GetDummyPosition(const std::string& name, Vector3& out)
 {
     out = Vector3();
-    const std::string lower = LowerName(name);
+    const std::string lower = ToLowerUmlaut(name);
     for (int32_t i = 0; i < GetSubObjectCount(); ++i) {
         const SubObject& s = *SubObjectAt(i);
         if (!s.IsDummy() || s.m_Name != lower)
@@ -368,7 +368,7 @@ bool C3DObject::GetDummyBox(const std::string& name, Vector3 out[8])
 {
     for (int k = 0; k < 8; ++k)
         out[k] = Vector3();
-    const std::string lower = LowerName(name);
+    const std::string lower = ToLowerUmlaut(name);
     const SubObject* dummy = nullptr;
     for (int32_t i = 0; i < GetSubObjectCount() && !dummy; ++i)
         if (SubObjectAt(i)->IsDummy() && SubObjectAt(i)->m_Name == lower)

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/maths/MathsUtil.h"
 #include "engine/models/AnimationResource.h"
 #include "engine/models/Model.h"
 
 int32_t g_nAnimationBlendTime = 200;
 
-namespace {
-int32_t RoundToInt(float v) { return int32_t(std::floor(v + 0.5f)); }
-}  // namespace
 
 int32_t CAnimationClock::ComputeTick(const AnimationResource* resource, float scale, int32_t duration, int32_t& elapsed)
 {

@@ -6,6 +6,7 @@
 
 #include "core/PathFunctions.h"
 #include "engine/maths/Matrix4.h"
+#include "engine/maths/MathsUtil.h"
 #include "engine/maths/Vector3.h"
 #include "engine/models/Model.h"
 
@@ -18,15 +19,6 @@ inline Matrix4 Identity()
     Matrix4 m;
     Mat4Identity(m);
     return m;
-}
-
-inline int32_t RoundToInt(float v) { return int32_t(std::floor(v + 0.5f)); }
-
-inline std::string LowerName(const std::string& name)
-{
-    std::string lower = name;
-    MakeLowerUmlaut(lower);
-    return lower;
 }
 
 inline Vector3 Transform(const Vector3& p, const Matrix4& m)

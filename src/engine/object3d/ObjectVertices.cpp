@@ -6,22 +6,11 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
+#include "engine/object3d/ObjectHelpers.h"
 
 namespace {
 
 constexpr int kCornerOrder[3] = {1, 2, 0};
-
-Vector3 Transform(const Vector3& p, const Matrix4& m)
-{
-    Vector3 out;
-    return Vec3TransformCoord(out, p, m);
-}
-
-Matrix4 Inverse(const Matrix4& m)
-{
-    Matrix4 out;
-    return Mat4Inverse(out, m);
-}
 
 // One corner of a face as drawn: position, normal and texture coordinates.
 struct Corner {
@@ -145,9 +134,9 @@ std::vector<GeneratedVertex> CObjectVertices::ClipBelowHeight(const CModel& mode
         }
     }
     if (place && size_t(index) < model.m_pRestMatrices.size()) {
-        const Matrix4 back = Inverse(model.m_pRestMatrices[size_t(index)]);
+        const Matrix4 back = object3d::Inverse(model.m_pRestMatrices[size_t(index)]);
         for (GeneratedVertex& v : out) {
-            const Vector3 p = Transform(Vector3(v.x, v.y, v.z), back);
+            const Vector3 p = object3d::Transform(Vector3(v.x, v.y, v.z), back);
             v.x = p.x, v.y = p.y, v.z = p.z;
         }
     }
@@ -295,9 +284,9 @@ bool CObjectVertices::SkinVertices(const CModel* model, const std::vector<Matrix
             R.m[0][3] = R.m[1][3] = R.m[2][3] = 0.0f;
             R.m[3][0] = R.m[3][1] = R.m[3][2] = 0.0f;
             R.m[3][3] = 1.0f;
-            const Vector3 turned = Transform(Vector3(p.x - r.x, p.y - r.y, p.z - r.z), R);
+            const Vector3 turned = object3d::Transform(Vector3(p.x - r.x, p.y - r.y, p.z - r.z), R);
             positions[v] = positions[v] + (CVector3(turned) + CVector3(a)) * w;
-            normals[v] = normals[v] + CVector3(Transform(nrm, R)) * w;
+            normals[v] = normals[v] + CVector3(object3d::Transform(nrm, R)) * w;
         }
         normals[v].Normalize();
     }

@@ -5,21 +5,9 @@
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/AnimationClock.h"
 #include "engine/object3d/KeySampling.h"
+#include "engine/object3d/ObjectHelpers.h"
 
 namespace {
-
-Matrix4 Identity()
-{
-    Matrix4 m;
-    Mat4Identity(m);
-    return m;
-}
-
-Vector3 Transform(const Vector3& p, const Matrix4& m)
-{
-    Vector3 out;
-    return Vec3TransformCoord(out, p, m);
-}
 
 void SetMatrixTranslation(Matrix4& m, const Vector3& t) { m.m[3][0] = t.x, m.m[3][1] = t.y, m.m[3][2] = t.z; }
 
@@ -136,8 +124,8 @@ CVector3 SubObjectScale(const PoseSettings& settings, int32_t index, uint32_t ti
 
 void CPose::Reset(size_t subObjects, size_t bones)
 {
-    m_SubObjectMatrices.assign(subObjects, Identity());
-    m_BoneMatrices.assign(bones, Identity());
+    m_SubObjectMatrices.assign(subObjects, object3d::Identity());
+    m_BoneMatrices.assign(bones, object3d::Identity());
 }
 
 void CPose::StartBoneCursors(const ModelGeometry& g, int32_t index, float timeScale)
@@ -251,7 +239,7 @@ void CPose::EvaluateSubObjectTransform(int32_t i, const SubObject& s, const Pose
     }
     Matrix4 m;
     QuatToMatrix(m, rotation);
-    const Vector3 moved = Transform(centre, m);
+    const Vector3 moved = object3d::Transform(centre, m);
     SetMatrixTranslation(m, Vector3(position.x - moved.x, position.y - moved.y, position.z - moved.z));
     m_SubObjectMatrices[size_t(i)] = m;
 }

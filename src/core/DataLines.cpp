@@ -1,4 +1,4 @@
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 #include "core/EngineFile.h"
 
