@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// Blanks that separate the fields of a data line.
+inline constexpr const char* DATA_FIELD_SEPARATORS = " \t";
+
 class CDataLines {
 public:
     explicit CDataLines(std::string text) : m_Text(std::move(text)) {}

@@ -2,10 +2,9 @@
 
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 namespace {
-constexpr const char* kSeparators = " \t";
 
 std::string Upper(std::string_view text)
 {
@@ -35,7 +34,7 @@ void CBonusMatrix::ReadAbbreviations(CDataLines& lines)
         const std::string_view text = TrimText(std::string_view(line).substr(0, line.find_first_of("#/*")));
         if (text.empty())
             continue;
-        const size_t sep = text.find_first_of(kSeparators);
+        const size_t sep = text.find_first_of(DATA_FIELD_SEPARATORS);
         const GUID guid = sep == std::string_view::npos ? 0 : AtoiText(text.substr(sep + 1));
         if (guid == 0) {
             Logger().Warning("AbbrviationList: Zeile %d ohne g\xfcltige GUID, \xfc" "bersprungen.\n", lines.LineNumber());
@@ -83,7 +82,7 @@ bool CBonusMatrix::ReadTableLines(CDataLines& lines)
     const std::string header = Upper(TrimText(line));
     std::vector<std::string> columnLabels;
     for (size_t start = 0;;) {
-        const size_t sep = header.find_first_of(kSeparators, start);
+        const size_t sep = header.find_first_of(DATA_FIELD_SEPARATORS, start);
         columnLabels.emplace_back(TrimText(std::string_view(header).substr(start, sep - start)));
         if (columnLabels.back().size() > BONUS_ABBREVIATION_MAX) {
             Logger().Warning("Bonusmatrix: Spaltenbezeichner %d ist zu lang, Tabelle abgewiesen.\n",
@@ -109,7 +108,7 @@ bool CBonusMatrix::ReadTableLines(CDataLines& lines)
     while (lines.Next(line)) {
         if (TrimText(line).empty())
             continue;
-        const size_t sep = line.find_first_of(kSeparators);
+        const size_t sep = line.find_first_of(DATA_FIELD_SEPARATORS);
         const std::string label = Upper(sep == std::string::npos ? TrimText(line) : std::string_view(line).substr(0, sep));
         if (r >= N || label != columnLabels[static_cast<size_t>(r)]) {
             Logger().Warning("Zeilenbezeichner stimmt nicht mit Spaltenbezeichner \xfc" "berein. Zeile %d\n", r + 1);
@@ -120,7 +119,7 @@ bool CBonusMatrix::ReadTableLines(CDataLines& lines)
             // Once no separator is left, the remaining text stands for every further column.
             std::string_view rest = TrimText(std::string_view(line).substr(sep + 1));
             for (int32_t j = 0; j < N; ++j) {
-                const size_t next = rest.find_first_of(kSeparators);
+                const size_t next = rest.find_first_of(DATA_FIELD_SEPARATORS);
                 data[static_cast<size_t>(r) * static_cast<size_t>(N) + static_cast<size_t>(j)] =
                     AtoiText(rest.substr(0, next));
                 if (next != std::string_view::npos)

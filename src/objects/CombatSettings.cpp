@@ -1,7 +1,7 @@
 #include "objects/CombatSettings.h"
 
 #include "core/Logger.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 #include <string_view>
 
@@ -39,9 +39,8 @@ constexpr std::string_view kESThresholdKey = "ES_THRESHHOLD=";
 // Whole numbers that still fit a Fixed.
 constexpr int kFixedIntMin = -524288;
 constexpr int kFixedIntMax = 524287;
-constexpr int kPercent = 100;
+constexpr int kThresholdPercent = 100;
 
-constexpr std::string_view kSeparators = " \t";
 
 bool OpenLines(const std::string& path, CDataLines& lines)
 {
@@ -67,7 +66,7 @@ bool IsSkippedLine(std::string_view line)
 bool ScanTwoInts(std::string_view text, int& a, int& b)
 {
     text = TrimText(text);
-    size_t end = text.find_first_of(kSeparators);
+    size_t end = text.find_first_of(DATA_FIELD_SEPARATORS);
     if (end == std::string_view::npos)
         return false;
     int first = 0;
@@ -113,7 +112,7 @@ void CCombatSettings::ReadBonusLines(CDataLines& lines)
         if (!parsed && line.starts_with(kMountyBonus)) {
             std::string_view rest = AfterKeyword(line, kMountyBonus);
             rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
-            const size_t sep = rest.find_first_of(kSeparators);
+            const size_t sep = rest.find_first_of(DATA_FIELD_SEPARATORS);
             int valueId = 0;
             int percent = 0;
             if (sep != std::string_view::npos && ScanInt(rest.substr(0, sep), valueId) &&
@@ -208,6 +207,6 @@ void CCombatSettings::ReadESThresholdLines(CDataLines& lines)
                              percent, lines.LineNumber());
             continue;
         }
-        m_ESThreshold = IntToFixed(percent) / kPercent;
+        m_ESThreshold = IntToFixed(percent) / kThresholdPercent;
     }
 }

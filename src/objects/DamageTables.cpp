@@ -13,7 +13,7 @@ constexpr GUID kWallQueryAttackerKind = 1260;
 // Wall piece's answer -1: this hit does nothing to it.
 constexpr int32_t PMSG_PATTERN_DAMAGEQUERY = 0xE029;
 constexpr int32_t kRefused = -1;
-constexpr int64_t kPercent = 100;
+constexpr int64_t kDamagePercent = 100;
 } // namespace
 
 CDamageTables::CDamageTables(CHandleManager* manager, const std::string& folder) : m_HandleManager(manager)
@@ -38,5 +38,5 @@ int64_t CDamageTables::ComputeDamage(const CMessageBlock& record, HID target) co
     const int64_t points = record.Param(COwnMessages::HIT_ATTACKPOINTS);
     const int64_t bonus = m_BonusTable.Lookup(attackerKind, targetKind);
     const int64_t armour = m_ArmourTable.Lookup(targetKind, attackerKind);
-    return points + points * bonus / kPercent - points * armour / kPercent;
+    return points + points * bonus / kDamagePercent - points * armour / kDamagePercent;
 }

@@ -3,7 +3,7 @@
 #include "support/ScratchFolder.h"
 #include "objects/CombatSettings.h"
 #include "objects/DamageTables.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
