@@ -7,7 +7,7 @@
 
 #include "objects/BonusMatrix.h"
 #include "objects/CombatSettings.h"
-#include "objects/DataLines.h"
+#include "core/DataLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
