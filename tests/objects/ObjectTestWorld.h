@@ -1,6 +1,7 @@
 #pragma once
 // A small running level for the object tests: the demo object types, default values for them,
 // and a recording behaviour that notes everything it receives in a shared journal.
+#include "support/TypeDefaults.h"
 #include "behaviours/Property.h"
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
@@ -116,13 +117,7 @@ public:
 
     void SetDefaults(GUID guid, std::initializer_list<std::pair<int32_t, int32_t>> values)
     {
-        auto array = std::make_unique<CValueArray>();
-        for (const auto& [id, value] : values) {
-            auto entry = std::make_unique<CValueEntry>();
-            entry->SetInt(value);
-            array->SetAt(static_cast<uint32_t>(id), std::move(entry));
-        }
-        hm().GetConfigStore().SetDefaultData(guid, std::move(array));
+        SetTypeDefaults(hm(), guid, values);
     }
 
     // A new object of guid in list at the middle of cell (cx, cz).

@@ -1,5 +1,6 @@
 #pragma once
 // A running level of any size on the demo object types, for the world tests and benchmarks.
+#include "support/TypeDefaults.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
@@ -74,13 +75,7 @@ public:
 
     void SetDefaults(GUID guid, std::initializer_list<std::pair<int32_t, int32_t>> values)
     {
-        auto array = std::make_unique<CValueArray>();
-        for (const auto& [id, value] : values) {
-            auto entry = std::make_unique<CValueEntry>();
-            entry->SetInt(value);
-            array->SetAt(static_cast<uint32_t>(id), std::move(entry));
-        }
-        hm().GetConfigStore().SetDefaultData(guid, std::move(array));
+        SetTypeDefaults(hm(), guid, values);
     }
 
     // A new object at world position (x, z).
