@@ -26,7 +26,7 @@
 #include "behaviours/combat/PropertyPlunder.h"
 #include "behaviours/combat/PropertyRegeneration.h"
 #include "behaviours/combat/PropertyShootProjectile.h"
-#include "behaviours/combat/PropertySpecialMove.h"
+#include "behaviours/combat/PropertyExtraMove.h"
 #include "behaviours/combat/PropertySpell.h"
 #include "behaviours/gathering/PropertyAnimal.h"
 #include "behaviours/gathering/PropertyBondSlave.h"

@@ -1,4 +1,4 @@
-#include "behaviours/combat/PropertySpecialMove.h"
+#include "behaviours/combat/PropertyExtraMove.h"
 
 bool CPropertySpecialMove::Init(const CValueArray* values, int32_t, bool)
 {

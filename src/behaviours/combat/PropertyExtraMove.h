@@ -1,5 +1,5 @@
 #pragma once
-// Behaviour: special moves.
+// Behaviour: special moves (CPropertySpecialMove; the class keeps the name savegames carry).
 // TODO: special moves is not built yet; the behaviour is made, saved by name and answers every
 // message with not handled.
 #include "behaviours/Property.h"
