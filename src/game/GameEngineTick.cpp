@@ -80,7 +80,8 @@ int32_t CGameEngine::Tick()
     tickStamp = WrapAdd(tickStamp, static_cast<int32_t>(static_cast<uint32_t>(kStepRealUnits * steps) / k));
 
     int32_t& frameStamp = m_TimeCounters[TIMECOUNTER_FRAMEMS];
-    const int64_t frameGameMs64 = static_cast<int64_t>(WrapSub(now, frameStamp)) * k / 100;
+    // A clock that went backwards gives the frame no time rather than negative time.
+    const int64_t frameGameMs64 = std::max<int64_t>(static_cast<int64_t>(WrapSub(now, frameStamp)) * k / 100, 0);
     const int32_t frameGameMs = static_cast<int32_t>(frameGameMs64);
     const int32_t frameRealMs = static_cast<int32_t>(frameGameMs64 * 100 / k);
     frameStamp = WrapAdd(frameStamp, frameRealMs);

@@ -131,6 +131,7 @@ public:
     const CIntList& GetGroup(int32_t group) const;
     // The repeat deadline is shared by all players for the life of the program; tests reset it.
     static void ResetGroupKeyDeadline() { s_GroupKeyDeadline.reset(); }
+    static std::optional<uint32_t> GetGroupKeyDeadline() { return s_GroupKeyDeadline; }
 
 private:
     static bool IsResourceIndex(int32_t index) { return index >= 0 && index < PLAYER_RESOURCE_COUNT; }
