@@ -129,9 +129,14 @@ void CHandle::DoFireTick()
         m_BackDraft_Timeout = -1;
         CSectorGrid* grid = GetSectorGrid();
         if (grid) {
+            // Objects, then trees, which the grid lists apart.
             HandlePtrList around;
-            MatchRule burnable;
-            grid->CollectInRange(around, m_Pos, burnable, radius, list, false);
+            MatchRule any;
+            any.m_Mode2 = MM2_RETURNTRUE;
+            grid->CollectInRange(around, m_Pos, any, radius, -1, false);
+            MatchRule trees = any;
+            trees.m_Mode = MM_HL_TREELIST;
+            grid->CollectInRange(around, m_Pos, trees, radius, -1, false);
             for (CHandle* other : around)
                 if (other->m_MatchInt & kFireBurnable)
                     other->SetFireStatus(other->GetFireStatus() + kBackdraftPercentStep);
