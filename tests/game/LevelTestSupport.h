@@ -12,6 +12,7 @@
 #include "support/ScratchFolder.h"
 
 #include <filesystem>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,4 +117,46 @@ public:
     std::vector<std::string> ambients;
     std::map<int32_t, std::u16string> accounts;
     bool connectionLost = false;
+};
+
+#include "LevelGenerator.h"
+
+#include <fstream>
+#include <iterator>
+
+inline std::string ReadSourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fixture level of tests/data/levels/fixture in a game folder of its own: the demo set's
+// object types and defaults, the fixture's text files (a test may replace any of them) and its
+// terrain written by the level generator.
+class FixtureFolder : public GameFolder {
+public:
+    static constexpr const char* kLevel = "data/levels/fixture/fixture.lvl";
+    static constexpr const char* kWld = "data/levels/fixture/fixture.wld";
+
+    explicit FixtureFolder(const std::string& name) : GameFolder(name, false)
+    {
+        namespace fs = std::filesystem;
+        const fs::path data = Scratch().Absolute() / "data";
+        fs::create_directories(data / "levels" / "fixture");
+        for (const char* sub : {"gifcon", "projects"})
+            fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data" / sub, data / sub);
+        for (const char* file : {"fixture.lvl", "fixture.wld", "fixture.prj"})
+            Write(std::string("data/levels/fixture/") + file,
+                  ReadSourceFile(std::string("tests/data/levels/fixture/") + file));
+        std::istringstream description(ReadSourceFile("tests/data/levels/fixture/fixture.level"));
+        std::string error;
+        m_TerrainOk = ParseLevelDescription(description, m_Terrain, error) &&
+                      WriteLevelTerrainFiles(m_Terrain, (data / "levels" / "fixture" / "fixture").string());
+    }
+    bool TerrainOk() const { return m_TerrainOk; }
+    const LevelTerrainDescription& Terrain() const { return m_Terrain; }
+
+private:
+    LevelTerrainDescription m_Terrain;
+    bool m_TerrainOk = false;
 };
