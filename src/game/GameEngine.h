@@ -54,6 +54,8 @@ public:
     // level script. False when the level is refused.
     bool LoadLevel(const std::string& levelFile);
     bool OpenWldFile(const std::string& name, bool screenSaver);
+    // A level description given as text (tests, fuzzing); its side files are looked up by name.
+    void OpenWldText(const std::string& name, std::string text);
     // Handles one line or block; returns the progress 0..100, -1 at the end of the file (and at
     // once when the level has been refused: HasLevelFailed tells).
     int32_t LoadNextWldSection(bool wholeLevel);

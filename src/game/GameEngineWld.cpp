@@ -122,6 +122,13 @@ bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)
     return true;
 }
 
+void CGameEngine::OpenWldText(const std::string& name, std::string text)
+{
+    m_LevelFailed = false;
+    m_WldFile.OpenText(name, std::move(text));
+    m_WldFileName = name;
+}
+
 bool CGameEngine::LoadHeightMap(const std::string& file)
 {
     CEngineFile stream;
