@@ -240,6 +240,10 @@ void CGameEngine::HandleObjectBlock(const std::string& header)
     ReadWldObjectBlock(
         m_WldFile, header, record, name, [this](int32_t player) { return m_HandleManager->GetPlayerColor(player); },
         m_ConfigMap);
+    if (!m_HasTerrain) {
+        Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
+        return;
+    }
     CreateLevelObject(record, name, false);
 }
 
@@ -336,10 +340,7 @@ int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
     } else if (contains("[FOG]")) {
         ReadWldFogBlock(m_WldFile, m_Fog);
     } else if (contains("[OBJECT]") && !wholeLevel) {
-        if (m_HasTerrain)
-            HandleObjectBlock(line);
-        else
-            Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
+        HandleObjectBlock(line);
     } else if (contains("[PATTERN]") && !wholeLevel) {
         HandlePatternBlock(line);
     }

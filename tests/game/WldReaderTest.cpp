@@ -148,6 +148,20 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
     }
 }
 
+TEST(WldReader, ObjectsBeforeTheTerrainAreSkippedWholly)
+{
+    FixtureFolder folder("wld_early_object");
+    folder.Write(FixtureFolder::kWld, "[OBJECT]\n{\nOBJ_GUID 5101\nOBJ_POSITION 100 0 100\nOBJ_COLOR 0\n"
+                                      "[CONFIG]\n{\nCONFIG_GUID 1\n{\n}\n}\n}\n" +
+                                          ReadSourceFile("tests/data/levels/fixture/fixture.wld"));
+    LogCapture log;
+    CGameEngine engine;
+    LoadWholeLevel(engine, FixtureFolder::kLevel);
+    ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
+    EXPECT_TRUE(log.Contains("[OBJECT] vor [TERRAIN]"));
+    EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 4);
+}
+
 TEST(WldReader, LevelFilesNamedOutsideTheDataFolderAreRefused)
 {
     const char* names[] = {"../secret.prj", "/etc/passwd", "C:\\level.prj", "data/../../x.prj"};
