@@ -1,8 +1,7 @@
 #include "path/AStar.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/Logger.h"
 
@@ -27,8 +26,7 @@ constexpr int CELL_SIZES[] = {1, 2, 4, 8, 16, 32, 64};
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
     FreeNodes();
-    m_OpenTable.clear();
-    m_ClosedTable.clear();
+    m_CellNode.clear();
     m_TableSize = 0;
     m_Found = false;
     int shift = -1;
@@ -57,17 +55,16 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Shift1 = shifts->shift1;
     m_Shift2 = shifts->shift2;
     m_TableSize = m_Rows * m_Columns;
-    m_OpenTable.assign(m_TableSize, nullptr);
-    m_ClosedTable.assign(m_TableSize, nullptr);
+    m_CellNode.assign(static_cast<size_t>(m_TableSize), NO_NODE);
+    // Every node's g is a chain of steps through distinct cells, so f stays below this.
+    const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
+    m_Open.Reset(static_cast<int32_t>(fLimit));
     return true;
 }
 
 bool AStar::InsideRegion(int column, int row) const
 {
-    if (column < 0 || row < 0 || column >= m_Width || row >= m_Height)
-        return false;
-    const uint16_t* grid = m_Grids[m_Plane];
-    return grid != nullptr && grid[column + row * m_Width] == m_Region;
+    return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
 }
 
 int AStar::Heuristic(int column, int row) const
@@ -77,30 +74,23 @@ int AStar::Heuristic(int column, int row) const
 
 void AStar::FreeNodes()
 {
-    for (size_t i = 0; i < m_NodeCount; ++i) {
-        const Node& node = m_Nodes[i];
-        if (node.index >= 0 && node.index < m_TableSize) {
-            m_OpenTable[node.index] = nullptr;
-            m_ClosedTable[node.index] = nullptr;
-        }
-    }
+    for (size_t i = 0; i < m_NodeCount; ++i)
+        m_CellNode[static_cast<size_t>(m_Nodes[i].index)] = NO_NODE;
     m_NodeCount = 0;
-    m_Closed = nullptr;
-    m_OpenRoot = nullptr;
-    m_OpenFirst = nullptr;
-    m_PriorityState = 1;
-    m_Start = nullptr;
-    m_Result = nullptr;
+    m_Open.Clear();
+    m_Result = NO_NODE;
     m_PropagationStack.clear();
 }
 
-AStar::Node& AStar::NewNode()
+int32_t AStar::NewNode()
 {
     if (m_NodeCount == m_Nodes.size())
-        m_Nodes.emplace_back();
-    Node& node = m_Nodes[m_NodeCount++];
-    node = Node{};
-    return node;
+        m_Nodes.resize(m_Nodes.empty() ? 1024 : m_Nodes.size() * 2);
+    const int32_t id = static_cast<int32_t>(m_NodeCount++);
+    Node& node = m_Nodes[static_cast<size_t>(id)];
+    node.parent = NO_NODE;
+    node.childCount = 0;
+    return id;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -118,12 +108,11 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
         m_Failed = true;
         return false;
     }
-    const uint16_t* grid = m_Grids[plane];
-    m_Region = grid[aColumn + aRow * m_Width];
-    const uint16_t goalValue = grid[bColumn + bRow * m_Width];
+    m_Grid = m_Grids[plane];
+    m_Region = m_Grid[aColumn + aRow * m_Width];
+    const uint16_t goalValue = m_Grid[bColumn + bRow * m_Width];
     // Two blocked cells hold equal values but are no region to search in.
-    if (goalValue != m_Region || m_Region == 0xFFFF ||
-        CellIndex(aColumn, aRow) == CellIndex(bColumn, bRow)) {
+    if (goalValue != m_Region || m_Region == 0xFFFF || CellIndex(aColumn, aRow) == CellIndex(bColumn, bRow)) {
         m_Failed = true;
         return false;
     }
@@ -134,95 +123,99 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
 
-    Node& start = NewNode();
-    start.column = aColumn;
-    start.row = aRow;
-    start.index = CellIndex(aColumn, aRow);
-    start.g = 0;
-    start.h = Heuristic(aColumn, aRow);
-    start.f = start.g + start.h;
-    m_Start = &start;
-    InsertOpen(&start);
-    m_OpenTable[start.index] = &start;
+    const int32_t start = NewNode();
+    Node& node = m_Nodes[static_cast<size_t>(start)];
+    node.column = aColumn;
+    node.row = aRow;
+    node.index = CellIndex(aColumn, aRow);
+    node.g = 0;
+    node.h = Heuristic(aColumn, aRow);
+    node.f = node.g + node.h;
+    node.open = true;
+    m_Open.Insert(start, node.f);
+    m_CellNode[static_cast<size_t>(node.index)] = start;
 
     for (;;) {
-        Node* node = PopFirstOpen();
-        if (node == nullptr) {
+        const int32_t id = m_Open.PopHead();
+        if (id == AStarOpenList::NONE) {
             m_Failed = true;
             return false;
         }
-        m_OpenTable[node->index] = nullptr;
-        node->next = m_Closed;
-        m_Closed = node;
-        m_ClosedTable[node->index] = node;
-        if (node->index == m_GoalIndex) {
-            m_Result = node;
+        Node& taken = m_Nodes[static_cast<size_t>(id)];
+        taken.open = false;
+        if (taken.index == m_GoalIndex) {
+            m_Result = id;
             m_Found = true;
             return true;
         }
-        Expand(node);
+        Expand(id);
         ++m_Expansions;
     }
 }
 
-void AStar::Expand(Node* node)
+void AStar::Expand(int32_t id)
 {
-    const int c = node->column;
-    const int r = node->row;
+    const int c = m_Nodes[static_cast<size_t>(id)].column;
+    const int r = m_Nodes[static_cast<size_t>(id)].row;
     const int d = m_CellSize;
     const int e = m_RowStep;
-    static constexpr int DIAGONALS[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    static constexpr int ORTHOGONALS[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-    for (const auto& step : DIAGONALS) {
-        const int nc = c + step[0] * d;
-        const int nr = r + step[1] * e;
-        // No corner cutting: both orthogonal cells beside the diagonal must be walkable.
-        if (InsideRegion(nc, nr) && InsideRegion(nc, r) && InsideRegion(c, nr))
-            Link(node, nc, nr);
-    }
-    for (const auto& step : ORTHOGONALS) {
-        const int nc = c + step[0] * d;
-        const int nr = r + step[1] * e;
-        if (InsideRegion(nc, nr))
-            Link(node, nc, nr);
-    }
+    const bool up = InsideRegion(c, r - e);
+    const bool right = InsideRegion(c + d, r);
+    const bool down = InsideRegion(c, r + e);
+    const bool left = InsideRegion(c - d, r);
+    // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
+    if (left && up && InsideRegion(c - d, r - e))
+        Link(id, c - d, r - e);
+    if (right && up && InsideRegion(c + d, r - e))
+        Link(id, c + d, r - e);
+    if (right && down && InsideRegion(c + d, r + e))
+        Link(id, c + d, r + e);
+    if (left && down && InsideRegion(c - d, r + e))
+        Link(id, c - d, r + e);
+    if (up)
+        Link(id, c, r - e);
+    if (right)
+        Link(id, c + d, r);
+    if (down)
+        Link(id, c, r + e);
+    if (left)
+        Link(id, c - d, r);
 }
 
-void AStar::AddChild(Node* parent, Node* child)
+void AStar::AddChild(int32_t parent, int32_t child)
 {
-    for (Node*& slot : parent->children)
-        if (slot == nullptr) {
-            slot = child;
-            return;
-        }
+    Node& node = m_Nodes[static_cast<size_t>(parent)];
+    if (node.childCount < CHILD_SLOTS)
+        node.children[node.childCount++] = child;
 }
 
-void AStar::Link(Node* parent, int column, int row)
+void AStar::Improve(int32_t id, int32_t parent, int32_t g)
+{
+    Node& node = m_Nodes[static_cast<size_t>(id)];
+    node.parent = parent;
+    node.g = g;
+    node.f = g + node.h;
+    if (node.open)
+        m_Open.Decrease(id, node.f);  // keeps its place in the list
+}
+
+void AStar::Link(int32_t parent, int column, int row)
 {
     const int index = CellIndex(column, row);
-    const int g = parent->g + m_CellSize;
-    if (Node* open = m_OpenTable[index]) {
-        AddChild(parent, open);
-        if (g < open->g) {
-            // An improved open node keeps its place in the list.
-            open->parent = parent;
-            open->g = g;
-            open->f = g + open->h;
-            UpdateMaxUpward(open);
+    const int32_t g = m_Nodes[static_cast<size_t>(parent)].g + m_CellSize;
+    const int32_t existing = m_CellNode[static_cast<size_t>(index)];
+    if (existing != NO_NODE) {
+        AddChild(parent, existing);
+        if (g < m_Nodes[static_cast<size_t>(existing)].g) {
+            const bool wasOpen = m_Nodes[static_cast<size_t>(existing)].open;
+            Improve(existing, parent, g);
+            if (!wasOpen)
+                Propagate(existing);
         }
         return;
     }
-    if (Node* closed = m_ClosedTable[index]) {
-        AddChild(parent, closed);
-        if (g < closed->g) {
-            closed->parent = parent;
-            closed->g = g;
-            closed->f = g + closed->h;
-            Propagate(closed);
-        }
-        return;
-    }
-    Node& node = NewNode();
+    const int32_t id = NewNode();
+    Node& node = m_Nodes[static_cast<size_t>(id)];
     node.parent = parent;
     node.column = column;
     node.row = row;
@@ -230,154 +223,25 @@ void AStar::Link(Node* parent, int column, int row)
     node.g = g;
     node.h = Heuristic(column, row);
     node.f = node.g + node.h;
-    InsertOpen(&node);
-    m_OpenTable[index] = &node;
-    AddChild(parent, &node);
+    node.open = true;
+    m_Open.Insert(id, node.f);
+    m_CellNode[static_cast<size_t>(index)] = id;
+    AddChild(parent, id);
 }
 
-void AStar::UpdateMaxUpward(Node* node)
-{
-    for (; node != nullptr; node = node->up) {
-        int best = node->f;
-        if (node->left != nullptr)
-            best = std::max(best, node->left->maxF);
-        if (node->right != nullptr)
-            best = std::max(best, node->right->maxF);
-        if (best == node->maxF)
-            return;  // nothing above depends on more than this value
-        node->maxF = best;
-    }
-}
-
-AStar::Node* AStar::FirstOpenAtLeast(int f) const
-{
-    if (m_OpenFirst != nullptr && m_OpenFirst->f >= f)
-        return m_OpenFirst;
-    Node* node = m_OpenRoot;
-    if (node == nullptr || node->maxF < f)
-        return nullptr;
-    for (;;) {
-        if (node->left != nullptr && node->left->maxF >= f)
-            node = node->left;
-        else if (node->f >= f)
-            return node;
-        else
-            node = node->right;
-    }
-}
-
-void AStar::RotateUp(Node* node)
-{
-    Node* parent = node->up;
-    Node* grand = parent->up;
-    if (parent->left == node) {
-        parent->left = node->right;
-        if (node->right != nullptr)
-            node->right->up = parent;
-        node->right = parent;
-    } else {
-        parent->right = node->left;
-        if (node->left != nullptr)
-            node->left->up = parent;
-        node->left = parent;
-    }
-    parent->up = node;
-    node->up = grand;
-    if (grand == nullptr)
-        m_OpenRoot = node;
-    else if (grand->left == parent)
-        grand->left = node;
-    else
-        grand->right = node;
-    // Only the two rotated nodes change their subtrees; ancestors keep the same set.
-    for (Node* n : {parent, node}) {
-        int best = n->f;
-        if (n->left != nullptr)
-            best = std::max(best, n->left->maxF);
-        if (n->right != nullptr)
-            best = std::max(best, n->right->maxF);
-        n->maxF = best;
-    }
-}
-
-void AStar::InsertOpen(Node* node)
-{
-    // The plain list inserts before the first node (from the head) whose f is at least the
-    // new one's; improved nodes keep their place, so the list need not stay sorted.
-    node->left = node->right = nullptr;
-    node->maxF = node->f;
-    m_PriorityState ^= m_PriorityState << 13;
-    m_PriorityState ^= m_PriorityState >> 17;
-    m_PriorityState ^= m_PriorityState << 5;
-    node->priority = m_PriorityState;
-    Node* before = FirstOpenAtLeast(node->f);
-    if (m_OpenRoot == nullptr) {
-        node->up = nullptr;
-        m_OpenRoot = node;
-        m_OpenFirst = node;
-        return;
-    }
-    if (before == m_OpenFirst)
-        m_OpenFirst = node;
-    Node* parent;
-    if (before != nullptr && before->left == nullptr) {
-        parent = before;
-        parent->left = node;
-    } else {
-        parent = (before != nullptr) ? before->left : m_OpenRoot;
-        while (parent->right != nullptr)
-            parent = parent->right;
-        parent->right = node;
-    }
-    node->up = parent;
-    UpdateMaxUpward(parent);
-    while (node->up != nullptr && node->up->priority < node->priority)
-        RotateUp(node);
-}
-
-AStar::Node* AStar::PopFirstOpen()
-{
-    Node* node = m_OpenFirst;
-    if (node == nullptr)
-        return nullptr;
-    Node* parent = node->up;
-    // The next in list order: the leftmost of the right subtree, else the parent.
-    Node* next = node->right;
-    if (next != nullptr) {
-        while (next->left != nullptr)
-            next = next->left;
-    } else {
-        next = parent;
-    }
-    m_OpenFirst = next;
-    if (node->right != nullptr)
-        node->right->up = parent;
-    if (parent == nullptr)
-        m_OpenRoot = node->right;
-    else
-        parent->left = node->right;
-    node->left = node->right = node->up = nullptr;
-    UpdateMaxUpward(parent);
-    return node;
-}
-
-void AStar::Propagate(Node* improved)
+void AStar::Propagate(int32_t improved)
 {
     m_PropagationStack.clear();
     m_PropagationStack.push_back(improved);
     while (!m_PropagationStack.empty()) {
-        Node* node = m_PropagationStack.back();
+        const int32_t id = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        for (Node* child : node->children) {
-            if (child == nullptr)
-                continue;
-            const int g = node->g + m_CellSize;
-            if (g < child->g) {
-                child->parent = node;
-                child->g = g;
-                child->f = g + child->h;
-                if (m_OpenTable[child->index] == child)
-                    UpdateMaxUpward(child);  // an open child keeps its place, its f drops
+        const Node& node = m_Nodes[static_cast<size_t>(id)];
+        const int32_t g = node.g + m_CellSize;
+        for (int i = 0; i < node.childCount; ++i) {
+            const int32_t child = node.children[i];
+            if (g < m_Nodes[static_cast<size_t>(child)].g) {
+                Improve(child, id, g);
                 m_PropagationStack.push_back(child);
             }
         }

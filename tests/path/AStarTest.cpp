@@ -32,7 +32,7 @@ protected:
     Cells Chain() const
     {
         Cells cells;
-        for (const AStar::Node* node = m_Search.GetResultNode(); node != nullptr; node = node->parent)
+        for (const AStar::Node* node = m_Search.GetResultNode(); node != nullptr; node = m_Search.GetParent(node))
             cells.emplace_back(node->column, node->row);
         return cells;
     }
