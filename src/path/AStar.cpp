@@ -27,6 +27,7 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
 {
     FreeNodes();
     m_CellNode.clear();
+    m_Nodes.reset();
     m_TableSize = 0;
     m_Found = false;
     int shift = -1;
@@ -54,11 +55,13 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Rows = height / rowStep;
     m_Shift1 = shifts->shift1;
     m_Shift2 = shifts->shift2;
-    m_TableSize = m_Rows * m_Columns;
+    // Rows are indexed by their own number, not by row / row step, so the table holds every row.
+    m_TableSize = m_Height * m_Columns;
     m_CellNode.assign(static_cast<size_t>(m_TableSize), NO_NODE);
+    m_Nodes = std::make_unique_for_overwrite<Node[]>(static_cast<size_t>(m_TableSize));
     // Every node's g is a chain of steps through distinct cells, so f stays below this.
     const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
-    m_Open.Reset(static_cast<int32_t>(fLimit));
+    m_Open.Reset(m_Nodes.get(), static_cast<int32_t>(fLimit));
     return true;
 }
 
@@ -74,8 +77,8 @@ int AStar::Heuristic(int column, int row) const
 
 void AStar::FreeNodes()
 {
-    for (size_t i = 0; i < m_NodeCount; ++i)
-        m_CellNode[static_cast<size_t>(m_Nodes[i].index)] = NO_NODE;
+    // The cell table is not cleared: an entry counts only while it names a node of the current
+    // search that names the cell back (NodeOfCell).
     m_NodeCount = 0;
     m_Open.Clear();
     m_Result = NO_NODE;
@@ -84,12 +87,10 @@ void AStar::FreeNodes()
 
 int32_t AStar::NewNode()
 {
-    if (m_NodeCount == m_Nodes.size())
-        m_Nodes.resize(m_Nodes.empty() ? 1024 : m_Nodes.size() * 2);
     const int32_t id = static_cast<int32_t>(m_NodeCount++);
     Node& node = m_Nodes[static_cast<size_t>(id)];
     node.parent = NO_NODE;
-    node.childCount = 0;
+    node.expanded = false;
     return id;
 }
 
@@ -137,7 +138,7 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
 
     for (;;) {
         const int32_t id = m_Open.PopHead();
-        if (id == AStarOpenList::NONE) {
+        if (id == NO_NODE) {
             m_Failed = true;
             return false;
         }
@@ -148,45 +149,66 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
             m_Found = true;
             return true;
         }
+        taken.expanded = true;
         Expand(id);
         ++m_Expansions;
     }
 }
 
-void AStar::Expand(int32_t id)
+int AStar::Neighbours(int c, int r, int cells[CHILD_SLOTS][2]) const
 {
-    const int c = m_Nodes[static_cast<size_t>(id)].column;
-    const int r = m_Nodes[static_cast<size_t>(id)].row;
     const int d = m_CellSize;
     const int e = m_RowStep;
-    const bool up = InsideRegion(c, r - e);
-    const bool right = InsideRegion(c + d, r);
-    const bool down = InsideRegion(c, r + e);
-    const bool left = InsideRegion(c - d, r);
+    bool up, right, down, left, upLeft, upRight, downRight, downLeft;
+    if (c >= d && r >= e && c + d < m_Width && r + e < m_Height) {
+        // Away from the map's edge: no bounds to check.
+        const uint16_t* at = m_Grid + c + r * m_Width;
+        const int rowStep = e * m_Width;
+        up = at[-rowStep] == m_Region;
+        right = at[d] == m_Region;
+        down = at[rowStep] == m_Region;
+        left = at[-d] == m_Region;
+        upLeft = at[-rowStep - d] == m_Region;
+        upRight = at[-rowStep + d] == m_Region;
+        downRight = at[rowStep + d] == m_Region;
+        downLeft = at[rowStep - d] == m_Region;
+    } else {
+        up = InsideRegion(c, r - e);
+        right = InsideRegion(c + d, r);
+        down = InsideRegion(c, r + e);
+        left = InsideRegion(c - d, r);
+        upLeft = InsideRegion(c - d, r - e);
+        upRight = InsideRegion(c + d, r - e);
+        downRight = InsideRegion(c + d, r + e);
+        downLeft = InsideRegion(c - d, r + e);
+    }
+    int count = 0;
+    auto add = [&](bool ok, int column, int row) {
+        if (ok) {
+            cells[count][0] = column;
+            cells[count][1] = row;
+            ++count;
+        }
+    };
     // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
-    if (left && up && InsideRegion(c - d, r - e))
-        Link(id, c - d, r - e);
-    if (right && up && InsideRegion(c + d, r - e))
-        Link(id, c + d, r - e);
-    if (right && down && InsideRegion(c + d, r + e))
-        Link(id, c + d, r + e);
-    if (left && down && InsideRegion(c - d, r + e))
-        Link(id, c - d, r + e);
-    if (up)
-        Link(id, c, r - e);
-    if (right)
-        Link(id, c + d, r);
-    if (down)
-        Link(id, c, r + e);
-    if (left)
-        Link(id, c - d, r);
+    add(left && up && upLeft, c - d, r - e);
+    add(right && up && upRight, c + d, r - e);
+    add(right && down && downRight, c + d, r + e);
+    add(left && down && downLeft, c - d, r + e);
+    add(up, c, r - e);
+    add(right, c + d, r);
+    add(down, c, r + e);
+    add(left, c - d, r);
+    return count;
 }
 
-void AStar::AddChild(int32_t parent, int32_t child)
+void AStar::Expand(int32_t id)
 {
-    Node& node = m_Nodes[static_cast<size_t>(parent)];
-    if (node.childCount < CHILD_SLOTS)
-        node.children[node.childCount++] = child;
+    int cells[CHILD_SLOTS][2];
+    const Node& node = m_Nodes[static_cast<size_t>(id)];
+    const int count = Neighbours(node.column, node.row, cells);
+    for (int i = 0; i < count; ++i)
+        Link(id, cells[i][0], cells[i][1]);
 }
 
 void AStar::Improve(int32_t id, int32_t parent, int32_t g)
@@ -194,18 +216,18 @@ void AStar::Improve(int32_t id, int32_t parent, int32_t g)
     Node& node = m_Nodes[static_cast<size_t>(id)];
     node.parent = parent;
     node.g = g;
-    node.f = g + node.h;
     if (node.open)
-        m_Open.Decrease(id, node.f);  // keeps its place in the list
+        m_Open.Decrease(id, g + node.h);  // keeps its place in the list
+    else
+        node.f = g + node.h;
 }
 
 void AStar::Link(int32_t parent, int column, int row)
 {
     const int index = CellIndex(column, row);
     const int32_t g = m_Nodes[static_cast<size_t>(parent)].g + m_CellSize;
-    const int32_t existing = m_CellNode[static_cast<size_t>(index)];
+    const int32_t existing = NodeOfCell(index);
     if (existing != NO_NODE) {
-        AddChild(parent, existing);
         if (g < m_Nodes[static_cast<size_t>(existing)].g) {
             const bool wasOpen = m_Nodes[static_cast<size_t>(existing)].open;
             Improve(existing, parent, g);
@@ -226,20 +248,23 @@ void AStar::Link(int32_t parent, int column, int row)
     node.open = true;
     m_Open.Insert(id, node.f);
     m_CellNode[static_cast<size_t>(index)] = id;
-    AddChild(parent, id);
 }
 
 void AStar::Propagate(int32_t improved)
 {
     m_PropagationStack.clear();
     m_PropagationStack.push_back(improved);
+    int cells[CHILD_SLOTS][2];
     while (!m_PropagationStack.empty()) {
         const int32_t id = m_PropagationStack.back();
         m_PropagationStack.pop_back();
         const Node& node = m_Nodes[static_cast<size_t>(id)];
+        if (!node.expanded)
+            continue;  // an open node has linked no children yet
         const int32_t g = node.g + m_CellSize;
-        for (int i = 0; i < node.childCount; ++i) {
-            const int32_t child = node.children[i];
+        const int count = Neighbours(node.column, node.row, cells);
+        for (int i = 0; i < count; ++i) {
+            const int32_t child = NodeOfCell(CellIndex(cells[i][0], cells[i][1]));
             if (g < m_Nodes[static_cast<size_t>(child)].g) {
                 Improve(child, id, g);
                 m_PropagationStack.push_back(child);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "path/AStarOpenList.h"
@@ -22,18 +23,23 @@ public:
     static constexpr int HEURISTIC_FACTOR = 4;
     static constexpr int32_t NO_NODE = -1;
 
+    // Left uninitialised on purpose: a search writes every field of a node it takes, and the
+    // storage for a whole map is then only touched as far as searches reach. A node's children
+    // (the cells it linked when it was expanded) are not stored: the grid does not change during
+    // a search, so they are the walkable neighbours in expansion order.
     struct Node
     {
-        int32_t f = 0;
-        int32_t h = 0;
-        int32_t g = 0;
-        int32_t column = 0;
-        int32_t row = 0;
-        int32_t index = 0;
-        int32_t parent = NO_NODE;
-        int32_t children[CHILD_SLOTS] = {};
-        uint8_t childCount = 0;
-        bool open = false;
+        int32_t f;
+        int32_t h;
+        int32_t g;
+        int32_t column;
+        int32_t row;
+        int32_t index;
+        int32_t parent;
+        int32_t next, prev, nextLeader, prevLeader;  // open list
+        bool leader;
+        bool open;
+        bool expanded;
     };
 
     AStar() = default;
@@ -66,9 +72,11 @@ private:
     int Heuristic(int column, int row) const;
     void FreeNodes();
     int32_t NewNode();
+    // The cells an expansion links, in the search's order: diagonals (not past a blocked
+    // corner), then the orthogonal neighbours. Returns how many.
+    int Neighbours(int column, int row, int cells[CHILD_SLOTS][2]) const;
     void Expand(int32_t node);
     void Link(int32_t parent, int column, int row);
-    void AddChild(int32_t parent, int32_t child);
     void Improve(int32_t node, int32_t parent, int32_t g);
     void Propagate(int32_t improved);
 
@@ -88,11 +96,19 @@ private:
     int m_Rows = 0, m_Columns = 0, m_TableSize = 0;
     bool m_Found = false;
     int m_Expansions = 0;
-    std::vector<int32_t> m_CellNode;  // by cell index: the node of the current search or NO_NODE
+    std::vector<int32_t> m_CellNode;  // by cell index: a node number, valid as NodeOfCell says
+    int32_t NodeOfCell(int index) const
+    {
+        const int32_t id = m_CellNode[static_cast<size_t>(index)];
+        return id >= 0 && static_cast<size_t>(id) < m_NodeCount && m_Nodes[static_cast<size_t>(id)].index == index
+                   ? id
+                   : NO_NODE;
+    }
     bool m_Failed = false;
     uint16_t m_Region = 0;
 
-    std::vector<Node> m_Nodes;
+    // One node per cell at most, so a search never needs more than the table size.
+    std::unique_ptr<Node[]> m_Nodes;
     size_t m_NodeCount = 0;
-    AStarOpenList m_Open;
+    AStarOpenList<Node> m_Open;
 };
