@@ -4,7 +4,8 @@
 // every scenario; one line per map:
 //   map <name> side <n> ratio <plain list time / our time> same-paths <yes|no>
 // followed by a detail line (scenarios, expansions, path cells, both times). Then the planner:
-// getdirectpath, the region repair after a building is placed and removed (SetCell + flush).
+// getdirectpath, the region repair after a building is placed and removed (SetCell + flush),
+// and local searches of 200 units in a crowd.
 //
 // The maps go to $KORVANTH_PATH_MAPS, else ./path_search_maps.
 #include <benchmark/benchmark.h>
@@ -15,15 +16,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "LiteralAStar.h"
 #include "MapGenerator.h"
+#include "objects/HID.h"
+#include "objects/Handle.h"
 #include "path/AStar.h"
+#include "path/BStar2.h"
 #include "path/PathPlane.h"
 #include "path/PathPlanner.h"
+#include "world/SectorGrid.h"
 
 namespace {
 
@@ -270,5 +277,74 @@ void BM_PlannerBuildingPlacedAndRemoved(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlannerBuildingPlacedAndRemoved);
+
+// 200 units standing in a block of 20 x 10 cells on a 64 map, each asking in turn for a local
+// path to the far side of the crowd, as the walking behaviour does (turn, start, continue,
+// waypoints), with the position costs of the sector grid.
+class CrowdSearch : public BStar2
+{
+public:
+    std::map<HID, CHandle*> m_Units;
+
+protected:
+    CHandle* FindUnit(HID unit) const override
+    {
+        const auto it = m_Units.find(unit);
+        return it != m_Units.end() ? it->second : nullptr;
+    }
+};
+
+void BM_LocalSearchCrowdOf200(benchmark::State& state)
+{
+    constexpr int COLUMNS = 20, ROWS = 10;
+    CSectorGrid grid;
+    grid.Init(64, 64, nullptr, nullptr);
+    std::vector<std::unique_ptr<CHandle>> units;
+    CrowdSearch search;
+    search.Init(10000, &grid, nullptr);
+    for (int i = 0; i < COLUMNS * ROWS; ++i) {
+        auto unit = std::make_unique<CHandle>(nullptr, MakeHID(i + 1, 0, 1));
+        unit->m_Pos = CPoint3D(CPoint2D(IntToFixed(22 + i % COLUMNS) + 2048, IntToFixed(27 + i / COLUMNS) + 2048), 0);
+        unit->m_RasterPos = {FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)};
+        unit->m_ColRadius = 1400;
+        unit->m_ColWarnRadius = 1800;
+        unit->m_Direction = IntToFixed(90);
+        grid.AddHandle(unit.get());
+        search.m_Units[unit->GetHID()] = unit.get();
+        units.push_back(std::move(unit));
+    }
+    CSpeedInfo speed;
+    speed.m_CruisingSpeed = speed.m_DefaultSpeed = speed.m_CurSpeed = 1024;  // a quarter cell per tick
+    speed.m_TurnSpeed = IntToFixed(20);
+    speed.m_SpinSpeed = IntToFixed(40);
+    speed.m_InstantTurn = true;
+    std::vector<BStarStep> trajectory;
+    int64_t steps = 0, searches = 0, calls = 0;
+    for (auto _ : state) {
+        for (const std::unique_ptr<CHandle>& unit : units) {
+            const CPoint2D target(unit->m_Pos.m_x, IntToFixed(40));
+            const BStarSpec spec = BStarSpec::ForTarget(*unit, 0, target, false, 4096, false);
+            search.NewTick();
+            search.RequestTurn(unit->GetHID());
+            int32_t result = search.StartSearch(speed, spec);
+            ++calls;
+            while (result == BSTAR_MORE_TIME || result == BSTAR_SMOOTHING) {
+                search.NewTick();
+                result = search.ContinueSearch(unit->GetHID());
+                ++calls;
+            }
+            search.GetWaypoints(trajectory);
+            steps += static_cast<int64_t>(trajectory.size());
+            ++searches;
+        }
+    }
+    for (const std::unique_ptr<CHandle>& unit : units)
+        grid.RemoveHandle(unit.get());
+    state.counters["steps/search"] =
+        benchmark::Counter(static_cast<double>(steps) / static_cast<double>(std::max<int64_t>(searches, 1)));
+    state.counters["calls/search"] =
+        benchmark::Counter(static_cast<double>(calls) / static_cast<double>(std::max<int64_t>(searches, 1)));
+}
+BENCHMARK(BM_LocalSearchCrowdOf200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -129,7 +129,9 @@ void PathPlanner::WriteCell(int32_t mask, int32_t column, int32_t row, bool bloc
         if ((mask & (1 << i)) == 0)
             continue;
         CPathPlane* plane = m_Planes[static_cast<size_t>(i)].get();
-        if (m_Built && plane != nullptr && plane->IsAttached())
+        // A plane refused for running out of labels answers "blocked" to every region query;
+        // its cells still take the writes so that their costs stay right.
+        if (m_Built && plane != nullptr && plane->IsAttached() && plane->IsValid())
             plane->UpdateCell(column, row, blocked);
         else
             m_Grids[static_cast<size_t>(i)][CellIndex(column, row)] = blocked ? PATH_CELL_BLOCKED : PATH_CELL_FREE;

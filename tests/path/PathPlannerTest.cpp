@@ -402,3 +402,36 @@ TEST_F(PlannerFixture, BuildPlanesAgainRelabelsFromScratch)
     EXPECT_EQ(m_Planner.GetRegionId(PLANE_SINGLE, 0, 0), before);
     EXPECT_NE(m_Planner.GetRegionId(PLANE_SINGLE, 0, 0), m_Planner.GetRegionId(PLANE_SINGLE, 0, 10));
 }
+
+// A checkerboard of 1024 x 1024 cells has half a million separate areas: more than 16-bit
+// labels can tell apart. The plane is refused (no reachable answers at all, no paths) instead
+// of wrapping its labels, and its cells still carry their costs.
+TEST(PathPlanner, PlanesWithMoreAreasThanLabelsAnswerNoRegion)
+{
+    class Checkerboard : public IPathTerrain
+    {
+    public:
+        int32_t GetBlockedPlanes(int32_t column, int32_t row) const override
+        {
+            return (column + row) % 2 == 0 ? MASK_SINGLE : 0;
+        }
+    };
+    LogCapture log;
+    PathPlanner planner;
+    ASSERT_TRUE(planner.Init(1024, 1024));
+    planner.FillFromTerrain(Checkerboard());
+    EXPECT_GT(log.Count(LOG_WARNING) + log.ErrorCount(), 0u);
+    for (int32_t c : {1, 3, 501, 1023})
+        EXPECT_EQ(planner.GetRegionId(PLANE_SINGLE, c, 0), PATH_CELL_BLOCKED) << c;
+    std::vector<PathCell> points;
+    int32_t tc = 3, tr = 0;
+    EXPECT_FALSE(planner.getdirectpath(PLANE_SINGLE, 1, 0, tc, tr, points));
+    EXPECT_EQ(planner.GetCellCost(1, 0, PLANE_SINGLE), PATH_COST_FREE);
+    planner.SetCell(MASK_SINGLE, 1, 0, true);
+    EXPECT_EQ(planner.GetCellCost(1, 0, PLANE_SINGLE), PATH_COST_BLOCKED);
+    planner.SetCell(MASK_SINGLE, 0, 0, false);
+    EXPECT_EQ(planner.GetCellCost(0, 0, PLANE_SINGLE), PATH_COST_FREE);
+    // The large planes have few areas (all blocked here) and stay usable.
+    planner.FlushDirtyRegion();
+    EXPECT_EQ(planner.GetGridCell(2, 10, 10), PATH_CELL_BLOCKED);
+}
