@@ -48,12 +48,13 @@ bool PathPlanner::Init(int32_t width, int32_t height)
     uint16_t* grids[PATH_PLANE_COUNT];
     for (int32_t i = 0; i < PATH_PLANE_COUNT; ++i)
         grids[i] = m_Grids[static_cast<size_t>(i)].data();
-    if (width % CPathPlane::BLOCK_SIZE != 0 || height % CPathPlane::BLOCK_SIZE != 0 ||
-        !m_AStar.Init(grids, width, height, 1, 1)) {
+    if (width % CPathPlane::BLOCK_SIZE != 0 || height % CPathPlane::BLOCK_SIZE != 0) {
         Logger().Error("PathPlanner: Kartengr\xF6\xDF" "e %d x %d wird nicht unterst\xFCtzt, keine Pfadsuche.\n", width,
                        height);
         return false;
     }
+    if (!m_AStar.Init(grids, width, height, 1, 1))
+        return false;  // the search logged the width it cannot index
     for (int32_t i = 0; i < PATH_PLANE_COUNT; ++i)
         m_Planes[static_cast<size_t>(i)] = std::make_unique<CPathPlane>(this, i, width, height);
     return true;

@@ -164,7 +164,7 @@ TEST(PathPlanner, SizesTheSearchCannotHoldAreRefused)
         LogCapture log;
         PathPlanner planner;
         EXPECT_EQ(planner.Init(test.width, test.height), test.accepted);
-        EXPECT_EQ(log.ErrorCount() + log.Count(LOG_WARNING) > 0, !test.accepted);
+        EXPECT_EQ(log.ErrorCount() + log.Count(LOG_WARNING), test.accepted ? 0u : 1u) << "one line per refusal";
         planner.BuildPlanes(PATH_MASK_ALL);
         std::vector<PathCell> points;
         int32_t tc = 5, tr = 5;
