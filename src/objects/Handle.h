@@ -183,6 +183,27 @@ public:
     bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
     bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
 
+    // ==== match rules, quarters, owner change, statistics, experience ====
+    // (HandleMatch.cpp, HandleServices.cpp, HandleExperience.cpp)
+    const CHandleValues& GetValues() const { return m_HandleValues; }
+    // The code-made one-node rule: some of the code's match bits are set in the behaviour its
+    // low byte names (0xFF: the object's own m_MatchInt); false for dead objects unless
+    // includeDead, for quartered ones and for objects without hit points outside lists 9, 10.
+    bool CheckMatchBits(int32_t code, uint32_t mode2, bool includeDead) const;
+    void SetMatchBits(int32_t code);
+    void ClearMatchBits(int32_t code);
+    // id 0: the object's own m_MatchInt; otherwise that of behaviour id.
+    uint32_t GetMatchInt(int32_t id) const;
+    // Whether a player hostile to the owner has the object's cell cleared up.
+    bool IsSeenByEnemy() const;
+    // The building the object sits in while QUARTERED, else null; the raw form ignores the status.
+    CHandle* GetQuarterParent() const;
+    CHandle* GetQuarterParentRaw() const;
+    // Region of a map cell on a path plane (0xFFFF none); a negative plane asks the walking
+    // behaviour for the object's own plane, a negative x or z means the object's cell.
+    int32_t GetPathRegion(int32_t plane, int32_t x, int32_t z) const;
+    // ==== end of match rules, quarters, owner change, statistics, experience ====
+
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
     bool m_IsWaiting = false;

@@ -31,6 +31,9 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
+    // ---- diplomacy and fog of war ----
+    ResetDiplomacy();
+    BuildSightMask();
 }
 
 CHandleManager::~CHandleManager()
