@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
 #include "world/BitGrid.h"
@@ -34,6 +35,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     // ---- diplomacy and fog of war ----
     ResetDiplomacy();
     BuildSightMask();
+    m_Targets = std::make_unique<CTargetDefinitions>();
 }
 
 CHandleManager::~CHandleManager()

@@ -45,6 +45,9 @@ class ITerrainHeights;
 class PathPlanner;
 struct CellRect;
 struct MatchRule;
+struct MouseTarget;
+class CButtonMouseMode;
+class CTargetDefinitions;
 struct CallTarget;
 struct PathCell;
 struct Vector3;
@@ -204,7 +207,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     int32_t GetPlayerColor(int32_t list) const;
-    void UpdateActiveTargets() {} // TODO: the active target list comes with the target definitions
+    // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
+    void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
     std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
@@ -360,6 +364,16 @@ public:
     // Set while the attack-position search runs, for the path planner's line-of-fire test.
     int32_t GetSearchQuestionerHID() const { return m_SearchQuestionerHID; }
     bool IsLineOfFireFreeFrom(const PathCell& cell, HID target) const;
+
+    // Target definitions (HandleManagerTargets.cpp): the define list and the three rule files
+    // of the folder; a missing file leaves its list empty (logged).
+    bool ReadRuleFiles(const std::string& folder = "data/gifcon");
+    CTargetDefinitions& GetTargets() { return *m_Targets; }
+    const CTargetDefinitions& GetTargets() const { return *m_Targets; }
+    bool IsTargetActive(int32_t buttonMsg) const;
+    const CButtonMouseMode* FindTargetDefinition(int32_t buttonMsg) const;
+    bool GetButtonCommand(int32_t number, MatchRule& rule) const;
+    bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
     // ==== end of diplomacy and fog of war ====
 
 private:
@@ -461,4 +475,5 @@ private:
     std::unique_ptr<CBitGrid> m_FOGSightMask;
     std::vector<TempView> m_TempView;
     int32_t m_SearchQuestionerHID = 0;
+    std::unique_ptr<CTargetDefinitions> m_Targets;
 };
