@@ -202,6 +202,40 @@ public:
     // Region of a map cell on a path plane (0xFFFF none); a negative plane asks the walking
     // behaviour for the object's own plane, a negative x or z means the object's cell.
     int32_t GetPathRegion(int32_t plane, int32_t x, int32_t z) const;
+
+    // Quarters (HandleQuarters.cpp).
+    void EnterQuarter(CHandle& building);
+    // False when no free place was found (the object stays at the exit) or it sits on a boat.
+    bool LeaveQuarter();
+    // A square spiral of steps of two collision radii around the object, up to range cells.
+    bool FindFreeSpotAround(Fixed range, CPoint2D& out);
+
+    // Owner change and player statistics (HandleOwner.cpp).
+    void OnHandleListChanged(HID oldHid, HID newHid);
+    void AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits);
+    void RemoveFromPlayerStats();
+    void AddGuidCount(int32_t delta);
+    void AddMakingGuidCount(GUID guid, int32_t delta);
+    void AddShowCounterUpgrade(int32_t delta);
+    HID GetLastAttackerHID() const { return m_LastAttackerHID; }
+    // The last attacker for 124 ticks after its attack, then HID_INVALID.
+    HID GetRecentAttackerHID() const;
+    void SetKISelectionFlag(int32_t player, bool on);
+    bool HasKISelectionFlag(int32_t player) const;
+    void ClearKISelectionFlags() { m_KISelectionFlag = 0; }
+    bool IsClearingUp() const { return m_IsClearingUp; }
+    void SetClearingUp(bool flag) { m_IsClearingUp = flag; }
+    void SetIgnoreRegion(Fixed x, Fixed z, Fixed radius);
+    void SetIgnoreHID(HID hid);
+    const RasterPos& GetRasterPos() const { return m_RasterPos; }
+
+    // Experience (HandleExperience.cpp): ranks 1..8, heroes beyond the normal limit.
+    bool IsHero() const;
+    void AddExperience(int32_t amount);
+    void PromoteToRank(int32_t rank, bool showEffect);
+    void SetExperienceRank(int32_t rank, bool showEffect);
+    void RemoveExperienceModifiers(int32_t rank);
+    int32_t GetExperienceRank() const { return m_LastExperienceRank; }
     // ==== end of match rules, quarters, owner change, statistics, experience ====
 
     // ---- members (element names of the savegame) ----
@@ -278,6 +312,8 @@ public:
     int32_t m_VisionConeAngle = -1;
 
 private:
+    // ---- player statistics ----
+    bool CountsForPlayerStats() const;
     void InitValues();
     void SerializeRecordMembers(CTextArchive& archive);
     void SerializeProperties(CTextArchive& archive);

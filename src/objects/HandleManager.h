@@ -374,6 +374,12 @@ public:
     const CButtonMouseMode* FindTargetDefinition(int32_t buttonMsg) const;
     bool GetButtonCommand(int32_t number, MatchRule& rule) const;
     bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
+
+    // Rank limits of experience: every object, and heroes.
+    static constexpr int32_t MAX_NORMAL_LEVEL = 4;
+    static constexpr int32_t MAX_HERO_LEVEL = 8;
+    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
     // ==== end of diplomacy and fog of war ====
 
 private:
