@@ -53,8 +53,9 @@ bool CHandle::LeaveQuarter()
         Fixed range;
         if (building->HasProperty(PROPERTY_BUILDING, false)) {
             CMessageBlock exit(kMsgExitPoint, {0, 0, 0});
-            building->SendMessage(exit);
-            start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
+            // A building that names no exit lets the object out where it stands, not at (0, 0).
+            if (building->SendMessage(exit) >= 0)
+                start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
             range = IntToFixed(kExitSearchCells);
         } else {
             range = WrapAdd(WrapAdd(m_ColRadius, kOneCell), building->m_ColWarnRadius);
