@@ -228,6 +228,12 @@ public:
     void SetIgnoreRegion(Fixed x, Fixed z, Fixed radius);
     void SetIgnoreHID(HID hid);
     const RasterPos& GetRasterPos() const { return m_RasterPos; }
+    // Members of one unit group keep half the usual distance.
+    Fixed GetCollisionDistance(CHandle& other);
+    // Which of two colliding units gives way: 3 the other, 0 this one, 1 or 2 when equal
+    // (2: the other has the smaller HID).
+    int32_t CompareCollisionPriority(CHandle& other);
+    void MarkTriggerFlag();
 
     // Experience (HandleExperience.cpp): ranks 1..8, heroes beyond the normal limit.
     bool IsHero() const;

@@ -29,3 +29,60 @@ int32_t CHandle::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
     }
     return planner->GetRegionId(plane, x, z);
 }
+
+namespace {
+constexpr int32_t kMsgGroupId = 0x1500;       // walking: unit group id, < 0 none
+constexpr int32_t kMsgGroupKind = 0x1300;     // walking: kind of the unit group, -1 none
+constexpr int32_t kMsgCollisionRank = 0x2800; // walking: 1 for a unit that others give way to
+constexpr uint32_t kStatusIdleBits = 0x1F000;
+constexpr int32_t kGroupKindFirst = 1;
+constexpr int32_t kGroupKindLast = 4;
+// Answers of CompareCollisionPriority.
+constexpr int32_t kThisYields = 0;
+constexpr int32_t kEqualThisFirst = 1;
+constexpr int32_t kEqualOtherFirst = 2;
+constexpr int32_t kOtherYields = 3;
+
+int32_t Ask(CHandle& h, int32_t id)
+{
+    return h.SendMessage(CMessageBlock(id, {}));
+}
+} // namespace
+
+Fixed CHandle::GetCollisionDistance(CHandle& other)
+{
+    const int32_t group = Ask(*this, kMsgGroupId);
+    if (group >= 0 && Ask(other, kMsgGroupId) == group)
+        return WrapAdd(m_ColRadius, m_ColWarnRadius) / 2;
+    return m_ColRadius;
+}
+
+int32_t CHandle::CompareCollisionPriority(CHandle& other)
+{
+    const bool rankThis = Ask(*this, kMsgCollisionRank) == 1;
+    const bool rankOther = Ask(other, kMsgCollisionRank) == 1;
+    if (rankThis != rankOther)
+        return rankOther ? kOtherYields : kThisYields;
+    const bool busyThis = (m_Status & ~kStatusIdleBits) != 0;
+    const bool busyOther = (other.m_Status & ~kStatusIdleBits) != 0;
+    if (busyThis != busyOther)
+        return busyThis ? kOtherYields : kThisYields;
+    const auto grouped = [](CHandle& h) {
+        const int32_t kind = Ask(h, kMsgGroupKind);
+        return kind >= kGroupKindFirst && kind <= kGroupKindLast;
+    };
+    const bool groupThis = grouped(*this);
+    const bool groupOther = grouped(other);
+    if (groupThis != groupOther)
+        return groupThis ? kOtherYields : kThisYields;
+    if (m_ColRadius == other.m_ColRadius)
+        return other.GetHID() < GetHID() ? kEqualOtherFirst : kEqualThisFirst;
+    return other.m_ColRadius < m_ColRadius ? kOtherYields : kThisYields;
+}
+
+void CHandle::MarkTriggerFlag()
+{
+    SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {static_cast<int32_t>(m_HID), 1}));
+    if (CHandle* linked = GetLinkedHandle())
+        linked->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {static_cast<int32_t>(linked->GetHID()), 1}));
+}

@@ -206,4 +206,32 @@ TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
     EXPECT_EQ(spot.m_z, soldier->m_Pos.m_z);
 }
 
+TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
+{
+    CHandle* a = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* b = world.Create(GUID_SOLDIER, 0, 6, 5);
+    ASSERT_TRUE(a && b);
+    a->m_ColRadius = b->m_ColRadius = 2048;
+    // Equal in everything: the HIDs decide.
+    EXPECT_EQ(a->CompareCollisionPriority(*b), b->GetHID() < a->GetHID() ? 2 : 1);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), a->GetHID() < b->GetHID() ? 2 : 1);
+    // The smaller radius gives way.
+    b->m_ColRadius = 1024;
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // A busy unit before an idle one, whatever the radii.
+    a->SetStatus(STATUS_FIGHTING, true);
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // A walking behaviour that answers 1 to the rank query outranks everything after it
+    // (the recording one answers every query with 1).
+    world.Record(b, PROPERTY_WALKING);
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // Group members keep half the distance: both answer group 1.
+    world.Record(a, PROPERTY_WALKING);
+    a->m_ColWarnRadius = 4096 * 3;
+    EXPECT_EQ(a->GetCollisionDistance(*b), (2048 + 4096 * 3) / 2);
+}
+
 } // namespace
