@@ -261,7 +261,6 @@ bool CHandleManager::StampNextFogHandle(int32_t player)
 
 void CHandleManager::UpdateFog()
 {
-    UpdateTempViews(50);
     if (!m_FOGDiscovered || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
         return;
     if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {

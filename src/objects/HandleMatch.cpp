@@ -43,7 +43,6 @@ constexpr int32_t kMethodDivisorSight = 3;
 constexpr int32_t kFormationKindFirst = 1;
 constexpr int32_t kFormationKindLast = 3;
 constexpr int32_t kStandardAttackPoints = 100;
-constexpr int32_t kComputerPlayer = 2;
 constexpr int32_t kNoAnswer = -1;
 constexpr int32_t kNoRegion = -1;
 constexpr int32_t kNoRegion16 = 0xFFFF;
@@ -112,7 +111,7 @@ bool IsComputerList(const CHandle& h, int32_t list)
 {
     const CGameEngine* engine = h.GetGameEngine();
     const CPlayer* player = engine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? engine->GetPlayer(list) : nullptr;
-    return player && kComputerPlayer < 0; // MERGE-FIX: player->GetType() == kComputerPlayer
+    return player && player->GetType() == PLAYER_TYPE_COMPUTER;
 }
 } // namespace
 

@@ -202,7 +202,8 @@ TEST_F(FogWorld, TemporaryViews)
 {
     hm().AddTempView(20, 20, 12, 0, -1, false, FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE);
     hm().AddTempView(40, 40, 12, -1, 80, true, FOG_VIEW_VISIBLE);
-    RunCycle(); // its first call counts 50 ms
+    hm().UpdateTempViews(50); // the tick runs it before the fog, with 50 ms
+    RunCycle();
     EXPECT_EQ(hm().GetFogState(20, 20, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(hm().GetFogState(20, 20, 1), 0);
     // A view of every player, cleared up.
