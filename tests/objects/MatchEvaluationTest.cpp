@@ -3,6 +3,7 @@
 #include "ObjectTestWorld.h"
 #include "support/LogCapture.h"
 
+#include "game/Player.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
@@ -184,6 +185,16 @@ TEST_F(MatchFixture, FogTestsAskTheNodesPlayer)
     s1->SetStatus(STATUS_WAITING4KILLING, true);
     world.hm().GetFOGClearedUp()->Set(10, 4, 1);
     EXPECT_EQ(Picks(fog), "s1 hero1");
+}
+
+TEST_F(MatchFixture, ComputerPlayersAreLeftOut)
+{
+    world.engine.GetPlayer(1)->SetType(PLAYER_TYPE_COMPUTER);
+    MatchRule rule = Rule(MM_ANDALL, MM2_FALSE_IF_KIPLAYER);
+    EXPECT_EQ(Picks(rule), "s0 h0 tree gold neutral");
+    // A questioner of a computer player fails every object.
+    rule.m_QuestionerHID = static_cast<int32_t>(s1->GetHID());
+    EXPECT_EQ(Picks(rule), "");
 }
 
 TEST_F(MatchFixture, RegionOfTheQuestioner)
