@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 using namespace walking;
@@ -19,6 +20,7 @@ constexpr Fixed kSpeedUnits = 1280;     // 128 world units x 10 ticks
 constexpr int32_t kMoraleStep = 5;
 constexpr int32_t kHomeCheckSpread = 17;
 constexpr int32_t kShowWalking = 3;
+constexpr size_t kWalkLogMax = 256;
 
 // Type value keys of property 0.
 enum : uint32_t {
@@ -76,6 +78,19 @@ CPropPtToPtWalking::~CPropPtToPtWalking()
 {
     m_HighPath.clear();
     m_NextTargetHighPathPos = m_HighPath.end();
+}
+
+void CPropPtToPtWalking::WalkLog(const char* format, ...)
+{
+    CHandleManager* manager = GetManager();
+    if (!manager || !manager->IsDebugMessages())
+        return;
+    char text[kWalkLogMax];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    LogDebug("%s", text);
 }
 
 CHandleManager* CPropPtToPtWalking::GetManager() const { return m_Handle ? m_Handle->GetHandleManager() : nullptr; }
@@ -155,7 +170,7 @@ void CPropPtToPtWalking::ApplyUpgrades(const std::vector<GUID>&)
 
 bool CPropPtToPtWalking::Abort()
 {
-    LogDebug("PtToPtWalking Abort\n");
+    WalkLog("PtToPtWalking Abort\n");
     m_TrappedCount = 0;
     StopWalking(false);
     SendFaultMessage();

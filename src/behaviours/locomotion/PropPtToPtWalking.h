@@ -138,6 +138,9 @@ public:
     void DispatchCollision(HID lower, HID higher, bool hard);
 
     // ---- helpers ----
+    // The behaviour's trace: written only while the manager's debug messages are on, so that
+    // thousands of walkers do not flood the log.
+    void WalkLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Single-cell plane of the unit's plane family.
     int32_t GetPlane1x1() const;
     CHandleManager* GetManager() const;

@@ -72,16 +72,16 @@ bool CPropPtToPtWalking::HasReachedTarget(CPoint2D& point)
 {
     if (m_Handle->GetDistanceToPos(point) > GetEffectiveGoalRadius(m_MaxGoalRadius) || m_InObstacle)
         return false;
-    LogDebug("target lies between goalradii\n");
+    WalkLog("target lies between goalradii\n");
     point = CPoint2D(m_Handle->GetPos());
     if (IsPointSet(m_faceThisPoint.m_x))
         SetFaceDirectionFrom(point, m_Handle->GetAbsoluteDirection());
     if (m_targetDir == NO_DIRECTION) {
-        LogDebug("No particular direction needed, so we're done\n");
+        WalkLog("No particular direction needed, so we're done\n");
         return true;
     }
     if (IsFacing(m_Handle->GetAbsoluteDirection())) {
-        LogDebug("Also already facing the right way, so we're done\n");
+        WalkLog("Also already facing the right way, so we're done\n");
         return true;
     }
     return false;
@@ -218,7 +218,7 @@ void CPropPtToPtWalking::GoHomeTick()
         m_Handle->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         return;
     }
-    LogDebug("Going home (%d,%d)\n", home.m_x, home.m_z);
+    WalkLog("Going home (%d,%d)\n", home.m_x, home.m_z);
     if (s.m_HomeOnWall != 0) {
         m_Handle->SendMessage(CMessageBlock(kPatternWalkGoTo, {home.m_x, home.m_z, s.m_HomeOnWall, 0, -1, -1, -1}));
         return;

@@ -124,7 +124,7 @@ bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
     Fixed minimum = 0, maximum = kQuarterCell;
     GetAttackRange(attack, minimum, maximum);
     if (distance > maximum || distance < WrapSub(minimum, m_Handle->m_ColRadius)) {
-        LogDebug("Einheit au\xDF" "erhalb der Reichweite: min=%d < %d < %d=max\n",
+        WalkLog("Einheit au\xDF" "erhalb der Reichweite: min=%d < %d < %d=max\n",
                  WrapSub(minimum, m_Handle->m_ColRadius) / 1024, distance / 1024, maximum / 1024);
         return false;
     }

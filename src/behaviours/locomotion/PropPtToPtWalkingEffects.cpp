@@ -112,7 +112,7 @@ void CPropPtToPtWalking::StartWalkAnimation()
     m_Handle->m_NewAnimTimeIndex = 0;
     m_Handle->m_NewAnimFlag = true;
     if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0)
-        LogDebug("Randomstartzeit Walk: %d\n", 0);
+        WalkLog("Randomstartzeit Walk: %d\n", 0);
 }
 
 void CPropPtToPtWalking::StartTurnAnimation(bool left)

@@ -24,7 +24,7 @@ int32_t Bool(bool b) { return b ? 1 : 0; }
 
 int32_t OnWalkWait(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
-    w.LogDebug("Habe Befehl PMSG_PTTOPT_WALK_WAIT bekommen. Einheit wartet....\n");
+    w.WalkLog("Habe Befehl PMSG_PTTOPT_WALK_WAIT bekommen. Einheit wartet....\n");
     if (!w.GetHandle()->HasStatus(STATUS_MOVE) || w.m_Status != WALK_WALKING)
         return 0;
     w.m_RestoreStatus = WALK_WALKING;
@@ -198,7 +198,7 @@ int32_t OnWaitPatiently(CPropPtToPtWalking& w, CMessageBlock&)
     w.m_RestoreStatus = WALK_WALKING;
     w.SetWalkStatus(WALK_WAIT_PATIENTLY);
     w.GetHandle()->SetStatus(STATUS_WALK_WAITING, true);
-    w.LogDebug("Waiting patiently...\n");
+    w.WalkLog("Waiting patiently...\n");
     return 1;
 }
 
@@ -330,24 +330,24 @@ using OrderHandler = bool (*)(CPropPtToPtWalking&, const COrder&);
 
 bool OrderFindTo(CPropPtToPtWalking& w, const COrder& o)
 {
-    w.LogDebug("Habe Befehl PMSG_PTTOPT_FINDTO bekommen..\n");
+    w.WalkLog("Habe Befehl PMSG_PTTOPT_FINDTO bekommen..\n");
     return w.OnMsgFindTo(o, false);
 }
 bool OrderFindToRun(CPropPtToPtWalking& w, const COrder& o) { return w.OnMsgFindTo(o, w.HasMatchBits(MATCH_WALK_MAY_RUN)); }
 bool OrderFindToTree(CPropPtToPtWalking& w, const COrder& o)
 {
-    w.LogDebug("Habe Befehl PMSG_PTTOPT_FINDTOTREE bekommen..\n");
+    w.WalkLog("Habe Befehl PMSG_PTTOPT_FINDTOTREE bekommen..\n");
     return w.OnMsgFindTo(o, false);
 }
 bool OrderFindToUnit(CPropPtToPtWalking& w, const COrder& o)
 {
-    w.LogDebug("Habe Befehl PMSG_PTTOPT_FINDTO_UNIT bekommen..\n");
+    w.WalkLog("Habe Befehl PMSG_PTTOPT_FINDTO_UNIT bekommen..\n");
     return w.OnMsgFindToUnit(o);
 }
 bool OrderPath(CPropPtToPtWalking& w, const COrder& o)
 {
     const int32_t n = o.m_Msg.Count();
-    w.LogDebug("Habe Befehl PMSG_PTTOPT_PATH bekommen. %d Punkte vom PathPlanner erhalten (ParamAnz = %d).\n", (n - 8) / 2, n);
+    w.WalkLog("Habe Befehl PMSG_PTTOPT_PATH bekommen. %d Punkte vom PathPlanner erhalten (ParamAnz = %d).\n", (n - 8) / 2, n);
     return w.OnMsgPathTo(o, false, true);
 }
 bool OrderPathRun(CPropPtToPtWalking& w, const COrder& o) { return w.OnMsgPathTo(o, w.HasMatchBits(MATCH_WALK_MAY_RUN), true); }

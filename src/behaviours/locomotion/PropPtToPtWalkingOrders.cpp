@@ -96,6 +96,14 @@ void CPropPtToPtWalking::BeginWalkOrder(const COrder& order, bool run, int32_t f
 bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
 {
     const CMessageBlock& msg = order.m_Msg;
+    // Only the unit form and the two point forms name a goal; anything else would "arrive"
+    // where the unit stands.
+    if (msg.Count() != 3 && !IsPointForm(msg.Count())) {
+        SetFaultMessage(order);
+        SetSuccessMessage(order);
+        Abort();
+        return false;
+    }
     const int32_t flags = Flags(msg);
     m_FindToMsg = msg;
     BeginWalkOrder(order, run, flags);
@@ -112,12 +120,12 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
     }
     if (!ClampTargetIntoMap(goal)) {
         Abort();
-        LogDebug("Zielposition au\xDF" "erhalb des Erlaubten Breiches.\n");
+        WalkLog("Zielposition au\xDF" "erhalb des Erlaubten Breiches.\n");
         return false;
     }
     if (CPoint2D(goal) != CPoint2D(m_Handle->GetPos())) {
         if (m_Handle->HasStatus(STATUS_ONWALL)) {
-            LogDebug("OnMsgFindTo: Ich kann nicht fliegen! Suche Abstieg\n");
+            WalkLog("OnMsgFindTo: Ich kann nicht fliegen! Suche Abstieg\n");
             COrder wall = order;
             wall.m_Msg.SetId(run ? PMSG_PATTERNWALK_FINDTO_RUN : PMSG_PATTERNWALK_FINDTO);
             wall.m_Msg.SetParam(wall.m_Msg.Count() - 1, (flags & ~WALKFLAG_GROUP) | WALKFLAG_REISSUE_BLOCKED);
@@ -141,7 +149,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
         CHandle* target = manager ? manager->GetHandle(m_DestHID, false) : nullptr;
         if (!target) {
             m_DestHID = HID_INVALID;
-            LogDebug("\xDC" "bergebene ZielHID ung\xFCltig. Laufe NICHT los.\n");
+            WalkLog("\xDC" "bergebene ZielHID ung\xFCltig. Laufe NICHT los.\n");
             return false;
         }
         if (target->HasProperty(PROPERTY_TRAIN, true))
@@ -158,7 +166,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
         m_faceThisPoint = msg.Count() == 7 ? CPoint2D(msg.Param(3), msg.Param(4)) : CPoint2D(NO_POINT, NO_POINT);
         if (IsPointSet(m_faceThisPoint.m_x) && !ClampTargetIntoMap(m_faceThisPoint)) {
             Abort();
-            LogDebug("Aus irgend einem Grund darf man das nicht.\n");
+            WalkLog("Aus irgend einem Grund darf man das nicht.\n");
             return false;
         }
     }
@@ -173,7 +181,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
         if (GetManager()->FindPathForHandle(m_Handle, m_PPHandleNxN, m_PPHandle1x1, target, msg.Id() != kPlainFindTo,
                                             flags, 1))
             return true;
-        LogDebug("PMSG_PTTOPT_FINDTO Abbruch!\n");
+        WalkLog("PMSG_PTTOPT_FINDTO Abbruch!\n");
     }
     Abort();
     return false;
@@ -192,7 +200,7 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
     const int32_t fixedWords = (msg.Count() - kPathFixedWords) % 2 != 0 ? kPathFixedWords + 1 : kPathFixedWords;
     const int32_t flags = msg.Param(3);
     if (msg.Param(2) == 0) {
-        LogDebug("OnMsgPathTo independent\n");
+        WalkLog("OnMsgPathTo independent\n");
         m_FindToMsg.reset();
         BeginWalkOrder(order, run, flags);
         m_MaxGoalRadius = GetEffectiveGoalRadius(msg.Param(4));
@@ -208,23 +216,23 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
             }
         }
         if (run) {
-            LogDebug("Einheit soll sprinten.\n");
+            WalkLog("Einheit soll sprinten.\n");
             m_SpeedInfo.StartRunning();
         }
     }
-    LogDebug("OnMsgPathTo Speed = %d\n", m_SpeedInfo.m_CurSpeed);
+    WalkLog("OnMsgPathTo Speed = %d\n", m_SpeedInfo.m_CurSpeed);
     if (start == CPoint2D(m_Destination) && !IsPointSet(m_faceThisPoint.m_x) &&
         (m_targetDir == NO_DIRECTION || IsFacing(m_Handle->GetAbsoluteDirection()))) {
-        LogDebug("Current pos is target pos.\n");
+        WalkLog("Current pos is target pos.\n");
         OnPathEnd();
         return true;
     }
-    LogDebug("Start (%d, %d)\n", start.m_x, start.m_z);
+    WalkLog("Start (%d, %d)\n", start.m_x, start.m_z);
     for (int32_t i = fixedWords; i + 1 < msg.Count(); i += 2) {
         CPoint3D point(CPoint2D(msg.Param(i), msg.Param(i + 1)), 0);
         if (!m_HighPath.empty() && CPoint2D(m_HighPath.back()) == CPoint2D(point))
             continue;
-        LogDebug("Add HighPath (%d, %d)\n", point.m_x, point.m_z);
+        WalkLog("Add HighPath (%d, %d)\n", point.m_x, point.m_z);
         const CPoint3D asGiven(CPoint2D(point), m_Handle->GetPos().m_y);
         if (!ClampTargetIntoMap(point) || IsBeyondTether(asGiven)) {
             Abort();
@@ -249,10 +257,10 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
         return false;
     }
     if (!IsPointSet(m_faceThisPoint.m_x))
-        LogDebug("Add HighPath End (%d, %d) facing (%f)\n", m_Destination.m_x, m_Destination.m_z,
+        WalkLog("Add HighPath End (%d, %d) facing (%f)\n", m_Destination.m_x, m_Destination.m_z,
                  static_cast<double>(FixedToFloat(m_targetDir)));
     else
-        LogDebug("Add HighPath End (%d, %d) facing (%d,%d)\n", m_Destination.m_x, m_Destination.m_z, m_faceThisPoint.m_x,
+        WalkLog("Add HighPath End (%d, %d) facing (%d,%d)\n", m_Destination.m_x, m_Destination.m_z, m_faceThisPoint.m_x,
                  m_faceThisPoint.m_z);
     const bool group = (flags & WALKFLAG_GROUP) != 0;
     // TODO: a group order asks the group to accept the member's goal once groups exist.
@@ -276,12 +284,12 @@ bool CPropPtToPtWalking::OnMsgCheckPos(const COrder& order)
         SendSuccessMessage();
         return true;
     }
-    LogDebug("PMSG_PTTOPT_CHECKPOS: Bin blockiert. Gehe aus blockierung heraus (%d,%d,%d).\n", m_Handle->GetPosX(),
+    WalkLog("PMSG_PTTOPT_CHECKPOS: Bin blockiert. Gehe aus blockierung heraus (%d,%d,%d).\n", m_Handle->GetPosX(),
              m_Handle->GetPosZ(), plane);
     // TODO: the escape search of the player's local search (BStar2) comes with the local
     // search; until then no way out is found. The order is given up with its fault message
     // rather than left without an answer.
-    LogDebug("PMSG_PTTOPT_CHECKPOS: Keinen Ausweg gefunden.\n");
+    WalkLog("PMSG_PTTOPT_CHECKPOS: Keinen Ausweg gefunden.\n");
     if (m_Status == WALK_CHECKPOS)
         SetWalkStatus(WALK_STANDING);
     SendFaultMessage();

@@ -70,7 +70,7 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
 
 void CPropPtToPtWalking::StopWalking(bool keepQuarry)
 {
-    LogDebug("Stop moving\n");
+    WalkLog("Stop moving\n");
     ClearHighPath();
     m_Handle->SetStatus(STATUS_WALK_WAITING | STATUS_MOVE | STATUS_WALK_RESUMED, false);
     SetWalkStatus(WALK_STANDING);
@@ -101,7 +101,7 @@ void CPropPtToPtWalking::StopWalking(bool keepQuarry)
 void CPropPtToPtWalking::ClearHighPath()
 {
     if (!m_HighPath.empty())
-        LogDebug("RemovingHighPathList\n");
+        WalkLog("RemovingHighPathList\n");
     m_HighPath.clear();
     m_NextTargetHighPathPos = m_HighPath.end();
 }

@@ -96,11 +96,11 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
     // W's coordinates are kept apart: re-planning drops a point that lies at the owner.
     CPoint2D wCoords = w;
     if (wCoords != CPoint2D(saved)) {
-        LogDebug("Waypoint shifted to (%d,%d)\n", w.m_x, w.m_z);
+        WalkLog("Waypoint shifted to (%d,%d)\n", w.m_x, w.m_z);
         const bool atOwner = wCoords == CPoint2D(m_Handle->GetPos());
         const auto node = m_NextTargetHighPathPos;
         if (!PlanSteps(false, false)) {
-            LogDebug("ProjectPath failed on shifted waypoint\n");
+            WalkLog("ProjectPath failed on shifted waypoint\n");
             if (atOwner) {
                 m_HighPath.push_front(saved);
             } else {
@@ -134,7 +134,7 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
             if (m_EndeErreicht == PLAN_BLOCKED_FINAL) {
                 m_NextTargetHighPathPos = m_HighPath.erase(inserted);
                 if (!PlanSteps(false, false)) {
-                    LogDebug("ProjectPath failed after removing waypoint.\n");
+                    WalkLog("ProjectPath failed after removing waypoint.\n");
                     BStarStep stand;
                     stand.m_pos = CPoint2D(m_Handle->GetPos());
                     stand.m_dir = m_Handle->GetAbsoluteDirection();
@@ -142,7 +142,7 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
                     m_Trajectory.insert(m_Trajectory.begin(), stand);
                 }
             } else {
-                LogDebug("Added waypoint (%d,%d) before (%d,%d)\n", q.m_x, q.m_z, wNow.m_x, wNow.m_z);
+                WalkLog("Added waypoint (%d,%d) before (%d,%d)\n", q.m_x, q.m_z, wNow.m_x, wNow.m_z);
             }
         }
     }

@@ -49,12 +49,12 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     CHandleManager* manager = GetManager();
     CHandle* quarry = manager ? manager->GetHandle(q.m_QuarryHID, true) : nullptr;
     if (!quarry || quarry == m_Handle) {
-        LogDebug("Stopped seeking handle %x because it is no longer valid.\n", static_cast<unsigned>(q.m_QuarryHID));
+        WalkLog("Stopped seeking handle %x because it is no longer valid.\n", static_cast<unsigned>(q.m_QuarryHID));
         Abort();
         return false;
     }
     if (IsBeyondTether(m_Handle->GetPos())) {
-        LogDebug("Stopped seeking handle %x because its too far from my home).\n", static_cast<unsigned>(q.m_QuarryHID));
+        WalkLog("Stopped seeking handle %x because its too far from my home).\n", static_cast<unsigned>(q.m_QuarryHID));
         Abort();
         return false;
     }
@@ -64,7 +64,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     q.m_TicksSinceLastUpdate = 0;
     const Fixed d = GetQuarryDistance(quarry, q.m_Attack);
     if (LineOfFire(d, q.m_QuarryHID, q.m_Attack)) {
-        LogDebug("Caught handle %x!\n", static_cast<unsigned>(q.m_QuarryHID));
+        WalkLog("Caught handle %x!\n", static_cast<unsigned>(q.m_QuarryHID));
         ClearQuarry();
         StopWalking(false);
         SendSuccessMessage();
@@ -78,7 +78,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     ClearTrajectory();
     CPoint2D p;
     if (!FindAttackPosition(quarry, q.m_Attack, &p) || !HeadForPoint(p, WALKFLAG_OWN | WALKFLAG_KEEP_QUARRY)) {
-        LogDebug("Stopped seeking handle %x because we're as close as we can get to it, and that's too far.\n",
+        WalkLog("Stopped seeking handle %x because we're as close as we can get to it, and that's too far.\n",
                  static_cast<unsigned>(q.m_QuarryHID));
         Abort();
         return false;
@@ -93,7 +93,7 @@ bool CPropPtToPtWalking::OnMsgFindToUnit(const COrder& order)
     BeginWalkOrder(order, (flags & WALKFLAG_RUN) != 0, flags);
     CHandle* quarry = SetQuarry(m.Param(0), (flags & WALKFLAG_ESCORT) != 0, (flags & WALKFLAG_ATTACK) != 0);
     if (!quarry) {
-        LogDebug("Unit %x doesn't exist", static_cast<unsigned>(m.Param(0)));
+        WalkLog("Unit %x doesn't exist", static_cast<unsigned>(m.Param(0)));
         Abort();
         return false;
     }
@@ -108,7 +108,7 @@ bool CPropPtToPtWalking::OnMsgFindToUnit(const COrder& order)
     if (LineOfFire(distance, m.Param(0), m_QuarryBeliefs.m_Attack)) {
         if (m_QuarryBeliefs.m_Escort)
             return true;
-        LogDebug("Already close enough (%d) to %x\n", distance, static_cast<unsigned>(m.Param(0)));
+        WalkLog("Already close enough (%d) to %x\n", distance, static_cast<unsigned>(m.Param(0)));
         ClearQuarry();
         SendSuccessMessage();
         return true;
@@ -121,7 +121,7 @@ bool CPropPtToPtWalking::OnMsgFindToUnit(const COrder& order)
     FindAttackPosition(quarry, m_QuarryBeliefs.m_Attack, &goal);
     if (HeadForPoint(goal, flags))
         return true;
-    LogDebug("Plan path failed in OnMsgFindToUnit!\n");
+    WalkLog("Plan path failed in OnMsgFindToUnit!\n");
     Abort();
     return false;
 }

@@ -25,13 +25,13 @@ void CPropPtToPtWalking::DoWalk()
             return;
         }
         OnPathEnd();
-        LogDebug("Ziel erreicht (%d, %d, %f).\n", m_Handle->GetPosX(), m_Handle->GetPosZ(),
+        WalkLog("Ziel erreicht (%d, %d, %f).\n", m_Handle->GetPosX(), m_Handle->GetPosZ(),
                  static_cast<double>(FixedToFloat(m_Handle->GetAbsoluteDirection())));
         return;
     }
     const int32_t r = WalkStep(m_Trajectory.front());
     if (r == 1) {
-        LogDebug("DoWalk GoTo failed\n");
+        WalkLog("DoWalk GoTo failed\n");
         ReissueAsPointOrder();
         return;
     }
@@ -63,13 +63,13 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     m_Handle->SetDirection(s.m_dir);
     m_Handle->m_YRot = DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw);
     if (!m_HighPath.empty() && CPoint2D(m_HighPath.front()) == s.m_pos) {
-        LogDebug("REACHED HIGHPOINT (%d, %d)\n", s.m_pos.m_x, s.m_pos.m_z);
+        WalkLog("REACHED HIGHPOINT (%d, %d)\n", s.m_pos.m_x, s.m_pos.m_z);
         if (m_NextTargetHighPathPos == m_HighPath.begin())
             m_NextTargetHighPathPos = m_HighPath.end();
         m_HighPath.pop_front();
     }
     if (s.m_status == STEP_SEARCH_LAST) {
-        LogDebug("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
+        WalkLog("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
         m_IsBarging = false;
         m_IsFollowingBStar = false;
         m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
@@ -109,7 +109,7 @@ int32_t CPropPtToPtWalking::ExtendTrajectory(const BStarStep& previous, BStarSte
             ++m_NextTargetHighPathPos;
             return IsAtStepTarget(next) ? PLAN_DONE : PLAN_GO_ON;
         default:
-            LogDebug("BUG!  TakeOneStep returned out-of-range value");
+            WalkLog("BUG!  TakeOneStep returned out-of-range value");
             return PLAN_BAD_STEP;
         }
     }

@@ -22,7 +22,7 @@ constexpr int32_t kSurroundedCheckTicks = 17;
 void CPropPtToPtWalking::SetWalkStatus(int32_t state)
 {
     m_Status = state;
-    LogDebug("Status in PropPtToPtWalking wurde ge\xE4ndert: %d\n", state);
+    WalkLog("Status in PropPtToPtWalking wurde ge\xE4ndert: %d\n", state);
 }
 
 bool CPropPtToPtWalking::GiveUpWalk()
@@ -52,7 +52,7 @@ bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
     m_SearchResult = 8;
     m_PlanPhase = 0;
     m_HIDToEscape = escape;
-    LogDebug("OnMsgWaitForPath\n");
+    WalkLog("OnMsgWaitForPath\n");
     return true;
 }
 
@@ -62,18 +62,18 @@ void CPropPtToPtWalking::WaitForUnitTick()
     CHandle* other = manager ? manager->GetHandle(m_WaitForHID, true) : nullptr;
     ++m_WaitCounter;
     if (m_WaitCounter >= kWaitUnitTicks || (other && !other->HasStatus(STATUS_MOVE))) {
-        LogDebug("Gave up waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+        WalkLog("Gave up waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
         if (m_Handle->HasStatus(STATUS_MOVE))
             m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
     } else if (other) {
-        LogDebug("Waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+        WalkLog("Waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
         CSectorGrid* grid = m_Handle->GetSectorGrid();
         const CPoint2D* next = m_Trajectory.empty() ? nullptr : &m_Trajectory.front().m_pos;
         if (grid && (grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, false) > 0 ||
                      (next && grid->GetOverlapCost(other, m_Handle, next, nullptr, false, false) > 0)))
             return;
     }
-    LogDebug("Done waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+    WalkLog("Done waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
     SetWalkStatus(m_RestoreStatus);
     m_Handle->SetStatus(STATUS_WALK_WAITING, false);
     m_WaitForHID = HID_INVALID;
@@ -101,7 +101,7 @@ void CPropPtToPtWalking::WaitPatientlyTick()
         return;
     if (m_Handle->HasStatus(STATUS_MOVE))
         m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
-    LogDebug("At the end of my patience.\n");
+    WalkLog("At the end of my patience.\n");
     SetWalkStatus(m_RestoreStatus);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_WAITFORPATH, {m_HIDToEscape}));
 }
@@ -110,7 +110,7 @@ void CPropPtToPtWalking::WaitFindToTick()
 {
     if (++m_WaitCounter < kFindToRepeatTicks)
         return;
-    LogDebug("Done waiting for findTo.\n");
+    WalkLog("Done waiting for findTo.\n");
     m_WaitCounter = 0;
     if (m_FindToMsg) {
         const CMessageBlock again = *m_FindToMsg;
@@ -128,7 +128,7 @@ void CPropPtToPtWalking::WaitOpportunityTick()
         CHandle* quarry = manager ? manager->GetHandle(m_QuarryBeliefs.m_QuarryHID, true) : nullptr;
         if (quarry && quarry->SendMessage(CMessageBlock(PMSG_PTTOPT_ISSURROUNDED, {m_Handle->GetHID()})) == 1)
             return;
-        LogDebug("Quarry is no longer surrounded.\n");
+        WalkLog("Quarry is no longer surrounded.\n");
         if (!m_Handle->HasStatus(STATUS_MOVE)) {
             Abort();
             return;
