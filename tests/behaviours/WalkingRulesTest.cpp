@@ -402,3 +402,63 @@ TEST(WalkingProjection, StuckInsideABlockedCellGivesUp)
     EXPECT_FALSE(w.ProjectPath(CPoint2D(Cells(20.5), Cells(20.5))));
     EXPECT_EQ(w.m_EndeErreicht, PLAN_BLOCKED_FINAL);
 }
+
+TEST(WalkingSaving, AWalkInProgressIsSavedAndReadBack)
+{
+    WalkingTestWorld t;
+    CHandle* soldier = t.Soldier(5, 5);
+    CPropPtToPtWalking& w = t.Walk(soldier);
+    CMessageBlock path(PMSG_PTTOPT_PATH, {Cells(30.5), Cells(20.5), 0, 0, 0, 45 * kDeg, 5, Cells(10.5), Cells(15.5),
+                                          Cells(20.5), Cells(15.5)});
+    ASSERT_TRUE(soldier->IssueOrder(t.Order(path)));
+    for (int i = 0; i < 3; ++i)
+        t.hm().DoGameTick(100);
+    ASSERT_EQ(w.m_HighPath.size(), 3u);
+    w.m_NextTargetHighPathPos = std::next(w.m_HighPath.begin());  // not the first: its index is kept
+    const std::string text = SaveObject(w);
+    EXPECT_NE(text.find("<m_NextTargetHighPathPos__Index>1</>"), std::string::npos);
+    EXPECT_LT(text.find("<m_EndeErreicht>"), text.find("<m_SpeedInfo>"));
+    EXPECT_LT(text.find("<m_Destination>"), text.find("<m_CurMorale>"));
+
+    CHandle* other = t.Soldier(40, 40);
+    CPropPtToPtWalking& back = t.Walk(other);
+    ASSERT_TRUE(LoadObject(text, back));
+    EXPECT_EQ(back.m_Status, WALK_WALKING);
+    EXPECT_EQ(back.m_targetDir, 45 * kDeg);
+    ASSERT_EQ(back.m_HighPath.size(), 3u);
+    EXPECT_TRUE(std::equal(back.m_HighPath.begin(), back.m_HighPath.end(), w.m_HighPath.begin(),
+                           [](const CPoint3D& a, const CPoint3D& b) { return CPoint2D(a) == CPoint2D(b); }));
+    EXPECT_EQ(std::distance(back.m_HighPath.begin(), back.m_NextTargetHighPathPos), 1);
+    ASSERT_EQ(back.m_Trajectory.size(), w.m_Trajectory.size());
+    for (size_t i = 0; i < w.m_Trajectory.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.m_Trajectory[i].m_pos, w.m_Trajectory[i].m_pos);
+        EXPECT_EQ(back.m_Trajectory[i].m_dir, w.m_Trajectory[i].m_dir);
+        EXPECT_EQ(back.m_Trajectory[i].m_status, w.m_Trajectory[i].m_status);
+        EXPECT_EQ(back.m_Trajectory[i].m_speed, w.m_Trajectory[i].m_speed);
+    }
+    EXPECT_EQ(back.m_SpeedInfo.m_CurSpeed, w.m_SpeedInfo.m_CurSpeed);
+    EXPECT_EQ(back.m_FindToMsg.has_value(), w.m_FindToMsg.has_value());
+}
+
+TEST(WalkingSaving, DamagedListsAreRefused)
+{
+    WalkingTestWorld t;
+    CHandle* soldier = t.Soldier(5, 5);
+    CPropPtToPtWalking& w = t.Walk(soldier);
+    std::string text = SaveObject(w);
+    const std::string empty = "<m_Trajectory><listsize>0</>";
+    const size_t at = text.find(empty);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    text.replace(at, empty.size(), "<m_Trajectory><listsize>100000000</>");
+    CPropPtToPtWalking& back = t.Walk(t.Soldier(8, 8));
+    LoadObject(text, back);
+    EXPECT_TRUE(back.m_Trajectory.empty()) << "no room made for a count the file cannot hold";
+
+    text = SaveObject(w);
+    const std::string index = "<m_NextTargetHighPathPos__Index>-1</>";
+    ASSERT_NE(text.find(index), std::string::npos);
+    text.replace(text.find(index), index.size(), "<m_NextTargetHighPathPos__Index>7</>");
+    ASSERT_TRUE(LoadObject(text, back));
+    EXPECT_FALSE(back.HasNextTarget()) << "an index outside the path leaves the position unset";
+}
