@@ -49,8 +49,10 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
         ClearHighPath();
     }
     while (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() <= kPlannedStepsMax) {
+        // A copy: the extension may append to the list (and move its steps) while smoothing.
+        const BStarStep last = m_Trajectory.back();
         BStarStep next;
-        m_EndeErreicht = ExtendTrajectory(m_Trajectory.back(), next);
+        m_EndeErreicht = ExtendTrajectory(last, next);
         if (m_EndeErreicht == PLAN_DONE || m_EndeErreicht == PLAN_GO_ON) {
             m_Trajectory.push_back(next);
         } else if (m_EndeErreicht == PLAN_BLOCKED) {
