@@ -3,6 +3,8 @@
 // Clang builds), and a path that a new building blocks while the unit walks it.
 #include "WalkingTestWorld.h"
 
+#include "behaviours/locomotion/WalkPresentation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,7 +68,21 @@ WalkRun Walk(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& order, 
     return run;
 }
 
-WalkRun AcrossTheMap()
+// Counts what a walk shows; shows nothing.
+class CCountingPresentation : public IWalkPresentation {
+public:
+    int32_t AttachDummyEffect(HID, const std::string&, const std::string&) override { return ++effects; }
+    void StopEffect(HID, int32_t) override {}
+    void PlaceEffect(const Vector3&, const std::string&) override {}
+    void AddFootprint(const Vector3&, float, int32_t, int32_t) override { ++footprints; }
+    void AddSurfRing(const Vector3&) override {}
+    void PlaySound(const std::string&, const Vector3&) override {}
+    int32_t effects = 0;
+    int32_t footprints = 0;
+};
+
+// On screen the frame shows the unit between ticks and chooses its animations.
+WalkRun AcrossTheMap(bool onScreen = false)
 {
     WalkingTestWorld t;
     BuildWall(t);
@@ -74,7 +90,11 @@ WalkRun AcrossTheMap()
     // The coarse path around the wall's top end, then to the goal, facing along +x.
     const CMessageBlock order(PMSG_PTTOPT_PATH, {Cells(50.5), Cells(40.5), 0, 0, 0, 0, 5, Cells(18.5), Cells(32.5),
                                                  Cells(24.5), Cells(32.5)});
-    return Walk(t, soldier, order, [](WalkingTestWorld&, int32_t) {});
+    return Walk(t, soldier, order, [onScreen, soldier](WalkingTestWorld&, int32_t) {
+        if (onScreen)
+            for (int frame = 0; frame < 3; ++frame)
+                soldier->GetProperty(PROPERTY_WALKING)->DoFrameTick(16);
+    });
 }
 
 double PathLength(const std::vector<std::pair<double, double>>& points)
@@ -116,6 +136,18 @@ TEST(WalkingScenario, TheSameWalkTwiceGivesTheSamePositionsEveryTick)
         EXPECT_EQ(hash, kAcrossTheMapTrace) << "trace hash 0x" << std::hex << hash;
     else
         ADD_FAILURE() << "record the trace hash 0x" << std::hex << hash;
+}
+
+TEST(WalkingScenario, WhatIsShownNeverChangesTheWalk)
+{
+    const WalkRun headless = AcrossTheMap();
+    CCountingPresentation shown;
+    SetWalkPresentation(&shown);
+    const WalkRun onScreen = AcrossTheMap(true);
+    SetWalkPresentation(nullptr);
+    EXPECT_GT(shown.footprints, 50) << "the walk was shown (a footprint every second tick)";
+    EXPECT_EQ(onScreen.trace, headless.trace);
+    EXPECT_EQ(onScreen.ticks, headless.ticks);
 }
 
 TEST(WalkingScenario, ABuildingPlacedOnThePathIsNeverWalkedThrough)
