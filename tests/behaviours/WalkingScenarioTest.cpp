@@ -77,6 +77,8 @@ public:
     void AddFootprint(const Vector3&, float, int32_t, int32_t) override { ++footprints; }
     void AddSurfRing(const Vector3&) override {}
     void PlaySound(const std::string&, const Vector3&) override {}
+    void PlayActionSound(int32_t, int32_t, const Vector3&, GUID) override { ++sounds; }
+    int32_t sounds = 0;
     int32_t effects = 0;
     int32_t footprints = 0;
 };
@@ -146,6 +148,7 @@ TEST(WalkingScenario, WhatIsShownNeverChangesTheWalk)
     const WalkRun onScreen = AcrossTheMap(true);
     SetWalkPresentation(nullptr);
     EXPECT_GT(shown.footprints, 50) << "the walk was shown (a footprint every second tick)";
+    EXPECT_EQ(shown.sounds, headless.ticks - 1) << "a step sound every walking tick but the one that arrives";
     EXPECT_EQ(onScreen.trace, headless.trace);
     EXPECT_EQ(onScreen.ticks, headless.ticks);
 }

@@ -1,5 +1,6 @@
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
+#include "behaviours/locomotion/WalkPresentation.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
@@ -21,6 +22,10 @@ constexpr int32_t kMoraleStep = 5;
 constexpr int32_t kHomeCheckSpread = 17;
 constexpr int32_t kShowWalking = 3;
 constexpr size_t kWalkLogMax = 256;
+constexpr int32_t kActionMove = 10;
+constexpr int32_t kChannelMove = 17;
+constexpr int32_t kActionRun = 11;
+constexpr int32_t kChannelRun = 19;
 
 // Type value keys of property 0.
 enum : uint32_t {
@@ -207,7 +212,9 @@ void CPropPtToPtWalking::DoGameTick(int32_t ms)
         GoHomeTick();
         break;
     case WALK_WALKING:
-        // TODO: the action sounds 11 (running) and 10 (moving) come with the sound manager.
+        if (m_SpeedInfo.m_IsRunning || HasMatchBits(MATCH_WALK_RUN_SOUND))
+            if (IWalkPresentation* out = GetWalkPresentation())
+                out->PlayActionSound(kActionRun, kChannelRun, m_Handle->m_Position, m_Handle->GetTypeGUID());
         DoWalk();
         break;
     case WALK_WAIT_UNIT:
@@ -234,6 +241,9 @@ void CPropPtToPtWalking::DoGameTick(int32_t ms)
     UpdateWalkEffects();
     PursueQuarry(false, false);
     ProcessCollisions();
+    if ((HasMatchBits(MATCH_WALK_STEP_SOUND) || !HasMatchBits(MATCH_WALK_SILENT)) && m_Handle->HasStatus(STATUS_MOVE))
+        if (IWalkPresentation* out = GetWalkPresentation())
+            out->PlayActionSound(kActionMove, kChannelMove, m_Handle->m_Position, m_Handle->GetTypeGUID());
     if (m_CurMorale < m_Morale * 100) {
         const int32_t before = m_CurMorale / 100;
         m_CurMorale += kMoraleStep;

@@ -23,6 +23,8 @@ public:
     virtual void AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type) = 0;
     virtual void AddSurfRing(const Vector3& world) = 0;
     virtual void PlaySound(const std::string& name, const Vector3& world) = 0;
+    // The action sound of an object type (10 moving, 11 running) on a channel, at a position.
+    virtual void PlayActionSound(int32_t action, int32_t channel, const Vector3& world, GUID type) = 0;
 };
 
 // Null until the application sets one.
