@@ -92,6 +92,12 @@ public:
     bool m_Enabled = true;
     bool m_IsIdle = false;
 
+    // ---- the current replies, for a behaviour that gives its order again (walking) ----
+    const OptionalBlock& GetSuccessMessage() const { return m_SuccessMsg; }
+    const OptionalBlock& GetFaultMessage() const { return m_FaultMsg; }
+    HID GetSuccessMessageTarget() const { return m_SuccessMsgTargetHID; }
+    HID GetFaultMessageTarget() const { return m_FaultMsgTargetHID; }
+
 protected:
     // Shared form of Init: read the values, succeed.
     bool InitFromValues(const CValueArray* values);

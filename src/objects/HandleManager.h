@@ -491,6 +491,12 @@ public:
     int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     int32_t GetAttackFactor(int32_t list) const;
     // ==== end of level object data ====
+    // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
+    // Plans the unit's coarse path to target on its footprint plane (an unreachable target
+    // moves to the nearest reachable place) and gives it to the unit's walking behaviour as one
+    // path order with the delivered flag. False when no path can be found.
+    bool FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target, bool notPlainFindTo,
+                           int32_t flags, int32_t delivered);
 
 private:
     struct HandleList {

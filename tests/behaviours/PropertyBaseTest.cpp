@@ -52,9 +52,10 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
             continue;
         EXPECT_EQ(p->GetPropertyId(), id);
         EXPECT_TRUE(p->Init(nullptr, 1, false));
-        // A behaviour not built yet answers no message.
+        // A behaviour not built yet answers no message; the walking behaviour is built and
+        // answers its message 1 (an order to run there) as a refused order.
         CMessageBlock msg(1 * 256 + id, {});
-        EXPECT_EQ(p->HandleMessage(msg), -1);
+        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_WALKING ? 0 : -1);
     }
 }
 

@@ -114,6 +114,7 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
     const char* expected[] = {
         "q3d/demo/burg.qmo", "q3d/demo/mauer.qmo", "q3d/demo/huette.qmo", "q3d/demo/baum.qmo",
         "q3d/demo/fahne.qmo", "q3d/demo/soldat.qmo", "q3d/demo/soldat.cfg", "q3d/demo/soldat_gruss.anm",
+        "q3d/demo/soldat_gehen.anm", "q3d/demo/soldat_laufen.anm",
         "textures/demo/stein.tga", "textures/demo/holz.tga", "textures/demo/gras.tga",
         "textures/demo/dach.tga", "textures/demo/stoff.tga", "textures/demo/spielerstoff0.tga",
         "textures/demo/spielerstoff7.tga",

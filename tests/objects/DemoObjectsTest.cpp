@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t kDemoPlayer = 0;
 // Messages of the worker behaviour, which has no named messages.
 constexpr int32_t kWorkerJob = 1 * 256 + PROPERTY_BOND_SLAVE;
+constexpr int32_t kWalkAsksAttack = 0x1D11; // whether the attack behaviour chose its target itself
 constexpr int32_t kWorkerAlarm = 3 * 256 + PROPERTY_BOND_SLAVE;
 constexpr int32_t kDemoTicks = 5;
 } // namespace
@@ -94,24 +95,32 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     for (int i = 0; i < kDemoTicks; ++i)
         world.TickCycle();
 
+    // The standing soldier's walking behaviour (ticked first) asks its attack behaviour every
+    // tick whether it may go home.
+    const JournalEntry homeCheck = {s, PROPERTY_ATTACK, "msg", kWalkAsksAttack};
     const Journal expected = {
         // tick 1
         {s, PROPERTY_ATTACK, "order", PMSG_ATTACK},
+        homeCheck,
         {s, PROPERTY_ATTACK, "tick", 100},
         {w, PROPERTY_BOND_SLAVE, "tick", 100},
         // tick 2: the order succeeds; the worker's timer fires
+        homeCheck,
         {s, PROPERTY_ATTACK, "tick", 100},
         {w, PROPERTY_BOND_SLAVE, "msg", kWorkerJob},
         {w, PROPERTY_BOND_SLAVE, "tick", 100},
         {w, PROPERTY_BOND_SLAVE, "msg", kWorkerAlarm},
         // tick 3: the repeating timer's first firing
+        homeCheck,
         {s, PROPERTY_ATTACK, "tick", 100},
         {s, PROPERTY_ATTACK, "msg", PMSG_ATTACK_DONE},
         {w, PROPERTY_BOND_SLAVE, "tick", 100},
         // tick 4
+        homeCheck,
         {s, PROPERTY_ATTACK, "tick", 100},
         {w, PROPERTY_BOND_SLAVE, "tick", 100},
         // tick 5
+        homeCheck,
         {s, PROPERTY_ATTACK, "tick", 100},
         {s, PROPERTY_ATTACK, "msg", PMSG_ATTACK_DONE},
         {w, PROPERTY_BOND_SLAVE, "tick", 100},

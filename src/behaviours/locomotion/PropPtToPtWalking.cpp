@@ -1,6 +1,430 @@
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
+#include "behaviours/locomotion/WalkPresentation.h"
+#include "behaviours/locomotion/WalkingIds.h"
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "objects/BehaviourSettingsMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+using namespace walking;
+
+namespace {
+constexpr int32_t kValueSpeed = 16;     // "Geschwindigkeit"
+constexpr int32_t kValueWalkUsed = 38;
+constexpr Fixed kSpeedUnits = 1280;     // 128 world units x 10 ticks
+constexpr int32_t kMoraleStep = 5;
+constexpr int32_t kHomeCheckSpread = 17;
+constexpr int32_t kShowWalking = 3;
+constexpr size_t kWalkLogMax = 256;
+constexpr int32_t kActionMove = 10;
+constexpr int32_t kChannelMove = 17;
+constexpr int32_t kActionRun = 11;
+constexpr int32_t kChannelRun = 19;
+
+// Type value keys of property 0.
+enum : uint32_t {
+    KEY_WALK_ANIM = 10001,
+    KEY_MATCH = 10003,
+    KEY_COL_RADIUS = 10004,
+    KEY_COL_WARN_RADIUS = 10005,
+    KEY_TURN_RATE = 10006,
+    KEY_CAN_STAND = 10007,
+    KEY_RUN_ANIM = 10008,
+    KEY_LEFT_TURN_ANIM = 10009,
+    KEY_RIGHT_TURN_ANIM = 10010,
+    KEY_FORMATION = 10011,
+    KEY_FORMATION_MOUNTED = 10012,
+};
+constexpr int32_t kMatchClearingUp = 0x80000;
+constexpr Fixed kTurnRateUnits = 12800;  // a type value of 3.125 is one degree per tick
+
+// The nearest free cell of a plane by Manhattan distance, rings searched outwards.
+// TODO: PathPlanner::GetNearestReachablePosition takes over once the planner has it.
+bool NearestFreeCell(const PathPlanner& planner, int32_t plane, int32_t& column, int32_t& row)
+{
+    const int32_t limit = planner.GetXSize() + planner.GetZSize();
+    for (int32_t d = 1; d <= limit; ++d)
+        for (int32_t dz = -d; dz <= d; ++dz) {
+            const int32_t rest = d - (dz < 0 ? -dz : dz);
+            for (int32_t dx : {-rest, rest}) {
+                if (planner.GetCellCost(column + dx, row + dz, plane) == 0) {
+                    column += dx;
+                    row += dz;
+                    return true;
+                }
+                if (rest == 0)
+                    break;
+            }
+        }
+    return false;
+}
+} // namespace
+
+CPropPtToPtWalking::CPropPtToPtWalking(CHandle* owner) : CProperty(owner)
+{
+    m_NextTargetHighPathPos = m_HighPath.end();
+    if (!owner)
+        return;
+    m_BehaviourSettings.m_HomeCheckCounter = owner->GetHID() % kHomeCheckSpread;
+    CBehaviourSettingsMsg preset;
+    if (CHandleManager* manager = owner->GetHandleManager())
+        preset.SetPreset(manager->GetPlayerFightMode(owner->GetHandleList()), false);
+    if (CMessageBlock* block = preset.GetBlock())
+        ApplyBehaviourSettings(*block);
+}
+
+CPropPtToPtWalking::~CPropPtToPtWalking()
+{
+    m_HighPath.clear();
+    m_NextTargetHighPathPos = m_HighPath.end();
+}
+
+void CPropPtToPtWalking::WalkLog(const char* format, ...)
+{
+    CHandleManager* manager = GetManager();
+    if (!manager || !manager->IsDebugMessages())
+        return;
+    char text[kWalkLogMax];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    LogDebug("%s", text);
+}
+
+CHandleManager* CPropPtToPtWalking::GetManager() const { return m_Handle ? m_Handle->GetHandleManager() : nullptr; }
+
+int32_t CPropPtToPtWalking::GetPlane1x1() const
+{
+    return PlaneForMoveFlags((PlaneDefinition(m_PPHandleNxN) & ~6) | 1);
+}
+
+COrder CPropPtToPtWalking::MakeOrderWithReplies(const CMessageBlock& msg) const
+{
+    return COrder(msg, GetSuccessMessage(), GetSuccessMessageTarget(), GetFaultMessage(), GetFaultMessageTarget());
+}
+
 bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
 {
-    return InitFromValues(values);
+    m_Handle->AddShowStatus(kShowWalking);
+    ReadTypeValues(values);
+    CHandleManager* manager = GetManager();
+    PathPlanner* planner = manager ? manager->GetPathPlanner() : nullptr;
+    if (planner) {
+        int32_t column = FixedToInt(m_Handle->GetPosX()), row = FixedToInt(m_Handle->GetPosZ());
+        if (planner->GetCellCost(column, row, m_PPHandleNxN) != 0 && NearestFreeCell(*planner, m_PPHandleNxN, column, row))
+            m_Handle->SetPosition(CPoint3D(CPoint2D(IntToFixed(column) + FIXED_HALF, IntToFixed(row) + FIXED_HALF), 0),
+                                  false, false);
+    }
+    SetWalkStatus(WALK_STANDING);
+    CPoint3D dummy;
+    m_HasWheelDummies = m_Handle->GetDummyPoint("rad01", dummy);
+    m_HasFootDummies = m_Handle->GetDummyPoint("foot01", dummy);
+    m_Handle->GetValues().SetUsed(kValueWalkUsed, true);
+    return true;
+}
+
+void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
+{
+    if (values) {
+        // Keys are read in this order: the plane of the match word decides the radii's plane.
+        if (values->Lookup(KEY_MATCH)) {
+            m_MatchInt = values->GetInt(KEY_MATCH);
+            m_Handle->UpdateWorldMatrix();
+            SetPlaneNxN(PlaneForMoveFlags(m_MatchInt >> 8));
+            if (m_MatchInt & kMatchClearingUp)
+                m_Handle->m_IsClearingUp = true;
+        }
+        const auto read = [values](uint32_t key, int32_t& target) {
+            if (values->Lookup(key))
+                target = values->GetInt(key);
+        };
+        read(KEY_WALK_ANIM, m_WalkAnim);
+        read(KEY_RUN_ANIM, m_RunAnim);
+        read(KEY_LEFT_TURN_ANIM, m_LeftTurnAnim);
+        read(KEY_RIGHT_TURN_ANIM, m_RightTurnAnim);
+        if (values->Lookup(KEY_COL_RADIUS))
+            m_Handle->SetColRadius(values->GetInt(KEY_COL_RADIUS));
+        if (values->Lookup(KEY_COL_WARN_RADIUS))
+            m_Handle->m_ColWarnRadius = values->GetInt(KEY_COL_WARN_RADIUS);
+        read(KEY_FORMATION, m_FormationNum);
+        read(KEY_FORMATION_MOUNTED, m_FormationNumMounted);
+        if (values->Lookup(KEY_TURN_RATE))
+            m_SpeedInfo.SetTurnSpeed(FixedDiv(IntToFixed(values->GetInt(KEY_TURN_RATE)), kTurnRateUnits));
+        if (values->Lookup(KEY_CAN_STAND))
+            m_SpeedInfo.m_MinSpeed = values->GetInt(KEY_CAN_STAND) != 0 ? 0 : WALK_SPEED_MIN;
+    }
+    m_SpeedInfo.SetCruisingSpeed(FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), kSpeedUnits));
+    m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_IsRunning ? WrapMul(2, m_SpeedInfo.m_CruisingSpeed) : m_SpeedInfo.m_CruisingSpeed);
+    m_SpeedInfo.m_InstantTurn = true;
+    m_HowManyAttackersBeforeSurrounded = WrapMul(m_Handle->m_ColRadius, 4) / 512;
+    // TODO: CHandle::AttachDummyEffects(0) once handles carry their dummy effect lists.
+}
+
+void CPropPtToPtWalking::ApplyUpgrades(const std::vector<GUID>&)
+{
+    const Fixed speed = FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), kSpeedUnits);
+    m_SpeedInfo.SetCruisingSpeed(WrapAdd(speed, WrapMul(speed, m_CurMorale / 100 - 50) / 100));
+}
+
+bool CPropPtToPtWalking::Abort()
+{
+    WalkLog("PtToPtWalking Abort\n");
+    m_TrappedCount = 0;
+    StopWalking(false);
+    SendFaultMessage();
+    return true;
+}
+
+void CPropPtToPtWalking::OnOwnerChange(HID oldHID, HID newHID)
+{
+    // TODO: the owner leaves its unit group once groups exist.
+    m_GroupID = -1;
+    if (m_Handle->HasStatus(STATUS_QUARTERED))
+        if (CHandleManager* manager = GetManager())
+            if (CHandle* building = manager->GetHandle(m_Handle->m_QuarterParent, false))
+                building->SendMessage(CMessageBlock(PMSG_QUARTER_OWNERCHANGE, {oldHID, newHID}));
+}
+
+std::string CPropPtToPtWalking::toString()
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "CPropPtToPtWalking, PPHandleNxN=%d Status=%d TetherLength=%d\nGroupID=%d GroupType=%d QuarryHID=%x "
+                  "Home=(%d,%d)",
+                  m_PPHandleNxN, m_Status, m_BehaviourSettings.m_TetherLength, m_GroupID, -1,
+                  static_cast<unsigned>(m_QuarryBeliefs.m_QuarryHID), m_BehaviourSettings.m_HomePosition.m_x,
+                  m_BehaviourSettings.m_HomePosition.m_z);
+    return text;
+}
+
+void CPropPtToPtWalking::DoGameTick(int32_t ms)
+{
+    EnduranceTick();
+    switch (m_Status) {
+    case WALK_STANDING:
+        GoHomeTick();
+        break;
+    case WALK_WALKING:
+        if (m_SpeedInfo.m_IsRunning || HasMatchBits(MATCH_WALK_RUN_SOUND))
+            if (IWalkPresentation* out = GetWalkPresentation())
+                out->PlayActionSound(kActionRun, kChannelRun, m_Handle->m_Position, m_Handle->GetTypeGUID());
+        DoWalk();
+        break;
+    case WALK_WAIT_UNIT:
+        WaitForUnitTick();
+        break;
+    case WALK_WAIT_PATH:
+        WaitForPathTick();
+        break;
+    case WALK_CHECKPOS:
+        OnMsgCheckPos(MakeOrderWithReplies(CMessageBlock(PMSG_PTTOPT_CHECKPOS, {})));
+        break;
+    case WALK_WAIT_PATIENTLY:
+        WaitPatientlyTick();
+        break;
+    case WALK_WAIT_FINDTO:
+        WaitFindToTick();
+        break;
+    case WALK_WAIT_OPPORTUNITY:
+        WaitOpportunityTick();
+        break;
+    default:
+        break;
+    }
+    UpdateWalkEffects();
+    PursueQuarry(false, false);
+    ProcessCollisions();
+    if ((HasMatchBits(MATCH_WALK_STEP_SOUND) || !HasMatchBits(MATCH_WALK_SILENT)) && m_Handle->HasStatus(STATUS_MOVE))
+        if (IWalkPresentation* out = GetWalkPresentation())
+            out->PlayActionSound(kActionMove, kChannelMove, m_Handle->m_Position, m_Handle->GetTypeGUID());
+    if (m_CurMorale < m_Morale * 100) {
+        const int32_t before = m_CurMorale / 100;
+        m_CurMorale += kMoraleStep;
+        if (m_CurMorale / 100 != before)
+            ApplyUpgrades({});
+    }
+    ProcessEvents(ms);
+}
+
+// ---- saving ----
+
+namespace {
+// A trajectory step as the archive writes it.
+class CStepRecord : public CSerializable {
+public:
+    explicit CStepRecord(BStarStep& step) : m_Step(step) {}
+    bool Serialize(CTextArchive& archive) override
+    {
+        archive.MemberInt("m_dir", m_Step.m_dir, 0);
+        archive.MemberBool("m_insideObstancle", m_Step.m_insideObstancle, 0);
+        archive.MemberInt("m_speed", m_Step.m_speed, 0);
+        archive.MemberInt("m_status", m_Step.m_status, 0);
+        Fixed again = m_Step.m_dir;
+        archive.MemberInt("m_diroriented", again, 0);
+        archive.MemberInt("m_x", m_Step.m_pos.m_x, 0);
+        archive.MemberInt("m_z", m_Step.m_pos.m_z, 0);
+        return true;
+    }
+
+private:
+    BStarStep& m_Step;
+};
+
+// The step list as "listsize" and "i%04d" entries.
+class CTrajectoryRecord : public CSerializable {
+public:
+    explicit CTrajectoryRecord(std::vector<BStarStep>& steps) : m_Steps(steps) {}
+    bool Serialize(CTextArchive& archive) override
+    {
+        int32_t count = static_cast<int32_t>(m_Steps.size());
+        archive.MemberInt("listsize", count, 0);
+        if (archive.IsLoading()) {
+            m_Steps.clear();
+            // A planned window never holds more than 101 steps; more is damaged input.
+            if (count < 0 || count > kStepsMax)
+                return false;
+            m_Steps.resize(static_cast<size_t>(count));
+        }
+        char name[16];
+        for (size_t i = 0; i < m_Steps.size(); ++i) {
+            std::snprintf(name, sizeof name, "i%04d", static_cast<int>(i));
+            CStepRecord record(m_Steps[i]);
+            if (!archive.MemberObject(name, record, 0) && archive.IsLoading()) {
+                m_Steps.resize(i);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr int32_t kStepsMax = 1000;
+    std::vector<BStarStep>& m_Steps;
+};
+} // namespace
+
+bool CPropPtToPtWalking::SerializeTrajectory(CTextArchive& archive)
+{
+    CTrajectoryRecord record(m_Trajectory);
+    return archive.MemberObject("m_Trajectory", record, 0);
+}
+
+bool CPropPtToPtWalking::SerializeHighPath(CTextArchive& archive)
+{
+    if (archive.IsLoading()) {
+        m_HighPath.clear();
+        m_NextTargetHighPathPos = m_HighPath.end();
+    }
+    return archive.MemberList("m_HighPath", m_HighPath, 0);
+}
+
+void CPropPtToPtWalking::SerializeNextTargetIndex(CTextArchive& archive)
+{
+    int32_t index = -1;
+    if (!archive.IsLoading()) {
+        int32_t i = 0;
+        for (auto it = m_HighPath.begin(); it != m_HighPath.end(); ++it, ++i)
+            if (it == m_NextTargetHighPathPos)
+                index = i;
+    }
+    archive.MemberInt("m_NextTargetHighPathPos__Index", index, 0);
+    if (archive.IsLoading() && index >= 0 && index < static_cast<int32_t>(m_HighPath.size()))
+        m_NextTargetHighPathPos = std::next(m_HighPath.begin(), index);
+}
+
+bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
+{
+    archive.MemberInt("m_EndeErreicht", m_EndeErreicht, 0);
+    archive.MemberObject("m_SpeedInfo", m_SpeedInfo, 0);
+    SerializeHighPath(archive);
+    archive.MemberBool("m_IsBarging", m_IsBarging, 0);
+    archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
+    archive.MemberInt("m_targetDir", m_targetDir, 0);
+    archive.MemberInt("m_targetDirTolerance", m_targetDirTolerance, 0);
+    archive.MemberInt("m_WaitCounter", m_WaitCounter, 0);
+    archive.MemberInt("m_WaitForHID", m_WaitForHID, 0);
+    archive.MemberInt("m_WalkAnim", m_WalkAnim, 0);
+    archive.MemberInt("m_RunAnim", m_RunAnim, 0);
+    archive.MemberInt("m_LeftTurnAnim", m_LeftTurnAnim, 0);
+    archive.MemberInt("m_RightTurnAnim", m_RightTurnAnim, 0);
+    archive.MemberInt("m_DestHID", m_DestHID, 0);
+    archive.MemberBool("m_InObstacle", m_InObstacle, 0);
+    archive.MemberInt("m_BowWavesTickCounter", m_BowWavesTickCounter, 0);
+    archive.MemberInt("m_RestoreStatus", m_RestoreStatus, 0);
+    archive.MemberInt("m_Status", m_Status, 0);
+    archive.MemberBool("m_HasWheelDummies", m_HasWheelDummies, 0);
+    archive.MemberBool("m_HasFootDummies", m_HasFootDummies, 0);
+    archive.MemberBool("m_IsMoving", m_IsMoving, 0);
+    archive.MemberInt("m_MaxGoalRadius", m_MaxGoalRadius, 0);
+    archive.MemberObject("m_QuarryBeliefs", m_QuarryBeliefs, 0);
+    archive.MemberObject("m_BehaviourSettings", m_BehaviourSettings, 0);
+    archive.MemberObject("m_RestoreBehaviourSettings", m_RestoreBehaviourSettings, 0);
+    archive.MemberObject("m_BackupRestoreBehaviourSettings", m_BackupRestoreBehaviourSettings, 0);
+    archive.MemberInt("m_PPHandle1x1", m_PPHandle1x1, 0);
+    archive.MemberInt("m_PPHandleNxN", m_PPHandleNxN, 0);
+    archive.MemberInt("m_FormationNum", m_FormationNum, 0);
+    archive.MemberInt("m_FormationNumMounted", m_FormationNumMounted, 0);
+    archive.MemberObject("m_BackupMsg", m_BackupMsg, 0);
+    SerializeMessage(archive, "m_FindToMsg", m_FindToMsg, 0);
+    archive.MemberBool("m_CanMove", m_CanMove, 0);
+    archive.MemberInt("m_LeftRight", m_LeftRight, 0);
+    archive.MemberInt("m_FootprintType", m_FootprintType, 0);
+    archive.MemberInt("m_HIDToEscape", m_HIDToEscape, 0);
+    SerializeTrajectory(archive);
+    archive.MemberBool("m_IsFollowingBStar", m_IsFollowingBStar, 0);
+    archive.MemberInt("m_HowManyAttackersBeforeSurrounded", m_HowManyAttackersBeforeSurrounded, 0);
+    archive.MemberBool("m_SwimmingDisallowedForCombat", m_SwimmingDisallowedForCombat, 0);
+    archive.MemberInt("m_TicksSinceLastFormationChase", m_TicksSinceLastFormationChase, 0);
+    archive.MemberObject("m_lastWallPos", m_lastWallPos, 0);
+    archive.MemberList("m_EffectID", m_EffectID, 0);
+    archive.MemberObject("m_Destination", m_Destination, 0);
+    archive.MemberInt("m_Morale", m_Morale, 0);
+    archive.MemberInt("m_CurMorale", m_CurMorale, 0);
+    SerializeNextTargetIndex(archive);
+    return true;
+}
+
+bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)
+{
+    archive.MemberInt("m_EndeErreicht", m_EndeErreicht, 0);
+    archive.MemberObject("m_SpeedInfo", m_SpeedInfo, 0);
+    archive.MemberBool("m_IsBarging", m_IsBarging, 0);
+    archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
+    archive.MemberInt("m_targetDir", m_targetDir, 0);
+    archive.MemberInt("m_targetDirTolerance", m_targetDirTolerance, 0);
+    archive.MemberInt("m_WaitCounter", m_WaitCounter, 0);
+    archive.MemberInt("m_WaitForHID", m_WaitForHID, 0);
+    archive.MemberInt("m_DestHID", m_DestHID, 0);
+    archive.MemberBool("m_InObstacle", m_InObstacle, 0);
+    archive.MemberInt("m_RestoreStatus", m_RestoreStatus, 0);
+    archive.MemberInt("m_Status", m_Status, 0);
+    archive.MemberInt("m_MaxGoalRadius", m_MaxGoalRadius, 0);
+    archive.MemberObject("m_QuarryBeliefs", m_QuarryBeliefs, 0);
+    archive.MemberObject("m_BehaviourSettings", m_BehaviourSettings, 0);
+    archive.MemberObject("m_RestoreBehaviourSettings", m_RestoreBehaviourSettings, 0);
+    archive.MemberInt("m_PPHandle1x1", m_PPHandle1x1, 0);
+    archive.MemberInt("m_PPHandleNxN", m_PPHandleNxN, 0);
+    archive.MemberInt("m_FormationNum", m_FormationNum, 0);
+    archive.MemberInt("m_FormationNumMounted", m_FormationNumMounted, 0);
+    archive.MemberObject("m_BackupMsg", m_BackupMsg, 0);
+    SerializeMessage(archive, "m_FindToMsg", m_FindToMsg, 0);
+    archive.MemberBool("m_CanMove", m_CanMove, 0);
+    archive.MemberInt("m_HIDToEscape", m_HIDToEscape, 0);
+    archive.MemberBool("m_IsFollowingBStar", m_IsFollowingBStar, 0);
+    archive.MemberInt("m_HowManyAttackersBeforeSurrounded", m_HowManyAttackersBeforeSurrounded, 0);
+    archive.MemberBool("m_SwimmingDisallowedForCombat", m_SwimmingDisallowedForCombat, 0);
+    archive.MemberInt("m_TicksSinceLastFormationChase", m_TicksSinceLastFormationChase, 0);
+    archive.MemberObject("m_Destination", m_Destination, 0);
+    archive.MemberInt("m_Morale", m_Morale, 0);
+    archive.MemberInt("m_CurMorale", m_CurMorale, 0);
+    SerializeTrajectory(archive);
+    SerializeHighPath(archive);
+    return true;
 }

@@ -1,11 +1,225 @@
 #pragma once
-// Behaviour: walking from point to point along planned paths.
-// TODO: walking from point to point along planned paths is not built yet; the behaviour is made, saved by name and answers every
-// message with not handled.
+// CPropPtToPtWalking (property 0): turns walk orders into movement. An order fixes a goal; the
+// handle manager's coarse search answers with a path order whose points fill m_HighPath; the
+// behaviour then keeps a window of up to 100 steps (m_Trajectory, one per 100 ms game tick)
+// ahead of the unit, walks one step per tick, appends one, and repairs the coarse path locally
+// when a step runs into a static obstacle. On the last point it turns on the spot to the
+// ordered facing and reports success.
+//
+// The simulation side (positions, steps, states, endurance) runs in Fixed and integers only;
+// animation and effects read it and never write it, so a headless game walks exactly as one
+// on screen. The methods are spread over several sources along the sections below.
+//
+// Threads: game thread only.
 #include "behaviours/Property.h"
+#include "behaviours/locomotion/WalkSpeedInfo.h"
+#include "behaviours/locomotion/WalkingRecords.h"
+#include "core/Point3D.h"
+#include "objects/Order.h"
+#include "path/PathStep.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class CHandleManager;
 
 class CPropPtToPtWalking : public CProperty {
 public:
-    explicit CPropPtToPtWalking(CHandle* owner) : CProperty(owner) {}
+    using HighPath = std::list<CPoint3D>;
+    using Trajectory = std::vector<BStarStep>;
+    using HidPair = std::pair<HID, HID>;
+
+    explicit CPropPtToPtWalking(CHandle* owner);
+    ~CPropPtToPtWalking() override;
+
+    // ---- virtual operations (PropPtToPtWalking.cpp, PropPtToPtWalkingMessages.cpp) ----
+    int32_t GetChecksum() override { return 0; }
+    void ReadTypeValues(const CValueArray* values) override;
+    void OnOwnerChange(HID oldHID, HID newHID) override;
+    std::string toString() override;
+    int32_t HandleMessage(CMessageBlock& msg) override;
+    void ApplyUpgrades(const std::vector<GUID>& upgrades) override;
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    bool IsBusy() override { return false; }
+    bool Abort() override;
+    bool OnOrder(const COrder& order) override;
+    void DoGameTick(int32_t ms) override;
+    void DoFrameTick(int32_t ms) override;
+    bool SerializeChecksumMembers(CTextArchive& archive) override;
+    bool SerializeMembers(CTextArchive& archive) override;
+
+    // ---- walk orders (PropPtToPtWalkingOrders.cpp) ----
+    bool OnMsgFindTo(const COrder& order, bool run);
+    bool OnMsgPathTo(const COrder& order, bool run, bool delivered);
+    bool OnMsgCheckPos(const COrder& order);
+    void BeginWalkOrder(const COrder& order, bool run, int32_t flags);
+    // Gives the walk again as a point (or unit) order from where the unit stands; gives up the
+    // walk when that order is refused.
+    void ReissueAsPointOrder();
+    // The message to the behaviour's own OnOrder with copies of the current replies.
+    bool ReissueOrder(const CMessageBlock& msg);
+    void StoreBackupOrder(const COrder& order);
+    bool ClampTargetIntoMap(CPoint2D& point) const;
+
+    // ---- walking step, collisions, frame (PropPtToPtWalkingSteps.cpp) ----
+    void DoWalk();
+    int32_t WalkStep(const BStarStep& step);
+    int32_t ExtendTrajectory(const BStarStep& previous, BStarStep& next);
+    bool PredictStandingCollision();
+    // A collision pair {lower HID, higher HID}, hard when the collision radii overlap.
+    void FileCollision(HID lower, HID higher, bool hard);
+    void ProcessCollisions();
+    const Trajectory& GetTrajectory(bool* endsWalk) const;
+
+    // ---- projection around obstacles (PropPtToPtWalkingProjection.cpp) ----
+    bool ProjectPath(const CPoint2D& stuck);
+
+    // ---- starting, planning, stopping (PropPtToPtWalkingPlanning.cpp) ----
+    bool StartWalking(bool allowProjection, bool planNow);
+    bool PlanSteps(bool allowProjection, bool keepFirst);
+    void StopWalking(bool keepQuarry);
+    void ClearHighPath();
+    void ClearTrajectory();
+    bool IsAtStepTarget(const BStarStep& step) const;
+    // Position and facing between two ticks, ms after the last one.
+    void GetInterpolatedPosition(int32_t ms, Fixed& x, Fixed& z, Fixed& direction) const;
+
+    // ---- arrival, facing, home, tether (PropPtToPtWalkingArrival.cpp) ----
+    void SetTargetDirTolerance(int32_t degrees);
+    Fixed GetEffectiveGoalRadius(Fixed radius) const;
+    void SetFaceDirectionFrom(const CPoint2D& point, Fixed direction);
+    bool IsFacing(Fixed direction) const;
+    bool HasReachedTarget(CPoint2D& point);
+    bool IsBeyondTether(const CPoint3D& point);
+    int32_t ApplyBehaviourSettings(const CMessageBlock& msg);
+    void SetHomeHere();
+    void SetPlaneNxN(int32_t plane);
+    void GoHomeTick();
+    void OnPathEnd();
+
+    // ---- attack positions and order positions (PropPtToPtWalkingAttack.cpp) ----
+    CPoint2D GetQuarryTargetPoint(CHandle* quarry) const;
+    Fixed GetQuarryDistance(CHandle* quarry, bool attack) const;
+    bool GetAttackRange(bool attack, Fixed& minimum, Fixed& maximum) const;
+    bool FindAttackPosition(CHandle* quarry, bool attack, CPoint2D* out);
+    bool LineOfFire(Fixed distance, HID target, bool attack);
+    // False when the order has no goal yet.
+    bool GetOrderPosition(const CMessageBlock* order, COrientedPoint& goal);
+    bool HeadForPoint(CPoint2D point, int32_t flags);
+    int32_t CanAttackUnit(HID target);
+
+    // ---- animation, endurance, effects (PropPtToPtWalkingEffects.cpp) ----
+    void StartWalkAnimation();
+    void StartTurnAnimation(bool left);
+    void StartStandAnimation();
+    bool CanRun() const;
+    void EnduranceTick();
+    void UpdateWalkEffects();
+
+    // ---- pursuit (PropPtToPtWalkingPursuit.cpp) ----
+    CHandle* SetQuarry(HID hid, bool escort, bool attack);
+    void ClearQuarry();
+    bool PursueQuarry(bool force, bool keepGoing);
+    bool OnMsgFindToUnit(const COrder& order);
+
+    // ---- waiting states and collision handling (PropPtToPtWalkingWaiting.cpp) ----
+    void SetWalkStatus(int32_t state);
+    bool OnMsgWaitForPath(HID escape);
+    void WaitForUnitTick();
+    void WaitForPathTick();
+    void WaitPatientlyTick();
+    void WaitFindToTick();
+    void WaitOpportunityTick();
+    bool GiveUpWalk();
+    void DispatchCollision(HID lower, HID higher, bool hard);
+
+    // ---- helpers ----
+    // The behaviour's trace: written only while the manager's debug messages are on, so that
+    // thousands of walkers do not flood the log.
+    void WalkLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Single-cell plane of the unit's plane family.
+    int32_t GetPlane1x1() const;
+    CHandleManager* GetManager() const;
+    bool HasNextTarget() const { return m_NextTargetHighPathPos != m_HighPath.end(); }
+    // An order carrying msg and copies of the current replies.
+    COrder MakeOrderWithReplies(const CMessageBlock& msg) const;
+
+    // ---- members (element names of the savegame) ----
+    int32_t m_EndeErreicht = 1;
+    CWalkSpeedInfo m_SpeedInfo;
+    HighPath m_HighPath;
+    bool m_IsBarging = false;
+    CPoint2D m_faceThisPoint{-4096, -4096};
+    Fixed m_targetDir = -200 * 4096;
+    Fixed m_targetDirTolerance = 0;
+    int32_t m_WaitCounter = 0;
+    HID m_WaitForHID = HID_INVALID;
+    int32_t m_WalkAnim = -1;
+    int32_t m_RunAnim = -1;
+    int32_t m_LeftTurnAnim = -1;
+    int32_t m_RightTurnAnim = -1;
+    HID m_DestHID = HID_INVALID;
+    bool m_InObstacle = false;
+    int32_t m_BowWavesTickCounter = 0;
+    int32_t m_RestoreStatus = 0;
+    int32_t m_Status = 0;
+    bool m_HasWheelDummies = false;
+    bool m_HasFootDummies = false;
+    bool m_IsMoving = false;
+    Fixed m_MaxGoalRadius = -4096;
+    CQuarryBeliefs m_QuarryBeliefs;
+    CBehaviourSettings m_BehaviourSettings;
+    CBehaviourSettings m_RestoreBehaviourSettings;
+    CBehaviourSettings m_BackupRestoreBehaviourSettings;
+    int32_t m_PPHandle1x1 = 0;
+    int32_t m_PPHandleNxN = 0;
+    int32_t m_FormationNum = -1;
+    int32_t m_FormationNumMounted = -1;
+    COrder m_BackupMsg;
+    // The walk order in progress; none while the unit walks a path order of its own.
+    OptionalBlock m_FindToMsg;
+    bool m_CanMove = true;
+    int32_t m_LeftRight = 0;
+    int32_t m_FootprintType = -1;
+    HID m_HIDToEscape = HID_INVALID;
+    Trajectory m_Trajectory;
+    bool m_IsFollowingBStar = false;
+    int32_t m_HowManyAttackersBeforeSurrounded = -1;
+    bool m_SwimmingDisallowedForCombat = false;
+    int32_t m_TicksSinceLastFormationChase = -1;
+    CPoint3D m_lastWallPos;
+    std::list<int32_t> m_EffectID;
+    CPoint3D m_Destination;
+    int32_t m_Morale = 50;
+    int32_t m_CurMorale = 5000;
+
+    // ---- not saved ----
+    HighPath::iterator m_NextTargetHighPathPos;
+    int32_t m_PlanPhase = 0;
+    int32_t m_SearchResult = 8;
+    int32_t m_GroupID = -1;
+    int32_t m_TrappedCount = 0;
+    int32_t m_LastAnimState = -1;
+    bool m_LastTurning = false;
+    // Set when a walk order was given again once at the end of its path.
+    bool m_OrderRetried = false;
+
+private:
+    // Hash sets of 17 buckets, the pair filed last first within its bucket.
+    static constexpr size_t kPairBuckets = 17;
+    using PairSet = std::array<std::vector<HidPair>, kPairBuckets>;
+    static void AddPair(PairSet& set, const HidPair& pair);
+    static bool IsEmpty(const PairSet& set);
+    PairSet m_HardPairs;
+    PairSet m_SoftPairs;
+
+    bool SerializeTrajectory(CTextArchive& archive);
+    bool SerializeHighPath(CTextArchive& archive);
+    void SerializeNextTargetIndex(CTextArchive& archive);
+    int32_t HandleOwnerMessage(CMessageBlock& msg);
+    int32_t ForwardToMount(CMessageBlock& msg);
 };

@@ -1,0 +1,222 @@
+// Walking animation, endurance, and the traces a walking unit leaves. Animation and traces are
+// presentation: their chance comes from a generator of their own and they never write to the
+// simulation; the endurance is simulation.
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+
+#include "behaviours/locomotion/WalkPresentation.h"
+#include "behaviours/locomotion/WalkingIds.h"
+#include "objects/CombatSettings.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+
+#include <cstdio>
+
+using namespace walking;
+
+namespace {
+IWalkPresentation* g_Presentation = nullptr;
+
+// The presentation's own generator (the game's formula, its own state).
+uint32_t g_PresentationSeed = 1;
+int32_t PresentationRandom()
+{
+    g_PresentationSeed = g_PresentationSeed * 214013u + 2531011u;
+    return static_cast<int32_t>((g_PresentationSeed >> 16) & 0x7FFF);
+}
+
+constexpr int32_t kValueHitPoints = 14;
+constexpr int32_t kValueEndurance = 28;
+constexpr int32_t kFractionPerMille = 1000;
+constexpr int32_t kLossScale = 1000;
+constexpr int32_t kRegenerationScale = 100000;
+constexpr float kSpeedUnits = 1280.0f;
+constexpr float kTurnAnimSpeed = 128.0f;
+constexpr int32_t kEffectTicksMoving = 2;
+constexpr int32_t kDummiesMax = 99;
+constexpr int32_t kSiegePrepareAnim = 0x62E;
+constexpr int32_t kCrewAnim = 0x42E;
+constexpr int32_t kMountAnim = 0x50D;
+constexpr int32_t kBoatAnim = 0x50E;
+constexpr int32_t kDiveAnim = 0x318;
+constexpr int32_t kSwimAnim = 0x10F;
+constexpr int32_t kMountWalk = 5;
+constexpr int32_t kMountRun = 6;
+constexpr uint32_t kRandomStartBits =
+    STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_WALK_RESUMED | STATUS_SWIMMING;
+constexpr int32_t kFootprintWide = 6;
+constexpr int32_t kFootprintHoof = 0x802;
+constexpr GUID kHoofedType = 1210;
+
+// Carrying animation queries by load type (1 wood, 2 food, 3 gold, 4 the fourth kind).
+struct LoadAnim {
+    int32_t loadType;
+    int32_t message;
+};
+constexpr LoadAnim kLoadAnims[] = {{1, 0x507}, {2, 0x308}, {3, 0x30C}, {4, 0x535}};
+constexpr int32_t kGoldAnimFallback = 0x316;
+
+std::string DummyName(const char* prefix, int32_t n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%02d", prefix, n);
+    return name;
+}
+} // namespace
+
+IWalkPresentation* GetWalkPresentation() { return g_Presentation; }
+void SetWalkPresentation(IWalkPresentation* presentation) { g_Presentation = presentation; }
+
+void CPropPtToPtWalking::StartWalkAnimation()
+{
+    int32_t anim = m_SpeedInfo.m_IsRunning ? m_RunAnim : m_WalkAnim;
+    Fixed speed = m_SpeedInfo.m_CurSpeed;
+    if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false))
+        m_Handle->SendMessage(CMessageBlock(kSiegePrepareAnim, {}));
+    int32_t load = 0, loadType = 0;
+    m_Handle->GetLoad(load, loadType);
+    if (m_Handle->HasStatus(STATUS_CREW_A)) {
+        if (CHandle* linked = m_Handle->GetLinkedHandle()) {
+            anim = linked->SendMessage(CMessageBlock(kCrewAnim, {m_Handle->GetHID()}));
+            speed = linked->SendMessage(CMessageBlock(PMSG_PTTOPT_GETCURSPEED, {}));
+            speed = FixedDiv(speed, 1280);
+        }
+    } else if (load > 0 && !m_Handle->HasStatus(STATUS_SWIMMING)) {
+        for (const LoadAnim& entry : kLoadAnims)
+            if (entry.loadType == loadType) {
+                int32_t answer = m_Handle->SendMessage(CMessageBlock(entry.message, {PresentationRandom()}));
+                if (answer == -1 && entry.message == 0x30C)
+                    answer = m_Handle->SendMessage(CMessageBlock(kGoldAnimFallback, {}));
+                if (answer != -1)
+                    anim = answer;
+            }
+    } else if (m_Handle->HasStatus(STATUS_ISMOUNTED)) {
+        CHandle* mount = m_Handle->GetLinkedHandle();
+        const bool running = mount && mount->SendMessage(CMessageBlock(PMSG_PTTOPT_ISRUNNING, {})) == 1;
+        anim = m_Handle->SendMessage(CMessageBlock(kMountAnim, {running ? kMountRun : kMountWalk}));
+        if (mount)
+            speed = mount->SendMessage(CMessageBlock(PMSG_PTTOPT_GETSPEED, {}));
+    } else if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anim = m_Handle->SendMessage(CMessageBlock(kBoatAnim, {kMountWalk}));
+        if (CHandle* boat = m_Handle->GetLinkedHandle())
+            speed = boat->SendMessage(CMessageBlock(PMSG_PTTOPT_GETSPEED, {}));
+    } else if (m_Handle->HasStatus(STATUS_DIVING)) {
+        anim = m_Handle->SendMessage(CMessageBlock(kDiveAnim, {}));
+    } else if (m_Handle->HasStatus(STATUS_SWIMMING)) {
+        anim = m_Handle->SendMessage(CMessageBlock(kSwimAnim, {}));
+    }
+    m_Handle->m_newAnimNr = anim;
+    m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnits;
+    // TODO: the random start offset needs the animation's label time (CHandle::
+    // GetAnimationLabelTime) from the model; until then a walk starts at its beginning.
+    m_Handle->m_NewAnimTimeIndex = 0;
+    m_Handle->m_NewAnimFlag = true;
+    if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0)
+        WalkLog("Randomstartzeit Walk: %d\n", 0);
+}
+
+void CPropPtToPtWalking::StartTurnAnimation(bool left)
+{
+    if (!HasMatchBits(MATCH_WALK_TURN_ANIMS)) {
+        StartWalkAnimation();
+        return;
+    }
+    if (CHandle* linked = m_Handle->GetLinkedHandle())
+        linked->SendMessage(CMessageBlock(PMSG_PTTOPT_UPDATEANIM, {}));
+    m_Handle->m_newAnimNr = left ? m_LeftTurnAnim : m_RightTurnAnim;
+    m_Handle->m_newAnimSpeed = kTurnAnimSpeed;
+    m_Handle->m_NewAnimTimeIndex = 0;
+    m_Handle->m_NewAnimFlag = true;
+}
+
+void CPropPtToPtWalking::StartStandAnimation()
+{
+    m_Handle->SendMessage(CMessageBlock(PMSG_STAND_SHOW_STAND_ANIM, {}));
+}
+
+bool CPropPtToPtWalking::CanRun() const
+{
+    CHandleManager* manager = GetManager();
+    if (!manager)
+        return false;
+    const CCombatSettings& settings = manager->GetCombatSettings();
+    CHandleValues& values = m_Handle->GetValues();
+    return values.GetFraction(kValueHitPoints) / kFractionPerMille >= settings.GetEndurance(HITPOINT_RUN_THRESHOLD) &&
+           values.GetFraction(kValueEndurance) / kFractionPerMille >= settings.GetEndurance(ENDURANCE_RUN_THRESHOLD) &&
+           values.HasValue(kValueEndurance);
+}
+
+void CPropPtToPtWalking::EnduranceTick()
+{
+    CHandleManager* manager = GetManager();
+    CHandleValues& values = m_Handle->GetValues();
+    if (!manager || !values.HasValue(kValueEndurance))
+        return;
+    const CCombatSettings& settings = manager->GetCombatSettings();
+    const bool moving = m_Handle->HasStatus(STATUS_MOVE) && !m_Handle->HasStatus(STATUS_WALK_WAITING);
+    if (moving && m_SpeedInfo.m_IsRunning) {
+        values.AddScaled(kValueEndurance, -settings.GetEndurance(ENDURANCE_LOSS_RUN), kLossScale);
+        if (values.GetFraction(kValueEndurance) <= 0) {
+            m_SpeedInfo.StopRunning();
+            StartWalkAnimation();
+            PlanSteps(true, false);
+        }
+        return;
+    }
+    if (values.IsFull(kValueEndurance))
+        return;
+    const int32_t rate = settings.GetEndurance(moving ? ENDURANCE_REGENERATION_MOVE : ENDURANCE_REGENERATION_STAND);
+    const int32_t factor = settings.GetEndurance(ENDURANCE_REGENERATION_HITPOINT_FACTOR);
+    const int32_t hp = values.GetFraction(kValueHitPoints);
+    values.AddScaled(kValueEndurance, rate * (factor * (hp / kFractionPerMille) / 100 - factor + 100), kRegenerationScale);
+}
+
+void CPropPtToPtWalking::UpdateWalkEffects()
+{
+    IWalkPresentation* fx = GetWalkPresentation();
+    if (!fx)
+        return;
+    const bool moving = m_Handle->HasStatus(STATUS_MOVE) && !m_Handle->HasStatus(STATUS_WALK_WAITING);
+    if (--m_BowWavesTickCounter > 0 && moving == m_IsMoving)
+        return;
+    const bool started = moving && !m_IsMoving, stopped = !moving && m_IsMoving;
+    m_BowWavesTickCounter = kEffectTicksMoving;
+    m_IsMoving = moving;
+    if (m_Handle->HasStatus(STATUS_DIED | STATUS_QUARTERED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
+        return;
+    const HID me = m_Handle->GetHID();
+    // TODO: land or water comes from the terrain height against the water level once the
+    // terrain exists; until then every unit walks on land.
+    if (m_HasWheelDummies) {
+        if (started) {
+            CPoint3D point;
+            for (int32_t n = 1; n <= kDummiesMax && m_Handle->GetDummyPoint(DummyName("rad", n), point); ++n)
+                m_EffectID.push_back(fx->AttachDummyEffect(me, DummyName("rad", n), "data/effects/rad_staubwolke.pef"));
+            // TODO: a multi-head unit's head gets the same dust once it answers for its head.
+        } else if (stopped) {
+            for (int32_t id : m_EffectID)
+                fx->StopEffect(me, id);
+            m_EffectID.clear();
+        }
+    }
+    if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED))
+        return;
+    // TODO: the terrain texture's footprint flag decides once the terrain exists.
+    ++m_LeftRight;
+    if (m_FootprintType == -1) {
+        m_FootprintType = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintWide : 1;
+        if (HasMatchBits(MATCH_WALK_BOAT) || m_Handle->HasProperty(PROPERTY_GHOST, false) || m_HasFootDummies)
+            m_FootprintType = 0;
+        if (m_Handle->HasProperty(PROPERTY_ANIMAL, false))
+            m_FootprintType = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintHoof : 0;
+    }
+    const int32_t side = m_LeftRight % 2;
+    if (m_FootprintType != 0) {
+        fx->AddFootprint(m_Handle->m_Position, m_Handle->m_YRot, side, m_FootprintType);
+        return;
+    }
+    CPoint3D point;
+    for (int32_t n = 1; n <= kDummiesMax && m_Handle->GetDummyPoint(DummyName("foot", n), point); ++n)
+        fx->AddFootprint(m_Handle->GetWorldPos(point), m_Handle->m_YRot, side,
+                         m_Handle->GetTypeGUID() == kHoofedType ? kFootprintHoof : 1);
+}

@@ -1,0 +1,206 @@
+// The walking step of one game tick, the extension of the step window, the collision pairs
+// filed during a tick, and the frame display between ticks.
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+
+#include "behaviours/locomotion/WalkStepCosts.h"
+#include "behaviours/locomotion/WalkingIds.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
+#include "path/StepHelpers.h"
+
+#include <algorithm>
+
+using namespace walking;
+
+namespace {
+constexpr float kDegreesToYaw = 90.0f;
+} // namespace
+
+void CPropPtToPtWalking::DoWalk()
+{
+    if (m_Trajectory.empty()) {
+        if (m_EndeErreicht == PLAN_BLOCKED || m_EndeErreicht == PLAN_BLOCKED_FINAL) {
+            ReissueAsPointOrder();
+            return;
+        }
+        OnPathEnd();
+        WalkLog("Ziel erreicht (%d, %d, %f).\n", m_Handle->GetPosX(), m_Handle->GetPosZ(),
+                 static_cast<double>(FixedToFloat(m_Handle->GetAbsoluteDirection())));
+        return;
+    }
+    const int32_t r = WalkStep(m_Trajectory.front());
+    if (r == 1) {
+        WalkLog("DoWalk GoTo failed\n");
+        ReissueAsPointOrder();
+        return;
+    }
+    if (r == 2 || m_Trajectory.empty())
+        return;
+    const BStarStep walked = m_Trajectory.back();
+    m_Trajectory.erase(m_Trajectory.begin());
+    if (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() < static_cast<size_t>(TRAJECTORY_WINDOW)) {
+        const BStarStep previous = m_Trajectory.empty() ? walked : m_Trajectory.back();
+        BStarStep next;
+        m_EndeErreicht = ExtendTrajectory(previous, next);
+        m_Trajectory.push_back(next);
+    }
+    if (m_EndeErreicht == PLAN_BLOCKED && !m_IsFollowingBStar && !m_Trajectory.empty())
+        ProjectPath(m_Trajectory.back().m_pos);
+}
+
+int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
+{
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    const int32_t cost = grid ? grid->GetStaticCostForUnit(step.m_pos.m_x, step.m_pos.m_z, m_Handle, GetPlane1x1()) : 0;
+    if (cost >= (m_InObstacle ? PATH_COST_OUTSIDE : PATH_COST_BLOCKED))
+        return 1;
+    if (!m_InObstacle && PredictStandingCollision())
+        return 2;
+    // The step is copied: moving the owner may make other behaviours change the step list.
+    const BStarStep s = step;
+    m_Handle->SetPosition(CPoint3D(s.m_pos, 0), false, false);
+    m_Handle->SetDirection(s.m_dir);
+    m_Handle->m_YRot = DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw);
+    if (!m_HighPath.empty() && CPoint2D(m_HighPath.front()) == s.m_pos) {
+        WalkLog("REACHED HIGHPOINT (%d, %d)\n", s.m_pos.m_x, s.m_pos.m_z);
+        if (m_NextTargetHighPathPos == m_HighPath.begin())
+            m_NextTargetHighPathPos = m_HighPath.end();
+        m_HighPath.pop_front();
+    }
+    if (s.m_status == STEP_SEARCH_LAST) {
+        WalkLog("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
+        m_IsBarging = false;
+        m_IsFollowingBStar = false;
+        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        if (m_SpeedInfo.m_CurSpeed == WALK_SPEED_MIN)
+            m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_CruisingSpeed);
+    }
+    CHandle* t = m_Handle->HasStatus(STATUS_CARRIING) ? m_Handle->GetLinkedHandle() : m_Handle;
+    if (!t)
+        return 0;
+    if (t->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {0})) == 0) {
+        SetHomeHere();
+        if (t != m_Handle)
+            t->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {}));
+    }
+    return 0;
+}
+
+int32_t CPropPtToPtWalking::ExtendTrajectory(const BStarStep& previous, BStarStep& next)
+{
+    next = previous;
+    if (HasNextTarget()) {
+        CWalkStepCosts costs(m_Handle->GetSectorGrid());
+        const CPoint2D target(*m_NextTargetHighPathPos);
+        const int s = TakeOneStep(next, target, m_Handle, GetPlane1x1(), m_SpeedInfo, STEP_MODE_STATIC, costs);
+        if (m_SpeedInfo.m_InstantTurn && next.m_status == STEP_INSTANT_TURN) {
+            m_Trajectory.push_back(next);
+            SpreadTurn(m_Trajectory, m_Trajectory.size() - 1, m_SpeedInfo.m_TurnSpeed);
+            next = m_Trajectory.back();
+            m_Trajectory.pop_back();
+        }
+        switch (s) {
+        case STEP_UNDER_WAY:
+            return PLAN_GO_ON;
+        case STEP_BLOCKED:
+            return PLAN_BLOCKED;
+        case STEP_ARRIVED:
+            ++m_NextTargetHighPathPos;
+            return IsAtStepTarget(next) ? PLAN_DONE : PLAN_GO_ON;
+        default:
+            WalkLog("BUG!  TakeOneStep returned out-of-range value");
+            return PLAN_BAD_STEP;
+        }
+    }
+    if (IsPointSet(m_faceThisPoint.m_x))
+        SetFaceDirectionFrom(previous.m_pos, previous.m_dir);
+    // Without a required facing there is nothing to turn to (the step window ends here).
+    if (m_targetDir == NO_DIRECTION)
+        return PLAN_DONE;
+    if (m_targetDir == previous.m_dir)
+        m_targetDir = FixedNormalizeAngle(WrapAdd(m_targetDir, 1));
+    next.m_dir = TurnToward(previous.m_dir, FixedNormalizeAngle(WrapSub(m_targetDir, previous.m_dir)),
+                            m_SpeedInfo.m_SpinSpeed, TURN_SHORTER);
+    next.m_status = STEP_SPINNING;
+    return IsFacing(next.m_dir) ? PLAN_DONE : PLAN_GO_ON;
+}
+
+// ---- collision pairs ----
+
+void CPropPtToPtWalking::AddPair(PairSet& set, const HidPair& pair)
+{
+    auto& bucket = set[(static_cast<uint32_t>(pair.first) >> 4) % kPairBuckets];
+    if (std::find(bucket.begin(), bucket.end(), pair) == bucket.end())
+        bucket.insert(bucket.begin(), pair);
+}
+
+bool CPropPtToPtWalking::IsEmpty(const PairSet& set)
+{
+    return std::all_of(set.begin(), set.end(), [](const auto& bucket) { return bucket.empty(); });
+}
+
+void CPropPtToPtWalking::FileCollision(HID lower, HID higher, bool hard)
+{
+    AddPair(hard ? m_HardPairs : m_SoftPairs, {lower, higher});
+}
+
+bool CPropPtToPtWalking::PredictStandingCollision()
+{
+    if (!IsEmpty(m_HardPairs) || m_Trajectory.empty())
+        return false;
+    // TODO: the soft pairs are looked up in the collision-pair detector and tested with the
+    // handles' collision tests once both exist; until then no record is found, and a pair
+    // without its record is skipped.
+    return false;
+}
+
+void CPropPtToPtWalking::ProcessCollisions()
+{
+    for (PairSet* set : {&m_HardPairs, &m_SoftPairs}) {
+        for (auto& bucket : *set)
+            for (const HidPair& pair : bucket) {
+                if (m_Handle->HasStatus(STATUS_WALK_WAITING))
+                    break;
+                DispatchCollision(pair.first, pair.second, set == &m_HardPairs);
+            }
+        for (auto& bucket : *set)
+            bucket.clear();
+    }
+}
+
+const CPropPtToPtWalking::Trajectory& CPropPtToPtWalking::GetTrajectory(bool* endsWalk) const
+{
+    if (endsWalk)
+        *endsWalk = m_EndeErreicht == PLAN_DONE;
+    return m_Trajectory;
+}
+
+// ---- frame ----
+
+void CPropPtToPtWalking::DoFrameTick(int32_t)
+{
+    if (m_Handle->HasStatus(STATUS_MOVE)) {
+        // TODO: the time since the owner's last game tick comes with the manager's two tick
+        // lists; until then it counts as 0 and the unit is shown at its logical position. The
+        // terrain and water heights come with the terrain.
+        m_Handle->m_Position = m_Handle->GetWorldPos(m_Handle->GetPos());
+    }
+    CHandle* statusOf = m_Handle;
+    if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
+        if (CHandle* mount = m_Handle->GetLinkedHandle())
+            statusOf = mount;
+    const int32_t s = static_cast<int32_t>(statusOf->GetStatus());
+    const bool turning = !m_Trajectory.empty() && m_Trajectory.front().m_pos == CPoint2D(m_Handle->GetPos()) &&
+                         m_Trajectory.front().m_dir != m_Handle->GetAbsoluteDirection();
+    if ((s != m_LastAnimState || turning != m_LastTurning) && (s & STATUS_MOVE)) {
+        if (s & STATUS_WALK_WAITING)
+            StartStandAnimation();
+        else if (turning)
+            StartTurnAnimation(FixedNormalizeAngle(WrapSub(m_Trajectory.front().m_dir, m_Handle->GetAbsoluteDirection())) > 0);
+        else
+            StartWalkAnimation();
+    }
+    m_LastAnimState = s;
+    m_LastTurning = turning;
+}

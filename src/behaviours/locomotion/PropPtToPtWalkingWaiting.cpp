@@ -1,0 +1,146 @@
+// The waiting states of the walk and the handling of filed collision pairs.
+// TODO: the local search (BStar2) plans the fine trajectories of states 4 and 6 and the
+// collision handlers decide who yields; until both exist a unit waiting for a path plans its
+// steps straight again and a filed pair is dropped.
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+
+#include "behaviours/locomotion/WalkingIds.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "world/SectorGrid.h"
+
+using namespace walking;
+
+namespace {
+constexpr int32_t kWaitUnitTicks = 7;
+constexpr int32_t kPatienceTicks = 23;
+constexpr int32_t kFirstPatience = 22;
+constexpr int32_t kFindToRepeatTicks = 23;
+constexpr int32_t kSurroundedCheckTicks = 17;
+} // namespace
+
+void CPropPtToPtWalking::SetWalkStatus(int32_t state)
+{
+    m_Status = state;
+    WalkLog("Status in PropPtToPtWalking wurde ge\xE4ndert: %d\n", state);
+}
+
+bool CPropPtToPtWalking::GiveUpWalk()
+{
+    Abort();
+    m_RestoreStatus = WALK_STANDING;
+    return true;
+}
+
+bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
+{
+    if (!m_CanMove)
+        return false;
+    if (m_Status == WALK_WAIT_PATIENTLY || m_Status == WALK_WAIT_UNIT)
+        SetWalkStatus(m_RestoreStatus);
+    if (m_Status == WALK_WAIT_PATH || m_Status == WALK_CHECKPOS)
+        return true;
+    if (m_Status == WALK_STANDING || m_Status == WALK_HELD) {
+        SetWalkStatus(WALK_WALKING);
+        m_Handle->SetStatus(STATUS_MOVE, true);
+        m_SpeedInfo.StartMoving();
+    }
+    m_RestoreStatus = m_Status;
+    SetWalkStatus(WALK_WAIT_PATH);
+    m_Handle->SetStatus(STATUS_WALK_WAITING, true);
+    ClearTrajectory();
+    m_SearchResult = 8;
+    m_PlanPhase = 0;
+    m_HIDToEscape = escape;
+    WalkLog("OnMsgWaitForPath\n");
+    return true;
+}
+
+void CPropPtToPtWalking::WaitForUnitTick()
+{
+    CHandleManager* manager = GetManager();
+    CHandle* other = manager ? manager->GetHandle(m_WaitForHID, true) : nullptr;
+    ++m_WaitCounter;
+    if (m_WaitCounter >= kWaitUnitTicks || (other && !other->HasStatus(STATUS_MOVE))) {
+        WalkLog("Gave up waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+        if (m_Handle->HasStatus(STATUS_MOVE))
+            m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+    } else if (other) {
+        WalkLog("Waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+        CSectorGrid* grid = m_Handle->GetSectorGrid();
+        const CPoint2D* next = m_Trajectory.empty() ? nullptr : &m_Trajectory.front().m_pos;
+        if (grid && (grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, false) > 0 ||
+                     (next && grid->GetOverlapCost(other, m_Handle, next, nullptr, false, false) > 0)))
+            return;
+    }
+    WalkLog("Done waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
+    SetWalkStatus(m_RestoreStatus);
+    m_Handle->SetStatus(STATUS_WALK_WAITING, false);
+    m_WaitForHID = HID_INVALID;
+}
+
+void CPropPtToPtWalking::WaitForPathTick()
+{
+    // Without the local search the steps are planned straight from where the unit stands.
+    SetWalkStatus(m_RestoreStatus);
+    if (m_Handle->HasStatus(STATUS_MOVE) && m_Status == WALK_WALKING && PlanSteps(true, false)) {
+        m_Handle->SetStatus(STATUS_WALK_WAITING, false);
+        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        return;
+    }
+    Abort();
+}
+
+void CPropPtToPtWalking::WaitPatientlyTick()
+{
+    if (!m_IsBarging) {
+        m_IsBarging = true;
+        m_WaitCounter = kFirstPatience;
+    }
+    if (++m_WaitCounter < kPatienceTicks)
+        return;
+    if (m_Handle->HasStatus(STATUS_MOVE))
+        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+    WalkLog("At the end of my patience.\n");
+    SetWalkStatus(m_RestoreStatus);
+    m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_WAITFORPATH, {m_HIDToEscape}));
+}
+
+void CPropPtToPtWalking::WaitFindToTick()
+{
+    if (++m_WaitCounter < kFindToRepeatTicks)
+        return;
+    WalkLog("Done waiting for findTo.\n");
+    m_WaitCounter = 0;
+    if (m_FindToMsg) {
+        const CMessageBlock again = *m_FindToMsg;
+        ReissueOrder(again);
+    } else {
+        StopWalking(false);
+    }
+}
+
+void CPropPtToPtWalking::WaitOpportunityTick()
+{
+    CHandleManager* manager = GetManager();
+    if (++m_WaitCounter >= kSurroundedCheckTicks) {
+        m_WaitCounter = 0;
+        CHandle* quarry = manager ? manager->GetHandle(m_QuarryBeliefs.m_QuarryHID, true) : nullptr;
+        if (quarry && quarry->SendMessage(CMessageBlock(PMSG_PTTOPT_ISSURROUNDED, {m_Handle->GetHID()})) == 1)
+            return;
+        WalkLog("Quarry is no longer surrounded.\n");
+        if (!m_Handle->HasStatus(STATUS_MOVE)) {
+            Abort();
+            return;
+        }
+        SetWalkStatus(m_RestoreStatus);
+        m_Handle->SetStatus(STATUS_WALK_WAITING, false);
+        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+    }
+}
+
+void CPropPtToPtWalking::DispatchCollision(HID, HID, bool)
+{
+    // TODO: classification (move-move, move-stand, standing) and the handlers that make one
+    // of the two units wait, go around or step aside come with the collision handlers.
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A level for the walking tests: the demo types with walking speeds, cells that can be blocked
+// on every path plane, and an observer unit whose recording behaviour receives the replies of
+// walk orders.
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+#include "behaviours/locomotion/WalkingIds.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+
+#include <cstdint>
+#include <string>
+
+namespace walk_test {
+
+// "Geschwindigkeit" of the test soldier: 512 / 1280 = 0.4 cells per tick (1638 raw).
+inline constexpr int32_t kSoldierSpeedValue = 512;
+inline constexpr Fixed kSoldierSpeed = 1638;
+inline constexpr int32_t kReplyProperty = PROPERTY_BOND_SLAVE;
+inline constexpr int32_t kArrived = 7 * 256 + kReplyProperty;
+inline constexpr int32_t kGaveUp = 8 * 256 + kReplyProperty;
+inline constexpr Fixed kDeg = 4096;
+
+inline Fixed Cells(double v) { return static_cast<Fixed>(v * 4096.0); }
+
+class WalkingTestWorld {
+public:
+    WalkingTestWorld()
+    {
+        world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, kSoldierSpeedValue}, {19, 12}, {22, 1}, {28, 100}});
+        world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue}, {17, 10}, {22, 1}, {28, 100}});
+        observer = world.Create(GUID_WORKER, 1, 60, 60);
+        replies = world.Record(observer, kReplyProperty);
+    }
+    CHandleManager& hm() { return world.hm(); }
+    PathPlanner& planner() { return *hm().GetPathPlanner(); }
+
+    CHandle* Soldier(int32_t cx, int32_t cz) { return world.Create(GUID_SOLDIER, 1, cx, cz); }
+    static CPropPtToPtWalking& Walk(CHandle* unit)
+    {
+        return *static_cast<CPropPtToPtWalking*>(unit->GetProperty(PROPERTY_WALKING));
+    }
+
+    void Block(int32_t x, int32_t z)
+    {
+        for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
+            planner().SetCell(plane, x, z, PATH_CELL_BLOCKED);
+    }
+    void BlockRect(int32_t x0, int32_t z0, int32_t x1, int32_t z1)
+    {
+        for (int32_t z = z0; z <= z1; ++z)
+            for (int32_t x = x0; x <= x1; ++x)
+                Block(x, z);
+    }
+    bool IsBlocked(Fixed x, Fixed z) { return planner().GetCellCost(FixedToInt(x), FixedToInt(z), 0) != 0; }
+
+    // An order to unit with the replies going to the observer.
+    COrder Order(CMessageBlock msg)
+    {
+        return COrder(std::move(msg), CMessageBlock(kArrived, {}), observer->GetHID(), CMessageBlock(kGaveUp, {}),
+                      observer->GetHID());
+    }
+    int32_t Count(int32_t id) const
+    {
+        int32_t n = 0;
+        for (const JournalEntry& e : world.journal)
+            n += e.what == "msg" && e.id == id ? 1 : 0;
+        return n;
+    }
+
+    ObjectTestWorld world;
+    CHandle* observer = nullptr;
+    CRecordingProperty* replies = nullptr;
+};
+
+} // namespace walk_test
