@@ -17,6 +17,7 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageQueue.h"
 #include "objects/MsgFilter.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyTable.h"
 
 #include <cstdint>
@@ -34,8 +35,6 @@ class CProperty;
 class CSectorGrid;
 class ModelGeometry;
 
-inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
-inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 struct MatchRule;
 
