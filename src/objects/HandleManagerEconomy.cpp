@@ -25,6 +25,10 @@ constexpr int32_t kInfoWordOther = 0x100;
 
 bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
 
+constexpr const char* UPGRADES_INI = "data/gifcon/upgrades.ini";
+constexpr const char* TEMPUPGRADES_INI = "data/gifcon/tempupgrades.ini";
+constexpr const char* TOOLBAR_INI = "data/gifcon/toolbar.ini";
+
 struct StackItem : CSerializable {
     StackItem() = default;
     explicit StackItem(const UpgradeStackEntry& e) : entry(e) {}
@@ -47,8 +51,13 @@ void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) 
 
 CHandleManagerEconomy& CHandleManager::GetEconomy()
 {
-    if (!m_Economy)
+    if (!m_Economy) {
         m_Economy.reset(new CHandleManagerEconomy(this));
+        // The rule files are part of the manager from its start; missing ones leave no rules.
+        m_Economy->m_UpgradeBits.Load(UPGRADES_INI);
+        m_Economy->m_TempUpgrades.Read(TEMPUPGRADES_INI);
+        m_Economy->m_Toolbar.Read(TOOLBAR_INI);
+    }
     return *m_Economy;
 }
 
