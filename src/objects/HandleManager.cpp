@@ -72,6 +72,10 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
+    if (!propertyIni.empty()) {
+        const size_t slash = propertyIni.find_last_of('/');
+        ReadEconomyRules(slash == std::string::npos ? std::string() : propertyIni.substr(0, slash));
+    }
     return ReadPropertyIni(propertyIni);
 }
 

@@ -315,6 +315,9 @@ public:
     // do is decided from data every machine shares, so all machines drop the same commands.
     bool ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record);
     bool IsDirectCommand() const;
+    // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (InitLevel reads them beside
+    // the type catalogue).
+    void ReadEconomyRules(const std::string& folder);
     CHandleManagerEconomy& GetEconomy();
     const CHandleManagerEconomy& GetEconomy() const;
     CCommandSettings& GetCommandSettings();

@@ -25,9 +25,9 @@ constexpr int32_t kInfoWordOther = 0x100;
 
 bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
 
-constexpr const char* UPGRADES_INI = "data/gifcon/upgrades.ini";
-constexpr const char* TEMPUPGRADES_INI = "data/gifcon/tempupgrades.ini";
-constexpr const char* TOOLBAR_INI = "data/gifcon/toolbar.ini";
+constexpr const char* UPGRADES_INI = "upgrades.ini";
+constexpr const char* TEMPUPGRADES_INI = "tempupgrades.ini";
+constexpr const char* TOOLBAR_INI = "toolbar.ini";
 
 struct StackItem : CSerializable {
     StackItem() = default;
@@ -51,19 +51,27 @@ void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) 
 
 CHandleManagerEconomy& CHandleManager::GetEconomy()
 {
-    if (!m_Economy) {
+    if (!m_Economy)
         m_Economy.reset(new CHandleManagerEconomy(this));
-        // The rule files are part of the manager from its start; missing ones leave no rules.
-        m_Economy->m_UpgradeBits.Load(UPGRADES_INI);
-        m_Economy->m_TempUpgrades.Read(TEMPUPGRADES_INI);
-        m_Economy->m_Toolbar.Read(TOOLBAR_INI);
-    }
     return *m_Economy;
 }
 
 const CHandleManagerEconomy& CHandleManager::GetEconomy() const
 {
     return const_cast<CHandleManager*>(this)->GetEconomy();
+}
+
+void CHandleManager::ReadEconomyRules(const std::string& folder)
+{
+    // Missing files leave no rules: every upgrade mask is 0, no temporary upgrade and no button.
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    CHandleManagerEconomy& e = GetEconomy();
+    e.m_UpgradeBits = CUpgradeBits();
+    e.m_UpgradeBits.Load(prefix + UPGRADES_INI);
+    e.m_TempUpgrades = CTempUpgradeDefs();
+    e.m_TempUpgrades.Read(prefix + TEMPUPGRADES_INI);
+    e.m_Toolbar = CToolbarDefs();
+    e.m_Toolbar.Read(prefix + TOOLBAR_INI);
 }
 
 CCommandSettings& CHandleManager::GetCommandSettings() { return GetEconomy().m_Settings; }
