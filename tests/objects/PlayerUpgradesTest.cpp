@@ -1,0 +1,197 @@
+// Player upgrades, upgrade bits, counter upgrades and temporary-upgrade definitions.
+#include "objects/CommandTestWorld.h"
+
+#include "objects/CounterUpgrades.h"
+#include "objects/HandleManager.h"
+#include "objects/TempUpgradeDefs.h"
+#include "objects/UpgradeBits.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr GUID kForge = 9101;
+constexpr GUID kCurse = 9150;
+
+std::vector<GUID> Applied(std::initializer_list<GUID> g) { return std::vector<GUID>(g); }
+} // namespace
+
+TEST(UpgradeBits, RulesAndMasks)
+{
+    struct Case {
+        const char* name;
+        std::string rules;
+        std::vector<GUID> applied;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"condition 1 sets the value back to true", "bit 5 = 1000 0 1", {}, 1u << 5},
+        {"an applied upgrade", "bit 3 = 9100", Applied({9100}), 1u << 3},
+        {"an upgrade that is missing", "bit 3 = 9100", {}, 0},
+        {"an upgrade that must be absent", "bit 3 = -9100", {}, 1u << 3},
+        {"missing target definition: never", "bit 2 = 5", {}, 0},
+        {"missing target definition, negated: always", "bit 2 = -5", {}, 1u << 2},
+        {"bit 32 is bit 0", "bit 32 = 1\nbit 0 = 0", {}, 1u},
+        {"rules of one bit are alternatives", "bit 7 = 9100\nbit 7 = 9200", Applied({9200}), 1u << 7},
+        {"comments, blanks, negative bits and rules without conditions", "# bit 1 = 1\n\nbit -1 = 1\nbit 4 =\nbit 6 1", {}, 0},
+        {"upper case, tabs and runs of blanks", "BIT 9 =\t9100   9200", Applied({9100, 9200}), 1u << 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUpgradeBits bits;
+        bits.LoadText(c.rules);
+        EXPECT_EQ(bits.ComputeMask(c.applied, [](int32_t) { return -1; }), c.mask);
+    }
+}
+
+TEST(UpgradeBits, TargetDefinitionChains)
+{
+    CUpgradeBits bits;
+    bits.LoadText("bit 1 = 7\nbit 2 = -7");
+    EXPECT_EQ(bits.ComputeMask({}, [](int32_t msg) { return msg == 7 ? 1 : -1; }), 1u << 1);
+    EXPECT_EQ(bits.ComputeMask({}, [](int32_t msg) { return msg == 7 ? 0 : -1; }), 1u << 2);
+}
+
+struct UpgradeWorld : CommandWorld {
+    UpgradeWorld()
+    {
+        hm().GetEconomy().m_UpgradeBits.LoadText("bit 0 = 1");
+        hm().SetObjectUpgrades(GUID_SOLDIER, {kForge, kCurse});
+        hm().SetObjectUpgrades(GUID_HOUSE, {kForge});
+        // The forge: +50 % attack (value 19) and +10 % hit points; housing 2, living space 5.
+        world.SetDefaults(kForge, {{119, 50}, {114, 10}, {22, 2}, {27, 5}, {34, 100}});
+        world.SetDefaults(kCurse, {{114, -20}, {34, 40}, {13, 2}});
+    }
+};
+
+TEST(PlayerUpgrades, ApplyingTwiceCountsTwiceButStoresThePercentOnce)
+{
+    UpgradeWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+    ASSERT_NE(soldier, nullptr);
+    const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
+    w.hm().ApplyUpgrade(1, kForge, false);
+    w.hm().ApplyUpgrade(1, kForge, false);
+    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge, kForge}));
+    EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 2);
+    EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE_USED), 4 + soldier->GetValues().GetCurrent(VALUE_HOUSING) * 0);
+    EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 10);
+    EXPECT_EQ(w.hm().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 10);
+    EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp + hp / 10);
+    EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "other players are untouched";
+
+    w.hm().RemoveUpgrade(1, kForge);
+    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge}));
+    EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 1);
+    EXPECT_EQ(w.hm().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "one removal clears the percents";
+    EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 5);
+}
+
+TEST(PlayerUpgrades, NeutralListStoresButReadsNothing)
+{
+    UpgradeWorld w;
+    w.hm().ApplyUpgrade(HANDLE_LIST_NEUTRAL, kForge, false);
+    EXPECT_EQ(w.hm().GetUpgradeSum(HANDLE_LIST_NEUTRAL, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+    EXPECT_EQ(w.hm().GetEconomy().m_GuidUpgrades[HANDLE_LIST_NEUTRAL].count(GUID_SOLDIER), 1u);
+}
+
+TEST(PlayerUpgrades, StackRunsInOrderInTheEconomyTick)
+{
+    UpgradeWorld w;
+    w.hm().QueueApplyUpgrade(2, kForge);
+    w.hm().QueueApplyUpgrade(2, kCurse);
+    w.hm().QueueRemoveUpgrade(2, kForge);
+    EXPECT_TRUE(w.hm().GetUpgradeList(2).empty());
+    w.hm().DoEconomyTick();
+    EXPECT_EQ(w.hm().GetUpgradeList(2), (std::list<int32_t>{kCurse}));
+    EXPECT_TRUE(w.hm().GetEconomy().m_UpgradeStack.empty());
+}
+
+TEST(PlayerUpgrades, ApplyUpgradeCommandAllowsTheGameAndRefusesOtherPlayers)
+{
+    UpgradeWorld w;
+    w.hm().GetCommandSettings().m_IsNetworkGame = true;
+    w.Run(0, {PCMD_APPLY_UPGRADE, 1, kForge});
+    EXPECT_TRUE(w.hm().GetUpgradeList(1).empty());
+    w.Run(COMMAND_SENDER_GAME, {PCMD_APPLY_UPGRADE, 1, kForge});
+    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge}));
+    w.Run(COMMAND_SENDER_GAME, {PCMD_REMOVE_UPGRADE, 1, kForge});
+    EXPECT_TRUE(w.hm().GetUpgradeList(1).empty());
+}
+
+TEST(CounterUpgrades, DurationPaymentAndEnemies)
+{
+    struct Case {
+        const char* name;
+        int32_t value13;
+        int32_t time;
+    };
+    for (const Case& c : {Case{"value 13 of 0 gives 10 s", 0, 10000}, Case{"value 13 of 2 gives 2 s", 2, 2000}}) {
+        SCOPED_TRACE(c.name);
+        UpgradeWorld w;
+        w.world.SetDefaults(kCurse, {{114, -20}, {34, 40}, {13, c.value13}});
+        CHandle* house = w.world.Create(GUID_HOUSE, 0);
+        CHandle* enemySoldier = w.world.Create(GUID_SOLDIER, 3, 10, 10);
+        CHandle* friendSoldier = w.world.Create(GUID_SOLDIER, 2, 12, 10);
+        w.hm().SetDiplomacy(0, 3, 1);
+        w.player(0).AddResource(RESOURCE_GOLD, 50);
+        w.Run(0, {PCMD_START_COUNTER_UPGRADE, kCurse, static_cast<int32_t>(house->GetHID())});
+        ASSERT_EQ(w.hm().GetCounterUpgrades().GetEntries().size(), 1u);
+        EXPECT_EQ(w.hm().GetCounterUpgrades().GetEntries().front().Time, c.time);
+        EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 10);
+        EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), -20);
+        EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+        EXPECT_EQ(enemySoldier->m_ShowCounterUpgrade, 1);
+        EXPECT_EQ(friendSoldier->m_ShowCounterUpgrade, 0);
+        EXPECT_TRUE(w.hm().GetUpgradeList(3).empty()) << "a timed upgrade is not an applied one";
+
+        // A second one of the same player is refused while the first runs.
+        w.Run(0, {PCMD_START_COUNTER_UPGRADE, kForge, static_cast<int32_t>(house->GetHID())});
+        EXPECT_EQ(w.hm().GetCounterUpgrades().GetEntries().size(), 1u);
+
+        for (int32_t t = 0; t < c.time / 100; ++t)
+            w.hm().DoEconomyTick();
+        EXPECT_TRUE(w.hm().GetCounterUpgrades().GetEntries().empty());
+        EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+        EXPECT_EQ(enemySoldier->m_ShowCounterUpgrade, 0);
+    }
+}
+
+TEST(CounterUpgrades, AtMostOneEndsPerTick)
+{
+    CCounterUpgrades counters;
+    EXPECT_TRUE(counters.Add(1, 100, 11));
+    EXPECT_TRUE(counters.Add(2, 50, 12));
+    EXPECT_FALSE(counters.Add(1, 500, 13));
+    EXPECT_TRUE(counters.Add(3, 1000, 11));
+    EXPECT_EQ(counters.Tick(), 1);
+    EXPECT_EQ(counters.Tick(), 2);
+    EXPECT_EQ(counters.Tick(), 0);
+    counters.EndByInitiator(11);
+    EXPECT_EQ(counters.Tick(), 3);
+    EXPECT_TRUE(counters.GetEntries().empty());
+}
+
+TEST(TempUpgradeDefinitions, Grammar)
+{
+    CTempUpgradeDefs defs;
+    defs.ReadText("TEMPUPGRADE 9201\nTAKEUPGRADEVALUES\nMSGTICK 1D11 1 1\nMSGEND 2D11 2 7 8\nEFFECT 40 data/effects/x.pef\n"
+                  "UPGRADETIME 5000\nUPGRADETEMPORARY\nENEMYUPGRADE\nEND\n"
+                  "TEMPUPGRADE 9202\nTEMPRADIUSUPGRADE\n"
+                  "UPGRADETIME 100\n"
+                  "TEMPUPGRADE 9203\ntakeupgradevalues\nMSGSTART 12C 1 9\nEND\n");
+    TempUpgradeDef d;
+    ASSERT_TRUE(defs.Get(9201, d));
+    EXPECT_EQ(d.Flags, TEMPUPGRADE_TAKEUPGRADEVALUES | TEMPUPGRADE_MSGTICK | TEMPUPGRADE_MSGEND | TEMPUPGRADE_EFFECTOFFSET |
+                           TEMPUPGRADE_TIME | TEMPUPGRADE_TEMPORARY | TEMPUPGRADE_ENEMY);
+    EXPECT_EQ(d.EndMsg[0], 0x2D11) << "the later message line is used for both";
+    EXPECT_EQ(d.EndMsg[1], 2);
+    EXPECT_EQ(d.EndMsg[3], 8);
+    EXPECT_EQ(d.EffectOffset, 40);
+    EXPECT_EQ(d.EffectName, "data/effects/x.pef");
+    EXPECT_EQ(d.Time, 5000);
+    EXPECT_FALSE(defs.Get(9202, d)) << "a definition without END is never stored";
+    ASSERT_TRUE(defs.Get(9203, d));
+    EXPECT_EQ(d.Flags, TEMPUPGRADE_MSGSTART) << "keywords are case-sensitive";
+    EXPECT_EQ(d.StartMsg[0], 0x12C);
+    EXPECT_EQ(d.StartMsg[2], 9);
+}
