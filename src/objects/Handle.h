@@ -19,6 +19,7 @@
 #include "objects/MsgFilter.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyTable.h"
+#include "objects/TempUpgradeDefs.h"
 
 #include <cstdint>
 #include <list>
@@ -240,7 +241,7 @@ public:
     bool m_IsClearingUp = false;
     HID m_QuarterParent = HID_NONE;
     bool m_ObjectBlockPath = false;
-    CIntList m_TempUpgradeList; // TODO: timed upgrade records are not built yet
+    std::list<TempUpgradeEntry> m_TempUpgradeList;
     int32_t m_LastExperienceRank = 0;
     int32_t m_GameTickListIndex = -1;
     int32_t m_BlinkTime = 0;
@@ -255,7 +256,20 @@ public:
     GUID m_effectiveGUID = 0;
     int32_t m_VisionConeAngle = -1;
 
+    // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
+    // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
+    // absolute for 38).
+    void AddUpgradeModifiers(GUID upgrade);
+    void RemoveUpgradeModifiers(GUID upgrade);
+    // False when an entry of that upgrade already runs on the object.
+    bool AddTempUpgrade(const TempUpgradeDef& def);
+    bool HasTempUpgrade(GUID upgrade) const;
+    // Once per object tick: tick messages, count-down, the end of entries of a dying object.
+    void UpdateTempUpgrades();
+    void RemoveTempUpgrade(GUID upgrade);
+
 private:
+    void EndTempUpgrade(const TempUpgradeEntry& entry);
     void InitValues();
     void SerializeRecordMembers(CTextArchive& archive);
     void SerializeProperties(CTextArchive& archive);

@@ -360,6 +360,8 @@ public:
     int32_t CountRunningCounterUpgrades(int32_t list) const;
     bool ReadTempUpgradesIni(const std::string& path = "data/gifcon/tempupgrades.ini");
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
+    // Starts the definition on every object of a player list whose GUID the upgrade targets.
+    void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
     // Object types whose upgrade list names the upgrade.
     // TODO: the project catalogue's upgrade lists feed these once it is read at level start.
     std::vector<GUID> GetUpgradeTargets(GUID upgrade) const;

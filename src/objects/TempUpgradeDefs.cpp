@@ -51,6 +51,15 @@ bool TempUpgradeDef::Serialize(CTextArchive& a)
     return a.MemberIntArray("EndMsg", EndMsg.data(), TEMPUPGRADE_MSG_WORDS, 0);
 }
 
+bool TempUpgradeEntry::Serialize(CTextArchive& a)
+{
+    a.MemberInt("Flags", Flags, 0);
+    a.MemberInt("UpgradeGUID", UpgradeGUID, 0);
+    a.MemberInt("RemainingTime", RemainingTime, 0);
+    a.MemberInt("EffectID", EffectID, 0);
+    return a.MemberIntArray("EndMsg", EndMsg.data(), TEMPUPGRADE_MSG_WORDS, 0);
+}
+
 void CTempUpgradeDefs::ReadText(const std::string& text)
 {
     CDataLines lines(text);

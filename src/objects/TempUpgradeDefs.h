@@ -39,6 +39,16 @@ struct TempUpgradeDef : CSerializable {
     bool Serialize(CTextArchive& archive) override;
 };
 
+// A temporary upgrade running on one object.
+struct TempUpgradeEntry : CSerializable {
+    int32_t Flags = 0;
+    GUID UpgradeGUID = 0;
+    int32_t RemainingTime = 0;
+    int32_t EffectID = 0;
+    std::array<int32_t, TEMPUPGRADE_MSG_WORDS> EndMsg{};
+    bool Serialize(CTextArchive& archive) override;
+};
+
 class CTempUpgradeDefs {
 public:
     void ReadText(const std::string& text);

@@ -195,3 +195,72 @@ TEST(TempUpgradeDefinitions, Grammar)
     EXPECT_EQ(d.StartMsg[0], 0x12C);
     EXPECT_EQ(d.StartMsg[2], 9);
 }
+
+TEST(TempUpgrades, DurationValuesAndMessages)
+{
+    struct Case {
+        const char* name;
+        std::string definition;
+        int32_t ticksRunning; // -1: never ends
+    };
+    const Case cases[] = {
+        {"value 13 of 0 and temporary: ends on the first tick", "TEMPUPGRADE 9300\nTAKEUPGRADEVALUES\nUPGRADETEMPORARY\nEND\n", 0},
+        {"value 13 of 0, not temporary: never ends", "TEMPUPGRADE 9300\nTAKEUPGRADEVALUES\nEND\n", -1},
+        {"a time without temporary: never ends", "TEMPUPGRADE 9300\nTAKEUPGRADEVALUES\nUPGRADETIME 300\nEND\n", -1},
+        {"300 ms: runs two ticks", "TEMPUPGRADE 9300\nTAKEUPGRADEVALUES\nUPGRADETIME 300\nUPGRADETEMPORARY\nEND\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.world.SetDefaults(9300, {{114, 50}});
+        CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+        const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
+        w.hm().GetEconomy().m_TempUpgrades.ReadText(c.definition);
+        TempUpgradeDef def;
+        ASSERT_TRUE(w.hm().GetTempUpgrade(9300, def));
+        EXPECT_TRUE(soldier->AddTempUpgrade(def));
+        EXPECT_FALSE(soldier->AddTempUpgrade(def)) << "one entry per upgrade";
+        EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp + hp / 2);
+        const int32_t ticks = c.ticksRunning < 0 ? 50 : c.ticksRunning;
+        for (int32_t t = 0; t < ticks; ++t)
+            soldier->UpdateTempUpgrades();
+        EXPECT_TRUE(soldier->HasTempUpgrade(9300));
+        soldier->UpdateTempUpgrades();
+        EXPECT_EQ(soldier->HasTempUpgrade(9300), c.ticksRunning < 0);
+        if (c.ticksRunning >= 0) {
+            EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp);
+            EXPECT_TRUE(soldier->AddTempUpgrade(def)) << "starts again once ended";
+        }
+    }
+}
+
+TEST(TempUpgrades, StartTickAndEndMessagesAndDeath)
+{
+    CommandWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+    w.world.Record(soldier, PROPERTY_ATTACK);
+    w.hm().GetEconomy().m_TempUpgrades.ReadText("TEMPUPGRADE 9301\nMSGSTART 111 1 5\nMSGEND 211 0\nEFFECT 30 a.pef\nEND\n");
+    TempUpgradeDef def;
+    ASSERT_TRUE(w.hm().GetTempUpgrade(9301, def));
+    ASSERT_TRUE(soldier->AddTempUpgrade(def));
+    EXPECT_EQ(soldier->m_LinkedEffects.size(), 1u);
+    soldier->SetStatus(STATUS_DIED, true);
+    soldier->UpdateTempUpgrades();
+    EXPECT_FALSE(soldier->HasTempUpgrade(9301)) << "a dying object's entries end";
+    EXPECT_TRUE(soldier->m_LinkedEffects.empty());
+    const Journal expected = {{soldier->GetHID(), PROPERTY_ATTACK, "msg", 0x111}, {soldier->GetHID(), PROPERTY_ATTACK, "msg", 0x211}};
+    EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
+}
+
+TEST(TempUpgrades, UpgradeModifiersTwiceKeepOnePerValue)
+{
+    CommandWorld w;
+    w.world.SetDefaults(9302, {{114, 20}, {138, 3}});
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+    const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
+    soldier->AddUpgradeModifiers(9302);
+    soldier->AddUpgradeModifiers(9302);
+    EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp + hp / 5);
+    soldier->RemoveUpgradeModifiers(9302);
+    EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp);
+}
