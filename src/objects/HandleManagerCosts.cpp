@@ -16,7 +16,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int32_t kPlayers = 8;
 // Configuration value id of the cost of each resource (gold, wood, stone, ore, fifth, living
 // space; the available living space costs nothing).
 constexpr int32_t kCostValueIds[PLAYER_RESOURCE_COUNT] = {34, 11, 10, 12, 36, 22, 0};

@@ -12,7 +12,6 @@
 namespace {
 constexpr int32_t kPlayers = 8;
 constexpr GUID kEliteDrawGuid = 9305;
-constexpr GUID kFireguardUpgrades[] = {9390, 9790, 10190};
 constexpr int32_t kValueHousing = 22;
 constexpr int32_t kValueLivingSpace = 27;
 constexpr int32_t kValueUpgradeTime = 13;
@@ -110,7 +109,8 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
     }
     if (timed)
         return;
-    // TODO: the FIREGUARD_EFFICIENCY fire value of kFireguardUpgrades comes with the fire settings.
+    // TODO: upgrades 9390, 9790 and 10190 set the FIREGUARD_EFFICIENCY fire value once the fire
+    // settings of players are built.
     if (list >= 0 && list < UPGRADE_LIST_COUNT)
         e.m_UpgradeList[list].push_back(upgrade);
     if (list >= 0 && list < kPlayers && m_GameEngine)

@@ -134,6 +134,9 @@ struct CPlayerCommandsTable {
             t[PCMD_SELF_HEAL] = &CPlayerCommands::ExtraEnergyCommand;
             t[PCMD_SPELL_ON_TARGET] = &CPlayerCommands::ExtraEnergyCommand;
             t[PCMD_MSGQUEUE] = &CPlayerCommands::MessageQueue;
+            t[PCMD_SEND_MESSAGE] = &CPlayerCommands::SendMessageCommand;
+            t[PCMD_CUT_NEAREST_TREE] = &CPlayerCommands::CutNearestTree;
+            t[PCMD_HEADHUNTER] = &CPlayerCommands::HeadHunter;
             t[PCMD_MSGQUEUE_GROUP] = &CPlayerCommands::MessageQueue;
             t[PCMD_PLACE_BUILDING] = &CPlayerCommands::PlaceBuilding;
             t[PCMD_PLACE_BUILDING_PARTS] = &CPlayerCommands::PlaceBuildingParts;

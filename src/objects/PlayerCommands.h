@@ -88,6 +88,9 @@ private:
     void TurnTo(const CMessageBlock& cmd);
     void ExtraEnergyCommand(const CMessageBlock& cmd);
     void MessageQueue(const CMessageBlock& cmd);
+    void SendMessageCommand(const CMessageBlock& cmd);
+    void CutNearestTree(const CMessageBlock& cmd);
+    void HeadHunter(const CMessageBlock& cmd);
     // Pays the special GUID's extra energy from the object; false (logged) when it has too little.
     bool PayExtraEnergy(CHandle& unit, GUID special, bool pay) const;
 

@@ -2,6 +2,7 @@
 // storage of commands.
 #include "core/Fixed.h"
 #include "core/Logger.h"
+#include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/BehaviourSettingsMsg.h"
@@ -510,4 +511,105 @@ void CPlayerCommands::MessageQueue(const CMessageBlock& cmd)
         m_Manager.ExecuteCommandFrom(inner, m_Sender, false, false);
         return;
     }
+}
+
+void CPlayerCommands::SendMessageCommand(const CMessageBlock& cmd)
+{
+    CHandle* object = OwnUnit(cmd.Param(0));
+    const int32_t id = cmd.Param(1);
+    if (cmd.Count() < 2 || !object)
+        return;
+    // Only the game's own messages: ids that carry addresses never come from outside.
+    if (IsAddressCarryingMessage(id)) {
+        Refuse(cmd, "Nachricht darf nicht von au\xdf" "en kommen");
+        return;
+    }
+    object->SendMessage(CMessageBlock(id, {}));
+}
+
+void CPlayerCommands::CutNearestTree(const CMessageBlock& cmd)
+{
+    CHandle* unit = OwnUnit(cmd.Param(2));
+    if (cmd.Count() < 3 || !unit)
+        return;
+    // TODO: the sector grid's nearest search with the tree filter replaces this walk over the
+    // tree list once the filter's match rules are read.
+    const CPoint2D point(IntToFixed(cmd.Param(0)), IntToFixed(cmd.Param(1)));
+    CHandle* nearest = nullptr;
+    Fixed best = 0;
+    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(HANDLE_LIST_TREES); ++slot) {
+        CHandle* tree = m_Manager.GetHandleInSlot(HANDLE_LIST_TREES, slot);
+        if (!tree || !tree->HasProperty(PROPERTY_TREE, false))
+            continue;
+        const Fixed d = FixedLength2D(WrapSub(tree->GetPosX(), point.m_x), WrapSub(tree->GetPosZ(), point.m_z));
+        if (!nearest || d < best) {
+            nearest = tree;
+            best = d;
+        }
+    }
+    if (!nearest)
+        return;
+    Delivery how;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    Deliver(*unit, CMessageBlock(PMSG_LUMBERING, {nearest->GetHID()}), how, true);
+}
+
+void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
+{
+    constexpr GUID kHunterGuids[] = {4100, 4101, 4102};
+    constexpr int32_t kValuePrice = 12, kDefaultPrice = 500;
+    constexpr int32_t MSG_HUNTER_PRICE = 0x222, MSG_HUNTER_HIRE = 0x122, MSG_BUILDING_MAKEGUID = 0x2D03;
+    constexpr int32_t TEXT_NO_SILVER = 10002, TEXT_HIRED = 10010;
+    constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
+    constexpr int32_t SHOW_SHORT_MS = 4000, SHOW_HIRED_MS = 6000;
+    const int32_t slot = cmd.Param(0);
+    if (cmd.Count() < 4 || slot < 0 || slot > 2)
+        return;
+    CHandle* headquarters = OwnUnit(cmd.Param(3));
+    const int32_t employer = headquarters ? headquarters->GetHandleList() : -1;
+    if (!IsGameSender() && !headquarters)
+        return; // a player hires only at its own headquarters
+    CPlayer* payer = Player(employer);
+    auto shortOfSilver = [&] {
+        if (employer == m_Manager.GetLocalPlayer())
+            m_Manager.Feedback().ShowText(TEXT_NO_SILVER, RED, SHOW_SHORT_MS);
+    };
+    CHandle* hunter = m_Manager.GetHeadHunter(slot);
+    if (hunter) {
+        CMessageBlock ask(MSG_HUNTER_PRICE, {0, 0, 0, 0});
+        hunter->SendMessage(ask);
+        const int32_t price = ask.Param(0);
+        if (payer && payer->GetResource(RESOURCE_ORE) < price) {
+            shortOfSilver();
+            return;
+        }
+        if (payer)
+            payer->AddResource(RESOURCE_ORE, -price);
+    } else {
+        if (!headquarters)
+            return;
+        const GUID guid = kHunterGuids[slot];
+        const CValueArray* neutral = m_Manager.GetConfigData(HANDLE_LIST_NEUTRAL, guid);
+        const CValueEntry* entry = neutral ? neutral->Lookup(kValuePrice) : nullptr;
+        const int32_t price = entry ? entry->GetInt() : kDefaultPrice;
+        if (!payer) {
+            Logger().Info("no one found for cashing\n");
+        } else if (payer->GetResource(RESOURCE_ORE) < price) {
+            Logger().Info("not enough silberlinge\n");
+            shortOfSilver();
+            return;
+        } else {
+            payer->AddResource(RESOURCE_ORE, -price);
+        }
+        headquarters->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {guid, HANDLE_LIST_NEUTRAL}));
+        hunter = m_Manager.GetHeadHunter(slot);
+        if (!hunter)
+            return;
+    }
+    hunter->PostMessage(CMessageBlock(MSG_HUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
+    m_Manager.Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
+    // TODO: the text is formatted with the employer's colour name and the hunter's name once
+    // the text table is built.
+    m_Manager.Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
 }
