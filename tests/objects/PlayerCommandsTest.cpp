@@ -4,6 +4,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -366,4 +367,43 @@ TEST(PlayerCommandDiplomacy, RelationsMessagesAndSenders)
     const int32_t word = ((0x100 | 4) << 8) | 2;
     EXPECT_EQ(w.feedback.calls, (std::vector<std::string>{"info 232 " + std::to_string(word) + " 0",
                                                           "info 231 " + std::to_string(word) + " 0"}));
+}
+
+TEST(PlayerCommandMisc, SendMessageRefusesAddressCarryingIdsAndForeignObjects)
+{
+    UnitsWorld w;
+    w.world.Record(w.a, PROPERTY_ATTACK);
+    w.world.Record(w.foreign, PROPERTY_ATTACK);
+    w.world.Record(w.a, PROPERTY_WALKING);
+    w.Run(kMe, {PCMD_SEND_MESSAGE, static_cast<int32_t>(w.a->GetHID()), 0x1511});
+    w.Run(kMe, {PCMD_SEND_MESSAGE, static_cast<int32_t>(w.foreign->GetHID()), 0x1511});
+    w.Run(kMe, {PCMD_SEND_MESSAGE, static_cast<int32_t>(w.a->GetHID()), PMSG_PTTOPT_RESOLVE_COLL});
+    const Journal expected = {{w.a->GetHID(), PROPERTY_ATTACK, "msg", 0x1511}};
+    EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
+}
+
+TEST(PlayerCommandMisc, CutNearestTreeSendsTheWorkerToTheNearestTree)
+{
+    UnitsWorld w;
+    w.world.Create(GUID_TREE, HANDLE_LIST_TREES, 20, 20);
+    CHandle* near = w.world.Create(GUID_TREE, HANDLE_LIST_TREES, 9, 9);
+    w.Run(kMe, {PCMD_CUT_NEAREST_TREE, 8, 8, static_cast<int32_t>(w.a->GetHID())});
+    EXPECT_EQ(Queued(*w.a), std::vector<std::string>{"msg 108 " + std::to_string(near->GetHID())});
+}
+
+TEST(PlayerCommandMisc, HeadHunterIsHiredOnlyWithEnoughSilver)
+{
+    UnitsWorld w;
+    CHandle* hunter = w.world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 30, 30);
+    w.world.Record(hunter, PROPERTY_HEAD_HUNTER);
+    w.hm().SetHeadHunter(1, hunter);
+    CHandle* hq = w.world.Create(GUID_HOUSE, kMe, 12, 12);
+    // The recording behaviour answers the price question with 1 and leaves the price at 0.
+    w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(hq->GetHID())});
+    EXPECT_EQ(Queued(*hunter), std::vector<std::string>{"msg 122 77 88 0"});
+    EXPECT_EQ(w.feedback.CountPrefix("event SFX_HEADHUNTERSTART"), 1u);
+    // Another player's headquarters hires nothing for this sender.
+    CHandle* otherHq = w.world.Create(GUID_HOUSE, kOther, 14, 12);
+    w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(otherHq->GetHID())});
+    EXPECT_EQ(Queued(*hunter).size(), 1u);
 }
