@@ -135,6 +135,8 @@ struct CPlayerCommandsTable {
             t[PCMD_SPELL_ON_TARGET] = &CPlayerCommands::ExtraEnergyCommand;
             t[PCMD_MSGQUEUE] = &CPlayerCommands::MessageQueue;
             t[PCMD_SEND_MESSAGE] = &CPlayerCommands::SendMessageCommand;
+            t[PCMD_MAN_SIEGE_ENGINE] = &CPlayerCommands::ManSiegeEngine;
+            t[PCMD_DOCK_AT_WALL] = &CPlayerCommands::DockAtWall;
             t[PCMD_CUT_NEAREST_TREE] = &CPlayerCommands::CutNearestTree;
             t[PCMD_HEADHUNTER] = &CPlayerCommands::HeadHunter;
             t[PCMD_MSGQUEUE_GROUP] = &CPlayerCommands::MessageQueue;

@@ -89,6 +89,8 @@ private:
     void ExtraEnergyCommand(const CMessageBlock& cmd);
     void MessageQueue(const CMessageBlock& cmd);
     void SendMessageCommand(const CMessageBlock& cmd);
+    void ManSiegeEngine(const CMessageBlock& cmd);
+    void DockAtWall(const CMessageBlock& cmd);
     void CutNearestTree(const CMessageBlock& cmd);
     void HeadHunter(const CMessageBlock& cmd);
     // Pays the special GUID's extra energy from the object; false (logged) when it has too little.

@@ -613,3 +613,78 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     // the text table is built.
     m_Manager.Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
 }
+
+void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
+{
+    constexpr int32_t MSG_SIEGE_OFFER = 0x1E2E, MSG_SIEGE_CREW_NEEDED = 0x1F2E;
+    constexpr int32_t MSG_SIEGE_REGISTER = 0x212E, MSG_SIEGE_CREW_KIND = 0x202E, MSG_SIEGE_MANNED = 0x12E;
+    constexpr int32_t MSG_WALK_TO_HANDLE = 0x400, WALK_BESIDE = -7;
+    constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
+    constexpr uint32_t STATUS_CREW = 0x1000;
+    const auto hids = ReadList(cmd, 1);
+    CHandle* engine = OwnUnit(cmd.Param(0));
+    if (!hids || !engine)
+        return;
+    // Two lists by the kind of crew the engine takes, each nearest first.
+    std::vector<std::pair<Fixed, CHandle*>> lists[2];
+    for (CHandle* unit : OwnUnits(*hids)) {
+        if (unit == engine)
+            continue;
+        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_OFFER, {unit->GetHID()}));
+        if (kind != 1 && kind != 2)
+            continue;
+        auto& list = lists[kind - 1];
+        const Fixed d = unit->GetDistanceToHandle(*engine);
+        auto at = std::find_if(list.begin(), list.end(), [d](const auto& e) { return e.first > d; });
+        list.insert(at, {d, unit});
+    }
+    CMessageBlock need(MSG_SIEGE_CREW_NEEDED, {-1, -1});
+    engine->SendMessage(need);
+    const int32_t a = std::max(0, need.Param(0)), b = std::max(0, need.Param(1));
+    std::vector<std::pair<CHandle*, bool>> crew; // unit, first kind
+    for (const auto& [d, unit] : lists[0])
+        if (static_cast<int32_t>(crew.size()) < a + b)
+            crew.push_back({unit, static_cast<int32_t>(crew.size()) < a});
+    int32_t second = static_cast<int32_t>(crew.size()) - std::min<int32_t>(a, static_cast<int32_t>(crew.size()));
+    for (const auto& [d, unit] : lists[1])
+        if (second < b) {
+            crew.push_back({unit, false});
+            ++second;
+        }
+    // TODO: the crew leaves its banners and the local player's control groups once banners
+    // and control groups are built.
+    for (const auto& [unit, firstKind] : crew) {
+        m_Manager.RemoveFromSelection(unit);
+        engine->SendMessage(CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}));
+        engine->SendMessage(CMessageBlock(MSG_SIEGE_CREW_KIND, {unit->GetHID(), firstKind ? 1 : 0}));
+        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+        // TODO: computer players walk with the flags 0x121 once the player type is known.
+        const CMessageBlock walk(MSG_WALK_TO_HANDLE, {engine->GetHID(), WALK_BESIDE, WALK_FLAGS_HUMAN});
+        unit->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_MANNED, {}), engine->GetHID(),
+                                CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}), engine->GetHID()),
+                         true);
+        unit->SetStatus(STATUS_CREW, true);
+        unit->m_LinkedHID = engine->GetHID();
+    }
+}
+
+void CPlayerCommands::DockAtWall(const CMessageBlock& cmd)
+{
+    constexpr int32_t MSG_SIEGE_DOCKKIND = 0xD2E, MSG_PATTERN_DOCKPLACE = 0x429, MSG_SIEGE_DOCKED = 0x82E;
+    const auto hids = ReadList(cmd, 2);
+    CHandle* wall = AnyHandle(cmd.Param(0));
+    if (!hids || !wall)
+        return;
+    const int32_t value = cmd.Param(1);
+    for (CHandle* engine : OwnUnits(*hids)) {
+        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_DOCKKIND, {}));
+        CMessageBlock place(MSG_PATTERN_DOCKPLACE, {kind, value, 0, 0});
+        if (wall->SendMessage(place) <= 0) {
+            engine->PostMessage(CMessageBlock(MSG_WALK, {wall->GetHID(), -1, 1}), true);
+            continue;
+        }
+        const CMessageBlock walk(MSG_WALK, {place.Param(0), place.Param(1), 0, place.Param(3), -1, 1});
+        engine->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_DOCKED, {wall->GetHID()}), HID_INVALID, std::nullopt, HID_INVALID),
+                           true);
+    }
+}
