@@ -29,17 +29,6 @@ constexpr const char* UPGRADES_INI = "upgrades.ini";
 constexpr const char* TEMPUPGRADES_INI = "tempupgrades.ini";
 constexpr const char* TOOLBAR_INI = "toolbar.ini";
 
-struct StackItem : CSerializable {
-    StackItem() = default;
-    explicit StackItem(const UpgradeStackEntry& e) : entry(e) {}
-    UpgradeStackEntry entry;
-    bool Serialize(CTextArchive& a) override
-    {
-        a.MemberBool("add", entry.add, 0);
-        a.MemberInt("HandleList", entry.HandleList, 0);
-        return a.MemberInt("UpgradeGUID", entry.UpgradeGUID, 0);
-    }
-};
 } // namespace
 
 CHandleManagerEconomy::CHandleManagerEconomy(CHandleManager* manager)
@@ -101,11 +90,27 @@ CCounterUpgrades& CHandleManager::GetCounterUpgrades() { return GetEconomy().m_C
 
 void CHandleManager::DoEconomyTick()
 {
-    ProcessUpgradeStack();
     if (const GUID ended = GetEconomy().m_CounterUpgrades.Tick())
         FinishCounterUpgrade(ended);
     GetEconomy().m_WorkerPool.Tick();
     GetEconomy().m_ProductionQueue.Tick();
+}
+
+void CHandleManager::InstallEconomyServices()
+{
+    SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
+        if (apply)
+            hm.ApplyUpgrade(list, upgrade, false);
+        else
+            hm.RemoveUpgrade(list, upgrade);
+    });
+    SetTickService(TICKSERVICE_COUNTER_UPGRADES, [](CHandleManager& hm, int32_t) {
+        if (const GUID ended = hm.GetEconomy().m_CounterUpgrades.Tick())
+            hm.FinishCounterUpgrade(ended);
+    });
+    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_WorkerPool.Tick(); });
+    SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
+                   [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_ProductionQueue.Tick(); });
 }
 
 bool CHandleManager::SerializeEconomy(CTextArchive& a)
@@ -129,16 +134,6 @@ bool CHandleManager::SerializeEconomy(CTextArchive& a)
         }
     }
     a.MemberFixedArray("m_UpgradeList", e.m_UpgradeList, UPGRADE_LIST_COUNT, 0);
-    std::list<StackItem> stack;
-    if (!a.IsLoading())
-        for (const UpgradeStackEntry& entry : e.m_UpgradeStack)
-            stack.emplace_back(entry);
-    a.MemberList("m_UpgradeStack", stack, 0);
-    if (a.IsLoading()) {
-        e.m_UpgradeStack.clear();
-        for (const StackItem& item : stack)
-            e.m_UpgradeStack.push_back(item.entry);
-    }
     a.MemberObject("m_CounterUpgrades", e.m_CounterUpgrades, 0);
     a.MemberMap("m_TempUpgradeMap", e.m_TempUpgrades.GetMap(), 0);
     a.MemberObject("m_ProductionQueue", e.m_ProductionQueue, 0);
@@ -147,9 +142,8 @@ bool CHandleManager::SerializeEconomy(CTextArchive& a)
 
 bool CHandleManager::IsPlayerActive(int32_t list) const
 {
-    // TODO: a player's state (active, left, defeated) comes with the players' set-up; until
-    // then every player record takes part.
-    return m_GameEngine && m_GameEngine->GetPlayer(list) != nullptr;
+    const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+    return player && player->IsPlayerActive();
 }
 
 bool CHandleManager::HasHandleWithProperty(int32_t list, int32_t property) const

@@ -34,12 +34,6 @@ struct CCommandSettings {
     bool m_UnitResponse = true;
 };
 
-struct UpgradeStackEntry {
-    bool add = true;
-    int32_t HandleList = 0;
-    GUID UpgradeGUID = 0;
-};
-
 struct MapSignal {
     int32_t age = 0;
     int32_t blink = 0;
@@ -64,7 +58,6 @@ public:
     CToolbarDefs m_Toolbar;
     std::map<GUID, std::unique_ptr<CUpgradeTable>> m_GuidUpgrades[UPGRADE_LIST_COUNT];
     std::list<int32_t> m_UpgradeList[UPGRADE_LIST_COUNT];
-    std::list<UpgradeStackEntry> m_UpgradeStack;
     // Object GUID -> the upgrades its upgrade list names, in file order.
     std::map<GUID, std::vector<GUID>> m_ObjectUpgrades;
     Fixed m_WoodCost = MARKET_PRICE_START;

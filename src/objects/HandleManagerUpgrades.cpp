@@ -142,22 +142,6 @@ void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
     ForEachTarget(*this, list, targets, [this](CHandle& h) { EnterPlayerStats(*this, h); });
 }
 
-void CHandleManager::QueueApplyUpgrade(int32_t list, GUID upgrade) { GetEconomy().m_UpgradeStack.push_back({true, list, upgrade}); }
-void CHandleManager::QueueRemoveUpgrade(int32_t list, GUID upgrade) { GetEconomy().m_UpgradeStack.push_back({false, list, upgrade}); }
-
-void CHandleManager::ProcessUpgradeStack()
-{
-    // Taken out first: applying may queue further operations for the next cycle.
-    std::list<UpgradeStackEntry> stack;
-    stack.swap(GetEconomy().m_UpgradeStack);
-    for (const UpgradeStackEntry& entry : stack) {
-        if (entry.add)
-            ApplyUpgrade(entry.HandleList, entry.UpgradeGUID, false);
-        else
-            RemoveUpgrade(entry.HandleList, entry.UpgradeGUID);
-    }
-}
-
 bool CHandleManager::ReadUpgradesIni(const std::string& path) { return GetEconomy().m_UpgradeBits.Load(path); }
 
 uint32_t CHandleManager::GetUpgradeBits(HID hid) const

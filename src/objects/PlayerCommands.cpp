@@ -172,6 +172,9 @@ struct CPlayerCommandsTable {
             t[PCMD_CHAT] = &CPlayerCommands::Chat;
             t[PCMD_SAVE_GAME] = &CPlayerCommands::SaveGame;
             t[PCMD_SAVE_CHECKSUM_DUMP] = &CPlayerCommands::SaveGame;
+            for (int32_t id : {PCMD_SET_GAME_END_STATUS, PCMD_SET_GAME_SPEED, PCMD_SET_CHECKSUM_TIME, PCMD_SET_SYNC_COUNT,
+                               PCMD_SET_AKT_PLAYER})
+                t[id] = &CPlayerCommands::GameControl;
             return t;
         }();
         return table;

@@ -128,6 +128,7 @@ private:
     void MapSignal(const CMessageBlock& cmd);
     void Chat(const CMessageBlock& cmd);
     void SaveGame(const CMessageBlock& cmd);
+    void GameControl(const CMessageBlock& cmd);
     // True when the text was a cheat code (then it is not shown as chat, weather codes aside).
     bool CheckCheatCode(int32_t player, const std::string& text, bool& alsoChat);
     // A bare file name from a text parameter, refused (nothing) when it could leave its folder.

@@ -21,7 +21,6 @@ constexpr int32_t INFO_TRIBUTE = 230;
 constexpr int32_t INFO_WORD_OTHER = 0x100;
 constexpr uint32_t INFO_SHORT_TRIBUTE = 0x10000;
 constexpr int32_t SHORT_RESOURCE_MESSAGE[4] = {4, 1, 0, 2};
-constexpr int32_t PLAYER_TYPE_HUMAN = 1;
 constexpr int32_t ACTION_ALARM = 12, ACTION_ALARM_KIND = 34;
 constexpr int32_t APP_SAVING_PAGE = 6;
 constexpr int32_t APP_WRITE_SAVEGAME = 11;
@@ -37,6 +36,9 @@ constexpr int32_t PRICE_MOVE_DIVISOR = 5;
 constexpr uint32_t SIGNAL_COLOURS[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
                                        0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
 constexpr size_t RECENT_SIGNALS = 5;
+constexpr int32_t GAME_END_WON = 2;
+constexpr int32_t INFO_SLOWER = 10, INFO_FASTER = 9;
+constexpr uint32_t INFO_SPEED_FLAGS = 0x3010000;
 
 bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
 
@@ -100,9 +102,20 @@ const std::map<std::string, Cheat>& Cheats()
          }}},
         {"copperwindmill", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.Feedback().SetWeather(1); }}},
         {"moonwheel", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.Feedback().SetWeather(0); }}},
-        // TODO: "ourgatesholdfast" (living space to the game's maximum), "pitifulme" and
-        // "quickmarch" (the player wins), "revealworld" (fog display) and "rivermud" (blood mode)
-        // come with the game's maximum living space, game end, fog display and text manager.
+        {"ourgatesholdfast", {false, [](CHandleManager& hm, CPlayer& p, int32_t) {
+             if (hm.GetGameEngine())
+                 p.SetResource(RESOURCE_LIVINGSPACE, hm.GetGameEngine()->GetMaxLivingSpace());
+         }}},
+        {"pitifulme", {false, [](CHandleManager& hm, CPlayer&, int32_t player) {
+             if (hm.GetGameEngine())
+                 hm.GetGameEngine()->SetGameEndStatus(player, GAME_END_WON);
+         }}},
+        {"quickmarch", {false, [](CHandleManager& hm, CPlayer&, int32_t player) {
+             if (hm.GetGameEngine())
+                 hm.GetGameEngine()->SetGameEndStatus(player, GAME_END_WON);
+         }}},
+        // TODO: "revealworld" (fog display) and "rivermud" (blood mode) come with the fog
+        // display and the text manager.
     };
     return cheats;
 }
@@ -290,9 +303,10 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
     const int32_t player = oneHandle ? (handle ? handle->GetHandleList() : -1) : cmd.Param(0);
     if (!Player(player) || (!oneHandle && !MayActFor(player)))
         return;
-    // TODO: the player type (human, computer) comes with the players' set-up; the refusal of
-    // these commands for human players applies once it does.
-    (void)PLAYER_TYPE_HUMAN;
+    if (Player(player)->GetType() == PLAYER_TYPE_HUMAN) {
+        Logger().Error("warum will die KI meinen Kampfstatus ändern?\n");
+        return;
+    }
     CMessageBlock msg;
     if (id == PCMD_SET_PLAYER_ATTACK_MODE || id == PCMD_SET_HANDLE_ATTACK_MODE) {
         CAttackModeMsg attack;
@@ -403,8 +417,60 @@ void CPlayerCommands::SaveGame(const CMessageBlock& cmd)
         Refuse(cmd, "ung\xfcltiger Dateiname");
         return;
     }
-    // TODO: the game engine's save halt (m_IsSaveHalt) stops the simulation once the game tick
-    // has it.
+    if (CGameEngine* engine = m_Manager.GetGameEngine())
+        engine->SetSaveHalt(true);
     m_Manager.Feedback().PostAppMessage(APP_SAVING_PAGE, *name);
     m_Manager.Feedback().PostAppMessage(cmd.Id() == PCMD_SAVE_GAME ? APP_WRITE_SAVEGAME : APP_WRITE_CHECKSUM_DUMP, *name);
+}
+
+void CPlayerCommands::GameControl(const CMessageBlock& cmd)
+{
+    CGameEngine* engine = m_Manager.GetGameEngine();
+    const int32_t id = cmd.Id();
+    if (!engine || cmd.Count() < 1)
+        return;
+    if (id == PCMD_SET_GAME_END_STATUS) {
+        // A player may give up or win for itself; the game and the host decide for others.
+        const int32_t player = cmd.Param(0);
+        if (cmd.Count() < 2 || !ValidPlayer(player) || (!IsHostSender() && m_Sender != player)) {
+            Refuse(cmd, "Spielende eines anderen Spielers");
+            return;
+        }
+        engine->SetGameEndStatus(player, cmd.Param(1));
+        return;
+    }
+    // Game-wide values: the game's own commands and the host's.
+    if (!IsHostSender()) {
+        Refuse(cmd, "nur der Spielleiter");
+        return;
+    }
+    switch (id) {
+    case PCMD_SET_GAME_SPEED: {
+        const int32_t old = engine->GetGameSpeed();
+        engine->SetGameSpeed(cmd.Param(0));
+        const int32_t now = engine->GetGameSpeed();
+        if (now != old)
+            m_Manager.Feedback().ShowInfoMessage(now < old ? INFO_SLOWER : INFO_FASTER, -1, INFO_SPEED_FLAGS);
+        break;
+    }
+    case PCMD_SET_CHECKSUM_TIME:
+        engine->SetCheckSumTime(cmd.Param(0));
+        break;
+    case PCMD_SET_SYNC_COUNT:
+        Logger().Info("Setze neuen SyncCount auf %d\n", cmd.Param(0));
+        engine->SetSyncCount(cmd.Param(0));
+        break;
+    case PCMD_SET_AKT_PLAYER: {
+        const int32_t player = cmd.Param(0);
+        const IGameNetwork* network = engine->GetNetwork();
+        if (Economy().m_Settings.m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidPlayer(player))
+            return;
+        // TODO: for the current player the camera centres on its start once camera set-up exists.
+        if (player != engine->GetAktPlayerIndex())
+            engine->SetAktPlayer(player);
+        break;
+    }
+    default:
+        break;
+    }
 }

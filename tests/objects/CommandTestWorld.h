@@ -106,6 +106,12 @@ public:
     {
         hm().SetGameFeedback(&feedback);
         hm().SetLocalPlayer(0);
+        // Active players with empty stocks, so that every test counts from zero.
+        for (int32_t p = 0; p < 8; ++p) {
+            player(p).SetActive(true);
+            for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r)
+                player(p).SetResource(r, 0);
+        }
     }
     ~CommandWorld() { hm().SetGameFeedback(nullptr); }
     CHandleManager& hm() { return world.hm(); }

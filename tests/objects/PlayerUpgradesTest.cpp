@@ -94,16 +94,17 @@ TEST(PlayerUpgrades, NeutralListStoresButReadsNothing)
     EXPECT_EQ(w.hm().GetEconomy().m_GuidUpgrades[HANDLE_LIST_NEUTRAL].count(GUID_SOLDIER), 1u);
 }
 
-TEST(PlayerUpgrades, StackRunsInOrderInTheEconomyTick)
+TEST(PlayerUpgrades, StackRunsInOrderInTheSecondHalfOfTheTick)
 {
     UpgradeWorld w;
     w.hm().QueueApplyUpgrade(2, kForge);
     w.hm().QueueApplyUpgrade(2, kCurse);
     w.hm().QueueRemoveUpgrade(2, kForge);
-    EXPECT_TRUE(w.hm().GetUpgradeList(2).empty());
-    w.hm().DoEconomyTick();
+    w.hm().DoGameTick(100);
+    EXPECT_TRUE(w.hm().GetUpgradeList(2).empty()) << "the stack runs in the second half of the cycle";
+    w.hm().DoGameTick(100);
     EXPECT_EQ(w.hm().GetUpgradeList(2), (std::list<int32_t>{kCurse}));
-    EXPECT_TRUE(w.hm().GetEconomy().m_UpgradeStack.empty());
+    EXPECT_EQ(w.hm().GetUpgradeStackSize(), 0u);
 }
 
 TEST(PlayerUpgrades, ApplyUpgradeCommandAllowsTheGameAndRefusesOtherPlayers)
