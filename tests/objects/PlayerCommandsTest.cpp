@@ -407,3 +407,55 @@ TEST(PlayerCommandMisc, HeadHunterIsHiredOnlyWithEnoughSilver)
     w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(otherHq->GetHID())});
     EXPECT_EQ(Queued(*hunter).size(), 1u);
 }
+
+TEST(PlayerCommandGame, GameWideValuesOnlyFromTheHostOrTheGame)
+{
+    struct Case {
+        const char* name;
+        int32_t sender;
+        std::vector<int32_t> words;
+        int32_t speed;
+        int32_t endStatusOf3; // -1: unchanged
+    };
+    const Case cases[] = {
+        {"the host slows the game", 5, {PCMD_SET_GAME_SPEED, 4}, 4, -1},
+        {"another player may not", 2, {PCMD_SET_GAME_SPEED, 4}, GAME_SPEED_NORMAL, -1},
+        {"speed is clamped", COMMAND_SENDER_GAME, {PCMD_SET_GAME_SPEED, 99}, GAME_SPEED_MAX, -1},
+        {"a player gives up for itself", 3, {PCMD_SET_GAME_END_STATUS, 3, 1}, GAME_SPEED_NORMAL, 1},
+        {"a player may not end another's game", 2, {PCMD_SET_GAME_END_STATUS, 3, 1}, GAME_SPEED_NORMAL, -1},
+        {"the host may", 5, {PCMD_SET_GAME_END_STATUS, 3, 2}, GAME_SPEED_NORMAL, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.hm().GetCommandSettings().m_HostPlayer = 5;
+        const int32_t before = w.player(3).GetGameEndStatus();
+        w.Run(c.sender, c.words);
+        EXPECT_EQ(w.world.engine.GetGameSpeed(), c.speed);
+        EXPECT_EQ(w.player(3).GetGameEndStatus(), c.endStatusOf3 < 0 ? before : c.endStatusOf3);
+    }
+}
+
+TEST(PlayerCommandGame, SpeedChangesAreAnnounced)
+{
+    CommandWorld w;
+    w.Run(COMMAND_SENDER_GAME, {PCMD_SET_GAME_SPEED, 12});
+    w.Run(COMMAND_SENDER_GAME, {PCMD_SET_GAME_SPEED, 3});
+    w.Run(COMMAND_SENDER_GAME, {PCMD_SET_GAME_SPEED, 3});
+    EXPECT_EQ(w.feedback.calls, (std::vector<std::string>{"info 9 -1 50397184", "info 10 -1 50397184"}));
+}
+
+TEST(PlayerCommandGame, FightModeCommandsLeaveHumanPlayersAlone)
+{
+    for (int32_t type : {PLAYER_TYPE_HUMAN, PLAYER_TYPE_COMPUTER}) {
+        SCOPED_TRACE(type);
+        CommandWorld w;
+        w.player(1).SetType(type);
+        CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+        w.world.Record(soldier, PROPERTY_ATTACK);
+        LogCapture log;
+        w.Run(COMMAND_SENDER_GAME, {PCMD_SET_PLAYER_ATTACK_MODE, 1, 2, 0});
+        EXPECT_EQ(w.world.journal.size(), type == PLAYER_TYPE_HUMAN ? 0u : 1u);
+        EXPECT_EQ(log.Count(LOG_ERROR), type == PLAYER_TYPE_HUMAN ? 1u : 0u);
+    }
+}
