@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Defaults(hm, 5102, {{14, 50}, {22, 1}, {34, 5}});
     Defaults(hm, 5201, {{14, 500}, {34, 50}, {11, 20}, {27, 5}});
     Defaults(hm, 9101, {{114, 10}, {34, 30}});
-    hm.SetObjectUpgrades(5101, {9101});
+    engine.GetProjectCatalog().LoadText("OBJ_NAME \"Soldat\"\nOBJ_GUID 5101\nOBJ_UPGRADES\n{\nUPG_GUID 9101\n}\n");
     for (int32_t p = 0; p < 8; ++p)
         for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r)
             engine.GetPlayer(p)->AddResource(r, 300);

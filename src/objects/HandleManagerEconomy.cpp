@@ -190,45 +190,25 @@ void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
 {
     if (!ValidPlayer(a) || !ValidPlayer(b))
         return;
-    CHandleManagerEconomy& e = GetEconomy();
-    const int32_t bit = 1 << b;
     int32_t info = 0;
     switch (relation) {
     case kRelationFriend:
-        e.m_EnemyList[a] &= ~bit;
-        e.m_FriendList[a] |= bit;
+        SetEnemy(a, b, false);
+        SetFriend(a, b, true);
         info = kInfoFriend;
         break;
     case kRelationEnemy:
-        e.m_EnemyList[a] |= bit;
-        e.m_FriendList[a] &= ~bit;
+        SetEnemy(a, b, true);
+        SetFriend(a, b, false);
         info = kInfoEnemy;
         break;
     case kRelationNeutral:
-        e.m_EnemyList[a] &= ~bit;
-        e.m_FriendList[a] &= ~bit;
+        SetEnemy(a, b, false);
+        SetFriend(a, b, false);
         info = kInfoNeutral;
         break;
     default:
         return;
     }
     Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
-}
-
-void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on)
-{
-    if (!ValidPlayer(a) || !ValidPlayer(b))
-        return;
-    int32_t& mask = GetEconomy().m_ViewList[a];
-    mask = on ? (mask | (1 << b)) : (mask & ~(1 << b));
-}
-
-bool CHandleManager::IsEnemy(int32_t a, int32_t b) const
-{
-    return ValidPlayer(a) && ValidPlayer(b) && (GetEconomy().m_EnemyList[a] >> b) & 1;
-}
-
-bool CHandleManager::IsFriend(int32_t a, int32_t b) const
-{
-    return ValidPlayer(a) && ValidPlayer(b) && (GetEconomy().m_FriendList[a] >> b) & 1;
 }

@@ -58,8 +58,6 @@ public:
     CToolbarDefs m_Toolbar;
     std::map<GUID, std::unique_ptr<CUpgradeTable>> m_GuidUpgrades[UPGRADE_LIST_COUNT];
     std::list<int32_t> m_UpgradeList[UPGRADE_LIST_COUNT];
-    // Object GUID -> the upgrades its upgrade list names, in file order.
-    std::map<GUID, std::vector<GUID>> m_ObjectUpgrades;
     Fixed m_WoodCost = MARKET_PRICE_START;
     Fixed m_OreCost = MARKET_PRICE_START;
     Fixed m_StoneCost = MARKET_PRICE_START;
@@ -69,12 +67,6 @@ public:
     int32_t m_CommandSender = COMMAND_SENDER_GAME;
     int32_t m_UnitResponseCounter = 0;
     CCommandSettings m_Settings;
-
-    // Diplomacy masks: bit b of entry a says that player a counts b as friend, enemy, or
-    // shares b's view.
-    int32_t m_FriendList[8] = {};
-    int32_t m_EnemyList[8] = {};
-    int32_t m_ViewList[8] = {};
 
     std::list<CPoint2D> m_RecentSignals;
     std::vector<MapSignal> m_Signals;

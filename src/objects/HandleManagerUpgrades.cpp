@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int32_t kPlayers = 8;
+constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 constexpr GUID kEliteDrawGuid = 9305;
 constexpr int32_t kValueHousing = 22;
 constexpr int32_t kValueLivingSpace = 27;
@@ -26,30 +27,6 @@ bool IsTarget(const std::vector<GUID>& targets, GUID guid)
     return std::find(targets.begin(), targets.end(), guid) != targets.end();
 }
 
-// An object's housing and living space leave its player while its maxima change.
-// TODO: the player statistics of an object (housing, living space, counts) are completed with
-// the owner change and statistics of objects; these two keep the resources right until then.
-void LeavePlayerStats(CHandle& h)
-{
-    if (CPlayer* player = h.GetPlayer()) {
-        player->AddResource(RESOURCE_LIVINGSPACE_USED, -h.GetValues().GetCurrent(VALUE_HOUSING));
-        player->AddResource(RESOURCE_LIVINGSPACE, -h.GetValues().GetCurrent(VALUE_LIVINGSPACE));
-    }
-}
-
-void EnterPlayerStats(CHandleManager& hm, CHandle& h)
-{
-    if (CPlayer* player = h.GetPlayer()) {
-        player->AddResource(RESOURCE_LIVINGSPACE_USED, h.GetValues().GetCurrent(VALUE_HOUSING));
-        player->AddResource(RESOURCE_LIVINGSPACE, h.GetValues().GetCurrent(VALUE_LIVINGSPACE));
-    }
-    h.ApplyUpgradeBits(hm.GetUpgradeBits(h.GetHID()));
-    const std::vector<GUID> upgrades = hm.GetPlayerUpgrades(h.GetHandleList());
-    for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
-        if (CProperty* p = h.GetProperty(id))
-            p->ApplyUpgrades(upgrades);
-}
-
 template <class F> void ForEachTarget(CHandleManager& hm, int32_t list, const std::vector<GUID>& targets, F&& f)
 {
     for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
@@ -62,15 +39,9 @@ template <class F> void ForEachTarget(CHandleManager& hm, int32_t list, const st
 std::vector<GUID> CHandleManager::GetUpgradeTargets(GUID upgrade) const
 {
     std::vector<GUID> targets;
-    for (const auto& [object, upgrades] : GetEconomy().m_ObjectUpgrades)
-        if (std::find(upgrades.begin(), upgrades.end(), upgrade) != upgrades.end())
-            targets.push_back(object);
+    if (m_GameEngine)
+        m_GameEngine->GetProjectCatalog().GetObjectUpgrades(upgrade, targets);
     return targets;
-}
-
-void CHandleManager::SetObjectUpgrades(GUID object, const std::vector<GUID>& upgrades)
-{
-    GetEconomy().m_ObjectUpgrades[object] = upgrades;
 }
 
 const std::list<int32_t>& CHandleManager::GetUpgradeList(int32_t list) const
@@ -90,7 +61,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
     const std::vector<GUID> targets = GetUpgradeTargets(upgrade);
     CHandleManagerEconomy& e = GetEconomy();
     if (!timed)
-        ForEachTarget(*this, list, targets, [](CHandle& h) { LeavePlayerStats(h); });
+        ForEachTarget(*this, list, targets, [](CHandle& h) { h.RemoveFromPlayerStats(); });
     for (GUID target : targets) {
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v) {
             const int32_t percent = GetConfigValue(list, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET));
@@ -118,7 +89,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
             player->AddResource(RESOURCE_LIVINGSPACE_USED, GetConfigValue(list, upgrade, kValueHousing));
             player->AddResource(RESOURCE_LIVINGSPACE, GetConfigValue(list, upgrade, kValueLivingSpace));
         }
-    ForEachTarget(*this, list, targets, [this](CHandle& h) { EnterPlayerStats(*this, h); });
+    ForEachTarget(*this, list, targets, [](CHandle& h) { h.AddToPlayerStats(kAllBits, 0); });
 }
 
 void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
@@ -131,7 +102,7 @@ void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
     if (it != e.m_UpgradeList[list].end())
         e.m_UpgradeList[list].erase(it);
     const std::vector<GUID> targets = GetUpgradeTargets(upgrade);
-    ForEachTarget(*this, list, targets, [](CHandle& h) { LeavePlayerStats(h); });
+    ForEachTarget(*this, list, targets, [](CHandle& h) { h.RemoveFromPlayerStats(); });
     for (auto& [guid, table] : e.m_GuidUpgrades[list])
         table->RemoveUpgrade(upgrade);
     if (m_GameEngine)
@@ -139,7 +110,7 @@ void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
             player->AddResource(RESOURCE_LIVINGSPACE_USED, -GetConfigValue(list, upgrade, kValueHousing));
             player->AddResource(RESOURCE_LIVINGSPACE, -GetConfigValue(list, upgrade, kValueLivingSpace));
         }
-    ForEachTarget(*this, list, targets, [this](CHandle& h) { EnterPlayerStats(*this, h); });
+    ForEachTarget(*this, list, targets, [](CHandle& h) { h.AddToPlayerStats(kAllBits, 0); });
 }
 
 bool CHandleManager::ReadUpgradesIni(const std::string& path) { return GetEconomy().m_UpgradeBits.Load(path); }

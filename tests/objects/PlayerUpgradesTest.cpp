@@ -55,8 +55,9 @@ struct UpgradeWorld : CommandWorld {
     UpgradeWorld()
     {
         hm().GetEconomy().m_UpgradeBits.LoadText("bit 0 = 1");
-        hm().SetObjectUpgrades(GUID_SOLDIER, {kForge, kCurse});
-        hm().SetObjectUpgrades(GUID_HOUSE, {kForge});
+        world.engine.GetProjectCatalog().LoadText("OBJ_NAME \"Soldat\"\nOBJ_GUID 5101\nOBJ_UPGRADES\n{\nUPG_GUID 9101\n"
+                                                  "UPG_GUID 9150\n}\nOBJ_NAME \"Haus\"\nOBJ_GUID 5201\nOBJ_UPGRADES\n{\n"
+                                                  "UPG_GUID 9101\n}\n");
         // The forge: +50 % attack (value 19) and +10 % hit points; housing 2, living space 5.
         world.SetDefaults(kForge, {{119, 50}, {114, 10}, {22, 2}, {27, 5}, {34, 100}});
         world.SetDefaults(kCurse, {{114, -20}, {34, 40}, {13, 2}});
@@ -134,6 +135,7 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         CHandle* enemySoldier = w.world.Create(GUID_SOLDIER, 3, 10, 10);
         CHandle* friendSoldier = w.world.Create(GUID_SOLDIER, 2, 12, 10);
         w.hm().SetDiplomacy(0, 3, 1);
+        w.hm().SetDiplomacy(0, 2, 0);
         w.player(0).AddResource(RESOURCE_GOLD, 50);
         w.Run(0, {PCMD_START_COUNTER_UPGRADE, kCurse, static_cast<int32_t>(house->GetHID())});
         ASSERT_EQ(w.hm().GetCounterUpgrades().GetEntries().size(), 1u);
