@@ -223,8 +223,8 @@ void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor execu
 
 bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, bool record)
 {
-    // TODO: recording of commands comes with the command recorder.
-    (void)record;
+    if (record && m_IsRecording)
+        RecordCommand(command);
     auto it = m_CommandExecutors.find(command.Id());
     if (it == m_CommandExecutors.end() || !it->second) {
         Logger().Warning("CHandleManager::ExecuteCommand: unbekannter Befehl 0x%x\n", command.Id());
