@@ -61,3 +61,14 @@ bool CommandRecordHeader::Read(CFile& file)
     }
     return true;
 }
+
+int64_t CommandRecordHeader::FirstCommandOffset(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) {
+        Logger().Warning("Recordfile \"%s\" kann nicht ge\xF6" "ffnet werden.\n", path.c_str());
+        return -1;
+    }
+    CommandRecordHeader header;
+    return header.Read(file) ? file.GetPosition() : -1;
+}

@@ -5,6 +5,7 @@
 // {108, the 108 bytes of one lobby record}. The words 412 and 108 are format checks.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFile;
@@ -22,4 +23,7 @@ struct CommandRecordHeader {
     // False, with a log line, for a file of another format, a cut header or an impossible
     // record count; the file then stands wherever the read stopped.
     bool Read(CFile& file);
+    // The position of the first command of a record file: what a playback passes as its
+    // offset, so that no header word is taken for a command. -1 when the header is refused.
+    static int64_t FirstCommandOffset(const std::string& path);
 };
