@@ -9,6 +9,7 @@
 #include "game/EconomyRecords.h"
 #include "game/GameRecords.h"
 #include "objects/ManagerRecords.h"
+#include "render/effects/ProjectileRecords.h"
 #include "render/effects/TreadMark.h"
 #include "support/LogCapture.h"
 #include "world/PatternMatrix.h"
@@ -220,6 +221,31 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
              return RoundTrip(r);
          },
          "<m_x>3</><m_z>4</><m_HID>67584</><m_Dir>90</>"},
+        {"cannonball with its attack record",
+         [] {
+             ShotInfo r;
+             r.flags = 2;
+             r.AttackerValues.AttackerHID = 0x10801;
+             r.AttackerValues.AttackPoints = 12;
+             r.AttackerValues.m_TargetPos = CPoint3D(CPoint2D(4096, 8192), 0);
+             r.targethid = 0x20801;
+             r.maxdistance = 40;
+             r.speed = 2.5f;
+             r.ziel = Vector3(1, 2, 3);
+             r.arrowmesh = "shot.qmo";
+             r.effect[2] = "smoke";
+             r.effectsize[0] = 1.5f;
+             r.cleartime = 300;
+             r.deltayrot = 0.25f;
+             return RoundTrip(r);
+         },
+         "<flags>2</><AttackerValues><AttackerHID>67585</><AttackerGUID>0</><AttackerStatus>0</>"
+         "<AttackerFightRange>0</><AttackPoints>12</><AttackerPos><m_y>0</><m_x>0</><m_z>0</></>"
+         "<m_PrimaryAttack>0</><m_FireAttack>0</><m_PestAttack>0</><m_TargetPos><m_y>0</><m_x>4096</><m_z>8192</></></>"
+         "<targethid>133121</><maxdistance>40</><speed>2.500000</>"
+         "<start><x>0.000000</><y>0.000000</><z>0.000000</></><ziel><x>1.000000</><y>2.000000</><z>3.000000</></>"
+         "<arrowmesh>shot.qmo</><shadowmesh></><effect1></><effect2></><effect3>smoke</>"
+         "<effectsize1>1.500000</><effectsize2>0.000000</><effectsize3>0.000000</><cleartime>300</><deltayrot>0.250000</>"},
         {"rectangle",
          [] {
              RectRecord r{-1, 0, 63, 64};
