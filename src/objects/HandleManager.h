@@ -328,6 +328,9 @@ public:
     // Playback from offset, the position of the first record: the caller that read the header
     // passes the position after it. False when the file cannot be opened.
     bool StartPlayback(const std::string& file, int64_t offset);
+    // The same for a game loaded from a savegame during a playback: the tick counter stays, and
+    // the records before the current stamp (which ran before the save) are passed over.
+    bool ContinuePlayback(const std::string& file, int64_t offset);
     // The next record; stamp 0 and none at the end of the file, which ends the playback. A
     // record that is cut off or claims an impossible count also ends it (logged).
     int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);

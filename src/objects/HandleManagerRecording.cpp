@@ -131,6 +131,22 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     return true;
 }
 
+bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
+{
+    const int32_t counter = m_GameTickCounter;
+    if (!StartPlayback(file, offset))
+        return false;
+    m_GameTickCounter = counter;
+    // Stamps order by cycle first, then by the phase within the cycle.
+    const auto order = [](int32_t stamp) {
+        return (static_cast<int64_t>(stamp & kStampCycleMask) << 8) | ((stamp >> kStampPhaseShift) & 0xFF);
+    };
+    const int64_t now = order(GetRecordStamp());
+    while (m_IsPlayingBack && m_NextRecordedCommand && order(m_NextRecordedStamp) < now)
+        m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
+    return true;
+}
+
 int32_t CHandleManager::ReadRecordedCommand(std::optional<CMessageBlock>& out)
 {
     out.reset();

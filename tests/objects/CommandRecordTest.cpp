@@ -119,6 +119,34 @@ std::string RecordOnDisk(const ScratchFolder& folder)
     return {};
 }
 
+TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
+{
+    ScratchFolder folder("command_record_continue");
+    RecordWorld recorded;
+    RecordGame(recorded, folder.File("game.rec"), 0);
+    const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("game.rec"));
+    std::vector<Executed> wanted = recorded.executed;
+    wanted.erase(wanted.begin() + 3);
+
+    // A game that played the record to step 3 and was saved there: a fresh load of it goes on
+    // with the commands of step 5.
+    RecordWorld first;
+    ASSERT_TRUE(first.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    for (int step = 0; step < 3; ++step)
+        first.Step();
+    const int32_t counter = first.world.hm().GetGameTickCounter();
+    RecordWorld loaded;
+    for (int step = 0; step < counter; ++step)
+        loaded.world.hm().DoGameTick(100);
+    ASSERT_EQ(loaded.world.hm().GetGameTickCounter(), counter);
+    ASSERT_TRUE(loaded.world.hm().ContinuePlayback(folder.File("game.rec"), offset));
+    EXPECT_EQ(loaded.world.hm().GetGameTickCounter(), counter);
+    for (int step = 3; step < 7; ++step)
+        loaded.Step();
+    EXPECT_EQ(first.executed, std::vector<Executed>(wanted.begin(), wanted.begin() + 3));
+    EXPECT_EQ(loaded.executed, std::vector<Executed>(wanted.begin() + 3, wanted.end()));
+}
+
 TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
 {
     ScratchFolder folder("command_record_flush");
