@@ -2,14 +2,6 @@
 
 #include "core/TextArchive.h"
 
-bool SerializeRecord(CTextArchive& archive, LightSettings& light, int flags)
-{
-    archive.MemberVector3("Pos", light.Pos, flags);
-    archive.MemberDword("Color", light.Color, flags);
-    archive.MemberInt("Intensity", light.Intensity, flags);
-    return true;
-}
-
 bool SerializeRecord(CTextArchive& archive, CountDownEntry& entry, int flags)
 {
     archive.MemberInt("Flags", entry.Flags, flags);
@@ -27,13 +19,6 @@ bool SerializeRecord(CTextArchive& archive, CameraKey& key, int flags)
     archive.MemberVector3("from", key.from, flags);
     archive.MemberFloat("roll", key.roll, flags);
     archive.MemberFloat("FOV", key.FOV, flags);
-    return true;
-}
-
-bool SerializeRecord(CTextArchive& archive, QuestEntry& entry, int flags)
-{
-    archive.MemberInt("Flag", entry.Flag, flags);
-    archive.MemberInt("TextID", entry.TextID, flags);
     return true;
 }
 

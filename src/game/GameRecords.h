@@ -1,6 +1,6 @@
 #pragma once
-// Small records the game engine saves in its lists and arrays: light, count-downs, camera
-// path keys, quests, info frames, and the unit-name map. Each is written member by member in
+// Small records the game engine saves in its lists and arrays: count-downs, camera path keys,
+// info frames, and the unit-name map (the light and quest records stand beside the engine). Each is written member by member in
 // the order below; a load finds members by name and leaves a missing one as it was.
 #include "core/RecordForms.h"
 #include "engine/maths/Vector3.h"
@@ -10,13 +10,6 @@
 #include <string>
 
 class CTextArchive;
-
-// "m_Light" and "m_Terrain.Light": "Pos" vector, "Color" dword, "Intensity" int.
-struct LightSettings {
-    Vector3 Pos;
-    uint32_t Color = 0;
-    int32_t Intensity = 0;
-};
 
 // "m_CountDownList": "Flags", "Timer", "TimerID", "TextGuid" ints, "Position" int pair.
 struct CountDownEntry {
@@ -39,12 +32,6 @@ struct CameraKey {
     int32_t duration = 0;
 };
 
-// "m_MainQuest" and "m_SubQuest" entries: "Flag", "TextID" ints.
-struct QuestEntry {
-    int32_t Flag = 0;
-    int32_t TextID = 0;
-};
-
 // "m_InfoFrames" (int keys). One portrait field stands behind both "PortraitSize" and
 // "PortraitID"; the later one wins on load. The fields marked unsaved are set up again when
 // the frame is shown.
@@ -64,10 +51,8 @@ struct InfoFrameDesc {
     // the in-game view's info-frame layer comes with the in-game HUD.
 };
 
-bool SerializeRecord(CTextArchive& archive, LightSettings& light, int flags);
 bool SerializeRecord(CTextArchive& archive, CountDownEntry& entry, int flags);
 bool SerializeRecord(CTextArchive& archive, CameraKey& key, int flags);
-bool SerializeRecord(CTextArchive& archive, QuestEntry& entry, int flags);
 bool SerializeRecord(CTextArchive& archive, InfoFrameDesc& frame, int flags);
 
 // "m_UnitNames": one element per entry, named by the unit name and holding its HID list text,

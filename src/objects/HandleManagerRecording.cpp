@@ -3,6 +3,9 @@
 #include "core/File.h"
 #include "core/Logger.h"
 #include "core/MessageBlock.h"
+#include "engine/maths/Vector3.h"
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "objects/CommandRecordHeader.h"
 
 #include <algorithm>
@@ -47,9 +50,8 @@ int32_t FloatBits(float value)
 
 int32_t CHandleManager::GetRecordStamp() const
 {
-    // TODO: the tick phase (m_TicksToGo) comes with the manager's two-call tick; until then
-    // every call is phase 0.
-    return m_GameTickCounter & kStampCycleMask;
+    return static_cast<int32_t>((static_cast<uint32_t>(m_TicksToGo) << kStampPhaseShift) |
+                                (static_cast<uint32_t>(m_GameTickCounter) & kStampCycleMask));
 }
 
 bool CHandleManager::IsUnrecordedCommand(const CMessageBlock& command) const
@@ -77,6 +79,18 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
     m_RecordFlushMode = flushMode;
     m_IsRecording = true;
     m_GameTickCounter = 0;
+    // Each call in which the camera moved records the view, so that a replay shows it.
+    SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
+        CGameEngine* game = manager.GetGameEngine();
+        IGameCamera* camera = game ? game->GetCamera() : nullptr;
+        if (!manager.IsRecording() || !camera || !game->IsNewCamera())
+            return;
+        const Vector3 at = camera->GetLookAt();
+        const Vector3 eye = camera->GetEye();
+        const float lookAt[3] = {at.x, at.y, at.z};
+        const float from[3] = {eye.x, eye.y, eye.z};
+        manager.RecordCamera(lookAt, from);
+    });
     return true;
 }
 
@@ -126,6 +140,8 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     }
     m_PlaybackFile = std::move(in);
     m_IsPlayingBack = true;
+    // The recorded commands of a call run before anything else of it.
+    SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
     m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     m_GameTickCounter = 0;
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
@@ -20,6 +21,8 @@ namespace {
 // Sent to every loaded object: its building behaviour sets itself up again.
 constexpr int32_t PMSG_BUILDING_LOADED = (0x40 << 8) | PROPERTY_BUILDING;
 constexpr int32_t kHandleNameLength = 8;
+// Index of "FIREGUARD_EFFICIENCY" among a player's fire settings.
+constexpr int32_t kFireguardEfficiency = 1;
 
 // An element name is a HID only when it is exactly eight hexadecimal digits.
 bool ParseHidName(const std::string& name, HID& hid)
@@ -55,7 +58,16 @@ bool CHandleManager::Serialize(CTextArchive& a)
         elite[i] = m_EliteUnitsUsed[i] != 0;
     a.MemberFixedArray("m_EliteUnitsUsed", elite, ELITE_UNIT_COUNT, 0);
     a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
-    // TODO: "m_FogShowMode" (fog display) and "m_SinceLastGameTick" (manager tick).
+    // TODO: "m_FogShowMode" comes with the fog display.
+    a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, GAME_TICK_LIST_COUNT, 0);
+    // The phase of the two-call tick cycle: without it a loaded game would tick the other list
+    // first and go its own way.
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    if (loading && (m_TicksToGo < 0 || m_TicksToGo >= GAME_TICK_LIST_COUNT)) {
+        Logger().Warning("CHandleManager: Tickphase %d au\xDF" "erhalb 0..%d.\n", m_TicksToGo, GAME_TICK_LIST_COUNT - 1);
+        a.SetLoadFailed();
+        m_TicksToGo = 0;
+    }
     a.MemberInt("m_LevelXSize", m_LevelXSize, 0);
     a.MemberInt("m_LevelZSize", m_LevelZSize, 0);
     // TODO: "m_TempView" comes with the temporary views.
@@ -84,7 +96,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
             m_EliteUnitsUsed[i] = elite[i] ? 1 : 0;
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
             const int32_t capacity = GetMaxHandleCount(l);
-            if (pointers[l] < 0 || pointers[l] >= capacity) {
+            // A list without slots (no level yet) has its cursor at 0.
+            if (pointers[l] < 0 || (pointers[l] >= capacity && pointers[l] != 0)) {
                 Logger().Warning("CHandleManager: Listenzeiger %d von Liste %d au\xDF" "erhalb 0..%d.\n", pointers[l], l,
                                  capacity - 1);
                 a.SetLoadFailed();
@@ -120,7 +133,16 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // TODO: "m_FormationID", "m_WoodCost", "m_OreCost", "m_StoneCost".
     a.MemberMap("m_HIDTrigger", m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
-    // TODO: "m_TerrainUpgradeID", "m_TempUpgradeMap", "m_UpgradeStack".
+    // TODO: "m_TerrainUpgradeID", "m_TempUpgradeMap" come with their owners.
+    std::list<::UpgradeStackEntry> stack;
+    for (const UpgradeStackEntry& entry : m_UpgradeStack)
+        stack.push_back({entry.list, entry.upgrade, entry.apply});
+    a.MemberList("m_UpgradeStack", stack, 0);
+    if (loading) {
+        m_UpgradeStack.clear();
+        for (const ::UpgradeStackEntry& entry : stack)
+            m_UpgradeStack.push_back({entry.HandleList, entry.UpgradeGUID, entry.add});
+    }
     if (m_FOGDiscovered)
         a.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0);
     // TODO: the worker pool's members.
@@ -134,8 +156,17 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // TODO: "m_CounterUpgrades", "m_ButtonLocked", "m_LastSelectedHandleIndex".
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
-    // TODO: the pattern engine and line tool, the production queue's members, "m_FireValues",
-    // "m_BannerMap" come with their owners.
+    // TODO: the pattern engine and line tool and the production queue's members come with their
+    // owners.
+    // Only the fire guard's efficiency; the other fire values come from the fire settings.
+    FireValues fire[HANDLE_LIST_PLAYER_COUNT];
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
+        fire[p].FireguardEfficiency = m_FireValues[p][kFireguardEfficiency];
+    a.MemberFixedArray("m_FireValues", fire, HANDLE_LIST_PLAYER_COUNT, 0);
+    if (loading)
+        for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
+            m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
+    // TODO: "m_BannerMap" comes with the banners.
 
     if (!loading) {
         char name[16];
@@ -157,8 +188,9 @@ bool CHandleManager::Serialize(CTextArchive& a)
             }
     }
     SerializeTickLists(a);
-    // TODO: "m_ParticleManager" (world effect objects); after a load the path planner builds its
-    // planes for the whole map and the HUD's hero slots are refilled.
+    // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
+    // a load the path planner builds its planes for the whole map and the HUD's hero slots are
+    // refilled.
     return true;
 }
 
@@ -240,10 +272,13 @@ void CHandleManager::SerializeTickLists(CTextArchive& a)
 
 bool CHandleManager::SerializeHandleSet(CTextArchive& a)
 {
-    // TODO: "m_BuildCounter" (the main control's build text), "m_TicksToGo" (manager tick), the
-    // line tool ("m_LineToolOffset", "m_LineToolOwner", "m_LineTool"), the combat behaviours'
-    // "m_SearchNewTargetQueue" and the game engine's start settings come with their owners.
+    // TODO: "m_BuildCounter" (the main control's build text), the line tool ("m_LineToolOffset",
+    // "m_LineToolOwner", "m_LineTool") and the combat behaviours' "m_SearchNewTargetQueue" come
+    // with their owners.
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    if (m_GameEngine)
+        m_GameEngine->SerializeStartSettings(a);
     char name[16];
     a.BeginSection("m_Handles", 0);
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)

@@ -28,12 +28,8 @@ struct RecordWorld {
                 executed.push_back({hm.GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
             });
     }
-    // One game step: recorded commands first, then the objects.
-    void Step()
-    {
-        world.hm().ReplayRecordedCommands();
-        world.hm().DoGameTick(100);
-    }
+    // One game step; the tick runs the recorded commands that are due first.
+    void Step() { world.hm().DoGameTick(100); }
     ObjectTestWorld world;
     std::vector<Executed> executed;
 };
@@ -134,13 +130,13 @@ TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
     ASSERT_TRUE(first.world.hm().StartPlayback(folder.File("game.rec"), offset));
     for (int step = 0; step < 3; ++step)
         first.Step();
-    const int32_t counter = first.world.hm().GetGameTickCounter();
+    const int32_t stamp = first.world.hm().GetRecordStamp();
     RecordWorld loaded;
-    for (int step = 0; step < counter; ++step)
+    for (int step = 0; step < 3; ++step)
         loaded.world.hm().DoGameTick(100);
-    ASSERT_EQ(loaded.world.hm().GetGameTickCounter(), counter);
+    ASSERT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
     ASSERT_TRUE(loaded.world.hm().ContinuePlayback(folder.File("game.rec"), offset));
-    EXPECT_EQ(loaded.world.hm().GetGameTickCounter(), counter);
+    EXPECT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
     for (int step = 3; step < 7; ++step)
         loaded.Step();
     EXPECT_EQ(first.executed, std::vector<Executed>(wanted.begin(), wanted.begin() + 3));
@@ -167,7 +163,9 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     hm.StopRecording();
     const std::string bytes = folder.Read("flush.rec");
     ASSERT_EQ(bytes.size(), header + 4 * 8);
-    EXPECT_EQ(bytes.substr(header), Words({0, static_cast<uint32_t>(kCmdMove), 2, 1, 2, 1, static_cast<uint32_t>(kCmdBuild), 0}));
+    // The second command came in the second call of the first cycle.
+    EXPECT_EQ(bytes.substr(header), Words({0, static_cast<uint32_t>(kCmdMove), 2, 1, 2, (1u << 24) | 1u,
+                                           static_cast<uint32_t>(kCmdBuild), 0}));
 }
 
 TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)

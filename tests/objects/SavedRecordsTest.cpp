@@ -7,6 +7,7 @@
 #include "core/TextArchive.h"
 #include "engine/maths/Matrix4Record.h"
 #include "game/EconomyRecords.h"
+#include "game/GameEngine.h"
 #include "game/GameRecords.h"
 #include "objects/ManagerRecords.h"
 #include "render/effects/ProjectileRecords.h"
@@ -79,7 +80,7 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
     const RecordCase cases[] = {
         {"light",
          [] {
-             LightSettings r{Vector3(1.5f, -2.0f, 3.25f), 0xFF102030u, 70};
+             GameLight r{Vector3(1.5f, -2.0f, 3.25f), 0xFF102030u, 70};
              return RoundTrip(r);
          },
          "<Pos><x>1.500000</><y>-2.000000</><z>3.250000</></><Color>-15720400</><Intensity>70</>"},
