@@ -56,8 +56,8 @@ struct Level {
         // A few walls to walk around.
         for (int32_t wall = 0; wall < 8; ++wall)
             for (int32_t z = 10 + wall * 14; z < 20 + wall * 14 && z < kMapSize; ++z)
-                for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
-                    hm().GetPathPlanner()->SetCell(plane, 15 * wall + 7, z, PATH_CELL_BLOCKED);
+                hm().GetPathPlanner()->SetCell(PATH_MASK_ALL, 15 * wall + 7, z, true);
+        hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
         for (int32_t i = 0; i < units; ++i) {
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;
@@ -94,6 +94,8 @@ void BM_WalkingUnits(benchmark::State& state)
     int64_t steps = 0;
     for (auto _ : state) {
         level.GiveOrders();
+        // One cycle: every unit is ticked once over the two steps.
+        level.hm().DoGameTick(kTickMs);
         level.hm().DoGameTick(kTickMs);
         steps += static_cast<int64_t>(level.soldiers.size());
     }

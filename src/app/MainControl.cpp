@@ -97,9 +97,13 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
     {MCMSG_SCREEN_FADE, &CMainControl::OnScreenFade},
-    // TODO(app): the game, savegame, lobby and network requests 7, 8, 10 to 14, 18, 20, 22,
-    // 24, 25, 28, 30, 31, 33, 35, 38, 41, 42, 46, 53 and 55 arrive with the game engine,
-    // savegames, the network engine and the profiles.
+    {MCMSG_LOAD_SAVEGAME, &CMainControl::OnLoadSavegame},
+    {MCMSG_SAVE_GAME, &CMainControl::OnSaveGame},
+    {MCMSG_CHECKSUM_DUMP, &CMainControl::OnChecksumDump},
+    {MCMSG_SEND_SAVE_COMMAND, &CMainControl::OnSendSaveCommand},
+    // TODO(app): the game, lobby and network requests 7, 8, 12 to 14, 18, 20, 22, 24, 25, 28,
+    // 31, 33, 35, 41, 42, 46, 53 and 55 arrive with the game engine, the network engine and the
+    // profiles.
 };
 
 CMainControl::CMainControl()

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/LevelInfo.h"
+#include "app/LoadingScreen.h"
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
+#include "core/TextArchive.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
 #include "world/LevelLists.h"
@@ -55,7 +59,7 @@ struct InputEvent {
     int32_t y;
 };
 
-class CMainControl : public CNetComSink {
+class CMainControl : public CNetComSink, public CLoadProgressTarget {
 public:
     CMainControl();
     virtual ~CMainControl();
@@ -96,7 +100,7 @@ public:
     void DrawPicture();
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
-    CGameEngine* GetGameEngine() const { return m_GameEngine; }
+    CGameEngine* GetGameEngine() const { return m_GameEngine.get(); }
     CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
     CConsole* GetConsole() const { return m_pConsole.get(); }
     CGuiDesktop* GetDesktop() const { return m_pDesktop.get(); }
@@ -121,6 +125,46 @@ public:
     float GetFadeTransparency() const { return m_FadeTransparency; }
     // Advances the screen fade by elapsed ms; the alpha of the cover, or -1 when none is drawn.
     int StepScreenFade(int elapsedMs);
+
+    // ---- games, savegames and loading screens (MainControlGames.cpp, MainControlSavegame.cpp) ----
+    // Starts the game the game description names; false (and no game) when its level cannot
+    // be loaded.
+    bool StartGame();
+    void BeginPlay(int slot);
+    // Always true; without a game it only logs.
+    bool EndGame();
+    void FinishGameStart();
+    bool LoadLoadingScreen(const std::string& path);
+    void ShowLoadProgress(int percent) override;
+    void DrawLoadingScreen();
+    void EndLoadingScreen();
+    const CLoadingScreen& GetLoadingScreen() const { return *m_pLoadingScreen; }
+    // 1 "savegame", 2 "savegame/multiplayer", 3 "savegame/autoplay"; other kinds change
+    // nothing. The first selection of a kind in a run makes the folder when it is missing.
+    void SetSavegameFolder(int kind);
+    // Display texts "(yy/mm/dd h:mm) name" of the folder's savegames of the current profile.
+    bool FillSavegameList(std::vector<std::string>& texts);
+    // False for an index outside the list.
+    bool SelectSavegame(int index);
+    void SetSavegameName(const std::u16string& name);
+    // The file a save under the current savegame name writes: "<folder>/<name>" plus
+    // ".%03X" (profile id) in "savegame", or "<folder>/<name>_<HOST>.chk" for a dump.
+    std::string GetSavegamePath(bool checksumDump) const;
+    // Replaces the running game only once the savegame has loaded completely; on any failure
+    // the running game stays as it was and the result is false.
+    bool LoadGame(const std::string& path);
+    bool LoadSelectedSavegame();
+    // Written to a temporary file that replaces the old savegame only when complete; false
+    // (logged, old savegame kept) when anything could not be written.
+    bool SaveGame(bool checksumDump);
+    void SendSaveCommand(bool checksumDump);
+    // The savegame root: this control's members and the whole game.
+    bool Serialize(CTextArchive& archive);
+    LevelInfo& GetCurLevel() { return m_CurLevel; }
+    const std::string& GetCurLevelFile() const { return m_curLevelfile; }
+    bool IsGameActive() const { return m_bGameActive; }
+    // Command ids that are neither recorded nor replayed.
+    std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
 
 private:
     using Handler = void (CMainControl::*)(const int32_t* block);
@@ -181,7 +225,34 @@ private:
     // Pointer shown, reset to its normal image and colour, where it was.
     void ResetMousePointer();
 
-    CGameEngine* m_GameEngine = nullptr;
+    // ---- games, savegames and loading screens ----
+    void OnLoadSavegame(const int32_t* block);
+    void OnSaveGame(const int32_t* block);
+    void OnChecksumDump(const int32_t* block);
+    void OnSendSaveCommand(const int32_t* block);
+    // The loading screen of a level file, or the fallback when it cannot be read.
+    void LoadLevelLoadingScreen(const std::string& levelFile, bool networkGame);
+    // A new game prepared for a savegame of level: its level loaded; null when that fails.
+    std::unique_ptr<CGameEngine> PrepareSavegameGame(const LevelInfo& level, const std::string& levelFile);
+    // Puts a loaded game in place of the running one and starts it.
+    void InstallLoadedGame(std::unique_ptr<CGameEngine> game);
+    int GetProfileId() const;
+
+    struct SavegameEntry {
+        std::string name;
+        std::string text;
+    };
+    LevelInfo m_CurLevel;
+    std::unique_ptr<CLoadingScreen> m_pLoadingScreen = std::make_unique<CLoadingScreen>();
+    std::vector<SavegameEntry> m_SavegameList;
+    bool m_SavegameFolderMade[3] = {};
+    bool m_bGameActive = false;
+    std::string m_NextLevelFile;
+    std::vector<int32_t> m_UnrecordedCommands;
+    // Set while a savegame loads: the game being built, not yet the running one.
+    std::unique_ptr<CGameEngine> m_LoadingGame;
+
+    std::unique_ptr<CGameEngine> m_GameEngine;
     uint32_t m_StateFlags = 0;
     uint32_t m_SavedStateFlags = 0;
     uint8_t m_bInitialised = 0;

@@ -554,6 +554,13 @@ bool CTextArchive::ReadCount(const char* sizeName, int32_t& count, int flags, in
     return true;
 }
 
+void CTextArchive::ReportBadFixedSize(int32_t saved, int32_t count)
+{
+    Logger().Warning("CTextArchive: Feld \"%s\" hat %d statt %d Eintr\xE4ge.\n",
+                     m_Current && m_Current->GetNameRaw() ? m_Current->GetNameRaw() : "", saved, count);
+    m_LoadFailed = true;
+}
+
 void CTextArchive::ItemName(char* out, size_t size, char letter, int index)
 {
     std::snprintf(out, size, "%c%04d", letter, index);

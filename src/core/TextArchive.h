@@ -119,6 +119,8 @@ public:
     // what came before), over the limits, or a container size or message size was impossible.
     // A savegame loader treats the whole load as failed; settings keep what was read.
     bool HasLoadFailed() const { return m_LoadFailed; }
+    // For the records' own range checks: the loaded text is damaged (the caller logs why).
+    void SetLoadFailed() { m_LoadFailed = true; }
 
     // Raw writes (save mode). Each call is one Write of the stream: the multiplayer checksum
     // weights bytes by their position within each write, so the division must not change.
@@ -299,6 +301,8 @@ private:
     bool WriteRaw(const char* data, size_t size);
     bool WriteFormatted(const char* format, long long value);
     const char* CurrentText() const;
+    // A fixed array whose saved size or item count is not the array's: logged, load failed.
+    void ReportBadFixedSize(int32_t saved, int32_t count);
     // Reads a container size and checks it against what the element can hold.
     bool ReadCount(const char* sizeName, int32_t& count, int flags, int perItem);
     // The load side of every container body: the size element, then begin() (which empties or
@@ -451,14 +455,22 @@ template <class T> bool CTextArchive::Item(T& value, int flags)
         MemberInt("HID", value.HID, flags);
         MemberInt("TimeStamp", value.TimeStamp, flags);
         return true;
-    } else if constexpr (IsUniquePtr<T>::value)
-        return OwnedListBody(value, flags);
+    } else if constexpr (IsUniquePtr<T>::value) {
+        // An owned list, or an owned record whose form its own folder defines.
+        if constexpr (ListLike<typename T::element_type>)
+            return OwnedListBody(value, flags);
+        else
+            return SerializeRecord(*this, value, flags);
+    }
     else if constexpr (IsStdVector<T>::value)
         return ArrayBody(value, flags);
     else if constexpr (MapLike<T>)
         return MapBody(value, flags);
     else if constexpr (ListLike<T>)
         return ListBody(value, flags);
+    else if constexpr (requires { SerializeRecord(*this, value, flags); })
+        // A record with a form of its own, even when it looks like a pair or a vector.
+        return SerializeRecord(*this, value, flags);
     else if constexpr (IntPairLike<T>)
         return ValueIntXY(value, flags);
     else if constexpr (Vector3Like<T>)
@@ -490,8 +502,13 @@ template <class T> bool CTextArchive::FixedArrayBody(T* items, int count, int fl
         return MissingMember(flags);
     CTextArchiveNode* self = m_Current;
     int32_t size = -1;
-    if (!MemberInt("fixedsize", size, flags) || !HasMember("fixedsize") || size != count)
+    if (!MemberInt("fixedsize", size, flags) || !HasMember("fixedsize"))
         return MissingMember(flags);
+    if (size != count) {
+        // Nothing is read: the items would land in the wrong places or beyond the array.
+        ReportBadFixedSize(size, count);
+        return MissingMember(flags);
+    }
     // Items are taken by position after the size element, which the writer puts first.
     ArchivePosition pos = self->GetFirstChildPosition();
     CTextArchiveNode::GetNextChild(pos);
@@ -500,6 +517,7 @@ template <class T> bool CTextArchive::FixedArrayBody(T* items, int count, int fl
     while (pos) {
         CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
         if (i >= count) {
+            ReportBadFixedSize(self->GetChildCount() - 1, count);
             result = MissingMember(flags);
             break;
         }

@@ -169,7 +169,7 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     SerializeTriggerEngines(archive);
     archive.MemberInt("m_CountDownTriggerEngineID", m_CountDownTriggerEngineID, kRequired);
     archive.MemberObject("m_KIEngine", *m_KIEngine, kRequired);
-    // TODO: "m_HandleManager" (the manager's savegame) is written here once it exists.
+    archive.Member("m_HandleManager", *m_HandleManager, kRequired);
     archive.MemberInt("m_CamRotCounter", m_CamRotCounter, kRequired);
     archive.MemberFloat("m_CamRotWinkelSpeed", m_CamRotWinkelSpeed, kRequired);
     archive.MemberInt("m_LastWeatherType", m_LastWeatherType, kRequired);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CTextArchive;
+
 inline constexpr int32_t GUID_COUNTER_LISTS = 9;
 
 class CGuidGroups {
@@ -37,6 +39,11 @@ public:
     int32_t GetMakingGuidCount(int32_t list, GUID guid) const;
     void AddBodyCount(int32_t list, GUID guid, int32_t delta);
     int32_t GetBodyCount(int32_t list, GUID guid) const;
+
+    // ---- savegame (GuidGroupsSavegame.cpp) ----
+    // "m_GuidCounter" and "m_MakingGuidCounter"; "m_BODYCounter" comes later in the manager.
+    void SerializeCounters(CTextArchive& archive);
+    void SerializeBodyCounters(CTextArchive& archive);
 
 private:
     using CounterMap = std::map<GUID, int32_t>;

@@ -379,6 +379,9 @@ bool CHandle::Serialize(CTextArchive& a)
         m_MsgQueue.resize(MSG_QUEUE_MAX);
     }
     a.MemberInt("m_effectiveGUID", m_effectiveGUID, 0);
+    // Part of the sync state; it stays set while a stopped list keeps the object out of the
+    // tick lists. Older savegames lack it.
+    a.MemberInt("m_GameTickListIndex", m_GameTickListIndex, -1);
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)

@@ -342,6 +342,16 @@ public:
     Vector3 m_ShakeOffset;
     int32_t m_ShakeCounter = 0;
 
+    // ---- sync state, checksum and debug dump (HandleChecksum.cpp) ----
+    // The synchronised state in a fixed order: the record's members, then "PROPID%02d" with each
+    // behaviour's checksum members. Render data, effects and queues are not part of it.
+    bool SerializeForChecksum(CTextArchive& archive);
+    // The weighted byte sum of the sync state as SerializeForChecksum writes it.
+    int32_t ComputeChecksum();
+    // The object's state to the log (info level, tagged with its HID); above level 0 also its
+    // behaviours, temporary upgrades and values.
+    void DumpDebugInfo(int32_t level);
+
 private:
     void EndTempUpgrade(const TempUpgradeEntry& entry);
     // ---- player statistics ----

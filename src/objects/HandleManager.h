@@ -5,16 +5,19 @@
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
 // the object a new HID. Every list is walked in list order 0..10, then slot order.
-// TODO: pattern creation, upgrades and the manager's savegame are not built yet.
+// TODO: pattern creation and upgrades are not built yet.
 //
 // Threads: game thread only.
+#include "core/File.h"
 #include "core/Point2D.h"
 #include "core/Point3D.h"
 #include "objects/CombatSettings.h"
+#include "objects/CommandRecordHeader.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
 #include "objects/HID.h"
+#include "objects/MessageBlock.h"
 #include "objects/HandleTypeCatalog.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
@@ -26,6 +29,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,6 +47,7 @@ struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
 class CWorldParticleList;
+class CTextArchive;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -588,6 +593,49 @@ public:
     // path order with the delivered flag. False when no path can be found.
     bool FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target, bool notPlainFindTo,
                            int32_t flags, int32_t delivered);
+    // ==== savegame, checksums, command recording and playback ====
+    // (HandleManagerSavegame.cpp, HandleManagerRecording.cpp)
+    // The manager's members and every object under "m_Handles" (one element per object named
+    // by its HID in "%08X"). A load expects the level's lists set up and empty; entries whose
+    // name is not a HID of a free slot, and counts that disagree with the objects, fail the load.
+    bool Serialize(CTextArchive& archive);
+    // The short dump of a failed consistency check: tick phase, line tool, start settings and
+    // every object's sync state.
+    bool SerializeHandleSet(CTextArchive& archive);
+    // 0 for a HID that names no object.
+    int32_t GetHandleChecksum(HID hid) const;
+    // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
+    int32_t GetListChecksum(int32_t list) const;
+    int32_t GetLastCheckSum() const { return m_LastCheckSum; }
+    void SetLastCheckSum(int32_t checksum) { m_LastCheckSum = checksum; }
+
+    // Recording: the record header (game descriptor and lobby records, given by the caller that
+    // knows the session), then one record {stamp, id, count, parameters} per executed command.
+    // Flush mode 1 flushes after every record.
+    bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
+    void StopRecording();
+    void RecordCommand(const CMessageBlock& command);
+    // The camera's look-at point and eye as a camera command {PCMD_CAMERA, 6, ...}.
+    void RecordCamera(const float lookAt[3], const float eye[3]);
+    // Playback from offset, the position of the first record: the caller that read the header
+    // passes the position after it. False when the file cannot be opened.
+    bool StartPlayback(const std::string& file, int64_t offset);
+    // The same for a game loaded from a savegame during a playback: the tick counter stays, and
+    // the records before the current stamp (which ran before the save) are passed over.
+    bool ContinuePlayback(const std::string& file, int64_t offset);
+    // The next record; stamp 0 and none at the end of the file, which ends the playback. A
+    // record that is cut off or claims an impossible count also ends it (logged).
+    int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
+    // Runs every recorded command whose stamp is the current one; the game tick calls it first.
+    void ReplayRecordedCommands();
+    // Stamp of the current call: tick phase in bits 24 and up, tick cycle in bits 0..23.
+    int32_t GetRecordStamp() const;
+    bool IsUnrecordedCommand(const CMessageBlock& command) const;
+    // The main control's list of command ids that are neither recorded nor replayed.
+    void SetUnrecordedCommands(std::vector<int32_t> ids) { m_UnrecordedCommands = std::move(ids); }
+    bool IsRecording() const { return m_IsRecording; }
+    bool IsPlayingBack() const { return m_IsPlayingBack; }
+    // ==== end of savegame, checksums, command recording and playback ====
 
 private:
     struct HandleList {
@@ -731,4 +779,19 @@ private:
     // ---- level object data ----
     std::map<int32_t, int32_t> m_LevelResources;
     int32_t m_TerrainUpgradeID = -1;
+    // ---- savegame, checksums, command recording and playback ----
+    bool LoadHandles(CTextArchive& archive);
+    void SerializeTickLists(CTextArchive& archive);
+    int32_t m_LastCheckSum = 0;
+    bool m_IsRecording = false;
+    bool m_IsPlayingBack = false;
+    std::unique_ptr<CFile> m_RecordFile;
+    std::unique_ptr<CFile> m_PlaybackFile;
+    int32_t m_RecordFlushMode = 0;
+    std::optional<CMessageBlock> m_NextRecordedCommand;
+    int32_t m_NextRecordedStamp = 0;
+    std::vector<int32_t> m_UnrecordedCommands;
 };
+
+// So that the game engine saves the manager as its member "m_HandleManager".
+bool SerializeRecord(CTextArchive& archive, CHandleManager& manager, int flags);

@@ -341,9 +341,8 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
 {
     CHandleManagerEconomy& e = GetEconomy();
     e.m_IsDirectCommand = direct;
-    // TODO: recording to the record file and the unrecorded checksum command come with the
-    // command recorder.
-    (void)record;
+    if (record && m_IsRecording)
+        RecordCommand(command);
     auto own = m_CommandExecutors.find(command.Id());
     if (own != m_CommandExecutors.end() && own->second) {
         own->second(*this, command, direct);

@@ -59,7 +59,7 @@ WalkRun Walk(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& order, 
         if (run.arrived || run.gaveUp)
             break;
         change(t, run.ticks);
-        t.hm().DoGameTick(kTickMs);
+        t.world.TickCycle(kTickMs);
         run.trace.push_back({soldier->GetPosX(), soldier->GetPosZ(), soldier->GetAbsoluteDirection()});
         run.steppedOnBlocked = run.steppedOnBlocked || t.IsBlocked(soldier->GetPosX(), soldier->GetPosZ());
     }

@@ -31,6 +31,7 @@ public:
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue}, {17, 10}, {22, 1}, {28, 100}});
         observer = world.Create(GUID_WORKER, 1, 60, 60);
         replies = world.Record(observer, kReplyProperty);
+        planner().BuildPlanes(PATH_MASK_ALL);
     }
     CHandleManager& hm() { return world.hm(); }
     PathPlanner& planner() { return *hm().GetPathPlanner(); }
@@ -43,14 +44,15 @@ public:
 
     void Block(int32_t x, int32_t z)
     {
-        for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
-            planner().SetCell(plane, x, z, PATH_CELL_BLOCKED);
+        planner().SetCell(PATH_MASK_ALL, x, z, true);
+        planner().FlushDirtyRegion();
     }
     void BlockRect(int32_t x0, int32_t z0, int32_t x1, int32_t z1)
     {
         for (int32_t z = z0; z <= z1; ++z)
             for (int32_t x = x0; x <= x1; ++x)
-                Block(x, z);
+                planner().SetCell(PATH_MASK_ALL, x, z, true);
+        planner().FlushDirtyRegion();
     }
     bool IsBlocked(Fixed x, Fixed z) { return planner().GetCellCost(FixedToInt(x), FixedToInt(z), 0) != 0; }
 

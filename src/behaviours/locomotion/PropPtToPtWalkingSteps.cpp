@@ -2,12 +2,13 @@
 // filed during a tick, and the frame display between ticks.
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
-#include "behaviours/locomotion/WalkStepCosts.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
+#include "path/SectorGridStepCosts.h"
 #include "path/StepHelpers.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 
@@ -91,7 +92,7 @@ int32_t CPropPtToPtWalking::ExtendTrajectory(const BStarStep& previous, BStarSte
 {
     next = previous;
     if (HasNextTarget()) {
-        CWalkStepCosts costs(m_Handle->GetSectorGrid());
+        CSectorGridStepCosts costs(m_Handle->GetSectorGrid());
         const CPoint2D target(*m_NextTargetHighPathPos);
         const int s = TakeOneStep(next, target, m_Handle, GetPlane1x1(), m_SpeedInfo, STEP_MODE_STATIC, costs);
         if (m_SpeedInfo.m_InstantTurn && next.m_status == STEP_INSTANT_TURN) {

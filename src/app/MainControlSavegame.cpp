@@ -1,0 +1,347 @@
+// Savegames and checksum dumps: paths, the list of a folder, saving, loading and the root.
+#include "app/MainControl.h"
+
+#include "app/FileList.h"
+#include "app/Settings.h"
+#include "core/Clock.h"
+#include "core/CodePage.h"
+#include "core/CompressedFile.h"
+#include "core/FsName.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "gui/MenuManager.h"
+#include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+const char* const kSavegameFolders[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
+constexpr int kSavegameFolderCount = 3;
+const char* const kBuildCounter = "V 1.1";
+const char* const kChecksumDumpSuffix = ".chk";
+const char* const kSavingDialog = "savingmessage";
+constexpr int32_t kCommandSaveGame = 0x50000054;
+constexpr int32_t kCommandChecksumDump = 0x5000006D;
+constexpr size_t kHostNameSize = 256;
+constexpr size_t kProfileSuffixLength = 4;
+
+// A savegame name comes from the menus or, for a networked save, from another machine: it
+// must stay a bare name inside its folder.
+bool IsBareName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+std::string HostNameUpper()
+{
+    char host[kHostNameSize] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = 0;
+    std::string upper(host);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+} // namespace
+
+int CMainControl::GetProfileId() const
+{
+    return m_Campaign.GetCurrentProfileGUID();
+}
+
+void CMainControl::SetSavegameFolder(int kind)
+{
+    if (kind < 1 || kind > kSavegameFolderCount)
+        return;
+    SelectSavegameFolder(kind);
+    if (m_SavegameFolderMade[kind - 1])
+        return;
+    m_SavegameFolderMade[kind - 1] = true;
+    std::error_code error;
+    const std::filesystem::path folder = FsPathFromGame(kSavegameFolders[kind - 1]);
+    if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directories(folder, error))
+        Logger().Warning("Ordner \"%s\" kann nicht angelegt werden.\n", kSavegameFolders[kind - 1]);
+}
+
+void CMainControl::SetSavegameName(const std::u16string& name)
+{
+    m_SavegameName.fill(0);
+    std::copy_n(name.begin(), std::min(name.size(), m_SavegameName.size() - 1), m_SavegameName.begin());
+}
+
+std::string CMainControl::GetSavegamePath(bool checksumDump) const
+{
+    std::u16string wide(m_SavegameName.data());
+    const std::string name = WideToMultiByteNew(wide);
+    if (checksumDump)
+        return m_SavegameFolder + "/" + name + "_" + HostNameUpper() + kChecksumDumpSuffix;
+    std::string path = m_SavegameFolder + "/" + name;
+    if (m_SavegameFolder == kSavegameFolders[0]) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
+        path += suffix;
+    }
+    return path;
+}
+
+bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
+{
+    texts.clear();
+    m_SavegameList.clear();
+    char pattern[16] = "*.*";
+    if (m_SavegameFolder == kSavegameFolders[0])
+        std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(GetProfileId()));
+    CFileList files(m_SavegameFolder, pattern, CFileList::LIST_FILES);
+    FileListPosition pos = nullptr;
+    FileListEntry entry;
+    files.GetFirst(pos, entry);
+    while (files.GetNext(pos, entry)) {
+        std::string name = WideToMultiByteNew(entry.name);
+        // TODO(script): names of the campaigns' automatic saves (IsAutosaveName) are skipped too.
+        if (name.empty() || name[0] == '.')
+            continue;
+        if (name.size() > kProfileSuffixLength && name[name.size() - kProfileSuffixLength] == '.')
+            name.resize(name.size() - kProfileSuffixLength);
+        const std::time_t time = entry.time;
+        std::tm local{};
+        localtime_r(&time, &local);
+        char text[128];
+        std::snprintf(text, sizeof text, "(%02d/%02d/%02d %d:%02d) %s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, name.c_str());
+        m_SavegameList.push_back({name, text});
+        texts.push_back(text);
+    }
+    return true;
+}
+
+bool CMainControl::SelectSavegame(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_SavegameList.size())
+        return false;
+    SetSavegameName(MultiByteToWideNew(m_SavegameList[static_cast<size_t>(index)].name));
+    return true;
+}
+
+bool CMainControl::SaveGame(bool checksumDump)
+{
+    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
+    const std::string path = GetSavegamePath(checksumDump);
+    m_SavegameName.fill(0);
+    if (!IsBareName(name)) {
+        Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen, nicht gespeichert.\n", name.c_str());
+        return false;
+    }
+    if (!m_GameEngine) {
+        Logger().Warning("Spielstand \"%s\": kein laufendes Spiel.\n", path.c_str());
+        return false;
+    }
+    CCompressedFile file;
+    if (!file.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite)) {
+        Logger().Warning("Spielstand \"%s\" kann nicht angelegt werden.\n", path.c_str());
+        return false;
+    }
+    CTextArchive archive;
+    archive.Attach(&file, false, checksumDump);
+    if (checksumDump) {
+        if (CHandleManager* manager = m_GameEngine->GetHandleManager())
+            manager->SerializeHandleSet(archive);
+    } else {
+        Serialize(archive);
+    }
+    if (archive.HasWriteFailed()) {
+        file.Abort();
+        Logger().Warning("Spielstand \"%s\" konnte nicht geschrieben werden, der alte bleibt.\n", path.c_str());
+        return false;
+    }
+    if (!file.Close()) {
+        Logger().Warning("Spielstand \"%s\" konnte nicht geschrieben werden, der alte bleibt.\n", path.c_str());
+        return false;
+    }
+    if (m_pMenuManager)
+        m_pMenuManager->CloseDialog(kSavingDialog, false);
+    // TODO(game): the game's save-pending flag is cleared, its time counter reset
+    // (ResetTimeCounter), and after a dump it is paused (PauseGame).
+    return true;
+}
+
+void CMainControl::SendSaveCommand(bool checksumDump)
+{
+    if (checksumDump) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char name[64];
+        std::snprintf(name, sizeof name, "checksumerror_%04d_%02d_%02d_%02d%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+        SetSavegameName(MultiByteToWideNew(name));
+    }
+    // TODO(game): the game's menu state becomes 0 (SetMenuState).
+    const std::u16string name(m_SavegameName.data());
+    MessageBlock command = MakeMessage(checksumDump ? kCommandChecksumDump : kCommandSaveGame,
+                                       {static_cast<int32_t>(name.size())});
+    for (char16_t c : name)
+        command.push_back(static_cast<int32_t>(c));
+    command[1] = static_cast<int32_t>(command.size() - 2);
+    if (m_pNetCom)
+        m_pNetCom->PostCommand(command.data());
+}
+
+bool CMainControl::LoadSelectedSavegame()
+{
+    m_bPlaybackActive = false;
+    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
+    if (!IsBareName(name)) {
+        Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen.\n", name.c_str());
+        return false;
+    }
+    return LoadGame(m_SavegameFolder + "/" + name + suffix);
+}
+
+bool CMainControl::LoadGame(const std::string& path)
+{
+    // TODO(gui): the desktop fades its menu music out over 1000 ms.
+    const uint32_t start = CClock::GetTickCount();
+    CCompressedFile file;
+    if (!file.Open(path, 0)) {
+        Logger().Warning("Spielstand \"%s\" kann nicht ge\xF6" "ffnet werden.\n", path.c_str());
+        return false;
+    }
+    CTextArchive archive;
+    // The whole file is parsed before anything of the running game changes.
+    const bool parsed = archive.Attach(&file, true);
+    if (!parsed || archive.HasLoadFailed() || file.Failed()) {
+        Logger().Warning("Spielstand \"%s\" ist besch\xE4" "digt und wird nicht geladen.\n", path.c_str());
+        return false;
+    }
+    Logger().Info("Ladezeit: %d ms\n", static_cast<int>(CClock::GetTickCount() - start));
+    archive.BeginProgress(this);
+    const bool loaded = Serialize(archive);
+    std::unique_ptr<CGameEngine> game = std::move(m_LoadingGame);
+    file.Close();
+    EndLoadingScreen();
+    m_SavegameName.fill(0);
+    if (!loaded || !game || archive.HasLoadFailed()) {
+        // The game built from it goes; the running game was never touched.
+        Logger().Warning("Spielstand \"%s\" konnte nicht vollst\xE4ndig geladen werden.\n", path.c_str());
+        return false;
+    }
+    Logger().Info("Gesamt Ladezeit: %d ms\n", static_cast<int>(CClock::GetTickCount() - start));
+    InstallLoadedGame(std::move(game));
+    return true;
+}
+
+std::unique_ptr<CGameEngine> CMainControl::PrepareSavegameGame(const LevelInfo& level, const std::string& levelFile)
+{
+    auto game = std::make_unique<CGameEngine>();
+    // TODO(game): the game gets the command group, this control, the checksum setting and the
+    // network engine, and its level is prepared: LevelType 0 loads levelFile completely
+    // (CGameEngine::LoadLevel), 1 starts the random map.
+    (void)level;
+    (void)levelFile;
+    return game;
+}
+
+void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
+{
+    EndGame();
+    m_GameEngine = std::move(game);
+    DefineRenderStates();
+    // TODO(game): the network engine's game type becomes the game's, the trigger engines start,
+    // the logger's clock source becomes the handle manager, the local player is named
+    // "NetName", and the game finishes its start for a loaded game (FinishStart), the toolbar is
+    // redrawn and the head hunters reported.
+    m_bGameActive = true;
+    m_StateFlags |= MCSTATE_GAME;
+    ResetScreenFade();
+}
+
+bool CMainControl::Serialize(CTextArchive& a)
+{
+    if (!a.IsLoading()) {
+        std::string build = kBuildCounter;
+        a.SerializeString("m_BuildCounter", build, 0);
+        a.SerializeString("m_curLevelfile", m_curLevelfile, 0);
+        a.Member("m_CurLevel", m_CurLevel, 0);
+        bool fog = m_EnableFog != 0;
+        a.MemberBool("m_EnableFog", fog, 0);
+        // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself.
+        // TODO(game): "m_Accounting" comes with the accounting.
+        if (m_GameEngine) {
+            // TODO(game): "m_GameEngine" with the game's own members once the game engine saves
+            // itself; until then its handle manager stands in.
+            a.BeginSection("m_GameEngine", 0);
+            if (CHandleManager* manager = m_GameEngine->GetHandleManager())
+                a.Member("m_HandleManager", *manager, 0);
+            a.EndSection("m_GameEngine");
+        }
+        DefineRenderStates();
+        return true;
+    }
+    // Loading: everything goes into temporaries and a game built aside, so that a savegame that
+    // turns out damaged leaves this control and the running game as they were.
+    std::string levelFile;
+    LevelInfo level;
+    bool fog = m_EnableFog != 0;
+    a.SerializeString("m_curLevelfile", levelFile, 0);
+    a.Member("m_CurLevel", level, 0);
+    a.MemberBool("m_EnableFog", fog, 0);
+    if (a.HasLoadFailed())
+        return false;
+    LoadLevelLoadingScreen(levelFile, m_pNetCom && m_pNetCom->IsNetworkGame());
+    std::unique_ptr<CGameEngine> game = PrepareSavegameGame(level, levelFile);
+    if (!game) {
+        Logger().SetClockSource(nullptr);
+        return false;
+    }
+    a.SetContext<CGameEngine>(game.get());
+    if (!a.HasMember("m_GameEngine")) {
+        Logger().Warning("Spielstand ohne Spiel.\n");
+        return false;
+    }
+    a.BeginSection("m_GameEngine", 0);
+    if (CHandleManager* manager = game->GetHandleManager())
+        a.Member("m_HandleManager", *manager, 0);
+    a.EndSection("m_GameEngine");
+    if (a.HasLoadFailed())
+        return false;
+    m_curLevelfile = levelFile;
+    m_CurLevel = level;
+    m_EnableFog = fog ? 1 : 0;
+    m_LoadingGame = std::move(game);
+    return true;
+}
+
+// ---- messages ----
+
+void CMainControl::OnLoadSavegame(const int32_t*)
+{
+    // The running game ends only when the savegame has loaded.
+    LoadSelectedSavegame();
+}
+
+void CMainControl::OnSaveGame(const int32_t*)
+{
+    SaveGame(false);
+}
+
+void CMainControl::OnChecksumDump(const int32_t*)
+{
+    SaveGame(true);
+}
+
+void CMainControl::OnSendSaveCommand(const int32_t*)
+{
+    SendSaveCommand(false);
+}

@@ -1,0 +1,19 @@
+#include "game/EconomyRecords.h"
+
+#include "core/TextArchive.h"
+
+bool SerializeRecord(CTextArchive& archive, AccountingEntry& entry, int flags)
+{
+    archive.MemberInt("Type", entry.Type, flags);
+    archive.MemberInt("Time", entry.Time, flags);
+    archive.MemberInt("Parm", entry.Parm, flags);
+    return true;
+}
+
+bool SerializeRecord(CTextArchive& archive, ProductionEntry& entry, int flags)
+{
+    archive.MemberInt("GUID", entry.GUID, flags);
+    archive.MemberInt("ProductionTime", entry.ProductionTime, flags);
+    archive.MemberInt("ProductionTimeLeft", entry.ProductionTimeLeft, flags);
+    return true;
+}

@@ -1,0 +1,311 @@
+#include "objects/HandleManager.h"
+
+#include "core/Logger.h"
+#include "core/TextArchive.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/ManagerRecords.h"
+#include "objects/PropertyIds.h"
+#include "world/BitGrid.h"
+#include "world/ByteGrid.h"
+#include "world/SectorGrid.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <set>
+
+namespace {
+// Sent to every loaded object: its building behaviour sets itself up again.
+constexpr int32_t PMSG_BUILDING_LOADED = (0x40 << 8) | PROPERTY_BUILDING;
+constexpr int32_t kHandleNameLength = 8;
+// Index of "FIREGUARD_EFFICIENCY" among a player's fire settings.
+constexpr int32_t kFireguardEfficiency = 1;
+
+// An element name is a HID only when it is exactly eight hexadecimal digits.
+bool ParseHidName(const std::string& name, HID& hid)
+{
+    if (name.size() != kHandleNameLength)
+        return false;
+    for (char c : name)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    hid = static_cast<HID>(std::strtoul(name.c_str(), nullptr, 16));
+    return true;
+}
+
+template <class Container> std::list<int32_t> ToList(const Container& items)
+{
+    return std::list<int32_t>(items.begin(), items.end());
+}
+} // namespace
+
+bool SerializeRecord(CTextArchive& archive, CHandleManager& manager, int)
+{
+    return manager.Serialize(archive);
+}
+
+bool CHandleManager::Serialize(CTextArchive& a)
+{
+    const bool loading = a.IsLoading();
+    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
+    // TODO: "m_MaxHeroLevel", "m_MaxNormalLevel" (experience) and "m_TunierResult" come with
+    // their owners.
+    bool elite[ELITE_UNIT_COUNT];
+    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
+        elite[i] = m_EliteUnitsUsed[i] != 0;
+    a.MemberFixedArray("m_EliteUnitsUsed", elite, ELITE_UNIT_COUNT, 0);
+    a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
+    // TODO: "m_FogShowMode" comes with the fog display.
+    a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, GAME_TICK_LIST_COUNT, 0);
+    // The phase of the two-call tick cycle: without it a loaded game would tick the other list
+    // first and go its own way.
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    if (loading && (m_TicksToGo < 0 || m_TicksToGo >= GAME_TICK_LIST_COUNT)) {
+        Logger().Warning("CHandleManager: Tickphase %d au\xDF" "erhalb 0..%d.\n", m_TicksToGo, GAME_TICK_LIST_COUNT - 1);
+        a.SetLoadFailed();
+        m_TicksToGo = 0;
+    }
+    a.MemberInt("m_LevelXSize", m_LevelXSize, 0);
+    a.MemberInt("m_LevelZSize", m_LevelZSize, 0);
+    // TODO: "m_TempView" comes with the temporary views.
+    a.MemberList("m_AreaView", m_AreaView, 0);
+    a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
+    // TODO: "m_GuidUpgrades" comes with the player upgrades.
+    a.MemberInt("m_EnumPos", m_EnumPos, 0);
+
+    // Per list: running flag, objects running while stopped, free-slot cursor, count.
+    bool running[HANDLE_LIST_COUNT];
+    std::list<int32_t> tempRunning[HANDLE_LIST_COUNT];
+    int32_t pointers[HANDLE_LIST_COUNT];
+    int32_t counts[HANDLE_LIST_COUNT];
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
+        running[l] = m_Lists[l].running;
+        tempRunning[l] = ToList(m_Lists[l].tempRunning);
+        pointers[l] = m_Lists[l].pointer;
+        counts[l] = m_Lists[l].count;
+    }
+    a.MemberFixedArray("m_HandleListRunning", running, HANDLE_LIST_COUNT, 0);
+    a.MemberFixedArray("m_TempRunningHandles", tempRunning, HANDLE_LIST_COUNT, 0);
+    a.MemberIntArray("m_HandlePointer", pointers, HANDLE_LIST_COUNT, 0);
+    a.MemberIntArray("m_CurrentHandleCount", counts, HANDLE_LIST_COUNT, 0);
+    if (loading) {
+        for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
+            m_EliteUnitsUsed[i] = elite[i] ? 1 : 0;
+        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
+            const int32_t capacity = GetMaxHandleCount(l);
+            // A list without slots (no level yet) has its cursor at 0.
+            if (pointers[l] < 0 || (pointers[l] >= capacity && pointers[l] != 0)) {
+                Logger().Warning("CHandleManager: Listenzeiger %d von Liste %d au\xDF" "erhalb 0..%d.\n", pointers[l], l,
+                                 capacity - 1);
+                a.SetLoadFailed();
+                pointers[l] = 0;
+            }
+            m_Lists[l].running = running[l];
+            m_Lists[l].tempRunning.assign(tempRunning[l].begin(), tempRunning[l].end());
+            m_Lists[l].pointer = pointers[l];
+        }
+    }
+
+    a.MemberList("m_KillList", m_KillList, 0);
+    a.MemberList("m_MoveList_HID", m_MoveList_HID, 0);
+    a.MemberList("m_MoveList_newHandleList", m_MoveList_newHandleList, 0);
+    if (loading && m_MoveList_HID.size() != m_MoveList_newHandleList.size()) {
+        Logger().Warning("CHandleManager: %zu Listenwechsel mit %zu Ziellisten.\n", m_MoveList_HID.size(),
+                         m_MoveList_newHandleList.size());
+        a.SetLoadFailed();
+        m_MoveList_HID.clear();
+        m_MoveList_newHandleList.clear();
+    }
+    m_GuidGroups.SerializeCounters(a);
+    // TODO: "m_UpgradeList", and the diplomacy masks "m_FriendList", "m_EnemyList",
+    // "m_ViewList" come with their owners.
+    std::list<int32_t> onDemand = ToList(m_GameTickOnDemandList);
+    a.MemberList("m_GameTickOnDemandList", onDemand, 0);
+    if (loading)
+        m_GameTickOnDemandList.assign(onDemand.begin(), onDemand.end());
+    // TODO: "m_AttackBonusTable", "m_MountyBonusTable", the fog cycle ("m_FogHandlesProcessed",
+    // "m_FogCurPlayerID", "m_FogHandlesPerTick", "m_FogHandleEnumPos",
+    // "m_FogTempRunningHandlesPosition").
+    a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
+    // TODO: "m_FormationID", "m_WoodCost", "m_OreCost", "m_StoneCost".
+    a.MemberMap("m_HIDTrigger", m_HIDTriggerFlags, 0);
+    m_GuidGroups.SerializeBodyCounters(a);
+    // TODO: "m_TerrainUpgradeID", "m_TempUpgradeMap" come with their owners.
+    std::list<::UpgradeStackEntry> stack;
+    for (const UpgradeStackEntry& entry : m_UpgradeStack)
+        stack.push_back({entry.list, entry.upgrade, entry.apply});
+    a.MemberList("m_UpgradeStack", stack, 0);
+    if (loading) {
+        m_UpgradeStack.clear();
+        for (const ::UpgradeStackEntry& entry : stack)
+            m_UpgradeStack.push_back({entry.HandleList, entry.UpgradeGUID, entry.add});
+    }
+    if (m_FOGDiscovered)
+        a.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0);
+    // TODO: the worker pool's members.
+    a.MemberIntArray("m_FlagsCounter", m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    a.MemberIntArray("m_AttackFactor", m_AttackFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    a.MemberIntArray("m_HitFactor", m_HitFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    a.MemberIntArray("m_ResourcenFactor", m_ResourcenFactor, HANDLE_LIST_PLAYER_COUNT, 0);
+    a.MemberIntArray("m_PlayerFightMode", m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    if (m_FreeForBuildings)
+        a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
+    // TODO: "m_CounterUpgrades", "m_ButtonLocked", "m_LastSelectedHandleIndex".
+    if (m_SectorGrid)
+        a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
+    // TODO: the pattern engine and line tool and the production queue's members come with their
+    // owners.
+    // Only the fire guard's efficiency; the other fire values come from the fire settings.
+    FireValues fire[HANDLE_LIST_PLAYER_COUNT];
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
+        fire[p].FireguardEfficiency = m_FireValues[p][kFireguardEfficiency];
+    a.MemberFixedArray("m_FireValues", fire, HANDLE_LIST_PLAYER_COUNT, 0);
+    if (loading)
+        for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
+            m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
+    // TODO: "m_BannerMap" comes with the banners.
+
+    if (!loading) {
+        char name[16];
+        a.BeginSection("m_Handles", 0);
+        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+            for (auto& slot : m_Lists[l].handles)
+                if (slot) {
+                    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(slot->GetHID()));
+                    a.MemberObject(name, *slot, 0);
+                }
+        a.EndSection("m_Handles");
+    } else {
+        LoadHandles(a);
+        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+            if (counts[l] != m_Lists[l].count) {
+                Logger().Warning("CHandleManager: Liste %d z\xE4hlt %d Objekte, gespeichert sind %d.\n", l, counts[l],
+                                 m_Lists[l].count);
+                a.SetLoadFailed();
+            }
+    }
+    SerializeTickLists(a);
+    // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
+    // a load the path planner builds its planes for the whole map and the HUD's hero slots are
+    // refilled.
+    return true;
+}
+
+bool CHandleManager::LoadHandles(CTextArchive& a)
+{
+    if (!a.HasMember("m_Handles"))
+        return a.MissingMember(0);
+    a.BeginSection("m_Handles", 0);
+    ArchivePosition pos = a.FirstChildPosition();
+    while (pos) {
+        std::string name;
+        a.EnterNextChild(pos, name);
+        HID hid = HID_NONE;
+        const bool named = ParseHidName(name, hid);
+        const int32_t list = HIDList(hid);
+        const int32_t slot = HIDSlot(hid);
+        if (!named || IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= GetMaxHandleCount(list) ||
+            GetHandleInSlot(list, slot)) {
+            Logger().Warning("CHandleManager: gespeichertes Objekt \"%s\" nennt keinen freien Platz, ignoriert.\n",
+                             name.c_str());
+            a.SetLoadFailed();
+            a.LeaveElement();
+            continue;
+        }
+        auto owned = std::make_unique<CHandle>(this, hid);
+        CHandle* handle = owned.get();
+        RestoreHandle(std::move(owned));
+        handle->Serialize(a);
+        a.LeaveElement();
+        UpdateEliteUnitUsed(hid, true);
+        // Area queries must find the object where it was.
+        handle->UpdateSectorGrid();
+        CMessageBlock loaded(PMSG_BUILDING_LOADED, {});
+        handle->SendMessage(loaded);
+    }
+    a.EndSection("m_Handles");
+    return true;
+}
+
+void CHandleManager::SerializeTickLists(CTextArchive& a)
+{
+    // The game-tick lists in their order: which objects tick in which call of the two-call
+    // cycle, and in what order, must be the same after a load as before the save.
+    std::list<int32_t> saved[GAME_TICK_LIST_COUNT];
+    for (int32_t i = 0; i < GAME_TICK_LIST_COUNT; ++i)
+        for (const CHandle* handle : m_GameTickList[i])
+            saved[i].push_back(handle->GetHID());
+    const bool found = a.MemberFixedArray("m_GameTickLists", saved, GAME_TICK_LIST_COUNT, -1) &&
+                       (!a.IsLoading() || a.HasMember("m_GameTickLists"));
+    if (!a.IsLoading())
+        return;
+    for (auto& tickList : m_GameTickList)
+        tickList.clear();
+    std::set<HID> listed;
+    if (found)
+        for (int32_t i = 0; i < GAME_TICK_LIST_COUNT; ++i)
+            for (HID hid : saved[i]) {
+                CHandle* handle = GetHandle(hid, false);
+                if (!handle || !listed.insert(hid).second) {
+                    Logger().Warning("CHandleManager: Tickliste %d nennt 0x%08X doppelt oder ohne Objekt.\n", i,
+                                     static_cast<unsigned>(hid));
+                    a.SetLoadFailed();
+                    continue;
+                }
+                handle->m_GameTickListIndex = i;
+                m_GameTickList[i].push_back(handle);
+            }
+    if (found)
+        return;
+    // A savegame without the lists: every object of a running list joins one, in slot order.
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        if (m_Lists[l].running)
+            for (auto& slot : m_Lists[l].handles)
+                if (slot) {
+                    slot->m_GameTickListIndex = -1;
+                    AddToGameTickList(slot.get());
+                }
+}
+
+bool CHandleManager::SerializeHandleSet(CTextArchive& a)
+{
+    // TODO: "m_BuildCounter" (the main control's build text), the line tool ("m_LineToolOffset",
+    // "m_LineToolOwner", "m_LineTool") and the combat behaviours' "m_SearchNewTargetQueue" come
+    // with their owners.
+    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    if (m_GameEngine)
+        m_GameEngine->SerializeStartSettings(a);
+    char name[16];
+    a.BeginSection("m_Handles", 0);
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        for (auto& slot : m_Lists[l].handles)
+            if (slot) {
+                std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(slot->GetHID()));
+                a.BeginSection(name, 0);
+                slot->SerializeForChecksum(a);
+                a.EndSection(name);
+            }
+    a.EndSection("m_Handles");
+    return true;
+}
+
+int32_t CHandleManager::GetHandleChecksum(HID hid) const
+{
+    CHandle* handle = GetHandle(hid, false);
+    return handle ? handle->ComputeChecksum() : 0;
+}
+
+int32_t CHandleManager::GetListChecksum(int32_t list) const
+{
+    if (list < 0 || list >= HANDLE_LIST_COUNT)
+        return 0;
+    uint32_t sum = 0;
+    for (const auto& slot : m_Lists[list].handles)
+        if (slot)
+            sum += static_cast<uint32_t>(slot->ComputeChecksum());
+    return static_cast<int32_t>(sum);
+}

@@ -1,0 +1,248 @@
+// Recording the executed player commands with their tick stamps and playing them back.
+#include "ObjectTestWorld.h"
+#include "objects/CommandRecordHeader.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+constexpr int32_t kCmdMove = 0x50000010;
+constexpr int32_t kCmdBuild = 0x50000011;
+constexpr int32_t kCmdChecksum = 0x5000003D;
+
+struct Executed {
+    int32_t stamp;
+    std::vector<int32_t> words;
+    bool operator==(const Executed&) const = default;
+};
+
+// A manager whose executors note what ran and when.
+struct RecordWorld {
+    RecordWorld()
+    {
+        for (int32_t id : {kCmdMove, kCmdBuild, kCmdChecksum})
+            world.hm().SetCommandExecutor(id, [this](CHandleManager& hm, const CMessageBlock& block, bool) {
+                executed.push_back({hm.GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
+            });
+    }
+    // One game step; the tick runs the recorded commands that are due first.
+    void Step() { world.hm().DoGameTick(100); }
+    ObjectTestWorld world;
+    std::vector<Executed> executed;
+};
+
+CommandRecordHeader SomeHeader()
+{
+    CommandRecordHeader header;
+    for (size_t i = 0; i < header.descriptor.size(); ++i)
+        header.descriptor[i] = static_cast<uint8_t>(i);
+    header.lobbyRecords.resize(3);
+    header.lobbyRecords[2][107] = 0xAB;
+    return header;
+}
+
+std::string Words(std::initializer_list<uint32_t> words)
+{
+    std::string bytes;
+    for (uint32_t w : words)
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((w >> (8 * b)) & 0xFF);
+    return bytes;
+}
+
+// Records: at step 0 a move, at step 2 a build and a checksum, at step 5 a move.
+void RecordGame(RecordWorld& game, const std::string& file, int32_t flushMode)
+{
+    ASSERT_TRUE(game.world.hm().StartRecording(file, flushMode, SomeHeader()));
+    CHandleManager& hm = game.world.hm();
+    for (int step = 0; step < 7; ++step) {
+        if (step == 0)
+            hm.ExecuteCommand(CMessageBlock(kCmdMove, {1, 2, 3}), true, true);
+        if (step == 2) {
+            hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
+            hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {777}), true, true);
+            // Not for the record: executed, never written.
+            hm.ExecuteCommand(CMessageBlock(kCmdBuild, {9}), true, false);
+        }
+        if (step == 5)
+            hm.ExecuteCommand(CMessageBlock(kCmdMove, {-4}), true, true);
+        game.Step();
+    }
+    hm.StopRecording();
+}
+} // namespace
+
+TEST(CommandRecord, APlaybackRunsEveryRecordedCommandAtItsStamp)
+{
+    ScratchFolder folder("command_record");
+    RecordWorld recorded;
+    RecordGame(recorded, folder.File("game.rec"), 0);
+    std::vector<Executed> wanted = recorded.executed;
+    // The unrecorded one is not in the record.
+    wanted.erase(wanted.begin() + 3);
+    ASSERT_EQ(wanted.size(), 4u);
+
+    const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("game.rec"));
+    EXPECT_EQ(offset, 4 + 412 + 4 + 3 * (4 + 108));
+    RecordWorld replay;
+    ASSERT_TRUE(replay.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    EXPECT_TRUE(replay.world.hm().IsPlayingBack());
+    for (int step = 0; step < 7; ++step)
+        replay.Step();
+    EXPECT_EQ(replay.executed, wanted);
+    EXPECT_FALSE(replay.world.hm().IsPlayingBack());
+
+    // Unrecorded ids are not replayed either.
+    RecordWorld filtered;
+    filtered.world.hm().SetUnrecordedCommands({kCmdChecksum});
+    ASSERT_TRUE(filtered.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    for (int step = 0; step < 7; ++step)
+        filtered.Step();
+    wanted.erase(wanted.begin() + 2);
+    EXPECT_EQ(filtered.executed, wanted);
+}
+
+// The bytes on disk of the record being written: it goes to a temporary file beside its name,
+// which replaces the target when the recording ends.
+std::string RecordOnDisk(const ScratchFolder& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Absolute()))
+        if (entry.path().filename() != "flush.rec")
+            return folder.Read(entry.path().filename().string());
+    return {};
+}
+
+TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
+{
+    ScratchFolder folder("command_record_continue");
+    RecordWorld recorded;
+    RecordGame(recorded, folder.File("game.rec"), 0);
+    const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("game.rec"));
+    std::vector<Executed> wanted = recorded.executed;
+    wanted.erase(wanted.begin() + 3);
+
+    // A game that played the record to step 3 and was saved there: a fresh load of it goes on
+    // with the commands of step 5.
+    RecordWorld first;
+    ASSERT_TRUE(first.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    for (int step = 0; step < 3; ++step)
+        first.Step();
+    const int32_t stamp = first.world.hm().GetRecordStamp();
+    RecordWorld loaded;
+    for (int step = 0; step < 3; ++step)
+        loaded.world.hm().DoGameTick(100);
+    ASSERT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
+    ASSERT_TRUE(loaded.world.hm().ContinuePlayback(folder.File("game.rec"), offset));
+    EXPECT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
+    for (int step = 3; step < 7; ++step)
+        loaded.Step();
+    EXPECT_EQ(first.executed, std::vector<Executed>(wanted.begin(), wanted.begin() + 3));
+    EXPECT_EQ(loaded.executed, std::vector<Executed>(wanted.begin() + 3, wanted.end()));
+}
+
+TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
+{
+    ScratchFolder folder("command_record_flush");
+    RecordWorld game;
+    CHandleManager& hm = game.world.hm();
+    hm.SetUnrecordedCommands({kCmdChecksum});
+    ASSERT_TRUE(hm.StartRecording(folder.File("flush.rec"), 1, CommandRecordHeader{}));
+    const size_t header = 4 + 412 + 4;
+    EXPECT_EQ(RecordOnDisk(folder).size(), header);
+    hm.ExecuteCommand(CMessageBlock(kCmdMove, {1, 2}), true, true);
+    EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
+    hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {5}), true, true);
+    EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
+    game.Step();
+    hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
+    // Only a finished record takes the file's name.
+    EXPECT_TRUE(folder.Read("flush.rec").empty());
+    hm.StopRecording();
+    const std::string bytes = folder.Read("flush.rec");
+    ASSERT_EQ(bytes.size(), header + 4 * 8);
+    // The second command came in the second call of the first cycle.
+    EXPECT_EQ(bytes.substr(header), Words({0, static_cast<uint32_t>(kCmdMove), 2, 1, 2, (1u << 24) | 1u,
+                                           static_cast<uint32_t>(kCmdBuild), 0}));
+}
+
+TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
+{
+    ScratchFolder folder("command_record_damaged");
+    const std::string header = Words({412}) + std::string(412, '\0') + Words({0});
+    const std::string move = Words({0, static_cast<uint32_t>(kCmdMove), 1, 8});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t executed;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no commands after the header", header, 0, false},
+        {"a whole command", header + move, 1, false},
+        {"a command cut inside its parameters", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 3, 1}), 1, true},
+        {"a stamp without a command", header + move + Words({1}), 1, true},
+        {"an impossible parameter count", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 0x7FFFFFFF}), 1, true},
+        {"a negative parameter count", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 0xFFFFFFFF}), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write("d.rec", c.bytes));
+        LogCapture log;
+        RecordWorld game;
+        ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("d.rec"), CommandRecordHeader::FirstCommandOffset(folder.File("d.rec"))));
+        for (int step = 0; step < 3; ++step)
+            game.Step();
+        EXPECT_FALSE(game.world.hm().IsPlayingBack());
+        EXPECT_EQ(game.executed.size(), c.executed);
+        EXPECT_EQ(log.Count(LOG_WARNING) > 0, c.warned) << log.All();
+    }
+    RecordWorld none;
+    EXPECT_FALSE(none.world.hm().StartPlayback(folder.File("missing.rec"), 0));
+    EXPECT_FALSE(none.world.hm().IsPlayingBack());
+    EXPECT_FALSE(none.world.hm().StartRecording(folder.File("no/such/folder/x.rec"), 1, CommandRecordHeader{}));
+    EXPECT_FALSE(none.world.hm().IsRecording());
+}
+
+TEST(CommandRecord, HeadersOfAnotherFormatAreRefused)
+{
+    ScratchFolder folder("command_record_header");
+    CMemFile written;
+    const CommandRecordHeader header = SomeHeader();
+    ASSERT_TRUE(header.Write(written));
+    const std::string good(reinterpret_cast<const char*>(written.GetData()), static_cast<size_t>(written.GetLength()));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* log;
+    };
+    std::string badLobby = good;
+    badLobby[4 + 412 + 4] = 107;
+    std::string manyLobby = good;
+    manyLobby[4 + 412] = 65;
+    const Case cases[] = {
+        {"whole", good, nullptr},
+        {"an old descriptor size", Words({400}) + good.substr(4), "vorhandenes Recordfile ist nicht mehr abtodate!\n"},
+        {"a lobby record of another size", badLobby, "vorhandenes Recordfile ist nicht auf dem neusten Stand\n"},
+        {"more lobby records than players", manyLobby, "Spielereintr"},
+        {"cut in the descriptor", good.substr(0, 200), "Kopf unvollst"},
+        {"empty", "", "vorhandenes Recordfile ist nicht mehr abtodate!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write("h.rec", c.bytes));
+        LogCapture log;
+        CFile file;
+        ASSERT_TRUE(file.Open(folder.File("h.rec"), CFile::modeRead | CFile::typeBinary));
+        CommandRecordHeader back;
+        EXPECT_EQ(back.Read(file), c.log == nullptr);
+        if (c.log)
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        else {
+            EXPECT_EQ(back.descriptor, header.descriptor);
+            EXPECT_EQ(back.lobbyRecords, header.lobbyRecords);
+        }
+    }
+}

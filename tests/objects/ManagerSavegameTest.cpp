@@ -1,0 +1,166 @@
+// The handle manager's savegame: every object back in its slot under its HID, the manager's
+// lists and counters, the game-tick lists in their order, and what a damaged file does.
+#include "ObjectTestWorld.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::string SaveManager(CHandleManager& manager)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.Member("m_HandleManager", manager, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+// False when the archive found the text damaged.
+bool LoadManager(const std::string& text, CHandleManager& manager)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    if (!archive.Attach(&file, true))
+        return false;
+    archive.Member("m_HandleManager", manager, 0);
+    return !archive.HasLoadFailed();
+}
+
+std::vector<HID> TickListHids(const CHandleManager& manager, int32_t index)
+{
+    std::vector<HID> hids;
+    for (const CHandle* h : manager.GetGameTickList(index))
+        hids.push_back(h->GetHID());
+    return hids;
+}
+
+std::vector<int32_t> ListChecksums(CHandleManager& manager)
+{
+    std::vector<int32_t> sums;
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        sums.push_back(manager.GetListChecksum(l));
+    return sums;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A level with gaps in its lists, reused slots, a stopped list, pending removals and an order
+// under way.
+struct SavedLevel {
+    SavedLevel()
+    {
+        for (int i = 0; i < 6; ++i)
+            made.push_back(world.Create(i % 3 ? GUID_SOLDIER : GUID_WORKER, 1 + i % 2, 2 + i, 3)->GetHID());
+        made.push_back(world.Create(GUID_TREE, HANDLE_LIST_TREES, 9, 9)->GetHID());
+        made.push_back(world.Create(GUID_HOUSE, 4, 20, 20)->GetHID());
+        world.hm().DeleteHandle(made[1]);
+        world.hm().DeleteHandle(made[4]);
+        // Slots come back with the next generation.
+        made.push_back(world.Create(GUID_SOLDIER, 1, 7, 7)->GetHID());
+        world.hm().KillHandle(made[2]);
+        world.hm().StopHandleList(4);
+        CHandle* soldier = world.hm().GetHandle(made[5], false);
+        soldier->GetProperty(PROPERTY_ATTACK)->AddTimer(250, CMessageBlock(PMSG_ATTACK_DONE, {1}), true,
+                                                         EVENT_GROUP_ORDER);
+        soldier->GetValues().SetCurrent(VALUE_HITPOINTS, 40);
+        world.hm().SetHIDTriggerFlag(made[5], 3);
+        world.hm().SetLastCheckSum(0x1234);
+    }
+    ObjectTestWorld world;
+    std::vector<HID> made;
+};
+} // namespace
+
+TEST(ManagerSavegame, ObjectElementsAreNamedByTheirHid)
+{
+    ObjectTestWorld world;
+    for (int i = 0; i < 4; ++i)
+        world.Create(GUID_SOLDIER, 1, 2 + i, 2);
+    // Two more generations in slot 3 of list 1.
+    for (int i = 0; i < 2; ++i) {
+        const HID third = world.hm().GetHandleInSlot(1, 3)->GetHID();
+        world.hm().DeleteHandle(third);
+        ASSERT_EQ(world.Create(GUID_SOLDIER, 1, 9, 2)->GetHID(), MakeHID(3, 1, 2 + i));
+    }
+    const std::string text = SaveManager(world.hm());
+    // Slot 3 in the upper four digits, list 1 shifted by 11 bits, generation 3.
+    EXPECT_NE(text.find("<00030803><m_Position>"), std::string::npos);
+    EXPECT_NE(text.find("<m_CurrentHandleCount><fixedsize>11</><i0000>0</><i0001>4</><i0002>0</>"), std::string::npos);
+    // Lists without objects write no element, and their count says 0.
+    EXPECT_EQ(text.find("<0000"), text.find("<00000801>"));
+}
+
+TEST(ManagerSavegame, ALoadedLevelSavesToTheSameTextAndRunsOnAlike)
+{
+    SavedLevel level;
+    CHandleManager& original = level.world.hm();
+    const std::string text = SaveManager(original);
+
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
+    CHandleManager& loaded = fresh.hm();
+    EXPECT_EQ(SaveManager(loaded), text);
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        EXPECT_EQ(loaded.GetHandleCount(l), original.GetHandleCount(l)) << l;
+    for (HID hid : level.made)
+        EXPECT_EQ(loaded.GetHandle(hid, false) != nullptr, original.GetHandle(hid, false) != nullptr) << hid;
+    EXPECT_EQ(TickListHids(loaded, 0), TickListHids(original, 0));
+    EXPECT_EQ(TickListHids(loaded, 1), TickListHids(original, 1));
+    EXPECT_FALSE(loaded.IsHandleListRunning(4));
+    EXPECT_EQ(loaded.GetKillList(), original.GetKillList());
+    EXPECT_TRUE(loaded.HasHIDTriggerFlag(level.made[5], 3));
+    EXPECT_EQ(loaded.GetLastCheckSum(), 0x1234);
+    EXPECT_EQ(loaded.GetGuidCount(1, GUID_SOLDIER), original.GetGuidCount(1, GUID_SOLDIER));
+    EXPECT_EQ(ListChecksums(loaded), ListChecksums(original));
+
+    for (int step = 0; step < 6; ++step) {
+        original.DoGameTick(100);
+        loaded.DoGameTick(100);
+        ASSERT_EQ(ListChecksums(loaded), ListChecksums(original)) << "step " << step;
+    }
+    EXPECT_EQ(SaveManager(loaded), SaveManager(original));
+}
+
+TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
+{
+    SavedLevel level;
+    const std::string text = SaveManager(level.world.hm());
+    char first[16];
+    std::snprintf(first, sizeof first, "<%08X>", static_cast<unsigned>(level.made[0]));
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        // The object is refused, its list counts one less, and its tick list names it in vain.
+        {"not hexadecimal", Replace(text, first, "<0000080Z>"), 3},
+        {"too short", Replace(text, first, "<800>"), 3},
+        {"list beyond the last", Replace(text, first, "<00006001>"), 3},
+        {"slot beyond the list", Replace(text, first, "<7FFF0801>"), 3},
+        {"no object", Replace(text, first, "<00000000>"), 3},
+        {"a slot named twice", Replace(text, "<m_Handles>", std::string("<m_Handles>") + first + "</>"), 1},
+        {"a cursor outside its list", Replace(text, "<m_HandlePointer><fixedsize>11</><i0000>", "<m_HandlePointer><fixedsize>11</><i0000>-5"), 1},
+        {"a tick list naming an object twice", Replace(text, "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>", "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>2049</><i0001>"), 1},
+        {"lists of list changes that disagree", Replace(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>5</>"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        const bool ok = LoadManager(c.text, fresh.hm());
+        EXPECT_EQ(ok, c.warnings == 0);
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), c.warnings) << log.All();
+    }
+}
