@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "render/terrain/Terrain.h"
+#include "script/GameChecker.h"
 #include "world/TerrainHeights.h"
 
 #include <cmath>
@@ -22,6 +23,8 @@ constexpr int32_t kLevelListCapacities[HANDLE_LIST_COUNT] = {1000, 1000, 1000, 1
                                                              1000, 1000, 300,  6000, 5000};
 constexpr const char* kDropDownIni = "data/projects/dropdown.ini";
 constexpr const char* kDefaultDat = "data/projects/default.dat";
+constexpr const char* kVictoryRules = "data/gifcon/gametypevictory.ini";
+constexpr const char* kDefeatRules = "data/gifcon/gametypedefeat.ini";
 // Characters of an area name before the ambient sound's name, and before a fort's colour.
 constexpr size_t kAmbientNameStart = 9;
 constexpr size_t kFortColorStart = 6;
@@ -51,20 +54,6 @@ bool StartsWith(const std::string& text, const char* prefix)
 }
 
 } // namespace
-
-void CGameEngine::TerrainDeleter::operator()(CTerrain* terrain) const
-{
-    delete terrain;
-}
-
-CTerrain& CGameEngine::EnsureTerrain()
-{
-    // TODO: the layered quality follows the setting TerrainQuality once the engine is built
-    // with the settings; headless levels take the simple one.
-    if (!m_Terrain)
-        m_Terrain.reset(new CTerrain(false));
-    return *m_Terrain;
-}
 
 std::string CGameEngine::ReplaceExtension(const std::string& name, const std::string& extension)
 {
@@ -110,7 +99,7 @@ void CGameEngine::FailLevel(const char* reason)
         list.clear();
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
-    m_Terrain.reset();
+    m_Terrain = std::make_unique<CTerrain>(false);
 }
 
 bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)
@@ -134,7 +123,7 @@ bool CGameEngine::LoadHeightMap(const std::string& file)
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!EnsureTerrain().ReadHeightMap(stream))
+    if (!m_Terrain->ReadHeightMap(stream))
         FailLevel("H\xf6henkarte unbrauchbar");
     return !m_LevelFailed;
 }
@@ -144,7 +133,7 @@ bool CGameEngine::LoadTextureMap(const std::string& file)
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!EnsureTerrain().ReadTileMap(stream))
+    if (!m_Terrain->ReadTileMap(stream))
         FailLevel("Texturkarte unbrauchbar");
     return !m_LevelFailed;
 }
@@ -152,7 +141,7 @@ bool CGameEngine::LoadTextureMap(const std::string& file)
 bool CGameEngine::SetUpTerrain(bool wholeLevel)
 {
     (void)wholeLevel;
-    CTerrain& terrain = EnsureTerrain();
+    CTerrain& terrain = *m_Terrain;
     const bool read = terrain.ReadDescriptionLines([this](std::string& line) { return m_WldFile.ReadLine(line); });
     if (!read) {
         FailLevel("[TERRAIN] unbrauchbar");
@@ -186,8 +175,9 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     RefreshAllTerrainCells();
     if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
-    // TODO: the victory and defeat checkers read "data/gifcon/gametypevictory.ini" and
-    // "data/gifcon/gametypedefeat.ini", and the default start units are read, once they exist.
+    m_VictoryChecker->Load(kVictoryRules);
+    m_DefeatChecker->Load(kDefeatRules);
+    // TODO: the default start units (random-map start) are read here once they exist.
     m_HandleManager->ReadDefaultDat(kDefaultDat);
     m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
@@ -303,10 +293,11 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // TODO: unless loading a savegame, the path planes are built (BuildPlanes) and the level
-    // script's trigger engine is made from the ".abl" file once those exist; the weather is set
-    // to 0 and the ambient sounds resume then too.
-    (void)wholeLevel;
+    // TODO: unless loading a savegame the path planes are built here (BuildPlanes) once the
+    // planner has coarse planes; the weather is set to 0 and the ambient sounds resume once they
+    // exist.
+    if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
+        StartTriggerEngines();
 }
 
 int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)

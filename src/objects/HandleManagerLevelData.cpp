@@ -64,7 +64,7 @@ void CHandleManager::InitPlayerFactors()
         CPlayer* player = m_GameEngine->GetPlayer(index);
         if (!player)
             continue;
-        const int32_t difficulty = m_GameEngine->m_DifficultyLevel;
+        const int32_t difficulty = m_GameEngine->GetDifficultyLevel();
         if (m_GameEngine->m_GameType == -1 && player->GetType() != PLAYER_TYPE_HUMAN && difficulty >= 0 &&
             difficulty < static_cast<int32_t>(std::size(kDifficultyHandicap)))
             player->SetHandicap(kDifficultyHandicap[difficulty]);

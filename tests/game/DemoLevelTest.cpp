@@ -83,7 +83,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
         EXPECT_EQ(player->GetName(), p.name);
         EXPECT_EQ(player->GetType(), p.type);
         EXPECT_EQ(player->GetNationID(), p.index);
-        EXPECT_EQ(player->GetGameEndStatus(), PLAYER_STATUS_PLAYING);
+        EXPECT_EQ(player->GetGameEndStatus(), GAMEEND_PLAYING);
         EXPECT_EQ(player->GetResource(RESOURCE_GOLD), p.gold);
         EXPECT_EQ(player->GetResource(RESOURCE_WOOD), p.wood);
         EXPECT_EQ(player->GetResource(RESOURCE_STONE), p.stone);

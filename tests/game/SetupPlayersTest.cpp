@@ -46,12 +46,12 @@ TEST_F(SetupPlayers, LobbySlotsFillTheActivePlayersInOrder)
         std::u16string name;
     };
     const Row rows[] = {
-        {0, PLAYER_TYPE_NONE, PLAYER_STATUS_NOT_PLAYING, -1, u"Jon Doe"},
-        {1, PLAYER_TYPE_HUMAN, PLAYER_STATUS_PLAYING, -1, u"Host"},
-        {2, PLAYER_TYPE_COMPUTER, PLAYER_STATUS_PLAYING, 0, u"KI"},
-        {4, PLAYER_TYPE_NONE, PLAYER_STATUS_NOT_PLAYING, 1, u"leer"},
-        {5, PLAYER_TYPE_NONE, PLAYER_STATUS_NOT_PLAYING, -1, u"Jon Doe"},
-        {7, PLAYER_TYPE_NONE, PLAYER_STATUS_NOT_PLAYING, -1, u"Jon Doe"},
+        {0, PLAYER_TYPE_NONE, GAMEEND_NOT_PLAYING, -1, u"Jon Doe"},
+        {1, PLAYER_TYPE_HUMAN, GAMEEND_PLAYING, -1, u"Host"},
+        {2, PLAYER_TYPE_COMPUTER, GAMEEND_PLAYING, 0, u"KI"},
+        {4, PLAYER_TYPE_NONE, GAMEEND_NOT_PLAYING, 1, u"leer"},
+        {5, PLAYER_TYPE_NONE, GAMEEND_NOT_PLAYING, -1, u"Jon Doe"},
+        {7, PLAYER_TYPE_NONE, GAMEEND_NOT_PLAYING, -1, u"Jon Doe"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -85,9 +85,11 @@ TEST_F(SetupPlayers, ALobbyLargerThanTheLevelEndsTheAssignment)
 TEST_F(SetupPlayers, ComputerNamesFromTheTextTableAndSinglePlayerLevelsKeepTheirPlayers)
 {
     RecordingLevelServices services;
-    services.texts[15195] = u"Computer";
-    services.texts[15152] = u"Gr\u00fcn";
+    TextTable table;
+    table.texts[15195] = u"Computer";
+    table.texts[15152] = u"Gr\u00fcn";
     m_Engine.SetLevelServices(&services);
+    m_Engine.SetFrontEnd(&table);
     ActivatePlayers({0, 1});
     m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 0, u"Mensch"),
                                Slot(0, LOBBY_KIND_COMPUTER_LAST, 1, u"alt", 2)};

@@ -141,7 +141,7 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
         EXPECT_TRUE(engine.HasLevelFailed());
         EXPECT_GE(log.ErrorCount(), 1u);
         EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
-        EXPECT_EQ(engine.GetTerrain(), nullptr);
+        EXPECT_FALSE(engine.GetTerrain()->HasGrid());
         EXPECT_TRUE(engine.GetAreas().empty());
         EXPECT_EQ(engine.GetProjectCatalog().GetObjectCount(), 0);
         EXPECT_EQ(engine.LoadNextWldSection(false), -1);
