@@ -162,6 +162,10 @@ TEST_F(DemoLevel, LoadsTheSameTwice)
     const std::string b = ArchiveAllHandles(*second.GetHandleManager());
     EXPECT_GT(a.size(), 1000u);
     EXPECT_EQ(a, b);
+    // The savegame root too (players, lights, random position, ...).
+    const std::string rootA = ArchiveObject("m_GameEngine", first);
+    EXPECT_GT(rootA.size(), 1000u);
+    EXPECT_EQ(rootA, ArchiveObject("m_GameEngine", second));
 }
 
 } // namespace

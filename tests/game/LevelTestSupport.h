@@ -63,6 +63,16 @@ inline std::vector<int32_t> LoadWholeLevel(CGameEngine& engine, const std::strin
     return progress;
 }
 
+// An object's archive text, as a savegame holds it.
+inline std::string ArchiveObject(const char* name, CSerializable& object)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.MemberObject(name, object, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
 // Every object of every list in slot order, each as its archive text.
 inline std::string ArchiveAllHandles(CHandleManager& manager)
 {
