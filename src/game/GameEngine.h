@@ -14,6 +14,7 @@
 // simulation's only source of chance; presentation code must not call it.
 //
 // Threads: main thread only.
+#include "core/Fixed.h"
 #include "core/OrderedHashMap.h"
 #include "core/Serializable.h"
 #include "engine/maths/Vector3.h"
@@ -21,8 +22,8 @@
 #include "game/LevelRecords.h"
 #include "game/Player.h"
 #include "game/WldFile.h"
-#include "objects/ProjectCatalog.h"
 #include "objects/HID.h"
+#include "objects/ProjectCatalog.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,9 @@
 #include <string>
 #include <vector>
 
+class C3DObject;
 class CHandleManager;
+class ILevelServices;
 class CKIControl;
 class CGameChecker;
 class CTriggerEngine;

@@ -21,12 +21,8 @@ constexpr int32_t kTextureBlocksBuilding = 16;
 
 void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
-    PathPlanner* planner = m_HandleManager->GetPathPlanner();
-    if (!planner)
-        return;
-    for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
-        if (planeMask & (1 << plane))
-            planner->SetCell(plane, x, z, blocked ? PATH_CELL_BLOCKED : 0);
+    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+        planner->SetCell(planeMask, x, z, blocked);
 }
 
 int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
@@ -86,7 +82,8 @@ void CGameEngine::RefreshAllTerrainCells()
     for (int32_t z = 0; z < height; ++z)
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
-    // TODO: the path planner re-derives its coarse planes (FlushDirtyRegion) once it has them.
+    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+        planner->FlushDirtyRegion();
 }
 
 void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)

@@ -9,6 +9,7 @@
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
 #include "world/TerrainHeights.h"
@@ -99,6 +100,7 @@ void CGameEngine::FailLevel(const char* reason)
         list.clear();
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
+    // A fresh, empty terrain: the engine always has one.
     m_Terrain = std::make_unique<CTerrain>(false);
 }
 
@@ -163,6 +165,12 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     const CTerrainHeightsView heights(terrain);
     if (!m_HandleManager->InitWorldGrids(width, height, &heights)) {
         FailLevel("Karte konnte nicht angelegt werden");
+        return false;
+    }
+    // A map size the path planes cannot hold has no regions and no paths: no game to play.
+    if (!m_HandleManager->GetPathPlanner()->GetPlane(0)) {
+        Logger().Error("failed to initialize PathPlanner\n");
+        FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
         return false;
     }
     LoadTextureMap(ReplaceExtension(m_WldFileName, ".tlm"));
@@ -293,9 +301,10 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // TODO: unless loading a savegame the path planes are built here (BuildPlanes) once the
-    // planner has coarse planes; the weather is set to 0 and the ambient sounds resume once they
-    // exist.
+    // A savegame's loader builds the planes once the objects have blocked their cells again.
+    if (!wholeLevel)
+        m_HandleManager->GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+    // TODO: the weather is set to 0 and the ambient sounds resume here once they exist.
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();
 }

@@ -141,7 +141,8 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
         EXPECT_TRUE(engine.HasLevelFailed());
         EXPECT_GE(log.ErrorCount(), 1u);
         EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
-        EXPECT_FALSE(engine.GetTerrain()->HasGrid());
+        ASSERT_NE(engine.GetTerrain(), nullptr);
+        EXPECT_EQ(engine.GetTerrain()->GetDimX(), 0) << "the engine keeps an empty terrain";
         EXPECT_TRUE(engine.GetAreas().empty());
         EXPECT_EQ(engine.GetProjectCatalog().GetObjectCount(), 0);
         EXPECT_EQ(engine.LoadNextWldSection(false), -1);
