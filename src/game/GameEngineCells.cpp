@@ -21,8 +21,10 @@ constexpr int32_t kTextureBlocksBuilding = 16;
 
 void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
-    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
-        planner->SetCell(planeMask, x, z, blocked);
+    PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    if (!planner)
+        return;
+    planner->SetCell(planeMask, x, z, blocked);
 }
 
 int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
@@ -82,7 +84,9 @@ void CGameEngine::RefreshAllTerrainCells()
     for (int32_t z = 0; z < height; ++z)
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
-    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+    // Before the planes are built the writes were raw; afterwards the changed blocks relabel.
+    PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    if (planner && planner->IsBuilt())
         planner->FlushDirtyRegion();
 }
 

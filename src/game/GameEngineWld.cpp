@@ -301,9 +301,11 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // A savegame's loader builds the planes once the objects have blocked their cells again.
+    // The terrain and the level's objects have written their cells; a savegame restores its
+    // objects first and builds the planes then.
     if (!wholeLevel)
-        m_HandleManager->GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+        if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+            planner->BuildPlanes(PATH_MASK_ALL);
     // TODO: the weather is set to 0 and the ambient sounds resume here once they exist.
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();
