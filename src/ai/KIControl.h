@@ -9,6 +9,8 @@
 #include "core/Serializable.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CGameEngine;
 class CTextArchive;
@@ -29,8 +31,34 @@ public:
     void Tick() { ++m_TickCount; }
     int32_t GetTickCount() const { return m_TickCount; }
 
+    // ==== level start: module database, engines and start modules (KIControlLevelStart.cpp) ====
+    // TODO: least form until the AI scripting exists: the database is only checked to be there,
+    // an engine is a player number, and the modules asked for are kept in order for the virtual
+    // machine to run.
+    struct ModuleStart {
+        int32_t player = 0;
+        int32_t moduleId = 0;
+        std::vector<int32_t> params;
+        bool toEnd = false;
+        bool operator==(const ModuleStart&) const = default;
+    };
+    // False when the file cannot be opened.
+    bool LoadModuleDatabase(const std::string& file);
+    bool IsModuleDatabaseLoaded() const { return m_ModuleDatabaseLoaded; }
+    void CreateEngine(int32_t player);
+    bool HasEngine(int32_t player) const;
+    void RunModuleToEnd(int32_t player, int32_t moduleId, const std::vector<int32_t>& params);
+    void StartModuleWithParams(int32_t player, int32_t moduleId, const std::vector<int32_t>& params);
+    const std::vector<ModuleStart>& GetModuleStarts() const { return m_ModuleStarts; }
+    // ==== end of level start ====
+
 private:
     CGameEngine* m_GameEngine;
     int32_t m_iKiPaused = KI_STATE_RUNNING;
     int32_t m_TickCount = 0;
+
+    // ---- level start ----
+    bool m_ModuleDatabaseLoaded = false;
+    std::vector<int32_t> m_EnginePlayers;
+    std::vector<ModuleStart> m_ModuleStarts;
 };

@@ -24,7 +24,6 @@
 #include "game/WldFile.h"
 #include "objects/HID.h"
 #include "objects/ProjectCatalog.h"
-#include "render/terrain/TerrainRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -42,11 +41,16 @@ class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
 class CTerrain;
+class C3DObject;
+class ILevelServices;
 class CTextArchive;
 class CPoint2D;
 class CPoint3D;
 
 inline constexpr int32_t MAX_PLAYERS = 8;
+// AI modules of the level start: the single-player module and the multiplayer module.
+inline constexpr int32_t KI_MODULE_SINGLEPLAYER = 351152;
+inline constexpr int32_t KI_MODULE_MULTIPLAYER = 195235;
 // The players' records and a ninth spare that is never saved.
 inline constexpr int32_t PLAYER_RECORD_COUNT = 9;
 
@@ -263,10 +267,10 @@ public:
     GameLight m_TerrainLight;
 
     // ==== level loading and level start ====
-    // (GameEngineWld.cpp, GameEngineWldBlocks.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
+    // (GameEngineWld.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
     // A level is refused as a whole (a .wld that cannot be opened, a terrain block, height map or
-    // map set-up that fails): the readers then return failure and the engine drops everything
-    // the level had built so far, so no half-built game remains.
+    // map set-up that fails, no terrain at all): the readers then return failure and the engine
+    // drops everything the level had built so far, so no half-built game remains.
     bool StartLoadingLevel(const std::string& levelFile, bool screenSaver);
     // Reads PROJECT_FILE of the level file into the project catalogue (a project file that is
     // missing or named outside the data folder leaves the catalogue empty, logged) and opens the
@@ -304,6 +308,11 @@ public:
     void StartLevelScript();
     void StartKI(bool noAI);
     void RestartMultiplayerKI();
+    // The AI state the AI control takes at the level start (the settings' value).
+    int32_t m_KIStartState = 0;
+    // The level script's trigger engine from a trigger file; false when it does not load.
+    bool AddFlowControl(const std::string& file);
+    void StartTriggerEngines();
 
     // Terrain cells: walkability, buildability and water from the terrain.
     void RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool updateGrid);
@@ -337,8 +346,8 @@ public:
     // x from 0 to width x cell size x, z likewise; the camera keeps inside.
     float m_CameraBoundsMaxX = 0.0f;
     float m_CameraBoundsMaxZ = 0.0f;
-    STerrainLight m_LevelLight;
-    STerrainLight m_ShadowLight;
+    GameLight m_LevelLight;
+    GameLight m_ShadowLight;
     // Set by StartLevel: models then load quietly and their animations on demand.
     bool m_LevelStarted = false;
     // Texture settings the model manager loads level models with.
@@ -414,9 +423,10 @@ private:
     void HandlePatternBlock(const std::string& header);
     void FinishWld(bool wholeLevel);
     void AddArea(const std::string& name, const SArea& rect, bool wholeLevel);
-    CTerrain& EnsureTerrain();
     void SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked);
     void LoadLodVariant(const std::string& file);
+    bool IsNetworkConnectionLost() const;
+    void StartComputerModules(int32_t index, bool multiplayer);
 
     ILevelServices* m_LevelServices = nullptr;
     CProjectCatalog m_ProjectCatalog;

@@ -5,6 +5,7 @@
 #include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
+#include "ai/KIControl.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
 #include "game/LevelServices.h"
@@ -12,6 +13,7 @@
 #include "objects/HandleManager.h"
 #include "objects/LevelFileName.h"
 #include "objects/MessageBlock.h"
+#include "script/TriggerEngine.h"
 
 #include <chrono>
 #include <cstring>
@@ -28,6 +30,9 @@ constexpr const char* kLodPrefix = "lod_";
 // Message to an object that starts the level on a wall; its parameter names the wall-start list.
 constexpr int32_t kMsgStartOnWall = 0xB2F;
 constexpr int32_t kFirstGameType = -2;
+constexpr const char* kModuleDatabase = "data/KIModules/kvt.db";
+// First parameter of the multiplayer module's block.
+constexpr int32_t kMultiplayerModuleParams = 3;
 constexpr int32_t kLastGameType = 2;
 
 std::u16string Compose(const std::u16string& name, const std::u16string& color)
@@ -108,15 +113,13 @@ void CGameEngine::SetupPlayers(bool force)
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
         active += m_Player[static_cast<size_t>(i)].IsPlayerActive() ? 1 : 0;
     const int32_t n = std::min<int32_t>(active, static_cast<int32_t>(m_LobbyRecords.size()));
-    std::u16string computerName;
-    if (m_LevelServices && m_LevelServices->GetText(kTextComputerName, computerName))
-        for (SLobbyRecord& record : m_LobbyRecords) {
-            std::u16string color;
+    // Without the text table the lobby's names stay as they are.
+    const std::u16string computerName = m_FrontEnd ? m_FrontEnd->GetText(kTextComputerName) : std::u16string();
+    if (!computerName.empty())
+        for (SLobbyRecord& record : m_LobbyRecords)
             if (record.m_NetId >= -1 && record.m_NetId <= n - 2 && record.m_Kind >= LOBBY_KIND_COMPUTER_FIRST &&
-                record.m_Kind <= LOBBY_KIND_COMPUTER_LAST &&
-                m_LevelServices->GetText(kTextColorNames + record.m_Color, color))
-                record.m_Name = Compose(computerName, color);
-        }
+                record.m_Kind <= LOBBY_KIND_COMPUTER_LAST)
+                record.m_Name = Compose(computerName, m_FrontEnd->GetText(kTextColorNames + record.m_Color));
     bool assigned[MAX_PLAYERS] = {};
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
         m_Player[static_cast<size_t>(i)].SetType(PLAYER_TYPE_NONE);
@@ -238,13 +241,16 @@ void CGameEngine::PreloadModels()
 void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
 {
     // TODO: the in-game GUI, the device light, the camera on the local player's start, the
-    // clock stamps of the tick, the camera moves, the fog display and the sky box join here as
-    // they are built.
+    // camera moves, the fog display and the sky box join here as they are built.
     m_LevelStarted = true;
+    InitTimeCounters();
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();
         StartLevelScript();
         StartKI(noAI);
+    } else {
+        m_KIEngine->Pause(KI_STATE_HALTED);
+        m_KIEngine->Pause(m_KIStartState);
     }
     for (int32_t list = 0; list < 2; ++list)
         for (HID hid : m_WallStartLists[list])
@@ -267,14 +273,75 @@ void CGameEngine::StartLevelScript()
         m_LevelServices->ExecuteScript(script);
 }
 
+bool CGameEngine::IsNetworkConnectionLost() const
+{
+    return m_NetComEngine && m_NetComEngine->IsNetworkGame() && !m_NetComEngine->IsConnected();
+}
+
+void CGameEngine::StartComputerModules(int32_t index, bool multiplayer)
+{
+    const CPlayer& player = m_Player[static_cast<size_t>(index)];
+    m_KIEngine->CreateEngine(index);
+    if (player.GetType() != PLAYER_TYPE_COMPUTER)
+        return;
+    m_KIEngine->RunModuleToEnd(index, KI_MODULE_SINGLEPLAYER, {});
+    if (!multiplayer) {
+        Logger().Info("Starte Singleplayerkimodul f\xfcr Spieler %d\n", index);
+        return;
+    }
+    m_KIEngine->StartModuleWithParams(index, KI_MODULE_MULTIPLAYER,
+                                      {kMultiplayerModuleParams, index, player.GetNationID(), 5 - player.GetHandicap()});
+    Logger().Info("Starte Multiplayer KI f\xfcr Spieler %d\n", index);
+}
+
 void CGameEngine::StartKI(bool noAI)
 {
-    // TODO: the AI control (module database, one engine per player, the start modules) runs
-    // here once it exists.
-    (void)noAI;
+    m_KIEngine->Pause(KI_STATE_HALTED);
+    m_KIEngine->Pause(m_KIStartState);
+    if (IsNetworkConnectionLost() || noAI)
+        return;
+    if (!m_KIEngine->LoadModuleDatabase(kModuleDatabase))
+        Logger().Warning("KI-Moduldatenbank %s fehlt\n", kModuleDatabase);
+    for (int32_t index = 0; index < MAX_PLAYERS; ++index)
+        if (m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
+            StartComputerModules(index, m_GameType > GAMETYPE_SINGLE_LEVEL);
 }
 
 void CGameEngine::RestartMultiplayerKI()
 {
-    // TODO: as StartKI, once the AI control exists.
+    if (!m_KIEngine->LoadModuleDatabase(kModuleDatabase))
+        Logger().Warning("KI-Moduldatenbank %s fehlt\n", kModuleDatabase);
+    for (int32_t index = 0; index < MAX_PLAYERS; ++index)
+        if (m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
+            StartComputerModules(index, true);
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+        for (int32_t slot = 0; slot < m_HandleManager->GetMaxHandleCount(list); ++slot)
+            if (CHandle* handle = m_HandleManager->GetHandleInSlot(list, slot))
+                handle->m_KISelectionFlag = 0;
+}
+
+bool CGameEngine::AddFlowControl(const std::string& file)
+{
+    auto engine = std::make_unique<CTriggerEngine>(this, m_LastTriggerEngineID);
+    if (!engine->LoadTriggerFile(file))
+        return false;
+    m_TriggerEngineMap[m_LastTriggerEngineID] = std::move(engine);
+    ++m_LastTriggerEngineID;
+    return true;
+}
+
+void CGameEngine::StartTriggerEngines()
+{
+    std::vector<int32_t> guids;
+    for (auto& [id, engine] : m_TriggerEngineMap) {
+        if (!engine)
+            continue;
+        engine->CollectNeededGuids(guids);
+        for (GUID guid : guids)
+            if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
+                std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, false);
+                if (object && object->IsShared())
+                    object.release();
+            }
+    }
 }

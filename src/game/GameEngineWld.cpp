@@ -11,6 +11,7 @@
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
+#include "script/GameChecker.h"
 #include "world/TerrainHeights.h"
 
 #include <cmath>
@@ -23,6 +24,8 @@ constexpr int32_t kLevelListCapacities[HANDLE_LIST_COUNT] = {1000, 1000, 1000, 1
                                                              1000, 1000, 300,  6000, 5000};
 constexpr const char* kDropDownIni = "data/projects/dropdown.ini";
 constexpr const char* kDefaultDat = "data/projects/default.dat";
+constexpr const char* kVictoryRules = "data/gifcon/gametypevictory.ini";
+constexpr const char* kDefeatRules = "data/gifcon/gametypedefeat.ini";
 // Characters of an area name before the ambient sound's name, and before a fort's colour.
 constexpr size_t kAmbientNameStart = 9;
 constexpr size_t kFortColorStart = 6;
@@ -52,15 +55,6 @@ bool StartsWith(const std::string& text, const char* prefix)
 }
 
 } // namespace
-
-CTerrain& CGameEngine::EnsureTerrain()
-{
-    // TODO: the layered quality follows the setting TerrainQuality once the engine is built
-    // with the settings; headless levels take the simple one.
-    if (!m_Terrain)
-        m_Terrain = std::make_unique<CTerrain>(false);
-    return *m_Terrain;
-}
 
 std::string CGameEngine::ReplaceExtension(const std::string& name, const std::string& extension)
 {
@@ -131,7 +125,7 @@ bool CGameEngine::LoadHeightMap(const std::string& file)
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!EnsureTerrain().ReadHeightMap(stream))
+    if (!m_Terrain->ReadHeightMap(stream))
         FailLevel("H\xf6henkarte unbrauchbar");
     return !m_LevelFailed;
 }
@@ -141,7 +135,7 @@ bool CGameEngine::LoadTextureMap(const std::string& file)
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!EnsureTerrain().ReadTileMap(stream))
+    if (!m_Terrain->ReadTileMap(stream))
         FailLevel("Texturkarte unbrauchbar");
     return !m_LevelFailed;
 }
@@ -149,7 +143,7 @@ bool CGameEngine::LoadTextureMap(const std::string& file)
 bool CGameEngine::SetUpTerrain(bool wholeLevel)
 {
     (void)wholeLevel;
-    CTerrain& terrain = EnsureTerrain();
+    CTerrain& terrain = *m_Terrain;
     const bool read = terrain.ReadDescriptionLines([this](std::string& line) { return m_WldFile.ReadLine(line); });
     if (!read) {
         FailLevel("[TERRAIN] unbrauchbar");
@@ -173,6 +167,12 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         FailLevel("Karte konnte nicht angelegt werden");
         return false;
     }
+    // A map size the path planes cannot hold has no regions and no paths: no game to play.
+    if (!m_HandleManager->GetPathPlanner()->GetPlane(0)) {
+        Logger().Error("failed to initialize PathPlanner\n");
+        FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
+        return false;
+    }
     LoadTextureMap(ReplaceExtension(m_WldFileName, ".tlm"));
     if (m_LevelFailed)
         return false;
@@ -183,8 +183,9 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     RefreshAllTerrainCells();
     if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
-    // TODO: the victory and defeat checkers read "data/gifcon/gametypevictory.ini" and
-    // "data/gifcon/gametypedefeat.ini", and the default start units are read, once they exist.
+    m_VictoryChecker->Load(kVictoryRules);
+    m_DefeatChecker->Load(kDefeatRules);
+    // TODO: the default start units (random-map start) are read here once they exist.
     m_HandleManager->ReadDefaultDat(kDefaultDat);
     m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
@@ -304,9 +305,10 @@ void CGameEngine::FinishWld(bool wholeLevel)
     // objects first and builds the planes then.
     if (!wholeLevel)
         if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
-            planner->BuildPlanes(-1);
-    // TODO: the level script's trigger engine is made from the ".abl" file once it exists; the
-    // weather is set to 0 and the ambient sounds resume then too.
+            planner->BuildPlanes(PATH_MASK_ALL);
+    // TODO: the weather is set to 0 and the ambient sounds resume here once they exist.
+    if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
+        StartTriggerEngines();
 }
 
 int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
@@ -332,13 +334,9 @@ int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
     } else if (line == "[CAMERA]") {
         ReadWldCameraBlock(m_WldFile, m_Cameras);
     } else if (contains("[LIGHT]")) {
-        STerrainLight light;
-        ReadWldLightBlock(m_WldFile, light);
-        m_Light.Pos = light.Pos;
-        m_Light.Color = light.Color;
-        m_Light.Intensity = light.Intensity;
-        m_ShadowLight = light;
-        m_LevelLight = light;
+        ReadWldLightBlock(m_WldFile, m_Light);
+        m_ShadowLight = m_Light;
+        m_LevelLight = m_Light;
     } else if (contains("[SHADOW]")) {
         ReadWldShadowBlock(m_WldFile, m_ShadowLight);
     } else if (contains("[FOG]")) {

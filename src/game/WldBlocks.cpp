@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
+#include "game/GameEngine.h"
 #include "game/WldFile.h"
 
 #include <cerrno>
@@ -192,7 +193,7 @@ void ReadWldCameraBlock(CWldFile& file, std::map<std::string, SCameraRecord>& ca
     }
 }
 
-void ReadWldLightBlock(CWldFile& file, STerrainLight& light)
+void ReadWldLightBlock(CWldFile& file, GameLight& light)
 {
     std::string line;
     while (file.ReadLine(line)) {
@@ -214,7 +215,7 @@ void ReadWldLightBlock(CWldFile& file, STerrainLight& light)
     }
 }
 
-void ReadWldShadowBlock(CWldFile& file, STerrainLight& shadowLight)
+void ReadWldShadowBlock(CWldFile& file, GameLight& shadowLight)
 {
     std::string line;
     while (file.ReadLine(line)) {

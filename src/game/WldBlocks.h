@@ -6,7 +6,6 @@
 // range leave the field as it was, with one log line.
 #include "game/LevelRecords.h"
 #include "objects/HID.h"
-#include "render/terrain/TerrainRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <string>
 
 class CWldFile;
+struct GameLight;
 
 // The text before the first "/" or ";".
 std::string CutWldComment(const std::string& line);
@@ -25,9 +25,9 @@ void ReadWldAreaBlock(CWldFile& file, const std::function<void(const std::string
 // [CAMERA] ... "}": each CAMERA_ROLL stores the record read so far under the current name.
 void ReadWldCameraBlock(CWldFile& file, std::map<std::string, SCameraRecord>& cameras);
 // [LIGHT] ... "}".
-void ReadWldLightBlock(CWldFile& file, STerrainLight& light);
+void ReadWldLightBlock(CWldFile& file, GameLight& light);
 // [SHADOW] ... "}": the position is normalised (a zero vector is kept as it is).
-void ReadWldShadowBlock(CWldFile& file, STerrainLight& shadowLight);
+void ReadWldShadowBlock(CWldFile& file, GameLight& shadowLight);
 // [FOG] ... "}".
 void ReadWldFogBlock(CWldFile& file, SFogSettings& fog);
 // [CONFIG] "{" ... "}": GUID -> value of the enabled entries; false when the file ends first.

@@ -259,9 +259,11 @@ void CLevelDataReader::SetUpPlayer(int32_t index)
         player->SetActive(true);
         std::u16string name = Latin1ToWide(m_PlayerName);
         const int32_t number = AtoiText(m_PlayerName);
-        ILevelServices* services = engine->GetLevelServices();
-        std::u16string text;
-        if (number > 0 && number != kLiteralNameNumber && services && services->GetText(number, text))
+        // Without the text table, or without the entry, the name stays as written.
+        IGameFrontEnd* frontEnd = engine->GetFrontEnd();
+        const std::u16string text =
+            number > 0 && number != kLiteralNameNumber && frontEnd ? frontEnd->GetText(number) : std::u16string();
+        if (!text.empty())
             name = text;
         player->SetName(name);
         player->SetType(m_PlayerType + 1);

@@ -8,6 +8,7 @@
 // player wins or loses by it.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class CGameEngine;
@@ -23,6 +24,16 @@ public:
     void AddRule(Rule rule) { m_Rules.push_back(std::move(rule)); }
     bool IsEmpty() const { return m_Rules.empty(); }
 
+    // ==== level start: the rule file (GameCheckerFile.cpp) ====
+    // TODO: least form until the rule grammar is read: the file must be there and its name is
+    // kept; the set stays empty and so decides nothing.
+    bool Load(const std::string& file);
+    const std::string& GetFileName() const { return m_FileName; }
+    // ==== end of level start ====
+
 private:
     std::vector<Rule> m_Rules;
+
+    // ---- level start ----
+    std::string m_FileName;
 };

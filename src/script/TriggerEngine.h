@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGameEngine;
 class CTextArchive;
@@ -30,9 +31,21 @@ public:
     void SetCountDownTime(int32_t ms) { m_CountDownTime = ms < 0 ? 0 : ms; }
     int32_t GetTickCount() const { return m_TickCount; }
 
+    // ==== level start: the trigger file (TriggerEngineFile.cpp) ====
+    // TODO: least form until the trigger files are read: the file must be there, and its name is
+    // kept; the script then has no triggers and creates no object types.
+    bool LoadTriggerFile(const std::string& file);
+    const std::string& GetFileName() const { return m_FileName; }
+    // The object types the script can create (their models are loaded before the game runs).
+    void CollectNeededGuids(std::vector<int32_t>& out) const;
+    // ==== end of level start ====
+
 private:
     CGameEngine* m_GameEngine;
     int32_t m_EngineID;
     int32_t m_CountDownTime = 0;
     int32_t m_TickCount = 0;
+
+    // ---- level start ----
+    std::string m_FileName;
 };

@@ -5,6 +5,7 @@
 #include "game/Player.h"
 #include "render/terrain/Terrain.h"
 #include "support/LogCapture.h"
+#include "path/PathPlanner.h"
 #include "world/BitGrid.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,18 @@ TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
         EXPECT_EQ(!engine.IsCellBlocked(0, c.x, c.z), c.walkable);
         EXPECT_EQ(!engine.GetHandleManager()->GetFreeForBuildings()->GetBit(c.x, c.z), c.buildable);
     }
+    // A walker reaches the other bank over the ford: both meadows are one region, and a path
+    // leads across.
+    PathPlanner& planner = *engine.GetHandleManager()->GetPathPlanner();
+    const uint16_t west = planner.GetRegionId(0, 20, 40);
+    EXPECT_NE(west, PATH_CELL_BLOCKED);
+    EXPECT_EQ(planner.GetRegionId(0, 108, 50), west);
+    int32_t toX = 108, toZ = 50;
+    std::vector<PathCell> path;
+    ASSERT_TRUE(planner.getdirectpath(0, 20, 40, toX, toZ, path));
+    EXPECT_EQ(toX, 108);
+    EXPECT_TRUE(std::any_of(path.begin(), path.end(), [](const PathCell& c) { return c.x == 64 && c.z >= 60 && c.z <= 68; }))
+        << "the path crosses at the ford";
     // The river bed is water, a few tiles wide along the whole map.
     EXPECT_GT(engine.GetWaterCellCount(), 128 * 4);
     EXPECT_LT(engine.GetWaterCellCount(), 128 * 20);
@@ -162,6 +175,10 @@ TEST_F(DemoLevel, LoadsTheSameTwice)
     const std::string b = ArchiveAllHandles(*second.GetHandleManager());
     EXPECT_GT(a.size(), 1000u);
     EXPECT_EQ(a, b);
+    // The savegame root too (players, lights, random position, ...).
+    const std::string rootA = ArchiveObject("m_GameEngine", first);
+    EXPECT_GT(rootA.size(), 1000u);
+    EXPECT_EQ(rootA, ArchiveObject("m_GameEngine", second));
 }
 
 } // namespace

@@ -92,3 +92,116 @@ TEST(LevelStart, PreloadLoadsTheModelsOfTheListedTypes)
 }
 
 } // namespace
+
+#include "ai/KIControl.h"
+#include "script/TriggerEngine.h"
+
+namespace {
+
+class LostNetwork : public IGameNetwork {
+public:
+    int32_t Tick() override { return 1; }
+    bool IsNetworkGame() const override { return true; }
+    bool IsConnected() const override { return false; }
+    void AddToChecksum(int32_t) override {}
+    void PostCommand(const std::vector<int32_t>&) override {}
+    void SendToAll(const std::vector<int32_t>&) override {}
+};
+
+TEST(LevelStart, ComputerPlayersGetTheirStartModules)
+{
+    using Start = CKIControl::ModuleStart;
+    struct Case {
+        const char* name;
+        int32_t gameType;
+        bool noAI;
+        bool lostNetwork;
+        std::vector<Start> starts;
+        bool engines;
+    };
+    const std::vector<Start> single = {{1, KI_MODULE_SINGLEPLAYER, {}, true}};
+    const std::vector<Start> multi = {{1, KI_MODULE_SINGLEPLAYER, {}, true}, {1, KI_MODULE_MULTIPLAYER, {3, 1, 2, 4}, false}};
+    const Case cases[] = {
+        {"single-player level", -1, false, false, single, true},
+        {"multiplayer game", 0, false, false, multi, true},
+        {"no AI asked", 0, true, false, {}, false},
+        {"network connection gone", 0, false, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        LostNetwork network;
+        CGameEngine engine;
+        engine.m_GameType = c.gameType;
+        if (c.lostNetwork)
+            engine.SetNetwork(&network);
+        engine.GetPlayer(0)->SetType(PLAYER_TYPE_HUMAN);
+        engine.GetPlayer(1)->SetType(PLAYER_TYPE_COMPUTER);
+        engine.GetPlayer(1)->SetNationID(2);
+        engine.GetPlayer(1)->SetHandicap(1);
+        engine.StartKI(c.noAI);
+        const CKIControl& ai = *engine.GetKIEngine();
+        EXPECT_EQ(ai.GetModuleStarts(), c.starts);
+        EXPECT_EQ(ai.HasEngine(0), c.engines);
+        EXPECT_EQ(ai.HasEngine(1), c.engines);
+        EXPECT_FALSE(ai.HasEngine(2));
+        EXPECT_EQ(ai.GetState(), KI_STATE_RUNNING);
+        if (!c.starts.empty()) {
+            EXPECT_TRUE(log.Contains(c.gameType < 0 ? "Starte Singleplayerkimodul f\xfcr Spieler 1"
+                                                    : "Starte Multiplayer KI f\xfcr Spieler 1"))
+                << log.All();
+        }
+    }
+}
+
+TEST(LevelStart, RestartedMultiplayerAIClearsTheAISelection)
+{
+    FixtureFolder folder("level_start_restart");
+    CGameEngine engine;
+    LoadWholeLevel(engine, FixtureFolder::kLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    CHandle* first = hm.GetFirstHandleInList(0);
+    ASSERT_NE(first, nullptr);
+    first->m_KISelectionFlag = 1;
+    engine.RestartMultiplayerKI();
+    EXPECT_EQ(first->m_KISelectionFlag, 0);
+    // Player 1 of the fixture is the computer player.
+    ASSERT_EQ(engine.GetKIEngine()->GetModuleStarts().size(), 2u);
+    EXPECT_EQ(engine.GetKIEngine()->GetModuleStarts()[1].moduleId, KI_MODULE_MULTIPLAYER);
+}
+
+TEST(LevelStart, TheLevelScriptTriggerFileBesideTheWld)
+{
+    struct Case {
+        const char* name;
+        bool withAbl;
+        bool savegame;
+        size_t engines;
+    };
+    const Case cases[] = {
+        {"trigger file present", true, false, 1},
+        {"no trigger file", false, false, 0},
+        {"savegame load makes none", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureFolder folder("level_start_abl");
+        if (c.withAbl)
+            folder.Write("data/levels/fixture/fixture.abl", "// no triggers\n");
+        CGameEngine engine;
+        if (c.savegame)
+            ASSERT_TRUE(engine.LoadLevel(FixtureFolder::kLevel));
+        else
+            LoadWholeLevel(engine, FixtureFolder::kLevel);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        EXPECT_EQ(engine.GetTriggerEngineMap().size(), c.engines);
+        EXPECT_EQ(engine.m_LastTriggerEngineID, 1 + static_cast<int32_t>(c.engines));
+        if (c.engines == 1) {
+            const CTriggerEngine* script = engine.GetTriggerEngineMap().Lookup(1)->get();
+            EXPECT_EQ(script->GetFileName(), "data/levels/fixture/fixture.abl");
+        }
+    }
+}
+
+} // namespace

@@ -63,6 +63,16 @@ inline std::vector<int32_t> LoadWholeLevel(CGameEngine& engine, const std::strin
     return progress;
 }
 
+// An object's archive text, as a savegame holds it.
+inline std::string ArchiveObject(const char* name, CSerializable& object)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.MemberObject(name, object, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
 // Every object of every list in slot order, each as its archive text.
 inline std::string ArchiveAllHandles(CHandleManager& manager)
 {
@@ -89,16 +99,20 @@ inline int32_t CountObjects(CHandleManager& manager, int32_t list, GUID guid)
     return count;
 }
 
-class RecordingLevelServices : public ILevelServices {
+// Texts of a small text table; no key is held.
+class TextTable : public IGameFrontEnd {
 public:
-    bool GetText(int32_t id, std::u16string& text) override
+    std::u16string GetText(int32_t id) const override
     {
         const auto it = texts.find(id);
-        if (it == texts.end())
-            return false;
-        text = it->second;
-        return true;
+        return it == texts.end() ? std::u16string() : it->second;
     }
+    bool IsKeyHeld(const char*) const override { return false; }
+    std::map<int32_t, std::u16string> texts;
+};
+
+class RecordingLevelServices : public ILevelServices {
+public:
     bool ExecuteScript(const std::string& file) override
     {
         scripts.push_back(file);
@@ -109,14 +123,11 @@ public:
     {
         accounts[id] = name;
     }
-    bool IsNetworkConnectionLost() override { return connectionLost; }
     bool IsMinimapEnabled() override { return false; }
 
-    std::map<int32_t, std::u16string> texts;
     std::vector<std::string> scripts;
     std::vector<std::string> ambients;
     std::map<int32_t, std::u16string> accounts;
-    bool connectionLost = false;
 };
 
 #include "LevelGenerator.h"

@@ -85,9 +85,11 @@ TEST_F(SetupPlayers, ALobbyLargerThanTheLevelEndsTheAssignment)
 TEST_F(SetupPlayers, ComputerNamesFromTheTextTableAndSinglePlayerLevelsKeepTheirPlayers)
 {
     RecordingLevelServices services;
-    services.texts[15195] = u"Computer";
-    services.texts[15152] = u"Gr\u00fcn";
+    TextTable table;
+    table.texts[15195] = u"Computer";
+    table.texts[15152] = u"Gr\u00fcn";
     m_Engine.SetLevelServices(&services);
+    m_Engine.SetFrontEnd(&table);
     ActivatePlayers({0, 1});
     m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 0, u"Mensch"),
                                Slot(0, LOBBY_KIND_COMPUTER_LAST, 1, u"alt", 2)};

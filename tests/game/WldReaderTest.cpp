@@ -123,6 +123,8 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
         {"terrain block with a bad number", replaced("WATER_LEVEL 400", "WATER_LEVEL nan"), "", true},
         {"no terrain block", replaced("[TERRAIN]", "[TERRAINS"), "", true},
         {"height map cut short", wld, std::string(100, '\0'), true},
+        {"a map size the path planes cannot hold",
+         replaced("TERRAIN_DIM_X 16\nTERRAIN_DIM_Z 16", "TERRAIN_DIM_X 20\nTERRAIN_DIM_Z 20"), "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +135,9 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
             folder.Write(FixtureFolder::kWld, c.wldText);
         if (!c.heightMap.empty())
             folder.Write("data/levels/fixture/fixture.hlm", c.heightMap);
+        if (c.wldText.find("TERRAIN_DIM_X 20") != std::string::npos)
+            for (const char* side : {"fixture.hlm", "fixture.tlm"})
+                std::filesystem::remove(folder.Scratch().Absolute() / "data/levels/fixture" / side);
         LogCapture log;
         CGameEngine engine;
         bool opened = false;

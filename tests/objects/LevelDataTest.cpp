@@ -16,25 +16,26 @@ namespace {
 constexpr GUID kSoldier = 5101;
 constexpr GUID kHouse = 5201;
 
-class TextTable : public ILevelServices {
+class TextTable : public IGameFrontEnd {
 public:
-    bool GetText(int32_t id, std::u16string& text) override
+    std::u16string GetText(int32_t id) const override
     {
         const auto it = texts.find(id);
-        if (it == texts.end())
-            return false;
-        text = it->second;
-        return true;
+        return it == texts.end() ? std::u16string() : it->second;
     }
+    bool IsKeyHeld(const char*) const override { return false; }
+    std::map<int32_t, std::u16string> texts;
+};
+
+class Accounts : public ILevelServices {
+public:
     bool ExecuteScript(const std::string&) override { return false; }
     void StartAmbient(const std::string&, const int32_t (&)[4]) override {}
     void SetAccountPlayer(int32_t id, const std::u16string& name, int32_t, int32_t, int32_t) override
     {
         accounts[id] = name;
     }
-    bool IsNetworkConnectionLost() override { return false; }
     bool IsMinimapEnabled() override { return false; }
-    std::map<int32_t, std::u16string> texts;
     std::map<int32_t, std::u16string> accounts;
 };
 
@@ -142,8 +143,10 @@ TEST(LevelData, PlayerBlocksSetUpTheirPlayers)
         SCOPED_TRACE(c.name);
         TextTable table;
         table.texts[1200] = u"Graf";
+        Accounts accounts;
         CGameEngine engine;
-        engine.SetLevelServices(&table);
+        engine.SetFrontEnd(&table);
+        engine.SetLevelServices(&accounts);
         engine.GetHandleManager()->ReadLevelPlayersText(c.lvl);
         for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
             const CPlayer* player = engine.GetPlayer(i);
@@ -155,7 +158,7 @@ TEST(LevelData, PlayerBlocksSetUpTheirPlayers)
             EXPECT_EQ(player->GetNationID(), c.nation);
             EXPECT_EQ(player->GetGameEndStatus(), GAMEEND_PLAYING);
             // A single-player level hands its players to the accounting.
-            EXPECT_EQ(table.accounts.count(i), 1u);
+            EXPECT_EQ(accounts.accounts.count(i), 1u);
         }
     }
 }
@@ -183,8 +186,8 @@ TEST(LevelData, StartResourcesFromTheLevelAndThePlayersOwnBlock)
         int32_t player;
         int32_t wood, ore, gold;
     };
-    // Resources that neither block names keep the new record's 30000.
-    const Row rows[] = {{0, 500, 30000, 900}, {1, 50, 7, 900}};
+    // Resources the level does not name keep the record's start value.
+    const Row rows[] = {{0, 500, PLAYER_START_RESOURCE, 900}, {1, 50, 7, 900}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.player);
         const CPlayer* player = engine.GetPlayer(r.player);
