@@ -231,4 +231,30 @@ TEST(GameSave, StartSettingsHoldResourcesPerPlayer)
     EXPECT_NE(text.find("<m_RandomIndex>1</>"), std::string::npos);
 }
 
+TEST(GameStart, LobbySettingsAreTakenOverWithTheSpeedClamped)
+{
+    CGameEngine engine;
+    engine.SetMaxLivingSpace(300);
+    GameStartSettings settings;
+    settings.gameType = 2;
+    settings.lockTeams = true;
+    settings.mapExplored = true;
+    settings.resourceLevel = 3;
+    settings.gameSpeed = 40;
+    settings.checkSumTime = 6;
+    settings.timeLimitMinutes = 45;
+    settings.difficulty = 2;
+    engine.ApplyStartSettings(settings);
+    EXPECT_EQ(engine.m_GameType, 2);
+    EXPECT_TRUE(engine.m_IsLockTeams);
+    EXPECT_FALSE(engine.m_IsSaveReplay);
+    EXPECT_TRUE(engine.m_IsMapExplored);
+    EXPECT_EQ(engine.GetResourceLevel(), 3);
+    EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_MAX);
+    EXPECT_EQ(engine.GetCheckSumEnabled(), 6);
+    EXPECT_EQ(engine.m_TimeLimit, 45 * 60);
+    EXPECT_EQ(engine.GetDifficultyLevel(), 2);
+    EXPECT_EQ(engine.GetMaxLivingSpace(), GAME_DEFAULT_MAX_LIVINGSPACE);
+}
+
 } // namespace
