@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace {
@@ -33,6 +32,15 @@ bool LoadEngine(const std::string& text, CGameEngine& engine)
         return false;
     archive.MemberObject("m_GameEngine", engine, 0);
     return !archive.HasLoadFailed();
+}
+
+// The text with the first occurrence of from replaced; the whole text when from is absent.
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 // The generator the table is made of, written out here on its own: x = x * 214013 + 2531011
@@ -107,8 +115,8 @@ TEST(GameRandom, IndexOutsideTheTableFromAFileStartsOver)
     std::string text = SaveEngine(engine);
     for (const char* bad : {"1000", "-7", "2147483647"}) {
         SCOPED_TRACE(bad);
-        const std::string edited = std::regex_replace(text, std::regex("<m_RandomIndex>0</>"),
-                                                      std::string("<m_RandomIndex>") + bad + "</>");
+        const std::string edited = ReplaceFirst(text, "<m_RandomIndex>0</>", std::string("<m_RandomIndex>") + bad + "</>");
+        ASSERT_NE(edited, text);
         CGameEngine loaded;
         ASSERT_TRUE(LoadEngine(edited, loaded));
         EXPECT_EQ(loaded.GetRandomIndex(), 0);
@@ -205,7 +213,9 @@ TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
     saved.SetCamera(std::move(camera));
     std::string text = SaveEngine(saved);
     EXPECT_FALSE(saved.m_IsNextCamSet);
-    text = std::regex_replace(text, std::regex("<m_GameSpeed>10</>"), "<m_GameSpeed>-10</>");
+    const std::string edited = ReplaceFirst(text, "<m_GameSpeed>10</>", "<m_GameSpeed>-10</>");
+    ASSERT_NE(edited, text);
+    text = edited;
 
     CGameEngine loaded;
     ASSERT_TRUE(LoadEngine(text, loaded));
