@@ -238,9 +238,10 @@ void CGameEngine::PreloadModels()
 void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
 {
     // TODO: the in-game GUI, the device light, the camera on the local player's start, the
-    // clock stamps of the tick, the camera moves, the fog display and the sky box join here as
-    // they are built.
+    // camera moves, the fog display and the sky box join here as they are built.
     m_LevelStarted = true;
+    // Time starts now: the loading time is not played as game time.
+    InitTimeCounters();
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();
         StartLevelScript();
