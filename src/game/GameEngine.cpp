@@ -68,3 +68,17 @@ void CGameEngine::SetClock(std::function<int32_t()> clock)
 {
     m_Clock = clock ? std::move(clock) : std::function<int32_t()>([] { return CClock::GetTimeMs(); });
 }
+
+void CGameEngine::ApplyStartSettings(const GameStartSettings& settings)
+{
+    m_GameType = settings.gameType;
+    m_IsLockTeams = settings.lockTeams;
+    m_IsSaveReplay = settings.saveReplay;
+    m_IsMapExplored = settings.mapExplored;
+    m_ResourceLevel = settings.resourceLevel;
+    SetGameSpeed(settings.gameSpeed);
+    SetCheckSumTime(settings.checkSumTime);
+    m_TimeLimit = WrapMul(settings.timeLimitMinutes, 60);
+    m_DifficultyLevel = settings.difficulty;
+    m_MaxLivingSpace = GAME_DEFAULT_MAX_LIVINGSPACE;
+}

@@ -110,6 +110,19 @@ struct GameLight {
 };
 bool SerializeRecord(CTextArchive& archive, GameLight& light, int flags);
 
+// What a new game takes over from the lobby's game descriptor.
+struct GameStartSettings {
+    int32_t gameType = GAMETYPE_SINGLE_LEVEL;
+    bool lockTeams = false;
+    bool saveReplay = false;
+    bool mapExplored = false;
+    int32_t resourceLevel = 0;
+    int32_t gameSpeed = GAME_SPEED_NORMAL;
+    int32_t checkSumTime = 0;
+    int32_t timeLimitMinutes = 0;
+    int32_t difficulty = 1;
+};
+
 class CGameEngine : public CSerializable {
 public:
     CGameEngine();
@@ -121,6 +134,10 @@ public:
     bool Serialize(CTextArchive& archive) override;
     // The short form of a network game's checksum dump.
     bool SerializeStartSettings(CTextArchive& archive);
+
+    // A new game's settings; the speed is clamped to 0..19, the living space starts at 125.
+    void ApplyStartSettings(const GameStartSettings& settings);
+    int32_t GetResourceLevel() const { return m_ResourceLevel; }
 
     // ---- ownership ----
     CHandleManager* GetHandleManager() const { return m_HandleManager.get(); }
@@ -389,6 +406,7 @@ private:
     int32_t m_WaterCellCount = 1;
     int32_t m_CellCount = 1;
     int32_t m_FlagOwner = GAME_FLAG_OWNER_NOBODY;
+    int32_t m_ResourceLevel = 0;
 
     // Time (saved: speed, elapsed time, end-check counter, speed control, checksum counters).
     int32_t m_GameSpeed = GAME_SPEED_NORMAL;

@@ -243,6 +243,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     // TODO: the in-game GUI, the device light, the camera on the local player's start, the
     // camera moves, the fog display and the sky box join here as they are built.
     m_LevelStarted = true;
+    // Time starts now: the loading time is not played as game time.
     InitTimeCounters();
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();

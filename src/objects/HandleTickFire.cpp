@@ -16,8 +16,6 @@ constexpr uint32_t kFireBurnable = 0x200000;
 constexpr uint32_t kFireBurning = 0x400000;
 constexpr int32_t kFireSiegeEngineProperty = 46;
 constexpr int32_t kFireStatusMax = 10000;
-// A burning building whose building behaviour has these bits calls no fire guards.
-constexpr int32_t kFireNoGuardsMatch = 0x100000 | PROPERTY_BUILDING;
 // The small fire of this type flares up sooner, more often and nearer.
 constexpr GUID kSmallFireGuid = 7052;
 constexpr int32_t kSmallFireThreshold = 400;
@@ -105,8 +103,8 @@ void CHandle::DoFireTick()
         SendMessage(hit);
     }
     m_MatchInt |= kFireBurning;
-    // TODO: a burning building of a player asks the player's fire guards (worker pool) once the
-    // worker pools exist.
+    // TODO: a burning building of a player that is not dying, unless its building behaviour has
+    // the match bits 0x100003, asks the player's fire guards (worker pool) once the pools exist.
 
     const bool smallFire = m_GUID == kSmallFireGuid;
     const int64_t threshold = smallFire ? kSmallFireThreshold : setting(FIRE_THRESHOLD_FOR_BACKDRAFT) * 100;

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace {
@@ -33,6 +32,15 @@ bool LoadEngine(const std::string& text, CGameEngine& engine)
         return false;
     archive.MemberObject("m_GameEngine", engine, 0);
     return !archive.HasLoadFailed();
+}
+
+// The text with the first occurrence of from replaced; the whole text when from is absent.
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 // The generator the table is made of, written out here on its own: x = x * 214013 + 2531011
@@ -107,8 +115,8 @@ TEST(GameRandom, IndexOutsideTheTableFromAFileStartsOver)
     std::string text = SaveEngine(engine);
     for (const char* bad : {"1000", "-7", "2147483647"}) {
         SCOPED_TRACE(bad);
-        const std::string edited = std::regex_replace(text, std::regex("<m_RandomIndex>0</>"),
-                                                      std::string("<m_RandomIndex>") + bad + "</>");
+        const std::string edited = ReplaceFirst(text, "<m_RandomIndex>0</>", std::string("<m_RandomIndex>") + bad + "</>");
+        ASSERT_NE(edited, text);
         CGameEngine loaded;
         ASSERT_TRUE(LoadEngine(edited, loaded));
         EXPECT_EQ(loaded.GetRandomIndex(), 0);
@@ -205,7 +213,9 @@ TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
     saved.SetCamera(std::move(camera));
     std::string text = SaveEngine(saved);
     EXPECT_FALSE(saved.m_IsNextCamSet);
-    text = std::regex_replace(text, std::regex("<m_GameSpeed>10</>"), "<m_GameSpeed>-10</>");
+    const std::string edited = ReplaceFirst(text, "<m_GameSpeed>10</>", "<m_GameSpeed>-10</>");
+    ASSERT_NE(edited, text);
+    text = edited;
 
     CGameEngine loaded;
     ASSERT_TRUE(LoadEngine(text, loaded));
@@ -229,6 +239,32 @@ TEST(GameSave, StartSettingsHoldResourcesPerPlayer)
     EXPECT_NE(text.find("<Player7>"), std::string::npos);
     EXPECT_NE(text.find("<i0001>20480</>"), std::string::npos);
     EXPECT_NE(text.find("<m_RandomIndex>1</>"), std::string::npos);
+}
+
+TEST(GameStart, LobbySettingsAreTakenOverWithTheSpeedClamped)
+{
+    CGameEngine engine;
+    engine.SetMaxLivingSpace(300);
+    GameStartSettings settings;
+    settings.gameType = 2;
+    settings.lockTeams = true;
+    settings.mapExplored = true;
+    settings.resourceLevel = 3;
+    settings.gameSpeed = 40;
+    settings.checkSumTime = 6;
+    settings.timeLimitMinutes = 45;
+    settings.difficulty = 2;
+    engine.ApplyStartSettings(settings);
+    EXPECT_EQ(engine.m_GameType, 2);
+    EXPECT_TRUE(engine.m_IsLockTeams);
+    EXPECT_FALSE(engine.m_IsSaveReplay);
+    EXPECT_TRUE(engine.m_IsMapExplored);
+    EXPECT_EQ(engine.GetResourceLevel(), 3);
+    EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_MAX);
+    EXPECT_EQ(engine.GetCheckSumEnabled(), 6);
+    EXPECT_EQ(engine.m_TimeLimit, 45 * 60);
+    EXPECT_EQ(engine.GetDifficultyLevel(), 2);
+    EXPECT_EQ(engine.GetMaxLivingSpace(), GAME_DEFAULT_MAX_LIVINGSPACE);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "objects/HandleManager.h"
 #include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
+#include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,24 @@ TEST(GameEnd, EmptyRuleSetsDecideNothing)
     EXPECT_EQ(game.engine.GetTimeElapsed(), 100 * GAME_STEP_MS);
     for (int32_t p = 0; p < MAX_PLAYERS; ++p)
         EXPECT_EQ(game.engine.GetPlayer(p)->GetGameEndStatus(), GAMEEND_PLAYING) << p;
+}
+
+TEST(GameTriggers, EnginesTickEachStepUnlessPausedAndShowTheirCountDown)
+{
+    ClockedGame game;
+    auto& engines = game.engine.GetTriggerEngineMap();
+    engines[3] = std::make_unique<CTriggerEngine>(&game.engine, 3);
+    engines[20] = std::make_unique<CTriggerEngine>(&game.engine, 20);
+    engines[20]->SetCountDownTime(9000);
+    game.engine.m_CountDownTriggerEngineID = 20;
+    EXPECT_EQ(game.Frame(100), 2);
+    EXPECT_EQ(engines[3]->GetTickCount(), 2);
+    EXPECT_EQ(engines[20]->GetCountDownTime(), 8900);
+    EXPECT_EQ(game.engine.m_CountDown, 8);
+    game.engine.PauseGame();
+    game.Frame(100);
+    EXPECT_EQ(engines[3]->GetTickCount(), 2);
+    EXPECT_EQ(engines[20]->GetCountDownTime(), 8900);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kGroupPlayer = 0;
+constexpr int32_t kPlayerGroupsList = 0;
 
 TEST(Player, NewRecordDefaults)
 {
@@ -127,7 +127,7 @@ TEST(Player, CostsComeFromTheTypeValuesOfTheList)
 {
     ObjectTestWorld world;
     world.SetDefaults(GUID_HOUSE, {{34, 5}, {11, 40}, {10, 20}, {22, 1}});
-    CPlayer& player = *world.engine.GetPlayer(kGroupPlayer);
+    CPlayer& player = *world.engine.GetPlayer(kPlayerGroupsList);
     int32_t costs[PLAYER_RESOURCE_COUNT] = {};
     ASSERT_TRUE(player.GetCosts(GUID_HOUSE, costs));
     EXPECT_EQ(std::vector<int32_t>(costs, costs + PLAYER_RESOURCE_COUNT), (std::vector<int32_t>{5, 40, 20, 0, 0, 1, 0}));
@@ -144,7 +144,7 @@ struct GroupWorld {
     {
         CPlayer::ResetGroupKeyDeadline();
         for (int32_t i = 0; i < 40; ++i)
-            units.push_back(world.Create(GUID_SOLDIER, kGroupPlayer, 2 + i % 20, 2 + i / 20));
+            units.push_back(world.Create(GUID_SOLDIER, kPlayerGroupsList, 2 + i % 20, 2 + i / 20));
     }
     ~GroupWorld() { CPlayer::ResetGroupKeyDeadline(); }
     void Select(int32_t first, int32_t count)
@@ -165,7 +165,7 @@ struct GroupWorld {
             hids.push_back(units[static_cast<size_t>(i)]->GetHID());
         return hids;
     }
-    CPlayer& player() const { return *const_cast<ObjectTestWorld&>(world).engine.GetPlayer(kGroupPlayer); }
+    CPlayer& player() const { return *const_cast<ObjectTestWorld&>(world).engine.GetPlayer(kPlayerGroupsList); }
 
     ObjectTestWorld world;
     std::vector<CHandle*> units;

@@ -22,9 +22,9 @@ enum : int32_t {
     kDynamicIncrease = 3,
     kStaticIncrease = 4,
     kSelfExtinguish = 5,
-    kThreshold = 6,
-    kMinBackdraft = 7,
-    kMaxBackdraft = 8,
+    kTickThreshold = 6,
+    kTickMinBackdraft = 7,
+    kTickMaxBackdraft = 8,
 };
 
 int32_t Ticks(const Journal& journal, HID hid)
@@ -132,8 +132,8 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
-        hm.SetFireSetting(p, kMinBackdraft, 1); // 10 ticks
-        hm.SetFireSetting(p, kMaxBackdraft, 2); // 20 ticks
+        hm.SetFireSetting(p, kTickMinBackdraft, 1); // 10 ticks
+        hm.SetFireSetting(p, kTickMaxBackdraft, 2); // 20 ticks
         hm.SetFireSetting(p, kMaxDamage, 0);
     }
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
@@ -166,8 +166,8 @@ TEST(HandleTick, BrokenBackdraftRangeDoesNotDivideByZero)
 {
     ObjectTestWorld world;
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
-        world.hm().SetFireSetting(p, kMinBackdraft, 3);
-        world.hm().SetFireSetting(p, kMaxBackdraft, 3);
+        world.hm().SetFireSetting(p, kTickMinBackdraft, 3);
+        world.hm().SetFireSetting(p, kTickMaxBackdraft, 3);
     }
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
     house->SetFireStatus(100);
