@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kValueWeaponRange = 21;
 constexpr int32_t kMatchSoldier = 0x200FF;
 constexpr int32_t kMatchHero = 0x8000FF;
-constexpr int32_t kHeroBit = 0x800000;
+constexpr int32_t kMatchHeroBit = 0x800000;
 constexpr int32_t kLoadWood = 1;
 constexpr int32_t kPlaneOne = 1;
 
@@ -39,7 +39,7 @@ protected:
         tree = Add("tree", GUID_TREE, HANDLE_LIST_TREES, 30, 30);
         gold = Add("gold", GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         hero1 = Add("hero1", GUID_SOLDIER, 1, 12, 6);
-        hero1->m_MatchInt |= kHeroBit;
+        hero1->m_MatchInt |= kMatchHeroBit;
         dead1 = Add("dead1", GUID_SOLDIER, 1, 11, 5);
         dead1->SetStatus(STATUS_DIED, true);
         quartered1 = Add("quart1", GUID_SOLDIER, 1, 13, 5);
@@ -258,7 +258,7 @@ TEST_F(MatchFixture, CheckMatchBitsIsTheOneNodeRule)
     s0->ClearMatchBits(kFighterBit | PROPERTY_FIGHT_NEAR);
     EXPECT_FALSE(s0->CheckMatchBits(kFighterBit | PROPERTY_FIGHT_NEAR));
     // Id 0 of GetMatchInt is the object's own word; 0xFF in a code names it as well.
-    EXPECT_EQ(hero1->GetMatchInt(0) & kHeroBit, static_cast<uint32_t>(kHeroBit));
+    EXPECT_EQ(hero1->GetMatchInt(0) & kMatchHeroBit, static_cast<uint32_t>(kMatchHeroBit));
     EXPECT_TRUE(hero1->CheckMatchBits(kMatchHero));
     // A behaviour the object does not have never matches.
     EXPECT_FALSE(s0->CheckMatchBits(kFighterBit | PROPERTY_BUILDING));

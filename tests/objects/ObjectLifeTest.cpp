@@ -14,7 +14,7 @@ constexpr int32_t kRankOneGuid = 19400;
 constexpr int32_t kRankTwoGuid = 19401;
 constexpr int32_t kUpgradeHitPoints = 114;
 constexpr int32_t kUpgradeArmour = 138;
-constexpr int32_t kHeroBit = 0x800000;
+constexpr int32_t kLifeHeroBit = 0x800000;
 
 class ObjectLife : public ::testing::Test {
 protected:
@@ -124,7 +124,7 @@ TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
         CHandle* unit = world.Create(GUID_SOLDIER, 0, 5, 5);
         ASSERT_NE(unit, nullptr);
         if (c.hero)
-            unit->m_MatchInt |= kHeroBit;
+            unit->m_MatchInt |= kLifeHeroBit;
         unit->PromoteToRank(c.rank, false);
         unit->AddExperience(100);
         EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
