@@ -18,8 +18,8 @@ constexpr int32_t kMsgExitPoint = 0x2503;     // building: its exit point x, hei
 constexpr int32_t kMsgLeftQuarterAttack = 0x1611;
 constexpr int32_t kMsgLeftQuarterWalk = 0x3D00;
 constexpr int32_t kExitSearchCells = 10;
-constexpr Fixed kOneCell = 4096;
-constexpr int32_t kNeighbourCells[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr Fixed kQuarterOneCell = 4096;
+constexpr int32_t kFreeSpotNeighbours[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 } // namespace
 
 void CHandle::EnterQuarter(CHandle& building)
@@ -58,7 +58,7 @@ bool CHandle::LeaveQuarter()
                 start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
             range = IntToFixed(kExitSearchCells);
         } else {
-            range = WrapAdd(WrapAdd(m_ColRadius, kOneCell), building->m_ColWarnRadius);
+            range = WrapAdd(WrapAdd(m_ColRadius, kQuarterOneCell), building->m_ColWarnRadius);
         }
         SetPosition(start, true, false);
         CPoint2D spot;
@@ -94,7 +94,7 @@ bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
         if (grid->GetPositionCost(x, z, this, plane, false, false) > 0)
             return false;
         const int32_t cx = FixedToInt(x), cz = FixedToInt(z);
-        for (const auto& n : kNeighbourCells)
+        for (const auto& n : kFreeSpotNeighbours)
             if (planner->GetCellCost(cx + n[0], cz + n[1], plane) == 0)
                 return true;
         return false;
