@@ -473,6 +473,24 @@ public:
     bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
     // ==== end of game tick and frame update ====
+    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
+    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
+    bool ReadLevelPlayers(const std::string& path);
+    void ReadDefaultDatText(const std::string& text);
+    void ReadLevelPlayersText(const std::string& text);
+    // Level start: terrain upgrade and each player's attack, hit and resource factors from its
+    // handicap.
+    void InitPlayerFactors();
+    // Configuration id -> value of the level's [RESOURCES] block.
+    const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
+    std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
+    // TODO: the terrain upgrade itself (fire and effect settings) is applied once it is built;
+    // until then the id is kept for it.
+    void SetTerrainUpgradeID(int32_t id) { m_TerrainUpgradeID = id; }
+    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
+    int32_t GetAttackFactor(int32_t list) const;
+    // ==== end of level object data ====
 
 private:
     struct HandleList {
@@ -608,4 +626,7 @@ private:
     std::vector<CHandle*> m_TempRunningRenderList;
     int32_t m_FireValues[HANDLE_LIST_PLAYER_COUNT][FIRE_SETTING_COUNT];
     std::vector<EffectListEntry> m_EffectList;
+    // ---- level object data ----
+    std::map<int32_t, int32_t> m_LevelResources;
+    int32_t m_TerrainUpgradeID = -1;
 };
