@@ -1,7 +1,5 @@
 // CHandle: going into and out of a building or carrier.
-// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar, and the
-// free-place search takes the plane of the movement class once the path planner maps move
-// flags to planes (until then the walking behaviour's plane itself).
+// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar.
 #include "objects/Handle.h"
 
 #include "objects/AttackModeMsg.h"
@@ -82,11 +80,14 @@ bool CHandle::LeaveQuarter()
 
 bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
 {
-    const int32_t plane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
+    const int32_t walkPlane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
     CSectorGrid* grid = GetSectorGrid();
     const PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
-    if (plane < 0 || plane >= PATH_PLANE_COUNT || !grid || !planner)
+    if (walkPlane < 0 || walkPlane >= PATH_PLANE_COUNT || !grid || !planner)
         return false;
+    constexpr int32_t kMoveClasses[PATH_PLANE_COUNT] = {9, 25, 10, 12};
+    constexpr int32_t kMoveFlagDropped = 0x20;
+    const int32_t plane = PathPlanner::GetPlaneForMoveFlags(kMoveClasses[walkPlane] & ~kMoveFlagDropped);
     const Fixed step = WrapAdd(m_ColRadius, m_ColRadius);
     if (step <= 0)
         return false;
