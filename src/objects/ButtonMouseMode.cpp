@@ -8,12 +8,12 @@
 #include <string_view>
 
 namespace {
-struct Word {
+struct RuleWord {
     const char* word;
     uint32_t bits;
 };
 
-constexpr Word kModeWords[] = {
+constexpr RuleWord kModeWords[] = {
     {"MM_CHECKSTATUS", MM_CHECKSTATUS},
     {"MM_CHECKHANDLETYPE", MM_CHECKHANDLETYPE},
     {"MM_CHECKPROPERTY", MM_CHECKPROPERTY},
@@ -44,7 +44,7 @@ constexpr Word kModeWords[] = {
     {"MM_ORNOTNEXTMATCH", MM_ORNOTNEXTMATCH},
 };
 
-constexpr Word kMode2Words[] = {
+constexpr RuleWord kMode2Words[] = {
     {"MM2_EXTRAENERGYLOST", MM2_EXTRAENERGYLOST},
     {"MM2_CALLMETHOD", MM2_CALLMETHOD},
     {"MM2_DONOTIGNOREQUARTEREDUNITS", MM2_DONOTIGNOREQUARTEREDUNITS},
@@ -68,7 +68,7 @@ constexpr Word kMode2Words[] = {
     {"MM2_FALSE_IF_KIPLAYER", MM2_FALSE_IF_KIPLAYER},
 };
 
-constexpr Word kStatusWords[] = {
+constexpr RuleWord kStatusWords[] = {
     {"MOVE", 0x1},
     {"FIGHTING", 0x2},
     {"CONSTRUCT", 0x20},
@@ -95,15 +95,15 @@ constexpr Word kStatusWords[] = {
     {"NOTWAITINGORHARVESTING", 0xFFEC0BFF},
 };
 
-constexpr Word kAttackingWords[] = {
+constexpr RuleWord kAttackingWords[] = {
     {"ME", MM_ATTACKING_ME},
     {"MY_FRIEND", MM_ATTACKING_MY_FRIEND},
     {"MY_FORMATION", MM_ATTACKING_MY_FORMATION},
 };
 
-template <size_t N> bool FindWord(const Word (&table)[N], std::string_view word, uint32_t& bits)
+template <size_t N> bool FindRuleWord(const RuleWord (&table)[N], std::string_view word, uint32_t& bits)
 {
-    for (const Word& w : table)
+    for (const RuleWord& w : table)
         if (word == w.word) {
             bits = w.bits;
             return true;
@@ -111,18 +111,17 @@ template <size_t N> bool FindWord(const Word (&table)[N], std::string_view word,
     return false;
 }
 
-bool StartsWith(std::string_view line, std::string_view keyword)
+bool RuleLineBegins(std::string_view line, std::string_view keyword)
 {
     return line.substr(0, keyword.size()) == keyword;
 }
 
 // The text after the keyword and one separator character.
-std::string_view After(std::string_view line, std::string_view keyword)
+std::string_view RuleValue(std::string_view line, std::string_view keyword)
 {
     return line.size() > keyword.size() ? line.substr(keyword.size() + 1) : std::string_view();
 }
 
-constexpr int32_t kOwnMatchInt = 0xFF;
 } // namespace
 
 CButtonMouseMode::CButtonMouseMode(const CDefineList* defines) : m_Defines(defines) {}
@@ -177,48 +176,48 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
         return true;
     }
     uint32_t bits = 0;
-    if (StartsWith(line, "MM_MODE2")) {
-        if (!FindWord(kMode2Words, After(line, "MM_MODE2"), bits))
+    if (RuleLineBegins(line, "MM_MODE2")) {
+        if (!FindRuleWord(kMode2Words, RuleValue(line, "MM_MODE2"), bits))
             return fault("unbekanntes MM_MODE2-Wort");
         node->m_Mode2 |= bits;
         return true;
     }
-    if (StartsWith(line, "MM_MODE")) {
-        if (!FindWord(kModeWords, After(line, "MM_MODE"), bits))
+    if (RuleLineBegins(line, "MM_MODE")) {
+        if (!FindRuleWord(kModeWords, RuleValue(line, "MM_MODE"), bits))
             return fault("unbekanntes MM_MODE-Wort");
         node->m_Mode |= bits;
         return true;
     }
     for (const char* keyword : {"MM_PROPID", "MM_PROPERTY"})
-        if (StartsWith(line, keyword)) {
+        if (RuleLineBegins(line, keyword)) {
             int32_t id = 0;
-            if (!m_Defines || !m_Defines->Lookup(std::string(After(line, keyword)), id))
+            if (!m_Defines || !m_Defines->Lookup(std::string(RuleValue(line, keyword)), id))
                 return fault("unbekannter Name");
             if (!IsPropertySlot(id))
                 return fault("Eigenschaft au\xdf" "erhalb 0..59");
             node->m_PropertyId = id;
             return true;
         }
-    if (StartsWith(line, "MM_MATCHBITS")) {
+    if (RuleLineBegins(line, "MM_MATCHBITS")) {
         int32_t code = 0;
-        if (!m_Defines || !m_Defines->Lookup(std::string(After(line, "MM_MATCHBITS")), code))
+        if (!m_Defines || !m_Defines->Lookup(std::string(RuleValue(line, "MM_MATCHBITS")), code))
             return fault("unbekannter Name");
         const int32_t id = code & 0xFF;
-        if (id != kOwnMatchInt && !IsPropertySlot(id))
+        if (id != MATCH_OWN_INT_ID && !IsPropertySlot(id))
             return fault("Match-Code mit Eigenschaft au\xdf" "erhalb 0..59");
         node->m_MatchCode |= code;
         return true;
     }
-    if (StartsWith(line, "MM_GUID")) {
+    if (RuleLineBegins(line, "MM_GUID")) {
         int value = 0;
-        if (!ScanInt(After(line, "MM_GUID"), value))
+        if (!ScanInt(RuleValue(line, "MM_GUID"), value))
             return fault("Zahl fehlt");
         node->m_MatchGUID = value;
         return true;
     }
-    if (StartsWith(line, "MM_METHODINDEX")) {
+    if (RuleLineBegins(line, "MM_METHODINDEX")) {
         int value = 0;
-        if (!ScanInt(After(line, "MM_METHODINDEX"), value))
+        if (!ScanInt(RuleValue(line, "MM_METHODINDEX"), value))
             return fault("Zahl fehlt");
         if (value < 0 || value > MM_METHOD_LAST)
             return fault("Methode au\xdf" "erhalb 0..11");
@@ -230,14 +229,14 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
                          text.c_str());
         return true;
     };
-    if (StartsWith(line, "MM_IS_ATTACKING_WHO")) {
-        if (!FindWord(kAttackingWords, After(line, "MM_IS_ATTACKING_WHO"), bits))
+    if (RuleLineBegins(line, "MM_IS_ATTACKING_WHO")) {
+        if (!FindRuleWord(kAttackingWords, RuleValue(line, "MM_IS_ATTACKING_WHO"), bits))
             return unknownWord();
         node->m_AttackingWho |= bits;
         return true;
     }
-    if (StartsWith(line, "MM_STATUS")) {
-        if (!FindWord(kStatusWords, After(line, "MM_STATUS"), bits))
+    if (RuleLineBegins(line, "MM_STATUS")) {
+        if (!FindRuleWord(kStatusWords, RuleValue(line, "MM_STATUS"), bits))
             return unknownWord();
         node->m_StatusMask |= bits;
         return true;

@@ -17,7 +17,7 @@
 
 namespace {
 constexpr int32_t kMsgHeightMinRange = 0x180A; // shoot projectile: least range for a height difference
-constexpr Fixed kHalfCell = 4096 / 2;
+constexpr Fixed kAttackHalfCell = 4096 / 2;
 } // namespace
 
 bool CHandleManager::IsLineOfFireFreeFrom(const PathCell& cell, HID target) const
@@ -73,7 +73,7 @@ bool CHandleManager::FindNearestReachableCell(int32_t plane, const CPoint2D& tar
     const auto qualifies = [&](int32_t cx, int32_t cz) {
         if (m_PathPlanner->GetRegionId(plane, cx, cz) != start)
             return false;
-        const CPoint2D centre(WrapAdd(IntToFixed(cx), kHalfCell), WrapAdd(IntToFixed(cz), kHalfCell));
+        const CPoint2D centre(WrapAdd(IntToFixed(cx), kAttackHalfCell), WrapAdd(IntToFixed(cz), kAttackHalfCell));
         if (PointDistance(centre, target) > reach)
             return false;
         return !part.m_CheckHeight || m_SearchQuestionerHID == 0 ||

@@ -9,6 +9,7 @@
 #include "core/TextArchive.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
+#include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -17,8 +18,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t kValueSightRange = 18;
-constexpr int32_t kFinishedBuilding = 0x403;
 constexpr int32_t kSightMaskHalf = FOG_SIGHT_MASK_SIZE / 2;
 // The discovered stamp reaches two cells further than the sight on every side.
 constexpr int32_t kDiscoverMargin = 2;
@@ -27,10 +26,9 @@ constexpr int32_t kFogTicksPerCycle = 9;
 constexpr int32_t kTempViewFollowsHandle = -1;
 constexpr int32_t kEveryPlayer = -1;
 constexpr int32_t kPermanent = -1;
-constexpr int32_t kCarrying = 0x4000;
 constexpr int32_t kShowAll = FOG_STATE_CLEAREDUP;
 
-bool IsPlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
+bool IsFogPlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
 } // namespace
 
 // ---- diplomacy ----
@@ -46,19 +44,19 @@ void CHandleManager::ResetDiplomacy()
 
 bool CHandleManager::IsFriend(int32_t a, int32_t b) const
 {
-    return IsPlayer(a) && IsPlayer(b) && (m_FriendList[a] >> b & 1);
+    return IsFogPlayer(a) && IsFogPlayer(b) && (m_FriendList[a] >> b & 1);
 }
 
 bool CHandleManager::IsEnemy(int32_t a, int32_t b) const
 {
     if (a == HANDLE_LIST_NEUTRAL)
-        return IsPlayer(b);
-    return IsPlayer(a) && IsPlayer(b) && (m_EnemyList[a] >> b & 1);
+        return IsFogPlayer(b);
+    return IsFogPlayer(a) && IsFogPlayer(b) && (m_EnemyList[a] >> b & 1);
 }
 
 bool CHandleManager::HasSharedView(int32_t a, int32_t b) const
 {
-    return IsPlayer(a) && IsPlayer(b) && (m_ViewList[a] >> b & 1);
+    return IsFogPlayer(a) && IsFogPlayer(b) && (m_ViewList[a] >> b & 1);
 }
 
 bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
@@ -66,7 +64,7 @@ bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
     if (!a || !b)
         return false;
     const auto carried = [](const CHandle* h) {
-        if (h->HasStatus(kCarrying))
+        if (h->HasStatus(STATUS_CARRIING))
             if (const CHandle* linked = h->GetLinkedHandle())
                 return linked;
         return h;
@@ -75,9 +73,9 @@ bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
 }
 
 namespace {
-void SetRelation(int32_t (&table)[HANDLE_LIST_PLAYER_COUNT], int32_t a, int32_t b, bool on)
+void SetDiplomacyBit(int32_t (&table)[HANDLE_LIST_PLAYER_COUNT], int32_t a, int32_t b, bool on)
 {
-    if (!IsPlayer(a) || !IsPlayer(b))
+    if (!IsFogPlayer(a) || !IsFogPlayer(b))
         return;
     if (on)
         table[a] |= 1 << b;
@@ -86,9 +84,9 @@ void SetRelation(int32_t (&table)[HANDLE_LIST_PLAYER_COUNT], int32_t a, int32_t 
 }
 } // namespace
 
-void CHandleManager::SetFriend(int32_t a, int32_t b, bool on) { SetRelation(m_FriendList, a, b, on); }
-void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { SetRelation(m_EnemyList, a, b, on); }
-void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { SetRelation(m_ViewList, a, b, on); }
+void CHandleManager::SetFriend(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_FriendList, a, b, on); }
+void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_EnemyList, a, b, on); }
+void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_ViewList, a, b, on); }
 
 // ---- fog queries ----
 
@@ -197,7 +195,7 @@ void CHandleManager::StampHandleSight(const CHandle& handle, int32_t player)
     if (handle.m_IsClearingUp)
         flags |= FOG_VIEW_CLEAREDUP;
     StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z),
-               handle.GetValues().GetCurrent(kValueSightRange), player, flags);
+               handle.GetValues().GetCurrent(VALUE_SIGHT), player, flags);
 }
 
 void CHandleManager::StampOtherFogSources(int32_t player)
@@ -250,9 +248,9 @@ bool CHandleManager::StampNextFogHandle(int32_t player)
         if (!handle)
             return false;
         // A building gives sight only once it is finished.
-        if (handle->HasProperty(PROPERTY_BUILDING, false) && !handle->CheckMatchBits(kFinishedBuilding))
+        if (handle->HasProperty(PROPERTY_BUILDING, false) && !handle->CheckMatchBits(MATCHCODE_FINISHED_BUILDING))
             continue;
-        if (handle->GetValues().GetCurrent(kValueSightRange) / 2 <= 0)
+        if (handle->GetValues().GetCurrent(VALUE_SIGHT) / 2 <= 0)
             continue;
         StampHandleSight(*handle, player);
         return true;

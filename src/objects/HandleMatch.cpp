@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
+#include "objects/RuleQueries.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
@@ -28,8 +29,6 @@ constexpr int32_t kMsgHoldsGarrison = 0x1C17;       // quarter: 1 while it holds
 constexpr int32_t kMsgTowerSiegeEngine = 0x0732;    // tower: HID of its siege engine
 constexpr int32_t kMsgCanFightFar = 0x1311;         // attack: 1 with a far-fight behaviour
 constexpr int32_t kMsgAttackTarget = 0x1511;        // attack: HID of the current target, < 0 none
-constexpr int32_t kMsgGroupId = 0x1500;             // walking: unit group id, < 0 none
-constexpr int32_t kMsgGroupKind = 0x1300;           // walking: kind of the unit group, -1 none
 constexpr int32_t kMsgInRegion = 0x2C03;            // building: index of a region it touches, -1 none
 constexpr int32_t kMsgTooManyOpponents = 0x3100;    // walking: 1 with too many opponents
 constexpr int32_t kSiegeEngineOnTower = 0x80002E;
@@ -37,15 +36,13 @@ constexpr int32_t kCrewOfNearFighter = 0x1002E;
 constexpr int32_t kRangedAttacker = 0x4000A;
 constexpr uint32_t kStatusCrewBit = 0x4000000;
 constexpr uint32_t kNoCrewStatus = STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT | 0x1000000;
-constexpr int32_t kValueSightRange = 18;
-constexpr int32_t kValueWeaponRange = 21;
 constexpr int32_t kMethodDivisorSight = 3;
 constexpr int32_t kFormationKindFirst = 1;
 constexpr int32_t kFormationKindLast = 3;
 constexpr int32_t kStandardAttackPoints = 100;
-constexpr int32_t kNoAnswer = -1;
-constexpr int32_t kNoRegion = -1;
-constexpr int32_t kNoRegion16 = 0xFFFF;
+constexpr int32_t kMatchNoAnswer = -1;
+constexpr int32_t kMatchNoRegion = -1;
+constexpr int32_t kMatchNoRegion16 = 0xFFFF;
 
 // What CHandle answers to the evaluator.
 class CHandleSubject {
@@ -89,19 +86,19 @@ private:
     const CHandle& m_H;
 };
 
-CHandle& Mutable(const CHandle& h)
+CHandle& MutableForQuery(const CHandle& h)
 {
     // Queries travel as messages; the behaviours answer them without changing the object.
     return const_cast<CHandle&>(h);
 }
 
-int32_t Ask(const CHandle& h, int32_t id, std::initializer_list<int32_t> params)
+int32_t AskObject(const CHandle& h, int32_t id, std::initializer_list<int32_t> params)
 {
     CMessageBlock msg(id, params);
-    return Mutable(h).SendMessage(msg);
+    return MutableForQuery(h).SendMessage(msg);
 }
 
-CHandle* Questioner(const CHandle& h, const MatchRule& rule, bool skipDying = false)
+CHandle* FindQuestioner(const CHandle& h, const MatchRule& rule, bool skipDying = false)
 {
     const CHandleManager* hm = h.GetHandleManager();
     return hm ? hm->GetHandle(static_cast<HID>(rule.m_QuestionerHID), skipDying) : nullptr;
@@ -173,13 +170,13 @@ bool LiveSteps::IsComputerPlayer(const CHandle& object, const MatchRule& rule)
 {
     if (IsComputerList(object, object.GetHandleList()))
         return true;
-    const CHandle* q = Questioner(object, rule);
+    const CHandle* q = FindQuestioner(object, rule);
     return q && IsComputerList(object, q->GetHandleList());
 }
 
 bool LiveSteps::NotTooManyOpponents(const CHandle& object, const MatchRule& rule)
 {
-    return Ask(object, kMsgTooManyOpponents, {rule.m_QuestionerHID}) != 1;
+    return AskObject(object, kMsgTooManyOpponents, {rule.m_QuestionerHID}) != 1;
 }
 
 bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
@@ -188,19 +185,19 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
     switch (method) {
     case MM_METHOD_DOCKING_POSITION_0:
     case MM_METHOD_DOCKING_POSITION_1:
-        return Ask(object, kMsgDockingPosition, {static_cast<int32_t>(method), -1, -1}) == 1;
+        return AskObject(object, kMsgDockingPosition, {static_cast<int32_t>(method), -1, -1}) == 1;
     case MM_METHOD_HOLDS_GARRISON:
-        return Ask(object, kMsgHoldsGarrison, {}) == 1;
+        return AskObject(object, kMsgHoldsGarrison, {}) == 1;
     case MM_METHOD_NEAR_QUESTIONER: {
-        const CHandle* q = Questioner(object, rule);
+        const CHandle* q = FindQuestioner(object, rule);
         if (!q)
             return false;
         const Fixed dx = IntToFixed(q->m_RasterPos.x - object.m_RasterPos.x);
         const Fixed dz = IntToFixed(q->m_RasterPos.y - object.m_RasterPos.y);
-        return FixedToInt(FixedLength2D(dx, dz)) <= q->GetValues().GetCurrent(kValueSightRange) / kMethodDivisorSight;
+        return FixedToInt(FixedLength2D(dx, dz)) <= q->GetValues().GetCurrent(VALUE_SIGHT) / kMethodDivisorSight;
     }
     case MM_METHOD_HARVESTING_POSITION_FREE:
-        return Ask(object, PMSG_BUILDING_IS_HARVESTINGPOS_FREE, {0, -2}) >= 0;
+        return AskObject(object, PMSG_BUILDING_IS_HARVESTINGPOS_FREE, {0, -2}) >= 0;
     case MM_METHOD_NOT_IN_MASKED_BUILDING: {
         const CHandle* building = object.GetQuarterParent();
         return !building || !building->HasStatus(STATUS_MASKED);
@@ -211,7 +208,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
         return false;
     case MM_METHOD_TOWER_HAS_SIEGE_ENGINE:
     case MM_METHOD_TOWER_HAS_OWN_SIEGE_ENGINE: {
-        const HID engineHid = static_cast<HID>(Ask(object, kMsgTowerSiegeEngine, {}));
+        const HID engineHid = static_cast<HID>(AskObject(object, kMsgTowerSiegeEngine, {}));
         const CHandleManager* hm = object.GetHandleManager();
         const CHandle* engine = hm ? hm->GetHandle(engineHid, false) : nullptr;
         if (!engine || !engine->CheckMatchBits(kSiegeEngineOnTower))
@@ -219,7 +216,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
         return method == MM_METHOD_TOWER_HAS_SIEGE_ENGINE || engine->GetHandleList() == object.GetHandleList();
     }
     case MM_METHOD_NOT_CREW_OF_NEAR_FIGHTER: {
-        const CHandle* q = Questioner(object, rule);
+        const CHandle* q = FindQuestioner(object, rule);
         const CHandle* linked = object.GetLinkedHandle();
         return !(q && q->HasProperty(PROPERTY_FIGHT_NEAR, false) && object.HasStatus(kStatusCrewBit) && linked &&
                  linked->CheckMatchBits(kCrewOfNearFighter));
@@ -232,24 +229,24 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_t player)
 {
-    const int32_t t = Ask(object, kMsgAttackTarget, {});
+    const int32_t t = AskObject(object, kMsgAttackTarget, {});
     if (t < 0)
         return false;
     const CHandleManager* hm = object.GetHandleManager();
     CHandle* target = hm->GetHandle(static_cast<HID>(t), true);
-    CHandle* q = Questioner(object, rule, true);
+    CHandle* q = FindQuestioner(object, rule, true);
     if (!target || !q)
         return false;
     if ((rule.m_AttackingWho & MM_ATTACKING_ME) && t == rule.m_QuestionerHID)
         return true;
     if ((rule.m_AttackingWho & MM_ATTACKING_MY_FRIEND) && hm->IsFriend(player, target->GetHandleList()) &&
-        target->GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(kValueSightRange)))
+        target->GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(VALUE_SIGHT)))
         return true;
     if (rule.m_AttackingWho & MM_ATTACKING_MY_FORMATION) {
-        const int32_t group = Ask(*q, kMsgGroupId, {});
-        if (group >= 0 && Ask(*target, kMsgGroupId, {}) == group) {
+        const int32_t group = AskObject(*q, MSG_QUERY_GROUP_ID, {});
+        if (group >= 0 && AskObject(*target, MSG_QUERY_GROUP_ID, {}) == group) {
             // TODO: asks the walking behaviour for its group's kind until the group manager exists.
-            const int32_t kind = Ask(*q, kMsgGroupKind, {});
+            const int32_t kind = AskObject(*q, MSG_QUERY_GROUP_KIND, {});
             if (kind >= kFormationKindFirst && kind <= kFormationKindLast)
                 return true;
         }
@@ -259,7 +256,7 @@ bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_
 
 bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
 {
-    const CHandle* q = Questioner(object, rule);
+    const CHandle* q = FindQuestioner(object, rule);
     if (!q)
         return false;
     const Fixed angle = FixedAtan2(WrapSub(object.m_Pos.m_z, q->m_Pos.m_z), WrapSub(object.m_Pos.m_x, q->m_Pos.m_x));
@@ -273,18 +270,18 @@ bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::CanFightFar(const CHandle& object)
 {
-    return Ask(object, kMsgCanFightFar, {}) == 1;
+    return AskObject(object, kMsgCanFightFar, {}) == 1;
 }
 
 bool LiveSteps::InWeaponRange(const CHandle& object, const MatchRule& rule)
 {
-    CHandle* q = Questioner(object, rule);
-    return q && Mutable(object).GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(kValueWeaponRange));
+    CHandle* q = FindQuestioner(object, rule);
+    return q && MutableForQuery(object).GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(VALUE_WEAPON_RANGE));
 }
 
 bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
 {
-    const CHandle* q = Questioner(object, rule);
+    const CHandle* q = FindQuestioner(object, rule);
     const CHandleManager* hm = object.GetHandleManager();
     if (!q || !hm)
         return false;
@@ -314,17 +311,17 @@ bool LiveSteps::CanBeCrew(const CHandle& object)
 
 bool LiveSteps::InQuestionerRegion(const CHandle& object, const MatchRule& rule)
 {
-    const CHandle* q = Questioner(object, rule);
+    const CHandle* q = FindQuestioner(object, rule);
     if (!q)
         return false;
-    const int32_t plane = Ask(*q, PMSG_PTTOPT_GETPPHANDLE_1X1, {});
+    const int32_t plane = AskObject(*q, PMSG_PTTOPT_GETPPHANDLE_1X1, {});
     if (plane < 0 || plane >= PATH_PLANE_COUNT)
         return false;
     const int32_t reg = q->GetPathRegion(plane, -1, -1);
     if (object.HasProperty(PROPERTY_WALKING, false))
         return object.GetPathRegion(plane, -1, -1) == reg;
     // A building touches the region with any of its cells; the answer is the region's index.
-    return Ask(object, kMsgInRegion, {plane, reg}) != kNoAnswer;
+    return AskObject(object, kMsgInRegion, {plane, reg}) != kMatchNoAnswer;
 }
 
 bool LiveSteps::IsSeenByEnemy(const CHandle& object)
@@ -355,13 +352,13 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
         outPosition[1] = z;
     }
     const CallTarget& part = rule.m_Target;
-    CHandle* q = Questioner(object, rule);
+    CHandle* q = FindQuestioner(object, rule);
     if (!q || q == &object) {
         const int32_t reg = part.m_Region;
-        if (reg == kNoRegion || reg == kNoRegion16)
+        if (reg == kMatchNoRegion || reg == kMatchNoRegion16)
             return false;
         if (object.HasProperty(PROPERTY_BUILDING, false))
-            return Ask(object, kMsgInRegion, {part.m_PlaneIndex, reg}) != kNoAnswer;
+            return AskObject(object, kMsgInRegion, {part.m_PlaneIndex, reg}) != kMatchNoAnswer;
         constexpr int32_t kAround[5][2] = {{0, 0}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}};
         for (const auto& d : kAround)
             if (object.GetPathRegion(part.m_PlaneIndex, x + d[0], z + d[1]) == reg)
@@ -370,7 +367,7 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
     }
     if (CHandle* building = q->GetQuarterParent()) {
         const Fixed d = object.HasProperty(PROPERTY_BUILDING, false)
-                            ? building->GetDistanceToHandle(Mutable(object))
+                            ? building->GetDistanceToHandle(MutableForQuery(object))
                             : building->GetDistanceToPos(object.m_Pos);
         return WrapSub(part.m_MinRange, q->m_ColRadius) <= d && d <= WrapSub(part.m_MaxRange, q->m_ColRadius);
     }

@@ -6,13 +6,13 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int32_t kFinishedBuilding = 0x403;
 // Values whose base follows the new owner's configuration.
 constexpr int32_t kOwnerValues[] = {VALUE_SIGHT, VALUE_HITPOINTS, VALUE_WEAPON_RANGE, VALUE_ATTACK_NEAR,
                                     VALUE_ATTACK_FAR};
@@ -67,7 +67,7 @@ bool CHandle::CountsForPlayerStats() const
     if (GetHandleList() >= HANDLE_LIST_PLAYER_COUNT)
         return false;
     // A building counts once it is finished.
-    return !HasProperty(PROPERTY_BUILDING, false) || CheckMatchBits(kFinishedBuilding);
+    return !HasProperty(PROPERTY_BUILDING, false) || CheckMatchBits(MATCHCODE_FINISHED_BUILDING);
 }
 
 void CHandle::AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits)

@@ -1,7 +1,5 @@
 // CHandle: going into and out of a building or carrier.
-// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar, and the
-// free-place search takes the plane of the movement class once the path planner maps move
-// flags to planes (until then the walking behaviour's plane itself).
+// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar.
 #include "objects/Handle.h"
 
 #include "objects/AttackModeMsg.h"
@@ -18,8 +16,8 @@ constexpr int32_t kMsgExitPoint = 0x2503;     // building: its exit point x, hei
 constexpr int32_t kMsgLeftQuarterAttack = 0x1611;
 constexpr int32_t kMsgLeftQuarterWalk = 0x3D00;
 constexpr int32_t kExitSearchCells = 10;
-constexpr Fixed kOneCell = 4096;
-constexpr int32_t kNeighbourCells[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr Fixed kQuarterOneCell = 4096;
+constexpr int32_t kFreeSpotNeighbours[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 } // namespace
 
 void CHandle::EnterQuarter(CHandle& building)
@@ -58,7 +56,7 @@ bool CHandle::LeaveQuarter()
                 start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
             range = IntToFixed(kExitSearchCells);
         } else {
-            range = WrapAdd(WrapAdd(m_ColRadius, kOneCell), building->m_ColWarnRadius);
+            range = WrapAdd(WrapAdd(m_ColRadius, kQuarterOneCell), building->m_ColWarnRadius);
         }
         SetPosition(start, true, false);
         CPoint2D spot;
@@ -82,11 +80,14 @@ bool CHandle::LeaveQuarter()
 
 bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
 {
-    const int32_t plane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
+    const int32_t walkPlane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
     CSectorGrid* grid = GetSectorGrid();
     const PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
-    if (plane < 0 || plane >= PATH_PLANE_COUNT || !grid || !planner)
+    if (walkPlane < 0 || walkPlane >= PATH_PLANE_COUNT || !grid || !planner)
         return false;
+    constexpr int32_t kMoveClasses[PATH_PLANE_COUNT] = {9, 25, 10, 12};
+    constexpr int32_t kMoveFlagDropped = 0x20;
+    const int32_t plane = PathPlanner::GetPlaneForMoveFlags(kMoveClasses[walkPlane] & ~kMoveFlagDropped);
     const Fixed step = WrapAdd(m_ColRadius, m_ColRadius);
     if (step <= 0)
         return false;
@@ -94,7 +95,7 @@ bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
         if (grid->GetPositionCost(x, z, this, plane, false, false) > 0)
             return false;
         const int32_t cx = FixedToInt(x), cz = FixedToInt(z);
-        for (const auto& n : kNeighbourCells)
+        for (const auto& n : kFreeSpotNeighbours)
             if (planner->GetCellCost(cx + n[0], cz + n[1], plane) == 0)
                 return true;
         return false;

@@ -4,6 +4,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/RuleQueries.h"
 #include "path/PathPlanner.h"
 
 CHandle* CHandle::GetQuarterParent() const
@@ -31,9 +32,6 @@ int32_t CHandle::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
 }
 
 namespace {
-constexpr int32_t kMsgGroupId = 0x1500;       // walking: unit group id, < 0 none
-constexpr int32_t kMsgGroupKind = 0x1300;     // walking: kind of the unit group, -1 none
-constexpr int32_t kMsgCollisionRank = 0x2800; // walking: 1 for a unit that others give way to
 constexpr uint32_t kStatusIdleBits = 0x1F000;
 constexpr int32_t kGroupKindFirst = 1;
 constexpr int32_t kGroupKindLast = 4;
@@ -43,7 +41,7 @@ constexpr int32_t kEqualThisFirst = 1;
 constexpr int32_t kEqualOtherFirst = 2;
 constexpr int32_t kOtherYields = 3;
 
-int32_t Ask(CHandle& h, int32_t id)
+int32_t AskWalking(CHandle& h, int32_t id)
 {
     return h.SendMessage(CMessageBlock(id, {}));
 }
@@ -51,16 +49,16 @@ int32_t Ask(CHandle& h, int32_t id)
 
 Fixed CHandle::GetCollisionDistance(CHandle& other)
 {
-    const int32_t group = Ask(*this, kMsgGroupId);
-    if (group >= 0 && Ask(other, kMsgGroupId) == group)
+    const int32_t group = AskWalking(*this, MSG_QUERY_GROUP_ID);
+    if (group >= 0 && AskWalking(other, MSG_QUERY_GROUP_ID) == group)
         return WrapAdd(m_ColRadius, m_ColWarnRadius) / 2;
     return m_ColRadius;
 }
 
 int32_t CHandle::CompareCollisionPriority(CHandle& other)
 {
-    const bool rankThis = Ask(*this, kMsgCollisionRank) == 1;
-    const bool rankOther = Ask(other, kMsgCollisionRank) == 1;
+    const bool rankThis = AskWalking(*this, MSG_QUERY_COLLISION_RANK) == 1;
+    const bool rankOther = AskWalking(other, MSG_QUERY_COLLISION_RANK) == 1;
     if (rankThis != rankOther)
         return rankOther ? kOtherYields : kThisYields;
     const bool busyThis = (m_Status & ~kStatusIdleBits) != 0;
@@ -68,7 +66,7 @@ int32_t CHandle::CompareCollisionPriority(CHandle& other)
     if (busyThis != busyOther)
         return busyThis ? kOtherYields : kThisYields;
     const auto grouped = [](CHandle& h) {
-        const int32_t kind = Ask(h, kMsgGroupKind);
+        const int32_t kind = AskWalking(h, MSG_QUERY_GROUP_KIND);
         return kind >= kGroupKindFirst && kind <= kGroupKindLast;
     };
     const bool groupThis = grouped(*this);

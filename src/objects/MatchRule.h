@@ -37,6 +37,11 @@ inline constexpr uint32_t MM_ORNEXTMATCH = 0x20000000;
 inline constexpr uint32_t MM_ANDNOTNEXTMATCH = 0x40000000;
 inline constexpr uint32_t MM_ORNOTNEXTMATCH = 0x80000000;
 
+// Low byte of a match code that names the object's own m_MatchInt.
+inline constexpr int32_t MATCH_OWN_INT_ID = 0xFF;
+// The building behaviour's match bit of a finished building.
+inline constexpr int32_t MATCHCODE_FINISHED_BUILDING = 0x403;
+
 // Mode bits set only by code that builds rules (no keyword in the rule files).
 inline constexpr uint32_t MM_CHECKREGION = 0x20;
 inline constexpr uint32_t MM_CHECKHANDLETYPE_EXACT = 0x80;

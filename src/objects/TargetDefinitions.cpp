@@ -10,13 +10,12 @@
 #include <string_view>
 
 namespace {
-constexpr int32_t kFinishedBuilding = 0x403;
 constexpr const char* kDefinesFile = "targetdefines.ini";
 constexpr const char* kTargetsFile = "targets.ini";
 constexpr const char* kFlowControlFile = "flowcontroltragets.ini";
 constexpr const char* kPrioritiesFile = "priorities.ini";
 
-bool StartsWith(std::string_view line, std::string_view keyword)
+bool LineBeginsWith(std::string_view line, std::string_view keyword)
 {
     return line.substr(0, keyword.size()) == keyword;
 }
@@ -106,13 +105,13 @@ void CTargetDefinitions::ReadDefinitionLines(CDataLines& lines, const std::strin
             warn("Zeile au\xdf" "erhalb einer Definition");
             continue;
         }
-        if (StartsWith(line, "BUTTONMSG"))
+        if (LineBeginsWith(line, "BUTTONMSG"))
             number(10, current->m_ButtonMsg);
-        else if (StartsWith(line, "MAUSICONID"))
+        else if (LineBeginsWith(line, "MAUSICONID"))
             number(11, current->m_PointerId);
         else if (line == "DISABLERBUTTON")
             current->m_Enabled = false;
-        else if (StartsWith(line, "ALTERNATEMSG "))
+        else if (LineBeginsWith(line, "ALTERNATEMSG "))
             number(13, current->m_AlternateMsg);
         else
             known = rules || IsCommentOrBlank(line);
@@ -253,7 +252,7 @@ bool CTargetDefinitions::GetButtonCommand(const CHandleManager& hm, int32_t numb
     const CHandleType* type = hm.GetHandleType(number);
     if (type && type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu)) {
         rule.m_Mode |= MM_CHECKHANDLETYPE;
-        rule.m_MatchCode = kFinishedBuilding;
+        rule.m_MatchCode = MATCHCODE_FINISHED_BUILDING;
     }
     return true;
 }

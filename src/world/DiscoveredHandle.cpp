@@ -9,7 +9,6 @@
 namespace {
 constexpr int32_t kValueHitPoints = 14;
 constexpr int32_t kValueExtraEnergy = 15;
-constexpr int32_t kOwnMatchInt = 0xFF;
 } // namespace
 
 CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force)
@@ -118,7 +117,7 @@ public:
     const CHandleManager* Manager() const { return m_D.m_HandleManager; }
     bool MatchInt(int32_t id, uint32_t& m) const
     {
-        if (id == kOwnMatchInt) {
+        if (id == MATCH_OWN_INT_ID) {
             m = m_D.m_OwnMatchInt;
             return true;
         }

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kValueWeaponRange = 21;
 constexpr int32_t kMatchSoldier = 0x200FF;
 constexpr int32_t kMatchHero = 0x8000FF;
-constexpr int32_t kHeroBit = 0x800000;
+constexpr int32_t kMatchHeroBit = 0x800000;
 constexpr int32_t kLoadWood = 1;
 constexpr int32_t kPlaneOne = 1;
 
@@ -39,7 +39,7 @@ protected:
         tree = Add("tree", GUID_TREE, HANDLE_LIST_TREES, 30, 30);
         gold = Add("gold", GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         hero1 = Add("hero1", GUID_SOLDIER, 1, 12, 6);
-        hero1->m_MatchInt |= kHeroBit;
+        hero1->m_MatchInt |= kMatchHeroBit;
         dead1 = Add("dead1", GUID_SOLDIER, 1, 11, 5);
         dead1->SetStatus(STATUS_DIED, true);
         quartered1 = Add("quart1", GUID_SOLDIER, 1, 13, 5);
@@ -199,11 +199,12 @@ TEST_F(MatchFixture, ComputerPlayersAreLeftOut)
 
 TEST_F(MatchFixture, RegionOfTheQuestioner)
 {
-    // Plane 1: a wall at column 8 parts the map into a region left of it and one right of it.
+    // A wall at column 8 parts plane 1 into a region on its left and one on its right.
     PathPlanner* planner = world.hm().GetPathPlanner();
     for (int32_t z = 0; z < kTestMapSize; ++z)
-        planner->SetCell(1 << kPlaneOne, 8, z, true);
-    planner->BuildPlanes(-1);
+        planner->SetCell(PATH_MASK_ALL, 8, z, true);
+    planner->BuildPlanes(PATH_MASK_ALL);
+    ASSERT_NE(planner->GetRegionId(kPlaneOne, 3, 4), planner->GetRegionId(kPlaneOne, 10, 4));
     // The questioner's walking behaviour names plane 1 (a recording one answers every query 1).
     world.Record(s0, PROPERTY_WALKING);
     MatchRule region = Rule(MM_CHECKREGION | MM_ANDALL | MM_HL_PLAYERLIST);
@@ -258,7 +259,7 @@ TEST_F(MatchFixture, CheckMatchBitsIsTheOneNodeRule)
     s0->ClearMatchBits(kFighterBit | PROPERTY_FIGHT_NEAR);
     EXPECT_FALSE(s0->CheckMatchBits(kFighterBit | PROPERTY_FIGHT_NEAR));
     // Id 0 of GetMatchInt is the object's own word; 0xFF in a code names it as well.
-    EXPECT_EQ(hero1->GetMatchInt(0) & kHeroBit, static_cast<uint32_t>(kHeroBit));
+    EXPECT_EQ(hero1->GetMatchInt(0) & kMatchHeroBit, static_cast<uint32_t>(kMatchHeroBit));
     EXPECT_TRUE(hero1->CheckMatchBits(kMatchHero));
     // A behaviour the object does not have never matches.
     EXPECT_FALSE(s0->CheckMatchBits(kFighterBit | PROPERTY_BUILDING));
@@ -347,7 +348,7 @@ TEST_F(MatchFixture, UnknownMethodIsLoggedAndFails)
 TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
 {
     PathPlanner* planner = world.hm().GetPathPlanner();
-    planner->BuildPlanes(-1);
+    planner->BuildPlanes(PATH_MASK_ALL);
     CHandle* far = world.Create(GUID_SOLDIER, 1, 20, 4);
     MatchRule rule = Rule(0, MM2_CHECKATTACKPOSITION);
     rule.m_QuestionerHID = static_cast<int32_t>(s0->GetHID());
@@ -371,7 +372,7 @@ TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
     EXPECT_EQ(world.hm().GetSearchQuestionerHID(), 0);
     // A wall at column 15 parts the map into two regions: nothing reachable is near enough.
     for (int32_t z = 0; z < kTestMapSize; ++z)
-        planner->SetCell(1, 15, z, true);
+        planner->SetCell(PATH_MASK_ALL, 15, z, true);
     planner->FlushDirtyRegion();
     EXPECT_FALSE(far->Match(rule, 0, out));
 }

@@ -14,7 +14,7 @@ constexpr int32_t kRankOneGuid = 19400;
 constexpr int32_t kRankTwoGuid = 19401;
 constexpr int32_t kUpgradeHitPoints = 114;
 constexpr int32_t kUpgradeArmour = 138;
-constexpr int32_t kHeroBit = 0x800000;
+constexpr int32_t kLifeHeroBit = 0x800000;
 
 class ObjectLife : public ::testing::Test {
 protected:
@@ -124,7 +124,7 @@ TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
         CHandle* unit = world.Create(GUID_SOLDIER, 0, 5, 5);
         ASSERT_NE(unit, nullptr);
         if (c.hero)
-            unit->m_MatchInt |= kHeroBit;
+            unit->m_MatchInt |= kLifeHeroBit;
         unit->PromoteToRank(c.rank, false);
         unit->AddExperience(100);
         EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
@@ -156,8 +156,7 @@ TEST_F(ObjectLife, RecentAttackerAndCounters)
 
 TEST_F(ObjectLife, IntoAndOutOfABuilding)
 {
-    PathPlanner* planner = world.hm().GetPathPlanner();
-    planner->BuildPlanes(-1);
+    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
     ASSERT_TRUE(soldier && house);
@@ -188,8 +187,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
 
 TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
 {
-    PathPlanner* planner = world.hm().GetPathPlanner();
-    planner->BuildPlanes(-1);
+    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
     ASSERT_NE(soldier, nullptr);
     soldier->m_ColRadius = 2048;

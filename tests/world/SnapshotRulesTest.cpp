@@ -14,10 +14,10 @@
 using namespace world_test;
 
 namespace {
-constexpr int32_t kMapSize = 32;
-constexpr int32_t kHouseMatch = 0x800FF;
+constexpr int32_t kSnapshotMapSize = 32;
+constexpr int32_t kSnapshotHouseMatch = 0x800FF;
 
-MatchRule Rule(uint32_t mode, uint32_t mode2 = 0)
+MatchRule SnapshotRule(uint32_t mode, uint32_t mode2 = 0)
 {
     MatchRule rule;
     rule.m_Mode = mode;
@@ -27,7 +27,7 @@ MatchRule Rule(uint32_t mode, uint32_t mode2 = 0)
 
 TEST(SnapshotRules, SnapshotAndObjectAgree)
 {
-    WorldTestLevel level(kMapSize, 50);
+    WorldTestLevel level(kSnapshotMapSize, 50);
     CHandleManager& hm = level.hm();
     hm.SetLocalPlayer(0);
     hm.GetFOGVisible()->Fill(true);
@@ -39,32 +39,32 @@ TEST(SnapshotRules, SnapshotAndObjectAgree)
     const CDiscoveredHandle* houseMemory = hm.GetDiscoveredList()->Find(house->GetHID());
     const CDiscoveredHandle* treeMemory = hm.GetDiscoveredList()->Find(tree->GetHID());
     ASSERT_TRUE(houseMemory && treeMemory);
-    hm.UpdateDiscovered(CellRect{0, 0, kMapSize - 1, kMapSize - 1});
+    hm.UpdateDiscovered(CellRect{0, 0, kSnapshotMapSize - 1, kSnapshotMapSize - 1});
     ASSERT_TRUE(houseMemory->HasSnapshot());
 
-    MatchRule building = Rule(MM_CHECKPROPERTY);
+    MatchRule building = SnapshotRule(MM_CHECKPROPERTY);
     building.m_PropertyId = PROPERTY_BUILDING;
-    MatchRule houseBits = Rule(MM_CHECKHANDLETYPE);
-    houseBits.m_MatchCode = kHouseMatch;
-    MatchRule constructing = Rule(MM_CHECKSTATUS);
+    MatchRule houseBits = SnapshotRule(MM_CHECKHANDLETYPE);
+    houseBits.m_MatchCode = kSnapshotHouseMatch;
+    MatchRule constructing = SnapshotRule(MM_CHECKSTATUS);
     constructing.m_StatusMask = STATUS_CONSTRUCT;
-    MatchRule guid = Rule(MM_CHECKGUID);
+    MatchRule guid = SnapshotRule(MM_CHECKGUID);
     guid.m_MatchGUID = GUID_HOUSE;
     struct Case {
         const char* name;
         MatchRule rule;
     };
     const Case cases[] = {
-        {"enemy list", Rule(MM_HL_ENEMYLIST)},
-        {"friend list", Rule(MM_HL_FRIENDLIST)},
-        {"own list", Rule(MM_HL_MYLIST)},
-        {"tree list", Rule(MM_HL_TREELIST)},
-        {"player lists", Rule(MM_HL_PLAYERLIST)},
+        {"enemy list", SnapshotRule(MM_HL_ENEMYLIST)},
+        {"friend list", SnapshotRule(MM_HL_FRIENDLIST)},
+        {"own list", SnapshotRule(MM_HL_MYLIST)},
+        {"tree list", SnapshotRule(MM_HL_TREELIST)},
+        {"player lists", SnapshotRule(MM_HL_PLAYERLIST)},
         {"building", building},
         {"house bits", houseBits},
         {"under construction", constructing},
         {"GUID", guid},
-        {"everything", Rule(MM_ANDALL)},
+        {"everything", SnapshotRule(MM_ANDALL)},
     };
     const auto compare = [&](const char* when) {
         for (const Case& c : cases)
@@ -79,9 +79,9 @@ TEST(SnapshotRules, SnapshotAndObjectAgree)
     hm.SetEnemy(0, 1, false);
     hm.SetFriend(0, 1, true);
     compare("peace");
-    EXPECT_FALSE(houseMemory->Match(Rule(MM_HL_ENEMYLIST), 0));
+    EXPECT_FALSE(houseMemory->Match(SnapshotRule(MM_HL_ENEMYLIST), 0));
 
     // Tests that ask the living object fail on its memory.
-    EXPECT_FALSE(houseMemory->Match(Rule(0, MM2_CAN_FIGHT_FAR), 0));
+    EXPECT_FALSE(houseMemory->Match(SnapshotRule(0, MM2_CAN_FIGHT_FAR), 0));
 }
 } // namespace
