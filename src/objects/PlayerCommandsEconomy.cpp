@@ -304,7 +304,7 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
     if (!Player(player) || (!oneHandle && !MayActFor(player)))
         return;
     if (Player(player)->GetType() == PLAYER_TYPE_HUMAN) {
-        Logger().Error("warum will die KI meinen Kampfstatus ändern?\n");
+        Logger().Error("warum will die KI meinen Kampfstatus \xe4ndern?\n");
         return;
     }
     CMessageBlock msg;
