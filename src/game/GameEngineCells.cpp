@@ -24,9 +24,7 @@ void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blo
     PathPlanner* planner = m_HandleManager->GetPathPlanner();
     if (!planner)
         return;
-    for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
-        if (planeMask & (1 << plane))
-            planner->SetCell(plane, x, z, blocked ? PATH_CELL_BLOCKED : 0);
+    planner->SetCell(planeMask, x, z, blocked);
 }
 
 int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
@@ -86,7 +84,8 @@ void CGameEngine::RefreshAllTerrainCells()
     for (int32_t z = 0; z < height; ++z)
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
-    // TODO: the path planner re-derives its coarse planes (FlushDirtyRegion) once it has them.
+    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+        planner->FlushDirtyRegion();
 }
 
 void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)

@@ -9,6 +9,7 @@
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
 #include "world/TerrainHeights.h"
 
@@ -299,9 +300,11 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // TODO: unless loading a savegame, the path planes are built (BuildPlanes) and the level
-    // script's trigger engine is made from the ".abl" file once those exist; the weather is set
-    // to 0 and the ambient sounds resume then too.
+    // The regions of the path planes; a savegame read afterwards builds them again.
+    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+        planner->BuildPlanes(PATH_MASK_ALL);
+    // TODO: unless loading a savegame, the level script's trigger engine is made from the ".abl"
+    // file once it exists; the weather is set to 0 and the ambient sounds resume then too.
     (void)wholeLevel;
 }
 

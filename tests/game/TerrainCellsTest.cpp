@@ -34,8 +34,7 @@ protected:
                 m_Terrain->GetVertex(kX + dx, kZ + dz)->m_Position.y = heights[dx][dz];
         m_Terrain->GetTile(kX, kZ)->m_TextureGUID = texture;
         m_Terrain->ComputeTileNormals(kX, kZ);
-        for (int32_t plane = 0; plane < 2; ++plane)
-            m_Planner->SetCell(plane, kX, kZ, preset ? PATH_CELL_BLOCKED : 0);
+        m_Planner->SetCell(0x3, kX, kZ, preset);
         m_Engine.GetHandleManager()->GetFreeForBuildings()->SetBit(kX, kZ, preset);
     }
 
