@@ -301,11 +301,9 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // The terrain and the level's objects have written their cells; a savegame restores its
-    // objects first and builds the planes then.
-    if (!wholeLevel)
-        if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
-            planner->BuildPlanes(PATH_MASK_ALL);
+    // The regions of the path planes; a savegame builds them too, before its objects return.
+    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+        planner->BuildPlanes(PATH_MASK_ALL);
     // TODO: the weather is set to 0 and the ambient sounds resume here once they exist.
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();

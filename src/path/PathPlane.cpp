@@ -470,6 +470,8 @@ bool CPathPlane::FindNearestReachable(const CPoint2D& start, int& column, int& r
     const int targetColumn = column;
     const int targetRow = row;
     column = row = 0;
+    if (!m_Attached || !m_Valid)
+        return false;  // no labels to compare
     const uint16_t startRegion = GetRegion(FixedToInt(start.m_x), FixedToInt(start.m_z));
     // A walker standing on a blocked cell would otherwise accept blocked cells.
     if (startRegion == CELL_BLOCKED || !Inside(targetColumn, targetRow))

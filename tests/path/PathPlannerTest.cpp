@@ -435,3 +435,20 @@ TEST(PathPlanner, PlanesWithMoreAreasThanLabelsAnswerNoRegion)
     planner.FlushDirtyRegion();
     EXPECT_EQ(planner.GetGridCell(2, 10, 10), PATH_CELL_BLOCKED);
 }
+
+TEST(PathPlanner, NoPathsBeforeThePlanesAreBuilt)
+{
+    PathPlanner planner;
+    ASSERT_TRUE(planner.Init(32, 32));
+    planner.SetCell(MASK_SINGLE, 5, 5, true);
+    EXPECT_EQ(planner.GetRegionId(PLANE_SINGLE, 4, 4), PATH_CELL_FREE) << "raw cells until labelled";
+    EXPECT_EQ(planner.GetRegionId(PLANE_SINGLE, 5, 5), PATH_CELL_BLOCKED);
+    std::vector<PathCell> points;
+    int32_t tc = 20, tr = 20;
+    EXPECT_FALSE(planner.getdirectpath(PLANE_SINGLE, 1, 1, tc, tr, points));
+    int32_t c = 5, r = 5;
+    EXPECT_FALSE(planner.FindNearestReachable(PLANE_SINGLE, CPoint2D(IntToFixed(1), IntToFixed(1)), c, r, -1));
+    planner.BuildPlanes(PATH_MASK_ALL);
+    tc = 20, tr = 20;
+    EXPECT_TRUE(planner.getdirectpath(PLANE_SINGLE, 1, 1, tc, tr, points));
+}
