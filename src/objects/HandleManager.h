@@ -30,6 +30,7 @@
 #include <vector>
 
 class CDamageTables;
+class CRenderContext;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -295,6 +296,39 @@ public:
     bool PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target, bool claimTarget,
                   int32_t kind, bool send);
     // ==== end of map grids, fog, discovered objects and area queries ====
+
+    // ==== drawing passes, markers, picking and fog display ====
+    // (HandleManagerDrawing.cpp)
+    // What the render handles draw with; null: objects get no render handle (bare tests).
+    void SetRenderContext(CRenderContext* context) { m_RenderContext = context; }
+    CRenderContext* GetRenderContext() const { return m_RenderContext; }
+    // TODO: the frame update sorts the objects in view into these lists; until it exists
+    // RefreshRenderLists fills them from every object of the lists 0..10 (walkers dynamic).
+    void RefreshRenderLists();
+    void RefreshRenderedHandles();
+    void RenderHandles(uint32_t flags);
+    void DrawHandleMarkers(uint32_t flags);
+    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
+    void SetFogDebugMode(int32_t mode);
+    int32_t GetFogShowMode() const { return m_FogShowMode; }
+    // Target display values of the fog map from the local player's fog grids; immediate also
+    // sets the shown values.
+    void UpdateFogDisplay(bool immediate);
+    // Brightness 0..1 the fog of war leaves the cell for drawing.
+    float GetFogBrightness(int32_t x, int32_t z) const;
+    const std::vector<CHandle*>& GetStaticRenderList() const { return m_StaticRenderList; }
+    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_DynamicRenderList; }
+    // The object under the mouse pointer, set by the HUD; null when the pointer is not over
+    // the world.
+    void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
+    CRenderContext* m_RenderContext = nullptr;
+    std::vector<CHandle*> m_StaticRenderList;
+    std::vector<CHandle*> m_DynamicRenderList;
+    int32_t m_FogShowMode = 0;
+    bool m_PointerOverWorld = false;
+    int32_t m_PointerX = 0;
+    int32_t m_PointerY = 0;
+    // ==== end of drawing passes, markers, picking and fog display ====
 
 private:
     struct HandleList {
