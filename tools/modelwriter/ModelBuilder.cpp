@@ -227,7 +227,9 @@ void CModelBuilder::Finish()
         SyncCounts(s);
         s.m_RunCount = -1;
         if (s.IsDummy()) {
-            s.m_Bounds = BoundsOfPoints(&s.m_Position, 1);
+            // A dummy's own box lies around its origin: the engine places it by m_Position.
+            const CVector3 origin;
+            s.m_Bounds = BoundsOfPoints(&origin, 1);
             all.push_back(s.m_Position);
         } else {
             s.m_Bounds = BoundsOfPoints(s.m_Vertices.data(), s.m_Vertices.size());
