@@ -64,6 +64,7 @@ public:
     // an unknown name.
     bool SetLight(const std::string& name);
     const SWorldLight& GetLight() const { return m_Light; }
+    void SetObjectLight(const SWorldLight& light) { m_Light = light; }
 
     CSkyBox& GetSkyBox() { return m_SkyBox; }
     uint32_t m_RenderMask = RENDERMASK_ALL;
