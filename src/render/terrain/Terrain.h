@@ -148,6 +148,9 @@ public:
     void SetWeather(int32_t kind);
     void InitWeatherParticles(float density, float top, float minSpeed, float maxSpeed, float swing);
     int32_t GetWeather() const { return m_WeatherKind; }
+    int CountWeatherParticles() const;
+    // The particle of a tile inside the map (an inactive one elsewhere).
+    const STerrainWeatherParticle& GetWeatherParticle(int x, int z) const;
     // The camera's view matrix orients the flakes and streaks.
     void RenderWeather(CRenderDevice& device, const Matrix4& view);
     void SetWeatherTextures(TextureEntry* snow, TextureEntry* rain);

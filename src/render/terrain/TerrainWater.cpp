@@ -246,3 +246,17 @@ void CTerrain::RenderWeather(CRenderDevice& device, const Matrix4& view)
         device.SetViewTransform(view);
     d->SetTexture(0, nullptr);
 }
+
+int CTerrain::CountWeatherParticles() const
+{
+    int count = 0;
+    for (const STerrainWeatherParticle& p : m_Weather)
+        count += p.m_Active ? 1 : 0;
+    return count;
+}
+
+const STerrainWeatherParticle& CTerrain::GetWeatherParticle(int x, int z) const
+{
+    static const STerrainWeatherParticle kNone;
+    return IsTileInMap(x, z) && m_Weather.size() == m_Tiles.size() ? m_Weather[size_t(TileIndex(x, z))] : kNone;
+}
