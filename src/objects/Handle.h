@@ -291,6 +291,9 @@ public:
     bool PickTest(int32_t x, int32_t y, float& best, float& bestCentre);
     // The ray from the camera towards the object's bounds centre hits an occluder first.
     bool IsOccludedBy(CHandle& occluder);
+    // Health bar above the object, facing the camera.
+    // TODO: the control-group number, rank and bond-slave icons come with the HUD's icons.
+    void DrawOverheadDisplay();
 
     std::unique_ptr<CRenderHandle> m_RenderHandle;
     std::vector<Vector3> m_HitZones;

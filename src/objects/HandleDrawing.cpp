@@ -1,8 +1,13 @@
 // CHandle: the draw entry of the render passes, its marker and the screen-point pick.
+#include "engine/device/RenderDevice.h"
 #include "objects/Handle.h"
+#include "objects/HandleStatus.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,6 +18,17 @@ constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_S
 // Own match bits (code: bits << 8 | 0xFF).
 constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
 constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
+
+// Overhead display, in world units around the anchor above the object.
+constexpr float kAnchorAboveBounds = 15.0f;
+constexpr float kMountedRise = 50.0f;
+constexpr float kBoatShift = 50.0f;
+constexpr float kBarHalfWidth = 30.0f;
+constexpr float kBarHalfHeight = 4.0f;
+constexpr uint32_t kBarBackground = 0xFFFF0000u;
+constexpr uint32_t kBarFill = 0xFF00FF00u;
+constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
+constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 
 }  // namespace
 
@@ -72,4 +88,53 @@ bool CHandle::IsOccludedBy(CHandle& occluder)
     float best = Vec3Length(direction);
     Vector3 hit;
     return occluder.m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY);
+}
+
+void CHandle::DrawOverheadDisplay()
+{
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device || !m_RenderHandle)
+        return;
+    if (HasStatus(STATUS_CARRIING) && !CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
+        return;
+    if (HasProperty(PROPERTY_BUILDING, true) && CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
+        return;
+    Vector3 centre, half;
+    m_RenderHandle->GetBoundingCenter(centre, false);
+    m_RenderHandle->GetBoundingHalfExtents(half, false);
+    Vector3 anchor(m_Position.x, m_Position.y + centre.y + half.y + kAnchorAboveBounds, m_Position.z);
+    if (HasStatus(STATUS_ISMOUNTED))
+        anchor.y += kMountedRise;
+    if (HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anchor.x -= kBoatShift * std::sin(m_YRot);
+        anchor.z -= kBoatShift * std::cos(m_YRot);
+    }
+    const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
+    if (maxHitPoints <= 0)
+        return;
+    const float f = std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
+    // The camera's right and up axes: the columns of the view matrix's turn.
+    const Matrix4& view = context->GetViewMatrix();
+    const Vector3 right(view.m[0][0], view.m[1][0], view.m[2][0]);
+    const Vector3 up(view.m[0][1], view.m[1][1], view.m[2][1]);
+    auto corner = [&](float x, float y, uint32_t colour, float u) {
+        return ColouredVertex{anchor.x + right.x * x + up.x * y, anchor.y + right.y * x + up.y * y,
+                              anchor.z + right.z * x + up.z * y, colour, 0, u, 0};
+    };
+    auto bar = [&](float x1, uint32_t colour, float u1) {
+        const ColouredVertex strip[4] = {corner(-kBarHalfWidth, kBarHalfHeight, colour, 0.0f),
+                                         corner(x1, kBarHalfHeight, colour, u1),
+                                         corner(-kBarHalfWidth, -kBarHalfHeight, colour, 0.0f),
+                                         corner(x1, -kBarHalfHeight, colour, u1)};
+        device->DrawTriangleStrip(strip, 4);
+    };
+    Matrix4 identity;
+    Mat4Identity(identity);
+    device->ApplyStateBlock("Font");
+    device->SetWorldTransform(identity);
+    if (IGfxDevice* d = device->GetD3DDevice())
+        d->SetTexture(0, nullptr);
+    bar(kBarHalfWidth, kBarBackground, 1.0f);
+    bar(2.0f * kBarHalfWidth * f - kBarHalfWidth, kBarFill, f);
 }

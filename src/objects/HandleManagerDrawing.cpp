@@ -101,12 +101,17 @@ void CHandleManager::DrawHandleMarkers(uint32_t flags)
             handle->RenderMarker(flags);
     if (CHandle* highlighted = m_Selection.GetHighlightedHandle())
         highlighted->RenderMarker(flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
-    // TODO: cinemascope mode and the in-game GUI's hover report come with the HUD.
+    // TODO: cinemascope mode and the in-game GUI's hover report (message 41) come with the HUD.
     if ((flags & kPointerMarkerBits) && m_PointerOverWorld)
         if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
                 hovered->RenderMarker(flags & kPointerMarkerBits);
+    if ((flags & RENDERPASS_STATUS_MARKER) && m_PointerOverWorld)
+        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
+            if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
+                !hovered->HasProperty(PROPERTY_NATUR, true))
+                hovered->DrawOverheadDisplay();
 }
 
 CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
