@@ -1,33 +1,330 @@
 #pragma once
-// The running game. So far it holds the players and the handle manager, which is what the
-// game objects need of it.
-// TODO: level loading, the game tick with game time and speed, the random table, savegame root,
-// camera, AI and trigger engines are not built yet.
+// CGameEngine: the running game, one per started level or loaded savegame. It owns everything
+// whose life is one game (the handle manager with all objects, the players, the terrain, the
+// AI control, the trigger engines, the win and loss checkers, the camera and music box handed
+// over by the application) and is the root of a savegame ("m_GameEngine").
+//
+// Time: game time is a count of 50 ms steps (m_TimeElapsed grows by 50 per step), never the
+// wall clock. The real-time clock only decides how many steps a frame runs (Tick): at most two,
+// speed + 10 steps per real second, the rest of a long frame is dropped. The clock is
+// injectable (SetClock), so tests and benchmarks step the game as fast as they like, or call
+// GameTick directly.
+//
+// Chance: NextRandom walks a fixed table of 1000 numbers; its position is game state. It is the
+// simulation's only source of chance; presentation code must not call it.
+//
+// Threads: main thread only.
+#include "core/OrderedHashMap.h"
+#include "core/Serializable.h"
+#include "engine/maths/Vector3.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
+#include "objects/HID.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
+#include <string>
 
 class CHandleManager;
+class CModelManager;
+class CRenderContext;
+class CRenderDevice;
+class CWorldRender;
+class CKIControl;
+class CGameChecker;
+class CTriggerEngine;
+class CTerrain;
+class CTextArchive;
+class CPoint2D;
+class CPoint3D;
 
 inline constexpr int32_t MAX_PLAYERS = 8;
+// The players' records and a ninth spare that is never saved.
+inline constexpr int32_t PLAYER_RECORD_COUNT = 9;
 
-class CGameEngine {
+inline constexpr int32_t GAME_RANDOM_TABLE_SIZE = 1000;
+inline constexpr int32_t GAME_STEP_MS = 50;
+// Each object's elapsed time per tick: it is ticked every second step.
+inline constexpr int32_t GAME_OBJECT_TICK_MS = 100;
+inline constexpr int32_t GAME_SPEED_MIN = 0;
+inline constexpr int32_t GAME_SPEED_NORMAL = 10;
+inline constexpr int32_t GAME_SPEED_MAX = 19;
+// A frame runs at most this many steps; the held speed-up key multiplies them.
+inline constexpr int32_t GAME_MAX_STEPS_PER_FRAME = 2;
+inline constexpr int32_t GAME_SPEEDUP_FACTOR = 5;
+// Win and loss are first decided once this much game time has passed (the 20th step).
+inline constexpr int32_t GAME_END_CHECK_DELAY_MS = 1000;
+inline constexpr int32_t GAME_DEFAULT_MAX_LIVINGSPACE = 125;
+inline constexpr int32_t GAME_FLAG_OWNER_NOBODY = 8;
+inline constexpr int32_t TERRAIN_ANIMATION_STEP_MS = 25;
+
+// Game types: 0..6 skirmish and multiplayer, -1 a single-player level, below -1 modes in which
+// the player does not steer (pause, quick save and quick load do nothing).
+inline constexpr int32_t GAMETYPE_SINGLE_LEVEL = -1;
+inline constexpr int32_t GAMETYPE_NO_CONTROL = -2;
+
+// In-game menu that stops the game even in a network game.
+inline constexpr int32_t MENUSTATE_NONE = 0;
+inline constexpr int32_t MENUSTATE_STOPS_NETWORK_GAME = 5;
+// AI control state in which the simulation halts.
+inline constexpr int32_t KI_STATE_HALTED = 1;
+
+// Network message: the game was paused (1) or resumed (0) by a player.
+inline constexpr int32_t NETMSG_PAUSE = 0x10000015;
+// Player command that changes the game speed at the same turn on every machine.
+inline constexpr int32_t PCMD_SET_GAMESPEED = 0x5000006E;
+
+// Stamps of m_TimeCounters.
+enum ETimeCounter : int32_t {
+    TIMECOUNTER_FRAME = 0,   // N: the current frame's clock
+    TIMECOUNTER_TICK = 1,    // B: real time already turned into steps
+    TIMECOUNTER_FRAMEMS = 2, // C: real time already turned into frame game time
+    TIMECOUNTER_TERRAIN = 3, // A: terrain animation
+    TIMECOUNTER_COUNT = 4,
+};
+
+// Quest entries of the savegame.
+struct QuestEntry {
+    int32_t Flag = 0;
+    int32_t TextID = 0;
+};
+bool SerializeRecord(CTextArchive& archive, QuestEntry& entry, int flags);
+
+// A light of the savegame: position, ARGB colour, intensity.
+struct GameLight {
+    Vector3 Pos;
+    uint32_t Color = 0xFFFFFFFFu;
+    int32_t Intensity = 100;
+};
+bool SerializeRecord(CTextArchive& archive, GameLight& light, int flags);
+
+class CGameEngine : public CSerializable {
 public:
     CGameEngine();
-    ~CGameEngine();
+    ~CGameEngine() override;
     CGameEngine(const CGameEngine&) = delete;
     CGameEngine& operator=(const CGameEngine&) = delete;
 
+    // The savegame root, members in a fixed order (GameEngineSave.cpp).
+    bool Serialize(CTextArchive& archive) override;
+    // The short form of a network game's checksum dump.
+    bool SerializeStartSettings(CTextArchive& archive);
+
+    // ---- ownership ----
     CHandleManager* GetHandleManager() const { return m_HandleManager.get(); }
     // Null outside 0..7.
     CPlayer* GetPlayer(int32_t index) const;
+    CPlayer* GetAktPlayer() const { return GetPlayer(m_AktPlayer); }
+    int32_t GetAktPlayerIndex() const { return m_AktPlayer; }
+    void SetAktPlayer(int32_t index);
+    CTerrain* GetTerrain() const { return m_Terrain.get(); }
+    CKIControl* GetKIEngine() const { return m_KIEngine.get(); }
+    CGameChecker* GetVictoryChecker() const { return m_VictoryChecker.get(); }
+    CGameChecker* GetDefeatChecker() const { return m_DefeatChecker.get(); }
+    COrderedHashMap<int32_t, std::unique_ptr<CTriggerEngine>>& GetTriggerEngineMap() { return m_TriggerEngineMap; }
+    // Unit name -> ";"-separated HIDs.
+    COrderedHashMap<std::string, std::string>& GetUnitNames() { return m_UnitNames; }
 
-    // -1: a single-player level; 0..6 skirmish and multiplayer game types.
-    int32_t m_GameType = -1;
+    // ---- services of the application (GameServices.h); all optional ----
+    void SetCamera(std::unique_ptr<IGameCamera> camera);
+    IGameCamera* GetCamera() const { return m_Camera.get(); }
+    void SetMusicBox(std::unique_ptr<IGameMusic> musicBox);
+    IGameMusic* GetMusicBox() const { return m_MusicBox.get(); }
+    void SetNetwork(IGameNetwork* network) { m_NetComEngine = network; }
+    IGameNetwork* GetNetwork() const { return m_NetComEngine; }
+    void SetFrontEnd(IGameFrontEnd* frontEnd) { m_FrontEnd = frontEnd; }
+    IGameFrontEnd* GetFrontEnd() const { return m_FrontEnd; }
+    // The real-time clock in ms that Tick turns into steps (default: the platform clock).
+    void SetClock(std::function<int32_t()> clock);
+    int32_t GetClockMs() const { return m_Clock(); }
+
+    // ---- random numbers and simple queries (GameRandom.cpp, GameEngineQueries.cpp) ----
+    int32_t NextRandom();
+    int32_t GetRandomIndex() const { return m_RandomIndex; }
+    // The 1000 entries of the game's sequence.
+    static const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& GetRandomTable();
+    int32_t GetDifficultyLevel() const { return m_DifficultyLevel; }
+    void SetDifficultyLevel(int32_t level) { m_DifficultyLevel = level; }
+    int32_t GetMaxLivingSpace() const { return m_MaxLivingSpace; }
+    void SetMaxLivingSpace(int32_t cap) { m_MaxLivingSpace = cap; }
+    // Percentage of the map under water (whole percent).
+    int32_t GetWaterPart() const;
+    void SetWaterCellCounts(int32_t waterCells, int32_t cells);
+    GUID GetNationGuid(int32_t player, GUID base) const;
+    // The value's fill 0..100; 0 for an HID that names no object.
+    int32_t GetHandleValue(HID hid, int32_t valueId) const;
+    Fixed GetTerrainHeightAt(const CPoint3D& point) const;
+    int32_t GetActivePlayerCount() const;
+    bool IsEditorGameTest() const { return m_GameType < 0; }
+    int32_t GetFlagOwner() const { return m_FlagOwner; }
+    void SetFlagOwner(int32_t player) { m_FlagOwner = player; }
+
+    // ---- game tick, game time, pause, speed (GameEngineTick.cpp) ----
+    // The frame driver: turns the real time since the last frame into 0..2 steps, runs them,
+    // then the once-per-frame work. Returns 0.
+    int32_t Tick();
+    // One 50 ms step; false when the world did not advance (paused steps count as advanced).
+    bool GameTick();
+    void CheckEndGameStatus();
+    void FrameUpdate(int32_t frameMs);
+    void BeginFrame();
+    void PauseGame();
+    void ResumeGame();
+    void TogglePause();
+    bool IsPaused() const { return m_IsPaused && !m_IsSingleStep; }
+    void SetSingleStep() { m_IsSingleStep = true; }
+    // Clamped to 0..19; posted as a player command so every machine changes at the same turn.
+    void ChangeGameSpeed(int32_t value, bool absolute);
+    // Applies a speed change (the player command's executor); clamped to 0..19.
+    void SetGameSpeed(int32_t speed);
+    int32_t GetGameSpeed() const { return m_GameSpeed; }
+    void SetGameSpeedControl(bool on, int32_t stepMs);
+    int32_t GetTimeElapsed() const { return m_TimeElapsed; }
+    // Sets every clock stamp to now: the level start, and after a save so the time spent
+    // writing is not played as game time.
+    void InitTimeCounters();
+    void ResetTimeCounter();
+    int32_t GetTimeCounter(int32_t which) const;
+    void SetCheckSumTime(int32_t ticks);
+    void TickCheckSumCounter();
+    int32_t GetCheckSumEnabled() const { return m_CheckSumEnabled; }
+    int32_t GetStallCount() const { return m_StallCount; }
+    void SetSyncCount(int32_t steps) { m_SyncCount = steps < 1 ? 1 : steps; }
+    void SetMenuState(int32_t state) { m_MenuState = state; }
+    int32_t GetMenuState() const { return m_MenuState; }
+    void SetSaveHalt(bool halt) { m_IsSaveHalt = halt; }
+    void SetCutSceneMode(bool on) { m_IsCutSceneMode = on; }
+    bool IsNewCamera() const { return m_IsNewCamera; }
+    bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }
+    // Status 1 lost, 2 won; the checkers' decisions come through here.
+    void SetGameEndStatus(int32_t player, int32_t status);
+    // Per step, unless paused (the trigger engines of the level script).
+    void TickTriggerEngines(int32_t ms);
+    // Per step (the count-downs of the level script).
+    void TickCountDowns(int32_t ms);
+
+    // ---- saved members ----
+    int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
+    bool m_IsLockTeams = false;
+    bool m_IsSaveReplay = false;
+    bool m_IsMapExplored = false;
+    int32_t m_TimeLimit = 0;
+    HID m_CameraHID = 0;
+    bool m_IsEgoShooterCam = false;
+    Vector3 m_BackupFrom;
+    Vector3 m_BackupAt;
+    bool m_IsShowKISelection = false;
+    int32_t m_LastTriggerEngineID = 1;
+    int32_t m_CountDown = 0;
+    bool m_IsScreenSaverActive = false;
+    int32_t m_ScreenSaverTimeOut = 0;
+    bool m_IsRenderPath = false;
+    int32_t m_LastMouseX = 0;
+    int32_t m_LastMouseY = 0;
+    Vector3 m_FromSpeed;
+    Vector3 m_AtSpeed;
+    float m_RollSpeed = 0.0f;
+    int32_t m_CameraTime = 0;
+    CIntList m_SpeakingTextEvents;
+    int32_t m_CurSpeakingTextGuid = 0;
+    int32_t m_CurSpeakingTextCounter = 0;
+    int32_t m_CurSpeakingTextPosition = 0;
+    bool m_IsTextSpeaking = false;
+    bool m_ShowArrow = false;
+    Vector3 m_ArrowPosition;
+    float m_ArrowRotation = 0.0f;
+    float m_ArrowFaktor = 0.0f;
+    int32_t m_ShowInfoTimer[4] = {};
+    int32_t m_ShowInfoTextID[4] = {};
+    QuestEntry m_MainQuest[10];
+    QuestEntry m_SubQuest[10];
+    COrderedHashMap<int32_t, bool> m_TaskMap;
+    int32_t m_CountDownTriggerEngineID = 0;
+    int32_t m_CamRotCounter = 0;
+    float m_CamRotWinkelSpeed = 0.0f;
+    int32_t m_LastWeatherType = 0;
+    CIntList m_InfoHistory;
+    bool m_IsCinemascopeAutosave = false;
+    bool m_IsIslandMap = false;
+    Vector3 m_NextAt;
+    Vector3 m_NextFrom;
+    float m_NextFOV = 0.0f;
+    bool m_IsNextCamSet = false;
+    std::list<std::string> m_GlobalAmbientList;
+    GameLight m_Light;
+    GameLight m_TerrainLight;
+
+    // ---- drawing the running game (GameEngineRender.cpp) ----
+    // What the render handles draw and ask with: the program's model manager (a headless game
+    // makes one of its own) and the device, none when headless. Objects get render handles
+    // only once this is attached, so a game attaches it before its level creates objects.
+    CRenderContext& AttachRenderContext(CRenderDevice* device);
+    CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
+    // The frame order of the world's passes; made with the render context.
+    CWorldRender* GetWorldRender() const { return m_WorldRender.get(); }
+    // Once the level stands: terrain chunks, sky box, light.
+    void PrepareWorldDrawing();
+    // One frame of the 3D world on the device, from the camera's eye and look-at.
+    void Render(CRenderDevice& device);
+    std::unique_ptr<CModelManager> m_OwnModelManager;
+    std::unique_ptr<CRenderContext> m_RenderContext;
+    std::unique_ptr<CWorldRender> m_WorldRender;
 
 private:
-    std::array<std::unique_ptr<CPlayer>, MAX_PLAYERS> m_Players;
+    void SerializeTriggerEngines(CTextArchive& archive);
+    // Steps 4..12 of Tick after the steps ran.
+    void RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs);
+    void SetPauseFlags(bool paused);
+    bool IsKIHalted() const;
+    bool IsSpeedUpKeyHeld() const;
+
+    std::array<CPlayer, PLAYER_RECORD_COUNT> m_Player;
+    std::unique_ptr<CTerrain> m_Terrain;
     std::unique_ptr<CHandleManager> m_HandleManager;
+    std::unique_ptr<CKIControl> m_KIEngine;
+    std::unique_ptr<CGameChecker> m_VictoryChecker;
+    std::unique_ptr<CGameChecker> m_DefeatChecker;
+    COrderedHashMap<int32_t, std::unique_ptr<CTriggerEngine>> m_TriggerEngineMap;
+    COrderedHashMap<std::string, std::string> m_UnitNames;
+    std::unique_ptr<IGameCamera> m_Camera;
+    std::unique_ptr<IGameMusic> m_MusicBox;
+    IGameNetwork* m_NetComEngine = nullptr;
+    IGameFrontEnd* m_FrontEnd = nullptr;
+    std::function<int32_t()> m_Clock;
+
+    int32_t m_AktPlayer = 0;
+    int32_t m_RandomIndex = 0;
+    int32_t m_DifficultyLevel = 1;
+    int32_t m_MaxLivingSpace = GAME_DEFAULT_MAX_LIVINGSPACE;
+    int32_t m_WaterCellCount = 1;
+    int32_t m_CellCount = 1;
+    int32_t m_FlagOwner = GAME_FLAG_OWNER_NOBODY;
+
+    // Time (saved: speed, elapsed time, end-check counter, speed control, checksum counters).
+    int32_t m_GameSpeed = GAME_SPEED_NORMAL;
+    int32_t m_TimeElapsed = 0;
+    int32_t m_TimeCounters[TIMECOUNTER_COUNT] = {};
+    bool m_IsGameSpeedControl = false;
+    int32_t m_GameSpeedControl = 0;
+    bool m_IsPaused = false;
+    bool m_IsSingleStep = false;
+    bool m_IsSpeechPaused = false;
+    int32_t m_SyncCount = 1;
+    int32_t m_SyncSubCount = 0;
+    int32_t m_StallCount = 0;
+    int32_t m_LastStallCount = 0;
+    int32_t m_CheckEndGameStatusCounter = 0;
+    int32_t m_MenuState = MENUSTATE_NONE;
+    bool m_IsSaveHalt = false;
+    bool m_IsCutSceneMode = false;
+    bool m_IsNewCamera = true;
+    bool m_IsUpdateTerrain = true;
+    bool m_QuestMenuKeyLatch = false;
+    int32_t m_CheckSumEnabled = 0;
+    int32_t m_CheckSumTime = 0;
+    // The frame game time of the world effects' clock.
+    int32_t m_EffectClock = 0;
 };

@@ -152,8 +152,6 @@ public:
     void RemoveHIDFromGroupCommands(HID hid);
     void StopGroupCommand();
 
-    // ---- tick ----
-    bool DoGameTick(int32_t ms);
 
     // ---- position, orientation, geometry (HandlePosition.cpp) ----
     // m_Pos is the simulation position in Fixed cells, m_Position its world position for
@@ -298,6 +296,21 @@ public:
     std::unique_ptr<CRenderHandle> m_RenderHandle;
     std::vector<Vector3> m_HitZones;
     std::vector<int32_t> m_FireArray;
+    // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
+    // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
+    // behaviours, animation start, values, fire, camera shake, linked effects, links.
+    bool DoGameTick(int32_t ms);
+    // Once per drawn frame: the behaviours' frame step and the drawn matrix.
+    bool FrameTick(int32_t ms);
+    void DoFireTick();
+    void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
+    void DoCameraShake();
+    // The shake record; not saved.
+    int32_t m_ShakeTime = 0;
+    int32_t m_ShakeStrength = 0;
+    int32_t m_ShakeInterval = 0;
+    Vector3 m_ShakeOffset;
+    int32_t m_ShakeCounter = 0;
 
 private:
     void InitValues();

@@ -5,8 +5,7 @@
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
 // the object a new HID. Every list is walked in list order 0..10, then slot order.
-// TODO: pattern creation, upgrades, fire settings, the tick and frame
-// update of the manager and its savegame are not built yet.
+// TODO: pattern creation, upgrades and the manager's savegame are not built yet.
 //
 // Threads: game thread only.
 #include "core/Point2D.h"
@@ -19,6 +18,7 @@
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +31,7 @@
 
 class CDamageTables;
 class CRenderContext;
+class CWorldParticleList;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -193,8 +194,6 @@ public:
     bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
-    // Every object of lists 0..10 in slot order.
-    void DoGameTick(int32_t ms);
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
     // Puts a loaded object back under its saved HID; false when the slot is taken or invalid.
     bool RestoreHandle(std::unique_ptr<CHandle> handle);
@@ -210,7 +209,6 @@ public:
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
     bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
-    int32_t GetFireSetting(int32_t list, int32_t index) const;
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -302,8 +300,8 @@ public:
     // What the render handles draw with; null: objects get no render handle (bare tests).
     void SetRenderContext(CRenderContext* context) { m_RenderContext = context; }
     CRenderContext* GetRenderContext() const { return m_RenderContext; }
-    // TODO: the frame update sorts the objects in view into these lists; until it exists
-    // RefreshRenderLists fills them from every object of the lists 0..10 (walkers dynamic).
+    // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
+    // also hands the shown fog snapshots their placement.
     void RefreshRenderLists();
     void RefreshRenderedHandles();
     void RenderHandles(uint32_t flags);
@@ -316,19 +314,109 @@ public:
     void UpdateFogDisplay(bool immediate);
     // Brightness 0..1 the fog of war leaves the cell for drawing.
     float GetFogBrightness(int32_t x, int32_t z) const;
-    const std::vector<CHandle*>& GetStaticRenderList() const { return m_StaticRenderList; }
-    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_DynamicRenderList; }
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
     // the world.
     void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
     CRenderContext* m_RenderContext = nullptr;
-    std::vector<CHandle*> m_StaticRenderList;
-    std::vector<CHandle*> m_DynamicRenderList;
     int32_t m_FogShowMode = 0;
     bool m_PointerOverWorld = false;
     int32_t m_PointerX = 0;
     int32_t m_PointerY = 0;
     // ==== end of drawing passes, markers, picking and fog display ====
+    // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
+    // One game step. The objects are split into two game-tick lists ticked alternately: the
+    // first call of a cycle ticks list 0, the second list 1, so each object is ticked every
+    // second step with the elapsed time given (100 in the game). The manager's services, the
+    // deletions of the kill list, the building placement and the list changes run after the
+    // objects of the second call. elapsed 0 runs only the bookkeeping: no object, no service.
+    void DoGameTick(int32_t elapsed);
+    // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
+    int32_t GetTicksToGo() const { return m_TicksToGo; }
+    // Once per frame: the objects in the camera's rectangle (and new ones) get their frame step
+    // and are sorted into the render lists.
+    void FrameUpdate(int32_t frameMs);
+    // Game ms since the object's game-tick list was last ticked, at most 100 (-100 before the
+    // first tick): drawing interpolates with it.
+    int32_t GetSinceLastGameTick(const CHandle* handle) const;
+    // Appends the objects of the sector grid in the camera's map rectangle: only the moving
+    // ones, or the fixed ones and the trees.
+    void QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const;
+    // Services that other subsystems run inside the tick, each at its fixed place (see
+    // ETickService); a service left empty is skipped.
+    enum ETickService : int32_t {
+        TICKSERVICE_PLAYBACK,              // every call, first: recorded commands that are due
+        TICKSERVICE_COMBAT_NOTE_QUEUES,    // cycle start: the combat behaviours note their target queues
+        TICKSERVICE_PATH_RESET,            // cycle start: the path searches drop their per-tick state
+        TICKSERVICE_TOURNAMENT_TIMERS,     // cycle start, with elapsed
+        TICKSERVICE_COLLISION_PAIRS,       // cycle start
+        TICKSERVICE_COMBAT_QUEUE_BUDGET,   // every call: entries that may leave the target queues
+        TICKSERVICE_RECORD_CAMERA,         // every call while recording with a new camera
+        TICKSERVICE_COUNTER_UPGRADES,      // second half
+        TICKSERVICE_WORKER_POOLS,          // second half
+        TICKSERVICE_PRODUCTION_QUEUES,     // second half
+        TICKSERVICE_BUILDING_PLACEMENT,    // second half, between the kill list and the move list
+        TICKSERVICE_COMBAT_QUEUE_CHECK,    // second half, last
+        TICKSERVICE_TEMP_VIEWS,            // every call, with 50
+        TICKSERVICE_FOG,                   // every call, last
+        TICKSERVICE_COUNT
+    };
+    using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
+    void SetTickService(ETickService which, TickService service);
+    // Upgrades to apply (or remove) at the second half of the next cycle, in order.
+    void QueueUpgrade(int32_t list, GUID upgrade, bool apply);
+    // Applies one entry of the upgrade stack; the player upgrades install it.
+    using UpgradeHandler = std::function<void(CHandleManager&, int32_t list, GUID upgrade, bool apply)>;
+    void SetUpgradeHandler(UpgradeHandler handler) { m_UpgradeHandler = std::move(handler); }
+    size_t GetUpgradeStackSize() const { return m_UpgradeStack.size(); }
+    // Each attack on an object of the local player adds the attacker's maximum hit points; the
+    // music box gets the sum at every cycle start.
+    void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
+    int32_t GetAttackPoints() const { return m_AttackPoints; }
+    void AddGameTickOnDemand(HID hid) { AddToGameTickOnDemandList(hid); }
+    void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
+    const std::vector<HID>& GetGameTickOnDemandList() const { return m_GameTickOnDemandList; }
+    CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
+    // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
+    // these traces between runs and builds. Empty by default.
+    using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
+    void SetTickTrace(TickTrace trace) { m_TickTrace = std::move(trace); }
+    const TickTrace& GetTickTrace() const { return m_TickTrace; }
+    // Milliseconds spent in the walking behaviours' ticks (a diagnostic).
+    void AddWalkTickTime(double ms) { m_WalkTickMs += ms; }
+    double GetWalkTickTime() const { return m_WalkTickMs; }
+    // Status display 0 off, 1, 2: whether the status lists of the frame update are filled.
+    void SetStatusDisplayMode(int32_t mode) { m_StatusDisplayMode = mode; }
+    int32_t GetStatusDisplayMode() const { return m_StatusDisplayMode; }
+    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_DynamicRenderList; }
+    const std::vector<CHandle*>& GetStaticRenderList() const { return m_StaticRenderList; }
+    const std::vector<CHandle*>& GetOccludedWalkerList() const { return m_OccludedWalkerList; }
+    const std::vector<CHandle*>& GetPlainWalkerList() const { return m_PlainWalkerList; }
+    const std::vector<CHandle*>& GetBuildingStatusList() const { return m_BuildingStatusList; }
+    const std::vector<CHandle*>& GetTempRunningRenderList() const { return m_TempRunningRenderList; }
+    int32_t GetRenderListCount() const
+    {
+        return static_cast<int32_t>(m_DynamicRenderList.size() + m_StaticRenderList.size());
+    }
+
+    // ---- fire and effect settings (HandleManagerFire.cpp) ----
+    // Every player starts with the same twelve values of fire.ini (defaults where the file says
+    // nothing); a line the reader does not know is logged and skipped. False when the file
+    // cannot be opened (nothing changes then).
+    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini");
+    // Objects of lists 8..10 use player 0's values; 0 for an index outside 0..11.
+    int32_t GetFireSetting(int32_t list, int32_t index) const;
+    void SetFireSetting(int32_t player, int32_t index, int32_t value);
+    // Every player back to the built-in defaults.
+    void ResetFireSettings();
+    struct EffectListEntry {
+        std::string dummyPrefix;
+        std::string effectFile;
+        float number = 0.0f;
+    };
+    // Appends the model-dummy effects of effectlist.ini; false when it cannot be opened.
+    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
+    const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
+    // ==== end of game tick and frame update ====
 
 private:
     struct HandleList {
@@ -408,4 +496,39 @@ private:
     // Null until the tables are read: a hit then does its attack points.
     std::unique_ptr<CDamageTables> m_DamageTables;
     CCombatSettings m_CombatSettings;
+
+    // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----
+    struct UpgradeStackEntry {
+        int32_t list;
+        GUID upgrade;
+        bool apply;
+    };
+    void RunTickService(ETickService which, int32_t elapsed);
+    // Ticks the objects of one game-tick list; objects added meanwhile wait for their turn.
+    void TickGameTickList(int32_t index, int32_t elapsed);
+    void TickTempRunning(int32_t elapsed);
+    void TickOnDemand(int32_t elapsed);
+    void SortIntoRenderLists(CHandle* handle, bool tempRunning);
+    void FrameTickHandle(CHandle* handle, int32_t frameMs);
+    // Drops a deleted object from the frame update's lists.
+    void ForgetInFrameLists(const CHandle* handle);
+    int32_t m_TicksToGo = 0;
+    int32_t m_SinceLastGameTick[GAME_TICK_LIST_COUNT] = {-100, -100};
+    int32_t m_AttackPoints = 0;
+    std::vector<UpgradeStackEntry> m_UpgradeStack;
+    UpgradeHandler m_UpgradeHandler;
+    std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
+    std::unique_ptr<CWorldParticleList> m_WorldParticleList;
+    TickTrace m_TickTrace;
+    double m_WalkTickMs = 0.0;
+    int32_t m_StatusDisplayMode = 0;
+    std::vector<CHandle*> m_VisibleHandles;
+    std::vector<CHandle*> m_DynamicRenderList;
+    std::vector<CHandle*> m_StaticRenderList;
+    std::vector<CHandle*> m_OccludedWalkerList;
+    std::vector<CHandle*> m_PlainWalkerList;
+    std::vector<CHandle*> m_BuildingStatusList;
+    std::vector<CHandle*> m_TempRunningRenderList;
+    int32_t m_FireValues[HANDLE_LIST_PLAYER_COUNT][FIRE_SETTING_COUNT];
+    std::vector<EffectListEntry> m_EffectList;
 };

@@ -27,12 +27,6 @@ constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
 constexpr int32_t kFogShowModes[] = {7, 0, 1};
 constexpr int32_t kFogShowModeOther = 3;
 
-bool IsWalker(const CHandle& handle)
-{
-    return handle.HasProperty(PROPERTY_WALKING, true) || handle.HasProperty(PROPERTY_MULTI_PART, true) ||
-           handle.HasProperty(PROPERTY_TRAIN, true);
-}
-
 bool IsFixedBuilding(const CHandle& handle)
 {
     return handle.HasProperty(PROPERTY_BUILDING, true) || handle.HasProperty(PROPERTY_PATTERN, true) ||
@@ -43,13 +37,6 @@ bool IsFixedBuilding(const CHandle& handle)
 
 void CHandleManager::RefreshRenderLists()
 {
-    // Cleared, not freed: the lists keep their capacity from frame to frame.
-    m_StaticRenderList.clear();
-    m_DynamicRenderList.clear();
-    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-            if (CHandle* handle = GetHandleInSlot(list, slot))
-                (IsWalker(*handle) ? m_DynamicRenderList : m_StaticRenderList).push_back(handle);
     for (CHandle* handle : m_DynamicRenderList)
         handle->Render(RENDERPASS_FRAME_UPDATE);
     for (CHandle* handle : m_StaticRenderList)
@@ -59,23 +46,32 @@ void CHandleManager::RefreshRenderLists()
 void CHandleManager::RefreshRenderedHandles()
 {
     // TODO: the fog snapshots shown this frame hand their placement back once they draw.
-    for (CHandle* handle : m_DynamicRenderList)
-        handle->Render(RENDERPASS_FRAME_UPDATE);
-    for (CHandle* handle : m_StaticRenderList)
-        handle->Render(RENDERPASS_FRAME_UPDATE);
+    RefreshRenderLists();
 }
 
 void CHandleManager::RenderHandles(uint32_t flags)
 {
     if (!m_ListsAllocated)
         return;
-    // TODO: fog snapshots (fog show mode 0), the height-map debug view (0x800), the status
-    // display lists, rank icons, overhead displays and the wall tool's pattern previews come
-    // with the fog of war, the status display, the HUD icons and the castle planner.
+    // TODO: fog snapshots (fog show mode 0), the height-map debug view (0x800), rank icons,
+    // held-key overhead displays and the wall tool's pattern previews come with the fog of
+    // war, the HUD icons, the key bindings and the castle planner.
     for (CHandle* handle : m_StaticRenderList)
         handle->Render(flags);
-    for (CHandle* handle : m_DynamicRenderList)
-        handle->Render(flags);
+    if (m_StatusDisplayMode != 0 && (flags & kMainPassBits)) {
+        for (CHandle* handle : m_TempRunningRenderList)
+            handle->Render(flags);
+        // Hidden parts as a silhouette first, then the unit itself in plain grey.
+        for (CHandle* handle : m_OccludedWalkerList)
+            handle->Render(flags | RENDERPASS_OCCLUDED);
+        for (CHandle* handle : m_OccludedWalkerList)
+            handle->Render(flags | RENDERPASS_GREY);
+        for (CHandle* handle : m_PlainWalkerList)
+            handle->Render(flags);
+    } else {
+        for (CHandle* handle : m_DynamicRenderList)
+            handle->Render(flags);
+    }
     if (!(flags & RENDERPASS_MAIN))
         return;
     const std::vector<CHandle*>& selected = m_Selection.GetSelected();

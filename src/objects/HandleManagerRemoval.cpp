@@ -57,6 +57,7 @@ void CHandleManager::ForgetHandle(CHandle* handle)
 {
     EraseValue(m_NewHandleList, handle);
     EraseValue(m_GameTickOnDemandList, handle->GetHID());
+    ForgetInFrameLists(handle);
     m_Selection.Forget(handle);
 }
 
@@ -96,6 +97,10 @@ void CHandleManager::DeleteAllHandles()
     }
     for (auto& tickList : m_GameTickList)
         tickList.clear();
+    for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
+                                        &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
+                                        &m_TempRunningRenderList})
+        list->clear();
     // Nothing may keep pointing at the objects or naming them for the next level.
     m_NewHandleList.clear();
     m_KillList.clear();

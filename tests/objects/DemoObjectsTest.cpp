@@ -92,7 +92,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     job->AddTimer(0, CMessageBlock(kWorkerAlarm, {}), false, EVENT_GROUP_KEEP);
 
     for (int i = 0; i < kDemoTicks; ++i)
-        world.hm().DoGameTick(100);
+        world.TickCycle();
 
     const Journal expected = {
         // tick 1

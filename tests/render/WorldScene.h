@@ -216,6 +216,7 @@ public:
     void DrawFrame(uint32_t animationMs, uint32_t clear = 0xFF203040u)
     {
         SetAnimationClock(animationMs);
+        Handles().FrameUpdate(0);
         Handles().RefreshRenderLists();
         if (!m_Device || !m_Device->GetD3DDevice())
             return;
@@ -274,6 +275,8 @@ private:
         CHandleManager& hm = Handles();
         hm.InitLevel(capacities, kMapTiles, kMapTiles, kTileSize, kTileSize, kTileSize, "");
         hm.GetTypeCatalog().ReadText(ReadSourceFile("data/gifcon/property.ini"));
+        // The sector grid: the frame update finds the objects in view there.
+        hm.InitWorldGrids(kMapTiles, kMapTiles, nullptr);
         hm.SetRenderContext(&m_Context);
         // No fog of war in this scene: every player's objects are shown in full.
         hm.SetFogDebugMode(0);

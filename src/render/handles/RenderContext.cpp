@@ -27,10 +27,15 @@ bool CRenderContext::ModelFileExists(const std::string& name) const
     return FileExists(name);
 }
 
-const SRenderObjectEntry* CRenderContext::FindObjectEntry(int32_t guid) const
+const SRenderObjectEntry* CRenderContext::FindObjectEntry(int32_t guid)
 {
     const auto it = m_Entries.find(guid);
-    return it == m_Entries.end() ? nullptr : &it->second;
+    if (it != m_Entries.end())
+        return &it->second;
+    SRenderObjectEntry entry;
+    if (!m_EntryLookup || !m_EntryLookup(guid, entry))
+        return nullptr;
+    return &m_Entries.emplace(guid, std::move(entry)).first->second;
 }
 
 void CRenderContext::SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view)

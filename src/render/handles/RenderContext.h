@@ -10,6 +10,7 @@
 //
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,9 +48,12 @@ public:
     // Whether a model file can be found (archives or loose files).
     bool ModelFileExists(const std::string& name) const;
 
-    // Display entries by type GUID; null for a type without one.
+    // Display entries by type GUID; null for a type without one. Entries not set here are
+    // asked of the lookup (the level's project catalogue) once and kept.
     void SetObjectEntry(int32_t guid, const SRenderObjectEntry& entry) { m_Entries[guid] = entry; }
-    const SRenderObjectEntry* FindObjectEntry(int32_t guid) const;
+    using EntryLookup = std::function<bool(int32_t guid, SRenderObjectEntry& out)>;
+    void SetEntryLookup(EntryLookup lookup) { m_EntryLookup = std::move(lookup); }
+    const SRenderObjectEntry* FindObjectEntry(int32_t guid);
 
     // The camera of the frame: eye, the point looked at, the view matrix.
     void SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view);
@@ -74,6 +78,7 @@ private:
     CModelManager* m_pModels;
     CRenderDevice* m_pDevice;
     std::map<int32_t, SRenderObjectEntry> m_Entries;
+    EntryLookup m_EntryLookup;
     Vector3 m_CameraEye;
     Vector3 m_CameraAt;
     Matrix4 m_View;

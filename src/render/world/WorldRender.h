@@ -51,7 +51,8 @@ public:
     // visibility for a new pass.
     void SetCamera(const Vector3& eye, const Vector3& at);
     const Matrix4& GetView() const { return m_View; }
-    // Frame time in ms of real time: water animation and weather.
+    // Frame time in ms of real time: water animation (a step per full 25 ms) and weather. The
+    // running game steps the water itself, in its frame driver.
     void Advance(int32_t frameMs, uint32_t worldTimeMs);
     // One frame of the world on the device, inside its scene.
     void Render(CRenderDevice& device);
