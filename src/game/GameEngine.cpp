@@ -3,6 +3,7 @@
 #include "engine/models/ModelManager.h"
 #include "render/handles/RenderContext.h"
 #include "render/world/WorldRender.h"
+#include "game/GameTerrainCatalog.h"
 
 #include "ai/KIControl.h"
 #include "core/Clock.h"
