@@ -237,11 +237,13 @@ bool CMainControl::DoFrame()
         HandleMouse();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
-    // TODO(game): shadow passes, camera transforms and world rendering run here while flag 1 is
-    // set and a game exists.
+    // TODO(game): the shadow passes come with the projected shadows.
     ClearFrame(0);
-    if (BeginScene())
+    if (BeginScene()) {
+        if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine && g_pRenderDevice)
+            m_GameEngine->Render(*g_pRenderDevice);
         EndScene();
+    }
     if (m_StateFlags & MCSTATE_RENDER)
         FinishFrame();
 

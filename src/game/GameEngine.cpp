@@ -1,5 +1,9 @@
 // CGameEngine: construction, ownership and the services the application hands over.
 #include "game/GameEngine.h"
+#include "engine/models/ModelManager.h"
+#include "render/handles/RenderContext.h"
+#include "render/world/WorldRender.h"
+#include "game/GameTerrainCatalog.h"
 
 #include "ai/KIControl.h"
 #include "core/Clock.h"

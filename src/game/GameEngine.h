@@ -36,6 +36,11 @@
 
 class C3DObject;
 class CHandleManager;
+class CModelManager;
+class CRenderContext;
+class CRenderDevice;
+class CWorldRender;
+class CGameTerrainCatalog;
 class ILevelServices;
 class CKIControl;
 class CGameChecker;
@@ -283,6 +288,22 @@ public:
     GameLight m_Light;
     GameLight m_TerrainLight;
 
+    // ---- drawing the running game (GameEngineRender.cpp) ----
+    // What the render handles draw and ask with: the program's model manager (a headless game
+    // makes one of its own) and the device, none when headless. Objects get render handles
+    // only once this is attached, so a game attaches it before its level creates objects.
+    CRenderContext& AttachRenderContext(CRenderDevice* device);
+    CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
+    // The frame order of the world's passes; made with the render context.
+    CWorldRender* GetWorldRender() const { return m_WorldRender.get(); }
+    // Once the level stands: terrain chunks, sky box, light.
+    void PrepareWorldDrawing();
+    // One frame of the 3D world on the device, from the camera's eye and look-at.
+    void Render(CRenderDevice& device);
+    std::unique_ptr<CModelManager> m_OwnModelManager;
+    std::unique_ptr<CRenderContext> m_RenderContext;
+    std::unique_ptr<CWorldRender> m_WorldRender;
+    std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
     // ==== level loading and level start ====
     // (GameEngineWld.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
     // A level is refused as a whole (a .wld that cannot be opened, a terrain block, height map or

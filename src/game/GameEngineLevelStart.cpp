@@ -238,13 +238,26 @@ void CGameEngine::PreloadModels()
         }
 }
 
+namespace {
+// The level's camera block names the view a game starts with.
+constexpr const char* kStartCamera = "start";
+}  // namespace
+
 void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
 {
-    // TODO: the in-game GUI, the device light, the camera on the local player's start, the
-    // camera moves, the fog display and the sky box join here as they are built.
+    // TODO: the in-game GUI, the camera on the local player's start position, the camera moves
+    // and the fog display join here as they are built.
     m_LevelStarted = true;
     // Time starts now: the loading time is not played as game time.
     InitTimeCounters();
+    PrepareWorldDrawing();
+    if (m_Camera) {
+        const auto start = m_Cameras.find(kStartCamera);
+        if (start != m_Cameras.end()) {
+            m_Camera->SetEye(start->second.m_From);
+            m_Camera->SetLookAt(start->second.m_At);
+        }
+    }
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();
         StartLevelScript();

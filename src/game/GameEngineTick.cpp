@@ -114,9 +114,11 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
 {
     const int32_t now = m_TimeCounters[TIMECOUNTER_FRAME];
     int32_t& terrainStamp = m_TimeCounters[TIMECOUNTER_TERRAIN];
-    // TODO: the terrain advances its water animation once per 25 ms step here when it has one.
-    while (WrapSub(now, terrainStamp) >= TERRAIN_ANIMATION_STEP_MS)
+    while (WrapSub(now, terrainStamp) >= TERRAIN_ANIMATION_STEP_MS) {
         terrainStamp = WrapAdd(terrainStamp, TERRAIN_ANIMATION_STEP_MS);
+        if (m_Terrain)
+            m_Terrain->StepWaterAnimation();
+    }
     if (m_MusicBox)
         m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {

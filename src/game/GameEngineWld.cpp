@@ -1,6 +1,8 @@
 // CGameEngine: the level description (".wld"), read one line or block per call, its terrain
 // set-up, areas, cameras, lights, placed objects and patterns, and the castle templates.
 #include "game/GameEngine.h"
+#include "game/GameTerrainCatalog.h"
+#include "render/handles/RenderContext.h"
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
@@ -173,12 +175,15 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
         return false;
     }
+    terrain.SetCatalog(m_TerrainCatalog.get());
     LoadTextureMap(ReplaceExtension(m_WldFileName, ".tlm"));
     if (m_LevelFailed)
         return false;
     terrain.ComputeVertexLighting();
-    // TODO: the render chunks and the minimap come with the terrain's drawing and the HUD.
-    terrain.BuildQuadtree();
+    terrain.UpdateFogColours(nullptr, 0, 0, 0, width, height);
+    terrain.ComputeWaterAlpha();
+    // TODO: the minimap comes with the HUD.
+    terrain.BuildChunks(m_RenderContext ? m_RenderContext->GetDevice() : nullptr);
     m_HasTerrain = true;
     RefreshAllTerrainCells();
     if (!m_HandleManager->ReadDropDownIni(kDropDownIni))

@@ -137,8 +137,12 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 
 bool CHandle::SetupRender(bool count, bool count2)
 {
-    // TODO: no-shadow rectangles, world matrix, hit zones, fire slots, the health bar and the
-    // fog snapshot come with the world rendering and the fog of war.
+    // TODO: no-shadow rectangles, the health bar and the fog snapshot come with the shadows,
+    // the overhead display and the fog of war.
+    InitRenderHandle(nullptr);
+    UpdateWorldMatrix();
+    InitHitZones();
+    InitFireArray();
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));

@@ -20,6 +20,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyTable.h"
 #include "objects/TempUpgradeDefs.h"
+#include "render/handles/RenderHandle.h"
 
 #include <cstdint>
 #include <list>
@@ -35,6 +36,7 @@ class CPlayer;
 class CProperty;
 class CSectorGrid;
 class ModelGeometry;
+class C3DObject;
 
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 struct MatchRule;
@@ -68,7 +70,8 @@ public:
     Fixed GetPosZ() const { return m_Pos.m_z; }
     Fixed GetColRadius() const { return m_ColRadius; }
     int32_t GetColorID() const { return m_ColorID; }
-    void SetColorID(int32_t color) { m_ColorID = color; }
+    // The render handle, when there is one, takes the player colour of the index.
+    void SetColorID(int32_t color);
     // Returns the old status word.
     uint32_t SetStatus(uint32_t bits, bool set);
     bool HasStatus(uint32_t bits) const { return (m_Status & bits) != 0; }
@@ -326,6 +329,45 @@ public:
     // Once per object tick: tick messages, count-down, the end of entries of a dying object.
     void UpdateTempUpgrades();
     void RemoveTempUpgrade(GUID upgrade);
+    // ---- object display: render handle, hit zones, drawing and picking ----
+    // (HandleDisplay.cpp, HandleDrawing.cpp)
+    void InitRenderHandle(C3DObject* object);
+    // A mesh render handle for the type; an object given is not owned by the handle. With
+    // swap set and a handle present, only the 3D object is replaced (the animation stays).
+    void CreateRenderHandle(GUID guid, C3DObject* object, bool swap);
+    CRenderHandle* GetRenderHandle() const { return m_RenderHandle.get(); }
+    GUID GetDisplayGUID();
+    bool IsSelectable() const;
+    // Display bits a player (negative: the local player) is to see of the object.
+    uint32_t GetShowStatusFor(int32_t player, bool force) const;
+    uint32_t GetShowStatus() const { return GetShowStatusFor(-1, true); }
+    // Hit zones from the model's "tzone" dummies, in model space and rest pose.
+    void InitHitZones();
+    void InitFireArray();
+    // The zone an attacker at a world position aims at (-1: none, out is then the centre).
+    int32_t GetHitZonePos(const Vector3& attacker, Vector3& out);
+    Vector3 GetHitZoneWorldPos(int32_t zone) const;
+    int32_t GetHitZoneCount() const { return int32_t(m_HitZones.size()); }
+    // Animation helpers forwarded to the render handle; 0 or false without one.
+    int32_t GetAnimationLabelTime(int32_t animation, int32_t label);
+    bool GetDummyPosition(const std::string& name, Vector3& out);
+    int32_t PlaySpecialAnimation(int32_t animation, int32_t seconds);
+    void StopSpecialAnimation();
+    // The draw entry of every pass: fog brightness, then the pass bits masked by what the
+    // local player may see (0x1000: the per-frame update instead of a draw).
+    void Render(uint32_t passBits);
+    void RenderMarker(uint32_t passBits);
+    // Screen-point pick against this object; the two bests carry over between candidates.
+    bool PickTest(int32_t x, int32_t y, float& best, float& bestCentre);
+    // The ray from the camera towards the object's bounds centre hits an occluder first.
+    bool IsOccludedBy(CHandle& occluder);
+    // Health bar above the object, facing the camera.
+    // TODO: the control-group number, rank and bond-slave icons come with the HUD's icons.
+    void DrawOverheadDisplay();
+
+    std::unique_ptr<CRenderHandle> m_RenderHandle;
+    std::vector<Vector3> m_HitZones;
+    std::vector<int32_t> m_FireArray;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.

@@ -46,6 +46,7 @@ class ModelGeometry;
 struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
+class CRenderContext;
 class CWorldParticleList;
 class CTextArchive;
 class CGameEngine;
@@ -397,6 +398,32 @@ public:
     // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
     void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
     // ==== end of player commands and economy ====
+    // ==== drawing passes, markers, picking and fog display ====
+    // (HandleManagerDrawing.cpp)
+    // What the render handles draw with; null: objects get no render handle (bare tests).
+    void SetRenderContext(CRenderContext* context) { m_RenderContext = context; }
+    CRenderContext* GetRenderContext() const { return m_RenderContext; }
+    // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
+    // also hands the shown fog snapshots their placement.
+    void RefreshRenderLists();
+    void RefreshRenderedHandles();
+    void RenderHandles(uint32_t flags);
+    void DrawHandleMarkers(uint32_t flags);
+    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
+    void SetFogDebugMode(int32_t mode);
+    // Target display values of the fog map from the local player's fog grids; immediate also
+    // sets the shown values.
+    void UpdateFogDisplay(bool immediate);
+    // Brightness 0..1 the fog of war leaves the cell for drawing.
+    float GetFogBrightness(int32_t x, int32_t z) const;
+    // The object under the mouse pointer, set by the HUD; null when the pointer is not over
+    // the world.
+    void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
+    CRenderContext* m_RenderContext = nullptr;
+    bool m_PointerOverWorld = false;
+    int32_t m_PointerX = 0;
+    int32_t m_PointerY = 0;
+    // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
     // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
     // set-up writes them, every player is its own friend, sees with its own eyes and counts

@@ -147,8 +147,9 @@ Matrix4 CHandle::BuildWorldMatrix() const
 
 void CHandle::UpdateWorldMatrix()
 {
-    // TODO: the render handle takes the matrix (SetWorldMatrix) once world rendering exists.
     m_WorldMatrix = BuildWorldMatrix();
+    if (m_RenderHandle)
+        m_RenderHandle->SetWorldMatrix(m_WorldMatrix);
 }
 
 bool CHandle::GetOutlinePoint(CPoint2D& point)

@@ -112,6 +112,43 @@ SubObject& CModelBuilder::AddBox(const std::string& name, int32_t material, cons
     return s;
 }
 
+SubObject& CModelBuilder::AddSkyBox(const std::string& name, int32_t material, float h)
+{
+    SubObject& s = NewSubObject(name, SUBOBJECT_RIGID);
+    // Corners of a side seen from inside: bottom left, bottom right, top right, top left.
+    const CVector3 sides[4][4] = {
+        {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+        {{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}},
+        {{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}},
+        {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const CVector3* c = sides[i];
+        const CVector3 inward = (c[0] + c[2]) * (-1.0f / h);
+        const float u0 = float(i) / 4.0f, u1 = float(i + 1) / 4.0f;
+        const int32_t a = AddVertex(s, c[0], inward, u0, 1.0f);
+        const int32_t b = AddVertex(s, c[1], inward, u1, 1.0f);
+        const int32_t t = AddVertex(s, c[2], inward, u1, 0.0f);
+        const int32_t d = AddVertex(s, c[3], inward, u0, 0.0f);
+        AddFace(s, a, t, b, material);
+        AddFace(s, a, d, t, material);
+    }
+    // Lid and floor in the top and bottom rows of the texture.
+    const CVector3 lid[4] = {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}};
+    const CVector3 floor[4] = {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}};
+    int32_t l[4], f[4];
+    for (int i = 0; i < 4; ++i) {
+        l[i] = AddVertex(s, lid[i], CVector3(0, -1, 0), float(i % 2), 0.0f);
+        f[i] = AddVertex(s, floor[i], CVector3(0, 1, 0), float(i % 2), 1.0f);
+    }
+    AddFace(s, l[0], l[2], l[1], material);
+    AddFace(s, l[0], l[3], l[2], material);
+    AddFace(s, f[0], f[2], f[1], material);
+    AddFace(s, f[0], f[3], f[2], material);
+    SyncCounts(s);
+    return s;
+}
+
 SubObject& CModelBuilder::AddCylinder(const std::string& name, int32_t material, const Vector3& base,
                                       float radius, float height, int32_t sides)
 {
@@ -227,7 +264,9 @@ void CModelBuilder::Finish()
         SyncCounts(s);
         s.m_RunCount = -1;
         if (s.IsDummy()) {
-            s.m_Bounds = BoundsOfPoints(&s.m_Position, 1);
+            // A dummy's own box lies around its origin: the engine places it by m_Position.
+            const CVector3 origin;
+            s.m_Bounds = BoundsOfPoints(&origin, 1);
             all.push_back(s.m_Position);
         } else {
             s.m_Bounds = BoundsOfPoints(s.m_Vertices.data(), s.m_Vertices.size());

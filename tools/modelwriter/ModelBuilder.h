@@ -16,6 +16,9 @@ public:
                         float transparency = 0.0f);
     // An axis-aligned box of 12 triangles, flat-shaded (four vertices per side).
     SubObject& AddBox(const std::string& name, int32_t material, const Vector3& centre, const Vector3& size);
+    // A box of half size h around the origin whose faces look inwards; the four sides take the
+    // texture from its top row (v 0, overhead) to its bottom row (v 1, horizon and below).
+    SubObject& AddSkyBox(const std::string& name, int32_t material, float h);
     // A closed cylinder standing on base along +y.
     SubObject& AddCylinder(const std::string& name, int32_t material, const Vector3& base, float radius,
                            float height, int32_t sides);

@@ -49,6 +49,8 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
     PendingModel model;
     std::string text;
     int lineNo = 0;
+    // World units per description unit, from a UNIT line on.
+    float unit = 1.0f;
     while (std::getline(in, text)) {
         ++lineNo;
         if (!text.empty() && text.back() == '\r')
@@ -57,6 +59,11 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
         std::string keyword;
         if (!(line >> keyword) || keyword[0] == '#')
             continue;
+        if (keyword == "UNIT") {
+            if (!(line >> unit) || !(unit > 0.0f))
+                return Fail(lineNo, text);
+            continue;
+        }
         if (keyword == "MODEL") {
             if (!Flush(model, folder))
                 return false;
@@ -80,19 +87,19 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
         } else if (keyword == "BOX") {
             if (!(line >> name >> material >> x >> y >> z >> a >> b >> c))
                 return Fail(lineNo, text);
-            builder.AddBox(name, material, Vector3(x, y, z), Vector3(a, b, c));
+            builder.AddBox(name, material, Vector3(x * unit, y * unit, z * unit), Vector3(a * unit, b * unit, c * unit));
         } else if (keyword == "CYLINDER") {
             if (!(line >> name >> material >> x >> y >> z >> a >> b >> sides))
                 return Fail(lineNo, text);
-            builder.AddCylinder(name, material, Vector3(x, y, z), a, b, sides);
+            builder.AddCylinder(name, material, Vector3(x * unit, y * unit, z * unit), a * unit, b * unit, sides);
         } else if (keyword == "DUMMY") {
             if (!(line >> name >> x >> y >> z))
                 return Fail(lineNo, text);
-            builder.AddDummy(name, Vector3(x, y, z));
+            builder.AddDummy(name, Vector3(x * unit, y * unit, z * unit));
         } else if (keyword == "ARM") {
             if (!(line >> name >> material >> a >> b >> sides >> rings))
                 return Fail(lineNo, text);
-            builder.AddSkinnedArm(name, material, a, b, sides, rings);
+            builder.AddSkinnedArm(name, material, a * unit, b * unit, sides, rings);
         } else if (keyword == "ANIMATION") {
             std::string file;
             int32_t guid = 0, frames = 0;
@@ -123,6 +130,10 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
                 slot.m_Labels.push_back(ConfigTimeLabel{label->m_Name, uint32_t(label->m_Id), label->m_Frame, label->m_Time});
             model.config.m_Animations.push_back(slot);
             model.hasConfig = true;
+        } else if (keyword == "SKYBOX") {
+            if (!(line >> name >> material >> a))
+                return Fail(lineNo, text);
+            builder.AddSkyBox(name, material, a * unit);
         } else if (keyword == "CASTSHADOW") {
             if (!(line >> model.config.m_CastShadow))
                 return Fail(lineNo, text);

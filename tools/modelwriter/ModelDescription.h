@@ -14,7 +14,12 @@
 //                                         (give the full game path, "data/q3d/x/y.anm"); the
 //                                         file is written into the output folder under the
 //                                         last part of that name
+//   SKYBOX <name> <material> <half size>  a box seen from inside: sides mapped from the top
+//                                         of the texture (v 0) down to the horizon (v 1)
 //   CASTSHADOW <0|1>
+//   UNIT <world units per unit>           scales every length on the lines after it (all
+//                                         models that follow), so that models can be written
+//                                         in metres for a game in centimetres
 // Problems are reported on stderr; false when anything could not be read or written.
 #include <istream>
 #include <string>

@@ -148,13 +148,34 @@ Colour Cloth(const TextureSpec& s, int x, int y)
     return Mix(s.second, s.base, round, 0.92f + 0.1f * fibre);
 }
 
+// Sky: the first colour overhead (row 0) fading to the second at the horizon (row 3/4) and
+// below, with soft clouds in the upper half. Only rows repeat seamlessly, as a sky needs.
+Colour Sky(const TextureSpec& s, int x, int y)
+{
+    const float h = std::min(1.0f, float(y) / (0.75f * float(s.size)));
+    const float clouds = Fractal(x, y, s.size / 4, s.size, s.seed);
+    const float cover = std::max(0.0f, clouds - 0.55f) * 2.2f * (1.0f - h);
+    Colour out = Mix(s.base, s.second, h * h, 1.0f);
+    for (float& c : out.c)
+        c = Lerp(c, 245.0f, std::min(cover, 1.0f));
+    return out;
+}
+
+// Water: ripples of the two colours, tileable.
+Colour Water(const TextureSpec& s, int x, int y)
+{
+    const float waves = Fractal(x, y, s.size / 4, s.size, s.seed);
+    const float ripples = ValueNoise(x, y, 8, 2, s.size, s.seed + 7);
+    return Mix(s.second, s.base, 0.6f * waves + 0.4f * ripples, 1.0f);
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
     PatternFn fn;
 };
 const Pattern kPatterns[] = {
-    {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth},
+    {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
 };
 
 PatternFn FindPattern(const std::string& name)

@@ -5,7 +5,7 @@
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
 //   <file.tga> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES or CLOTH; size a power of two from 16 to 1024; a
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY or WATER; size a power of two from 16 to 1024; a
 // colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the player colour table.
 // Problems are reported on stderr.
 #include <cstdint>

@@ -21,11 +21,13 @@
 #include "core/Point2D.h"
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "render/terrain/TerrainChunk.h"
 #include "render/terrain/TerrainQuadtree.h"
 #include "render/terrain/TerrainRecords.h"
 #include "render/terrain/TerrainServices.h"
 
 class CEngineFile;
+class CRenderDevice;
 
 // Size of one record of the height-map file.
 inline constexpr size_t TERRAIN_HEIGHT_RECORD_SIZE = 36;
@@ -117,11 +119,42 @@ public:
     void UpdateFogColours(ITerrainFog* fog, uint32_t now, int x0, int z0, int x1, int z1);
 
     // --- Quadtree ----------------------------------------------------------------------
-    // TODO: the chunks (vertex buffers, base and layer textures, stitching) come with the
-    // terrain's drawing; this builds only their quadtree, over (0, 0) with side DIM_X.
+    // Over (0, 0) with side DIM_X; BuildChunks builds it too.
     void BuildQuadtree();
     void UpdateVisibility(const ITerrainFrustum& frustum);
     const CTerrainQuadtree& GetQuadtree() const { return m_Quadtree; }
+
+    // --- Chunks (TerrainChunks.cpp) ----------------------------------------------------
+    // Once heights, tile textures and lighting are in place: the chunks with their pictures
+    // computed on the processor, uploaded once when a device is given (without one the
+    // pictures stay on the processor), and a new quadtree.
+    void BuildChunks(CRenderDevice* device);
+    void DestroyChunks();
+    const std::vector<STerrainChunk>& GetChunks() const { return m_Chunks; }
+    void SetFog(ITerrainFog* fog) { m_pFog = fog; }
+    // World clock (ms) of the frame, for the fog fading of the vertex colours.
+    void SetWorldTime(uint32_t now) { m_WorldTime = now; }
+
+    // --- Drawing passes (TerrainDrawing.cpp) --------------------------------------------
+    void RenderTiles(CRenderDevice& device);
+    void RenderSplat(CRenderDevice& device);
+    void RenderBorder(CRenderDevice& device);
+
+    // --- Water and weather (TerrainWater.cpp) -------------------------------------------
+    // Once for every full 25 ms of real frame time.
+    void StepWaterAnimation();
+    void RenderWater(CRenderDevice& device);
+    // 0 snow, 1 rain; other kinds place no particles and draw nothing.
+    void SetWeather(int32_t kind);
+    void InitWeatherParticles(float density, float top, float minSpeed, float maxSpeed, float swing);
+    int32_t GetWeather() const { return m_WeatherKind; }
+    int CountWeatherParticles() const;
+    // The particle of a tile inside the map (an inactive one elsewhere).
+    const STerrainWeatherParticle& GetWeatherParticle(int x, int z) const;
+    // The camera's view matrix orients the flakes and streaks.
+    void RenderWeather(CRenderDevice& device, const Matrix4& view);
+    void SetWeatherTextures(TextureEntry* snow, TextureEntry* rain);
+    STerrainWater& Water() { return m_Water; }
 
     // --- State --------------------------------------------------------------------------
     bool IsLayered() const { return m_IsLayered; }
@@ -179,4 +212,18 @@ private:
 
     Matrix4 m_WorldMatrix;
     int m_FrameTime = 0;
+
+    // Drawing side.
+    void RenderChunkSplat(CRenderDevice& device, STerrainChunk& chunk);
+    void UploadChunk(CRenderDevice& device, STerrainChunk& chunk);
+    void WriteChunkVertices(STerrainChunk& chunk, bool coloursOnly);
+    void DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& node, bool twoPasses);
+    std::vector<STerrainChunk> m_Chunks;
+    CGfxPtr<IGfxIndexBuffer> m_IndexBuffer;
+    ITerrainFog* m_pFog = nullptr;
+    uint32_t m_WorldTime = 0;
+    int32_t m_WeatherKind = -1;
+    TextureEntry* m_pSnowTexture = nullptr;  // not owned
+    TextureEntry* m_pRainTexture = nullptr;  // not owned
+    std::vector<STerrainWeatherParticle> m_Weather;  // one per tile
 };

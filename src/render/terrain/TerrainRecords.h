@@ -49,7 +49,19 @@ struct STerrainTile {
     Vector3 m_Normal2{0.0f, -1.0f, 0.0f};
     float m_U[TERRAIN_TILE_CORNERS] = {};
     float m_V[TERRAIN_TILE_CORNERS] = {};
-    // TODO: the weather particle of the tile comes with the water and weather.
+};
+
+// The falling snow flake or rain streak of a tile.
+struct STerrainWeatherParticle {
+    uint8_t m_Active = 0;
+    float m_Top = 0.0f;      // height at which it starts again
+    float m_Floor = 0.0f;    // ground at the tile centre
+    float m_Height = 0.0f;
+    float m_Speed = 0.0f;    // height units per ms of game time
+    float m_X = 0.0f;
+    float m_Z = 0.0f;
+    float m_Swing = 0.0f;    // sideways amplitude of snow
+    float m_Phase = 0.0f;
 };
 
 // Saved by the world as "m_Terrain.Light" with the members "Pos", "Color", "Intensity".

@@ -21,6 +21,12 @@ public:
     // back through ReleaseTexture. None when the entry is missing or the file does not load.
     virtual TextureEntry* LoadTexture(int32_t guid) = 0;
     virtual void ReleaseTexture(TextureEntry* texture) = 0;
+    // "TEX_GROUP_ID" of the texture entry; 0 (no group) when there is none.
+    virtual int32_t GetTextureGroup(int32_t guid) const
+    {
+        (void)guid;
+        return 0;
+    }
 };
 
 // One cell of the handle manager's fog-of-war map.

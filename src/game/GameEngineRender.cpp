@@ -1,0 +1,98 @@
+// CGameEngine: drawing the running game. The world render fixes the order of the passes; the
+// engine hands it the camera and keeps what the render handles need.
+#include <algorithm>
+
+#include "engine/device/RenderDevice.h"
+#include "engine/models/ModelManager.h"
+#include "game/GameEngine.h"
+#include "game/GameTerrainCatalog.h"
+#include "objects/ProjectCatalog.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "render/handles/RenderContext.h"
+#include "render/terrain/Terrain.h"
+#include "render/world/WorldRender.h"
+
+namespace {
+
+constexpr uint32_t kSkyGuid = 0;
+// Main pass and per-frame update: what the behaviours' start gives every shown object.
+constexpr uint32_t kShownStatus = 3;
+
+}  // namespace
+
+CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
+{
+    if (!m_RenderContext) {
+        CModelManager* models = g_pModelManager;
+        if (!models) {
+            // A game without the program's model manager (tests, tools, servers) reads its
+            // models itself: bounds, dummies and animation labels must be there all the same.
+            m_OwnModelManager = std::make_unique<CModelManager>(device);
+            models = m_OwnModelManager.get();
+        }
+        m_RenderContext = std::make_unique<CRenderContext>(models, device);
+        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+        // Display entries come from the level's project catalogue.
+        m_RenderContext->SetEntryLookup([this](int32_t guid, SRenderObjectEntry& out) {
+            const ProjectObjectEntry* entry = FindObjectType(GUID(guid));
+            if (!entry)
+                return false;
+            auto path = [](std::string name) {
+                std::replace(name.begin(), name.end(), '\\', '/');
+                return name;
+            };
+            out.m_ModelFile = path(entry->m_FileName);
+            out.m_ScaffoldFile = path(entry->m_ScaffoldFileName);
+            out.m_SelectionFile = path(entry->m_SelectionFileName);
+            out.m_SelectionRadius = entry->m_SelectionRadius;
+            out.m_SelectionUseBBox = entry->m_SelectionUseBBox;
+            out.m_OnWater = entry->m_OnWater;
+            return true;
+        });
+    }
+    m_RenderContext->SetDevice(device);
+    m_TerrainCatalog = std::make_unique<CGameTerrainCatalog>(m_ProjectCatalog, device);
+    if (m_Terrain)
+        m_Terrain->SetCatalog(m_TerrainCatalog.get());
+    m_HandleManager->SetRenderContext(m_RenderContext.get());
+    return *m_RenderContext;
+}
+
+void CGameEngine::PrepareWorldDrawing()
+{
+    if (!m_RenderContext)
+        return;
+    CRenderDevice* device = m_RenderContext->GetDevice();
+    // The terrain may have come with the level after the context was attached.
+    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    if (device)
+        m_WorldRender->GetSkyBox().Load(m_RenderContext->GetModelManager(), kSkyGuid);
+    // TODO: the walking, building, tree and resource behaviours show their objects when they
+    // start (show status 3); until they do, the level's objects are shown here.
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+        for (int32_t slot = 0; slot < m_HandleManager->GetMaxHandleCount(list); ++slot)
+            if (CHandle* handle = m_HandleManager->GetHandleInSlot(list, slot))
+                if (handle->m_ShowStatus == 0)
+                    handle->SetShowStatus(kShownStatus);
+    SWorldLight light;
+    light.m_Position = m_Light.Pos;
+    light.m_Color = m_Light.Color;
+    light.m_Intensity = m_Light.Intensity;
+    m_WorldRender->SetObjectLight(light);
+}
+
+void CGameEngine::Render(CRenderDevice& device)
+{
+    if (!m_WorldRender)
+        return;
+    if (m_Camera)
+        m_WorldRender->SetCamera(m_Camera->GetEye(), m_Camera->GetLookAt());
+    if (m_IsUpdateTerrain)
+        m_WorldRender->m_IsUpdateTerrain = true;
+    if (m_Terrain)
+        m_Terrain->SetWorldTime(uint32_t(m_TimeElapsed));
+    m_HandleManager->RefreshRenderLists();
+    m_WorldRender->Render(device);
+    m_IsUpdateTerrain = false;
+}

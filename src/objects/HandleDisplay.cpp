@@ -1,0 +1,274 @@
+// CHandle: its render handle, display type, player colour, show status, hit zones and the
+// animation helpers that forward to the render handle.
+#include <array>
+#include <cstdio>
+
+#include "core/Fixed.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/object3d/3DObject.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/MeshHandle.h"
+#include "render/handles/RenderContext.h"
+
+namespace {
+
+constexpr std::array<uint32_t, 8> kPlayerColours = {0xFFFFCE0Du, 0xFF0073E6u, 0xFF17A710u, 0xFFC41800u,
+                                                    0xFF8201D8u, 0xFFB90066u, 0xFFFF9F14u,
+                                                    0xFF00A8A8u};
+constexpr uint32_t kNoPlayerColour = 0xFFACACACu;
+
+// Types that show another type (m_ShowGUID) instead of their own.
+constexpr std::array<GUID, 9> kShowGuidTypes = {1000, 1005, 1685, 2000, 2005, 2685, 3000, 3005, 3685};
+// The siege carrier shows what it carries.
+constexpr GUID kCarrierGuid = 1290;
+constexpr int32_t MSG_SIEGE_CARRIED_OBJECT = 0x0F2E;
+// Castle-pattern pieces get a pattern render handle.
+constexpr GUID kPatternGuidFirst = 6000;
+constexpr GUID kPatternGuidLast = 6999;
+
+// Match bits of the object itself (code: bits << 8 | 0xFF).
+constexpr int32_t MATCH_OWN_SHARED_MODEL = 0x400FF;
+constexpr uint32_t MATCHINT_CLEARING_UP = 0x1000;
+constexpr uint32_t MATCHINT_NO_BLENDING = 0x20000;
+
+// Fog state bits (CHandleManager::GetFogState).
+constexpr int32_t FOGSTATE_DISCOVERED = 1;
+constexpr int32_t FOGSTATE_VISIBLE = 2;
+constexpr int32_t FOGSTATE_CLEARED = 4;
+constexpr uint32_t SHOW_MASKED_FOREIGN = 128;
+constexpr int kSnapshotShowShift = 11;
+
+constexpr int32_t kLabelEnd = 1;
+constexpr float kNormalAnimationSpeed = 128.0f;
+constexpr int32_t kSpecialTicksPerSecond = 25;
+
+// Dummies of the hit zones: "tzone01", "tzone02", ..., then "tzone %02d" going on counting.
+std::string ZoneName(const char* format, int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, format, number);
+    return name;
+}
+
+// The turn of the world matrix about the vertical axis, from the fixed-point heading so that
+// every machine aims at the same point.
+void TurnByYaw(float yaw, float x, float z, float& outX, float& outZ)
+{
+    const Fixed degrees = RadToFixedDegrees(yaw);
+    const float s = FixedToFloat(FixedSin(degrees));
+    const float c = FixedToFloat(FixedCos(degrees));
+    outX = x * c + z * s;
+    outZ = z * c - x * s;
+}
+
+}  // namespace
+
+void CHandle::SetColorID(int32_t color)
+{
+    m_ColorID = color;
+    if (m_RenderHandle)
+        m_RenderHandle->SetPackedColor(color >= 0 && color < int32_t(kPlayerColours.size())
+                                           ? kPlayerColours[size_t(color)]
+                                           : kNoPlayerColour);
+}
+
+GUID CHandle::GetDisplayGUID()
+{
+    for (GUID guid : kShowGuidTypes)
+        if (m_GUID == guid)
+            return m_ShowGUID;
+    if (m_GUID == kCarrierGuid) {
+        CMessageBlock msg(MSG_SIEGE_CARRIED_OBJECT, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        if (SendMessage(msg) > 0)
+            if (CHandle* carried = m_HandleManager ? m_HandleManager->GetHandle(msg.Param(0), false) : nullptr)
+                return carried->m_GUID;
+    }
+    return m_GUID;
+}
+
+void CHandle::InitRenderHandle(C3DObject* object)
+{
+    if (m_MatchInt & MATCHINT_CLEARING_UP)
+        m_IsClearingUp = true;
+    if (m_MatchInt & MATCHINT_NO_BLENDING)
+        m_BlendingEnabled = false;
+    CreateRenderHandle(GetDisplayGUID(), object, false);
+}
+
+void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
+{
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    if (!context)
+        return;
+    // TODO: m_ObjectBlockPath from the type entry's block flag comes with the project catalogue.
+    if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
+        // TODO: the pattern render handle comes with the pattern engine.
+        m_RenderHandle.reset();
+        return;
+    }
+    const SRenderObjectEntry* entry = context->FindObjectEntry(guid);
+    const bool building = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||
+                          HasProperty(PROPERTY_TOWER, true);
+    const bool shared = CheckMatchBits(MATCH_OWN_SHARED_MODEL);
+    auto made = std::make_unique<CMeshHandle>(this, context, entry, building, shared);
+    if (swap && m_RenderHandle) {
+        // Only the look changes: the object keeps its handle and running animation.
+        CMeshHandle* current = dynamic_cast<CMeshHandle*>(m_RenderHandle.get());
+        if (!made->GetMainMesh() || !current)
+            return;
+        current->SetMeshName(made->GetMeshFilename(), true, false);
+        if (entry)
+            current->LoadLodMeshes(entry->m_ModelFile);
+    } else {
+        if (object)
+            made->SetObject(std::unique_ptr<C3DObject>(object), false, false);
+        m_RenderHandle = std::move(made);
+        if (object || CHandleManager::IsGuidGroup1810(guid))
+            m_RenderHandle->SetOwnsObject(false);
+        m_RenderHandle->SetWorldMatrix(m_WorldMatrix);
+    }
+    // The simulation's bounds and dummies come from the model file, never from a pose.
+    if (!m_Geometry)
+        if (C3DObject* mesh = m_RenderHandle->GetObject(nullptr))
+            if (mesh->GetModel())
+                m_Geometry = mesh->GetModel()->GetGeometry();
+    SetColorID(m_ColorID);
+    m_ShowGUID = guid;
+}
+
+bool CHandle::IsSelectable() const
+{
+    if (HasStatus(STATUS_QUARTERED | STATUS_CREW_A | STATUS_CREW_B))
+        return false;
+    return m_Selectable;
+}
+
+uint32_t CHandle::GetShowStatusFor(int32_t player, bool force) const
+{
+    // TODO: shared views between players and the fog snapshot's own status come with the
+    // diplomacy and fog-of-war views; until then a player shares only its own objects' view.
+    const int32_t who = player < 0 && m_HandleManager ? m_HandleManager->GetLocalPlayer() : player;
+    const int32_t f = m_HandleManager ? m_HandleManager->GetFogState(m_RasterPos.x, m_RasterPos.y, who) : FOGSTATE_VISIBLE;
+    if (f == 0 && !force)
+        return 0;
+    const bool sharesView = who == GetHandleList();
+    if (!(f & FOGSTATE_VISIBLE) && !force) {
+        if (HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_TREE, true))
+            return (m_ShowStatus & 2u) << kSnapshotShowShift;
+        return (f & FOGSTATE_DISCOVERED) && HasProperty(PROPERTY_NATUR, true) ? m_ShowStatus : 0;
+    }
+    const bool fixedKind = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||
+                           HasProperty(PROPERTY_TOWER, true);
+    if (!HasStatus(STATUS_MASKED) || fixedKind)
+        return HasStatus(STATUS_DIVING) && !sharesView ? 0 : m_ShowStatus;
+    if (sharesView)
+        return m_ShowStatus;
+    if ((f & FOGSTATE_CLEARED) && HasStatus(STATUS_WAITING4KILLING))
+        return m_ShowStatus;
+    return SHOW_MASKED_FOREIGN;
+}
+
+void CHandle::InitHitZones()
+{
+    m_HitZones.clear();
+    m_TrefferZonenCounter = 0;
+    if (!m_Geometry)
+        return;
+    int number = 1;
+    for (const char* format : {"tzone%02d", "tzone %02d"}) {
+        for (;; ++number) {
+            const SubObject* dummy = m_Geometry->FindSubObject(ZoneName(format, number));
+            if (!dummy)
+                break;
+            m_HitZones.push_back(Vector3(dummy->m_Position));
+        }
+    }
+}
+
+void CHandle::InitFireArray()
+{
+    m_FireArray.assign(m_HitZones.size(), -1);
+}
+
+int32_t CHandle::GetHitZonePos(const Vector3& attacker, Vector3& out)
+{
+    // TODO: wall pieces and towers answer with their own zones once those behaviours exist.
+    const int32_t count = int32_t(m_HitZones.size());
+    if (count == 0) {
+        const float centre = m_Geometry ? Vector3(m_Geometry->m_Bounds.m_Point).y : 0.0f;
+        out = Vector3(m_Position.x, m_Position.y + centre, m_Position.z);
+        return -1;
+    }
+    int32_t zone = 0;
+    if (count > 1) {
+        const int32_t k = count / 2;
+        // The attacker in the object's own frame, so that zone positions need no turning.
+        float ax = 0.0f, az = 0.0f;
+        TurnByYaw(-m_YRot, attacker.x - m_Position.x, attacker.z - m_Position.z, ax, az);
+        std::vector<std::pair<float, int32_t>> nearest;
+        nearest.reserve(size_t(k) + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            const float dx = m_HitZones[size_t(i)].x - ax, dz = m_HitZones[size_t(i)].z - az;
+            const float d = dx * dx + dz * dz;
+            size_t at = 0;
+            // Strictly nearer only: of equal distances the earlier zone stays ahead.
+            while (at < nearest.size() && !(d < nearest[at].first))
+                ++at;
+            if (at < size_t(k))
+                nearest.insert(nearest.begin() + std::ptrdiff_t(at), {d, i});
+            if (nearest.size() > size_t(k))
+                nearest.pop_back();
+        }
+        const int32_t n = m_TrefferZonenCounter;
+        m_TrefferZonenCounter = n + 1 >= k ? 0 : n + 1;
+        zone = nearest[size_t(n < int32_t(nearest.size()) ? n : 0)].second;
+    }
+    out = GetHitZoneWorldPos(zone);
+    return zone;
+}
+
+Vector3 CHandle::GetHitZoneWorldPos(int32_t zone) const
+{
+    if (zone < 0 || zone >= int32_t(m_HitZones.size()))
+        return m_Position;
+    const Vector3& local = m_HitZones[size_t(zone)];
+    float x = 0.0f, z = 0.0f;
+    TurnByYaw(m_YRot, local.x, local.z, x, z);
+    return Vector3(m_Position.x + x, m_Position.y + local.y, m_Position.z + z);
+}
+
+int32_t CHandle::GetAnimationLabelTime(int32_t animation, int32_t label)
+{
+    return m_RenderHandle ? m_RenderHandle->GetAnimationTimeLabel(animation, label) : 0;
+}
+
+bool CHandle::GetDummyPosition(const std::string& name, Vector3& out)
+{
+    return m_RenderHandle && m_RenderHandle->GetDummyPosition(name, out);
+}
+
+int32_t CHandle::PlaySpecialAnimation(int32_t animation, int32_t seconds)
+{
+    AbortAllProperties();
+    if (m_RenderHandle)
+        m_RenderHandle->StartAnimation(animation, kNormalAnimationSpeed, false, 0);
+    m_lastAnimNr = animation;
+    SetStatus(STATUS_DONTCHANGEANIM, true);
+    if (seconds > 0) {
+        m_SpecialTimeCounter = seconds * 1000;
+        return seconds * kSpecialTicksPerSecond;
+    }
+    m_SpecialTimeCounter = GetAnimationLabelTime(animation, kLabelEnd);
+    return m_SpecialTimeCounter;
+}
+
+void CHandle::StopSpecialAnimation()
+{
+    m_SpecialTimeCounter = 0;
+    SetStatus(STATUS_DONTCHANGEANIM, false);
+}

@@ -1,0 +1,140 @@
+// CHandle: the draw entry of the render passes, its marker and the screen-point pick.
+#include "engine/device/RenderDevice.h"
+#include "objects/Handle.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pass bits that reach the render handle whatever the object's show status says.
+constexpr uint32_t kUnmaskedPassBits = RENDERPASS_OCCLUDED | RENDERPASS_GREY | RENDERPASS_DEBUG_BOXES |
+                                       RENDERPASS_DEBUG_AI;
+constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_SHADOW;
+// Own match bits (code: bits << 8 | 0xFF).
+constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
+constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
+
+// Overhead display, in world units around the anchor above the object.
+constexpr float kAnchorAboveBounds = 15.0f;
+constexpr float kMountedRise = 50.0f;
+constexpr float kBoatShift = 50.0f;
+constexpr float kBarHalfWidth = 30.0f;
+constexpr float kBarHalfHeight = 4.0f;
+constexpr uint32_t kBarBackground = 0xFFFF0000u;
+constexpr uint32_t kBarFill = 0xFF00FF00u;
+constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
+constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
+
+}  // namespace
+
+void CHandle::Render(uint32_t passBits)
+{
+    if (!m_RenderHandle)
+        return;
+    const uint32_t shown = GetShowStatus();
+    if (passBits & RENDERPASS_FRAME_UPDATE) {
+        if (shown & kFrameUpdateShowBits)
+            m_RenderHandle->UpdateFrame();
+        return;
+    }
+    float brightness = 1.0f;
+    if (m_HandleManager && GetHandleList() != m_HandleManager->GetLocalPlayer() &&
+        m_HandleManager->GetFogShowMode() == 0)
+        brightness = m_HandleManager->GetFogBrightness(m_RasterPos.x, m_RasterPos.y);
+    m_RenderHandle->SetFogColor(brightness);
+    uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
+    if (HasProperty(PROPERTY_MULTI_PART, true))
+        bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
+    if (bits)
+        m_RenderHandle->Draw(bits);
+}
+
+void CHandle::RenderMarker(uint32_t passBits)
+{
+    // TODO: the status marker and the group command targets come with the HUD markers; the
+    // selection rectangle is drawn by the render handle.
+    if (m_RenderHandle)
+        m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
+}
+
+bool CHandle::PickTest(int32_t x, int32_t y, float& best, float& bestCentre)
+{
+    if (!m_RenderHandle)
+        return false;
+    int32_t flags = 0;
+    if (CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !HasProperty(PROPERTY_WALKING, true))
+        flags |= PICK_BY_DISTANCE;
+    if (CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
+        flags |= PICK_HITBOX_ONLY;
+    Vector3 hit;
+    return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Position, flags);
+}
+
+bool CHandle::IsOccludedBy(CHandle& occluder)
+{
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    if (!m_RenderHandle || !occluder.m_RenderHandle || !context)
+        return false;
+    Vector3 centre;
+    m_RenderHandle->GetBoundingCenter(centre, false);
+    Vec3Add(centre, centre, m_Position);
+    Vector3 direction;
+    Vec3Subtract(direction, centre, context->GetCameraEye());
+    float best = Vec3Length(direction);
+    Vector3 hit;
+    return occluder.m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY);
+}
+
+void CHandle::DrawOverheadDisplay()
+{
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device || !m_RenderHandle)
+        return;
+    if (HasStatus(STATUS_CARRIING) && !CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
+        return;
+    if (HasProperty(PROPERTY_BUILDING, true) && CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
+        return;
+    Vector3 centre, half;
+    m_RenderHandle->GetBoundingCenter(centre, false);
+    m_RenderHandle->GetBoundingHalfExtents(half, false);
+    Vector3 anchor(m_Position.x, m_Position.y + centre.y + half.y + kAnchorAboveBounds, m_Position.z);
+    if (HasStatus(STATUS_ISMOUNTED))
+        anchor.y += kMountedRise;
+    if (HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anchor.x -= kBoatShift * std::sin(m_YRot);
+        anchor.z -= kBoatShift * std::cos(m_YRot);
+    }
+    const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
+    if (maxHitPoints <= 0)
+        return;
+    const float f = std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
+    // The camera's right and up axes: the columns of the view matrix's turn.
+    const Matrix4& view = context->GetViewMatrix();
+    const Vector3 right(view.m[0][0], view.m[1][0], view.m[2][0]);
+    const Vector3 up(view.m[0][1], view.m[1][1], view.m[2][1]);
+    auto corner = [&](float x, float y, uint32_t colour, float u) {
+        return ColouredVertex{anchor.x + right.x * x + up.x * y, anchor.y + right.y * x + up.y * y,
+                              anchor.z + right.z * x + up.z * y, colour, 0, u, 0};
+    };
+    auto bar = [&](float x1, uint32_t colour, float u1) {
+        const ColouredVertex strip[4] = {corner(-kBarHalfWidth, kBarHalfHeight, colour, 0.0f),
+                                         corner(x1, kBarHalfHeight, colour, u1),
+                                         corner(-kBarHalfWidth, -kBarHalfHeight, colour, 0.0f),
+                                         corner(x1, -kBarHalfHeight, colour, u1)};
+        device->DrawTriangleStrip(strip, 4);
+    };
+    Matrix4 identity;
+    Mat4Identity(identity);
+    device->ApplyStateBlock("Font");
+    device->SetWorldTransform(identity);
+    if (IGfxDevice* d = device->GetD3DDevice())
+        d->SetTexture(0, nullptr);
+    bar(kBarHalfWidth, kBarBackground, 1.0f);
+    bar(2.0f * kBarHalfWidth * f - kBarHalfWidth, kBarFill, f);
+}

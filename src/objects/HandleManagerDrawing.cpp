@@ -1,0 +1,178 @@
+// CHandleManager: the drawing passes of the game objects, their markers, the screen-point
+// pick and the fog display the renderers read.
+#include "engine/device/RenderDevice.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/RenderContext.h"
+#include "world/ByteGrid.h"
+#include "world/FogMap.h"
+
+namespace {
+
+// The building behaviour of the one selected object of the local player draws its extras.
+constexpr int32_t MSG_BUILDING_SELECTED_DRAW = 0x2603;
+constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
+constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
+constexpr int32_t kBlinkPeriodMs = 300;
+
+// Fog display values of a cell.
+constexpr uint16_t FOGDISPLAY_VISIBLE = 255;
+constexpr uint16_t FOGDISPLAY_DISCOVERED = 128;
+constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
+
+// Fog debug modes of the console: argument -> m_FogShowMode.
+constexpr int32_t kFogShowModes[] = {7, 0, 1};
+constexpr int32_t kFogShowModeOther = 3;
+
+bool IsFixedBuilding(const CHandle& handle)
+{
+    return handle.HasProperty(PROPERTY_BUILDING, true) || handle.HasProperty(PROPERTY_PATTERN, true) ||
+           handle.HasProperty(PROPERTY_TOWER, true);
+}
+
+}  // namespace
+
+void CHandleManager::RefreshRenderLists()
+{
+    for (CHandle* handle : m_DynamicRenderList)
+        handle->Render(RENDERPASS_FRAME_UPDATE);
+    for (CHandle* handle : m_StaticRenderList)
+        handle->Render(RENDERPASS_FRAME_UPDATE);
+}
+
+void CHandleManager::RefreshRenderedHandles()
+{
+    // TODO: the fog snapshots shown this frame hand their placement back once they draw.
+    RefreshRenderLists();
+}
+
+void CHandleManager::RenderHandles(uint32_t flags)
+{
+    if (!m_ListsAllocated)
+        return;
+    // TODO: fog snapshots (fog show mode 0), the height-map debug view (0x800), rank icons,
+    // held-key overhead displays and the wall tool's pattern previews come with the fog of
+    // war, the HUD icons, the key bindings and the castle planner.
+    for (CHandle* handle : m_StaticRenderList)
+        handle->Render(flags);
+    if (m_StatusDisplayMode != 0 && (flags & kMainPassBits)) {
+        for (CHandle* handle : m_TempRunningRenderList)
+            handle->Render(flags);
+        // Hidden parts as a silhouette first, then the unit itself in plain grey.
+        for (CHandle* handle : m_OccludedWalkerList)
+            handle->Render(flags | RENDERPASS_OCCLUDED);
+        for (CHandle* handle : m_OccludedWalkerList)
+            handle->Render(flags | RENDERPASS_GREY);
+        for (CHandle* handle : m_PlainWalkerList)
+            handle->Render(flags);
+    } else {
+        for (CHandle* handle : m_DynamicRenderList)
+            handle->Render(flags);
+    }
+    if (!(flags & RENDERPASS_MAIN))
+        return;
+    const std::vector<CHandle*>& selected = m_Selection.GetSelected();
+    if (selected.size() == 1 && selected.front()->GetHandleList() == m_LocalPlayer) {
+        CMessageBlock msg(MSG_BUILDING_SELECTED_DRAW, {});
+        selected.front()->SendMessage(msg);
+    }
+    if (CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr)
+        device->ApplyStateBlock("Pattern");
+}
+
+void CHandleManager::DrawHandleMarkers(uint32_t flags)
+{
+    if (!(flags & (RENDERPASS_STATUS_MARKER | kPointerMarkerBits)))
+        return;
+    const std::vector<HID>& blinking = m_Selection.GetBlinkList();
+    for (HID hid : blinking)
+        if (CHandle* handle = GetHandle(hid, false))
+            if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
+                handle->RenderMarker(flags);
+    for (CHandle* handle : m_Selection.GetSelected())
+        if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())
+            handle->RenderMarker(flags);
+    if (CHandle* highlighted = m_Selection.GetHighlightedHandle())
+        highlighted->RenderMarker(flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
+    // TODO: cinemascope mode and the in-game GUI's hover report (message 41) come with the HUD.
+    if ((flags & kPointerMarkerBits) && m_PointerOverWorld)
+        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
+            if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
+                !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
+                hovered->RenderMarker(flags & kPointerMarkerBits);
+    if ((flags & RENDERPASS_STATUS_MARKER) && m_PointerOverWorld)
+        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
+            if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
+                !hovered->HasProperty(PROPERTY_NATUR, true))
+                hovered->DrawOverheadDisplay();
+}
+
+CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
+{
+    float best = RENDER_PICK_FAR;
+    float bestCentre = RENDER_PICK_FAR;
+    // Each pass keeps the nearest of its candidates; the bests carry over to the next pass.
+    auto pass = [&](const std::vector<CHandle*>& list, auto&& accepts) -> CHandle* {
+        CHandle* found = nullptr;
+        for (CHandle* handle : list)
+            if (accepts(*handle) && handle->PickTest(x, y, best, bestCentre))
+                found = handle;
+        return found;
+    };
+    auto walking = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
+    if (CHandle* h = pass(m_DynamicRenderList,
+                          [&](const CHandle& c) { return walking(c) && !c.HasStatus(STATUS_DIED | STATUS_QUARTERED); }))
+        return h;
+    if (CHandle* h = pass(m_DynamicRenderList, [&](const CHandle& c) { return walking(c) && c.HasStatus(STATUS_DIED); }))
+        return h;
+    if (CHandle* h = pass(m_DynamicRenderList, [&](const CHandle& c) { return !walking(c); }))
+        return h;
+    if (CHandle* h = pass(m_StaticRenderList, [](const CHandle& c) { return IsFixedBuilding(c); }))
+        return h;
+    return pass(m_StaticRenderList,
+                [&](const CHandle& c) { return includeAll || c.HasProperty(PROPERTY_RESOURCE, true); });
+}
+
+void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
+{
+    m_PointerOverWorld = overWorld;
+    m_PointerX = x;
+    m_PointerY = y;
+}
+
+void CHandleManager::SetFogDebugMode(int32_t mode)
+{
+    m_FogShowMode = mode >= 0 && mode < int32_t(std::size(kFogShowModes)) ? kFogShowModes[mode] : kFogShowModeOther;
+}
+
+void CHandleManager::UpdateFogDisplay(bool immediate)
+{
+    // TODO: the wall tool's plot overlays and shared views come with the castle planner and
+    // the diplomacy views; the minimap's redraw with the HUD.
+    if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
+        return;
+    const int32_t p = m_LocalPlayer;
+    if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
+        return;
+    const uint8_t mask = uint8_t(1u << p);
+    for (int32_t z = 0; z < m_FogMap->YSize; ++z)
+        for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
+            const uint16_t value = (m_FOGVisible->Get(x, z) & mask)      ? FOGDISPLAY_VISIBLE
+                                   : (m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
+                                                                         : FOGDISPLAY_UNKNOWN;
+            FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+            cell.m_TargetLevel = value;
+            if (immediate)
+                cell.m_Level = value;
+        }
+}
+
+float CHandleManager::GetFogBrightness(int32_t x, int32_t z) const
+{
+    if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
+        return 1.0f;
+    return float(m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)].m_Level) / 255.0f;
+}

@@ -1,0 +1,343 @@
+#include "render/handles/MeshHandle.h"
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "core/TextArchive.h"
+#include "engine/models/Model.h"
+#include "engine/object3d/3DObject.h"
+
+namespace {
+
+// The fire mesh of a building lies beside its scaffold under this name part.
+constexpr const char* kScaffoldPart = "geruest";
+constexpr const char* kFirePart = "feuer";
+constexpr const char* kLodPrefix = "lod_";
+
+std::string FireMeshName(const std::string& scaffold)
+{
+    std::string out;
+    const std::string from = kScaffoldPart;
+    size_t pos = 0;
+    for (;;) {
+        const size_t hit = scaffold.find(from, pos);
+        out.append(scaffold, pos, hit == std::string::npos ? std::string::npos : hit - pos);
+        if (hit == std::string::npos)
+            break;
+        out += kFirePart;
+        pos = hit + from.size();
+    }
+    return out;
+}
+
+// The animation state of the main mesh as saved under "m_MainMesh".
+class CSavedAnimation : public CSerializable {
+public:
+    explicit CSavedAnimation(AnimationState& state) : m_State(state) {}
+    bool Serialize(CTextArchive& archive) override
+    {
+        archive.MemberInt("m_AnimationId", m_State.m_AnimationId, 0);
+        archive.MemberBool("m_bAnimating", m_State.m_bAnimating, 0);
+        archive.MemberBool("m_bFrozen", m_State.m_bFrozen, 0);
+        archive.MemberInt("m_Elapsed", m_State.m_Elapsed, 0);
+        archive.MemberFloat("m_Speed", m_State.m_Speed, 0);
+        archive.MemberInt("m_Tick", m_State.m_Tick, 0);
+        return true;
+    }
+
+private:
+    AnimationState& m_State;
+};
+
+class CSavedLodLevels : public CSerializable {
+public:
+    explicit CSavedLodLevels(std::array<std::string, 2>& names) : m_Names(names) {}
+    bool Serialize(CTextArchive& archive) override
+    {
+        archive.SerializeString("m_LODLevels0", m_Names[0], 0);
+        archive.SerializeString("m_LODLevels1", m_Names[1], 0);
+        return true;
+    }
+
+private:
+    std::array<std::string, 2>& m_Names;
+};
+
+}  // namespace
+
+CMeshHandle::CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderObjectEntry* entry, bool building,
+                         bool sharedModel)
+    : CRenderHandle(owner, context), m_pEntry(entry), m_Building(building)
+{
+    m_curLOD = context ? context->m_LodLevel : 0;
+    if (!entry) {
+        Logger().Warning("Object NULL: RenderHandle kann nicht initialisiert werden.\n");
+        return;
+    }
+    const std::string& model = entry->m_ModelFile;
+    if (sharedModel) {
+        ReplaceObject(model, building);
+    } else if (LoadLodMeshes(model)) {
+        if (m_curLOD > 0) {
+            SetMeshName(m_LODLevels[1], false, false);
+        } else {
+            m_LODLevels[0] = model;
+            SetMeshName(model, false, false);
+        }
+    } else {
+        SetMeshName(model, building, false);
+        m_curLOD = 0;
+    }
+    SetSubMeshes(entry->m_ScaffoldFile);
+}
+
+CMeshHandle::~CMeshHandle()
+{
+    FreeObject();
+}
+
+void CMeshHandle::FreeObject()
+{
+    // Only private instances we made or were given to own are ours; shared instances belong
+    // to the model manager.
+    m_OwnedObject.reset();
+    m_pObject = nullptr;
+}
+
+void CMeshHandle::SetOwnsObject(bool owns)
+{
+    CRenderHandle::SetOwnsObject(owns);
+    if (!owns)
+        (void)m_OwnedObject.release();
+    else if (m_pObject && !m_OwnedObject && !m_pObject->IsShared())
+        m_OwnedObject.reset(m_pObject);
+}
+
+void CMeshHandle::TakeObject(C3DObject* object, bool owned)
+{
+    FreeObject();
+    m_pObject = object;
+    if (owned)
+        m_OwnedObject.reset(object);
+}
+
+bool CMeshHandle::Serialize(CTextArchive& archive)
+{
+    archive.MemberDword("m_Color", m_Color, 0);
+    archive.MemberFloat("m_fColorR", m_fColorR, 0);
+    archive.MemberFloat("m_fColorG", m_fColorG, 0);
+    archive.MemberFloat("m_fColorB", m_fColorB, 0);
+    archive.MemberFloat("m_Alpha", m_Alpha, 0);
+    archive.MemberFloat("m_Brightness", m_Brightness, 0);
+    archive.SerializeString("m_MeshFilename", m_MeshFilename, 0);
+    archive.SerializeString("m_StaticMeshFilename", m_StaticMeshFilename, 0);
+    Logger().Info("Serialize Mesh %s\n", m_MeshFilename.c_str());
+    AnimationState state;
+    if (m_pObject && !archive.IsLoading())
+        m_pObject->GetAnimationState(state);
+    CSavedAnimation saved(state);
+    archive.MemberObject("m_MainMesh", saved, 0);
+    Logger().Info("Mesh serialisiert\n");
+    CSavedLodLevels lod(m_LODLevels);
+    archive.MemberObject("m_LODLevels", lod, 0);
+    archive.MemberInt("m_curLOD", m_curLOD, 0);
+    if (archive.IsLoading()) {
+        // The object is not saved: it comes back from the names, in the saved animation.
+        if (!m_StaticMeshFilename.empty()) {
+            ReplaceObject(m_StaticMeshFilename, false);
+        } else if (!m_MeshFilename.empty()) {
+            m_MeshLoaded = false;
+            SetMeshName(m_MeshFilename, false, false);
+        }
+        if (m_pObject && state.m_AnimationId >= 0)
+            m_pObject->SetAnimationState(state, false);
+        ApplyMaterialColour();
+    }
+    return true;
+}
+
+void CMeshHandle::SetMeshName(const std::string& name, bool carryState, bool log)
+{
+    m_MeshFilename = name;
+    std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(name, log) : nullptr;
+    if (!object) {
+        m_MeshLoaded = false;
+        return;
+    }
+    SetObject(std::move(object), true, carryState);
+    m_MeshLoaded = true;
+}
+
+void CMeshHandle::SetObject(std::unique_ptr<C3DObject> object, bool freeOld, bool carryState)
+{
+    if (!object)
+        return;
+    if (m_pObject && carryState) {
+        AnimationState state;
+        m_pObject->GetAnimationState(state);
+        if (state.m_AnimationId >= 0)
+            object->SetAnimationState(state, false);
+    }
+    // The old object goes whatever freeOld says when it is ours: keeping it would leak it.
+    (void)freeOld;
+    C3DObject* raw = object.release();
+    TakeObject(raw, !raw->IsShared());
+    if (raw->GetModel())
+        m_MeshFilename = raw->GetModel()->GetName();
+    raw->LoadAllAnimations();
+    ApplyMaterialColour();
+}
+
+C3DObject* CMeshHandle::GetObject(const std::string* subObject)
+{
+    if (!m_pObject && !m_MeshFilename.empty() && !m_MeshLoaded)
+        SetMeshName(m_MeshFilename, false, true);
+    return subObject ? nullptr : m_pObject;
+}
+
+std::unique_ptr<C3DObject> CMeshHandle::CreateSubObjectInstance(const std::string& subObject)
+{
+    GetObject(nullptr);
+    return m_pObject ? m_pObject->CreateObjectWithSubObject(subObject) : nullptr;
+}
+
+void CMeshHandle::SetAttachment(const std::string& dummy, const std::string& subObject)
+{
+    m_AttachmentDummy = dummy;
+    if (m_AttachmentSubObject != subObject || !m_Attachment) {
+        m_Attachment = CreateSubObjectInstance(subObject);
+        m_AttachmentSubObject = subObject;
+    }
+}
+
+void CMeshHandle::ReplaceObject(const std::string& name, bool log)
+{
+    m_MeshFilename.clear();
+    m_StaticMeshFilename.clear();
+    C3DObject* shared = m_pContext ? m_pContext->LoadSharedModel(name) : nullptr;
+    if (!shared) {
+        if (log)
+            Logger().Info("Modell %s wird sp\xE4ter geladen\n", name.c_str());
+        m_StaticMeshFilename = name;
+        return;
+    }
+    TakeObject(shared, false);
+    ApplyMaterialColour();
+}
+
+void CMeshHandle::SetSubMeshes(const std::string& scaffold)
+{
+    m_PendingScaffold.clear();
+    m_PendingFire.clear();
+    if (scaffold.empty())
+        return;
+    auto load = [this](const std::string& name, std::unique_ptr<C3DObject>& slot, std::string& pending) {
+        std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(name, false) : nullptr;
+        if (object)
+            slot = std::move(object);
+        else
+            pending = name;
+    };
+    load(scaffold, m_Scaffold, m_PendingScaffold);
+    load(FireMeshName(scaffold), m_Fire, m_PendingFire);
+}
+
+void CMeshHandle::EnsureMeshLoaded(bool log)
+{
+    if (!m_PendingScaffold.empty() || !m_PendingFire.empty()) {
+        // Each pending name is retried on its own: a scaffold that loaded must not hide a
+        // fire mesh that did not.
+        const std::string scaffold = m_PendingScaffold;
+        const std::string fire = m_PendingFire;
+        m_PendingScaffold.clear();
+        m_PendingFire.clear();
+        for (auto [name, slot, pending] : {std::tuple{&scaffold, &m_Scaffold, &m_PendingScaffold},
+                                           std::tuple{&fire, &m_Fire, &m_PendingFire}}) {
+            if (name->empty())
+                continue;
+            std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(*name, false) : nullptr;
+            if (object)
+                *slot = std::move(object);
+            else
+                *pending = *name;
+        }
+    }
+    if (!m_StaticMeshFilename.empty()) {
+        ReplaceObject(m_StaticMeshFilename, false);
+        return;
+    }
+    if (!m_MeshFilename.empty() && !m_MeshLoaded)
+        SetMeshName(m_MeshFilename, true, log);
+}
+
+bool CMeshHandle::LoadLodMeshes(const std::string& meshFile)
+{
+    m_LODLevels[0] = meshFile;
+    std::string lod = meshFile;
+    std::replace(lod.begin(), lod.end(), '\\', '/');
+    const size_t slash = lod.rfind('/');
+    lod.insert(slash == std::string::npos ? 0 : slash + 1, kLodPrefix);
+    if (!m_pContext || !m_pContext->ModelFileExists(lod))
+        return false;
+    m_LODLevels[1] = lod;
+    // Loaded once so that the switch later finds it in the model cache.
+    (void)m_pContext->LoadModel(lod, false);
+    return true;
+}
+
+void CMeshHandle::UpdateLevelOfDetail()
+{
+    if (!m_pContext)
+        return;
+    Vector3 origin(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]), delta;
+    const float d = Vec3Length(Vec3Subtract(delta, origin, m_pContext->GetCameraEye()));
+    if (!m_LODLevels[0].empty()) {
+        int32_t level = std::clamp(m_pContext->m_LodLevel, 0, 1);
+        if (float(m_pContext->m_LodDistance) < d)
+            level = 1;
+        if (level != m_curLOD && !m_LODLevels[size_t(level)].empty()) {
+            m_curLOD = level;
+            SetMeshName(m_LODLevels[size_t(level)], true, false);
+        }
+    }
+    const int32_t n = m_pContext->m_SkipFrames;
+    const int32_t t = m_pContext->m_SkipThreshold;
+    m_AnimationInterval = 0;
+    // A threshold of 0 or less would divide by zero: such settings skip nothing.
+    if (n > 0 && t > 0 && m_curLOD > 0) {
+        const float steps = float(n) * d / float(t);
+        const int32_t interval = steps >= float(n) ? n : int32_t(steps);
+        m_AnimationInterval = interval < 2 ? 0 : interval;
+    }
+}
+
+void CMeshHandle::SetPackedColor(uint32_t argb)
+{
+    m_Color = argb;
+    m_fColorR = float((argb >> 16) & 0xFF) / 255.0f;
+    m_fColorG = float((argb >> 8) & 0xFF) / 255.0f;
+    m_fColorB = float(argb & 0xFF) / 255.0f;
+    ApplyMaterialColour();
+}
+
+void CMeshHandle::ApplyMaterialColour() const
+{
+    if (m_pObject)
+        m_pObject->SetEffectMaterialColor(m_fColorR * m_FogColor, m_fColorG * m_FogColor, m_fColorB * m_FogColor);
+}
+
+void CMeshHandle::GetPassTint(uint32_t passBits, float out[4]) const
+{
+    if (m_Brightness < 1.0f) {
+        out[0] = out[1] = out[2] = m_Brightness;
+        out[3] = 1.0f;
+    } else if (passBits & RENDERPASS_GREY) {
+        out[0] = out[1] = out[2] = m_FogColor;
+        out[3] = m_Alpha;
+    } else {
+        out[0] = m_renderR * m_FogColor;
+        out[1] = m_renderG * m_FogColor;
+        out[2] = m_renderB * m_FogColor;
+        out[3] = m_Alpha;
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The render handle of units, buildings, trees, resources, towers and siege engines: one 3D
+// object (private, or the model manager's shared instance), the scaffold and fire meshes of
+// buildings, two levels of detail switched by camera distance, the player colour as tint,
+// and the passes of Draw (MeshHandleDraw.cpp). Bounds, dummies, animation and picking are in
+// MeshHandleQueries.cpp.
+//
+// A model that is not loaded yet (the loader threads are busy) leaves its name pending;
+// EnsureMeshLoaded tries again before every draw and query.
+//
+// TODO: projected shadows, the selection decal, linked effects and the info-font debug texts
+// come with the shadows, ground decals, effects and text manager; until then the selection
+// is always the bounding rectangle.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "render/handles/RenderContext.h"
+#include "render/handles/RenderHandle.h"
+
+class C3DObject;
+
+class CMeshHandle : public CRenderHandle {
+public:
+    // Without an entry the handle stays empty (logged) and every call is a no-op.
+    CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderObjectEntry* entry, bool building = false,
+                bool sharedModel = false);
+    ~CMeshHandle() override;
+
+    bool Serialize(CTextArchive& archive) override;
+
+    // ---- loading, level of detail, colour (MeshHandle.cpp) ----
+    void UpdateLevelOfDetail() override;
+    bool LoadLodMeshes(const std::string& meshFile) override;
+    void SetPackedColor(uint32_t argb) override;
+    void SetAlpha(float alpha) override { m_Alpha = alpha; }
+    void SetBrightness(float brightness) override { m_Brightness = brightness; }
+    void SetMeshName(const std::string& name, bool carryState, bool log) override;
+    void SetObject(std::unique_ptr<C3DObject> object, bool freeOld, bool carryState);
+    C3DObject* GetObject(const std::string* subObject) override;
+    // A new instance holding the sub-object, owned by the caller.
+    std::unique_ptr<C3DObject> CreateSubObjectInstance(const std::string& subObject);
+    void SetAttachment(const std::string& dummy, const std::string& subObject) override;
+    void ReplaceObject(const std::string& name, bool log);
+    // Not owning: the object stays when the handle goes (a pattern's or a caller's instance).
+    void SetOwnsObject(bool owns) override;
+    void SetSubMeshes(const std::string& scaffold);
+    void EnsureMeshLoaded(bool log);
+
+    // ---- drawing (MeshHandleDraw.cpp) ----
+    void UpdateFrame() override;
+    void Draw(uint32_t passBits) override;
+
+    // ---- queries and animation (MeshHandleQueries.cpp) ----
+    Vector3 GetBoundingCenter(Vector3& out, bool animated) override;
+    Vector3 GetBoundingHalfExtents(Vector3& out, bool animated) override;
+    float GetBoundingRadius(bool animated) override;
+    void GetBoundingCorners(Vector3 out[8], bool animated) override;
+    bool GetDummyPosition(const std::string& name, Vector3& out) override;
+    int32_t GetAnimationTimeLabel(int32_t animation, int32_t label) override;
+    int32_t StartAnimation(int32_t animation, float speed, bool blend, int32_t startTime) override;
+    bool ShowSubObject(const std::string& name, bool visible) override;
+    void SetAnimationSpeed(float speed) override;
+    bool IntersectRay(const Vector3& origin, const Vector3& direction, float& best, Vector3& hit,
+                      int32_t flags) override;
+    bool PickAtScreenPoint(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit,
+                           const Vector3& position, int32_t flags) override;
+
+    // ---- state for the owner and tests ----
+    C3DObject* GetMainMesh() const { return m_pObject; }
+    C3DObject* GetScaffold() const { return m_Scaffold.get(); }
+    C3DObject* GetFireMesh() const { return m_Fire.get(); }
+    uint32_t GetPackedColor() const { return m_Color; }
+    float GetAlpha() const { return m_Alpha; }
+    float GetBrightness() const { return m_Brightness; }
+    int32_t GetCurrentLod() const { return m_curLOD; }
+    const std::array<std::string, 2>& GetLodLevels() const { return m_LODLevels; }
+    int32_t GetAnimationInterval() const { return m_AnimationInterval; }
+    const std::string& GetMeshFilename() const { return m_MeshFilename; }
+    bool IsMeshLoaded() const { return m_MeshLoaded; }
+    // The whole-object tint of the normal pass: r, g, b, opacity.
+    void GetPassTint(uint32_t passBits, float out[4]) const;
+
+private:
+    void TakeObject(C3DObject* object, bool owned);
+    void FreeObject();
+    void ApplyMaterialColour() const;
+    void DrawMainPass(uint32_t passBits);
+    void DrawConstruction(uint32_t passBits);
+    void DrawSelectionRectangle();
+    float BuildProgress() const;
+    uint32_t OwnerStatus() const;
+    bool OwnerIsTower() const;
+
+    const SRenderObjectEntry* m_pEntry;
+    bool m_Building;
+    C3DObject* m_pObject = nullptr;
+    std::unique_ptr<C3DObject> m_OwnedObject;  // holds m_pObject unless it is shared
+    std::array<std::string, 2> m_LODLevels;
+    std::unique_ptr<C3DObject> m_Scaffold;
+    std::unique_ptr<C3DObject> m_Fire;
+    uint32_t m_Color = 0xFFFFFFFFu;
+    float m_fColorR = 1.0f;
+    float m_fColorG = 1.0f;
+    float m_fColorB = 1.0f;
+    float m_Alpha = 1.0f;
+    float m_Brightness = 1.0f;
+    std::string m_AttachmentDummy;
+    std::string m_AttachmentSubObject;
+    std::unique_ptr<C3DObject> m_Attachment;
+    int32_t m_curLOD = 0;
+    std::string m_StaticMeshFilename;
+    std::string m_MeshFilename;
+    std::string m_PendingScaffold;
+    std::string m_PendingFire;
+    bool m_MeshLoaded = false;
+    int32_t m_AnimationInterval = 0;
+};

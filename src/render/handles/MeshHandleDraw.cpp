@@ -1,0 +1,189 @@
+// The passes of CMeshHandle::Draw and the per-frame update.
+#include <algorithm>
+
+#include "engine/device/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
+#include "objects/Handle.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/MeshHandle.h"
+
+namespace {
+
+constexpr float kMovingCopyOpacity = 0.1f;
+constexpr float kOccludedOpacity = 0.5f;
+// The fire pass darkens the building by what is left of the progress above this.
+constexpr float kFireDarkening = 0.4f;
+constexpr uint32_t kHitboxEdgeColour = 0xFF00FF00u;
+
+float Clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+// Twelve edges of a box given by eight corners (bit 0 max x, bit 1 max y, bit 2 max z).
+void DrawBoxEdges(CRenderDevice& device, const Vector3 corners[8], uint32_t colour)
+{
+    static const uint16_t kEdges[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7, 7, 6, 6, 4, 0, 4, 1, 5, 2, 6, 3, 7};
+    ColouredVertex v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = ColouredVertex{corners[i].x, corners[i].y, corners[i].z, colour, 0, 0, 0};
+    device.DrawIndexedLineList(v, 8, kEdges, 24);
+}
+
+}  // namespace
+
+float CMeshHandle::BuildProgress() const
+{
+    return m_pOwner ? m_pOwner->m_BuildProgress : 1.0f;
+}
+
+uint32_t CMeshHandle::OwnerStatus() const
+{
+    return m_pOwner ? m_pOwner->GetStatus() : 0;
+}
+
+bool CMeshHandle::OwnerIsTower() const
+{
+    return m_pOwner && m_pOwner->HasProperty(PROPERTY_TOWER, true);
+}
+
+void CMeshHandle::UpdateFrame()
+{
+    EnsureMeshLoaded(false);
+    if (!m_pObject)
+        return;
+    if (CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr)
+        device->SetWorldTransform(m_World);
+    m_pObject->SetWorldMatrix(m_World);
+    m_pObject->Update(m_AnimationInterval, false);
+}
+
+void CMeshHandle::Draw(uint32_t passBits)
+{
+    CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
+    if (!device || !m_pContext->m_DrawObjects)
+        return;
+    // TODO: the shadow pass (bit 2) and the inline shadow come with the projected shadows.
+    EnsureMeshLoaded(false);
+    if (!m_pObject)
+        return;
+    if (m_pContext->m_ShowAttachments != m_pContext->m_AppliedAttachments) {
+        // Recorded in the shared context: the first handle drawn after a change applies it.
+        m_pContext->m_AppliedAttachments = m_pContext->m_ShowAttachments;
+        m_pObject->SetAttachedSubObjectsVisible(m_pContext->m_ShowAttachments);
+    }
+    const uint32_t mainBit = OwnerIsTower() ? RENDERPASS_TOWERS : RENDERPASS_MAIN;
+    if (passBits & mainBit)
+        DrawMainPass(passBits);
+    DrawConstruction(passBits);
+    // TODO: bit 8, the linked effect objects, come with the world effect objects.
+    if ((passBits & RENDERPASS_MOVING_COPY) && (OwnerStatus() & STATUS_MOVE)) {
+        ApplyMaterialColour();
+        device->SetWorldTransform(m_World);
+        device->ApplyStateBlock("Objects");
+        m_pObject->Render(kMovingCopyOpacity, false);
+    }
+    const bool onWall = (OwnerStatus() & STATUS_ONWALL) != 0;
+    if ((passBits & RENDERPASS_SELECTION) || ((passBits & RENDERPASS_STATUS_MARKER) && onWall)) {
+        DrawSelectionRectangle();
+        return;
+    }
+    if ((passBits & RENDERPASS_DEBUG_BOXES)) {
+        device->SetWorldTransform(m_World);
+        device->ApplyStateBlock("alpharect2");
+        m_pObject->DrawDebugBoxes();
+        Vector3 hitbox[8];
+        if (m_pObject->GetDummyBox("hitbox", hitbox))
+            DrawBoxEdges(*device, hitbox, kHitboxEdgeColour);
+    }
+    if ((passBits & RENDERPASS_ATTACHMENT) && m_Attachment && !m_AttachmentDummy.empty() && m_pOwner) {
+        Vector3 dummy;
+        if (m_pObject->GetDummyPosition(m_AttachmentDummy, dummy)) {
+            Matrix4 shift, world;
+            Mat4Translation(shift, dummy.x, dummy.y, dummy.z);
+            // The dummy shift first, then the object's placement.
+            device->SetWorldTransform(Mat4Multiply(world, m_World, shift));
+            device->ApplyStateBlock("Objects");
+            m_Attachment->Render(1.0f, false);
+        }
+    }
+}
+
+void CMeshHandle::DrawMainPass(uint32_t passBits)
+{
+    CRenderDevice& device = *m_pContext->GetDevice();
+    ApplyMaterialColour();
+    device.SetWorldTransform(m_World);
+    if (passBits & RENDERPASS_OCCLUDED) {
+        // Only what lies behind the depth already drawn shows: a see-through silhouette.
+        uint32_t depthCompare = D3DCMP_LESSEQUAL;
+        if (IGfxDevice* d = device.GetD3DDevice())
+            d->GetRenderState(D3DRS_ZFUNC, &depthCompare);
+        device.ApplyStateBlock("OccludedObjects");
+        device.SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+        m_pObject->RenderTinted(m_fColorR, m_fColorG, m_fColorB, kOccludedOpacity, false);
+        device.SetRenderState(D3DRS_ZFUNC, depthCompare);
+        return;
+    }
+    device.ApplyStateBlock("Objects");
+    float tint[4];
+    GetPassTint(passBits, tint);
+    m_pObject->RenderTinted(tint[0], tint[1], tint[2], tint[3], false);
+}
+
+void CMeshHandle::DrawConstruction(uint32_t passBits)
+{
+    if (!(passBits & (RENDERPASS_CONSTRUCTION | RENDERPASS_SCAFFOLD | RENDERPASS_FIRE)))
+        return;
+    CRenderDevice& device = *m_pContext->GetDevice();
+    const float p = BuildProgress();
+    auto begin = [&]() {
+        ApplyMaterialColour();
+        device.SetWorldTransform(m_World);
+        device.ApplyStateBlock("Objects");
+    };
+    if (passBits & RENDERPASS_CONSTRUCTION) {
+        begin();
+        // The scaffold shows in the first half of the construction, the building in the second.
+        const float building = m_Scaffold ? Clamp01(2.0f * p - 1.0f) : Clamp01(p);
+        if (building > 0.0f)
+            m_pObject->Render(building, false);
+        if (m_Scaffold)
+            m_Scaffold->Render(std::min(2.0f * p, 1.0f), false);
+    }
+    if (passBits & RENDERPASS_SCAFFOLD) {
+        begin();
+        if (m_Scaffold)
+            m_Scaffold->Render(1.0f, false);
+        m_pObject->Render(p, false);
+    }
+    if (passBits & RENDERPASS_FIRE) {
+        begin();
+        if (m_Fire)
+            m_Fire->Render(1.0f, false);
+        const float grey = Clamp01(p - kFireDarkening);
+        m_pObject->RenderTinted(grey, grey, grey, Clamp01(p), false);
+    }
+}
+
+void CMeshHandle::DrawSelectionRectangle()
+{
+    CRenderDevice& device = *m_pContext->GetDevice();
+    device.SetWorldTransform(m_World);
+    if (IGfxDevice* d = device.GetD3DDevice())
+        d->SetTexture(0, nullptr);
+    device.ApplyStateBlock("alpharect2");
+    Vector3 centre, half;
+    GetBoundingCenter(centre, false);
+    GetBoundingHalfExtents(half, false);
+    const float x0 = centre.x - half.x, x1 = centre.x + half.x;
+    const float z0 = centre.z - half.z, z1 = centre.z + half.z;
+    const float y = centre.y - half.y + 1.0f;
+    const ColouredVertex v[4] = {{x0, y, z0, m_Color, 0, 0, 0},
+                                 {x1, y, z0, m_Color, 0, 0, 0},
+                                 {x1, y, z1, m_Color, 0, 0, 0},
+                                 {x0, y, z1, m_Color, 0, 0, 0}};
+    static const uint16_t kIndices[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+    device.DrawIndexedLineList(v, 4, kIndices, 8);
+}

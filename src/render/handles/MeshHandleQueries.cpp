@@ -1,0 +1,200 @@
+// CMeshHandle: bounds, dummies, animation and the two ray tests.
+#include "core/Logger.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/maths/GeometricTests.h"
+#include "engine/object3d/3DObject.h"
+#include "render/handles/MeshHandle.h"
+
+namespace {
+
+constexpr float kScreenRayLength = 10000000.0f;
+constexpr const char* kHitboxDummy = "hitbox";
+
+Vector3 TransformPoint(const Vector3& p, const Matrix4& m)
+{
+    Vector3 out;
+    return Vec3TransformCoord(out, p, m);
+}
+
+float Distance(const Vector3& a, const Vector3& b)
+{
+    Vector3 d;
+    return Vec3Length(Vec3Subtract(d, a, b));
+}
+
+}  // namespace
+
+Vector3 CMeshHandle::GetBoundingCenter(Vector3& out, bool animated)
+{
+    EnsureMeshLoaded(false);
+    out = m_pObject ? m_pObject->GetBoundingCenter(animated) : Vector3();
+    return out;
+}
+
+Vector3 CMeshHandle::GetBoundingHalfExtents(Vector3& out, bool animated)
+{
+    EnsureMeshLoaded(false);
+    if (!m_pObject) {
+        out = Vector3();
+    } else if (animated) {
+        out = m_pObject->GetBoundingHalfExtents(true);
+    } else {
+        Vector3 c[8];
+        m_pObject->GetBoundingCorners(false, c);
+        out = Vector3((c[7].x - c[0].x) * 0.5f, (c[7].y - c[0].y) * 0.5f, (c[7].z - c[0].z) * 0.5f);
+    }
+    return out;
+}
+
+float CMeshHandle::GetBoundingRadius(bool animated)
+{
+    EnsureMeshLoaded(false);
+    return m_pObject ? m_pObject->GetBoundingRadius(animated) : 0.0f;
+}
+
+void CMeshHandle::GetBoundingCorners(Vector3 out[8], bool animated)
+{
+    EnsureMeshLoaded(false);
+    if (m_pObject) {
+        m_pObject->GetBoundingCorners(animated, out);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        out[i] = Vector3();
+}
+
+bool CMeshHandle::GetDummyPosition(const std::string& name, Vector3& out)
+{
+    EnsureMeshLoaded(false);
+    return m_pObject && m_pObject->GetDummyPosition(name, out);
+}
+
+int32_t CMeshHandle::GetAnimationTimeLabel(int32_t animation, int32_t label)
+{
+    EnsureMeshLoaded(true);
+    if (!m_pObject)
+        return 0;
+    // Loaded here if the loader thread has not got to it: game logic must not see a label
+    // appear later on one machine than on another.
+    m_pObject->LoadAnimation(m_pObject->MapAnimationId(animation));
+    return m_pObject->GetTimeLabel(label, animation);
+}
+
+int32_t CMeshHandle::StartAnimation(int32_t animation, float speed, bool blend, int32_t startTime)
+{
+    Logger().Info("try to start animation at timeindex %d %d\n", animation, startTime);
+    return m_pObject ? m_pObject->StartAnimation(animation, speed, blend, startTime) : 0;
+}
+
+bool CMeshHandle::ShowSubObject(const std::string& name, bool visible)
+{
+    EnsureMeshLoaded(false);
+    return m_pObject && m_pObject->SetSubObjectVisible(name, visible);
+}
+
+void CMeshHandle::SetAnimationSpeed(float speed)
+{
+    EnsureMeshLoaded(false);
+    if (m_pObject)
+        m_pObject->SetSpeed(speed);
+}
+
+bool CMeshHandle::IntersectRay(const Vector3& origin, const Vector3& direction, float& best, Vector3& hit,
+                               int32_t flags)
+{
+    EnsureMeshLoaded(false);
+    if (!m_pObject)
+        return false;
+    Vector3 end;
+    Vec3Add(end, origin, direction);
+    const std::string noFilter;
+    float distance = 0.0f;
+    Vector3 point;
+    if (!m_pObject->IntersectRaySpheres(origin, end, m_World, distance, point, false, noFilter) || distance >= best)
+        return false;
+    if (!(flags & RAY_SPHERES_ONLY) &&
+        (!m_pObject->IntersectRayBoxes(origin, end, m_World, distance, point, false, noFilter) || distance >= best))
+        return false;
+    if ((flags & RAY_TRIANGLES) &&
+        (!m_pObject->IntersectRayTriangles(origin, end, m_World, distance, point, nullptr, noFilter) ||
+         distance >= best))
+        return false;
+    best = distance;
+    hit = point;
+    return true;
+}
+
+bool CMeshHandle::PickAtScreenPoint(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit,
+                                    const Vector3& position, int32_t flags)
+{
+    EnsureMeshLoaded(false);
+    CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
+    if (!m_pObject || !device)
+        return false;
+    device->SetWorldTransform(m_World);
+    const Vector3& eye = m_pContext->GetCameraEye();
+    const Vector3 far = device->ScreenToWorldDirection(float(x), float(y), kScreenRayLength);
+    const float fx = float(x), fy = float(y);
+    const std::string noFilter;
+
+    Vector3 box[8];
+    if (m_pObject->GetDummyBox(kHitboxDummy, box)) {
+        for (Vector3& corner : box)
+            corner = TransformPoint(corner, m_World);
+        float distance = 0.0f;
+        Vector3 point;
+        if (IntersectRayBox(eye, far, box, distance, &point)) {
+            Vector3 centre;
+            GetBoundingCenter(centre, false);
+            Vec3Add(centre, centre, position);
+            best = distance;
+            hit = point;
+            bestCentre = Distance(point, centre);
+            return true;
+        }
+        if (flags & PICK_HITBOX_ONLY)
+            return false;
+    }
+
+    float r = 0.0f;
+    Vector3 point;
+    if (!m_pObject->PickSpheresAtScreenPoint(fx, fy, eye, m_World, r, point, false, noFilter, true))
+        return false;
+    if (!m_pObject->PickBoxesAtScreenPoint(fx, fy, eye, m_World, r, point, true, noFilter, true))
+        return false;
+
+    if (!(flags & PICK_BY_DISTANCE)) {
+        // Walkers compete by how close the mouse ray passes their centre once one was hit.
+        Vector3 centre;
+        GetBoundingCenter(centre, true);
+        Vec3Add(centre, centre, position);
+        Vector3 view, ray;
+        Vec3Normalize(view, Vec3Subtract(view, m_pContext->GetCameraAt(), eye));
+        Vec3Subtract(ray, far, eye);
+        float e = 0.0f;
+        const float along = Vec3Dot(ray, view);
+        if (along != 0.0f) {
+            Vector3 toCentre;
+            const float t = Vec3Dot(Vec3Subtract(toCentre, centre, eye), view) / along;
+            Vector3 q;
+            Vec3Add(q, eye, Vec3Scale(q, ray, t));
+            e = Distance(q, centre);
+            r = Distance(eye, q);
+            point = q;
+        }
+        if (!(bestCentre > 0.0f) && r > best)
+            return false;
+        if (bestCentre > 0.0f && !(e < bestCentre))
+            return false;
+        bestCentre = e;
+        best = r;
+        hit = point;
+        return true;
+    }
+    if (!m_pObject->PickAtScreenPoint(fx, fy, eye, m_World, r, point, nullptr, noFilter) || !(r < best))
+        return false;
+    best = r;
+    hit = point;
+    bestCentre = 0.0f;
+    return true;
+}

@@ -1,0 +1,46 @@
+#include "render/handles/RenderContext.h"
+
+#include "core/EngineFile.h"
+#include "core/Logger.h"
+#include "engine/models/ModelManager.h"
+#include "engine/object3d/3DObject.h"
+
+std::unique_ptr<C3DObject> CRenderContext::LoadModel(const std::string& name, bool log) const
+{
+    if (!m_pModels || name.empty())
+        return nullptr;
+    std::unique_ptr<C3DObject> object(m_pModels->CreateObject(name, 0, 0));
+    if (!object && log)
+        Logger().Info("Modell %s noch nicht geladen\n", name.c_str());
+    return object;
+}
+
+C3DObject* CRenderContext::LoadSharedModel(const std::string& name) const
+{
+    if (!m_pModels || name.empty())
+        return nullptr;
+    return m_pModels->GetSharedObject(name, 0, 0);
+}
+
+bool CRenderContext::ModelFileExists(const std::string& name) const
+{
+    return FileExists(name);
+}
+
+const SRenderObjectEntry* CRenderContext::FindObjectEntry(int32_t guid)
+{
+    const auto it = m_Entries.find(guid);
+    if (it != m_Entries.end())
+        return &it->second;
+    SRenderObjectEntry entry;
+    if (!m_EntryLookup || !m_EntryLookup(guid, entry))
+        return nullptr;
+    return &m_Entries.emplace(guid, std::move(entry)).first->second;
+}
+
+void CRenderContext::SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view)
+{
+    m_CameraEye = eye;
+    m_CameraAt = at;
+    m_View = view;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// What the render handles need of the running game: the model manager that gives them their
+// 3D objects, the render device (none in a headless game), the camera of the frame, the level
+// of detail settings, the object entries of the display types and the developer switches.
+//
+// Headless games (tests, the simulation tool, a server) fill in the model manager and the
+// entries only; every query of a render handle then answers from the model geometry alone,
+// the same as on screen. Camera, device and detail settings only ever steer drawing: nothing
+// the simulation reads is computed from them.
+//
+// Threads: main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/maths/Matrix4.h"
+#include "engine/maths/Vector3.h"
+
+class C3DObject;
+class CModelManager;
+class CRenderDevice;
+
+// The display entry of an object type, as the project catalogue lists it.
+struct SRenderObjectEntry {
+    std::string m_ModelFile;        // OBJ_GAME_FILENAME when given, else OBJ_FILENAME
+    std::string m_ScaffoldFile;     // OBJ_SCAFFOLD_FILENAME
+    std::string m_SelectionFile;    // OBJ_SELECTION_FILENAME
+    float m_SelectionRadius = 0.0f; // OBJ_SELECTION_RADIUS
+    int32_t m_SelectionUseBBox = 0; // OBJ_SELECTION_USE_BBOX
+    int32_t m_OnWater = 0;          // OBJ_ONWATER
+};
+
+class CRenderContext {
+public:
+    CRenderContext(CModelManager* models, CRenderDevice* device) : m_pModels(models), m_pDevice(device) {}
+
+    CModelManager* GetModelManager() const { return m_pModels; }
+    // None in a headless game.
+    CRenderDevice* GetDevice() const { return m_pDevice; }
+    void SetDevice(CRenderDevice* device) { m_pDevice = device; }
+
+    // A private instance of the model, null when it cannot be loaded (yet).
+    std::unique_ptr<C3DObject> LoadModel(const std::string& name, bool log) const;
+    // The shared instance of the model (owned by the model manager), null when missing.
+    C3DObject* LoadSharedModel(const std::string& name) const;
+    // Whether a model file can be found (archives or loose files).
+    bool ModelFileExists(const std::string& name) const;
+
+    // Display entries by type GUID; null for a type without one. Entries not set here are
+    // asked of the lookup (the level's project catalogue) once and kept.
+    void SetObjectEntry(int32_t guid, const SRenderObjectEntry& entry) { m_Entries[guid] = entry; }
+    using EntryLookup = std::function<bool(int32_t guid, SRenderObjectEntry& out)>;
+    void SetEntryLookup(EntryLookup lookup) { m_EntryLookup = std::move(lookup); }
+    const SRenderObjectEntry* FindObjectEntry(int32_t guid);
+
+    // The camera of the frame: eye, the point looked at, the view matrix.
+    void SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view);
+    const Vector3& GetCameraEye() const { return m_CameraEye; }
+    const Vector3& GetCameraAt() const { return m_CameraAt; }
+    const Matrix4& GetViewMatrix() const { return m_View; }
+
+    // Level of detail: the game's level (0 near models, 1 the "lod_" models) and the camera
+    // distance beyond which level 1 is used; animation skipping of distant objects.
+    int32_t m_LodLevel = 0;
+    int32_t m_LodDistance = 1000000;
+    int32_t m_SkipFrames = 0;
+    int32_t m_SkipThreshold = 100;
+    // Console switches: objects drawn at all, attack debug texts.
+    bool m_DrawObjects = true;
+    bool m_ShowAttackDebug = false;
+    // The attachment switch of the handle manager and the value last applied.
+    bool m_ShowAttachments = true;
+    bool m_AppliedAttachments = true;
+
+private:
+    CModelManager* m_pModels;
+    CRenderDevice* m_pDevice;
+    std::map<int32_t, SRenderObjectEntry> m_Entries;
+    EntryLookup m_EntryLookup;
+    Vector3 m_CameraEye;
+    Vector3 m_CameraAt;
+    Matrix4 m_View;
+};

@@ -1,0 +1,215 @@
+#include "render/world/WorldRender.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/EngineFile.h"
+#include "engine/device/RenderDevice.h"
+#include "objects/HandleManager.h"
+#include "render/handles/RenderContext.h"
+#include "render/handles/RenderHandle.h"
+#include "render/terrain/Terrain.h"
+
+namespace {
+
+// The water moves one step for every full 25 ms of real time, whatever the game speed.
+constexpr int32_t kWaterStepMs = 25;
+constexpr uint32_t kMainObjectPasses = 0x465;
+
+// The terrain's quadtree asks the device's frustum.
+class CDeviceFrustum : public ITerrainFrustum {
+public:
+    explicit CDeviceFrustum(const CRenderDevice& device) : m_Device(device) {}
+    int SphereInFrustum(float x, float y, float z, float radius) const override
+    {
+        return m_Device.SphereInFrustum(x, y, z, radius);
+    }
+    int BoxInFrustum(const Vector3 corners[8]) const override { return m_Device.BoxInFrustum(corners); }
+
+private:
+    const CRenderDevice& m_Device;
+};
+
+bool StartsWith(const std::string& line, const char* prefix)
+{
+    return line.rfind(prefix, 0) == 0;
+}
+
+// The text from 1-based character n on; empty when the line is shorter.
+std::string From(const std::string& line, size_t n)
+{
+    return line.size() >= n ? line.substr(n - 1) : std::string();
+}
+
+}  // namespace
+
+CWorldRender::CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderContext* context)
+    : m_pTerrain(terrain), m_pHandles(handles), m_pContext(context)
+{
+    Mat4Identity(m_View);
+    Mat4Identity(m_Projection);
+}
+
+void CWorldRender::SetCamera(const Vector3& eye, const Vector3& at)
+{
+    if (eye == m_Eye && at == m_At)
+        return;
+    m_Eye = eye;
+    m_At = at;
+    Mat4LookAt(m_View, eye, at, Vector3(0.0f, 1.0f, 0.0f), 0.0f);
+    m_IsUpdateTerrain = true;
+    if (m_pContext)
+        m_pContext->SetCamera(eye, at, m_View);
+}
+
+void CWorldRender::Advance(int32_t frameMs, uint32_t worldTimeMs)
+{
+    if (!m_pTerrain)
+        return;
+    m_WaterClock += std::max(frameMs, 0);
+    for (; m_WaterClock >= kWaterStepMs; m_WaterClock -= kWaterStepMs)
+        m_pTerrain->StepWaterAnimation();
+    m_pTerrain->SetFrameTime(frameMs);
+    m_pTerrain->SetWorldTime(worldTimeMs);
+}
+
+void CWorldRender::ApplyLight(CRenderDevice& device) const
+{
+    Vector3 direction;
+    Vec3Normalize(direction, m_Light.m_Position);
+    const float ambient = 1.0f - float(m_Light.m_Intensity) * 0.01f;
+    const float r = float(m_Light.m_Color & 0xFF) / 255.0f;
+    const float g = float((m_Light.m_Color >> 8) & 0xFF) / 255.0f;
+    const float b = float((m_Light.m_Color >> 16) & 0xFF) / 255.0f;
+    device.SetDirectionalLight(0, ambient, ambient, ambient, 1.0f, r, g, b, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                               -direction.x, -direction.y, -direction.z);
+}
+
+void CWorldRender::Render(CRenderDevice& device)
+{
+    device.SetViewTransform(m_View);
+    Mat4PerspectiveFov(m_Projection, device.m_NearPlane, device.m_FarPlane, device.m_FieldOfView,
+                       device.m_AspectFactor);
+    device.SetProjectionTransform(m_Projection);
+    device.UpdateFrustum();
+    ApplyLight(device);
+    m_SkyBox.Render(device, m_Eye, m_At, m_FogColour);
+
+    if (m_pTerrain) {
+        if (m_IsUpdateTerrain) {
+            m_pTerrain->UpdateVisibility(CDeviceFrustum(device));
+        }
+        if (m_IsMovementView) {
+            m_pTerrain->UpdateWorldMatrix();
+        } else if ((m_RenderMask & RENDERMASK_SPLAT) && !m_IsShowHeightmap && !m_pTerrain->GetChunks().empty()) {
+            m_pTerrain->RenderSplat(device);
+        } else {
+            m_pTerrain->RenderTiles(device);
+        }
+        m_pTerrain->RenderBorder(device);
+    }
+
+    if (m_pHandles) {
+        if (m_IsMovementView) {
+            m_pHandles->RenderHandles(RENDERPASS_DIRECTION_LINES);
+        } else if (m_RenderMask & RENDERMASK_OBJECTS) {
+            m_pHandles->RenderHandles(RENDERPASS_SHADOW);
+            m_pHandles->DrawHandleMarkers(RENDERPASS_SELECTION);
+            m_pHandles->RenderHandles(RENDERPASS_TOWERS);
+            m_pHandles->DrawHandleMarkers(RENDERPASS_WALL_DECAL);
+            uint32_t passes = kMainObjectPasses;
+            if (m_IsShowBBox)
+                passes |= RENDERPASS_DEBUG_BOXES;
+            if (m_IsShowKISelection)
+                passes |= RENDERPASS_DEBUG_AI;
+            m_pHandles->RenderHandles(passes);
+        }
+        if (m_IsShowHeightmap)
+            m_pHandles->RenderHandles(RENDERPASS_HEIGHTMAP);
+    }
+
+    if (!m_IsMovementView) {
+        if (m_pTerrain && (m_RenderMask & RENDERMASK_WATER))
+            m_pTerrain->RenderWater(device);
+        if (m_pHandles && (m_RenderMask & RENDERMASK_EFFECTS))
+            m_pHandles->RenderHandles(RENDERPASS_LINKED_EFFECTS | RENDERPASS_MOVING_COPY);
+        if (m_pHandles && (m_RenderMask & RENDERMASK_OBJECTS))
+            m_pHandles->DrawHandleMarkers(RENDERPASS_STATUS_MARKER);
+    }
+    if (m_pTerrain && m_IsWeatherOn)
+        m_pTerrain->RenderWeather(device, m_View);
+    m_IsUpdateTerrain = false;
+}
+
+bool CWorldRender::ReadLights(const std::string& file)
+{
+    CEngineFile in;
+    if (!in.Open(file))
+        return false;
+    return ReadLightLines([&in](std::string& line) { return in.ReadLine(line); });
+}
+
+bool CWorldRender::ReadLightLines(const std::function<bool(std::string&)>& nextLine)
+{
+    std::string line, name;
+    LightPair pair;
+    bool any = false;
+    auto readBlock = [&](SWorldLight& light) {
+        std::string l;
+        while (nextLine(l)) {
+            if (StartsWith(l, "LIGHT_POSITION")) {
+                Vector3 p;
+                if (std::sscanf(From(l, 16).c_str(), "%f %f %f", &p.x, &p.y, &p.z) == 3)
+                    light.m_Position = p;
+            } else if (StartsWith(l, "LIGHT_COLOR")) {
+                int r = 0, g = 0, b = 0;
+                if (std::sscanf(From(l, 13).c_str(), "%i %i %i", &r, &g, &b) == 3)
+                    light.m_Color = (uint32_t(b) << 16) | ((uint32_t(g) & 0xFF) << 8) | (uint32_t(r) & 0xFF);
+            } else if (StartsWith(l, "LIGHT_INTENSITY")) {
+                int intensity = 0;
+                if (std::sscanf(From(l, 17).c_str(), "%i", &intensity) == 1)
+                    light.m_Intensity = intensity;
+                return true;
+            }
+        }
+        return false;
+    };
+    while (nextLine(line)) {
+        if (StartsWith(line, "LIGHT_NAME")) {
+            name = From(line, 13);
+            if (!name.empty())
+                name.pop_back();
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            pair = LightPair();
+        } else if (line == "[TERRAIN_LIGHT]") {
+            readBlock(pair.terrain);
+        } else if (line == "[OBJECT_LIGHT]") {
+            if (readBlock(pair.object)) {
+                m_Lights[name] = pair;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+bool CWorldRender::SetLight(const std::string& name)
+{
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const auto it = m_Lights.find(key);
+    if (it == m_Lights.end())
+        return false;
+    m_Light = it->second.object;
+    if (m_pTerrain) {
+        STerrainLight& light = m_pTerrain->GetLight();
+        light.Pos = it->second.terrain.m_Position;
+        light.Color = it->second.terrain.m_Color;
+        light.Intensity = it->second.terrain.m_Intensity;
+        m_pTerrain->ComputeVertexLighting();
+        m_pTerrain->UpdateFogColours(nullptr, 0, 0, 0, m_pTerrain->GetDimX(), m_pTerrain->GetDimZ());
+    }
+    if (m_pContext && m_pContext->GetDevice())
+        ApplyLight(*m_pContext->GetDevice());
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Drawing one frame of the running world: the order of the passes (sky, terrain, objects,
+// water, effects, markers, weather), the developer switches that turn passes off, the camera
+// the frame is drawn from, and the light of the level with the named lights of
+// data/projects/lightdata.ini.
+//
+// It only reads the game: objects are drawn through the handle manager's passes, the terrain
+// through its own. Nothing drawn here feeds the simulation, and nothing per frame allocates.
+//
+// TODO: range circles, defence radius, camera spline display, the mouse pointer's object,
+// world effect objects, info messages, screen fade, count-down, area names, the paused text
+// and the network lag list come with the effects, HUD and network views.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/maths/Matrix4.h"
+#include "engine/maths/Vector3.h"
+#include "render/handles/SkyBox.h"
+
+class CHandleManager;
+class CRenderContext;
+class CRenderDevice;
+class CTerrain;
+
+// Switch bits of m_RenderMask; all on at start.
+enum ERenderMask : uint32_t {
+    RENDERMASK_SPLAT = 0x01,
+    RENDERMASK_WATER = 0x02,
+    RENDERMASK_EFFECTS = 0x04,
+    RENDERMASK_OBJECT_EXTRAS = 0x08,
+    RENDERMASK_OBJECTS = 0x10,
+    RENDERMASK_ALL = 0x1F,
+};
+
+// A light of the level: position (the light shines from there towards the origin), colour
+// 0x00BBGGRR and intensity in percent.
+struct SWorldLight {
+    Vector3 m_Position{0.0f, 1.0f, 0.0f};
+    uint32_t m_Color = 0x00FFFFFFu;
+    int32_t m_Intensity = 100;
+};
+
+class CWorldRender {
+public:
+    CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderContext* context);
+
+    // The camera of the next frames: eye and point looked at; builds the view and the
+    // projection from the device's field of view, aspect and planes, and marks the terrain's
+    // visibility for a new pass.
+    void SetCamera(const Vector3& eye, const Vector3& at);
+    const Matrix4& GetView() const { return m_View; }
+    // Frame time in ms of real time: water animation (a step per full 25 ms) and weather. The
+    // running game steps the water itself, in its frame driver.
+    void Advance(int32_t frameMs, uint32_t worldTimeMs);
+    // One frame of the world on the device, inside its scene.
+    void Render(CRenderDevice& device);
+
+    void ApplyLight(CRenderDevice& device) const;
+    bool ReadLights(const std::string& file);
+    // Reads the light pairs from lines (false from nextLine: the data has ended).
+    bool ReadLightLines(const std::function<bool(std::string&)>& nextLine);
+    // The object light becomes the frame's light, the terrain light the terrain's; false for
+    // an unknown name.
+    bool SetLight(const std::string& name);
+    const SWorldLight& GetLight() const { return m_Light; }
+    void SetObjectLight(const SWorldLight& light) { m_Light = light; }
+
+    CSkyBox& GetSkyBox() { return m_SkyBox; }
+    uint32_t m_RenderMask = RENDERMASK_ALL;
+    bool m_IsMovementView = false;
+    bool m_IsShowHeightmap = false;
+    bool m_IsShowBBox = false;
+    bool m_IsShowKISelection = false;
+    bool m_IsWeatherOn = false;
+    // Set when the camera moved: the terrain's visibility is classified again.
+    bool m_IsUpdateTerrain = true;
+    uint32_t m_FogColour = 0xFF8098B0u;
+
+private:
+    CTerrain* m_pTerrain;
+    CHandleManager* m_pHandles;
+    CRenderContext* m_pContext;
+    CSkyBox m_SkyBox;
+    Vector3 m_Eye{0.0f, 100.0f, -100.0f};
+    Vector3 m_At;
+    Matrix4 m_View;
+    Matrix4 m_Projection;
+    int32_t m_WaterClock = 0;
+    SWorldLight m_Light;
+    struct LightPair {
+        SWorldLight terrain;
+        SWorldLight object;
+    };
+    std::map<std::string, LightPair> m_Lights;
+};

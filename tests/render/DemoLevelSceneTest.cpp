@@ -1,0 +1,179 @@
+// The demo level drawn as a player sees it at the start, from its "start" camera: through the
+// null back end (its call log must stay as checked in) and on OpenGL (its picture must match
+// the reference), at step 0 and after 200 game steps. KORVANTH_UPDATE_REFERENCES=1 writes new
+// references.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/RenderPasses.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/maths/KeyTrack.h"
+#include "engine/ReferencePicture.h"
+#include "game/GameEngine.h"
+#include "game/LevelTestSupport.h"
+#include "input/KVTCamera.h"
+#include "objects/HandleManager.h"
+#include "platform/GfxDeviceBase.h"
+#include "platform/MessageBox.h"
+#include "platform/NullGraphicsDevice.h"
+#include "platform/OpenGLGraphicsDevice.h"
+#include "platform/Window.h"
+#include "render/handles/RenderContext.h"
+#include "render/world/WorldRender.h"
+
+namespace {
+
+constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kSteps = 200;
+
+void Configure(CRenderDevice& device)
+{
+    device.m_AspectFactor = float(kHeight) / float(kWidth);
+    device.m_NearPlane = 50.0f;
+    device.m_FarPlane = 40000.0f;
+    CRenderPasses::Define(device, false);
+}
+
+// Loads and starts the demo level with the device; false when the archive is missing.
+bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
+{
+    engine.SetCamera(std::make_unique<CKVTCamera>());
+    engine.AttachRenderContext(device);
+    bool opened = false;
+    LoadWholeLevel(engine, kDemoLevel, &opened);
+    if (!opened || engine.HasLevelFailed())
+        return false;
+    engine.StartLevel(false, true);
+    // The whole map shown: no fog of war in a picture test.
+    engine.GetHandleManager()->SetFogDebugMode(0);
+    SetRealTimeAnimation(false);
+    SetAnimationClock(0);
+    return true;
+}
+
+void DrawFrame(CGameEngine& engine, CRenderDevice& device)
+{
+    engine.FrameUpdate(0);
+    device.GetD3DDevice()->BeginScene();
+    device.Clear(0xFF000000u, 1.0f);
+    engine.Render(device);
+    device.GetD3DDevice()->EndScene();
+    device.Present();
+}
+
+std::string Reference(const std::string& name)
+{
+    return std::string(KORVANTH_TEST_DATA) + "/render/" + name;
+}
+
+void CompareText(const std::string& text, const std::string& name)
+{
+    const std::string path = Reference(name);
+    if (refpic::UpdateReferences()) {
+        std::ofstream(path) << text;
+        return;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "missing reference " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str());
+}
+
+void ComparePicture(const refpic::Picture& p, const std::string& name)
+{
+    const std::string path = Reference(name);
+    refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/" + name, p);
+    if (refpic::UpdateReferences()) {
+        refpic::WritePpm(path, p);
+        return;
+    }
+    refpic::Picture reference;
+    ASSERT_TRUE(refpic::ReadPpm(path, reference)) << "missing reference " << path;
+    ASSERT_EQ(reference.argb.size(), p.argb.size());
+    int differing = 0;
+    for (size_t i = 0; i < p.argb.size(); ++i)
+        if (!refpic::Near(p.argb[i], reference.argb[i], 8))
+            ++differing;
+    EXPECT_LE(differing, int(p.argb.size() / 100)) << differing << " pixels differ";
+}
+
+TEST(DemoLevelNull, CallLogOfTheFirstFrameIsStable)
+{
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("demo_level_null");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    NullGfxConfig config;
+    config.displayMode = GfxDisplayMode{kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
+    CRenderDevice device(std::make_unique<CNullGfxSystem>(config));
+    ASSERT_TRUE(device.Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1));
+    Configure(device);
+    std::string text;
+    {
+        CGameEngine engine;
+        ASSERT_TRUE(StartDemoLevel(engine, &device));
+        auto* base = dynamic_cast<CGfxDeviceBase*>(device.GetD3DDevice());
+        ASSERT_NE(base, nullptr);
+        base->ClearLog();
+        DrawFrame(engine, device);
+        for (const std::string& line : base->GetLog())
+            text += line + "\n";
+    }
+    EXPECT_NE(text.find("DrawIndexedPrimitive"), std::string::npos) << "terrain chunks";
+    CompareText(text, "demo_level_null_calls.txt");
+}
+
+class DemoLevelPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxesSuppressed(true);
+        if (!m_Window.Create("Korvanth", kWidth, kHeight, false))
+            GTEST_SKIP() << "no display";
+        m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
+        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1));
+        Configure(*m_Device);
+    }
+    void TearDown() override
+    {
+        m_Device.reset();
+        m_Window.Destroy();
+    }
+    refpic::Picture Read()
+    {
+        refpic::Picture p;
+        EXPECT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+        return p;
+    }
+    CPlatformWindow m_Window;
+    std::unique_ptr<CRenderDevice> m_Device;
+};
+
+TEST_F(DemoLevelPicture, AtTheStartAndAfter200Steps)
+{
+    GameFolder folder("demo_level_gl");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    {
+        CGameEngine engine;
+        ASSERT_TRUE(StartDemoLevel(engine, m_Device.get()));
+        DrawFrame(engine, *m_Device);
+        const refpic::Picture start = Read();
+        // Whatever the reference says: the level is on screen, not the clear colour.
+        int black = 0;
+        for (uint32_t c : start.argb)
+            black += (c & 0xFFFFFFu) == 0 ? 1 : 0;
+        EXPECT_LT(black, int(start.argb.size() / 4));
+        ComparePicture(start, "demo_level_step0_gl.ppm");
+        for (int i = 0; i < kSteps; ++i)
+            engine.GameTick();
+        SetAnimationClock(uint32_t(kSteps * GAME_STEP_MS));
+        DrawFrame(engine, *m_Device);
+        ComparePicture(Read(), "demo_level_step200_gl.ppm");
+    }
+}
+
+}  // namespace
