@@ -192,17 +192,6 @@ CHandle* CHandle::GetLinkedHandle() const
     return m_HandleManager->GetHandle(m_LinkedHID, false);
 }
 
-bool CHandle::CheckMatchBits(int32_t code) const
-{
-    // TODO: the match rule modes beyond this one-rule bit test come with the match rules.
-    const int32_t id = code & 0xFF;
-    const uint32_t bits = static_cast<uint32_t>(code) & ~0xFFu;
-    if (id == 0xFF)
-        return (m_MatchInt & bits) != 0;
-    const CProperty* property = GetProperty(id);
-    return property && property->HasMatchBits(code);
-}
-
 void CHandle::SetFireStatus(int32_t percent)
 {
     constexpr uint32_t kBurnable = 0x200000;
@@ -393,6 +382,8 @@ bool CHandle::Serialize(CTextArchive& a)
     // Part of the sync state; it stays set while a stopped list keeps the object out of the
     // tick lists. Older savegames lack it.
     a.MemberInt("m_GameTickListIndex", m_GameTickListIndex, -1);
+    // Also part of the sync state; a loaded object must not take the time of the load.
+    a.MemberInt("m_BirthTime", m_BirthTime, -1);
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)

@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
 #include "render/effects/WorldParticleList.h"
@@ -32,6 +33,12 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
+    // ---- diplomacy and fog of war ----
+    ResetDiplomacy();
+    BuildSightMask();
+    m_Targets = std::make_unique<CTargetDefinitions>();
+    SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
+    SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
     ResetFireSettings();
     ReadFireIni();

@@ -42,6 +42,7 @@ class CMessageBlock;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
+class CTextArchive;
 class CFogMap;
 class CHeightMap;
 class CDiscoveredHandle;
@@ -50,6 +51,11 @@ class ITerrainHeights;
 class PathPlanner;
 struct CellRect;
 struct MatchRule;
+struct MouseTarget;
+class CButtonMouseMode;
+class CTargetDefinitions;
+struct CallTarget;
+struct PathCell;
 struct Vector3;
 
 // Upgrades a player receives when an object of a translated GUID is created.
@@ -205,7 +211,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     int32_t GetPlayerColor(int32_t list) const;
-    void UpdateActiveTargets() {} // TODO: the active target list comes with the target definitions
+    // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
+    void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
     std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
@@ -299,6 +306,84 @@ public:
                   int32_t kind, bool send);
     // ==== end of map grids, fog, discovered objects and area queries ====
 
+    // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
+    // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
+    // set-up writes them, every player is its own friend, sees with its own eyes and counts
+    // every other player as enemy.
+    bool IsFriend(int32_t a, int32_t b) const;
+    // The neutral list 8 is the enemy of every player; no player is the enemy of list 8.
+    bool IsEnemy(int32_t a, int32_t b) const;
+    bool HasSharedView(int32_t a, int32_t b) const;
+    // A carrying object answers for the object it carries.
+    bool IsFriendHandle(const CHandle* a, const CHandle* b) const;
+    void SetFriend(int32_t a, int32_t b, bool on);
+    void SetEnemy(int32_t a, int32_t b, bool on);
+    void SetSharedView(int32_t a, int32_t b, bool on);
+    bool IsCellVisible(int32_t x, int32_t z, int32_t player) const;
+    // Clips the rectangle {left, top, right, bottom} to the grid in place.
+    int32_t GetFogStateInRect(int32_t (&rect)[4], int32_t player) const;
+    int32_t GetFogStateAround(int32_t x, int32_t z, int32_t player, int32_t d) const;
+    bool IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const;
+    // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
+    int32_t SetFogShowMode(int32_t a);
+    int32_t GetFogShowMode() const { return m_FogShowMode; }
+    // Once per game tick: a ninth of the objects stamp their sight into the work grids; the
+    // visible grids change all at once when a cycle over the eight players ends.
+    void UpdateFog();
+    void BuildSightMask();
+    const CBitGrid& GetSightMask() const;
+    int32_t GetFogCycleState() const { return m_FogHandlesProcessed; }
+    // x = -1: the view follows the object whose HID is zOrHid. player -1: every player; time
+    // -1: permanent; flags FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP.
+    void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
+                     int32_t flags);
+    void UpdateTempViews(int32_t ms);
+    void RemoveTempView(int32_t x, int32_t zOrHid);
+    struct TempView {
+        int32_t x;
+        int32_t zOrHid;
+        int32_t size;
+        int32_t player;
+        int32_t time;
+        int32_t flags;
+    };
+    const std::vector<TempView>& GetTempViews() const { return m_TempView; }
+    friend bool SerializeRecord(CTextArchive& archive, TempView& view, int flags);
+    void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
+    // Every cell discovered by every player (levels with m_IsMapExplored).
+    void ExploreWholeMap();
+    // The saved part: relations, discovered cells, cycle state, temporary views, show mode.
+    bool SerializeFog(CTextArchive& archive);
+
+    // Match rules (HandleManagerAttackPosition.cpp): whether the questioner can attack the
+    // object from its place or, when the part allows a search, from the nearest cell it can
+    // reach; the cell goes to outPosition (x, z).
+    bool CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& part,
+                                 int32_t* outPosition);
+    // Nearest cell of the start cell's region on the plane from which target lies within range
+    // cells; x and z in and out.
+    bool FindNearestReachableCell(int32_t plane, const CPoint2D& target, int32_t& x, int32_t& z, int32_t range,
+                                  const CallTarget& part, const CHandle& searcher) const;
+    // Set while the attack-position search runs, for the path planner's line-of-fire test.
+    int32_t GetSearchQuestionerHID() const { return m_SearchQuestionerHID; }
+    bool IsLineOfFireFreeFrom(const PathCell& cell, HID target) const;
+
+    // Target definitions (HandleManagerTargets.cpp): the define list and the three rule files
+    // of the folder; a missing file leaves its list empty (logged).
+    bool ReadRuleFiles(const std::string& folder = "data/gifcon");
+    CTargetDefinitions& GetTargets() { return *m_Targets; }
+    const CTargetDefinitions& GetTargets() const { return *m_Targets; }
+    bool IsTargetActive(int32_t buttonMsg) const;
+    const CButtonMouseMode* FindTargetDefinition(int32_t buttonMsg) const;
+    bool GetButtonCommand(int32_t number, MatchRule& rule) const;
+    bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
+
+    // Rank limits of experience: every object, and heroes.
+    static constexpr int32_t MAX_NORMAL_LEVEL = 4;
+    static constexpr int32_t MAX_HERO_LEVEL = 8;
+    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
+    // ==== end of diplomacy and fog of war ====
     // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
     // One game step. The objects are split into two game-tick lists ticked alternately: the
     // first call of a cycle ticks list 0, the second list 1, so each object is ticked every
@@ -393,6 +478,24 @@ public:
     bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
     // ==== end of game tick and frame update ====
+    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
+    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
+    bool ReadLevelPlayers(const std::string& path);
+    void ReadDefaultDatText(const std::string& text);
+    void ReadLevelPlayersText(const std::string& text);
+    // Level start: terrain upgrade and each player's attack, hit and resource factors from its
+    // handicap.
+    void InitPlayerFactors();
+    // Configuration id -> value of the level's [RESOURCES] block.
+    const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
+    std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
+    // TODO: the terrain upgrade itself (fire and effect settings) is applied once it is built;
+    // until then the id is kept for it.
+    void SetTerrainUpgradeID(int32_t id) { m_TerrainUpgradeID = id; }
+    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
+    int32_t GetAttackFactor(int32_t list) const;
+    // ==== end of level object data ====
     // ==== savegame, checksums, command recording and playback ====
     // (HandleManagerSavegame.cpp, HandleManagerRecording.cpp)
     // The manager's members and every object under "m_Handles" (one element per object named
@@ -516,6 +619,27 @@ private:
     std::unique_ptr<CDamageTables> m_DamageTables;
     CCombatSettings m_CombatSettings;
 
+    // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
+    void ResetDiplomacy();
+    bool StampNextFogHandle(int32_t player);
+    void StampHandleSight(const CHandle& handle, int32_t player);
+    void StampOtherFogSources(int32_t player);
+    void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
+    int32_t m_FriendList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_EnemyList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_ViewList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_FogShowMode = 0;
+    int32_t m_FogHandlesProcessed = 0;
+    int32_t m_FogCurPlayerID = 0;
+    int32_t m_FogHandlesPerTick = 1;
+    int32_t m_FogHandleEnumPos = 0;
+    int32_t m_FogTempRunningHandlesPosition = 0;
+    std::unique_ptr<CByteGrid> m_FOGVisibleWork;
+    std::unique_ptr<CByteGrid> m_FOGClearedUpWork;
+    std::unique_ptr<CBitGrid> m_FOGSightMask;
+    std::vector<TempView> m_TempView;
+    int32_t m_SearchQuestionerHID = 0;
+    std::unique_ptr<CTargetDefinitions> m_Targets;
     // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----
     struct UpgradeStackEntry {
         int32_t list;
@@ -550,6 +674,9 @@ private:
     std::vector<CHandle*> m_TempRunningRenderList;
     int32_t m_FireValues[HANDLE_LIST_PLAYER_COUNT][FIRE_SETTING_COUNT];
     std::vector<EffectListEntry> m_EffectList;
+    // ---- level object data ----
+    std::map<int32_t, int32_t> m_LevelResources;
+    int32_t m_TerrainUpgradeID = -1;
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     void SerializeTickLists(CTextArchive& archive);

@@ -183,9 +183,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
         AddToGameTickList(handle);
     else
         AddTempRunningHandle(newHid, true);
-    // TODO: CHandle::OnHandleListChanged (owner's upgrades, colours, statistics) comes with the
-    // owner change; until then the elite bookkeeping it calls is done here.
-    UpdateEliteUnitUsed(newHid, true);
+    handle->OnHandleListChanged(hid, newHid);
     m_NewHandleList.push_back(handle);
     EraseValue(m_GameTickOnDemandList, hid);
     AddGuidCount(oldList, handle->m_GUID, -1);
