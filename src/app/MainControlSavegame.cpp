@@ -2,6 +2,7 @@
 #include "app/MainControl.h"
 
 #include "app/FileList.h"
+#include "app/GameSavegame.h"
 #include "app/Settings.h"
 #include "core/Clock.h"
 #include "core/CodePage.h"
@@ -22,7 +23,6 @@
 namespace {
 const char* const kSavegameFolders[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
 constexpr int kSavegameFolderCount = 3;
-const char* const kBuildCounter = "V 1.1";
 const char* const kChecksumDumpSuffix = ".chk";
 const char* const kSavingDialog = "savingmessage";
 constexpr int32_t kCommandSaveGame = 0x50000054;
@@ -244,19 +244,18 @@ bool CMainControl::LoadGame(const std::string& path)
 
 std::unique_ptr<CGameEngine> CMainControl::PrepareSavegameGame(const LevelInfo& level, const std::string& levelFile)
 {
-    auto game = std::make_unique<CGameEngine>();
-    // TODO(game): the game gets the command group, this control, the checksum setting and the
-    // network engine, and its level is prepared: LevelType 0 loads levelFile completely
-    // (CGameEngine::LoadLevel), 1 starts the random map.
-    (void)level;
-    (void)levelFile;
-    return game;
+    SavegameRoot root;
+    root.level = level;
+    root.levelFile = levelFile;
+    // TODO(net): the game gets the network engine's checksum setting and the network engine.
+    return CGameSavegame::PrepareLevel(root);
 }
 
 void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 {
     EndGame();
     m_GameEngine = std::move(game);
+    m_GameEngine->StartLevel(true, false);
     DefineRenderStates();
     // TODO(game): the network engine's game type becomes the game's, the trigger engines start,
     // the logger's clock source becomes the handle manager, the local player is named
@@ -269,56 +268,28 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 
 bool CMainControl::Serialize(CTextArchive& a)
 {
+    // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself;
+    // TODO(game): "m_Accounting" once the accounting saves itself.
+    SavegameRoot root{m_curLevelfile, m_CurLevel, m_EnableFog != 0};
     if (!a.IsLoading()) {
-        std::string build = kBuildCounter;
-        a.SerializeString("m_BuildCounter", build, 0);
-        a.SerializeString("m_curLevelfile", m_curLevelfile, 0);
-        a.Member("m_CurLevel", m_CurLevel, 0);
-        bool fog = m_EnableFog != 0;
-        a.MemberBool("m_EnableFog", fog, 0);
-        // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself.
-        // TODO(game): "m_Accounting" comes with the accounting.
-        if (m_GameEngine) {
-            // TODO(game): "m_GameEngine" with the game's own members once the game engine saves
-            // itself; until then its handle manager stands in.
-            a.BeginSection("m_GameEngine", 0);
-            if (CHandleManager* manager = m_GameEngine->GetHandleManager())
-                a.Member("m_HandleManager", *manager, 0);
-            a.EndSection("m_GameEngine");
-        }
+        if (!m_GameEngine)
+            return false;
+        CGameSavegame::WriteRoot(a, root, *m_GameEngine);
         DefineRenderStates();
         return true;
     }
-    // Loading: everything goes into temporaries and a game built aside, so that a savegame that
-    // turns out damaged leaves this control and the running game as they were.
-    std::string levelFile;
-    LevelInfo level;
-    bool fog = m_EnableFog != 0;
-    a.SerializeString("m_curLevelfile", levelFile, 0);
-    a.Member("m_CurLevel", level, 0);
-    a.MemberBool("m_EnableFog", fog, 0);
-    if (a.HasLoadFailed())
-        return false;
-    LoadLevelLoadingScreen(levelFile, m_pNetCom && m_pNetCom->IsNetworkGame());
-    std::unique_ptr<CGameEngine> game = PrepareSavegameGame(level, levelFile);
+    // Loading: into a root of its own and a game built aside, so that a savegame that turns out
+    // damaged leaves this control and the running game as they were.
+    std::unique_ptr<CGameEngine> game = CGameSavegame::ReadRoot(a, root, {}, [this](const SavegameRoot& r) {
+        LoadLevelLoadingScreen(r.levelFile, m_pNetCom && m_pNetCom->IsNetworkGame());
+    });
     if (!game) {
         Logger().SetClockSource(nullptr);
         return false;
     }
-    a.SetContext<CGameEngine>(game.get());
-    if (!a.HasMember("m_GameEngine")) {
-        Logger().Warning("Spielstand ohne Spiel.\n");
-        return false;
-    }
-    a.BeginSection("m_GameEngine", 0);
-    if (CHandleManager* manager = game->GetHandleManager())
-        a.Member("m_HandleManager", *manager, 0);
-    a.EndSection("m_GameEngine");
-    if (a.HasLoadFailed())
-        return false;
-    m_curLevelfile = levelFile;
-    m_CurLevel = level;
-    m_EnableFog = fog ? 1 : 0;
+    m_curLevelfile = root.levelFile;
+    m_CurLevel = root.level;
+    m_EnableFog = root.enableFog ? 1 : 0;
     m_LoadingGame = std::move(game);
     return true;
 }

@@ -386,6 +386,8 @@ bool CHandle::Serialize(CTextArchive& a)
     // Part of the sync state; it stays set while a stopped list keeps the object out of the
     // tick lists. Older savegames lack it.
     a.MemberInt("m_GameTickListIndex", m_GameTickListIndex, -1);
+    // Also part of the sync state; a loaded object must not take the time of the load.
+    a.MemberInt("m_BirthTime", m_BirthTime, -1);
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)

@@ -1,0 +1,245 @@
+// The determinism harness: the same commands give the same game in every process, a game saved
+// and loaded goes on exactly like the one that was not, and a changed command is found at the
+// first step, list and object where it shows.
+#include "SimRun.h"
+#include "app/GameSavegame.h"
+#include "core/ResourceArchive.h"
+#include "game/GameEngine.h"
+#include "objects/GroupCommandMsg.h"
+#include "objects/HandleManager.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int32_t kSteps = 200;
+constexpr int32_t kSaveStep = 100;
+constexpr uint32_t kSeed = 7;
+
+// A game folder: the source tree's data/ and the built demo archive, as the game runs from.
+class SimFolder {
+public:
+    explicit SimFolder(const std::string& name) : m_Scratch(name)
+    {
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Scratch.Absolute() / "data");
+        const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+        if (fs::exists(archive))
+            fs::create_symlink(archive, m_Scratch.Absolute() / "kvt0.qma");
+    }
+    const ScratchFolder& Scratch() const { return m_Scratch; }
+    std::string Path(const std::string& file) const { return (m_Scratch.Absolute() / file).string(); }
+
+private:
+    ScratchFolder m_Scratch;
+};
+
+// Runs korvanth-simrun in the folder as a process of its own; its standard output.
+std::string RunTool(const SimFolder& folder, const std::string& args, int* status = nullptr)
+{
+    const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
+    const std::string command = "cd '" + folder.Scratch().Absolute().string() + "' && '" + tool + "' " + args + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Lines of steps after the given one.
+std::vector<std::string> LinesAfter(const std::vector<std::string>& lines, int32_t step)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        int n = 0;
+        if (std::sscanf(line.c_str(), "step %d", &n) == 1 && n > step)
+            out.push_back(line);
+    }
+    return out;
+}
+
+std::string SavegameText(const std::string& path)
+{
+    std::string text;
+    EXPECT_TRUE(CGameSavegame::ReadText(path, text)) << path;
+    return text;
+}
+} // namespace
+
+TEST(Determinism, TheSameRecordGivesTheSameChecksumsInEveryProcess)
+{
+    SimFolder folder("determinism_processes");
+    int status = -1;
+    const std::string recorded =
+        RunTool(folder, "--level riverford --random-commands 7 game.rec --steps " + std::to_string(kSteps), &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> lines = Lines(recorded);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSteps / CSimRun::REPORT_INTERVAL * HANDLE_LIST_COUNT));
+    EXPECT_EQ(lines.front().rfind("step 20 list 0 checksum ", 0), 0u) << lines.front();
+
+    const std::string args = "--level riverford --record game.rec --steps " + std::to_string(kSteps);
+    const std::string first = RunTool(folder, args, &status);
+    EXPECT_EQ(status, 0);
+    const std::string second = RunTool(folder, args, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first, second);
+    // The replay is the game that was recorded.
+    EXPECT_EQ(first, recorded);
+}
+
+TEST(Determinism, ASavedGameLoadedElsewhereGoesOnLikeTheUninterruptedOne)
+{
+    SimFolder folder("determinism_savegame");
+    int status = -1;
+    RunTool(folder, "--level riverford --random-commands 11 game.rec --steps " + std::to_string(kSteps), &status);
+    ASSERT_EQ(status, 0);
+    const std::string whole =
+        RunTool(folder, "--level riverford --record game.rec --steps " + std::to_string(kSteps) + " --save-at " +
+                            std::to_string(kSaveStep) + " at100.sav",
+                &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(folder.Path("at100.sav")));
+
+    const std::string resumed = RunTool(folder, "--load at100.sav --record game.rec --steps " + std::to_string(kSteps) +
+                                                    " --save-at " + std::to_string(kSaveStep) + " again.sav",
+                                        &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> tail = LinesAfter(Lines(whole), kSaveStep);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(Lines(resumed), tail);
+    // Saved again at once after the load: the same text.
+    EXPECT_EQ(SavegameText(folder.Path("again.sav")), SavegameText(folder.Path("at100.sav")));
+}
+
+TEST(Determinism, AChangedCommandIsFoundAtItsFirstStepListAndObject)
+{
+    SimFolder folder("determinism_changed");
+    ScopedWorkingFolder inFolder(folder.Scratch().Absolute());
+    ResourceArchive().SetFolder(folder.Scratch().Absolute().string());
+    ResourceArchive().Mount("kvt");
+    int status = -1;
+    RunTool(folder, "--level riverford --random-commands 5 game.rec --steps " + std::to_string(kSteps), &status);
+    ASSERT_EQ(status, 0);
+
+    // The same record with the target of one walk order moved: the first command of the file
+    // that is a group order.
+    std::ifstream in(folder.Path("game.rec"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.Path("game.rec"));
+    ASSERT_GT(offset, 0);
+    auto word = [&](size_t at) {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)])) << (8 * i);
+        return w;
+    };
+    size_t at = static_cast<size_t>(offset);
+    int32_t changedStamp = -1;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t count = word(at + 8);
+        if (word(at + 4) == static_cast<uint32_t>(PCMD_GROUP_ORDER)) {
+            changedStamp = static_cast<int32_t>(word(at));
+            // The target's x moves by ten cells.
+            const uint32_t x = word(at + 12) + (10u << 12);
+            for (int i = 0; i < 4; ++i)
+                bytes[at + 12 + static_cast<size_t>(i)] = static_cast<char>((x >> (8 * i)) & 0xFF);
+            break;
+        }
+        at += 12 + 4 * static_cast<size_t>(count);
+    }
+    ASSERT_GE(changedStamp, 0) << "the record holds no walk order";
+    std::ofstream(folder.Path("changed.rec"), std::ios::binary) << bytes;
+
+    SimRunOptions a;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--record", "game.rec", "--steps", "200"}, a, error)) << error;
+    SimRunOptions b = a;
+    b.record = "changed.rec";
+    CSimRun runA;
+    CSimRun runB;
+    ASSERT_TRUE(runA.Start(a));
+    ASSERT_TRUE(runB.Start(b));
+    {
+        // Walk orders change the game only where the player command executor runs them.
+        CGroupCommandMsg probe;
+        probe.Create(0, 0, 0, 0, 0, 0, 0, 0);
+        if (!runA.GetGame()->GetHandleManager()->ExecuteCommand(*probe.GetBlock(), true, false))
+            GTEST_SKIP() << "no executor for group orders in this build";
+    }
+    const SimRunDivergence found = CSimRun::FindDivergence(runA, runB, kSteps);
+    ASSERT_GE(found.step, 1) << "the changed command made no difference";
+    // Nothing can differ before the command ran: its cycle is the stamp's low bits.
+    EXPECT_GE(found.step, 2 * (changedStamp & 0xFFFFFF));
+    EXPECT_GE(found.list, 0);
+    EXPECT_LT(found.list, HANDLE_LIST_PLAYER_COUNT);
+    EXPECT_EQ(HIDList(found.hid), found.list);
+    EXPECT_EQ(found.dumpA.rfind("GUID               ", 0), 0u) << found.dumpA;
+    EXPECT_NE(found.dumpA, found.dumpB);
+    ResourceArchive().SetFolder("");
+}
+
+TEST(Determinism, AFixedScenarioGivesTheCommittedChecksums)
+{
+    // The same sequence from every compiler and machine: a GCC build and a Clang build both
+    // compare against this file.
+    SimFolder folder("determinism_golden");
+    int status = -1;
+    const std::string out = RunTool(folder, "--level riverford --random-commands 1 golden.rec --steps 100", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream golden(std::string(KORVANTH_SOURCE_DIR) + "/tests/data/simrun/riverford_seed1_100.txt");
+    const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(out, expected);
+}
+
+TEST(Determinism, ToolOptionsAreCheckedBeforeAnythingRuns)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--level", "riverford", "--steps", "10"}, true},
+        {{"--level", "riverford", "--steps", "10", "--save-at", "5", "a.sav", "--record", "r.rec"}, true},
+        {{"--load", "a.sav", "--steps", "10"}, true},
+        {{"--level", "riverford"}, false},
+        {{"--steps", "10"}, false},
+        {{"--level", "riverford", "--steps", "ten"}, false},
+        {{"--level", "riverford", "--steps", "-1"}, false},
+        {{"--level", "riverford", "--steps", "10", "--save-at", "5"}, false},
+        {{"--level", "riverford", "--steps", "10", "--random-commands", "x", "r.rec"}, false},
+        {{"--level", "riverford", "--steps", "10", "--random-commands", "1", "r.rec", "--record", "s.rec"}, false},
+        {{"--level", "riverford", "--steps", "10", "--fast"}, false},
+    };
+    for (const Case& c : cases) {
+        SimRunOptions options;
+        std::string error;
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(ParseSimRunOptions(c.args, options, error), c.ok) << error;
+        EXPECT_EQ(error.empty(), c.ok);
+    }
+    EXPECT_EQ(SimRunLevelFile("riverford"), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_EQ(SimRunLevelFile("data/levels/x/y.lvl"), "data/levels/x/y.lvl");
+}

@@ -1,0 +1,326 @@
+#include "SimRun.h"
+
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "objects/GroupCommandMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/FindToMsg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+const char* const kLevelFolder = "data/levels/multiplayer/";
+const char* const kLevelExtension = ".lvl";
+// One step in this many gets a random command.
+constexpr uint32_t kRandomCommandChance = 6;
+constexpr int32_t kRandomUnitsMax = 3;
+constexpr int32_t kFixedHalfCell = 2048;
+constexpr int32_t kFixedShift = 12;
+constexpr size_t kLevelInfoBytes = 372;
+
+bool ParseNumber(const std::string& text, long long min, long long max, long long& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+// Collects what a debug dump writes to the log.
+class DumpCapture : public CLogListener {
+public:
+    DumpCapture() { Logger().AddListener(this); }
+    ~DumpCapture() override { Logger().RemoveListener(this); }
+    void OnLogMessage(const char* text, int, int, int) override { m_Text += text; }
+    std::string m_Text;
+};
+
+void PutWord(uint8_t* out, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error)
+{
+    options = SimRunOptions{};
+    bool haveSteps = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto need = [&](size_t n) {
+            if (i + n < args.size())
+                return true;
+            error = a + " needs " + std::to_string(n) + " value" + (n > 1 ? "s" : "");
+            return false;
+        };
+        long long number = 0;
+        if (a == "--level") {
+            if (!need(1))
+                return false;
+            options.level = args[++i];
+        } else if (a == "--record") {
+            if (!need(1))
+                return false;
+            options.record = args[++i];
+        } else if (a == "--steps") {
+            if (!need(1) || !ParseNumber(args[i + 1], 0, 0x7FFFFFF, number)) {
+                error = error.empty() ? "--steps needs a step count" : error;
+                return false;
+            }
+            options.steps = static_cast<int32_t>(number);
+            haveSteps = true;
+            ++i;
+        } else if (a == "--save-at") {
+            if (!need(2) || !ParseNumber(args[i + 1], 0, 0x7FFFFFF, number)) {
+                error = error.empty() ? "--save-at needs a step and a file" : error;
+                return false;
+            }
+            options.saveAt = static_cast<int32_t>(number);
+            options.saveFile = args[i + 2];
+            i += 2;
+        } else if (a == "--load") {
+            if (!need(1))
+                return false;
+            options.load = args[++i];
+        } else if (a == "--random-commands") {
+            if (!need(2) || !ParseNumber(args[i + 1], 0, 0xFFFFFFFFll, number)) {
+                error = error.empty() ? "--random-commands needs a seed and a file" : error;
+                return false;
+            }
+            options.randomCommands = true;
+            options.seed = static_cast<uint32_t>(number);
+            options.randomFile = args[i + 2];
+            i += 2;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!haveSteps) {
+        error = "--steps is missing";
+        return false;
+    }
+    if (options.level.empty() && options.load.empty()) {
+        error = "--level or --load is missing";
+        return false;
+    }
+    if (options.randomCommands && !options.record.empty()) {
+        error = "--random-commands and --record exclude each other";
+        return false;
+    }
+    return true;
+}
+
+std::string SimRunLevelFile(const std::string& name)
+{
+    const size_t n = std::strlen(kLevelExtension);
+    if (name.size() > n && name.compare(name.size() - n, n, kLevelExtension) == 0)
+        return name;
+    return kLevelFolder + name + kLevelExtension;
+}
+
+CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
+{
+    CommandRecordHeader header;
+    uint8_t* out = header.descriptor.data();
+    for (int32_t i = 0; i < LEVELINFO_NAME_LENGTH; ++i) {
+        out[2 * i] = static_cast<uint8_t>(level.LevelName[i]);
+        out[2 * i + 1] = static_cast<uint8_t>(level.LevelName[i] >> 8);
+    }
+    std::memcpy(out + 2 * LEVELINFO_NAME_LENGTH, level.LevelPath, LEVELINFO_PATH_LENGTH);
+    const int32_t ints[] = {level.LevelType,    level.LevelCheckSum, level.SpielerCount,   level.MapSize,
+                            level.TerrainID,    level.RandomTerrain, level.RandomLandscape, level.RandomDaytime};
+    uint8_t* at = out + 2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH;
+    for (int32_t value : ints) {
+        PutWord(at, value);
+        at += 4;
+    }
+    static_assert(2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH + 8 * 4 == kLevelInfoBytes);
+    return header;
+}
+
+CSimRun::CSimRun() = default;
+CSimRun::~CSimRun() = default;
+
+bool CSimRun::Start(const SimRunOptions& options)
+{
+    m_Options = options;
+    m_RandomState = options.seed;
+    if (!options.load.empty()) {
+        m_Game = CGameSavegame::Read(options.load, m_Root);
+        if (!m_Game)
+            return false;
+        m_Game->StartLevel(true, true);
+    } else {
+        m_Root = SavegameRoot{};
+        m_Root.levelFile = SimRunLevelFile(options.level);
+        m_Root.level.SetPath(m_Root.levelFile);
+        m_Root.level.LevelType = LEVELTYPE_FILE;
+        m_Game = std::make_unique<CGameEngine>();
+        if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
+            Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
+            return false;
+        }
+        while (m_Game->LoadNextWldSection(false) >= 0) {
+        }
+        if (m_Game->HasLevelFailed())
+            return false;
+        m_Game->StartLevel(false, true);
+    }
+    CHandleManager& hm = *m_Game->GetHandleManager();
+    if (!options.record.empty()) {
+        const int64_t offset = CommandRecordHeader::FirstCommandOffset(options.record);
+        const bool started = options.load.empty() ? hm.StartPlayback(options.record, offset)
+                                                  : hm.ContinuePlayback(options.record, offset);
+        if (offset < 0 || !started)
+            return false;
+    }
+    if (options.randomCommands && !hm.StartRecording(options.randomFile, 1, SimRunRecordHeader(m_Root.level)))
+        return false;
+    return true;
+}
+
+int32_t CSimRun::GetStep() const
+{
+    return m_Game ? m_Game->GetTimeElapsed() / GAME_STEP_MS : 0;
+}
+
+uint32_t CSimRun::NextRandom()
+{
+    // The game's generator formula, with a state of its own: the commands must not draw from
+    // the simulation's chance.
+    m_RandomState = m_RandomState * 214013u + 2531011u;
+    return (m_RandomState >> 16) & 0x7FFFu;
+}
+
+void CSimRun::IssueRandomCommands()
+{
+    CHandleManager& hm = *m_Game->GetHandleManager();
+    if (NextRandom() % kRandomCommandChance != 0)
+        return;
+    const int32_t list = static_cast<int32_t>(NextRandom() % HANDLE_LIST_PLAYER_COUNT);
+    std::vector<HID> units;
+    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        units.push_back(hid);
+    if (units.empty())
+        return;
+    const int32_t count = 1 + static_cast<int32_t>(NextRandom() % kRandomUnitsMax);
+    std::vector<HID> chosen;
+    for (int32_t i = 0; i < count; ++i)
+        chosen.push_back(units[NextRandom() % units.size()]);
+    const int32_t xSize = std::max(hm.GetLevelXSize(), 1);
+    const int32_t zSize = std::max(hm.GetLevelZSize(), 1);
+    const int32_t x = (static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(xSize)) << kFixedShift) + kFixedHalfCell;
+    const int32_t z = (static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(zSize)) << kFixedShift) + kFixedHalfCell;
+    CGroupCommandMsg group;
+    group.Create(static_cast<int32_t>(chosen.size()), x, z, 0, 0, DIRECTION_NONE, 0, 0);
+    for (HID hid : chosen)
+        group.AddUnit(hid);
+    hm.ExecuteCommand(*group.GetBlock(), true, true);
+}
+
+void CSimRun::Step()
+{
+    if (m_Options.randomCommands)
+        IssueRandomCommands();
+    m_Game->GameTick();
+}
+
+std::vector<int32_t> CSimRun::ListChecksums() const
+{
+    std::vector<int32_t> sums;
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        sums.push_back(m_Game->GetHandleManager()->GetListChecksum(l));
+    return sums;
+}
+
+std::string CSimRun::ChecksumLines() const
+{
+    std::string text;
+    const std::vector<int32_t> sums = ListChecksums();
+    char line[64];
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
+        std::snprintf(line, sizeof line, "step %d list %d checksum %08X\n", GetStep(), l,
+                      static_cast<unsigned>(sums[static_cast<size_t>(l)]));
+        text += line;
+    }
+    return text;
+}
+
+bool CSimRun::Save(const std::string& file)
+{
+    return CGameSavegame::Write(file, m_Root, *m_Game);
+}
+
+bool CSimRun::Run(std::ostream& out)
+{
+    bool ok = true;
+    if (m_Options.saveAt == GetStep() && !m_Options.saveFile.empty())
+        ok = Save(m_Options.saveFile) && ok;
+    while (GetStep() < m_Options.steps) {
+        const int32_t before = GetStep();
+        Step();
+        if (GetStep() == before)
+            break; // a game that does not advance (halted) ends the run
+        if (GetStep() % REPORT_INTERVAL == 0)
+            out << ChecksumLines();
+        if (GetStep() == m_Options.saveAt && !m_Options.saveFile.empty())
+            ok = Save(m_Options.saveFile) && ok;
+    }
+    out.flush();
+    if (m_Options.randomCommands)
+        m_Game->GetHandleManager()->StopRecording();
+    return ok;
+}
+
+SimRunDivergence CSimRun::FindDivergence(CSimRun& a, CSimRun& b, int32_t steps)
+{
+    SimRunDivergence found;
+    while (a.GetStep() < steps && b.GetStep() < steps) {
+        a.Step();
+        b.Step();
+        const std::vector<int32_t> sa = a.ListChecksums();
+        const std::vector<int32_t> sb = b.ListChecksums();
+        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
+            if (sa[static_cast<size_t>(l)] == sb[static_cast<size_t>(l)])
+                continue;
+            found.step = a.GetStep();
+            found.list = l;
+            CHandleManager& ha = *a.m_Game->GetHandleManager();
+            CHandleManager& hb = *b.m_Game->GetHandleManager();
+            // The walk of a consistency search: slot order, object by object.
+            for (int32_t slot = 0; slot < std::max(ha.GetMaxHandleCount(l), hb.GetMaxHandleCount(l)); ++slot) {
+                CHandle* x = ha.GetHandleInSlot(l, slot);
+                CHandle* y = hb.GetHandleInSlot(l, slot);
+                const int32_t cx = x ? x->ComputeChecksum() : 0;
+                const int32_t cy = y ? y->ComputeChecksum() : 0;
+                if (cx == cy && (x != nullptr) == (y != nullptr))
+                    continue;
+                found.hid = x ? x->GetHID() : y->GetHID();
+                if (x) {
+                    DumpCapture capture;
+                    x->DumpDebugInfo(1);
+                    found.dumpA = capture.m_Text;
+                }
+                if (y) {
+                    DumpCapture capture;
+                    y->DumpDebugInfo(1);
+                    found.dumpB = capture.m_Text;
+                }
+                break;
+            }
+            return found;
+        }
+    }
+    return found;
+}

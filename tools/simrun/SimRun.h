@@ -1,0 +1,88 @@
+#pragma once
+// A headless game for the determinism checks: a level (or a savegame of one) run step by step,
+// optionally from a record of player commands, reduced every 20 steps to one checksum per
+// handle list. The tool korvanth-simrun and the determinism tests run games through it.
+//
+// Runs in the game folder: the level and its data are read from "data/" below the working
+// directory, the models from the archive "kvt0.qma" beside it.
+#include "app/GameSavegame.h"
+#include "objects/CommandRecordHeader.h"
+#include "objects/HID.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CGameEngine;
+
+struct SimRunOptions {
+    std::string level;
+    std::string record;
+    int32_t steps = 0;
+    int32_t saveAt = -1;
+    std::string saveFile;
+    std::string load;
+    bool randomCommands = false;
+    uint32_t seed = 0;
+    std::string randomFile;
+};
+
+// "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
+// "--load <savegame>", "--random-commands <seed> <file>"; false with a message for an unknown
+// option, a missing value or a number that is not one.
+bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
+// A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
+std::string SimRunLevelFile(const std::string& name);
+// The game descriptor of a level for a record header: its LevelInfo, then ten zero settings.
+CommandRecordHeader SimRunRecordHeader(const LevelInfo& level);
+
+// Where two runs first differ: the step, the handle list, and the first object of that list
+// (in slot order) whose checksum differs, with both runs' debug dumps of it.
+struct SimRunDivergence {
+    int32_t step = -1;
+    int32_t list = -1;
+    HID hid = HID_NONE;
+    std::string dumpA;
+    std::string dumpB;
+};
+
+class CSimRun {
+public:
+    static constexpr int32_t REPORT_INTERVAL = 20;
+
+    CSimRun();
+    ~CSimRun();
+    CSimRun(const CSimRun&) = delete;
+    CSimRun& operator=(const CSimRun&) = delete;
+
+    // Loads the level or the savegame, starts the playback of the record and the recording of
+    // random commands; false (logged) when any of them fails.
+    bool Start(const SimRunOptions& options);
+    // One 50 ms step: this step's random commands first, then the game step.
+    void Step();
+    // Steps since the level started; a loaded game goes on counting where it was saved.
+    int32_t GetStep() const;
+    // The checksum of every handle list now.
+    std::vector<int32_t> ListChecksums() const;
+    // "step <n> list <l> checksum <hex>", one line per handle list.
+    std::string ChecksumLines() const;
+    // Steps to options.steps, printing the checksum lines every 20 steps and saving at the
+    // step of --save-at (also at once when a loaded game is already there). False when a save
+    // fails.
+    bool Run(std::ostream& out);
+    bool Save(const std::string& file);
+    CGameEngine* GetGame() const { return m_Game.get(); }
+    // Steps both runs to steps and names the first difference; step -1 when there is none.
+    static SimRunDivergence FindDivergence(CSimRun& a, CSimRun& b, int32_t steps);
+
+private:
+    void IssueRandomCommands();
+    uint32_t NextRandom();
+
+    SimRunOptions m_Options;
+    SavegameRoot m_Root;
+    std::unique_ptr<CGameEngine> m_Game;
+    uint32_t m_RandomState = 0;
+};
