@@ -27,6 +27,7 @@
 #include <vector>
 
 class CGameEngine;
+struct CCollisionPair;
 class CHandleManager;
 class CHandleType;
 class CPlayer;
@@ -182,6 +183,11 @@ public:
     // A dummy's position turned by the object's direction and shifted by m_Pos, in cells.
     bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
     bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
+
+    // ---- collision pairs ----
+    // Gives the pair to the walking behaviour (enabled or not) to resolve; without one the
+    // object takes no part and the other unit finishes the pair.
+    void HandCollisionPair(CCollisionPair& pair);
 
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;

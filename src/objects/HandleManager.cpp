@@ -6,6 +6,7 @@
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
 #include "objects/MessageBlock.h"
+#include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -31,6 +32,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
+    m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
 }
 
 CHandleManager::~CHandleManager()

@@ -33,6 +33,7 @@ class CDamageTables;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
+class CCollisionPairs;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
@@ -200,6 +201,7 @@ public:
 
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
+    CCollisionPairs* GetCollisionPairs() const { return m_CollisionPairs.get(); }
     int32_t GetPlayerColor(int32_t list) const;
     void UpdateActiveTargets() {} // TODO: the active target list comes with the target definitions
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
@@ -374,4 +376,7 @@ private:
     // Null until the tables are read: a hit then does its attack points.
     std::unique_ptr<CDamageTables> m_DamageTables;
     CCombatSettings m_CombatSettings;
+
+    // ---- collision pairs: created with the manager, run once per game tick ----
+    std::unique_ptr<CCollisionPairs> m_CollisionPairs;
 };

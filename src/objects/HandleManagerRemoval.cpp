@@ -8,6 +8,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "path/CollisionPairs.h"
 
 #include <algorithm>
 
@@ -225,8 +226,8 @@ void CHandleManager::StopHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             RemoveFromGameTickList(handle); // TODO: CHandle::OnListStopped (false) comes with the object display
-    // TODO: the path planner flushes its dirty region and the collision pairs are cleared once
-    // the path planner exists.
+    m_CollisionPairs->Clear();
+    // TODO: the path planner flushes its dirty region once it exists.
 }
 
 void CHandleManager::StartHandleList(int32_t list)
@@ -243,6 +244,7 @@ void CHandleManager::StartHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             AddToGameTickList(handle); // TODO: CHandle::OnListStarted (false) comes with the object display
+    m_CollisionPairs->Clear();
     // TODO: the path planner flushes its dirty region once it exists.
 }
 

@@ -4,3 +4,5 @@ bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
 {
     return InitFromValues(values);
 }
+
+void CPropPtToPtWalking::ResolveCollisionPair(CCollisionPair&) {}
