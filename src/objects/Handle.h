@@ -189,6 +189,12 @@ public:
     // object takes no part and the other unit finishes the pair.
     void HandCollisionPair(CCollisionPair& pair);
 
+    // ---- banner marks ----
+    // Replaces the banner effect; TODO: the effect itself is shown once the effect manager exists.
+    void ShowBannerEffect(const char* effectFile);
+    void RemoveBannerEffect();
+    const std::string& GetBannerEffectFile() const { return m_BannerEffectFile; }
+
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
     bool m_IsWaiting = false;
@@ -288,4 +294,7 @@ private:
     bool PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate);
     // The outline point nearest to point of a building, wall piece or tower; false for others.
     bool GetOutlinePoint(CPoint2D& point);
+
+    // Not saved: the effect is made again when the banner is.
+    std::string m_BannerEffectFile;
 };

@@ -71,9 +71,9 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
     if (m_HeightMap)
         m_HeightMap->RemoveHID(hid);
-    // TODO: the HUD refresh of a selected object, banners, the render and
-    // status lists of the frame update, the highlight and the worker pool's orders for the
-    // object come with their subsystems.
+    // TODO: the HUD refresh of a selected object, the render and status lists of the frame
+    // update, the highlight and the worker pool's orders for the object come with their subsystems.
+    RemoveFromAllBanners(hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
     handle->AbortAllProperties();
@@ -103,6 +103,8 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_HID.clear();
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
+    m_BannerMap.clear();
+    m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
         slots.clear();
     m_Selection.Reset();

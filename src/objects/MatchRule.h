@@ -42,6 +42,7 @@ inline constexpr uint32_t MM2_EXTRAENERGYLOST = 0x1;
 inline constexpr uint32_t MM2_DONOTIGNOREQUARTEREDUNITS = 0x4;
 inline constexpr uint32_t MM2_NOHITPOINTS = 0x10;
 inline constexpr uint32_t MM2_RETURNTRUE = 0x80;
+inline constexpr uint32_t MM2_CAN_BE_CREW = 0x8000;
 inline constexpr uint32_t MM2_CHECKSTATUSOREMPTY = 0x10000;
 
 // The place and range part of a rule.

@@ -8,3 +8,16 @@ void CHandle::HandCollisionPair(CCollisionPair& pair)
     if (auto* walking = dynamic_cast<CPropPtToPtWalking*>(GetProperty(PROPERTY_WALKING)))
         walking->ResolveCollisionPair(pair);
 }
+
+void CHandle::ShowBannerEffect(const char* effectFile)
+{
+    RemoveBannerEffect();
+    m_BannerEffectID = ++m_NextEffectID;
+    m_BannerEffectFile = effectFile;
+}
+
+void CHandle::RemoveBannerEffect()
+{
+    m_BannerEffectID = 0;
+    m_BannerEffectFile.clear();
+}
