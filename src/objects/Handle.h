@@ -30,6 +30,7 @@
 #include <vector>
 
 class CGameEngine;
+struct CCollisionPair;
 class CHandleManager;
 class CHandleType;
 class CPlayer;
@@ -244,6 +245,16 @@ public:
     void RemoveExperienceModifiers(int32_t rank);
     int32_t GetExperienceRank() const { return m_LastExperienceRank; }
     // ==== end of match rules, quarters, owner change, statistics, experience ====
+    // ---- collision pairs ----
+    // Gives the pair to the walking behaviour (enabled or not) to resolve; without one the
+    // object takes no part and the other unit finishes the pair.
+    void HandCollisionPair(CCollisionPair& pair);
+
+    // ---- banner marks ----
+    // Replaces the banner effect; TODO: the effect itself is shown once the effect manager exists.
+    void ShowBannerEffect(const char* effectFile);
+    void RemoveBannerEffect();
+    const std::string& GetBannerEffectFile() const { return m_BannerEffectFile; }
 
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
@@ -423,4 +434,7 @@ private:
     bool PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate);
     // The outline point nearest to point of a building, wall piece or tower; false for others.
     bool GetOutlinePoint(CPoint2D& point);
+
+    // Not saved: the effect is made again when the banner is.
+    std::string m_BannerEffectFile;
 };

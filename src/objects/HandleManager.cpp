@@ -8,6 +8,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
+#include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "render/effects/WorldParticleList.h"
 #include "world/BitGrid.h"
@@ -43,6 +44,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
     ResetFireSettings();
     ReadFireIni();
+    m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
 }
 
 CHandleManager::~CHandleManager()

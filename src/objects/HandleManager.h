@@ -52,6 +52,7 @@ class CTextArchive;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
+class CCollisionPairs;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
@@ -75,6 +76,11 @@ struct Vector3;
 std::vector<GUID> GetCreationUpgrades(GUID guid);
 
 // Index of "ARROW_FIRE_DAMAGE" among a player's fire settings.
+// Formation GUIDs: 902 + the formation index 0..4; banners use 903..905.
+inline constexpr int32_t BANNER_FORMATION_BASE = 902;
+inline constexpr int32_t BANNER_FORMATION_FIRST = 903;
+inline constexpr int32_t BANNER_FORMATION_LAST = 905;
+
 inline constexpr int32_t FIRE_ARROW_FIRE_DAMAGE = 9;
 inline constexpr int32_t FIRE_SETTING_COUNT = 12;
 
@@ -223,6 +229,27 @@ public:
 
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
+    CCollisionPairs* GetCollisionPairs() const { return m_CollisionPairs.get(); }
+
+    // ---- banners (HandleManagerBanners.cpp) ----
+    // Null for HID 0 and for a HID that leads no banner.
+    std::vector<HID>* FindBanner(HID leader);
+    bool IsBannerLeader(HID hid);
+    // Also forgets a leader that no longer lists the object.
+    bool IsInBanner(HID hid);
+    void AddToBanner(HID leader, HID member);
+    void RemoveFromBanner(HID leader, HID member);
+    void DissolveBanner(HID leader);
+    void RemoveFromAllBanners(HID hid);
+    void ClearBanners();
+    void SetBannerFormation(HID leader, int32_t formation);
+    // True when the group order back into formation was issued.
+    bool ReformBanner(HID leader);
+    void SelectBanner(HID hid);
+    int32_t GetFormationID() const { return m_FormationID; }
+    void SetFormationID(int32_t id) { m_FormationID = id; }
+    // TODO: the HUD refresh comes with the in-game HUD.
+    void RefreshHud(int32_t /*player*/, int32_t /*flags*/) {}
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();
@@ -818,6 +845,15 @@ private:
     std::optional<CMessageBlock> m_NextRecordedCommand;
     int32_t m_NextRecordedStamp = 0;
     std::vector<int32_t> m_UnrecordedCommands;
+    // ---- collision pairs: created with the manager, run once per game tick ----
+    std::unique_ptr<CCollisionPairs> m_CollisionPairs;
+
+    // ---- banners ----
+    GUID GetBannerBonusGuid(const CHandle* leader, CHandle* member) const;
+    void ApplyBannerModifiers(CHandle* member, GUID key, bool add);
+    void MarkBannerMember(const CHandle* leader, CHandle* member, bool joining);
+    std::map<HID, std::vector<HID>> m_BannerMap;
+    int32_t m_FormationID = -1;
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

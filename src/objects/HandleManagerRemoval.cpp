@@ -8,6 +8,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "path/CollisionPairs.h"
 
 #include <algorithm>
 
@@ -71,9 +72,9 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
     if (m_HeightMap)
         m_HeightMap->RemoveHID(hid);
-    // TODO: the HUD refresh of a selected object, banners, the render and
-    // status lists of the frame update, the highlight and the worker pool's orders for the
-    // object come with their subsystems.
+    // TODO: the HUD refresh of a selected object, the render and status lists of the frame
+    // update, the highlight and the worker pool's orders for the object come with their subsystems.
+    RemoveFromAllBanners(hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
     handle->AbortAllProperties();
@@ -107,6 +108,8 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_HID.clear();
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
+    m_BannerMap.clear();
+    m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
         slots.clear();
     m_Selection.Reset();
@@ -228,8 +231,8 @@ void CHandleManager::StopHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             RemoveFromGameTickList(handle); // TODO: CHandle::OnListStopped (false) comes with the object display
-    // TODO: the path planner flushes its dirty region and the collision pairs are cleared once
-    // the path planner exists.
+    m_CollisionPairs->Clear();
+    // TODO: the path planner flushes its dirty region once it exists.
 }
 
 void CHandleManager::StartHandleList(int32_t list)
@@ -246,6 +249,7 @@ void CHandleManager::StartHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             AddToGameTickList(handle); // TODO: CHandle::OnListStarted (false) comes with the object display
+    m_CollisionPairs->Clear();
     // TODO: the path planner flushes its dirty region once it exists.
 }
 

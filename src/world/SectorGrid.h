@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class CCollisionPairs;
 class CHandle;
 class CHandleManager;
 class PathPlanner;
@@ -86,6 +87,13 @@ public:
     const HandlePtrList* GetMoverList(int32_t sx, int32_t sz) const;
     const HandlePtrList* GetTreeList(int32_t sx, int32_t sz) const;
     const HandlePtrList* GetFineList(int32_t cx, int32_t cz) const;
+
+    // ---- collision pairs: the broad phase ----
+    // Tests every pair of movers in the same fine cell (or in the same or neighbouring
+    // sectors without fine registration); returns the number of tests.
+    int32_t CollectPairs(CCollisionPairs& pairs) const;
+    // True when the test created a record.
+    bool TestPair(CHandle* a, CHandle* b, CCollisionPairs& pairs) const;
 
 private:
     struct Search {

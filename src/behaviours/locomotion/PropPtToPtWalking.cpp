@@ -7,6 +7,7 @@
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 
 #include <cstdarg>
@@ -427,4 +428,9 @@ bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)
     SerializeTrajectory(archive);
     SerializeHighPath(archive);
     return true;
+}
+
+void CPropPtToPtWalking::ResolveCollisionPair(CCollisionPair& pair)
+{
+    FileCollision(pair.m_LowHID, pair.m_HighHID, pair.m_IsHard);
 }

@@ -27,6 +27,8 @@
 
 class CHandleManager;
 
+struct CCollisionPair;
+
 class CPropPtToPtWalking : public CProperty {
 public:
     using HighPath = std::list<CPoint3D>;
@@ -222,4 +224,7 @@ private:
     void SerializeNextTargetIndex(CTextArchive& archive);
     int32_t HandleOwnerMessage(CMessageBlock& msg);
     int32_t ForwardToMount(CMessageBlock& msg);
+    // A collision pair handed over by the detector once per tick while it lasts: filed for
+    // this tick's collision handling.
+    void ResolveCollisionPair(CCollisionPair& pair);
 };

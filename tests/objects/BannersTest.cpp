@@ -1,0 +1,189 @@
+// Banners: joining, leaving, formation bonuses and the order back into formation.
+#include "ObjectTestWorld.h"
+
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kAttackValue = 13;
+constexpr int32_t kArmourValue = 14;
+constexpr int32_t kAbsoluteValue = 38;
+constexpr int32_t kCrewBehaviour = 47;
+constexpr int32_t kMsgFormationSpeed = 0x3B00;
+constexpr uint32_t kStandardBearer = 0x8000;
+
+class Banners : public ::testing::Test {
+protected:
+    Banners()
+    {
+        // Formation 903: +10 % attack; 905: +30 % attack and +5 on value 38; the soldier
+        // leader's bonus (5101 + 2300): +20 % armour.
+        world.SetDefaults(903, {{100 + kAttackValue, 10}});
+        world.SetDefaults(905, {{100 + kAttackValue, 30}, {100 + kAbsoluteValue, 5}});
+        world.SetDefaults(GUID_SOLDIER + 2300, {{100 + kArmourValue, 20}});
+        leader = world.Create(GUID_SOLDIER, 1, 10, 10);
+        leader->m_MatchInt |= kStandardBearer;
+        for (int32_t i = 0; i < 3; ++i)
+            members.push_back(Soldier(11 + i, 10));
+        world.journal.clear();
+    }
+    // A soldier that can be crew, with its walking messages journalled.
+    CHandle* Soldier(int32_t cx, int32_t cz)
+    {
+        CHandle* h = world.Create(GUID_SOLDIER, 1, cx, cz);
+        world.Record(h, kCrewBehaviour);
+        world.Record(h, PROPERTY_WALKING);
+        return h;
+    }
+    CHandleManager& hm() { return world.hm(); }
+    size_t FormationSpeedMessages(HID hid)
+    {
+        return static_cast<size_t>(std::count_if(world.journal.begin(), world.journal.end(), [&](const JournalEntry& e) {
+            return e.hid == hid && e.what == "msg" && e.id == kMsgFormationSpeed;
+        }));
+    }
+
+    ObjectTestWorld world;
+    CHandle* leader = nullptr;
+    std::vector<CHandle*> members;
+};
+
+TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
+{
+    CHandle* m = members[0];
+    hm().AddToBanner(leader->GetHID(), m->GetHID());
+    ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
+    EXPECT_TRUE(hm().IsInBanner(m->GetHID()));
+    EXPECT_EQ(leader->m_BannerFormation, 903) << "a leader's formation is clamped into 903..905";
+    EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 10);
+    EXPECT_EQ(m->GetValues().GetModifier(kArmourValue, GUID_SOLDIER + 2300), 20);
+    EXPECT_EQ(m->GetBannerEffectFile(), "data/effects/nahkampf.pef");
+
+    hm().RemoveFromBanner(leader->GetHID(), m->GetHID());
+    EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
+    EXPECT_EQ(m->GetValues().GetModifier(kArmourValue, GUID_SOLDIER + 2300), 0);
+    EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(m->m_BannerEffectID, 0);
+    EXPECT_FALSE(hm().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
+    EXPECT_EQ(leader->m_BannerEffectID, 0);
+}
+
+TEST_F(Banners, RefusedMembers)
+{
+    CHandle* bearer = Soldier(20, 20);
+    bearer->m_MatchInt |= kStandardBearer;
+    CHandle* noCrew = world.Create(GUID_SOLDIER, 1, 21, 20);
+    CHandle* otherLeader = world.Create(GUID_SOLDIER, 1, 22, 20);
+    otherLeader->m_MatchInt |= kStandardBearer;
+    hm().AddToBanner(otherLeader->GetHID(), members[1]->GetHID());
+    ASSERT_TRUE(hm().IsInBanner(members[1]->GetHID()));
+
+    struct Case {
+        const char* name;
+        HID member;
+    };
+    const Case cases[] = {
+        {"a standard bearer", bearer->GetHID()},
+        {"a unit that cannot be crew", noCrew->GetHID()},
+        {"a unit in another banner", members[1]->GetHID()},
+        {"the leader itself", leader->GetHID()},
+        {"a leader of another banner", otherLeader->GetHID()},
+        {"no object", HID_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hm().AddToBanner(leader->GetHID(), c.member);
+        EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
+    }
+    EXPECT_EQ(members[1]->m_BannerLeaderHID, otherLeader->GetHID());
+}
+
+TEST_F(Banners, AStaleLeaderLinkIsForgotten)
+{
+    CHandle* m = members[0];
+    hm().AddToBanner(leader->GetHID(), members[1]->GetHID());
+    m->m_BannerLeaderHID = leader->GetHID(); // the leader does not list it
+    EXPECT_FALSE(hm().IsInBanner(m->GetHID()));
+    EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+    CHandle* loner = members[2];
+    loner->m_BannerLeaderHID = members[0]->GetHID(); // names an object that leads nothing
+    EXPECT_FALSE(hm().IsInBanner(loner->GetHID()));
+    EXPECT_EQ(loner->m_BannerLeaderHID, members[0]->GetHID()) << "kept when the leader has no banner";
+}
+
+TEST_F(Banners, FormationChanges)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    world.Record(leader, PROPERTY_WALKING);
+    world.journal.clear();
+
+    hm().SetBannerFormation(leader->GetHID(), 905);
+    EXPECT_EQ(leader->m_BannerFormation, 905);
+    EXPECT_EQ(leader->GetValues().GetModifier(kAttackValue, 905), 30) << "the leader gets the 905 bonuses";
+    EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 5);
+    for (CHandle* m : members) {
+        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
+        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 905), 30);
+        EXPECT_EQ(FormationSpeedMessages(m->GetHID()), 1u);
+    }
+    EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
+
+    world.journal.clear();
+    hm().SetBannerFormation(leader->GetHID(), 904);
+    EXPECT_EQ(leader->GetValues().GetModifier(kAttackValue, 905), 0) << "905 left: its bonuses go";
+    EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
+
+    world.journal.clear();
+    hm().SetBannerFormation(leader->GetHID(), 903);
+    EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 0u) << "903 <-> 904 leaves the leader alone";
+    for (CHandle* m : members)
+        EXPECT_EQ(FormationSpeedMessages(m->GetHID()), 0u);
+    EXPECT_EQ(members[0]->GetValues().GetModifier(kAttackValue, 903), 10);
+
+    hm().SetBannerFormation(leader->GetHID(), 906);
+    EXPECT_EQ(leader->m_BannerFormation, 903) << "only banner formations";
+}
+
+TEST_F(Banners, DeletingALeaderOrMemberCleansUp)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    const HID gone = members[1]->GetHID();
+    hm().DeleteHandle(gone);
+    ASSERT_NE(hm().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 2u);
+
+    hm().DeleteHandle(leader->GetHID());
+    for (CHandle* m : {members[0], members[2]}) {
+        EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
+    }
+}
+
+TEST_F(Banners, ReformWaitsWhileAMemberFights)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    members[2]->SetStatus(STATUS_FIGHTING, true);
+    EXPECT_FALSE(hm().ReformBanner(leader->GetHID()));
+    members[2]->SetStatus(STATUS_FIGHTING, false);
+    EXPECT_TRUE(hm().ReformBanner(leader->GetHID()));
+    EXPECT_FALSE(hm().ReformBanner(members[0]->GetHID())) << "not a leader";
+}
+
+TEST_F(Banners, SelectingAMemberSelectsTheBanner)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    hm().SelectBanner(members[1]->GetHID());
+    EXPECT_EQ(hm().GetFormationID(), 1);
+    EXPECT_EQ(hm().GetSelectionCount(), 4);
+}
+
+} // namespace
