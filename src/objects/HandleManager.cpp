@@ -45,6 +45,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
+    SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
 }
 
 CHandleManager::~CHandleManager()

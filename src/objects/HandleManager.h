@@ -248,8 +248,6 @@ public:
     void SelectBanner(HID hid);
     int32_t GetFormationID() const { return m_FormationID; }
     void SetFormationID(int32_t id) { m_FormationID = id; }
-    // TODO: the HUD refresh comes with the in-game HUD.
-    void RefreshHud(int32_t /*player*/, int32_t /*flags*/) {}
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();

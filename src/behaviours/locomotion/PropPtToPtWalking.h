@@ -210,6 +210,10 @@ public:
     // Set when a walk order was given again once at the end of its path.
     bool m_OrderRetried = false;
 
+    // A collision pair handed over by the detector once per tick while it lasts: filed for
+    // this tick's collision handling.
+    void ResolveCollisionPair(CCollisionPair& pair);
+
 private:
     // Hash sets of 17 buckets, the pair filed last first within its bucket.
     static constexpr size_t kPairBuckets = 17;
@@ -224,7 +228,4 @@ private:
     void SerializeNextTargetIndex(CTextArchive& archive);
     int32_t HandleOwnerMessage(CMessageBlock& msg);
     int32_t ForwardToMount(CMessageBlock& msg);
-    // A collision pair handed over by the detector once per tick while it lasts: filed for
-    // this tick's collision handling.
-    void ResolveCollisionPair(CCollisionPair& pair);
 };
