@@ -23,6 +23,7 @@ constexpr int32_t kMapSize = 128;
 constexpr GUID kSoldier = 5101;
 constexpr int32_t kSpeedValue = 512;
 constexpr int32_t kTickMs = 100;
+constexpr int32_t kSingleCellPlanes = 0x3;
 constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 300, 6000, 5000};
 
 // The game's generator formula, seeded per run so that every run walks the same orders.
@@ -54,10 +55,12 @@ struct Level {
         }
         hm().GetConfigStore().SetDefaultData(kSoldier, std::move(values));
         // A few walls to walk around.
+        PathPlanner& planner = *hm().GetPathPlanner();
+        planner.BuildPlanes(PATH_MASK_ALL);
         for (int32_t wall = 0; wall < 8; ++wall)
             for (int32_t z = 10 + wall * 14; z < 20 + wall * 14 && z < kMapSize; ++z)
-                for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
-                    hm().GetPathPlanner()->SetCell(plane, 15 * wall + 7, z, PATH_CELL_BLOCKED);
+                planner.SetCell(kSingleCellPlanes, 15 * wall + 7, z, true);
+        planner.FlushDirtyRegion();
         for (int32_t i = 0; i < units; ++i) {
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;

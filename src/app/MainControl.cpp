@@ -9,6 +9,7 @@
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
+#include "game/GameEngine.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
@@ -230,8 +231,10 @@ bool CMainControl::DoFrame()
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
-    // TODO(game): the game tick, shadow passes, camera transforms and world rendering run
-    // here while flag 1 is set and a game exists.
+    if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
+        m_GameEngine->Tick();
+    // TODO(game): shadow passes, camera transforms and world rendering run here while flag 1 is
+    // set and a game exists.
     ClearFrame(0);
     if (BeginScene())
         EndScene();

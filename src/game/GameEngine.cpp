@@ -1,21 +1,74 @@
+// CGameEngine: construction, ownership and the services the application hands over.
 #include "game/GameEngine.h"
 
+#include "ai/KIControl.h"
+#include "core/Clock.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "render/terrain/Terrain.h"
+#include "script/GameChecker.h"
+#include "script/TriggerEngine.h"
 
-CGameEngine::CGameEngine()
+CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
 {
-    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        m_Players[static_cast<size_t>(i)] = std::make_unique<CPlayer>(i);
+    // TODO: the terrain's low-quality flag comes from the setting TerrainQuality once the
+    // engine is built with the settings.
+    m_Terrain = std::make_unique<CTerrain>(false);
     m_HandleManager = std::make_unique<CHandleManager>(this);
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+        CPlayer& player = m_Player[static_cast<size_t>(i)];
+        player.SetPlayerID(i);
+        player.SetActive(false);
+        player.SetHandleManager(m_HandleManager.get());
+    }
+    m_KIEngine = std::make_unique<CKIControl>(this);
+    m_VictoryChecker = std::make_unique<CGameChecker>();
+    m_DefeatChecker = std::make_unique<CGameChecker>();
+    // Every machine changes speed when the command comes round.
+    m_HandleManager->SetCommandExecutor(
+        PCMD_SET_GAMESPEED, [this](CHandleManager&, const CMessageBlock& command, bool) {
+            if (command.Count() >= 1)
+                SetGameSpeed(command.Param(0));
+        });
 }
 
 CGameEngine::~CGameEngine()
 {
-    // The objects go before the players they may still refer to.
+    // The trigger engines and the AI act on objects; they go first, then the objects, before
+    // the players they may still refer to.
+    m_TriggerEngineMap.clear();
+    m_KIEngine.reset();
     m_HandleManager.reset();
+    m_VictoryChecker.reset();
+    m_DefeatChecker.reset();
+    m_Camera.reset();
+    m_Terrain.reset();
 }
 
 CPlayer* CGameEngine::GetPlayer(int32_t index) const
 {
-    return index >= 0 && index < MAX_PLAYERS ? m_Players[static_cast<size_t>(index)].get() : nullptr;
+    if (index < 0 || index >= MAX_PLAYERS)
+        return nullptr;
+    return const_cast<CPlayer*>(&m_Player[static_cast<size_t>(index)]);
+}
+
+void CGameEngine::SetAktPlayer(int32_t index)
+{
+    if (index >= 0 && index < MAX_PLAYERS)
+        m_AktPlayer = index;
+}
+
+void CGameEngine::SetCamera(std::unique_ptr<IGameCamera> camera)
+{
+    m_Camera = std::move(camera);
+}
+
+void CGameEngine::SetMusicBox(std::unique_ptr<IGameMusic> musicBox)
+{
+    m_MusicBox = std::move(musicBox);
+}
+
+void CGameEngine::SetClock(std::function<int32_t()> clock)
+{
+    m_Clock = clock ? std::move(clock) : std::function<int32_t()>([] { return CClock::GetTimeMs(); });
 }

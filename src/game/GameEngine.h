@@ -1,33 +1,437 @@
 #pragma once
-// The running game. So far it holds the players and the handle manager, which is what the
-// game objects need of it.
-// TODO: level loading, the game tick with game time and speed, the random table, savegame root,
-// camera, AI and trigger engines are not built yet.
+// CGameEngine: the running game, one per started level or loaded savegame. It owns everything
+// whose life is one game (the handle manager with all objects, the players, the terrain, the
+// AI control, the trigger engines, the win and loss checkers, the camera and music box handed
+// over by the application) and is the root of a savegame ("m_GameEngine").
+//
+// Time: game time is a count of 50 ms steps (m_TimeElapsed grows by 50 per step), never the
+// wall clock. The real-time clock only decides how many steps a frame runs (Tick): at most two,
+// speed + 10 steps per real second, the rest of a long frame is dropped. The clock is
+// injectable (SetClock), so tests and benchmarks step the game as fast as they like, or call
+// GameTick directly.
+//
+// Chance: NextRandom walks a fixed table of 1000 numbers; its position is game state. It is the
+// simulation's only source of chance; presentation code must not call it.
+//
+// Threads: main thread only.
+#include "core/Fixed.h"
+#include "core/OrderedHashMap.h"
+#include "core/Serializable.h"
+#include "engine/maths/Vector3.h"
+#include "game/GameServices.h"
+#include "game/LevelRecords.h"
 #include "game/Player.h"
+#include "game/WldFile.h"
+#include "objects/HID.h"
+#include "objects/ProjectCatalog.h"
+#include "render/terrain/TerrainRecords.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+class C3DObject;
 class CHandleManager;
+class ILevelServices;
+class CKIControl;
+class CGameChecker;
+class CTriggerEngine;
+class CTerrain;
+class CTextArchive;
+class CPoint2D;
+class CPoint3D;
 
 inline constexpr int32_t MAX_PLAYERS = 8;
+// The players' records and a ninth spare that is never saved.
+inline constexpr int32_t PLAYER_RECORD_COUNT = 9;
 
-class CGameEngine {
+inline constexpr int32_t GAME_RANDOM_TABLE_SIZE = 1000;
+inline constexpr int32_t GAME_STEP_MS = 50;
+// Each object's elapsed time per tick: it is ticked every second step.
+inline constexpr int32_t GAME_OBJECT_TICK_MS = 100;
+inline constexpr int32_t GAME_SPEED_MIN = 0;
+inline constexpr int32_t GAME_SPEED_NORMAL = 10;
+inline constexpr int32_t GAME_SPEED_MAX = 19;
+// A frame runs at most this many steps; the held speed-up key multiplies them.
+inline constexpr int32_t GAME_MAX_STEPS_PER_FRAME = 2;
+inline constexpr int32_t GAME_SPEEDUP_FACTOR = 5;
+// Win and loss are first decided once this much game time has passed (the 20th step).
+inline constexpr int32_t GAME_END_CHECK_DELAY_MS = 1000;
+inline constexpr int32_t GAME_DEFAULT_MAX_LIVINGSPACE = 125;
+inline constexpr int32_t GAME_FLAG_OWNER_NOBODY = 8;
+inline constexpr int32_t TERRAIN_ANIMATION_STEP_MS = 25;
+
+// Game types: 0..6 skirmish and multiplayer, -1 a single-player level, below -1 modes in which
+// the player does not steer (pause, quick save and quick load do nothing).
+inline constexpr int32_t GAMETYPE_SINGLE_LEVEL = -1;
+inline constexpr int32_t GAMETYPE_NO_CONTROL = -2;
+
+// In-game menu that stops the game even in a network game.
+inline constexpr int32_t MENUSTATE_NONE = 0;
+inline constexpr int32_t MENUSTATE_STOPS_NETWORK_GAME = 5;
+// AI control state in which the simulation halts.
+inline constexpr int32_t KI_STATE_HALTED = 1;
+
+// Network message: the game was paused (1) or resumed (0) by a player.
+inline constexpr int32_t NETMSG_PAUSE = 0x10000015;
+// Player command that changes the game speed at the same turn on every machine.
+inline constexpr int32_t PCMD_SET_GAMESPEED = 0x5000006E;
+
+// Stamps of m_TimeCounters.
+enum ETimeCounter : int32_t {
+    TIMECOUNTER_FRAME = 0,   // N: the current frame's clock
+    TIMECOUNTER_TICK = 1,    // B: real time already turned into steps
+    TIMECOUNTER_FRAMEMS = 2, // C: real time already turned into frame game time
+    TIMECOUNTER_TERRAIN = 3, // A: terrain animation
+    TIMECOUNTER_COUNT = 4,
+};
+
+// Quest entries of the savegame.
+struct QuestEntry {
+    int32_t Flag = 0;
+    int32_t TextID = 0;
+};
+bool SerializeRecord(CTextArchive& archive, QuestEntry& entry, int flags);
+
+// A light of the savegame: position, ARGB colour, intensity.
+struct GameLight {
+    Vector3 Pos;
+    uint32_t Color = 0xFFFFFFFFu;
+    int32_t Intensity = 100;
+};
+bool SerializeRecord(CTextArchive& archive, GameLight& light, int flags);
+
+class CGameEngine : public CSerializable {
 public:
     CGameEngine();
-    ~CGameEngine();
+    ~CGameEngine() override;
     CGameEngine(const CGameEngine&) = delete;
     CGameEngine& operator=(const CGameEngine&) = delete;
 
+    // The savegame root, members in a fixed order (GameEngineSave.cpp).
+    bool Serialize(CTextArchive& archive) override;
+    // The short form of a network game's checksum dump.
+    bool SerializeStartSettings(CTextArchive& archive);
+
+    // ---- ownership ----
     CHandleManager* GetHandleManager() const { return m_HandleManager.get(); }
     // Null outside 0..7.
     CPlayer* GetPlayer(int32_t index) const;
+    CPlayer* GetAktPlayer() const { return GetPlayer(m_AktPlayer); }
+    int32_t GetAktPlayerIndex() const { return m_AktPlayer; }
+    void SetAktPlayer(int32_t index);
+    CTerrain* GetTerrain() const { return m_Terrain.get(); }
+    CKIControl* GetKIEngine() const { return m_KIEngine.get(); }
+    CGameChecker* GetVictoryChecker() const { return m_VictoryChecker.get(); }
+    CGameChecker* GetDefeatChecker() const { return m_DefeatChecker.get(); }
+    COrderedHashMap<int32_t, std::unique_ptr<CTriggerEngine>>& GetTriggerEngineMap() { return m_TriggerEngineMap; }
+    // Unit name -> ";"-separated HIDs.
+    COrderedHashMap<std::string, std::string>& GetUnitNames() { return m_UnitNames; }
 
-    // -1: a single-player level; 0..6 skirmish and multiplayer game types.
-    int32_t m_GameType = -1;
+    // ---- services of the application (GameServices.h); all optional ----
+    void SetCamera(std::unique_ptr<IGameCamera> camera);
+    IGameCamera* GetCamera() const { return m_Camera.get(); }
+    void SetMusicBox(std::unique_ptr<IGameMusic> musicBox);
+    IGameMusic* GetMusicBox() const { return m_MusicBox.get(); }
+    void SetNetwork(IGameNetwork* network) { m_NetComEngine = network; }
+    IGameNetwork* GetNetwork() const { return m_NetComEngine; }
+    void SetFrontEnd(IGameFrontEnd* frontEnd) { m_FrontEnd = frontEnd; }
+    IGameFrontEnd* GetFrontEnd() const { return m_FrontEnd; }
+    // The real-time clock in ms that Tick turns into steps (default: the platform clock).
+    void SetClock(std::function<int32_t()> clock);
+    int32_t GetClockMs() const { return m_Clock(); }
+
+    // ---- random numbers and simple queries (GameRandom.cpp, GameEngineQueries.cpp) ----
+    int32_t NextRandom();
+    int32_t GetRandomIndex() const { return m_RandomIndex; }
+    // The 1000 entries of the game's sequence.
+    static const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& GetRandomTable();
+    int32_t GetDifficultyLevel() const { return m_DifficultyLevel; }
+    void SetDifficultyLevel(int32_t level) { m_DifficultyLevel = level; }
+    int32_t GetMaxLivingSpace() const { return m_MaxLivingSpace; }
+    void SetMaxLivingSpace(int32_t cap) { m_MaxLivingSpace = cap; }
+    // Percentage of the map under water (whole percent).
+    int32_t GetWaterPart() const;
+    void SetWaterCellCounts(int32_t waterCells, int32_t cells);
+    GUID GetNationGuid(int32_t player, GUID base) const;
+    // The value's fill 0..100; 0 for an HID that names no object.
+    int32_t GetHandleValue(HID hid, int32_t valueId) const;
+    Fixed GetTerrainHeightAt(const CPoint3D& point) const;
+    int32_t GetActivePlayerCount() const;
+    bool IsEditorGameTest() const { return m_GameType < 0; }
+    int32_t GetFlagOwner() const { return m_FlagOwner; }
+    void SetFlagOwner(int32_t player) { m_FlagOwner = player; }
+
+    // ---- game tick, game time, pause, speed (GameEngineTick.cpp) ----
+    // The frame driver: turns the real time since the last frame into 0..2 steps, runs them,
+    // then the once-per-frame work. Returns 0.
+    int32_t Tick();
+    // One 50 ms step; false when the world did not advance (paused steps count as advanced).
+    bool GameTick();
+    void CheckEndGameStatus();
+    void FrameUpdate(int32_t frameMs);
+    void BeginFrame();
+    void PauseGame();
+    void ResumeGame();
+    void TogglePause();
+    bool IsPaused() const { return m_IsPaused && !m_IsSingleStep; }
+    void SetSingleStep() { m_IsSingleStep = true; }
+    // Clamped to 0..19; posted as a player command so every machine changes at the same turn.
+    void ChangeGameSpeed(int32_t value, bool absolute);
+    // Applies a speed change (the player command's executor); clamped to 0..19.
+    void SetGameSpeed(int32_t speed);
+    int32_t GetGameSpeed() const { return m_GameSpeed; }
+    void SetGameSpeedControl(bool on, int32_t stepMs);
+    int32_t GetTimeElapsed() const { return m_TimeElapsed; }
+    // Sets every clock stamp to now: the level start, and after a save so the time spent
+    // writing is not played as game time.
+    void InitTimeCounters();
+    void ResetTimeCounter();
+    int32_t GetTimeCounter(int32_t which) const;
+    void SetCheckSumTime(int32_t ticks);
+    void TickCheckSumCounter();
+    int32_t GetCheckSumEnabled() const { return m_CheckSumEnabled; }
+    int32_t GetStallCount() const { return m_StallCount; }
+    void SetSyncCount(int32_t steps) { m_SyncCount = steps < 1 ? 1 : steps; }
+    void SetMenuState(int32_t state) { m_MenuState = state; }
+    int32_t GetMenuState() const { return m_MenuState; }
+    void SetSaveHalt(bool halt) { m_IsSaveHalt = halt; }
+    void SetCutSceneMode(bool on) { m_IsCutSceneMode = on; }
+    bool IsNewCamera() const { return m_IsNewCamera; }
+    bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }
+    // Status 1 lost, 2 won; the checkers' decisions come through here.
+    void SetGameEndStatus(int32_t player, int32_t status);
+    // Per step, unless paused (the trigger engines of the level script).
+    void TickTriggerEngines(int32_t ms);
+    // Per step (the count-downs of the level script).
+    void TickCountDowns(int32_t ms);
+
+    // ---- saved members ----
+    int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
+    bool m_IsLockTeams = false;
+    bool m_IsSaveReplay = false;
+    bool m_IsMapExplored = false;
+    int32_t m_TimeLimit = 0;
+    HID m_CameraHID = 0;
+    bool m_IsEgoShooterCam = false;
+    Vector3 m_BackupFrom;
+    Vector3 m_BackupAt;
+    bool m_IsShowKISelection = false;
+    int32_t m_LastTriggerEngineID = 1;
+    int32_t m_CountDown = 0;
+    bool m_IsScreenSaverActive = false;
+    int32_t m_ScreenSaverTimeOut = 0;
+    bool m_IsRenderPath = false;
+    int32_t m_LastMouseX = 0;
+    int32_t m_LastMouseY = 0;
+    Vector3 m_FromSpeed;
+    Vector3 m_AtSpeed;
+    float m_RollSpeed = 0.0f;
+    int32_t m_CameraTime = 0;
+    CIntList m_SpeakingTextEvents;
+    int32_t m_CurSpeakingTextGuid = 0;
+    int32_t m_CurSpeakingTextCounter = 0;
+    int32_t m_CurSpeakingTextPosition = 0;
+    bool m_IsTextSpeaking = false;
+    bool m_ShowArrow = false;
+    Vector3 m_ArrowPosition;
+    float m_ArrowRotation = 0.0f;
+    float m_ArrowFaktor = 0.0f;
+    int32_t m_ShowInfoTimer[4] = {};
+    int32_t m_ShowInfoTextID[4] = {};
+    QuestEntry m_MainQuest[10];
+    QuestEntry m_SubQuest[10];
+    COrderedHashMap<int32_t, bool> m_TaskMap;
+    int32_t m_CountDownTriggerEngineID = 0;
+    int32_t m_CamRotCounter = 0;
+    float m_CamRotWinkelSpeed = 0.0f;
+    int32_t m_LastWeatherType = 0;
+    CIntList m_InfoHistory;
+    bool m_IsCinemascopeAutosave = false;
+    bool m_IsIslandMap = false;
+    Vector3 m_NextAt;
+    Vector3 m_NextFrom;
+    float m_NextFOV = 0.0f;
+    bool m_IsNextCamSet = false;
+    std::list<std::string> m_GlobalAmbientList;
+    GameLight m_Light;
+    GameLight m_TerrainLight;
+
+    // ==== level loading and level start ====
+    // (GameEngineWld.cpp, GameEngineWldBlocks.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
+    // A level is refused as a whole (a .wld that cannot be opened, a terrain block, height map or
+    // map set-up that fails): the readers then return failure and the engine drops everything
+    // the level had built so far, so no half-built game remains.
+    bool StartLoadingLevel(const std::string& levelFile, bool screenSaver);
+    // Reads PROJECT_FILE of the level file into the project catalogue (a project file that is
+    // missing or named outside the data folder leaves the catalogue empty, logged) and opens the
+    // .wld; false when the level file or the .wld cannot be opened.
+    bool OpenLevel(const std::string& levelFile, bool screenSaver);
+    // The whole level at once, for a savegame: no objects, patterns, fort areas, plane build or
+    // level script. False when the level is refused.
+    bool LoadLevel(const std::string& levelFile);
+    bool OpenWldFile(const std::string& name, bool screenSaver);
+    // A level description given as text (tests, fuzzing); its side files are looked up by name.
+    void OpenWldText(const std::string& name, std::string text);
+    // Handles one line or block; returns the progress 0..100, -1 at the end of the file (and at
+    // once when the level has been refused: HasLevelFailed tells).
+    int32_t LoadNextWldSection(bool wholeLevel);
+    bool HasLevelFailed() const { return m_LevelFailed; }
+    static std::string ReplaceExtension(const std::string& name, const std::string& extension);
+    // False when the file cannot be opened or the terrain refuses it (then the level fails).
+    bool LoadHeightMap(const std::string& file);
+    bool LoadTextureMap(const std::string& file);
+    bool ReadConfigBlock(CWldFile& file);
+    void CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources);
+    bool ReadCastleTemplates(const std::string& path = "data/KIModules/Burgen/Burgen.wld");
+    // Lower-cased (umlauts too) and trimmed; null for an unknown name.
+    const SArea* FindArea(const std::string& name) const;
+    static int32_t ColorNameToPlayer(const std::string& name);
+
+    void SetupPlayers(bool force);
+    int32_t GetPlayerIndexByNetId(int32_t netId) const;
+    const ProjectObjectEntry* FindObjectType(GUID guid) const;
+    // Null for an empty name or a model that does not load; the caller owns the instance.
+    std::unique_ptr<C3DObject> LoadModel(const std::string& file, bool log);
+    C3DObject* LoadSharedModel(const std::string& file, bool log);
+    void PreloadModels();
+    void StartLevel(bool fromSavegame, bool noAI);
+    void StartLevelScript();
+    void StartKI(bool noAI);
+    void RestartMultiplayerKI();
+
+    // Terrain cells: walkability, buildability and water from the terrain.
+    void RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool updateGrid);
+    void RefreshAllTerrainCells();
+    void UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked);
+    bool IsCellBlocked(int32_t plane, int32_t x, int32_t z) const;
+    bool IsBelowWaterLevel(const Vector3& position) const;
+    // The water level in Fixed cell heights.
+    Fixed GetWaterLevel() const;
+    // TEX_BITS of the catalogue texture on the cell; 0 outside the map or without an entry.
+    int32_t GetTextureFlagsAt(int32_t x, int32_t z) const;
+    int32_t GetCellCount() const { return m_CellCount; }
+    int32_t GetWaterCellCount() const { return m_WaterCellCount; }
+
+    void SetLevelServices(ILevelServices* services) { m_LevelServices = services; }
+    ILevelServices* GetLevelServices() const { return m_LevelServices; }
+    // Lobby slots in network-id order (-1..6), set by the main control before the level loads.
+    std::vector<SLobbyRecord> m_LobbyRecords;
+    CProjectCatalog& GetProjectCatalog() { return m_ProjectCatalog; }
+    const CProjectCatalog& GetProjectCatalog() const { return m_ProjectCatalog; }
+    const std::string& GetLevelName() const { return m_LevelName; }
+    const std::string& GetWldFileName() const { return m_WldFileName; }
+    const std::map<std::string, SArea>& GetAreas() const { return m_Areas; }
+    const std::map<std::string, SCameraRecord>& GetCameras() const { return m_Cameras; }
+    const std::vector<SArea>& GetNoShadowRects() const { return m_NoShadowRects; }
+    const std::map<GUID, int32_t>& GetConfigMap() const { return m_ConfigMap; }
+    const std::vector<HID>& GetWallStartList(int32_t index) const { return m_WallStartLists[index & 1]; }
+    const std::vector<SCastleAreaEntry>& GetCastleAreaList(int32_t index) const;
+    int32_t GetCastleAreaCount() const { return m_CastleAreaCount; }
+    const SFogSettings& GetFog() const { return m_Fog; }
+    // x from 0 to width x cell size x, z likewise; the camera keeps inside.
+    float m_CameraBoundsMaxX = 0.0f;
+    float m_CameraBoundsMaxZ = 0.0f;
+    STerrainLight m_LevelLight;
+    STerrainLight m_ShadowLight;
+    // Set by StartLevel: models then load quietly and their animations on demand.
+    bool m_LevelStarted = false;
+    // Texture settings the model manager loads level models with.
+    int32_t m_ModelMipShift = 0;
+    int32_t m_ModelTextureLevels = 0;
+    // Model times of the loading screen (ms).
+    struct LoadProfile {
+        float m_ModelTime = 0.0f;
+        float m_AnimationTime = 0.0f;
+    } m_LoadProfile;
+    // ==== end of level loading and level start ====
 
 private:
-    std::array<std::unique_ptr<CPlayer>, MAX_PLAYERS> m_Players;
+    void SerializeTriggerEngines(CTextArchive& archive);
+    // Steps 4..12 of Tick after the steps ran.
+    void RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs);
+    void SetPauseFlags(bool paused);
+    bool IsKIHalted() const;
+    bool IsSpeedUpKeyHeld() const;
+
+    std::array<CPlayer, PLAYER_RECORD_COUNT> m_Player;
+    std::unique_ptr<CTerrain> m_Terrain;
     std::unique_ptr<CHandleManager> m_HandleManager;
+    std::unique_ptr<CKIControl> m_KIEngine;
+    std::unique_ptr<CGameChecker> m_VictoryChecker;
+    std::unique_ptr<CGameChecker> m_DefeatChecker;
+    COrderedHashMap<int32_t, std::unique_ptr<CTriggerEngine>> m_TriggerEngineMap;
+    COrderedHashMap<std::string, std::string> m_UnitNames;
+    std::unique_ptr<IGameCamera> m_Camera;
+    std::unique_ptr<IGameMusic> m_MusicBox;
+    IGameNetwork* m_NetComEngine = nullptr;
+    IGameFrontEnd* m_FrontEnd = nullptr;
+    std::function<int32_t()> m_Clock;
+
+    int32_t m_AktPlayer = 0;
+    int32_t m_RandomIndex = 0;
+    int32_t m_DifficultyLevel = 1;
+    int32_t m_MaxLivingSpace = GAME_DEFAULT_MAX_LIVINGSPACE;
+    int32_t m_WaterCellCount = 1;
+    int32_t m_CellCount = 1;
+    int32_t m_FlagOwner = GAME_FLAG_OWNER_NOBODY;
+
+    // Time (saved: speed, elapsed time, end-check counter, speed control, checksum counters).
+    int32_t m_GameSpeed = GAME_SPEED_NORMAL;
+    int32_t m_TimeElapsed = 0;
+    int32_t m_TimeCounters[TIMECOUNTER_COUNT] = {};
+    bool m_IsGameSpeedControl = false;
+    int32_t m_GameSpeedControl = 0;
+    bool m_IsPaused = false;
+    bool m_IsSingleStep = false;
+    bool m_IsSpeechPaused = false;
+    int32_t m_SyncCount = 1;
+    int32_t m_SyncSubCount = 0;
+    int32_t m_StallCount = 0;
+    int32_t m_LastStallCount = 0;
+    int32_t m_CheckEndGameStatusCounter = 0;
+    int32_t m_MenuState = MENUSTATE_NONE;
+    bool m_IsSaveHalt = false;
+    bool m_IsCutSceneMode = false;
+    bool m_IsNewCamera = true;
+    bool m_IsUpdateTerrain = true;
+    bool m_QuestMenuKeyLatch = false;
+    int32_t m_CheckSumEnabled = 0;
+    int32_t m_CheckSumTime = 0;
+    // The frame game time of the world effects' clock.
+    int32_t m_EffectClock = 0;
+
+    // ==== level loading and level start ====
+    void FailLevel(const char* reason);
+    bool SetUpTerrain(bool wholeLevel);
+    void HandleAreaBlock(bool wholeLevel);
+    void HandleObjectBlock(const std::string& header);
+    void HandlePatternBlock(const std::string& header);
+    void FinishWld(bool wholeLevel);
+    void AddArea(const std::string& name, const SArea& rect, bool wholeLevel);
+    CTerrain& EnsureTerrain();
+    void SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked);
+    void LoadLodVariant(const std::string& file);
+
+    ILevelServices* m_LevelServices = nullptr;
+    CProjectCatalog m_ProjectCatalog;
+    CWldFile m_WldFile;
+    std::string m_WldFileName;
+    std::string m_LevelName;
+    bool m_LevelFailed = false;
+    bool m_HasTerrain = false;
+    std::map<std::string, SArea> m_Areas;
+    std::vector<SArea> m_NoShadowRects;
+    std::map<std::string, SCameraRecord> m_Cameras;
+    std::map<GUID, int32_t> m_ConfigMap;
+    std::vector<HID> m_WallStartLists[2];
+    std::vector<std::vector<SCastleAreaEntry>> m_CastleAreaLists;
+    int32_t m_CastleAreaCount = 0;
+    SFogSettings m_Fog;
+    // ==== end of level loading and level start ====
 };

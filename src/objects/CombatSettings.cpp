@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/DataLines.h"
+#include "core/TextArchive.h"
 
 #include <string_view>
 
@@ -209,4 +210,16 @@ void CCombatSettings::ReadESThresholdLines(CDataLines& lines)
         }
         m_ESThreshold = IntToFixed(percent) / kThresholdPercent;
     }
+}
+
+bool CCombatSettings::SerializeBonusTables(CTextArchive& archive)
+{
+    // A savegame without the tables keeps those of bonus.ini.
+    if (archive.IsLoading() && archive.HasMember("m_AttackBonusTable"))
+        m_AttackBonusTable.clear();
+    if (archive.IsLoading() && archive.HasMember("m_MountyBonusTable"))
+        m_MountyBonusTable.clear();
+    bool ok = archive.MemberMap("m_AttackBonusTable", m_AttackBonusTable, 0);
+    ok = archive.MemberMap("m_MountyBonusTable", m_MountyBonusTable, 0) && ok;
+    return ok;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class CDataLines;
+class CTextArchive;
 
 inline constexpr const char* COMBAT_BONUS_FILE = "bonus.ini";
 inline constexpr const char* COMBAT_ARMOR_FILE = "ArmorFactors.ini";
@@ -63,6 +64,8 @@ public:
         return which >= 0 && which < ENDURANCE_VALUE_COUNT ? m_Endurance[static_cast<size_t>(which)] : 0;
     }
     Fixed GetESThreshold() const { return m_ESThreshold; }
+    // The two bonus tables as members of the manager's savegame; a load replaces them.
+    bool SerializeBonusTables(CTextArchive& archive);
 
     // Saved with the manager.
     std::map<int32_t, int32_t> m_AttackBonusTable;

@@ -49,3 +49,26 @@ void CConfigValueStore::Clear()
         map.clear();
     m_Default.clear();
 }
+
+CValueArray* CConfigValueStore::FindOwnData(int32_t list, GUID guid)
+{
+    GuidMap* map = list == CONFIG_DEFAULT_LIST ? &m_Default
+                   : (list >= 0 && list < HANDLE_LIST_COUNT) ? &m_Lists[list]
+                                                             : nullptr;
+    if (!map)
+        return nullptr;
+    auto it = map->find(guid);
+    return it == map->end() ? nullptr : it->second.get();
+}
+
+CValueArray* CConfigValueStore::EnterOwnData(int32_t list, GUID guid, std::unique_ptr<CValueArray> values)
+{
+    GuidMap* map = list == CONFIG_DEFAULT_LIST ? &m_Default
+                   : (list >= 0 && list < HANDLE_LIST_COUNT) ? &m_Lists[list]
+                                                             : nullptr;
+    if (!map)
+        return nullptr;
+    CValueArray* raw = values.get();
+    (*map)[guid] = std::move(values);
+    return raw;
+}

@@ -192,17 +192,6 @@ CHandle* CHandle::GetLinkedHandle() const
     return m_HandleManager->GetHandle(m_LinkedHID, false);
 }
 
-bool CHandle::CheckMatchBits(int32_t code) const
-{
-    // TODO: the match rule modes beyond this one-rule bit test come with the match rules.
-    const int32_t id = code & 0xFF;
-    const uint32_t bits = static_cast<uint32_t>(code) & ~0xFFu;
-    if (id == 0xFF)
-        return (m_MatchInt & bits) != 0;
-    const CProperty* property = GetProperty(id);
-    return property && property->HasMatchBits(code);
-}
-
 void CHandle::SetFireStatus(int32_t percent)
 {
     constexpr uint32_t kBurnable = 0x200000;

@@ -149,8 +149,6 @@ public:
     void RemoveHIDFromGroupCommands(HID hid);
     void StopGroupCommand();
 
-    // ---- tick ----
-    bool DoGameTick(int32_t ms);
 
     // ---- position, orientation, geometry (HandlePosition.cpp) ----
     // m_Pos is the simulation position in Fixed cells, m_Position its world position for
@@ -182,6 +180,67 @@ public:
     // A dummy's position turned by the object's direction and shifted by m_Pos, in cells.
     bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
     bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
+
+    // ==== match rules, quarters, owner change, statistics, experience ====
+    // (HandleMatch.cpp, HandleServices.cpp, HandleExperience.cpp)
+    const CHandleValues& GetValues() const { return m_HandleValues; }
+    // The code-made one-node rule: some of the code's match bits are set in the behaviour its
+    // low byte names (0xFF: the object's own m_MatchInt); false for dead objects unless
+    // includeDead, for quartered ones and for objects without hit points outside lists 9, 10.
+    bool CheckMatchBits(int32_t code, uint32_t mode2, bool includeDead) const;
+    void SetMatchBits(int32_t code);
+    void ClearMatchBits(int32_t code);
+    // id 0: the object's own m_MatchInt; otherwise that of behaviour id.
+    uint32_t GetMatchInt(int32_t id) const;
+    // Whether a player hostile to the owner has the object's cell cleared up.
+    bool IsSeenByEnemy() const;
+    // The building the object sits in while QUARTERED, else null; the raw form ignores the status.
+    CHandle* GetQuarterParent() const;
+    CHandle* GetQuarterParentRaw() const;
+    // Region of a map cell on a path plane (0xFFFF none); a negative plane asks the walking
+    // behaviour for the object's own plane, a negative x or z means the object's cell.
+    int32_t GetPathRegion(int32_t plane, int32_t x, int32_t z) const;
+
+    // Quarters (HandleQuarters.cpp).
+    void EnterQuarter(CHandle& building);
+    // False when no free place was found (the object stays at the exit) or it sits on a boat.
+    bool LeaveQuarter();
+    // A square spiral of steps of two collision radii around the object, up to range cells.
+    bool FindFreeSpotAround(Fixed range, CPoint2D& out);
+
+    // Owner change and player statistics (HandleOwner.cpp).
+    void OnHandleListChanged(HID oldHid, HID newHid);
+    void AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits);
+    void RemoveFromPlayerStats();
+    void AddGuidCount(int32_t delta);
+    void AddMakingGuidCount(GUID guid, int32_t delta);
+    void AddShowCounterUpgrade(int32_t delta);
+    HID GetLastAttackerHID() const { return m_LastAttackerHID; }
+    // The last attacker for 124 ticks after its attack, then HID_INVALID.
+    HID GetRecentAttackerHID() const;
+    void SetKISelectionFlag(int32_t player, bool on);
+    bool HasKISelectionFlag(int32_t player) const;
+    void ClearKISelectionFlags() { m_KISelectionFlag = 0; }
+    bool IsClearingUp() const { return m_IsClearingUp; }
+    void SetClearingUp(bool flag) { m_IsClearingUp = flag; }
+    void SetIgnoreRegion(Fixed x, Fixed z, Fixed radius);
+    void SetIgnoreHID(HID hid);
+    const RasterPos& GetRasterPos() const { return m_RasterPos; }
+    // Members of one unit group keep half the usual distance.
+    Fixed GetCollisionDistance(CHandle& other);
+    // Which of two colliding units gives way: 3 the other, 0 this one, 1 or 2 when equal
+    // (2: the other has the smaller HID).
+    int32_t CompareCollisionPriority(CHandle& other);
+    void MarkTriggerFlag();
+
+    // Experience (HandleExperience.cpp): ranks 1..8, heroes beyond the normal limit.
+    bool IsHero() const;
+    void AddExperience(int32_t amount);
+    void PromoteToRank(int32_t rank, bool showEffect);
+    void SetExperienceRank(int32_t rank, bool showEffect);
+    void RemoveExperienceModifiers(int32_t rank);
+    int32_t GetExperienceRank() const { return m_LastExperienceRank; }
+    // ==== end of match rules, quarters, owner change, statistics, experience ====
 
     // ---- members (element names of the savegame) ----
     bool m_MsgDoneOneTime = false;
@@ -256,7 +315,25 @@ public:
     GUID m_effectiveGUID = 0;
     int32_t m_VisionConeAngle = -1;
 
+    // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
+    // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
+    // behaviours, animation start, values, fire, camera shake, linked effects, links.
+    bool DoGameTick(int32_t ms);
+    // Once per drawn frame: the behaviours' frame step and the drawn matrix.
+    bool FrameTick(int32_t ms);
+    void DoFireTick();
+    void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
+    void DoCameraShake();
+    // The shake record; not saved.
+    int32_t m_ShakeTime = 0;
+    int32_t m_ShakeStrength = 0;
+    int32_t m_ShakeInterval = 0;
+    Vector3 m_ShakeOffset;
+    int32_t m_ShakeCounter = 0;
+
 private:
+    // ---- player statistics ----
+    bool CountsForPlayerStats() const;
     void InitValues();
     void SerializeRecordMembers(CTextArchive& archive);
     void SerializeProperties(CTextArchive& archive);

@@ -5,8 +5,10 @@
 #include "game/GameEngine.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
+#include "render/effects/WorldParticleList.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
@@ -31,6 +33,15 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
+    // ---- diplomacy and fog of war ----
+    ResetDiplomacy();
+    BuildSightMask();
+    m_Targets = std::make_unique<CTargetDefinitions>();
+    SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
+    SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
+    m_WorldParticleList = std::make_unique<CWorldParticleList>();
+    ResetFireSettings();
+    ReadFireIni();
 }
 
 CHandleManager::~CHandleManager()
@@ -71,6 +82,8 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
+    // Without the file the level runs without dummy effects.
+    ReadEffectList();
     return ReadPropertyIni(propertyIni);
 }
 
@@ -159,22 +172,6 @@ int32_t CHandleManager::GetHandleCount(int32_t list) const
     return total;
 }
 
-void CHandleManager::DoGameTick(int32_t ms)
-{
-    // TODO: the two alternating game-tick lists, the on-demand list and the manager's services
-    // come with the manager's tick; until then every object of a running list (or running while
-    // its list is stopped) is ticked each step, then the deletions and list changes follow.
-    ++m_GameTickCounter;
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        for (size_t slot = 0; slot < m_Lists[l].handles.size(); ++slot) {
-            CHandle* handle = m_Lists[l].handles[slot].get();
-            if (handle && (m_Lists[l].running || IsTempRunning(l, handle->GetHID())))
-                handle->DoGameTick(ms);
-        }
-    ProcessKillList();
-    ProcessMoveList();
-}
-
 int32_t CHandleManager::GetPlayerColor(int32_t list) const
 {
     // TODO: the players' chosen colours come with the player set-up; until then each player
@@ -213,12 +210,6 @@ bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
 {
     auto it = m_HIDTriggerFlags.find(hid);
     return it != m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
-}
-
-int32_t CHandleManager::GetFireSetting(int32_t, int32_t) const
-{
-    // TODO: the players' fire settings of "data/gifcon/fire.ini" are not read yet; all are 0.
-    return 0;
 }
 
 int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const

@@ -5,8 +5,7 @@
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
 // the object a new HID. Every list is walked in list order 0..10, then slot order.
-// TODO: pattern creation, upgrades, fire settings, the tick and frame
-// update of the manager and its savegame are not built yet.
+// TODO: pattern creation, upgrades and the manager's savegame are not built yet.
 //
 // Threads: game thread only.
 #include "core/Point2D.h"
@@ -19,6 +18,7 @@
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,12 +30,14 @@
 #include <vector>
 
 class CDamageTables;
+class CWorldParticleList;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
+class CTextArchive;
 class CFogMap;
 class CHeightMap;
 class CDiscoveredHandle;
@@ -44,6 +46,11 @@ class ITerrainHeights;
 class PathPlanner;
 struct CellRect;
 struct MatchRule;
+struct MouseTarget;
+class CButtonMouseMode;
+class CTargetDefinitions;
+struct CallTarget;
+struct PathCell;
 struct Vector3;
 
 // Upgrades a player receives when an object of a translated GUID is created.
@@ -192,8 +199,6 @@ public:
     bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
-    // Every object of lists 0..10 in slot order.
-    void DoGameTick(int32_t ms);
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
     // Puts a loaded object back under its saved HID; false when the slot is taken or invalid.
     bool RestoreHandle(std::unique_ptr<CHandle> handle);
@@ -201,7 +206,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     int32_t GetPlayerColor(int32_t list) const;
-    void UpdateActiveTargets() {} // TODO: the active target list comes with the target definitions
+    // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
+    void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
     std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
@@ -209,7 +215,6 @@ public:
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
     bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
-    int32_t GetFireSetting(int32_t list, int32_t index) const;
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -296,6 +301,197 @@ public:
                   int32_t kind, bool send);
     // ==== end of map grids, fog, discovered objects and area queries ====
 
+    // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
+    // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
+    // set-up writes them, every player is its own friend, sees with its own eyes and counts
+    // every other player as enemy.
+    bool IsFriend(int32_t a, int32_t b) const;
+    // The neutral list 8 is the enemy of every player; no player is the enemy of list 8.
+    bool IsEnemy(int32_t a, int32_t b) const;
+    bool HasSharedView(int32_t a, int32_t b) const;
+    // A carrying object answers for the object it carries.
+    bool IsFriendHandle(const CHandle* a, const CHandle* b) const;
+    void SetFriend(int32_t a, int32_t b, bool on);
+    void SetEnemy(int32_t a, int32_t b, bool on);
+    void SetSharedView(int32_t a, int32_t b, bool on);
+    bool IsCellVisible(int32_t x, int32_t z, int32_t player) const;
+    // Clips the rectangle {left, top, right, bottom} to the grid in place.
+    int32_t GetFogStateInRect(int32_t (&rect)[4], int32_t player) const;
+    int32_t GetFogStateAround(int32_t x, int32_t z, int32_t player, int32_t d) const;
+    bool IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const;
+    // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
+    int32_t SetFogShowMode(int32_t a);
+    int32_t GetFogShowMode() const { return m_FogShowMode; }
+    // Once per game tick: a ninth of the objects stamp their sight into the work grids; the
+    // visible grids change all at once when a cycle over the eight players ends.
+    void UpdateFog();
+    void BuildSightMask();
+    const CBitGrid& GetSightMask() const;
+    int32_t GetFogCycleState() const { return m_FogHandlesProcessed; }
+    // x = -1: the view follows the object whose HID is zOrHid. player -1: every player; time
+    // -1: permanent; flags FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP.
+    void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
+                     int32_t flags);
+    void UpdateTempViews(int32_t ms);
+    void RemoveTempView(int32_t x, int32_t zOrHid);
+    struct TempView {
+        int32_t x;
+        int32_t zOrHid;
+        int32_t size;
+        int32_t player;
+        int32_t time;
+        int32_t flags;
+    };
+    const std::vector<TempView>& GetTempViews() const { return m_TempView; }
+    friend bool SerializeRecord(CTextArchive& archive, TempView& view, int flags);
+    void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
+    // Every cell discovered by every player (levels with m_IsMapExplored).
+    void ExploreWholeMap();
+    // The saved part: relations, discovered cells, cycle state, temporary views, show mode.
+    bool SerializeFog(CTextArchive& archive);
+
+    // Match rules (HandleManagerAttackPosition.cpp): whether the questioner can attack the
+    // object from its place or, when the part allows a search, from the nearest cell it can
+    // reach; the cell goes to outPosition (x, z).
+    bool CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& part,
+                                 int32_t* outPosition);
+    // Nearest cell of the start cell's region on the plane from which target lies within range
+    // cells; x and z in and out.
+    bool FindNearestReachableCell(int32_t plane, const CPoint2D& target, int32_t& x, int32_t& z, int32_t range,
+                                  const CallTarget& part, const CHandle& searcher) const;
+    // Set while the attack-position search runs, for the path planner's line-of-fire test.
+    int32_t GetSearchQuestionerHID() const { return m_SearchQuestionerHID; }
+    bool IsLineOfFireFreeFrom(const PathCell& cell, HID target) const;
+
+    // Target definitions (HandleManagerTargets.cpp): the define list and the three rule files
+    // of the folder; a missing file leaves its list empty (logged).
+    bool ReadRuleFiles(const std::string& folder = "data/gifcon");
+    CTargetDefinitions& GetTargets() { return *m_Targets; }
+    const CTargetDefinitions& GetTargets() const { return *m_Targets; }
+    bool IsTargetActive(int32_t buttonMsg) const;
+    const CButtonMouseMode* FindTargetDefinition(int32_t buttonMsg) const;
+    bool GetButtonCommand(int32_t number, MatchRule& rule) const;
+    bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
+
+    // Rank limits of experience: every object, and heroes.
+    static constexpr int32_t MAX_NORMAL_LEVEL = 4;
+    static constexpr int32_t MAX_HERO_LEVEL = 8;
+    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
+    // ==== end of diplomacy and fog of war ====
+    // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
+    // One game step. The objects are split into two game-tick lists ticked alternately: the
+    // first call of a cycle ticks list 0, the second list 1, so each object is ticked every
+    // second step with the elapsed time given (100 in the game). The manager's services, the
+    // deletions of the kill list, the building placement and the list changes run after the
+    // objects of the second call. elapsed 0 runs only the bookkeeping: no object, no service.
+    void DoGameTick(int32_t elapsed);
+    // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
+    int32_t GetTicksToGo() const { return m_TicksToGo; }
+    // Once per frame: the objects in the camera's rectangle (and new ones) get their frame step
+    // and are sorted into the render lists.
+    void FrameUpdate(int32_t frameMs);
+    // Game ms since the object's game-tick list was last ticked, at most 100 (-100 before the
+    // first tick): drawing interpolates with it.
+    int32_t GetSinceLastGameTick(const CHandle* handle) const;
+    // Appends the objects of the sector grid in the camera's map rectangle: only the moving
+    // ones, or the fixed ones and the trees.
+    void QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const;
+    // Services that other subsystems run inside the tick, each at its fixed place (see
+    // ETickService); a service left empty is skipped.
+    enum ETickService : int32_t {
+        TICKSERVICE_PLAYBACK,              // every call, first: recorded commands that are due
+        TICKSERVICE_COMBAT_NOTE_QUEUES,    // cycle start: the combat behaviours note their target queues
+        TICKSERVICE_PATH_RESET,            // cycle start: the path searches drop their per-tick state
+        TICKSERVICE_TOURNAMENT_TIMERS,     // cycle start, with elapsed
+        TICKSERVICE_COLLISION_PAIRS,       // cycle start
+        TICKSERVICE_COMBAT_QUEUE_BUDGET,   // every call: entries that may leave the target queues
+        TICKSERVICE_RECORD_CAMERA,         // every call while recording with a new camera
+        TICKSERVICE_COUNTER_UPGRADES,      // second half
+        TICKSERVICE_WORKER_POOLS,          // second half
+        TICKSERVICE_PRODUCTION_QUEUES,     // second half
+        TICKSERVICE_BUILDING_PLACEMENT,    // second half, between the kill list and the move list
+        TICKSERVICE_COMBAT_QUEUE_CHECK,    // second half, last
+        TICKSERVICE_TEMP_VIEWS,            // every call, with 50
+        TICKSERVICE_FOG,                   // every call, last
+        TICKSERVICE_COUNT
+    };
+    using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
+    void SetTickService(ETickService which, TickService service);
+    // Upgrades to apply (or remove) at the second half of the next cycle, in order.
+    void QueueUpgrade(int32_t list, GUID upgrade, bool apply);
+    // Applies one entry of the upgrade stack; the player upgrades install it.
+    using UpgradeHandler = std::function<void(CHandleManager&, int32_t list, GUID upgrade, bool apply)>;
+    void SetUpgradeHandler(UpgradeHandler handler) { m_UpgradeHandler = std::move(handler); }
+    size_t GetUpgradeStackSize() const { return m_UpgradeStack.size(); }
+    // Each attack on an object of the local player adds the attacker's maximum hit points; the
+    // music box gets the sum at every cycle start.
+    void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
+    int32_t GetAttackPoints() const { return m_AttackPoints; }
+    void AddGameTickOnDemand(HID hid) { AddToGameTickOnDemandList(hid); }
+    void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
+    const std::vector<HID>& GetGameTickOnDemandList() const { return m_GameTickOnDemandList; }
+    CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
+    // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
+    // these traces between runs and builds. Empty by default.
+    using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
+    void SetTickTrace(TickTrace trace) { m_TickTrace = std::move(trace); }
+    const TickTrace& GetTickTrace() const { return m_TickTrace; }
+    // Milliseconds spent in the walking behaviours' ticks (a diagnostic).
+    void AddWalkTickTime(double ms) { m_WalkTickMs += ms; }
+    double GetWalkTickTime() const { return m_WalkTickMs; }
+    // Status display 0 off, 1, 2: whether the status lists of the frame update are filled.
+    void SetStatusDisplayMode(int32_t mode) { m_StatusDisplayMode = mode; }
+    int32_t GetStatusDisplayMode() const { return m_StatusDisplayMode; }
+    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_DynamicRenderList; }
+    const std::vector<CHandle*>& GetStaticRenderList() const { return m_StaticRenderList; }
+    const std::vector<CHandle*>& GetOccludedWalkerList() const { return m_OccludedWalkerList; }
+    const std::vector<CHandle*>& GetPlainWalkerList() const { return m_PlainWalkerList; }
+    const std::vector<CHandle*>& GetBuildingStatusList() const { return m_BuildingStatusList; }
+    const std::vector<CHandle*>& GetTempRunningRenderList() const { return m_TempRunningRenderList; }
+    int32_t GetRenderListCount() const
+    {
+        return static_cast<int32_t>(m_DynamicRenderList.size() + m_StaticRenderList.size());
+    }
+
+    // ---- fire and effect settings (HandleManagerFire.cpp) ----
+    // Every player starts with the same twelve values of fire.ini (defaults where the file says
+    // nothing); a line the reader does not know is logged and skipped. False when the file
+    // cannot be opened (nothing changes then).
+    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini");
+    // Objects of lists 8..10 use player 0's values; 0 for an index outside 0..11.
+    int32_t GetFireSetting(int32_t list, int32_t index) const;
+    void SetFireSetting(int32_t player, int32_t index, int32_t value);
+    // Every player back to the built-in defaults.
+    void ResetFireSettings();
+    struct EffectListEntry {
+        std::string dummyPrefix;
+        std::string effectFile;
+        float number = 0.0f;
+    };
+    // Appends the model-dummy effects of effectlist.ini; false when it cannot be opened.
+    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
+    const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
+    // ==== end of game tick and frame update ====
+    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
+    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
+    bool ReadLevelPlayers(const std::string& path);
+    void ReadDefaultDatText(const std::string& text);
+    void ReadLevelPlayersText(const std::string& text);
+    // Level start: terrain upgrade and each player's attack, hit and resource factors from its
+    // handicap.
+    void InitPlayerFactors();
+    // Configuration id -> value of the level's [RESOURCES] block.
+    const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
+    std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
+    // TODO: the terrain upgrade itself (fire and effect settings) is applied once it is built;
+    // until then the id is kept for it.
+    void SetTerrainUpgradeID(int32_t id) { m_TerrainUpgradeID = id; }
+    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
+    int32_t GetAttackFactor(int32_t list) const;
+    // ==== end of level object data ====
+
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
     // Plans the unit's coarse path to target on its footprint plane (an unreachable target
     // moves to the nearest reachable place) and gives it to the unit's walking behaviour as one
@@ -381,4 +577,63 @@ private:
     // Null until the tables are read: a hit then does its attack points.
     std::unique_ptr<CDamageTables> m_DamageTables;
     CCombatSettings m_CombatSettings;
+
+    // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
+    void ResetDiplomacy();
+    bool StampNextFogHandle(int32_t player);
+    void StampHandleSight(const CHandle& handle, int32_t player);
+    void StampOtherFogSources(int32_t player);
+    void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
+    int32_t m_FriendList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_EnemyList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_ViewList[HANDLE_LIST_PLAYER_COUNT];
+    int32_t m_FogShowMode = 0;
+    int32_t m_FogHandlesProcessed = 0;
+    int32_t m_FogCurPlayerID = 0;
+    int32_t m_FogHandlesPerTick = 1;
+    int32_t m_FogHandleEnumPos = 0;
+    int32_t m_FogTempRunningHandlesPosition = 0;
+    std::unique_ptr<CByteGrid> m_FOGVisibleWork;
+    std::unique_ptr<CByteGrid> m_FOGClearedUpWork;
+    std::unique_ptr<CBitGrid> m_FOGSightMask;
+    std::vector<TempView> m_TempView;
+    int32_t m_SearchQuestionerHID = 0;
+    std::unique_ptr<CTargetDefinitions> m_Targets;
+    // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----
+    struct UpgradeStackEntry {
+        int32_t list;
+        GUID upgrade;
+        bool apply;
+    };
+    void RunTickService(ETickService which, int32_t elapsed);
+    // Ticks the objects of one game-tick list; objects added meanwhile wait for their turn.
+    void TickGameTickList(int32_t index, int32_t elapsed);
+    void TickTempRunning(int32_t elapsed);
+    void TickOnDemand(int32_t elapsed);
+    void SortIntoRenderLists(CHandle* handle, bool tempRunning);
+    void FrameTickHandle(CHandle* handle, int32_t frameMs);
+    // Drops a deleted object from the frame update's lists.
+    void ForgetInFrameLists(const CHandle* handle);
+    int32_t m_TicksToGo = 0;
+    int32_t m_SinceLastGameTick[GAME_TICK_LIST_COUNT] = {-100, -100};
+    int32_t m_AttackPoints = 0;
+    std::vector<UpgradeStackEntry> m_UpgradeStack;
+    UpgradeHandler m_UpgradeHandler;
+    std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
+    std::unique_ptr<CWorldParticleList> m_WorldParticleList;
+    TickTrace m_TickTrace;
+    double m_WalkTickMs = 0.0;
+    int32_t m_StatusDisplayMode = 0;
+    std::vector<CHandle*> m_VisibleHandles;
+    std::vector<CHandle*> m_DynamicRenderList;
+    std::vector<CHandle*> m_StaticRenderList;
+    std::vector<CHandle*> m_OccludedWalkerList;
+    std::vector<CHandle*> m_PlainWalkerList;
+    std::vector<CHandle*> m_BuildingStatusList;
+    std::vector<CHandle*> m_TempRunningRenderList;
+    int32_t m_FireValues[HANDLE_LIST_PLAYER_COUNT][FIRE_SETTING_COUNT];
+    std::vector<EffectListEntry> m_EffectList;
+    // ---- level object data ----
+    std::map<int32_t, int32_t> m_LevelResources;
+    int32_t m_TerrainUpgradeID = -1;
 };

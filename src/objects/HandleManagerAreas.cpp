@@ -190,13 +190,17 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
                           planner.GetRegionId(plane, goal.x + kNeighbours[i][0], goal.z + kNeighbours[i][1]) == startRegion;
             if (!touches)
                 return false;
-            planner.ClaimRegion(plane, goal.x, goal.z, startRegion);
+            planner.SetTempCell(plane, goal.x, goal.z, startRegion);
         }
         std::vector<PathCell> cells;
-        const bool found = planner.getdirectpath(plane, start, goal, cells) && !cells.empty();
-        planner.RestoreRegion();
+        int32_t reachedX = goal.x, reachedZ = goal.z;
+        const bool found = planner.getdirectpath(plane, start.x, start.z, reachedX, reachedZ, cells);
+        if (claimTarget)
+            planner.RestoreTempCell();
         if (!found)
             return false;
+        // The planner leaves out the cell it ended at (the target or the nearest reachable one).
+        cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
         // TODO: smoothing on the smoothing plane and the debug display of the cells come with the

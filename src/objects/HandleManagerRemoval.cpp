@@ -57,6 +57,7 @@ void CHandleManager::ForgetHandle(CHandle* handle)
 {
     EraseValue(m_NewHandleList, handle);
     EraseValue(m_GameTickOnDemandList, handle->GetHID());
+    ForgetInFrameLists(handle);
     m_Selection.Forget(handle);
 }
 
@@ -96,6 +97,10 @@ void CHandleManager::DeleteAllHandles()
     }
     for (auto& tickList : m_GameTickList)
         tickList.clear();
+    for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
+                                        &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
+                                        &m_TempRunningRenderList})
+        list->clear();
     // Nothing may keep pointing at the objects or naming them for the next level.
     m_NewHandleList.clear();
     m_KillList.clear();
@@ -178,9 +183,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
         AddToGameTickList(handle);
     else
         AddTempRunningHandle(newHid, true);
-    // TODO: CHandle::OnHandleListChanged (owner's upgrades, colours, statistics) comes with the
-    // owner change; until then the elite bookkeeping it calls is done here.
-    UpdateEliteUnitUsed(newHid, true);
+    handle->OnHandleListChanged(hid, newHid);
     m_NewHandleList.push_back(handle);
     EraseValue(m_GameTickOnDemandList, hid);
     AddGuidCount(oldList, handle->m_GUID, -1);

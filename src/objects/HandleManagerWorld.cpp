@@ -3,6 +3,7 @@
 
 #include "core/Logger.h"
 #include "engine/maths/Vector3.h"
+#include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
@@ -20,11 +21,6 @@
 namespace {
 constexpr int32_t kDiscoveredBucket = 16;
 constexpr int32_t kWideReach = 2;
-constexpr int32_t FOG_DISCOVERED = 1;
-constexpr int32_t FOG_VISIBLE = 2;
-constexpr int32_t FOG_CLEAREDUP = 4;
-constexpr int32_t kFogStateVisible = FOG_DISCOVERED | FOG_VISIBLE;
-constexpr int32_t kFogStateClearedUp = FOG_DISCOVERED | FOG_VISIBLE | FOG_CLEAREDUP;
 constexpr int32_t kDiscoveredProperties[] = {PROPERTY_BUILDING, PROPERTY_TREE, PROPERTY_RESOURCE, PROPERTY_PATTERN,
                                              PROPERTY_TOWER};
 } // namespace
@@ -41,6 +37,8 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered = std::make_unique<CByteGrid>();
     m_FOGVisible = std::make_unique<CByteGrid>();
     m_FOGClearedUp = std::make_unique<CByteGrid>();
+    m_FOGVisibleWork = std::make_unique<CByteGrid>();
+    m_FOGClearedUpWork = std::make_unique<CByteGrid>();
     m_FogMap = std::make_unique<CFogMap>();
     if (!m_HeightMap->Init(xSize, zSize, terrain)) {
         Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
@@ -52,6 +50,9 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered->Create(xSize, zSize);
     m_FOGVisible->Create(xSize, zSize);
     m_FOGClearedUp->Create(xSize, zSize);
+    m_FOGVisibleWork->Create(xSize, zSize);
+    m_FOGClearedUpWork->Create(xSize, zSize);
+    m_FogHandlesProcessed = FOG_CYCLE_NEW;
     m_FogMap->Init(xSize, zSize);
     m_DiscoveredList = std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
     m_LevelXSize = xSize;
@@ -61,17 +62,19 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
 
 int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
 {
-    // TODO: players who share their view count as well once the view tables exist.
     if (player < 0)
         player = m_LocalPlayer;
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_FOGDiscovered || !m_FOGDiscovered->IsInside(x, z))
         return 0;
-    const uint8_t bit = static_cast<uint8_t>(1u << player);
-    if (m_FOGClearedUp->Get(x, z) & bit)
-        return kFogStateClearedUp;
-    if (m_FOGVisible->Get(x, z) & bit)
-        return kFogStateVisible;
-    return (m_FOGDiscovered->Get(x, z) & bit) ? FOG_DISCOVERED : 0;
+    // The players whose sight this one shares; a player without its own bit sees nothing.
+    const uint32_t viewers = static_cast<uint32_t>(m_ViewList[player]);
+    if (!(viewers & (1u << player)))
+        return 0;
+    if (m_FOGClearedUp->Get(x, z) & viewers)
+        return FOG_STATE_CLEAREDUP;
+    if (m_FOGVisible->Get(x, z) & viewers)
+        return FOG_STATE_VISIBLE;
+    return (m_FOGDiscovered->Get(x, z) & viewers) ? FOG_DISCOVERED : 0;
 }
 
 int32_t CHandleManager::GetFogStateAtPoint(const CPoint2D& point, int32_t player) const
@@ -95,24 +98,20 @@ bool CHandleManager::IsPositionVisible(const Vector3& world, int32_t player, boo
 {
     int32_t x, z;
     WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
-    const int32_t reach = wide ? kWideReach : 0;
-    for (int32_t dz = -reach; dz <= reach; ++dz)
-        for (int32_t dx = -reach; dx <= reach; ++dx)
-            if (GetFogState(x + dx, z + dz, player) >= kFogStateVisible)
-                return true;
-    return false;
+    if (!wide)
+        return (GetFogStateAround(x, z, player, 0) & FOG_VISIBLE) != 0;
+    int32_t rect[4] = {x - kWideReach, z - kWideReach, x + kWideReach, z + kWideReach};
+    return (GetFogStateInRect(rect, player) & FOG_VISIBLE) != 0;
 }
 
 bool CHandleManager::IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const
 {
     int32_t x, z;
     WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
-    const int32_t reach = wide ? kWideReach : 0;
-    for (int32_t dz = -reach; dz <= reach; ++dz)
-        for (int32_t dx = -reach; dx <= reach; ++dx)
-            if (GetFogState(x + dx, z + dz, player) & FOG_DISCOVERED)
-                return true;
-    return false;
+    if (!wide)
+        return (GetFogStateAround(x, z, player, 0) & FOG_DISCOVERED) != 0;
+    int32_t rect[4] = {x - kWideReach, z - kWideReach, x + kWideReach, z + kWideReach};
+    return (GetFogStateInRect(rect, player) & FOG_DISCOVERED) != 0;
 }
 
 void CHandleManager::RegisterDiscovered(CHandle* handle)

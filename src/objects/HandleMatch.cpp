@@ -1,182 +1,383 @@
-// CHandle::Match: whether an object passes a match-rule chain.
-// TODO: the fog, AI-player, production-count, method, attack, vision-cone, weapon-range,
-// vulnerability, crew, pitch, fire, region and attack-position tests and the friend and enemy
-// tables of the players are not built yet: until the diplomacy exists, a list is its own friend
-// and every other player list (and the neutral list against players) is an enemy.
+// CHandle::Match: whether an object passes a match-rule chain; the steps only a live object
+// can answer (messages to its behaviours, the questioner, positions and regions).
+// TODO: the tournament elite units of methods 6 to 8 come with the elite-unit services of the
+// game engine, the banner-leader test of the crew rule with the banners; until then method 6
+// to 8 hold for no object and every object counts as no banner leader.
 #include "behaviours/Property.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-constexpr int32_t kValueHitPoints = 14;
-constexpr int32_t kValueExtraEnergy = 15;
-constexpr uint32_t kLowByte = 0xFFu;
-constexpr int32_t kOwnMatchInt = 0xFF;
+// Queries that the rules send to behaviours; their answers are stated where they are used.
+constexpr int32_t kMsgDockingPosition = 0x0329;     // wall pattern: 1 when docking position k is free
+constexpr int32_t kMsgHoldsGarrison = 0x1C17;       // quarter: 1 while it holds a garrison
+constexpr int32_t kMsgTowerSiegeEngine = 0x0732;    // tower: HID of its siege engine
+constexpr int32_t kMsgCanFightFar = 0x1311;         // attack: 1 with a far-fight behaviour
+constexpr int32_t kMsgAttackTarget = 0x1511;        // attack: HID of the current target, < 0 none
+constexpr int32_t kMsgGroupId = 0x1500;             // walking: unit group id, < 0 none
+constexpr int32_t kMsgGroupKind = 0x1300;           // walking: kind of the unit group, -1 none
+constexpr int32_t kMsgInRegion = 0x2C03;            // building: index of a region it touches, -1 none
+constexpr int32_t kMsgTooManyOpponents = 0x3100;    // walking: 1 with too many opponents
+constexpr int32_t kSiegeEngineOnTower = 0x80002E;
+constexpr int32_t kCrewOfNearFighter = 0x1002E;
+constexpr int32_t kRangedAttacker = 0x4000A;
+constexpr uint32_t kStatusCrewBit = 0x4000000;
+constexpr uint32_t kNoCrewStatus = STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT | 0x1000000;
+constexpr int32_t kValueSightRange = 18;
+constexpr int32_t kValueWeaponRange = 21;
+constexpr int32_t kMethodDivisorSight = 3;
+constexpr int32_t kFormationKindFirst = 1;
+constexpr int32_t kFormationKindLast = 3;
+constexpr int32_t kStandardAttackPoints = 100;
+constexpr int32_t kNoAnswer = -1;
+constexpr int32_t kNoRegion = -1;
+constexpr int32_t kNoRegion16 = 0xFFFF;
 
-bool IsPlayerList(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
-bool IsFriendList(int32_t a, int32_t b) { return IsPlayerList(a) && IsPlayerList(b) && a == b; }
-bool IsEnemyList(int32_t a, int32_t b)
+// What CHandle answers to the evaluator.
+class CHandleSubject {
+public:
+    explicit CHandleSubject(const CHandle& h) : m_H(h) {}
+    int32_t List() const { return m_H.GetHandleList(); }
+    uint32_t Status() const { return m_H.GetStatus(); }
+    uint32_t StatusWithMount() const
+    {
+        uint32_t s = m_H.GetStatus();
+        if (s & (STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
+            if (const CHandle* mount = m_H.GetLinkedHandle())
+                s |= mount->GetStatus() & STATUS_MOVE;
+        return s;
+    }
+    int32_t HitPoints() const { return m_H.GetValues().GetCurrent(match_detail::kValueHitPoints); }
+    const CHandle* Live() const { return &m_H; }
+    const CHandleManager* Manager() const { return m_H.GetHandleManager(); }
+    bool MatchInt(int32_t id, uint32_t& m) const
+    {
+        if (id == match_detail::kOwnMatchInt) {
+            m = m_H.m_MatchInt;
+            return true;
+        }
+        if (!HasProperty(id))
+            return false;
+        m = static_cast<uint32_t>(m_H.GetProperty(id)->m_MatchInt);
+        return true;
+    }
+    bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, false); }
+    bool HasAnyProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, true); }
+    GUID Guid() const { return m_H.m_GUID; }
+    void Load(int32_t& amount, int32_t& kind) const { m_H.GetLoad(amount, kind); }
+    bool EnergyLost() const { return ValueNotFull(match_detail::kValueHitPoints); }
+    bool ExtraEnergyLost() const { return ValueNotFull(match_detail::kValueExtraEnergy); }
+    int32_t CellX() const { return m_H.m_RasterPos.x; }
+    int32_t CellZ() const { return m_H.m_RasterPos.y; }
+
+private:
+    bool ValueNotFull(int32_t id) const { return m_H.GetValues().HasValue(id) && !m_H.GetValues().IsFull(id); }
+    const CHandle& m_H;
+};
+
+CHandle& Mutable(const CHandle& h)
 {
-    if (a == HANDLE_LIST_NEUTRAL)
-        return IsPlayerList(b);
-    return IsPlayerList(a) && IsPlayerList(b) && a != b;
+    // Queries travel as messages; the behaviours answer them without changing the object.
+    return const_cast<CHandle&>(h);
 }
 
-// One step's truth value r decides the node: with MM_ANDALL a false r ends it false, without
-// it a true r ends it true.
-struct NodeDecision {
-    bool andAll;
-    bool decided = false;
-    bool result = false;
-    bool Decide(bool r)
-    {
-        result = r;
-        if (andAll ? !r : r)
-            decided = true;
-        return decided;
-    }
-};
+int32_t Ask(const CHandle& h, int32_t id, std::initializer_list<int32_t> params)
+{
+    CMessageBlock msg(id, params);
+    return Mutable(h).SendMessage(msg);
+}
+
+CHandle* Questioner(const CHandle& h, const MatchRule& rule, bool skipDying = false)
+{
+    const CHandleManager* hm = h.GetHandleManager();
+    return hm ? hm->GetHandle(static_cast<HID>(rule.m_QuestionerHID), skipDying) : nullptr;
+}
+
+bool IsComputerList(const CHandle& h, int32_t list)
+{
+    const CGameEngine* engine = h.GetGameEngine();
+    const CPlayer* player = engine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? engine->GetPlayer(list) : nullptr;
+    return player && player->GetType() == PLAYER_TYPE_COMPUTER;
+}
 } // namespace
 
 bool CHandle::Match(const MatchRule& rule, int32_t player, int32_t* outPosition) const
 {
-    (void)outPosition;
-    if (player < 0)
-        player = GetHandleList();
-    const int32_t list = GetHandleList();
-    const uint32_t mode = rule.m_Mode;
-    const uint32_t mode2 = rule.m_Mode2;
-    bool r = false;
-    [&] {
-        NodeDecision node{(mode & MM_ANDALL) != 0};
-        if (!(mode & MM_RETURN_DIED) && (m_Status & STATUS_DIED))
-            return;
-        if (!(mode2 & MM2_DONOTIGNOREQUARTEREDUNITS) && (m_Status & STATUS_QUARTERED))
-            return;
-        if (!(mode2 & MM2_NOHITPOINTS) && list != HANDLE_LIST_TREES && player != HANDLE_LIST_TREES &&
-            list != HANDLE_LIST_RESOURCES && player != HANDLE_LIST_RESOURCES &&
-            m_HandleValues.GetCurrent(kValueHitPoints) <= 0)
-            return;
-        if (mode & MM_RETURNFALSE)
-            return;
-        if (mode2 & MM2_RETURNTRUE) {
-            r = true;
-            return;
-        }
-        if (mode & (MM_CHECKSTATUS | MM_CHECKNOTSTATUS)) {
-            uint32_t s = m_Status;
-            if (s & (STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
-                if (const CHandle* mount = GetLinkedHandle())
-                    s |= mount->GetStatus() & STATUS_MOVE;
-            bool t = (s & rule.m_StatusMask) != 0;
-            if (mode & MM_CHECKNOTSTATUS)
-                t = !t;
-            if ((mode2 & MM2_CHECKSTATUSOREMPTY) && s == 0)
-                t = true;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        if (mode & (MM_CHECKHANDLETYPE | MM_CHECKHANDLETYPE_ANDMODE | MM_CHECKNOTHANDLETYPE)) {
-            const uint32_t bits = static_cast<uint32_t>(rule.m_MatchCode) & ~kLowByte;
-            const int32_t id = rule.m_MatchCode & static_cast<int32_t>(kLowByte);
-            bool t = false;
-            bool known = true;
-            uint32_t m = 0;
-            if (id == kOwnMatchInt)
-                m = m_MatchInt & ~kLowByte;
-            else if (const CProperty* p = HasProperty(id, false) ? GetProperty(id) : nullptr)
-                m = static_cast<uint32_t>(p->m_MatchInt) & ~kLowByte;
-            else
-                known = false;
-            if (known)
-                t = (mode & MM_CHECKHANDLETYPE_ANDMODE) ? (m & bits) == bits : (m & bits) != 0;
-            if (mode & MM_CHECKNOTHANDLETYPE)
-                t = !t;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        if (mode & (MM_CHECKPROPERTY | MM_CHECKNOTPROPERTY)) {
-            bool t = IsPropertySlot(rule.m_PropertyId) && HasProperty(rule.m_PropertyId, false);
-            if (mode & MM_CHECKNOTPROPERTY)
-                t = !t;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        if (mode & (MM_CHECKGUID | MM_CHECKNOTGUID)) {
-            bool t = rule.m_MatchGUID == m_GUID;
-            if (mode & MM_CHECKNOTGUID)
-                t = !t;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        if (mode & (MM_CHECKLOADGOLD | MM_CHECKLOADWOOD | MM_CHECKLOADFOOD)) {
-            constexpr int32_t kWood = 1, kFood = 2, kGold = 3;
-            bool t = m_Load > 0 && (((mode & MM_CHECKLOADFOOD) && m_LoadType == kFood) ||
-                                    ((mode & MM_CHECKLOADGOLD) && m_LoadType == kGold) ||
-                                    ((mode & MM_CHECKLOADWOOD) && m_LoadType == kWood));
-            if (mode & MM_CHECKNOTLOAD)
-                t = !t;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        {
-            const uint32_t listBits =
-                MM_HL_MYLIST | MM_HL_NOMANSLIST | MM_HL_TREELIST | MM_HL_FRIENDLIST | MM_HL_ENEMYLIST | MM_HL_PLAYERLIST;
-            bool t = false;
-            if (mode & MM_HL_MYLIST)
-                t = t || list == player;
-            if (mode & MM_HL_NOMANSLIST)
-                t = t || list == HANDLE_LIST_NEUTRAL;
-            if (mode & MM_HL_TREELIST)
-                t = t || list == HANDLE_LIST_TREES;
-            if (mode & MM_HL_FRIENDLIST)
-                t = t || IsFriendList(player, list);
-            if (mode & MM_HL_ENEMYLIST) {
-                t = t || IsEnemyList(player, list);
-                if (!HasProperty(PROPERTY_TOWER, false) && !HasProperty(PROPERTY_PATTERN, false) &&
-                    !HasProperty(PROPERTY_BUILDING, false) && !HasProperty(PROPERTY_WALKING, true))
-                    t = false;
-            }
-            if (mode & MM_HL_PLAYERLIST)
-                t = t || IsPlayerList(list);
-            if (!(mode & listBits))
-                t = (mode & MM_ANDALL) != 0;
-            if (node.Decide(t))
-                return (void)(r = node.result);
-        }
-        if (mode & MM_ENERGYLOST) {
-            const CHandleValues& values = m_HandleValues;
-            if (node.Decide(values.HasValue(kValueHitPoints) && !values.IsFull(kValueHitPoints)))
-                return (void)(r = node.result);
-        }
-        if (mode2 & MM2_EXTRAENERGYLOST) {
-            const CHandleValues& values = m_HandleValues;
-            if (node.Decide(values.HasValue(kValueExtraEnergy) && !values.IsFull(kValueExtraEnergy)))
-                return (void)(r = node.result);
-        }
-        r = node.result;
-    }();
-    if (mode & (MM_ANDNEXTMATCH | MM_ANDNOTNEXTMATCH)) {
-        if (!r || !rule.m_Next)
-            return false;
-        const bool next = Match(*rule.m_Next, player, nullptr);
-        return (mode & MM_ANDNEXTMATCH) ? next : !next;
-    }
-    if (mode & (MM_ORNEXTMATCH | MM_ORNOTNEXTMATCH)) {
-        if (r)
-            return true;
-        if (!rule.m_Next)
-            return false;
-        const bool next = Match(*rule.m_Next, player, nullptr);
-        return (mode & MM_ORNEXTMATCH) ? next : !next;
-    }
-    return r;
+    return match_detail::EvaluateMatch(CHandleSubject(*this), rule, player, outPosition);
 }
+
+bool CHandle::CheckMatchBits(int32_t code) const
+{
+    return CheckMatchBits(code, 0, false);
+}
+
+bool CHandle::CheckMatchBits(int32_t code, uint32_t mode2, bool includeDead) const
+{
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKHANDLETYPE | (includeDead ? MM_RETURN_DIED : 0u);
+    rule.m_Mode2 = mode2;
+    rule.m_MatchCode = code;
+    return Match(rule, -1, nullptr);
+}
+
+void CHandle::SetMatchBits(int32_t code)
+{
+    const int32_t id = code & static_cast<int32_t>(match_detail::kLowByte);
+    if (id == match_detail::kOwnMatchInt)
+        m_MatchInt |= static_cast<uint32_t>(code) & ~match_detail::kLowByte;
+    else if (CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr)
+        p->SetMatchBits(code);
+}
+
+void CHandle::ClearMatchBits(int32_t code)
+{
+    const int32_t id = code & static_cast<int32_t>(match_detail::kLowByte);
+    if (id == match_detail::kOwnMatchInt)
+        m_MatchInt &= ~(static_cast<uint32_t>(code) & ~match_detail::kLowByte);
+    else if (CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr)
+        p->ClearMatchBits(code);
+}
+
+uint32_t CHandle::GetMatchInt(int32_t id) const
+{
+    if (id == 0)
+        return m_MatchInt;
+    const CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr;
+    return p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
+}
+
+bool CHandle::IsSeenByEnemy() const
+{
+    return m_HandleManager && m_HandleManager->IsCellClearedUpByEnemy(m_RasterPos.x, m_RasterPos.y, GetHandleList());
+}
+
+// ---- the steps that need the live object ----
+
+namespace match_detail {
+
+bool LiveSteps::IsComputerPlayer(const CHandle& object, const MatchRule& rule)
+{
+    if (IsComputerList(object, object.GetHandleList()))
+        return true;
+    const CHandle* q = Questioner(object, rule);
+    return q && IsComputerList(object, q->GetHandleList());
+}
+
+bool LiveSteps::NotTooManyOpponents(const CHandle& object, const MatchRule& rule)
+{
+    return Ask(object, kMsgTooManyOpponents, {rule.m_QuestionerHID}) != 1;
+}
+
+bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
+{
+    const uint32_t method = static_cast<uint32_t>(rule.m_MethodIndex);
+    switch (method) {
+    case MM_METHOD_DOCKING_POSITION_0:
+    case MM_METHOD_DOCKING_POSITION_1:
+        return Ask(object, kMsgDockingPosition, {static_cast<int32_t>(method), -1, -1}) == 1;
+    case MM_METHOD_HOLDS_GARRISON:
+        return Ask(object, kMsgHoldsGarrison, {}) == 1;
+    case MM_METHOD_NEAR_QUESTIONER: {
+        const CHandle* q = Questioner(object, rule);
+        if (!q)
+            return false;
+        const Fixed dx = IntToFixed(q->m_RasterPos.x - object.m_RasterPos.x);
+        const Fixed dz = IntToFixed(q->m_RasterPos.y - object.m_RasterPos.y);
+        return FixedToInt(FixedLength2D(dx, dz)) <= q->GetValues().GetCurrent(kValueSightRange) / kMethodDivisorSight;
+    }
+    case MM_METHOD_HARVESTING_POSITION_FREE:
+        return Ask(object, PMSG_BUILDING_IS_HARVESTINGPOS_FREE, {0, -2}) >= 0;
+    case MM_METHOD_NOT_IN_MASKED_BUILDING: {
+        const CHandle* building = object.GetQuarterParent();
+        return !building || !building->HasStatus(STATUS_MASKED);
+    }
+    case MM_METHOD_TOURNAMENT_ELITE_0:
+    case MM_METHOD_TOURNAMENT_ELITE_0 + 1:
+    case MM_METHOD_TOURNAMENT_ELITE_2:
+        return false;
+    case MM_METHOD_TOWER_HAS_SIEGE_ENGINE:
+    case MM_METHOD_TOWER_HAS_OWN_SIEGE_ENGINE: {
+        const HID engineHid = static_cast<HID>(Ask(object, kMsgTowerSiegeEngine, {}));
+        const CHandleManager* hm = object.GetHandleManager();
+        const CHandle* engine = hm ? hm->GetHandle(engineHid, false) : nullptr;
+        if (!engine || !engine->CheckMatchBits(kSiegeEngineOnTower))
+            return false;
+        return method == MM_METHOD_TOWER_HAS_SIEGE_ENGINE || engine->GetHandleList() == object.GetHandleList();
+    }
+    case MM_METHOD_NOT_CREW_OF_NEAR_FIGHTER: {
+        const CHandle* q = Questioner(object, rule);
+        const CHandle* linked = object.GetLinkedHandle();
+        return !(q && q->HasProperty(PROPERTY_FIGHT_NEAR, false) && object.HasStatus(kStatusCrewBit) && linked &&
+                 linked->CheckMatchBits(kCrewOfNearFighter));
+    }
+    default:
+        Logger().Warning("MM2_CALLMETHOD: MethodenIndex %d ist nicht vorhanden\n", rule.m_MethodIndex);
+        return false;
+    }
+}
+
+bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_t player)
+{
+    const int32_t t = Ask(object, kMsgAttackTarget, {});
+    if (t < 0)
+        return false;
+    const CHandleManager* hm = object.GetHandleManager();
+    CHandle* target = hm->GetHandle(static_cast<HID>(t), true);
+    CHandle* q = Questioner(object, rule, true);
+    if (!target || !q)
+        return false;
+    if ((rule.m_AttackingWho & MM_ATTACKING_ME) && t == rule.m_QuestionerHID)
+        return true;
+    if ((rule.m_AttackingWho & MM_ATTACKING_MY_FRIEND) && hm->IsFriend(player, target->GetHandleList()) &&
+        target->GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(kValueSightRange)))
+        return true;
+    if (rule.m_AttackingWho & MM_ATTACKING_MY_FORMATION) {
+        const int32_t group = Ask(*q, kMsgGroupId, {});
+        if (group >= 0 && Ask(*target, kMsgGroupId, {}) == group) {
+            // TODO: asks the walking behaviour for its group's kind until the group manager exists.
+            const int32_t kind = Ask(*q, kMsgGroupKind, {});
+            if (kind >= kFormationKindFirst && kind <= kFormationKindLast)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
+{
+    const CHandle* q = Questioner(object, rule);
+    if (!q)
+        return false;
+    const Fixed angle = FixedAtan2(WrapSub(object.m_Pos.m_z, q->m_Pos.m_z), WrapSub(object.m_Pos.m_x, q->m_Pos.m_x));
+    Fixed facing = q->m_Direction;
+    if (q->HasStatus(STATUS_ISCREW))
+        facing = FixedNormalizeAngle(WrapAdd(facing, q->m_RelDirection));
+    const Fixed d = FixedNormalizeAngle(WrapSub(angle, facing));
+    const Fixed cone = IntToFixed(rule.m_Target.m_ConeAngle);
+    return -cone < d && d < cone;
+}
+
+bool LiveSteps::CanFightFar(const CHandle& object)
+{
+    return Ask(object, kMsgCanFightFar, {}) == 1;
+}
+
+bool LiveSteps::InWeaponRange(const CHandle& object, const MatchRule& rule)
+{
+    CHandle* q = Questioner(object, rule);
+    return q && Mutable(object).GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(kValueWeaponRange));
+}
+
+bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
+{
+    const CHandle* q = Questioner(object, rule);
+    const CHandleManager* hm = object.GetHandleManager();
+    if (!q || !hm)
+        return false;
+    // A standard hit of the questioner: 100 attack points, ranged when it shoots (not as a
+    // siege engine).
+    CMessageBlock hit = CMessageBlock::WithCount(PMSG_ENERGY_ADDHITPOINTS, COwnMessages::HIT_RECORD_SIZE);
+    hit.SetParam(COwnMessages::HIT_ATTACKPOINTS, kStandardAttackPoints);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_HID, static_cast<int32_t>(q->GetHID()));
+    hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->m_GUID);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_STATUS, static_cast<int32_t>(q->GetStatus()));
+    hit.SetParam(COwnMessages::HIT_ATTACKER_X, q->m_Pos.m_x);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_Y, q->m_Pos.m_y);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_Z, q->m_Pos.m_z);
+    hit.SetParam(COwnMessages::HIT_TARGET_X, object.m_Pos.m_x);
+    hit.SetParam(COwnMessages::HIT_TARGET_Y, object.m_Pos.m_y);
+    hit.SetParam(COwnMessages::HIT_TARGET_Z, object.m_Pos.m_z);
+    const bool ranged = q->CheckMatchBits(kRangedAttacker) && !q->HasProperty(PROPERTY_SIEGE_ENGINE, false);
+    hit.SetParam(COwnMessages::HIT_FIGHTRANGE, ranged ? 1 : 0);
+    return hm->ComputeDamage(hit, object.GetHID()) != 0;
+}
+
+bool LiveSteps::CanBeCrew(const CHandle& object)
+{
+    return !object.HasStatus(kNoCrewStatus) && !object.HasProperty(PROPERTY_SIEGE_ENGINE, false) &&
+           object.HasProperty(PROPERTY_PATTERN_WALKING, false);
+}
+
+bool LiveSteps::InQuestionerRegion(const CHandle& object, const MatchRule& rule)
+{
+    const CHandle* q = Questioner(object, rule);
+    if (!q)
+        return false;
+    const int32_t plane = Ask(*q, PMSG_PTTOPT_GETPPHANDLE_1X1, {});
+    if (plane < 0 || plane >= PATH_PLANE_COUNT)
+        return false;
+    const int32_t reg = q->GetPathRegion(plane, -1, -1);
+    if (object.HasProperty(PROPERTY_WALKING, false))
+        return object.GetPathRegion(plane, -1, -1) == reg;
+    // A building touches the region with any of its cells; the answer is the region's index.
+    return Ask(object, kMsgInRegion, {plane, reg}) != kNoAnswer;
+}
+
+bool LiveSteps::IsSeenByEnemy(const CHandle& object)
+{
+    return object.IsSeenByEnemy();
+}
+
+bool LiveSteps::HasKISelection(const CHandle& object, int32_t player)
+{
+    return (static_cast<uint32_t>(object.m_KISelectionFlag) >> (static_cast<uint32_t>(player) % 32u) & 1u) != 0;
+}
+
+int32_t LiveSteps::HitPointFraction(const CHandle& object)
+{
+    return object.GetValues().GetFraction(kValueHitPoints);
+}
+
+int32_t LiveSteps::FireStatus(const CHandle& object)
+{
+    return object.m_FireStatus;
+}
+
+bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule, int32_t* outPosition)
+{
+    const int32_t x = FixedToInt(object.m_Pos.m_x), z = FixedToInt(object.m_Pos.m_z);
+    if (outPosition) {
+        outPosition[0] = x;
+        outPosition[1] = z;
+    }
+    const CallTarget& part = rule.m_Target;
+    CHandle* q = Questioner(object, rule);
+    if (!q || q == &object) {
+        const int32_t reg = part.m_Region;
+        if (reg == kNoRegion || reg == kNoRegion16)
+            return false;
+        if (object.HasProperty(PROPERTY_BUILDING, false))
+            return Ask(object, kMsgInRegion, {part.m_PlaneIndex, reg}) != kNoAnswer;
+        constexpr int32_t kAround[5][2] = {{0, 0}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        for (const auto& d : kAround)
+            if (object.GetPathRegion(part.m_PlaneIndex, x + d[0], z + d[1]) == reg)
+                return true;
+        return false;
+    }
+    if (CHandle* building = q->GetQuarterParent()) {
+        const Fixed d = object.HasProperty(PROPERTY_BUILDING, false)
+                            ? building->GetDistanceToHandle(Mutable(object))
+                            : building->GetDistanceToPos(object.m_Pos);
+        return WrapSub(part.m_MinRange, q->m_ColRadius) <= d && d <= WrapSub(part.m_MaxRange, q->m_ColRadius);
+    }
+    return object.GetHandleManager()->CheckAttackPositionFrom(*q, object, part, outPosition);
+}
+
+} // namespace match_detail
 
 bool CHandle::IsInIgnoreRegion(const CPoint2D* point) const
 {

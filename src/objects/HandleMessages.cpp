@@ -1,4 +1,4 @@
-// CHandle: message dispatch, the message queue and the object tick.
+// CHandle: message dispatch and the message queue.
 #include "objects/Handle.h"
 
 #include "behaviours/Property.h"
@@ -9,12 +9,6 @@
 
 #include <algorithm>
 #include <string>
-
-namespace {
-constexpr int32_t kTriggerFlagSpecialTimeOver = 3;
-constexpr int32_t kOrderAnimStep = 100;
-constexpr uint32_t kLinkBits = STATUS_ISMOUNTED | STATUS_CARRIING | STATUS_ISMOUNTEDONBOAT;
-} // namespace
 
 int32_t CHandle::SendMessage(CMessageBlock& msg)
 {
@@ -107,58 +101,4 @@ void CHandle::RunMessageQueue()
                 IssueOrder(*entry.m_Order);
         }
     }
-}
-
-bool CHandle::DoGameTick(int32_t ms)
-{
-    if (HasStatus(STATUS_QUARTERED) && !HasStatus(STATUS_DIED) && m_HandleManager &&
-        !m_HandleManager->GetHandle(m_QuarterParent, false))
-        m_HandleManager->KillHandle(m_HID);
-    if (m_OrderAnimCount < 1) {
-        // The path-search bit is cleared only after the test, so an object whose search ended
-        // in the last step starts its next deferred command one tick later.
-        const bool deferred = m_MessageQueue.IsEmpty() && !m_MsgQueue.empty();
-        if (deferred && WaitsForNothing())
-            RunMsgQueue();
-        m_Status &= ~STATUS_PATHSEARCH_ENDED;
-        if (!deferred)
-            RunMessageQueue();
-    }
-    if (m_BlinkTime > 0)
-        m_BlinkTime = std::max(0, m_BlinkTime - ms);
-
-    if (m_OrderAnimCount > 0) {
-        m_OrderAnimCount = std::max(0, m_OrderAnimCount - kOrderAnimStep);
-        if (m_OrderAnimCount < kOrderAnimStep)
-            SetStatus(STATUS_DONTCHANGEANIM, false);
-    } else if (m_SpecialTimeCounter > 0) {
-        m_SpecialTimeCounter -= ms;
-        if (m_SpecialTimeCounter <= 0) {
-            m_SpecialTimeCounter = 0;
-            SetStatus(STATUS_DONTCHANGEANIM, false);
-            if (m_HandleManager)
-                m_HandleManager->SetHIDTriggerFlag(m_HID, kTriggerFlagSpecialTimeOver);
-        }
-    } else if (m_SpecialTimeCounter == 0) {
-        // Walking first; the rest in the order they were switched on.
-        CProperty* walking = GetProperty(PROPERTY_WALKING);
-        if (walking && walking->m_Enabled)
-            walking->DoGameTick(ms);
-        // Copy: a behaviour's tick may ask for switches, which wait for the request pass.
-        const CIntList active = GetEnabledProperties();
-        for (int32_t id : active)
-            if (id != PROPERTY_WALKING)
-                if (CProperty* p = GetProperty(id))
-                    p->DoGameTick(ms);
-        if (m_Properties.HasRequests())
-            ApplyPropertyRequests();
-    }
-    // TODO: animation start, collapse dust, timed upgrades, fire, camera shake, the quartered
-    // position and linked effects come with their subsystems.
-    m_HandleValues.ApplyCurAdd(ms);
-    if (m_LastAttackerHID != HID_INVALID && m_NumTicksSinceLastAttack < INT32_MAX)
-        ++m_NumTicksSinceLastAttack;
-    if (HasStatus(kLinkBits) && !GetLinkedHandle())
-        m_Status &= ~kLinkBits;
-    return true;
 }

@@ -1,8 +1,7 @@
 #include "path/AStar.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/Logger.h"
 
@@ -27,8 +26,8 @@ constexpr int CELL_SIZES[] = {1, 2, 4, 8, 16, 32, 64};
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
     FreeNodes();
-    m_OpenTable.clear();
-    m_ClosedTable.clear();
+    m_CellNode.clear();
+    m_Nodes.reset();
     m_TableSize = 0;
     m_Found = false;
     int shift = -1;
@@ -56,18 +55,19 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Rows = height / rowStep;
     m_Shift1 = shifts->shift1;
     m_Shift2 = shifts->shift2;
-    m_TableSize = m_Rows * m_Columns;
-    m_OpenTable.assign(m_TableSize, nullptr);
-    m_ClosedTable.assign(m_TableSize, nullptr);
+    // Rows are indexed by their own number, not by row / row step, so the table holds every row.
+    m_TableSize = m_Height * m_Columns;
+    m_CellNode.assign(static_cast<size_t>(m_TableSize), NO_NODE);
+    m_Nodes = std::make_unique_for_overwrite<Node[]>(static_cast<size_t>(m_TableSize));
+    // Every node's g is a chain of steps through distinct cells, so f stays below this.
+    const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
+    m_Open.Reset(m_Nodes.get(), static_cast<int32_t>(fLimit));
     return true;
 }
 
 bool AStar::InsideRegion(int column, int row) const
 {
-    if (column < 0 || row < 0 || column >= m_Width || row >= m_Height)
-        return false;
-    const uint16_t* grid = m_Grids[m_Plane];
-    return grid != nullptr && grid[column + row * m_Width] == m_Region;
+    return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
 }
 
 int AStar::Heuristic(int column, int row) const
@@ -77,30 +77,21 @@ int AStar::Heuristic(int column, int row) const
 
 void AStar::FreeNodes()
 {
-    for (size_t i = 0; i < m_NodeCount; ++i) {
-        const Node& node = m_Nodes[i];
-        if (node.index >= 0 && node.index < m_TableSize) {
-            m_OpenTable[node.index] = nullptr;
-            m_ClosedTable[node.index] = nullptr;
-        }
-    }
+    // The cell table is not cleared: an entry counts only while it names a node of the current
+    // search that names the cell back (NodeOfCell).
     m_NodeCount = 0;
-    m_Closed = nullptr;
-    m_OpenRoot = nullptr;
-    m_OpenFirst = nullptr;
-    m_PriorityState = 1;
-    m_Start = nullptr;
-    m_Result = nullptr;
+    m_Open.Clear();
+    m_Result = NO_NODE;
     m_PropagationStack.clear();
 }
 
-AStar::Node& AStar::NewNode()
+int32_t AStar::NewNode()
 {
-    if (m_NodeCount == m_Nodes.size())
-        m_Nodes.emplace_back();
-    Node& node = m_Nodes[m_NodeCount++];
-    node = Node{};
-    return node;
+    const int32_t id = static_cast<int32_t>(m_NodeCount++);
+    Node& node = m_Nodes[static_cast<size_t>(id)];
+    node.parent = NO_NODE;
+    node.expanded = false;
+    return id;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -118,12 +109,11 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
         m_Failed = true;
         return false;
     }
-    const uint16_t* grid = m_Grids[plane];
-    m_Region = grid[aColumn + aRow * m_Width];
-    const uint16_t goalValue = grid[bColumn + bRow * m_Width];
+    m_Grid = m_Grids[plane];
+    m_Region = m_Grid[aColumn + aRow * m_Width];
+    const uint16_t goalValue = m_Grid[bColumn + bRow * m_Width];
     // Two blocked cells hold equal values but are no region to search in.
-    if (goalValue != m_Region || m_Region == 0xFFFF ||
-        CellIndex(aColumn, aRow) == CellIndex(bColumn, bRow)) {
+    if (goalValue != m_Region || m_Region == 0xFFFF || CellIndex(aColumn, aRow) == CellIndex(bColumn, bRow)) {
         m_Failed = true;
         return false;
     }
@@ -134,95 +124,120 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
 
-    Node& start = NewNode();
-    start.column = aColumn;
-    start.row = aRow;
-    start.index = CellIndex(aColumn, aRow);
-    start.g = 0;
-    start.h = Heuristic(aColumn, aRow);
-    start.f = start.g + start.h;
-    m_Start = &start;
-    InsertOpen(&start);
-    m_OpenTable[start.index] = &start;
+    const int32_t start = NewNode();
+    Node& node = m_Nodes[static_cast<size_t>(start)];
+    node.column = aColumn;
+    node.row = aRow;
+    node.index = CellIndex(aColumn, aRow);
+    node.g = 0;
+    node.h = Heuristic(aColumn, aRow);
+    node.f = node.g + node.h;
+    node.open = true;
+    m_Open.Insert(start, node.f);
+    m_CellNode[static_cast<size_t>(node.index)] = start;
 
     for (;;) {
-        Node* node = PopFirstOpen();
-        if (node == nullptr) {
+        const int32_t id = m_Open.PopHead();
+        if (id == NO_NODE) {
             m_Failed = true;
             return false;
         }
-        m_OpenTable[node->index] = nullptr;
-        node->next = m_Closed;
-        m_Closed = node;
-        m_ClosedTable[node->index] = node;
-        if (node->index == m_GoalIndex) {
-            m_Result = node;
+        Node& taken = m_Nodes[static_cast<size_t>(id)];
+        taken.open = false;
+        if (taken.index == m_GoalIndex) {
+            m_Result = id;
             m_Found = true;
             return true;
         }
-        Expand(node);
+        taken.expanded = true;
+        Expand(id);
         ++m_Expansions;
     }
 }
 
-void AStar::Expand(Node* node)
+int AStar::Neighbours(int c, int r, int cells[CHILD_SLOTS][2]) const
 {
-    const int c = node->column;
-    const int r = node->row;
     const int d = m_CellSize;
     const int e = m_RowStep;
-    static constexpr int DIAGONALS[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    static constexpr int ORTHOGONALS[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-    for (const auto& step : DIAGONALS) {
-        const int nc = c + step[0] * d;
-        const int nr = r + step[1] * e;
-        // No corner cutting: both orthogonal cells beside the diagonal must be walkable.
-        if (InsideRegion(nc, nr) && InsideRegion(nc, r) && InsideRegion(c, nr))
-            Link(node, nc, nr);
+    bool up, right, down, left, upLeft, upRight, downRight, downLeft;
+    if (c >= d && r >= e && c + d < m_Width && r + e < m_Height) {
+        // Away from the map's edge: no bounds to check.
+        const uint16_t* at = m_Grid + c + r * m_Width;
+        const int rowStep = e * m_Width;
+        up = at[-rowStep] == m_Region;
+        right = at[d] == m_Region;
+        down = at[rowStep] == m_Region;
+        left = at[-d] == m_Region;
+        upLeft = at[-rowStep - d] == m_Region;
+        upRight = at[-rowStep + d] == m_Region;
+        downRight = at[rowStep + d] == m_Region;
+        downLeft = at[rowStep - d] == m_Region;
+    } else {
+        up = InsideRegion(c, r - e);
+        right = InsideRegion(c + d, r);
+        down = InsideRegion(c, r + e);
+        left = InsideRegion(c - d, r);
+        upLeft = InsideRegion(c - d, r - e);
+        upRight = InsideRegion(c + d, r - e);
+        downRight = InsideRegion(c + d, r + e);
+        downLeft = InsideRegion(c - d, r + e);
     }
-    for (const auto& step : ORTHOGONALS) {
-        const int nc = c + step[0] * d;
-        const int nr = r + step[1] * e;
-        if (InsideRegion(nc, nr))
-            Link(node, nc, nr);
-    }
-}
-
-void AStar::AddChild(Node* parent, Node* child)
-{
-    for (Node*& slot : parent->children)
-        if (slot == nullptr) {
-            slot = child;
-            return;
+    int count = 0;
+    auto add = [&](bool ok, int column, int row) {
+        if (ok) {
+            cells[count][0] = column;
+            cells[count][1] = row;
+            ++count;
         }
+    };
+    // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
+    add(left && up && upLeft, c - d, r - e);
+    add(right && up && upRight, c + d, r - e);
+    add(right && down && downRight, c + d, r + e);
+    add(left && down && downLeft, c - d, r + e);
+    add(up, c, r - e);
+    add(right, c + d, r);
+    add(down, c, r + e);
+    add(left, c - d, r);
+    return count;
 }
 
-void AStar::Link(Node* parent, int column, int row)
+void AStar::Expand(int32_t id)
+{
+    int cells[CHILD_SLOTS][2];
+    const Node& node = m_Nodes[static_cast<size_t>(id)];
+    const int count = Neighbours(node.column, node.row, cells);
+    for (int i = 0; i < count; ++i)
+        Link(id, cells[i][0], cells[i][1]);
+}
+
+void AStar::Improve(int32_t id, int32_t parent, int32_t g)
+{
+    Node& node = m_Nodes[static_cast<size_t>(id)];
+    node.parent = parent;
+    node.g = g;
+    if (node.open)
+        m_Open.Decrease(id, g + node.h);  // keeps its place in the list
+    else
+        node.f = g + node.h;
+}
+
+void AStar::Link(int32_t parent, int column, int row)
 {
     const int index = CellIndex(column, row);
-    const int g = parent->g + m_CellSize;
-    if (Node* open = m_OpenTable[index]) {
-        AddChild(parent, open);
-        if (g < open->g) {
-            // An improved open node keeps its place in the list.
-            open->parent = parent;
-            open->g = g;
-            open->f = g + open->h;
-            UpdateMaxUpward(open);
+    const int32_t g = m_Nodes[static_cast<size_t>(parent)].g + m_CellSize;
+    const int32_t existing = NodeOfCell(index);
+    if (existing != NO_NODE) {
+        if (g < m_Nodes[static_cast<size_t>(existing)].g) {
+            const bool wasOpen = m_Nodes[static_cast<size_t>(existing)].open;
+            Improve(existing, parent, g);
+            if (!wasOpen)
+                Propagate(existing);
         }
         return;
     }
-    if (Node* closed = m_ClosedTable[index]) {
-        AddChild(parent, closed);
-        if (g < closed->g) {
-            closed->parent = parent;
-            closed->g = g;
-            closed->f = g + closed->h;
-            Propagate(closed);
-        }
-        return;
-    }
-    Node& node = NewNode();
+    const int32_t id = NewNode();
+    Node& node = m_Nodes[static_cast<size_t>(id)];
     node.parent = parent;
     node.column = column;
     node.row = row;
@@ -230,154 +245,28 @@ void AStar::Link(Node* parent, int column, int row)
     node.g = g;
     node.h = Heuristic(column, row);
     node.f = node.g + node.h;
-    InsertOpen(&node);
-    m_OpenTable[index] = &node;
-    AddChild(parent, &node);
+    node.open = true;
+    m_Open.Insert(id, node.f);
+    m_CellNode[static_cast<size_t>(index)] = id;
 }
 
-void AStar::UpdateMaxUpward(Node* node)
-{
-    for (; node != nullptr; node = node->up) {
-        int best = node->f;
-        if (node->left != nullptr)
-            best = std::max(best, node->left->maxF);
-        if (node->right != nullptr)
-            best = std::max(best, node->right->maxF);
-        if (best == node->maxF)
-            return;  // nothing above depends on more than this value
-        node->maxF = best;
-    }
-}
-
-AStar::Node* AStar::FirstOpenAtLeast(int f) const
-{
-    if (m_OpenFirst != nullptr && m_OpenFirst->f >= f)
-        return m_OpenFirst;
-    Node* node = m_OpenRoot;
-    if (node == nullptr || node->maxF < f)
-        return nullptr;
-    for (;;) {
-        if (node->left != nullptr && node->left->maxF >= f)
-            node = node->left;
-        else if (node->f >= f)
-            return node;
-        else
-            node = node->right;
-    }
-}
-
-void AStar::RotateUp(Node* node)
-{
-    Node* parent = node->up;
-    Node* grand = parent->up;
-    if (parent->left == node) {
-        parent->left = node->right;
-        if (node->right != nullptr)
-            node->right->up = parent;
-        node->right = parent;
-    } else {
-        parent->right = node->left;
-        if (node->left != nullptr)
-            node->left->up = parent;
-        node->left = parent;
-    }
-    parent->up = node;
-    node->up = grand;
-    if (grand == nullptr)
-        m_OpenRoot = node;
-    else if (grand->left == parent)
-        grand->left = node;
-    else
-        grand->right = node;
-    // Only the two rotated nodes change their subtrees; ancestors keep the same set.
-    for (Node* n : {parent, node}) {
-        int best = n->f;
-        if (n->left != nullptr)
-            best = std::max(best, n->left->maxF);
-        if (n->right != nullptr)
-            best = std::max(best, n->right->maxF);
-        n->maxF = best;
-    }
-}
-
-void AStar::InsertOpen(Node* node)
-{
-    // The plain list inserts before the first node (from the head) whose f is at least the
-    // new one's; improved nodes keep their place, so the list need not stay sorted.
-    node->left = node->right = nullptr;
-    node->maxF = node->f;
-    m_PriorityState ^= m_PriorityState << 13;
-    m_PriorityState ^= m_PriorityState >> 17;
-    m_PriorityState ^= m_PriorityState << 5;
-    node->priority = m_PriorityState;
-    Node* before = FirstOpenAtLeast(node->f);
-    if (m_OpenRoot == nullptr) {
-        node->up = nullptr;
-        m_OpenRoot = node;
-        m_OpenFirst = node;
-        return;
-    }
-    if (before == m_OpenFirst)
-        m_OpenFirst = node;
-    Node* parent;
-    if (before != nullptr && before->left == nullptr) {
-        parent = before;
-        parent->left = node;
-    } else {
-        parent = (before != nullptr) ? before->left : m_OpenRoot;
-        while (parent->right != nullptr)
-            parent = parent->right;
-        parent->right = node;
-    }
-    node->up = parent;
-    UpdateMaxUpward(parent);
-    while (node->up != nullptr && node->up->priority < node->priority)
-        RotateUp(node);
-}
-
-AStar::Node* AStar::PopFirstOpen()
-{
-    Node* node = m_OpenFirst;
-    if (node == nullptr)
-        return nullptr;
-    Node* parent = node->up;
-    // The next in list order: the leftmost of the right subtree, else the parent.
-    Node* next = node->right;
-    if (next != nullptr) {
-        while (next->left != nullptr)
-            next = next->left;
-    } else {
-        next = parent;
-    }
-    m_OpenFirst = next;
-    if (node->right != nullptr)
-        node->right->up = parent;
-    if (parent == nullptr)
-        m_OpenRoot = node->right;
-    else
-        parent->left = node->right;
-    node->left = node->right = node->up = nullptr;
-    UpdateMaxUpward(parent);
-    return node;
-}
-
-void AStar::Propagate(Node* improved)
+void AStar::Propagate(int32_t improved)
 {
     m_PropagationStack.clear();
     m_PropagationStack.push_back(improved);
+    int cells[CHILD_SLOTS][2];
     while (!m_PropagationStack.empty()) {
-        Node* node = m_PropagationStack.back();
+        const int32_t id = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        for (Node* child : node->children) {
-            if (child == nullptr)
-                continue;
-            const int g = node->g + m_CellSize;
-            if (g < child->g) {
-                child->parent = node;
-                child->g = g;
-                child->f = g + child->h;
-                if (m_OpenTable[child->index] == child)
-                    UpdateMaxUpward(child);  // an open child keeps its place, its f drops
+        const Node& node = m_Nodes[static_cast<size_t>(id)];
+        if (!node.expanded)
+            continue;  // an open node has linked no children yet
+        const int32_t g = node.g + m_CellSize;
+        const int count = Neighbours(node.column, node.row, cells);
+        for (int i = 0; i < count; ++i) {
+            const int32_t child = NodeOfCell(CellIndex(cells[i][0], cells[i][1]));
+            if (g < m_Nodes[static_cast<size_t>(child)].g) {
+                Improve(child, id, g);
                 m_PropagationStack.push_back(child);
             }
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "path/PathPlanner.h"
 
 CPathPlane::CPathPlane(PathPlanner* planner, int planeIndex, int width, int height)
     : m_Width(width), m_Height(height), m_CellCount(width * height), m_PlaneIndex(planeIndex), m_Planner(planner)
@@ -33,9 +34,10 @@ bool CPathPlane::IsFree(int column, int row) const
 
 uint16_t CPathPlane::GetRegion(int column, int row) const
 {
-    // TODO: before AttachGrid the cells are to be read through PathPlanner::GetGridCell;
-    // that planner is not built yet, so an unattached plane reads as blocked.
-    if (!m_Attached || !m_Valid)
+    // Before its grid is adopted the plane reads the planner's raw cells (0 free, 0xFFFF blocked).
+    if (!m_Attached)
+        return m_Planner != nullptr ? m_Planner->GetGridCell(m_PlaneIndex, column, row) : CELL_BLOCKED;
+    if (!m_Valid)
         return CELL_BLOCKED;
     return Read(column, row);
 }

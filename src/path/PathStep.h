@@ -5,6 +5,9 @@
 
 #include "core/Fixed.h"
 #include "core/Point2D.h"
+#include "core/Serializable.h"
+
+class CTextArchive;
 
 // Step states (m_status).
 inline constexpr int32_t STEP_FRESH = 0;
@@ -19,9 +22,12 @@ inline constexpr int32_t TURN_SHORTER = 0;
 inline constexpr int32_t TURN_TO_SMALLER = 1;
 inline constexpr int32_t TURN_TO_LARGER = 2;
 
-// TODO: the local search completes this record: its saving (Serialize, saved member names),
-// its owner lists and the search's own fields. Only what the step helpers use is here.
-struct BStarStep {
+// One waypoint of a trajectory (the walking behaviour's m_Trajectory, the local search's result).
+// Saved as "m_dir", "m_insideObstancle", "m_speed", "m_status", then the oriented point's
+// "m_diroriented" (the facing again), "m_x", "m_z".
+struct BStarStep : public CSerializable {
+    bool Serialize(CTextArchive& archive) override;
+
     CPoint2D m_pos;
     Fixed m_dir = 0;
     int32_t m_status = STEP_FRESH;

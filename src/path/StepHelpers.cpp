@@ -59,7 +59,8 @@ bool IsStepBlocked(int mode, BStarStep& step, int32_t plane, CHandle* unit, cons
             step.m_insideObstancle = false;
         return blocked;
     }
-    return costs.GetPositionCost(step.m_pos.m_x, step.m_pos.m_z, unit, plane) > STEP_COST_LIMIT;
+    return costs.GetPositionCost(step.m_pos.m_x, step.m_pos.m_z, unit, plane, mode == STEP_MODE_BARGING) >
+           STEP_COST_LIMIT;
 }
 
 int TakeOneStep(BStarStep& step, const CPoint2D& target, CHandle* unit, int32_t plane, CSpeedInfo& speed, int mode,

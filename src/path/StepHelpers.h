@@ -38,8 +38,9 @@ class IStepCosts {
 public:
     virtual ~IStepCosts() = default;
     virtual int32_t GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit, int32_t plane) const = 0;
-    // Static and unit costs together, as the walking and the local search see a position.
-    virtual int32_t GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane) const = 0;
+    // Static and unit costs together, as the walking and the local search see a position;
+    // ignoreFriends lets a barging unit pass friendly units.
+    virtual int32_t GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool ignoreFriends) const = 0;
 };
 
 // Turns direction by at most maxTurn towards delta, on the side turnSide asks for.

@@ -3,12 +3,12 @@
 #include "behaviours/Property.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
 
 namespace {
 constexpr int32_t kValueHitPoints = 14;
 constexpr int32_t kValueExtraEnergy = 15;
-constexpr uint32_t kLowByte = 0xFFu;
 constexpr int32_t kOwnMatchInt = 0xFF;
 } // namespace
 
@@ -40,6 +40,7 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
         const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);
+        m_AllBehaviours[static_cast<size_t>(id)] = object.HasProperty(id, true);
         m_MatchInts[id] = p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
     }
 }
@@ -104,113 +105,49 @@ bool CDiscoveredHandle::CheckMatchBits(int32_t code, uint32_t mode2) const
     return Match(rule, -1);
 }
 
+// What a snapshot answers to the evaluator: the remembered values. It has no live object, so
+// the tests that need one (messages, questioner, positions) fail on it.
+class CSnapshotMatchSubject {
+public:
+    explicit CSnapshotMatchSubject(const CDiscoveredHandle& d) : m_D(d) {}
+    int32_t List() const { return m_D.GetHandleList(); }
+    uint32_t Status() const { return m_D.m_Status; }
+    uint32_t StatusWithMount() const { return m_D.m_Status; }
+    int32_t HitPoints() const { return m_D.m_HitPoints; }
+    const CHandle* Live() const { return nullptr; }
+    const CHandleManager* Manager() const { return m_D.m_HandleManager; }
+    bool MatchInt(int32_t id, uint32_t& m) const
+    {
+        if (id == kOwnMatchInt) {
+            m = m_D.m_OwnMatchInt;
+            return true;
+        }
+        if (!HasProperty(id))
+            return false;
+        m = m_D.m_MatchInts[id];
+        return true;
+    }
+    bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_D.m_Behaviours[static_cast<size_t>(id)]; }
+    bool HasAnyProperty(int32_t id) const
+    {
+        return IsPropertySlot(id) && m_D.m_AllBehaviours[static_cast<size_t>(id)];
+    }
+    GUID Guid() const { return m_D.m_GUID; }
+    void Load(int32_t& amount, int32_t& kind) const
+    {
+        amount = m_D.m_Load;
+        kind = m_D.m_LoadKind;
+    }
+    bool EnergyLost() const { return m_D.m_Damaged; }
+    bool ExtraEnergyLost() const { return m_D.m_EnergyLost; }
+    int32_t CellX() const { return m_D.m_CellX; }
+    int32_t CellZ() const { return m_D.m_CellZ; }
+
+private:
+    const CDiscoveredHandle& m_D;
+};
+
 bool CDiscoveredHandle::Match(const MatchRule& rule, int32_t handleList) const
 {
-    // TODO: the list relations follow the players' diplomacy, and the fog, production-count and
-    // pitch tests come with them; the tests that need the live object never match a snapshot.
-    const int32_t list = GetHandleList();
-    if (handleList < 0)
-        handleList = list;
-    const uint32_t mode = rule.m_Mode, mode2 = rule.m_Mode2;
-    const bool andAll = (mode & MM_ANDALL) != 0;
-    bool r = false;
-    const auto node = [&]() -> bool {
-        bool decided = false;
-        const auto decide = [&](bool t) {
-            r = t;
-            decided = andAll ? !t : t;
-            return decided;
-        };
-        if (!(mode & MM_RETURN_DIED) && (m_Status & STATUS_DIED))
-            return false;
-        if (!(mode2 & MM2_DONOTIGNOREQUARTEREDUNITS) && (m_Status & STATUS_QUARTERED))
-            return false;
-        if (!(mode2 & MM2_NOHITPOINTS) && list != HANDLE_LIST_TREES && list != HANDLE_LIST_RESOURCES &&
-            handleList != HANDLE_LIST_TREES && handleList != HANDLE_LIST_RESOURCES && m_HitPoints <= 0)
-            return false;
-        if (mode & MM_RETURNFALSE)
-            return false;
-        if (mode2 & MM2_RETURNTRUE)
-            return true;
-        if (mode & (MM_CHECKSTATUS | MM_CHECKNOTSTATUS)) {
-            bool t = (m_Status & rule.m_StatusMask) != 0;
-            if (mode & MM_CHECKNOTSTATUS)
-                t = !t;
-            if ((mode2 & MM2_CHECKSTATUSOREMPTY) && m_Status == 0)
-                t = true;
-            if (decide(t))
-                return r;
-        }
-        if (mode & (MM_CHECKHANDLETYPE | MM_CHECKHANDLETYPE_ANDMODE | MM_CHECKNOTHANDLETYPE)) {
-            const uint32_t bits = static_cast<uint32_t>(rule.m_MatchCode) & ~kLowByte;
-            const int32_t id = rule.m_MatchCode & static_cast<int32_t>(kLowByte);
-            bool t = false;
-            if (id == kOwnMatchInt || (IsPropertySlot(id) && m_Behaviours[static_cast<size_t>(id)])) {
-                const uint32_t m = (id == kOwnMatchInt ? m_OwnMatchInt : m_MatchInts[id]) & ~kLowByte;
-                t = (mode & MM_CHECKHANDLETYPE_ANDMODE) ? (m & bits) == bits : (m & bits) != 0;
-            }
-            if (mode & MM_CHECKNOTHANDLETYPE)
-                t = !t;
-            if (decide(t))
-                return r;
-        }
-        if (mode & (MM_CHECKPROPERTY | MM_CHECKNOTPROPERTY)) {
-            bool t = IsPropertySlot(rule.m_PropertyId) && m_Behaviours[static_cast<size_t>(rule.m_PropertyId)];
-            if (mode & MM_CHECKNOTPROPERTY)
-                t = !t;
-            if (decide(t))
-                return r;
-        }
-        if (mode & (MM_CHECKGUID | MM_CHECKNOTGUID)) {
-            bool t = rule.m_MatchGUID == m_GUID;
-            if (mode & MM_CHECKNOTGUID)
-                t = !t;
-            if (decide(t))
-                return r;
-        }
-        {
-            const uint32_t listBits =
-                MM_HL_MYLIST | MM_HL_NOMANSLIST | MM_HL_TREELIST | MM_HL_FRIENDLIST | MM_HL_ENEMYLIST | MM_HL_PLAYERLIST;
-            const bool players = handleList < HANDLE_LIST_PLAYER_COUNT && list < HANDLE_LIST_PLAYER_COUNT;
-            bool t = false;
-            if (mode & MM_HL_MYLIST)
-                t = t || list == handleList;
-            if (mode & MM_HL_NOMANSLIST)
-                t = t || list == HANDLE_LIST_NEUTRAL;
-            if (mode & MM_HL_TREELIST)
-                t = t || list == HANDLE_LIST_TREES;
-            if (mode & MM_HL_FRIENDLIST)
-                t = t || (players && list == handleList);
-            if (mode & MM_HL_ENEMYLIST)
-                t = t || (players && list != handleList) ||
-                    (handleList == HANDLE_LIST_NEUTRAL && list < HANDLE_LIST_PLAYER_COUNT);
-            if (mode & MM_HL_PLAYERLIST)
-                t = t || list < HANDLE_LIST_PLAYER_COUNT;
-            if (!(mode & listBits))
-                t = andAll;
-            if (decide(t))
-                return r;
-        }
-        if (mode & MM_ENERGYLOST && decide(m_Damaged))
-            return r;
-        if (mode2 & MM2_EXTRAENERGYLOST && decide(m_EnergyLost))
-            return r;
-        return r;
-    };
-    r = node();
-    if (mode & (MM_ANDNEXTMATCH | MM_ANDNOTNEXTMATCH)) {
-        if (!r || !rule.m_Next)
-            return false;
-        const bool next = Match(*rule.m_Next, handleList);
-        return (mode & MM_ANDNEXTMATCH) ? next : !next;
-    }
-    if (mode & (MM_ORNEXTMATCH | MM_ORNOTNEXTMATCH)) {
-        if (r)
-            return true;
-        if (!rule.m_Next)
-            return false;
-        const bool next = Match(*rule.m_Next, handleList);
-        return (mode & MM_ORNEXTMATCH) ? next : !next;
-    }
-    return r;
+    return match_detail::EvaluateMatch(CSnapshotMatchSubject(*this), rule, handleList, nullptr);
 }

@@ -71,7 +71,10 @@ private:
     bool m_EnergyLost = false;
     int32_t m_Load = 0;
     int32_t m_LoadKind = -1;
+    friend class CSnapshotMatchSubject;
+    // Enabled behaviours, and all of them (the enemy-list test asks for walking in any state).
     std::bitset<PROPERTY_SLOT_COUNT> m_Behaviours;
+    std::bitset<PROPERTY_SLOT_COUNT> m_AllBehaviours;
     uint32_t m_MatchInts[PROPERTY_SLOT_COUNT] = {};
     uint32_t m_OwnMatchInt = 0;
     bool m_HasSnapshot = false;

@@ -135,10 +135,10 @@ TEST(DeferredCommands, TheTickStartsTheNextCommandWhenTheObjectIsIdle)
     QueueWorld w;
     w.a->AddToMsgQueue(Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {8})));
     w.a->SetStatus(STATUS_MOVE, true);
-    w.world.hm().DoGameTick(100);
+    w.world.TickCycle();
     EXPECT_TRUE(w.ran.empty());
     w.a->SetStatus(STATUS_MOVE, false);
-    w.world.hm().DoGameTick(100);
+    w.world.TickCycle();
     EXPECT_EQ(w.ran, std::vector<int32_t>{8});
 }
 

@@ -93,7 +93,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     job->AddTimer(0, CMessageBlock(kWorkerAlarm, {}), false, EVENT_GROUP_KEEP);
 
     for (int i = 0; i < kDemoTicks; ++i)
-        world.hm().DoGameTick(100);
+        world.TickCycle();
 
     // The standing soldier's walking behaviour (ticked first) asks its attack behaviour every
     // tick whether it may go home.

@@ -358,7 +358,7 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
     EXPECT_TRUE(hm.GetGameTickList(0).empty());
     EXPECT_TRUE(hm.GetGameTickList(1).empty());
     // The next tick must find nothing stale to work on.
-    hm.DoGameTick(100);
+    world.TickCycle();
 }
 
 TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
@@ -455,7 +455,7 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
             moving[handle] = to;
         }
     }
-    hm.DoGameTick(100);
+    w.TickCycle();
     for (HID hid : stale)
         live.erase(hid);
     std::map<HID, CHandle*> renamed;

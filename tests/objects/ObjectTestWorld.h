@@ -145,6 +145,14 @@ public:
         return raw;
     }
 
+    // One tick cycle of the manager: two game steps, in which every object is ticked once
+    // (list 0 in the first, list 1 in the second) and the deletions and list changes follow.
+    void TickCycle(int32_t ms = 100)
+    {
+        hm().DoGameTick(ms);
+        hm().DoGameTick(ms);
+    }
+
     CGameEngine engine;
     bool ready = false;
     Journal journal;

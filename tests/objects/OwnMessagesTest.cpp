@@ -181,11 +181,13 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
 
     CPlayer* player = w.world.engine.GetPlayer(kOwnPlayer);
     const int32_t gold = player->GetResource(RESOURCE_GOLD);
+    const int32_t wood = player->GetResource(RESOURCE_WOOD);
+    const int32_t stone = player->GetResource(RESOURCE_STONE);
     w.self->SendMessage(
         CMessageBlock(PMSG_HANDLE_ADDPLAYERRESOURCES, {RESOURCE_GOLD, 100, RESOURCE_WOOD, 50, kResourceIndexOutside, 5, RESOURCE_STONE}));
     EXPECT_EQ(player->GetResource(RESOURCE_GOLD), gold + 100);
-    EXPECT_EQ(player->GetResource(RESOURCE_WOOD), 50);
-    EXPECT_EQ(player->GetResource(RESOURCE_STONE), 0);
+    EXPECT_EQ(player->GetResource(RESOURCE_WOOD), wood + 50);
+    EXPECT_EQ(player->GetResource(RESOURCE_STONE), stone);
 
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_SETQUARTERPARENT, {w.other->GetHID()}));
     EXPECT_EQ(w.self->m_QuarterParent, w.other->GetHID());

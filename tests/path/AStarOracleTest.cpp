@@ -97,7 +97,7 @@ TEST(AStarOracle, SamePathsAndExpansionsAsThePlainListOnManyMaps)
                 continue;
             const AStar::Node* a = fast.GetResultNode();
             const LiteralAStar::Node* b = literal.GetResultNode();
-            for (; a != nullptr && b != nullptr; a = a->parent, b = b->parent) {
+            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
                 ASSERT_EQ(a->column, b->column);
                 ASSERT_EQ(a->row, b->row);
                 ASSERT_EQ(a->g, b->g);

@@ -32,7 +32,7 @@ protected:
     Cells Chain() const
     {
         Cells cells;
-        for (const AStar::Node* node = m_Search.GetResultNode(); node != nullptr; node = node->parent)
+        for (const AStar::Node* node = m_Search.GetResultNode(); node != nullptr; node = m_Search.GetParent(node))
             cells.emplace_back(node->column, node->row);
         return cells;
     }
@@ -207,4 +207,21 @@ TEST_F(AStarFixture, RandomMapsFindExactlyTheReachableGoalsWithValidPaths)
             }
         }
     }
+}
+
+TEST_F(AStarFixture, RowStepsAboveOneIndexEveryRow)
+{
+    // The index counts rows themselves, not rows / row step: the table must hold them all.
+    Load(16, 16, Draw(16, 16, {}));
+    uint16_t* const grids[AStar::PLANE_COUNT] = {m_Grid.data(), nullptr, nullptr, nullptr};
+    AStar search;
+    ASSERT_TRUE(search.Init(grids, 16, 16, 1, 2));
+    ASSERT_TRUE(search.FindPath(3, 15, 3, 1, 0));
+    int steps = 0;
+    for (const AStar::Node* node = search.GetResultNode(); node != nullptr; node = search.GetParent(node)) {
+        EXPECT_EQ(node->column, 3);
+        EXPECT_EQ(node->row % 2, 1);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 8);
 }

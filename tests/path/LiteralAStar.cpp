@@ -75,10 +75,10 @@ int LiteralAStar::Heuristic(int column, int row) const
 
 void LiteralAStar::FreeNodes()
 {
-    for (const Node& node : m_Nodes) {
-        if (node.index >= 0 && node.index < m_TableSize) {
-            m_OpenTable[node.index] = nullptr;
-            m_ClosedTable[node.index] = nullptr;
+    for (const std::unique_ptr<Node>& node : m_Nodes) {
+        if (node->index >= 0 && node->index < m_TableSize) {
+            m_OpenTable[node->index] = nullptr;
+            m_ClosedTable[node->index] = nullptr;
         }
     }
     m_Nodes.clear();
@@ -89,10 +89,17 @@ void LiteralAStar::FreeNodes()
     m_PropagationStack.clear();
 }
 
+LiteralAStar::Node& LiteralAStar::NewNode()
+{
+    m_Nodes.push_back(std::make_unique<Node>());
+    return *m_Nodes.back();
+}
+
 bool LiteralAStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
 {
     m_Found = false;
     m_Expansions = 0;
+    m_ListSteps = 0;
     m_Failed = false;
     if (plane < 0 || plane >= PLANE_COUNT || m_TableSize == 0 || m_Grids[plane] == nullptr) {
         m_Failed = true;
@@ -120,7 +127,7 @@ bool LiteralAStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int pl
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
 
-    Node& start = m_Nodes.emplace_back();
+    Node& start = NewNode();
     start.column = aColumn;
     start.row = aRow;
     start.index = CellIndex(aColumn, aRow);
@@ -208,7 +215,7 @@ void LiteralAStar::Link(Node* parent, int column, int row)
         }
         return;
     }
-    Node& node = m_Nodes.emplace_back();
+    Node& node = NewNode();
     node.parent = parent;
     node.column = column;
     node.row = row;
@@ -224,8 +231,10 @@ void LiteralAStar::Link(Node* parent, int column, int row)
 void LiteralAStar::InsertOpen(Node* node)
 {
     Node* before = &m_OpenHead;
-    while (before->next != nullptr && before->next->f < node->f)
+    while (before->next != nullptr && before->next->f < node->f) {
         before = before->next;
+        ++m_ListSteps;
+    }
     node->next = before->next;
     before->next = node;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 // The grid A* in its plain form, open list as a linked list searched from its head: the
@@ -40,6 +40,8 @@ public:
     bool HasFailed() const { return m_Failed; }
     void SetFailed() { m_Failed = true; }
     int GetExpansions() const { return m_Expansions; }
+    // Nodes passed over while looking for insertion places in the last search: the list's cost.
+    long long GetListSteps() const { return m_ListSteps; }
     const Node* GetResultNode() const { return m_Result; }
     // True when no path was found or the node has no parent (the node of a).
     bool IsAtEnd(const Node* node) const { return !m_Found || node == nullptr || node->parent == nullptr; }
@@ -73,10 +75,13 @@ private:
     int m_Rows = 0, m_Columns = 0, m_TableSize = 0;
     bool m_Found = false;
     int m_Expansions = 0;
+    long long m_ListSteps = 0;
     std::vector<Node*> m_OpenTable;
     std::vector<Node*> m_ClosedTable;
     bool m_Failed = false;
     uint16_t m_Region = 0;
-    // Nodes of the current search; a deque keeps their addresses while it grows.
-    std::deque<Node> m_Nodes;
+    // Nodes of the current search, each allocated on its own and freed at the start of the
+    // next search, as the plain form does.
+    std::vector<std::unique_ptr<Node>> m_Nodes;
+    Node& NewNode();
 };

@@ -30,11 +30,13 @@ public:
         ++m_StaticCalls;
         return m_Static(x, z);
     }
-    int32_t GetPositionCost(Fixed x, Fixed z, CHandle*, int32_t) const override
+    int32_t GetPositionCost(Fixed x, Fixed z, CHandle*, int32_t, bool ignoreFriends) const override
     {
         ++m_PositionCalls;
+        m_LastIgnoreFriends = ignoreFriends;
         return m_Position(x, z);
     }
+    mutable bool m_LastIgnoreFriends = false;
 };
 
 CSpeedInfo StandardSpeed()
@@ -159,6 +161,9 @@ TEST(StepHelpersTest, IsStepBlockedReadsStaticOrPositionCosts)
         EXPECT_EQ(step.m_insideObstancle, c.insideAfter);
         EXPECT_EQ(costs.m_StaticCalls, c.usesStatic ? 1 : 0);
         EXPECT_EQ(costs.m_PositionCalls, c.usesStatic ? 0 : 1);
+        if (!c.usesStatic) {
+            EXPECT_EQ(costs.m_LastIgnoreFriends, c.mode == STEP_MODE_BARGING) << "barging passes friends";
+        }
     }
 }
 

@@ -141,21 +141,22 @@ TEST_F(AreaQueries, PathRequests)
     // Enclosed on all eight sides in a blocked cell: no start, no path.
     for (int32_t dz = -1; dz <= 1; ++dz)
         for (int32_t dx = -1; dx <= 1; ++dx)
-            planner.SetCell(kPlane, 10 + dx, 10 + dz, PATH_CELL_BLOCKED);
+            planner.SetCell(1 << kPlane, 10 + dx, 10 + dz, true);
+    planner.BuildPlanes(PATH_MASK_ALL);
     CPoint2D away(IntToFixed(20), IntToFixed(20));
     EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, away, false, 0, true));
     EXPECT_EQ(caught->received.size(), 1u);
 
-    // Claiming a building's cell: none of its direct neighbours lies in the walker's region.
-    planner.SetCell(kPlane, 10, 10, 5);
-    planner.SetCell(kPlane, 15, 15, PATH_CELL_BLOCKED);
+    // Claiming a building's cell: none of its direct neighbours lies in the walker's region
+    // (the walker's cell is free again, but walled in).
+    planner.SetCell(1 << kPlane, 10, 10, false);
+    planner.SetCell(1 << kPlane, 15, 15, true);
     CPoint2D building(IntToFixed(15), IntToFixed(15));
     EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, building, true, 0, false));
     EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED) << "the cell keeps its region";
-    // A neighbour in the region: the claim is made for the search and undone afterwards,
-    // whatever the search answers.
-    planner.SetCell(kPlane, 14, 15, 5);
-    hm.PlanPath(walker, kPlane, -1, building, true, 0, false);
+    // A neighbour in the region: the claim is made for the search and undone afterwards.
+    planner.SetCell(1 << kPlane, 11, 10, false);
+    EXPECT_TRUE(hm.PlanPath(walker, kPlane, -1, building, true, 0, false));
     EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED);
 }
 

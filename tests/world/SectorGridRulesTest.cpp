@@ -164,7 +164,7 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
 
     // Static cost from the path planner: blocked cells, cells off the map.
     PathPlanner& planner = *level.hm().GetPathPlanner();
-    planner.SetCell(0, 12, 10, PATH_CELL_BLOCKED);
+    planner.SetCell(1, 12, 10, true);
     EXPECT_EQ(Grid().GetStaticCost(At(12, 10).m_x, At(12, 10).m_z, 0), PATH_COST_BLOCKED);
     EXPECT_EQ(Grid().GetStaticCost(-FIXED_ONE, 0, 0), PATH_COST_OUTSIDE);
     // Radius 0.6 at (11.5, 10.5): the blocked cell's nearest point is 0.5 away: blocked.

@@ -1,0 +1,280 @@
+// CGameEngine: opening a level, the players from the lobby, model preloading and the start of
+// the level.
+#include "game/GameEngine.h"
+
+#include "core/DataLines.h"
+#include "core/EngineFile.h"
+#include "core/Logger.h"
+#include "engine/models/ModelManager.h"
+#include "engine/object3d/3DObject.h"
+#include "game/LevelServices.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/LevelFileName.h"
+#include "objects/MessageBlock.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kProjectFileKey = "PROJECT_FILE";
+// Text-table entries of the computer player's name and of the colour names.
+constexpr int32_t kTextComputerName = 15195;
+constexpr int32_t kTextColorNames = 15150;
+// Object types whose models are loaded before the level starts.
+constexpr GUID kPreloadedGuids[] = {1500, 2500, 3500, 1005, 2005, 3005, 1000, 2000, 3000, 1080, 2080, 3080};
+constexpr const char* kLodPrefix = "lod_";
+// Message to an object that starts the level on a wall; its parameter names the wall-start list.
+constexpr int32_t kMsgStartOnWall = 0xB2F;
+constexpr int32_t kFirstGameType = -2;
+constexpr int32_t kLastGameType = 2;
+
+std::u16string Compose(const std::u16string& name, const std::u16string& color)
+{
+    return name + u" (" + color + u")";
+}
+
+float MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+bool CGameEngine::StartLoadingLevel(const std::string& levelFile, bool screenSaver)
+{
+    Logger().Info("Loading Level %s\n", levelFile.c_str());
+    m_LevelName = levelFile;
+    return OpenLevel(levelFile, screenSaver);
+}
+
+bool CGameEngine::OpenLevel(const std::string& levelFile, bool screenSaver)
+{
+    m_LevelFailed = false;
+    CDataLines lines("");
+    if (!CDataLines::FromFile(levelFile, lines)) {
+        Logger().Error("Leveldatei %s nicht gefunden\n", levelFile.c_str());
+        return false;
+    }
+    std::string line;
+    while (lines.Next(line)) {
+        if (line.compare(0, std::strlen(kProjectFileKey), kProjectFileKey) != 0)
+            continue;
+        const size_t open = line.find('"');
+        const size_t close = line.rfind('"');
+        const std::string project = open != std::string::npos && close > open
+                                        ? line.substr(open + 1, close - open - 1)
+                                        : std::string();
+        if (!IsSafeLevelFileName(project))
+            Logger().Warning("%s: PROJECT_FILE \"%s\" liegt au\xdf" "erhalb von data, abgewiesen\n", levelFile.c_str(),
+                             project.c_str());
+        else if (!m_ProjectCatalog.Load(project))
+            Logger().Warning("%s: Projektdatei %s nicht gefunden\n", levelFile.c_str(), project.c_str());
+        break;
+    }
+    const std::string wld = ReplaceExtension(levelFile, ".wld");
+    if (!OpenWldFile(wld, screenSaver)) {
+        FailLevel("die .wld-Datei fehlt");
+        return false;
+    }
+    return true;
+}
+
+bool CGameEngine::LoadLevel(const std::string& levelFile)
+{
+    Logger().Info("Loading Level %s\n", levelFile.c_str());
+    m_LevelName = levelFile;
+    if (!OpenLevel(levelFile, m_IsScreenSaverActive))
+        return false;
+    while (LoadNextWldSection(true) >= 0) {
+    }
+    return !m_LevelFailed;
+}
+
+int32_t CGameEngine::GetPlayerIndexByNetId(int32_t netId) const
+{
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        if (m_Player[static_cast<size_t>(i)].GetNetSlot() == netId)
+            return i;
+    return -1;
+}
+
+void CGameEngine::SetupPlayers(bool force)
+{
+    if (m_GameType <= -1 && !force)
+        return;
+    int32_t active = 0;
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        active += m_Player[static_cast<size_t>(i)].IsPlayerActive() ? 1 : 0;
+    const int32_t n = std::min<int32_t>(active, static_cast<int32_t>(m_LobbyRecords.size()));
+    std::u16string computerName;
+    if (m_LevelServices && m_LevelServices->GetText(kTextComputerName, computerName))
+        for (SLobbyRecord& record : m_LobbyRecords) {
+            std::u16string color;
+            if (record.m_NetId >= -1 && record.m_NetId <= n - 2 && record.m_Kind >= LOBBY_KIND_COMPUTER_FIRST &&
+                record.m_Kind <= LOBBY_KIND_COMPUTER_LAST &&
+                m_LevelServices->GetText(kTextColorNames + record.m_Color, color))
+                record.m_Name = Compose(computerName, color);
+        }
+    bool assigned[MAX_PLAYERS] = {};
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+        m_Player[static_cast<size_t>(i)].SetType(PLAYER_TYPE_NONE);
+        m_Player[static_cast<size_t>(i)].SetGameEndStatus(GAMEEND_NOT_PLAYING);
+    }
+    int32_t next = 0;
+    for (int32_t netId = -1; netId < MAX_PLAYERS - 1; ++netId) {
+        const SLobbyRecord* record = nullptr;
+        for (const SLobbyRecord& r : m_LobbyRecords)
+            if (r.m_NetId == netId) {
+                record = &r;
+                break;
+            }
+        if (!record)
+            continue;
+        // The next active record not given to another slot; a lobby larger than the level's
+        // players ends the assignment instead of handing a record out twice.
+        int32_t index = -1;
+        for (int32_t step = 0; step < MAX_PLAYERS && index < 0; ++step) {
+            const int32_t candidate = (next + step) % MAX_PLAYERS;
+            if (m_Player[static_cast<size_t>(candidate)].IsPlayerActive() && !assigned[candidate])
+                index = candidate;
+        }
+        if (index < 0) {
+            Logger().Error("error! count stimmt nicht mit players \xfc" "berein!\n");
+            break;
+        }
+        assigned[index] = true;
+        next = (index + 1) % MAX_PLAYERS;
+        CPlayer& player = m_Player[static_cast<size_t>(index)];
+        player.SetNetSlot(record->m_NetId);
+        player.SetNationID(record->m_Nation);
+        if (record->m_Kind == LOBBY_KIND_EMPTY) {
+            player.SetType(PLAYER_TYPE_NONE);
+            player.SetGameEndStatus(GAMEEND_NOT_PLAYING);
+        } else if (record->m_Kind >= LOBBY_KIND_COMPUTER_FIRST && record->m_Kind <= LOBBY_KIND_COMPUTER_LAST) {
+            player.SetType(PLAYER_TYPE_COMPUTER);
+            player.SetGameEndStatus(GAMEEND_PLAYING);
+        } else if (record->m_Kind == LOBBY_KIND_HUMAN) {
+            player.SetType(PLAYER_TYPE_HUMAN);
+            player.SetGameEndStatus(GAMEEND_PLAYING);
+        }
+        player.SetColor(record->m_Color);
+        player.SetTeam(record->m_Team);
+        player.SetHandicap(record->m_Handicap);
+        player.SetName(record->m_Name);
+        if (m_LevelServices)
+            m_LevelServices->SetAccountPlayer(index, player.GetName(), player.GetColor(), player.GetNationID(),
+                                              player.GetTeam());
+    }
+    // TODO: the start resources of the resource level (random-map start) and the team
+    // diplomacy (friends with shared view) are set here once they exist.
+}
+
+const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const
+{
+    return m_ProjectCatalog.GetObjectEntry(guid);
+}
+
+std::unique_ptr<C3DObject> CGameEngine::LoadModel(const std::string& file, bool log)
+{
+    if (file.empty() || !g_pModelManager)
+        return nullptr;
+    const bool logging = log || !m_LevelStarted;
+    if (logging)
+        Logger().Info("try to load %s\n", file.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<C3DObject> object(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
+    m_LoadProfile.m_ModelTime += MillisecondsSince(start);
+    if (!object)
+        return nullptr;
+    if (!m_LevelStarted) {
+        const auto animations = std::chrono::steady_clock::now();
+        object->LoadAllAnimations();
+        m_LoadProfile.m_AnimationTime += MillisecondsSince(animations);
+    }
+    LoadLodVariant(file);
+    return object;
+}
+
+void CGameEngine::LoadLodVariant(const std::string& file)
+{
+    const size_t slash = file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (name.compare(0, std::strlen(kLodPrefix), kLodPrefix) == 0)
+        return;
+    const std::string lod = folder + kLodPrefix + name;
+    if (!FileExists(lod))
+        return;
+    std::unique_ptr<C3DObject> object = LoadModel(lod, false);
+    // The model stays in the manager's cache; a shared instance belongs to the manager.
+    if (object && object->IsShared())
+        object.release();
+}
+
+C3DObject* CGameEngine::LoadSharedModel(const std::string& file, bool log)
+{
+    if (file.empty() || !g_pModelManager)
+        return nullptr;
+    if (log || !m_LevelStarted)
+        Logger().Info("try to load %s\n", file.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    C3DObject* object = g_pModelManager->GetSharedObject(file, m_ModelMipShift, m_ModelTextureLevels);
+    m_LoadProfile.m_ModelTime += MillisecondsSince(start);
+    return object;
+}
+
+void CGameEngine::PreloadModels()
+{
+    for (GUID guid : kPreloadedGuids)
+        if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
+            std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, true);
+            if (object && object->IsShared())
+                object.release();
+        }
+}
+
+void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
+{
+    // TODO: the in-game GUI, the device light, the camera on the local player's start, the
+    // clock stamps of the tick, the camera moves, the fog display and the sky box join here as
+    // they are built.
+    m_LevelStarted = true;
+    if (!fromSavegame) {
+        m_HandleManager->InitPlayerFactors();
+        StartLevelScript();
+        StartKI(noAI);
+    }
+    for (int32_t list = 0; list < 2; ++list)
+        for (HID hid : m_WallStartLists[list])
+            if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
+                handle->SendMessage(CMessageBlock(kMsgStartOnWall, {list}));
+    ReadCastleTemplates();
+    if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))
+        Logger().Warning("unknown gametype %d\n", m_GameType);
+}
+
+void CGameEngine::StartLevelScript()
+{
+    constexpr std::string_view kLevelExtension = ".lvl";
+    if (m_LevelName.size() < kLevelExtension.size() ||
+        m_LevelName.compare(m_LevelName.size() - kLevelExtension.size(), kLevelExtension.size(), kLevelExtension) != 0)
+        return;
+    const std::string script = m_LevelName.substr(0, m_LevelName.size() - kLevelExtension.size()) + ".ini";
+    Logger().Info("Versuche, LevelScript %s zu starten...\n", script.c_str());
+    if (m_LevelServices)
+        m_LevelServices->ExecuteScript(script);
+}
+
+void CGameEngine::StartKI(bool noAI)
+{
+    // TODO: the AI control (module database, one engine per player, the start modules) runs
+    // here once it exists.
+    (void)noAI;
+}
+
+void CGameEngine::RestartMultiplayerKI()
+{
+    // TODO: as StartKI, once the AI control exists.
+}

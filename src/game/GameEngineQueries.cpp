@@ -1,0 +1,56 @@
+// CGameEngine: small read-only queries of the trigger engine, the console and the AI.
+#include "core/Point2D.h"
+#include "core/Point3D.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "render/terrain/Terrain.h"
+
+namespace {
+// Types up to this GUID are base types whose nation variants lie 1000 apart; above it the
+// variants lie 400 apart.
+constexpr GUID kBaseGuidLimit = 1000;
+constexpr int32_t kFractionPerPercent = 1000;
+} // namespace
+
+int32_t CGameEngine::GetWaterPart() const
+{
+    return m_CellCount != 0 ? static_cast<int32_t>(static_cast<int64_t>(m_WaterCellCount) * 100 / m_CellCount) : 0;
+}
+
+void CGameEngine::SetWaterCellCounts(int32_t waterCells, int32_t cells)
+{
+    m_WaterCellCount = waterCells;
+    m_CellCount = cells;
+}
+
+GUID CGameEngine::GetNationGuid(int32_t player, GUID base) const
+{
+    const CPlayer* p = GetPlayer(player);
+    if (base == 0 || !p)
+        return 0;
+    const int32_t nation = p->GetNationID();
+    if (base <= kBaseGuidLimit)
+        return WrapAdd(base, WrapMul(1000, nation + 1));
+    return WrapAdd(base, WrapMul(400, nation));
+}
+
+int32_t CGameEngine::GetHandleValue(HID hid, int32_t valueId) const
+{
+    CHandle* handle = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    return handle ? handle->GetValues().GetFraction(valueId) / kFractionPerPercent : 0;
+}
+
+Fixed CGameEngine::GetTerrainHeightAt(const CPoint3D& point) const
+{
+    return m_Terrain ? m_Terrain->GetHeightFixed(CPoint2D(point.m_x, point.m_z)) : 0;
+}
+
+int32_t CGameEngine::GetActivePlayerCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        if (m_Player[static_cast<size_t>(i)].IsPlayerActive())
+            ++count;
+    return count;
+}

@@ -1,0 +1,232 @@
+// CGameEngine: the savegame root. The members are written and read in one fixed order; a
+// member missing from a file keeps its construction value.
+#include "ai/KIControl.h"
+#include "core/TextArchive.h"
+#include "game/GameEngine.h"
+#include "objects/HandleManager.h"
+#include "script/TriggerEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int kRequired = 0;
+
+void ItemName(char (&out)[24], char letter, int32_t n)
+{
+    std::snprintf(out, sizeof out, "%c%04d", letter, n);
+}
+} // namespace
+
+bool SerializeRecord(CTextArchive& archive, QuestEntry& entry, int flags)
+{
+    archive.MemberInt("Flag", entry.Flag, flags);
+    archive.MemberInt("TextID", entry.TextID, flags);
+    return true;
+}
+
+bool SerializeRecord(CTextArchive& archive, GameLight& light, int flags)
+{
+    archive.MemberVector3("Pos", light.Pos, flags);
+    archive.MemberDword("Color", light.Color, flags);
+    archive.MemberInt("Intensity", light.Intensity, flags);
+    return true;
+}
+
+// Text-keyed map of texts in the archive's map form ("mapsize", "k%04d", "v%04d"); loading
+// empties it first.
+static void SerializeTextMap(CTextArchive& archive, const char* name, COrderedHashMap<std::string, std::string>& map)
+{
+    if (!archive.BeginSection(name, kRequired))
+        return;
+    char key[24];
+    char value[24];
+    if (!archive.IsLoading()) {
+        int32_t count = static_cast<int32_t>(map.size());
+        archive.MemberInt("mapsize", count, kRequired);
+        int32_t n = 0;
+        for (auto& [k, v] : map) {
+            std::string text = k;
+            ItemName(key, 'k', n);
+            archive.SerializeString(key, text, kRequired);
+            ItemName(value, 'v', n);
+            archive.SerializeString(value, v, kRequired);
+            ++n;
+        }
+    } else {
+        map.clear();
+        int32_t count = 0;
+        archive.MemberInt("mapsize", count, kRequired);
+        for (int32_t n = 0; n < count; ++n) {
+            ItemName(key, 'k', n);
+            ItemName(value, 'v', n);
+            if (!archive.HasMember(key) || !archive.HasMember(value))
+                break;
+            std::string k;
+            std::string v;
+            archive.SerializeString(key, k, kRequired);
+            archive.SerializeString(value, v, kRequired);
+            map.insert_or_assign(k, v);
+        }
+    }
+    archive.EndSection(name);
+}
+
+void CGameEngine::SerializeTriggerEngines(CTextArchive& archive)
+{
+    const char* name = "m_TriggerEngineMap";
+    if (!archive.BeginSection(name, kRequired))
+        return;
+    char key[24];
+    char value[24];
+    if (!archive.IsLoading()) {
+        int32_t count = static_cast<int32_t>(m_TriggerEngineMap.size());
+        archive.MemberInt("mapsize", count, kRequired);
+        int32_t n = 0;
+        for (auto& [id, engine] : m_TriggerEngineMap) {
+            int32_t k = id;
+            ItemName(key, 'k', n);
+            archive.MemberInt(key, k, kRequired);
+            ItemName(value, 'v', n);
+            if (engine)
+                archive.MemberObject(value, *engine, kRequired);
+            ++n;
+        }
+    } else {
+        m_TriggerEngineMap.clear();
+        int32_t count = 0;
+        archive.MemberInt("mapsize", count, kRequired);
+        for (int32_t n = 0; n < count; ++n) {
+            ItemName(key, 'k', n);
+            ItemName(value, 'v', n);
+            if (!archive.HasMember(key) || !archive.HasMember(value))
+                break;
+            int32_t id = 0;
+            archive.MemberInt(key, id, kRequired);
+            auto engine = std::make_unique<CTriggerEngine>(this, id);
+            archive.MemberObject(value, *engine, kRequired);
+            m_TriggerEngineMap.insert_or_assign(id, std::move(engine));
+        }
+    }
+    archive.EndSection(name);
+}
+
+bool CGameEngine::Serialize(CTextArchive& archive)
+{
+    const bool loading = archive.IsLoading();
+    archive.MemberInt("m_GameType", m_GameType, kRequired);
+    archive.MemberBool("m_IsLockTeams", m_IsLockTeams, kRequired);
+    archive.MemberBool("m_IsSaveReplay", m_IsSaveReplay, kRequired);
+    archive.MemberBool("m_IsMapExplored", m_IsMapExplored, kRequired);
+    archive.MemberInt("m_GameSpeed", m_GameSpeed, kRequired);
+    m_GameSpeed = std::clamp(m_GameSpeed, GAME_SPEED_MIN, GAME_SPEED_MAX);
+    archive.MemberInt("m_TimeLimit", m_TimeLimit, kRequired);
+    archive.MemberInt("m_CameraHID", m_CameraHID, kRequired);
+    archive.MemberBool("m_IsEgoShooterCam", m_IsEgoShooterCam, kRequired);
+    archive.MemberVector3("m_BackupFrom", m_BackupFrom, kRequired);
+    archive.MemberVector3("m_BackupAt", m_BackupAt, kRequired);
+    archive.MemberBool("m_IsShowKISelection", m_IsShowKISelection, kRequired);
+    archive.MemberInt("m_MaxLivingSpace", m_MaxLivingSpace, kRequired);
+    archive.MemberInt("m_DifficultyLevel", m_DifficultyLevel, kRequired);
+    archive.MemberInt("m_LastTriggerEngineID", m_LastTriggerEngineID, kRequired);
+    archive.MemberInt("m_CountDown", m_CountDown, kRequired);
+    archive.MemberBool("m_IsScreenSaverActive", m_IsScreenSaverActive, kRequired);
+    archive.MemberInt("m_ScreenSaverTimeOut", m_ScreenSaverTimeOut, kRequired);
+    archive.MemberBool("m_IsGameSpeedControl", m_IsGameSpeedControl, kRequired);
+    archive.MemberInt("m_GameSpeedControl", m_GameSpeedControl, kRequired);
+    archive.MemberBool("m_IsNewCamera", m_IsNewCamera, kRequired);
+    archive.MemberBool("m_IsUpdateTerrain", m_IsUpdateTerrain, kRequired);
+    archive.MemberBool("m_IsRenderPath", m_IsRenderPath, kRequired);
+    archive.MemberFixedArray("m_Player", m_Player.data(), MAX_PLAYERS, kRequired);
+    archive.MemberInt("m_AktPlayer", m_AktPlayer, kRequired);
+    if (m_AktPlayer < 0 || m_AktPlayer >= MAX_PLAYERS)
+        m_AktPlayer = 0;
+    archive.MemberInt("m_LastMouseX", m_LastMouseX, kRequired);
+    archive.MemberInt("m_LastMouseY", m_LastMouseY, kRequired);
+    archive.MemberInt("m_RandomIndex", m_RandomIndex, kRequired);
+    if (m_RandomIndex < 0 || m_RandomIndex >= GAME_RANDOM_TABLE_SIZE)
+        m_RandomIndex = 0;
+    archive.MemberVector3("m_FromSpeed", m_FromSpeed, kRequired);
+    archive.MemberVector3("m_AtSpeed", m_AtSpeed, kRequired);
+    archive.MemberFloat("m_RollSpeed", m_RollSpeed, kRequired);
+    archive.MemberInt("m_CameraTime", m_CameraTime, kRequired);
+    SerializeTextMap(archive, "m_UnitNames", m_UnitNames);
+    // TODO: "m_CameraMoveList" comes with camera flights.
+    archive.MemberIntList("m_SpeakingTextEvents", m_SpeakingTextEvents, kRequired);
+    archive.MemberInt("m_CurSpeakingTextGuid", m_CurSpeakingTextGuid, kRequired);
+    archive.MemberInt("m_CurSpeakingTextCounter", m_CurSpeakingTextCounter, kRequired);
+    archive.MemberInt("m_CurSpeakingTextPosition", m_CurSpeakingTextPosition, kRequired);
+    archive.MemberBool("m_IsTextSpeaking", m_IsTextSpeaking, kRequired);
+    archive.MemberBool("m_ShowArrow", m_ShowArrow, kRequired);
+    archive.MemberVector3("m_ArrowPosition", m_ArrowPosition, kRequired);
+    archive.MemberFloat("m_ArrowRotation", m_ArrowRotation, kRequired);
+    archive.MemberFloat("m_ArrowFaktor", m_ArrowFaktor, kRequired);
+    archive.MemberIntArray("m_ShowInfoTimer", m_ShowInfoTimer, 4, kRequired);
+    archive.MemberIntArray("m_ShowInfoTextID", m_ShowInfoTextID, 4, kRequired);
+    archive.MemberFixedArray("m_MainQuest", m_MainQuest, 10, kRequired);
+    archive.MemberFixedArray("m_SubQuest", m_SubQuest, 10, kRequired);
+    archive.MemberIntBoolMap("m_TaskMap", m_TaskMap, kRequired);
+    SerializeTriggerEngines(archive);
+    archive.MemberInt("m_CountDownTriggerEngineID", m_CountDownTriggerEngineID, kRequired);
+    archive.MemberObject("m_KIEngine", *m_KIEngine, kRequired);
+    // TODO: "m_HandleManager" (the manager's savegame) is written here once it exists.
+    archive.MemberInt("m_CamRotCounter", m_CamRotCounter, kRequired);
+    archive.MemberFloat("m_CamRotWinkelSpeed", m_CamRotWinkelSpeed, kRequired);
+    archive.MemberInt("m_LastWeatherType", m_LastWeatherType, kRequired);
+    archive.Member("m_Light", m_Light, kRequired);
+    archive.Member("m_Terrain.Light", m_TerrainLight, kRequired);
+    archive.MemberInt("m_CheckEndGameStatusCounter", m_CheckEndGameStatusCounter, kRequired);
+    // TODO: "m_CountDownList" comes with the level script's count-downs.
+    archive.MemberInt("m_FlagOwner", m_FlagOwner, kRequired);
+    // TODO: "m_InfoFrames" comes with the info frames.
+    if (m_MusicBox)
+        archive.MemberObject("m_MusicBox", *m_MusicBox, kRequired);
+    archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);
+    archive.MemberBool("m_IsCinemascopeAutosave", m_IsCinemascopeAutosave, kRequired);
+    archive.MemberInt("m_TimeElapsed", m_TimeElapsed, kRequired);
+    archive.MemberInt("m_CheckSumEnabled", m_CheckSumEnabled, kRequired);
+    archive.MemberInt("m_CheckSumTime", m_CheckSumTime, kRequired);
+    archive.MemberBool("m_IsIslandMap", m_IsIslandMap, kRequired);
+
+    // A loaded game puts the camera back where it was; the running game's flag stays.
+    const bool nextCamSet = m_IsNextCamSet;
+    if (!loading && m_Camera) {
+        m_NextAt = m_Camera->GetLookAt();
+        m_NextFrom = m_Camera->GetEye();
+        m_IsNextCamSet = true;
+    }
+    archive.MemberVector3("m_NextAt", m_NextAt, kRequired);
+    archive.MemberVector3("m_NextFrom", m_NextFrom, kRequired);
+    archive.MemberFloat("m_NextFOV", m_NextFOV, kRequired);
+    archive.MemberBool("m_IsNextCamSet", m_IsNextCamSet, kRequired);
+    if (!loading)
+        m_IsNextCamSet = nextCamSet;
+    // TODO: after loading, the light goes to the device, the terrain relights, the weather is
+    // set again and the key map takes the local player's nation, once those exist.
+    if (m_Camera)
+        m_Camera->Serialize(archive);
+    archive.MemberStringList("m_GlobalAmbientList", m_GlobalAmbientList, kRequired);
+    // TODO: after loading, the ambient sounds of the list start again over the whole map.
+    return true;
+}
+
+bool CGameEngine::SerializeStartSettings(CTextArchive& archive)
+{
+    archive.MemberInt("m_GameType", m_GameType, kRequired);
+    archive.MemberBool("m_IsLockTeams", m_IsLockTeams, kRequired);
+    archive.MemberBool("m_IsMapExplored", m_IsMapExplored, kRequired);
+    archive.MemberInt("m_MaxLivingSpace", m_MaxLivingSpace, kRequired);
+    if (archive.BeginSection("m_Player", kRequired)) {
+        char name[16];
+        for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
+            std::snprintf(name, sizeof name, "Player%d", p);
+            if (archive.BeginSection(name, kRequired)) {
+                m_Player[static_cast<size_t>(p)].SerializeResources(archive);
+                archive.EndSection(name);
+            }
+        }
+        archive.EndSection("m_Player");
+    }
+    archive.MemberInt("m_RandomIndex", m_RandomIndex, kRequired);
+    return true;
+}

@@ -1,0 +1,295 @@
+// CGameEngine: the game tick, game time, pause and game speed.
+//
+// Tick turns real time into steps at k = 5 x speed + 50 percent of real time (100 at speed
+// 10): a step needs 5000 / k ms of real time. The stamp B carries the remainder to the next
+// frame; C does the same for the frame's game milliseconds, which drive the visual work.
+#include "ai/KIControl.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "render/terrain/Terrain.h"
+#include "script/GameChecker.h"
+#include "script/TriggerEngine.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kSpeedUpKey = "KD_SPEEDUP_GAME";
+constexpr int32_t kStepRealUnits = GAME_STEP_MS * 100; // 5000: real ms of a step times k
+
+int32_t RateFactor(int32_t speed)
+{
+    return 5 * speed + 50;
+}
+} // namespace
+
+void CGameEngine::InitTimeCounters()
+{
+    const int32_t now = m_Clock();
+    for (int32_t& stamp : m_TimeCounters)
+        stamp = now;
+}
+
+void CGameEngine::ResetTimeCounter()
+{
+    Logger().Info("ZeitCounter wird zur\xFC" "ckgesetzt\n");
+    const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : m_Clock();
+    m_TimeCounters[TIMECOUNTER_TICK] = now;
+    m_TimeCounters[TIMECOUNTER_FRAMEMS] = now;
+}
+
+int32_t CGameEngine::GetTimeCounter(int32_t which) const
+{
+    return which >= 0 && which < TIMECOUNTER_COUNT ? m_TimeCounters[which] : 0;
+}
+
+bool CGameEngine::IsKIHalted() const
+{
+    return m_KIEngine && m_KIEngine->GetState() == KI_STATE_HALTED;
+}
+
+bool CGameEngine::IsSpeedUpKeyHeld() const
+{
+    return m_FrontEnd && m_FrontEnd->IsKeyHeld(kSpeedUpKey);
+}
+
+int32_t CGameEngine::Tick()
+{
+    const bool networkGame = m_NetComEngine && m_NetComEngine->IsNetworkGame();
+    if ((m_MenuState != MENUSTATE_NONE && !networkGame) || m_MenuState == MENUSTATE_STOPS_NETWORK_GAME) {
+        // Time stands still behind the menu. With the fixed-step clock the frame clock is the
+        // only clock there is.
+        const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : m_Clock();
+        m_TimeCounters[TIMECOUNTER_TICK] = now;
+        m_TimeCounters[TIMECOUNTER_FRAMEMS] = now;
+        m_QuestMenuKeyLatch = false;
+        return 0;
+    }
+    int32_t& frameClock = m_TimeCounters[TIMECOUNTER_FRAME];
+    frameClock = m_IsGameSpeedControl ? WrapAdd(frameClock, m_GameSpeedControl) : m_Clock();
+    const int32_t now = frameClock;
+
+    const uint32_t k = static_cast<uint32_t>(RateFactor(m_GameSpeed));
+    int32_t& tickStamp = m_TimeCounters[TIMECOUNTER_TICK];
+    // Unsigned on purpose: a clock that went backwards gives a huge count, which the cap below
+    // turns into two steps and fresh stamps.
+    const uint64_t due = (static_cast<uint64_t>(static_cast<uint32_t>(WrapSub(now, tickStamp))) * k / 100u) /
+                         static_cast<uint64_t>(GAME_STEP_MS);
+    int32_t steps = static_cast<int32_t>(std::min<uint64_t>(due, GAME_MAX_STEPS_PER_FRAME + 1));
+    tickStamp = WrapAdd(tickStamp, static_cast<int32_t>(static_cast<uint32_t>(kStepRealUnits * steps) / k));
+
+    int32_t& frameStamp = m_TimeCounters[TIMECOUNTER_FRAMEMS];
+    // A clock that went backwards gives the frame no time rather than negative time.
+    const int64_t frameGameMs64 = std::max<int64_t>(static_cast<int64_t>(WrapSub(now, frameStamp)) * k / 100, 0);
+    const int32_t frameGameMs = static_cast<int32_t>(frameGameMs64);
+    const int32_t frameRealMs = static_cast<int32_t>(frameGameMs64 * 100 / k);
+    frameStamp = WrapAdd(frameStamp, frameRealMs);
+
+    if (steps > GAME_MAX_STEPS_PER_FRAME) {
+        // A long frame makes the game fall behind instead of catching up.
+        steps = GAME_MAX_STEPS_PER_FRAME;
+        tickStamp = now;
+        frameStamp = now;
+    }
+    if (IsSpeedUpKeyHeld() && !m_IsCutSceneMode)
+        steps *= GAME_SPEEDUP_FACTOR;
+
+    bool lastResult = false;
+    for (int32_t i = 0; i < steps; ++i) {
+        lastResult = GameTick();
+        if (m_IsSaveHalt)
+            return 0;
+        CheckEndGameStatus();
+        if (!IsPaused())
+            TickTriggerEngines(GAME_STEP_MS);
+        // TODO: the quest-menu key (CheckQuestMenuKey), and for every step but the last the
+        // camera flight, speech and info texts with 50 ms, come with camera flights and dialogs.
+    }
+    RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
+    return 0;
+}
+
+void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs)
+{
+    const int32_t now = m_TimeCounters[TIMECOUNTER_FRAME];
+    int32_t& terrainStamp = m_TimeCounters[TIMECOUNTER_TERRAIN];
+    // TODO: the terrain advances its water animation once per 25 ms step here when it has one.
+    while (WrapSub(now, terrainStamp) >= TERRAIN_ANIMATION_STEP_MS)
+        terrainStamp = WrapAdd(terrainStamp, TERRAIN_ANIMATION_STEP_MS);
+    if (m_MusicBox)
+        m_MusicBox->Tick(frameRealMs);
+    if (!IsPaused() && !IsKIHalted()) {
+        m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
+        // TODO: camera flight (frame game ms), speech (frame real ms) and info texts (frame game
+        // ms) come with camera flights and dialogs.
+    }
+    FrameUpdate(frameGameMs);
+    m_IsNewCamera = false;
+    if (steps > 0) {
+        if (lastResult)
+            m_QuestMenuKeyLatch = false;
+        m_IsSingleStep = false;
+    }
+}
+
+bool CGameEngine::GameTick()
+{
+    if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
+        return true;
+    // TODO: a replay of recorded commands runs without the lockstep once command playback exists.
+    const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
+    if (turn != 1) {
+        ++m_StallCount;
+        return false;
+    }
+    if (++m_SyncSubCount < m_SyncCount)
+        return false;
+    m_SyncSubCount = 0;
+    m_LastStallCount = m_StallCount;
+    m_StallCount = 0;
+    TickCheckSumCounter();
+    if (m_IsSaveHalt)
+        return false;
+    m_HandleManager->DoGameTick(GAME_OBJECT_TICK_MS);
+    // Game time counts the steps that advanced the world, the same on every machine.
+    m_TimeElapsed = WrapAdd(m_TimeElapsed, GAME_STEP_MS);
+    TickCountDowns(GAME_STEP_MS);
+    // TODO: a running dialog script stops the AI too once dialogs exist.
+    if (!IsPaused())
+        m_KIEngine->Tick();
+    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends.
+    return true;
+}
+
+void CGameEngine::CheckEndGameStatus()
+{
+    // Saturates instead of wrapping after weeks of game time, which would stop the checks.
+    if (m_CheckEndGameStatusCounter < GAME_END_CHECK_DELAY_MS)
+        m_CheckEndGameStatusCounter += GAME_STEP_MS;
+    if (m_CheckEndGameStatusCounter < GAME_END_CHECK_DELAY_MS)
+        return;
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
+        const CPlayer& player = m_Player[static_cast<size_t>(p)];
+        if (player.GetGameEndStatus() == GAMEEND_PLAYING &&
+            m_DefeatChecker->Check(m_GameType, player.GetNationID(), p))
+            SetGameEndStatus(p, GAMEEND_LOST);
+    }
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
+        const CPlayer& player = m_Player[static_cast<size_t>(p)];
+        if (player.GetGameEndStatus() == GAMEEND_PLAYING &&
+            m_VictoryChecker->Check(m_GameType, player.GetNationID(), p))
+            SetGameEndStatus(p, GAMEEND_WON);
+    }
+}
+
+void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
+{
+    // TODO: the game-end messages, statistics and menus come with the game end.
+    if (CPlayer* p = GetPlayer(player))
+        p->SetGameEndStatus(status);
+}
+
+void CGameEngine::TickTriggerEngines(int32_t ms)
+{
+    // TODO: a running dialog script and the trigger stop switch hold the engines once they exist.
+    for (auto& [id, engine] : m_TriggerEngineMap) {
+        if (!engine)
+            continue;
+        engine->Tick(ms);
+        if (id == m_CountDownTriggerEngineID)
+            m_CountDown = engine->GetCountDownTime() / 1000;
+    }
+}
+
+void CGameEngine::TickCountDowns(int32_t)
+{
+    // TODO: the level script's count-down list is not built yet; nothing counts down.
+}
+
+void CGameEngine::FrameUpdate(int32_t frameMs)
+{
+    // TODO: waiting for the model loaders, camera steering by keys and mouse, the fog fade, the
+    // terrain's visible part, the mouse pointer, the toolbar, info messages, the camera
+    // recorder and the 3D listener come with their subsystems.
+    if (m_Camera && m_Camera->Update())
+        m_IsNewCamera = true;
+    const bool halted = IsPaused() || IsKIHalted();
+    m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
+    if (!halted && m_Terrain)
+        m_Terrain->SetFrameTime(frameMs);
+}
+
+void CGameEngine::BeginFrame()
+{
+    // TODO: the render-texture slots of the portraits and the manager's marked frame lists are
+    // refreshed here once they exist.
+}
+
+void CGameEngine::SetPauseFlags(bool paused)
+{
+    m_IsPaused = paused;
+    m_IsSpeechPaused = paused;
+    // TODO: the current speech sound pauses and resumes with the game once speech exists.
+}
+
+void CGameEngine::PauseGame()
+{
+    if (m_GameType < GAMETYPE_SINGLE_LEVEL)
+        return;
+    SetPauseFlags(true);
+}
+
+void CGameEngine::ResumeGame()
+{
+    SetPauseFlags(false);
+}
+
+void CGameEngine::TogglePause()
+{
+    // A dialog's own speech pause keeps the two flags apart; the key must not end it.
+    if (m_GameType < GAMETYPE_SINGLE_LEVEL || m_IsPaused != m_IsSpeechPaused)
+        return;
+    SetPauseFlags(!m_IsPaused);
+    if (m_NetComEngine && m_NetComEngine->IsNetworkGame())
+        m_NetComEngine->SendToAll({NETMSG_PAUSE, 1, m_IsPaused ? 1 : 0});
+}
+
+void CGameEngine::ChangeGameSpeed(int32_t value, bool absolute)
+{
+    if (m_NetComEngine && m_NetComEngine->IsNetworkGame() && !m_NetComEngine->IsConnected())
+        return;
+    const int64_t wanted = absolute ? value : static_cast<int64_t>(m_GameSpeed) + value;
+    const int32_t speed = static_cast<int32_t>(std::clamp<int64_t>(wanted, GAME_SPEED_MIN, GAME_SPEED_MAX));
+    if (speed != m_GameSpeed) {
+        // TODO: the setting GameSpeed takes the new speed once the engine reaches the settings.
+        if (m_NetComEngine)
+            m_NetComEngine->PostCommand({PCMD_SET_GAMESPEED, 1, speed});
+        else
+            m_HandleManager->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
+    }
+    Logger().Info("new GameSpeed is %d\n", m_GameSpeed);
+}
+
+void CGameEngine::SetGameSpeed(int32_t speed)
+{
+    m_GameSpeed = std::clamp(speed, GAME_SPEED_MIN, GAME_SPEED_MAX);
+}
+
+void CGameEngine::SetGameSpeedControl(bool on, int32_t stepMs)
+{
+    m_IsGameSpeedControl = on;
+    m_GameSpeedControl = stepMs;
+}
+
+void CGameEngine::SetCheckSumTime(int32_t ticks)
+{
+    m_CheckSumEnabled = ticks;
+    m_CheckSumTime = ticks;
+}
+
+void CGameEngine::TickCheckSumCounter()
+{
+    if (--m_CheckSumEnabled < 0)
+        m_CheckSumEnabled = m_CheckSumTime;
+}

@@ -1,0 +1,434 @@
+// CGameEngine: the level description (".wld"), read one line or block per call, its terrain
+// set-up, areas, cameras, lights, placed objects and patterns, and the castle templates.
+#include "game/GameEngine.h"
+
+#include "core/EngineFile.h"
+#include "core/Logger.h"
+#include "core/PathFunctions.h"
+#include "game/LevelServices.h"
+#include "game/WldBlocks.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Handle-list capacities of a level: eight players, neutral, trees, resources.
+constexpr int32_t kLevelListCapacities[HANDLE_LIST_COUNT] = {1000, 1000, 1000, 1000, 1000, 1000,
+                                                             1000, 1000, 300,  6000, 5000};
+constexpr const char* kDropDownIni = "data/projects/dropdown.ini";
+constexpr const char* kDefaultDat = "data/projects/default.dat";
+// Characters of an area name before the ambient sound's name, and before a fort's colour.
+constexpr size_t kAmbientNameStart = 9;
+constexpr size_t kFortColorStart = 6;
+// The castle templates are laid out on cells of this many world units.
+constexpr float kCastleCellSize = 128.0f;
+
+// The terrain's vertex heights as the handle manager's height map reads them.
+class CTerrainHeightsView : public ITerrainHeights {
+public:
+    explicit CTerrainHeightsView(const CTerrain& terrain) : m_Terrain(terrain) {}
+    int32_t GetVertexCountX() const override { return m_Terrain.GetDimX() + 1; }
+    int32_t GetVertexCountZ() const override { return m_Terrain.GetDimZ() + 1; }
+    float GetVertexHeight(int32_t x, int32_t z) const override
+    {
+        const STerrainVertex* vertex = m_Terrain.GetVertex(x, z);
+        return vertex ? vertex->m_Position.y : 0.0f;
+    }
+    float GetWaterHeight() const override { return m_Terrain.GetWaterLevel(); }
+
+private:
+    const CTerrain& m_Terrain;
+};
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+} // namespace
+
+CTerrain& CGameEngine::EnsureTerrain()
+{
+    // TODO: the layered quality follows the setting TerrainQuality once the engine is built
+    // with the settings; headless levels take the simple one.
+    if (!m_Terrain)
+        m_Terrain = std::make_unique<CTerrain>(false);
+    return *m_Terrain;
+}
+
+std::string CGameEngine::ReplaceExtension(const std::string& name, const std::string& extension)
+{
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
+}
+
+int32_t CGameEngine::ColorNameToPlayer(const std::string& name)
+{
+    static const char* const kColors[MAX_PLAYERS] = {"yellow", "blue", "green", "red",
+                                                     "purple", "pink", "orange", "cyan"};
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        if (name == kColors[i])
+            return i;
+    return -1;
+}
+
+const SArea* CGameEngine::FindArea(const std::string& name) const
+{
+    const auto it = m_Areas.find(TrimWldLine(ToLowerUmlaut(name)));
+    return it == m_Areas.end() ? nullptr : &it->second;
+}
+
+const std::vector<SCastleAreaEntry>& CGameEngine::GetCastleAreaList(int32_t index) const
+{
+    static const std::vector<SCastleAreaEntry> kNone;
+    return index >= 0 && index < static_cast<int32_t>(m_CastleAreaLists.size()) ? m_CastleAreaLists[index] : kNone;
+}
+
+void CGameEngine::FailLevel(const char* reason)
+{
+    Logger().Error("Level %s abgewiesen: %s\n", m_LevelName.empty() ? m_WldFileName.c_str() : m_LevelName.c_str(),
+                   reason);
+    m_LevelFailed = true;
+    m_WldFile.Close();
+    // Nothing of the refused level may remain for a game to run on.
+    m_HandleManager->DeleteAllHandles();
+    m_Areas.clear();
+    m_NoShadowRects.clear();
+    m_Cameras.clear();
+    m_ConfigMap.clear();
+    for (auto& list : m_WallStartLists)
+        list.clear();
+    m_ProjectCatalog.Clear();
+    m_HasTerrain = false;
+    // A fresh, empty terrain: the engine always has one.
+    m_Terrain = std::make_unique<CTerrain>(false);
+}
+
+bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)
+{
+    if (!m_WldFile.Open(name))
+        return false;
+    m_IsScreenSaverActive = screenSaver;
+    m_WldFileName = name;
+    return true;
+}
+
+void CGameEngine::OpenWldText(const std::string& name, std::string text)
+{
+    m_LevelFailed = false;
+    m_WldFile.OpenText(name, std::move(text));
+    m_WldFileName = name;
+}
+
+bool CGameEngine::LoadHeightMap(const std::string& file)
+{
+    CEngineFile stream;
+    if (!stream.Open(file))
+        return false;
+    if (!EnsureTerrain().ReadHeightMap(stream))
+        FailLevel("H\xf6henkarte unbrauchbar");
+    return !m_LevelFailed;
+}
+
+bool CGameEngine::LoadTextureMap(const std::string& file)
+{
+    CEngineFile stream;
+    if (!stream.Open(file))
+        return false;
+    if (!EnsureTerrain().ReadTileMap(stream))
+        FailLevel("Texturkarte unbrauchbar");
+    return !m_LevelFailed;
+}
+
+bool CGameEngine::SetUpTerrain(bool wholeLevel)
+{
+    (void)wholeLevel;
+    CTerrain& terrain = EnsureTerrain();
+    const bool read = terrain.ReadDescriptionLines([this](std::string& line) { return m_WldFile.ReadLine(line); });
+    if (!read) {
+        FailLevel("[TERRAIN] unbrauchbar");
+        return false;
+    }
+    const int32_t width = terrain.GetDimX();
+    const int32_t height = terrain.GetDimZ();
+    // The handle manager owns the path planner and sets it up with its other grids.
+    LoadHeightMap(ReplaceExtension(m_WldFileName, ".hlm"));
+    if (m_LevelFailed)
+        return false;
+    if (!m_HandleManager->InitLevel(kLevelListCapacities, width, height, terrain.GetSizeX(), terrain.GetSizeX(),
+                                    terrain.GetSizeZ())) {
+        Logger().Error("failed to initialize PathPlanner\n");
+        FailLevel("Karte konnte nicht angelegt werden");
+        return false;
+    }
+    // Again with the loaded heights, which the manager's set-up does not see.
+    const CTerrainHeightsView heights(terrain);
+    if (!m_HandleManager->InitWorldGrids(width, height, &heights)) {
+        FailLevel("Karte konnte nicht angelegt werden");
+        return false;
+    }
+    LoadTextureMap(ReplaceExtension(m_WldFileName, ".tlm"));
+    if (m_LevelFailed)
+        return false;
+    terrain.ComputeVertexLighting();
+    // TODO: the render chunks and the minimap come with the terrain's drawing and the HUD.
+    terrain.BuildQuadtree();
+    m_HasTerrain = true;
+    RefreshAllTerrainCells();
+    if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
+        Logger().Warning("%s fehlt\n", kDropDownIni);
+    // TODO: the victory and defeat checkers read "data/gifcon/gametypevictory.ini" and
+    // "data/gifcon/gametypedefeat.ini", and the default start units are read, once they exist.
+    m_HandleManager->ReadDefaultDat(kDefaultDat);
+    m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
+    SetupPlayers(false);
+    m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
+    m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
+    return true;
+}
+
+void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool wholeLevel)
+{
+    if (StartsWith(name, "ambient")) {
+        m_Areas[name] = rect;
+        const std::string sound = name.size() > kAmbientNameStart ? name.substr(kAmbientNameStart) : std::string();
+        Logger().Info("starte ambient %s\n", sound.c_str());
+        if (m_LevelServices) {
+            const int32_t r[4] = {rect.left, rect.top, rect.right, rect.bottom};
+            m_LevelServices->StartAmbient(sound, r);
+        }
+    } else if (StartsWith(name, "fort")) {
+        if (wholeLevel)
+            return;
+        const int32_t player =
+            ColorNameToPlayer(name.size() > kFortColorStart ? name.substr(kFortColorStart) : std::string());
+        // TODO: the fort enclosure (castle tools) is built for a valid player once it exists.
+        if (player >= 0)
+            Logger().Warning("Festungsbereich %s: Einfriedungen gibt es noch nicht, \xfc" "bersprungen\n", name.c_str());
+    } else if (StartsWith(name, "noshadow")) {
+        m_NoShadowRects.push_back(SArea{rect.left, rect.top, rect.right + 1, rect.bottom + 1});
+    } else {
+        m_Areas[TrimWldLine(name)] = rect;
+    }
+}
+
+void CGameEngine::HandleAreaBlock(bool wholeLevel)
+{
+    ReadWldAreaBlock(m_WldFile,
+                     [&](const std::string& name, const SArea& rect) { AddArea(name, rect, wholeLevel); });
+}
+
+bool CGameEngine::ReadConfigBlock(CWldFile& file)
+{
+    return ReadWldConfigBlock(file, m_ConfigMap);
+}
+
+void CGameEngine::HandleObjectBlock(const std::string& header)
+{
+    m_ConfigMap.clear();
+    SLevelObjectRecord record;
+    std::string name;
+    ReadWldObjectBlock(
+        m_WldFile, header, record, name, [this](int32_t player) { return m_HandleManager->GetPlayerColor(player); },
+        m_ConfigMap);
+    if (!m_HasTerrain) {
+        Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
+        return;
+    }
+    CreateLevelObject(record, name, false);
+}
+
+void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)
+{
+    CreateHandleRequest& request = record.m_Request;
+    // TODO: the resource configuration of random maps (applyResources) comes with the random-map start.
+    (void)applyResources;
+    if (!(request.flags & CREATE_VALID)) {
+        Logger().Warning("%s: [OBJECT] ohne OBJ_GUID, \xfc" "bersprungen\n", m_WldFileName.c_str());
+        return;
+    }
+    if (request.guid == PLAYER_START_MARKER_GUID) {
+        // TODO: the player's start units (random-map start) are made here once they exist.
+        Logger().Warning("%s: Startpunkt f\xfcr Spieler %d: Startobjekte gibt es noch nicht\n", m_WldFileName.c_str(),
+                         request.handleList);
+        return;
+    }
+    if (!(request.flags & CREATE_HAS_POSITION)) {
+        Logger().Warning("%s: Objekt %d ohne OBJ_POSITION, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
+        return;
+    }
+    if (!m_HandleManager->GetHandleType(request.guid)) {
+        Logger().Warning("%s: Objekt %d: GUID unbekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
+        return;
+    }
+    CHandle* handle = m_HandleManager->CreateHandle(request, name);
+    if (!handle) {
+        Logger().Warning("%s: Objekt %d konnte nicht erstellt werden, \xfc" "bersprungen\n", m_WldFileName.c_str(),
+                         request.guid);
+        return;
+    }
+    if (record.m_StandOn == STAND_ON_WALL_FIRST)
+        m_WallStartLists[0].push_back(handle->GetHID());
+    else if (record.m_StandOn == STAND_ON_WALL_SECOND)
+        m_WallStartLists[1].push_back(handle->GetHID());
+}
+
+void CGameEngine::HandlePatternBlock(const std::string& header)
+{
+    SLevelPatternRecord record;
+    ReadWldPatternBlock(m_WldFile, header, record);
+    if (!m_ProjectCatalog.GetPatternEntry(record.m_GUID)) {
+        Logger().Warning("%s: Muster %d ist im Projekt nicht bekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(),
+                         record.m_GUID);
+        return;
+    }
+    // TODO: the pattern engine (castle tools) places the pattern with all its fields once it exists.
+    Logger().Warning("%s: Muster %d: Mustersetzung gibt es noch nicht, \xfc" "bersprungen\n", m_WldFileName.c_str(),
+                     record.m_GUID);
+}
+
+void CGameEngine::FinishWld(bool wholeLevel)
+{
+    m_WldFile.Close();
+    if (!m_HasTerrain) {
+        FailLevel("kein [TERRAIN]");
+        return;
+    }
+    // TODO: unless loading a savegame, the path planes are built (BuildPlanes) and the level
+    // script's trigger engine is made from the ".abl" file once those exist; the weather is set
+    // to 0 and the ambient sounds resume then too.
+    (void)wholeLevel;
+}
+
+int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
+{
+    if (m_LevelFailed || !m_WldFile.IsOpen())
+        return -1;
+    std::string raw;
+    if (!m_WldFile.ReadLine(raw)) {
+        FinishWld(wholeLevel);
+        return -1;
+    }
+    const std::string line = CutWldComment(raw);
+    auto contains = [&line](const char* keyword) { return line.find(keyword) != std::string::npos; };
+    if (contains("LEVELFILE")) {
+        // Name and version of the level file: not used.
+    } else if (contains("[TERRAIN]")) {
+        if (m_HasTerrain)
+            Logger().Warning("%s: zweites [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
+        else
+            SetUpTerrain(wholeLevel);
+    } else if (line == "[AREA]") {
+        HandleAreaBlock(wholeLevel);
+    } else if (line == "[CAMERA]") {
+        ReadWldCameraBlock(m_WldFile, m_Cameras);
+    } else if (contains("[LIGHT]")) {
+        STerrainLight light;
+        ReadWldLightBlock(m_WldFile, light);
+        m_Light.Pos = light.Pos;
+        m_Light.Color = light.Color;
+        m_Light.Intensity = light.Intensity;
+        m_ShadowLight = light;
+        m_LevelLight = light;
+    } else if (contains("[SHADOW]")) {
+        ReadWldShadowBlock(m_WldFile, m_ShadowLight);
+    } else if (contains("[FOG]")) {
+        ReadWldFogBlock(m_WldFile, m_Fog);
+    } else if (contains("[OBJECT]") && !wholeLevel) {
+        HandleObjectBlock(line);
+    } else if (contains("[PATTERN]") && !wholeLevel) {
+        HandlePatternBlock(line);
+    }
+    if (m_LevelFailed)
+        return -1;
+    return m_WldFile.GetProgress();
+}
+
+bool CGameEngine::ReadCastleTemplates(const std::string& path)
+{
+    m_CastleAreaCount = 0;
+    m_CastleAreaLists.clear();
+    CWldFile file;
+    if (!file.Open(path))
+        return false;
+    std::vector<SArea> rects;
+    auto containing = [&rects](int32_t x, int32_t z) -> int32_t {
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (x >= rects[i].left && x <= rects[i].right && z >= rects[i].top && z <= rects[i].bottom)
+                return static_cast<int32_t>(i);
+        return -1;
+    };
+    // Cell of a world position; false for positions no int holds.
+    auto cellOf = [](const Vector3& p, int32_t& x, int32_t& z) {
+        const float cx = p.x / kCastleCellSize, cz = p.z / kCastleCellSize;
+        if (!(std::fabs(cx) < 1.0e9f && std::fabs(cz) < 1.0e9f))
+            return false;
+        x = static_cast<int32_t>(cx);
+        z = static_cast<int32_t>(cz);
+        return true;
+    };
+    std::string raw;
+    while (file.ReadLine(raw)) {
+        const std::string line = CutWldComment(raw);
+        if (line == "[AREA]") {
+            bool haveRect = false;
+            SArea rect;
+            ReadWldAreaBlock(file, [&](const std::string&, const SArea& r) {
+                rect = r;
+                haveRect = true;
+            });
+            if (!haveRect)
+                continue;
+            if (m_CastleAreaCount >= CASTLE_AREA_LIST_COUNT) {
+                Logger().Warning("%s: mehr als %d Burgbereiche, Bereich \xfc" "bersprungen\n", path.c_str(),
+                                 CASTLE_AREA_LIST_COUNT);
+                continue;
+            }
+            rects.push_back(rect);
+            SCastleAreaEntry extent;
+            extent.m_Row = rect.bottom - rect.top;
+            extent.m_Column = rect.right - rect.left;
+            m_CastleAreaLists.push_back({extent});
+            ++m_CastleAreaCount;
+        } else if (line.find("[OBJECT]") != std::string::npos) {
+            SLevelObjectRecord record;
+            std::string name;
+            std::map<GUID, int32_t> ignored;
+            ReadWldObjectBlock(file, line, record, name, [](int32_t) { return 0; }, ignored);
+            int32_t x = 0, z = 0;
+            if (!(record.m_Request.flags & CREATE_HAS_POSITION) || !cellOf(record.m_Request.position, x, z))
+                continue;
+            const int32_t area = containing(x, z);
+            if (area < 0)
+                continue;
+            SCastleAreaEntry entry;
+            entry.m_Row = rects[area].bottom - z;
+            entry.m_Column = x - rects[area].left;
+            m_CastleAreaLists[area].push_back(entry);
+        } else if (line.find("[PATTERN]") != std::string::npos) {
+            SLevelPatternRecord record;
+            ReadWldPatternBlock(file, line, record);
+            int32_t x = 0, z = 0;
+            if (!(record.m_Flags & CREATE_HAS_POSITION) || !cellOf(record.m_Position, x, z))
+                continue;
+            const int32_t area = containing(x, z);
+            if (area < 0)
+                continue;
+            SCastleAreaEntry entry;
+            entry.m_GUID = record.m_GUID;
+            entry.m_YRot = std::fabs(record.m_YRot) < 1.0e9f ? static_cast<int32_t>(record.m_YRot) : 0;
+            entry.m_Row = (rects[area].bottom - z) / CASTLE_GRID_CELLS;
+            entry.m_Column = (x - rects[area].left) / CASTLE_GRID_CELLS;
+            entry.m_TowerGUID = record.m_TowerGUID;
+            entry.m_TowerType = record.m_TowerType;
+            entry.m_EntranceIndex = record.m_EntranceIndex;
+            m_CastleAreaLists[area].push_back(entry);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What the running game asks of the presentation side (camera, music, texts, keys) and of the
+// network. The simulation includes none of those folders: the application fills these in with
+// its camera, music box, text manager, key map and network engine. A headless game (tests,
+// benchmarks, the simulation tool) leaves them empty and runs the same: every caller treats a
+// missing service as "nothing to do" and a missing network as a game of one machine.
+#include "core/Serializable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Vector3;
+
+// The game camera (CKVTCamera in input/). Owned by the game engine once handed over.
+class IGameCamera : public CSerializable {
+public:
+    virtual Vector3 GetEye() const = 0;
+    virtual Vector3 GetLookAt() const = 0;
+    virtual void SetEye(const Vector3& eye) = 0;
+    virtual void SetLookAt(const Vector3& at) = 0;
+    // Once per frame; true when the view changed.
+    virtual bool Update() = 0;
+};
+
+// The music box (CMusicBox in sound/). Owned by the game engine once handed over; saved as
+// the engine's "m_MusicBox".
+class IGameMusic : public CSerializable {
+public:
+    // Attack points gathered over the last cycle drive the battle music.
+    virtual void SetAttackPoints(int32_t points) = 0;
+    virtual void Tick(int32_t realMs) = 0;
+};
+
+// The lockstep of a network game (CNetComEngine in net/). Not owned.
+class IGameNetwork {
+public:
+    virtual ~IGameNetwork() = default;
+    // 1 when the world may advance one step this turn.
+    virtual int32_t Tick() = 0;
+    virtual bool IsNetworkGame() const = 0;
+    virtual bool IsConnected() const = 0;
+    // The running checksum of the turn (the tick adds 0 once per step).
+    virtual void AddToChecksum(int32_t value) = 0;
+    // A player command that every machine runs at the same turn.
+    virtual void PostCommand(const std::vector<int32_t>& block) = 0;
+    // A network message; to every client when hosting, else to the host.
+    virtual void SendToAll(const std::vector<int32_t>& block) = 0;
+};
+
+// Texts of the text table and the state of the key map. Not owned.
+class IGameFrontEnd {
+public:
+    virtual ~IGameFrontEnd() = default;
+    virtual std::u16string GetText(int32_t id) const = 0;
+    // Whether the key chord bound to a command name ("KD_SPEEDUP_GAME", ...) is held.
+    virtual bool IsKeyHeld(const char* command) const = 0;
+};

@@ -1,0 +1,62 @@
+// CHandle: experience and rank. Value 30 fills towards the next rank; each rank brings the
+// value bonuses of its pseudo type (GUID rank + 19399) as modifiers keyed by that GUID.
+// TODO: the promotion effect comes with the linked effects, the hero's campaign variable with
+// the campaign service of the application, the cinema-scope pause with the camera flights.
+#include "objects/Handle.h"
+
+#include "objects/HandleManager.h"
+
+namespace {
+constexpr int32_t kRankGuidBase = 19399;
+constexpr int32_t kRankBaseStep = 150;
+constexpr int32_t kExperienceDivisor = 10;
+constexpr int32_t kHeroMatchBit = 0x800000;
+
+int32_t RankKey(int32_t rank) { return rank + kRankGuidBase; }
+} // namespace
+
+bool CHandle::IsHero() const
+{
+    return (m_MatchInt & kHeroMatchBit) != 0;
+}
+
+void CHandle::AddExperience(int32_t amount)
+{
+    const int32_t rank = m_LastExperienceRank;
+    const int32_t normalMax = m_HandleManager ? m_HandleManager->m_MaxNormalLevel : CHandleManager::MAX_NORMAL_LEVEL;
+    const int32_t heroMax = m_HandleManager ? m_HandleManager->m_MaxHeroLevel : CHandleManager::MAX_HERO_LEVEL;
+    if ((!IsHero() && rank >= normalMax) || rank >= heroMax)
+        return;
+    m_HandleValues.AddScaled(VALUE_EXPERIENCE, amount, kExperienceDivisor);
+    if (m_HandleValues.IsFull(VALUE_EXPERIENCE))
+        PromoteToRank(rank + 1, true);
+}
+
+void CHandle::PromoteToRank(int32_t rank, bool showEffect)
+{
+    m_HandleValues.AddModifier(VALUE_EXPERIENCE, rank * kRankBaseStep + kRankBaseStep, false, 0);
+    m_HandleValues.SetCurrent(VALUE_EXPERIENCE, 0);
+    SetExperienceRank(rank, showEffect);
+}
+
+void CHandle::SetExperienceRank(int32_t rank, bool showEffect)
+{
+    if (rank == m_LastExperienceRank)
+        return;
+    (void)showEffect;
+    if (m_LastExperienceRank > 0)
+        RemoveExperienceModifiers(m_LastExperienceRank);
+    const GUID rankGuid = RankKey(rank);
+    for (int32_t i = 0; i < VALUE_COUNT; ++i) {
+        const int32_t bonus = GetConfigValue(rankGuid, static_cast<uint32_t>(i + VALUE_FIRST + VALUE_UPGRADE_OFFSET));
+        if (bonus != 0)
+            m_HandleValues.AddModifier(i + VALUE_FIRST, bonus, i + VALUE_FIRST != VALUE_ARMOUR, rankGuid);
+    }
+    m_LastExperienceRank = rank;
+}
+
+void CHandle::RemoveExperienceModifiers(int32_t rank)
+{
+    for (int32_t id = VALUE_FIRST; id <= VALUE_LAST; ++id)
+        m_HandleValues.RemoveModifier(id, RankKey(rank));
+}

@@ -1,0 +1,161 @@
+// CHandleManager: the frame update. Once per drawn frame the objects in the camera's rectangle
+// (and the new ones) get their frame step and are sorted into the lists that drawing and
+// picking use. Fixed objects are searched again only when the camera changed; in between they
+// stay in the static list.
+#include "core/Clock.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+#include "render/effects/WorldParticleList.h"
+#include "world/SectorGrid.h"
+
+#include <algorithm>
+
+namespace {
+// Behaviours that make an object a walker for drawing (disabled ones count).
+constexpr int32_t kMultiPartProperty = 51;
+constexpr int32_t kDynamicRenderProperty = 33;
+// Walkers of this behaviour with these match bits draw their status plainly.
+constexpr int32_t kPlainStatusProperty = 52;
+constexpr int32_t kPlainStatusMatchCode = 0x10 << 8 | kPlainStatusProperty;
+// A timed highlight goes after this much system time.
+constexpr uint32_t kHighlightMs = 300;
+
+bool IsDynamic(const CHandle& h)
+{
+    return h.HasProperty(PROPERTY_WALKING, true) || h.HasProperty(kMultiPartProperty, true) ||
+           h.HasProperty(kDynamicRenderProperty, true);
+}
+
+bool Contains(const std::vector<CHandle*>& list, const CHandle* handle)
+{
+    return std::find(list.begin(), list.end(), handle) != list.end();
+}
+} // namespace
+
+void CHandleManager::QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const
+{
+    if (m_LevelXSize <= 0 || m_LevelZSize <= 0)
+        return;
+    // TODO: the camera's map rectangle (GetVisibleMapRect) comes with the fog display; until
+    // then the rectangle of the last view update is used, or the whole map before the first.
+    int32_t left = 0, top = 0, right = m_LevelXSize - 1, bottom = m_LevelZSize - 1;
+    if (m_ViewRect[2] >= m_ViewRect[0] && m_ViewRect[3] >= m_ViewRect[1]) {
+        left = std::max(left, m_ViewRect[0]);
+        top = std::max(top, m_ViewRect[1]);
+        right = std::min(right, m_ViewRect[2]);
+        bottom = std::min(bottom, m_ViewRect[3]);
+        if (left > right || top > bottom)
+            return;
+    }
+    m_SectorGrid->CollectInSectors(left, top, right, bottom, out, movingOnly);
+}
+
+void CHandleManager::FrameTickHandle(CHandle* handle, int32_t frameMs)
+{
+    handle->FrameTick(frameMs);
+    // TODO: the frame update of the object's linked effects comes with linked effects.
+}
+
+void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)
+{
+    const bool dynamic = tempRunning ? (h->HasProperty(PROPERTY_WALKING, false) ||
+                                        h->HasProperty(kMultiPartProperty, false) ||
+                                        h->HasProperty(kDynamicRenderProperty, true))
+                                     : IsDynamic(*h);
+    if (dynamic) {
+        if (!tempRunning)
+            m_DynamicRenderList.push_back(h);
+        if (m_StatusDisplayMode != 0) {
+            const int32_t list = h->GetHandleList();
+            const bool foreign = h->HasStatus(STATUS_DIED) || (list != m_LocalPlayer && list != HANDLE_LIST_NEUTRAL);
+            const bool plain = (m_StatusDisplayMode == 1 && foreign) ||
+                               (h->HasProperty(kPlainStatusProperty, false) && h->CheckMatchBits(kPlainStatusMatchCode));
+            (plain ? m_PlainWalkerList : m_OccludedWalkerList).push_back(h);
+        }
+        return;
+    }
+    if (tempRunning) {
+        if (m_StatusDisplayMode != 0)
+            m_TempRunningRenderList.push_back(h);
+        return;
+    }
+    if (!Contains(m_StaticRenderList, h))
+        m_StaticRenderList.push_back(h);
+    if (m_StatusDisplayMode != 0 &&
+        (h->HasProperty(PROPERTY_BUILDING, false) || h->GetHandleList() == HANDLE_LIST_TREES) &&
+        !Contains(m_BuildingStatusList, h))
+        m_BuildingStatusList.push_back(h);
+}
+
+void CHandleManager::FrameUpdate(int32_t frameMs)
+{
+    const bool newCamera = m_GameEngine && m_GameEngine->IsNewCamera();
+    m_DynamicRenderList.clear();
+    m_OccludedWalkerList.clear();
+    m_PlainWalkerList.clear();
+    m_TempRunningRenderList.clear();
+    if (newCamera) {
+        // TODO: the objects of the static list are hidden here once they have render handles.
+        m_StaticRenderList.clear();
+        m_BuildingStatusList.clear();
+    }
+    QueryHandlesInArea(m_VisibleHandles, !newCamera);
+    for (CHandle* handle : m_NewHandleList)
+        if (!Contains(m_VisibleHandles, handle))
+            m_VisibleHandles.push_back(handle);
+    m_NewHandleList.clear();
+
+    for (CHandle* handle : m_VisibleHandles)
+        if (m_Lists[handle->GetHandleList()].running)
+            FrameTickHandle(handle, frameMs);
+    // TODO: view culling (CHandle::IsInView) and the render handles' visibility come with the
+    // object display; until then every object of the rectangle counts as in view.
+    for (CHandle* handle : m_VisibleHandles)
+        if (m_Lists[handle->GetHandleList()].running)
+            SortIntoRenderLists(handle, false);
+
+    for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
+        if (m_Lists[list].running)
+            continue;
+        const std::vector<HID> running = m_Lists[list].tempRunning;
+        for (HID hid : running) {
+            CHandle* handle = GetHandle(hid, false);
+            if (!handle)
+                continue;
+            FrameTickHandle(handle, frameMs);
+            if (m_StatusDisplayMode != 0)
+                SortIntoRenderLists(handle, true);
+            m_DynamicRenderList.push_back(handle);
+        }
+    }
+    // TODO: walkers hidden behind a building, tree or running object stay in the occluded list
+    // once objects have models to test against; until then every one of them is drawn plainly.
+    if (m_StatusDisplayMode != 0) {
+        m_PlainWalkerList.insert(m_PlainWalkerList.end(), m_OccludedWalkerList.begin(), m_OccludedWalkerList.end());
+        m_OccludedWalkerList.clear();
+    }
+    if (!newCamera)
+        for (CHandle* handle : m_StaticRenderList)
+            FrameTickHandle(handle, frameMs);
+    if (newCamera)
+        m_WorldParticleList->RebuildRenderList();
+    m_WorldParticleList->UpdateFrame(frameMs);
+
+    if (m_Selection.GetHighlightedHandle() && m_Selection.GetHighlightTime() != 0 &&
+        CClock::GetTickCount() - m_Selection.GetHighlightTime() > kHighlightMs)
+        m_Selection.SetHighlightedHandle(nullptr, false);
+    for (int32_t& since : m_SinceLastGameTick)
+        since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
+    // TODO: the fog snapshots are redrawn here (UpdateSnapshots) once the fog display exists.
+    m_VisibleHandles.clear();
+}
+
+void CHandleManager::ForgetInFrameLists(const CHandle* handle)
+{
+    for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
+                                        &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
+                                        &m_TempRunningRenderList})
+        list->erase(std::remove(list->begin(), list->end(), handle), list->end());
+}

@@ -1,0 +1,37 @@
+// CHandleManager: the target definitions of the rule files and the questions asked of them.
+// TODO: the mouse-target search (FindMouseTarget, PickTargetForDefinition) needs the render
+// lists and the pick test of the object display; it is built with them.
+#include "objects/HandleManager.h"
+
+#include "objects/TargetDefinitions.h"
+
+bool CHandleManager::ReadRuleFiles(const std::string& folder)
+{
+    m_Targets = std::make_unique<CTargetDefinitions>();
+    return m_Targets->ReadAll(folder);
+}
+
+void CHandleManager::UpdateActiveTargets()
+{
+    m_Targets->UpdateActiveTargets(*this);
+}
+
+bool CHandleManager::IsTargetActive(int32_t buttonMsg) const
+{
+    return m_Targets->IsTargetActive(buttonMsg);
+}
+
+const CButtonMouseMode* CHandleManager::FindTargetDefinition(int32_t buttonMsg) const
+{
+    return m_Targets->FindTargetDefinition(buttonMsg);
+}
+
+bool CHandleManager::GetButtonCommand(int32_t number, MatchRule& rule) const
+{
+    return m_Targets->GetButtonCommand(*this, number, rule);
+}
+
+bool CHandleManager::FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result)
+{
+    return m_Targets->FindTargetForPair(actor, target, result);
+}

@@ -1,0 +1,128 @@
+// CHandle: going into and out of a building or carrier.
+// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar, and the
+// free-place search takes the plane of the movement class once the path planner maps move
+// flags to planes (until then the walking behaviour's plane itself).
+#include "objects/Handle.h"
+
+#include "objects/AttackModeMsg.h"
+#include "objects/BehaviourSettingsMsg.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "world/SectorGrid.h"
+
+namespace {
+constexpr int32_t kMsgExitPoint = 0x2503;     // building: its exit point x, height, z
+constexpr int32_t kMsgLeftQuarterAttack = 0x1611;
+constexpr int32_t kMsgLeftQuarterWalk = 0x3D00;
+constexpr int32_t kExitSearchCells = 10;
+constexpr Fixed kOneCell = 4096;
+constexpr int32_t kNeighbourCells[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+} // namespace
+
+void CHandle::EnterQuarter(CHandle& building)
+{
+    if (HasStatus(STATUS_ISMOUNTED))
+        if (CHandle* mount = GetLinkedHandle()) {
+            mount->SetStatus(STATUS_QUARTERED, true);
+            mount->SetPosition(building.m_Pos, true, false);
+        }
+    SetStatus(STATUS_QUARTERED, true);
+    SetPosition(building.m_Pos, true, false);
+    m_QuarterParent = building.GetHID();
+    if (m_HandleManager)
+        m_HandleManager->RemoveFromSelection(this);
+    CAttackModeMsg attackMode;
+    attackMode.SetAttackMode(0, true);
+    SendMessage(*attackMode.GetBlock());
+    CBehaviourSettingsMsg settings;
+    settings.SetPreset(0, true);
+    SendMessage(*settings.GetBlock());
+}
+
+bool CHandle::LeaveQuarter()
+{
+    SetStatus(STATUS_QUARTERED, false);
+    if (HasStatus(STATUS_ISMOUNTEDONBOAT))
+        return false;
+    bool result = true;
+    if (CHandle* building = GetQuarterParentRaw()) {
+        CPoint3D start = building->m_Pos;
+        Fixed range;
+        if (building->HasProperty(PROPERTY_BUILDING, false)) {
+            CMessageBlock exit(kMsgExitPoint, {0, 0, 0});
+            // A building that names no exit lets the object out where it stands, not at (0, 0).
+            if (building->SendMessage(exit) >= 0)
+                start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
+            range = IntToFixed(kExitSearchCells);
+        } else {
+            range = WrapAdd(WrapAdd(m_ColRadius, kOneCell), building->m_ColWarnRadius);
+        }
+        SetPosition(start, true, false);
+        CPoint2D spot;
+        if (FindFreeSpotAround(range, spot)) {
+            const CPoint3D place(spot, m_Pos.m_y);
+            SetPosition(place, true, false);
+            if (HasStatus(STATUS_ISMOUNTED))
+                if (CHandle* mount = GetLinkedHandle()) {
+                    mount->SetPosition(place, true, false);
+                    mount->SetStatus(STATUS_QUARTERED, false);
+                }
+        } else {
+            result = false;
+        }
+    }
+    SendMessage(CMessageBlock(kMsgLeftQuarterAttack, {}));
+    SendMessage(CMessageBlock(kMsgLeftQuarterWalk, {}));
+    RequestPropertyEnable(PROPERTY_HEALING, true);
+    return result;
+}
+
+bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
+{
+    const int32_t plane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
+    CSectorGrid* grid = GetSectorGrid();
+    const PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
+    if (plane < 0 || plane >= PATH_PLANE_COUNT || !grid || !planner)
+        return false;
+    const Fixed step = WrapAdd(m_ColRadius, m_ColRadius);
+    if (step <= 0)
+        return false;
+    const auto qualifies = [&](Fixed x, Fixed z) {
+        if (grid->GetPositionCost(x, z, this, plane, false, false) > 0)
+            return false;
+        const int32_t cx = FixedToInt(x), cz = FixedToInt(z);
+        for (const auto& n : kNeighbourCells)
+            if (planner->GetCellCost(cx + n[0], cz + n[1], plane) == 0)
+                return true;
+        return false;
+    };
+    // A square spiral: 1 step -x, 1 step +z, 2 steps +x, 2 steps -z, 3 steps -x, ...
+    Fixed x = m_Pos.m_x, z = m_Pos.m_z;
+    Fixed coveredMinusX = 0;
+    for (int32_t leg = 1;; ++leg) {
+        const bool odd = (leg % 2) == 1;
+        for (int32_t i = 0; i < leg; ++i) {
+            if (odd) {
+                // Give up once the next step would leave the range.
+                if (WrapAdd(coveredMinusX, step) > range)
+                    return false;
+                coveredMinusX = WrapAdd(coveredMinusX, step);
+            }
+            x = odd ? WrapSub(x, step) : WrapAdd(x, step);
+            if (qualifies(x, z)) {
+                out = CPoint2D(x, z);
+                return true;
+            }
+        }
+        for (int32_t i = 0; i < leg; ++i) {
+            z = odd ? WrapAdd(z, step) : WrapSub(z, step);
+            if (qualifies(x, z)) {
+                out = CPoint2D(x, z);
+                return true;
+            }
+        }
+    }
+}

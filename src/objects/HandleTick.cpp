@@ -1,0 +1,212 @@
+// CHandle: the object tick, the frame step and the camera shake.
+#include "behaviours/Property.h"
+#include "core/Clock.h"
+#include "core/WorldCellSizes.h"
+#include "engine/maths/MathsUtil.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "objects/PropertyIds.h"
+#include "render/terrain/Terrain.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int32_t kTickTriggerFlagSpecialTimeOver = 3;
+constexpr int32_t kTickOrderAnimStep = 100;
+constexpr uint32_t kTickLinkBits = STATUS_ISMOUNTED | STATUS_CARRIING | STATUS_ISMOUNTEDONBOAT;
+// Show-status bit of an object with linked effects.
+constexpr uint32_t kShowLinkedEffects = 8;
+// A linked effect's time -1 never runs out.
+constexpr int32_t kEffectUnlimited = -1;
+
+// Frame step: behaviours that decide how the drawn matrix follows the ground.
+constexpr int32_t kTickMultiPartProperty = 51;
+constexpr int32_t kTickSiegeEngineProperty = 46;
+constexpr int32_t kWalkSlopeMatch = 0x100000 | PROPERTY_WALKING;
+constexpr int32_t kWalkAlignMatch = 0x200000 | PROPERTY_WALKING;
+constexpr int32_t kSiegeUprightMatch = 0x2000000 | kTickSiegeEngineProperty;
+constexpr int32_t kSiegeEngineFrameMsg = 0x182e;
+
+// Camera shake: the offset falls with the whole-cell distance from the camera eye.
+constexpr int32_t kShakeMaxDistance = 100;
+constexpr float kShakeRandScale = 0.000030518509f; // 1 / 32767
+} // namespace
+
+bool CHandle::DoGameTick(int32_t ms)
+{
+    if (HasStatus(STATUS_QUARTERED) && !HasStatus(STATUS_DIED) && m_HandleManager &&
+        !m_HandleManager->GetHandle(m_QuarterParent, false))
+        m_HandleManager->KillHandle(m_HID);
+    if (m_OrderAnimCount < 1) {
+        // The path-search bit is cleared only after the test, so an object whose search ended
+        // in the last step starts its next deferred command one tick later.
+        const bool deferred = m_MessageQueue.IsEmpty() && !m_MsgQueue.empty();
+        if (deferred && WaitsForNothing())
+            RunMsgQueue();
+        m_Status &= ~STATUS_PATHSEARCH_ENDED;
+        if (!deferred)
+            RunMessageQueue();
+    }
+    if (m_BlinkTime > 0)
+        m_BlinkTime = std::max(0, m_BlinkTime - ms);
+
+    if (m_OrderAnimCount > 0) {
+        m_OrderAnimCount = std::max(0, m_OrderAnimCount - kTickOrderAnimStep);
+        if (m_OrderAnimCount < kTickOrderAnimStep)
+            SetStatus(STATUS_DONTCHANGEANIM, false);
+    } else if (m_SpecialTimeCounter > 0) {
+        m_SpecialTimeCounter -= ms;
+        if (m_SpecialTimeCounter <= 0) {
+            m_SpecialTimeCounter = 0;
+            SetStatus(STATUS_DONTCHANGEANIM, false);
+            if (m_HandleManager)
+                m_HandleManager->SetHIDTriggerFlag(m_HID, kTickTriggerFlagSpecialTimeOver);
+        }
+    } else if (m_SpecialTimeCounter == 0) {
+        const CHandleManager::TickTrace* trace = m_HandleManager ? &m_HandleManager->GetTickTrace() : nullptr;
+        // Walking first, timed for the diagnostics; the rest in the order they were switched on.
+        CProperty* walking = GetProperty(PROPERTY_WALKING);
+        if (walking && walking->m_Enabled) {
+            if (trace && *trace)
+                (*trace)(m_HID, PROPERTY_WALKING);
+            const int64_t start = CClock::QueryCounter();
+            walking->DoGameTick(ms);
+            if (m_HandleManager)
+                m_HandleManager->AddWalkTickTime(static_cast<double>(CClock::QueryCounter() - start) * 1000.0 /
+                                                 static_cast<double>(CClock::QueryFrequency()));
+        }
+        // Copy: a behaviour's tick may ask for switches, which wait for the request pass.
+        const CIntList active = GetEnabledProperties();
+        for (int32_t id : active)
+            if (id != PROPERTY_WALKING)
+                if (CProperty* p = GetProperty(id)) {
+                    if (trace && *trace)
+                        (*trace)(m_HID, id);
+                    p->DoGameTick(ms);
+                }
+        if (m_Properties.HasRequests())
+            ApplyPropertyRequests();
+    }
+    // TODO: the requested animation starts on the render handle (display flag 3 of the running
+    // game) once objects have render handles; headless nothing starts.
+    // TODO: collapse dust and timed upgrades advance here once they exist.
+    m_HandleValues.ApplyCurAdd(ms);
+    DoFireTick();
+    DoCameraShake();
+    if (HasStatus(STATUS_QUARTERED) && m_HandleManager)
+        if (const CHandle* building = m_HandleManager->GetHandle(m_QuarterParent, false))
+            SetPosition(building->m_Pos, true, false);
+    // TODO: the effects behind the ids report their own end and are stopped here once linked
+    // effects exist; until then only the times run.
+    for (auto& [id, remaining] : m_LinkedEffects) {
+        if (remaining < 0)
+            continue;
+        remaining -= ms;
+        if (remaining < 1)
+            remaining = kEffectUnlimited;
+    }
+    if (m_LinkedEffects.empty())
+        m_ShowStatus &= ~kShowLinkedEffects;
+    if (m_LastAttackerHID != HID_INVALID && m_NumTicksSinceLastAttack < INT32_MAX)
+        ++m_NumTicksSinceLastAttack;
+    if (HasStatus(kTickLinkBits) && !GetLinkedHandle())
+        m_Status &= ~kTickLinkBits;
+    return true;
+}
+
+bool CHandle::FrameTick(int32_t ms)
+{
+    for (int32_t id : GetEnabledProperties())
+        if (CProperty* p = GetProperty(id))
+            p->DoFrameTick(ms);
+    if (HasStatus(STATUS_ISCREW))
+        return true;
+
+    CHandle* partner = GetLinkedHandle();
+    const bool rebuild = !(partner && partner->CheckMatchBits(kWalkAlignMatch));
+    const CGameEngine* engine = GetGameEngine();
+    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const bool followsGround = HasProperty(PROPERTY_WALKING, true) || HasProperty(kTickMultiPartProperty, true);
+    if (followsGround && terrain && CheckMatchBits(kWalkSlopeMatch) && !CheckMatchBits(kSiegeUprightMatch)) {
+        float angleX = 0.0f;
+        float angleZ = 0.0f;
+        terrain->GetSlopeAngles(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
+        m_XRot = angleX;
+        m_ZRot = angleZ;
+        if (rebuild)
+            UpdateWorldMatrix();
+    } else if (followsGround && terrain &&
+               (CheckMatchBits(kWalkAlignMatch) || HasProperty(kTickMultiPartProperty, true))) {
+        terrain->AlignToTerrain(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
+        if (HasStatus(STATUS_CARRIING) && partner)
+            partner->m_WorldMatrix = m_WorldMatrix;
+    } else if (rebuild) {
+        UpdateWorldMatrix();
+    }
+    const auto copyPlacement = [](CHandle& to, const CHandle& from) {
+        to.m_Position = from.m_Position;
+        to.m_YRot = from.m_YRot;
+        to.m_XRot = from.m_XRot;
+        to.m_ZRot = from.m_ZRot;
+        to.m_WorldMatrix = from.m_WorldMatrix;
+    };
+    if (partner && HasStatus(STATUS_CARRIING))
+        copyPlacement(*partner, *this);
+    if (partner && HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
+        copyPlacement(*this, *partner);
+    if (HasProperty(kTickSiegeEngineProperty, true))
+        SendMessage(CMessageBlock(kSiegeEngineFrameMsg, {}));
+    // TODO: the handle-effect records of m_HefList and the render handle get their frame step
+    // once they exist.
+    return true;
+}
+
+void CHandle::StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks)
+{
+    m_ShakeTime = durationMs;
+    m_ShakeStrength = strength;
+    m_ShakeInterval = intervalTicks;
+    m_ShakeCounter = 0;
+    m_ShakeOffset = Vector3();
+}
+
+void CHandle::DoCameraShake()
+{
+    if (m_ShakeTime < 1)
+        return;
+    m_ShakeTime -= kTickOrderAnimStep;
+    ++m_ShakeCounter;
+    CGameEngine* engine = GetGameEngine();
+    IGameCamera* camera = engine ? engine->GetCamera() : nullptr;
+    if (m_ShakeCounter > m_ShakeInterval) {
+        m_ShakeCounter = 0;
+        if (camera) {
+            const Vector3 eye = camera->GetEye();
+            CPoint3D eyeCells;
+            eyeCells.m_x = FloatToFixed(eye.x / static_cast<float>(GetWorldCellSizes().x));
+            eyeCells.m_z = FloatToFixed(eye.z / static_cast<float>(GetWorldCellSizes().z));
+            const int32_t k = std::min(FixedToInt(GetDistanceToPos(eyeCells)), kShakeMaxDistance);
+            const float f = static_cast<float>(kShakeMaxDistance - k) * static_cast<float>(m_ShakeStrength) * 0.01f;
+            // A purely visual effect: the effects' generator, never the game's.
+            Vector3 offset(static_cast<float>(EffectRand()) * f * kShakeRandScale,
+                           static_cast<float>(EffectRand()) * f * kShakeRandScale,
+                           static_cast<float>(EffectRand()) * f * kShakeRandScale);
+            Vector3 delta = offset;
+            delta -= m_ShakeOffset;
+            Vector3 newEye = eye;
+            newEye += delta;
+            Vector3 newAt = camera->GetLookAt();
+            newAt += delta;
+            camera->SetEye(newEye);
+            camera->SetLookAt(newAt);
+            m_ShakeOffset = offset;
+        }
+    }
+    if (m_ShakeTime <= 0 && camera) {
+        Vector3 at = camera->GetLookAt();
+        at -= m_ShakeOffset;
+        camera->SetLookAt(at);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// CWorldParticleList: the world effect objects that belong to no game object (explosions,
+// dust, projectiles' trails): it owns them, ticks them once per tick cycle and gives them their
+// frame step. The handle manager owns the list.
+//
+// TODO: the effect objects themselves (".pef" particle effects, tread marks, footprints), their
+// render list and drawing passes are not built yet; until then the list holds effects of the
+// small interface below, ticks them and deletes those that report themselves finished.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CWorldParticle {
+public:
+    virtual ~CWorldParticle() = default;
+    // Once per tick cycle; false when the effect has ended and may be deleted.
+    virtual bool Tick() = 0;
+    virtual void UpdateFrame(int32_t frameMs) = 0;
+};
+
+class CWorldParticleList {
+public:
+    void Add(std::unique_ptr<CWorldParticle> particle);
+    // Once per tick cycle; ended effects are deleted in list order.
+    void Tick();
+    void UpdateFrame(int32_t frameMs);
+    // With a new camera the effects in view are collected again.
+    void RebuildRenderList() { m_RenderListDirty = false; }
+    size_t GetCount() const { return m_Particles.size(); }
+
+private:
+    std::vector<std::unique_ptr<CWorldParticle>> m_Particles;
+    bool m_RenderListDirty = true;
+};

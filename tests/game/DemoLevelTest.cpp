@@ -1,0 +1,167 @@
+// The demo level of data/levels/multiplayer loads headless through the same path as any level,
+// with what its hand-written files and the generated terrain say.
+#include "LevelTestSupport.h"
+
+#include "game/Player.h"
+#include "render/terrain/Terrain.h"
+#include "support/LogCapture.h"
+#include "world/BitGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr GUID kSoldier = 5101;
+constexpr GUID kWorker = 5102;
+constexpr GUID kHouse = 5201;
+constexpr GUID kTree = 5301;
+constexpr GUID kGold = 5401;
+
+class DemoLevel : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_Folder.HasArchive()) << "the demo_data target was not built"; }
+    GameFolder m_Folder{"demo_level"};
+};
+
+TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
+{
+    LogCapture log;
+    CGameEngine engine;
+    bool opened = false;
+    const std::vector<int32_t> progress = LoadWholeLevel(engine, kDemoLevel, &opened);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
+    // The only warnings: the two values the .lvl file sets over the defaults (the value array
+    // reports every replaced entry).
+    std::vector<std::string> warnings = log.Texts(LOG_ERROR | LOG_WARNING);
+    EXPECT_EQ(warnings.size(), 2u) << log.All();
+    for (const std::string& w : warnings)
+        EXPECT_NE(w.find("CValueArray"), std::string::npos) << w;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+
+    CHandleManager& hm = *engine.GetHandleManager();
+    struct Count {
+        const char* name;
+        int32_t list;
+        GUID guid;
+        int32_t expected;
+    };
+    const Count counts[] = {
+        {"player 0 houses", 0, kHouse, 1},   {"player 0 workers", 0, kWorker, 5},
+        {"player 0 soldiers", 0, kSoldier, 10}, {"player 1 houses", 1, kHouse, 1},
+        {"player 1 workers", 1, kWorker, 5}, {"player 1 soldiers", 1, kSoldier, 10},
+        {"trees", HANDLE_LIST_TREES, kTree, 32}, {"gold deposits", HANDLE_LIST_RESOURCES, kGold, 4},
+    };
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CountObjects(hm, c.list, c.guid), c.expected);
+        EXPECT_EQ(hm.GetHandleCount(c.list), c.list < HANDLE_LIST_PLAYER_COUNT ? 16 : c.expected);
+    }
+    for (int32_t list = 2; list <= HANDLE_LIST_NEUTRAL; ++list)
+        EXPECT_EQ(hm.GetHandleCount(list), 0) << list;
+
+    struct PlayerRow {
+        int32_t index;
+        bool active;
+        std::u16string name;
+        int32_t type;
+        int32_t gold, wood, stone, ore;
+    };
+    const PlayerRow players[] = {
+        {0, true, u"Westmark", PLAYER_TYPE_HUMAN, 1000, 400, 300, 100},
+        {1, true, u"Ostfurt", PLAYER_TYPE_COMPUTER, 800, 400, 300, 100},
+    };
+    for (const PlayerRow& p : players) {
+        SCOPED_TRACE(p.index);
+        const CPlayer* player = engine.GetPlayer(p.index);
+        EXPECT_EQ(player->IsPlayerActive(), p.active);
+        EXPECT_EQ(player->GetName(), p.name);
+        EXPECT_EQ(player->GetType(), p.type);
+        EXPECT_EQ(player->GetNationID(), p.index);
+        EXPECT_EQ(player->GetGameEndStatus(), GAMEEND_PLAYING);
+        EXPECT_EQ(player->GetResource(RESOURCE_GOLD), p.gold);
+        EXPECT_EQ(player->GetResource(RESOURCE_WOOD), p.wood);
+        EXPECT_EQ(player->GetResource(RESOURCE_STONE), p.stone);
+        EXPECT_EQ(player->GetResource(RESOURCE_ORE), p.ore);
+    }
+    for (int32_t i = 2; i < MAX_PLAYERS; ++i)
+        EXPECT_FALSE(engine.GetPlayer(i)->IsPlayerActive()) << i;
+
+    // Defaults of default.dat, the neutral override of the .lvl, the east player's own value.
+    EXPECT_EQ(hm.GetConfigValue(0, kSoldier, 13), 30);
+    EXPECT_EQ(hm.GetConfigValue(1, kSoldier, 13), 35);
+    EXPECT_EQ(hm.GetConfigValue(1, kSoldier, 14), 120);
+    EXPECT_EQ(hm.GetConfigData(HANDLE_LIST_TREES, kTree)->GetInt(14), 60);
+    EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
+
+    const CProjectCatalog& catalog = engine.GetProjectCatalog();
+    EXPECT_EQ(catalog.GetObjectCount(), 5);
+    EXPECT_EQ(catalog.GetTextureCount(), 3);
+    EXPECT_EQ(catalog.GetColorCount(), 2);
+    ASSERT_NE(catalog.GetObjectEntry(kHouse), nullptr);
+    EXPECT_EQ(catalog.GetObjectEntry(kHouse)->m_FileName, "data\\q3d\\demo\\huette.qmo");
+    std::vector<GUID> upgraded;
+    EXPECT_TRUE(catalog.GetObjectUpgrades(9100, upgraded));
+    EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker}));
+
+    const CTerrain* terrain = engine.GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->GetDimX(), 128);
+    EXPECT_EQ(terrain->GetDimZ(), 128);
+    EXPECT_EQ(terrain->GetSizeX(), 128);
+    EXPECT_EQ(hm.GetLevelXSize(), 128);
+    EXPECT_EQ(engine.GetCellCount(), 128 * 128);
+    EXPECT_EQ(engine.m_CameraBoundsMaxX, 128.0f * 128.0f);
+    ASSERT_NE(engine.FindArea("  FURT "), nullptr);
+    EXPECT_EQ(*engine.FindArea("furt"), (SArea{60, 60, 68, 68}));
+    EXPECT_EQ(engine.GetCameras().size(), 2u);
+}
+
+TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
+{
+    CGameEngine engine;
+    LoadWholeLevel(engine, kDemoLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    struct Cell {
+        const char* name;
+        int32_t x, z;
+        bool walkable, buildable;
+    };
+    // The river runs near x = 62..66; the ford is at (64, 64).
+    const Cell cells[] = {
+        {"river north of the ford", 65, 30, false, false},
+        {"river south of the ford", 64, 100, false, false},
+        {"ford", 64, 64, true, false},
+        {"western meadow", 20, 40, true, true},
+        {"eastern meadow", 108, 50, true, true},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!engine.IsCellBlocked(0, c.x, c.z), c.walkable);
+        EXPECT_EQ(!engine.GetHandleManager()->GetFreeForBuildings()->GetBit(c.x, c.z), c.buildable);
+    }
+    // The river bed is water, a few tiles wide along the whole map.
+    EXPECT_GT(engine.GetWaterCellCount(), 128 * 4);
+    EXPECT_LT(engine.GetWaterCellCount(), 128 * 20);
+}
+
+TEST_F(DemoLevel, LoadsTheSameTwice)
+{
+    CGameEngine first;
+    CGameEngine second;
+    LoadWholeLevel(first, kDemoLevel);
+    LoadWholeLevel(second, kDemoLevel);
+    ASSERT_FALSE(first.HasLevelFailed());
+    ASSERT_FALSE(second.HasLevelFailed());
+    const std::string a = ArchiveAllHandles(*first.GetHandleManager());
+    const std::string b = ArchiveAllHandles(*second.GetHandleManager());
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_EQ(a, b);
+}
+
+} // namespace

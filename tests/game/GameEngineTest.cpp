@@ -1,0 +1,234 @@
+// The running game's random table, simple queries and savegame root.
+#include "objects/ObjectTestWorld.h"
+
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
+#include "game/GameEngine.h"
+#include "input/KVTCamera.h"
+#include "objects/HandleManager.h"
+#include "script/TriggerEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+std::string SaveEngine(CGameEngine& engine)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.MemberObject("m_GameEngine", engine, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+bool LoadEngine(const std::string& text, CGameEngine& engine)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    if (!archive.Attach(&file, true))
+        return false;
+    archive.MemberObject("m_GameEngine", engine, 0);
+    return !archive.HasLoadFailed();
+}
+
+// The generator the table is made of, written out here on its own: x = x * 214013 + 2531011
+// from 1, bits 16..30.
+std::vector<int32_t> ReferenceSequence(int32_t count)
+{
+    std::vector<int32_t> out;
+    uint64_t x = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        x = (x * 214013 + 2531011) % 4294967296ull;
+        out.push_back(static_cast<int32_t>((x / 65536) % 32768));
+    }
+    return out;
+}
+
+TEST(GameRandom, TableIsTheGeneratorsFirstThousandNumbers)
+{
+    const auto& table = CGameEngine::GetRandomTable();
+    const std::vector<int32_t> reference = ReferenceSequence(GAME_RANDOM_TABLE_SIZE);
+    EXPECT_EQ(std::vector<int32_t>(table.begin(), table.end()), reference);
+    struct Case {
+        size_t index;
+        int32_t value;
+    };
+    const Case known[] = {{0, 41}, {1, 18467}, {2, 6334}, {3, 26500}, {4, 19169}, {999, 12249}};
+    for (const Case& c : known) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(table[c.index], c.value);
+    }
+}
+
+TEST(GameRandom, SequenceStartsAtEntryOneAndWrapsAtAThousand)
+{
+    CGameEngine engine;
+    EXPECT_EQ(engine.GetRandomIndex(), 0);
+    EXPECT_EQ(engine.NextRandom(), 18467);
+    EXPECT_EQ(engine.NextRandom(), 6334);
+    EXPECT_EQ(engine.NextRandom(), 26500);
+    for (int32_t i = 3; i < 999; ++i)
+        engine.NextRandom();
+    EXPECT_EQ(engine.GetRandomIndex(), 999);
+    EXPECT_EQ(engine.NextRandom(), 41);
+    EXPECT_EQ(engine.GetRandomIndex(), 0);
+    EXPECT_EQ(engine.NextRandom(), 18467);
+}
+
+TEST(GameRandom, SavedIndexContinuesAfterLoading)
+{
+    struct Case {
+        int32_t draws;
+        int32_t nextEntry;
+    };
+    const Case cases[] = {{0, 1}, {5, 6}, {998, 999}, {999, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draws);
+        CGameEngine running;
+        for (int32_t i = 0; i < c.draws; ++i)
+            running.NextRandom();
+        const std::string text = SaveEngine(running);
+        CGameEngine loaded;
+        ASSERT_TRUE(LoadEngine(text, loaded));
+        EXPECT_EQ(loaded.GetRandomIndex(), running.GetRandomIndex());
+        const int32_t fromLoaded = loaded.NextRandom();
+        EXPECT_EQ(fromLoaded, CGameEngine::GetRandomTable()[static_cast<size_t>(c.nextEntry)]);
+        EXPECT_EQ(running.NextRandom(), fromLoaded);
+    }
+}
+
+TEST(GameRandom, IndexOutsideTheTableFromAFileStartsOver)
+{
+    CGameEngine engine;
+    std::string text = SaveEngine(engine);
+    for (const char* bad : {"1000", "-7", "2147483647"}) {
+        SCOPED_TRACE(bad);
+        const std::string edited = std::regex_replace(text, std::regex("<m_RandomIndex>0</>"),
+                                                      std::string("<m_RandomIndex>") + bad + "</>");
+        CGameEngine loaded;
+        ASSERT_TRUE(LoadEngine(edited, loaded));
+        EXPECT_EQ(loaded.GetRandomIndex(), 0);
+        EXPECT_EQ(loaded.NextRandom(), 18467);
+    }
+}
+
+TEST(GameQueries, NationGuids)
+{
+    CGameEngine engine;
+    engine.GetPlayer(0)->SetNationID(0);
+    engine.GetPlayer(1)->SetNationID(1);
+    engine.GetPlayer(2)->SetNationID(2);
+    struct Case {
+        int32_t player;
+        GUID base;
+        GUID result;
+    };
+    const Case cases[] = {
+        {0, 1000, 2000}, {2, 1001, 1801}, {2, 0, 0},     {1, 500, 2500},
+        {1, 1400, 1800}, {8, 1000, 0},    {-1, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.player) + " " + std::to_string(c.base));
+        EXPECT_EQ(engine.GetNationGuid(c.player, c.base), c.result);
+    }
+}
+
+TEST(GameQueries, HandleValueWaterPartAndActivePlayers)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(world.engine.GetHandleValue(soldier->GetHID(), VALUE_HITPOINTS), 100);
+    soldier->GetValues().SetCurrent(VALUE_HITPOINTS, 30); // of 120
+    EXPECT_EQ(world.engine.GetHandleValue(soldier->GetHID(), VALUE_HITPOINTS), 25);
+    EXPECT_EQ(world.engine.GetHandleValue(soldier->GetHID() + 1, VALUE_HITPOINTS), 0);
+
+    world.engine.SetWaterCellCounts(1, 3);
+    EXPECT_EQ(world.engine.GetWaterPart(), 33);
+    world.engine.SetWaterCellCounts(5, 0);
+    EXPECT_EQ(world.engine.GetWaterPart(), 0);
+
+    EXPECT_EQ(world.engine.GetActivePlayerCount(), 0);
+    world.engine.GetPlayer(3)->SetActive(true);
+    world.engine.GetPlayer(7)->SetActive(true);
+    EXPECT_EQ(world.engine.GetActivePlayerCount(), 2);
+    EXPECT_EQ(world.engine.GetPlayer(8), nullptr);
+    // The players reach the game through the manager they were given.
+    EXPECT_EQ(world.engine.GetPlayer(4)->GetHandleManager(), world.engine.GetHandleManager());
+    EXPECT_EQ(world.engine.GetPlayer(4)->GetPlayerID(), 4);
+}
+
+TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
+{
+    CGameEngine saved;
+    saved.m_GameType = 3;
+    saved.SetDifficultyLevel(2);
+    saved.SetGameSpeed(14);
+    saved.GetPlayer(6)->SetResource(RESOURCE_STONE, 1234);
+    saved.GetUnitNames()["wache"] = "65537;";
+    saved.GetUnitNames()["b"] = "1;2;";
+    saved.GetTriggerEngineMap()[4] = std::make_unique<CTriggerEngine>(&saved, 4);
+    saved.GetTriggerEngineMap()[4]->SetCountDownTime(9000);
+    saved.GetTriggerEngineMap()[40] = std::make_unique<CTriggerEngine>(&saved, 40);
+    saved.m_TaskMap[17] = true;
+    saved.m_MainQuest[3] = {1, 4711};
+    const std::string text = SaveEngine(saved);
+
+    CGameEngine loaded;
+    ASSERT_TRUE(LoadEngine(text, loaded));
+    EXPECT_EQ(loaded.m_GameType, 3);
+    EXPECT_EQ(loaded.GetDifficultyLevel(), 2);
+    EXPECT_EQ(loaded.GetGameSpeed(), 14);
+    EXPECT_EQ(loaded.GetPlayer(6)->GetResource(RESOURCE_STONE), 1234);
+    ASSERT_NE(loaded.GetUnitNames().Lookup("wache"), nullptr);
+    EXPECT_EQ(*loaded.GetUnitNames().Lookup("wache"), "65537;");
+    ASSERT_NE(loaded.GetTriggerEngineMap().Lookup(4), nullptr);
+    EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountDownTime(), 9000);
+    EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(40))->GetEngineID(), 40);
+    EXPECT_TRUE(loaded.m_TaskMap[17]);
+    EXPECT_EQ(loaded.m_MainQuest[3].TextID, 4711);
+    // Saving what was loaded gives the same members; texts in the same buckets may swap.
+    EXPECT_EQ(SaveEngine(loaded).size(), text.size());
+}
+
+TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
+{
+    CGameEngine saved;
+    auto camera = std::make_unique<CKVTCamera>();
+    camera->SetEye(Vector3(1.0f, 2.0f, 3.0f));
+    camera->SetLookAt(Vector3(10.0f, 0.0f, 10.0f));
+    const Vector3 eye = camera->GetEye();
+    saved.SetCamera(std::move(camera));
+    std::string text = SaveEngine(saved);
+    EXPECT_FALSE(saved.m_IsNextCamSet);
+    text = std::regex_replace(text, std::regex("<m_GameSpeed>10</>"), "<m_GameSpeed>-10</>");
+
+    CGameEngine loaded;
+    ASSERT_TRUE(LoadEngine(text, loaded));
+    EXPECT_EQ(loaded.GetGameSpeed(), GAME_SPEED_MIN);
+    EXPECT_TRUE(loaded.m_IsNextCamSet);
+    EXPECT_EQ(loaded.m_NextFrom, eye);
+    EXPECT_EQ(loaded.m_NextAt, Vector3(10.0f, 0.0f, 10.0f));
+}
+
+TEST(GameSave, StartSettingsHoldResourcesPerPlayer)
+{
+    CGameEngine engine;
+    engine.GetPlayer(2)->SetResource(RESOURCE_WOOD, 5);
+    engine.NextRandom();
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    engine.SerializeStartSettings(archive);
+    const std::string text(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    EXPECT_NE(text.find("<m_Player><Player0><m_Resource>"), std::string::npos);
+    EXPECT_NE(text.find("<Player7>"), std::string::npos);
+    EXPECT_NE(text.find("<i0001>20480</>"), std::string::npos);
+    EXPECT_NE(text.find("<m_RandomIndex>1</>"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// The frame driver: real time from an injected clock turns into 50 ms steps at the game speed,
+// at most two a frame (five times that with the speed-up key); pause, menus, the lockstep and
+// the win and loss checks act on the steps.
+#include "support/LogCapture.h"
+
+#include "game/GameEngine.h"
+#include "input/KVTCamera.h"
+#include "objects/MessageBlock.h"
+#include "objects/HandleManager.h"
+#include "render/terrain/Terrain.h"
+#include "script/GameChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A game whose clock the test moves.
+struct ClockedGame {
+    ClockedGame()
+    {
+        engine.SetClock([this] { return now; });
+        engine.InitTimeCounters();
+    }
+    // Moves the clock by ms, runs one frame and returns the steps that advanced the world.
+    int32_t Frame(int32_t ms)
+    {
+        now += ms;
+        const int32_t before = engine.GetTimeElapsed();
+        engine.Tick();
+        return (engine.GetTimeElapsed() - before) / GAME_STEP_MS;
+    }
+    int32_t LastFrameGameMs() const { return engine.GetTerrain()->GetFrameTime(); }
+
+    int32_t now = 100000;
+    CGameEngine engine;
+};
+
+class FakeFrontEnd : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t id) const override { return u"text " + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)); }
+    bool IsKeyHeld(const char* command) const override { return speedUp && std::string(command) == "KD_SPEEDUP_GAME"; }
+    bool speedUp = false;
+};
+
+class FakeNetwork : public IGameNetwork {
+public:
+    int32_t Tick() override
+    {
+        ++turns;
+        return turnResult;
+    }
+    bool IsNetworkGame() const override { return network; }
+    bool IsConnected() const override { return connected; }
+    void AddToChecksum(int32_t) override { ++checksums; }
+    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+    void SendToAll(const std::vector<int32_t>& block) override { sent.push_back(block); }
+
+    int32_t turnResult = 1;
+    bool network = true;
+    bool connected = true;
+    int32_t turns = 0;
+    int32_t checksums = 0;
+    std::vector<std::vector<int32_t>> posted;
+    std::vector<std::vector<int32_t>> sent;
+};
+
+TEST(GameSpeed, StepsPerFrameFollowTheSpeed)
+{
+    struct Case {
+        const char* name;
+        int32_t speed;
+        int32_t frameMs;
+        std::vector<int32_t> steps;
+    };
+    // Real ms per step is 5000 / (5 * speed + 50): 50 at speed 10, 100 at 0, 34.48 at 19.
+    const Case cases[] = {
+        {"speed 10, 40 ms frames: four steps in five frames", 10, 40, {0, 1, 1, 1, 1, 0, 1, 1, 1, 1}},
+        {"speed 10, 50 ms frames", 10, 50, {1, 1, 1, 1}},
+        {"speed 0, 50 ms frames: a step needs 100 ms", 0, 50, {0, 1, 0, 1, 0, 1}},
+        {"speed 0, 100 ms frames", 0, 100, {1, 1, 1}},
+        {"speed 19, 34 ms frames: the first frame is short of 34.5 ms", 19, 34, {0, 1, 1, 1}},
+        {"speed 19, 35 ms frames", 19, 35, {1, 1, 1, 1}},
+        {"speed 10, 100 ms frames: two steps", 10, 100, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedGame game;
+        game.engine.SetGameSpeed(c.speed);
+        std::vector<int32_t> steps;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            steps.push_back(game.Frame(c.frameMs));
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST(GameSpeed, LongFramesFallBehindInsteadOfCatchingUp)
+{
+    ClockedGame game;
+    EXPECT_EQ(game.Frame(500), GAME_MAX_STEPS_PER_FRAME);
+    EXPECT_EQ(game.engine.GetTimeCounter(TIMECOUNTER_TICK), game.now);
+    EXPECT_EQ(game.engine.GetTimeCounter(TIMECOUNTER_FRAMEMS), game.now);
+    // Nothing of the lost time comes back.
+    EXPECT_EQ(game.Frame(10), 0);
+    EXPECT_EQ(game.Frame(40), 1);
+    // A clock that went backwards is a long frame too.
+    EXPECT_EQ(game.Frame(-1000), GAME_MAX_STEPS_PER_FRAME);
+    EXPECT_EQ(game.Frame(50), 1);
+}
+
+TEST(GameSpeed, SpeedUpKeyMultipliesTheStepsOutsideCutScenes)
+{
+    struct Case {
+        const char* name;
+        int32_t frameMs;
+        bool cutScene;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {"one step becomes five", 50, false, 5},
+        {"two steps become ten", 500, false, 10},
+        {"nothing stays nothing", 20, false, 0},
+        {"not in a cut scene", 500, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedGame game;
+        FakeFrontEnd keys;
+        keys.speedUp = true;
+        game.engine.SetFrontEnd(&keys);
+        game.engine.SetCutSceneMode(c.cutScene);
+        EXPECT_EQ(game.Frame(c.frameMs), c.steps);
+    }
+}
+
+TEST(GameSpeed, FrameGameTimeCarriesItsRemainder)
+{
+    struct Case {
+        int32_t speed;
+        int32_t frameMs;
+        std::vector<int32_t> gameMs;
+    };
+    const Case cases[] = {
+        {10, 16, {16, 16, 16}},
+        // k = 145: 16 real ms are 23.2 game ms; the stamp moves by the real time the truncated
+        // game ms stand for (16), so one real ms is carried each frame.
+        {19, 16, {23, 24, 24, 24}},
+        // k = 50: 15 real ms are 7.5 game ms.
+        {0, 15, {7, 8, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ClockedGame game;
+        game.engine.SetGameSpeed(c.speed);
+        std::vector<int32_t> gameMs;
+        for (size_t i = 0; i < c.gameMs.size(); ++i) {
+            game.Frame(c.frameMs);
+            gameMs.push_back(game.LastFrameGameMs());
+        }
+        EXPECT_EQ(gameMs, c.gameMs);
+    }
+}
+
+TEST(GameSpeed, FixedStepClockIgnoresTheRealClock)
+{
+    ClockedGame game;
+    game.engine.SetGameSpeedControl(true, 50);
+    std::vector<int32_t> steps;
+    for (int32_t ms : {0, 500, 3, 0})
+        steps.push_back(game.Frame(ms));
+    EXPECT_EQ(steps, (std::vector<int32_t>{1, 1, 1, 1}));
+    game.engine.SetGameSpeedControl(true, 25);
+    EXPECT_EQ(game.Frame(1000) + game.Frame(1000), 1);
+}
+
+TEST(GameSpeed, ChangesAreClampedAndRunAsAPlayerCommand)
+{
+    struct Case {
+        const char* name;
+        int32_t from;
+        int32_t value;
+        bool absolute;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {"absolute above the top", 10, 25, true, 19},
+        {"relative below zero", 1, -3, false, 0},
+        {"relative to the top", 18, 3, false, 19},
+        {"relative without overflow", 10, INT_MAX, false, 19},
+        {"absolute far below", 10, INT_MIN, true, 0},
+        {"a speed of -10 would stop time", 5, -10, true, 0},
+        {"in range", 10, 7, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        engine.SetGameSpeed(c.from);
+        engine.ChangeGameSpeed(c.value, c.absolute);
+        EXPECT_EQ(engine.GetGameSpeed(), c.to);
+    }
+}
+
+TEST(GameSpeed, NetworkGamesChangeSpeedAtTheCommandsTurn)
+{
+    LogCapture log;
+    CGameEngine engine;
+    FakeNetwork net;
+    engine.SetNetwork(&net);
+    engine.ChangeGameSpeed(2, false);
+    ASSERT_EQ(net.posted.size(), 1u);
+    EXPECT_EQ(net.posted[0], (std::vector<int32_t>{PCMD_SET_GAMESPEED, 1, 12}));
+    // The log names the speed in force until the command comes round.
+    EXPECT_TRUE(log.Contains("new GameSpeed is 10\n"));
+    EXPECT_EQ(engine.GetGameSpeed(), 10);
+    engine.GetHandleManager()->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {12}), true, false);
+    EXPECT_EQ(engine.GetGameSpeed(), 12);
+    // Unchanged speed posts nothing; a client that is not connected changes nothing.
+    engine.ChangeGameSpeed(12, true);
+    net.connected = false;
+    engine.ChangeGameSpeed(3, true);
+    EXPECT_EQ(net.posted.size(), 1u);
+}
+
+TEST(GamePause, PauseStopsStepsAndObjectFramesButNotTheCamera)
+{
+    ClockedGame game;
+    auto camera = std::make_unique<CKVTCamera>();
+    CKVTCamera* cam = camera.get();
+    game.engine.SetCamera(std::move(camera));
+    game.Frame(50);
+    game.engine.PauseGame();
+    EXPECT_TRUE(game.engine.IsPaused());
+    EXPECT_EQ(game.Frame(50), 0);
+    EXPECT_EQ(game.Frame(100), 0);
+    // Object frames get 0 ms while paused; the terrain keeps the last running frame's time.
+    EXPECT_EQ(game.LastFrameGameMs(), 50);
+    // The camera still updates: the engine takes its change.
+    cam->SetEye(Vector3(5.0f, 5.0f, 5.0f));
+    game.Frame(16);
+    EXPECT_FALSE(cam->Update());
+    // One frame of steps while paused, then paused again.
+    game.engine.SetSingleStep();
+    EXPECT_FALSE(game.engine.IsPaused());
+    EXPECT_EQ(game.Frame(50), 1);
+    EXPECT_TRUE(game.engine.IsPaused());
+    game.engine.ResumeGame();
+    EXPECT_EQ(game.Frame(50), 1);
+}
+
+TEST(GamePause, TogglePauseTellsThePeersAndSpecialModesIgnoreIt)
+{
+    CGameEngine engine;
+    FakeNetwork net;
+    engine.SetNetwork(&net);
+    engine.TogglePause();
+    EXPECT_TRUE(engine.IsPaused());
+    engine.TogglePause();
+    EXPECT_FALSE(engine.IsPaused());
+    EXPECT_EQ(net.sent, (std::vector<std::vector<int32_t>>{{NETMSG_PAUSE, 1, 1}, {NETMSG_PAUSE, 1, 0}}));
+
+    engine.m_GameType = GAMETYPE_NO_CONTROL;
+    engine.TogglePause();
+    engine.PauseGame();
+    EXPECT_FALSE(engine.IsPaused());
+    EXPECT_EQ(net.sent.size(), 2u);
+}
+
+TEST(GameMenus, MenusStopTimeOnlyWhereTheyMay)
+{
+    struct Case {
+        const char* name;
+        bool network;
+        int32_t menu;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {"single player, menu open", false, 1, 0},
+        {"network game, menu open", true, 1, 2},
+        {"network game, the stopping menu", true, MENUSTATE_STOPS_NETWORK_GAME, 0},
+        {"single player, no menu", false, MENUSTATE_NONE, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedGame game;
+        FakeNetwork net;
+        net.network = c.network;
+        game.engine.SetNetwork(&net);
+        game.engine.SetMenuState(c.menu);
+        EXPECT_EQ(game.Frame(100), c.steps);
+        // Closing the menu does not play the time it was open.
+        game.engine.SetMenuState(MENUSTATE_NONE);
+        EXPECT_EQ(game.Frame(10), 0);
+        EXPECT_EQ(game.Frame(40), 1);
+    }
+}
+
+TEST(GameLockstep, StallsAndSyncCountHoldTheWorld)
+{
+    ClockedGame game;
+    FakeNetwork net;
+    game.engine.SetNetwork(&net);
+    net.turnResult = 0;
+    EXPECT_EQ(game.Frame(100), 0);
+    EXPECT_EQ(game.engine.GetStallCount(), 2);
+    EXPECT_EQ(game.engine.GetHandleManager()->GetTicksToGo(), 0);
+    net.turnResult = 1;
+    game.engine.SetSyncCount(2);
+    EXPECT_EQ(game.Frame(100), 1);
+    EXPECT_EQ(game.engine.GetStallCount(), 0);
+    EXPECT_EQ(net.checksums, 1);
+    // The checksum counter counts advancing steps down and starts over below zero.
+    game.engine.SetCheckSumTime(1);
+    game.engine.SetSyncCount(1);
+    std::vector<int32_t> counter;
+    for (int i = 0; i < 4; ++i) {
+        game.engine.GameTick();
+        counter.push_back(game.engine.GetCheckSumEnabled());
+    }
+    EXPECT_EQ(counter, (std::vector<int32_t>{0, 1, 0, 1}));
+}
+
+TEST(GameLockstep, SaveHaltEndsTheFrameAfterOneStep)
+{
+    ClockedGame game;
+    game.engine.SetSaveHalt(true);
+    EXPECT_EQ(game.Frame(100), 0);
+    EXPECT_EQ(game.engine.GetHandleManager()->GetTicksToGo(), 0);
+    game.engine.SetSaveHalt(false);
+    EXPECT_EQ(game.Frame(50), 1);
+}
+
+TEST(GameEnd, RulesAreFirstAskedAtTheTwentiethStep)
+{
+    ClockedGame game;
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p)
+        game.engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);
+    std::vector<int32_t> askedAtStep;
+    game.engine.GetDefeatChecker()->AddRule([&](int32_t, int32_t, int32_t player) {
+        askedAtStep.push_back(game.engine.GetTimeElapsed() / GAME_STEP_MS);
+        return player == 1;
+    });
+    game.engine.GetVictoryChecker()->AddRule([](int32_t, int32_t, int32_t player) { return player == 2; });
+    for (int32_t step = 1; step < 20; ++step) {
+        game.engine.GameTick();
+        game.engine.CheckEndGameStatus();
+    }
+    EXPECT_TRUE(askedAtStep.empty());
+    game.engine.GameTick();
+    game.engine.CheckEndGameStatus();
+    // Players 0..3 are playing; each is asked once.
+    EXPECT_EQ(askedAtStep, (std::vector<int32_t>{20, 20, 20, 20}));
+    EXPECT_EQ(game.engine.GetPlayer(1)->GetGameEndStatus(), GAMEEND_LOST);
+    EXPECT_EQ(game.engine.GetPlayer(2)->GetGameEndStatus(), GAMEEND_WON);
+    EXPECT_EQ(game.engine.GetPlayer(0)->GetGameEndStatus(), GAMEEND_PLAYING);
+    game.engine.GameTick();
+    game.engine.CheckEndGameStatus();
+    // Every step from then on, for those still playing.
+    EXPECT_EQ(askedAtStep.size(), 6u);
+}
+
+TEST(GameEnd, EmptyRuleSetsDecideNothing)
+{
+    ClockedGame game;
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p)
+        game.engine.GetPlayer(p)->SetGameEndStatus(GAMEEND_PLAYING);
+    for (int32_t frame = 0; frame < 100; ++frame)
+        game.Frame(50);
+    EXPECT_EQ(game.engine.GetTimeElapsed(), 100 * GAME_STEP_MS);
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p)
+        EXPECT_EQ(game.engine.GetPlayer(p)->GetGameEndStatus(), GAMEEND_PLAYING) << p;
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// Diplomacy between the players and the fog of war they see: the relations, the sight stamps,
+// the cycle that replaces the visible grids, temporary and area views, and what the discovered
+// objects remember when a unit walks into the fog.
+#include "ObjectTestWorld.h"
+#include "support/LogCapture.h"
+
+#include "objects/FogState.h"
+#include "script/Area.h"
+#include "world/BitGrid.h"
+#include "world/ByteGrid.h"
+#include "world/DiscoveredHandle.h"
+#include "world/DiscoveredHandleList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kValueSight = 18;
+
+TEST(Diplomacy, RelationsOfThePlayersAndTheNeutralList)
+{
+    CGameEngine engine;
+    CHandleManager& hm = *engine.GetHandleManager();
+    struct Case {
+        const char* name;
+        int32_t a;
+        int32_t b;
+        bool enemy;
+        bool friendOf;
+    };
+    const Case cases[] = {
+        {"neutral against a player", HANDLE_LIST_NEUTRAL, 3, true, false},
+        {"a player against neutral", 3, HANDLE_LIST_NEUTRAL, false, false},
+        {"a player against the trees", 3, HANDLE_LIST_TREES, false, false},
+        {"two players", 3, 4, true, false},
+        {"a player and itself", 3, 3, false, true},
+        {"outside the lists", -1, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hm.IsEnemy(c.a, c.b), c.enemy);
+        EXPECT_EQ(hm.IsFriend(c.a, c.b), c.friendOf);
+    }
+    hm.SetEnemy(3, 4, false);
+    hm.SetFriend(3, 4, true);
+    EXPECT_FALSE(hm.IsEnemy(3, 4));
+    EXPECT_TRUE(hm.IsFriend(3, 4));
+    // One-sided: player 4 still counts 3 as enemy.
+    EXPECT_TRUE(hm.IsEnemy(4, 3));
+    hm.SetEnemy(3, 9, true); // outside the player lists: ignored
+    EXPECT_FALSE(hm.IsEnemy(3, 9));
+}
+
+TEST(SightMask, IsTheDiscOfRadiusThirty)
+{
+    CGameEngine engine;
+    const CBitGrid& mask = engine.GetHandleManager()->GetSightMask();
+    ASSERT_EQ(mask.m_XSize, FOG_SIGHT_MASK_SIZE);
+    // trunc(distance from (30.5, 30.5)) <= 30, worked out by hand for these cells.
+    struct Case {
+        int32_t x, z;
+        bool set;
+    };
+    for (const Case& c : {Case{30, 30, true}, Case{0, 30, true}, Case{30, 0, true}, Case{0, 0, false},
+                          Case{9, 9, true}, Case{8, 8, false}, Case{60, 60, false}, Case{51, 51, true},
+                          Case{60, 30, true}, Case{52, 52, false}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.z);
+        EXPECT_EQ(mask.GetBit(c.x, c.z), c.set);
+    }
+}
+
+class FogWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.ready);
+        world.SetDefaults(GUID_SOLDIER, {{14, 120}, {kValueSight, 12}});
+        world.SetDefaults(GUID_WORKER, {{14, 60}, {kValueSight, 1}});
+        world.SetDefaults(GUID_HOUSE, {{14, 800}, {kValueSight, 12}});
+    }
+    // Runs the fog until a cycle has replaced the visible grids; the number of calls.
+    int32_t RunCycle()
+    {
+        int32_t calls = 0;
+        do {
+            hm().UpdateFog();
+            ++calls;
+        } while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && calls < 1000);
+        return calls;
+    }
+    CHandleManager& hm() { return world.hm(); }
+    void MoveTo(CHandle* h, int32_t x, int32_t z)
+    {
+        h->SetPosition(CPoint3D(CPoint2D(IntToFixed(x) + 2048, IntToFixed(z) + 2048), 0), false, false);
+    }
+    ObjectTestWorld world;
+};
+
+TEST_F(FogWorld, AUnitWalkingIntoTheFogRevealsWhatItsSightCovers)
+{
+    CHandle* scout = world.Create(GUID_SOLDIER, 0, 10, 10);
+    CHandle* house = world.Create(GUID_HOUSE, 1, 40, 10);
+    ASSERT_TRUE(scout && house);
+    house->SetMatchBits(0x403); // finished
+    const CellRect view{0, 0, kTestMapSize - 1, kTestMapSize - 1};
+    RunCycle();
+    hm().UpdateDiscovered(view);
+    // Sight 12: a disc seven cells wide, centred on the unit; discovered two cells further.
+    struct Case {
+        int32_t x, z, state;
+    };
+    for (const Case& c : {Case{10, 10, FOG_STATE_VISIBLE}, Case{13, 10, FOG_STATE_VISIBLE}, Case{14, 10, FOG_DISCOVERED},
+                          Case{15, 10, FOG_DISCOVERED}, Case{16, 10, 0}, Case{40, 10, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.z);
+        EXPECT_EQ(hm().GetFogState(c.x, c.z, 0), c.state);
+    }
+    // Player 1 sees with its own house, player 0 not where that house stands.
+    EXPECT_EQ(hm().GetFogState(40, 10, 1), FOG_STATE_VISIBLE);
+    CDiscoveredHandle* snapshot = hm().GetDiscoveredList()->Find(house->GetHID());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_FALSE(snapshot->HasSnapshot());
+
+    // The scout walks next to the house: the old place stays discovered, the new one is seen.
+    MoveTo(scout, 38, 10);
+    RunCycle();
+    hm().UpdateDiscovered(view);
+    EXPECT_EQ(hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
+    EXPECT_EQ(hm().GetFogState(40, 10, 0), FOG_STATE_VISIBLE);
+    EXPECT_TRUE(snapshot->HasSnapshot());
+    EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE);
+    // The snapshot answers rules as player 0 sees it: an enemy building.
+    MatchRule enemy;
+    enemy.m_Mode = MM_HL_ENEMYLIST;
+    EXPECT_TRUE(snapshot->Match(enemy, 0));
+    EXPECT_FALSE(snapshot->Match(enemy, 1));
+}
+
+TEST_F(FogWorld, VisibleGridsChangeOnlyWhenTheCycleEnds)
+{
+    for (int32_t i = 0; i < 30; ++i)
+        ASSERT_NE(world.Create(GUID_SOLDIER, i % 2, 5 + i, 5), nullptr);
+    // Thirty objects: three per tick, so the cycle takes ten ticks plus the one that ends it.
+    hm().UpdateFog();
+    // Discovered at once; in sight only once the whole cycle is done.
+    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_DISCOVERED);
+    EXPECT_EQ(hm().GetFogCycleState(), 3);
+    EXPECT_EQ(RunCycle(), 10);
+    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
+    // The finished cycle waits one tick, the display step then starts the next one.
+    hm().UpdateFog();
+    EXPECT_EQ(hm().GetFogCycleState(), FOG_CYCLE_DISPLAY_DUE);
+    hm().UpdateFog();
+    EXPECT_EQ(hm().GetFogCycleState(), 3);
+}
+
+TEST_F(FogWorld, WhatGivesNoSight)
+{
+    CHandle* blind = world.Create(GUID_WORKER, 0, 10, 10);
+    CHandle* site = world.Create(GUID_HOUSE, 0, 30, 30);
+    ASSERT_TRUE(blind && site);
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(10, 10, 0), 0) << "sight 1 gives s = 0";
+    EXPECT_EQ(hm().GetFogState(30, 30, 0), 0) << "a building under construction";
+    site->SetMatchBits(0x403);
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(30, 30, 0), FOG_STATE_VISIBLE);
+}
+
+TEST_F(FogWorld, SharedViewAndTheOwnBit)
+{
+    ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(10, 10, 1), 0);
+    hm().SetSharedView(1, 0, true);
+    EXPECT_EQ(hm().GetFogState(10, 10, 1), FOG_STATE_VISIBLE);
+    // Without its own bit a player sees nothing, not even what it shares.
+    hm().SetSharedView(0, 0, false);
+    for (int32_t z = 0; z < kTestMapSize; z += 7)
+        for (int32_t x = 0; x < kTestMapSize; x += 7)
+            ASSERT_EQ(hm().GetFogState(x, z, 0), 0);
+}
+
+TEST_F(FogWorld, ShowModeOpensTheDisplayOnly)
+{
+    EXPECT_EQ(hm().SetFogShowMode(0), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().GetFogStateAround(5, 5, 0, 0), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().GetFogState(5, 5, 0), 0);
+    int32_t rect[4] = {0, 0, 10, 10};
+    EXPECT_EQ(hm().GetFogStateInRect(rect, 0), 0);
+    EXPECT_EQ(hm().SetFogShowMode(1), 0);
+    EXPECT_EQ(hm().SetFogShowMode(-1), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().SetFogShowMode(-1), 0);
+    // The rectangle is clipped to the grid in place.
+    int32_t wide[4] = {-5, -5, 100, 3};
+    hm().GetFogStateInRect(wide, 0);
+    EXPECT_EQ(wide[0], 0);
+    EXPECT_EQ(wide[2], kTestMapSize - 1);
+    EXPECT_EQ(wide[3], 3);
+}
+
+TEST_F(FogWorld, TemporaryViews)
+{
+    hm().AddTempView(20, 20, 12, 0, -1, false, FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE);
+    hm().AddTempView(40, 40, 12, -1, 80, true, FOG_VIEW_VISIBLE);
+    hm().UpdateTempViews(50); // the tick runs it before the fog, with 50 ms
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(20, 20, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().GetFogState(20, 20, 1), 0);
+    // A view of every player, cleared up.
+    EXPECT_EQ(hm().GetFogState(40, 40, 3), FOG_STATE_CLEAREDUP);
+    // The timed view survives while time - ms stays 0 or more.
+    ASSERT_EQ(hm().GetTempViews().size(), 2u);
+    EXPECT_EQ(hm().GetTempViews()[1].time, 30);
+    hm().UpdateTempViews(30);
+    ASSERT_EQ(hm().GetTempViews().size(), 2u);
+    hm().UpdateTempViews(1);
+    ASSERT_EQ(hm().GetTempViews().size(), 1u);
+    hm().UpdateTempViews(100000);
+    EXPECT_EQ(hm().GetTempViews().size(), 1u) << "a permanent view stays";
+    // A view on an object follows it, and a second one on it replaces the first.
+    CHandle* scout = world.Create(GUID_WORKER, 2, 50, 10);
+    ASSERT_NE(scout, nullptr);
+    hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 4, 2, -1, false, FOG_VIEW_VISIBLE);
+    hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 12, 2, -1, false, FOG_VIEW_VISIBLE);
+    EXPECT_EQ(hm().GetTempViews().size(), 2u);
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(52, 10, 2), FOG_STATE_VISIBLE);
+    hm().RemoveTempView(20, 20);
+    EXPECT_EQ(hm().GetTempViews().size(), 1u);
+}
+
+TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
+{
+    hm().DefineNamedArea("Lichtung", CellRect{30, 30, 33, 34});
+    hm().SetAreaView(2, "lichtung", 0, true);
+    RunCycle();
+    EXPECT_EQ(hm().GetFogState(33, 34, 2), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().GetFogState(34, 34, 2), 0);
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
+        if (p != 2) {
+            EXPECT_EQ(hm().GetFogState(31, 31, p), 0) << p;
+        }
+    }
+    // Hiding it again: the rectangle is normalised, its borders included.
+    const int32_t rect[4] = {33, 34, 30, 30};
+    hm().RemoveAreaView(2, "lichtung");
+    RunCycle();
+    hm().ClearDiscoveredRect(2, rect);
+    EXPECT_EQ(hm().GetFogState(30, 30, 2), 0);
+    EXPECT_EQ(hm().GetFogState(33, 34, 2), 0);
+}
+
+TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)
+{
+    CHandle* scout = world.Create(GUID_SOLDIER, 1, 10, 10);
+    CHandle* hidden = world.Create(GUID_SOLDIER, 0, 11, 10);
+    ASSERT_TRUE(scout && hidden);
+    EXPECT_FALSE(hidden->IsSeenByEnemy());
+    scout->SetClearingUp(true);
+    RunCycle();
+    EXPECT_TRUE(hidden->IsSeenByEnemy());
+    EXPECT_FALSE(scout->IsSeenByEnemy());
+    hm().SetEnemy(0, 1, false);
+    EXPECT_FALSE(hidden->IsSeenByEnemy());
+}
+
+struct FogRecord : CSerializable {
+    explicit FogRecord(CHandleManager& m) : hm(m) {}
+    bool Serialize(CTextArchive& archive) override { return hm.SerializeFog(archive); }
+    CHandleManager& hm;
+};
+
+TEST_F(FogWorld, SavedStateComesBack)
+{
+    ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
+    RunCycle();
+    hm().SetEnemy(2, 5, false);
+    hm().SetSharedView(3, 4, true);
+    hm().AddTempView(20, 21, 6, 3, 400, true, FOG_VIEW_VISIBLE);
+    hm().SetFogShowMode(0);
+    FogRecord saved(hm());
+    const std::string text = SaveObject(saved);
+
+    ObjectTestWorld other;
+    FogRecord loaded(other.hm());
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_FALSE(other.hm().IsEnemy(2, 5));
+    EXPECT_TRUE(other.hm().HasSharedView(3, 4));
+    ASSERT_EQ(other.hm().GetTempViews().size(), 1u);
+    EXPECT_EQ(other.hm().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
+    EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
+    // Discovered cells are saved; what is in sight comes back with the first cycle.
+    EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
+    EXPECT_EQ(SaveObject(loaded), text);
+}
+
+} // namespace

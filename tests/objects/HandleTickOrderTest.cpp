@@ -1,0 +1,262 @@
+// The handle manager's tick: two calls make a cycle, each ticks one game-tick list, and the
+// order of objects, services, upgrades, deletions and list changes inside the cycle is pinned
+// here, since every machine of a lockstep game must do the same work in the same order.
+#include "objects/ObjectTestWorld.h"
+
+#include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
+#include "sound/MusicBox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kOrderPlayer = 0;
+constexpr int32_t kStoppedList = 3;
+constexpr int32_t kMoveTarget = 2;
+// The slot the death message goes to, so that deletions show in the journal too.
+constexpr int32_t kTraceProperty = PMSG_DIE & 0xFF;
+constexpr GUID kQueuedUpgrade = 777;
+
+struct TickOrderWorld {
+    TickOrderWorld()
+    {
+        a = Recorded(world.Create(GUID_SOLDIER, kOrderPlayer, 3, 3));
+        b = Recorded(world.Create(GUID_SOLDIER, kOrderPlayer, 4, 3));
+        x = Recorded(world.Create(GUID_SOLDIER, kOrderPlayer, 5, 3));
+        y = Recorded(world.Create(GUID_SOLDIER, kOrderPlayer, 6, 3));
+        hm().StopHandleList(kStoppedList);
+        z = Recorded(world.Create(GUID_SOLDIER, kStoppedList, 7, 3));
+        c = Recorded(world.Create(GUID_TREE, HANDLE_LIST_TREES, 9, 9));
+        hm().AddGameTickOnDemand(c->GetHID());
+        for (int32_t s = 0; s < CHandleManager::TICKSERVICE_COUNT; ++s) {
+            const auto which = static_cast<CHandleManager::ETickService>(s);
+            hm().SetTickService(which, [this, which](CHandleManager&, int32_t elapsed) {
+                Note(ServiceName(which), elapsed);
+            });
+        }
+        hm().SetUpgradeHandler([this](CHandleManager&, int32_t list, GUID upgrade, bool apply) {
+            Note(apply ? "apply upgrade" : "remove upgrade", upgrade + list);
+        });
+        world.journal.clear();
+    }
+    CHandleManager& hm() { return world.hm(); }
+    CHandle* Recorded(CHandle* h)
+    {
+        world.Record(h, kTraceProperty);
+        return h;
+    }
+    void Note(const std::string& what, int32_t id) { world.journal.push_back({0, -1, what, id}); }
+    static std::string ServiceName(CHandleManager::ETickService s)
+    {
+        static const char* const names[] = {
+            "playback",         "note queues",   "path reset",    "tournament",   "collision pairs",
+            "queue budget",     "record camera", "counter upgrades", "worker pools", "production queues",
+            "building placement", "queue check", "temp views",    "fog",
+        };
+        static_assert(std::size(names) == CHandleManager::TICKSERVICE_COUNT);
+        return names[s];
+    }
+    JournalEntry Tick(const CHandle* h) const { return {h->GetHID(), kTraceProperty, "tick", 100}; }
+    static JournalEntry Service(const char* name, int32_t elapsed = 100) { return {0, -1, name, elapsed}; }
+
+    ObjectTestWorld world;
+    CHandle* a = nullptr;
+    CHandle* b = nullptr;
+    CHandle* x = nullptr;
+    CHandle* y = nullptr;
+    CHandle* z = nullptr;
+    CHandle* c = nullptr;
+};
+
+TEST(HandleManagerTick, OrderOfWorkInACycle)
+{
+    TickOrderWorld w;
+    // Objects alternate between the two lists as they are created.
+    ASSERT_EQ(w.a->m_GameTickListIndex, 0);
+    ASSERT_EQ(w.b->m_GameTickListIndex, 1);
+    ASSERT_EQ(w.x->m_GameTickListIndex, 0);
+    ASSERT_EQ(w.y->m_GameTickListIndex, 1);
+    const HID xHid = w.x->GetHID();
+    const HID yHid = w.y->GetHID();
+    // The list change is seen by the last service only: it comes after the building placement.
+    w.hm().SetTickService(CHandleManager::TICKSERVICE_BUILDING_PLACEMENT, [&](CHandleManager& hm, int32_t) {
+        w.Note("building placement", HIDList(hm.GetHandle(yHid, false) ? yHid : HID_NONE));
+    });
+    w.hm().SetTickService(CHandleManager::TICKSERVICE_COMBAT_QUEUE_CHECK, [&](CHandleManager&, int32_t) {
+        w.Note("queue check", w.y->GetHandleList());
+    });
+    // Killed and moved during the first half, the upgrade queued as well.
+    w.hm().SetTickService(CHandleManager::TICKSERVICE_PLAYBACK, [&](CHandleManager& hm, int32_t elapsed) {
+        w.Note("playback", elapsed);
+        if (hm.GetTicksToGo() == 0) {
+            hm.KillHandle(xHid);
+            hm.ChangeHandleList(yHid, kMoveTarget);
+            hm.QueueUpgrade(1, kQueuedUpgrade, true);
+        }
+    });
+    w.hm().DoGameTick(100);
+    w.hm().DoGameTick(100);
+
+    const Journal expected = {
+        // first half
+        TickOrderWorld::Service("playback"),
+        TickOrderWorld::Service("note queues"),
+        TickOrderWorld::Service("path reset"),
+        TickOrderWorld::Service("tournament"),
+        TickOrderWorld::Service("collision pairs"),
+        TickOrderWorld::Service("queue budget"),
+        w.Tick(w.a),
+        {xHid, kTraceProperty, "tick", 100},
+        w.Tick(w.z), // runs while its list is stopped
+        TickOrderWorld::Service("record camera"),
+        TickOrderWorld::Service("temp views", GAME_STEP_MS),
+        TickOrderWorld::Service("fog"),
+        // second half
+        TickOrderWorld::Service("playback"),
+        TickOrderWorld::Service("queue budget"),
+        w.Tick(w.b),
+        {yHid, kTraceProperty, "tick", 100},
+        TickOrderWorld::Service("record camera"),
+        TickOrderWorld::Service("apply upgrade", kQueuedUpgrade + 1),
+        w.Tick(w.c), // on demand
+        TickOrderWorld::Service("counter upgrades"),
+        TickOrderWorld::Service("worker pools"),
+        TickOrderWorld::Service("production queues"),
+        {xHid, kTraceProperty, "msg", PMSG_DIE}, // the kill list
+        {xHid, kTraceProperty, "abort", 0},
+        {0, -1, "building placement", kOrderPlayer},
+        {0, -1, "queue check", kMoveTarget}, // the move list ran in between
+        TickOrderWorld::Service("temp views", GAME_STEP_MS),
+        TickOrderWorld::Service("fog"),
+    };
+    EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
+    EXPECT_EQ(w.hm().GetHandle(xHid, false), nullptr);
+    EXPECT_EQ(w.hm().GetUpgradeStackSize(), 0u);
+}
+
+TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
+{
+    TickOrderWorld w;
+    for (int32_t s = 0; s < CHandleManager::TICKSERVICE_COUNT; ++s)
+        w.hm().SetTickService(static_cast<CHandleManager::ETickService>(s), nullptr);
+    std::vector<int32_t> counters;
+    std::vector<std::vector<HID>> ticked;
+    for (int call = 0; call < 3; ++call) {
+        w.world.journal.clear();
+        w.hm().DoGameTick(100);
+        counters.push_back(w.hm().GetGameTickCounter());
+        std::vector<HID> hids;
+        for (const JournalEntry& e : w.world.journal)
+            if (e.what == "tick")
+                hids.push_back(e.hid);
+        ticked.push_back(hids);
+    }
+    EXPECT_EQ(counters, (std::vector<int32_t>{1, 1, 2}));
+    const std::vector<HID> list0 = {w.a->GetHID(), w.x->GetHID(), w.z->GetHID()};
+    const std::vector<HID> list1 = {w.b->GetHID(), w.y->GetHID(), w.c->GetHID()};
+    EXPECT_EQ(ticked, (std::vector<std::vector<HID>>{list0, list1, list0}));
+}
+
+TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
+{
+    TickOrderWorld w;
+    w.hm().QueueUpgrade(4, kQueuedUpgrade, false);
+    w.hm().DoGameTick(0);
+    w.hm().DoGameTick(0);
+    const Journal expected = {
+        TickOrderWorld::Service("playback", 0),      TickOrderWorld::Service("note queues", 0),
+        TickOrderWorld::Service("queue budget", 0),  TickOrderWorld::Service("record camera", 0),
+        TickOrderWorld::Service("playback", 0),      TickOrderWorld::Service("queue budget", 0),
+        TickOrderWorld::Service("record camera", 0), TickOrderWorld::Service("remove upgrade", kQueuedUpgrade + 4),
+    };
+    EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
+    EXPECT_EQ(w.hm().GetGameTickCounter(), 0);
+    EXPECT_EQ(w.hm().GetTicksToGo(), 0);
+}
+
+TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
+{
+    TickOrderWorld w;
+    const HID never = MakeHID(5, HANDLE_LIST_NEUTRAL, 3);
+    w.hm().AddGameTickOnDemand(never);
+    w.hm().AddGameTickOnDemand(never);
+    ASSERT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), -100);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(nullptr), -100);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetGameTickOnDemandList(), std::vector<HID>{w.c->GetHID()});
+
+    w.hm().FrameUpdate(30);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 30);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.b), 30);
+    w.hm().FrameUpdate(90);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 100);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 0);
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.b), 100);
+    // Temporarily running objects count as list 0.
+    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.z), 0);
+}
+
+TEST(HandleManagerTick, AttackPointsGoToTheMusicAtEachCycleStart)
+{
+    TickOrderWorld w;
+    auto music = std::make_unique<CMusicBox>();
+    CMusicBox* box = music.get();
+    w.world.engine.SetMusicBox(std::move(music));
+    w.hm().AddAttackPoints(120);
+    w.hm().AddAttackPoints(60);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(box->GetAttackPoints(), 180);
+    EXPECT_EQ(w.hm().GetAttackPoints(), 0);
+    w.hm().AddAttackPoints(5);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(box->GetAttackPoints(), 180);
+    w.hm().DoGameTick(100);
+    EXPECT_EQ(box->GetAttackPoints(), 5);
+}
+
+TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLists)
+{
+    TickOrderWorld w;
+    // Every object created so far is new: all of them get a frame step and are sorted.
+    w.hm().FrameUpdate(16);
+    const auto& dynamic = w.hm().GetDynamicRenderList();
+    const auto& fixed = w.hm().GetStaticRenderList();
+    for (const CHandle* h : {w.a, w.b, w.x, w.y})
+        EXPECT_NE(std::find(dynamic.begin(), dynamic.end(), h), dynamic.end()) << h->GetHID();
+    // The stopped list's object runs meanwhile and is drawn with the walkers.
+    EXPECT_NE(std::find(dynamic.begin(), dynamic.end(), w.z), dynamic.end());
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), w.c), fixed.end());
+    EXPECT_TRUE(w.hm().GetPlainWalkerList().empty());
+    EXPECT_EQ(w.hm().GetRenderListCount(), static_cast<int32_t>(dynamic.size() + fixed.size()));
+
+    // With a status display the walkers of other players draw plainly, the tree among the
+    // building states.
+    w.hm().SetStatusDisplayMode(1);
+    CHandle* foreign = w.world.Create(GUID_SOLDIER, 6, 12, 12);
+    w.hm().FrameUpdate(16);
+    const auto& plain = w.hm().GetPlainWalkerList();
+    EXPECT_NE(std::find(plain.begin(), plain.end(), foreign), plain.end());
+    // The static list is kept between frames unless the camera changes.
+    EXPECT_NE(std::find(fixed.begin(), fixed.end(), w.c), fixed.end());
+
+    const HID treeHid = w.c->GetHID();
+    const CHandle* tree = w.c;
+    w.hm().KillHandle(treeHid);
+    w.hm().DoGameTick(100);
+    w.hm().DoGameTick(100);
+    ASSERT_EQ(w.hm().GetHandle(treeHid, false), nullptr);
+    EXPECT_EQ(std::find(fixed.begin(), fixed.end(), tree), fixed.end());
+    w.hm().FrameUpdate(16);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The object tick: timers that hold the behaviours, the fire of burnable objects with its
+// backdraft, linked effect times, links to partners that are gone, and the camera shake.
+#include "objects/ObjectTestWorld.h"
+
+#include "input/KVTCamera.h"
+#include "objects/HandleManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kTickPlayer = 1;
+constexpr int32_t kRecordSlot = 20;
+constexpr uint32_t kBurnable = 0x200000;
+constexpr uint32_t kBurning = 0x400000;
+enum : int32_t {
+    kMaxDamage = 0,
+    kDynamicIncrease = 3,
+    kStaticIncrease = 4,
+    kSelfExtinguish = 5,
+    kThreshold = 6,
+    kMinBackdraft = 7,
+    kMaxBackdraft = 8,
+};
+
+int32_t Ticks(const Journal& journal, HID hid)
+{
+    return static_cast<int32_t>(std::count_if(journal.begin(), journal.end(), [&](const JournalEntry& e) {
+        return e.hid == hid && e.what == "tick";
+    }));
+}
+
+TEST(HandleTick, OrderAnimationHoldsTheBehavioursAndTheQueue)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kTickPlayer);
+    world.Record(soldier, kRecordSlot);
+    soldier->m_OrderAnimCount = 250;
+    soldier->SetStatus(STATUS_DONTCHANGEANIM, true);
+    ASSERT_TRUE(soldier->PostMessage(CMessageBlock((1 << 8) | kRecordSlot, {}), false));
+    struct Step {
+        int32_t count;
+        bool dontChange;
+    };
+    const Step steps[] = {{150, true}, {50, false}, {0, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.count);
+        soldier->DoGameTick(100);
+        EXPECT_EQ(soldier->m_OrderAnimCount, s.count);
+        EXPECT_EQ(soldier->HasStatus(STATUS_DONTCHANGEANIM), s.dontChange);
+        EXPECT_EQ(Ticks(world.journal, soldier->GetHID()), 0);
+        EXPECT_FALSE(soldier->GetMessageQueue().IsEmpty());
+    }
+    soldier->DoGameTick(100);
+    EXPECT_EQ(Ticks(world.journal, soldier->GetHID()), 1);
+    EXPECT_TRUE(soldier->GetMessageQueue().IsEmpty());
+}
+
+TEST(HandleTick, SetFireStatusOnlyForBurnableObjects)
+{
+    ObjectTestWorld world;
+    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, kTickPlayer);
+    ASSERT_TRUE(house->m_MatchInt & kBurnable);
+    ASSERT_FALSE(soldier->m_MatchInt & kBurnable);
+    struct Case {
+        int32_t percent;
+        int32_t stored;
+    };
+    const Case cases[] = {{150, 10000}, {-5, 0}, {37, 3700}, {100, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        house->SetFireStatus(c.percent);
+        EXPECT_EQ(house->m_FireStatus, c.stored);
+        EXPECT_EQ(house->GetFireStatus(), c.stored / 100);
+    }
+    soldier->SetFireStatus(50);
+    EXPECT_EQ(soldier->m_FireStatus, 0);
+}
+
+TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
+        hm.SetFireSetting(p, kSelfExtinguish, 100);
+        hm.SetFireSetting(p, kDynamicIncrease, 10);
+        hm.SetFireSetting(p, kStaticIncrease, 0);
+        hm.SetFireSetting(p, kMaxDamage, 20);
+    }
+    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10);
+    house->m_FireStatus = 5000;
+    const int32_t hit = house->GetValues().GetCurrent(VALUE_HITPOINTS);
+    ASSERT_EQ(hit, house->GetValues().GetMax(VALUE_HITPOINTS));
+    // Full health: d = 10 * ((1000000 - 500000) / 10000) / 100 = 5, status (5 + 50000) * 100 / 1000.
+    house->DoFireTick();
+    EXPECT_EQ(house->m_FireStatus, 5000);
+    EXPECT_TRUE(house->m_MatchInt & kBurning);
+    EXPECT_EQ(house->m_LastFireStatus, 5000);
+    // 5000 * 20 * 100 / 10000 = 1000 thousandths: one hit point a tick, nothing carried.
+    EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), hit - 1);
+    EXPECT_EQ(house->m_cumulatedFireHitvalue, 0);
+    // Below the threshold (70 %) no backdraft is timed.
+    EXPECT_EQ(house->m_BackDraft_Timeout, -1);
+
+    // A smaller fire deals fractions that add up over the ticks.
+    house->m_FireStatus = 1000; // 1000 * 20 * 100 / 10000 = 200 thousandths a tick
+    hm.SetFireSetting(kTickPlayer, kDynamicIncrease, 0);
+    hm.SetFireSetting(kTickPlayer, kSelfExtinguish, 0);
+    const int32_t before = house->GetValues().GetCurrent(VALUE_HITPOINTS);
+    for (int i = 0; i < 4; ++i)
+        house->DoFireTick();
+    EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), before);
+    EXPECT_EQ(house->m_cumulatedFireHitvalue, 800);
+    house->DoFireTick();
+    EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), before - 1);
+    EXPECT_EQ(house->m_cumulatedFireHitvalue, 0);
+
+    // Out: the burning bit goes.
+    house->m_FireStatus = 0;
+    house->DoFireTick();
+    EXPECT_FALSE(house->m_MatchInt & kBurning);
+    EXPECT_EQ(house->m_LastFireStatus, 0);
+}
+
+TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
+        hm.SetFireSetting(p, kMinBackdraft, 1); // 10 ticks
+        hm.SetFireSetting(p, kMaxBackdraft, 2); // 20 ticks
+        hm.SetFireSetting(p, kMaxDamage, 0);
+    }
+    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
+    CHandle* near = world.Create(GUID_HOUSE, kTickPlayer, 23, 20);
+    CHandle* far = world.Create(GUID_HOUSE, kTickPlayer, 40, 20);
+    CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 20, 24);
+    ASSERT_TRUE(tree->m_MatchInt & kBurnable);
+    house->SetFireStatus(100);
+    house->DoFireTick();
+    // The first number of a new game is 18467: 10 + 18467 mod 10 = 17.
+    EXPECT_EQ(world.engine.GetRandomIndex(), 1);
+    EXPECT_EQ(house->m_BackDraft_Timeout, 17);
+    for (int i = 0; i < 16; ++i)
+        house->DoFireTick();
+    EXPECT_EQ(house->m_BackDraft_Timeout, 1);
+    EXPECT_EQ(near->GetFireStatus(), 0);
+    house->DoFireTick();
+    EXPECT_EQ(house->m_BackDraft_Timeout, -1);
+    EXPECT_EQ(near->GetFireStatus(), 5);
+    EXPECT_EQ(tree->GetFireStatus(), 5);
+    EXPECT_EQ(far->GetFireStatus(), 0);
+    // The burning house itself lies within the radius and was already at 100 %.
+    EXPECT_EQ(house->GetFireStatus(), 100);
+    EXPECT_EQ(world.engine.GetRandomIndex(), 1);
+    house->DoFireTick();
+    EXPECT_EQ(world.engine.GetRandomIndex(), 2);
+}
+
+TEST(HandleTick, BrokenBackdraftRangeDoesNotDivideByZero)
+{
+    ObjectTestWorld world;
+    for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
+        world.hm().SetFireSetting(p, kMinBackdraft, 3);
+        world.hm().SetFireSetting(p, kMaxBackdraft, 3);
+    }
+    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
+    house->SetFireStatus(100);
+    house->DoFireTick();
+    EXPECT_EQ(house->m_BackDraft_Timeout, 30);
+}
+
+TEST(HandleTick, LinkedEffectTimesAndLostPartners)
+{
+    ObjectTestWorld world;
+    CHandle* rider = world.Create(GUID_SOLDIER, kTickPlayer, 3, 3);
+    CHandle* mount = world.Create(GUID_SOLDIER, kTickPlayer, 4, 3);
+    rider->m_LinkedEffects = {{1, -1}, {2, 150}, {3, 0}};
+    rider->AddShowStatus(8);
+    rider->m_LinkedHID = mount->GetHID();
+    rider->SetStatus(STATUS_ISMOUNTED, true);
+    rider->DoGameTick(100);
+    EXPECT_EQ(rider->m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, 50}, {3, -1}}));
+    EXPECT_TRUE(rider->HasStatus(STATUS_ISMOUNTED));
+    rider->DoGameTick(100);
+    EXPECT_EQ(rider->m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, -1}, {3, -1}}));
+    EXPECT_EQ(rider->m_ShowStatus & 8u, 8u);
+
+    world.hm().KillHandle(mount->GetHID());
+    world.hm().ProcessKillList();
+    rider->DoGameTick(100);
+    EXPECT_FALSE(rider->HasStatus(STATUS_ISMOUNTED));
+    rider->m_LinkedEffects.clear();
+    rider->DoGameTick(100);
+    EXPECT_EQ(rider->m_ShowStatus & 8u, 0u);
+}
+
+TEST(HandleTick, CameraShakeMovesTheCameraAndGivesItBack)
+{
+    ObjectTestWorld world;
+    auto owned = std::make_unique<CKVTCamera>();
+    CKVTCamera* camera = owned.get();
+    world.engine.SetCamera(std::move(owned));
+    const Vector3 at(5.0f * kTestTile, 0.0f, 5.0f * kTestTile);
+    camera->SetEye(Vector3(5.0f * kTestTile, 800.0f, 2.0f * kTestTile));
+    camera->SetLookAt(at);
+    CHandle* catapult = world.Create(GUID_SOLDIER, kTickPlayer, 6, 6);
+    catapult->StartCameraShake(200, 100, 0);
+    catapult->DoCameraShake();
+    EXPECT_EQ(catapult->m_ShakeTime, 100);
+    EXPECT_FALSE(camera->GetLookAt() == at);
+    catapult->DoCameraShake();
+    EXPECT_EQ(catapult->m_ShakeTime, 0);
+    EXPECT_NEAR(camera->GetLookAt().x, at.x, 0.01f);
+    EXPECT_NEAR(camera->GetLookAt().y, at.y, 0.01f);
+    EXPECT_NEAR(camera->GetLookAt().z, at.z, 0.01f);
+    const Vector3 rest = camera->GetLookAt();
+    catapult->DoCameraShake();
+    EXPECT_TRUE(camera->GetLookAt() == rest);
+    // A visual effect: the game's numbers are untouched.
+    EXPECT_EQ(world.engine.GetRandomIndex(), 0);
+
+    // Far from the eye (100 cells and more) the shake has no strength.
+    CHandle* far = world.Create(GUID_SOLDIER, kTickPlayer, 5, 5);
+    camera->SetEye(Vector3(5.0f * kTestTile, 800.0f, 300.0f * kTestTile));
+    const Vector3 farAt = camera->GetLookAt();
+    far->StartCameraShake(300, 100, 0);
+    far->DoCameraShake();
+    EXPECT_TRUE(camera->GetLookAt() == farAt);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// What an object does for itself: change of owner, its share of the player's living space,
+// experience and ranks, recent attackers, and going into and out of a building.
+#include "ObjectTestWorld.h"
+
+#include "game/Player.h"
+#include "objects/MessageIds.h"
+#include "path/PathPlanner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kRankOneGuid = 19400;
+constexpr int32_t kRankTwoGuid = 19401;
+constexpr int32_t kUpgradeHitPoints = 114;
+constexpr int32_t kUpgradeArmour = 138;
+constexpr int32_t kHeroBit = 0x800000;
+
+class ObjectLife : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.ready);
+        world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 8}, {22, 2}, {30, 150}});
+        world.SetDefaults(GUID_HOUSE, {{14, 800}, {23, 6}, {27, 8}});
+        // Rank 1: +10 % hit points; rank 2: +20 % hit points and 5 armour.
+        world.SetDefaults(kRankOneGuid, {{kUpgradeHitPoints, 10}});
+        world.SetDefaults(kRankTwoGuid, {{kUpgradeHitPoints, 20}, {kUpgradeArmour, 5}});
+    }
+    CPlayer& Player(int32_t i) { return *world.engine.GetPlayer(i); }
+    ObjectTestWorld world;
+};
+
+TEST_F(ObjectLife, OwnerChangeMovesLivingSpaceColourAndWaiters)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* waiter = world.Create(GUID_SOLDIER, 2, 8, 8);
+    ASSERT_TRUE(soldier && waiter);
+    world.Record(waiter, PROPERTY_ATTACK);
+    const HID oldHid = soldier->GetHID();
+    soldier->SetKISelectionFlag(3, true);
+    soldier->m_MoveMsgHID = waiter->GetHID();
+    soldier->m_MoveMsg = PMSG_ATTACK;
+    const int32_t used0 = Player(0).GetResource(RESOURCE_LIVINGSPACE_USED);
+    const int32_t used1 = Player(1).GetResource(RESOURCE_LIVINGSPACE_USED);
+
+    HID newHid = HID_NONE;
+    ASSERT_TRUE(world.hm().MoveHandleToList(oldHid, 1, newHid));
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used0 - 2);
+    EXPECT_EQ(Player(1).GetResource(RESOURCE_LIVINGSPACE_USED), used1 + 2);
+    EXPECT_EQ(soldier->GetColorID(), world.hm().GetPlayerColor(1));
+    EXPECT_EQ(soldier->m_KISelectionFlag, 0);
+    // The object that waited for the move learns the new HID, and the wait is over.
+    ASSERT_FALSE(world.journal.empty());
+    EXPECT_EQ(world.journal.back().what, "msg");
+    EXPECT_EQ(world.journal.back().id, PMSG_ATTACK);
+    EXPECT_EQ(soldier->m_MoveMsgHID, HID_NONE);
+    EXPECT_EQ(soldier->m_MoveMsg, 0);
+}
+
+TEST_F(ObjectLife, LivingSpaceCountsTheBonusOfFinishedObjects)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* site = world.Create(GUID_HOUSE, 0, 20, 20);
+    ASSERT_TRUE(soldier && site);
+    soldier->GetValues().AddModifier(22, 50, true, 7); // +50 % of 2: a bonus of 1
+    site->GetValues().AddModifier(27, 4, false, 7);    // 4 more living space
+    const int32_t used = Player(0).GetResource(RESOURCE_LIVINGSPACE_USED);
+    const int32_t space = Player(0).GetResource(RESOURCE_LIVINGSPACE);
+    soldier->AddToPlayerStats(0, 0);
+    site->AddToPlayerStats(0, 0);
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used + 1);
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE), space) << "an unfinished house counts nothing";
+    site->SetMatchBits(0x403);
+    site->AddToPlayerStats(0, 0);
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE), space + 4);
+    soldier->RemoveFromPlayerStats();
+    site->RemoveFromPlayerStats();
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used);
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE), space);
+    // Neutral objects have no player to count for.
+    CHandle* neutral = world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 9, 9);
+    ASSERT_NE(neutral, nullptr);
+    neutral->AddToPlayerStats(0, 0);
+    EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used);
+}
+
+TEST_F(ObjectLife, ExperienceFillsRanksAndBringsTheirBonuses)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
+    ASSERT_NE(soldier, nullptr);
+    CHandleValues& values = soldier->GetValues();
+    // 1490 points are 149 of the 150 needed.
+    soldier->AddExperience(1490);
+    EXPECT_EQ(soldier->GetExperienceRank(), 0);
+    EXPECT_EQ(values.GetCurrent(VALUE_EXPERIENCE), 149);
+    soldier->AddExperience(20);
+    EXPECT_EQ(soldier->GetExperienceRank(), 1);
+    EXPECT_EQ(values.GetMax(VALUE_EXPERIENCE), 300);
+    EXPECT_EQ(values.GetCurrent(VALUE_EXPERIENCE), 0);
+    EXPECT_EQ(values.GetMax(VALUE_HITPOINTS), 132);
+    soldier->AddExperience(3100);
+    EXPECT_EQ(soldier->GetExperienceRank(), 2);
+    // The rank-1 bonus went with rank 1.
+    EXPECT_EQ(values.GetMax(VALUE_HITPOINTS), 144);
+    EXPECT_EQ(values.GetMax(VALUE_ARMOUR), 5);
+    // The same rank again changes nothing, not even with other bonuses configured.
+    world.SetDefaults(kRankTwoGuid, {{kUpgradeHitPoints, 50}});
+    soldier->SetExperienceRank(2, true);
+    EXPECT_EQ(values.GetMax(VALUE_HITPOINTS), 144);
+}
+
+TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
+{
+    struct Case {
+        const char* name;
+        bool hero;
+        int32_t rank;
+        bool gains;
+    };
+    for (const Case& c : {Case{"normal unit at rank 3", false, 3, true}, Case{"normal unit at rank 4", false, 4, false},
+                          Case{"hero at rank 7", true, 7, true}, Case{"hero at rank 8", true, 8, false}}) {
+        SCOPED_TRACE(c.name);
+        CHandle* unit = world.Create(GUID_SOLDIER, 0, 5, 5);
+        ASSERT_NE(unit, nullptr);
+        if (c.hero)
+            unit->m_MatchInt |= kHeroBit;
+        unit->PromoteToRank(c.rank, false);
+        unit->AddExperience(100);
+        EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
+        world.hm().DeleteHandle(unit->GetHID());
+    }
+}
+
+TEST_F(ObjectLife, RecentAttackerAndCounters)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
+    ASSERT_NE(soldier, nullptr);
+    constexpr HID kAttacker = 0x12345;
+    soldier->SetLastAttacker(kAttacker);
+    soldier->m_NumTicksSinceLastAttack = 124;
+    EXPECT_EQ(soldier->GetRecentAttackerHID(), kAttacker);
+    soldier->m_NumTicksSinceLastAttack = 125;
+    EXPECT_EQ(soldier->GetRecentAttackerHID(), HID_INVALID);
+    EXPECT_EQ(soldier->GetLastAttackerHID(), kAttacker);
+    soldier->AddShowCounterUpgrade(-1);
+    EXPECT_EQ(soldier->m_ShowCounterUpgrade, 0);
+    soldier->AddShowCounterUpgrade(2);
+    soldier->AddShowCounterUpgrade(-1);
+    EXPECT_EQ(soldier->m_ShowCounterUpgrade, 1);
+    soldier->SetKISelectionFlag(35, true); // bit 3
+    EXPECT_TRUE(soldier->HasKISelectionFlag(3));
+    soldier->ClearKISelectionFlags();
+    EXPECT_FALSE(soldier->HasKISelectionFlag(3));
+}
+
+TEST_F(ObjectLife, IntoAndOutOfABuilding)
+{
+    PathPlanner* planner = world.hm().GetPathPlanner();
+    for (int32_t z = 0; z < kTestMapSize; ++z)
+        for (int32_t x = 0; x < kTestMapSize; ++x)
+            planner->SetCell(1, x, z, 1);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
+    ASSERT_TRUE(soldier && house);
+    soldier->m_ColRadius = 2048; // half a cell: steps of one cell
+    world.Record(soldier, PROPERTY_WALKING); // names plane 1
+    world.hm().SelectHandle(soldier, false);
+    soldier->EnterQuarter(*house);
+    EXPECT_TRUE(soldier->HasStatus(STATUS_QUARTERED));
+    EXPECT_EQ(soldier->GetQuarterParent(), house);
+    EXPECT_EQ(soldier->m_RasterPos.x, 20);
+    EXPECT_EQ(world.hm().GetSelectionCount(), 0);
+    // Quartered objects drop out of every rule unless the rule asks for them.
+    EXPECT_FALSE(soldier->CheckMatchBits(0x200FF));
+
+    ASSERT_TRUE(soldier->LeaveQuarter());
+    EXPECT_FALSE(soldier->HasStatus(STATUS_QUARTERED));
+    EXPECT_EQ(soldier->GetQuarterParent(), nullptr);
+    EXPECT_EQ(soldier->GetQuarterParentRaw(), house);
+    // Out next to the house, within the search range.
+    EXPECT_LE(std::abs(soldier->m_RasterPos.x - 20), 10);
+    EXPECT_LE(std::abs(soldier->m_RasterPos.y - 20), 10);
+    // A unit on a boat cannot leave.
+    soldier->EnterQuarter(*house);
+    soldier->SetStatus(STATUS_ISMOUNTEDONBOAT, true);
+    EXPECT_FALSE(soldier->LeaveQuarter());
+    EXPECT_FALSE(soldier->HasStatus(STATUS_QUARTERED));
+}
+
+TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
+{
+    PathPlanner* planner = world.hm().GetPathPlanner();
+    for (int32_t z = 0; z < kTestMapSize; ++z)
+        for (int32_t x = 0; x < kTestMapSize; ++x)
+            planner->SetCell(1, x, z, 1);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
+    ASSERT_NE(soldier, nullptr);
+    soldier->m_ColRadius = 2048;
+    world.Record(soldier, PROPERTY_WALKING);
+    CPoint2D spot;
+    EXPECT_FALSE(soldier->FindFreeSpotAround(0, spot)) << "range 0 fails before the first candidate";
+    ASSERT_TRUE(soldier->FindFreeSpotAround(IntToFixed(3), spot));
+    // The first candidate is one step in -x.
+    EXPECT_EQ(spot.m_x, soldier->m_Pos.m_x - IntToFixed(1));
+    EXPECT_EQ(spot.m_z, soldier->m_Pos.m_z);
+}
+
+TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
+{
+    CHandle* a = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* b = world.Create(GUID_SOLDIER, 0, 6, 5);
+    ASSERT_TRUE(a && b);
+    a->m_ColRadius = b->m_ColRadius = 2048;
+    // Equal in everything: the HIDs decide.
+    EXPECT_EQ(a->CompareCollisionPriority(*b), b->GetHID() < a->GetHID() ? 2 : 1);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), a->GetHID() < b->GetHID() ? 2 : 1);
+    // The smaller radius gives way.
+    b->m_ColRadius = 1024;
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // A busy unit before an idle one, whatever the radii.
+    a->SetStatus(STATUS_FIGHTING, true);
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // A walking behaviour that answers 1 to the rank query outranks everything after it
+    // (the recording one answers every query with 1).
+    world.Record(b, PROPERTY_WALKING);
+    EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
+    EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
+    // Group members keep half the distance: both answer group 1.
+    world.Record(a, PROPERTY_WALKING);
+    a->m_ColWarnRadius = 4096 * 3;
+    EXPECT_EQ(a->GetCollisionDistance(*b), (2048 + 4096 * 3) / 2);
+}
+
+} // namespace

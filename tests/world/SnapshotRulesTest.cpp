@@ -1,0 +1,87 @@
+// A fog snapshot answers match rules the way its object did when last seen: the same
+// evaluator, the same diplomacy; only the tests that need the living object fail on it.
+#include "WorldTestLevel.h"
+
+#include "objects/MatchRule.h"
+#include "objects/PropertyIds.h"
+#include "script/Area.h"
+#include "world/ByteGrid.h"
+#include "world/DiscoveredHandle.h"
+#include "world/DiscoveredHandleList.h"
+
+#include <gtest/gtest.h>
+
+using namespace world_test;
+
+namespace {
+constexpr int32_t kMapSize = 32;
+constexpr int32_t kHouseMatch = 0x800FF;
+
+MatchRule Rule(uint32_t mode, uint32_t mode2 = 0)
+{
+    MatchRule rule;
+    rule.m_Mode = mode;
+    rule.m_Mode2 = mode2;
+    return rule;
+}
+
+TEST(SnapshotRules, SnapshotAndObjectAgree)
+{
+    WorldTestLevel level(kMapSize, 50);
+    CHandleManager& hm = level.hm();
+    hm.SetLocalPlayer(0);
+    hm.GetFOGVisible()->Fill(true);
+    hm.GetFOGDiscovered()->Fill(true);
+    CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
+    CHandle* tree = level.CreateInCell(GUID_TREE, HANDLE_LIST_TREES, 20, 20);
+    ASSERT_TRUE(house && tree);
+    house->SetStatus(STATUS_CONSTRUCT, true);
+    const CDiscoveredHandle* houseMemory = hm.GetDiscoveredList()->Find(house->GetHID());
+    const CDiscoveredHandle* treeMemory = hm.GetDiscoveredList()->Find(tree->GetHID());
+    ASSERT_TRUE(houseMemory && treeMemory);
+    hm.UpdateDiscovered(CellRect{0, 0, kMapSize - 1, kMapSize - 1});
+    ASSERT_TRUE(houseMemory->HasSnapshot());
+
+    MatchRule building = Rule(MM_CHECKPROPERTY);
+    building.m_PropertyId = PROPERTY_BUILDING;
+    MatchRule houseBits = Rule(MM_CHECKHANDLETYPE);
+    houseBits.m_MatchCode = kHouseMatch;
+    MatchRule constructing = Rule(MM_CHECKSTATUS);
+    constructing.m_StatusMask = STATUS_CONSTRUCT;
+    MatchRule guid = Rule(MM_CHECKGUID);
+    guid.m_MatchGUID = GUID_HOUSE;
+    struct Case {
+        const char* name;
+        MatchRule rule;
+    };
+    const Case cases[] = {
+        {"enemy list", Rule(MM_HL_ENEMYLIST)},
+        {"friend list", Rule(MM_HL_FRIENDLIST)},
+        {"own list", Rule(MM_HL_MYLIST)},
+        {"tree list", Rule(MM_HL_TREELIST)},
+        {"player lists", Rule(MM_HL_PLAYERLIST)},
+        {"building", building},
+        {"house bits", houseBits},
+        {"under construction", constructing},
+        {"GUID", guid},
+        {"everything", Rule(MM_ANDALL)},
+    };
+    const auto compare = [&](const char* when) {
+        for (const Case& c : cases)
+            for (int32_t player : {0, 1, HANDLE_LIST_NEUTRAL})
+                for (const auto& [object, memory] : {std::pair{house, houseMemory}, std::pair{tree, treeMemory}}) {
+                    SCOPED_TRACE(testing::Message() << when << ": " << c.name << ", player " << player);
+                    EXPECT_EQ(memory->Match(c.rule, player), object->Match(c.rule, player, nullptr));
+                }
+    };
+    compare("war");
+    // Peace between 0 and 1: the snapshot follows the same tables as the living object.
+    hm.SetEnemy(0, 1, false);
+    hm.SetFriend(0, 1, true);
+    compare("peace");
+    EXPECT_FALSE(houseMemory->Match(Rule(MM_HL_ENEMYLIST), 0));
+
+    // Tests that ask the living object fail on its memory.
+    EXPECT_FALSE(houseMemory->Match(Rule(0, MM2_CAN_FIGHT_FAR), 0));
+}
+} // namespace

@@ -1,0 +1,220 @@
+#include "LevelGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int32_t kMaxTiles = 1024;
+constexpr int32_t kMaxCell = 4096;
+constexpr int64_t kSub = 16;          // distances are worked out in 1/16 tile
+constexpr int64_t kFraction = 65536;  // position along a river segment
+constexpr int32_t kNoColorGuid = -1;
+
+int64_t ISqrt(int64_t v)
+{
+    if (v <= 0)
+        return 0;
+    int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r * r > v)
+        --r;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+// Distance in 1/16 tile from vertex (x, z) to a point given in tiles.
+int64_t PointDistance(int32_t x, int32_t z, int32_t px, int32_t pz)
+{
+    const int64_t dx = (int64_t{x} - px) * kSub, dz = (int64_t{z} - pz) * kSub;
+    return ISqrt(dx * dx + dz * dz);
+}
+
+int64_t SegmentDistance(int32_t x, int32_t z, const LevelRiver& r)
+{
+    const int64_t ax = r.x0 * kSub, az = r.z0 * kSub, bx = r.x1 * kSub, bz = r.z1 * kSub;
+    const int64_t px = x * kSub, pz = z * kSub;
+    const int64_t vx = bx - ax, vz = bz - az;
+    const int64_t len2 = vx * vx + vz * vz;
+    int64_t t = len2 == 0 ? 0 : ((px - ax) * vx + (pz - az) * vz) * kFraction / len2;
+    t = std::clamp<int64_t>(t, 0, kFraction);
+    const int64_t cx = ax + vx * t / kFraction, cz = az + vz * t / kFraction;
+    return ISqrt((px - cx) * (px - cx) + (pz - cz) * (pz - cz));
+}
+
+// The height a profile asks for at distance d: level inside half, then a linear rise to
+// ground over bank; ground beyond.
+int32_t Profile(int64_t d, int32_t half, int32_t bank, int32_t level, int32_t ground)
+{
+    const int64_t inner = int64_t{half} * kSub, outer = inner + int64_t{bank} * kSub;
+    if (d <= inner)
+        return level;
+    if (d >= outer || outer == inner)
+        return ground;
+    return static_cast<int32_t>(level + (int64_t{ground} - level) * (d - inner) / (outer - inner));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutFloat(std::vector<uint8_t>& out, float f)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    PutU32(out, bits);
+}
+
+bool Fail(std::string& error, int line, const std::string& what)
+{
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+
+} // namespace
+
+bool ParseLevelDescription(std::istream& in, LevelTerrainDescription& out, std::string& error)
+{
+    LevelTerrainDescription desc;
+    std::string raw;
+    int lineNumber = 0;
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        std::istringstream line(raw.substr(0, raw.find('#')));
+        std::string word;
+        if (!(line >> word))
+            continue;
+        bool ok = true;
+        if (word == "SIZE") {
+            ok = static_cast<bool>(line >> desc.sizeX >> desc.sizeZ) && desc.sizeX >= 1 && desc.sizeZ >= 1 &&
+                 desc.sizeX <= kMaxTiles && desc.sizeZ <= kMaxTiles;
+        } else if (word == "CELL") {
+            ok = static_cast<bool>(line >> desc.cell) && desc.cell >= 1 && desc.cell <= kMaxCell;
+        } else if (word == "BASE") {
+            ok = static_cast<bool>(line >> desc.base);
+        } else if (word == "WATER") {
+            ok = static_cast<bool>(line >> desc.water);
+        } else if (word == "HILL") {
+            LevelHill h{};
+            ok = static_cast<bool>(line >> h.x >> h.z >> h.radius >> h.height) && h.radius > 0;
+            desc.hills.push_back(h);
+        } else if (word == "RIVER") {
+            LevelRiver r{};
+            ok = static_cast<bool>(line >> r.x0 >> r.z0 >> r.x1 >> r.z1 >> r.halfWidth >> r.bank >> r.bed) &&
+                 r.halfWidth >= 0 && r.bank >= 0;
+            desc.rivers.push_back(r);
+        } else if (word == "FORD") {
+            LevelFord f{};
+            ok = static_cast<bool>(line >> f.x >> f.z >> f.radius >> f.bank >> f.bed) && f.radius >= 0 && f.bank >= 0;
+            desc.fords.push_back(f);
+        } else if (word == "TEXTURES") {
+            ok = static_cast<bool>(line >> desc.groundTexture >> desc.bedTexture >> desc.steepTexture >>
+                                   desc.steepRise);
+        } else {
+            return Fail(error, lineNumber, "unknown statement " + word);
+        }
+        if (!ok)
+            return Fail(error, lineNumber, "bad values for " + word);
+    }
+    if (desc.sizeX == 0)
+        return Fail(error, lineNumber, "no SIZE");
+    out = desc;
+    return true;
+}
+
+std::vector<int32_t> ComputeLevelHeights(const LevelTerrainDescription& desc)
+{
+    const int32_t vx = desc.sizeX + 1, vz = desc.sizeZ + 1;
+    std::vector<int32_t> heights(static_cast<size_t>(vx) * static_cast<size_t>(vz));
+    for (int32_t z = 0; z < vz; ++z)
+        for (int32_t x = 0; x < vx; ++x) {
+            int64_t ground = desc.base;
+            for (const LevelHill& h : desc.hills) {
+                const int64_t d = PointDistance(x, z, h.x, h.z), r = int64_t{h.radius} * kSub;
+                if (d < r)
+                    ground += int64_t{h.height} * (r * r - d * d) / (r * r);
+            }
+            int32_t height = static_cast<int32_t>(ground);
+            for (const LevelRiver& r : desc.rivers) {
+                int32_t bed = r.bed;
+                // A ford raises the bed; its own bank lowers it back to the river's.
+                for (const LevelFord& f : desc.fords)
+                    bed = std::max(bed, Profile(PointDistance(x, z, f.x, f.z), f.radius, f.bank, f.bed, r.bed));
+                height = std::min(height, Profile(SegmentDistance(x, z, r), r.halfWidth, r.bank, bed, height));
+            }
+            heights[static_cast<size_t>(x + z * vx)] = height;
+        }
+    return heights;
+}
+
+std::vector<uint8_t> BuildHeightMapFile(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights)
+{
+    const int32_t vx = desc.sizeX + 1, vz = desc.sizeZ + 1;
+    auto at = [&](int32_t x, int32_t z) {
+        return heights[static_cast<size_t>(std::clamp(x, 0, vx - 1) + std::clamp(z, 0, vz - 1) * vx)];
+    };
+    std::vector<uint8_t> out;
+    out.reserve(heights.size() * 36);
+    for (int32_t z = 0; z < vz; ++z)
+        for (int32_t x = 0; x < vx; ++x) {
+            const float h = static_cast<float>(at(x, z));
+            PutFloat(out, static_cast<float>(x) * static_cast<float>(desc.cell));
+            PutFloat(out, h);
+            PutFloat(out, static_cast<float>(z) * static_cast<float>(desc.cell));
+            const float twoCells = 2.0f * static_cast<float>(desc.cell);
+            const float nx = -static_cast<float>(at(x + 1, z) - at(x - 1, z)) / twoCells;
+            const float nz = -static_cast<float>(at(x, z + 1) - at(x, z - 1)) / twoCells;
+            const float length = std::sqrt(nx * nx + 1.0f + nz * nz);
+            PutFloat(out, nx / length);
+            PutFloat(out, 1.0f / length);
+            PutFloat(out, nz / length);
+            PutU32(out, 0);
+            PutU32(out, 0);
+            PutU32(out, static_cast<uint32_t>(kNoColorGuid));
+        }
+    return out;
+}
+
+std::vector<uint8_t> BuildTileMapFile(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights)
+{
+    const int32_t vx = desc.sizeX + 1;
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(desc.sizeX) * static_cast<size_t>(desc.sizeZ) * 4);
+    for (int32_t z = 0; z < desc.sizeZ; ++z)
+        for (int32_t x = 0; x < desc.sizeX; ++x) {
+            const int32_t corners[4] = {heights[static_cast<size_t>(x + z * vx)],
+                                        heights[static_cast<size_t>(x + 1 + z * vx)],
+                                        heights[static_cast<size_t>(x + (z + 1) * vx)],
+                                        heights[static_cast<size_t>(x + 1 + (z + 1) * vx)]};
+            const int32_t low = *std::min_element(corners, corners + 4);
+            const int32_t high = *std::max_element(corners, corners + 4);
+            int32_t texture = desc.groundTexture;
+            if (low < desc.water)
+                texture = desc.bedTexture;
+            else if (high - low > desc.steepRise)
+                texture = desc.steepTexture;
+            PutU32(out, static_cast<uint32_t>(texture));
+        }
+    return out;
+}
+
+bool WriteLevelTerrainFiles(const LevelTerrainDescription& desc, const std::string& base)
+{
+    const std::vector<int32_t> heights = ComputeLevelHeights(desc);
+    const std::pair<std::string, std::vector<uint8_t>> files[] = {
+        {base + ".hlm", BuildHeightMapFile(desc, heights)},
+        {base + ".tlm", BuildTileMapFile(desc, heights)},
+    };
+    for (const auto& [path, bytes] : files) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            return false;
+    }
+    return true;
+}
