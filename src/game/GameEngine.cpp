@@ -24,12 +24,8 @@ CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
     m_KIEngine = std::make_unique<CKIControl>(this);
     m_VictoryChecker = std::make_unique<CGameChecker>();
     m_DefeatChecker = std::make_unique<CGameChecker>();
-    // Every machine changes speed when the command comes round.
-    m_HandleManager->SetCommandExecutor(
-        PCMD_SET_GAMESPEED, [this](CHandleManager&, const CMessageBlock& command, bool) {
-            if (command.Count() >= 1)
-                SetGameSpeed(command.Param(0));
-        });
+    // Every machine changes speed when the command comes round: the player-command executor
+    // checks the sender and calls SetGameSpeed.
 }
 
 CGameEngine::~CGameEngine()

@@ -84,7 +84,10 @@ void CGameEngine::RefreshAllTerrainCells()
     for (int32_t z = 0; z < height; ++z)
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
-    // TODO: the path planner re-derives its coarse planes (FlushDirtyRegion) once it has them.
+    // Before the planes are built the writes were raw; afterwards the changed blocks relabel.
+    PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    if (planner && planner->IsBuilt())
+        planner->FlushDirtyRegion();
 }
 
 void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)

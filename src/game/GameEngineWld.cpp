@@ -9,6 +9,7 @@
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
 #include "world/TerrainHeights.h"
 
@@ -299,10 +300,13 @@ void CGameEngine::FinishWld(bool wholeLevel)
         FailLevel("kein [TERRAIN]");
         return;
     }
-    // TODO: unless loading a savegame, the path planes are built (BuildPlanes) and the level
-    // script's trigger engine is made from the ".abl" file once those exist; the weather is set
-    // to 0 and the ambient sounds resume then too.
-    (void)wholeLevel;
+    // The terrain and the level's objects have written their cells; a savegame restores its
+    // objects first and builds the planes then.
+    if (!wholeLevel)
+        if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+            planner->BuildPlanes(-1);
+    // TODO: the level script's trigger engine is made from the ".abl" file once it exists; the
+    // weather is set to 0 and the ambient sounds resume then too.
 }
 
 int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)

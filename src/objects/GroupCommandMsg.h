@@ -3,8 +3,8 @@
 // added from the last slot down.
 #include "objects/HID.h"
 #include "objects/Msg.h"
+#include "objects/PlayerCommandIds.h"
 
-inline constexpr int32_t PCMD_GROUP_ORDER = 0x50000004;
 
 class CGroupCommandMsg : public CMsg {
 public:

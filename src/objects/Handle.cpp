@@ -313,7 +313,7 @@ void CHandle::SerializeRecordMembers(CTextArchive& a)
     a.MemberObject("m_MessageFilter", m_MessageFilter, 0);
     a.MemberBool("m_ObjectBlockPath", m_ObjectBlockPath, 0);
     a.MemberInt("m_LastExperienceRank", m_LastExperienceRank, 0);
-    a.MemberIntList("m_TempUpgradeList", m_TempUpgradeList, 0);
+    a.MemberList("m_TempUpgradeList", m_TempUpgradeList, 0);
     a.SerializeIntMap("m_LinkedEffects", m_LinkedEffects, 0);
     a.MemberObject("m_MessageQueue", m_MessageQueue, 0);
     a.MemberBool("m_IsVisible", m_IsVisible, 0);

@@ -17,7 +17,9 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageQueue.h"
 #include "objects/MsgFilter.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyTable.h"
+#include "objects/TempUpgradeDefs.h"
 
 #include <cstdint>
 #include <list>
@@ -34,8 +36,6 @@ class CProperty;
 class CSectorGrid;
 class ModelGeometry;
 
-inline constexpr int32_t PCMD_MSGQUEUE = 0x5000007b;
-inline constexpr int32_t PCMD_MSGQUEUE_GROUP = 0x5000007c;
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 struct MatchRule;
 
@@ -300,7 +300,7 @@ public:
     bool m_IsClearingUp = false;
     HID m_QuarterParent = HID_NONE;
     bool m_ObjectBlockPath = false;
-    CIntList m_TempUpgradeList; // TODO: timed upgrade records are not built yet
+    std::list<TempUpgradeEntry> m_TempUpgradeList;
     int32_t m_LastExperienceRank = 0;
     int32_t m_GameTickListIndex = -1;
     int32_t m_BlinkTime = 0;
@@ -315,6 +315,17 @@ public:
     GUID m_effectiveGUID = 0;
     int32_t m_VisionConeAngle = -1;
 
+    // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
+    // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
+    // absolute for 38).
+    void AddUpgradeModifiers(GUID upgrade);
+    void RemoveUpgradeModifiers(GUID upgrade);
+    // False when an entry of that upgrade already runs on the object.
+    bool AddTempUpgrade(const TempUpgradeDef& def);
+    bool HasTempUpgrade(GUID upgrade) const;
+    // Once per object tick: tick messages, count-down, the end of entries of a dying object.
+    void UpdateTempUpgrades();
+    void RemoveTempUpgrade(GUID upgrade);
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.
@@ -332,6 +343,7 @@ public:
     int32_t m_ShakeCounter = 0;
 
 private:
+    void EndTempUpgrade(const TempUpgradeEntry& entry);
     // ---- player statistics ----
     bool CountsForPlayerStats() const;
     void InitValues();

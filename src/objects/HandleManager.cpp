@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
@@ -82,6 +83,11 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
+    InstallEconomyServices();
+    if (!propertyIni.empty()) {
+        const size_t slash = propertyIni.find_last_of('/');
+        ReadEconomyRules(slash == std::string::npos ? std::string() : propertyIni.substr(0, slash));
+    }
     // Without the file the level runs without dummy effects.
     ReadEffectList();
     return ReadPropertyIni(propertyIni);
@@ -184,19 +190,22 @@ int32_t CHandleManager::GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) 
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
     auto it = m_UpgradeSums.find({list, guid, valueId});
-    return it == m_UpgradeSums.end() ? 0 : it->second;
+    const int32_t set = it == m_UpgradeSums.end() ? 0 : it->second;
+    const auto& tables = GetEconomy().m_GuidUpgrades[list];
+    auto table = tables.find(guid);
+    return set + (table == tables.end() ? 0 : table->second->GetSum(valueId));
 }
 
 void CHandleManager::SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent)
 {
-    // TODO: the player upgrades will fill these sums once they are built.
+    // A fixed sum beside the upgrade tables, for objects whose values are set by hand.
     m_UpgradeSums[{list, guid, valueId}] = percent;
 }
 
-std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t) const
+std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t list) const
 {
-    // TODO: a player's acquired upgrades come with the player upgrades; none exist yet.
-    return {};
+    const std::list<int32_t>& applied = GetUpgradeList(list);
+    return std::vector<GUID>(applied.begin(), applied.end());
 }
 
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)

@@ -9,6 +9,7 @@
 //
 // Threads: game thread only.
 #include "core/Point2D.h"
+#include "core/Point3D.h"
 #include "objects/CombatSettings.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
@@ -29,7 +30,18 @@
 #include <tuple>
 #include <vector>
 
+class CAccounting;
+class CCounterUpgrades;
 class CDamageTables;
+class CHandleManagerEconomy;
+class CProductionQueue;
+class CTextArchive;
+class CWorkerPool;
+class IGameFeedback;
+class ModelGeometry;
+struct ButtonDef;
+struct CCommandSettings;
+struct TempUpgradeDef;
 class CWorldParticleList;
 class CGameEngine;
 class CHandle;
@@ -301,6 +313,85 @@ public:
                   int32_t kind, bool send);
     // ==== end of map grids, fog, discovered objects and area queries ====
 
+    // ==== player commands, upgrades, building grid and costs, production queues, worker pools ====
+    // (HandleManagerEconomy.cpp, HandleManagerUpgrades.cpp, HandleManagerCosts.cpp, PlayerCommands*.cpp)
+    // A command from outside carries the slot of its sender (0..7) or COMMAND_SENDER_GAME for
+    // the game's own commands (scripts, triggers, deferred queues, playback); what a sender may
+    // do is decided from data every machine shares, so all machines drop the same commands.
+    bool ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record);
+    bool IsDirectCommand() const;
+    // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (InitLevel reads them beside
+    // the type catalogue).
+    void ReadEconomyRules(const std::string& folder);
+    // The upgrade handler and the tick services of the counter upgrades, worker pools and
+    // production queues (InitLevel installs them).
+    void InstallEconomyServices();
+    CHandleManagerEconomy& GetEconomy();
+    const CHandleManagerEconomy& GetEconomy() const;
+    CCommandSettings& GetCommandSettings();
+    // The presentation services; without one nothing is shown or played.
+    void SetGameFeedback(IGameFeedback* feedback);
+    IGameFeedback& Feedback() const;
+    // The application's accounting; events are dropped while none is set.
+    void SetAccounting(CAccounting* accounting);
+    void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
+    CProductionQueue& GetProductionQueue();
+    CWorkerPool& GetWorkerPool();
+    CCounterUpgrades& GetCounterUpgrades();
+    // Counter upgrades, worker pools and production queues in the order of the tick's second
+    // half (for tools and tests that run the economy without objects).
+    void DoEconomyTick();
+    // Market prices, upgrades, counter and temporary upgrades, production queues, worker pools.
+    bool SerializeEconomy(CTextArchive& archive);
+    // Whether the player list has a player taking part in the game.
+    bool IsPlayerActive(int32_t list) const;
+    bool HasHandleWithProperty(int32_t list, int32_t property) const;
+    // The object of GUID in list nearest to the map origin (first in slot order on ties).
+    CHandle* FindNearestToOrigin(int32_t list, GUID guid) const;
+
+    // Toolbar buttons (ToolbarDefs).
+    bool ReadToolbarIni(const std::string& path = "data/gifcon/toolbar.ini");
+    bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
+    void RefreshHud(int32_t list, int32_t flags);
+
+    // Player upgrades and upgrade bits, counter and temporary upgrades (HandleManagerUpgrades.cpp).
+    void ApplyUpgrade(int32_t list, GUID upgrade, bool timed);
+    void RemoveUpgrade(int32_t list, GUID upgrade);
+    // Through the upgrade stack of the tick (QueueUpgrade).
+    void QueueApplyUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, true); }
+    void QueueRemoveUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, false); }
+    bool ReadUpgradesIni(const std::string& path = "data/gifcon/upgrades.ini");
+    uint32_t GetUpgradeBits(HID hid) const;
+    const std::list<int32_t>& GetUpgradeList(int32_t list) const;
+    bool StartCounterUpgrade(GUID upgrade, HID building);
+    void FinishCounterUpgrade(GUID upgrade);
+    int32_t CountRunningCounterUpgrades(int32_t list) const;
+    bool ReadTempUpgradesIni(const std::string& path = "data/gifcon/tempupgrades.ini");
+    bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
+    // Starts the definition on every object of a player list whose GUID the upgrade targets.
+    void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
+    // Object types whose upgrade list in the project catalogue names the upgrade.
+    std::vector<GUID> GetUpgradeTargets(GUID upgrade) const;
+
+    // Costs and the building grid (HandleManagerCosts.cpp). messageWord -1: no position.
+    bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
+    bool ChargeCosts(int32_t list, GUID guid, int32_t percent);
+    int32_t GetCostPercent(GUID guid, int32_t list) const;
+    void SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners);
+    void SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners);
+    bool GetBuildingGridCell(int32_t x, int32_t z) const;
+    // Box corners in model space, position in world units, direction in radians.
+    bool GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position, float direction,
+                             CellRect& out) const;
+    bool CheckBuildingPlacement(const ModelGeometry* model, const Vector3& corner1, const Vector3& corner2,
+                                const Vector3& position, float direction, int32_t matchBits, int32_t list,
+                                int32_t plane, int32_t region);
+    CPoint2D RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed originX, Fixed originZ) const;
+    CPoint3D DummyOffsetToMap(const Vector3& offset, const CPoint3D& origin, Fixed direction) const;
+
+    // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
+    void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
+    // ==== end of player commands and economy ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
     // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
     // set-up writes them, every player is its own friend, sees with its own eyes and counts
@@ -491,7 +582,6 @@ public:
     int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     int32_t GetAttackFactor(int32_t list) const;
     // ==== end of level object data ====
-
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
     // Plans the unit's coarse path to target on its footprint plane (an unreachable target
     // moves to the nearest reachable place) and gives it to the unit's walking behaviour as one
@@ -578,6 +668,11 @@ private:
     std::unique_ptr<CDamageTables> m_DamageTables;
     CCombatSettings m_CombatSettings;
 
+    // ---- player commands and economy (HandleManagerEconomy.cpp) ----
+    struct EconomyDeleter {
+        void operator()(CHandleManagerEconomy* economy) const;
+    };
+    mutable std::unique_ptr<CHandleManagerEconomy, EconomyDeleter> m_Economy;
     // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
     void ResetDiplomacy();
     bool StampNextFogHandle(int32_t player);

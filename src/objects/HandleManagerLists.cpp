@@ -223,15 +223,8 @@ void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor execu
 
 bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, bool record)
 {
-    // TODO: recording of commands comes with the command recorder.
-    (void)record;
-    auto it = m_CommandExecutors.find(command.Id());
-    if (it == m_CommandExecutors.end() || !it->second) {
-        Logger().Warning("CHandleManager::ExecuteCommand: unbekannter Befehl 0x%x\n", command.Id());
-        return false;
-    }
-    it->second(*this, command, direct);
-    return true;
+    // The game's own commands; commands of players come through ExecuteCommandFrom.
+    return ExecuteCommandFrom(command, COMMAND_SENDER_GAME, direct, record);
 }
 
 int32_t CHandleManager::EliteIndex(GUID guid) const

@@ -1,7 +1,5 @@
 // CHandle: a change of owner, the object's share of its player's statistics, and attacks.
-// TODO: the fog snapshot follows the new HID once snapshots are looked up by HID; the upgrade
-// bits a player has bought (CHandleManager::GetUpgradeBits) come with the player upgrades, until
-// then AddToPlayerStats applies the forced bits only.
+// TODO: the fog snapshot follows the new HID once snapshots are looked up by HID.
 #include "objects/Handle.h"
 
 #include "behaviours/Property.h"
@@ -81,8 +79,8 @@ void CHandle::AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits)
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetBonus(VALUE_HOUSING));
             player->AddResource(RESOURCE_LIVINGSPACE, m_HandleValues.GetBonus(VALUE_LIVINGSPACE));
         }
-    (void)allowedBits;
-    ApplyUpgradeBits(forcedBits);
+    const uint32_t bought = m_HandleManager ? m_HandleManager->GetUpgradeBits(m_HID) : 0;
+    ApplyUpgradeBits((bought & allowedBits) | forcedBits);
     if (m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)

@@ -34,8 +34,7 @@ protected:
                 m_Terrain->GetVertex(kX + dx, kZ + dz)->m_Position.y = heights[dx][dz];
         m_Terrain->GetTile(kX, kZ)->m_TextureGUID = texture;
         m_Terrain->ComputeTileNormals(kX, kZ);
-        for (int32_t plane = 0; plane < 2; ++plane)
-            m_Planner->SetCell(1 << plane, kX, kZ, preset);
+        m_Planner->SetCell(0x3, kX, kZ, preset);
         m_Engine.GetHandleManager()->GetFreeForBuildings()->SetBit(kX, kZ, preset);
     }
 

@@ -142,12 +142,15 @@ TEST(DeferredCommands, TheTickStartsTheNextCommandWhenTheObjectIsIdle)
     EXPECT_EQ(w.ran, std::vector<int32_t>{8});
 }
 
-TEST(DeferredCommands, UnknownCommandsAreLogged)
+TEST(DeferredCommands, UnknownCommandsAreIgnoredQuietly)
 {
     ObjectTestWorld world;
     LogCapture log;
-    EXPECT_FALSE(world.hm().ExecuteCommand(CMessageBlock(0x50000093, {}), true, false));
-    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    for (int32_t id : {0x50000094, 0x50000000, 0x50000005, 0x40000001}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(world.hm().ExecuteCommand(CMessageBlock(id, {}), true, false));
+    }
+    EXPECT_EQ(log.Count(LOG_WARNING), 0u);
 }
 
 TEST(DeferredCommands, ASavegameCannotOverfillTheQueue)

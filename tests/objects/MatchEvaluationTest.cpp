@@ -199,11 +199,11 @@ TEST_F(MatchFixture, ComputerPlayersAreLeftOut)
 
 TEST_F(MatchFixture, RegionOfTheQuestioner)
 {
-    // Plane 1: region 1 left of column 8, region 2 from there on.
+    // Plane 1: a wall at column 8 parts the map into a region left of it and one right of it.
     PathPlanner* planner = world.hm().GetPathPlanner();
     for (int32_t z = 0; z < kTestMapSize; ++z)
-        for (int32_t x = 0; x < kTestMapSize; ++x)
-            planner->SetCell(kPlaneOne, x, z, x < 8 ? 1 : 2);
+        planner->SetCell(1 << kPlaneOne, 8, z, true);
+    planner->BuildPlanes(-1);
     // The questioner's walking behaviour names plane 1 (a recording one answers every query 1).
     world.Record(s0, PROPERTY_WALKING);
     MatchRule region = Rule(MM_CHECKREGION | MM_ANDALL | MM_HL_PLAYERLIST);
@@ -347,9 +347,7 @@ TEST_F(MatchFixture, UnknownMethodIsLoggedAndFails)
 TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
 {
     PathPlanner* planner = world.hm().GetPathPlanner();
-    for (int32_t z = 0; z < kTestMapSize; ++z)
-        for (int32_t x = 0; x < kTestMapSize; ++x)
-            planner->SetCell(0, x, z, 1);
+    planner->BuildPlanes(-1);
     CHandle* far = world.Create(GUID_SOLDIER, 1, 20, 4);
     MatchRule rule = Rule(0, MM2_CHECKATTACKPOSITION);
     rule.m_QuestionerHID = static_cast<int32_t>(s0->GetHID());
@@ -373,8 +371,8 @@ TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
     EXPECT_EQ(world.hm().GetSearchQuestionerHID(), 0);
     // A wall at column 15 parts the map into two regions: nothing reachable is near enough.
     for (int32_t z = 0; z < kTestMapSize; ++z)
-        for (int32_t x = 0; x <= 15; ++x)
-            planner->SetCell(0, x, z, x == 15 ? PATH_CELL_BLOCKED : 2);
+        planner->SetCell(1, 15, z, true);
+    planner->FlushDirtyRegion();
     EXPECT_FALSE(far->Match(rule, 0, out));
 }
 

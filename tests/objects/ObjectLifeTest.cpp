@@ -157,9 +157,7 @@ TEST_F(ObjectLife, RecentAttackerAndCounters)
 TEST_F(ObjectLife, IntoAndOutOfABuilding)
 {
     PathPlanner* planner = world.hm().GetPathPlanner();
-    for (int32_t z = 0; z < kTestMapSize; ++z)
-        for (int32_t x = 0; x < kTestMapSize; ++x)
-            planner->SetCell(1, x, z, 1);
+    planner->BuildPlanes(-1);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
     ASSERT_TRUE(soldier && house);
@@ -191,9 +189,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
 TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
 {
     PathPlanner* planner = world.hm().GetPathPlanner();
-    for (int32_t z = 0; z < kTestMapSize; ++z)
-        for (int32_t x = 0; x < kTestMapSize; ++x)
-            planner->SetCell(1, x, z, 1);
+    planner->BuildPlanes(-1);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
     ASSERT_NE(soldier, nullptr);
     soldier->m_ColRadius = 2048;

@@ -1,6 +1,39 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
+#include "game/Accounting.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+
+namespace {
+constexpr int32_t MSG_BUILDING_MAKEGUID = 0x2D03;
+constexpr int32_t MADE = 0;
+constexpr int32_t NOT_MADE = 1;
+// The new unit stands two cells beside the building; the production queue counts its housing.
+constexpr float UNIT_OFFSET_CELLS = 2.0f;
+} // namespace
+
 bool CPropertyBuilding::Init(const CValueArray* values, int32_t, bool)
 {
     return InitFromValues(values);
+}
+
+int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
+{
+    if (msg.Id() != MSG_BUILDING_MAKEGUID)
+        return CProperty::HandleMessage(msg);
+    CHandle* building = GetHandle();
+    CHandleManager* hm = building ? building->GetHandleManager() : nullptr;
+    if (!hm)
+        return NOT_MADE;
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN;
+    request.guid = msg.Param(0);
+    request.handleList = msg.Param(1);
+    request.position = building->m_Position;
+    request.position.z += UNIT_OFFSET_CELLS * static_cast<float>(hm->GetTileSize(2));
+    CHandle* unit = hm->CreateHandle(request, "");
+    if (!unit)
+        return NOT_MADE;
+    hm->AddAccountingEvent(request.handleList, ACCOUNT_UNIT_PRODUCED, request.guid);
+    return MADE;
 }

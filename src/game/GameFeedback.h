@@ -1,0 +1,33 @@
+#pragma once
+// What the simulation tells the player: sounds, info messages, HUD refreshes, production
+// progress, chat lines and the save requests of networked games. The application fills it in;
+// headless games and tests run without one (every call then does nothing) or with a recorder.
+// Nothing here may change the simulation: a game runs the same with or without it.
+#include "objects/HID.h"
+
+#include <cstdint>
+#include <string>
+
+class IGameFeedback {
+public:
+    virtual ~IGameFeedback() = default;
+    // An object's voice or action sound (action, kind, display GUID, running counter, flags).
+    virtual void PlayActionSound(int32_t /*action*/, int32_t /*kind*/, GUID /*guid*/, int32_t /*counter*/,
+                                 int32_t /*flags*/)
+    {
+    }
+    // A named sound event ("SFX_SIGNAL").
+    virtual void PlaySoundEvent(const std::string& /*name*/) {}
+    // Info message number with its word (position or player word) and style flags.
+    virtual void ShowInfoMessage(int32_t /*number*/, int32_t /*word*/, uint32_t /*flags*/) {}
+    // Text of the text table shown in a colour for a time.
+    virtual void ShowText(int32_t /*textId*/, uint32_t /*colour*/, int32_t /*ms*/) {}
+    // The local player's toolbar redraw mask.
+    virtual void RefreshHud(int32_t /*flags*/) {}
+    virtual void SetButtonProgress(GUID /*guid*/, int32_t /*progress*/, int32_t /*count*/) {}
+    virtual void AddChatMessage(int32_t /*player*/, const std::u16string& /*text*/) {}
+    // Application messages of the main control (6 saving page, 11 write savegame, 30 write
+    // checksum dump) with the name they use.
+    virtual void PostAppMessage(int32_t /*id*/, const std::string& /*name*/) {}
+    virtual void SetWeather(int32_t /*kind*/) {}
+};

@@ -1,0 +1,273 @@
+#include "game/ProductionQueue.h"
+
+#include "core/TextArchive.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
+#include "objects/ToolbarDefs.h"
+
+#include <set>
+
+namespace {
+constexpr int32_t kPlayers = 8;
+constexpr int32_t kValueBuildTime = 13;
+constexpr int32_t kValueHousing = 22;
+constexpr int32_t kValueLivingSpace = 27;
+constexpr int32_t kRefundMinRemaining = 100;
+constexpr int32_t kRefundPercent = 100;
+constexpr int32_t kPayPercent = -100;
+constexpr int32_t kHudUpgradeDone = 16;
+constexpr int32_t kHudCounts = 2;
+constexpr int32_t kHudSelected = 512;
+constexpr int32_t MSG_BUILDING_MAKEGUID = 0x2D03;
+constexpr int32_t MSG_BUILDING_MAKESPECIAL = 0x4403;
+// Producers whose speed grows with three upgrades, and those upgrades.
+constexpr GUID kFastProducers[] = {1550, 2550, 3550};
+constexpr GUID kSpeedUpgrades[] = {9145, 9545, 9945};
+constexpr int32_t kSpeedBonusMs = 11;
+constexpr GUID kSpecialProducts[] = {1290, 4000};
+
+bool ValidPlayer(int32_t player) { return player >= 0 && player < kPlayers; }
+
+template <class C, class T> bool In(const C& c, T v)
+{
+    for (const auto& x : c)
+        if (x == v)
+            return true;
+    return false;
+}
+
+struct EntryItem : CSerializable {
+    EntryItem() = default;
+    explicit EntryItem(const ProductionEntry& e) : entry(e) {}
+    ProductionEntry entry;
+    bool Serialize(CTextArchive& a) override
+    {
+        a.MemberInt("GUID", entry.guid, 0);
+        a.MemberInt("Total", entry.total, 0);
+        return a.MemberInt("Remaining", entry.remaining, 0);
+    }
+};
+} // namespace
+
+int32_t CProductionQueue::Progress(const ProductionEntry& entry)
+{
+    if (entry.total <= 0)
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(entry.total - entry.remaining) * (INT32_MAX / entry.total));
+}
+
+const std::list<ProductionEntry>& CProductionQueue::GetQueue(int32_t player) const
+{
+    static const std::list<ProductionEntry> empty;
+    return ValidPlayer(player) ? m_ProductionQueue[player] : empty;
+}
+
+int32_t CProductionQueue::GetStackCount(int32_t player, GUID guid) const
+{
+    if (!ValidPlayer(player))
+        return 0;
+    auto it = m_ProductionStackCount[player].find(guid);
+    return it == m_ProductionStackCount[player].end() ? 0 : it->second;
+}
+
+bool CProductionQueue::IsLocal(int32_t player) const { return m_Manager->GetLocalPlayer() == player; }
+
+void CProductionQueue::ShowProgress(int32_t player, GUID guid, int32_t progress, int32_t count) const
+{
+    if (IsLocal(player))
+        m_Manager->Feedback().SetButtonProgress(guid, progress, count);
+}
+
+void CProductionQueue::Add(GUID guid, int32_t player)
+{
+    if (!ValidPlayer(player))
+        return;
+    ButtonDef button;
+    if (m_Manager->GetToolbarButton(guid, button)) {
+        const uint32_t kind = button.Kind();
+        const bool once = kind == UPGRADE_MSG || kind == ONLYONCE_MSG || kind == MAKEONLY_ONCE_MSG;
+        if (once && m_Manager->GetGuidCount(player, guid) + m_Manager->GetMakingGuidCount(player, guid) > 0)
+            return;
+    }
+    std::list<ProductionEntry>& queue = m_ProductionQueue[player];
+    queue.push_back({guid, INT32_MAX, INT32_MAX});
+    const int32_t count = ++m_ProductionStackCount[player][guid];
+    m_Manager->AddMakingGuidCount(player, guid, 1);
+    ShowProgress(player, guid, queue.front().guid == guid ? Progress(queue.front()) : 0, count);
+}
+
+void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
+{
+    if (!ValidPlayer(player))
+        return;
+    std::list<ProductionEntry>& queue = m_ProductionQueue[player];
+    auto match = [guid](const ProductionEntry& e) { return e.guid == guid; };
+    std::list<ProductionEntry>::iterator it;
+    if (fromFront) {
+        it = std::find_if(queue.begin(), queue.end(), match);
+    } else {
+        auto rit = std::find_if(queue.rbegin(), queue.rend(), match);
+        it = rit == queue.rend() ? queue.end() : std::prev(rit.base());
+    }
+    if (it == queue.end())
+        return;
+    const ProductionEntry removed = *it;
+    queue.erase(it);
+    std::map<GUID, int32_t>& counts = m_ProductionStackCount[player];
+    auto c = counts.find(guid);
+    const int32_t oldCount = c == counts.end() ? 1 : c->second;
+    if (oldCount >= 2)
+        c->second = oldCount - 1;
+    else if (c != counts.end())
+        counts.erase(c);
+    m_Manager->AddMakingGuidCount(player, guid, -1);
+    if (removed.HasStarted() && removed.remaining > kRefundMinRemaining)
+        m_Manager->ChargeCosts(player, guid, kRefundPercent);
+    int32_t progress = oldCount == 1 ? PRODUCTION_PROGRESS_NONE : 0;
+    if (!queue.empty() && queue.front().guid == guid)
+        progress = Progress(queue.front());
+    ShowProgress(player, guid, progress, oldCount - 1);
+}
+
+void CProductionQueue::Clear(int32_t player)
+{
+    if (!ValidPlayer(player))
+        return;
+    while (!m_ProductionQueue[player].empty())
+        Remove(m_ProductionQueue[player].front().guid, player, true);
+}
+
+GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bool& known) const
+{
+    (void)player;
+    ButtonDef button;
+    known = m_Manager->GetToolbarButton(guid, button);
+    isUpgrade = known && button.Kind() == UPGRADE_MSG;
+    if (!known)
+        return 0;
+    GUID producer = button.required[0];
+    ButtonDef producerButton;
+    if (producer == 0 || (m_Manager->GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
+        // TODO: the nation GUID of the player for this field comes with the players' nations;
+        // until then the field names the producer itself.
+        producer = button.requiredNation[0] != 0 ? button.requiredNation[0] : producer;
+    return producer;
+}
+
+int32_t CProductionQueue::StepFor(GUID producer, int32_t player) const
+{
+    int32_t step = PRODUCTION_STEP_MS;
+    if (In(kFastProducers, producer))
+        for (GUID upgrade : kSpeedUpgrades)
+            if (m_Manager->GetGuidCount(player, upgrade) != 0)
+                step += kSpeedBonusMs;
+    return step;
+}
+
+bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
+{
+    bool isUpgrade = false, known = false;
+    const GUID producer = ProducerOf(entry.guid, player, isUpgrade, known);
+    if (isUpgrade) {
+        m_Manager->ApplyUpgrade(player, entry.guid, false);
+        m_Manager->RefreshHud(player, kHudUpgradeDone);
+        return true;
+    }
+    CHandle* building = m_Manager->FindNearestToOrigin(player, producer);
+    if (!building)
+        return false;
+    if (In(kSpecialProducts, entry.guid)) {
+        building->SendMessage(CMessageBlock(MSG_BUILDING_MAKESPECIAL, {entry.guid}));
+        if (building->m_IsSelected)
+            m_Manager->RefreshHud(player, kHudSelected);
+        return true;
+    }
+    if (building->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {entry.guid, player})) != 0)
+        return false;
+    if (CPlayer* p = m_Manager->GetGameEngine() ? m_Manager->GetGameEngine()->GetPlayer(player) : nullptr) {
+        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kValueHousing));
+        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigValue(player, entry.guid, kValueLivingSpace));
+    }
+    m_Manager->RefreshHud(player, kHudCounts);
+    return true;
+}
+
+void CProductionQueue::Tick()
+{
+    for (int32_t player = 0; player < kPlayers; ++player) {
+        std::list<ProductionEntry>& queue = m_ProductionQueue[player];
+        std::set<GUID> served;
+        for (auto it = queue.begin(); it != queue.end();) {
+            auto next = std::next(it);
+            const GUID guid = it->guid;
+            bool isUpgrade = false, known = false;
+            const GUID producer = ProducerOf(guid, player, isUpgrade, known);
+            if (!known || (!isUpgrade && m_Manager->GetGuidCount(player, producer) < 1)) {
+                Remove(guid, player, true);
+                it = next;
+                continue;
+            }
+            if (!served.insert(producer).second) {
+                it = next;
+                continue;
+            }
+            if (!it->HasStarted()) {
+                const int32_t buildTime = m_Manager->GetConfigValue(player, guid, kValueBuildTime) * 1000;
+                if (!m_Manager->CanAfford(player, guid, m_IsShortOfResources, -1)) {
+                    if (IsLocal(player))
+                        m_IsShortOfResources = true;
+                    it = next;
+                    continue;
+                }
+                if (IsLocal(player))
+                    m_IsShortOfResources = false;
+                m_Manager->ChargeCosts(player, guid, kPayPercent);
+                it->total = it->remaining = buildTime;
+            }
+            it->remaining -= StepFor(producer, player);
+            if (it->remaining > 0) {
+                ShowProgress(player, guid, Progress(*it), GetStackCount(player, guid));
+            } else if (Finish(*it, player)) {
+                Remove(guid, player, true);
+            } else {
+                it->remaining = 0;
+            }
+            it = next;
+        }
+    }
+}
+
+void CProductionQueue::RefreshButtons(int32_t player)
+{
+    if (!ValidPlayer(player))
+        return;
+    ShowProgress(player, -1, PRODUCTION_PROGRESS_NONE, 0);
+    const std::list<ProductionEntry>& queue = m_ProductionQueue[player];
+    for (const auto& [guid, count] : m_ProductionStackCount[player]) {
+        int32_t progress = count == 0 ? PRODUCTION_PROGRESS_NONE : 0;
+        if (!queue.empty() && queue.front().guid == guid)
+            progress = Progress(queue.front());
+        ShowProgress(player, guid, progress, count);
+    }
+}
+
+bool CProductionQueue::Serialize(CTextArchive& archive)
+{
+    std::list<EntryItem> lists[kPlayers];
+    if (!archive.IsLoading())
+        for (int32_t p = 0; p < kPlayers; ++p)
+            for (const ProductionEntry& e : m_ProductionQueue[p])
+                lists[p].emplace_back(e);
+    archive.MemberFixedArray("m_ProductionQueue", lists, kPlayers, 0);
+    const bool ok = archive.MemberMapArray("m_ProductionStackCount", m_ProductionStackCount, kPlayers, 0);
+    if (archive.IsLoading())
+        for (int32_t p = 0; p < kPlayers; ++p) {
+            m_ProductionQueue[p].clear();
+            for (const EntryItem& item : lists[p])
+                m_ProductionQueue[p].push_back(item.entry);
+        }
+    return ok;
+}

@@ -1,0 +1,319 @@
+// Buildings: placing and paying for them, production, meeting points, entering and leaving,
+// demolition and the tax.
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "game/ProductionQueue.h"
+#include "game/WorkerPool.h"
+#include "objects/FindToMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/MessageIds.h"
+#include "objects/PlayerCommands.h"
+#include "objects/PropertyIds.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+constexpr int32_t ACK_ORDER = 12;
+constexpr uint32_t CREATE_PLACED_BUILDING = 211;
+constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
+constexpr int32_t MSG_BUILDING_SETVALUE = 0x3303;
+constexpr int32_t MSG_BUILDING_SETSLAVELIST = 0x1B03;
+constexpr int32_t MSG_BUILDING_PRODUCE = 0xE03;
+constexpr int32_t MSG_BUILDING_DEMOLISH = 0x3903;
+constexpr int32_t MSG_PATTERN_GETPATTERN = 0xD29;
+constexpr int32_t MSG_TOWER_DEMOLISH = 0x632;
+constexpr int32_t MSG_WALK = 0x200;
+constexpr int32_t MSG_QUARTER_ENTER = 0x1617;
+constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
+constexpr int32_t MSG_TRADING_TAX = 0x72B;
+constexpr int32_t MSG_WALKING_MORALE = 0x3B00;
+constexpr int32_t ENTER_MATCH = 0x40000;
+constexpr int32_t ENTER_WORKPLACE_MATCH = 0x817;
+constexpr int32_t PAY_PERCENT = -100;
+constexpr int32_t REFUND_PERCENT = 100;
+constexpr int32_t PART_RECORD_WORDS = 5;
+constexpr uint32_t INFO_SHORT_PART = 0x4010000;
+constexpr int32_t PART_SHORT_MESSAGES[6] = {-1, 1, 0, 2, -1, 3};
+constexpr int32_t COST_VALUE_IDS[6] = {34, 11, 10, 12, 36, 22};
+constexpr GUID TAX_BUILDINGS[] = {1740, 2740, 3740};
+constexpr int32_t PRELOAD_PAIRS[][3] = {{9180, 1780, 1790}, {9580, 2780, 2790}, {9980, 3780, 3790}};
+
+bool Finite(int32_t bits) { return std::isfinite(std::bit_cast<float>(bits)); }
+} // namespace
+
+CHandle* CPlayerCommands::CreateBuilding(GUID guid, int32_t player, int32_t directionBits, int32_t xBits, int32_t yBits,
+                                         int32_t zBits) const
+{
+    CreateHandleRequest request;
+    request.flags = CREATE_PLACED_BUILDING;
+    request.guid = guid;
+    request.handleList = player;
+    request.color = m_Manager.GetPlayerColor(player);
+    request.yRot = std::bit_cast<float>(directionBits);
+    request.position = Vector3(std::bit_cast<float>(xBits), std::bit_cast<float>(yBits), std::bit_cast<float>(zBits));
+    return m_Manager.CreateHandle(request, "");
+}
+
+void CPlayerCommands::PlaceBuilding(const CMessageBlock& cmd)
+{
+    // GUID, direction, x, y, z as float bits, n, n HIDs, an optional value.
+    const auto hids = ReadList(cmd, 5);
+    if (!hids)
+        return;
+    if (!Finite(cmd.Param(1)) || !Finite(cmd.Param(2)) || !Finite(cmd.Param(3)) || !Finite(cmd.Param(4))) {
+        Refuse(cmd, "Position ist keine Zahl");
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(hids->size());
+    // The player is the list of the first listed unit; a player sender places only for itself.
+    CHandle* first = n > 0 ? AnyHandle(hids->front()) : nullptr;
+    const int32_t player = first ? first->GetHandleList() : (n > 0 ? HIDList(hids->front()) : -1);
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !MayActFor(player)) {
+        Refuse(cmd, "Bauplatz f\xfcr einen anderen Spieler");
+        return;
+    }
+    const GUID guid = cmd.Param(0);
+    const float x = std::bit_cast<float>(cmd.Param(2)), z = std::bit_cast<float>(cmd.Param(4));
+    const int32_t cellX = static_cast<int32_t>(x) / m_Manager.GetTileSize(0);
+    const int32_t cellZ = static_cast<int32_t>(z) / m_Manager.GetTileSize(2);
+    if (!m_Manager.CanAfford(player, guid, false, (cellX << 16) | (cellZ & 0xFFFF)))
+        return;
+    m_Manager.ChargeCosts(player, guid, PAY_PERCENT);
+    CHandle* building = CreateBuilding(guid, player, cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4));
+    if (!building) {
+        // Nothing was built: the player gets the payment back.
+        m_Manager.ChargeCosts(player, guid, REFUND_PERCENT);
+        return;
+    }
+    if (cmd.Count() == n + 7)
+        building->SendMessage(CMessageBlock(MSG_BUILDING_SETVALUE, {cmd.Param(n + 6)}));
+    const HID site = building->GetHID();
+    Delivery how;
+    how.queue = true;
+    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.fault = how.success;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    bool firstUnit = true;
+    for (CHandle* unit : OwnUnits(*hids)) {
+        if (unit->m_IsSelected)
+            m_Manager.RefreshHud(unit->GetHandleList(), -1);
+        if (m_QueueMode)
+            unit->AddToMsgQueue(CMessageBlock(PCMD_MSGQUEUE, {PCMD_CONSTRUCT, 3, site, 1, unit->GetHID()}));
+        else
+            Deliver(*unit, CMessageBlock(PMSG_CONSTRUCT_BUILDING, {site}), how, firstUnit);
+        firstUnit = false;
+    }
+}
+
+void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
+{
+    const int32_t parts = cmd.Param(0);
+    if (parts < 1 || parts > (cmd.Count() - 2) / PART_RECORD_WORDS) {
+        Refuse(cmd, "Anzahl passt nicht zur L\xe4nge des Befehls");
+        return;
+    }
+    const auto hids = ReadList(cmd, 1 + parts * PART_RECORD_WORDS);
+    if (!hids || hids->empty())
+        return;
+    for (int32_t p = 0; p < parts; ++p)
+        for (int32_t w = 1; w < PART_RECORD_WORDS; ++w)
+            if (!Finite(cmd.Param(1 + p * PART_RECORD_WORDS + w))) {
+                Refuse(cmd, "Position ist keine Zahl");
+                return;
+            }
+    CHandle* first = AnyHandle(hids->front());
+    const int32_t player = first ? first->GetHandleList() : HIDList(hids->front());
+    CPlayer* owner = Player(player);
+    if (!owner || !MayActFor(player)) {
+        Refuse(cmd, "Bauplatz f\xfcr einen anderen Spieler");
+        return;
+    }
+    const GUID guid = cmd.Param(1);
+    const CValueArray* values = m_Manager.GetConfigData(player, guid);
+    int32_t costs[6] = {};
+    for (int32_t i = 0; i < 6 && values; ++i)
+        if (const CValueEntry* entry = values->Lookup(static_cast<uint32_t>(COST_VALUE_IDS[i])))
+            costs[i] = entry->GetInt() * (i < RESOURCE_LIVINGSPACE_USED ? parts : 1);
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t available = i == RESOURCE_LIVINGSPACE_USED
+                                      ? owner->GetResource(RESOURCE_LIVINGSPACE) - owner->GetResource(RESOURCE_LIVINGSPACE_USED)
+                                      : owner->GetResource(i);
+        if (costs[i] > available) {
+            if (player == m_Manager.GetLocalPlayer() && PART_SHORT_MESSAGES[i] >= 0)
+                m_Manager.Feedback().ShowInfoMessage(PART_SHORT_MESSAGES[i], -1, INFO_SHORT_PART);
+            return;
+        }
+    }
+    for (int32_t i = 0; i < RESOURCE_LIVINGSPACE_USED; ++i)
+        owner->AddResource(i, -costs[i]);
+    std::vector<HID> made;
+    for (int32_t p = 0; p < parts; ++p) {
+        const int32_t base = 1 + p * PART_RECORD_WORDS;
+        CHandle* part = CreateBuilding(cmd.Param(base), player, cmd.Param(base + 1), cmd.Param(base + 2),
+                                       cmd.Param(base + 3), cmd.Param(base + 4));
+        if (!part)
+            break;
+        made.push_back(part->GetHID());
+    }
+    if (made.empty()) {
+        // Not one part stands: the payment goes back.
+        for (int32_t i = 0; i < RESOURCE_LIVINGSPACE_USED; ++i)
+            owner->AddResource(i, costs[i]);
+        return;
+    }
+    CHandle* master = AnyHandle(made.front());
+    CMessageBlock slaves = CMessageBlock::WithCount(MSG_BUILDING_SETSLAVELIST, parts);
+    slaves.SetParam(0, parts - 1);
+    for (int32_t i = 1; i < parts; ++i)
+        slaves.SetParam(i, i < static_cast<int32_t>(made.size()) ? made[static_cast<size_t>(i)] : HID_NONE);
+    master->SendMessage(slaves);
+    Delivery how;
+    how.queue = true;
+    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.fault = how.success;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    Frame(OwnUnits(*hids), CMessageBlock(PMSG_CONSTRUCT_BUILDING, {master->GetHID()}), how);
+}
+
+void CPlayerCommands::Produce(const CMessageBlock& cmd)
+{
+    if (cmd.Count() < 3)
+        return;
+    const HID buildingHid = cmd.Param(0);
+    const GUID guid = cmd.Param(1);
+    const int32_t player = cmd.Param(2);
+    if (buildingHid == HID_NONE && (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !MayActFor(player))) {
+        Refuse(cmd, "Produktion f\xfcr einen anderen Spieler");
+        return;
+    }
+    // TODO: the preload commands (GUID and its companions) go out through the network engine
+    // so that every machine loads the model first; model preloading comes with level start.
+    (void)PRELOAD_PAIRS;
+    if (buildingHid == HID_NONE) {
+        m_Manager.GetProductionQueue().Add(guid, player);
+        return;
+    }
+    if (CHandle* building = OwnUnit(buildingHid))
+        building->SendMessage(CMessageBlock(MSG_BUILDING_PRODUCE, {guid}));
+}
+
+void CPlayerCommands::CancelProduction(const CMessageBlock& cmd)
+{
+    if (cmd.Count() < 4)
+        return;
+    const HID buildingHid = cmd.Param(0);
+    const int32_t player = cmd.Param(2);
+    const GUID guid = cmd.Param(3);
+    if (buildingHid == HID_NONE) {
+        if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !MayActFor(player)) {
+            Refuse(cmd, "Produktion f\xfcr einen anderen Spieler");
+            return;
+        }
+        m_Manager.GetProductionQueue().Remove(guid, player, false);
+        return;
+    }
+    if (CHandle* building = OwnUnit(buildingHid))
+        building->SendMessage(CMessageBlock(PMSG_BUILDING_DELMAKEGUID, {cmd.Param(1), guid}));
+}
+
+void CPlayerCommands::SetMeetingPoint(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 2);
+    if (!hids)
+        return;
+    Delivery how;
+    how.send = true;
+    Frame(OwnUnits(*hids), CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {cmd.Param(0), cmd.Param(1)}), how);
+}
+
+void CPlayerCommands::EnterBuilding(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    CHandle* building = AnyHandle(cmd.Param(0));
+    if (!building)
+        return;
+    std::vector<CHandle*> units;
+    for (CHandle* unit : OwnUnits(*hids))
+        if (unit->CheckMatchBits(ENTER_MATCH))
+            units.push_back(unit);
+    if (units.empty())
+        return;
+    // TODO: ships (buildings that walk) meet their passengers at a point both can reach; that
+    // needs the meeting-point search of the pathfinding, so ships are entered like buildings.
+    const CMessageBlock walk(MSG_WALK, {building->GetHID(), -1, 1});
+    const int32_t release = building->CheckMatchBits(ENTER_WORKPLACE_MATCH) ? 8 : 4;
+    bool first = true;
+    for (CHandle* unit : units) {
+        unit->QueueOrder(COrder(walk, CMessageBlock(MSG_QUARTER_ENTER, {unit->GetHID()}), building->GetHID(), std::nullopt,
+                                HID_INVALID),
+                         true);
+        if (IsDirect()) {
+            if (first)
+                PlayUnitResponse(*unit, ACK_ORDER);
+            unit->ClearMsgQueue();
+        }
+        first = false;
+        unit->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {release, 1, -1}));
+    }
+}
+
+void CPlayerCommands::LeaveBuilding(const CMessageBlock& cmd)
+{
+    CHandle* building = OwnUnit(cmd.Param(0));
+    CHandle* unit = OwnUnit(cmd.Param(1));
+    if (!building || !unit)
+        return;
+    building->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTER, {unit->GetHID()}));
+    unit->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}));
+}
+
+void CPlayerCommands::Demolish(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    for (CHandle* object : OwnUnits(*hids)) {
+        if (object->HasProperty(PROPERTY_BUILDING, false)) {
+            object->SendMessage(CMessageBlock(MSG_BUILDING_DEMOLISH, {}));
+            continue;
+        }
+        const bool wall = object->HasProperty(PROPERTY_PATTERN, false);
+        const bool tower = object->HasProperty(PROPERTY_TOWER, false);
+        if (!wall && !tower)
+            continue;
+        if (tower && object->SendMessage(CMessageBlock(MSG_TOWER_DEMOLISH, {})) == 0)
+            return; // the tower refuses: it and the objects after it stay
+        if (wall)
+            // TODO: the tower standing on the wall piece's pattern is asked first once the
+            // pattern engine can name it.
+            object->SendMessage(CMessageBlock(MSG_PATTERN_GETPATTERN, {}));
+        m_Manager.KillHandle(object->GetHID());
+    }
+}
+
+void CPlayerCommands::SetTax(const CMessageBlock& cmd)
+{
+    const int32_t player = cmd.Param(0), v = cmd.Param(1);
+    if (cmd.Count() < 2 || v < 0 || v > 100 || player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !MayActFor(player))
+        return;
+    CHandle* market = nullptr;
+    for (GUID guid : TAX_BUILDINGS)
+        if ((market = m_Manager.FindNearestToOrigin(player, guid)))
+            break;
+    if (!market)
+        return;
+    market->SendMessage(CMessageBlock(MSG_TRADING_TAX, {v}));
+    m_Manager.GetWorkerPool().SetMorale(player, 100 - v);
+    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot)
+        if (CHandle* h = m_Manager.GetHandleInSlot(player, slot))
+            if (h->HasProperty(PROPERTY_BOND_SLAVE, false))
+                h->SendMessage(CMessageBlock(MSG_WALKING_MORALE, {100 - v, 0}));
+}

@@ -1,0 +1,690 @@
+// Orders to units: movement, attack and stop, gathering, special actions and the deferred
+// storage of commands.
+#include "core/Fixed.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/AttackModeMsg.h"
+#include "objects/BehaviourSettingsMsg.h"
+#include "objects/FindToMsg.h"
+#include "objects/GroupCommandMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/MessageIds.h"
+#include "objects/PlayerCommands.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int32_t ACK_ORDER = 12;
+constexpr int32_t ACK_ATTACK = 14;
+constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
+constexpr int32_t MSG_ATTACK_GROUPMODE = 0x1D11;
+constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
+constexpr int32_t MSG_BUILDING_ATTACKMODE = 0x3503;
+constexpr int32_t MSG_SPELL = 0x126;
+constexpr int32_t MSG_ARMING = 0x127;
+constexpr int32_t MSG_HUNTING_HUNT = 0x216;
+constexpr int32_t MSG_HEALING_START = 0x11D;
+constexpr int32_t MSG_HEALING_STOP = 0x21D;
+constexpr int32_t MSG_TRAIN_FORWARD = 0x121;
+constexpr int32_t MSG_TRAIN_BACKWARD = 0x221;
+constexpr int32_t MSG_WALK = 0x200;
+constexpr int32_t MSG_TENT_PITCH = 0x223;
+constexpr int32_t MSG_TENT_FAILED = 0x323;
+constexpr int32_t MSG_BUILDING_TURNED = 0x4603;
+constexpr int32_t MSG_PLUNDER = 0x130;
+constexpr int32_t MSG_SPECIAL_MOVE = 0x131;
+constexpr int32_t MSG_SPECIAL_MOVE2 = 0x231;
+constexpr int32_t MSG_INFLUENCE = 0x12C;
+constexpr int32_t MSG_SIEGE_SET_MODE = 0xE2E;
+constexpr int32_t MSG_SIEGE_SET_TARGET = 0x22E;
+constexpr int32_t MSG_SIEGE_ORDER_A = 0x132E;
+constexpr int32_t MSG_SIEGE_ORDER_A_FLAG = 0x242E;
+constexpr int32_t MSG_SIEGE_ORDER_B = 0x142E;
+constexpr int32_t MSG_SIEGE_ORDER_B_FLAG = 0x252E;
+constexpr int32_t ATTACK_FLAG_BIT0 = 0x100;
+constexpr int32_t ATTACK_FLAG_BIT2 = 0x400;
+constexpr int32_t ATTACK_MODE_BANNER = 3;
+constexpr int32_t WALK_FLAGS = 0x201;
+constexpr int32_t VALUE_EXTRA_ENERGY = 15;
+constexpr uint32_t VARIANT_A_MASK = 0xEFFF, VARIANT_A_BITS = 0x2000;
+constexpr uint32_t VARIANT_B_MASK = 0xDFFF, VARIANT_B_BITS = 0x1000;
+constexpr int32_t HUD_SELECTION = 4;
+constexpr int32_t ACTION_SOUND_SPECIAL = 31, ACTION_SOUND_SPECIAL_KIND = 66;
+constexpr Fixed TURN_ANGLE = 180 * 4096;
+constexpr Fixed SCATTER_FACTOR = 6144; // 1.5
+
+CMessageBlock WorkerRelease() { return CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}); }
+
+bool InBanner(const CHandle& h) { return h.m_BannerLeaderHID != HID_NONE && h.m_BannerLeaderHID != HID_INVALID; }
+bool FollowsLeader(const CHandle& h) { return InBanner(h) && h.m_BannerLeaderHID != h.GetHID(); }
+} // namespace
+
+void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
+{
+    CMessageBlock block = cmd;
+    CGroupCommandMsg group(&block);
+    const int32_t declared = block.Param(7);
+    if (declared < 1)
+        return;
+    if (declared > group.GetUnitCount()) {
+        Refuse(cmd, "Anzahl passt nicht zur L\xe4nge des Befehls");
+        return;
+    }
+    std::vector<HID> hids;
+    for (int32_t i = 0; i < group.GetUnitCount(); ++i)
+        hids.push_back(group.GetUnit(i));
+    const std::vector<CHandle*> units = OwnUnits(hids);
+    CHandle* reference = OwnUnit(hids.back());
+    if (reference && IsDirect()) {
+        PlayUnitResponse(*reference, ACK_ORDER);
+        reference->ClearMsgQueue();
+    }
+    int32_t walkFlags = WALK_FLAGS;
+    if (group.TestFlags(2))
+        walkFlags |= 0x20;
+    if (group.TestFlags(1))
+        walkFlags |= 0x100;
+    if (group.TestFlags(4))
+        walkFlags |= 0x400;
+    const CMessageBlock mark(PMSG_HANDLE_MARKTRIGGERFLAG, {});
+    // TODO: several units move as one group with the group manager of the pathfinding; until
+    // it exists each unit gets the walk order of a single unit.
+    for (CHandle* unit : units) {
+        if (units.size() > 1 && IsDirect())
+            unit->ClearMsgQueue();
+        if (unit->HasProperty(PROPERTY_WALKING, false)) {
+            CFindToMsg walk(group.GetArg0(), group.GetArg1(), group.GetArg2(), group.GetArg4(), 0, group.TestFlags(1),
+                            walkFlags);
+            unit->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
+        }
+        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+    }
+    for (CHandle* unit : units)
+        unit->SendMessage(WorkerRelease());
+}
+
+void CPlayerCommands::Attack(const CMessageBlock& cmd)
+{
+    const bool second = cmd.Id() == PCMD_ATTACK2;
+    const int32_t countParam = second ? 4 : 1;
+    const auto hids = ReadList(cmd, countParam);
+    if (!hids)
+        return;
+    // The flags word is always the last parameter.
+    const int32_t flagsParam = countParam + 1 + static_cast<int32_t>(hids->size());
+    if (flagsParam >= cmd.Count()) {
+        Refuse(cmd, "Flags fehlen");
+        return;
+    }
+    const int32_t flags = cmd.Param(cmd.Count() - 1);
+    int32_t bits = 0;
+    if (flags & 1)
+        bits |= ATTACK_FLAG_BIT0;
+    if (flags & 4)
+        bits |= ATTACK_FLAG_BIT2;
+    const CMessageBlock msg = second ? CMessageBlock(PMSG_ATTACK, {cmd.Param(0), bits, cmd.Param(1), cmd.Param(2), cmd.Param(3)})
+                                     : CMessageBlock(PMSG_ATTACK, {cmd.Param(0), bits});
+    std::vector<CHandle*> units;
+    for (CHandle* unit : OwnUnits(*hids))
+        if (!FollowsLeader(*unit))
+            units.push_back(unit);
+    Delivery how;
+    how.ack = ACK_ATTACK;
+    how.clears = true;
+    Frame(units, msg, how);
+}
+
+void CPlayerCommands::Stop(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    for (CHandle* unit : OwnUnits(*hids)) {
+        unit->AbortAllProperties();
+        if (IsDirect())
+            unit->ClearMsgQueue();
+    }
+}
+
+void CPlayerCommands::ScatterUnits(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    Logger().Info("Scatter Units\n");
+    const std::vector<CHandle*> units = OwnUnits(*hids);
+    if (units.size() < 2)
+        return;
+    int64_t sumX = 0, sumZ = 0;
+    for (CHandle* u : units) {
+        sumX += u->GetPosX();
+        sumZ += u->GetPosZ();
+    }
+    const Fixed cx = static_cast<Fixed>(sumX / static_cast<int64_t>(units.size()));
+    const Fixed cz = static_cast<Fixed>(sumZ / static_cast<int64_t>(units.size()));
+    const CMessageBlock mark(PMSG_HANDLE_MARKTRIGGERFLAG, {});
+    for (CHandle* u : units) {
+        const Fixed dx = WrapSub(u->GetPosX(), cx), dz = WrapSub(u->GetPosZ(), cz);
+        const Fixed d = FixedLength2D(dx, dz);
+        if (d <= 0)
+            continue;
+        const Fixed angle = FixedAtan2(dz, dx);
+        const Fixed r = FixedMul(d, SCATTER_FACTOR);
+        const Fixed x = WrapAdd(cx, FixedMul(r, FixedCos(angle)));
+        const Fixed z = WrapAdd(cz, FixedMul(r, FixedSin(angle)));
+        if (IsDirect()) {
+            PlayUnitResponse(*u, ACK_ORDER);
+            u->ClearMsgQueue();
+        }
+        // TODO: the unit leaves its group once the group manager exists.
+        CFindToMsg walk(x, z, -1, DIRECTION_NONE, 0, false, WALK_FLAGS);
+        u->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
+    }
+}
+
+void CPlayerCommands::KillUnits(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    for (CHandle* unit : OwnUnits(*hids)) {
+        m_Manager.RemoveFromSelection(unit);
+        unit->PostMessage(CMessageBlock(PMSG_DIE, {}), true);
+    }
+}
+
+void CPlayerCommands::SetAttackMode(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    const int32_t mode = cmd.Param(0);
+    for (CHandle* unit : OwnUnits(*hids)) {
+        if (unit->HasProperty(PROPERTY_BUILDING, false)) {
+            unit->SendMessage(CMessageBlock(MSG_BUILDING_ATTACKMODE, {mode}));
+            continue;
+        }
+        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+        if (InBanner(*unit) && mode == ATTACK_MODE_BANNER)
+            continue;
+        CAttackModeMsg attack;
+        attack.SetAttackMode(mode, false);
+        unit->SendMessage(*attack.GetBlock());
+        CBehaviourSettingsMsg settings;
+        settings.SetPreset(mode, false);
+        unit->SendMessage(*settings.GetBlock());
+    }
+}
+
+void CPlayerCommands::Construct(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    Delivery how;
+    how.queue = true;
+    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.fault = how.success;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    Frame(OwnUnits(*hids), CMessageBlock(PMSG_CONSTRUCT_BUILDING, {cmd.Param(0)}), how);
+}
+
+void CPlayerCommands::Deliver(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    Delivery how;
+    how.queue = true;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    bool first = true;
+    for (CHandle* unit : OwnUnits(*hids)) {
+        int32_t amount = 0, kind = 0;
+        unit->GetLoad(amount, kind);
+        int32_t msg = 0;
+        if (kind == 1)
+            msg = 0x608;
+        else if (kind == 3)
+            msg = 0x607;
+        else if (kind == 2)
+            msg = unit->HasProperty(PROPERTY_HUNTING, false) ? 0xA16 : unit->HasProperty(PROPERTY_FISHING, false) ? 0x637 : 0x60C;
+        else
+            continue; // carries nothing to deliver
+        Deliver(*unit, CMessageBlock(msg, {cmd.Param(0), 1}), how, first);
+        first = false;
+    }
+}
+
+void CPlayerCommands::Hunt(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    // From a deferred queue the hunt is posted as the other gathering orders are.
+    Delivery how;
+    how.clears = true;
+    Frame(OwnUnits(*hids), CMessageBlock(MSG_HUNTING_HUNT, {cmd.Param(0)}), how);
+}
+
+void CPlayerCommands::Healing(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    const int32_t msg = cmd.Id() == PCMD_START_HEALING ? MSG_HEALING_START : MSG_HEALING_STOP;
+    Delivery how;
+    how.clears = true;
+    for (HID hid : *hids) {
+        CHandle* unit = AnyHandle(hid);
+        if (!unit)
+            return; // a unit that no longer exists ends the command
+        if (OwnUnit(hid))
+            Deliver(*unit, CMessageBlock(msg, {}), how, false);
+    }
+}
+
+void CPlayerCommands::CastSpell(const CMessageBlock& cmd)
+{
+    if (cmd.Count() != 5)
+        return;
+    Delivery how;
+    how.clears = true;
+    if (CHandle* caster = OwnUnit(cmd.Param(0)))
+        Deliver(*caster, CMessageBlock(MSG_SPELL, {cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4)}), how, true);
+}
+
+void CPlayerCommands::Arm(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    const bool farFighters = cmd.Id() == PCMD_ARM2;
+    Delivery how;
+    how.clears = true;
+    for (CHandle* unit : OwnUnits(*hids))
+        if (unit->HasProperty(PROPERTY_FIGHT_FAR, false) == farFighters)
+            Deliver(*unit, CMessageBlock(MSG_ARMING, {}), how, false);
+}
+
+void CPlayerCommands::SetVariant(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    const bool a = cmd.Id() == PCMD_SET_VARIANT_A;
+    for (CHandle* unit : OwnUnits(*hids)) {
+        const uint32_t mask = m_Manager.GetUpgradeBits(unit->GetHID());
+        unit->ApplyUpgradeBits((mask & (a ? VARIANT_A_MASK : VARIANT_B_MASK)) | (a ? VARIANT_A_BITS : VARIANT_B_BITS));
+        if (unit->m_IsSelected)
+            m_Manager.RefreshHud(unit->GetHandleList(), HUD_SELECTION);
+    }
+}
+
+void CPlayerCommands::SiegeSet(const CMessageBlock& cmd)
+{
+    CHandle* engine = OwnUnit(cmd.Param(0));
+    if (!engine)
+        return;
+    if (cmd.Count() == 3 && cmd.Param(1) == 3)
+        engine->PostMessage(CMessageBlock(MSG_SIEGE_SET_TARGET, {cmd.Param(2)}), false);
+    else if (cmd.Count() == 2)
+        engine->PostMessage(CMessageBlock(MSG_SIEGE_SET_MODE, {cmd.Param(1)}), false);
+}
+
+void CPlayerCommands::SiegeOrder(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 0);
+    if (!hids)
+        return;
+    const bool a = cmd.Id() == PCMD_SIEGE_ORDER_A;
+    const int32_t trailing = 1 + static_cast<int32_t>(hids->size());
+    const bool flag = cmd.Count() > trailing && cmd.Param(trailing) != 0;
+    const int32_t msg = a ? (flag ? MSG_SIEGE_ORDER_A_FLAG : MSG_SIEGE_ORDER_A) : (flag ? MSG_SIEGE_ORDER_B_FLAG : MSG_SIEGE_ORDER_B);
+    Frame(OwnUnits(*hids), CMessageBlock(msg, {}), Delivery{});
+}
+
+void CPlayerCommands::SiegeAim(const CMessageBlock& cmd)
+{
+    CHandle* engine = OwnUnit(cmd.Param(0));
+    if (!engine)
+        return;
+    CHandle* target = AnyHandle(cmd.Param(1));
+    const CMessageBlock done(MSG_SIEGE_ORDER_A, {});
+    if (!target) {
+        engine->PostMessage(done, true);
+        return;
+    }
+    const CMessageBlock walk(MSG_WALK, {engine->GetPosX(), engine->GetPosZ(), -1, target->GetPosX(), target->GetPosZ(), -1, 1});
+    engine->QueueOrder(COrder(walk, done, HID_INVALID, done, HID_INVALID), true);
+}
+
+void CPlayerCommands::Train(const CMessageBlock& cmd)
+{
+    CHandle* train = OwnUnit(cmd.Param(0));
+    if (!train)
+        return;
+    const int32_t msg = cmd.Id() == PCMD_TRAIN_FORWARD ? MSG_TRAIN_FORWARD : MSG_TRAIN_BACKWARD;
+    train->SendMessage(cmd.Count() == 1 ? CMessageBlock(msg, {}) : CMessageBlock(msg, {cmd.Param(1), cmd.Param(2)}));
+}
+
+void CPlayerCommands::PitchTent(const CMessageBlock& cmd)
+{
+    CHandle* carrier = OwnUnit(cmd.Param(0));
+    if (!carrier)
+        return;
+    const int32_t x = cmd.Param(1), z = cmd.Param(2);
+    const CMessageBlock walk(MSG_WALK, {x, z, -1, DIRECTION_NONE, -1, 1});
+    carrier->IssueOrder(COrder(walk, CMessageBlock(MSG_TENT_PITCH, {x, z}), HID_INVALID, CMessageBlock(MSG_TENT_FAILED, {}),
+                               HID_INVALID));
+}
+
+void CPlayerCommands::TurnTo(const CMessageBlock& cmd)
+{
+    const auto hids = ReadList(cmd, 1);
+    if (!hids)
+        return;
+    const HID target = cmd.Param(0);
+    for (CHandle* unit : OwnUnits(*hids)) {
+        CFindToMsg turn(target, TURN_ANGLE, false, 1);
+        unit->QueueOrder(COrder(*turn.GetBlock(), CMessageBlock(MSG_BUILDING_TURNED, {unit->GetHID()}), target, std::nullopt,
+                                HID_INVALID),
+                         true);
+    }
+}
+
+bool CPlayerCommands::PayExtraEnergy(CHandle& unit, GUID special, bool pay) const
+{
+    const CValueArray* values = m_Manager.GetConfigData(unit.GetHandleList(), special);
+    if (!values)
+        return true;
+    const CValueEntry* entry = values->Lookup(VALUE_EXTRA_ENERGY);
+    const int32_t cost = entry ? entry->GetInt() : 0;
+    CHandleValues& v = unit.GetValues();
+    if (v.GetCurrent(VALUE_EXTRA_ENERGY) < cost) {
+        Logger().Info("not enough extraenergy\n");
+        return false;
+    }
+    if (pay)
+        v.SetCurrent(VALUE_EXTRA_ENERGY, v.GetCurrent(VALUE_EXTRA_ENERGY) - cost);
+    return true;
+}
+
+void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
+{
+    CHandle* unit = OwnUnit(cmd.Param(0));
+    if (!unit)
+        return;
+    const int32_t id = cmd.Id();
+    if (id == PCMD_SPELL_ON_TARGET) {
+        const HID target = cmd.Param(1);
+        if (target == unit->GetHID())
+            return;
+        unit->IssueOrder(COrder(CMessageBlock(MSG_SPELL, {5, 0, target, cmd.Param(2)}),
+                                CMessageBlock(PMSG_HANDLE_TAKEEXTRAENERGY, {target}), HID_INVALID, std::nullopt, HID_INVALID));
+        if (IsDirect())
+            unit->ClearMsgQueue();
+        return;
+    }
+    const GUID special = id == PCMD_SPECIAL_MOVE2 ? cmd.Param(2) : cmd.Param(1);
+    if (!PayExtraEnergy(*unit, special, id != PCMD_SPECIAL_MOVE2))
+        return;
+    const bool sound = IsDirect() || id == PCMD_INFLUENCE;
+    if (sound && unit->GetHandleList() == m_Manager.GetLocalPlayer())
+        m_Manager.Feedback().PlayActionSound(ACTION_SOUND_SPECIAL, ACTION_SOUND_SPECIAL_KIND, special, 0, 0);
+    if (IsDirect() && id != PCMD_INFLUENCE)
+        unit->ClearMsgQueue();
+    switch (id) {
+    case PCMD_PLUNDER:
+        unit->PostMessage(CMessageBlock(MSG_PLUNDER, {}), true);
+        break;
+    case PCMD_SPECIAL_MOVE:
+        unit->PostMessage(CMessageBlock(MSG_SPECIAL_MOVE, {0, 0}), true);
+        break;
+    case PCMD_SPECIAL_MOVE2: {
+        // Without configuration data for the special GUID the move costs nothing.
+        const int32_t cost = m_Manager.GetConfigValue(unit->GetHandleList(), special, VALUE_EXTRA_ENERGY);
+        unit->PostMessage(CMessageBlock(MSG_SPECIAL_MOVE2, {1, 1, cmd.Param(1), cost}), true);
+        break;
+    }
+    case PCMD_INFLUENCE:
+        unit->PostMessage(CMessageBlock(MSG_INFLUENCE, {cmd.Param(2)}), true);
+        break;
+    case PCMD_SELF_HEAL:
+        // TODO: the linked effect "data/effects/selbst_heilen.pef" comes with linked effects.
+        unit->GetValues().SetCurrent(VALUE_HITPOINTS, unit->GetValues().GetMax(VALUE_HITPOINTS));
+        break;
+    default:
+        break;
+    }
+}
+
+void CPlayerCommands::MessageQueue(const CMessageBlock& cmd)
+{
+    if (cmd.Count() < 2 || cmd.Param(1) < 0 || cmd.Param(1) > cmd.Count() - 2) {
+        Refuse(cmd, "innerer Befehl passt nicht in den Block");
+        return;
+    }
+    const CMessageBlock inner = CMessageBlock::FromWords(cmd.Words() + 2);
+    const int32_t innerId = inner.Id();
+    const int32_t outerId = cmd.Id();
+    switch (innerId) {
+    case PCMD_PLACE_BUILDING:
+        m_QueueMode = true;
+        PlaceBuilding(inner);
+        m_QueueMode = false;
+        return;
+    case PCMD_CONSTRUCT:
+    case PCMD_MINE_GOLD:
+    case PCMD_CUT_WOOD:
+    case PCMD_HARVEST:
+    case PCMD_DELIVER:
+    case PCMD_SET_ATTACK_MODE: {
+        const auto hids = ReadList(inner, 1);
+        if (!hids)
+            return;
+        for (CHandle* unit : OwnUnits(*hids))
+            unit->AddToMsgQueue(CMessageBlock(outerId, {innerId, 3, inner.Param(0), 1, unit->GetHID()}));
+        return;
+    }
+    case PCMD_GROUP_ORDER: {
+        CMessageBlock block = inner;
+        CGroupCommandMsg group(&block);
+        if (block.Param(7) > group.GetUnitCount()) {
+            Refuse(cmd, "Anzahl passt nicht zur L\xe4nge des Befehls");
+            return;
+        }
+        std::vector<HID> hids;
+        for (int32_t i = 0; i < group.GetUnitCount(); ++i)
+            hids.push_back(group.GetUnit(i));
+        for (CHandle* unit : OwnUnits(hids))
+            unit->AddToMsgQueue(cmd);
+        return;
+    }
+    default:
+        Logger().Error("sorry, Befehl wurde noch nicht f\xfcr MsgQueue implementiert \n");
+        m_Manager.ExecuteCommandFrom(inner, m_Sender, false, false);
+        return;
+    }
+}
+
+void CPlayerCommands::SendMessageCommand(const CMessageBlock& cmd)
+{
+    CHandle* object = OwnUnit(cmd.Param(0));
+    const int32_t id = cmd.Param(1);
+    if (cmd.Count() < 2 || !object)
+        return;
+    // Only the game's own messages: ids that carry addresses never come from outside.
+    if (IsAddressCarryingMessage(id)) {
+        Refuse(cmd, "Nachricht darf nicht von au\xdf" "en kommen");
+        return;
+    }
+    object->SendMessage(CMessageBlock(id, {}));
+}
+
+void CPlayerCommands::CutNearestTree(const CMessageBlock& cmd)
+{
+    CHandle* unit = OwnUnit(cmd.Param(2));
+    if (cmd.Count() < 3 || !unit)
+        return;
+    // TODO: the sector grid's nearest search with the tree filter replaces this walk over the
+    // tree list once the filter's match rules are read.
+    const CPoint2D point(IntToFixed(cmd.Param(0)), IntToFixed(cmd.Param(1)));
+    CHandle* nearest = nullptr;
+    Fixed best = 0;
+    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(HANDLE_LIST_TREES); ++slot) {
+        CHandle* tree = m_Manager.GetHandleInSlot(HANDLE_LIST_TREES, slot);
+        if (!tree || !tree->HasProperty(PROPERTY_TREE, false))
+            continue;
+        const Fixed d = FixedLength2D(WrapSub(tree->GetPosX(), point.m_x), WrapSub(tree->GetPosZ(), point.m_z));
+        if (!nearest || d < best) {
+            nearest = tree;
+            best = d;
+        }
+    }
+    if (!nearest)
+        return;
+    Delivery how;
+    how.ack = ACK_ORDER;
+    how.clears = true;
+    Deliver(*unit, CMessageBlock(PMSG_LUMBERING, {nearest->GetHID()}), how, true);
+}
+
+void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
+{
+    constexpr GUID kHunterGuids[] = {4100, 4101, 4102};
+    constexpr int32_t kValuePrice = 12, kDefaultPrice = 500;
+    constexpr int32_t MSG_HUNTER_PRICE = 0x222, MSG_HUNTER_HIRE = 0x122, MSG_BUILDING_MAKEGUID = 0x2D03;
+    constexpr int32_t TEXT_NO_SILVER = 10002, TEXT_HIRED = 10010;
+    constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
+    constexpr int32_t SHOW_SHORT_MS = 4000, SHOW_HIRED_MS = 6000;
+    const int32_t slot = cmd.Param(0);
+    if (cmd.Count() < 4 || slot < 0 || slot > 2)
+        return;
+    CHandle* headquarters = OwnUnit(cmd.Param(3));
+    const int32_t employer = headquarters ? headquarters->GetHandleList() : -1;
+    if (!IsGameSender() && !headquarters)
+        return; // a player hires only at its own headquarters
+    CPlayer* payer = Player(employer);
+    auto shortOfSilver = [&] {
+        if (employer == m_Manager.GetLocalPlayer())
+            m_Manager.Feedback().ShowText(TEXT_NO_SILVER, RED, SHOW_SHORT_MS);
+    };
+    CHandle* hunter = m_Manager.GetHeadHunter(slot);
+    if (hunter) {
+        CMessageBlock ask(MSG_HUNTER_PRICE, {0, 0, 0, 0});
+        hunter->SendMessage(ask);
+        const int32_t price = ask.Param(0);
+        if (payer && payer->GetResource(RESOURCE_ORE) < price) {
+            shortOfSilver();
+            return;
+        }
+        if (payer)
+            payer->AddResource(RESOURCE_ORE, -price);
+    } else {
+        if (!headquarters)
+            return;
+        const GUID guid = kHunterGuids[slot];
+        const CValueArray* neutral = m_Manager.GetConfigData(HANDLE_LIST_NEUTRAL, guid);
+        const CValueEntry* entry = neutral ? neutral->Lookup(kValuePrice) : nullptr;
+        const int32_t price = entry ? entry->GetInt() : kDefaultPrice;
+        if (!payer) {
+            Logger().Info("no one found for cashing\n");
+        } else if (payer->GetResource(RESOURCE_ORE) < price) {
+            Logger().Info("not enough silberlinge\n");
+            shortOfSilver();
+            return;
+        } else {
+            payer->AddResource(RESOURCE_ORE, -price);
+        }
+        headquarters->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {guid, HANDLE_LIST_NEUTRAL}));
+        hunter = m_Manager.GetHeadHunter(slot);
+        if (!hunter)
+            return;
+    }
+    hunter->PostMessage(CMessageBlock(MSG_HUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
+    m_Manager.Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
+    // TODO: the text is formatted with the employer's colour name and the hunter's name once
+    // the text table is built.
+    m_Manager.Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
+}
+
+void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
+{
+    constexpr int32_t MSG_SIEGE_OFFER = 0x1E2E, MSG_SIEGE_CREW_NEEDED = 0x1F2E;
+    constexpr int32_t MSG_SIEGE_REGISTER = 0x212E, MSG_SIEGE_CREW_KIND = 0x202E, MSG_SIEGE_MANNED = 0x12E;
+    constexpr int32_t MSG_WALK_TO_HANDLE = 0x400, WALK_BESIDE = -7;
+    constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
+    constexpr uint32_t STATUS_CREW = 0x1000;
+    const auto hids = ReadList(cmd, 1);
+    CHandle* engine = OwnUnit(cmd.Param(0));
+    if (!hids || !engine)
+        return;
+    // Two lists by the kind of crew the engine takes, each nearest first.
+    std::vector<std::pair<Fixed, CHandle*>> lists[2];
+    for (CHandle* unit : OwnUnits(*hids)) {
+        if (unit == engine)
+            continue;
+        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_OFFER, {unit->GetHID()}));
+        if (kind != 1 && kind != 2)
+            continue;
+        auto& list = lists[kind - 1];
+        const Fixed d = unit->GetDistanceToHandle(*engine);
+        auto at = std::find_if(list.begin(), list.end(), [d](const auto& e) { return e.first > d; });
+        list.insert(at, {d, unit});
+    }
+    CMessageBlock need(MSG_SIEGE_CREW_NEEDED, {-1, -1});
+    engine->SendMessage(need);
+    const int32_t a = std::max(0, need.Param(0)), b = std::max(0, need.Param(1));
+    std::vector<std::pair<CHandle*, bool>> crew; // unit, first kind
+    for (const auto& [d, unit] : lists[0])
+        if (static_cast<int32_t>(crew.size()) < a + b)
+            crew.push_back({unit, static_cast<int32_t>(crew.size()) < a});
+    int32_t second = static_cast<int32_t>(crew.size()) - std::min<int32_t>(a, static_cast<int32_t>(crew.size()));
+    for (const auto& [d, unit] : lists[1])
+        if (second < b) {
+            crew.push_back({unit, false});
+            ++second;
+        }
+    // TODO: the crew leaves its banners and the local player's control groups once banners
+    // and control groups are built.
+    for (const auto& [unit, firstKind] : crew) {
+        m_Manager.RemoveFromSelection(unit);
+        engine->SendMessage(CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}));
+        engine->SendMessage(CMessageBlock(MSG_SIEGE_CREW_KIND, {unit->GetHID(), firstKind ? 1 : 0}));
+        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+        // TODO: computer players walk with the flags 0x121 once the player type is known.
+        const CMessageBlock walk(MSG_WALK_TO_HANDLE, {engine->GetHID(), WALK_BESIDE, WALK_FLAGS_HUMAN});
+        unit->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_MANNED, {}), engine->GetHID(),
+                                CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}), engine->GetHID()),
+                         true);
+        unit->SetStatus(STATUS_CREW, true);
+        unit->m_LinkedHID = engine->GetHID();
+    }
+}
+
+void CPlayerCommands::DockAtWall(const CMessageBlock& cmd)
+{
+    constexpr int32_t MSG_SIEGE_DOCKKIND = 0xD2E, MSG_PATTERN_DOCKPLACE = 0x429, MSG_SIEGE_DOCKED = 0x82E;
+    const auto hids = ReadList(cmd, 2);
+    CHandle* wall = AnyHandle(cmd.Param(0));
+    if (!hids || !wall)
+        return;
+    const int32_t value = cmd.Param(1);
+    for (CHandle* engine : OwnUnits(*hids)) {
+        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_DOCKKIND, {}));
+        CMessageBlock place(MSG_PATTERN_DOCKPLACE, {kind, value, 0, 0});
+        if (wall->SendMessage(place) <= 0) {
+            engine->PostMessage(CMessageBlock(MSG_WALK, {wall->GetHID(), -1, 1}), true);
+            continue;
+        }
+        const CMessageBlock walk(MSG_WALK, {place.Param(0), place.Param(1), 0, place.Param(3), -1, 1});
+        engine->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_DOCKED, {wall->GetHID()}), HID_INVALID, std::nullopt, HID_INVALID),
+                           true);
+    }
+}

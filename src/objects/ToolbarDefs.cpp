@@ -1,0 +1,140 @@
+#include "objects/ToolbarDefs.h"
+
+#include "core/DataLines.h"
+#include "core/Logger.h"
+
+#include <cstring>
+
+namespace {
+struct KindKeyword {
+    const char* keyword;
+    uint32_t bits;
+};
+constexpr KindKeyword kKinds[] = {
+    {"BUILD_MSG", BUILD_MSG},       {"MAKE_MSG", MAKE_MSG},
+    {"UPGRADE_MSG", UPGRADE_MSG},   {"DO_MSG", DO_MSG},
+    {"TARGET_MSG", TARGET_MSG},     {"TARGET_DO_MSG", TARGET_DO_MSG},
+    {"ONLYONCE_MSG", ONLYONCE_MSG}, {"SELECTHEADHUNTER_MSG", SELECTHEADHUNTER_MSG},
+    {"COUNTERUPGRADE_MSG", COUNTERUPGRADE_MSG}, {"MAKEONLY_ONCE_MSG", MAKEONLY_ONCE_MSG},
+    {"SHORTCUT_MSG", SHORTCUT_MSG}, {"STORE_COUNT_MSG", STORE_COUNT_MSG},
+};
+constexpr uint32_t kFlagGroupAndMsg = 0x1;
+constexpr uint32_t kFlagDirectAccept = 0x2;
+
+bool Begins(const std::string& line, const char* keyword) { return line.compare(0, std::strlen(keyword), keyword) == 0; }
+
+int32_t ValueAfter(const std::string& line, size_t skip)
+{
+    int value = 0;
+    if (line.size() > skip)
+        ScanInt(std::string_view(line).substr(skip), value);
+    return value;
+}
+
+void AddRequired(GUID (&slots)[BUTTON_REQUIRED_COUNT], GUID guid)
+{
+    for (GUID& slot : slots)
+        if (slot == 0) {
+            slot = guid;
+            return;
+        }
+}
+} // namespace
+
+void CToolbarDefs::ReadText(const std::string& text)
+{
+    CDataLines lines(text);
+    Parse(lines);
+}
+
+void CToolbarDefs::Parse(CDataLines& lines)
+{
+    std::string line;
+    int32_t blocks = 0;
+    while (lines.Next(line)) {
+        if (!Begins(line, "GUID"))
+            continue;
+        const GUID guid = ValueAfter(line, 5);
+        std::vector<ButtonDef> buttons;
+        bool closed = false;
+        while (lines.Next(line)) {
+            if (line == "ENDGUID") {
+                closed = true;
+                break;
+            }
+            if (Begins(line, "BUTTONID")) {
+                buttons.emplace_back();
+                buttons.back().buttonId = ValueAfter(line, 9);
+                continue;
+            }
+            if (buttons.empty())
+                continue;
+            ButtonDef& b = buttons.back();
+            if (Begins(line, "BUTTONMSG"))
+                b.buttonMsg = ValueAfter(line, 10);
+            else if (Begins(line, "SLOTID")) {
+                b.slotId = ValueAfter(line, 7);
+                b.flags |= SLOTID_MSG;
+            } else if (line == "GROUP_AND_MSG")
+                b.flags |= kFlagGroupAndMsg;
+            else if (line == "DIRECT_ACCEPT")
+                b.flags |= kFlagDirectAccept;
+            else if (Begins(line, "REQUIRED_GUID_NATION"))
+                AddRequired(b.requiredNation, ValueAfter(line, 21));
+            else if (Begins(line, "REQUIRED_GUID"))
+                AddRequired(b.required, ValueAfter(line, 14));
+            else
+                for (const KindKeyword& k : kKinds)
+                    if (line == k.keyword)
+                        b.flags |= k.bits;
+        }
+        if (!closed)
+            break;
+        ++blocks;
+        std::vector<ButtonDef>& list = m_Toolbars[guid];
+        buttons.insert(buttons.end(), list.begin(), list.end());
+        list = std::move(buttons);
+        for (const ButtonDef& button : list) {
+            if (m_ToolbarButtons.count(button.buttonMsg)) {
+                Logger().Warning("doppelte buttonmsg %d, wird ignoriert\n", button.buttonMsg);
+                continue;
+            }
+            m_ToolbarButtons[button.buttonMsg] = guid;
+        }
+    }
+    Logger().Info("Es wurden %d Buttons gescannt\n", blocks);
+}
+
+bool CToolbarDefs::Read(const std::string& path)
+{
+    CDataLines lines("");
+    if (!CDataLines::FromFile(path, lines))
+        return false;
+    Parse(lines);
+    return true;
+}
+
+bool CToolbarDefs::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
+{
+    auto it = m_ToolbarButtons.find(buttonMsg);
+    if (it == m_ToolbarButtons.end())
+        return false;
+    for (const ButtonDef& button : m_Toolbars.at(it->second))
+        if (button.buttonMsg == buttonMsg) {
+            out = button;
+            return true;
+        }
+    return false;
+}
+
+bool CToolbarDefs::IsButtonOfKind(int32_t buttonMsg, uint32_t kind) const
+{
+    ButtonDef b;
+    return GetToolbarButton(buttonMsg, b) && b.Kind() == kind;
+}
+
+const std::vector<ButtonDef>* CToolbarDefs::GetToolbar(GUID guid) const
+{
+    auto it = m_Toolbars.find(guid);
+    return it == m_Toolbars.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,129 @@
+// Worker pools: resource workers and builders, rates, the ratio, alarms, releasing and saving.
+#include "objects/CommandTestWorld.h"
+
+#include "behaviours/gathering/PropertyBondSlave.h"
+#include "game/WorkerPool.h"
+#include "objects/HandleManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int32_t kPlayer = 2;
+
+struct PoolWorld : CommandWorld {
+    explicit PoolWorld(int32_t workers, bool sites = true)
+    {
+        if (sites) {
+            world.Create(GUID_TREE, HANDLE_LIST_TREES, 30, 30);
+            world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
+        }
+        for (int32_t i = 0; i < workers; ++i)
+            units.push_back(world.Create(GUID_WORKER, kPlayer, 2 + i, 5));
+    }
+    CWorkerPool& pool() { return hm().GetWorkerPool(); }
+    int32_t Size(int32_t kind) { return static_cast<int32_t>(pool().GetResourcePool(kind, kPlayer).size()); }
+    int32_t Job(CHandle* h) { return static_cast<CPropertyBondSlave*>(h->GetProperty(PROPERTY_BOND_SLAVE))->GetJob(); }
+    std::vector<CHandle*> units;
+};
+} // namespace
+
+TEST(WorkerPools, WorkersRegisterAsIdleBuilders)
+{
+    PoolWorld w(3);
+    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 3);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 3u);
+    EXPECT_EQ(w.pool().GetIdlePool(kPlayer).size(), 3u);
+    w.hm().DeleteHandle(w.units[1]->GetHID());
+    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 2) << "a worker that goes leaves the pools";
+}
+
+TEST(WorkerPools, RatioMakesResourceWorkersSplitByTheRates)
+{
+    PoolWorld w(10);
+    w.pool().Tick(); // the first tick balances every player once
+    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 50, kPlayer});
+    // Half of them wait 20 pool ticks before they get their resource jobs.
+    EXPECT_EQ(w.pool().GetIdleResourcePool(kPlayer).size(), 5u);
+    for (int32_t t = 0; t < 21; ++t)
+        w.pool().Tick();
+    EXPECT_EQ(w.Size(JOB_LUMBERING), 2) << "(5 x 33 + 50) / 100";
+    EXPECT_EQ(w.Size(JOB_STONE_CUTTING), 2);
+    EXPECT_EQ(w.Size(JOB_ORE_MINING), 1);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 5u);
+    for (int32_t kind : {JOB_LUMBERING, JOB_STONE_CUTTING, JOB_ORE_MINING})
+        for (HID hid : w.pool().GetResourcePool(kind, kPlayer))
+            EXPECT_EQ(w.Job(w.hm().GetHandle(hid, false)), kind) << "each worker was given its pool's job";
+    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 10);
+}
+
+TEST(WorkerPools, Rates)
+{
+    struct Case {
+        const char* name;
+        int32_t lumbering, stone;
+        int32_t storedLumbering, storedStone;
+    };
+    const Case cases[] = {{"100/50 keeps no stone", 100, 50, 100, 0}, {"60/60 gives stone the rest", 60, 60, 60, 40},
+                          {"30/30", 30, 30, 30, 30}, {"above 100", 150, 0, 100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolWorld w(0);
+        w.Run(kPlayer, {PCMD_SET_WORKER_RATES, c.lumbering, c.stone, 0, kPlayer});
+        int32_t l = 0, s = 0, o = 0;
+        w.pool().GetRates(kPlayer, l, s, o);
+        EXPECT_EQ(l, c.storedLumbering);
+        EXPECT_EQ(s, c.storedStone);
+        EXPECT_EQ(o, 100 - l - s);
+    }
+}
+
+TEST(WorkerPools, WithoutResourceSitesTheFactorFallsToZero)
+{
+    PoolWorld w(4, false);
+    w.pool().Tick();
+    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 50, kPlayer});
+    EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPlayer), 0);
+    for (int32_t t = 0; t < 21; ++t)
+        w.pool().Tick();
+    EXPECT_EQ(w.Size(JOB_LUMBERING) + w.Size(JOB_STONE_CUTTING) + w.Size(JOB_ORE_MINING), 0);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 4u);
+}
+
+TEST(WorkerPools, BuildersTakeJobsByPriorityButNotDuringAnAlarm)
+{
+    PoolWorld w(2);
+    CHandle* house = w.world.Create(GUID_HOUSE, kPlayer, 20, 20);
+    w.pool().Tick();
+    w.pool().AddConstructingOrder(house->GetHID(), kPlayer);
+    w.Run(kPlayer, {PCMD_RING_ALARM, 0, static_cast<int32_t>(house->GetHID())});
+    EXPECT_EQ(w.pool().GetAlarm(kPlayer), house->GetHID());
+    w.pool().Tick();
+    EXPECT_EQ(w.Job(w.units[0]), JOB_IDLE) << "no jobs during the alarm";
+    w.Run(kPlayer, {PCMD_END_ALARM, 0, static_cast<int32_t>(house->GetHID())});
+    w.pool().Tick();
+    EXPECT_EQ(w.Job(w.units[0]), JOB_CONSTRUCTING);
+    EXPECT_EQ(w.Job(w.units[1]), JOB_CONSTRUCTING);
+    EXPECT_TRUE(w.pool().GetIdlePool(kPlayer).empty());
+
+    // The player's priorities put idling first: nobody constructs any more.
+    w.Run(kPlayer, {PCMD_SET_WORKER_PRIORITIES, kPlayer, JOB_IDLE, 5, 6, 7, 8});
+    w.pool().Tick();
+    EXPECT_EQ(w.Job(w.units[0]), JOB_IDLE);
+    EXPECT_EQ(w.pool().GetIdlePool(kPlayer).size(), 2u);
+}
+
+TEST(WorkerPools, SavedAndLoadedPoolsMatch)
+{
+    PoolWorld w(3);
+    w.pool().Tick();
+    w.Run(kPlayer, {PCMD_SET_WORKER_PRIORITIES, kPlayer, 8, 7, 6, 5, 4});
+    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 70, kPlayer});
+    const std::string text = SaveObject(w.pool());
+    CWorkerPool loaded(&w.hm());
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_EQ(SaveObject(loaded), text);
+    EXPECT_EQ(std::vector<int32_t>(loaded.GetPriorities(kPlayer), loaded.GetPriorities(kPlayer) + 5),
+              (std::vector<int32_t>{8, 7, 6, 5, 4}));
+    EXPECT_EQ(loaded.GetResourceWorkerFactor(kPlayer), 70);
+    EXPECT_EQ(loaded.GetIdleResourcePool(kPlayer).size(), w.pool().GetIdleResourcePool(kPlayer).size());
+}
