@@ -22,7 +22,7 @@ constexpr int32_t kTile = 128;
 constexpr int32_t kMapSize = 128;
 constexpr GUID kSoldier = 5101;
 constexpr int32_t kSpeedValue = 512;
-constexpr int32_t kTickMs = 100;
+constexpr int32_t kStepMs = 50;
 constexpr int32_t kSingleCellPlanes = 0x3;
 constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 300, 6000, 5000};
 
@@ -96,8 +96,10 @@ void BM_WalkingUnits(benchmark::State& state)
     Level level(units);
     int64_t steps = 0;
     for (auto _ : state) {
+        // One round: the manager ticks half of the objects in each of its two 50 ms steps.
         level.GiveOrders();
-        level.hm().DoGameTick(kTickMs);
+        level.hm().DoGameTick(kStepMs);
+        level.hm().DoGameTick(kStepMs);
         steps += static_cast<int64_t>(level.soldiers.size());
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
