@@ -22,7 +22,8 @@ constexpr int32_t kTile = 128;
 constexpr int32_t kMapSize = 128;
 constexpr GUID kSoldier = 5101;
 constexpr int32_t kSpeedValue = 512;
-constexpr int32_t kTickMs = 100;
+constexpr int32_t kStepMs = 50;
+constexpr int32_t kSingleCellPlanes = 0x3;
 constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 300, 6000, 5000};
 
 // The game's generator formula, seeded per run so that every run walks the same orders.
@@ -54,10 +55,12 @@ struct Level {
         }
         hm().GetConfigStore().SetDefaultData(kSoldier, std::move(values));
         // A few walls to walk around.
+        PathPlanner& planner = *hm().GetPathPlanner();
+        planner.BuildPlanes(PATH_MASK_ALL);
         for (int32_t wall = 0; wall < 8; ++wall)
             for (int32_t z = 10 + wall * 14; z < 20 + wall * 14 && z < kMapSize; ++z)
-                hm().GetPathPlanner()->SetCell(PATH_MASK_ALL, 15 * wall + 7, z, true);
-        hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+                planner.SetCell(kSingleCellPlanes, 15 * wall + 7, z, true);
+        planner.FlushDirtyRegion();
         for (int32_t i = 0; i < units; ++i) {
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;
@@ -93,10 +96,10 @@ void BM_WalkingUnits(benchmark::State& state)
     Level level(units);
     int64_t steps = 0;
     for (auto _ : state) {
+        // One round: the manager ticks half of the objects in each of its two 50 ms steps.
         level.GiveOrders();
-        // One cycle: every unit is ticked once over the two steps.
-        level.hm().DoGameTick(kTickMs);
-        level.hm().DoGameTick(kTickMs);
+        level.hm().DoGameTick(kStepMs);
+        level.hm().DoGameTick(kStepMs);
         steps += static_cast<int64_t>(level.soldiers.size());
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);

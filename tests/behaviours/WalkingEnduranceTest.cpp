@@ -93,7 +93,7 @@ TEST(WalkingEndurance, ExhaustedRunnerWalksOnInTheSameTick)
     ASSERT_TRUE(w.m_SpeedInfo.m_IsRunning) << "the soldier may run (walking match bit 0x4000)";
     ASSERT_EQ(w.m_Trajectory.front().m_pos.m_x - soldier->GetPosX(), 2 * kSoldierSpeed);
     soldier->GetValues().SetFraction(kEndurance, 2);
-    t.world.TickCycle(100);
+    t.Round();
     EXPECT_FALSE(w.m_SpeedInfo.m_IsRunning);
     EXPECT_EQ(w.m_SpeedInfo.m_CurSpeed, kSoldierSpeed);
     ASSERT_GE(w.m_Trajectory.size(), 2u);

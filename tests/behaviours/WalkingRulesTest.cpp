@@ -412,7 +412,7 @@ TEST(WalkingSaving, AWalkInProgressIsSavedAndReadBack)
                                           Cells(20.5), Cells(15.5)});
     ASSERT_TRUE(soldier->IssueOrder(t.Order(path)));
     for (int i = 0; i < 3; ++i)
-        t.world.TickCycle(100);
+        t.Round();
     ASSERT_EQ(w.m_HighPath.size(), 3u);
     w.m_NextTargetHighPathPos = std::next(w.m_HighPath.begin());  // not the first: its index is kept
     const std::string text = SaveObject(w);

@@ -14,7 +14,6 @@ using namespace walk_test;
 using namespace walking;
 
 namespace {
-constexpr int32_t kTickMs = 100;
 constexpr int32_t kTickLimit = 1000;
 
 struct Sample {
@@ -59,7 +58,7 @@ WalkRun Walk(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& order, 
         if (run.arrived || run.gaveUp)
             break;
         change(t, run.ticks);
-        t.world.TickCycle(kTickMs);
+        t.Round();
         run.trace.push_back({soldier->GetPosX(), soldier->GetPosZ(), soldier->GetAbsoluteDirection()});
         run.steppedOnBlocked = run.steppedOnBlocked || t.IsBlocked(soldier->GetPosX(), soldier->GetPosZ());
     }

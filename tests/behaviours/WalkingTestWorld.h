@@ -20,6 +20,8 @@ inline constexpr int32_t kReplyProperty = PROPERTY_BOND_SLAVE;
 inline constexpr int32_t kArrived = 7 * 256 + kReplyProperty;
 inline constexpr int32_t kGaveUp = 8 * 256 + kReplyProperty;
 inline constexpr Fixed kDeg = 4096;
+inline constexpr int32_t kStepMs = 50;
+inline constexpr int32_t kSingleCellPlanes = 0x3;  // planes 0 and 1
 
 inline Fixed Cells(double v) { return static_cast<Fixed>(v * 4096.0); }
 
@@ -29,11 +31,17 @@ public:
     {
         world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, kSoldierSpeedValue}, {19, 12}, {22, 1}, {28, 100}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue}, {17, 10}, {22, 1}, {28, 100}});
+        planner().BuildPlanes(PATH_MASK_ALL);
         observer = world.Create(GUID_WORKER, 1, 60, 60);
         replies = world.Record(observer, kReplyProperty);
-        planner().BuildPlanes(PATH_MASK_ALL);
     }
     CHandleManager& hm() { return world.hm(); }
+    // One game tick of every object: the manager ticks half of the objects per 50 ms step.
+    void Round()
+    {
+        hm().DoGameTick(kStepMs);
+        hm().DoGameTick(kStepMs);
+    }
     PathPlanner& planner() { return *hm().GetPathPlanner(); }
 
     CHandle* Soldier(int32_t cx, int32_t cz) { return world.Create(GUID_SOLDIER, 1, cx, cz); }
@@ -42,16 +50,13 @@ public:
         return *static_cast<CPropPtToPtWalking*>(unit->GetProperty(PROPERTY_WALKING));
     }
 
-    void Block(int32_t x, int32_t z)
-    {
-        planner().SetCell(PATH_MASK_ALL, x, z, true);
-        planner().FlushDirtyRegion();
-    }
+    // Blocks the single-cell planes; the flush derives the large ones and the regions.
+    void Block(int32_t x, int32_t z) { BlockRect(x, z, x, z); }
     void BlockRect(int32_t x0, int32_t z0, int32_t x1, int32_t z1)
     {
         for (int32_t z = z0; z <= z1; ++z)
             for (int32_t x = x0; x <= x1; ++x)
-                planner().SetCell(PATH_MASK_ALL, x, z, true);
+                planner().SetCell(kSingleCellPlanes, x, z, true);
         planner().FlushDirtyRegion();
     }
     bool IsBlocked(Fixed x, Fixed z) { return planner().GetCellCost(FixedToInt(x), FixedToInt(z), 0) != 0; }

@@ -45,26 +45,6 @@ enum : uint32_t {
 constexpr int32_t kMatchClearingUp = 0x80000;
 constexpr Fixed kTurnRateUnits = 12800;  // a type value of 3.125 is one degree per tick
 
-// The nearest free cell of a plane by Manhattan distance, rings searched outwards.
-// TODO: PathPlanner::GetNearestReachablePosition takes over once the planner has it.
-bool NearestFreeCell(const PathPlanner& planner, int32_t plane, int32_t& column, int32_t& row)
-{
-    const int32_t limit = planner.GetXSize() + planner.GetZSize();
-    for (int32_t d = 1; d <= limit; ++d)
-        for (int32_t dz = -d; dz <= d; ++dz) {
-            const int32_t rest = d - (dz < 0 ? -dz : dz);
-            for (int32_t dx : {-rest, rest}) {
-                if (planner.GetCellCost(column + dx, row + dz, plane) == 0) {
-                    column += dx;
-                    row += dz;
-                    return true;
-                }
-                if (rest == 0)
-                    break;
-            }
-        }
-    return false;
-}
 } // namespace
 
 CPropPtToPtWalking::CPropPtToPtWalking(CHandle* owner) : CProperty(owner)
@@ -119,7 +99,8 @@ bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
     PathPlanner* planner = manager ? manager->GetPathPlanner() : nullptr;
     if (planner) {
         int32_t column = FixedToInt(m_Handle->GetPosX()), row = FixedToInt(m_Handle->GetPosZ());
-        if (planner->GetCellCost(column, row, m_PPHandleNxN) != 0 && NearestFreeCell(*planner, m_PPHandleNxN, column, row))
+        if (planner->GetCellCost(column, row, m_PPHandleNxN) != 0 &&
+            planner->GetNearestReachablePosition(m_PPHandleNxN, column, row))
             m_Handle->SetPosition(CPoint3D(CPoint2D(IntToFixed(column) + FIXED_HALF, IntToFixed(row) + FIXED_HALF), 0),
                                   false, false);
     }
@@ -159,7 +140,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
         if (values->Lookup(KEY_TURN_RATE))
             m_SpeedInfo.SetTurnSpeed(FixedDiv(IntToFixed(values->GetInt(KEY_TURN_RATE)), kTurnRateUnits));
         if (values->Lookup(KEY_CAN_STAND))
-            m_SpeedInfo.m_MinSpeed = values->GetInt(KEY_CAN_STAND) != 0 ? 0 : WALK_SPEED_MIN;
+            m_SpeedInfo.m_MinSpeed = values->GetInt(KEY_CAN_STAND) != 0 ? 0 : CSpeedInfo::SPEED_FLOOR;
     }
     m_SpeedInfo.SetCruisingSpeed(FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), kSpeedUnits));
     m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_IsRunning ? WrapMul(2, m_SpeedInfo.m_CruisingSpeed) : m_SpeedInfo.m_CruisingSpeed);

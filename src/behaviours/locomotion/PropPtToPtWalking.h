@@ -12,7 +12,7 @@
 //
 // Threads: game thread only.
 #include "behaviours/Property.h"
-#include "behaviours/locomotion/WalkSpeedInfo.h"
+#include "path/SpeedInfo.h"
 #include "behaviours/locomotion/WalkingRecords.h"
 #include "core/Point3D.h"
 #include "objects/Order.h"
@@ -152,7 +152,7 @@ public:
 
     // ---- members (element names of the savegame) ----
     int32_t m_EndeErreicht = 1;
-    CWalkSpeedInfo m_SpeedInfo;
+    CSpeedInfo m_SpeedInfo;
     HighPath m_HighPath;
     bool m_IsBarging = false;
     CPoint2D m_faceThisPoint{-4096, -4096};

@@ -76,7 +76,7 @@ int32_t OnSetGroupId(CPropPtToPtWalking& w, CMessageBlock& msg)
 
 int32_t OnSetDefaultSpeed(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
-    CWalkSpeedInfo& s = w.m_SpeedInfo;
+    CSpeedInfo& s = w.m_SpeedInfo;
     s.SetDefaultSpeed(msg.Param(0) == -1 ? s.m_CruisingSpeed : msg.Param(0));
     if (msg.Param(1) == 1 && w.m_Status == WALK_WALKING && s.m_DefaultSpeed != s.m_CurSpeed) {
         s.SetCurSpeed(s.m_DefaultSpeed);
@@ -226,8 +226,9 @@ int32_t OnGetPredictedPos(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
     CHandle* h = w.GetHandle();
     Fixed x = h->GetPosX(), z = h->GetPosZ(), dir = h->GetAbsoluteDirection();
-    // TODO: the time since the unit's last game tick comes with the manager's two tick lists;
-    // until then a unit is always shown at its tick position.
+    const int32_t since = w.GetManager() ? w.GetManager()->GetSinceLastGameTick(h) : 0;
+    if (h->HasStatus(STATUS_MOVE) && !h->HasStatus(STATUS_WALK_WAITING) && !w.m_Trajectory.empty() && since > 0)
+        w.GetInterpolatedPosition(since, x, z, dir);
     msg.SetParam(0, x);
     msg.SetParam(1, z);
     msg.SetParam(2, dir);

@@ -2,13 +2,13 @@
 // filed during a tick, and the frame display between ticks.
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
+#include "path/SectorGridStepCosts.h"
+#include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "path/SectorGridStepCosts.h"
 #include "path/StepHelpers.h"
-#include "world/SectorGrid.h"
 
 #include <algorithm>
 
@@ -74,7 +74,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
         m_IsBarging = false;
         m_IsFollowingBStar = false;
         m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
-        if (m_SpeedInfo.m_CurSpeed == WALK_SPEED_MIN)
+        if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
             m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_CruisingSpeed);
     }
     CHandle* t = m_Handle->HasStatus(STATUS_CARRIING) ? m_Handle->GetLinkedHandle() : m_Handle;
@@ -182,10 +182,19 @@ const CPropPtToPtWalking::Trajectory& CPropPtToPtWalking::GetTrajectory(bool* en
 void CPropPtToPtWalking::DoFrameTick(int32_t)
 {
     if (m_Handle->HasStatus(STATUS_MOVE)) {
-        // TODO: the time since the owner's last game tick comes with the manager's two tick
-        // lists; until then it counts as 0 and the unit is shown at its logical position. The
-        // terrain and water heights come with the terrain.
-        m_Handle->m_Position = m_Handle->GetWorldPos(m_Handle->GetPos());
+        CHandleManager* manager = GetManager();
+        const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
+        if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
+            m_Handle->m_Position = m_Handle->GetWorldPos(m_Handle->GetPos());
+        } else if (m_Status == WALK_WALKING) {
+            Fixed x, z, direction;
+            GetInterpolatedPosition(since, x, z, direction);
+            m_Handle->m_YRot = DegToRad(FixedToFloat(direction) + kDegreesToYaw);
+            const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
+            m_Handle->m_Position.x = world.x;
+            m_Handle->m_Position.z = world.z;
+        }
+        // TODO: the terrain and water heights under the unit come with the terrain's height query.
     }
     CHandle* statusOf = m_Handle;
     if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))

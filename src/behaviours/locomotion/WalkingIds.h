@@ -4,6 +4,7 @@
 // can grow the same names without a clash.
 #include "core/Common.h"
 #include "objects/MessageIds.h"
+#include "path/PathPlanner.h"
 
 #include <cstdint>
 
@@ -131,20 +132,13 @@ inline constexpr int32_t TRAJECTORY_WINDOW = 100;
 namespace walking {
 
 // Plane definitions by plane index (footprint bits 0x1, 0x2, 0x4; 0x8 and 0x10 the kind of
-// ground).
-// TODO: PathPlanner::GetPlaneForMoveFlags takes over once the planner has its plane table.
-inline constexpr int32_t kPlaneDefinitions[4] = {0x09, 0x19, 0x0A, 0x0C};
+// ground), as the planner keeps them.
+inline int32_t PlaneForMoveFlags(int32_t flags) { return PathPlanner::GetPlaneForMoveFlags(flags); }
 
-inline int32_t PlaneForMoveFlags(int32_t flags)
+inline int32_t PlaneDefinition(int32_t plane)
 {
-    const int32_t f = flags & 0x3F;
-    for (int32_t i = 0; f != 0 && i < 4; ++i)
-        if (kPlaneDefinitions[i] == f)
-            return i;
-    return 0;
+    return plane >= 0 && plane < PATH_PLANE_COUNT ? PATH_PLANE_DEFINITIONS[static_cast<size_t>(plane)] : 0;
 }
-
-inline int32_t PlaneDefinition(int32_t plane) { return plane >= 0 && plane < 4 ? kPlaneDefinitions[plane] : 0; }
 
 } // namespace walking
 

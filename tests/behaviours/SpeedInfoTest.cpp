@@ -1,4 +1,4 @@
-#include "behaviours/locomotion/WalkSpeedInfo.h"
+#include "path/SpeedInfo.h"
 #include "objects/ObjectTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 namespace {
 constexpr Fixed kCruise = 1000;
 
-CWalkSpeedInfo Walker(Fixed minSpeed, Fixed current)
+CSpeedInfo Walker(Fixed minSpeed, Fixed current)
 {
-    CWalkSpeedInfo s;
+    CSpeedInfo s;
     s.m_MinSpeed = minSpeed;
     s.SetCruisingSpeed(kCruise);
     s.SetCurSpeed(current);
@@ -34,7 +34,7 @@ TEST(WalkSpeedRecord, CurrentSpeedStaysBetweenMinimumAndRunning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CWalkSpeedInfo s = Walker(c.minSpeed, kCruise);
+        CSpeedInfo s = Walker(c.minSpeed, kCruise);
         s.GetTurnRadiusFwd();
         s.SetCurSpeed(c.asked);
         EXPECT_EQ(s.m_CurSpeed, c.expected);
@@ -59,13 +59,13 @@ TEST(WalkSpeedRecord, TurnRateLimitsAndSpin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CWalkSpeedInfo s;
+        CSpeedInfo s;
         s.m_TurnSpeed = 5 * 4096;
         EXPECT_EQ(s.SetTurnSpeed(c.asked), c.answer);
         EXPECT_EQ(s.m_TurnSpeed, c.turn);
         EXPECT_EQ(s.m_SpinSpeed, 2 * c.turn);
     }
-    CWalkSpeedInfo same;
+    CSpeedInfo same;
     same.m_CurSpeed = 410;
     same.SetTurnSpeed(40960);
     const Fixed radius = same.GetTurnRadiusFwd();
@@ -77,7 +77,7 @@ TEST(WalkSpeedRecord, TurnRateLimitsAndSpin)
 
 TEST(WalkSpeedRecord, CruisingDefaultRunningAndStopping)
 {
-    CWalkSpeedInfo s;
+    CSpeedInfo s;
     EXPECT_FALSE(s.SetCruisingSpeed(5));
     EXPECT_EQ(s.m_CruisingSpeed, 10);
     EXPECT_EQ(s.m_DefaultSpeed, 10);
@@ -106,7 +106,7 @@ TEST(WalkSpeedRecord, CruisingDefaultRunningAndStopping)
 
 TEST(WalkSpeedRecord, SavedByNameAndReadBack)
 {
-    CWalkSpeedInfo s;
+    CSpeedInfo s;
     s.m_MinSpeed = 10;
     s.SetCruisingSpeed(kCruise);
     s.SetTurnSpeed(7 * 4096);
@@ -117,7 +117,7 @@ TEST(WalkSpeedRecord, SavedByNameAndReadBack)
         EXPECT_NE(text.find(std::string("<") + name + ">"), std::string::npos) << name;
     EXPECT_LT(text.find("<m_MinSpeed>"), text.find("<m_CruisingSpeed>"));
     EXPECT_LT(text.find("<m_CurSpeed>"), text.find("<m_IsRunning>"));
-    CWalkSpeedInfo back;
+    CSpeedInfo back;
     ASSERT_TRUE(LoadObject(text, back));
     EXPECT_EQ(back.m_CurSpeed, 2 * kCruise);
     EXPECT_EQ(back.m_SpinSpeed, 14 * 4096);
