@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -15,7 +16,16 @@ constexpr int32_t kArmourValue = 14;
 constexpr int32_t kAbsoluteValue = 38;
 constexpr int32_t kCrewBehaviour = 47;
 constexpr int32_t kMsgFormationSpeed = 0x3B00;
-constexpr uint32_t kStandardBearer = 0x8000;
+// The own match bit that the code 0x8000FF tests.
+constexpr uint32_t kStandardBearer = 0x800000;
+
+// An attack behaviour that is never busy: it answers every question with 0.
+class CIdleAttack : public CProperty {
+public:
+    explicit CIdleAttack(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock&) override { return 0; }
+};
 
 class Banners : public ::testing::Test {
 protected:
@@ -41,6 +51,7 @@ protected:
         return h;
     }
     CHandleManager& hm() { return world.hm(); }
+    static int32_t Max(CHandle* h, int32_t value) { return h->GetValues().GetMax(value); }
     size_t FormationSpeedMessages(HID hid)
     {
         return static_cast<size_t>(std::count_if(world.journal.begin(), world.journal.end(), [&](const JournalEntry& e) {
@@ -60,13 +71,13 @@ TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
     ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
     EXPECT_TRUE(hm().IsInBanner(m->GetHID()));
     EXPECT_EQ(leader->m_BannerFormation, 903) << "a leader's formation is clamped into 903..905";
-    EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 10);
-    EXPECT_EQ(m->GetValues().GetModifier(kArmourValue, GUID_SOLDIER + 2300), 20);
+    EXPECT_EQ(Max(m, kAttackValue), 33) << "30 + 10 %";
+    EXPECT_EQ(Max(m, kArmourValue), 144) << "120 + 20 %";
     EXPECT_EQ(m->GetBannerEffectFile(), "data/effects/nahkampf.pef");
 
     hm().RemoveFromBanner(leader->GetHID(), m->GetHID());
-    EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
-    EXPECT_EQ(m->GetValues().GetModifier(kArmourValue, GUID_SOLDIER + 2300), 0);
+    EXPECT_EQ(Max(m, kAttackValue), 30);
+    EXPECT_EQ(Max(m, kArmourValue), 120);
     EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
     EXPECT_EQ(m->m_BannerEffectID, 0);
     EXPECT_FALSE(hm().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
@@ -125,18 +136,18 @@ TEST_F(Banners, FormationChanges)
 
     hm().SetBannerFormation(leader->GetHID(), 905);
     EXPECT_EQ(leader->m_BannerFormation, 905);
-    EXPECT_EQ(leader->GetValues().GetModifier(kAttackValue, 905), 30) << "the leader gets the 905 bonuses";
+    EXPECT_EQ(Max(leader, kAttackValue), 39) << "the leader gets the 905 bonuses";
     EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 5);
     for (CHandle* m : members) {
-        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
-        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 905), 30);
+        EXPECT_EQ(Max(m, kAttackValue), 39) << "903 taken off, 905 put on";
         EXPECT_EQ(FormationSpeedMessages(m->GetHID()), 1u);
     }
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
 
     world.journal.clear();
     hm().SetBannerFormation(leader->GetHID(), 904);
-    EXPECT_EQ(leader->GetValues().GetModifier(kAttackValue, 905), 0) << "905 left: its bonuses go";
+    EXPECT_EQ(Max(leader, kAttackValue), 30) << "905 left: its bonuses go";
+    EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 0);
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
 
     world.journal.clear();
@@ -144,7 +155,7 @@ TEST_F(Banners, FormationChanges)
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 0u) << "903 <-> 904 leaves the leader alone";
     for (CHandle* m : members)
         EXPECT_EQ(FormationSpeedMessages(m->GetHID()), 0u);
-    EXPECT_EQ(members[0]->GetValues().GetModifier(kAttackValue, 903), 10);
+    EXPECT_EQ(Max(members[0], kAttackValue), 33);
 
     hm().SetBannerFormation(leader->GetHID(), 906);
     EXPECT_EQ(leader->m_BannerFormation, 903) << "only banner formations";
@@ -162,14 +173,16 @@ TEST_F(Banners, DeletingALeaderOrMemberCleansUp)
     hm().DeleteHandle(leader->GetHID());
     for (CHandle* m : {members[0], members[2]}) {
         EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
-        EXPECT_EQ(m->GetValues().GetModifier(kAttackValue, 903), 0);
+        EXPECT_EQ(Max(m, kAttackValue), 30);
     }
 }
 
 TEST_F(Banners, ReformWaitsWhileAMemberFights)
 {
-    for (CHandle* m : members)
+    for (CHandle* m : members) {
+        m->SetProperty(PROPERTY_ATTACK, std::make_unique<CIdleAttack>(m));
         hm().AddToBanner(leader->GetHID(), m->GetHID());
+    }
     members[2]->SetStatus(STATUS_FIGHTING, true);
     EXPECT_FALSE(hm().ReformBanner(leader->GetHID()));
     members[2]->SetStatus(STATUS_FIGHTING, false);
