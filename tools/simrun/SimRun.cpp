@@ -37,10 +37,22 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
 // Collects what a debug dump writes to the log.
 class DumpCapture : public CLogListener {
 public:
-    DumpCapture() { Logger().AddListener(this); }
-    ~DumpCapture() override { Logger().RemoveListener(this); }
+    // The listeners get the dump even where no log output is switched on.
+    DumpCapture() : m_OldFlags(Logger().GetOutputFlags())
+    {
+        Logger().SetOutputFlags(LOGOUT_LISTENERS, 0);
+        Logger().AddListener(this);
+    }
+    ~DumpCapture() override
+    {
+        Logger().RemoveListener(this);
+        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
+    }
     void OnLogMessage(const char* text, int, int, int) override { m_Text += text; }
     std::string m_Text;
+
+private:
+    uint32_t m_OldFlags;
 };
 
 void PutWord(uint8_t* out, int32_t value)
