@@ -12,8 +12,8 @@ bool SerializeRecord(CTextArchive& archive, AccountingEntry& entry, int flags)
 
 bool SerializeRecord(CTextArchive& archive, ProductionEntry& entry, int flags)
 {
-    archive.MemberInt("GUID", entry.GUID, flags);
-    archive.MemberInt("ProductionTime", entry.ProductionTime, flags);
-    archive.MemberInt("ProductionTimeLeft", entry.ProductionTimeLeft, flags);
+    archive.MemberInt("GUID", entry.guid, flags);
+    archive.MemberInt("ProductionTime", entry.total, flags);
+    archive.MemberInt("ProductionTimeLeft", entry.remaining, flags);
     return true;
 }

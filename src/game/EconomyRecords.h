@@ -1,22 +1,14 @@
 #pragma once
 // Entries of the accounting lists and of the production queues, as the savegame holds them.
+#include "game/PlayerAccount.h"
+#include "game/ProductionQueue.h"
+
 #include <cstdint>
 
 class CTextArchive;
 
-// "Type", "Time", "Parm" ints.
-struct AccountingEntry {
-    int32_t Type = 0;
-    int32_t Time = 0;
-    int32_t Parm = 0;
-};
-
-// "GUID", "ProductionTime", "ProductionTimeLeft" ints.
-struct ProductionEntry {
-    int32_t GUID = 0;
-    int32_t ProductionTime = 0;
-    int32_t ProductionTimeLeft = 0;
-};
+// AccountingEntry: "Type", "Time", "Parm" ints.
+// ProductionEntry: "GUID", "ProductionTime", "ProductionTimeLeft" ints.
 
 bool SerializeRecord(CTextArchive& archive, AccountingEntry& entry, int flags);
 bool SerializeRecord(CTextArchive& archive, ProductionEntry& entry, int flags);

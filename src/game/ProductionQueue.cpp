@@ -39,9 +39,9 @@ template <class C, class T> bool In(const C& c, T v)
     return false;
 }
 
-struct EntryItem : CSerializable {
-    EntryItem() = default;
-    explicit EntryItem(const ProductionEntry& e) : entry(e) {}
+struct ProductionItem : CSerializable {
+    ProductionItem() = default;
+    explicit ProductionItem(const ProductionEntry& e) : entry(e) {}
     ProductionEntry entry;
     bool Serialize(CTextArchive& a) override
     {
@@ -256,7 +256,7 @@ void CProductionQueue::RefreshButtons(int32_t player)
 
 bool CProductionQueue::Serialize(CTextArchive& archive)
 {
-    std::list<EntryItem> lists[kPlayers];
+    std::list<ProductionItem> lists[kPlayers];
     if (!archive.IsLoading())
         for (int32_t p = 0; p < kPlayers; ++p)
             for (const ProductionEntry& e : m_ProductionQueue[p])
@@ -266,7 +266,7 @@ bool CProductionQueue::Serialize(CTextArchive& archive)
     if (archive.IsLoading())
         for (int32_t p = 0; p < kPlayers; ++p) {
             m_ProductionQueue[p].clear();
-            for (const EntryItem& item : lists[p])
+            for (const ProductionItem& item : lists[p])
                 m_ProductionQueue[p].push_back(item.entry);
         }
     return ok;

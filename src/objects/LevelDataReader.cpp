@@ -178,7 +178,7 @@ void CLevelDataReader::ReadConfigSections(int32_t list, int32_t section, bool is
     }
 }
 
-void CLevelDataReader::ReadLevelResources()
+void CLevelDataReader::ReadResourceBlock(const std::function<void(int32_t id, const std::string& text)>& onValue)
 {
     int32_t depth = 0;
     int32_t id = 0;
@@ -200,9 +200,17 @@ void CLevelDataReader::ReadLevelResources()
         } else if (Contains(line, "CONFIG_VALUE")) {
             std::string text;
             if (haveId && QuotedAfter(line, "CONFIG_VALUE", text))
-                m_Manager.LevelResources()[id] = m_Manager.TranslateDropDownValue(id, text);
+                onValue(id, text);
         }
     }
+}
+
+void CLevelDataReader::ReadLevelResources()
+{
+    ReadResourceBlock([this](int32_t id, const std::string& text) {
+        std::string value = text;
+        m_Manager.LevelResources()[id] = m_Manager.TranslateDropDownValue(id, value);
+    });
 }
 
 void CLevelDataReader::ReadResourcePlayer(int32_t player)
@@ -214,41 +222,20 @@ void CLevelDataReader::ReadResourcePlayer(int32_t player)
         if (auto it = levelResources.find(id); it != levelResources.end() && target)
             target->SetResource(kStartResourceOf[id], it->second);
 
-    int32_t depth = 0;
-    int32_t id = 0;
-    bool haveId = false;
-    std::string line;
-    while (NextLine(line)) {
-        if (Contains(line, "{")) {
-            depth = kDepthSection;
-        } else if (Contains(line, "}")) {
-            if (depth <= kDepthSection)
-                return;
-            depth = kDepthSection;
-        } else if (depth == 0) {
-            continue;
-        } else if (Contains(line, "CONFIG_GUID")) {
-            SkipLine();
-            depth = kDepthObject;
-            haveId = NumberAfter(line, "CONFIG_GUID", id);
-        } else if (Contains(line, "CONFIG_VALUE")) {
-            std::string text;
-            int value = 0;
-            if (!haveId || !QuotedAfter(line, "CONFIG_VALUE", text))
-                continue;
-            if (!ScanInt(text, value)) {
-                Logger().Warning("%s, Zeile %d: Ressource %d ohne g\xfcltige Zahl, \xfc" "bersprungen\n",
-                                 m_FileName.c_str(), m_Lines.LineNumber(), id);
-                continue;
-            }
-            if (id < 0 || id >= kStartResourceIds) {
-                Logger().Warning("CHandleManager::ReadResourcePlayer: Guid %d sollte als Resource nicht vorkommen\n", id);
-                continue;
-            }
-            if (target)
-                target->SetResource(kStartResourceOf[id], value);
+    ReadResourceBlock([&](int32_t id, const std::string& text) {
+        int value = 0;
+        if (!ScanInt(text, value)) {
+            Logger().Warning("%s, Zeile %d: Ressource %d ohne g\xfcltige Zahl, \xfc" "bersprungen\n",
+                             m_FileName.c_str(), m_Lines.LineNumber(), id);
+            return;
         }
-    }
+        if (id < 0 || id >= kStartResourceIds) {
+            Logger().Warning("CHandleManager::ReadResourcePlayer: Guid %d sollte als Resource nicht vorkommen\n", id);
+            return;
+        }
+        if (target)
+            target->SetResource(kStartResourceOf[id], value);
+    });
 }
 
 void CLevelDataReader::SetUpPlayer(int32_t index)

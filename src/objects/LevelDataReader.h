@@ -20,6 +20,7 @@
 #include "objects/HID.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CDataLines;
@@ -38,6 +39,8 @@ public:
     // CONFIG_DEFAULT_LIST).
     void ReadConfigSections(int32_t list, int32_t section, bool isDefault);
     void ReadLevelResources();
+    // Walks one resources block, handing each CONFIG_VALUE text to onValue with its id.
+    void ReadResourceBlock(const std::function<void(int32_t id, const std::string& text)>& onValue);
     void ReadResourcePlayer(int32_t player);
 
 private:

@@ -78,7 +78,7 @@ bool SerializeRecord(CTextArchive& archive, TempUpgradeEffect& effect, int flags
 
 bool SerializeRecord(CTextArchive& archive, CounterUpgradeEntry& entry, int flags)
 {
-    archive.MemberInt("GUID", entry.GUID, flags);
+    archive.MemberInt("GUID", entry.GUID_, flags);
     archive.MemberInt("InitiatorHID", entry.InitiatorHID, flags);
     archive.MemberInt("Time", entry.Time, flags);
     return true;
@@ -87,7 +87,13 @@ bool SerializeRecord(CTextArchive& archive, CounterUpgradeEntry& entry, int flag
 bool SerializeRecord(CTextArchive& archive, UpgradeBitDef& def, int flags)
 {
     archive.MemberInt("BitNr", def.BitNr, flags);
-    archive.MemberOwnedList("List", def.List, flags);
+    // Saved as an owned list: an empty one is written as none.
+    std::unique_ptr<std::list<int32_t>> list;
+    if (!archive.IsLoading() && !def.List.empty())
+        list = std::make_unique<std::list<int32_t>>(def.List.begin(), def.List.end());
+    archive.MemberOwnedList("List", list, flags);
+    if (archive.IsLoading())
+        def.List = list ? std::vector<int32_t>(list->begin(), list->end()) : std::vector<int32_t>();
     return true;
 }
 

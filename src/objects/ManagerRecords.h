@@ -3,6 +3,8 @@
 // results, fire values, temporary and area views, upgrade effects and queues, upgrade bits,
 // and the saved form of match rules. Members are written in the order listed; a load finds
 // them by name and leaves a missing one as it was.
+#include "objects/CounterUpgrades.h"
+#include "objects/UpgradeBits.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 
@@ -65,18 +67,9 @@ struct TempUpgradeEffect {
     int32_t EndMsg[UPGRADE_EFFECT_MSG_WORDS] = {};
 };
 
-// "m_CounterUpgrades" entry: "GUID", "InitiatorHID", "Time".
-struct CounterUpgradeEntry {
-    int32_t GUID = 0;
-    int32_t Time = 0;
-    int32_t InitiatorHID = 0;
-};
-
-// "m_AllBitDefs" entry: "BitNr", then the owned list "List" (none: an empty element).
-struct UpgradeBitDef {
-    int32_t BitNr = 0;
-    std::unique_ptr<std::list<int32_t>> List;
-};
+// CounterUpgradeEntry ("m_CounterUpgrades" entry): "GUID", "InitiatorHID", "Time".
+// UpgradeBitDef ("m_AllBitDefs" entry): "BitNr", then the owned list "List" (empty: an empty
+// element).
 
 // A timed upgrade with the rule choosing who receives it: "init", "match".
 struct InitialUpgradeMatch {

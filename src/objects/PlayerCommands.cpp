@@ -29,7 +29,6 @@ struct SimpleRow {
     bool targetMustExist = false;
 };
 
-constexpr int32_t ACK_ORDER = 12;
 constexpr int32_t UNIT_RESPONSE_KIND = 24;
 constexpr int32_t UNIT_RESPONSE_FLAGS = 2;
 

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+
+// Shared by the command groups: the acknowledgement of an order and the messages they send.
+inline constexpr int32_t ACK_ORDER = 12;
+inline constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
+inline constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
+inline constexpr int32_t MSG_WALK = 0x200;
+
 class CHandle;
 class CHandleManager;
 class CHandleManagerEconomy;

@@ -17,18 +17,14 @@
 #include <cmath>
 
 namespace {
-constexpr int32_t ACK_ORDER = 12;
 constexpr uint32_t CREATE_PLACED_BUILDING = 211;
-constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
 constexpr int32_t MSG_BUILDING_SETVALUE = 0x3303;
 constexpr int32_t MSG_BUILDING_SETSLAVELIST = 0x1B03;
 constexpr int32_t MSG_BUILDING_PRODUCE = 0xE03;
 constexpr int32_t MSG_BUILDING_DEMOLISH = 0x3903;
 constexpr int32_t MSG_PATTERN_GETPATTERN = 0xD29;
 constexpr int32_t MSG_TOWER_DEMOLISH = 0x632;
-constexpr int32_t MSG_WALK = 0x200;
 constexpr int32_t MSG_QUARTER_ENTER = 0x1617;
-constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
 constexpr int32_t MSG_TRADING_TAX = 0x72B;
 constexpr int32_t MSG_WALKING_MORALE = 0x3B00;
 constexpr int32_t ENTER_MATCH = 0x40000;

@@ -18,11 +18,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t ACK_ORDER = 12;
 constexpr int32_t ACK_ATTACK = 14;
-constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
 constexpr int32_t MSG_ATTACK_GROUPMODE = 0x1D11;
-constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
 constexpr int32_t MSG_BUILDING_ATTACKMODE = 0x3503;
 constexpr int32_t MSG_SPELL = 0x126;
 constexpr int32_t MSG_ARMING = 0x127;
@@ -31,7 +28,6 @@ constexpr int32_t MSG_HEALING_START = 0x11D;
 constexpr int32_t MSG_HEALING_STOP = 0x21D;
 constexpr int32_t MSG_TRAIN_FORWARD = 0x121;
 constexpr int32_t MSG_TRAIN_BACKWARD = 0x221;
-constexpr int32_t MSG_WALK = 0x200;
 constexpr int32_t MSG_TENT_PITCH = 0x223;
 constexpr int32_t MSG_TENT_FAILED = 0x323;
 constexpr int32_t MSG_BUILDING_TURNED = 0x4603;

@@ -12,7 +12,7 @@ using namespace walk_test;
 using namespace walking;
 
 namespace {
-constexpr int32_t kTickLimit = 1000;
+constexpr int32_t kPlannedTickLimit = 1000;
 
 struct Result {
     int32_t ticks = 0;
@@ -34,7 +34,7 @@ Result RunOrder(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& orde
         from = p;
         ++r.coarsePoints;
     }
-    for (r.ticks = 0; r.ticks < kTickLimit; ++r.ticks) {
+    for (r.ticks = 0; r.ticks < kPlannedTickLimit; ++r.ticks) {
         r.arrived = t.Count(kArrived) > 0;
         r.gaveUp = t.Count(kGaveUp) > 0;
         if (r.arrived || r.gaveUp)

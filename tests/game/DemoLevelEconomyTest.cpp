@@ -16,10 +16,10 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr const char* kRiverford = "data/levels/multiplayer/riverford.lvl";
 constexpr int32_t kWestmark = 0;
-constexpr GUID kSoldier = 5101, kWorker = 5102, kHouse = 5201;
-constexpr int32_t kNoNearnessRule = 0x8000;
+constexpr GUID kDemoSoldier = 5101, kDemoWorker = 5102, kDemoHouse = 5201;
+constexpr int32_t kNoNearness = 0x8000;
 
 int32_t Bits(float f)
 {
@@ -51,7 +51,7 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     GameFolder folder("demo_economy");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
-    LoadWholeLevel(engine, kDemoLevel);
+    LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     CPlayer& west = *engine.GetPlayer(kWestmark);
@@ -60,7 +60,7 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     hm.SetAccounting(&accounting);
 
     // A free place for a second house, found with the placement check.
-    CHandle* worker = FirstOf(hm, kWestmark, kWorker);
+    CHandle* worker = FirstOf(hm, kWestmark, kDemoWorker);
     ASSERT_NE(worker, nullptr);
     const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
     Vector3 site;
@@ -68,15 +68,15 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     for (int32_t dz = 0; dz < 12 && !found; ++dz)
         for (int32_t dx = 0; dx < 12 && !found; ++dx) {
             site = Vector3(worker->m_Position.x + tx * (3 + dx), 0.0f, worker->m_Position.z + tz * (3 + dz));
-            found = hm.CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearnessRule,
+            found = hm.CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearness,
                                               kWestmark, -1, 0);
         }
     ASSERT_TRUE(found);
 
     const int32_t gold = west.GetResource(RESOURCE_GOLD), wood = west.GetResource(RESOURCE_WOOD);
-    const int32_t houseGold = hm.GetConfigValue(kWestmark, kHouse, 34), houseWood = hm.GetConfigValue(kWestmark, kHouse, 11);
+    const int32_t houseGold = hm.GetConfigValue(kWestmark, kDemoHouse, 34), houseWood = hm.GetConfigValue(kWestmark, kDemoHouse, 11);
     const int32_t houses = hm.GetHandleCount(kWestmark);
-    RunCommand(hm, kWestmark, {PCMD_PLACE_BUILDING, kHouse, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
+    RunCommand(hm, kWestmark, {PCMD_PLACE_BUILDING, kDemoHouse, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
     EXPECT_EQ(hm.GetHandleCount(kWestmark), houses + 1);
     EXPECT_EQ(west.GetResource(RESOURCE_GOLD), gold - houseGold);
     EXPECT_EQ(west.GetResource(RESOURCE_WOOD), wood - houseWood);
@@ -86,7 +86,7 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     CHandle* second = nullptr;
     for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark) && !second; ++slot)
         if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot))
-            if (h->GetTypeGUID() == kWorker && h != worker)
+            if (h->GetTypeGUID() == kDemoWorker && h != worker)
                 second = h;
     ASSERT_NE(second, nullptr);
     RunCommand(hm, 1, {PCMD_STOP, 1, static_cast<int32_t>(second->GetHID())});
@@ -94,13 +94,13 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     EXPECT_EQ(second->GetMessageQueue().GetCount(), 0);
 
     // A soldier through the queue at the level's first house.
-    ASSERT_GT(hm.GetGuidCount(kWestmark, kHouse), 0) << "the level's house counts for its player";
-    const int32_t soldierGold = hm.GetConfigValue(kWestmark, kSoldier, 34);
+    ASSERT_GT(hm.GetGuidCount(kWestmark, kDemoHouse), 0) << "the level's house counts for its player";
+    const int32_t soldierGold = hm.GetConfigValue(kWestmark, kDemoSoldier, 34);
     const int32_t goldBefore = west.GetResource(RESOURCE_GOLD);
     // The level starts with more units than living space; the new house (once built) gives room.
     west.SetResource(RESOURCE_LIVINGSPACE, west.GetResource(RESOURCE_LIVINGSPACE_USED) + 5);
-    RunCommand(hm, kWestmark, {PCMD_PRODUCE, 0, kSoldier, kWestmark});
-    const int32_t buildTime = hm.GetConfigValue(kWestmark, kSoldier, 13) * 1000;
+    RunCommand(hm, kWestmark, {PCMD_PRODUCE, 0, kDemoSoldier, kWestmark});
+    const int32_t buildTime = hm.GetConfigValue(kWestmark, kDemoSoldier, 13) * 1000;
     int32_t steps = 0;
     while (accounting.GetValue(kWestmark, ACCOUNT_UNIT_PRODUCED) == 0 && steps < 2 * (buildTime / 100 + 4)) {
         hm.DoGameTick(100);

@@ -24,7 +24,7 @@ constexpr int32_t kGamePlayers = 4;
 constexpr int32_t kUnitsPerType = 25;
 constexpr int32_t kHousesPerPlayer = 8;
 constexpr int32_t kTrees = 50;
-constexpr int32_t kGold = 10;
+constexpr int32_t kGoldList = 10;
 constexpr int32_t kSlotsPerPlayer = 100;
 constexpr int32_t kTimerGroup = 7;
 constexpr const char* kGoldenFile = "/game/headless_trace.txt";
@@ -78,7 +78,7 @@ public:
         }
         for (int32_t i = 0; i < kTrees; ++i)
             place(GUID_TREE, HANDLE_LIST_TREES);
-        for (int32_t i = 0; i < kGold; ++i)
+        for (int32_t i = 0; i < kGoldList; ++i)
             place(GUID_GOLD, HANDLE_LIST_RESOURCES);
         hm().SetTickTrace([this](HID hid, int32_t property) {
             m_Hash.Add(m_Step);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kPlayer = 2;
+constexpr int32_t kPoolPlayer = 2;
 
 struct PoolWorld : CommandWorld {
     explicit PoolWorld(int32_t workers, bool sites = true)
@@ -18,10 +18,10 @@ struct PoolWorld : CommandWorld {
             world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         }
         for (int32_t i = 0; i < workers; ++i)
-            units.push_back(world.Create(GUID_WORKER, kPlayer, 2 + i, 5));
+            units.push_back(world.Create(GUID_WORKER, kPoolPlayer, 2 + i, 5));
     }
     CWorkerPool& pool() { return hm().GetWorkerPool(); }
-    int32_t Size(int32_t kind) { return static_cast<int32_t>(pool().GetResourcePool(kind, kPlayer).size()); }
+    int32_t Size(int32_t kind) { return static_cast<int32_t>(pool().GetResourcePool(kind, kPoolPlayer).size()); }
     int32_t Job(CHandle* h) { return static_cast<CPropertyBondSlave*>(h->GetProperty(PROPERTY_BOND_SLAVE))->GetJob(); }
     std::vector<CHandle*> units;
 };
@@ -30,30 +30,30 @@ struct PoolWorld : CommandWorld {
 TEST(WorkerPools, WorkersRegisterAsIdleBuilders)
 {
     PoolWorld w(3);
-    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 3);
-    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 3u);
-    EXPECT_EQ(w.pool().GetIdlePool(kPlayer).size(), 3u);
+    EXPECT_EQ(w.pool().GetWorkerCount(kPoolPlayer), 3);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPoolPlayer).size(), 3u);
+    EXPECT_EQ(w.pool().GetIdlePool(kPoolPlayer).size(), 3u);
     w.hm().DeleteHandle(w.units[1]->GetHID());
-    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 2) << "a worker that goes leaves the pools";
+    EXPECT_EQ(w.pool().GetWorkerCount(kPoolPlayer), 2) << "a worker that goes leaves the pools";
 }
 
 TEST(WorkerPools, RatioMakesResourceWorkersSplitByTheRates)
 {
     PoolWorld w(10);
     w.pool().Tick(); // the first tick balances every player once
-    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 50, kPlayer});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
     // Half of them wait 20 pool ticks before they get their resource jobs.
-    EXPECT_EQ(w.pool().GetIdleResourcePool(kPlayer).size(), 5u);
+    EXPECT_EQ(w.pool().GetIdleResourcePool(kPoolPlayer).size(), 5u);
     for (int32_t t = 0; t < 21; ++t)
         w.pool().Tick();
     EXPECT_EQ(w.Size(JOB_LUMBERING), 2) << "(5 x 33 + 50) / 100";
     EXPECT_EQ(w.Size(JOB_STONE_CUTTING), 2);
     EXPECT_EQ(w.Size(JOB_ORE_MINING), 1);
-    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 5u);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPoolPlayer).size(), 5u);
     for (int32_t kind : {JOB_LUMBERING, JOB_STONE_CUTTING, JOB_ORE_MINING})
-        for (HID hid : w.pool().GetResourcePool(kind, kPlayer))
+        for (HID hid : w.pool().GetResourcePool(kind, kPoolPlayer))
             EXPECT_EQ(w.Job(w.hm().GetHandle(hid, false)), kind) << "each worker was given its pool's job";
-    EXPECT_EQ(w.pool().GetWorkerCount(kPlayer), 10);
+    EXPECT_EQ(w.pool().GetWorkerCount(kPoolPlayer), 10);
 }
 
 TEST(WorkerPools, Rates)
@@ -68,9 +68,9 @@ TEST(WorkerPools, Rates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PoolWorld w(0);
-        w.Run(kPlayer, {PCMD_SET_WORKER_RATES, c.lumbering, c.stone, 0, kPlayer});
+        w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATES, c.lumbering, c.stone, 0, kPoolPlayer});
         int32_t l = 0, s = 0, o = 0;
-        w.pool().GetRates(kPlayer, l, s, o);
+        w.pool().GetRates(kPoolPlayer, l, s, o);
         EXPECT_EQ(l, c.storedLumbering);
         EXPECT_EQ(s, c.storedStone);
         EXPECT_EQ(o, 100 - l - s);
@@ -81,49 +81,49 @@ TEST(WorkerPools, WithoutResourceSitesTheFactorFallsToZero)
 {
     PoolWorld w(4, false);
     w.pool().Tick();
-    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 50, kPlayer});
-    EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPlayer), 0);
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
+    EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPoolPlayer), 0);
     for (int32_t t = 0; t < 21; ++t)
         w.pool().Tick();
     EXPECT_EQ(w.Size(JOB_LUMBERING) + w.Size(JOB_STONE_CUTTING) + w.Size(JOB_ORE_MINING), 0);
-    EXPECT_EQ(w.pool().GetConstructingPool(kPlayer).size(), 4u);
+    EXPECT_EQ(w.pool().GetConstructingPool(kPoolPlayer).size(), 4u);
 }
 
 TEST(WorkerPools, BuildersTakeJobsByPriorityButNotDuringAnAlarm)
 {
     PoolWorld w(2);
-    CHandle* house = w.world.Create(GUID_HOUSE, kPlayer, 20, 20);
+    CHandle* house = w.world.Create(GUID_HOUSE, kPoolPlayer, 20, 20);
     w.pool().Tick();
-    w.pool().AddConstructingOrder(house->GetHID(), kPlayer);
-    w.Run(kPlayer, {PCMD_RING_ALARM, 0, static_cast<int32_t>(house->GetHID())});
-    EXPECT_EQ(w.pool().GetAlarm(kPlayer), house->GetHID());
+    w.pool().AddConstructingOrder(house->GetHID(), kPoolPlayer);
+    w.Run(kPoolPlayer, {PCMD_RING_ALARM, 0, static_cast<int32_t>(house->GetHID())});
+    EXPECT_EQ(w.pool().GetAlarm(kPoolPlayer), house->GetHID());
     w.pool().Tick();
     EXPECT_EQ(w.Job(w.units[0]), JOB_IDLE) << "no jobs during the alarm";
-    w.Run(kPlayer, {PCMD_END_ALARM, 0, static_cast<int32_t>(house->GetHID())});
+    w.Run(kPoolPlayer, {PCMD_END_ALARM, 0, static_cast<int32_t>(house->GetHID())});
     w.pool().Tick();
     EXPECT_EQ(w.Job(w.units[0]), JOB_CONSTRUCTING);
     EXPECT_EQ(w.Job(w.units[1]), JOB_CONSTRUCTING);
-    EXPECT_TRUE(w.pool().GetIdlePool(kPlayer).empty());
+    EXPECT_TRUE(w.pool().GetIdlePool(kPoolPlayer).empty());
 
     // The player's priorities put idling first: nobody constructs any more.
-    w.Run(kPlayer, {PCMD_SET_WORKER_PRIORITIES, kPlayer, JOB_IDLE, 5, 6, 7, 8});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_PRIORITIES, kPoolPlayer, JOB_IDLE, 5, 6, 7, 8});
     w.pool().Tick();
     EXPECT_EQ(w.Job(w.units[0]), JOB_IDLE);
-    EXPECT_EQ(w.pool().GetIdlePool(kPlayer).size(), 2u);
+    EXPECT_EQ(w.pool().GetIdlePool(kPoolPlayer).size(), 2u);
 }
 
 TEST(WorkerPools, SavedAndLoadedPoolsMatch)
 {
     PoolWorld w(3);
     w.pool().Tick();
-    w.Run(kPlayer, {PCMD_SET_WORKER_PRIORITIES, kPlayer, 8, 7, 6, 5, 4});
-    w.Run(kPlayer, {PCMD_SET_WORKER_RATIO, 70, kPlayer});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_PRIORITIES, kPoolPlayer, 8, 7, 6, 5, 4});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 70, kPoolPlayer});
     const std::string text = SaveObject(w.pool());
     CWorkerPool loaded(&w.hm());
     ASSERT_TRUE(LoadObject(text, loaded));
     EXPECT_EQ(SaveObject(loaded), text);
-    EXPECT_EQ(std::vector<int32_t>(loaded.GetPriorities(kPlayer), loaded.GetPriorities(kPlayer) + 5),
+    EXPECT_EQ(std::vector<int32_t>(loaded.GetPriorities(kPoolPlayer), loaded.GetPriorities(kPoolPlayer) + 5),
               (std::vector<int32_t>{8, 7, 6, 5, 4}));
-    EXPECT_EQ(loaded.GetResourceWorkerFactor(kPlayer), 70);
-    EXPECT_EQ(loaded.GetIdleResourcePool(kPlayer).size(), w.pool().GetIdleResourcePool(kPlayer).size());
+    EXPECT_EQ(loaded.GetResourceWorkerFactor(kPoolPlayer), 70);
+    EXPECT_EQ(loaded.GetIdleResourcePool(kPoolPlayer).size(), w.pool().GetIdleResourcePool(kPoolPlayer).size());
 }

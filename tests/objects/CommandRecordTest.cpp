@@ -9,7 +9,7 @@
 #include <filesystem>
 
 namespace {
-constexpr int32_t kCmdMove = 0x50000010;
+constexpr int32_t kRecordedMove = 0x50000010;
 constexpr int32_t kCmdBuild = 0x50000011;
 constexpr int32_t kCmdChecksum = 0x5000003D;
 
@@ -23,7 +23,7 @@ struct Executed {
 struct RecordWorld {
     RecordWorld()
     {
-        for (int32_t id : {kCmdMove, kCmdBuild, kCmdChecksum})
+        for (int32_t id : {kRecordedMove, kCmdBuild, kCmdChecksum})
             world.hm().SetCommandExecutor(id, [this](CHandleManager& hm, const CMessageBlock& block, bool) {
                 executed.push_back({hm.GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
             });
@@ -60,7 +60,7 @@ void RecordGame(RecordWorld& game, const std::string& file, int32_t flushMode)
     CHandleManager& hm = game.world.hm();
     for (int step = 0; step < 7; ++step) {
         if (step == 0)
-            hm.ExecuteCommand(CMessageBlock(kCmdMove, {1, 2, 3}), true, true);
+            hm.ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2, 3}), true, true);
         if (step == 2) {
             hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
             hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {777}), true, true);
@@ -68,7 +68,7 @@ void RecordGame(RecordWorld& game, const std::string& file, int32_t flushMode)
             hm.ExecuteCommand(CMessageBlock(kCmdBuild, {9}), true, false);
         }
         if (step == 5)
-            hm.ExecuteCommand(CMessageBlock(kCmdMove, {-4}), true, true);
+            hm.ExecuteCommand(CMessageBlock(kRecordedMove, {-4}), true, true);
         game.Step();
     }
     hm.StopRecording();
@@ -152,7 +152,7 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     ASSERT_TRUE(hm.StartRecording(folder.File("flush.rec"), 1, CommandRecordHeader{}));
     const size_t header = 4 + 412 + 4;
     EXPECT_EQ(RecordOnDisk(folder).size(), header);
-    hm.ExecuteCommand(CMessageBlock(kCmdMove, {1, 2}), true, true);
+    hm.ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2}), true, true);
     EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
     hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {5}), true, true);
     EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
@@ -164,7 +164,7 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     const std::string bytes = folder.Read("flush.rec");
     ASSERT_EQ(bytes.size(), header + 4 * 8);
     // The second command came in the second call of the first cycle.
-    EXPECT_EQ(bytes.substr(header), Words({0, static_cast<uint32_t>(kCmdMove), 2, 1, 2, (1u << 24) | 1u,
+    EXPECT_EQ(bytes.substr(header), Words({0, static_cast<uint32_t>(kRecordedMove), 2, 1, 2, (1u << 24) | 1u,
                                            static_cast<uint32_t>(kCmdBuild), 0}));
 }
 
@@ -172,7 +172,7 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
 {
     ScratchFolder folder("command_record_damaged");
     const std::string header = Words({412}) + std::string(412, '\0') + Words({0});
-    const std::string move = Words({0, static_cast<uint32_t>(kCmdMove), 1, 8});
+    const std::string move = Words({0, static_cast<uint32_t>(kRecordedMove), 1, 8});
     struct Case {
         const char* name;
         std::string bytes;
@@ -182,10 +182,10 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
     const Case cases[] = {
         {"no commands after the header", header, 0, false},
         {"a whole command", header + move, 1, false},
-        {"a command cut inside its parameters", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 3, 1}), 1, true},
+        {"a command cut inside its parameters", header + move + Words({1, static_cast<uint32_t>(kRecordedMove), 3, 1}), 1, true},
         {"a stamp without a command", header + move + Words({1}), 1, true},
-        {"an impossible parameter count", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 0x7FFFFFFF}), 1, true},
-        {"a negative parameter count", header + move + Words({1, static_cast<uint32_t>(kCmdMove), 0xFFFFFFFF}), 1, true},
+        {"an impossible parameter count", header + move + Words({1, static_cast<uint32_t>(kRecordedMove), 0x7FFFFFFF}), 1, true},
+        {"a negative parameter count", header + move + Words({1, static_cast<uint32_t>(kRecordedMove), 0xFFFFFFFF}), 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -206,13 +206,13 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
          "<GUID>9002</><InitiatorHID>133121</><Time>500</>"},
         {"upgrade bit with its list",
          [] {
-             UpgradeBitDef r{5, std::make_unique<std::list<int32_t>>(std::list<int32_t>{9001, 9003})};
+             UpgradeBitDef r{5, {9001, 9003}};
              return RoundTrip(r);
          },
          "<BitNr>5</><List><listsize>2</><i0000>9001</><i0001>9003</></>"},
         {"upgrade bit without a list",
          [] {
-             UpgradeBitDef r{6, nullptr};
+             UpgradeBitDef r{6, {}};
              return RoundTrip(r);
          },
          "<BitNr>6</><List></>"},

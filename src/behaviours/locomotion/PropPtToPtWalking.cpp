@@ -18,7 +18,6 @@ using namespace walking;
 namespace {
 constexpr int32_t kValueSpeed = 16;     // "Geschwindigkeit"
 constexpr int32_t kValueWalkUsed = 38;
-constexpr Fixed kSpeedUnits = 1280;     // 128 world units x 10 ticks
 constexpr int32_t kMoraleStep = 5;
 constexpr int32_t kHomeCheckSpread = 17;
 constexpr int32_t kShowWalking = 3;
@@ -142,7 +141,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
         if (values->Lookup(KEY_CAN_STAND))
             m_SpeedInfo.m_MinSpeed = values->GetInt(KEY_CAN_STAND) != 0 ? 0 : CSpeedInfo::SPEED_FLOOR;
     }
-    m_SpeedInfo.SetCruisingSpeed(FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), kSpeedUnits));
+    m_SpeedInfo.SetCruisingSpeed(FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), WALK_SPEED_UNITS));
     m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_IsRunning ? WrapMul(2, m_SpeedInfo.m_CruisingSpeed) : m_SpeedInfo.m_CruisingSpeed);
     m_SpeedInfo.m_InstantTurn = true;
     m_HowManyAttackersBeforeSurrounded = WrapMul(m_Handle->m_ColRadius, 4) / 512;
@@ -151,7 +150,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
 
 void CPropPtToPtWalking::ApplyUpgrades(const std::vector<GUID>&)
 {
-    const Fixed speed = FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), kSpeedUnits);
+    const Fixed speed = FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), WALK_SPEED_UNITS);
     m_SpeedInfo.SetCruisingSpeed(WrapAdd(speed, WrapMul(speed, m_CurMorale / 100 - 50) / 100));
 }
 

@@ -16,7 +16,6 @@
 using namespace walking;
 
 namespace {
-constexpr Fixed kQuarterCell = 1024;
 constexpr Fixed kHomeNear = 4096;
 constexpr Fixed kTetherPresetLength = 8 * 4096;
 constexpr int32_t kTetherSight = -2;
@@ -35,7 +34,7 @@ Fixed CPropPtToPtWalking::GetEffectiveGoalRadius(Fixed radius) const
 {
     if (radius >= m_SpeedInfo.m_DefaultSpeed / 2)
         return radius;
-    return std::max(m_Handle->m_ColRadius, kQuarterCell);
+    return std::max(m_Handle->m_ColRadius, WALK_QUARTER_CELL);
 }
 
 void CPropPtToPtWalking::SetFaceDirectionFrom(const CPoint2D& point, Fixed direction)

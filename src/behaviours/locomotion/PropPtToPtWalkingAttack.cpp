@@ -13,7 +13,6 @@
 using namespace walking;
 
 namespace {
-constexpr Fixed kQuarterCell = 1024;
 constexpr int32_t kBuildingNearestPos = PMSG_BUILDING_GETNEARESTPOS;
 constexpr int32_t kBuildingGetLot = 0x3403;
 constexpr int32_t kPatternNearestPos = 0x20129;
@@ -59,7 +58,7 @@ bool CPropPtToPtWalking::GetAttackRange(bool attack, Fixed& minimum, Fixed& maxi
 {
     if (!attack) {
         minimum = 0;
-        maximum = kQuarterCell;
+        maximum = WALK_QUARTER_CELL;
         return true;
     }
     CHandle* asked = m_Handle->HasStatus(STATUS_CARRIING) ? m_Handle->GetLinkedHandle() : m_Handle;
@@ -121,7 +120,7 @@ bool CPropPtToPtWalking::FindAttackPosition(CHandle* quarry, bool attack, CPoint
 
 bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
 {
-    Fixed minimum = 0, maximum = kQuarterCell;
+    Fixed minimum = 0, maximum = WALK_QUARTER_CELL;
     GetAttackRange(attack, minimum, maximum);
     if (distance > maximum || distance < WrapSub(minimum, m_Handle->m_ColRadius)) {
         WalkLog("Einheit au\xDF" "erhalb der Reichweite: min=%d < %d < %d=max\n",
@@ -187,7 +186,7 @@ bool CPropPtToPtWalking::HeadForPoint(CPoint2D p, int32_t flags)
         return false;
     CHandleManager* manager = GetManager();
     CHandle* quarry = manager ? manager->GetHandle(m_QuarryBeliefs.m_QuarryHID, true) : nullptr;
-    Fixed minimum = 0, maximum = kQuarterCell;
+    Fixed minimum = 0, maximum = WALK_QUARTER_CELL;
     GetAttackRange(m_QuarryBeliefs.m_Attack, minimum, maximum);
     if (quarry && !m_Handle->IsInIgnoreRegion(&p)) {
         const Fixed reach = WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), minimum);

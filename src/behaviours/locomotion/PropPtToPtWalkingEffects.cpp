@@ -30,7 +30,7 @@ constexpr int32_t kValueEndurance = 28;
 constexpr int32_t kFractionPerMille = 1000;
 constexpr int32_t kLossScale = 1000;
 constexpr int32_t kRegenerationScale = 100000;
-constexpr float kSpeedUnits = 1280.0f;
+constexpr float kSpeedUnitsFloat = 1280.0f;
 constexpr float kTurnAnimSpeed = 128.0f;
 constexpr int32_t kEffectTicksMoving = 2;
 constexpr int32_t kDummiesMax = 99;
@@ -106,7 +106,7 @@ void CPropPtToPtWalking::StartWalkAnimation()
         anim = m_Handle->SendMessage(CMessageBlock(kSwimAnim, {}));
     }
     m_Handle->m_newAnimNr = anim;
-    m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnits;
+    m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnitsFloat;
     // TODO: the random start offset needs the animation's label time (CHandle::
     // GetAnimationLabelTime) from the model; until then a walk starts at its beginning.
     m_Handle->m_NewAnimTimeIndex = 0;

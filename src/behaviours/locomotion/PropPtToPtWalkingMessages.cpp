@@ -11,7 +11,6 @@
 using namespace walking;
 
 namespace {
-constexpr Fixed kSpeedUnits = 1280;
 constexpr int32_t kMaxWalkTurnMin = 1;
 constexpr int32_t kMaxWalkTurnMax = 180;
 constexpr int32_t kFightKindSiege = 3;
@@ -180,7 +179,7 @@ int32_t OnSetCanMove(CPropPtToPtWalking& w, CMessageBlock& msg)
     return 1;
 }
 
-int32_t OnGetCurSpeed(CPropPtToPtWalking& w, CMessageBlock&) { return FixedMul(w.m_SpeedInfo.m_CurSpeed, kSpeedUnits); }
+int32_t OnGetCurSpeed(CPropPtToPtWalking& w, CMessageBlock&) { return FixedMul(w.m_SpeedInfo.m_CurSpeed, WALK_SPEED_UNITS); }
 int32_t OnIsHeld(CPropPtToPtWalking& w, CMessageBlock&) { return Bool(w.m_Status == WALK_HELD); }
 
 int32_t OnHold(CPropPtToPtWalking& w, CMessageBlock&)

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kToleranceDefault = 5;
 constexpr int32_t kToleranceMax = 180;
 constexpr int32_t kPathFixedWords = 7;
-constexpr Fixed kQuarterCell = 1024;
 constexpr Fixed kBuildingRadiusMin = 256;  // 0.0625 cells
 constexpr Fixed kTrainRadius = 2 * 4096;
 constexpr int32_t kStubbornValue = 4;
@@ -158,7 +157,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
             m_MaxGoalRadius = std::max(kBuildingRadiusMin, m_SpeedInfo.m_CruisingSpeed);
         else {
             m_faceThisPoint = CPoint2D(target->GetPos());
-            m_MaxGoalRadius = kQuarterCell;
+            m_MaxGoalRadius = WALK_QUARTER_CELL;
         }
     } else if (IsPointForm(msg.Count())) {
         SetTargetDirTolerance(msg.Count() == 7 ? msg.Param(5) : msg.Param(4));

@@ -13,7 +13,6 @@ using namespace walking;
 
 namespace {
 constexpr int32_t kUpdateTicks = 10;
-constexpr Fixed kQuarterCell = 1024;
 constexpr int32_t kOffsetInObjectSpace = -7;
 } // namespace
 
@@ -98,7 +97,7 @@ bool CPropPtToPtWalking::OnMsgFindToUnit(const COrder& order)
         return false;
     }
     m_BehaviourSettings.m_offsetInObjectSpace = m.Param(1) == kOffsetInObjectSpace;
-    m_MaxGoalRadius = kQuarterCell;
+    m_MaxGoalRadius = WALK_QUARTER_CELL;
     m_BehaviourSettings.m_targetDirOffset = m.Param(3);
     m_BehaviourSettings.m_targetOffset = CPoint2D(m.Param(6), m.Param(7));
     m_faceThisPoint = CPoint2D(NO_POINT, NO_POINT);

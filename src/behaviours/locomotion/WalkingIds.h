@@ -147,3 +147,8 @@ namespace walking {
 inline constexpr Fixed NO_POINT = -4096;
 inline bool IsPointSet(Fixed x) { return x >= 0; }
 } // namespace walking
+
+// A quarter of a map cell, and the world units per cell times the ticks per second that turn a
+// type's speed value into cells per tick.
+inline constexpr Fixed WALK_QUARTER_CELL = 1024;
+inline constexpr Fixed WALK_SPEED_UNITS = 1280;
