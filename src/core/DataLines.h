@@ -30,6 +30,12 @@ bool ScanInt(std::string_view text, int& out);
 // Blank lines and lines whose first non-blank characters are ";" or "//".
 bool IsCommentOrBlank(const std::string& line);
 
+// True when the line begins with the keyword, exactly as written.
+inline bool StartsWithText(std::string_view line, std::string_view keyword)
+{
+    return line.substr(0, keyword.size()) == keyword;
+}
+
 // The text without leading and trailing blanks, tabs, CR and LF.
 std::string_view TrimText(std::string_view text);
 

@@ -1,17 +1,18 @@
 // CGameEngine: the level description (".wld"), read one line or block per call, its terrain
 // set-up, areas, cameras, lights, placed objects and patterns, and the castle templates.
 #include "game/GameEngine.h"
-#include "game/GameTerrainCatalog.h"
-#include "render/handles/RenderContext.h"
 
+#include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
+#include "game/GameTerrainCatalog.h"
 #include "game/LevelServices.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
+#include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
 #include "world/TerrainHeights.h"
@@ -50,11 +51,6 @@ public:
 private:
     const CTerrain& m_Terrain;
 };
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 } // namespace
 
@@ -201,7 +197,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
 
 void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool wholeLevel)
 {
-    if (StartsWith(name, "ambient")) {
+    if (StartsWithText(name, "ambient")) {
         m_Areas[name] = rect;
         const std::string sound = name.size() > kAmbientNameStart ? name.substr(kAmbientNameStart) : std::string();
         Logger().Info("starte ambient %s\n", sound.c_str());
@@ -209,7 +205,7 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
             const int32_t r[4] = {rect.left, rect.top, rect.right, rect.bottom};
             m_LevelServices->StartAmbient(sound, r);
         }
-    } else if (StartsWith(name, "fort")) {
+    } else if (StartsWithText(name, "fort")) {
         if (wholeLevel)
             return;
         const int32_t player =
@@ -217,7 +213,7 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
         // TODO: the fort enclosure (castle tools) is built for a valid player once it exists.
         if (player >= 0)
             Logger().Warning("Festungsbereich %s: Einfriedungen gibt es noch nicht, \xfc" "bersprungen\n", name.c_str());
-    } else if (StartsWith(name, "noshadow")) {
+    } else if (StartsWithText(name, "noshadow")) {
         m_NoShadowRects.push_back(SArea{rect.left, rect.top, rect.right + 1, rect.bottom + 1});
     } else {
         m_Areas[TrimWldLine(name)] = rect;

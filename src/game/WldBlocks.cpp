@@ -1,5 +1,6 @@
 #include "game/WldBlocks.h"
 
+#include "core/DataLines.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
@@ -18,11 +19,6 @@ constexpr float kFloatLimit = 1.0e30f;
 bool Contains(const std::string& line, const char* keyword)
 {
     return line.find(keyword) != std::string::npos;
-}
-
-bool WldStartsWith(const std::string& line, const char* keyword)
-{
-    return line.compare(0, std::strlen(keyword), keyword) == 0;
 }
 
 std::string TrimLeft(const std::string& line)
@@ -149,12 +145,12 @@ void ReadWldAreaBlock(CWldFile& file, const std::function<void(const std::string
         line = TrimLeft(line);
         if (TrimWldLine(line) == "}")
             return;
-        if (WldStartsWith(line, "AREA_NAME")) {
+        if (StartsWithText(line, "AREA_NAME")) {
             if (QuotedAfter(line, "AREA_NAME", name))
                 MakeLowerUmlaut(name);
             else
                 WarnValue(file, "AREA_NAME");
-        } else if (WldStartsWith(line, "AREA_RECT")) {
+        } else if (StartsWithText(line, "AREA_RECT")) {
             int32_t r[4];
             if (ScanIntsAfter(line, "AREA_RECT", r, 4))
                 onArea(name, SArea{r[0], r[1], r[2], r[3]});
@@ -173,18 +169,18 @@ void ReadWldCameraBlock(CWldFile& file, std::map<std::string, SCameraRecord>& ca
         line = TrimLeft(line);
         if (TrimWldLine(line) == "}")
             return;
-        if (WldStartsWith(line, "CAMERA_NAME")) {
+        if (StartsWithText(line, "CAMERA_NAME")) {
             if (QuotedAfter(line, "CAMERA_NAME", name))
                 MakeLowerUmlaut(name);
             else
                 WarnValue(file, "CAMERA_NAME");
-        } else if (WldStartsWith(line, "CAMERA_FROM")) {
+        } else if (StartsWithText(line, "CAMERA_FROM")) {
             if (!ScanVectorAfter(line, "CAMERA_FROM", record.m_From))
                 WarnValue(file, "CAMERA_FROM");
-        } else if (WldStartsWith(line, "CAMERA_AT")) {
+        } else if (StartsWithText(line, "CAMERA_AT")) {
             if (!ScanVectorAfter(line, "CAMERA_AT", record.m_At))
                 WarnValue(file, "CAMERA_AT");
-        } else if (WldStartsWith(line, "CAMERA_ROLL")) {
+        } else if (StartsWithText(line, "CAMERA_ROLL")) {
             if (ScanFloatsAfter(line, "CAMERA_ROLL", &record.m_Roll, 1))
                 cameras[name] = record;
             else
@@ -268,19 +264,19 @@ bool ReadWldConfigBlock(CWldFile& file, std::map<GUID, int32_t>& configMap)
     std::string line;
     while (file.ReadLine(line)) {
         line = TrimWldLine(line);
-        if (WldStartsWith(line, "{")) {
+        if (StartsWithText(line, "{")) {
             ++level;
-        } else if (WldStartsWith(line, "}")) {
+        } else if (StartsWithText(line, "}")) {
             if (level <= 1)
                 return true;
             --level;
-        } else if (WldStartsWith(line, "CONFIG_GUID")) {
+        } else if (StartsWithText(line, "CONFIG_GUID")) {
             GUID value = -1;
             guid = level == 1 && ScanIntsAfter(line, "CONFIG_GUID", &value, 1) ? value : -1;
-        } else if (WldStartsWith(line, "CONFIG_ENABLE")) {
+        } else if (StartsWithText(line, "CONFIG_ENABLE")) {
             const std::string word = TrimWldLine(line.substr(std::strlen("CONFIG_ENABLE"))).substr(0, 5);
             enabled = level == 2 && guid != -1 && !word.empty() && strcasecmp(word.c_str(), "false") != 0;
-        } else if (WldStartsWith(line, "CONFIG_VALUE") && level == 2 && guid != -1 && enabled) {
+        } else if (StartsWithText(line, "CONFIG_VALUE") && level == 2 && guid != -1 && enabled) {
             std::string text;
             int32_t value = 0;
             if (QuotedAfter(line, "CONFIG_VALUE", text) && ScanIntsAfter(" " + text, " ", &value, 1) && value >= 1)

@@ -1,5 +1,6 @@
 #include "objects/ButtonMouseMode.h"
 
+#include "core/DataLines.h"
 #include "core/Logger.h"
 #include "objects/DefineList.h"
 #include "objects/HandleStatus.h"
@@ -111,11 +112,6 @@ template <size_t N> bool FindRuleWord(const RuleWord (&table)[N], std::string_vi
     return false;
 }
 
-bool RuleLineBegins(std::string_view line, std::string_view keyword)
-{
-    return line.substr(0, keyword.size()) == keyword;
-}
-
 // The text after the keyword and one separator character.
 std::string_view RuleValue(std::string_view line, std::string_view keyword)
 {
@@ -176,20 +172,20 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
         return true;
     }
     uint32_t bits = 0;
-    if (RuleLineBegins(line, "MM_MODE2")) {
+    if (StartsWithText(line, "MM_MODE2")) {
         if (!FindRuleWord(kMode2Words, RuleValue(line, "MM_MODE2"), bits))
             return fault("unbekanntes MM_MODE2-Wort");
         node->m_Mode2 |= bits;
         return true;
     }
-    if (RuleLineBegins(line, "MM_MODE")) {
+    if (StartsWithText(line, "MM_MODE")) {
         if (!FindRuleWord(kModeWords, RuleValue(line, "MM_MODE"), bits))
             return fault("unbekanntes MM_MODE-Wort");
         node->m_Mode |= bits;
         return true;
     }
     for (const char* keyword : {"MM_PROPID", "MM_PROPERTY"})
-        if (RuleLineBegins(line, keyword)) {
+        if (StartsWithText(line, keyword)) {
             int32_t id = 0;
             if (!m_Defines || !m_Defines->Lookup(std::string(RuleValue(line, keyword)), id))
                 return fault("unbekannter Name");
@@ -198,7 +194,7 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
             node->m_PropertyId = id;
             return true;
         }
-    if (RuleLineBegins(line, "MM_MATCHBITS")) {
+    if (StartsWithText(line, "MM_MATCHBITS")) {
         int32_t code = 0;
         if (!m_Defines || !m_Defines->Lookup(std::string(RuleValue(line, "MM_MATCHBITS")), code))
             return fault("unbekannter Name");
@@ -208,14 +204,14 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
         node->m_MatchCode |= code;
         return true;
     }
-    if (RuleLineBegins(line, "MM_GUID")) {
+    if (StartsWithText(line, "MM_GUID")) {
         int value = 0;
         if (!ScanInt(RuleValue(line, "MM_GUID"), value))
             return fault("Zahl fehlt");
         node->m_MatchGUID = value;
         return true;
     }
-    if (RuleLineBegins(line, "MM_METHODINDEX")) {
+    if (StartsWithText(line, "MM_METHODINDEX")) {
         int value = 0;
         if (!ScanInt(RuleValue(line, "MM_METHODINDEX"), value))
             return fault("Zahl fehlt");
@@ -229,13 +225,13 @@ bool CButtonMouseMode::ParseRuleLine(const std::string& text, MatchRule*& node, 
                          text.c_str());
         return true;
     };
-    if (RuleLineBegins(line, "MM_IS_ATTACKING_WHO")) {
+    if (StartsWithText(line, "MM_IS_ATTACKING_WHO")) {
         if (!FindRuleWord(kAttackingWords, RuleValue(line, "MM_IS_ATTACKING_WHO"), bits))
             return unknownWord();
         node->m_AttackingWho |= bits;
         return true;
     }
-    if (RuleLineBegins(line, "MM_STATUS")) {
+    if (StartsWithText(line, "MM_STATUS")) {
         if (!FindRuleWord(kStatusWords, RuleValue(line, "MM_STATUS"), bits))
             return unknownWord();
         node->m_StatusMask |= bits;

@@ -1,7 +1,7 @@
 #include "objects/GuidGroups.h"
 
-#include "core/Logger.h"
 #include "core/DataLines.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,11 +13,6 @@ constexpr char kGroupMember[] = "GUID ";
 constexpr char kHero[] = "HERO ";
 // Groups nest a few levels at most; deeper means a group that contains itself.
 constexpr int32_t kMaxGroupDepth = 16;
-
-bool StartsWith(const std::string& line, const char* keyword)
-{
-    return line.compare(0, std::char_traits<char>::length(keyword), keyword) == 0;
-}
 
 bool IsPlayerList(int32_t list)
 {
@@ -62,7 +57,7 @@ void CGuidGroups::ParseGuidGroups(const std::string& text)
     GUID group = 0;
     std::vector<GUID> members;
     while (lines.Next(line)) {
-        if (StartsWith(line, kGroupStart)) {
+        if (StartsWithText(line, kGroupStart)) {
             group = AtoiLatin1(line, std::char_traits<char>::length(kGroupStart));
             members.clear();
         } else if (line == kGroupEnd) {
@@ -71,7 +66,7 @@ void CGuidGroups::ParseGuidGroups(const std::string& text)
             if (m_GuidGroups.count(group))
                 Logger().Warning("group guid %d schon vergeben, wird wieder gel\xf6scht\n", group);
             m_GuidGroups[group] = members;
-        } else if (StartsWith(line, kGroupMember)) {
+        } else if (StartsWithText(line, kGroupMember)) {
             members.push_back(AtoiLatin1(line, std::char_traits<char>::length(kGroupMember)));
         }
     }
@@ -97,7 +92,7 @@ void CGuidGroups::ParseHeroes(const std::string& text)
     CDataLines lines(text);
     std::string line;
     while (lines.Next(line))
-        if (StartsWith(line, kHero))
+        if (StartsWithText(line, kHero))
             m_HeroGuids.push_back(AtoiLatin1(line, std::char_traits<char>::length(kHero)));
 }
 

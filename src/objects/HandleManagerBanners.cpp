@@ -134,16 +134,9 @@ void CHandleManager::AddToBanner(HID leaderHID, HID memberHID)
     m_BannerMap[leaderHID].push_back(memberHID);
     member->m_BannerLeaderHID = leaderHID;
 
-    const GUID bonus = GetBannerBonusGuid(leader, member);
-    for (int32_t v = banners::kFirstBonusValue; v <= banners::kLastBonusValue; ++v) {
-        const bool percent = v != banners::kAbsoluteBonusValue;
-        const uint32_t id = static_cast<uint32_t>(v + banners::kModifierIdOffset);
-        if (const int32_t f = GetConfigValue(member->GetHandleList(), leader->m_BannerFormation, id))
-            member->GetValues().AddModifier(v, f, percent, leader->m_BannerFormation);
-        if (bonus != 0)
-            if (const int32_t b = GetConfigValue(member->GetHandleList(), bonus, id))
-                member->GetValues().AddModifier(v, b, percent, bonus);
-    }
+    ApplyBannerModifiers(member, leader->m_BannerFormation, true);
+    if (const GUID bonus = GetBannerBonusGuid(leader, member))
+        ApplyBannerModifiers(member, bonus, true);
     MarkBannerMember(leader, member, true);
     if (leader->m_BannerFormation == BANNER_FORMATION_LAST)
         banners::SendFormationSpeed(member);

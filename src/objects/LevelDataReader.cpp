@@ -137,9 +137,7 @@ void CLevelDataReader::ReadConfigSections(int32_t list, int32_t section, bool is
             firstConfig = true;
             if (haveObject && !isDefault && store.FindOwnData(CONFIG_DEFAULT_LIST, object)) {
                 if (store.FindOwnData(list, object)) {
-                    Logger().Warning("GUID wurde in .lvl-File doppelt definiert (%d)! Werte werden \xfc"
-                                     "berschrieben...\n",
-                                     object);
+                    Logger().Warning("GUID wurde in .lvl-File doppelt definiert (%d)! Werte werden \xfc" "berschrieben...\n", object);
                 } else {
                     auto copy = std::make_unique<CValueArray>();
                     copy->CopyFrom(*store.FindOwnData(CONFIG_DEFAULT_LIST, object));

@@ -1,5 +1,6 @@
 #include "objects/TargetDefinitions.h"
 
+#include "core/DataLines.h"
 #include "core/Logger.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -14,11 +15,6 @@ constexpr const char* kDefinesFile = "targetdefines.ini";
 constexpr const char* kTargetsFile = "targets.ini";
 constexpr const char* kFlowControlFile = "flowcontroltragets.ini";
 constexpr const char* kPrioritiesFile = "priorities.ini";
-
-bool LineBeginsWith(std::string_view line, std::string_view keyword)
-{
-    return line.substr(0, keyword.size()) == keyword;
-}
 
 // A head without tests of the objects: the command needs no target.
 bool NeedsNoTarget(const MatchRule& head)
@@ -105,13 +101,13 @@ void CTargetDefinitions::ReadDefinitionLines(CDataLines& lines, const std::strin
             warn("Zeile au\xdf" "erhalb einer Definition");
             continue;
         }
-        if (LineBeginsWith(line, "BUTTONMSG"))
+        if (StartsWithText(line, "BUTTONMSG"))
             number(10, current->m_ButtonMsg);
-        else if (LineBeginsWith(line, "MAUSICONID"))
+        else if (StartsWithText(line, "MAUSICONID"))
             number(11, current->m_PointerId);
         else if (line == "DISABLERBUTTON")
             current->m_Enabled = false;
-        else if (LineBeginsWith(line, "ALTERNATEMSG "))
+        else if (StartsWithText(line, "ALTERNATEMSG "))
             number(13, current->m_AlternateMsg);
         else
             known = rules || IsCommentOrBlank(line);

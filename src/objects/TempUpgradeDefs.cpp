@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 namespace {
-bool Begins(const std::string& line, const char* keyword) { return line.rfind(keyword, 0) == 0; }
 
 // "%X" for the id, then blank-separated "%d" fields; at most ten numbers in all.
 void ReadMessage(const std::string& line, size_t from, std::array<int32_t, TEMPUPGRADE_MSG_WORDS>& msg)
@@ -72,13 +71,13 @@ void CTempUpgradeDefs::Parse(CDataLines& lines)
     TempUpgradeDef def;
     bool started = false; // a definition without its TEMPUPGRADE line is ignored
     while (lines.Next(line)) {
-        if (Begins(line, "TEMPUPGRADE ")) {
+        if (StartsWithText(line, "TEMPUPGRADE ")) {
             def.UpgradeGUID = ScanFrom(line, 12);
             def.Flags = 0;
             started = true;
         } else if (line == "TAKEUPGRADEVALUES") {
             def.Flags |= TEMPUPGRADE_TAKEUPGRADEVALUES;
-        } else if (Begins(line, "MSGTICK")) {
+        } else if (StartsWithText(line, "MSGTICK")) {
             def.Flags |= TEMPUPGRADE_MSGTICK;
             ReadMessage(line, 8, def.EndMsg);
         } else if (line == "END") {
@@ -89,18 +88,18 @@ void CTempUpgradeDefs::Parse(CDataLines& lines)
             def.Flags |= TEMPUPGRADE_RADIUS;
         } else if (line == "TEMPHANDLELISTUPGRADE") {
             def.Flags |= TEMPUPGRADE_HANDLELIST;
-        } else if (Begins(line, "EFFECT ")) {
+        } else if (StartsWithText(line, "EFFECT ")) {
             def.EffectOffset = ScanFrom(line, 7);
             const size_t blank = line.find(' ', 7);
             def.EffectName = blank == std::string::npos ? std::string() : line.substr(blank + 1);
             def.Flags |= TEMPUPGRADE_EFFECTOFFSET;
-        } else if (Begins(line, "MSGSTART ")) {
+        } else if (StartsWithText(line, "MSGSTART ")) {
             ReadMessage(line, 9, def.StartMsg);
             def.Flags |= TEMPUPGRADE_MSGSTART;
-        } else if (Begins(line, "MSGEND ")) {
+        } else if (StartsWithText(line, "MSGEND ")) {
             ReadMessage(line, 7, def.EndMsg);
             def.Flags |= TEMPUPGRADE_MSGEND;
-        } else if (Begins(line, "UPGRADETIME ")) {
+        } else if (StartsWithText(line, "UPGRADETIME ")) {
             def.Time = ScanFrom(line, 12);
             def.Flags |= TEMPUPGRADE_TIME;
         } else if (line == "UPGRADETEMPORARY") {

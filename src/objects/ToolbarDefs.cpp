@@ -21,7 +21,6 @@ constexpr KindKeyword kKinds[] = {
 constexpr uint32_t kFlagGroupAndMsg = 0x1;
 constexpr uint32_t kFlagDirectAccept = 0x2;
 
-bool ToolbarBegins(const std::string& line, const char* keyword) { return line.compare(0, std::strlen(keyword), keyword) == 0; }
 
 int32_t ValueAfter(const std::string& line, size_t skip)
 {
@@ -52,7 +51,7 @@ void CToolbarDefs::Parse(CDataLines& lines)
     std::string line;
     int32_t blocks = 0;
     while (lines.Next(line)) {
-        if (!ToolbarBegins(line, "GUID"))
+        if (!StartsWithText(line, "GUID"))
             continue;
         const GUID guid = ValueAfter(line, 5);
         std::vector<ButtonDef> buttons;
@@ -62,7 +61,7 @@ void CToolbarDefs::Parse(CDataLines& lines)
                 closed = true;
                 break;
             }
-            if (ToolbarBegins(line, "BUTTONID")) {
+            if (StartsWithText(line, "BUTTONID")) {
                 buttons.emplace_back();
                 buttons.back().buttonId = ValueAfter(line, 9);
                 continue;
@@ -70,18 +69,18 @@ void CToolbarDefs::Parse(CDataLines& lines)
             if (buttons.empty())
                 continue;
             ButtonDef& b = buttons.back();
-            if (ToolbarBegins(line, "BUTTONMSG"))
+            if (StartsWithText(line, "BUTTONMSG"))
                 b.buttonMsg = ValueAfter(line, 10);
-            else if (ToolbarBegins(line, "SLOTID")) {
+            else if (StartsWithText(line, "SLOTID")) {
                 b.slotId = ValueAfter(line, 7);
                 b.flags |= SLOTID_MSG;
             } else if (line == "GROUP_AND_MSG")
                 b.flags |= kFlagGroupAndMsg;
             else if (line == "DIRECT_ACCEPT")
                 b.flags |= kFlagDirectAccept;
-            else if (ToolbarBegins(line, "REQUIRED_GUID_NATION"))
+            else if (StartsWithText(line, "REQUIRED_GUID_NATION"))
                 AddRequired(b.requiredNation, ValueAfter(line, 21));
-            else if (ToolbarBegins(line, "REQUIRED_GUID"))
+            else if (StartsWithText(line, "REQUIRED_GUID"))
                 AddRequired(b.required, ValueAfter(line, 14));
             else
                 for (const KindKeyword& k : kKinds)

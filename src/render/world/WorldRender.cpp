@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "engine/device/RenderDevice.h"
 #include "objects/HandleManager.h"
@@ -29,11 +30,6 @@ public:
 private:
     const CRenderDevice& m_Device;
 };
-
-bool StartsWith(const std::string& line, const char* prefix)
-{
-    return line.rfind(prefix, 0) == 0;
-}
 
 // The text from 1-based character n on; empty when the line is shorter.
 std::string From(const std::string& line, size_t n)
@@ -157,15 +153,15 @@ bool CWorldRender::ReadLightLines(const std::function<bool(std::string&)>& nextL
     auto readBlock = [&](SWorldLight& light) {
         std::string l;
         while (nextLine(l)) {
-            if (StartsWith(l, "LIGHT_POSITION")) {
+            if (StartsWithText(l, "LIGHT_POSITION")) {
                 Vector3 p;
                 if (std::sscanf(From(l, 16).c_str(), "%f %f %f", &p.x, &p.y, &p.z) == 3)
                     light.m_Position = p;
-            } else if (StartsWith(l, "LIGHT_COLOR")) {
+            } else if (StartsWithText(l, "LIGHT_COLOR")) {
                 int r = 0, g = 0, b = 0;
                 if (std::sscanf(From(l, 13).c_str(), "%i %i %i", &r, &g, &b) == 3)
                     light.m_Color = (uint32_t(b) << 16) | ((uint32_t(g) & 0xFF) << 8) | (uint32_t(r) & 0xFF);
-            } else if (StartsWith(l, "LIGHT_INTENSITY")) {
+            } else if (StartsWithText(l, "LIGHT_INTENSITY")) {
                 int intensity = 0;
                 if (std::sscanf(From(l, 17).c_str(), "%i", &intensity) == 1)
                     light.m_Intensity = intensity;
@@ -175,7 +171,7 @@ bool CWorldRender::ReadLightLines(const std::function<bool(std::string&)>& nextL
         return false;
     };
     while (nextLine(line)) {
-        if (StartsWith(line, "LIGHT_NAME")) {
+        if (StartsWithText(line, "LIGHT_NAME")) {
             name = From(line, 13);
             if (!name.empty())
                 name.pop_back();
