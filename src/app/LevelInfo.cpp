@@ -1,6 +1,7 @@
 #include "app/LevelInfo.h"
 
 #include "core/TextArchive.h"
+#include "objects/CommandRecordHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,4 +35,35 @@ bool SerializeRecord(CTextArchive& archive, LevelInfo& info, int flags)
         info.LevelPath[LEVELINFO_PATH_LENGTH - 1] = 0;
     }
     return true;
+}
+
+namespace {
+constexpr size_t kLevelInfoBytes = 372;
+
+void PutLevelInfoWord(uint8_t* out, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+CommandRecordHeader MakeCommandRecordHeader(const LevelInfo& level)
+{
+    CommandRecordHeader header;
+    uint8_t* out = header.descriptor.data();
+    for (int32_t i = 0; i < LEVELINFO_NAME_LENGTH; ++i) {
+        out[2 * i] = static_cast<uint8_t>(level.LevelName[i]);
+        out[2 * i + 1] = static_cast<uint8_t>(level.LevelName[i] >> 8);
+    }
+    std::memcpy(out + 2 * LEVELINFO_NAME_LENGTH, level.LevelPath, LEVELINFO_PATH_LENGTH);
+    const int32_t ints[] = {level.LevelType,    level.LevelCheckSum, level.SpielerCount,   level.MapSize,
+                            level.TerrainID,    level.RandomTerrain, level.RandomLandscape, level.RandomDaytime};
+    uint8_t* at = out + 2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH;
+    for (int32_t value : ints) {
+        PutLevelInfoWord(at, value);
+        at += 4;
+    }
+    static_assert(2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH + 8 * 4 == kLevelInfoBytes);
+    return header;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct CommandRecordHeader;
+
 class CTextArchive;
 
 inline constexpr int32_t LEVELINFO_NAME_LENGTH = 40;
@@ -36,3 +38,8 @@ struct LevelInfo {
 // "LevelName" (40 code units as numbers), "LevelPath" (260 signed bytes "%d"), then the ints.
 // A loaded name and path always end in a zero, whatever the file holds.
 bool SerializeRecord(CTextArchive& archive, LevelInfo& info, int flags);
+
+// The header of a command record of this game: the game descriptor (the 372 bytes of the level
+// description, little-endian, then its ten rule values, left 0 here) and no lobby records.
+// TODO(net): the rule values and the lobby records come from the network engine's session.
+CommandRecordHeader MakeCommandRecordHeader(const LevelInfo& level);

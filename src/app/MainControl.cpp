@@ -118,7 +118,12 @@ CMainControl::CMainControl()
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
 // with its owners, in reverse order of declaration.
-CMainControl::~CMainControl() = default;
+CMainControl::~CMainControl()
+{
+    // The logger must not keep asking a game clock that goes with this control.
+    if (m_GameEngine)
+        Logger().SetClockSource(nullptr);
+}
 
 void CMainControl::SelectSavegameFolder(int folder)
 {
@@ -171,8 +176,8 @@ bool CMainControl::Init(CMainFrame* window)
     m_pNetCom->SetSinglePlayer();
     m_CampaignDifficulty = settings.CampaignDifficulty;
     if (!settings.LevelFile.empty()) {
-        // TODO(app): start that level once levels can be started.
-        Logger().Warning("Level %s kann noch nicht gestartet werden\n", settings.LevelFile.c_str());
+        if (!StartLevel(LevelFileOfName(settings.LevelFile), GAMETYPE_SINGLE_LEVEL, true))
+            Logger().Warning("Level %s kann nicht gestartet werden\n", settings.LevelFile.c_str());
     } else {
         m_pConsole->ExecuteScript(settings.ScriptFilename);
     }
@@ -207,7 +212,7 @@ void CMainControl::QueueDialogMessage(int32_t id, const char* dialog)
 
 void CMainControl::EndMainControl()
 {
-    // TODO(app): EndGame once games exist.
+    EndGame();
     m_Queues.ClearInputQueue();
     if (m_pNetCom) {
         m_pNetCom->CloseSession();
@@ -252,7 +257,11 @@ bool CMainControl::DoFrame()
         // TODO(app): command playback of ScreenSaverFile.
     } else if (m_bStopAutoplay) {
         m_bStopAutoplay = false;
-        // TODO(app): start LevelFile after autoplay.
+        if (g_pSettings && !g_pSettings->LevelFile.empty()) {
+            m_bPlaybackActive = false;
+            m_bAutoplayRunning = false;
+            StartLevel(LevelFileOfName(g_pSettings->LevelFile), GAMETYPE_SINGLE_LEVEL, true);
+        }
     }
 
     m_Queues.ProcessMainQueue([this](const int32_t* block) { ProcessMessage(block); },

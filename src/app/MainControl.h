@@ -15,6 +15,7 @@
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
@@ -57,6 +58,16 @@ struct InputEvent {
     int32_t type;
     int32_t x;
     int32_t y;
+};
+
+// The logger's game time: the running game's tick counter, 0 without a game.
+class CGameLogClock : public CLogClockSource {
+public:
+    void SetGame(const CGameEngine* game) { m_Game = game; }
+    int32_t GetGameTickCounter() const override;
+
+private:
+    const CGameEngine* m_Game = nullptr;
 };
 
 class CMainControl : public CNetComSink, public CLoadProgressTarget {
@@ -130,6 +141,12 @@ public:
     // Starts the game the game description names; false (and no game) when its level cannot
     // be loaded.
     bool StartGame();
+    // Describes the level file as the game to play with the given game-type value and starts
+    // it (StartGame); false when it cannot be started.
+    bool StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords);
+    // The level's sections read one by one, the loading screen drawn at every new percentage;
+    // false when the level was refused on the way.
+    bool LoadLevelWithProgress();
     void BeginPlay(int slot);
     // Always true; without a game it only logs.
     bool EndGame();
@@ -237,6 +254,8 @@ private:
     // Puts a loaded game in place of the running one and starts it.
     void InstallLoadedGame(std::unique_ptr<CGameEngine> game);
     int GetProfileId() const;
+    // The local player of a new game: the slot-th human player (counted from 0), else player 0.
+    int32_t ChooseLocalPlayer(int slot) const;
 
     struct SavegameEntry {
         std::string name;
@@ -251,6 +270,11 @@ private:
     std::vector<int32_t> m_UnrecordedCommands;
     // Set while a savegame loads: the game being built, not yet the running one.
     std::unique_ptr<CGameEngine> m_LoadingGame;
+    // The game-type value of the game descriptor (-1 a single-player level, -2 a level that a
+    // script activated).
+    // TODO(net): the whole game descriptor lives in the network engine once sessions exist.
+    int32_t m_DescriptorGameType = -1;
+    CGameLogClock m_GameLogClock;
 
     std::unique_ptr<CGameEngine> m_GameEngine;
     uint32_t m_StateFlags = 0;
@@ -312,6 +336,9 @@ private:
 // The GUI event (CGuiEvent::GUIEVENT_*) an input event type of the input engine becomes;
 // GUIEVENT_NONE for the rest, the middle button among them.
 int GuiEventType(int32_t inputType);
+// The level file a level name of the command line or the settings means: a name ending in
+// ".lvl" is the file itself, any other "data/levels/<name>.lvl" ("multiplayer/riverford").
+std::string LevelFileOfName(const std::string& name);
 // Input event types that belong to the running game's in-game GUI, not to the desktop.
 bool IsIngameGuiEvent(int32_t inputType);
 

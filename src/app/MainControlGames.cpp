@@ -2,43 +2,132 @@
 #include "app/MainControl.h"
 
 #include "app/Settings.h"
+#include "core/CodePage.h"
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "game/GameEngine.h"
+#include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
+#include "objects/CommandRecordHeader.h"
+#include "objects/HandleManager.h"
+
+#include <cctype>
 
 namespace {
 const char* const kMultiplayerLoadingScreen = "data/gifcon/multiplayer.ldg";
 const char* const kDefaultLoadingScreen = "data/gifcon/default.ldg";
+const char* const kLevelFolder = "data/levels/";
+const char* const kLevelExtension = ".lvl";
 constexpr size_t kLevelExtensionLength = 4;
+// "IsAutoRecord" 2 records only when no playback runs.
+constexpr int kAutoRecordUnlessPlayback = 2;
+constexpr int32_t kMsPerSecond = 1000;
+
+bool EndsWithLevelExtension(const std::string& name)
+{
+    if (name.size() < kLevelExtensionLength)
+        return false;
+    std::string tail = name.substr(name.size() - kLevelExtensionLength);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == kLevelExtension;
+}
+
+// The name of a level description: the file name without folder and extension, widened.
+void DescribeLevelFile(const std::string& levelFile, LevelInfo& level)
+{
+    level = LevelInfo{};
+    level.SetPath(levelFile);
+    level.LevelType = LEVELTYPE_FILE;
+    const size_t slash = levelFile.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? levelFile : levelFile.substr(slash + 1);
+    if (EndsWithLevelExtension(name))
+        name.resize(name.size() - kLevelExtensionLength);
+    for (size_t i = 0; i < name.size() && i + 1 < static_cast<size_t>(LEVELINFO_NAME_LENGTH); ++i)
+        level.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
+}
 } // namespace
+
+std::string LevelFileOfName(const std::string& name)
+{
+    if (EndsWithLevelExtension(name))
+        return name;
+    return kLevelFolder + name + kLevelExtension;
+}
+
+int32_t CGameLogClock::GetGameTickCounter() const
+{
+    const CHandleManager* manager = m_Game ? m_Game->GetHandleManager() : nullptr;
+    return manager ? manager->GetGameTickCounter() : 0;
+}
+
+bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords)
+{
+    m_bPlaybackActive = false;
+    // TODO(app): filllevelinfos reads the level's player sections into the lobby records (when
+    // fillRecords is set), its checksum and the map size; the game descriptor then takes the
+    // description with teams unlocked, map hidden, unit limit 1, "SaveReplay", speed 10 and
+    // "CheckSumEnabled".
+    (void)fillRecords;
+    DescribeLevelFile(levelFile, m_CurLevel);
+    m_DescriptorGameType = gameType;
+    return StartGame();
+}
 
 bool CMainControl::StartGame()
 {
     // TODO(net): the network engine stops accepting players and purges the lobby records of
-    // players who left; unless the game type is -2 the menus drop their dialogs and the
-    // desktop releases its picture and stops its menu music.
+    // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs and
+    // the desktop releases its picture and stops its menu music.
     EndGame();
     ShowLoadProgress(0);
-    auto game = std::make_unique<CGameEngine>();
+    m_GameEngine = std::make_unique<CGameEngine>();
     DefineRenderStates();
-    // TODO(game): the game takes the network engine's game descriptor (ApplyGameDescriptor),
-    // the network engine and the command group; the statistics are reset for 8 players.
+    GameStartSettings start;
+    start.gameType = m_DescriptorGameType;
+    if (g_pSettings) {
+        start.saveReplay = g_pSettings->SaveReplay != 0;
+        start.checkSumTime = g_pSettings->CheckSumEnabled;
+    }
+    m_GameEngine->ApplyStartSettings(start);
+    m_GameLogClock.SetGame(m_GameEngine.get());
+    Logger().SetClockSource(&m_GameLogClock);
+    // TODO(net): the game gets the network engine and the general command group; the
+    // statistics are reset for 8 players.
+    // Objects get their render handles as the level creates them, so the drawing comes first.
+    m_GameEngine->SetCamera(std::make_unique<CKVTCamera>());
+    m_GameEngine->AttachRenderContext(g_pRenderDevice);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {
         m_curLevelfile = m_CurLevel.GetPath();
         LoadLevelLoadingScreen(m_curLevelfile, m_pNetCom && m_pNetCom->IsNetworkGame());
         ShowLoadProgress(0);
-        // TODO(game): CGameEngine::StartLoadingLevel, PreloadModels and the level loaded section by
-        // section with the loading screen (LoadLevelWithProgress) come with the level loader.
-        Logger().Warning("StartGame: Level \"%s\" kann noch nicht geladen werden.\n", m_curLevelfile.c_str());
-        Logger().SetClockSource(nullptr);
-        EndLoadingScreen();
-        return false;
+        if (!m_GameEngine->StartLoadingLevel(m_curLevelfile, m_bAutoplayRunning)) {
+            Logger().SetClockSource(nullptr);
+            m_GameLogClock.SetGame(nullptr);
+            m_GameEngine.reset();
+            EndLoadingScreen();
+            return false;
+        }
+        m_GameEngine->PreloadModels();
+        if (!LoadLevelWithProgress()) {
+            // A level refused half-way leaves no half-built game behind.
+            Logger().Warning("StartGame: Level \"%s\" wurde abgewiesen.\n", m_curLevelfile.c_str());
+            Logger().SetClockSource(nullptr);
+            m_GameLogClock.SetGame(nullptr);
+            m_GameEngine.reset();
+            EndLoadingScreen();
+            return false;
+        }
+        FinishGameStart();
+        break;
     }
     case LEVELTYPE_RANDOM:
         // TODO(app): random maps (StartRandomMap) come with the random-map generator.
         Logger().Warning("StartGame: Zufallskarten gibt es noch nicht.\n");
+        Logger().SetClockSource(nullptr);
+        m_GameLogClock.SetGame(nullptr);
+        m_GameEngine.reset();
         return false;
     default:
         break;
@@ -46,23 +135,75 @@ bool CMainControl::StartGame()
     return true;
 }
 
+bool CMainControl::LoadLevelWithProgress()
+{
+    // TODO(app): the pointer is hidden meanwhile and the profiler's loading slots are filled.
+    int32_t shown = -1;
+    for (int32_t percent = m_GameEngine->LoadNextWldSection(false); percent >= 0;
+         percent = m_GameEngine->LoadNextWldSection(false)) {
+        if (percent != shown) {
+            shown = percent;
+            ShowLoadProgress(percent);
+        }
+    }
+    return !m_GameEngine->HasLevelFailed();
+}
+
 void CMainControl::FinishGameStart()
 {
     EndLoadingScreen();
-    // TODO(net): ReportReady; TODO(input): the console's script continues (ContinueScript).
-    // TODO(app): automatic recording ("IsAutoRecord" into m_RecordFile, StartAutoRecording) and the
-    // start of a requested playback (its header skipped, StartPlayback from its first command,
-    // whole map shown, selection locked) once the running game starts levels.
+    // TODO(input): the console's script continues (ContinueScript).
+    const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
+    if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
+        !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {
+        if (!m_GameEngine->GetHandleManager()->StartRecording(m_RecordFile, autoRecord,
+                                                              MakeCommandRecordHeader(m_CurLevel)))
+            Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", m_RecordFile.c_str());
+    }
+    // TODO(app): the automatic recording of network games (StartAutoRecording) and a requested
+    // playback (StartPlayback from its first command, whole map shown, selection locked).
     DefineRenderStates();
+    // TODO(sound): the nation music of the local player.
+    if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
+        m_GameEngine->m_ScreenSaverTimeOut = g_pSettings->ScreenSaverTime * kMsPerSecond;
+    // TODO(net): the network engine is told the game is ready (ReportReady) and calls BeginPlay
+    // when every player is; a single-player game begins at once.
+    if (m_GameEngine)
+        BeginPlay(0);
+}
+
+int32_t CMainControl::ChooseLocalPlayer(int slot) const
+{
+    int humans = 0;
+    for (int32_t index = 0; index < MAX_PLAYERS; ++index) {
+        const CPlayer* player = m_GameEngine->GetPlayer(index);
+        if (player && player->GetType() == PLAYER_TYPE_HUMAN && humans++ == slot)
+            return index;
+    }
+    return 0;
 }
 
 void CMainControl::BeginPlay(int slot)
 {
     ResetScreenFade();
-    // TODO(game): the local player by network slot or nth human player (SetAktPlayer) named
-    // "NetName", and CGameEngine::FinishStart for a new game.
-    (void)slot;
+    if (!m_GameEngine)
+        return;
+    int32_t local = -1;
+    if (m_pNetCom && m_pNetCom->IsNetworkGame())
+        local = m_GameEngine->GetPlayerIndexByNetId(slot - 1);
+    else if (m_DescriptorGameType > GAMETYPE_SINGLE_LEVEL)
+        local = m_GameEngine->GetPlayerIndexByNetId(-1);
+    if (local < 0)
+        local = ChooseLocalPlayer(slot);
+    m_GameEngine->SetAktPlayer(local);
+    if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
+        // TODO(game): the statistics account of that player is named too.
+        if (CPlayer* player = m_GameEngine->GetAktPlayer())
+            player->SetName(std::u16string(g_pSettings->NetName.data()));
+    }
     m_bGameActive = true;
+    // The new game's finish: clocks, level script and computer players (none during a playback).
+    m_GameEngine->StartLevel(false, m_bPlaybackActive);
     m_StateFlags |= MCSTATE_GAME;
 }
 
@@ -71,6 +212,7 @@ bool CMainControl::EndGame()
     if (m_bGameActive || m_GameEngine) {
         LockGameView(false);
         Logger().SetClockSource(nullptr);
+        m_GameLogClock.SetGame(nullptr);
         m_GameEngine.reset();
         m_StateFlags = MCSTATE_RENDER | MCSTATE_MOUSE;
         m_bGameActive = false;
@@ -98,9 +240,7 @@ void CMainControl::LoadLevelLoadingScreen(const std::string& levelFile, bool net
                           : levelFile + ".ldg";
     if (LoadLoadingScreen(own))
         return;
-    // TODO(game): the game-type value comes from the network engine's game descriptor; until
-    // then every game is a single-player level.
-    LoadLoadingScreen(kDefaultLoadingScreen);
+    LoadLoadingScreen(m_DescriptorGameType >= 0 ? kMultiplayerLoadingScreen : kDefaultLoadingScreen);
 }
 
 void CMainControl::ShowLoadProgress(int percent)

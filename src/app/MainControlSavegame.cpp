@@ -255,12 +255,16 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 {
     EndGame();
     m_GameEngine = std::move(game);
-    m_GameEngine->StartLevel(true, false);
     DefineRenderStates();
-    // TODO(game): the network engine's game type becomes the game's, the trigger engines start,
-    // the logger's clock source becomes the handle manager, the local player is named
-    // "NetName", and the game finishes its start for a loaded game (FinishStart), the toolbar is
-    // redrawn and the head hunters reported.
+    m_DescriptorGameType = m_GameEngine->m_GameType;
+    m_GameEngine->StartTriggerEngines();
+    m_GameLogClock.SetGame(m_GameEngine.get());
+    Logger().SetClockSource(&m_GameLogClock);
+    if (g_pSettings)
+        if (CPlayer* player = m_GameEngine->GetAktPlayer())
+            player->SetName(std::u16string(g_pSettings->NetName.data()));
+    m_GameEngine->StartLevel(true, false);
+    // TODO(hud): the toolbar is redrawn and the head hunters reported to the in-game GUI.
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
     ResetScreenFade();

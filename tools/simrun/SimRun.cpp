@@ -20,7 +20,6 @@ constexpr uint32_t kRandomCommandChance = 6;
 constexpr int32_t kRandomUnitsMax = 3;
 constexpr int32_t kFixedHalfCell = 2048;
 constexpr int32_t kFixedShift = 12;
-constexpr size_t kLevelInfoBytes = 372;
 
 bool ParseNumber(const std::string& text, long long min, long long max, long long& out)
 {
@@ -54,13 +53,6 @@ public:
 private:
     uint32_t m_OldFlags;
 };
-
-void PutWord(uint8_t* out, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 } // namespace
 
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error)
@@ -143,22 +135,7 @@ std::string SimRunLevelFile(const std::string& name)
 
 CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
 {
-    CommandRecordHeader header;
-    uint8_t* out = header.descriptor.data();
-    for (int32_t i = 0; i < LEVELINFO_NAME_LENGTH; ++i) {
-        out[2 * i] = static_cast<uint8_t>(level.LevelName[i]);
-        out[2 * i + 1] = static_cast<uint8_t>(level.LevelName[i] >> 8);
-    }
-    std::memcpy(out + 2 * LEVELINFO_NAME_LENGTH, level.LevelPath, LEVELINFO_PATH_LENGTH);
-    const int32_t ints[] = {level.LevelType,    level.LevelCheckSum, level.SpielerCount,   level.MapSize,
-                            level.TerrainID,    level.RandomTerrain, level.RandomLandscape, level.RandomDaytime};
-    uint8_t* at = out + 2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH;
-    for (int32_t value : ints) {
-        PutWord(at, value);
-        at += 4;
-    }
-    static_assert(2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH + 8 * 4 == kLevelInfoBytes);
-    return header;
+    return MakeCommandRecordHeader(level);
 }
 
 CSimRun::CSimRun() = default;

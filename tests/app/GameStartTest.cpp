@@ -1,0 +1,205 @@
+// Starting a level through the main control: the command line's level, the running game that
+// the frame step ticks, the end of the game, and levels that cannot start.
+#include "app/MainControl.h"
+#include "app/Settings.h"
+#include "core/CodePage.h"
+#include "game/GameEngine.h"
+#include "core/MemFile.h"
+#include "core/ResourceArchive.h"
+#include "core/TextArchive.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kDemoLevelName = "multiplayer/riverford";
+// Per player of the demo level: a house, five workers and ten soldiers.
+constexpr int32_t kDemoObjectsPerPlayer = 16;
+
+// A game folder as scripts/play makes one: the source tree's data/ and the built archive.
+class PlayFolder {
+public:
+    explicit PlayFolder(const std::string& name) : m_Scratch(name)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Scratch.Absolute() / "data");
+        const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+        if (fs::exists(archive))
+            fs::create_symlink(archive, m_Scratch.Absolute() / "kvt0.qma");
+        ResourceArchive().SetFolder(m_Scratch.Absolute().string());
+        m_Mounted = ResourceArchive().Mount("kvt") == CResourceArchive::MOUNT_OK;
+    }
+    ~PlayFolder()
+    {
+        ResourceArchive().SetFolder("");
+        ResourceArchive().Mount("korvanth-test-none");
+    }
+    PlayFolder(const PlayFolder&) = delete;
+    PlayFolder& operator=(const PlayFolder&) = delete;
+    bool HasArchive() const { return m_Mounted; }
+    const ScratchFolder& Scratch() const { return m_Scratch; }
+    bool Write(const std::string& name, const std::string& bytes) const { return m_Scratch.Write(name, bytes); }
+
+private:
+    ScratchFolder m_Scratch;
+    bool m_Mounted = false;
+};
+
+// Every object's saved text, in slot order.
+std::string AllObjectsText(CHandleManager& manager)
+{
+    std::string text;
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+        for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.GetNextHIDOfList(hid)) {
+            CMemFile file;
+            CTextArchive archive;
+            archive.Attach(&file, false);
+            archive.MemberObject("handle", *manager.GetHandle(hid, false), 0);
+            text.append(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+        }
+    return text;
+}
+
+int32_t CountListObjects(CHandleManager& manager, int32_t list)
+{
+    int32_t count = 0;
+    for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.GetNextHIDOfList(hid))
+        ++count;
+    return count;
+}
+
+class GameStart : public ::testing::Test {
+protected:
+    void SetUp() override { g_pSettings = m_Settings.get(); }
+    void TearDown() override
+    {
+        if (m_Control)
+            m_Control->EndMainControl();
+        m_Control.reset();
+        g_pSettings = nullptr;
+    }
+    void Init()
+    {
+        m_Control = std::make_unique<CMainControl>();
+        m_Control->Init(nullptr);
+    }
+
+    PlayFolder m_Folder{"game_start"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Scratch().Absolute()};
+    std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
+    std::unique_ptr<CMainControl> m_Control;
+};
+
+} // namespace
+
+TEST(LevelFileOfName, NamesBecomeFilesBelowTheLevelFolder)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"multiplayer/riverford", "data/levels/multiplayer/riverford.lvl"},
+        {"riverford", "data/levels/riverford.lvl"},
+        {"data/levels/multiplayer/riverford.lvl", "data/levels/multiplayer/riverford.lvl"},
+        {"data/levels/multiplayer/RIVERFORD.LVL", "data/levels/multiplayer/RIVERFORD.LVL"},
+        {"multiplayer/a.wld", "data/levels/multiplayer/a.wld.lvl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LevelFileOfName(c.name), c.file);
+    }
+}
+
+TEST_F(GameStart, TheCommandLineLevelStartsAndTheFrameStepTicksIt)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    SetWideName(m_Settings->NetName, "Spielerin");
+    Init();
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(m_Control->IsGameActive());
+    EXPECT_TRUE(m_Control->GetStateFlags() & MCSTATE_GAME);
+    EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_EQ(m_Control->GetCurLevel().LevelType, LEVELTYPE_FILE);
+    EXPECT_EQ(WideToMultiByteNew(std::u16string(m_Control->GetCurLevel().LevelName)), "riverford");
+    // No logo sequence and no start menu in front of a started level.
+    EXPECT_EQ(m_Control->GetQueues().GetMessageCount(), 0u);
+
+    CHandleManager& manager = *game->GetHandleManager();
+    for (int32_t player = 0; player < 2; ++player) {
+        SCOPED_TRACE(player);
+        EXPECT_EQ(CountListObjects(manager, player), kDemoObjectsPerPlayer);
+    }
+    // The human player of the level is the local one and carries the player's name.
+    EXPECT_EQ(game->GetAktPlayerIndex(), 0);
+    EXPECT_EQ(game->GetAktPlayer()->GetType(), PLAYER_TYPE_HUMAN);
+    EXPECT_EQ(game->GetRenderContext() != nullptr, true) << "objects were given render handles";
+
+    // The frame step runs the game from the real-time clock: 100 ms are two steps.
+    int32_t now = game->GetClockMs();
+    game->SetClock([&now] { return now; });
+    game->InitTimeCounters();
+    const int32_t before = game->GetTimeElapsed();
+    for (int frame = 0; frame < 10; ++frame) {
+        now += 2 * GAME_STEP_MS;
+        ASSERT_TRUE(m_Control->DoFrame());
+    }
+    EXPECT_EQ(game->GetTimeElapsed() - before, 20 * GAME_STEP_MS);
+
+    m_Control->EndMainControl();
+    EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+    EXPECT_FALSE(m_Control->IsGameActive());
+    EXPECT_FALSE(m_Control->GetStateFlags() & MCSTATE_GAME);
+    m_Control.reset();
+}
+
+TEST_F(GameStart, ALevelThatCannotStartLeavesNoGame)
+{
+    // A .wld without terrain is refused only once its reader has reached the end.
+    ASSERT_TRUE(m_Folder.Write("broken/noterrain.lvl", "// a level without players\n"));
+    ASSERT_TRUE(m_Folder.Write("broken/noterrain.wld", "[CAMERA]\n{\n}\n"));
+    Init();
+    struct Case {
+        const char* file;
+    };
+    const Case cases[] = {{"broken/missing.lvl"}, {"broken/noterrain.lvl"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        EXPECT_FALSE(m_Control->StartLevel(c.file, GAMETYPE_SINGLE_LEVEL, true));
+        EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+        EXPECT_FALSE(m_Control->IsGameActive());
+        EXPECT_FALSE(m_Control->GetStateFlags() & MCSTATE_GAME);
+        EXPECT_GE(log.Count(LOG_ERROR | LOG_WARNING), 1u);
+    }
+}
+
+TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+    CGameEngine* game = m_Control->GetGameEngine();
+    for (int step = 0; step < 40; ++step)
+        game->GameTick();
+    const std::string before = AllObjectsText(*game->GetHandleManager());
+    m_Control->SetSavegameFolder(1);
+    m_Control->SetSavegameName(u"start");
+    ASSERT_TRUE(m_Control->SaveGame(false));
+    m_Control->SetSavegameName(u"start");
+    ASSERT_TRUE(m_Control->LoadSelectedSavegame());
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    EXPECT_NE(m_Control->GetGameEngine(), game) << "a load replaces the game";
+    EXPECT_TRUE(m_Control->IsGameActive());
+    EXPECT_EQ(AllObjectsText(*m_Control->GetGameEngine()->GetHandleManager()), before);
+}
