@@ -45,9 +45,11 @@ bool CGameSavegame::Write(const std::string& path, SavegameRoot& root, CGameEngi
     return true;
 }
 
-std::unique_ptr<CGameEngine> CGameSavegame::PrepareLevel(const SavegameRoot& root)
+std::unique_ptr<CGameEngine> CGameSavegame::PrepareLevel(const SavegameRoot& root, const GameSetup& setup)
 {
     auto game = std::make_unique<CGameEngine>();
+    if (setup)
+        setup(*game);
     if (root.level.LevelType != LEVELTYPE_FILE) {
         // TODO(app): savegames of random maps prepare the map with StartRandomMap (1).
         Logger().Warning("Spielstand: Leveltyp %d kann nicht vorbereitet werden.\n", root.level.LevelType);
@@ -61,7 +63,7 @@ std::unique_ptr<CGameEngine> CGameSavegame::PrepareLevel(const SavegameRoot& roo
 }
 
 std::unique_ptr<CGameEngine> CGameSavegame::ReadRoot(CTextArchive& a, SavegameRoot& root, const Members& extra,
-                                                     const RootRead& rootRead)
+                                                     const RootRead& rootRead, const GameSetup& setup)
 {
     // The build counter is not read: a savegame of another build is accepted.
     a.SerializeString("m_curLevelfile", root.levelFile, 0);
@@ -73,7 +75,7 @@ std::unique_ptr<CGameEngine> CGameSavegame::ReadRoot(CTextArchive& a, SavegameRo
     }
     if (rootRead)
         rootRead(root);
-    std::unique_ptr<CGameEngine> game = PrepareLevel(root);
+    std::unique_ptr<CGameEngine> game = PrepareLevel(root, setup);
     if (!game)
         return nullptr;
     a.SetContext<CGameEngine>(game.get());

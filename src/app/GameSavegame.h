@@ -29,6 +29,9 @@ public:
     using Members = std::function<void(CTextArchive&)>;
     // Told the root before the level is prepared (the main control shows the loading screen).
     using RootRead = std::function<void(const SavegameRoot&)>;
+    // Given the new game before its level loads (the main control attaches its drawing, so
+    // that the objects get their render handles as they are read).
+    using GameSetup = std::function<void(CGameEngine&)>;
 
     static bool Write(const std::string& path, SavegameRoot& root, CGameEngine& game, const Members& extra = {});
     static void WriteRoot(CTextArchive& archive, SavegameRoot& root, CGameEngine& game, const Members& extra = {});
@@ -37,10 +40,10 @@ public:
                                              CLoadProgressTarget* progress = nullptr, const Members& extra = {},
                                              const RootRead& rootRead = {});
     static std::unique_ptr<CGameEngine> ReadRoot(CTextArchive& archive, SavegameRoot& root, const Members& extra = {},
-                                                 const RootRead& rootRead = {});
+                                                 const RootRead& rootRead = {}, const GameSetup& setup = {});
     // A new game with the saved level loaded (objects come from the savegame); null when the
     // level cannot be prepared.
-    static std::unique_ptr<CGameEngine> PrepareLevel(const SavegameRoot& root);
+    static std::unique_ptr<CGameEngine> PrepareLevel(const SavegameRoot& root, const GameSetup& setup = {});
     // The named-member text of a savegame file, compressed or plain; false when it cannot be
     // read whole.
     static bool ReadText(const std::string& path, std::string& text);

@@ -249,8 +249,9 @@ private:
     void OnSendSaveCommand(const int32_t* block);
     // The loading screen of a level file, or the fallback when it cannot be read.
     void LoadLevelLoadingScreen(const std::string& levelFile, bool networkGame);
-    // A new game prepared for a savegame of level: its level loaded; null when that fails.
-    std::unique_ptr<CGameEngine> PrepareSavegameGame(const LevelInfo& level, const std::string& levelFile);
+    // The camera and the drawing of a new game, before its level creates objects: they get
+    // their render handles as they are made.
+    static void PrepareGameDrawing(CGameEngine& game);
     // Puts a loaded game in place of the running one and starts it.
     void InstallLoadedGame(std::unique_ptr<CGameEngine> game);
     int GetProfileId() const;

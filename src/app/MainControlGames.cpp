@@ -61,6 +61,12 @@ int32_t CGameLogClock::GetGameTickCounter() const
     return manager ? manager->GetGameTickCounter() : 0;
 }
 
+void CMainControl::PrepareGameDrawing(CGameEngine& game)
+{
+    game.SetCamera(std::make_unique<CKVTCamera>());
+    game.AttachRenderContext(g_pRenderDevice);
+}
+
 bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords)
 {
     m_bPlaybackActive = false;
@@ -94,9 +100,7 @@ bool CMainControl::StartGame()
     Logger().SetClockSource(&m_GameLogClock);
     // TODO(net): the game gets the network engine and the general command group; the
     // statistics are reset for 8 players.
-    // Objects get their render handles as the level creates them, so the drawing comes first.
-    m_GameEngine->SetCamera(std::make_unique<CKVTCamera>());
-    m_GameEngine->AttachRenderContext(g_pRenderDevice);
+    PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {
         m_curLevelfile = m_CurLevel.GetPath();

@@ -242,15 +242,6 @@ bool CMainControl::LoadGame(const std::string& path)
     return true;
 }
 
-std::unique_ptr<CGameEngine> CMainControl::PrepareSavegameGame(const LevelInfo& level, const std::string& levelFile)
-{
-    SavegameRoot root;
-    root.level = level;
-    root.levelFile = levelFile;
-    // TODO(net): the game gets the network engine's checksum setting and the network engine.
-    return CGameSavegame::PrepareLevel(root);
-}
-
 void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 {
     EndGame();
@@ -284,9 +275,10 @@ bool CMainControl::Serialize(CTextArchive& a)
     }
     // Loading: into a root of its own and a game built aside, so that a savegame that turns out
     // damaged leaves this control and the running game as they were.
-    std::unique_ptr<CGameEngine> game = CGameSavegame::ReadRoot(a, root, {}, [this](const SavegameRoot& r) {
-        LoadLevelLoadingScreen(r.levelFile, m_pNetCom && m_pNetCom->IsNetworkGame());
-    });
+    std::unique_ptr<CGameEngine> game = CGameSavegame::ReadRoot(
+        a, root, {},
+        [this](const SavegameRoot& r) { LoadLevelLoadingScreen(r.levelFile, m_pNetCom && m_pNetCom->IsNetworkGame()); },
+        [](CGameEngine& g) { PrepareGameDrawing(g); });
     if (!game) {
         Logger().SetClockSource(nullptr);
         return false;

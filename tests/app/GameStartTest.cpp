@@ -142,7 +142,7 @@ TEST_F(GameStart, TheCommandLineLevelStartsAndTheFrameStepTicksIt)
     // The human player of the level is the local one and carries the player's name.
     EXPECT_EQ(game->GetAktPlayerIndex(), 0);
     EXPECT_EQ(game->GetAktPlayer()->GetType(), PLAYER_TYPE_HUMAN);
-    EXPECT_EQ(game->GetRenderContext() != nullptr, true) << "objects were given render handles";
+    EXPECT_NE(game->GetRenderContext(), nullptr) << "objects were given render handles";
 
     // The frame step runs the game from the real-time clock: 100 ms are two steps.
     int32_t now = game->GetClockMs();
@@ -201,5 +201,6 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);
     EXPECT_NE(m_Control->GetGameEngine(), game) << "a load replaces the game";
     EXPECT_TRUE(m_Control->IsGameActive());
+    EXPECT_NE(m_Control->GetGameEngine()->GetRenderContext(), nullptr) << "a loaded game is drawn too";
     EXPECT_EQ(AllObjectsText(*m_Control->GetGameEngine()->GetHandleManager()), before);
 }
