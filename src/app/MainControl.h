@@ -17,6 +17,7 @@
 #include "core/Clock.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "game/Accounting.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
 #include "world/LevelLists.h"
@@ -180,6 +181,7 @@ public:
     LevelInfo& GetCurLevel() { return m_CurLevel; }
     const std::string& GetCurLevelFile() const { return m_curLevelfile; }
     bool IsGameActive() const { return m_bGameActive; }
+    const CAccounting& GetAccounting() const { return m_Accounting; }
     // Command ids that are neither recorded nor replayed.
     std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
 
@@ -275,6 +277,10 @@ private:
     // script activated).
     // TODO(net): the whole game descriptor lives in the network engine once sessions exist.
     int32_t m_DescriptorGameType = -1;
+    // The players' statistics: the running game's events fill them, the savegame root holds
+    // them as "m_Accounting", and they outlive the game for the end screen.
+    CAccounting m_Accounting;
+    std::unique_ptr<CAccounting> m_LoadingAccounting;
     CGameLogClock m_GameLogClock;
 
     std::unique_ptr<CGameEngine> m_GameEngine;

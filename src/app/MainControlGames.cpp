@@ -98,8 +98,9 @@ bool CMainControl::StartGame()
     m_GameEngine->ApplyStartSettings(start);
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
-    // TODO(net): the game gets the network engine and the general command group; the
-    // statistics are reset for 8 players.
+    // TODO(net): the game gets the network engine and the general command group.
+    m_Accounting.Reset();
+    m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
     PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {

@@ -233,6 +233,7 @@ bool CMainControl::LoadGame(const std::string& path)
     EndLoadingScreen();
     m_SavegameName.fill(0);
     if (!loaded || !game || archive.HasLoadFailed()) {
+        m_LoadingAccounting.reset();
         // The game built from it goes; the running game was never touched.
         Logger().Warning("Spielstand \"%s\" konnte nicht vollst\xE4ndig geladen werden.\n", path.c_str());
         return false;
@@ -248,6 +249,10 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     m_GameEngine = std::move(game);
     DefineRenderStates();
     m_DescriptorGameType = m_GameEngine->m_GameType;
+    if (m_LoadingAccounting)
+        m_Accounting = *m_LoadingAccounting;
+    m_LoadingAccounting.reset();
+    m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
     m_GameEngine->StartTriggerEngines();
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
@@ -263,20 +268,23 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 
 bool CMainControl::Serialize(CTextArchive& a)
 {
-    // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself;
-    // TODO(game): "m_Accounting" once the accounting saves itself.
+    // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself.
     SavegameRoot root{m_curLevelfile, m_CurLevel, m_EnableFog != 0};
     if (!a.IsLoading()) {
         if (!m_GameEngine)
             return false;
-        CGameSavegame::WriteRoot(a, root, *m_GameEngine);
+        CGameSavegame::WriteRoot(a, root, *m_GameEngine,
+                                 [this](CTextArchive& archive) { archive.MemberObject("m_Accounting", m_Accounting, 0); });
         DefineRenderStates();
         return true;
     }
+    // The accounts too are read aside and taken over only with the game.
+    m_LoadingAccounting = std::make_unique<CAccounting>();
     // Loading: into a root of its own and a game built aside, so that a savegame that turns out
     // damaged leaves this control and the running game as they were.
     std::unique_ptr<CGameEngine> game = CGameSavegame::ReadRoot(
-        a, root, {},
+        a, root,
+        [this](CTextArchive& archive) { archive.MemberObject("m_Accounting", *m_LoadingAccounting, 0); },
         [this](const SavegameRoot& r) { LoadLevelLoadingScreen(r.levelFile, m_pNetCom && m_pNetCom->IsNetworkGame()); },
         [](CGameEngine& g) { PrepareGameDrawing(g); });
     if (!game) {

@@ -1,6 +1,8 @@
 #include "game/ProductionQueue.h"
 
+#include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "game/EconomyRecords.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
@@ -8,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ToolbarDefs.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -39,17 +42,15 @@ template <class C, class T> bool In(const C& c, T v)
     return false;
 }
 
-struct ProductionItem : CSerializable {
-    ProductionItem() = default;
-    explicit ProductionItem(const ProductionEntry& e) : entry(e) {}
-    ProductionEntry entry;
-    bool Serialize(CTextArchive& a) override
-    {
-        a.MemberInt("GUID", entry.guid, 0);
-        a.MemberInt("Total", entry.total, 0);
-        return a.MemberInt("Remaining", entry.remaining, 0);
-    }
-};
+// A saved entry: a waiting one holds no times yet, a running one 0 <= remaining <= total (a
+// build time configured below 0 leaves remaining at 0).
+bool IsSavedEntrySound(const ProductionEntry& e)
+{
+    if (!e.HasStarted())
+        return e.remaining == INT32_MAX;
+    return e.remaining >= 0 && e.remaining <= std::max(e.total, 0);
+}
+
 } // namespace
 
 int32_t CProductionQueue::Progress(const ProductionEntry& entry)
@@ -256,18 +257,42 @@ void CProductionQueue::RefreshButtons(int32_t player)
 
 bool CProductionQueue::Serialize(CTextArchive& archive)
 {
-    std::list<ProductionItem> lists[kPlayers];
+    std::list<ProductionEntry> lists[kPlayers];
     if (!archive.IsLoading())
         for (int32_t p = 0; p < kPlayers; ++p)
-            for (const ProductionEntry& e : m_ProductionQueue[p])
-                lists[p].emplace_back(e);
+            lists[p] = m_ProductionQueue[p];
     archive.MemberFixedArray("m_ProductionQueue", lists, kPlayers, 0);
-    const bool ok = archive.MemberMapArray("m_ProductionStackCount", m_ProductionStackCount, kPlayers, 0);
-    if (archive.IsLoading())
-        for (int32_t p = 0; p < kPlayers; ++p) {
-            m_ProductionQueue[p].clear();
-            for (const ProductionItem& item : lists[p])
-                m_ProductionQueue[p].push_back(item.entry);
+    std::map<GUID, int32_t> stacks[kPlayers];
+    if (!archive.IsLoading())
+        for (int32_t p = 0; p < kPlayers; ++p)
+            stacks[p] = m_ProductionStackCount[p];
+    const bool ok = archive.MemberMapArray("m_ProductionStackCount", stacks, kPlayers, 0);
+    if (!archive.IsLoading())
+        return ok;
+    // Outside input: the times must be possible and the counts must be those of the lists, or
+    // the buttons and the queue would disagree for the rest of the game.
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        std::map<GUID, int32_t> counted;
+        for (const ProductionEntry& e : lists[p]) {
+            if (!IsSavedEntrySound(e)) {
+                Logger().Warning("Produktion: Eintrag %d von Spieler %d mit Zeit %d/%d abgewiesen.\n", e.guid, p,
+                                 e.remaining, e.total);
+                archive.SetLoadFailed();
+                return false;
+            }
+            ++counted[e.guid];
         }
+        std::map<GUID, int32_t> saved = stacks[p];
+        std::erase_if(saved, [](const auto& entry) { return entry.second == 0; });
+        if (counted != saved) {
+            Logger().Warning("Produktion: Z\xE4hler von Spieler %d passen nicht zur Warteschlange.\n", p);
+            archive.SetLoadFailed();
+            return false;
+        }
+    }
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        m_ProductionQueue[p] = std::move(lists[p]);
+        m_ProductionStackCount[p] = std::move(stacks[p]);
+    }
     return ok;
 }

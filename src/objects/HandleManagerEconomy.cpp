@@ -113,33 +113,6 @@ void CHandleManager::InstallEconomyServices()
                    [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_ProductionQueue.Tick(); });
 }
 
-bool CHandleManager::SerializeEconomy(CTextArchive& a)
-{
-    CHandleManagerEconomy& e = GetEconomy();
-    a.MemberInt("m_WoodCost", e.m_WoodCost, 0);
-    a.MemberInt("m_OreCost", e.m_OreCost, 0);
-    a.MemberInt("m_StoneCost", e.m_StoneCost, 0);
-    // Upgrade tables per list and object GUID.
-    for (int32_t l = 0; l < UPGRADE_LIST_COUNT; ++l) {
-        std::map<int32_t, CUpgradeTable> tables;
-        if (!a.IsLoading())
-            for (const auto& [guid, table] : e.m_GuidUpgrades[l])
-                tables[guid] = *table;
-        const std::string name = "m_GuidUpgrades" + std::to_string(l);
-        a.MemberMap(name.c_str(), tables, 0);
-        if (a.IsLoading()) {
-            e.m_GuidUpgrades[l].clear();
-            for (auto& [guid, table] : tables)
-                e.m_GuidUpgrades[l][guid] = std::make_unique<CUpgradeTable>(table);
-        }
-    }
-    a.MemberFixedArray("m_UpgradeList", e.m_UpgradeList, UPGRADE_LIST_COUNT, 0);
-    a.MemberObject("m_CounterUpgrades", e.m_CounterUpgrades, 0);
-    a.MemberMap("m_TempUpgradeMap", e.m_TempUpgrades.GetMap(), 0);
-    a.MemberObject("m_ProductionQueue", e.m_ProductionQueue, 0);
-    return a.MemberObject("m_WorkerPool", e.m_WorkerPool, 0);
-}
-
 bool CHandleManager::IsPlayerActive(int32_t list) const
 {
     const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;

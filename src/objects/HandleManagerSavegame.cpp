@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
 #include "world/BitGrid.h"
@@ -34,6 +35,24 @@ bool ParseHidName(const std::string& name, HID& hid)
             return false;
     hid = static_cast<HID>(std::strtoul(name.c_str(), nullptr, 16));
     return true;
+}
+
+// "m_GuidUpgrades": per upgrade list a map of object GUID -> upgrade table.
+void SerializeGuidUpgrades(CTextArchive& a, CHandleManagerEconomy& economy)
+{
+    std::map<int32_t, CUpgradeTable> tables[UPGRADE_LIST_COUNT];
+    if (!a.IsLoading())
+        for (int32_t l = 0; l < UPGRADE_LIST_COUNT; ++l)
+            for (const auto& [guid, table] : economy.m_GuidUpgrades[l])
+                if (table)
+                    tables[l][guid] = *table;
+    a.MemberMapArray("m_GuidUpgrades", tables, UPGRADE_LIST_COUNT, 0);
+    if (a.IsLoading())
+        for (int32_t l = 0; l < UPGRADE_LIST_COUNT; ++l) {
+            economy.m_GuidUpgrades[l].clear();
+            for (auto& [guid, table] : tables[l])
+                economy.m_GuidUpgrades[l][guid] = std::make_unique<CUpgradeTable>(table);
+        }
 }
 
 template <class Container> std::list<int32_t> ToList(const Container& items)
@@ -73,7 +92,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // TODO: "m_TempView" comes with the temporary views.
     a.MemberList("m_AreaView", m_AreaView, 0);
     a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
-    // TODO: "m_GuidUpgrades" comes with the player upgrades.
+    SerializeGuidUpgrades(a, GetEconomy());
     a.MemberInt("m_EnumPos", m_EnumPos, 0);
 
     // Per list: running flag, objects running while stopped, free-slot cursor, count.
@@ -120,8 +139,9 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_MoveList_newHandleList.clear();
     }
     m_GuidGroups.SerializeCounters(a);
-    // TODO: "m_UpgradeList", and the diplomacy masks "m_FriendList", "m_EnemyList",
-    // "m_ViewList" come with their owners.
+    a.MemberFixedArray("m_UpgradeList", GetEconomy().m_UpgradeList, UPGRADE_LIST_COUNT, 0);
+    // TODO: the diplomacy masks "m_FriendList", "m_EnemyList", "m_ViewList" come with their
+    // owners.
     std::list<int32_t> onDemand = ToList(m_GameTickOnDemandList);
     a.MemberList("m_GameTickOnDemandList", onDemand, 0);
     if (loading)
@@ -130,10 +150,14 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // "m_FogCurPlayerID", "m_FogHandlesPerTick", "m_FogHandleEnumPos",
     // "m_FogTempRunningHandlesPosition").
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
-    // TODO: "m_FormationID", "m_WoodCost", "m_OreCost", "m_StoneCost".
+    a.MemberInt("m_FormationID", m_FormationID, 0);
+    a.MemberInt("m_WoodCost", GetEconomy().m_WoodCost, 0);
+    a.MemberInt("m_OreCost", GetEconomy().m_OreCost, 0);
+    a.MemberInt("m_StoneCost", GetEconomy().m_StoneCost, 0);
     a.MemberMap("m_HIDTrigger", m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
-    // TODO: "m_TerrainUpgradeID", "m_TempUpgradeMap" come with their owners.
+    a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
+    a.MemberMap("m_TempUpgradeMap", GetEconomy().m_TempUpgrades.GetMap(), 0);
     std::list<::UpgradeStackEntry> stack;
     for (const UpgradeStackEntry& entry : m_UpgradeStack)
         stack.push_back({entry.list, entry.upgrade, entry.apply});
@@ -145,7 +169,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     if (m_FOGDiscovered)
         a.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0);
-    // TODO: the worker pool's members.
+    // The worker pool's members stand in the manager's own element.
+    GetEconomy().m_WorkerPool.Serialize(a);
     a.MemberIntArray("m_FlagsCounter", m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     a.MemberIntArray("m_AttackFactor", m_AttackFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     a.MemberIntArray("m_HitFactor", m_HitFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
@@ -153,11 +178,13 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberIntArray("m_PlayerFightMode", m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     if (m_FreeForBuildings)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
-    // TODO: "m_CounterUpgrades", "m_ButtonLocked", "m_LastSelectedHandleIndex".
+    a.MemberObject("m_CounterUpgrades", GetEconomy().m_CounterUpgrades, 0);
+    // TODO: "m_ButtonLocked", "m_LastSelectedHandleIndex".
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
-    // TODO: the pattern engine and line tool and the production queue's members come with their
-    // owners.
+    // TODO: the pattern engine and the line tool come with their owners.
+    // The production queue's members stand in the manager's own element.
+    GetEconomy().m_ProductionQueue.Serialize(a);
     // Only the fire guard's efficiency; the other fire values come from the fire settings.
     FireValues fire[HANDLE_LIST_PLAYER_COUNT];
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
@@ -192,6 +219,21 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // a load the path planner builds its planes for the whole map and the HUD's hero slots are
     // refilled.
     return true;
+}
+
+bool CHandleManager::SerializeEconomy(CTextArchive& a)
+{
+    // The economy's members in the order of the manager's savegame, without the rest.
+    CHandleManagerEconomy& e = GetEconomy();
+    SerializeGuidUpgrades(a, e);
+    a.MemberFixedArray("m_UpgradeList", e.m_UpgradeList, UPGRADE_LIST_COUNT, 0);
+    a.MemberInt("m_WoodCost", e.m_WoodCost, 0);
+    a.MemberInt("m_OreCost", e.m_OreCost, 0);
+    a.MemberInt("m_StoneCost", e.m_StoneCost, 0);
+    a.MemberMap("m_TempUpgradeMap", e.m_TempUpgrades.GetMap(), 0);
+    e.m_WorkerPool.Serialize(a);
+    a.MemberObject("m_CounterUpgrades", e.m_CounterUpgrades, 0);
+    return e.m_ProductionQueue.Serialize(a);
 }
 
 bool CHandleManager::LoadHandles(CTextArchive& a)

@@ -131,6 +131,27 @@ TEST(Determinism, ASavedGameLoadedElsewhereGoesOnLikeTheUninterruptedOne)
     EXPECT_EQ(Lines(resumed), tail);
     // Saved again at once after the load: the same text.
     EXPECT_EQ(SavegameText(folder.Path("again.sav")), SavegameText(folder.Path("at100.sav")));
+
+    // At the end the loaded game holds the very state of the uninterrupted one, the economy's
+    // included (production queues, worker pools, prices, accounts), which no checksum of the
+    // objects shows.
+    const std::string end = " --save-at " + std::to_string(kSteps) + " ";
+    RunTool(folder, "--level riverford --record game.rec --steps " + std::to_string(kSteps) + end + "whole.sav", &status);
+    ASSERT_EQ(status, 0);
+    RunTool(folder, "--load at100.sav --record game.rec --steps " + std::to_string(kSteps) + end + "resumed.sav", &status);
+    ASSERT_EQ(status, 0);
+    const std::string wholeText = SavegameText(folder.Path("whole.sav"));
+    EXPECT_EQ(SavegameText(folder.Path("resumed.sav")), wholeText);
+    // The random commands put the economy in play: at the save a production is running (its
+    // time is not the waiting marker) and the players' accounts are open.
+    const std::string savedText = SavegameText(folder.Path("at100.sav"));
+    const std::string waiting = "<ProductionTime>2147483647<";
+    size_t running = 0;
+    for (size_t at = savedText.find("<ProductionTime>"); at != std::string::npos;
+         at = savedText.find("<ProductionTime>", at + 1))
+        running += savedText.compare(at, waiting.size(), waiting) != 0 ? 1 : 0;
+    EXPECT_GE(running, 1u);
+    EXPECT_NE(savedText.find("<m_IsActivate>1<"), std::string::npos);
 }
 
 TEST(Determinism, AChangedCommandIsFoundAtItsFirstStepListAndObject)

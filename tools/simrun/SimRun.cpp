@@ -1,11 +1,15 @@
 #include "SimRun.h"
 
 #include "core/Logger.h"
+#include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/FindToMsg.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "game/ProductionQueue.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +19,16 @@
 namespace {
 const char* const kLevelFolder = "data/levels/multiplayer/";
 const char* const kLevelExtension = ".lvl";
-// One step in this many gets a random command.
+// One step in this many gets a random command; one random command in this many is a walk
+// order, the others are economy commands.
 constexpr uint32_t kRandomCommandChance = 6;
+constexpr uint32_t kRandomWalkShare = 2;
+// Demo object types the economy commands produce: the soldier and the worker.
+constexpr GUID kRandomProducts[] = {5101, 5102};
+// Resources the resource command adds to (gold .. living space) and at most how much.
+constexpr uint32_t kRandomResourceKinds = 7;
+constexpr uint32_t kRandomResourceMax = 100;
+constexpr uint32_t kPercentRange = 101;
 constexpr int32_t kRandomUnitsMax = 3;
 constexpr int32_t kFixedHalfCell = 2048;
 constexpr int32_t kFixedShift = 12;
@@ -145,8 +157,9 @@ bool CSimRun::Start(const SimRunOptions& options)
 {
     m_Options = options;
     m_RandomState = options.seed;
+    m_Accounting.Reset();
     if (!options.load.empty()) {
-        m_Game = CGameSavegame::Read(options.load, m_Root);
+        m_Game = CGameSavegame::Read(options.load, m_Root, nullptr, AccountingMember());
         if (!m_Game)
             return false;
         m_Game->StartLevel(true, true);
@@ -165,8 +178,16 @@ bool CSimRun::Start(const SimRunOptions& options)
         if (m_Game->HasLevelFailed())
             return false;
         m_Game->StartLevel(false, true);
+        // The statistics of every player taking part, as a lobby game opens them.
+        for (int32_t index = 0; index < MAX_PLAYERS; ++index) {
+            const CPlayer* player = m_Game->GetPlayer(index);
+            if (player && player->IsPlayerActive())
+                m_Accounting.OpenAccount(index, player->GetName(), player->GetColor(), player->GetNationID(),
+                                         player->GetTeam());
+        }
     }
     CHandleManager& hm = *m_Game->GetHandleManager();
+    hm.SetAccounting(&m_Accounting);
     if (!options.record.empty()) {
         const int64_t offset = CommandRecordHeader::FirstCommandOffset(options.record);
         const bool started = options.load.empty() ? hm.StartPlayback(options.record, offset)
@@ -192,12 +213,62 @@ uint32_t CSimRun::NextRandom()
     return (m_RandomState >> 16) & 0x7FFFu;
 }
 
+CGameSavegame::Members CSimRun::AccountingMember()
+{
+    return [this](CTextArchive& a) { a.MemberObject("m_Accounting", m_Accounting, 0); };
+}
+
 void CSimRun::IssueRandomCommands()
 {
-    CHandleManager& hm = *m_Game->GetHandleManager();
     if (NextRandom() % kRandomCommandChance != 0)
         return;
     const int32_t list = static_cast<int32_t>(NextRandom() % HANDLE_LIST_PLAYER_COUNT);
+    if (NextRandom() % kRandomWalkShare == 0)
+        IssueRandomWalk(list);
+    else
+        IssueRandomEconomyCommand(list);
+}
+
+void CSimRun::IssueRandomEconomyCommand(int32_t player)
+{
+    enum : uint32_t { PRODUCE, CANCEL, WORKER_RATIO, WORKER_RATES, TAX, ADD_RESOURCE, KINDS };
+    CMessageBlock block;
+    switch (NextRandom() % KINDS) {
+    case PRODUCE:
+    case CANCEL: {
+        const GUID product = kRandomProducts[NextRandom() % std::size(kRandomProducts)];
+        // Without a building: the player's production queue.
+        const bool produce = (NextRandom() & 1) != 0 || m_Game->GetHandleManager()->GetProductionQueue().GetQueue(player).empty();
+        block = CMessageBlock(produce ? PCMD_PRODUCE : PCMD_CANCEL_PRODUCTION, {0, product, player});
+        break;
+    }
+    case WORKER_RATIO:
+        block = CMessageBlock(PCMD_SET_WORKER_RATIO, {static_cast<int32_t>(NextRandom() % kPercentRange), player});
+        break;
+    case WORKER_RATES: {
+        const int32_t lumbering = static_cast<int32_t>(NextRandom() % kPercentRange);
+        const int32_t stone = static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(kPercentRange - lumbering));
+        block = CMessageBlock(PCMD_SET_WORKER_RATES, {lumbering, stone, 0, player});
+        break;
+    }
+    case TAX:
+        block = CMessageBlock(PCMD_SET_TAX, {player, static_cast<int32_t>(NextRandom() % kPercentRange)});
+        break;
+    default: {
+        // The demo players start short of living space, so half of these commands add some:
+        // without it no production would ever start.
+        const int32_t kind = (NextRandom() & 1) != 0 ? RESOURCE_LIVINGSPACE
+                                                     : static_cast<int32_t>(NextRandom() % kRandomResourceKinds);
+        block = CMessageBlock(PCMD_ADD_RESOURCE, {player, kind, 1 + static_cast<int32_t>(NextRandom() % kRandomResourceMax)});
+        break;
+    }
+    }
+    m_Game->GetHandleManager()->ExecuteCommand(block, true, true);
+}
+
+void CSimRun::IssueRandomWalk(int32_t list)
+{
+    CHandleManager& hm = *m_Game->GetHandleManager();
     std::vector<HID> units;
     for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
         units.push_back(hid);
@@ -248,7 +319,7 @@ std::string CSimRun::ChecksumLines() const
 
 bool CSimRun::Save(const std::string& file)
 {
-    return CGameSavegame::Write(file, m_Root, *m_Game);
+    return CGameSavegame::Write(file, m_Root, *m_Game, AccountingMember());
 }
 
 bool CSimRun::Run(std::ostream& out)

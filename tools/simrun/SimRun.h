@@ -6,6 +6,7 @@
 // Runs in the game folder: the level and its data are read from "data/" below the working
 // directory, the models from the archive "kvt0.qma" beside it.
 #include "app/GameSavegame.h"
+#include "game/Accounting.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HID.h"
 
@@ -79,10 +80,18 @@ public:
 
 private:
     void IssueRandomCommands();
+    // A walk order for a few units of a random player list.
+    void IssueRandomWalk(int32_t list);
+    // A production, worker-pool, tax or resource command of a random player.
+    void IssueRandomEconomyCommand(int32_t player);
     uint32_t NextRandom();
+    // The root's own member besides the game: the accounts of the players.
+    CGameSavegame::Members AccountingMember();
 
     SimRunOptions m_Options;
     SavegameRoot m_Root;
     std::unique_ptr<CGameEngine> m_Game;
+    // The statistics that the game's events fill, saved in the root as "m_Accounting".
+    CAccounting m_Accounting;
     uint32_t m_RandomState = 0;
 };
