@@ -4,6 +4,7 @@
 
 #include "game/ProductionQueue.h"
 #include "objects/HandleManager.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,40 @@ TEST(ProductionQueues, SavedAndLoadedQueuesMatch)
     ASSERT_EQ(loaded.GetQueue(kPlayer).size(), 2u);
     EXPECT_EQ(loaded.GetQueue(kPlayer).front().remaining, 900);
     EXPECT_EQ(loaded.GetStackCount(kPlayer, GUID_WORKER), 1);
+}
+
+TEST(ProductionQueues, ImpossibleSavedQueuesAreRefused)
+{
+    ProductionWorld w;
+    w.player(kPlayer).AddResource(RESOURCE_GOLD, 200);
+    w.queue().Add(GUID_SOLDIER, kPlayer);
+    w.queue().Add(GUID_WORKER, kPlayer);
+    w.queue().Tick();
+    const std::string text = SaveObject(w.queue());
+    // The soldier runs (1000 ms, 900 left), the worker waits.
+    ASSERT_NE(text.find("<ProductionTime>1000</><ProductionTimeLeft>900<"), std::string::npos) << text;
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"more time left than the build time", "<ProductionTimeLeft>900<", "<ProductionTimeLeft>1001<"},
+        {"negative time left", "<ProductionTimeLeft>900<", "<ProductionTimeLeft>-5<"},
+        {"a waiting entry with time left", "<ProductionTimeLeft>2147483647<", "<ProductionTimeLeft>10<"},
+        {"a count the queue does not hold", "<k0001>" + std::to_string(GUID_WORKER) + "</><v0001>1<",
+         "<k0001>" + std::to_string(GUID_WORKER) + "</><v0001>3<"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = text;
+        const size_t at = bad.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bad.replace(at, c.from.size(), c.to);
+        CProductionQueue loaded(&w.hm());
+        LogCapture log;
+        EXPECT_FALSE(LoadObject(bad, loaded));
+        EXPECT_TRUE(loaded.GetQueue(kPlayer).empty()) << "nothing of a refused queue is taken";
+        EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    }
 }
