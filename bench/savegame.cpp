@@ -22,16 +22,25 @@ const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
 struct DemoGame {
     DemoGame()
     {
-        // The game reads its data relative to the game folder: the source tree.
-        if (chdir(KORVANTH_SOURCE_DIR) != 0)
+        // A game folder as the game runs in: the source tree's data/ and the built archive.
+        namespace fs = std::filesystem;
+        folder = fs::temp_directory_path() / ("korvanth-bench-savegame-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
+        ResourceArchive().SetFolder(folder.string());
+        if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK) {
+            failure = "the demo archive was not built (target demo_data)";
             return;
-        ResourceArchive().SetFolder(std::string(KORVANTH_BINARY_DIR) + "/data");
-        ResourceArchive().Mount("kvt");
+        }
         root.levelFile = kLevel;
         root.level.SetPath(kLevel);
         game = std::make_unique<CGameEngine>();
-        if (!game->StartLoadingLevel(kLevel, false))
+        if (!game->StartLoadingLevel(kLevel, false)) {
+            failure = "the demo level does not open";
             return;
+        }
         while (game->LoadNextWldSection(false) >= 0) {
         }
         game->StartLevel(false, true);
@@ -56,14 +65,25 @@ struct DemoGame {
         for (int step = 0; step < 20; ++step)
             game->GameTick();
         path = (std::filesystem::temp_directory_path() / ("korvanth-bench-" + std::to_string(getpid()) + ".sav")).string();
-        ready = objects >= kObjects && CGameSavegame::Write(path, root, *game);
+        if (objects < kObjects)
+            failure = "only " + std::to_string(objects) + " objects";
+        else if (!CGameSavegame::Write(path, root, *game))
+            failure = "the savegame cannot be written";
+        ready = failure.empty();
     }
-    ~DemoGame() { std::filesystem::remove(path); }
+    ~DemoGame()
+    {
+        std::filesystem::remove(path);
+        ResourceArchive().SetFolder("");
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
     SavegameRoot root;
     std::unique_ptr<CGameEngine> game;
     std::string path;
     int32_t objects = 0;
     bool ready = false;
+    std::string failure;
 };
 
 DemoGame& Demo()
@@ -76,7 +96,7 @@ void BM_SaveDemoLevel(benchmark::State& state)
 {
     DemoGame& demo = Demo();
     if (!demo.ready) {
-        state.SkipWithError("the demo level could not be set up");
+        state.SkipWithError(("the demo level could not be set up: " + demo.failure).c_str());
         return;
     }
     for (auto _ : state)
@@ -90,7 +110,7 @@ void BM_LoadDemoLevel(benchmark::State& state)
 {
     DemoGame& demo = Demo();
     if (!demo.ready) {
-        state.SkipWithError("the demo level could not be set up");
+        state.SkipWithError(("the demo level could not be set up: " + demo.failure).c_str());
         return;
     }
     for (auto _ : state) {
