@@ -247,6 +247,47 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
          "<start><x>0.000000</><y>0.000000</><z>0.000000</></><ziel><x>1.000000</><y>2.000000</><z>3.000000</></>"
          "<arrowmesh>shot.qmo</><shadowmesh></><effect1></><effect2></><effect3>smoke</>"
          "<effectsize1>1.500000</><effectsize2>0.000000</><effectsize3>0.000000</><cleartime>300</><deltayrot>0.250000</>"},
+        {"arrow without trajectories or mesh",
+         [] {
+             ArrowInfo r;
+             r.flags = 1;
+             r.targethid = 0x20801;
+             r.targetid = 5101;
+             r.maxdistance = 30;
+             r.DamageRadius = 2;
+             r.speed = 4.0f;
+             r.effect[0] = "spark";
+             r.cleartime = 100;
+             return RoundTrip(r);
+         },
+         "<flags>1</><AttackerValues><AttackerHID>0</><AttackerGUID>0</><AttackerStatus>0</>"
+         "<AttackerFightRange>0</><AttackPoints>0</><AttackerPos><m_y>0</><m_x>0</><m_z>0</></>"
+         "<m_PrimaryAttack>0</><m_FireAttack>0</><m_PestAttack>0</><m_TargetPos><m_y>0</><m_x>0</><m_z>0</></></>"
+         "<targethid>133121</><targetid>5101</><maxdistance>30</><DamageRadius>2</><speed>4.000000</>"
+         "<start><x>0.000000</><y>0.000000</><z>0.000000</></><ziel><x>0.000000</><y>0.000000</><z>0.000000</></>"
+         "<arrowmesh></><effect1>spark</><effect2></><effect3></><cleartime>100</><msg></>"},
+        {"arrow with its message and game trajectory",
+         [] {
+             ArrowInfo r;
+             r.msg = CMessageBlock(0x201, {7});
+             r.GameTrajectoryFunction = std::make_unique<CTrajectory>();
+             r.GameTrajectoryFunction->m_StartTimeInMS = 1200;
+             auto result = RoundTrip(r);
+             // Only the trajectory that was saved comes back.
+             ArrowInfo loaded;
+             LoadWith(result.first, [&](CTextArchive& a) { a.Member("r", loaded, 0); });
+             EXPECT_NE(loaded.GameTrajectoryFunction, nullptr);
+             EXPECT_EQ(loaded.FrameTrajectoryFunction, nullptr);
+             EXPECT_TRUE(loaded.msg.has_value());
+             // The members from the message on; the ones before are those of the row above.
+             result.first = "<r>" + result.first.substr(result.first.find("<msg>"));
+             result.second = "<r>" + result.second.substr(result.second.find("<msg>"));
+             return result;
+         },
+         "<msg><MsgID>513</><MsgSize>1</><MsgParm00>7</></><GameTrajectoryFunction><m_DurationInSec>0.000000</>"
+         "<m_Gravitation>0.000000</><m_SlopeAngle>0.000000</><m_StartPt><x>0.000000</><y>0.000000</><z>0.000000</></>"
+         "<m_StartTimeInMS>1200</><m_TargetPt><x>0.000000</><y>0.000000</><z>0.000000</></><m_Velocity>0.000000</>"
+         "<m_YRot>0.000000</></>"},
         {"rectangle",
          [] {
              RectRecord r{-1, 0, 63, 64};
