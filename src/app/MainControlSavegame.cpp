@@ -169,8 +169,12 @@ bool CMainControl::SaveGame(bool checksumDump)
     }
     if (m_pMenuManager)
         m_pMenuManager->CloseDialog(kSavingDialog, false);
-    // TODO(game): the game's save-pending flag is cleared, its time counter reset
-    // (ResetTimeCounter), and after a dump it is paused (PauseGame).
+    // The time spent writing is not played as game time; a dump stops the game for the
+    // developers to compare.
+    // TODO(game): the game's save-pending flag is cleared.
+    m_GameEngine->ResetTimeCounter();
+    if (checksumDump)
+        m_GameEngine->PauseGame();
     return true;
 }
 
@@ -185,7 +189,8 @@ void CMainControl::SendSaveCommand(bool checksumDump)
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
         SetSavegameName(MultiByteToWideNew(name));
     }
-    // TODO(game): the game's menu state becomes 0 (SetMenuState).
+    if (m_GameEngine)
+        m_GameEngine->SetMenuState(MENUSTATE_NONE);
     const std::u16string name(m_SavegameName.data());
     MessageBlock command = MakeMessage(checksumDump ? kCommandChecksumDump : kCommandSaveGame,
                                        {static_cast<int32_t>(name.size())});

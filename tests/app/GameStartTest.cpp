@@ -203,4 +203,13 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     EXPECT_TRUE(m_Control->IsGameActive());
     EXPECT_NE(m_Control->GetGameEngine()->GetRenderContext(), nullptr) << "a loaded game is drawn too";
     EXPECT_EQ(AllObjectsText(*m_Control->GetGameEngine()->GetHandleManager()), before);
+
+    // A checksum dump stops the game for the comparison; a save does not.
+    EXPECT_FALSE(m_Control->GetGameEngine()->IsPaused());
+    m_Control->SetSavegameName(u"dump");
+    const std::string dumpPath = m_Control->GetSavegamePath(true);
+    m_Control->SetSavegameName(u"dump");
+    ASSERT_TRUE(m_Control->SaveGame(true));
+    EXPECT_TRUE(std::filesystem::exists(dumpPath)) << dumpPath;
+    EXPECT_TRUE(m_Control->GetGameEngine()->IsPaused());
 }
