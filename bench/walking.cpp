@@ -124,5 +124,6 @@ void BM_WalkingUnits(benchmark::State& state)
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     state.counters["walking"] = benchmark::Counter(static_cast<double>(walking) / static_cast<double>(steps));
 }
-BENCHMARK(BM_WalkingUnits)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Steps per second of wall time.
+BENCHMARK(BM_WalkingUnits)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
