@@ -1,30 +1,26 @@
-// Walking units: 100, 500 and 2,000 soldiers walking random orders across a level, the unit
-// steps per second of wall time. Each soldier gets a new random goal when it reports back.
-#include "behaviours/locomotion/PropPtToPtWalking.h"
+// Walking units on the demo level: 100, 500 and 2,000 soldiers walking random orders across
+// riverford (hills, the river and its ford), the unit steps per second of wall time. Each
+// soldier gets a new random goal as soon as it stands; the planner finds its coarse path.
 #include "behaviours/locomotion/WalkingIds.h"
-#include "core/ValueArray.h"
+#include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/PropertyIds.h"
-#include "path/PathPlanner.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-constexpr int32_t kTile = 128;
-constexpr int32_t kMapSize = 128;
 constexpr GUID kSoldier = 5101;
-constexpr int32_t kSpeedValue = 512;
 constexpr int32_t kStepMs = 50;
-constexpr int32_t kSingleCellPlanes = 0x3;
-constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 300, 6000, 5000};
+constexpr int32_t kToleranceDegrees = 5;
+const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
 
 // The game's generator formula, seeded per run so that every run walks the same orders.
 class Random {
@@ -40,69 +36,94 @@ private:
     uint32_t m_State;
 };
 
-struct Level {
-    explicit Level(int32_t units) : random(12345)
+struct DemoLevel {
+    explicit DemoLevel(int32_t units) : random(12345)
     {
-        std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/data/gifcon/property.ini", std::ios::binary);
-        const std::string types((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        hm().InitLevel(kCapacities, kMapSize, kMapSize, kTile, kTile, kTile, "");
-        hm().GetTypeCatalog().ReadText(types);
-        auto values = std::make_unique<CValueArray>();
-        for (auto [id, v] : {std::pair{14, 120}, {16, kSpeedValue}, {28, 100}}) {
-            auto entry = std::make_unique<CValueEntry>();
-            entry->SetInt(v);
-            values->SetAt(static_cast<uint32_t>(id), std::move(entry));
+        // A game folder as the game sees one: the source tree's data beside the built archive.
+        namespace fs = std::filesystem;
+        folder = fs::temp_directory_path() / ("korvanth-bench-walking-" + std::to_string(getpid()));
+        std::error_code error;
+        fs::create_directories(folder, error);
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data", error);
+        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma", error);
+        ResourceArchive().SetFolder(folder.string());
+        if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK)
+            return;
+        game = std::make_unique<CGameEngine>();
+        if (!game->StartLoadingLevel(kLevel, false))
+            return;
+        while (game->LoadNextWldSection(false) >= 0) {
         }
-        hm().GetConfigStore().SetDefaultData(kSoldier, std::move(values));
-        // A few walls to walk around.
-        PathPlanner& planner = *hm().GetPathPlanner();
-        planner.BuildPlanes(PATH_MASK_ALL);
-        for (int32_t wall = 0; wall < 8; ++wall)
-            for (int32_t z = 10 + wall * 14; z < 20 + wall * 14 && z < kMapSize; ++z)
-                planner.SetCell(kSingleCellPlanes, 15 * wall + 7, z, true);
-        planner.FlushDirtyRegion();
-        for (int32_t i = 0; i < units; ++i) {
+        game->StartLevel(false, true);
+        CHandleManager& manager = hm();
+        width = manager.GetLevelXSize();
+        depth = manager.GetLevelZSize();
+        for (int32_t i = 0; i < 4 * units && static_cast<int32_t>(soldiers.size()) < units; ++i) {
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;
             request.guid = kSoldier;
             request.handleList = i % HANDLE_LIST_PLAYER_COUNT;
-            request.position = Vector3((random.Below(kMapSize) + 0.5f) * kTile, 0.0f, (random.Below(kMapSize) + 0.5f) * kTile);
-            if (CHandle* h = hm().CreateHandle(request, ""))
+            request.position = Vector3(static_cast<float>((random.Below(width) * 2 + 1) * manager.GetTileSize(0)) / 2,
+                                       0.0f,
+                                       static_cast<float>((random.Below(depth) * 2 + 1) * manager.GetTileSize(2)) / 2);
+            if (CHandle* h = manager.CreateHandle(request, ""))
                 soldiers.push_back(h);
         }
+        ready = static_cast<int32_t>(soldiers.size()) == units;
     }
-    CHandleManager& hm() { return *engine.GetHandleManager(); }
+    ~DemoLevel()
+    {
+        game.reset();
+        ResourceArchive().SetFolder("");
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    CHandleManager& hm() { return *game->GetHandleManager(); }
 
-    // Soldiers that stand get a straight walk to a random cell.
+    // Soldiers that stand get a walk order to a random cell; the planner chooses the way (or
+    // the nearest reachable place).
     void GiveOrders()
     {
         for (CHandle* h : soldiers) {
             if (h->HasStatus(STATUS_MOVE))
                 continue;
-            const Fixed x = IntToFixed(random.Below(kMapSize)) + FIXED_HALF;
-            const Fixed z = IntToFixed(random.Below(kMapSize)) + FIXED_HALF;
-            h->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_PATH, {x, z, 0, 0, 0, walking::NO_DIRECTION, 5})));
+            const Fixed x = IntToFixed(random.Below(width)) + FIXED_HALF;
+            const Fixed z = IntToFixed(random.Below(depth)) + FIXED_HALF;
+            h->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, 0, walking::NO_DIRECTION, kToleranceDegrees, 0})));
         }
     }
 
-    CGameEngine engine;
+    std::filesystem::path folder;
+    std::unique_ptr<CGameEngine> game;
     Random random;
     std::vector<CHandle*> soldiers;
+    int32_t width = 0;
+    int32_t depth = 0;
+    bool ready = false;
 };
 
 void BM_WalkingUnits(benchmark::State& state)
 {
     const auto units = static_cast<int32_t>(state.range(0));
-    Level level(units);
+    DemoLevel level(units);
+    if (!level.ready) {
+        state.SkipWithError("the demo level could not be set up");
+        return;
+    }
     int64_t steps = 0;
+    int64_t walking = 0;
     for (auto _ : state) {
         // One round: the manager ticks half of the objects in each of its two 50 ms steps.
         level.GiveOrders();
         level.hm().DoGameTick(kStepMs);
         level.hm().DoGameTick(kStepMs);
         steps += static_cast<int64_t>(level.soldiers.size());
+        for (CHandle* h : level.soldiers)
+            walking += h->HasStatus(STATUS_MOVE) ? 1 : 0;
     }
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    state.counters["walking"] = benchmark::Counter(static_cast<double>(walking) / static_cast<double>(steps));
 }
-BENCHMARK(BM_WalkingUnits)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Steps per second of wall time.
+BENCHMARK(BM_WalkingUnits)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -51,8 +51,23 @@ int32_t CSectorGrid::GetStaticCost(Fixed x, Fixed z, int32_t plane) const
 int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit, int32_t plane) const
 {
     CHandle* u = const_cast<CHandle*>(unit);
+    // Most steps stand on open ground: when every cell the unit's disc can reach is free the
+    // cost is 0 whatever the unit may ignore, and the unit need not be asked (a message).
+    if (IsBoxFree(x, z, u->m_ColRadius, plane))
+        return 0;
     const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, MSG_IGNORES_BLOCKED) > 0;
     return GetStaticCostInRadius(x, z, u->m_ColRadius, ignoresBlocked ? PATH_COST_BLOCKED : 0, plane);
+}
+
+bool CSectorGrid::IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const
+{
+    const int32_t r0 = FixedToInt(WrapSub(z, radius)), r1 = FixedToInt(WrapAdd(z, radius));
+    const int32_t c0 = FixedToInt(WrapSub(x, radius)), c1 = FixedToInt(WrapAdd(x, radius));
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            if (GetStaticCost(IntToFixed(c), IntToFixed(r), plane) != 0)
+                return false;
+    return true;
 }
 
 int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const

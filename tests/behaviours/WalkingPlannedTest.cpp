@@ -2,6 +2,8 @@
 // one ordered across a river without a ford goes to the nearest place it can reach.
 #include "WalkingTestWorld.h"
 
+#include "game/GameEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,4 +80,47 @@ TEST(WalkingPlanned, OrderAcrossARiverWithoutAFordEndsAtTheNearestReachablePlace
     const int32_t x = FixedToInt(soldier->GetPosX()), z = FixedToInt(soldier->GetPosZ());
     EXPECT_EQ(x, 29) << "at the near bank";
     EXPECT_EQ(std::max(45 - x, std::abs(25 - z)), 16) << "on the nearest ring around the goal that it can reach";
+}
+
+// A straight order on a larger map through a field of short walls, from a place and facing
+// where the step window's far end grazes a wall after one repair of the path: planning must
+// come back (repairing the same block again would repeat forever), with at most 101 steps,
+// and the walk must end without touching a wall.
+TEST(WalkingPlanned, AWindowEndBlockedAgainAfterARepairEndsThePlanning)
+{
+    constexpr int32_t kMap = 128;
+    constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    CGameEngine engine;
+    CHandleManager& hm = *engine.GetHandleManager();
+    hm.InitLevel(kCapacities, kMap, kMap, kTestTile, kTestTile, kTestTile, "");
+    hm.GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
+    SetTypeDefaults(hm, GUID_SOLDIER, {{14, 120}, {16, kSoldierSpeedValue}, {28, 100}});
+    PathPlanner& planner = *hm.GetPathPlanner();
+    planner.BuildPlanes(PATH_MASK_ALL);
+    for (int32_t wall = 0; wall < 8; ++wall)
+        for (int32_t z = 10 + wall * 14; z < 20 + wall * 14; ++z)
+            planner.SetCell(kSingleCellPlanes, 15 * wall + 7, z, true);
+    planner.FlushDirtyRegion();
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+    request.guid = GUID_SOLDIER;
+    request.position = Vector3(116.5f * kTestTile, 0.0f, 65.5f * kTestTile);
+    CHandle* soldier = hm.CreateHandle(request, "");
+    ASSERT_NE(soldier, nullptr);
+    soldier->SetDirection(235538);  // about 57.5 degrees, as after an earlier walk
+    CPropPtToPtWalking& w = WalkingTestWorld::Walk(soldier);
+    ASSERT_TRUE(soldier->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_PATH, {Cells(29.5), Cells(121.5), 0, 0, 0,
+                                                                             NO_DIRECTION, 5}))));
+    EXPECT_LE(w.m_Trajectory.size(), 101u);
+    bool steppedOnBlocked = false;
+    int32_t ticks = 0;
+    for (; ticks < 2 * kPlannedTickLimit && soldier->HasStatus(STATUS_MOVE); ++ticks) {
+        hm.DoGameTick(kStepMs);
+        hm.DoGameTick(kStepMs);
+        EXPECT_LE(w.m_Trajectory.size(), 101u);
+        steppedOnBlocked = steppedOnBlocked ||
+                           planner.GetCellCost(FixedToInt(soldier->GetPosX()), FixedToInt(soldier->GetPosZ()), 0) != 0;
+    }
+    EXPECT_FALSE(soldier->HasStatus(STATUS_MOVE)) << "the walk ended";
+    EXPECT_FALSE(steppedOnBlocked);
 }

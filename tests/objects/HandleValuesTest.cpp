@@ -187,7 +187,7 @@ TEST(ObjectValues, NewObjectsTakeTheirBasesFromTheConfiguration)
     EXPECT_EQ(v.GetCurrent(VALUE_HITPOINTS), 120);
     // Build time keeps a current part and starts empty; speed has none and reads its maximum.
     EXPECT_EQ(v.GetCurrent(VALUE_BUILDTIME), 0);
-    EXPECT_EQ(v.GetCurrent(VALUE_SPEED), 4);
+    EXPECT_EQ(v.GetCurrent(VALUE_SPEED), 160);
     EXPECT_FALSE(v.HasValue(VALUE_SIGHT));
 
     // Extra energy regenerates a tenth of a unit per tick.

@@ -107,8 +107,8 @@ public:
         hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
         hm().GetTypeCatalog().ReadText(propertyIniText);
         ready = hm().GetTypeCatalog().GetCount() > 0;
-        SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, 4}, {19, 12}, {22, 1}, {28, 100}});
-        SetDefaults(GUID_WORKER, {{14, 60}, {17, 10}, {22, 1}, {28, 100}});
+        SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, 160}, {19, 12}, {22, 1}, {28, 100}});
+        SetDefaults(GUID_WORKER, {{14, 60}, {16, 140}, {17, 10}, {22, 1}, {28, 100}});
         SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         SetDefaults(GUID_TREE, {{14, 50}});
         SetDefaults(GUID_GOLD, {{14, 1000}});

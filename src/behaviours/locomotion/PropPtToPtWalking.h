@@ -26,6 +26,7 @@
 #include <vector>
 
 class CHandleManager;
+class IWalkPresentation;
 
 struct CCollisionPair;
 
@@ -76,6 +77,9 @@ public:
     void FileCollision(HID lower, HID higher, bool hard);
     void ProcessCollisions();
     const Trajectory& GetTrajectory(bool* endsWalk) const;
+    // Display only: the shown height is the ground's under the unit, or the water's surface
+    // for a unit that swims or floats.
+    void ShowOnGround();
 
     // ---- projection around obstacles (PropPtToPtWalkingProjection.cpp) ----
     bool ProjectPath(const CPoint2D& stuck);
@@ -121,6 +125,10 @@ public:
     bool CanRun() const;
     void EnduranceTick();
     void UpdateWalkEffects();
+    // The terrain under the unit lies at or above the water (true without a terrain).
+    bool IsOnLand() const;
+    int32_t ChooseFootprintType() const;
+    void ShowInWater(IWalkPresentation& fx, bool moving);
 
     // ---- pursuit (PropPtToPtWalkingPursuit.cpp) ----
     CHandle* SetQuarry(HID hid, bool escort, bool attack);

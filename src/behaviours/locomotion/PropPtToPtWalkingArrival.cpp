@@ -6,6 +6,7 @@
 #include "core/Point2D.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "world/HeightMap.h"
 #include "objects/HandleValues.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
@@ -128,8 +129,15 @@ bool CPropPtToPtWalking::IsBeyondTether(const CPoint3D& point)
     const CPoint2D home = s.m_HomePosition;
     if (!onWall || s.m_TetherLength > 0)
         return PointDistance(home, point) > s.m_TetherLength;
-    // TODO: the height above the terrain of a point on a wall comes with the terrain heights;
-    // until then only the cell distance decides on a wall.
+    // On a wall a unit that cannot shoot from it must stay on the level of its home wall.
+    CHandleManager* manager = GetManager();
+    const CHeightMap* heights = manager ? manager->GetHeightMap() : nullptr;
+    if (!farFighter && heights && heights->GetXSize() > 0) {
+        const Fixed aboveGround =
+            WrapSub(point.m_y, heights->GetTerrainHeight(FixedToInt(point.m_x), FixedToInt(point.m_z)));
+        if (aboveGround != s.m_HomeOnWall)
+            return true;
+    }
     const int32_t dx = FixedToInt(home.m_x) - FixedToInt(point.m_x), dz = FixedToInt(home.m_z) - FixedToInt(point.m_z);
     return (dx < 0 ? -dx : dx) + (dz < 0 ? -dz : dz) > kWallSteps;
 }

@@ -9,8 +9,11 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "game/GameEngine.h"
+#include "render/terrain/Terrain.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace walking;
 
@@ -47,6 +50,20 @@ constexpr uint32_t kRandomStartBits =
 constexpr int32_t kFootprintWide = 6;
 constexpr int32_t kFootprintHoof = 0x802;
 constexpr GUID kHoofedType = 1210;
+constexpr GUID kWideTrackTypeA = 4041;
+constexpr GUID kWideTrackTypeB = 4011;
+// The animal behaviour's match bits that choose its track.
+constexpr int32_t kAnimalWideTrack = (0x40 << 8) | PROPERTY_ANIMAL;
+constexpr int32_t kAnimalHoofTrack = (0x80 << 8) | PROPERTY_ANIMAL;
+constexpr int32_t kEffectTicksInWater = 20;
+constexpr int32_t kWakeDummiesMax = 8;
+constexpr int32_t kWaterWalkSounds = 8;
+struct WakeFamily {
+    const char* dummy;
+    const char* file;
+};
+constexpr WakeFamily kWakeFamilies[] = {
+    {"lwake", "bugwellen_links.pef"}, {"rwake", "bugwellen_rechts.pef"}, {"kielwasser", "kielwasser.pef"}};
 
 // Carrying animation queries by load type (1 wood, 2 food, 3 gold, 4 the fourth kind).
 struct LoadAnim {
@@ -171,6 +188,70 @@ void CPropPtToPtWalking::EnduranceTick()
     values.AddScaled(kValueEndurance, rate * (factor * (hp / kFractionPerMille) / 100 - factor + 100), kRegenerationScale);
 }
 
+bool CPropPtToPtWalking::IsOnLand() const
+{
+    CHandleManager* manager = GetManager();
+    CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    if (!terrain)
+        return true;
+    const Vector3& world = m_Handle->m_Position;
+    return terrain->GetHeight(world.x, world.y, world.z) >= terrain->GetWaterLevel();
+}
+
+int32_t CPropPtToPtWalking::ChooseFootprintType() const
+{
+    int32_t type = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintWide : 1;
+    if (m_Handle->HasProperty(PROPERTY_ANIMAL, false)) {
+        type = 0;
+        if (HasMatchBits(MATCH_WALK_TURN_ANIMS))
+            type = kFootprintHoof;
+        if (m_Handle->CheckMatchBits(kAnimalWideTrack))
+            type = kFootprintWide;
+        if (m_Handle->CheckMatchBits(kAnimalHoofTrack))
+            type = kFootprintHoof;
+    }
+    if (HasMatchBits(MATCH_WALK_BOAT) || m_Handle->HasProperty(PROPERTY_GHOST, false))
+        type = 0;
+    const GUID guid = m_Handle->GetTypeGUID();
+    if (guid == kWideTrackTypeA || guid == kWideTrackTypeB)
+        type = kFootprintWide;
+    if (m_HasFootDummies)
+        type = 0;
+    return type;
+}
+
+void CPropPtToPtWalking::ShowInWater(IWalkPresentation& fx, bool moving)
+{
+    const Vector3& world = m_Handle->m_Position;
+    if (HasMatchBits(MATCH_WALK_BOAT)) {
+        const std::string folder = HasMatchBits(MATCH_WALK_CANOE) ? "data/effects/Kanu" : "data/effects/";
+        if (!moving) {
+            m_BowWavesTickCounter = kEffectTicksInWater;
+            fx.PlaceEffect(world, folder + "schiff_stehend.pef");
+            return;
+        }
+        if (!HasMatchBits(MATCH_WALK_WAKES))
+            return;
+        for (const WakeFamily& family : kWakeFamilies) {
+            CPoint3D point;
+            for (int32_t n = 1; n <= kWakeDummiesMax && m_Handle->GetDummyPoint(DummyName(family.dummy, n), point); ++n)
+                fx.PlaceEffect(m_Handle->GetWorldPos(point), folder + family.file);
+        }
+        return;
+    }
+    if (!moving)
+        m_BowWavesTickCounter = kEffectTicksInWater;
+    if (m_Handle->HasStatus(STATUS_DIVING))
+        return;
+    fx.AddSurfRing(world);
+    if (moving && !m_Handle->HasStatus(STATUS_SWIMMING)) {
+        char sound[32];
+        std::snprintf(sound, sizeof sound, "SFX_WATERWALK%d", PresentationRandom() % kWaterWalkSounds);
+        fx.PlaySound(sound, world);
+    }
+}
+
 void CPropPtToPtWalking::UpdateWalkEffects()
 {
     IWalkPresentation* fx = GetWalkPresentation();
@@ -185,8 +266,10 @@ void CPropPtToPtWalking::UpdateWalkEffects()
     if (m_Handle->HasStatus(STATUS_DIED | STATUS_QUARTERED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         return;
     const HID me = m_Handle->GetHID();
-    // TODO: land or water comes from the terrain height against the water level once the
-    // terrain exists; until then every unit walks on land.
+    if (!IsOnLand()) {
+        ShowInWater(*fx, moving);
+        return;
+    }
     if (m_HasWheelDummies) {
         if (started) {
             CPoint3D point;
@@ -201,15 +284,11 @@ void CPropPtToPtWalking::UpdateWalkEffects()
     }
     if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED))
         return;
-    // TODO: the terrain texture's footprint flag decides once the terrain exists.
+    // TODO: the ground texture's footprint flag decides once the terrain's textures carry
+    // their flags; until then every ground takes footprints.
     ++m_LeftRight;
-    if (m_FootprintType == -1) {
-        m_FootprintType = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintWide : 1;
-        if (HasMatchBits(MATCH_WALK_BOAT) || m_Handle->HasProperty(PROPERTY_GHOST, false) || m_HasFootDummies)
-            m_FootprintType = 0;
-        if (m_Handle->HasProperty(PROPERTY_ANIMAL, false))
-            m_FootprintType = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintHoof : 0;
-    }
+    if (m_FootprintType == -1)
+        m_FootprintType = ChooseFootprintType();
     const int32_t side = m_LeftRight % 2;
     if (m_FootprintType != 0) {
         fx->AddFootprint(m_Handle->m_Position, m_Handle->m_YRot, side, m_FootprintType);

@@ -48,6 +48,11 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
         m_EndeErreicht = PLAN_DONE;
         ClearHighPath();
     }
+    // A projection re-plans the whole window from the owner's place and leaves room for one
+    // more step. Should that step be blocked again, projecting from the same place would
+    // repeat the same repair forever; the block is left to the walking tick instead, which
+    // repairs at most one block a tick as the window slides on.
+    bool projected = false;
     while (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() <= kPlannedStepsMax) {
         // A copy: the extension may append to the list (and move its steps) while smoothing.
         const BStarStep last = m_Trajectory.back();
@@ -56,10 +61,12 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
         if (m_EndeErreicht == PLAN_DONE || m_EndeErreicht == PLAN_GO_ON) {
             m_Trajectory.push_back(next);
         } else if (m_EndeErreicht == PLAN_BLOCKED) {
-            if (allowProjection)
-                ProjectPath(next.m_pos);
-            else
+            if (!allowProjection)
                 m_EndeErreicht = PLAN_BLOCKED_FINAL;
+            else if (!projected) {
+                projected = true;
+                ProjectPath(next.m_pos);
+            }
         }
     }
     if (!keepFirst && !m_Trajectory.empty()) {

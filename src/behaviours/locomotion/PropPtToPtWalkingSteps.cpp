@@ -9,6 +9,8 @@
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
+#include "game/GameEngine.h"
+#include "render/terrain/Terrain.h"
 
 #include <algorithm>
 
@@ -179,6 +181,21 @@ const CPropPtToPtWalking::Trajectory& CPropPtToPtWalking::GetTrajectory(bool* en
 
 // ---- frame ----
 
+void CPropPtToPtWalking::ShowOnGround()
+{
+    CHandleManager* manager = GetManager();
+    CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    if (!terrain)
+        return;
+    Vector3& world = m_Handle->m_Position;
+    world.y = terrain->GetHeight(world.x, world.y, world.z);
+    const bool floats = (HasMatchBits(MATCH_WALK_WATER) && (HasMatchBits(MATCH_WALK_RUN_SOUND) || !HasMatchBits(MATCH_WALK_SILENT))) ||
+                        m_Handle->HasStatus(STATUS_SWIMMING);
+    if (floats)
+        world.y = std::max(world.y, terrain->GetWaterLevel());
+}
+
 void CPropPtToPtWalking::DoFrameTick(int32_t)
 {
     if (m_Handle->HasStatus(STATUS_MOVE)) {
@@ -194,7 +211,8 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
             m_Handle->m_Position.x = world.x;
             m_Handle->m_Position.z = world.z;
         }
-        // TODO: the terrain and water heights under the unit come with the terrain's height query.
+        if (!m_Handle->HasStatus(STATUS_ONWALL | STATUS_DIVING | STATUS_ISMOUNTEDONBOAT))
+            ShowOnGround();
     }
     CHandle* statusOf = m_Handle;
     if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))

@@ -114,7 +114,9 @@ enum EWalkFlags : int32_t {
 };
 
 // ---- the behaviour's own match bits (code = bits << 8 | property id 0) ----
+inline constexpr int32_t MATCH_WALK_WAKES = 0x20 << 8;
 inline constexpr int32_t MATCH_WALK_TURN_ANIMS = 0x80 << 8;
+inline constexpr int32_t MATCH_WALK_CANOE = 0x100 << 8;
 inline constexpr int32_t MATCH_WALK_BOAT = 0x200 << 8;
 inline constexpr int32_t MATCH_WALK_WATER = 0x2000 << 8;
 inline constexpr int32_t MATCH_WALK_MAY_RUN = 0x4000 << 8;
