@@ -24,7 +24,8 @@ inline constexpr GUID kSoldier = 5101;
 inline constexpr int32_t kSpeedValue = 512;
 inline constexpr int32_t kValueSpeed = 16;
 inline constexpr int32_t kStepMs = 50;
-inline constexpr int32_t kListCapacity = 1000;
+// Units per handle list (the level's lists hold 1,000 objects, some of them its own).
+inline constexpr int32_t kListCapacity = 900;
 // A unit counts as arrived when its walk has ended this close to its goal.
 inline constexpr Fixed kArrivedWithin = 2 * 4096;
 
