@@ -52,9 +52,8 @@ bool CPropPtToPtWalking::SetNewPath()
         CSectorGrid* grid = m_Handle->GetSectorGrid();
         const int32_t plane = GetPlane1x1();
         const bool escaping = m_HIDToEscape != HID_INVALID;
-        const int32_t cost = grid ? grid->GetPositionCost(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, plane,
-                                                          false, escaping)
-                                  : 0;
+        const int32_t cost =
+            grid ? grid->GetPositionCost(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, plane, false, false) : 0;
         m_InObstacle = cost >= PATH_COST_BLOCKED;
         const bool blockedByUnits = !m_InObstacle && cost >= FIXED_ONE;
         if (m_Trajectory.empty() && m_HighPath.empty())
@@ -74,7 +73,7 @@ bool CPropPtToPtWalking::SetNewPath()
             const CPoint2D t(target);
             const bool targetBlocked =
                 grid && (hasQuarry ? grid->GetStaticCostForUnit(t.m_x, t.m_z, m_Handle, plane) >= PATH_COST_BLOCKED
-                                   : grid->GetPositionCost(t.m_x, t.m_z, m_Handle, plane, true, true) >= FIXED_ONE);
+                                   : grid->GetPositionCost(t.m_x, t.m_z, m_Handle, plane, true, false) >= FIXED_ONE);
             if (targetBlocked && m_Handle->GetDistanceToPos(t) < kCloseEnough) {
                 WalkLog("Close enough (%d,%d) to (%d,%d)\n", m_Handle->GetPosX(), m_Handle->GetPosZ(), t.m_x, t.m_z);
                 if (m_NextTargetHighPathPos == m_HighPath.begin())
