@@ -12,7 +12,7 @@ using namespace walking;
 
 namespace {
 
-constexpr int32_t kTickLimit = 600;
+constexpr int32_t kPursuitTickLimit = 600;
 
 struct PursuitRun {
     bool caught = false;
@@ -36,7 +36,7 @@ PursuitRun Pursue(bool quarrySlower)
     EXPECT_TRUE(pursuer->IssueOrder(t.Order(CMessageBlock(
         PMSG_PTTOPT_FINDTO_UNIT, {static_cast<int32_t>(quarry->GetHID()), 0, 0, 0, 180, WALKFLAG_ATTACK, 0, 0}))));
     PursuitRun run;
-    for (run.ticks = 0; run.ticks < kTickLimit; ++run.ticks) {
+    for (run.ticks = 0; run.ticks < kPursuitTickLimit; ++run.ticks) {
         run.caught = t.Count(kArrived) > 0;
         run.gaveUp = t.Count(kGaveUp) > 0;
         if (run.caught || run.gaveUp)
@@ -62,7 +62,7 @@ TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneIsGivenUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PursuitRun run = Pursue(c.quarrySlower);
-        EXPECT_LT(run.ticks, kTickLimit) << "the pursuit neither caught nor gave up";
+        EXPECT_LT(run.ticks, kPursuitTickLimit) << "the pursuit neither caught nor gave up";
         EXPECT_EQ(run.caught, c.quarrySlower);
         EXPECT_EQ(run.gaveUp, !c.quarrySlower);
         EXPECT_NE(run.log.find(c.logged), std::string::npos);

@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr const char* kCrossingLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr int32_t kPerSide = 100;
 // West of the river, north of the camp: 40 cells from block to block.
 constexpr crowd::Block kWestBlock{4, 104, 10};
 constexpr crowd::Block kEastBlock{44, 104, 10};
 constexpr int32_t kStepLimit = 1500;
 // The bounds of the test.
-constexpr int32_t kOverlapBound = 25;
-constexpr int32_t kStillBound = 60;
+constexpr int32_t kOverlapBound = 10;
+constexpr int32_t kStillBound = 30;
 // Positions of every unit at every step, as both compilers give them.
 constexpr uint64_t kTraceHashAtOnce = 0xff370b193ddb9a53ull;
 
@@ -29,7 +29,7 @@ crowd::Stats RunCrossing(int32_t delay)
     EXPECT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
     bool opened = false;
-    LoadWholeLevel(engine, kDemoLevel, &opened);
+    LoadWholeLevel(engine, kCrossingLevel, &opened);
     EXPECT_TRUE(opened);
     crowd::Crossing crossing(engine);
     EXPECT_TRUE(crossing.SetUp(kPerSide, kWestBlock, kEastBlock));

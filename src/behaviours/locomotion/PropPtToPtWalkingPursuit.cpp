@@ -22,7 +22,7 @@ constexpr int32_t kStubbornWaits = 4;
 constexpr uint32_t kHiddenQuarryBits = 0x20100;
 constexpr int32_t kFullCircle = 360;
 constexpr uint32_t kHelpFilterMode = 0x114;
-constexpr int32_t kValueSight = 18;
+constexpr int32_t kPursuitSightValue = 18;
 constexpr int32_t PMSG_ATTACK_GETSTUBBORNNESS = 0x0F11;
 constexpr int32_t PMSG_ATTACK_PROVOKE = 0x1211;
 constexpr int32_t PMSG_ANIMAL_ISUNDERWATER = 0x0A14;
@@ -246,7 +246,7 @@ void CPropPtToPtWalking::CallForHelp(int32_t about)
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     if (!grid)
         return;
-    const Fixed sight = IntToFixed10(m_Handle->GetValues().GetCurrent(kValueSight));
+    const Fixed sight = IntToFixed10(m_Handle->GetValues().GetCurrent(kPursuitSightValue));
     MatchRule filter;
     filter.m_Mode = kHelpFilterMode;
     filter.m_PropertyId = PROPERTY_ATTACK;

@@ -12,7 +12,6 @@
 using namespace walking;
 
 namespace {
-constexpr int32_t kNoSearch = 8;
 constexpr int32_t kPhaseNew = 0;
 constexpr int32_t kPhaseCoarse = 2;
 constexpr int32_t kPhaseFinish = 5;
