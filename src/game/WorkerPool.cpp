@@ -14,7 +14,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kWorkerPoolPlayers = 8;
 constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
 constexpr int32_t MSG_WORKER_GETJOB = 0x22D;
 constexpr int32_t MSG_WORKER_ALARM_ON = 0x32D;
@@ -53,7 +53,7 @@ bool EraseDue(CWorkerPool::DueList& list, int32_t v)
 
 CWorkerPool::CWorkerPool(CHandleManager* manager) : m_Manager(manager)
 {
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kWorkerPoolPlayers; ++p) {
         std::copy(std::begin(kDefaultPriorities), std::end(kDefaultPriorities), m_priorities[p]);
         m_LumberingRate[p] = kDefaultRate;
         m_StoneCuttingRate[p] = kDefaultRate;
@@ -264,10 +264,10 @@ void CWorkerPool::Tick()
     ++m_IdleResourceTimer;
     if (!m_FirstTickDone) {
         m_FirstTickDone = true;
-        for (int32_t p = 0; p < kPlayers; ++p)
+        for (int32_t p = 0; p < kWorkerPoolPlayers; ++p)
             Rebalance(p);
     }
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kWorkerPoolPlayers; ++p) {
         if (!m_Manager->IsPlayerActive(p) || m_Alarm[p] != 0)
             continue;
         HidList work = m_ConstructingPool[p];
@@ -464,31 +464,31 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
 
 bool CWorkerPool::Serialize(CTextArchive& a)
 {
-    a.MemberFixedArray("m_LumberingPool", m_LumberingPool, kPlayers, 0);
-    a.MemberFixedArray("m_StoneCuttingPool", m_StoneCuttingPool, kPlayers, 0);
-    a.MemberFixedArray("m_OreMiningPool", m_OreMiningPool, kPlayers, 0);
-    a.MemberFixedArray("m_IdleResourcePool", m_IdleResourcePool, kPlayers, 0);
-    a.MemberFixedArray("m_ConstructingPool", m_ConstructingPool, kPlayers, 0);
-    a.MemberFixedArray("m_IdlePool", m_IdlePool, kPlayers, 0);
+    a.MemberFixedArray("m_LumberingPool", m_LumberingPool, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_StoneCuttingPool", m_StoneCuttingPool, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_OreMiningPool", m_OreMiningPool, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_IdleResourcePool", m_IdleResourcePool, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_ConstructingPool", m_ConstructingPool, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_IdlePool", m_IdlePool, kWorkerPoolPlayers, 0);
     for (int32_t slot = 0; slot < WORKER_PRIORITY_COUNT; ++slot) {
-        int32_t row[kPlayers];
-        for (int32_t p = 0; p < kPlayers; ++p)
+        int32_t row[kWorkerPoolPlayers];
+        for (int32_t p = 0; p < kWorkerPoolPlayers; ++p)
             row[p] = m_priorities[p][slot];
         const std::string name = "m_priorities" + std::to_string(slot);
-        a.MemberIntArray(name.c_str(), row, kPlayers, 0);
-        for (int32_t p = 0; p < kPlayers; ++p)
+        a.MemberIntArray(name.c_str(), row, kWorkerPoolPlayers, 0);
+        for (int32_t p = 0; p < kWorkerPoolPlayers; ++p)
             m_priorities[p][slot] = row[p];
     }
-    a.MemberFixedArray("m_ConstructingOrders", m_ConstructingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_RepairingOrders", m_RepairingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_FireguardingOrders", m_FireguardingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_CookingOrders", m_CookingOrders, kPlayers, 0);
-    a.MemberIntArray("m_LumberingRate", m_LumberingRate, kPlayers, 0);
-    a.MemberIntArray("m_StoneCuttingRate", m_StoneCuttingRate, kPlayers, 0);
+    a.MemberFixedArray("m_ConstructingOrders", m_ConstructingOrders, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_RepairingOrders", m_RepairingOrders, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_FireguardingOrders", m_FireguardingOrders, kWorkerPoolPlayers, 0);
+    a.MemberFixedArray("m_CookingOrders", m_CookingOrders, kWorkerPoolPlayers, 0);
+    a.MemberIntArray("m_LumberingRate", m_LumberingRate, kWorkerPoolPlayers, 0);
+    a.MemberIntArray("m_StoneCuttingRate", m_StoneCuttingRate, kWorkerPoolPlayers, 0);
     a.MemberInt("m_IdlePos", m_IdlePos, 0);
-    a.MemberIntArray("m_Alarm", m_Alarm, kPlayers, 0);
-    a.MemberIntArray("m_Morale", m_Morale, kPlayers, 0);
-    a.MemberIntArray("m_ResourceWorkerFactor", m_ResourceWorkerFactor, kPlayers, 0);
+    a.MemberIntArray("m_Alarm", m_Alarm, kWorkerPoolPlayers, 0);
+    a.MemberIntArray("m_Morale", m_Morale, kWorkerPoolPlayers, 0);
+    a.MemberIntArray("m_ResourceWorkerFactor", m_ResourceWorkerFactor, kWorkerPoolPlayers, 0);
     const bool ok = a.MemberInt("m_IdleResourceTimer", m_IdleResourceTimer, 0);
     if (a.IsLoading())
         m_FirstTickDone = false;

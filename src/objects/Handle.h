@@ -250,6 +250,15 @@ public:
     // object takes no part and the other unit finishes the pair.
     void HandCollisionPair(CCollisionPair& pair);
 
+    // ---- collision tests of walking units (HandleCollisionTests.cpp) ----
+    // Whether the two units will overlap at the hard overlap cost along their pending steps:
+    // with ownStepsOnly this unit's steps against the other where it stands, else both units'
+    // steps tick by tick. Without pending steps on either side: whether they overlap now.
+    bool CheckCollision(CHandle& other, bool ownStepsOnly);
+    // Whether the two units still meet at the end points of their step lists (with
+    // ownStepsOnly: this unit's end point against the other where it stands).
+    bool CheckStepEndCollision(CHandle& other, bool ownStepsOnly);
+
     // ---- banner marks ----
     // Replaces the banner effect; TODO: the effect itself is shown once the effect manager exists.
     void ShowBannerEffect(const char* effectFile);

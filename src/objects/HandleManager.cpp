@@ -8,6 +8,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/MessageBlock.h"
+#include "path/BStar2.h"
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "render/effects/WorldParticleList.h"
@@ -46,6 +47,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
+    SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.NewPathSearchTick(); });
 }
 
 CHandleManager::~CHandleManager()

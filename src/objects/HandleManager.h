@@ -53,6 +53,7 @@ class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CCollisionPairs;
+class BStar2;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
@@ -688,6 +689,12 @@ public:
     bool IsRecording() const { return m_IsRecording; }
     bool IsPlayingBack() const { return m_IsPlayingBack; }
     // ==== end of savegame, checksums, command recording and playback ====
+    // ---- local path searches (HandleManagerPathSearch.cpp) ----
+    // One local search per player list 0..7; every other list (and a negative one) shares the
+    // ninth. Made on first use with a pool of 10,000 nodes.
+    BStar2* GetPathSearch(int32_t list);
+    // Cycle start: every local search begins its tick.
+    void NewPathSearchTick();
 
 private:
     struct HandleList {
@@ -852,6 +859,10 @@ private:
     void MarkBannerMember(const CHandle* leader, CHandle* member, bool joining);
     std::map<HID, std::vector<HID>> m_BannerMap;
     int32_t m_FormationID = -1;
+
+    // ---- local path searches ----
+    static constexpr size_t kPathSearchCount = 9;
+    std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

@@ -4,6 +4,8 @@
 #include "core/Logger.h"
 #include "engine/models/ModelGeometry.h"
 #include "objects/Handle.h"
+
+#include "world/SectorGrid.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/PropertyIds.h"
@@ -59,8 +61,12 @@ void CHandle::SetWorldPosition(const Vector3& world, bool onGround)
 bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
 {
     const bool refile = !noGridUpdate && GetHandleList() != HANDLE_LIST_TREES;
+    CSectorGrid* grid = refile ? GetSectorGrid() : nullptr;
+    if (grid && !grid->IsInitialized())
+        grid = nullptr;
+    if (grid)
+        grid->RemoveHandle(this);
     if (!noGridUpdate) {
-        // TODO: the object leaves the sector grid here once it files objects.
         const int32_t xSize = m_HandleManager ? m_HandleManager->GetLevelXSize() : 1;
         const int32_t zSize = m_HandleManager ? m_HandleManager->GetLevelZSize() : 1;
         m_RasterPos = {std::clamp(FixedToInt(cells.m_x), 0, std::max(0, xSize - 1)),
@@ -74,9 +80,10 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
             PlaceOnGround();
     }
     m_Position = GetWorldPos(m_Pos);
-    // TODO: the object enters the sector grid at its new cell and the grid's answer is
-    // returned once the grid files objects.
-    (void)refile;
+    // The grid files the object at its new cell, so that costs and collision pairs see it
+    // where it stands.
+    if (grid)
+        grid->AddHandle(this);
     return false;
 }
 

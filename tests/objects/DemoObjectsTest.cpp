@@ -68,7 +68,8 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
 {
     ObjectTestWorld world;
     CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer);
-    CHandle* worker = world.Create(GUID_WORKER, kDemoPlayer);
+    // Apart from the soldier: two units on one spot would settle their standing collision.
+    CHandle* worker = world.Create(GUID_WORKER, kDemoPlayer, 6, 4);
     CHandle* house = world.Create(GUID_HOUSE, kDemoPlayer, 10, 10);
     CHandle* tree = world.Create(GUID_TREE, kDemoPlayer, 20, 20);
     CHandle* gold = world.Create(GUID_GOLD, kDemoPlayer, 30, 30);

@@ -14,8 +14,10 @@
 #include "behaviours/Property.h"
 #include "path/SpeedInfo.h"
 #include "behaviours/locomotion/WalkingRecords.h"
+#include "core/OrderedHashMap.h"
 #include "core/Point3D.h"
 #include "objects/Order.h"
+#include "path/BStar2.h"
 #include "path/PathStep.h"
 
 #include <array>
@@ -222,10 +224,46 @@ public:
     // this tick's collision handling.
     void ResolveCollisionPair(CCollisionPair& pair);
 
+    // ---- fine trajectories by the local search (PropPtToPtWalkingTrajectory.cpp) ----
+    bool SetNewPath();
+    bool EvaluateSearchResult();
+    void ThinTrajectory();
+    bool RetryAsWalkOrder();
+    // The escape search of a unit standing in an obstacle, run to its end in this call; true
+    // with the way out in m_Trajectory.
+    bool FindEscapeTrajectory();
+    BStar2* GetPathSearch() const;
+    BStarSpec m_Spec;
+
+    // ---- collision handling (PropPtToPtWalkingCollisions.cpp) ----
+    // The record of a pair in the detector; null when it is gone.
+    CCollisionPair* FindCollisionRecord(HID lower, HID higher) const;
+    bool MayPassUnit(CHandle* other, bool groupTest, bool quarryTest);
+    bool Barge(CCollisionPair& record, CHandle* mover, CHandle* blocker, bool groupTest);
+    void HandleMoveMove(CCollisionPair& record, CHandle* other);
+    void ResolveMoveMove(CCollisionPair& record, CHandle* other);
+    void HandleMoveStand(CCollisionPair& record, CHandle* other);
+    void ResolveMoveStand(CCollisionPair& record, CHandle* other);
+    void HandleStanding(CCollisionPair& record, CHandle* other);
+    int32_t MakeWayFor(HID hid);
+    bool IsOwnerIdle() const;
+    // True when the other unit is the quarry of this one or attacks it.
+    bool IsQuarryOrAttacker(CHandle* other);
+
+    // ---- pursuit helpers (PropPtToPtWalkingPursuit.cpp) ----
+    bool IsAttackTargetVisible(CHandle* quarry);
+    bool IsSurrounded(HID attacker);
+    void CallForHelp(int32_t about);
+    bool ReplaceQuarry(HID oldHID, HID newHID);
+    void EnterWaitForOpportunity();
+
 private:
-    // Hash sets of 17 buckets, the pair filed last first within its bucket.
-    static constexpr size_t kPairBuckets = 17;
-    using PairSet = std::array<std::vector<HidPair>, kPairBuckets>;
+    // Hash sets of 17 buckets keyed by the lower HID >> 4, the pair filed last first within
+    // its bucket: the order in which a tick handles its pairs.
+    struct PairHash {
+        uint32_t operator()(const HidPair& pair) const { return static_cast<uint32_t>(pair.first) >> 4; }
+    };
+    using PairSet = COrderedHashMap<HidPair, bool, PairHash>;
     static void AddPair(PairSet& set, const HidPair& pair);
     static bool IsEmpty(const PairSet& set);
     PairSet m_HardPairs;

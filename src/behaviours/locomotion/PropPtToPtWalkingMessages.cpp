@@ -266,6 +266,55 @@ int32_t OnRestoreBackupSettings(CPropPtToPtWalking& w, CMessageBlock&)
 
 int32_t OnCanAttackUnit(CPropPtToPtWalking& w, CMessageBlock& msg) { return w.CanAttackUnit(msg.Param(0)); }
 
+int32_t OnMayPassUnit(CPropPtToPtWalking& w, CMessageBlock& msg)
+{
+    CHandleManager* manager = w.GetManager();
+    CHandle* other = manager ? manager->GetHandle(msg.Param(0), false) : nullptr;
+    if (!other)
+        return -1;
+    return Bool(w.MayPassUnit(other, msg.Param(1) == 1, true));
+}
+
+int32_t OnIsSurrounded(CPropPtToPtWalking& w, CMessageBlock& msg) { return Bool(w.IsSurrounded(msg.Param(0))); }
+
+int32_t OnAlertNeighbours(CPropPtToPtWalking& w, CMessageBlock& msg)
+{
+    w.CallForHelp(msg.Param(0));
+    return 1;
+}
+
+// The walk order travels inline, never as an address: {n, x out, z out, direction out, then the
+// n words of the order (its id and parameters)}. Without words the unit's own current order.
+int32_t OnGetFindToGoal(CPropPtToPtWalking& w, CMessageBlock& msg)
+{
+    constexpr int32_t kOrderWords = 4;
+    const int32_t n = msg.Param(0);
+    std::optional<CMessageBlock> inline_;
+    const CMessageBlock* order = w.m_FindToMsg ? &*w.m_FindToMsg : nullptr;
+    if (n > 0) {
+        if (msg.Count() < kOrderWords + n)
+            return 0;
+        inline_ = CMessageBlock::WithCount(msg.Param(kOrderWords), n - 1);
+        for (int32_t i = 1; i < n; ++i)
+            inline_->SetParam(i - 1, msg.Param(kOrderWords + i));
+        order = &*inline_;
+    }
+    COrientedPoint goal;
+    if (!order || !w.GetOrderPosition(order, goal))
+        return 0;
+    msg.SetParam(1, goal.m_x);
+    msg.SetParam(2, goal.m_z);
+    msg.SetParam(3, goal.m_diroriented);
+    return 1;
+}
+
+int32_t OnMakeWay(CPropPtToPtWalking& w, CMessageBlock& msg) { return w.MakeWayFor(msg.Param(0)); }
+
+int32_t OnReplaceQuarry(CPropPtToPtWalking& w, CMessageBlock& msg)
+{
+    return msg.Count() == 2 ? Bool(w.ReplaceQuarry(msg.Param(0), msg.Param(1))) : 0;
+}
+
 int32_t OnIsOutsideTether(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
     CPoint3D p(CPoint2D(msg.Param(0), msg.Param(2)), msg.Param(1));
@@ -314,12 +363,14 @@ const std::map<int32_t, Handler> kMessages = {
     {PMSG_PTTOPT_SETMORALE, OnSetMorale},
     {PMSG_PTTOPT_RESTOREBACKUPSETTINGS, OnRestoreBackupSettings},
     {PMSG_PTTOPT_CANATTACKUNIT, OnCanAttackUnit},
+    {PMSG_PTTOPT_MAYPASSUNIT, OnMayPassUnit},
+    {PMSG_PTTOPT_ISSURROUNDED, OnIsSurrounded},
+    {PMSG_PTTOPT_ALERTNEIGHBOURS, OnAlertNeighbours},
+    {PMSG_PTTOPT_GETFINDTOGOAL, OnGetFindToGoal},
+    {PMSG_PTTOPT_MAKEWAY, OnMakeWay},
+    {PMSG_PTTOPT_REPLACEQUARRY, OnReplaceQuarry},
     {PMSG_PTTOPT_ISOUTSIDETETHER, OnIsOutsideTether},
 };
-// TODO: PMSG_PTTOPT_MAYPASSUNIT, PMSG_PTTOPT_ISSURROUNDED, PMSG_PTTOPT_ALERTNEIGHBOURS,
-// PMSG_PTTOPT_GETFINDTOGOAL, PMSG_PTTOPT_MAKEWAY and PMSG_PTTOPT_REPLACEQUARRY come with the
-// collision and pursuit handlers; until then they reach OnOrder and answer 0.
-
 // Kept by a mounted unit for itself.
 bool KeptByRider(int32_t id)
 {

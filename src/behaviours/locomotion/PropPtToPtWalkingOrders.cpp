@@ -285,10 +285,28 @@ bool CPropPtToPtWalking::OnMsgCheckPos(const COrder& order)
     }
     WalkLog("PMSG_PTTOPT_CHECKPOS: Bin blockiert. Gehe aus blockierung heraus (%d,%d,%d).\n", m_Handle->GetPosX(),
              m_Handle->GetPosZ(), plane);
-    // TODO: the escape search of the player's local search (BStar2) comes with the local
-    // search; until then no way out is found. The order is given up with its fault message
-    // rather than left without an answer.
+    BStar2* search = GetPathSearch();
+    if (search && !search->RequestTurn(m_Handle->GetHID())) {
+        WalkLog("No time for more BStar paths this tick.\n");
+        SetWalkStatus(WALK_CHECKPOS);
+        return true;
+    }
+    m_SpeedInfo.StartMoving();
+    Trajectory escape;
+    if (FindEscapeTrajectory()) {
+        escape = m_Trajectory;
+        const CPoint2D end = escape.back().m_pos;
+        const CMessageBlock path(PMSG_PTTOPT_PATH, {end.m_x, end.m_z, 0, WALKFLAG_OWN, -FIXED_ONE, NO_DIRECTION, -1});
+        OnOrder(MakeOrderWithReplies(path));
+        // The way out is walked as found; the path order's end is its last step.
+        m_Trajectory = std::move(escape);
+        m_IsFollowingBStar = true;
+        m_IsBarging = true;
+        m_InObstacle = true;
+        return true;
+    }
     WalkLog("PMSG_PTTOPT_CHECKPOS: Keinen Ausweg gefunden.\n");
+    // Given up with the fault message rather than left without an answer.
     if (m_Status == WALK_CHECKPOS)
         SetWalkStatus(WALK_STANDING);
     SendFaultMessage();

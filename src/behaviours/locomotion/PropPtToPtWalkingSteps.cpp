@@ -7,6 +7,7 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
 #include "game/GameEngine.h"
@@ -133,15 +134,10 @@ int32_t CPropPtToPtWalking::ExtendTrajectory(const BStarStep& previous, BStarSte
 
 void CPropPtToPtWalking::AddPair(PairSet& set, const HidPair& pair)
 {
-    auto& bucket = set[(static_cast<uint32_t>(pair.first) >> 4) % kPairBuckets];
-    if (std::find(bucket.begin(), bucket.end(), pair) == bucket.end())
-        bucket.insert(bucket.begin(), pair);
+    set.try_emplace(pair, true);
 }
 
-bool CPropPtToPtWalking::IsEmpty(const PairSet& set)
-{
-    return std::all_of(set.begin(), set.end(), [](const auto& bucket) { return bucket.empty(); });
-}
+bool CPropPtToPtWalking::IsEmpty(const PairSet& set) { return set.empty(); }
 
 void CPropPtToPtWalking::FileCollision(HID lower, HID higher, bool hard)
 {
@@ -152,23 +148,34 @@ bool CPropPtToPtWalking::PredictStandingCollision()
 {
     if (!IsEmpty(m_HardPairs) || m_Trajectory.empty())
         return false;
-    // TODO: the soft pairs are looked up in the collision-pair detector and tested with the
-    // handles' collision tests once both exist; until then no record is found, and a pair
-    // without its record is skipped.
+    CHandleManager* manager = GetManager();
+    if (!manager)
+        return false;
+    for (const auto& [pair, filed] : m_SoftPairs) {
+        CCollisionPair* record = FindCollisionRecord(pair.first, pair.second);
+        if (!record || record->m_State == COLLPAIR_FINISHED_NEAR)
+            continue;
+        const HID otherHID = pair.first == m_Handle->GetHID() ? pair.second : pair.first;
+        CHandle* other = manager->GetHandle(otherHID, true);
+        if (!other)
+            continue;
+        if (m_Handle->CheckCollision(*other, record->m_Kind != COLLKIND_MOVE_MOVE)) {
+            record->m_State = COLLPAIR_NEW;
+            return true;
+        }
+    }
     return false;
 }
 
 void CPropPtToPtWalking::ProcessCollisions()
 {
     for (PairSet* set : {&m_HardPairs, &m_SoftPairs}) {
-        for (auto& bucket : *set)
-            for (const HidPair& pair : bucket) {
-                if (m_Handle->HasStatus(STATUS_WALK_WAITING))
-                    break;
-                DispatchCollision(pair.first, pair.second, set == &m_HardPairs);
-            }
-        for (auto& bucket : *set)
-            bucket.clear();
+        for (const auto& [pair, filed] : *set) {
+            if (m_Handle->HasStatus(STATUS_WALK_WAITING))
+                break;
+            DispatchCollision(pair.first, pair.second, set == &m_HardPairs);
+        }
+        set->clear();
     }
 }
 

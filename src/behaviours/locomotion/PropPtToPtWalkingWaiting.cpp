@@ -1,7 +1,4 @@
-// The waiting states of the walk and the handling of filed collision pairs.
-// TODO: the local search (BStar2) plans the fine trajectories of states 4 and 6 and the
-// collision handlers decide who yields; until both exist a unit waiting for a path plans its
-// steps straight again and a filed pair is dropped.
+// The waiting states of the walk.
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
 #include "behaviours/locomotion/WalkingIds.h"
@@ -17,6 +14,8 @@ constexpr int32_t kPatienceTicks = 23;
 constexpr int32_t kFirstPatience = 22;
 constexpr int32_t kFindToRepeatTicks = 23;
 constexpr int32_t kSurroundedCheckTicks = 17;
+constexpr int32_t kPhaseCoarseSearch = 2;
+constexpr int32_t kPhaseFinishSearch = 5;
 } // namespace
 
 void CPropPtToPtWalking::SetWalkStatus(int32_t state)
@@ -81,9 +80,21 @@ void CPropPtToPtWalking::WaitForUnitTick()
 
 void CPropPtToPtWalking::WaitForPathTick()
 {
-    // Without the local search the steps are planned straight from where the unit stands.
+    // A search of this unit that is still under way goes on without a new turn: asking would
+    // count the owner as a waiting unit and cost it the search it owns.
+    const bool continuing = (m_SearchResult == BSTAR_MORE_TIME || m_SearchResult == BSTAR_SMOOTHING) &&
+                            m_PlanPhase != kPhaseCoarseSearch && m_PlanPhase < kPhaseFinishSearch;
+    BStar2* search = GetPathSearch();
+    if (!continuing && search && !search->RequestTurn(m_Handle->GetHID())) {
+        WalkLog("No time to plan new path\n");
+        return;
+    }
+    if (!SetNewPath())
+        return;
+    if (m_Status != WALK_WAIT_PATH)
+        return; // the plan gave up the walk or gave a new order
     SetWalkStatus(m_RestoreStatus);
-    if (m_Handle->HasStatus(STATUS_MOVE) && m_Status == WALK_WALKING && PlanSteps(true, false)) {
+    if (m_Handle->HasStatus(STATUS_MOVE) && m_Status == WALK_WALKING) {
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
         m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
         return;
@@ -137,10 +148,4 @@ void CPropPtToPtWalking::WaitOpportunityTick()
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
         m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
     }
-}
-
-void CPropPtToPtWalking::DispatchCollision(HID, HID, bool)
-{
-    // TODO: classification (move-move, move-stand, standing) and the handlers that make one
-    // of the two units wait, go around or step aside come with the collision handlers.
 }

@@ -1,0 +1,58 @@
+// CHandle: the collision tests the walking behaviours use to predict whether two units will
+// run into each other along their pending steps.
+#include "objects/Handle.h"
+
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+#include "core/Point2D.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+
+namespace {
+// The steps a unit has still to walk; null without a walking behaviour or steps.
+const std::vector<BStarStep>* PendingStepsOf(CHandle& unit)
+{
+    auto* walking = dynamic_cast<CPropPtToPtWalking*>(unit.GetProperty(PROPERTY_WALKING));
+    if (!walking)
+        return nullptr;
+    const std::vector<BStarStep>& steps = walking->GetTrajectory(nullptr);
+    return steps.empty() ? nullptr : &steps;
+}
+
+// The hard overlap: the collision radii overlap (an overlap cost of 1.0 or more). Measured
+// from the positions alone, since two walkers never cost each other anything where they are.
+bool RadiiOverlap(const CHandle& a, const CPoint2D& pa, const CHandle& b, const CPoint2D& pb)
+{
+    if (a.m_ColRadius <= 0 || b.m_ColRadius <= 0)
+        return false;
+    return PointDistance(pa, pb) < WrapAdd(a.m_ColRadius, b.m_ColRadius);
+}
+
+CPoint2D StepOrHere(const std::vector<BStarStep>* steps, size_t i, const CHandle& unit)
+{
+    if (!steps)
+        return CPoint2D(unit.m_Pos);
+    return (*steps)[std::min(i, steps->size() - 1)].m_pos;
+}
+} // namespace
+
+bool CHandle::CheckCollision(CHandle& other, bool ownStepsOnly)
+{
+    const std::vector<BStarStep>* mine = PendingStepsOf(*this);
+    const std::vector<BStarStep>* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
+    const size_t n = std::max(mine ? mine->size() : 0, theirs ? theirs->size() : 0);
+    if (n == 0)
+        return RadiiOverlap(*this, CPoint2D(m_Pos), other, CPoint2D(other.m_Pos));
+    for (size_t i = 0; i < n; ++i)
+        if (RadiiOverlap(*this, StepOrHere(mine, i, *this), other, StepOrHere(theirs, i, other)))
+            return true;
+    return false;
+}
+
+bool CHandle::CheckStepEndCollision(CHandle& other, bool ownStepsOnly)
+{
+    const std::vector<BStarStep>* mine = PendingStepsOf(*this);
+    const std::vector<BStarStep>* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
+    const size_t last = static_cast<size_t>(-1);
+    return RadiiOverlap(*this, StepOrHere(mine, last, *this), other, StepOrHere(theirs, last, other));
+}

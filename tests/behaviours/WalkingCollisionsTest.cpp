@@ -1,0 +1,126 @@
+// Walkers that meet: two units on one spot part, a friend steps aside when asked, a quarry
+// walled in counts as surrounded, and a trajectory found at crawl speed is thinned out for a
+// faster unit.
+#include "WalkingTestWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace walk_test;
+using namespace walking;
+
+namespace {
+
+constexpr int32_t kSettleTicks = 60;
+
+TEST(WalkingCollisions, TwoUnitsOnOneSpotPartAndOnlyTheSmallerHidMoves)
+{
+    WalkingTestWorld t;
+    CHandle* first = t.Soldier(20, 20);
+    CHandle* second = t.Soldier(20, 20);
+    ASSERT_LT(first->GetHID(), second->GetHID());
+    const CPoint2D spot(second->GetPos());
+    for (int32_t i = 0; i < kSettleTicks; ++i)
+        t.Round();
+    EXPECT_GE(first->GetDistanceToPos(CPoint2D(second->GetPos())), WrapAdd(first->m_ColRadius, second->m_ColRadius))
+        << "the standing collision is settled";
+    EXPECT_EQ(CPoint2D(second->GetPos()), spot) << "the unit that has the right of way stays";
+    EXPECT_FALSE(first->HasStatus(STATUS_MOVE)) << "the other stands again once it is out";
+}
+
+TEST(WalkingCollisions, AFriendStepsAsideAnEnemyOrAPinnedUnitDoesNot)
+{
+    struct Case {
+        const char* name;
+        int32_t askerList;
+        bool canMove;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"friend", 1, true, 1},
+        {"another player", 2, true, 0},
+        {"unit that may not move", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* standing = t.Soldier(30, 30);
+        CHandle* asker = t.world.Create(GUID_SOLDIER, c.askerList, 29, 30);
+        t.Walk(standing).m_CanMove = c.canMove;
+        const CPoint2D before(standing->GetPos());
+        EXPECT_EQ(standing->SendMessage(CMessageBlock(PMSG_PTTOPT_MAKEWAY, {static_cast<int32_t>(asker->GetHID())})),
+                  c.answer);
+        for (int32_t i = 0; i < kSettleTicks; ++i)
+            t.Round();
+        const Fixed moved = PointDistance(before, CPoint2D(standing->GetPos()));
+        if (c.answer == 1) {
+            EXPECT_GE(moved, Cells(0.9)) << "one cell aside";
+            EXPECT_LE(moved, Cells(1.5));
+        } else {
+            EXPECT_EQ(moved, 0);
+        }
+    }
+}
+
+TEST(WalkingCollisions, AQuarryWalledInIsSurroundedOneInTheOpenIsNot)
+{
+    struct Case {
+        const char* name;
+        bool walled;
+        int32_t answer;
+    };
+    const Case cases[] = {{"open ground", false, 0}, {"walled in", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        if (c.walled) {
+            // Every cell around the quarry's own.
+            t.BlockRect(39, 39, 41, 39);
+            t.BlockRect(39, 41, 41, 41);
+            t.Block(39, 40);
+            t.Block(41, 40);
+        }
+        CHandle* quarry = t.Soldier(40, 40);
+        CHandle* attacker = t.Soldier(20, 20);
+        EXPECT_EQ(quarry->SendMessage(CMessageBlock(PMSG_PTTOPT_ISSURROUNDED, {static_cast<int32_t>(attacker->GetHID())})),
+                  c.answer);
+    }
+    WalkingTestWorld t;
+    CHandle* quarry = t.Soldier(40, 40);
+    EXPECT_EQ(quarry->SendMessage(CMessageBlock(PMSG_PTTOPT_ISSURROUNDED, {0x7FFF0001})), 1)
+        << "an attacker that is gone finds no place";
+}
+
+TEST(WalkingTrajectory, ACrawlSpeedPathKeepsEveryNthStepAndTheLast)
+{
+    struct Case {
+        Fixed cruising;
+        std::vector<int32_t> kept;  // x of the kept steps
+        Fixed speed;
+    };
+    const Case cases[] = {
+        {25, {1, 3, 5, 6}, 20},
+        {30, {1, 4, 6}, 30},
+        {60, {1, 6}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cruising);
+        WalkingTestWorld t;
+        CPropPtToPtWalking& w = t.Walk(t.Soldier(5, 5));
+        w.m_SpeedInfo.m_CruisingSpeed = c.cruising;
+        w.m_SpeedInfo.m_CurSpeed = CSpeedInfo::SPEED_FLOOR;
+        w.m_Trajectory.clear();
+        for (int32_t x = 0; x < 7; ++x) {
+            BStarStep s;
+            s.m_pos = CPoint2D(IntToFixed(x), 0);
+            w.m_Trajectory.push_back(s);
+        }
+        w.ThinTrajectory();
+        std::vector<int32_t> kept;
+        for (const BStarStep& s : w.m_Trajectory)
+            kept.push_back(FixedToInt(s.m_pos.m_x));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(w.m_SpeedInfo.m_CurSpeed, c.speed);
+    }
+}
+
+} // namespace

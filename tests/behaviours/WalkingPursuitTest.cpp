@@ -1,0 +1,76 @@
+// A pursuer after a fleeing quarry: a slower quarry is caught (the order's success reply); a
+// faster one stays out of reach, and the pursuer gives up with the reason it logs (the fault
+// reply) once its last plan has run out.
+#include "WalkingTestWorld.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace walk_test;
+using namespace walking;
+
+namespace {
+
+constexpr int32_t kPursuitTickLimit = 600;
+
+struct PursuitRun {
+    bool caught = false;
+    bool gaveUp = false;
+    int32_t ticks = 0;
+    Fixed distanceAtEnd = 0;
+    std::string log;
+};
+
+// The quarry flees along row 30 towards column 58; the pursuer starts 4 cells behind it. The
+// slow one of the two is a worker at half the soldier's speed.
+PursuitRun Pursue(bool quarrySlower)
+{
+    WalkingTestWorld t;
+    t.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue / 2}, {17, 10}, {22, 1}, {28, 100}});
+    CHandle* pursuer = quarrySlower ? t.Soldier(10, 30) : t.world.Create(GUID_WORKER, 1, 10, 30);
+    CHandle* quarry = quarrySlower ? t.world.Create(GUID_WORKER, 1, 14, 30) : t.Soldier(14, 30);
+    LogCapture log;
+    t.hm().SetDebugMessages(true);
+    EXPECT_TRUE(quarry->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(58.5), Cells(30.5), 0, NO_DIRECTION, 5, 0}))));
+    EXPECT_TRUE(pursuer->IssueOrder(t.Order(CMessageBlock(
+        PMSG_PTTOPT_FINDTO_UNIT, {static_cast<int32_t>(quarry->GetHID()), 0, 0, 0, 180, WALKFLAG_ATTACK, 0, 0}))));
+    PursuitRun run;
+    for (run.ticks = 0; run.ticks < kPursuitTickLimit; ++run.ticks) {
+        run.caught = t.Count(kArrived) > 0;
+        run.gaveUp = t.Count(kGaveUp) > 0;
+        if (run.caught || run.gaveUp)
+            break;
+        t.Round();
+    }
+    run.distanceAtEnd = pursuer->GetDistanceToHandle(*quarry);
+    run.log = log.All();
+    return run;
+}
+
+TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneIsGivenUp)
+{
+    struct Case {
+        const char* name;
+        bool quarrySlower;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"slower quarry", true, "Caught handle"},
+        {"faster quarry", false, "because we're as close as we can get to it, and that's too far."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PursuitRun run = Pursue(c.quarrySlower);
+        EXPECT_LT(run.ticks, kPursuitTickLimit) << "the pursuit neither caught nor gave up";
+        EXPECT_EQ(run.caught, c.quarrySlower);
+        EXPECT_EQ(run.gaveUp, !c.quarrySlower);
+        EXPECT_NE(run.log.find(c.logged), std::string::npos);
+        if (c.quarrySlower)
+            EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
+        else
+            EXPECT_GT(run.distanceAtEnd, WALK_QUARTER_CELL) << "never within reach";
+    }
+}
+
+} // namespace
