@@ -109,6 +109,7 @@ void CHandleManager::InstallEconomyServices()
             hm.FinishCounterUpgrade(ended);
     });
     SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_WorkerPool.Tick(); });
+    SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
     SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
                    [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_ProductionQueue.Tick(); });
 }

@@ -54,7 +54,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
 {
     AddGuidCount(list, upgrade, 1);
     if (upgrade == kEliteDrawGuid) {
-        // TODO: the draw of the tournament elite units comes with the elite units.
+        DrawTournamentEliteUnits(list);
         return;
     }
     Logger().Info("Upgrade GUID %d wird ausgef\xfchrt:\n", upgrade);
