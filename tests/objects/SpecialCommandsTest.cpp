@@ -319,3 +319,38 @@ TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
     w3.Run(kMe, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 0, 9, 0, 0, H(v)});
     EXPECT_TRUE(Queued(*v).empty());
 }
+
+TEST(SpecialCommands, ProductionPreloadsTheModelsOnEveryMachine)
+{
+    class PostedCommands : public IGameNetwork {
+    public:
+        int32_t Tick() override { return 1; }
+        bool IsNetworkGame() const override { return true; }
+        bool IsConnected() const override { return true; }
+        void AddToChecksum(int32_t) override {}
+        void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+        void SendToAll(const std::vector<int32_t>&) override {}
+        std::vector<std::vector<int32_t>> posted;
+    };
+    struct Case {
+        const char* name;
+        GUID guid;
+        std::vector<GUID> preloaded;
+    };
+    const Case cases[] = {
+        {"plain unit", GUID_SOLDIER, {GUID_SOLDIER}},
+        {"unit with two companion models", 9580, {9580, 2780, 2790}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        PostedCommands network;
+        w.world.engine.SetNetwork(&network);
+        w.Run(kMe, {PCMD_PRODUCE, 0, c.guid, kMe});
+        w.world.engine.SetNetwork(nullptr);
+        std::vector<std::vector<int32_t>> expected;
+        for (GUID g : c.preloaded)
+            expected.push_back({PCMD_PRELOAD_MODEL, 1, g});
+        EXPECT_EQ(network.posted, expected);
+    }
+}
