@@ -40,7 +40,7 @@ constexpr int32_t RECONNOITRE_VIEW = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
 constexpr int32_t PERMANENT = -1;
 constexpr GUID MODEL_STATE_A_OFFSET = 5, MODEL_STATE_B_OFFSET = 15;
 constexpr GUID MODEL_COUNT_A = 9301, MODEL_COUNT_B = 9291;
-constexpr int32_t HUD_SELECTION = 4;
+constexpr int32_t HUD_MODEL_STATE = 4;
 constexpr int32_t ELITE_UNITS_MAX = 3;
 constexpr int32_t ELITE_VALUE_FULL = 100, ELITE_VALUE_STEP = 20;
 constexpr int32_t RANDOM_MAX = 32767;
@@ -52,7 +52,7 @@ float WordToFloat(int32_t word)
     std::memcpy(&f, &word, sizeof f);
     return f;
 }
-bool IsPlayerList(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
+bool IsSpecialPlayerList(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
 } // namespace
 
 void CPlayerCommands::Mount(const CMessageBlock& cmd)
@@ -67,7 +67,7 @@ void CPlayerCommands::Mount(const CMessageBlock& cmd)
     const int32_t owner = IsGameSender() ? units.front()->GetHandleList() : m_Sender;
     auto mayRide = [&](const CHandle* horse) {
         const int32_t list = horse->GetHandleList();
-        return (list == owner || !IsPlayerList(list)) && !(horse->GetStatus() & STATUS_CARRIING);
+        return (list == owner || !IsSpecialPlayerList(list)) && !(horse->GetStatus() & STATUS_CARRIING);
     };
     std::vector<CHandle*> horses;
     CHandle* given = AnyHandle(cmd.Param(0));
@@ -110,7 +110,7 @@ void CPlayerCommands::Reconnoitre(const CMessageBlock& cmd)
     if (!unit)
         return;
     // The view goes to the scout's own player (the game may give it to any player).
-    if (!IsPlayerList(owner) || (!IsGameSender() && owner != unit->GetHandleList())) {
+    if (!IsSpecialPlayerList(owner) || (!IsGameSender() && owner != unit->GetHandleList())) {
         Refuse(cmd, "Sicht f\xfcr einen anderen Spieler");
         return;
     }
@@ -158,7 +158,7 @@ void CPlayerCommands::SetModelState(const CMessageBlock& cmd)
         m_Manager.AddGuidCount(list, leaving, -1);
     if (m_Manager.GetGuidCount(list, entering) == 0)
         m_Manager.AddGuidCount(list, entering, 1);
-    m_Manager.RefreshHud(list, HUD_SELECTION);
+    m_Manager.RefreshHud(list, HUD_MODEL_STATE);
 }
 
 void CPlayerCommands::PreloadModel(const CMessageBlock& cmd)

@@ -17,8 +17,8 @@
 #include <cmath>
 
 namespace {
-constexpr int32_t kMe = 0;
-constexpr int32_t kOther = 1;
+constexpr int32_t kLocal = 0;
+constexpr int32_t kRemote = 1;
 constexpr int32_t kHorseCode = 0x2016;
 constexpr GUID kTournament = 9305;
 constexpr GUID kFirstElite = 8010;
@@ -50,21 +50,21 @@ public:
 TEST(SpecialCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)
 {
     CommandWorld w;
-    CHandle* rider1 = w.world.Create(GUID_SOLDIER, kMe, 3, 3);
-    CHandle* mounted = w.world.Create(GUID_SOLDIER, kMe, 3, 4);
-    CHandle* rider2 = w.world.Create(GUID_SOLDIER, kMe, 3, 5);
-    CHandle* rider3 = w.world.Create(GUID_SOLDIER, kMe, 3, 6);
-    CHandle* walker = w.world.Create(GUID_SOLDIER, kMe, 3, 7);
+    CHandle* rider1 = w.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* mounted = w.world.Create(GUID_SOLDIER, kLocal, 3, 4);
+    CHandle* rider2 = w.world.Create(GUID_SOLDIER, kLocal, 3, 5);
+    CHandle* rider3 = w.world.Create(GUID_SOLDIER, kLocal, 3, 6);
+    CHandle* walker = w.world.Create(GUID_SOLDIER, kLocal, 3, 7);
     for (CHandle* r : {rider1, mounted, rider2, rider3})
         w.world.Record(r, PROPERTY_RIDING);
     mounted->SetStatus(STATUS_ISMOUNTED, true);
-    CHandle* given = MakeHorse(w, kMe, 10, 10);
-    CHandle* taken = MakeHorse(w, kMe, 11, 10);
+    CHandle* given = MakeHorse(w, kLocal, 10, 10);
+    CHandle* taken = MakeHorse(w, kLocal, 11, 10);
     taken->SetStatus(STATUS_CARRIING, true);
-    MakeHorse(w, kOther, 10, 11);                  // another player's horse
+    MakeHorse(w, kRemote, 10, 11);                  // another player's horse
     CHandle* near = MakeHorse(w, HANDLE_LIST_NEUTRAL, 12, 10);
     MakeHorse(w, HANDLE_LIST_NEUTRAL, 20, 10);     // too far
-    w.Run(kMe, {PCMD_MOUNT, H(given), 5, H(walker), H(rider1), H(mounted), H(rider2), H(rider3)});
+    w.Run(kLocal, {PCMD_MOUNT, H(given), 5, H(walker), H(rider1), H(mounted), H(rider2), H(rider3)});
     EXPECT_TRUE(Queued(*walker).empty()) << "cannot ride";
     EXPECT_EQ(Queued(*rider1), std::vector<std::string>{"msg 10d " + std::to_string(H(given))});
     EXPECT_TRUE(Queued(*mounted).empty()) << "already mounted";
@@ -85,17 +85,17 @@ TEST(SpecialCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
         int32_t energyAfter;
     };
     const Case cases[] = {
-        {"own view", kMe, kMe, 30, true, 10},
-        {"view for another player", kMe, kOther, 30, false, 30},
-        {"too little extra energy", kMe, kMe, 19, false, 19},
-        {"the game may give any player the view", COMMAND_SENDER_GAME, kOther, 30, true, 10},
+        {"own view", kLocal, kLocal, 30, true, 10},
+        {"view for another player", kLocal, kRemote, 30, false, 30},
+        {"too little extra energy", kLocal, kLocal, 19, false, 19},
+        {"the game may give any player the view", COMMAND_SENDER_GAME, kRemote, 30, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
         w.world.SetDefaults(kSpecial, {{15, 20}});
         w.world.SetDefaults(GUID_SOLDIER, {{15, 100}});
-        CHandle* scout = w.world.Create(GUID_SOLDIER, kMe);
+        CHandle* scout = w.world.Create(GUID_SOLDIER, kLocal);
         scout->GetValues().SetCurrent(15, c.energy);
         w.Run(c.sender, {PCMD_RECONNOITRE, H(scout), 20, 21, c.owner, 6, 1, kSpecial});
         const auto& views = w.hm().GetTempViews();
@@ -113,17 +113,17 @@ TEST(SpecialCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
 TEST(SpecialCommands, AnimationsHoldTheObjectAndLeaveOthersAlone)
 {
     CommandWorld w;
-    CHandle* own = w.world.Create(GUID_SOLDIER, kMe);
-    CHandle* foreign = w.world.Create(GUID_SOLDIER, kOther);
+    CHandle* own = w.world.Create(GUID_SOLDIER, kLocal);
+    CHandle* foreign = w.world.Create(GUID_SOLDIER, kRemote);
     for (CHandle* h : {own, foreign})
         h->AddToMsgQueue(CMessageBlock(PCMD_MSGQUEUE, {PCMD_STOP, 1, 0}));
-    w.Run(kMe, {PCMD_PLAY_ANIMATION, H(own), 3, 2});
-    w.Run(kMe, {PCMD_PLAY_ANIMATION, H(foreign), 3, 2});
+    w.Run(kLocal, {PCMD_PLAY_ANIMATION, H(own), 3, 2});
+    w.Run(kLocal, {PCMD_PLAY_ANIMATION, H(foreign), 3, 2});
     EXPECT_TRUE(own->GetStatus() & STATUS_DONTCHANGEANIM);
     EXPECT_TRUE(own->GetMsgQueue().empty());
     EXPECT_FALSE(foreign->GetStatus() & STATUS_DONTCHANGEANIM);
     EXPECT_EQ(foreign->GetMsgQueue().size(), 1u);
-    w.Run(kMe, {PCMD_STOP_ANIMATION, H(own)});
+    w.Run(kLocal, {PCMD_STOP_ANIMATION, H(own)});
     EXPECT_FALSE(own->GetStatus() & STATUS_DONTCHANGEANIM);
 }
 
@@ -131,21 +131,21 @@ TEST(SpecialCommands, ModelStatesMoveTheCounts)
 {
     constexpr GUID kCountA = 9301, kCountB = 9291;
     CommandWorld w;
-    CHandle* own = w.world.Create(GUID_HOUSE, kMe);
-    w.hm().AddGuidCount(kMe, kCountA, 2);
-    w.Run(kMe, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountA), 1);
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountB), 1);
-    w.Run(kMe, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountA), 0);
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountB), 1) << "counted once only";
-    w.Run(kMe, {PCMD_SET_MODEL_STATE_B, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountA), 1);
-    EXPECT_EQ(w.hm().GetGuidCount(kMe, kCountB), 0);
+    CHandle* own = w.world.Create(GUID_HOUSE, kLocal);
+    w.hm().AddGuidCount(kLocal, kCountA, 2);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 0);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1) << "counted once only";
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_B, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 0);
     // Another player's object changes nothing.
-    CHandle* foreign = w.world.Create(GUID_HOUSE, kOther);
-    w.Run(kMe, {PCMD_SET_MODEL_STATE_A, 0, H(foreign)});
-    EXPECT_EQ(w.hm().GetGuidCount(kOther, kCountB), 0);
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kRemote);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(foreign)});
+    EXPECT_EQ(w.hm().GetGuidCount(kRemote, kCountB), 0);
 }
 
 TEST(SpecialCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
@@ -158,8 +158,8 @@ TEST(SpecialCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
     };
     const Case cases[] = {
         {"replay", COMMAND_SENDER_GAME, 1.0f, true},
-        {"local player", kMe, 1.0f, true},
-        {"another player", kOther, 1.0f, false},
+        {"local player", kLocal, 1.0f, true},
+        {"another player", kRemote, 1.0f, false},
         {"not a number", COMMAND_SENDER_GAME, std::nanf(""), false},
         {"infinite", COMMAND_SENDER_GAME, INFINITY, false},
     };
@@ -212,59 +212,59 @@ TEST(SpecialCommands, TournamentOfferPricesAndPurchase)
     CommandWorld w;
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
         w.world.SetDefaults(w.hm().GetEliteUnitGuid(i), {{34, 100}});
-    w.hm().ApplyUpgrade(kMe, kTournament, false);
-    const TournamentResult offer = *w.hm().GetTournamentResult(kMe);
+    w.hm().ApplyUpgrade(kLocal, kTournament, false);
+    const TournamentResult offer = *w.hm().GetTournamentResult(kLocal);
     EXPECT_EQ(offer.TimeCounter, 60000);
     GUID guid = 0;
     int32_t price = 0;
     const int32_t expectedPrices[] = {300, 150, 100};
     for (int32_t slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(slot);
-        ASSERT_TRUE(w.hm().GetTournamentEliteUnit(slot, kMe, guid, price));
+        ASSERT_TRUE(w.hm().GetTournamentEliteUnit(slot, kLocal, guid, price));
         EXPECT_EQ(guid, offer.GUID[slot]);
         EXPECT_EQ(price, expectedPrices[slot]);
         for (int32_t other = 0; other < slot; ++other)
             EXPECT_NE(offer.GUID[other], guid) << "drawn twice";
     }
-    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(3, kMe, guid, price));
+    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(3, kLocal, guid, price));
 
-    CHandle* barracks = w.world.Create(GUID_HOUSE, kMe);
+    CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
     w.world.Record(barracks, PROPERTY_BUILDING);
-    CHandle* deaf = w.world.Create(GUID_HOUSE, kMe, 8, 8); // no building behaviour: takes no order
-    w.player(kMe).AddResource(RESOURCE_GOLD, 400);
+    CHandle* deaf = w.world.Create(GUID_HOUSE, kLocal, 8, 8); // no building behaviour: takes no order
+    w.player(kLocal).AddResource(RESOURCE_GOLD, 400);
     LogCapture log;
-    w.Run(kMe, {PCMD_BUY_ELITE_UNIT, H(deaf), 1});
-    EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_GOLD), 400) << "refunded";
-    w.Run(kMe, {PCMD_BUY_ELITE_UNIT, H(barracks), 1});
-    EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_GOLD), 250);
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(deaf), 1});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 400) << "refunded";
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 1});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250);
     EXPECT_EQ(w.world.journal.back().id, 0x4703);
-    EXPECT_EQ(w.hm().GetTournamentResult(kMe)->GUID[1], 0) << "taken from the offer";
-    w.Run(kMe, {PCMD_BUY_ELITE_UNIT, H(barracks), 0});
-    EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_GOLD), 250) << "300 is more than there is";
+    EXPECT_EQ(w.hm().GetTournamentResult(kLocal)->GUID[1], 0) << "taken from the offer";
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 0});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250) << "300 is more than there is";
     EXPECT_TRUE(log.Contains("not enough moneten"));
 
     // The offer ends after its time.
     w.hm().TickTournament(60000);
-    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(2, kMe, guid, price));
+    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(2, kLocal, guid, price));
 }
 
 TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
 {
     CommandWorld w;
-    CHandle* barracks = w.world.Create(GUID_HOUSE, kMe);
+    CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
     w.world.Record(barracks, PROPERTY_BUILDING);
-    CHandle* foreign = w.world.Create(GUID_HOUSE, kOther, 8, 8);
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kRemote, 8, 8);
     w.world.Record(foreign, PROPERTY_BUILDING);
     // Eleven of the twelve are taken: the free one is the last of the table.
     for (int32_t i = 0; i + 1 < ELITE_UNIT_COUNT; ++i)
         w.hm().MarkEliteUnitTaken(w.hm().GetEliteUnitGuid(i));
-    w.Run(kMe, {PCMD_TAKE_ELITE_UNIT, H(foreign)});
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(foreign)});
     EXPECT_TRUE(w.world.journal.empty());
-    w.Run(kMe, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
     ASSERT_EQ(w.world.journal.size(), 1u);
     EXPECT_TRUE(w.hm().IsEliteUnitUsed(ELITE_UNIT_COUNT - 1));
     LogCapture log;
-    w.Run(kMe, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
     EXPECT_EQ(w.world.journal.size(), 1u);
     EXPECT_TRUE(log.Contains("keine Eliteeinheiten"));
 
@@ -274,13 +274,13 @@ TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     for (int32_t i = 0; i < 3; ++i)
         types += "\nGUID " + std::to_string(kFirstElite + 10 * i) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
     full.hm().GetTypeCatalog().ReadText(types);
-    CHandle* b = full.world.Create(GUID_HOUSE, kMe);
+    CHandle* b = full.world.Create(GUID_HOUSE, kLocal);
     full.world.Record(b, PROPERTY_BUILDING);
     for (int32_t i = 0; i < 3; ++i)
-        full.world.Create(kFirstElite + 10 * i, kMe, 10 + i, 10);
-    ASSERT_EQ(full.hm().GetEliteSlots(kMe).size(), 3u);
+        full.world.Create(kFirstElite + 10 * i, kLocal, 10 + i, 10);
+    ASSERT_EQ(full.hm().GetEliteSlots(kLocal).size(), 3u);
     LogCapture limit;
-    full.Run(kMe, {PCMD_TAKE_ELITE_UNIT, H(b)});
+    full.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(b)});
     EXPECT_TRUE(full.world.journal.empty());
     EXPECT_TRUE(limit.Contains("EliteUnits besitzen"));
 }
@@ -288,14 +288,14 @@ TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
 TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
 {
     CommandWorld w;
-    CHandle* target = w.world.Create(GUID_SOLDIER, kOther, 20, 20);
-    CHandle* wall = w.world.Create(GUID_HOUSE, kMe, 15, 15);
-    CHandle* a = w.world.Create(GUID_SOLDIER, kMe, 3, 3);
-    CHandle* b = w.world.Create(GUID_SOLDIER, kMe, 4, 3);
-    CHandle* foreign = w.world.Create(GUID_SOLDIER, kOther, 5, 3);
+    CHandle* target = w.world.Create(GUID_SOLDIER, kRemote, 20, 20);
+    CHandle* wall = w.world.Create(GUID_HOUSE, kLocal, 15, 15);
+    CHandle* a = w.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* b = w.world.Create(GUID_SOLDIER, kLocal, 4, 3);
+    CHandle* foreign = w.world.Create(GUID_SOLDIER, kRemote, 5, 3);
     const std::string mark = " ok 97f fail 97f";
     // With a target: the wall attack order.
-    w.Run(kMe, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 0, 0, 1, 5, H(target), H(wall), H(a), H(foreign), H(b)});
+    w.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 0, 0, 1, 5, H(target), H(wall), H(a), H(foreign), H(b)});
     const std::string attack = "order 32f 100 " + std::to_string(H(target)) + " 200 1 -1 -1 -1" + mark;
     EXPECT_EQ(Queued(*a), std::vector<std::string>{attack});
     EXPECT_EQ(Queued(*b), std::vector<std::string>{attack});
@@ -305,18 +305,18 @@ TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
 
     // Without one: a walk on the wall, 0x22F with order flag 1.
     CommandWorld w2;
-    CHandle* u = w2.world.Create(GUID_SOLDIER, kMe, 3, 3);
-    CHandle* wall2 = w2.world.Create(GUID_HOUSE, kMe, 15, 15);
-    w2.Run(kMe, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 1, 3, 0, H(wall2), H(u)});
+    CHandle* u = w2.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* wall2 = w2.world.Create(GUID_HOUSE, kLocal, 15, 15);
+    w2.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 1, 3, 0, H(wall2), H(u)});
     ASSERT_EQ(Queued(*u).size(), 1u);
     EXPECT_EQ(Queued(*u)[0].rfind("order 22f ", 0), 0u) << Queued(*u)[0];
-    w2.Run(kMe, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 2, 3, 0, H(wall2), H(u)});
+    w2.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 2, 3, 0, H(wall2), H(u)});
     EXPECT_EQ(Queued(*u)[1].rfind("order 12f ", 0), 0u) << Queued(*u)[1];
 
     // A count longer than the block orders nobody.
     CommandWorld w3;
-    CHandle* v = w3.world.Create(GUID_SOLDIER, kMe, 3, 3);
-    w3.Run(kMe, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 0, 9, 0, 0, H(v)});
+    CHandle* v = w3.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    w3.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 0, 9, 0, 0, H(v)});
     EXPECT_TRUE(Queued(*v).empty());
 }
 
@@ -346,7 +346,7 @@ TEST(SpecialCommands, ProductionPreloadsTheModelsOnEveryMachine)
         CommandWorld w;
         PostedCommands network;
         w.world.engine.SetNetwork(&network);
-        w.Run(kMe, {PCMD_PRODUCE, 0, c.guid, kMe});
+        w.Run(kLocal, {PCMD_PRODUCE, 0, c.guid, kLocal});
         w.world.engine.SetNetwork(nullptr);
         std::vector<std::vector<int32_t>> expected;
         for (GUID g : c.preloaded)
