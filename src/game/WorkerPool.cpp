@@ -14,7 +14,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kPoolPlayers = 8;
 constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
 constexpr int32_t MSG_WORKER_GETJOB = 0x22D;
 constexpr int32_t MSG_WORKER_ALARM_ON = 0x32D;
@@ -32,7 +32,7 @@ constexpr int32_t kBuildingNoFireguard = 0x100003;
 // Map units around the point within which ReleaseWorkers takes builders.
 constexpr Fixed kReleaseRadius = 8 * 4096;
 
-bool Contains(const std::list<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+bool PoolContains(const std::list<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 bool Erase(std::list<int32_t>& list, int32_t v)
 {
     auto it = std::find(list.begin(), list.end(), v);
@@ -53,7 +53,7 @@ bool EraseDue(CWorkerPool::DueList& list, int32_t v)
 
 CWorkerPool::CWorkerPool(CHandleManager* manager) : m_Manager(manager)
 {
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kPoolPlayers; ++p) {
         std::copy(std::begin(kDefaultPriorities), std::end(kDefaultPriorities), m_priorities[p]);
         m_LumberingRate[p] = kDefaultRate;
         m_StoneCuttingRate[p] = kDefaultRate;
@@ -136,8 +136,8 @@ void CWorkerPool::ChangeJob(HID worker, int32_t kind, int32_t player, int32_t mo
 {
     if (!Valid(player))
         return;
-    const bool wasResource = Contains(m_LumberingPool[player], worker) || Contains(m_StoneCuttingPool[player], worker) ||
-                             Contains(m_OreMiningPool[player], worker) ||
+    const bool wasResource = PoolContains(m_LumberingPool[player], worker) || PoolContains(m_StoneCuttingPool[player], worker) ||
+                             PoolContains(m_OreMiningPool[player], worker) ||
                              std::any_of(m_IdleResourcePool[player].begin(), m_IdleResourcePool[player].end(),
                                          [worker](const auto& e) { return e.x == worker; });
     RemoveFromAllPools(worker, player);
@@ -170,7 +170,7 @@ void CWorkerPool::ChangeJob(HID worker, int32_t kind, int32_t player, int32_t mo
 
 void CWorkerPool::AddOrder(HidList (&lists)[8], HID building, int32_t player)
 {
-    if (Valid(player) && !Contains(lists[player], building))
+    if (Valid(player) && !PoolContains(lists[player], building))
         lists[player].push_back(building);
 }
 
@@ -264,10 +264,10 @@ void CWorkerPool::Tick()
     ++m_IdleResourceTimer;
     if (!m_FirstTickDone) {
         m_FirstTickDone = true;
-        for (int32_t p = 0; p < kPlayers; ++p)
+        for (int32_t p = 0; p < kPoolPlayers; ++p)
             Rebalance(p);
     }
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kPoolPlayers; ++p) {
         if (!m_Manager->IsPlayerActive(p) || m_Alarm[p] != 0)
             continue;
         HidList work = m_ConstructingPool[p];
@@ -298,7 +298,7 @@ void CWorkerPool::AssignJobs(int32_t kind, HidList& work, int32_t player)
         if (AskJob(worker) != kind && GiveJob(worker, kind, 0) == -1)
             done = false;
         if (AskJob(worker) == JOB_IDLE) {
-            if (!Contains(m_IdlePool[player], worker))
+            if (!PoolContains(m_IdlePool[player], worker))
                 m_IdlePool[player].push_back(worker);
         } else {
             Erase(m_IdlePool[player], worker);
@@ -452,7 +452,7 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
         const HID worker = *it++;
         if (point && h->GetDistanceToPos(*point) > kReleaseRadius)
             continue;
-        if (!Contains(m_ConstructingPool[player], worker))
+        if (!PoolContains(m_ConstructingPool[player], worker))
             m_ConstructingPool[player].push_back(worker);
         h->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {-1, JOB_CHANGE_AUTOMATIC, -1}));
         if (h->HasStatus(kStatusQuartered))
@@ -464,31 +464,31 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
 
 bool CWorkerPool::Serialize(CTextArchive& a)
 {
-    a.MemberFixedArray("m_LumberingPool", m_LumberingPool, kPlayers, 0);
-    a.MemberFixedArray("m_StoneCuttingPool", m_StoneCuttingPool, kPlayers, 0);
-    a.MemberFixedArray("m_OreMiningPool", m_OreMiningPool, kPlayers, 0);
-    a.MemberFixedArray("m_IdleResourcePool", m_IdleResourcePool, kPlayers, 0);
-    a.MemberFixedArray("m_ConstructingPool", m_ConstructingPool, kPlayers, 0);
-    a.MemberFixedArray("m_IdlePool", m_IdlePool, kPlayers, 0);
+    a.MemberFixedArray("m_LumberingPool", m_LumberingPool, kPoolPlayers, 0);
+    a.MemberFixedArray("m_StoneCuttingPool", m_StoneCuttingPool, kPoolPlayers, 0);
+    a.MemberFixedArray("m_OreMiningPool", m_OreMiningPool, kPoolPlayers, 0);
+    a.MemberFixedArray("m_IdleResourcePool", m_IdleResourcePool, kPoolPlayers, 0);
+    a.MemberFixedArray("m_ConstructingPool", m_ConstructingPool, kPoolPlayers, 0);
+    a.MemberFixedArray("m_IdlePool", m_IdlePool, kPoolPlayers, 0);
     for (int32_t slot = 0; slot < WORKER_PRIORITY_COUNT; ++slot) {
-        int32_t row[kPlayers];
-        for (int32_t p = 0; p < kPlayers; ++p)
+        int32_t row[kPoolPlayers];
+        for (int32_t p = 0; p < kPoolPlayers; ++p)
             row[p] = m_priorities[p][slot];
         const std::string name = "m_priorities" + std::to_string(slot);
-        a.MemberIntArray(name.c_str(), row, kPlayers, 0);
-        for (int32_t p = 0; p < kPlayers; ++p)
+        a.MemberIntArray(name.c_str(), row, kPoolPlayers, 0);
+        for (int32_t p = 0; p < kPoolPlayers; ++p)
             m_priorities[p][slot] = row[p];
     }
-    a.MemberFixedArray("m_ConstructingOrders", m_ConstructingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_RepairingOrders", m_RepairingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_FireguardingOrders", m_FireguardingOrders, kPlayers, 0);
-    a.MemberFixedArray("m_CookingOrders", m_CookingOrders, kPlayers, 0);
-    a.MemberIntArray("m_LumberingRate", m_LumberingRate, kPlayers, 0);
-    a.MemberIntArray("m_StoneCuttingRate", m_StoneCuttingRate, kPlayers, 0);
+    a.MemberFixedArray("m_ConstructingOrders", m_ConstructingOrders, kPoolPlayers, 0);
+    a.MemberFixedArray("m_RepairingOrders", m_RepairingOrders, kPoolPlayers, 0);
+    a.MemberFixedArray("m_FireguardingOrders", m_FireguardingOrders, kPoolPlayers, 0);
+    a.MemberFixedArray("m_CookingOrders", m_CookingOrders, kPoolPlayers, 0);
+    a.MemberIntArray("m_LumberingRate", m_LumberingRate, kPoolPlayers, 0);
+    a.MemberIntArray("m_StoneCuttingRate", m_StoneCuttingRate, kPoolPlayers, 0);
     a.MemberInt("m_IdlePos", m_IdlePos, 0);
-    a.MemberIntArray("m_Alarm", m_Alarm, kPlayers, 0);
-    a.MemberIntArray("m_Morale", m_Morale, kPlayers, 0);
-    a.MemberIntArray("m_ResourceWorkerFactor", m_ResourceWorkerFactor, kPlayers, 0);
+    a.MemberIntArray("m_Alarm", m_Alarm, kPoolPlayers, 0);
+    a.MemberIntArray("m_Morale", m_Morale, kPoolPlayers, 0);
+    a.MemberIntArray("m_ResourceWorkerFactor", m_ResourceWorkerFactor, kPoolPlayers, 0);
     const bool ok = a.MemberInt("m_IdleResourceTimer", m_IdleResourceTimer, 0);
     if (a.IsLoading())
         m_FirstTickDone = false;
