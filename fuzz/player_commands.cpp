@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r)
             engine.GetPlayer(p)->AddResource(r, 300);
 
+    // Castle lots of players 0 and 1, so that the castle planning commands reach their checks.
+    hm.GetCastleLots().SetupLot(0, 0, 2, 20, 3, 3);
+    hm.GetCastleLots().SetupLot(1, 1, 14, 20, 3, 3);
+
     std::vector<HID> handles;
     const GUID kinds[] = {5101, 5102, 5201, 5301, 5401};
     for (int32_t i = 0; i < 12; ++i) {

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace {
-bool ValidPlayer(int32_t player) { return player >= 0 && player < ACCOUNT_COUNT; }
+bool ValidAccountPlayer(int32_t player) { return player >= 0 && player < ACCOUNT_COUNT; }
 bool IsSummed(int32_t column) { return column >= ACCOUNT_STONE_DELIVERED && column <= ACCOUNT_GOLD_RECEIVED; }
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -19,7 +19,7 @@ CAccounting::CAccounting()
 
 void CAccounting::OpenAccount(int32_t player, const std::u16string& name, int32_t colour, int32_t nation, int32_t team)
 {
-    if (!ValidPlayer(player))
+    if (!ValidAccountPlayer(player))
         return;
     m_Accounts[static_cast<size_t>(player)].Open(name, colour, nation, team);
     m_ByPassTable[player] = player;
@@ -27,12 +27,12 @@ void CAccounting::OpenAccount(int32_t player, const std::u16string& name, int32_
 
 void CAccounting::AddEvent(int32_t player, int32_t type, int32_t time, int32_t parm)
 {
-    if (!ValidPlayer(player))
+    if (!ValidAccountPlayer(player))
         return;
     // A researched upgrade stays with the player who researched it.
     if (type != ACCOUNT_UPGRADE_RESEARCHED)
         player = m_ByPassTable[player];
-    if (!ValidPlayer(player))
+    if (!ValidAccountPlayer(player))
         return;
     CPlayerAccount& account = m_Accounts[static_cast<size_t>(player)];
     if (account.IsActive())
@@ -48,19 +48,19 @@ void CAccounting::Reset()
 
 void CAccounting::SetByPass(int32_t player, int32_t target)
 {
-    if (ValidPlayer(player) && ValidPlayer(target))
+    if (ValidAccountPlayer(player) && ValidAccountPlayer(target))
         m_ByPassTable[player] = target;
 }
 
 void CAccounting::SetPlayerName(int32_t player, const std::u16string& name)
 {
-    if (ValidPlayer(player) && m_Accounts[static_cast<size_t>(player)].IsActive())
+    if (ValidAccountPlayer(player) && m_Accounts[static_cast<size_t>(player)].IsActive())
         m_Accounts[static_cast<size_t>(player)].SetName(name);
 }
 
 int32_t CAccounting::GetValue(int32_t player, int32_t column) const
 {
-    if (!ValidPlayer(player))
+    if (!ValidAccountPlayer(player))
         return 0;
     const CPlayerAccount& account = m_Accounts[static_cast<size_t>(player)];
     return IsSummed(column) ? account.SumEntries(column) : account.CountEntries(column);

@@ -14,16 +14,16 @@
 #include <set>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kQueuePlayers = 8;
 constexpr int32_t kValueBuildTime = 13;
-constexpr int32_t kValueHousing = 22;
-constexpr int32_t kValueLivingSpace = 27;
+constexpr int32_t kQueueValueHousing = 22;
+constexpr int32_t kQueueValueLivingSpace = 27;
 constexpr int32_t kRefundMinRemaining = 100;
 constexpr int32_t kRefundPercent = 100;
-constexpr int32_t kPayPercent = -100;
+constexpr int32_t kQueuePayPercent = -100;
 constexpr int32_t kHudUpgradeDone = 16;
 constexpr int32_t kHudCounts = 2;
-constexpr int32_t kHudSelected = 512;
+constexpr int32_t kQueueHudSelected = 512;
 constexpr int32_t MSG_BUILDING_MAKEGUID = 0x2D03;
 constexpr int32_t MSG_BUILDING_MAKESPECIAL = 0x4403;
 // Producers whose speed grows with three upgrades, and those upgrades.
@@ -32,9 +32,9 @@ constexpr GUID kSpeedUpgrades[] = {9145, 9545, 9945};
 constexpr int32_t kSpeedBonusMs = 11;
 constexpr GUID kSpecialProducts[] = {1290, 4000};
 
-bool ValidPlayer(int32_t player) { return player >= 0 && player < kPlayers; }
+bool ValidQueuePlayer(int32_t player) { return player >= 0 && player < kQueuePlayers; }
 
-template <class C, class T> bool In(const C& c, T v)
+template <class C, class T> bool InGuidList(const C& c, T v)
 {
     for (const auto& x : c)
         if (x == v)
@@ -63,12 +63,12 @@ int32_t CProductionQueue::Progress(const ProductionEntry& entry)
 const std::list<ProductionEntry>& CProductionQueue::GetQueue(int32_t player) const
 {
     static const std::list<ProductionEntry> empty;
-    return ValidPlayer(player) ? m_ProductionQueue[player] : empty;
+    return ValidQueuePlayer(player) ? m_ProductionQueue[player] : empty;
 }
 
 int32_t CProductionQueue::GetStackCount(int32_t player, GUID guid) const
 {
-    if (!ValidPlayer(player))
+    if (!ValidQueuePlayer(player))
         return 0;
     auto it = m_ProductionStackCount[player].find(guid);
     return it == m_ProductionStackCount[player].end() ? 0 : it->second;
@@ -84,7 +84,7 @@ void CProductionQueue::ShowProgress(int32_t player, GUID guid, int32_t progress,
 
 void CProductionQueue::Add(GUID guid, int32_t player)
 {
-    if (!ValidPlayer(player))
+    if (!ValidQueuePlayer(player))
         return;
     ButtonDef button;
     if (m_Manager->GetToolbarButton(guid, button)) {
@@ -102,7 +102,7 @@ void CProductionQueue::Add(GUID guid, int32_t player)
 
 void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
 {
-    if (!ValidPlayer(player))
+    if (!ValidQueuePlayer(player))
         return;
     std::list<ProductionEntry>& queue = m_ProductionQueue[player];
     auto match = [guid](const ProductionEntry& e) { return e.guid == guid; };
@@ -135,7 +135,7 @@ void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
 
 void CProductionQueue::Clear(int32_t player)
 {
-    if (!ValidPlayer(player))
+    if (!ValidQueuePlayer(player))
         return;
     while (!m_ProductionQueue[player].empty())
         Remove(m_ProductionQueue[player].front().guid, player, true);
@@ -161,7 +161,7 @@ GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bo
 int32_t CProductionQueue::StepFor(GUID producer, int32_t player) const
 {
     int32_t step = PRODUCTION_STEP_MS;
-    if (In(kFastProducers, producer))
+    if (InGuidList(kFastProducers, producer))
         for (GUID upgrade : kSpeedUpgrades)
             if (m_Manager->GetGuidCount(player, upgrade) != 0)
                 step += kSpeedBonusMs;
@@ -180,17 +180,17 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     CHandle* building = m_Manager->FindNearestToOrigin(player, producer);
     if (!building)
         return false;
-    if (In(kSpecialProducts, entry.guid)) {
+    if (InGuidList(kSpecialProducts, entry.guid)) {
         building->SendMessage(CMessageBlock(MSG_BUILDING_MAKESPECIAL, {entry.guid}));
         if (building->m_IsSelected)
-            m_Manager->RefreshHud(player, kHudSelected);
+            m_Manager->RefreshHud(player, kQueueHudSelected);
         return true;
     }
     if (building->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {entry.guid, player})) != 0)
         return false;
     if (CPlayer* p = m_Manager->GetGameEngine() ? m_Manager->GetGameEngine()->GetPlayer(player) : nullptr) {
-        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kValueHousing));
-        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigValue(player, entry.guid, kValueLivingSpace));
+        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kQueueValueHousing));
+        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
     }
     m_Manager->RefreshHud(player, kHudCounts);
     return true;
@@ -198,7 +198,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
 
 void CProductionQueue::Tick()
 {
-    for (int32_t player = 0; player < kPlayers; ++player) {
+    for (int32_t player = 0; player < kQueuePlayers; ++player) {
         std::list<ProductionEntry>& queue = m_ProductionQueue[player];
         std::set<GUID> served;
         for (auto it = queue.begin(); it != queue.end();) {
@@ -225,7 +225,7 @@ void CProductionQueue::Tick()
                 }
                 if (IsLocal(player))
                     m_IsShortOfResources = false;
-                m_Manager->ChargeCosts(player, guid, kPayPercent);
+                m_Manager->ChargeCosts(player, guid, kQueuePayPercent);
                 it->total = it->remaining = buildTime;
             }
             it->remaining -= StepFor(producer, player);
@@ -243,7 +243,7 @@ void CProductionQueue::Tick()
 
 void CProductionQueue::RefreshButtons(int32_t player)
 {
-    if (!ValidPlayer(player))
+    if (!ValidQueuePlayer(player))
         return;
     ShowProgress(player, -1, PRODUCTION_PROGRESS_NONE, 0);
     const std::list<ProductionEntry>& queue = m_ProductionQueue[player];
@@ -257,21 +257,21 @@ void CProductionQueue::RefreshButtons(int32_t player)
 
 bool CProductionQueue::Serialize(CTextArchive& archive)
 {
-    std::list<ProductionEntry> lists[kPlayers];
+    std::list<ProductionEntry> lists[kQueuePlayers];
     if (!archive.IsLoading())
-        for (int32_t p = 0; p < kPlayers; ++p)
+        for (int32_t p = 0; p < kQueuePlayers; ++p)
             lists[p] = m_ProductionQueue[p];
-    archive.MemberFixedArray("m_ProductionQueue", lists, kPlayers, 0);
-    std::map<GUID, int32_t> stacks[kPlayers];
+    archive.MemberFixedArray("m_ProductionQueue", lists, kQueuePlayers, 0);
+    std::map<GUID, int32_t> stacks[kQueuePlayers];
     if (!archive.IsLoading())
-        for (int32_t p = 0; p < kPlayers; ++p)
+        for (int32_t p = 0; p < kQueuePlayers; ++p)
             stacks[p] = m_ProductionStackCount[p];
-    const bool ok = archive.MemberMapArray("m_ProductionStackCount", stacks, kPlayers, 0);
+    const bool ok = archive.MemberMapArray("m_ProductionStackCount", stacks, kQueuePlayers, 0);
     if (!archive.IsLoading())
         return ok;
     // Outside input: the times must be possible and the counts must be those of the lists, or
     // the buttons and the queue would disagree for the rest of the game.
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kQueuePlayers; ++p) {
         std::map<GUID, int32_t> counted;
         for (const ProductionEntry& e : lists[p]) {
             if (!IsSavedEntrySound(e)) {
@@ -290,7 +290,7 @@ bool CProductionQueue::Serialize(CTextArchive& archive)
             return false;
         }
     }
-    for (int32_t p = 0; p < kPlayers; ++p) {
+    for (int32_t p = 0; p < kQueuePlayers; ++p) {
         m_ProductionQueue[p] = std::move(lists[p]);
         m_ProductionStackCount[p] = std::move(stacks[p]);
     }

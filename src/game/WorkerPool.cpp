@@ -32,7 +32,7 @@ constexpr int32_t kBuildingNoFireguard = 0x100003;
 // Map units around the point within which ReleaseWorkers takes builders.
 constexpr Fixed kReleaseRadius = 8 * 4096;
 
-bool Contains(const std::list<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+bool PoolContains(const std::list<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 bool Erase(std::list<int32_t>& list, int32_t v)
 {
     auto it = std::find(list.begin(), list.end(), v);
@@ -136,8 +136,8 @@ void CWorkerPool::ChangeJob(HID worker, int32_t kind, int32_t player, int32_t mo
 {
     if (!Valid(player))
         return;
-    const bool wasResource = Contains(m_LumberingPool[player], worker) || Contains(m_StoneCuttingPool[player], worker) ||
-                             Contains(m_OreMiningPool[player], worker) ||
+    const bool wasResource = PoolContains(m_LumberingPool[player], worker) || PoolContains(m_StoneCuttingPool[player], worker) ||
+                             PoolContains(m_OreMiningPool[player], worker) ||
                              std::any_of(m_IdleResourcePool[player].begin(), m_IdleResourcePool[player].end(),
                                          [worker](const auto& e) { return e.x == worker; });
     RemoveFromAllPools(worker, player);
@@ -170,7 +170,7 @@ void CWorkerPool::ChangeJob(HID worker, int32_t kind, int32_t player, int32_t mo
 
 void CWorkerPool::AddOrder(HidList (&lists)[8], HID building, int32_t player)
 {
-    if (Valid(player) && !Contains(lists[player], building))
+    if (Valid(player) && !PoolContains(lists[player], building))
         lists[player].push_back(building);
 }
 
@@ -298,7 +298,7 @@ void CWorkerPool::AssignJobs(int32_t kind, HidList& work, int32_t player)
         if (AskJob(worker) != kind && GiveJob(worker, kind, 0) == -1)
             done = false;
         if (AskJob(worker) == JOB_IDLE) {
-            if (!Contains(m_IdlePool[player], worker))
+            if (!PoolContains(m_IdlePool[player], worker))
                 m_IdlePool[player].push_back(worker);
         } else {
             Erase(m_IdlePool[player], worker);
@@ -452,7 +452,7 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
         const HID worker = *it++;
         if (point && h->GetDistanceToPos(*point) > kReleaseRadius)
             continue;
-        if (!Contains(m_ConstructingPool[player], worker))
+        if (!PoolContains(m_ConstructingPool[player], worker))
             m_ConstructingPool[player].push_back(worker);
         h->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {-1, JOB_CHANGE_AUTOMATIC, -1}));
         if (h->HasStatus(kStatusQuartered))

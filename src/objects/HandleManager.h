@@ -21,6 +21,8 @@
 #include "objects/HandleTypeCatalog.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
+#include "world/CastleLots.h"
+#include "world/CastleTools.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include <vector>
 
 class CAccounting;
+struct TournamentResult;
 class CCounterUpgrades;
 class CDamageTables;
 class CHandleManagerEconomy;
@@ -696,6 +699,27 @@ public:
     // Cycle start: every local search begins its tick.
     void NewPathSearchTick();
 
+    // ==== castle lots, castle tools and the tournament of elite units (HandleManagerCastle.cpp,
+    // HandleManagerTournament.cpp) ====
+    CCastleLots& GetCastleLots() { return *m_CastleLots; }
+    const CCastleLots& GetCastleLots() const { return *m_CastleLots; }
+    // The world map's castle build mode and wall line tool; null restores the least receiver.
+    void SetCastleTools(ICastleTools* tools);
+    ICastleTools& CastleTools() const { return *m_CastleTools; }
+    // Whether an enemy siege engine of the player stands within 3 cells of a map position.
+    bool IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const;
+    // The three elite units offered to a player, drawn when the tournament upgrade is applied.
+    void DrawTournamentEliteUnits(int32_t list);
+    bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
+    void MarkEliteUnitTaken(GUID guid);
+    GUID GetEliteUnitGuid(int32_t index) const { return index >= 0 && index < ELITE_UNIT_COUNT ? m_EliteUnitGuids[index] : 0; }
+    void TickTournament(int32_t ms);
+    // Loads the model of an object type ahead of its first object (the preload command).
+    void PreloadModel(GUID guid);
+    // Null for a list outside 0..7.
+    TournamentResult* GetTournamentResult(int32_t list);
+    // ==== end of castle lots, castle tools and tournament ====
+
 private:
     struct HandleList {
         std::vector<std::unique_ptr<CHandle>> handles;
@@ -863,6 +887,10 @@ private:
     // ---- local path searches ----
     static constexpr size_t kPathSearchCount = 9;
     std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
+    // ---- castle lots, castle tools and tournament ----
+    std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
+    std::unique_ptr<ICastleTools> m_NoCastleTools = std::make_unique<CNoCastleTools>();
+    ICastleTools* m_CastleTools = m_NoCastleTools.get();
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

@@ -103,10 +103,10 @@ bool CHandleManager::ChargeCosts(int32_t list, GUID guid, int32_t percent)
 
 void CHandleManager::SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners)
 {
-    // TODO: the castle planners mark their plot cells too once castle planning is built.
-    (void)updatePlanners;
     if (m_FreeForBuildings && m_FreeForBuildings->IsInside(x, z))
         m_FreeForBuildings->SetBit(x, z, set);
+    if (updatePlanners)
+        GetCastleLots().MarkMapCell(x, z, set);
 }
 
 void CHandleManager::SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners)
@@ -174,14 +174,22 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     const Vector3 c2 = blocking ? Vector3(blocking->m_Bounds.m_Corners[7]) : corner2;
     if (!GetFootprintFromBox(c1, c2, position, direction, rect))
         return false;
-    // TODO: enemy siege engines within 3 cells and castle building plots come with the sector
-    // grid's match-rule searches and castle planning; without plots a castle building has no
-    // plot of its own and is refused, every other building lies outside all plots.
-    if (matchBits & kCastleBuildingBits)
-        return false;
     const CPoint2D pos(FloatToFixed(position.x / static_cast<float>(m_TileSize[0])),
                        FloatToFixed(position.z / static_cast<float>(m_TileSize[2])));
-    if (!(matchBits & kNoNearnessBits)) {
+    // No building within reach of an enemy siege engine, not even inside the own castle lot.
+    constexpr Fixed kHalfCell = 2048;
+    if (IsEnemySiegeEngineNear(list, WrapAdd(pos.m_x, kHalfCell), WrapAdd(pos.m_z, kHalfCell)))
+        return false;
+    // Castle lots: a castle building needs a lot of its own under the footprint's centre, every
+    // other building stays outside all lots.
+    const int32_t mx = rect.left + (rect.right - rect.left) / 2;
+    const int32_t mz = rect.bottom + (rect.top - rect.bottom) / 2;
+    const CCastleLots& lots = GetCastleLots();
+    const bool castleBuilding = (matchBits & kCastleBuildingBits) != 0;
+    const int32_t ownLot = castleBuilding ? lots.FindOwnLotAt(list, mx, mz) : -1;
+    if (castleBuilding ? ownLot < 0 : lots.IsInsideAnyLot(mx, mz))
+        return false;
+    if (!castleBuilding && !(matchBits & kNoNearnessBits)) {
         bool near = false;
         if (matchBits & kNearHeadquartersBits) {
             // TODO: the player's nation chooses the headquarters GUID once players have nations.
@@ -206,8 +214,13 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
             (void)region;
             if (plane >= 0)
                 touched = true;
-            if (!(matchBits & kCastleCellBits) && GetBuildingGridCell(x, z))
+            if (matchBits & kCastleCellBits) {
+                const CastleLot* lot = lots.GetLot(ownLot);
+                if (lot && lot->planner && lot->planner->IsMapCellUsed(x, z))
+                    return false;
+            } else if (GetBuildingGridCell(x, z)) {
                 return false;
+            }
         }
     if (plane >= 0 && !touched)
         return false;

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kEconomyPlayers = 8;
 constexpr int32_t kRelationFriend = 0;
 constexpr int32_t kRelationEnemy = 1;
 constexpr int32_t kRelationNeutral = 2;
@@ -23,7 +23,7 @@ constexpr int32_t kInfoEnemy = 232;
 constexpr int32_t kInfoNeutral = 233;
 constexpr int32_t kInfoWordOther = 0x100;
 
-bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
+bool ValidEconomyPlayer(int32_t p) { return p >= 0 && p < kEconomyPlayers; }
 
 constexpr const char* UPGRADES_INI = "upgrades.ini";
 constexpr const char* TEMPUPGRADES_INI = "tempupgrades.ini";
@@ -109,6 +109,7 @@ void CHandleManager::InstallEconomyServices()
             hm.FinishCounterUpgrade(ended);
     });
     SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_WorkerPool.Tick(); });
+    SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
     SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
                    [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_ProductionQueue.Tick(); });
 }
@@ -161,7 +162,7 @@ void CHandleManager::RefreshHud(int32_t list, int32_t flags)
 
 void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
 {
-    if (!ValidPlayer(a) || !ValidPlayer(b))
+    if (!ValidEconomyPlayer(a) || !ValidEconomyPlayer(b))
         return;
     int32_t info = 0;
     switch (relation) {

@@ -8,6 +8,7 @@
 #include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
 #include "objects/CounterUpgrades.h"
+#include "objects/ManagerRecords.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/TempUpgradeDefs.h"
 #include "objects/ToolbarDefs.h"
@@ -74,4 +75,6 @@ public:
     IGameFeedback* m_Feedback = nullptr;
     IGameFeedback m_NoFeedback;
     CAccounting* m_Accounting = nullptr;
+    // Per player the elite units of the tournament on offer and the time the offer stays.
+    TournamentResult m_TunierResult[HANDLE_LIST_PLAYER_COUNT];
 };

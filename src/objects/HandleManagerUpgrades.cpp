@@ -10,12 +10,12 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kUpgradePlayers = 8;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 constexpr GUID kEliteDrawGuid = 9305;
 constexpr int32_t kValueHousing = 22;
 constexpr int32_t kValueLivingSpace = 27;
-constexpr int32_t kValueUpgradeTime = 13;
+constexpr int32_t kUpgradeValueTime = 13;
 constexpr int32_t kCounterUpgradeMinMs = 1000;
 constexpr int32_t kCounterUpgradeDefaultMs = 10000;
 constexpr int32_t kPayPercent = -100;
@@ -54,7 +54,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
 {
     AddGuidCount(list, upgrade, 1);
     if (upgrade == kEliteDrawGuid) {
-        // TODO: the draw of the tournament elite units comes with the elite units.
+        DrawTournamentEliteUnits(list);
         return;
     }
     Logger().Info("Upgrade GUID %d wird ausgef\xfchrt:\n", upgrade);
@@ -84,7 +84,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
     // settings of players are built.
     if (list >= 0 && list < UPGRADE_LIST_COUNT)
         e.m_UpgradeList[list].push_back(upgrade);
-    if (list >= 0 && list < kPlayers && m_GameEngine)
+    if (list >= 0 && list < kUpgradePlayers && m_GameEngine)
         if (CPlayer* player = m_GameEngine->GetPlayer(list)) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, GetConfigValue(list, upgrade, kValueHousing));
             player->AddResource(RESOURCE_LIVINGSPACE, GetConfigValue(list, upgrade, kValueLivingSpace));
@@ -94,7 +94,7 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
 
 void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
 {
-    if (list < 0 || list >= kPlayers)
+    if (list < 0 || list >= kUpgradePlayers)
         return;
     AddGuidCount(list, upgrade, -1);
     CHandleManagerEconomy& e = GetEconomy();
@@ -150,13 +150,13 @@ bool CHandleManager::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     if (!CanAfford(list, upgrade, false, cell))
         return false;
     ChargeCosts(list, upgrade, kPayPercent);
-    int32_t duration = GetConfigValue(list, upgrade, kValueUpgradeTime) * 1000;
+    int32_t duration = GetConfigValue(list, upgrade, kUpgradeValueTime) * 1000;
     if (duration < kCounterUpgradeMinMs)
         duration = kCounterUpgradeDefaultMs;
     counters.Add(upgrade, duration, buildingHid);
     if (list == m_LocalPlayer)
         Feedback().ShowInfoMessage(upgrade, cell, kInfoAtBuilding);
-    for (int32_t i = 0; i < kPlayers; ++i)
+    for (int32_t i = 0; i < kUpgradePlayers; ++i)
         if (IsEnemy(list, i))
             ApplyUpgrade(i, upgrade, true);
     if (building->m_IsSelected)
@@ -166,14 +166,14 @@ bool CHandleManager::StartCounterUpgrade(GUID upgrade, HID buildingHid)
 
 void CHandleManager::FinishCounterUpgrade(GUID upgrade)
 {
-    for (int32_t i = 0; i < kPlayers; ++i)
+    for (int32_t i = 0; i < kUpgradePlayers; ++i)
         if (GetGuidCount(i, upgrade) != 0)
             AddGuidCount(i, upgrade, -1);
     const std::vector<GUID> targets = GetUpgradeTargets(upgrade);
     CHandleManagerEconomy& e = GetEconomy();
     for (GUID target : targets)
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v)
-            for (int32_t j = 0; j < kPlayers; ++j) {
+            for (int32_t j = 0; j < kUpgradePlayers; ++j) {
                 if (GetConfigValue(j, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET)) == 0)
                     continue;
                 Logger().Info("F\xfcr GUID %d in HandleList %d wird das tempor\xe4re Upgrade auf LVLVALID %d gel\xf6scht\n",
@@ -182,7 +182,7 @@ void CHandleManager::FinishCounterUpgrade(GUID upgrade)
                 if (it != e.m_GuidUpgrades[j].end())
                     it->second->RemoveUpgrade(upgrade);
             }
-    for (int32_t list = 0; list < kPlayers; ++list)
+    for (int32_t list = 0; list < kUpgradePlayers; ++list)
         ForEachTarget(*this, list, targets, [](CHandle& h) { h.m_ShowCounterUpgrade = std::max(0, h.m_ShowCounterUpgrade - 1); });
 }
 

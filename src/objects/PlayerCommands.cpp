@@ -171,6 +171,30 @@ struct CPlayerCommandsTable {
             t[PCMD_CHAT] = &CPlayerCommands::Chat;
             t[PCMD_SAVE_GAME] = &CPlayerCommands::SaveGame;
             t[PCMD_SAVE_CHECKSUM_DUMP] = &CPlayerCommands::SaveGame;
+            t[PCMD_MOUNT] = &CPlayerCommands::Mount;
+            t[PCMD_RECONNOITRE] = &CPlayerCommands::Reconnoitre;
+            t[PCMD_PLAY_ANIMATION] = &CPlayerCommands::Animation;
+            t[PCMD_STOP_ANIMATION] = &CPlayerCommands::Animation;
+            t[PCMD_SET_MODEL_STATE_A] = &CPlayerCommands::SetModelState;
+            t[PCMD_SET_MODEL_STATE_B] = &CPlayerCommands::SetModelState;
+            t[PCMD_PRELOAD_MODEL] = &CPlayerCommands::PreloadModel;
+            t[PCMD_CAMERA] = &CPlayerCommands::Camera;
+            t[PCMD_CHECKSUM] = &CPlayerCommands::Checksum;
+            t[PCMD_BUY_ELITE_UNIT] = &CPlayerCommands::BuyEliteUnit;
+            t[PCMD_TAKE_ELITE_UNIT] = &CPlayerCommands::TakeEliteUnit;
+            t[PCMD_GROUP_WALL_WALK] = &CPlayerCommands::GroupWallWalk;
+            t[PCMD_LINE_TOOL] = &CPlayerCommands::LineTool;
+            t[PCMD_LINE_TOOL_CANCEL] = &CPlayerCommands::LineToolCancel;
+            t[PCMD_SET_BUILDING_CLICK] = &CPlayerCommands::SetBuildingClick;
+            t[PCMD_LOAD_CASTLE_TEMPLATE] = &CPlayerCommands::LoadCastleTemplate;
+            t[PCMD_BUILD_CASTLE_PLAN] = &CPlayerCommands::BuildCastlePlan;
+            t[PCMD_CANCEL_CASTLE_PLAN] = &CPlayerCommands::CancelCastlePlan;
+            t[PCMD_TOGGLE_PLANNED_REMOVAL] = &CPlayerCommands::TogglePlannedRemoval;
+            t[PCMD_PATTERN_COMMAND] = &CPlayerCommands::PatternCommand;
+            t[PCMD_BUILD_ON_PATTERN] = &CPlayerCommands::BuildOnPattern;
+            t[PCMD_BUILD_AT_HANDLE] = &CPlayerCommands::BuildAtHandle;
+            t[PCMD_REPLACE_PATTERN] = &CPlayerCommands::ReplacePattern;
+            t[PCMD_UPGRADE_PATTERN] = &CPlayerCommands::ReplacePattern;
             for (int32_t id : {PCMD_SET_GAME_END_STATUS, PCMD_SET_GAME_SPEED, PCMD_SET_CHECKSUM_TIME, PCMD_SET_SYNC_COUNT,
                                PCMD_SET_AKT_PLAYER})
                 t[id] = &CPlayerCommands::GameControl;
@@ -340,8 +364,12 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
 {
     CHandleManagerEconomy& e = GetEconomy();
     e.m_IsDirectCommand = direct;
-    if (record && m_IsRecording)
+    if (record && m_IsRecording) {
         RecordCommand(command);
+        // A checksum marker that is not recorded is not run either.
+        if (command.Id() == PCMD_CHECKSUM && IsUnrecordedCommand(command))
+            return false;
+    }
     auto own = m_CommandExecutors.find(command.Id());
     if (own != m_CommandExecutors.end() && own->second) {
         own->second(*this, command, direct);

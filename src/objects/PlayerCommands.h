@@ -141,6 +141,38 @@ private:
     // A bare file name from a text parameter, refused (nothing) when it could leave its folder.
     std::optional<std::string> ReadBareName(const CMessageBlock& cmd, int32_t lengthParam) const;
 
+    // ---- riding, animations, views, models, camera, checksum, elite units and walking on
+    // walls (PlayerCommandsSpecial.cpp) ----
+    void Mount(const CMessageBlock& cmd);
+    void Reconnoitre(const CMessageBlock& cmd);
+    void Animation(const CMessageBlock& cmd);
+    void SetModelState(const CMessageBlock& cmd);
+    void PreloadModel(const CMessageBlock& cmd);
+    void Camera(const CMessageBlock& cmd);
+    void Checksum(const CMessageBlock& cmd);
+    void BuyEliteUnit(const CMessageBlock& cmd);
+    void TakeEliteUnit(const CMessageBlock& cmd);
+    void GroupWallWalk(const CMessageBlock& cmd);
+    // False (logged) when the player owns the most elite units allowed.
+    bool MayGetEliteUnit(int32_t player) const;
+    // Sends the building the elite unit to make; true when it took the order.
+    bool MakeEliteUnit(CHandle& building, GUID guid, int32_t value) const;
+
+    // ---- castle planning and building placement (PlayerCommandsCastle.cpp) ----
+    void LineTool(const CMessageBlock& cmd);
+    void LineToolCancel(const CMessageBlock& cmd);
+    void SetBuildingClick(const CMessageBlock& cmd);
+    void LoadCastleTemplate(const CMessageBlock& cmd);
+    void BuildCastlePlan(const CMessageBlock& cmd);
+    void CancelCastlePlan(const CMessageBlock& cmd);
+    void TogglePlannedRemoval(const CMessageBlock& cmd);
+    void PatternCommand(const CMessageBlock& cmd);
+    void BuildOnPattern(const CMessageBlock& cmd);
+    void BuildAtHandle(const CMessageBlock& cmd);
+    void ReplacePattern(const CMessageBlock& cmd);
+    // The lot slot of word 2 when the sender may plan on it; -1 (logged) otherwise.
+    int32_t OwnLotSlot(const CMessageBlock& cmd) const;
+
     CHandleManager& m_Manager;
     int32_t m_Sender;
     // Placing a building for the deferred storage: the builders get a deferred construct order.

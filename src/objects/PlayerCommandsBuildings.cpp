@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "game/GameServices.h"
 #include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
 #include "objects/FindToMsg.h"
@@ -188,9 +189,20 @@ void CPlayerCommands::Produce(const CMessageBlock& cmd)
         Refuse(cmd, "Produktion f\xfcr einen anderen Spieler");
         return;
     }
-    // TODO: the preload commands (GUID and its companions) go out through the network engine
-    // so that every machine loads the model first; model preloading comes with level start.
-    (void)PRELOAD_PAIRS;
+    // Every machine loads the models before the unit appears: the preload commands go out
+    // through the network engine, and run here at once when there is none.
+    std::vector<GUID> preload = {guid};
+    for (const auto& pair : PRELOAD_PAIRS)
+        if (pair[0] == guid)
+            preload.insert(preload.end(), {pair[1], pair[2]});
+    CGameEngine* engine = m_Manager.GetGameEngine();
+    IGameNetwork* network = engine ? engine->GetNetwork() : nullptr;
+    for (GUID model : preload) {
+        if (network)
+            network->PostCommand({PCMD_PRELOAD_MODEL, 1, model});
+        else
+            m_Manager.PreloadModel(model);
+    }
     if (buildingHid == HID_NONE) {
         m_Manager.GetProductionQueue().Add(guid, player);
         return;

@@ -16,7 +16,7 @@
 #include <map>
 
 namespace {
-constexpr int32_t kPlayers = 8;
+constexpr int32_t kCommandPlayers = 8;
 constexpr int32_t INFO_TRIBUTE = 230;
 constexpr int32_t INFO_WORD_OTHER = 0x100;
 constexpr uint32_t INFO_SHORT_TRIBUTE = 0x10000;
@@ -40,7 +40,7 @@ constexpr int32_t GAME_END_WON = 2;
 constexpr int32_t INFO_SLOWER = 10, INFO_FASTER = 9;
 constexpr uint32_t INFO_SPEED_FLAGS = 0x3010000;
 
-bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
+bool ValidCommandPlayer(int32_t p) { return p >= 0 && p < kCommandPlayers; }
 
 // A file name that stays in its folder: no separators, no "..", no drive colon, no control
 // characters, not empty.
@@ -147,7 +147,7 @@ void CPlayerCommands::SendTribute(const CMessageBlock& cmd)
         Refuse(cmd, "Tribut aus fremden Vorr\xe4ten");
         return;
     }
-    for (int32_t i = 0; i < kPlayers; ++i) {
+    for (int32_t i = 0; i < kCommandPlayers; ++i) {
         CPlayer* receiver = Player(i);
         if (i == a || !((mask >> i) & 1) || !receiver)
             continue;
@@ -184,7 +184,7 @@ void CPlayerCommands::MarketTrade(const CMessageBlock& cmd)
 void CPlayerCommands::SetWorkerRates(const CMessageBlock& cmd)
 {
     const int32_t player = cmd.Param(3);
-    if (cmd.Count() < 4 || !ValidPlayer(player) || !MayActFor(player))
+    if (cmd.Count() < 4 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     m_Manager.GetWorkerPool().SetRates(cmd.Param(0), cmd.Param(1), player);
 }
@@ -192,7 +192,7 @@ void CPlayerCommands::SetWorkerRates(const CMessageBlock& cmd)
 void CPlayerCommands::SetWorkerRatio(const CMessageBlock& cmd)
 {
     const int32_t value = cmd.Param(0), player = cmd.Param(1);
-    if (cmd.Count() < 2 || !ValidPlayer(player) || !MayActFor(player))
+    if (cmd.Count() < 2 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     Logger().Info("Spieler %d: Neues Verh\xe4ltnis: %d%% freie, %d%% Rohstoffarbeiter\n", player, 100 - value, value);
     m_Manager.GetWorkerPool().SetResourceWorkerFactor(value, player);
@@ -201,7 +201,7 @@ void CPlayerCommands::SetWorkerRatio(const CMessageBlock& cmd)
 void CPlayerCommands::SetWorkerPriorities(const CMessageBlock& cmd)
 {
     const int32_t player = cmd.Param(0);
-    if (cmd.Count() < 1 + WORKER_PRIORITY_COUNT || !ValidPlayer(player) || !MayActFor(player))
+    if (cmd.Count() < 1 + WORKER_PRIORITY_COUNT || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     int32_t kinds[WORKER_PRIORITY_COUNT];
     for (int32_t i = 0; i < WORKER_PRIORITY_COUNT; ++i)
@@ -212,7 +212,7 @@ void CPlayerCommands::SetWorkerPriorities(const CMessageBlock& cmd)
 void CPlayerCommands::Alarm(const CMessageBlock& cmd)
 {
     const HID buildingHid = cmd.Param(1);
-    if (!ValidPlayer(HIDList(buildingHid)) || !MayActFor(HIDList(buildingHid)))
+    if (!ValidCommandPlayer(HIDList(buildingHid)) || !MayActFor(HIDList(buildingHid)))
         return;
     const bool on = cmd.Id() == PCMD_RING_ALARM;
     if (on)
@@ -225,7 +225,7 @@ void CPlayerCommands::Alarm(const CMessageBlock& cmd)
 void CPlayerCommands::ReleaseWorkers(const CMessageBlock& cmd)
 {
     const int32_t player = cmd.Param(0);
-    if (cmd.Count() < 1 || !ValidPlayer(player) || !MayActFor(player))
+    if (cmd.Count() < 1 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     m_Manager.GetWorkerPool().ReleaseWorkers(player, std::nullopt);
 }
@@ -260,7 +260,7 @@ void CPlayerCommands::ApplyUpgrade(const CMessageBlock& cmd)
 void CPlayerCommands::RemoveUpgrade(const CMessageBlock& cmd)
 {
     const int32_t list = cmd.Param(0);
-    if (cmd.Count() < 2 || !ValidPlayer(list))
+    if (cmd.Count() < 2 || !ValidCommandPlayer(list))
         return;
     if (!IsGameSender() && !(m_Sender == list && CheatsAllowed())) {
         Refuse(cmd, "Upgrade f\xfcr einen anderen Spieler");
@@ -272,7 +272,7 @@ void CPlayerCommands::RemoveUpgrade(const CMessageBlock& cmd)
 void CPlayerCommands::SetDiplomacy(const CMessageBlock& cmd)
 {
     const int32_t a = cmd.Param(0);
-    if (cmd.Count() < 3 || !ValidPlayer(a))
+    if (cmd.Count() < 3 || !ValidCommandPlayer(a))
         return;
     if (!MayActFor(a)) {
         Refuse(cmd, "Diplomatie eines anderen Spielers");
@@ -284,7 +284,7 @@ void CPlayerCommands::SetDiplomacy(const CMessageBlock& cmd)
 void CPlayerCommands::SetSharedView(const CMessageBlock& cmd)
 {
     const int32_t a = cmd.Param(0);
-    if (cmd.Count() < 3 || !ValidPlayer(a))
+    if (cmd.Count() < 3 || !ValidCommandPlayer(a))
         return;
     // Player a takes b's view: only b may share it.
     const int32_t b = cmd.Param(1);
@@ -336,10 +336,10 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
 void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
 {
     const int32_t player = cmd.Param(0), mask = cmd.Param(1), x = cmd.Param(2), z = cmd.Param(3);
-    if (cmd.Count() < 4 || !ValidPlayer(player) || !MayActFor(player))
+    if (cmd.Count() < 4 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     const int32_t local = m_Manager.GetLocalPlayer();
-    if (!ValidPlayer(local) || !((mask >> local) & 1))
+    if (!ValidCommandPlayer(local) || !((mask >> local) & 1))
         return;
     m_Manager.Feedback().PlaySoundEvent("SFX_SIGNAL");
     CHandleManagerEconomy& e = Economy();
@@ -374,7 +374,7 @@ void CPlayerCommands::Chat(const CMessageBlock& cmd)
     std::u16string text;
     if (cmd.Count() < 3 || !ReadTextWords(cmd, 2, 0xFFFF, text))
         return;
-    if (!ValidPlayer(player) || !MayActFor(player)) {
+    if (!ValidCommandPlayer(player) || !MayActFor(player)) {
         Refuse(cmd, "Nachricht im Namen eines anderen Spielers");
         return;
     }
@@ -385,7 +385,7 @@ void CPlayerCommands::Chat(const CMessageBlock& cmd)
     if (CheckCheatCode(player, narrow, alsoChat) && !alsoChat)
         return;
     const int32_t local = m_Manager.GetLocalPlayer();
-    if (ValidPlayer(local) && ((mask >> local) & 1))
+    if (ValidCommandPlayer(local) && ((mask >> local) & 1))
         m_Manager.Feedback().AddChatMessage(player, text);
 }
 
@@ -432,7 +432,7 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
     if (id == PCMD_SET_GAME_END_STATUS) {
         // A player may give up or win for itself; the game and the host decide for others.
         const int32_t player = cmd.Param(0);
-        if (cmd.Count() < 2 || !ValidPlayer(player) || (!IsHostSender() && m_Sender != player)) {
+        if (cmd.Count() < 2 || !ValidCommandPlayer(player) || (!IsHostSender() && m_Sender != player)) {
             Refuse(cmd, "Spielende eines anderen Spielers");
             return;
         }
@@ -463,7 +463,7 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
     case PCMD_SET_AKT_PLAYER: {
         const int32_t player = cmd.Param(0);
         const IGameNetwork* network = engine->GetNetwork();
-        if (Economy().m_Settings.m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidPlayer(player))
+        if (Economy().m_Settings.m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidCommandPlayer(player))
             return;
         // TODO: for the current player the camera centres on its start once camera set-up exists.
         if (player != engine->GetAktPlayerIndex())

@@ -136,6 +136,14 @@ public:
                 text += std::to_string(player(p).GetResource(r)) + ",";
         EconomyText economy(hm());
         text += SaveObject(economy);
+        // What the economy text does not hold: views, planned removals, model-state counts.
+        for (const CHandleManager::TempView& v : hm().GetTempViews())
+            text += "view " + std::to_string(v.x) + " " + std::to_string(v.zOrHid) + " " + std::to_string(v.player) + ",";
+        for (int32_t p = 0; p < 8; ++p) {
+            text += "removal " + std::to_string(hm().GetCastleLots().m_PlannedRemoveList[p].size()) + ",";
+            for (GUID counted : {9291, 9301})
+                text += std::to_string(hm().GetGuidCount(p, counted)) + ",";
+        }
         return text;
     }
 

@@ -182,6 +182,19 @@ TEST(PlayerCommandForgeries, LeaveTheGameUnchanged)
         {"group order longer than the block", kMe, {PCMD_GROUP_ORDER, 0, 0, 0, 0, 0, 0, 0, 4, O}},
         {"deferred inner count longer than the block", kMe, {PCMD_MSGQUEUE, PCMD_CUT_WOOD, 9, 55, 1, O}},
         {"worker rates of another player", kMe, {PCMD_SET_WORKER_RATES, 50, 50, 0, kOther}},
+        {"mount another player's unit", kMe, {PCMD_MOUNT, O, 1, F}},
+        {"reconnoitre with another player's scout", kMe, {PCMD_RECONNOITRE, F, 1, 1, kOther, 5, 0, 1}},
+        {"animate another player's unit", kMe, {PCMD_PLAY_ANIMATION, F, 3, 2}},
+        {"model state of another player's object", kMe, {PCMD_SET_MODEL_STATE_A, 0, F}},
+        {"elite unit at another player's building", kMe, {PCMD_BUY_ELITE_UNIT, F, 0}},
+        {"free elite unit at another player's building", kMe, {PCMD_TAKE_ELITE_UNIT, F}},
+        {"walk another player's unit on a wall", kMe, {PCMD_GROUP_WALL_WALK, 0, 0, 0, 0, 0, 0, 0, 3, 0, O, F}},
+        {"wall walk count longer than the block", kMe, {PCMD_GROUP_WALL_WALK, 0, 0, 0, 0, 0, 0, 0, 6, 0, O, O}},
+        {"castle plan of another player", kMe, {PCMD_BUILD_CASTLE_PLAN, kOther}},
+        {"tower on a pattern for another player", kMe, {PCMD_BUILD_ON_PATTERN, kOther, GUID_HOUSE, 1, 0}},
+        {"building click for another player", kMe, {PCMD_SET_BUILDING_CLICK, kOther, 3, 4, GUID_HOUSE, 0, 0, 0, 0, 0, 0, 0}},
+        {"planned removal for another player", kMe, {PCMD_TOGGLE_PLANNED_REMOVAL, 0, 0, F, kOther}},
+        {"rebuild another player's wall piece", kMe, {PCMD_REPLACE_PATTERN, F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

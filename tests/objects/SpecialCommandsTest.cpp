@@ -1,0 +1,356 @@
+// Riding, reconnoitring, animations, model states, the replay's camera and checksum markers,
+// elite units of the tournament and walking on walls.
+#include "objects/CommandTestWorld.h"
+
+#include "game/GameServices.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/ManagerRecords.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+constexpr int32_t kLocal = 0;
+constexpr int32_t kRemote = 1;
+constexpr int32_t kHorseCode = 0x2016;
+constexpr GUID kTournament = 9305;
+constexpr GUID kFirstElite = 8010;
+
+int32_t H(const CHandle* h) { return static_cast<int32_t>(h->GetHID()); }
+
+// A horse: an object whose hunting behaviour carries the horse match bit.
+CHandle* MakeHorse(CommandWorld& w, int32_t list, int32_t x, int32_t z)
+{
+    CHandle* horse = w.world.Create(GUID_SOLDIER, list, x, z);
+    w.world.Record(horse, PROPERTY_HUNTING);
+    horse->SetMatchBits(kHorseCode);
+    return horse;
+}
+
+class FakeCamera : public IGameCamera {
+public:
+    Vector3 GetEye() const override { return eye; }
+    Vector3 GetLookAt() const override { return at; }
+    void SetEye(const Vector3& e) override { eye = e; }
+    void SetLookAt(const Vector3& a) override { at = a; }
+    bool Update() override { return false; }
+    bool Serialize(CTextArchive&) override { return true; }
+    Vector3 eye{0, 0, 0};
+    Vector3 at{0, 0, 0};
+};
+} // namespace
+
+TEST(SpecialCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)
+{
+    CommandWorld w;
+    CHandle* rider1 = w.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* mounted = w.world.Create(GUID_SOLDIER, kLocal, 3, 4);
+    CHandle* rider2 = w.world.Create(GUID_SOLDIER, kLocal, 3, 5);
+    CHandle* rider3 = w.world.Create(GUID_SOLDIER, kLocal, 3, 6);
+    CHandle* walker = w.world.Create(GUID_SOLDIER, kLocal, 3, 7);
+    for (CHandle* r : {rider1, mounted, rider2, rider3})
+        w.world.Record(r, PROPERTY_RIDING);
+    mounted->SetStatus(STATUS_ISMOUNTED, true);
+    CHandle* given = MakeHorse(w, kLocal, 10, 10);
+    CHandle* taken = MakeHorse(w, kLocal, 11, 10);
+    taken->SetStatus(STATUS_CARRIING, true);
+    MakeHorse(w, kRemote, 10, 11);                  // another player's horse
+    CHandle* near = MakeHorse(w, HANDLE_LIST_NEUTRAL, 12, 10);
+    MakeHorse(w, HANDLE_LIST_NEUTRAL, 20, 10);     // too far
+    w.Run(kLocal, {PCMD_MOUNT, H(given), 5, H(walker), H(rider1), H(mounted), H(rider2), H(rider3)});
+    EXPECT_TRUE(Queued(*walker).empty()) << "cannot ride";
+    EXPECT_EQ(Queued(*rider1), std::vector<std::string>{"msg 10d " + std::to_string(H(given))});
+    EXPECT_TRUE(Queued(*mounted).empty()) << "already mounted";
+    EXPECT_EQ(Queued(*rider2), std::vector<std::string>{"msg 10d " + std::to_string(H(near))});
+    EXPECT_TRUE(Queued(*rider3).empty()) << "no free horse left in reach";
+    EXPECT_EQ(w.feedback.CountPrefix("sound"), 1u);
+}
+
+TEST(SpecialCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
+{
+    constexpr GUID kSpecial = 7701;
+    struct Case {
+        const char* name;
+        int32_t sender;
+        int32_t owner;
+        int32_t energy;
+        bool viewed;
+        int32_t energyAfter;
+    };
+    const Case cases[] = {
+        {"own view", kLocal, kLocal, 30, true, 10},
+        {"view for another player", kLocal, kRemote, 30, false, 30},
+        {"too little extra energy", kLocal, kLocal, 19, false, 19},
+        {"the game may give any player the view", COMMAND_SENDER_GAME, kRemote, 30, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.world.SetDefaults(kSpecial, {{15, 20}});
+        w.world.SetDefaults(GUID_SOLDIER, {{15, 100}});
+        CHandle* scout = w.world.Create(GUID_SOLDIER, kLocal);
+        scout->GetValues().SetCurrent(15, c.energy);
+        w.Run(c.sender, {PCMD_RECONNOITRE, H(scout), 20, 21, c.owner, 6, 1, kSpecial});
+        const auto& views = w.hm().GetTempViews();
+        ASSERT_EQ(views.size(), c.viewed ? 1u : 0u);
+        if (c.viewed) {
+            EXPECT_EQ(views[0].x, 20);
+            EXPECT_EQ(views[0].zOrHid, 21);
+            EXPECT_EQ(views[0].size, 6);
+            EXPECT_EQ(views[0].player, c.owner);
+        }
+        EXPECT_EQ(scout->GetValues().GetCurrent(15), c.energyAfter);
+    }
+}
+
+TEST(SpecialCommands, AnimationsHoldTheObjectAndLeaveOthersAlone)
+{
+    CommandWorld w;
+    CHandle* own = w.world.Create(GUID_SOLDIER, kLocal);
+    CHandle* foreign = w.world.Create(GUID_SOLDIER, kRemote);
+    for (CHandle* h : {own, foreign})
+        h->AddToMsgQueue(CMessageBlock(PCMD_MSGQUEUE, {PCMD_STOP, 1, 0}));
+    w.Run(kLocal, {PCMD_PLAY_ANIMATION, H(own), 3, 2});
+    w.Run(kLocal, {PCMD_PLAY_ANIMATION, H(foreign), 3, 2});
+    EXPECT_TRUE(own->GetStatus() & STATUS_DONTCHANGEANIM);
+    EXPECT_TRUE(own->GetMsgQueue().empty());
+    EXPECT_FALSE(foreign->GetStatus() & STATUS_DONTCHANGEANIM);
+    EXPECT_EQ(foreign->GetMsgQueue().size(), 1u);
+    w.Run(kLocal, {PCMD_STOP_ANIMATION, H(own)});
+    EXPECT_FALSE(own->GetStatus() & STATUS_DONTCHANGEANIM);
+}
+
+TEST(SpecialCommands, ModelStatesMoveTheCounts)
+{
+    constexpr GUID kCountA = 9301, kCountB = 9291;
+    CommandWorld w;
+    CHandle* own = w.world.Create(GUID_HOUSE, kLocal);
+    w.hm().AddGuidCount(kLocal, kCountA, 2);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 0);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1) << "counted once only";
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_B, 0, H(own)});
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 0);
+    // Another player's object changes nothing.
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kRemote);
+    w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(foreign)});
+    EXPECT_EQ(w.hm().GetGuidCount(kRemote, kCountB), 0);
+}
+
+TEST(SpecialCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
+{
+    struct Case {
+        const char* name;
+        int32_t sender;
+        float firstWord;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"replay", COMMAND_SENDER_GAME, 1.0f, true},
+        {"local player", kLocal, 1.0f, true},
+        {"another player", kRemote, 1.0f, false},
+        {"not a number", COMMAND_SENDER_GAME, std::nanf(""), false},
+        {"infinite", COMMAND_SENDER_GAME, INFINITY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        auto camera = std::make_unique<FakeCamera>();
+        FakeCamera* cam = camera.get();
+        w.world.engine.SetCamera(std::move(camera));
+        w.Run(c.sender, {PCMD_CAMERA, FloatBits(c.firstWord), FloatBits(2), FloatBits(3), FloatBits(4), FloatBits(5),
+                         FloatBits(6)});
+        EXPECT_EQ(cam->at.x == 1.0f && cam->at.z == 3.0f && cam->eye.x == 4.0f && cam->eye.z == 6.0f, c.moved);
+    }
+}
+
+TEST(SpecialCommands, ChecksumMarkerPausesAReplayThatDiffers)
+{
+    ScratchFolder folder("special_commands_checksum");
+    // A record whose only command lies far ahead keeps the playback running.
+    std::string bytes;
+    for (uint32_t word : {0x7FFFFFFFu, static_cast<uint32_t>(PCMD_STOP), 0u})
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((word >> (8 * b)) & 0xFF);
+    ASSERT_TRUE(folder.Write("far.rec", bytes));
+    struct Case {
+        const char* name;
+        bool playing;
+        int32_t checksum;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"no replay", false, 5, false},
+        {"replay, same checksum", true, 77, false},
+        {"replay, other checksum", true, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.hm().SetLastCheckSum(77);
+        if (c.playing) {
+            ASSERT_TRUE(w.hm().StartPlayback(folder.File("far.rec"), 0));
+        }
+        w.Run(COMMAND_SENDER_GAME, {PCMD_CHECKSUM, c.checksum});
+        EXPECT_EQ(w.world.engine.IsPaused(), c.paused);
+    }
+}
+
+TEST(SpecialCommands, TournamentOfferPricesAndPurchase)
+{
+    CommandWorld w;
+    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
+        w.world.SetDefaults(w.hm().GetEliteUnitGuid(i), {{34, 100}});
+    w.hm().ApplyUpgrade(kLocal, kTournament, false);
+    const TournamentResult offer = *w.hm().GetTournamentResult(kLocal);
+    EXPECT_EQ(offer.TimeCounter, 60000);
+    GUID guid = 0;
+    int32_t price = 0;
+    const int32_t expectedPrices[] = {300, 150, 100};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        ASSERT_TRUE(w.hm().GetTournamentEliteUnit(slot, kLocal, guid, price));
+        EXPECT_EQ(guid, offer.GUID[slot]);
+        EXPECT_EQ(price, expectedPrices[slot]);
+        for (int32_t other = 0; other < slot; ++other)
+            EXPECT_NE(offer.GUID[other], guid) << "drawn twice";
+    }
+    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(3, kLocal, guid, price));
+
+    CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
+    w.world.Record(barracks, PROPERTY_BUILDING);
+    CHandle* deaf = w.world.Create(GUID_HOUSE, kLocal, 8, 8); // no building behaviour: takes no order
+    w.player(kLocal).AddResource(RESOURCE_GOLD, 400);
+    LogCapture log;
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(deaf), 1});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 400) << "refunded";
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 1});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250);
+    EXPECT_EQ(w.world.journal.back().id, 0x4703);
+    EXPECT_EQ(w.hm().GetTournamentResult(kLocal)->GUID[1], 0) << "taken from the offer";
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 0});
+    EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250) << "300 is more than there is";
+    EXPECT_TRUE(log.Contains("not enough moneten"));
+
+    // The offer ends after its time.
+    w.hm().TickTournament(60000);
+    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(2, kLocal, guid, price));
+}
+
+TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
+{
+    CommandWorld w;
+    CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
+    w.world.Record(barracks, PROPERTY_BUILDING);
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kRemote, 8, 8);
+    w.world.Record(foreign, PROPERTY_BUILDING);
+    // Eleven of the twelve are taken: the free one is the last of the table.
+    for (int32_t i = 0; i + 1 < ELITE_UNIT_COUNT; ++i)
+        w.hm().MarkEliteUnitTaken(w.hm().GetEliteUnitGuid(i));
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(foreign)});
+    EXPECT_TRUE(w.world.journal.empty());
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
+    ASSERT_EQ(w.world.journal.size(), 1u);
+    EXPECT_TRUE(w.hm().IsEliteUnitUsed(ELITE_UNIT_COUNT - 1));
+    LogCapture log;
+    w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
+    EXPECT_EQ(w.world.journal.size(), 1u);
+    EXPECT_TRUE(log.Contains("keine Eliteeinheiten"));
+
+    // Three elite units are the most a player may own.
+    CommandWorld full;
+    std::string types = ReadDemoFile("data/gifcon/property.ini");
+    for (int32_t i = 0; i < 3; ++i)
+        types += "\nGUID " + std::to_string(kFirstElite + 10 * i) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
+    full.hm().GetTypeCatalog().ReadText(types);
+    CHandle* b = full.world.Create(GUID_HOUSE, kLocal);
+    full.world.Record(b, PROPERTY_BUILDING);
+    for (int32_t i = 0; i < 3; ++i)
+        full.world.Create(kFirstElite + 10 * i, kLocal, 10 + i, 10);
+    ASSERT_EQ(full.hm().GetEliteSlots(kLocal).size(), 3u);
+    LogCapture limit;
+    full.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(b)});
+    EXPECT_TRUE(full.world.journal.empty());
+    EXPECT_TRUE(limit.Contains("EliteUnits besitzen"));
+}
+
+TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
+{
+    CommandWorld w;
+    CHandle* target = w.world.Create(GUID_SOLDIER, kRemote, 20, 20);
+    CHandle* wall = w.world.Create(GUID_HOUSE, kLocal, 15, 15);
+    CHandle* a = w.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* b = w.world.Create(GUID_SOLDIER, kLocal, 4, 3);
+    CHandle* foreign = w.world.Create(GUID_SOLDIER, kRemote, 5, 3);
+    const std::string mark = " ok 97f fail 97f";
+    // With a target: the wall attack order.
+    w.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 0, 0, 1, 5, H(target), H(wall), H(a), H(foreign), H(b)});
+    const std::string attack = "order 32f 100 " + std::to_string(H(target)) + " 200 1 -1 -1 -1" + mark;
+    EXPECT_EQ(Queued(*a), std::vector<std::string>{attack});
+    EXPECT_EQ(Queued(*b), std::vector<std::string>{attack});
+    EXPECT_TRUE(Queued(*foreign).empty());
+    EXPECT_TRUE(Queued(*wall).empty()) << "the wall piece is no unit";
+    EXPECT_EQ(w.feedback.CountPrefix("sound"), 1u);
+
+    // Without one: a walk on the wall, 0x22F with order flag 1.
+    CommandWorld w2;
+    CHandle* u = w2.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    CHandle* wall2 = w2.world.Create(GUID_HOUSE, kLocal, 15, 15);
+    w2.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 1, 3, 0, H(wall2), H(u)});
+    ASSERT_EQ(Queued(*u).size(), 1u);
+    EXPECT_EQ(Queued(*u)[0].rfind("order 22f ", 0), 0u) << Queued(*u)[0];
+    w2.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 2, 3, 0, H(wall2), H(u)});
+    EXPECT_EQ(Queued(*u)[1].rfind("order 12f ", 0), 0u) << Queued(*u)[1];
+
+    // A count longer than the block orders nobody.
+    CommandWorld w3;
+    CHandle* v = w3.world.Create(GUID_SOLDIER, kLocal, 3, 3);
+    w3.Run(kLocal, {PCMD_GROUP_WALL_WALK, 100, 200, -1, 1, 7, 0, 0, 9, 0, 0, H(v)});
+    EXPECT_TRUE(Queued(*v).empty());
+}
+
+TEST(SpecialCommands, ProductionPreloadsTheModelsOnEveryMachine)
+{
+    class PostedCommands : public IGameNetwork {
+    public:
+        int32_t Tick() override { return 1; }
+        bool IsNetworkGame() const override { return true; }
+        bool IsConnected() const override { return true; }
+        void AddToChecksum(int32_t) override {}
+        void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+        void SendToAll(const std::vector<int32_t>&) override {}
+        std::vector<std::vector<int32_t>> posted;
+    };
+    struct Case {
+        const char* name;
+        GUID guid;
+        std::vector<GUID> preloaded;
+    };
+    const Case cases[] = {
+        {"plain unit", GUID_SOLDIER, {GUID_SOLDIER}},
+        {"unit with two companion models", 9580, {9580, 2780, 2790}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        PostedCommands network;
+        w.world.engine.SetNetwork(&network);
+        w.Run(kLocal, {PCMD_PRODUCE, 0, c.guid, kLocal});
+        w.world.engine.SetNetwork(nullptr);
+        std::vector<std::vector<int32_t>> expected;
+        for (GUID g : c.preloaded)
+            expected.push_back({PCMD_PRELOAD_MODEL, 1, g});
+        EXPECT_EQ(network.posted, expected);
+    }
+}
