@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Logger.h"
 #include "platform/GlConversions.h"
@@ -42,6 +45,25 @@ void COpenGLGfxDevice::ReleaseImplicitSurfacesForShutdown()
         if (s) OnSurfaceDestroyed(s);
 }
 
+namespace {
+
+// A software renderer allocates and frees its vertex storage on every draw; with the C
+// library's default limits each large block goes back to the system and comes back as fresh
+// pages, so that page faults cost more than the drawing. Keeping freed memory in the heap
+// avoids that; only the renderers that draw on the processor get this.
+void KeepSoftwareRendererMemory(const char* renderer)
+{
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+        return;
+#if defined(__GLIBC__)
+    constexpr int kKeptBytes = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+#endif
+}
+
+}  // namespace
+
 bool COpenGLGfxDevice::Initialise()
 {
     if (!m_Gl->Load()) return false;
@@ -53,6 +75,7 @@ bool COpenGLGfxDevice::Initialise()
         Logger().Error("OpenGL 2.1 wird ben\xf6tigt\n");
         return false;
     }
+    KeepSoftwareRendererMemory(reinterpret_cast<const char*>(m_Gl->GetString(GL_RENDERER)));
     if (!m_Gl->ClipControl) Logger().Warning("glClipControl fehlt: Tiefenbereich und Bildursprung weichen ab\n");
     if (m_Gl->ClipControl) m_Gl->ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     if (m_Gl->ProvokingVertex) m_Gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
