@@ -506,23 +506,27 @@ void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
     key.format = call.shader;
     key.stages = stages;
     size_t first = 0;
-    if (layout.pretransformed) {
+    if (layout.pretransformed || !m_BgraArrays) {
         // Pixels to clip space on the processor; pixel centres sit on integer coordinates,
-        // OpenGL's on half-integers.
+        // OpenGL's on half-integers. Without BGRA arrays colours are turned around here too.
         const uint32_t count = ReachableVertices(call);
         if (m_Converted.size() < count) m_Converted.resize(count);
         const float halfW = float(vp.Width) * 0.5f, halfH = float(vp.Height) * 0.5f;
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* src = call.vertices + size_t(i) * call.stride;
             GlConvertedVertex& v = m_Converted[i];
-            float p[3];
+            float p[4] = {0, 0, 0, 1};
             std::memcpy(p, src + layout.position, 12);
-            float rhw;
-            std::memcpy(&rhw, src + layout.rhw, 4);
-            const float w = rhw > 0.0f ? 1.0f / rhw : 1.0f;
-            const float x = (p[0] + kCentreShift - float(vp.X)) / halfW - 1.0f;
-            const float y = 1.0f - (p[1] + kCentreShift - float(vp.Y)) / halfH;
-            v.position[0] = x * w, v.position[1] = y * w, v.position[2] = p[2] * w, v.position[3] = w;
+            if (layout.pretransformed) {
+                float rhw;
+                std::memcpy(&rhw, src + layout.rhw, 4);
+                const float w = rhw > 0.0f ? 1.0f / rhw : 1.0f;
+                const float x = (p[0] + kCentreShift - float(vp.X)) / halfW - 1.0f;
+                const float y = 1.0f - (p[1] + kCentreShift - float(vp.Y)) / halfH;
+                v.position[0] = x * w, v.position[1] = y * w, v.position[2] = p[2] * w, v.position[3] = w;
+            } else {
+                std::copy_n(p, 4, v.position);
+            }
             if (layout.normal >= 0) std::memcpy(v.normal, src + layout.normal, 12);
             else v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
             uint32_t colour = 0xFFFFFFFFu;

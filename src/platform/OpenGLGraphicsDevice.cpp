@@ -76,6 +76,10 @@ bool COpenGLGfxDevice::Initialise()
         return false;
     }
     KeepSoftwareRendererMemory(reinterpret_cast<const char*>(m_Gl->GetString(GL_RENDERER)));
+    const char* extensions = reinterpret_cast<const char*>(m_Gl->GetString(GL_EXTENSIONS));
+    m_BgraArrays = std::atof(version) >= 3.2 ||
+                   (extensions && (std::strstr(extensions, "GL_ARB_vertex_array_bgra") ||
+                                   std::strstr(extensions, "GL_EXT_vertex_array_bgra")));
     if (!m_Gl->ClipControl) Logger().Warning("glClipControl fehlt: Tiefenbereich und Bildursprung weichen ab\n");
     if (m_Gl->ClipControl) m_Gl->ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     if (m_Gl->ProvokingVertex) m_Gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);

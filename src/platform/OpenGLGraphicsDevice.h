@@ -81,6 +81,7 @@ private:
     std::unique_ptr<CGlBufferStore> m_Buffers;
     COpenGLDrawCache m_Cache;
     std::vector<GlConvertedVertex> m_Converted; // pre-transformed vertices, reused
+    bool m_BgraArrays = false; // colour arrays may be BGRA (OpenGL 3.2 or ARB_vertex_array_bgra)
 };
 
 // The OpenGL factory; fails (no devices) when no window or no suitable context exists.
