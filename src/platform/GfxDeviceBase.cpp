@@ -82,6 +82,12 @@ CGfxTexture::~CGfxTexture()
     }
 }
 
+uint64_t CGfxTexture::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 uint32_t CGfxTexture::ContentVersion() const
 {
     uint32_t sum = 0;
@@ -131,11 +137,12 @@ CGfxBuffer::~CGfxBuffer()
     if (m_Device) m_Device->ForgetBuffer(this);
 }
 
-GfxResult CGfxBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t)
+GfxResult CGfxBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags)
 {
     if (!data || m_Locked || offset > m_Data.size()) return D3DERR_INVALIDCALL;
     if (size != 0 && size > m_Data.size() - offset) return D3DERR_INVALIDCALL;
     m_Locked = true;
+    m_LockedReadOnly = (flags & D3DLOCK_READONLY) != 0;
     *data = m_Data.data() + offset;
     return D3D_OK;
 }
@@ -144,6 +151,7 @@ GfxResult CGfxBuffer::Unlock()
 {
     if (!m_Locked) return D3DERR_INVALIDCALL;
     m_Locked = false;
+    if (!m_LockedReadOnly) ++m_Version;
     return D3D_OK;
 }
 
@@ -852,6 +860,7 @@ void CGfxDeviceBase::ForgetSurface(CGfxSurface* surface)
 
 void CGfxDeviceBase::ForgetBuffer(CGfxBuffer* buffer)
 {
+    OnBufferDestroyed(buffer);
     std::lock_guard<std::recursive_mutex> lock(m_ResourceLock);
     m_LiveBuffers.erase(buffer);
 }
@@ -1108,6 +1117,8 @@ GfxResult CGfxDeviceBase::DrawPrimitive(uint32_t type, uint32_t startVertex, uin
     call.vertices = m_Stream->m_Data.data() + size_t(startVertex) * m_StreamStride;
     call.stride = m_StreamStride;
     call.vertexCount = GfxVerticesForPrimitives(type, primCount);
+    call.vertexBuffer = m_Stream;
+    call.vertexOffset = uint32_t(size_t(startVertex) * m_StreamStride);
     return DrawCommon(call);
 }
 
@@ -1130,6 +1141,10 @@ GfxResult CGfxDeviceBase::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex,
     call.indices = m_IndexBuffer->m_Data.data() + size_t(startIndex) * indexSize;
     call.indexSize = indexSize;
     call.indexCount = uint32_t(indexCount);
+    call.vertexBuffer = m_Stream;
+    call.vertexOffset = uint32_t(size_t(m_BaseVertex) * m_StreamStride);
+    call.indexBuffer = m_IndexBuffer;
+    call.indexOffset = uint32_t(size_t(startIndex) * indexSize);
     (void)minIndex, (void)numVertices;
     return DrawCommon(call);
 }

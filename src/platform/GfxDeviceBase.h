@@ -63,9 +63,13 @@ public:
     std::vector<CGfxSurface*> m_Levels; // owned; their references count on the texture
     void* m_Backend = nullptr;
     uint32_t m_UploadedVersion = 0; // back-end bookkeeping
+    uint64_t m_SamplerKey = 0;      // back-end bookkeeping: filter and address modes last set
+    // Never reused while the program runs, unlike the object's address.
+    const uint64_t m_Serial = NextSerial();
 
     // Sum of the level versions: changes whenever any level was unlocked.
     uint32_t ContentVersion() const;
+    static uint64_t NextSerial();
 
 private:
     friend class CGfxDeviceBase;
@@ -85,7 +89,13 @@ public:
     GfxBufferDesc m_Desc;
     std::vector<uint8_t> m_Data;
     bool m_Locked = false;
+    bool m_LockedReadOnly = false;
     bool m_IsIndex = false;
+    // Bumped by every unlock that may have written: a back end keeping a copy of the contents
+    // uploads again only when it changed, so static buffers go to the card once.
+    std::atomic<uint32_t> m_Version{1};
+    void* m_Backend = nullptr;
+    uint32_t m_UploadedVersion = 0; // back-end bookkeeping
 
 private:
     friend class CGfxDeviceBase;
@@ -104,6 +114,12 @@ struct GfxDrawCall {
     uint32_t indexSize = 0;            // 2 or 4
     uint32_t indexCount = 0;
     uint32_t shader = 0;               // FVF or shader handle
+    // Where the vertices and indices came from: a buffer (the back end may keep its contents
+    // on the card) or user memory (null).
+    CGfxBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;         // bytes from the buffer's start to 'vertices'
+    CGfxBuffer* indexBuffer = nullptr;
+    uint32_t indexOffset = 0;          // bytes from the buffer's start to 'indices'
 };
 
 class CGfxDeviceBase : public IGfxDevice {
@@ -237,6 +253,7 @@ protected:
     virtual void OnGammaRamp(const GfxGammaRamp&) {}
     virtual void OnTextureDestroyed(CGfxTexture*) {}
     virtual void OnSurfaceDestroyed(CGfxSurface*) {}
+    virtual void OnBufferDestroyed(CGfxBuffer*) {}
     // Pixels of a render target or the back buffer as 0xAARRGGBB, rows top-down.
     virtual bool ReadTargetPixels(CGfxSurface* surface, std::vector<uint32_t>& argb) = 0;
     // The front buffer: what the last Present showed.

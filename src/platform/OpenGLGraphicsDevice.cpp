@@ -1,245 +1,24 @@
 #include "platform/OpenGLGraphicsDevice.h"
 
-#include <SDL2/SDL.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Logger.h"
+#include "platform/GlConversions.h"
+#include "platform/GlFunctions.h"
 #include "platform/Vs11Translator.h"
 #include "platform/Window.h"
 
-#ifndef GL_UPPER_LEFT
-#define GL_UPPER_LEFT 0x8CA2
-#endif
-#ifndef GL_ZERO_TO_ONE
-#define GL_ZERO_TO_ONE 0x935F
-#endif
-#ifndef GL_FIRST_VERTEX_CONVENTION
-#define GL_FIRST_VERTEX_CONVENTION 0x8E4D
-#endif
+using namespace glconv;
 
-// Every entry point comes through SDL_GL_GetProcAddress, so nothing links against libGL.
-#define KORVANTH_GL_FUNCTIONS(X)                                                                    \
-    X(void, Enable, (GLenum))                                                                       \
-    X(void, Disable, (GLenum))                                                                      \
-    X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))                                             \
-    X(void, Scissor, (GLint, GLint, GLsizei, GLsizei))                                              \
-    X(void, ClearColor, (GLfloat, GLfloat, GLfloat, GLfloat))                                       \
-    X(void, ClearDepth, (GLdouble))                                                                 \
-    X(void, ClearStencil, (GLint))                                                                  \
-    X(void, Clear, (GLbitfield))                                                                    \
-    X(void, ColorMask, (GLboolean, GLboolean, GLboolean, GLboolean))                                \
-    X(void, DepthMask, (GLboolean))                                                                 \
-    X(void, StencilMask, (GLuint))                                                                  \
-    X(void, StencilFunc, (GLenum, GLint, GLuint))                                                   \
-    X(void, StencilOp, (GLenum, GLenum, GLenum))                                                    \
-    X(void, DepthFunc, (GLenum))                                                                    \
-    X(void, DepthRange, (GLdouble, GLdouble))                                                       \
-    X(void, AlphaFunc, (GLenum, GLfloat))                                                           \
-    X(void, BlendFunc, (GLenum, GLenum))                                                            \
-    X(void, CullFace, (GLenum))                                                                     \
-    X(void, FrontFace, (GLenum))                                                                    \
-    X(void, PolygonMode, (GLenum, GLenum))                                                          \
-    X(void, PolygonOffset, (GLfloat, GLfloat))                                                      \
-    X(void, ShadeModel, (GLenum))                                                                   \
-    X(void, Fogi, (GLenum, GLint))                                                                  \
-    X(void, Fogf, (GLenum, GLfloat))                                                                \
-    X(void, Fogfv, (GLenum, const GLfloat*))                                                        \
-    X(void, Lightfv, (GLenum, GLenum, const GLfloat*))                                              \
-    X(void, Lightf, (GLenum, GLenum, GLfloat))                                                      \
-    X(void, LightModelfv, (GLenum, const GLfloat*))                                                 \
-    X(void, LightModeli, (GLenum, GLint))                                                           \
-    X(void, Materialfv, (GLenum, GLenum, const GLfloat*))                                           \
-    X(void, Materialf, (GLenum, GLenum, GLfloat))                                                   \
-    X(void, ColorMaterial, (GLenum, GLenum))                                                        \
-    X(void, MatrixMode, (GLenum))                                                                   \
-    X(void, LoadMatrixf, (const GLfloat*))                                                          \
-    X(void, LoadIdentity, (void))                                                                   \
-    X(void, MultMatrixf, (const GLfloat*))                                                          \
-    X(void, TexEnvi, (GLenum, GLenum, GLint))                                                       \
-    X(void, TexEnvfv, (GLenum, GLenum, const GLfloat*))                                             \
-    X(void, TexParameteri, (GLenum, GLenum, GLint))                                                 \
-    X(void, TexParameterfv, (GLenum, GLenum, const GLfloat*))                                       \
-    X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
-    X(void, BindTexture, (GLenum, GLuint))                                                          \
-    X(void, GenTextures, (GLsizei, GLuint*))                                                        \
-    X(void, DeleteTextures, (GLsizei, const GLuint*))                                               \
-    X(void, TexGeni, (GLenum, GLenum, GLint))                                                       \
-    X(void, TexGenfv, (GLenum, GLenum, const GLfloat*))                                             \
-    X(void, EnableClientState, (GLenum))                                                            \
-    X(void, DisableClientState, (GLenum))                                                           \
-    X(void, VertexPointer, (GLint, GLenum, GLsizei, const void*))                                   \
-    X(void, NormalPointer, (GLenum, GLsizei, const void*))                                          \
-    X(void, ColorPointer, (GLint, GLenum, GLsizei, const void*))                                    \
-    X(void, TexCoordPointer, (GLint, GLenum, GLsizei, const void*))                                 \
-    X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                   \
-    X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))                                   \
-    X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                    \
-    X(void, PixelStorei, (GLenum, GLint))                                                           \
-    X(const GLubyte*, GetString, (GLenum))                                                          \
-    X(void, GetIntegerv, (GLenum, GLint*))                                                          \
-    X(void, PointSize, (GLfloat))                                                                   \
-    X(void, Finish, (void))                                                                         \
-    X(void, ActiveTexture, (GLenum))                                                                \
-    X(void, ClientActiveTexture, (GLenum))                                                          \
-    X(void, SecondaryColorPointer, (GLint, GLenum, GLsizei, const void*))                           \
-    X(void, BlendEquation, (GLenum))                                                                \
-    X(void, GenFramebuffers, (GLsizei, GLuint*))                                                    \
-    X(void, BindFramebuffer, (GLenum, GLuint))                                                      \
-    X(void, FramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint))                          \
-    X(void, FramebufferRenderbuffer, (GLenum, GLenum, GLenum, GLuint))                              \
-    X(GLenum, CheckFramebufferStatus, (GLenum))                                                     \
-    X(void, DeleteFramebuffers, (GLsizei, const GLuint*))                                           \
-    X(void, GenRenderbuffers, (GLsizei, GLuint*))                                                   \
-    X(void, BindRenderbuffer, (GLenum, GLuint))                                                     \
-    X(void, RenderbufferStorage, (GLenum, GLenum, GLsizei, GLsizei))                                \
-    X(void, DeleteRenderbuffers, (GLsizei, const GLuint*))                                          \
-    X(void, BlitFramebuffer, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))
-
-struct GlFunctions {
-#define KORVANTH_GL_MEMBER(ret, name, args) ret(APIENTRY* name) args = nullptr;
-    KORVANTH_GL_FUNCTIONS(KORVANTH_GL_MEMBER)
-#undef KORVANTH_GL_MEMBER
-    void(APIENTRY* ClipControl)(GLenum, GLenum) = nullptr;  // optional (GL 4.5 / ARB_clip_control)
-    void(APIENTRY* ProvokingVertex)(GLenum) = nullptr;      // optional (GL 3.2)
-    // ARB_vertex_program, for translated vs.1.1 shaders (optional).
-    void(APIENTRY* GenProgramsARB)(GLsizei, GLuint*) = nullptr;
-    void(APIENTRY* BindProgramARB)(GLenum, GLuint) = nullptr;
-    void(APIENTRY* ProgramStringARB)(GLenum, GLenum, GLsizei, const void*) = nullptr;
-    void(APIENTRY* ProgramEnvParameter4fvARB)(GLenum, GLuint, const GLfloat*) = nullptr;
-    void(APIENTRY* VertexAttribPointerARB)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) = nullptr;
-    void(APIENTRY* EnableVertexAttribArrayARB)(GLuint) = nullptr;
-    void(APIENTRY* DisableVertexAttribArrayARB)(GLuint) = nullptr;
-
-    bool Load()
-    {
-        bool ok = true;
-#define KORVANTH_GL_LOAD(ret, name, args)                                                         \
-    name = reinterpret_cast<ret(APIENTRY*) args>(SDL_GL_GetProcAddress("gl" #name));             \
-    if (!name) {                                                                                   \
-        Logger().Error("OpenGL-Funktion fehlt: gl%s\n", #name);                                    \
-        ok = false;                                                                                \
-    }
-        KORVANTH_GL_FUNCTIONS(KORVANTH_GL_LOAD)
-#undef KORVANTH_GL_LOAD
-        ClipControl = reinterpret_cast<void(APIENTRY*)(GLenum, GLenum)>(SDL_GL_GetProcAddress("glClipControl"));
-        ProvokingVertex = reinterpret_cast<void(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glProvokingVertex"));
-#define KORVANTH_GL_OPTIONAL(name) name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name))
-        KORVANTH_GL_OPTIONAL(GenProgramsARB);
-        KORVANTH_GL_OPTIONAL(BindProgramARB);
-        KORVANTH_GL_OPTIONAL(ProgramStringARB);
-        KORVANTH_GL_OPTIONAL(ProgramEnvParameter4fvARB);
-        KORVANTH_GL_OPTIONAL(VertexAttribPointerARB);
-        KORVANTH_GL_OPTIONAL(EnableVertexAttribArrayARB);
-        KORVANTH_GL_OPTIONAL(DisableVertexAttribArrayARB);
-#undef KORVANTH_GL_OPTIONAL
-        return ok;
-    }
-};
-
-namespace {
-
-uint32_t GlName(void* backend) { return uint32_t(reinterpret_cast<uintptr_t>(backend)); }
-void* BackendOf(uint32_t name) { return reinterpret_cast<void*>(uintptr_t(name)); }
-
-GLenum CompareFunc(uint32_t cmp)
-{
-    static const GLenum table[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    return cmp <= 8 ? table[cmp] : GL_ALWAYS;
-}
-
-GLenum BlendFactor(uint32_t blend)
-{
-    switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
-    }
-}
-
-GLenum StencilOp(uint32_t op)
-{
-    switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
-    }
-}
-
-GLenum AddressMode(uint32_t mode)
-{
-    switch (mode) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
-    }
-}
-
-void ColourToFloats(uint32_t argb, float out[4])
-{
-    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = float(argb & 0xFF) / 255.0f;
-    out[3] = float(argb >> 24) / 255.0f;
-}
-
-// The converted vertex every draw hands to OpenGL.
-struct GlVertex {
-    float position[4];
-    float normal[3];
-    uint8_t diffuse[4];  // RGBA
-    uint8_t specular[4];
-    float tex[8][4];
-};
-
-void ArgbToRgba(uint32_t argb, uint8_t out[4])
-{
-    out[0] = uint8_t(argb >> 16), out[1] = uint8_t(argb >> 8), out[2] = uint8_t(argb), out[3] = uint8_t(argb >> 24);
-}
-
-// Row-vector product a * b of two 4x4 matrices.
-GfxMatrix Multiply(const GfxMatrix& a, const GfxMatrix& b)
-{
-    GfxMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i * 4 + k] * b.m[k * 4 + j];
-            r.m[i * 4 + j] = s;
-        }
-    return r;
-}
-
-// Direct3D's pixel centres lie on integer coordinates, OpenGL's half a pixel further. The
-// shift stays a little short of half a pixel so that an edge through a pixel centre is decided
-// by Direct3D's top-left rule rather than by the OpenGL implementation's own tie rule.
-constexpr float kCentreShift = 0.5f - 1.0f / 64.0f;
-
-const GfxMatrix kFlipZ = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}};
-
-} // namespace
 
 COpenGLGfxDevice::COpenGLGfxDevice(void* sdlWindow, void* context, const GfxPresentParameters& params,
                                    const GfxCaps& caps, uint32_t behaviourFlags)
-    : CGfxDeviceBase(params, caps, behaviourFlags), m_Window(sdlWindow), m_Context(context), m_Gl(new GlFunctions)
+    : CGfxDeviceBase(params, caps, behaviourFlags), m_Window(sdlWindow), m_Context(context), m_Gl(new GlFunctions),
+      m_Buffers(std::make_unique<CGlBufferStore>(*m_Gl))
 {
 }
 
@@ -248,6 +27,7 @@ COpenGLGfxDevice::~COpenGLGfxDevice()
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), m_Context);
     ReleaseImplicitSurfacesForShutdown();
     DeleteQueued();
+    if (m_Gl->DeleteBuffers) m_Buffers->Shutdown();
     if (m_Gl->DeleteTextures) {
         for (auto& [key, fbo] : m_Framebuffers) m_Gl->DeleteFramebuffers(1, &fbo);
         m_Framebuffers.clear();
@@ -265,6 +45,25 @@ void COpenGLGfxDevice::ReleaseImplicitSurfacesForShutdown()
         if (s) OnSurfaceDestroyed(s);
 }
 
+namespace {
+
+// A software renderer allocates and frees its vertex storage on every draw; with the C
+// library's default limits each large block goes back to the system and comes back as fresh
+// pages, so that page faults cost more than the drawing. Keeping freed memory in the heap
+// avoids that; only the renderers that draw on the processor get this.
+void KeepSoftwareRendererMemory(const char* renderer)
+{
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+        return;
+#if defined(__GLIBC__)
+    constexpr int kKeptBytes = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+#endif
+}
+
+}  // namespace
+
 bool COpenGLGfxDevice::Initialise()
 {
     if (!m_Gl->Load()) return false;
@@ -276,6 +75,11 @@ bool COpenGLGfxDevice::Initialise()
         Logger().Error("OpenGL 2.1 wird ben\xf6tigt\n");
         return false;
     }
+    KeepSoftwareRendererMemory(reinterpret_cast<const char*>(m_Gl->GetString(GL_RENDERER)));
+    const char* extensions = reinterpret_cast<const char*>(m_Gl->GetString(GL_EXTENSIONS));
+    m_BgraArrays = std::atof(version) >= 3.2 ||
+                   (extensions && (std::strstr(extensions, "GL_ARB_vertex_array_bgra") ||
+                                   std::strstr(extensions, "GL_EXT_vertex_array_bgra")));
     if (!m_Gl->ClipControl) Logger().Warning("glClipControl fehlt: Tiefenbereich und Bildursprung weichen ab\n");
     if (m_Gl->ClipControl) m_Gl->ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     if (m_Gl->ProvokingVertex) m_Gl->ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -319,6 +123,7 @@ uint32_t COpenGLGfxDevice::ColourTexture(CGfxSurface* surface)
     m_Gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     m_Gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     slot = BackendOf(name);
+    m_Cache.InvalidateStages(); // the new texture took the active unit's binding
     return name;
 }
 
@@ -341,9 +146,11 @@ bool COpenGLGfxDevice::BindTarget(CGfxSurface* colour, CGfxSurface* depth)
     auto key = std::make_pair(colourName, depthName);
     auto it = m_Framebuffers.find(key);
     if (it != m_Framebuffers.end()) {
-        m_Gl->BindFramebuffer(GL_FRAMEBUFFER, it->second);
+        if (m_Cache.framebuffer != it->second) m_Gl->BindFramebuffer(GL_FRAMEBUFFER, it->second);
+        m_Cache.framebuffer = it->second;
         return true;
     }
+    m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
     GLuint fbo = 0;
     m_Gl->GenFramebuffers(1, &fbo);
     m_Gl->BindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -356,6 +163,7 @@ bool COpenGLGfxDevice::BindTarget(CGfxSurface* colour, CGfxSurface* depth)
         return false;
     }
     m_Framebuffers[key] = fbo;
+    m_Cache.framebuffer = fbo;
     return true;
 }
 
@@ -376,8 +184,12 @@ void COpenGLGfxDevice::OnSurfaceDestroyed(CGfxSurface* surface)
     surface->m_Backend = nullptr;
 }
 
+void COpenGLGfxDevice::OnBufferDestroyed(CGfxBuffer* buffer) { m_Buffers->Forget(buffer); }
+
 void COpenGLGfxDevice::DeleteQueued()
 {
+    // Array pointers into a deleted buffer are reset by OpenGL.
+    if (m_Buffers->DeleteQueued()) m_Cache.pointersValid = false;
     std::vector<uint32_t> textures, renderbuffers;
     {
         std::lock_guard<std::mutex> lock(m_DeleteLock);
@@ -390,13 +202,17 @@ void COpenGLGfxDevice::DeleteQueued()
                           (it->first.second &&
                            std::find(renderbuffers.begin(), renderbuffers.end(), it->first.second) != renderbuffers.end());
         if (dead) {
+            if (m_Cache.framebuffer == it->second) m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
             m_Gl->DeleteFramebuffers(1, &it->second);
             it = m_Framebuffers.erase(it);
         } else {
             ++it;
         }
     }
-    if (!textures.empty()) m_Gl->DeleteTextures(GLsizei(textures.size()), textures.data());
+    if (!textures.empty()) {
+        m_Gl->DeleteTextures(GLsizei(textures.size()), textures.data());
+        m_Cache.InvalidateStages(); // a deleted texture's name may come back for another
+    }
     if (!renderbuffers.empty()) m_Gl->DeleteRenderbuffers(GLsizei(renderbuffers.size()), renderbuffers.data());
 }
 
@@ -462,6 +278,7 @@ void COpenGLGfxDevice::OnClear(uint32_t count, const GfxRect* rects, uint32_t fl
         m_Gl->Clear(mask);
     }
     m_Gl->Disable(GL_SCISSOR_TEST);
+    m_Cache.statesValid = false; // the write masks were opened
 }
 
 GfxResult COpenGLGfxDevice::OnPresent()
@@ -476,6 +293,7 @@ GfxResult COpenGLGfxDevice::OnPresent()
         m_Gl->BindTexture(GL_TEXTURE_2D, m_FrontTexture);
         m_Gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         m_Gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        m_Cache.InvalidateStages();
     }
     GLuint frontFbo = 0;
     m_Gl->GenFramebuffers(1, &frontFbo);
@@ -490,6 +308,7 @@ GfxResult COpenGLGfxDevice::OnPresent()
     m_Gl->BlitFramebuffer(0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     m_Gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
     m_Gl->DeleteFramebuffers(1, &frontFbo);
+    m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_Window));
     return D3D_OK;
 }
@@ -523,6 +342,7 @@ bool COpenGLGfxDevice::OnReset(const GfxPresentParameters& params)
     ApplyWindowMode(static_cast<SDL_Window*>(m_Window), params);
     SDL_GL_SetSwapInterval(params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (m_FrontTexture) m_Gl->DeleteTextures(1, &m_FrontTexture), m_FrontTexture = 0;
+    m_Cache.Invalidate();
     return true;
 }
 
@@ -557,146 +377,12 @@ bool COpenGLGfxDevice::ReadFrontPixels(std::vector<uint32_t>& argb)
     m_Gl->ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
     m_Gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
     m_Gl->DeleteFramebuffers(1, &fbo);
+    m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
     for (uint32_t& p : argb) p |= 0xFF000000u;
     return true;
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
-
-void COpenGLGfxDevice::ApplyStage(uint32_t stage)
-{
-    const uint32_t* ts = m_StageStates[stage];
-    auto& gl = *m_Gl;
-    gl.ActiveTexture(GL_TEXTURE0 + stage);
-    gl.Enable(GL_TEXTURE_2D);
-    CGfxTexture* texture = m_Textures[stage];
-    gl.BindTexture(GL_TEXTURE_2D, texture ? PrepareTexture(texture) : m_WhiteTexture);
-    if (texture) {
-        const bool mip = ts[D3DTSS_MIPFILTER] != D3DTEXF_NONE && texture->m_Levels.size() > 1 &&
-                         !(texture->m_Usage & D3DUSAGE_RENDERTARGET);
-        const bool minLinear = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
-        GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-        if (mip)
-            minFilter = ts[D3DTSS_MIPFILTER] >= D3DTEXF_LINEAR
-                            ? (minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
-                            : (minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(ts[D3DTSS_ADDRESSU])));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(ts[D3DTSS_ADDRESSV])));
-        float border[4];
-        ColourToFloats(ts[D3DTSS_BORDERCOLOR], border);
-        gl.TexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    }
-
-    float factor[4];
-    ColourToFloats(m_RenderStates[D3DRS_TEXTUREFACTOR], factor);
-    gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-
-    auto source = [&](uint32_t arg) -> GLint {
-        switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE:
-        case D3DTA_SPECULAR: return GL_PRIMARY_COLOR;
-        case D3DTA_TEXTURE: return GL_TEXTURE;
-        case D3DTA_TFACTOR: return GL_CONSTANT;
-        default: return GL_PREVIOUS;
-        }
-    };
-    auto colourOperand = [](uint32_t arg) -> GLint {
-        const bool complement = arg & D3DTA_COMPLEMENT;
-        if (arg & D3DTA_ALPHAREPLICATE) return complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
-        return complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
-    };
-    auto alphaOperand = [](uint32_t arg) -> GLint { return (arg & D3DTA_COMPLEMENT) ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA; };
-
-    // One combiner (colour or alpha) from a stage operation.
-    auto combine = [&](bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t arg0) {
-        const GLenum combineName = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
-        const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
-                               GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
-        const GLenum operand[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
-                                   GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
-                                   GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-        auto set = [&](int i, uint32_t arg) {
-            gl.TexEnvi(GL_TEXTURE_ENV, src[i], source(arg));
-            gl.TexEnvi(GL_TEXTURE_ENV, operand[i], alpha ? alphaOperand(arg) : colourOperand(arg));
-        };
-        auto setAlphaOf = [&](int i, GLint what) {
-            gl.TexEnvi(GL_TEXTURE_ENV, src[i], what);
-            gl.TexEnvi(GL_TEXTURE_ENV, operand[i], GL_SRC_ALPHA);
-        };
-        GLint mode = GL_MODULATE;
-        float scale = 1.0f;
-        set(0, arg1);
-        set(1, arg2);
-        switch (op) {
-        case D3DTOP_DISABLE: mode = GL_REPLACE, set(0, D3DTA_CURRENT); break;
-        case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
-        case D3DTOP_SELECTARG2: mode = GL_REPLACE, set(0, arg2); break;
-        case D3DTOP_MODULATE2X: scale = 2.0f; break;
-        case D3DTOP_MODULATE4X: scale = 4.0f; break;
-        case D3DTOP_ADD:
-        case D3DTOP_ADDSMOOTH:
-        case D3DTOP_MODULATEALPHA_ADDCOLOR:
-        case D3DTOP_MODULATECOLOR_ADDALPHA: mode = GL_ADD; break;
-        case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
-        case D3DTOP_ADDSIGNED2X: mode = GL_ADD_SIGNED, scale = 2.0f; break;
-        case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
-        case D3DTOP_BLENDDIFFUSEALPHA: mode = GL_INTERPOLATE, setAlphaOf(2, GL_PRIMARY_COLOR); break;
-        case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDTEXTUREALPHAPM: mode = GL_INTERPOLATE, setAlphaOf(2, GL_TEXTURE); break;
-        case D3DTOP_BLENDFACTORALPHA: mode = GL_INTERPOLATE, setAlphaOf(2, GL_CONSTANT); break;
-        case D3DTOP_BLENDCURRENTALPHA: mode = GL_INTERPOLATE, setAlphaOf(2, GL_PREVIOUS); break;
-        case D3DTOP_DOTPRODUCT3: mode = alpha ? GL_MODULATE : GL_DOT3_RGBA; break;
-        case D3DTOP_LERP: mode = GL_INTERPOLATE, set(2, arg0); break;
-        default: mode = GL_MODULATE; break;
-        }
-        gl.TexEnvi(GL_TEXTURE_ENV, combineName, mode);
-        gl.TexEnvfv(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, &scale);
-    };
-    combine(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], ts[D3DTSS_COLORARG0]);
-    const uint32_t alphaOp = ts[D3DTSS_ALPHAOP];
-    combine(true, alphaOp == D3DTOP_DOTPRODUCT3 ? D3DTOP_SELECTARG1 : alphaOp, ts[D3DTSS_ALPHAARG1],
-            ts[D3DTSS_ALPHAARG2], ts[D3DTSS_ALPHAARG0]);
-}
-
-namespace {
-
-// D3D texture transform (row vectors, input padded with 1 after its last coordinate, optional
-// division by the last output) as an OpenGL texture matrix, whose input always has q = 1 and
-// whose output is always divided by q.
-GfxMatrix TextureMatrix(const GfxMatrix& m, uint32_t flags, int inDim, bool fromEyeSpace)
-{
-    GfxMatrix result;
-    const uint32_t count = flags & 0xFF;
-    if (count != 0) {
-        GfxMatrix padded;
-        std::fill(std::begin(padded.m), std::end(padded.m), 0.0f);
-        for (int i = 0; i < std::min(inDim, 4); ++i) std::copy_n(m.m + i * 4, 4, padded.m + i * 4);
-        if (inDim < 4) std::copy_n(m.m + inDim * 4, 4, padded.m + 12);
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 3; ++c) result.m[r * 4 + c] = padded.m[r * 4 + c];
-            result.m[r * 4 + 3] = (flags & D3DTTFF_PROJECTED) ? padded.m[r * 4 + int(std::min(count, 4u)) - 1]
-                                                                : (r == 3 ? 1.0f : 0.0f);
-        }
-    }
-    return fromEyeSpace ? Multiply(kFlipZ, result) : result;
-}
-
-GLenum PrimitiveMode(uint32_t type)
-{
-    switch (type) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
-    }
-}
-
-} // namespace
 
 namespace {
 // Marks a shader whose program could not be made, so that it is not tried on every draw.
@@ -736,325 +422,6 @@ bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord& shader)
     record.backend = BackendOf(name);
     return true;
 }
-
-void COpenGLGfxDevice::DrawShaderCall(const GfxDrawCall& call, const VertexShaderRecord& shader)
-{
-    auto& gl = *m_Gl;
-    DeleteQueued();
-    if (!BindTarget(m_RenderTarget, m_DepthTarget)) return;
-    const GfxViewport& vp = m_Viewport;
-    gl.Viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    gl.DepthRange(vp.MinZ, vp.MaxZ);
-    uint32_t stages = 0;
-    while (stages < m_Caps.MaxSimultaneousTextures && m_StageStates[stages][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++stages;
-    // The program does transform and lighting; the states here only shape the pixels.
-    ApplyStates(false, GfxVertexLayout());
-    gl.Disable(GL_LIGHTING);
-    for (uint32_t s = 0; s < 8; ++s) {
-        gl.ActiveTexture(GL_TEXTURE0 + s);
-        gl.ClientActiveTexture(GL_TEXTURE0 + s);
-        gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        if (s < stages) ApplyStage(s);
-        else gl.Disable(GL_TEXTURE_2D);
-        if (s + 1 >= m_Caps.MaxSimultaneousTextures) break;
-    }
-    m_ActiveStages = stages;
-    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) gl.DisableClientState(array);
-
-    gl.Enable(GL_VERTEX_PROGRAM_ARB);
-    gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, GlName(shader.backend));
-    const uint32_t constants = std::min<uint32_t>(uint32_t(m_Constants.size() / 4), VS11_OFFSET_REGISTER);
-    for (uint32_t i = 0; i < constants; ++i) gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, i, &m_Constants[size_t(i) * 4]);
-    const float offset[4] = {2.0f * kCentreShift / float(vp.Width), -2.0f * kCentreShift / float(vp.Height), 0.0f, 0.0f};
-    gl.ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, VS11_OFFSET_REGISTER, offset);
-    for (const auto& [reg, input] : shader.inputs) {
-        const auto [offsetBytes, type] = input;
-        static const GLint sizes[8] = {1, 2, 3, 4, 4, 4, 2, 4};
-        const GLenum glType = type <= D3DVSDT_FLOAT4 ? GL_FLOAT : type <= D3DVSDT_UBYTE4 ? GL_UNSIGNED_BYTE : GL_SHORT;
-        gl.EnableVertexAttribArrayARB(reg);
-        gl.VertexAttribPointerARB(reg, sizes[type & 7], glType, type == D3DVSDT_D3DCOLOR ? GL_TRUE : GL_FALSE,
-                                  GLsizei(call.stride), call.vertices + offsetBytes);
-    }
-    const GLenum mode = PrimitiveMode(call.type);
-    const GLsizei n = GLsizei(GfxVerticesForPrimitives(call.type, call.primCount));
-    if (call.indices) gl.DrawElements(mode, n, call.indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, call.indices);
-    else gl.DrawArrays(mode, 0, n);
-    for (const auto& entry : shader.inputs) gl.DisableVertexAttribArrayARB(entry.first);
-    gl.Disable(GL_VERTEX_PROGRAM_ARB);
-}
-
-void COpenGLGfxDevice::ApplyTexCoordSource(uint32_t stage, const GfxVertexLayout& layout, bool pretransformed)
-{
-    auto& gl = *m_Gl;
-    const uint32_t index = m_StageStates[stage][D3DTSS_TEXCOORDINDEX];
-    const uint32_t generate = index & 0xFFFF0000u;
-    const uint32_t flags = m_StageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
-    const GLenum coords[3] = {GL_S, GL_T, GL_R};
-    const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
-    for (GLenum e : enables) gl.Disable(e);
-    const bool texgen = generate != D3DTSS_TCI_PASSTHRU && !pretransformed;
-    if (texgen) {
-        // Called while the modelview is the identity: the eye planes give plain eye coordinates.
-        static const float planes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        for (int i = 0; i < 3; ++i) {
-            GLint mode = GL_EYE_LINEAR;
-            if (generate == D3DTSS_TCI_CAMERASPACENORMAL) mode = GL_NORMAL_MAP;
-            else if (generate == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR) mode = GL_REFLECTION_MAP;
-            gl.TexGeni(coords[i], GL_TEXTURE_GEN_MODE, mode);
-            if (mode == GL_EYE_LINEAR) gl.TexGenfv(coords[i], GL_EYE_PLANE, planes[i]);
-            gl.Enable(enables[i]);
-        }
-    }
-    const uint32_t set = index & 0xFFFF;
-    const int inDim = texgen ? 3 : (int(set) < layout.texCount ? layout.texDim[set] : 2);
-    gl.MatrixMode(GL_TEXTURE);
-    const GfxMatrix matrix = TextureMatrix(m_Transforms[D3DTS_TEXTURE0 + stage], flags, inDim, texgen);
-    gl.LoadMatrixf(matrix.m);
-}
-
-void COpenGLGfxDevice::ApplyStates(bool pretransformed, const GfxVertexLayout& layout)
-{
-    auto& gl = *m_Gl;
-    const uint32_t* rs = m_RenderStates;
-    auto toggle = [&](GLenum cap, bool on) { on ? gl.Enable(cap) : gl.Disable(cap); };
-
-    const bool depth = m_DepthTarget && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
-    toggle(GL_DEPTH_TEST, depth);
-    gl.DepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-    gl.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    toggle(GL_POLYGON_OFFSET_FILL, rs[D3DRS_ZBIAS] != 0);
-    toggle(GL_POLYGON_OFFSET_LINE, rs[D3DRS_ZBIAS] != 0);
-    gl.PolygonOffset(0.0f, -2.0f * float(rs[D3DRS_ZBIAS]));
-
-    const uint32_t fill = rs[D3DRS_FILLMODE];
-    gl.PolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-    gl.ShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    const uint32_t cull = rs[D3DRS_CULLMODE];
-    toggle(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW);
-    // Front faces are the clockwise ones: CCW culling removes the back faces.
-    gl.CullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
-
-    toggle(GL_ALPHA_TEST, rs[D3DRS_ALPHATESTENABLE] != 0);
-    gl.AlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-
-    toggle(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
-    GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
-    if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
-    if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
-    gl.BlendFunc(src, dst);
-    static const GLenum equations[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-    gl.BlendEquation(rs[D3DRS_BLENDOP] <= 5 ? equations[rs[D3DRS_BLENDOP]] : GL_FUNC_ADD);
-
-    const uint32_t mask = rs[D3DRS_COLORWRITEENABLE];
-    gl.ColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    toggle(GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
-
-    toggle(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0 && m_DepthTarget);
-    gl.StencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
-    gl.StencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
-    gl.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
-
-    // Fog: table fog wins over vertex fog; pre-transformed vertices carry their own (unsupported).
-    const uint32_t fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
-    const bool fog = rs[D3DRS_FOGENABLE] && !pretransformed && fogMode != D3DFOG_NONE;
-    toggle(GL_FOG, fog);
-    if (fog) {
-        gl.Fogi(GL_FOG_MODE, fogMode == D3DFOG_EXP ? GL_EXP : fogMode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
-        gl.Fogf(GL_FOG_START, GfxBitsFloat(rs[D3DRS_FOGSTART]));
-        gl.Fogf(GL_FOG_END, GfxBitsFloat(rs[D3DRS_FOGEND]));
-        gl.Fogf(GL_FOG_DENSITY, GfxBitsFloat(rs[D3DRS_FOGDENSITY]));
-        float colour[4];
-        ColourToFloats(rs[D3DRS_FOGCOLOR], colour);
-        gl.Fogfv(GL_FOG_COLOR, colour);
-    }
-    gl.PointSize(std::max(1.0f, GfxBitsFloat(rs[D3DRS_POINTSIZE])));
-    toggle(GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] != 0);
-
-    const bool lighting = rs[D3DRS_LIGHTING] && !pretransformed;
-    toggle(GL_LIGHTING, lighting);
-    const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
-    toggle(GL_COLOR_SUM, specular && !lighting);
-    if (lighting) {
-        float ambient[4];
-        ColourToFloats(rs[D3DRS_AMBIENT], ambient);
-        gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        gl.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
-        gl.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, specular ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
-        const GfxMaterial& m = m_Material;
-        const float zero[4] = {0, 0, 0, 0};
-        gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
-        gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
-        gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &m.Specular.r : zero);
-        gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
-        gl.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
-        const bool vertexColours = rs[D3DRS_COLORVERTEX] != 0;
-        const bool diffuseFromVertex = vertexColours && layout.diffuse >= 0 && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
-        const bool ambientFromVertex = vertexColours && layout.diffuse >= 0 && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
-        toggle(GL_COLOR_MATERIAL, diffuseFromVertex || ambientFromVertex);
-        if (diffuseFromVertex || ambientFromVertex)
-            gl.ColorMaterial(GL_FRONT_AND_BACK, diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                                : diffuseFromVertex                    ? GL_DIFFUSE
-                                                                                       : GL_AMBIENT);
-    } else {
-        gl.Disable(GL_COLOR_MATERIAL);
-    }
-}
-
-void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
-{
-    auto& gl = *m_Gl;
-    if (GfxIsShaderHandle(call.shader)) {
-        const VertexShaderRecord* shader = FindVertexShader(call.shader);
-        if (shader && TranslateVertexShader(*shader)) DrawShaderCall(call, *shader);
-        return;
-    }
-    GfxVertexLayout layout;
-    if (!GfxDescribeFvf(call.shader, layout)) return;
-    DeleteQueued();
-    if (!BindTarget(m_RenderTarget, m_DepthTarget)) return;
-
-    const GfxViewport& vp = m_Viewport;
-    gl.Viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    gl.DepthRange(vp.MinZ, vp.MaxZ);
-
-    uint32_t stages = 0;
-    while (stages < m_Caps.MaxSimultaneousTextures && m_StageStates[stages][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++stages;
-
-    // Vertices the call can reach.
-    uint32_t count = call.vertexCount;
-    if (call.indices) {
-        uint32_t maxIndex = 0;
-        for (uint32_t i = 0; i < call.indexCount; ++i)
-            maxIndex = std::max(maxIndex, call.indexSize == 2 ? uint32_t(reinterpret_cast<const uint16_t*>(call.indices)[i])
-                                                              : reinterpret_cast<const uint32_t*>(call.indices)[i]);
-        count = std::min(count, maxIndex + 1);
-    }
-    std::vector<GlVertex> vertices(count);
-    const float halfW = float(vp.Width) * 0.5f, halfH = float(vp.Height) * 0.5f;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* src = call.vertices + size_t(i) * call.stride;
-        GlVertex& v = vertices[i];
-        float p[4] = {0, 0, 0, 1};
-        std::memcpy(p, src + layout.position, 12);
-        if (layout.pretransformed) {
-            // Pixel centres sit on integer coordinates; OpenGL's on half-integers.
-            float rhw;
-            std::memcpy(&rhw, src + layout.rhw, 4);
-            const float w = rhw > 0.0f ? 1.0f / rhw : 1.0f;
-            const float x = (p[0] + kCentreShift - float(vp.X)) / halfW - 1.0f;
-            const float y = 1.0f - (p[1] + kCentreShift - float(vp.Y)) / halfH;
-            v.position[0] = x * w, v.position[1] = y * w, v.position[2] = p[2] * w, v.position[3] = w;
-        } else {
-            std::copy_n(p, 4, v.position);
-        }
-        if (layout.normal >= 0) std::memcpy(v.normal, src + layout.normal, 12);
-        else v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
-        uint32_t colour = 0xFFFFFFFFu;
-        if (layout.diffuse >= 0) std::memcpy(&colour, src + layout.diffuse, 4);
-        ArgbToRgba(colour, v.diffuse);
-        colour = 0;
-        if (layout.specular >= 0) std::memcpy(&colour, src + layout.specular, 4);
-        ArgbToRgba(colour, v.specular);
-        for (uint32_t s = 0; s < stages; ++s) {
-            const uint32_t set = m_StageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-            float* t = v.tex[s];
-            t[0] = t[1] = t[2] = 0.0f, t[3] = 1.0f;
-            if (int(set) < layout.texCount) std::memcpy(t, src + layout.tex[set], size_t(layout.texDim[set]) * 4);
-            if (layout.texDim[set] < 4 && int(set) < layout.texCount) t[3] = 1.0f;
-        }
-    }
-
-    ApplyStates(layout.pretransformed, layout);
-
-    // Eye space is OpenGL's (z flipped) so that lighting and fog see a right-handed camera.
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.LoadIdentity();
-    for (uint32_t s = 0; s < stages; ++s) {
-        gl.ActiveTexture(GL_TEXTURE0 + s);
-        ApplyTexCoordSource(s, layout, layout.pretransformed);
-    }
-    gl.MatrixMode(GL_MODELVIEW);
-    if (!layout.pretransformed) {
-        const GfxMatrix viewFlip = Multiply(m_Transforms[D3DTS_VIEW], kFlipZ);
-        gl.LoadMatrixf(viewFlip.m);
-        for (uint32_t i = 0; i < 8; ++i) {
-            const GLenum light = GL_LIGHT0 + i;
-            auto enabled = m_LightEnabled.find(i);
-            auto it = m_Lights.find(i);
-            if (enabled == m_LightEnabled.end() || !enabled->second || it == m_Lights.end() ||
-                !m_RenderStates[D3DRS_LIGHTING]) {
-                gl.Disable(light);
-                continue;
-            }
-            const GfxLight& l = it->second;
-            gl.Enable(light);
-            gl.Lightfv(light, GL_AMBIENT, &l.Ambient.r);
-            gl.Lightfv(light, GL_DIFFUSE, &l.Diffuse.r);
-            gl.Lightfv(light, GL_SPECULAR, &l.Specular.r);
-            if (l.Type == D3DLIGHT_DIRECTIONAL) {
-                const float towards[4] = {-l.Direction[0], -l.Direction[1], -l.Direction[2], 0.0f};
-                gl.Lightfv(light, GL_POSITION, towards);
-                gl.Lightf(light, GL_SPOT_CUTOFF, 180.0f);
-            } else {
-                const float position[4] = {l.Position[0], l.Position[1], l.Position[2], 1.0f};
-                gl.Lightfv(light, GL_POSITION, position);
-                gl.Lightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-                gl.Lightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
-                gl.Lightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-                if (l.Type == D3DLIGHT_SPOT) {
-                    gl.Lightfv(light, GL_SPOT_DIRECTION, l.Direction);
-                    gl.Lightf(light, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
-                    gl.Lightf(light, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-                } else {
-                    gl.Lightf(light, GL_SPOT_CUTOFF, 180.0f);
-                }
-            }
-        }
-        const GfxMatrix modelView = Multiply(m_Transforms[D3DTS_WORLD], viewFlip);
-        gl.LoadMatrixf(modelView.m);
-        // Direct3D's pixel centres: shift the picture by half a pixel up and left.
-        GfxMatrix offset;
-        offset.m[12] = 2.0f * kCentreShift / float(vp.Width);
-        offset.m[13] = -2.0f * kCentreShift / float(vp.Height);
-        const GfxMatrix projection = Multiply(Multiply(kFlipZ, m_Transforms[D3DTS_PROJECTION]), offset);
-        gl.MatrixMode(GL_PROJECTION);
-        gl.LoadMatrixf(projection.m);
-    } else {
-        gl.MatrixMode(GL_PROJECTION);
-        gl.LoadIdentity();
-    }
-
-    for (uint32_t s = 0; s < 8; ++s) {
-        gl.ActiveTexture(GL_TEXTURE0 + s);
-        gl.ClientActiveTexture(GL_TEXTURE0 + s);
-        if (s < stages) {
-            ApplyStage(s);
-            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.TexCoordPointer(4, GL_FLOAT, sizeof(GlVertex), vertices.data()->tex[s]);
-        } else {
-            gl.Disable(GL_TEXTURE_2D);
-            gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-            if (s >= m_Caps.MaxSimultaneousTextures - 1) break;
-        }
-    }
-    m_ActiveStages = stages;
-
-    gl.EnableClientState(GL_VERTEX_ARRAY);
-    gl.VertexPointer(4, GL_FLOAT, sizeof(GlVertex), vertices.data()->position);
-    gl.EnableClientState(GL_NORMAL_ARRAY);
-    gl.NormalPointer(GL_FLOAT, sizeof(GlVertex), vertices.data()->normal);
-    gl.EnableClientState(GL_COLOR_ARRAY);
-    gl.ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), vertices.data()->diffuse);
-    gl.EnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    gl.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, sizeof(GlVertex), vertices.data()->specular);
-
-    const GLenum mode = PrimitiveMode(call.type);
-    const GLsizei n = GLsizei(GfxVerticesForPrimitives(call.type, call.primCount));
-    if (call.indices) gl.DrawElements(mode, n, call.indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, call.indices);
-    else gl.DrawArrays(mode, 0, n);
-}
-
-// ---- Factory --------------------------------------------------------------------------------
 
 namespace {
 

@@ -7,11 +7,19 @@
 // Vertex shaders (vs.1.1 text) are translated into ARB vertex programs on their first draw
 // (platform/Vs11Translator.h); a shader that cannot be translated is logged once and its
 // draws are skipped.
+//
+// Software renderers make every OpenGL call count, so a draw sends only what changed since
+// the last one: the device's buffers live in buffer objects (platform/GlBufferStore.h), and
+// the states, stages, lights, matrices, array pointers and program constants last sent are
+// kept (OpenGLDrawCache.h) and compared before they are sent again. Whatever binds or changes
+// OpenGL state outside the draw path forgets the part of the cache it touched.
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/GfxDeviceBase.h"
+#include "platform/GlBufferStore.h"
+#include "platform/OpenGLDrawCache.h"
 
 struct GlFunctions;
 
@@ -32,6 +40,7 @@ protected:
     void OnGammaRamp(const GfxGammaRamp& ramp) override;
     void OnTextureDestroyed(CGfxTexture* texture) override;
     void OnSurfaceDestroyed(CGfxSurface* surface) override;
+    void OnBufferDestroyed(CGfxBuffer* buffer) override;
     bool ReadTargetPixels(CGfxSurface* surface, std::vector<uint32_t>& argb) override;
     bool ReadFrontPixels(std::vector<uint32_t>& argb) override;
 
@@ -44,9 +53,20 @@ private:
     uint32_t ColourTexture(CGfxSurface* surface);
     uint32_t DepthBuffer(CGfxSurface* surface);
     uint32_t PrepareTexture(CGfxTexture* texture);
-    void ApplyStates(bool pretransformed, const GfxVertexLayout& layout);
+    // The target, viewport and depth range of a draw; false when the target cannot be drawn to.
+    bool BeginDraw();
+    void ApplyStates(bool pretransformed, bool vertexDiffuse, bool programmable);
+    void ApplyStages(uint32_t stages);
     void ApplyStage(uint32_t stage);
+    void ApplySampler(uint32_t stage, CGfxTexture* texture);
     void ApplyTexCoordSource(uint32_t stage, const GfxVertexLayout& layout, bool pretransformed);
+    void ApplyLights();
+    void LoadMatrix(uint32_t mode, const GfxMatrix& matrix);
+    void SetClientArrays(uint32_t mask);
+    void SetGenericArrays(uint32_t mask);
+    // Binds where the call's vertices lie; the result is the byte offset of vertex 0 there.
+    size_t BindVertices(const GfxDrawCall& call);
+    void DrawBound(const GfxDrawCall& call, size_t first);
     void DeleteQueued();
     void ReleaseImplicitSurfacesForShutdown();
 
@@ -58,8 +78,10 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_Framebuffers; // (colour, depth) -> fbo
     std::mutex m_DeleteLock; // textures may die on loader threads
     std::vector<uint32_t> m_DeadTextures, m_DeadRenderbuffers;
-    std::vector<float> m_Scratch;
-    uint32_t m_ActiveStages = 0;
+    std::unique_ptr<CGlBufferStore> m_Buffers;
+    COpenGLDrawCache m_Cache;
+    std::vector<GlConvertedVertex> m_Converted; // pre-transformed vertices, reused
+    bool m_BgraArrays = false; // colour arrays may be BGRA (OpenGL 3.2 or ARB_vertex_array_bgra)
 };
 
 // The OpenGL factory; fails (no devices) when no window or no suitable context exists.

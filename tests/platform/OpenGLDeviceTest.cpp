@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/MessageBox.h"
@@ -379,3 +380,130 @@ TEST_F(OpenGLDevice, ShaderDrawsAreSkippedUntilTranslated)
 }
 
 } // namespace
+
+// The back end keeps buffers on the card and skips states it already sent: every write and
+// every change must still reach the picture, in whatever order draws and clears come.
+TEST_F(OpenGLDevice, DrawsFollowEveryBufferWriteAndStateChange)
+{
+    constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // Two quads over the whole target, six list vertices each: the first red, the second blue.
+    auto quad = [](ColourVertex* v, uint32_t colour) {
+        const float c[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {-1, -1}, {1, 1}, {1, -1}};
+        for (int i = 0; i < 6; ++i) v[i] = ColourVertex{c[i][0], c[i][1], 0.5f, colour};
+    };
+    IGfxVertexBuffer* vb = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexBuffer(12 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb), D3D_OK);
+    IGfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(m_Device->CreateIndexBuffer(6 * sizeof(uint16_t), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
+              D3D_OK);
+    auto writeQuads = [&](uint32_t first, uint32_t second) {
+        uint8_t* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+        quad(reinterpret_cast<ColourVertex*>(data), first);
+        quad(reinterpret_cast<ColourVertex*>(data) + 6, second);
+        vb->Unlock();
+    };
+    auto writeIndices = [&](uint16_t firstIndex) {
+        uint8_t* data = nullptr;
+        ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+        for (uint16_t i = 0; i < 6; ++i) reinterpret_cast<uint16_t*>(data)[i] = uint16_t(firstIndex + i);
+        ib->Unlock();
+    };
+    auto drawList = [&](uint32_t startVertex) {
+        m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        m_Device->SetStreamSource(0, vb, sizeof(ColourVertex));
+        ASSERT_EQ(m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, startVertex, 2), D3D_OK);
+    };
+    auto drawIndexed = [&]() {
+        m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        m_Device->SetStreamSource(0, vb, sizeof(ColourVertex));
+        m_Device->SetIndices(ib, 0);
+        ASSERT_EQ(m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 12, 0, 2), D3D_OK);
+    };
+    auto drawUserMemory = [&](uint32_t colour) {
+        ColourVertex v[6];
+        quad(v, colour);
+        m_Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(ColourVertex)), D3D_OK);
+    };
+    writeQuads(kRed, kBlue);
+    writeIndices(6);
+
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        uint32_t expected;
+    } steps[] = {
+        {"first quad", [&] { drawList(0); }, kRed},
+        {"second quad of the same buffer", [&] { drawList(6); }, kBlue},
+        {"user memory between buffer draws", [&] { drawUserMemory(kGreen); }, kGreen},
+        {"the buffer again after user memory", [&] { drawList(0); }, kRed},
+        {"rewritten buffer", [&] { writeQuads(kGreen, kRed); drawList(0); }, kGreen},
+        {"indices into the second quad", [&] { drawIndexed(); }, kRed},
+        {"rewritten indices", [&] { writeIndices(0); drawIndexed(); }, kGreen},
+        {"colour writes off", [&] { m_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0); drawUserMemory(kBlue); }, kGreen},
+        {"a clear leaves the writes off",
+         [&] {
+             m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+             drawUserMemory(kBlue);
+         },
+         kRed},
+        {"colour writes on again", [&] { m_Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF); drawList(6); }, kRed},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), s.expected);
+    }
+    m_Device->SetStreamSource(0, nullptr, 0);
+    m_Device->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
+}
+
+// A texture's filter and address modes live with the texture in OpenGL, but are stage states
+// here: a texture met again with other stage states must sample by the new ones.
+TEST_F(OpenGLDevice, StageAddressModesFollowTheStageNotTheTexture)
+{
+    IGfxTexture* t = RedGreen();
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float beyond[4][3] = {{1.25f, 0.5f, 0}, {1.25f, 0.5f, 0}, {1.25f, 0.5f, 0}, {1.25f, 0.5f, 0}};
+    const struct {
+        uint32_t stage;
+        uint32_t address;
+        uint32_t expected;
+    } cases[] = {
+        {0, D3DTADDRESS_CLAMP, 0xFF00FF00u}, // clamped to the right texel
+        {0, D3DTADDRESS_WRAP, 0xFFFF0000u},  // 1.25 wraps to 0.25
+        {0, D3DTADDRESS_CLAMP, 0xFF00FF00u},
+        // Through stage 1 with wrapping, then back on stage 0 whose states did not change.
+        {1, D3DTADDRESS_WRAP, 0xFFFF0000u},
+        {0, D3DTADDRESS_CLAMP, 0xFF00FF00u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " address " << c.address);
+        if (c.stage == 1) {
+            // Stage 0 passes the diffuse colour on; stage 1 samples the texture with coordinates set 0.
+            m_Device->SetTexture(0, nullptr);
+            m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+            m_Device->SetTexture(1, t);
+            m_Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            m_Device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            m_Device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+            m_Device->SetTextureStageState(1, D3DTSS_ADDRESSU, c.address);
+        } else {
+            m_Device->SetTexture(1, nullptr);
+            m_Device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+            m_Device->SetTexture(0, t);
+            m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            m_Device->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        }
+        TexturedQuad(1, beyond, 0);
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), c.expected);
+    }
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetTexture(1, nullptr);
+    t->Release();
+}
