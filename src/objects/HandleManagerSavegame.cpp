@@ -130,7 +130,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // "m_FogCurPlayerID", "m_FogHandlesPerTick", "m_FogHandleEnumPos",
     // "m_FogTempRunningHandlesPosition").
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
-    // TODO: "m_FormationID", "m_WoodCost", "m_OreCost", "m_StoneCost".
+    a.MemberInt("m_FormationID", m_FormationID, 0);
+    // TODO: "m_WoodCost", "m_OreCost", "m_StoneCost".
     a.MemberMap("m_HIDTrigger", m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
     // TODO: "m_TerrainUpgradeID", "m_TempUpgradeMap" come with their owners.
@@ -166,7 +167,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
-    // TODO: "m_BannerMap" comes with the banners.
+    SerializeBanners(a);
 
     if (!loading) {
         char name[16];

@@ -74,7 +74,6 @@ private:
     void RunSimpleRow(const CMessageBlock& cmd);
 
     // ---- unit orders (PlayerCommandsUnits.cpp) ----
-    void GroupOrder(const CMessageBlock& cmd);
     void Attack(const CMessageBlock& cmd);
     void Stop(const CMessageBlock& cmd);
     void ScatterUnits(const CMessageBlock& cmd);
@@ -140,6 +139,12 @@ private:
     bool CheckCheatCode(int32_t player, const std::string& text, bool& alsoChat);
     // A bare file name from a text parameter, refused (nothing) when it could leave its folder.
     std::optional<std::string> ReadBareName(const CMessageBlock& cmd, int32_t lengthParam) const;
+
+    // ---- unit groups and banners (PlayerCommandsGroups.cpp) ----
+    void GroupOrder(const CMessageBlock& cmd);
+    void FormBanner(const CMessageBlock& cmd);
+    void DisbandBanner(const CMessageBlock& cmd);
+    void SetFormation(const CMessageBlock& cmd);
 
     CHandleManager& m_Manager;
     int32_t m_Sender;
