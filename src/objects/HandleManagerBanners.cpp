@@ -264,8 +264,7 @@ bool CHandleManager::ReformBanner(HID leaderHID)
     if ((leader->GetStatus() & STATUS_ISCREW) == STATUS_ISCREW)
         direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
 
-    CMessageBlock block;
-    CGroupCommandMsg order(&block);
+    CGroupCommandMsg order;
     const int32_t units = static_cast<int32_t>(list->size()) + 1;
     order.Create(units, ask.Param(0), ask.Param(1), -1, leader->m_BannerFormation - BANNER_FORMATION_BASE, direction,
                  -1, 0);
@@ -280,7 +279,7 @@ bool CHandleManager::ReformBanner(HID leaderHID)
     }
     if (ready != static_cast<int32_t>(list->size()))
         return false;
-    ExecuteCommand(block, true, false);
+    ExecuteCommand(*order.GetBlock(), true, false);
     return true;
 }
 

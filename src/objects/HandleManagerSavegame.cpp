@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
+#include "path/GroupManager.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/SectorGrid.h"
@@ -189,6 +190,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
             }
     }
     SerializeTickLists(a);
+    CGroupManager::Get().Serialize(a, this);
     // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
     // a load the path planner builds its planes for the whole map and the HUD's hero slots are
     // refilled.

@@ -38,13 +38,12 @@ CMessageBlock WorkerRelease() { return CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -
 // The command again with only the given units, in their order.
 CMessageBlock WithUnits(const CMessageBlock& cmd, const std::vector<CHandle*>& units)
 {
-    CMessageBlock block;
-    CGroupCommandMsg out(&block);
+    CGroupCommandMsg out;
     out.Create(static_cast<int32_t>(units.size()), cmd.Param(0), cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4),
                cmd.Param(5), cmd.Param(6));
     for (auto it = units.rbegin(); it != units.rend(); ++it)
         out.AddUnit((*it)->GetHID());
-    return block;
+    return *out.GetBlock();
 }
 
 void SendAttackMode(CHandle& unit, int32_t mode, bool keep)
@@ -177,8 +176,7 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
         Fixed direction = leader->m_Direction;
         if (leader->HasStatus(kCrewStatus))
             direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
-        CMessageBlock block;
-        CGroupCommandMsg order(&block);
+        CGroupCommandMsg order;
         order.Create(static_cast<int32_t>(members.size()) + 1, leader->GetPosX(), leader->GetPosZ(), -1, formation,
                      direction, -1, 0);
         SendAttackMode(*leader, formation == kRingFormation ? kRingMode : kBannerMode, keep);
@@ -190,7 +188,7 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
             if (CHandle* member = m_Manager.GetHandle(hid, false))
                 SendAttackMode(*member, kBannerMode, false);
         }
-        GroupOrder(block);
+        GroupOrder(*order.GetBlock());
         m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), kHudRefreshBanner);
     }
 }

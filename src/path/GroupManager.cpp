@@ -8,6 +8,10 @@
 #include "objects/HandleStatus.h"
 #include "path/AttackGroup.h"
 #include "path/MoveGroup.h"
+#include "path/UnitGroupRecord.h"
+#include "core/TextArchive.h"
+
+#include <list>
 
 #include <vector>
 
@@ -31,10 +35,15 @@ CUnitGroup* CGroupManager::CreateGroup(CHandleManager* manager, const CMessageBl
     CMessageBlock copy = command;
     CGroupCommandMsg msg(&copy);
     SweepVanishedGroups(manager);
-    const int32_t id = m_NextGroupID;
+    int32_t id = m_NextGroupID;
     m_NextGroupID = static_cast<int32_t>(static_cast<uint32_t>(m_NextGroupID) + 1u);
-    if (id == GROUP_NONE || m_Groups.count(id))
+    if (id == GROUP_NONE)
         return nullptr;
+    // Ids of groups that still live (after a wrap, or loaded) are passed over.
+    while (m_Groups.count(id) || id == GROUP_NONE) {
+        id = m_NextGroupID;
+        m_NextGroupID = static_cast<int32_t>(static_cast<uint32_t>(m_NextGroupID) + 1u);
+    }
     const GroupTarget target{msg.GetArg0(), msg.GetArg1(), msg.GetArg4()};
     const bool run = msg.TestFlags(1);
     const int32_t type = msg.GetOrderType();
@@ -156,3 +165,42 @@ void CGroupManager::RemoveGroupsOf(const CHandleManager* manager)
 }
 
 void CGroupManager::Clear() { m_Groups.clear(); }
+
+void CGroupManager::Serialize(CTextArchive& a, CHandleManager* manager)
+{
+    std::list<CUnitGroupRecord> records;
+    int32_t next = m_NextGroupID;
+    if (!a.IsLoading()) {
+        for (const auto& [id, group] : m_Groups)
+            if (group->GetHandleManager() == manager) {
+                records.emplace_back();
+                group->SaveTo(records.back());
+            }
+        a.MemberInt("m_NextGroupID", next, 0);
+        a.MemberList("m_UnitGroups", records, 0);
+        return;
+    }
+    RemoveGroupsOf(manager);
+    // A savegame without groups loads without them.
+    if (!a.HasMember("m_UnitGroups"))
+        return;
+    a.MemberInt("m_NextGroupID", next, 0);
+    a.MemberList("m_UnitGroups", records, 0);
+    m_NextGroupID = next;
+    for (const CUnitGroupRecord& r : records) {
+        std::unique_ptr<CUnitGroup> group;
+        const GroupTarget target{r.m_TargetX, r.m_TargetZ, r.m_TargetDir};
+        if (r.m_Kind >= GROUP_FORMATION_LINE && r.m_Kind <= GROUP_FORMATION_WEDGE)
+            group = std::make_unique<CAttackGroup>(manager, r.m_GroupID, target, r.m_Run, r.m_Kind);
+        else if (r.m_Kind == 0)
+            group = std::make_unique<CMoveGroup>(manager, r.m_GroupID, target, r.m_Run, r.m_SpeedMatching);
+        if (!group || r.m_GroupID == GROUP_NONE || m_Groups.count(r.m_GroupID) || !group->LoadFrom(r)) {
+            Logger().Warning("CGroupManager: Gruppe %d verworfen.\n", r.m_GroupID);
+            continue;
+        }
+        for (HID hid : group->GetMembers())
+            if (CHandle* unit = manager ? manager->GetHandle(hid, false) : nullptr)
+                unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETGROUPID, {r.m_GroupID}));
+        m_Groups[r.m_GroupID] = std::move(group);
+    }
+}

@@ -16,6 +16,7 @@
 
 class CHandle;
 class CHandleManager;
+class CTextArchive;
 class CUnitGroup;
 
 inline constexpr int32_t GROUP_NONE = -1;
@@ -39,6 +40,10 @@ public:
     void RemoveGroupsOf(const CHandleManager* manager);
     void Clear();
     int32_t GetGroupCount() const { return static_cast<int32_t>(m_Groups.size()); }
+    // The manager's groups and the id counter ("m_NextGroupID", "m_UnitGroups"). Loading
+    // replaces the manager's groups; a group record that contradicts itself or whose id is
+    // taken is dropped with a log line, and the members of each loaded group learn its id.
+    void Serialize(CTextArchive& archive, CHandleManager* manager);
     // For tests of the id counter's wrap.
     void SetNextGroupID(int32_t id) { m_NextGroupID = id; }
 

@@ -24,6 +24,7 @@ class CHandle;
 class CHandleManager;
 class CGroupCommandMsg;
 class CPropPtToPtWalking;
+class CUnitGroupRecord;
 
 // Combat kinds of the members (as a walker answers PMSG_PTTOPT_GETFIGHTKIND).
 inline constexpr int32_t GROUP_KIND_LISTS = 4;
@@ -93,6 +94,12 @@ public:
     int32_t GetSlowestCount() const { return m_SlowestCount; }
     const std::map<HID, std::vector<HID>>& GetSubGroups() const { return m_SubGroups; }
     CHandleManager* GetHandleManager() const { return m_HandleManager; }
+
+    // ---- savegame (UnitGroupSavegame.cpp) ----
+    void SaveTo(CUnitGroupRecord& record) const;
+    // False (nothing taken) when the record contradicts itself: no members, a member twice, an
+    // offset, target, follower or combat kind of a unit that is not a member.
+    bool LoadFrom(const CUnitGroupRecord& record);
 
 protected:
     CHandle* Member(HID hid) const;

@@ -267,7 +267,9 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
         Abort();
         return false;
     }
-    StartWalking(delivered, !group);
+    // A group leader plans its steps at once as well: nothing else would plan them, and an
+    // empty step list ends the walk where the leader stands.
+    StartWalking(delivered, true);
     return true;
 }
 
