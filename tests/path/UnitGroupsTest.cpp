@@ -11,11 +11,16 @@
 #include "path/GroupManager.h"
 #include "path/MoveGroup.h"
 #include "path/PathPlanner.h"
+#include "path/UnitGroupRecord.h"
 #include "world/SectorGrid.h"
+
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -372,6 +377,80 @@ TEST_F(UnitGroups, AManagerThatEndsTakesItsGroupsWithIt)
         EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 2);
     }
     EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "only the ended manager's group went";
+}
+
+std::string SaveGroups(CHandleManager& manager)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    CGroupManager::Get().Serialize(archive, &manager);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+void LoadGroups(const std::string& text, CHandleManager& manager)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    ASSERT_TRUE(archive.Attach(&file, true));
+    CGroupManager::Get().Serialize(archive, &manager);
+}
+
+TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
+{
+    const std::vector<CHandle*> units = Row(4, 10, 10);
+    CUnitGroup* group = Make(units, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    const int32_t id = group->GetID();
+    const std::string saved = SaveGroups(t.hm());
+
+    // The same game loaded elsewhere: the same objects under the same HIDs.
+    WalkingTestWorld other;
+    std::vector<CHandle*> copies;
+    for (int32_t i = 0; i < 4; ++i)
+        copies.push_back(other.Soldier(10 + i, 10));
+    ASSERT_EQ(copies[3]->GetHID(), units[3]->GetHID());
+    CGroupManager::Get().RemoveGroupsOf(&t.hm());
+    LoadGroups(saved, other.hm());
+    CUnitGroup* loaded = CGroupManager::Get().FindGroup(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetHandleManager(), &other.hm());
+    EXPECT_EQ(loaded->GetKind(), GROUP_FORMATION_WEDGE);
+    EXPECT_EQ(loaded->GetMembers().size(), 4u);
+    EXPECT_EQ(loaded->GetSubGroups().size(), 1u);
+    for (CHandle* c : copies)
+        EXPECT_EQ(GroupOf(c), id) << "members learn their group again";
+    EXPECT_EQ(SaveGroups(other.hm()), saved) << "saved again, the text is the same";
+
+    // A repeated order for the same units continues the loaded group, as it would the saved one.
+    CMessageBlock again = Command(copies, GROUP_FORMATION_WEDGE, Cells(30), Cells(30), 0);
+    CGroupCommandMsg msg(&again);
+    EXPECT_TRUE(loaded->IsSameCommand(msg));
+
+    // Records that contradict themselves are dropped; the good one beside them is kept.
+    CGroupManager::Get().RemoveGroupsOf(&other.hm());
+    std::list<CUnitGroupRecord> records(3);
+    auto it = records.begin();
+    it->m_GroupID = 50;
+    it->m_Members = {copies[0]->GetHID(), copies[1]->GetHID()};
+    (++it)->m_GroupID = 51;
+    it->m_Members = {copies[2]->GetHID(), copies[2]->GetHID()};
+    (++it)->m_GroupID = 52;
+    it->m_Members = {copies[3]->GetHID()};
+    it->m_OffsetMap[copies[0]->GetHID()] = CPoint2D(0, 0);
+    int32_t next = 53;
+    CMemFile file;
+    CTextArchive out;
+    out.Attach(&file, false);
+    out.MemberInt("m_NextGroupID", next, 0);
+    out.MemberList("m_UnitGroups", records, 0);
+    LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
+               other.hm());
+    EXPECT_NE(CGroupManager::Get().FindGroup(50), nullptr);
+    EXPECT_EQ(CGroupManager::Get().FindGroup(51), nullptr) << "a member twice";
+    EXPECT_EQ(CGroupManager::Get().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
 }
 
 } // namespace unit_groups_test
