@@ -15,6 +15,9 @@ bool CUnitGroupRecord::Serialize(CTextArchive& a)
     a.MemberInt("m_SlowestSpeed", m_SlowestSpeed, 0);
     a.MemberInt("m_SlowestCount", m_SlowestCount, 0);
     a.MemberList("m_Members", m_Members, 0);
+    // Map loads keep entries absent from the file, and the archive reuses one record per list item.
+    if (a.IsLoading())
+        m_OffsetMap.clear();
     a.MemberMap("m_OffsetMap", m_OffsetMap, 0);
     a.MemberList("m_TargetMap", m_TargetMap, 0);
     a.MemberList("m_SubGroups", m_SubGroups, 0);

@@ -399,19 +399,22 @@ void LoadGroups(const std::string& text, CHandleManager& manager)
 
 TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
 {
-    const std::vector<CHandle*> units = Row(4, 10, 10);
-    CUnitGroup* group = Make(units, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), 0);
+    const std::vector<CHandle*> units = Row(6, 10, 10);
+    CUnitGroup* group = Make({units[0], units[1], units[2], units[3]}, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), 0);
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
     const int32_t id = group->GetID();
+    CUnitGroup* second = Make({units[4], units[5]}, kTypeMove, Cells(30), Cells(30));
+    ASSERT_NE(second, nullptr);
+    const int32_t secondID = second->GetID();
     const std::string saved = SaveGroups(t.hm());
 
     // The same game loaded elsewhere: the same objects under the same HIDs.
     WalkingTestWorld other;
     std::vector<CHandle*> copies;
-    for (int32_t i = 0; i < 4; ++i)
+    for (int32_t i = 0; i < 6; ++i)
         copies.push_back(other.Soldier(10 + i, 10));
-    ASSERT_EQ(copies[3]->GetHID(), units[3]->GetHID());
+    ASSERT_EQ(copies[5]->GetHID(), units[5]->GetHID());
     CGroupManager::Get().RemoveGroupsOf(&t.hm());
     LoadGroups(saved, other.hm());
     CUnitGroup* loaded = CGroupManager::Get().FindGroup(id);
@@ -420,12 +423,12 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     EXPECT_EQ(loaded->GetKind(), GROUP_FORMATION_WEDGE);
     EXPECT_EQ(loaded->GetMembers().size(), 4u);
     EXPECT_EQ(loaded->GetSubGroups().size(), 1u);
-    for (CHandle* c : copies)
-        EXPECT_EQ(GroupOf(c), id) << "members learn their group again";
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(GroupOf(copies[i]), i < 4 ? id : secondID) << "members learn their group again";
     EXPECT_EQ(SaveGroups(other.hm()), saved) << "saved again, the text is the same";
 
     // A repeated order for the same units continues the loaded group, as it would the saved one.
-    CMessageBlock again = Command(copies, GROUP_FORMATION_WEDGE, Cells(30), Cells(30), 0);
+    CMessageBlock again = Command({copies[0], copies[1], copies[2], copies[3]}, GROUP_FORMATION_WEDGE, Cells(30), Cells(30), 0);
     CGroupCommandMsg msg(&again);
     EXPECT_TRUE(loaded->IsSameCommand(msg));
 
