@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <map>
 
 #include <string>
@@ -188,6 +190,27 @@ TEST_F(GroupCommands, ForgedCommandsChangeNothing)
         EXPECT_EQ(GroupOf(mine[2]), GROUP_NONE);
         EXPECT_EQ(CGroupManager::Get().GetGroupCount(), groups);
     }
+}
+
+// An attack behaviour that is never busy: every question is answered with 0.
+class CQuietAttack : public CProperty {
+public:
+    explicit CQuietAttack(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock&) override { return 0; }
+};
+
+TEST_F(GroupCommands, ABannerLeaderGathersItsBannerInItsFormation)
+{
+    for (CHandle* m : {mine[0], mine[1]})
+        m->SetProperty(PROPERTY_ATTACK, std::make_unique<CQuietAttack>(m));
+    FormBanner(kMe);
+    ASSERT_TRUE(t.hm().ReformBanner(bearer->GetHID()));
+    CUnitGroup* group = Group(bearer);
+    ASSERT_NE(group, nullptr) << "the order back into formation reached the group manager";
+    EXPECT_EQ(group->GetKind(), bearer->m_BannerFormation - 902);
+    EXPECT_EQ(group->GetMemberCount(), 3);
+    EXPECT_EQ(Group(mine[0]), group);
 }
 
 std::string SaveBanners(const std::function<void(CTextArchive&)>& write)
