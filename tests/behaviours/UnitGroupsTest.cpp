@@ -1,6 +1,6 @@
 // Unit groups: what a group command makes, who joins and leaves, speed matching, the slot
 // layouts of move and attack groups, and the sub-groups that can follow one leader.
-#include "behaviours/WalkingTestWorld.h"
+#include "WalkingTestWorld.h"
 
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"

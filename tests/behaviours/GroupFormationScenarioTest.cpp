@@ -1,7 +1,7 @@
 // A banner of thirty marches across a fixture map in line formation: on arrival every soldier
 // stands at its place relative to the group target (the formation offset the group computed),
 // so the formation keeps its shape. The deviations are printed; the bound is the test.
-#include "behaviours/WalkingTestWorld.h"
+#include "WalkingTestWorld.h"
 
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
