@@ -252,6 +252,9 @@ public:
     void SelectBanner(HID hid);
     int32_t GetFormationID() const { return m_FormationID; }
     void SetFormationID(int32_t id) { m_FormationID = id; }
+    // "m_BannerMap" (leader -> members); a loaded entry naming no leader, a leader twice or
+    // itself is dropped with a log line.
+    void SerializeBanners(CTextArchive& archive);
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();

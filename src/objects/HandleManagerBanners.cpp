@@ -3,6 +3,8 @@
 
 #include "behaviours/Property.h"
 #include "core/Fixed.h"
+#include "core/Logger.h"
+#include "core/TextArchive.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
@@ -11,6 +13,9 @@
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
+#include <list>
+#include <map>
+#include <set>
 
 namespace banners {
 
@@ -21,6 +26,7 @@ constexpr int32_t kAbsoluteBonusValue = 38;
 constexpr int32_t kModifierIdOffset = 100;
 constexpr GUID kBonusGuidOffset = 2300;
 constexpr int32_t kHudRefreshBanner = 128;
+constexpr int32_t kFormationCount = 5;
 constexpr int32_t kStandardBearerCode = 0x8000FF;
 constexpr int32_t kWhiteMarkCode = 0x2010; // match bit 0x20 of the dying behaviour
 
@@ -258,8 +264,7 @@ bool CHandleManager::ReformBanner(HID leaderHID)
     if ((leader->GetStatus() & STATUS_ISCREW) == STATUS_ISCREW)
         direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
 
-    CMessageBlock block;
-    CGroupCommandMsg order(&block);
+    CGroupCommandMsg order;
     const int32_t units = static_cast<int32_t>(list->size()) + 1;
     order.Create(units, ask.Param(0), ask.Param(1), -1, leader->m_BannerFormation - BANNER_FORMATION_BASE, direction,
                  -1, 0);
@@ -274,7 +279,7 @@ bool CHandleManager::ReformBanner(HID leaderHID)
     }
     if (ready != static_cast<int32_t>(list->size()))
         return false;
-    ExecuteCommand(block, true, false);
+    ExecuteCommand(*order.GetBlock(), true, false);
     return true;
 }
 
@@ -296,4 +301,37 @@ void CHandleManager::SelectBanner(HID hid)
     for (HID member : *list)
         SelectHandleByHID(member);
     m_FormationID = leader->m_BannerFormation - BANNER_FORMATION_BASE;
+}
+
+void CHandleManager::SerializeBanners(CTextArchive& a)
+{
+    std::map<int32_t, std::list<int32_t>> saved;
+    if (!a.IsLoading()) {
+        for (const auto& [leader, members] : m_BannerMap)
+            saved[leader].assign(members.begin(), members.end());
+        a.MemberMap("m_BannerMap", saved, 0);
+        return;
+    }
+    if (m_FormationID < -1 || m_FormationID >= banners::kFormationCount) {
+        Logger().Warning("CHandleManager: Formation %d ung\xFCltig.\n", m_FormationID);
+        m_FormationID = -1;
+    }
+    a.MemberMap("m_BannerMap", saved, 0);
+    m_BannerMap.clear();
+    std::set<HID> seen;
+    for (const auto& [leader, members] : saved) {
+        std::vector<HID> list;
+        bool bad = IsNoHID(leader) || seen.count(leader) != 0;
+        seen.insert(leader);
+        for (HID member : members) {
+            bad = bad || IsNoHID(member) || seen.count(member) != 0;
+            seen.insert(member);
+            list.push_back(member);
+        }
+        if (bad || list.empty()) {
+            Logger().Warning("CHandleManager: Banner von 0x%08X verworfen.\n", static_cast<unsigned>(leader));
+            continue;
+        }
+        m_BannerMap[leader] = std::move(list);
+    }
 }

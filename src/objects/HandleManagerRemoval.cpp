@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "path/GroupManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -109,6 +110,7 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
     m_BannerMap.clear();
+    CGroupManager::Get().RemoveGroupsOf(this);
     m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
         slots.clear();

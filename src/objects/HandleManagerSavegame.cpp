@@ -7,6 +7,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
+#include "path/GroupManager.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/SectorGrid.h"
@@ -193,7 +194,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
-    // TODO: "m_BannerMap" comes with the banners.
+    SerializeBanners(a);
 
     if (!loading) {
         char name[16];
@@ -215,6 +216,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
             }
     }
     SerializeTickLists(a);
+    CGroupManager::Get().Serialize(a, this);
     // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
     // a load the path planner builds its planes for the whole map and the HUD's hero slots are
     // refilled.

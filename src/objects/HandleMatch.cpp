@@ -245,7 +245,6 @@ bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_
     if (rule.m_AttackingWho & MM_ATTACKING_MY_FORMATION) {
         const int32_t group = AskObject(*q, MSG_QUERY_GROUP_ID, {});
         if (group >= 0 && AskObject(*target, MSG_QUERY_GROUP_ID, {}) == group) {
-            // TODO: asks the walking behaviour for its group's kind until the group manager exists.
             const int32_t kind = AskObject(*q, MSG_QUERY_GROUP_KIND, {});
             if (kind >= kFormationKindFirst && kind <= kFormationKindLast)
                 return true;

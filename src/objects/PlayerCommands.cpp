@@ -101,6 +101,9 @@ struct CPlayerCommandsTable {
             for (const auto& [id, row] : SimpleRows())
                 t[id] = &CPlayerCommands::RunSimpleRow;
             t[PCMD_GROUP_ORDER] = &CPlayerCommands::GroupOrder;
+            t[PCMD_FORM_BANNER] = &CPlayerCommands::FormBanner;
+            t[PCMD_DISBAND_BANNER] = &CPlayerCommands::DisbandBanner;
+            t[PCMD_SET_FORMATION] = &CPlayerCommands::SetFormation;
             t[PCMD_ATTACK] = &CPlayerCommands::Attack;
             t[PCMD_ATTACK2] = &CPlayerCommands::Attack;
             t[PCMD_STOP] = &CPlayerCommands::Stop;

@@ -74,7 +74,6 @@ private:
     void RunSimpleRow(const CMessageBlock& cmd);
 
     // ---- unit orders (PlayerCommandsUnits.cpp) ----
-    void GroupOrder(const CMessageBlock& cmd);
     void Attack(const CMessageBlock& cmd);
     void Stop(const CMessageBlock& cmd);
     void ScatterUnits(const CMessageBlock& cmd);
@@ -172,6 +171,11 @@ private:
     void ReplacePattern(const CMessageBlock& cmd);
     // The lot slot of word 2 when the sender may plan on it; -1 (logged) otherwise.
     int32_t OwnLotSlot(const CMessageBlock& cmd) const;
+    // ---- unit groups and banners (PlayerCommandsGroups.cpp) ----
+    void GroupOrder(const CMessageBlock& cmd);
+    void FormBanner(const CMessageBlock& cmd);
+    void DisbandBanner(const CMessageBlock& cmd);
+    void SetFormation(const CMessageBlock& cmd);
 
     CHandleManager& m_Manager;
     int32_t m_Sender;

@@ -14,6 +14,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
+#include "path/GroupManager.h"
 
 #include <algorithm>
 
@@ -53,55 +54,9 @@ constexpr int32_t ACTION_SOUND_SPECIAL = 31, ACTION_SOUND_SPECIAL_KIND = 66;
 constexpr Fixed TURN_ANGLE = 180 * 4096;
 constexpr Fixed SCATTER_FACTOR = 6144; // 1.5
 
-CMessageBlock WorkerRelease() { return CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}); }
-
 bool InBanner(const CHandle& h) { return h.m_BannerLeaderHID != HID_NONE && h.m_BannerLeaderHID != HID_INVALID; }
 bool FollowsLeader(const CHandle& h) { return InBanner(h) && h.m_BannerLeaderHID != h.GetHID(); }
 } // namespace
-
-void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
-{
-    CMessageBlock block = cmd;
-    CGroupCommandMsg group(&block);
-    const int32_t declared = block.Param(7);
-    if (declared < 1)
-        return;
-    if (declared > group.GetUnitCount()) {
-        Refuse(cmd, "Anzahl passt nicht zur L\xe4nge des Befehls");
-        return;
-    }
-    std::vector<HID> hids;
-    for (int32_t i = 0; i < group.GetUnitCount(); ++i)
-        hids.push_back(group.GetUnit(i));
-    const std::vector<CHandle*> units = OwnUnits(hids);
-    CHandle* reference = OwnUnit(hids.back());
-    if (reference && IsDirect()) {
-        PlayUnitResponse(*reference, ACK_ORDER);
-        reference->ClearMsgQueue();
-    }
-    int32_t walkFlags = WALK_FLAGS;
-    if (group.TestFlags(2))
-        walkFlags |= 0x20;
-    if (group.TestFlags(1))
-        walkFlags |= 0x100;
-    if (group.TestFlags(4))
-        walkFlags |= 0x400;
-    const CMessageBlock mark(PMSG_HANDLE_MARKTRIGGERFLAG, {});
-    // TODO: several units move as one group with the group manager of the pathfinding; until
-    // it exists each unit gets the walk order of a single unit.
-    for (CHandle* unit : units) {
-        if (units.size() > 1 && IsDirect())
-            unit->ClearMsgQueue();
-        if (unit->HasProperty(PROPERTY_WALKING, false)) {
-            CFindToMsg walk(group.GetArg0(), group.GetArg1(), group.GetArg2(), group.GetArg4(), 0, group.TestFlags(1),
-                            walkFlags);
-            unit->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
-        }
-        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
-    }
-    for (CHandle* unit : units)
-        unit->SendMessage(WorkerRelease());
-}
 
 void CPlayerCommands::Attack(const CMessageBlock& cmd)
 {
@@ -176,9 +131,10 @@ void CPlayerCommands::ScatterUnits(const CMessageBlock& cmd)
             PlayUnitResponse(*u, ACK_ORDER);
             u->ClearMsgQueue();
         }
-        // TODO: the unit leaves its group once the group manager exists.
+        CUnitGroup* group = CGroupManager::Get().FindGroupOf(u);
         CFindToMsg walk(x, z, -1, DIRECTION_NONE, 0, false, WALK_FLAGS);
         u->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
+        CGroupManager::Get().RemoveFromGroup(group, u, u->GetHID(), false);
     }
 }
 

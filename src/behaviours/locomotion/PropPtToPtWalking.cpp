@@ -165,8 +165,7 @@ bool CPropPtToPtWalking::Abort()
 
 void CPropPtToPtWalking::OnOwnerChange(HID oldHID, HID newHID)
 {
-    // TODO: the owner leaves its unit group once groups exist.
-    m_GroupID = -1;
+    LeaveGroup();
     if (m_Handle->HasStatus(STATUS_QUARTERED))
         if (CHandleManager* manager = GetManager())
             if (CHandle* building = manager->GetHandle(m_Handle->m_QuarterParent, false))
@@ -179,7 +178,7 @@ std::string CPropPtToPtWalking::toString()
     std::snprintf(text, sizeof text,
                   "CPropPtToPtWalking, PPHandleNxN=%d Status=%d TetherLength=%d\nGroupID=%d GroupType=%d QuarryHID=%x "
                   "Home=(%d,%d)",
-                  m_PPHandleNxN, m_Status, m_BehaviourSettings.m_TetherLength, m_GroupID, -1,
+                  m_PPHandleNxN, m_Status, m_BehaviourSettings.m_TetherLength, m_GroupID, GetGroupKind(),
                   static_cast<unsigned>(m_QuarryBeliefs.m_QuarryHID), m_BehaviourSettings.m_HomePosition.m_x,
                   m_BehaviourSettings.m_HomePosition.m_z);
     return text;

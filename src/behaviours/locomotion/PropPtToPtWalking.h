@@ -256,6 +256,18 @@ public:
     void CallForHelp(int32_t about);
     bool ReplaceQuarry(HID oldHID, HID newHID);
     void EnterWaitForOpportunity();
+    // ---- unit groups (PropPtToPtWalkingGroups.cpp) ----
+    // An order of the unit's own takes it out of its group, unless it marches with a banner.
+    void LeaveGroupForOwnOrder();
+    // Leaves the group for good (owner change); the group goes with its last member.
+    void LeaveGroup();
+    // The kind of the unit's group, -1 without one.
+    int32_t GetGroupKind() const;
+    // A group order that must climb down from a wall: every member gets it with its own goal.
+    void IssueWallOrderToGroup(const COrder& wallOrder);
+    // A leader's coarse path arrived: the group hands it on to the followers. False when the
+    // unit has a group that does not know it.
+    bool AcceptedByGroup();
 
 private:
     // Hash sets of 17 buckets keyed by the lower HID >> 4, the pair filed last first within

@@ -218,7 +218,10 @@ void CPropPtToPtWalking::GoHomeTick()
     if (++s.m_HomeCheckCounter <= kHomeCheckEvery || answer != 1)
         return;
     s.m_HomeCheckCounter = 0;
-    // TODO: a banner leader gathers its banner once banners exist.
+    if (CHandleManager* manager = GetManager(); manager && manager->IsBannerLeader(m_Handle->GetHID())) {
+        manager->ReformBanner(m_Handle->GetHID());
+        return;
+    }
     const CPoint2D home = s.m_HomePosition;
     const bool wallMatches = m_Handle->HasStatus(STATUS_ONWALL) == (s.m_HomeOnWall != 0);
     if (m_Handle->GetDistanceToPos(home) <= kHomeNear && wallMatches) {

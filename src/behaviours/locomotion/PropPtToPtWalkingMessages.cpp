@@ -62,8 +62,7 @@ int32_t OnSetPlaneNxN(CPropPtToPtWalking& w, CMessageBlock& msg)
 
 int32_t OnWaitForPath(CPropPtToPtWalking& w, CMessageBlock& msg) { return Bool(w.OnMsgWaitForPath(msg.Param(0))); }
 int32_t OnNop(CPropPtToPtWalking&, CMessageBlock&) { return 0; }
-// TODO: the group's kind comes with the unit groups.
-int32_t OnGetGroupType(CPropPtToPtWalking&, CMessageBlock&) { return -1; }
+int32_t OnGetGroupType(CPropPtToPtWalking& w, CMessageBlock&) { return w.GetGroupKind(); }
 int32_t OnGetPlaneNxN(CPropPtToPtWalking& w, CMessageBlock&) { return w.m_PPHandleNxN; }
 int32_t OnGetGroupId(CPropPtToPtWalking& w, CMessageBlock&) { return w.m_GroupID; }
 

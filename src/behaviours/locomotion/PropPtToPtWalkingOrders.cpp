@@ -56,9 +56,8 @@ bool CPropPtToPtWalking::ClampTargetIntoMap(CPoint2D& point) const
 
 void CPropPtToPtWalking::BeginWalkOrder(const COrder& order, bool run, int32_t flags)
 {
-    // TODO: leaving the unit group (unless a banner or flags 0x8 / 0x10) comes with the groups.
     if (m_GroupID != -1 && !(flags & (WALKFLAG_GROUP | WALKFLAG_REISSUE_BLOCKED)))
-        m_GroupID = -1;
+        LeaveGroupForOwnOrder();
     StopWalking((flags & WALKFLAG_KEEP_QUARRY) != 0);
     if (!(flags & WALKFLAG_NO_STUBBORNNESS)) {
         int32_t value = kStubbornValue, index = kStubbornIndex, onlyRaise = 1;
@@ -128,8 +127,10 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
             COrder wall = order;
             wall.m_Msg.SetId(run ? PMSG_PATTERNWALK_FINDTO_RUN : PMSG_PATTERNWALK_FINDTO);
             wall.m_Msg.SetParam(wall.m_Msg.Count() - 1, (flags & ~WALKFLAG_GROUP) | WALKFLAG_REISSUE_BLOCKED);
-            // TODO: a group order gives every member its own share of the goal once groups exist.
-            m_Handle->IssueOrder(wall);
+            if (flags & WALKFLAG_GROUP)
+                IssueWallOrderToGroup(wall);
+            else
+                m_Handle->IssueOrder(wall);
             return true;
         }
         if (m_InObstacle) {
@@ -262,8 +263,13 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
         WalkLog("Add HighPath End (%d, %d) facing (%d,%d)\n", m_Destination.m_x, m_Destination.m_z, m_faceThisPoint.m_x,
                  m_faceThisPoint.m_z);
     const bool group = (flags & WALKFLAG_GROUP) != 0;
-    // TODO: a group order asks the group to accept the member's goal once groups exist.
-    StartWalking(delivered, !group);
+    if (group && !AcceptedByGroup()) {
+        Abort();
+        return false;
+    }
+    // A group leader plans its steps at once as well: nothing else would plan them, and an
+    // empty step list ends the walk where the leader stands.
+    StartWalking(delivered, true);
     return true;
 }
 

@@ -1,0 +1,459 @@
+// Unit groups: what a group command makes, who joins and leaves, speed matching, the slot
+// layouts of move and attack groups, and the sub-groups that can follow one leader.
+#include "WalkingTestWorld.h"
+
+#include "game/GameEngine.h"
+#include "objects/GroupCommandMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "path/AttackGroup.h"
+#include "path/GroupManager.h"
+#include "path/MoveGroup.h"
+#include "path/PathPlanner.h"
+#include "path/UnitGroupRecord.h"
+#include "world/SectorGrid.h"
+
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace walk_test;
+
+namespace unit_groups_test {
+
+constexpr Fixed kHalf = 2048;
+constexpr Fixed kJitter = 512;
+constexpr Fixed kNoDirection = -200 * 4096;
+constexpr int32_t kTypeMove = 4;
+
+class UnitGroups : public ::testing::Test {
+protected:
+    ~UnitGroups() override { CGroupManager::Get().Clear(); }
+
+    // A group command for the units, the first listed first.
+    static CMessageBlock Command(const std::vector<CHandle*>& units, int32_t type, Fixed x, Fixed z,
+                                 Fixed direction = kNoDirection)
+    {
+        CGroupCommandMsg msg;
+        msg.Create(static_cast<int32_t>(units.size()), x, z, -1, type, direction, -1, 0);
+        for (auto it = units.rbegin(); it != units.rend(); ++it)
+            msg.AddUnit((*it)->GetHID());
+        return *msg.GetBlock();
+    }
+    CUnitGroup* Make(const std::vector<CHandle*>& units, int32_t type, Fixed x = Cells(40), Fixed z = Cells(40),
+                     Fixed direction = kNoDirection)
+    {
+        return CGroupManager::Get().CreateGroup(&t.hm(), Command(units, type, x, z, direction));
+    }
+    static int32_t GroupOf(CHandle* unit)
+    {
+        return unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+    }
+    std::vector<CHandle*> Row(int32_t count, int32_t cx, int32_t cz)
+    {
+        std::vector<CHandle*> units;
+        for (int32_t i = 0; i < count; ++i)
+            units.push_back(t.Soldier(cx + i, cz));
+        return units;
+    }
+
+    WalkingTestWorld t;
+};
+
+TEST_F(UnitGroups, TheOrderTypeChoosesTheGroupClassAndSpeedMatching)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        int32_t kind;
+        bool attack;
+        bool matching;
+    };
+    const Case cases[] = {
+        {"line", 1, 1, true, true},  {"ring", 2, 2, true, true},  {"wedge", 3, 3, true, true},
+        {"move", 4, 0, false, true}, {"plain", 0, 0, false, false}, {"unknown", 9, 0, false, false},
+    };
+    const std::vector<CHandle*> units = Row(2, 10, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnitGroup* group = Make(units, c.type);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetKind(), c.kind);
+        EXPECT_EQ(dynamic_cast<CAttackGroup*>(group) != nullptr, c.attack);
+        EXPECT_EQ(group->GetSlowestCount() != GROUP_SPEED_MATCHING_OFF, c.matching);
+        EXPECT_EQ(group->GetMemberCount(), 2);
+        for (CHandle* u : units)
+            EXPECT_EQ(GroupOf(u), group->GetID()) << "a unit belongs to the group made last";
+        EXPECT_TRUE(group->AllowsPassThrough());
+    }
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "each new group took the units from the one before";
+}
+
+TEST_F(UnitGroups, OnlyLivingWalkersJoinAndAGroupWithoutMembersIsNotMade)
+{
+    std::vector<CHandle*> units = Row(3, 10, 10);
+    units[1]->SetStatus(STATUS_DIED, true);
+    CHandle* house = t.world.Create(GUID_HOUSE, 1, 20, 20);
+    units.push_back(house);
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->HasMember(units[0]->GetHID()));
+    EXPECT_FALSE(group->HasMember(units[1]->GetHID())) << "a dead unit";
+    EXPECT_FALSE(group->HasMember(house->GetHID())) << "no walking behaviour";
+    EXPECT_EQ(group->GetMemberCount(), 2);
+
+    EXPECT_EQ(Make({units[1], house}, kTypeMove), nullptr);
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+}
+
+TEST_F(UnitGroups, TheIdCounterSkipsMinusOneAndWraps)
+{
+    const std::vector<CHandle*> units = Row(2, 10, 10);
+    CGroupManager::Get().SetNextGroupID(-1);
+    EXPECT_EQ(Make(units, kTypeMove), nullptr) << "the id -1 names no group";
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetID(), 0);
+    EXPECT_EQ(CGroupManager::Get().FindGroup(GROUP_NONE), nullptr);
+    EXPECT_EQ(CGroupManager::Get().FindGroup(12345), nullptr);
+}
+
+TEST_F(UnitGroups, JoiningAnotherGroupLeavesTheOldOneWhichGoesWithItsLastMember)
+{
+    CGroupManager& groups = CGroupManager::Get();
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CUnitGroup* first = Make({units[0], units[1]}, kTypeMove);
+    ASSERT_NE(first, nullptr);
+    const int32_t firstID = first->GetID();
+    CUnitGroup* second = Make({units[1], units[2]}, kTypeMove);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->HasMember(units[1]->GetHID()));
+    EXPECT_EQ(first->GetMemberCount(), 1);
+
+    EXPECT_TRUE(groups.AddToGroup(second, units[0]));
+    EXPECT_EQ(groups.FindGroup(firstID), nullptr) << "the old group lost its last member";
+    EXPECT_FALSE(groups.AddToGroup(second, units[0])) << "already a member";
+    EXPECT_EQ(second->GetMemberCount(), 3);
+
+    struct Case {
+        const char* name;
+        bool silent;
+        int32_t groupAfter;
+    };
+    for (const Case& c : {Case{"silent", true, second->GetID()}, Case{"told", false, GROUP_NONE}}) {
+        SCOPED_TRACE(c.name);
+        CHandle* unit = c.silent ? units[0] : units[1];
+        EXPECT_TRUE(groups.RemoveFromGroup(second, unit, unit->GetHID(), c.silent));
+        EXPECT_EQ(GroupOf(unit), c.groupAfter);
+        EXPECT_FALSE(groups.RemoveFromGroup(second, unit, unit->GetHID(), c.silent)) << "not a member any more";
+    }
+    CUnitGroup* left = second;
+    EXPECT_TRUE(groups.RemoveFromGroup(second, units[2], units[2]->GetHID(), false, &left));
+    EXPECT_EQ(left, nullptr);
+    EXPECT_EQ(groups.GetGroupCount(), 0);
+}
+
+TEST_F(UnitGroups, TheSlowestMemberSetsTheSpeedUntilItLeaves)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    const Fixed speeds[] = {kSoldierSpeed, kSoldierSpeed / 2, kSoldierSpeed / 2};
+    for (size_t i = 0; i < units.size(); ++i)
+        WalkingTestWorld::Walk(units[i]).m_SpeedInfo.m_CruisingSpeed = speeds[i];
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed / 2);
+    EXPECT_EQ(group->GetSlowestCount(), 2);
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    for (CHandle* u : units)
+        EXPECT_EQ(WalkingTestWorld::Walk(u).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2) << "everyone walks as slowly";
+
+    CGroupManager::Get().RemoveFromGroup(group, units[1], units[1]->GetHID(), false);
+    EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed / 2) << "one slow member is left";
+    EXPECT_EQ(WalkingTestWorld::Walk(units[1]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2)
+        << "a leaving member walks at its own cruising speed again";
+    CGroupManager::Get().RemoveFromGroup(group, units[2], units[2]->GetHID(), false);
+    EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed);
+    EXPECT_EQ(group->GetSlowestCount(), 1);
+    EXPECT_EQ(WalkingTestWorld::Walk(units[0]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed)
+        << "the remaining member was told the new group speed";
+}
+
+TEST_F(UnitGroups, ACommandContinuesAGroupOnlyForTheSameUnitsAndFormation)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CHandle* stranger = t.Soldier(20, 20);
+    CUnitGroup* group = Make({units[0], units[1]}, 1, Cells(40), Cells(40), 90 * 4096);
+    ASSERT_NE(group, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<CHandle*> units;
+        int32_t type;
+        bool same;
+        Fixed directionAfter;
+    };
+    const Case cases[] = {
+        {"same units and formation", {units[1], units[0]}, 1, true, kNoDirection},
+        {"another formation takes the group's direction", {units[0], units[1]}, 2, false, 90 * 4096},
+        {"one unit more", {units[0], units[1], units[2]}, 1, false, kNoDirection},
+        {"another unit", {units[0], stranger}, 1, false, kNoDirection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageBlock block = Command(c.units, c.type, Cells(30), Cells(30));
+        CGroupCommandMsg msg(&block);
+        EXPECT_EQ(group->IsSameCommand(msg), c.same);
+        EXPECT_EQ(msg.GetArg4(), c.directionAfter);
+    }
+}
+
+TEST_F(UnitGroups, FiveUnitsNearTheirSlotsTakeTheFirstRowAndEveryJitterComesFromTheGameTable)
+{
+    // Centre (12.5, 10.5): slot i's place is each unit's own cell.
+    std::vector<CHandle*> units = {t.Soldier(12, 10), t.Soldier(11, 10), t.Soldier(13, 10), t.Soldier(10, 10),
+                                   t.Soldier(14, 10)};
+    // The row's columns in 0.5 steps are (0, -1, +1, -2, +2), which slot i's unit stands at
+    // only when the spacing were 1.0; move them to half-cell spacing around the centre.
+    const Fixed columns[] = {0, -kHalf, kHalf, -2 * kHalf, 2 * kHalf};
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i]->SetPosition(CPoint3D(CPoint2D(Cells(12.5) + columns[i], Cells(10.5)), 0), false, false);
+    const int32_t before = t.world.engine.GetRandomIndex();
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(t.world.engine.GetRandomIndex(), before + 10) << "two draws (x, z) per member";
+    EXPECT_EQ(group->GetCentre().m_x, Cells(12.5));
+    for (size_t i = 0; i < units.size(); ++i) {
+        SCOPED_TRACE(i);
+        CPoint2D offset;
+        ASSERT_TRUE(group->GetOffset(units[i]->GetHID(), offset));
+        EXPECT_LE(std::abs(offset.m_x - columns[i]), kJitter);
+        EXPECT_LE(std::abs(offset.m_z), kJitter);
+    }
+    // Another game in the same state draws the same jitter.
+    WalkingTestWorld again;
+    std::vector<CHandle*> copies;
+    for (size_t i = 0; i < units.size(); ++i) {
+        copies.push_back(again.Soldier(10, 10));
+        copies.back()->SetPosition(CPoint3D(CPoint2D(Cells(12.5) + columns[i], Cells(10.5)), 0), false, false);
+    }
+    CUnitGroup* copy = CGroupManager::Get().CreateGroup(&again.hm(), Command(copies, kTypeMove, Cells(40), Cells(40)));
+    ASSERT_NE(copy, nullptr);
+    for (size_t i = 0; i < units.size(); ++i) {
+        CPoint2D a, b;
+        group->GetOffset(units[i]->GetHID(), a);
+        copy->GetOffset(copies[i]->GetHID(), b);
+        EXPECT_EQ(a.m_x, b.m_x);
+        EXPECT_EQ(a.m_z, b.m_z);
+    }
+    CGroupManager::Get().Clear();
+}
+
+TEST_F(UnitGroups, AttackFormationsTurnWithTheGroupDirectionAndSkipBlockedSlots)
+{
+    struct Case {
+        const char* name;
+        Fixed direction;
+        bool blockCentre;
+        // Offsets of the nearest unit to each slot, in half cells, in the order the slots fill.
+        std::vector<std::pair<int32_t, int32_t>> offsets;
+    };
+    const Case cases[] = {
+        // -90 degrees turns the layout by 0: slots 0, 1, 2 at x 0, -0.5, +0.5.
+        {"facing -90", -90 * 4096, false, {{0, 0}, {-1, 0}, {1, 0}}},
+        // 0 degrees turns it by -90 degrees: x' = -z, z' = x.
+        {"facing 0", 0, false, {{0, 0}, {0, -1}, {0, 1}}},
+        // The centre cell is blocked: later slots' unturned places are tried instead (which
+        // ones depends on the soldiers' radius; none stands on the blocked cell).
+        {"centre blocked", -90 * 4096, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld world;
+        // Three soldiers in a row; the middle one stands on the centre.
+        std::vector<CHandle*> units = {world.Soldier(20, 20), world.Soldier(21, 20), world.Soldier(22, 20)};
+        if (c.blockCentre)
+            world.Block(21, 20);
+        CMessageBlock block = Command(units, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), c.direction);
+        CUnitGroup* group = CGroupManager::Get().CreateGroup(&world.hm(), block);
+        ASSERT_NE(group, nullptr);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (CHandle* u : units) {
+            CPoint2D o;
+            ASSERT_TRUE(group->GetOffset(u->GetHID(), o));
+            got.push_back({o.m_x / kHalf, o.m_z / kHalf});
+            EXPECT_EQ(o.m_x % kHalf, 0) << "attack slots have no jitter";
+        }
+        std::sort(got.begin(), got.end());
+        if (c.blockCentre) {
+            for (CHandle* u : units) {
+                CPoint2D o;
+                group->GetOffset(u->GetHID(), o);
+                const CPoint2D place = group->GetCentre() + o;
+                EXPECT_LT(world.hm().GetSectorGrid()->GetStaticCostForUnit(place.m_x, place.m_z, u, 0), PATH_COST_BLOCKED);
+                EXPECT_FALSE(o.m_x == 0 && o.m_z == 0);
+            }
+            EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "every slot once";
+        } else {
+            std::vector<std::pair<int32_t, int32_t>> want = c.offsets;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+        }
+        CGroupManager::Get().Clear();
+    }
+}
+
+TEST_F(UnitGroups, MembersThatCannotSeeTheirLeaderLeadTheirOwnSubGroup)
+{
+    struct Case {
+        const char* name;
+        int32_t secondX;
+        bool wall;
+        size_t leaders;
+    };
+    const Case cases[] = {
+        {"side by side", 12, false, 1},
+        {"a wall between", 12, true, 2},
+        {"too far apart", 14, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld world;
+        std::vector<CHandle*> units = {world.Soldier(10, 10), world.Soldier(c.secondX, 10)};
+        if (c.wall)
+            world.BlockRect(11, 5, 11, 15);
+        CUnitGroup* group = CGroupManager::Get().CreateGroup(&world.hm(), Command(units, kTypeMove, Cells(40), Cells(40)));
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+        EXPECT_EQ(group->GetSubGroups().size(), c.leaders);
+        EXPECT_EQ(group->GetSubGroups().begin()->first, units[0]->GetHID()) << "the first member leads";
+        CGroupManager::Get().Clear();
+    }
+}
+
+TEST_F(UnitGroups, AMoveGroupWithoutTargetPointRefusesTheOrderAndDissolvesWholly)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove, -4096, -4096);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    // A member that vanished does not keep the group alive.
+    t.hm().DeleteHandle(units[2]->GetHID());
+    CGroupManager::Get().Dissolve(group);
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 0);
+    EXPECT_EQ(GroupOf(units[0]), GROUP_NONE);
+    EXPECT_EQ(GroupOf(units[1]), GROUP_NONE);
+}
+
+TEST_F(UnitGroups, AMemberThatTakesItsOwnOrderLeavesItsGroupButABannerMemberStays)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    CMessageBlock walk(PMSG_PTTOPT_FINDTO, {Cells(30), Cells(30), 0, kNoDirection, 5, 1});
+    units[0]->IssueOrder(t.Order(walk));
+    EXPECT_EQ(GroupOf(units[0]), GROUP_NONE);
+    EXPECT_FALSE(group->HasMember(units[0]->GetHID()));
+
+    // A group order (flag 8) keeps the member.
+    CMessageBlock groupWalk(PMSG_PTTOPT_FINDTO, {Cells(30), Cells(30), 0, kNoDirection, 5, 0x209});
+    units[1]->IssueOrder(t.Order(groupWalk));
+    EXPECT_TRUE(group->HasMember(units[1]->GetHID()));
+}
+
+TEST_F(UnitGroups, AManagerThatEndsTakesItsGroupsWithIt)
+{
+    {
+        WalkingTestWorld other;
+        std::vector<CHandle*> units = {other.Soldier(5, 5), other.Soldier(6, 5)};
+        ASSERT_NE(CGroupManager::Get().CreateGroup(&other.hm(), Command(units, kTypeMove, Cells(9), Cells(9))), nullptr);
+        ASSERT_NE(Make(Row(2, 10, 10), kTypeMove), nullptr);
+        EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 2);
+    }
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "only the ended manager's group went";
+}
+
+std::string SaveGroups(CHandleManager& manager)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    CGroupManager::Get().Serialize(archive, &manager);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+void LoadGroups(const std::string& text, CHandleManager& manager)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    ASSERT_TRUE(archive.Attach(&file, true));
+    CGroupManager::Get().Serialize(archive, &manager);
+}
+
+TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
+{
+    const std::vector<CHandle*> units = Row(6, 10, 10);
+    CUnitGroup* group = Make({units[0], units[1], units[2], units[3]}, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    const int32_t id = group->GetID();
+    CUnitGroup* second = Make({units[4], units[5]}, kTypeMove, Cells(30), Cells(30));
+    ASSERT_NE(second, nullptr);
+    const int32_t secondID = second->GetID();
+    const std::string saved = SaveGroups(t.hm());
+
+    // The same game loaded elsewhere: the same objects under the same HIDs.
+    WalkingTestWorld other;
+    std::vector<CHandle*> copies;
+    for (int32_t i = 0; i < 6; ++i)
+        copies.push_back(other.Soldier(10 + i, 10));
+    ASSERT_EQ(copies[5]->GetHID(), units[5]->GetHID());
+    CGroupManager::Get().RemoveGroupsOf(&t.hm());
+    LoadGroups(saved, other.hm());
+    CUnitGroup* loaded = CGroupManager::Get().FindGroup(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetHandleManager(), &other.hm());
+    EXPECT_EQ(loaded->GetKind(), GROUP_FORMATION_WEDGE);
+    EXPECT_EQ(loaded->GetMembers().size(), 4u);
+    EXPECT_EQ(loaded->GetSubGroups().size(), 1u);
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(GroupOf(copies[i]), i < 4 ? id : secondID) << "members learn their group again";
+    EXPECT_EQ(SaveGroups(other.hm()), saved) << "saved again, the text is the same";
+
+    // A repeated order for the same units continues the loaded group, as it would the saved one.
+    CMessageBlock again = Command({copies[0], copies[1], copies[2], copies[3]}, GROUP_FORMATION_WEDGE, Cells(30), Cells(30), 0);
+    CGroupCommandMsg msg(&again);
+    EXPECT_TRUE(loaded->IsSameCommand(msg));
+
+    // Records that contradict themselves are dropped; the good one beside them is kept.
+    CGroupManager::Get().RemoveGroupsOf(&other.hm());
+    std::list<CUnitGroupRecord> records(3);
+    auto it = records.begin();
+    it->m_GroupID = 50;
+    it->m_Members = {copies[0]->GetHID(), copies[1]->GetHID()};
+    (++it)->m_GroupID = 51;
+    it->m_Members = {copies[2]->GetHID(), copies[2]->GetHID()};
+    (++it)->m_GroupID = 52;
+    it->m_Members = {copies[3]->GetHID()};
+    it->m_OffsetMap[copies[0]->GetHID()] = CPoint2D(0, 0);
+    int32_t next = 53;
+    CMemFile file;
+    CTextArchive out;
+    out.Attach(&file, false);
+    out.MemberInt("m_NextGroupID", next, 0);
+    out.MemberList("m_UnitGroups", records, 0);
+    LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
+               other.hm());
+    EXPECT_NE(CGroupManager::Get().FindGroup(50), nullptr);
+    EXPECT_EQ(CGroupManager::Get().FindGroup(51), nullptr) << "a member twice";
+    EXPECT_EQ(CGroupManager::Get().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
+}
+
+} // namespace unit_groups_test
