@@ -5,10 +5,12 @@
 #include "path/SectorGridStepCosts.h"
 #include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
+#include "render/terrain/Terrain.h"
 
 #include <algorithm>
 
@@ -194,7 +196,12 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
             m_Handle->m_Position.x = world.x;
             m_Handle->m_Position.z = world.z;
         }
-        // TODO: the terrain and water heights under the unit come with the terrain's height query.
+        // The shown height is the ground's under the shown position; the walk itself keeps none.
+        // TODO: the water level under swimming units.
+        const CGameEngine* engine = m_Handle->GetGameEngine();
+        if (const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr)
+            if (terrain->HasGrid())
+                m_Handle->m_Position.y = terrain->GetHeight(m_Handle->m_Position.x, 0.0f, m_Handle->m_Position.z);
     }
     CHandle* statusOf = m_Handle;
     if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
