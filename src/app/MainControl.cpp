@@ -1,6 +1,7 @@
 #include "app/MainControl.h"
 
 #include "app/GameApp.h"
+#include "app/GameFrameSteps.h"
 #include "app/MainFrame.h"
 #include "app/RenderPasses.h"
 #include "app/Settings.h"
@@ -242,8 +243,11 @@ bool CMainControl::DoFrame()
         HandleMouse();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
-    // TODO(game): the shadow passes come with the projected shadows.
-    ClearFrame(0);
+    const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
+    if (gameRuns && g_pRenderDevice)
+        RunGameShadowPasses(*m_GameEngine, *g_pRenderDevice, g_pSettings ? g_pSettings->ShadowQuality : 0,
+                            (m_StateFlags & MCSTATE_RENDER) != 0);
+    ClearFrame(GameFrameClearColour(gameRuns ? m_GameEngine.get() : nullptr, m_EnableFog != 0));
     if (BeginScene()) {
         if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine && g_pRenderDevice)
             m_GameEngine->Render(*g_pRenderDevice);

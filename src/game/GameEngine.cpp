@@ -15,9 +15,8 @@
 
 CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
 {
-    // TODO: the terrain's low-quality flag comes from the setting TerrainQuality once the
-    // engine is built with the settings.
-    m_Terrain = std::make_unique<CTerrain>(false);
+    // Simple ground until the application hands over "TerrainQuality" (SetDrawingQuality).
+    m_Terrain = std::make_unique<CTerrain>(m_TerrainLayered);
     m_HandleManager = std::make_unique<CHandleManager>(this);
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
         CPlayer& player = m_Player[static_cast<size_t>(i)];

@@ -300,10 +300,21 @@ public:
     void PrepareWorldDrawing();
     // One frame of the 3D world on the device, from the camera's eye and look-at.
     void Render(CRenderDevice& device);
+    // The settings' "TerrainQuality" (below 2: layered ground) and "ShadowQuality"; a game takes
+    // them before its level is loaded, when the terrain is still empty and is made anew.
+    void SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality);
+    bool IsTerrainLayered() const { return m_TerrainLayered; }
+    int32_t GetShadowQuality() const { return m_ShadowQuality; }
+    // The shadow passes before the scene: both run the objects' per-frame update pass (0x1000);
+    // the texture form also resets the frame's render-texture counters.
+    void RenderShadowTexture();
+    void RenderSimpleShadows();
     std::unique_ptr<CModelManager> m_OwnModelManager;
     std::unique_ptr<CRenderContext> m_RenderContext;
     std::unique_ptr<CWorldRender> m_WorldRender;
     std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
+    bool m_TerrainLayered = false;
+    int32_t m_ShadowQuality = 0;
     // ==== level loading and level start ====
     // (GameEngineWld.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
     // A level is refused as a whole (a .wld that cannot be opened, a terrain block, height map or

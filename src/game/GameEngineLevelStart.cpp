@@ -254,8 +254,9 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     if (m_Camera) {
         const auto start = m_Cameras.find(kStartCamera);
         if (start != m_Cameras.end()) {
-            m_Camera->SetEye(start->second.m_From);
+            // The look-at point first: setting it carries the eye along by the same offset.
             m_Camera->SetLookAt(start->second.m_At);
+            m_Camera->SetEye(start->second.m_From);
         }
     }
     if (!fromSavegame) {

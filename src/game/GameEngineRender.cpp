@@ -16,6 +16,8 @@
 namespace {
 
 constexpr uint32_t kSkyGuid = 0;
+// "TerrainQuality" from this value on draws the simple ground (one base texture per chunk).
+constexpr int32_t kSimpleTerrainQuality = 2;
 // Main pass and per-frame update: what the behaviours' start gives every shown object.
 constexpr uint32_t kShownStatus = 3;
 
@@ -82,6 +84,35 @@ void CGameEngine::PrepareWorldDrawing()
     m_WorldRender->SetObjectLight(light);
 }
 
+void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
+{
+    m_ShadowQuality = shadowQuality;
+    const bool layered = terrainQuality < kSimpleTerrainQuality;
+    if (layered == m_TerrainLayered)
+        return;
+    m_TerrainLayered = layered;
+    // A terrain keeps its quality for life; only one without a level yet is made anew.
+    if (m_Terrain && m_Terrain->HasGrid())
+        return;
+    m_Terrain = std::make_unique<CTerrain>(layered);
+    if (m_TerrainCatalog)
+        m_Terrain->SetCatalog(m_TerrainCatalog.get());
+    if (m_WorldRender)
+        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+}
+
+void CGameEngine::RenderShadowTexture()
+{
+    // TODO: the render-texture pool of the texture shadows is reset here once objects render
+    // their shadows into textures; until then every object draws a blob.
+    m_HandleManager->RefreshRenderedHandles();
+}
+
+void CGameEngine::RenderSimpleShadows()
+{
+    m_HandleManager->RefreshRenderLists();
+}
+
 void CGameEngine::Render(CRenderDevice& device)
 {
     if (!m_WorldRender)
@@ -92,7 +123,6 @@ void CGameEngine::Render(CRenderDevice& device)
         m_WorldRender->m_IsUpdateTerrain = true;
     if (m_Terrain)
         m_Terrain->SetWorldTime(uint32_t(m_TimeElapsed));
-    m_HandleManager->RefreshRenderLists();
     m_WorldRender->Render(device);
     m_IsUpdateTerrain = false;
 }

@@ -99,7 +99,7 @@ void CGameEngine::FailLevel(const char* reason)
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
     // A fresh, empty terrain: the engine always has one.
-    m_Terrain = std::make_unique<CTerrain>(false);
+    m_Terrain = std::make_unique<CTerrain>(m_TerrainLayered);
 }
 
 bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)

@@ -102,7 +102,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     EXPECT_EQ(catalog.GetObjectCount(), 5);
-    EXPECT_EQ(catalog.GetTextureCount(), 3);
+    // Grass, rock, river bed and the water of the river.
+    EXPECT_EQ(catalog.GetTextureCount(), 4);
     EXPECT_EQ(catalog.GetColorCount(), 2);
     ASSERT_NE(catalog.GetObjectEntry(kHouse), nullptr);
     EXPECT_EQ(catalog.GetObjectEntry(kHouse)->m_FileName, "data\\q3d\\demo\\huette.qmo");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/GameFrameSteps.h"
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/KeyTrack.h"
@@ -14,6 +15,9 @@
 #include "game/GameEngine.h"
 #include "game/LevelTestSupport.h"
 #include "input/KVTCamera.h"
+#include "objects/FindToMsg.h"
+#include "objects/GroupCommandMsg.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
@@ -21,6 +25,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "render/handles/RenderContext.h"
+#include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 
 namespace {
@@ -29,6 +34,16 @@ constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kSteps = 200;
+// The settings' defaults: layered ground, texture shadows.
+constexpr int32_t kTerrainQuality = 0;
+constexpr int32_t kShadowQuality = 2;
+// The walk of the picture after 200 steps: the foot soldiers of player 0 (they stand beside
+// their house in the start camera's view) towards the ford, on the order path a player uses.
+constexpr int32_t kWalkingPlayer = 0;
+constexpr GUID kFootSoldier = 5101;
+constexpr int32_t kCellShift = 12;
+constexpr int32_t kWalkTargetX = 40;
+constexpr int32_t kWalkTargetZ = 66;
 
 void Configure(CRenderDevice& device)
 {
@@ -42,6 +57,7 @@ void Configure(CRenderDevice& device)
 bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
 {
     engine.SetCamera(std::make_unique<CKVTCamera>());
+    engine.SetDrawingQuality(kTerrainQuality, kShadowQuality);
     engine.AttachRenderContext(device);
     bool opened = false;
     LoadWholeLevel(engine, kDemoLevel, &opened);
@@ -55,14 +71,35 @@ bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
     return true;
 }
 
+// The frame as the program's frame step draws it.
 void DrawFrame(CGameEngine& engine, CRenderDevice& device)
 {
     engine.FrameUpdate(0);
+    RunGameShadowPasses(engine, device, kShadowQuality, true);
     device.GetD3DDevice()->BeginScene();
     device.Clear(0xFF000000u, 1.0f);
     engine.Render(device);
     device.GetD3DDevice()->EndScene();
     device.Present();
+}
+
+// One group order for all foot soldiers of the walking player, run the way a player's command
+// runs; the soldiers ordered.
+std::vector<CHandle*> OrderFootSoldiersToTheFord(CGameEngine& engine)
+{
+    CHandleManager& hm = *engine.GetHandleManager();
+    std::vector<CHandle*> soldiers;
+    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        if (CHandle* handle = hm.GetHandle(hid, false))
+            if (handle->GetTypeGUID() == kFootSoldier)
+                soldiers.push_back(handle);
+    CGroupCommandMsg order;
+    order.Create(int32_t(soldiers.size()), (kWalkTargetX << kCellShift) + (1 << (kCellShift - 1)),
+                 (kWalkTargetZ << kCellShift) + (1 << (kCellShift - 1)), 0, 0, DIRECTION_NONE, 0, 0);
+    for (CHandle* soldier : soldiers)
+        order.AddUnit(soldier->GetHID());
+    EXPECT_TRUE(hm.ExecuteCommand(*order.GetBlock(), true, true));
+    return soldiers;
 }
 
 std::string Reference(const std::string& name)
@@ -102,6 +139,33 @@ void ComparePicture(const refpic::Picture& p, const std::string& name)
     EXPECT_LE(differing, int(p.argb.size() / 100)) << differing << " pixels differ";
 }
 
+// "TerrainQuality" below 2 draws the layered ground; a terrain that holds a level keeps the
+// quality it was loaded with.
+TEST(DemoLevelNull, TerrainQualityIsTakenBeforeTheLevelOnly)
+{
+    const struct {
+        int32_t quality;
+        bool layered;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        CGameEngine engine;
+        engine.SetDrawingQuality(c.quality, kShadowQuality);
+        EXPECT_EQ(engine.GetTerrain()->IsLayered(), c.layered);
+        EXPECT_EQ(engine.IsTerrainLayered(), c.layered);
+    }
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("demo_level_quality");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(StartDemoLevel(engine, nullptr));
+    const CTerrain* loaded = engine.GetTerrain();
+    engine.SetDrawingQuality(2, kShadowQuality);
+    EXPECT_EQ(engine.GetTerrain(), loaded);
+    EXPECT_TRUE(engine.GetTerrain()->IsLayered());
+    EXPECT_TRUE(engine.GetTerrain()->HasGrid());
+}
+
 TEST(DemoLevelNull, CallLogOfTheFirstFrameIsStable)
 {
     SetMessageBoxesSuppressed(true);
@@ -116,6 +180,11 @@ TEST(DemoLevelNull, CallLogOfTheFirstFrameIsStable)
     {
         CGameEngine engine;
         ASSERT_TRUE(StartDemoLevel(engine, &device));
+        // The game starts where the level's camera block puts the camera.
+        const auto start = engine.GetCameras().find("start");
+        ASSERT_NE(start, engine.GetCameras().end());
+        EXPECT_EQ(engine.GetCamera()->GetEye(), start->second.m_From);
+        EXPECT_EQ(engine.GetCamera()->GetLookAt(), start->second.m_At);
         auto* base = dynamic_cast<CGfxDeviceBase*>(device.GetD3DDevice());
         ASSERT_NE(base, nullptr);
         base->ClearLog();
@@ -168,8 +237,17 @@ TEST_F(DemoLevelPicture, AtTheStartAndAfter200Steps)
             black += (c & 0xFFFFFFu) == 0 ? 1 : 0;
         EXPECT_LT(black, int(start.argb.size() / 4));
         ComparePicture(start, "demo_level_step0_gl.ppm");
+        const std::vector<CHandle*> soldiers = OrderFootSoldiersToTheFord(engine);
+        ASSERT_FALSE(soldiers.empty());
+        std::vector<CPoint3D> before;
+        for (CHandle* soldier : soldiers)
+            before.push_back(soldier->m_Pos);
         for (int i = 0; i < kSteps; ++i)
             engine.GameTick();
+        int moved = 0;
+        for (size_t i = 0; i < soldiers.size(); ++i)
+            moved += soldiers[i]->m_Pos.m_x != before[i].m_x || soldiers[i]->m_Pos.m_z != before[i].m_z ? 1 : 0;
+        EXPECT_EQ(moved, int(soldiers.size())) << "every ordered soldier walks";
         SetAnimationClock(uint32_t(kSteps * GAME_STEP_MS));
         DrawFrame(engine, *m_Device);
         ComparePicture(Read(), "demo_level_step200_gl.ppm");

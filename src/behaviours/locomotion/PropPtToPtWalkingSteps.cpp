@@ -5,12 +5,12 @@
 #include "path/SectorGridStepCosts.h"
 #include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
-#include "game/GameEngine.h"
 #include "render/terrain/Terrain.h"
 
 #include <algorithm>
