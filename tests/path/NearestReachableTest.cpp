@@ -19,11 +19,11 @@ using namespace gridmaps;
 
 namespace {
 
-constexpr Fixed HALF = IntToFixed(1) / 2;
+constexpr Fixed NEAREST_HALF = IntToFixed(1) / 2;
 
-CPoint2D Centre(int column, int row)
+CPoint2D CellMiddle(int column, int row)
 {
-    return CPoint2D(IntToFixed(column) + HALF, IntToFixed(row) + HALF);
+    return CPoint2D(IntToFixed(column) + NEAREST_HALF, IntToFixed(row) + NEAREST_HALF);
 }
 
 // A target that answers as the test sets it up and counts the questions.
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<CPathPlane> m_Plane;
 };
 
-CallTarget Range(Fixed minRange, Fixed maxRange)
+CallTarget BandRecord(Fixed minRange, Fixed maxRange)
 {
     CallTarget range;
     range.m_MinRange = minRange;
@@ -118,9 +118,9 @@ TEST_F(NearestFixture, TargetRingsWidenALimitedSearchOnly)
         SCOPED_TRACE(test.name);
         FakeTarget target;
         target.ringExtra = test.ringExtra;
-        target.position = Centre(10, 8);
+        target.position = CellMiddle(10, 8);
         int c = 10, r = 8;
-        EXPECT_EQ(m_Plane->FindNearestReachable(Centre(1, 8), c, r, test.radius, nullptr, &target), test.found);
+        EXPECT_EQ(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, test.radius, nullptr, &target), test.found);
         EXPECT_EQ(c, test.column);
         EXPECT_EQ(r, test.row);
     }
@@ -148,10 +148,10 @@ TEST_F(NearestFixture, TargetInAnotherRegionFailsAtOnce)
         SCOPED_TRACE(test.name);
         FakeTarget target;
         target.plane = test.plane;
-        target.position = Centre(test.targetColumn, 4);
+        target.position = CellMiddle(test.targetColumn, 4);
         target.region = m_Plane->GetRegion(test.targetColumn, 4);
         int c = test.targetColumn, r = 4;
-        EXPECT_EQ(m_Plane->FindNearestReachable(Centre(1, 4), c, r, -1, nullptr, &target), test.found);
+        EXPECT_EQ(m_Plane->FindNearestReachable(CellMiddle(1, 4), c, r, -1, nullptr, &target), test.found);
         if (!test.found) {
             EXPECT_EQ(target.outlineQuestions, 0);
         }
@@ -171,40 +171,40 @@ TEST_F(NearestFixture, RangeRecordsChooseTheCell)
         bool found;
         int column, row;
     };
-    CallTarget nearPoint = Range(-1, -1);
-    nearPoint.m_Point = Centre(12, 3);
+    CallTarget nearPoint = BandRecord(-1, -1);
+    nearPoint.m_Point = CellMiddle(12, 3);
     nearPoint.m_SearchPosition = IntToFixed(1);
     const Case cases[] = {
         // One cell from the outline: the cell left of the building in the target's row.
-        {"band to the outline", true, Range(0, IntToFixed(1)), true, 9, 8},
+        {"band to the outline", true, BandRecord(0, IntToFixed(1)), true, 9, 8},
         // Every corner at least 3 cells from the target's centre: ring 3 has (9, 5) first, ring 4
         // brings the nearer (8, 8), and the search stops there.
-        {"corners in the band, one ring further", false, Range(IntToFixed(3), IntToFixed(20)), true, 8, 8},
+        {"corners in the band, one ring further", false, BandRecord(IntToFixed(3), IntToFixed(20)), true, 8, 8},
         // Within one cell of (12.5, 3.5): ring 4 finds (12, 4), ring 5 the nearer (11, 3).
         {"near a point", false, nearPoint, true, 11, 3},
-        {"band nobody reaches", false, Range(IntToFixed(40), IntToFixed(41)), false, 0, 0},
+        {"band nobody reaches", false, BandRecord(IntToFixed(40), IntToFixed(41)), false, 0, 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Load(32, test.building ? Block(10, 6, 14, 10) : std::vector<std::string>{});
         FakeTarget target;
-        target.position = Centre(12, 8);
+        target.position = CellMiddle(12, 8);
         if (test.building) {
             target.hasOutline = true;
             target.left = 10, target.top = 6, target.right = 14, target.bottom = 10;
         }
         int c = 12, r = 8;
-        EXPECT_EQ(m_Plane->FindNearestReachable(Centre(1, 8), c, r, -1, &test.range, &target), test.found);
+        EXPECT_EQ(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, -1, &test.range, &target), test.found);
         EXPECT_EQ(c, test.column);
         EXPECT_EQ(r, test.row);
     }
     // Without the outline the same band around the building's centre lies inside the building.
     Load(32, Block(10, 6, 14, 10));
     FakeTarget centreOnly;
-    centreOnly.position = Centre(12, 8);
-    const CallTarget band = Range(0, IntToFixed(1));
+    centreOnly.position = CellMiddle(12, 8);
+    const CallTarget band = BandRecord(0, IntToFixed(1));
     int c = 12, r = 8;
-    EXPECT_FALSE(m_Plane->FindNearestReachable(Centre(1, 8), c, r, -1, &band, &centreOnly));
+    EXPECT_FALSE(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, -1, &band, &centreOnly));
 }
 
 // The line of fire is asked of the cells that pass everything else, at most 300 times a search;
@@ -212,7 +212,7 @@ TEST_F(NearestFixture, RangeRecordsChooseTheCell)
 TEST_F(NearestFixture, LineOfFireDecidesUpToItsLimit)
 {
     Load(64, {});
-    CallTarget range = Range(0, IntToFixed(60));
+    CallTarget range = BandRecord(0, IntToFixed(60));
     range.m_CheckHeight = true;
     {
         // Rings 0..2 are all refused; ring 3 finds (9, 8), ring 4 the nearer (8, 8).
@@ -221,7 +221,7 @@ TEST_F(NearestFixture, LineOfFireDecidesUpToItsLimit)
         target.position = CPoint2D(IntToFixed(12) + 1000, IntToFixed(8) + 3000);
         target.lineOfFire = [](const CPoint2D& p) { return FixedToInt(p.m_x) <= 9; };
         int c = 12, r = 8;
-        ASSERT_TRUE(m_Plane->FindNearestReachable(Centre(1, 8), c, r, -1, &range, &target));
+        ASSERT_TRUE(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, -1, &range, &target));
         EXPECT_EQ(c, 8);
         EXPECT_EQ(r, 8);
         EXPECT_GE(target.lineOfFireQuestions, 25);
@@ -232,17 +232,17 @@ TEST_F(NearestFixture, LineOfFireDecidesUpToItsLimit)
         target.position = CPoint2D(IntToFixed(30) + 1000, IntToFixed(8) + 3000);
         target.lineOfFire = [](const CPoint2D&) { return false; };
         int c = 30, r = 8;
-        EXPECT_TRUE(m_Plane->FindNearestReachable(Centre(1, 8), c, r, -1, &range, &target));
+        EXPECT_TRUE(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, -1, &range, &target));
         EXPECT_EQ(target.lineOfFireQuestions, CPathPlane::LINE_OF_FIRE_TESTS_MAX);
     }
     {
         SCOPED_TRACE("without the flag nobody is asked");
         FakeTarget target;
-        target.position = Centre(30, 8);
+        target.position = CellMiddle(30, 8);
         target.lineOfFire = [](const CPoint2D&) { return false; };
-        const CallTarget plain = Range(0, IntToFixed(60));
+        const CallTarget plain = BandRecord(0, IntToFixed(60));
         int c = 30, r = 8;
-        EXPECT_TRUE(m_Plane->FindNearestReachable(Centre(1, 8), c, r, -1, &plain, &target));
+        EXPECT_TRUE(m_Plane->FindNearestReachable(CellMiddle(1, 8), c, r, -1, &plain, &target));
         EXPECT_EQ(std::make_pair(c, r), std::make_pair(30, 8));
         EXPECT_EQ(target.lineOfFireQuestions, 0);
     }
@@ -282,7 +282,7 @@ TEST_F(NearestFixture, SecondPlaneNeedsTheTargetCellsRegionNearby)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         int c = test.column, r = test.row, sc = -1, sr = -1;
-        EXPECT_EQ(m_Plane->FindNearestReachable(Centre(1, 12), c, r, test.radius, nullptr, nullptr, &second, &sc, &sr),
+        EXPECT_EQ(m_Plane->FindNearestReachable(CellMiddle(1, 12), c, r, test.radius, nullptr, nullptr, &second, &sc, &sr),
                   test.found);
         EXPECT_EQ(std::make_pair(c, r), std::make_pair(test.expectColumn, test.expectRow));
         EXPECT_EQ(std::make_pair(sc, sr), std::make_pair(test.expectSecondColumn, test.expectSecondRow));
@@ -300,12 +300,12 @@ TEST(NearestReachablePlanner, GameObjectTargetWithoutBehaviours)
             planner.SetCell(PATH_MASK_ALL, c, r, true);
     planner.BuildPlanes(PATH_MASK_ALL);
     CHandle object(nullptr, MakeHID(1, 0, 1));
-    object.m_Pos = CPoint3D(Centre(10, 8), 0);
-    const CallTarget band = Range(0, IntToFixed(5));
+    object.m_Pos = CPoint3D(CellMiddle(10, 8), 0);
+    const CallTarget band = BandRecord(0, IntToFixed(5));
     int c = 10, r = 8;
-    ASSERT_TRUE(planner.FindNearestReachable(0, Centre(1, 8), c, r, -1, &band, &object));
+    ASSERT_TRUE(planner.FindNearestReachable(0, CellMiddle(1, 8), c, r, -1, &band, &object));
     // Every corner within 5 cells of the object's centre: the first free column on its left.
     EXPECT_EQ(std::make_pair(c, r), std::make_pair(6, 8));
     c = 10, r = 8;
-    EXPECT_FALSE(planner.FindNearestReachable(0, Centre(1, 8), c, r, 2, &band, &object));
+    EXPECT_FALSE(planner.FindNearestReachable(0, CellMiddle(1, 8), c, r, 2, &band, &object));
 }
