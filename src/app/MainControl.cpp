@@ -161,6 +161,7 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole = std::make_unique<CConsole>();
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
+    m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
     m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
     m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
 

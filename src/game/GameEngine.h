@@ -24,6 +24,7 @@
 #include "game/WldFile.h"
 #include "objects/HID.h"
 #include "objects/ProjectCatalog.h"
+#include "path/PathPlanner.h"
 
 #include <array>
 #include <cstdint>
@@ -408,6 +409,17 @@ public:
         float m_AnimationTime = 0.0f;
     } m_LoadProfile;
     // ==== end of level loading and level start ====
+
+    // ==== path planner (GameEnginePathPlanner.cpp) ====
+    // The level's walkability model, created with the game; the handle manager sizes it when
+    // the level's terrain is known (CHandleManager::InitWorldGrids) and every object writes its
+    // cells into it. Declared before the private members so that it outlives the objects.
+    PathPlanner* GetPathPlanner() const { return m_PathPlanner.get(); }
+    // The plane a unit with these movement flags walks on.
+    int32_t GetPathPlaneIndex(int32_t moveFlags) const;
+    std::unique_ptr<PathPlanner> m_PathPlanner = MakePathPlanner();
+    std::unique_ptr<PathPlanner> MakePathPlanner();
+    // ==== end of path planner ====
 
 private:
     void SerializeTriggerEngines(CTextArchive& archive);

@@ -43,6 +43,13 @@ bool CConsole::OnKey(CKeyChord* chord)
 
 void CConsole::ExecuteLine(const std::string& text)
 {
+    if (const std::optional<std::string> reply = ExecutePathPlannerCommand(text)) {
+        std::lock_guard<std::mutex> guard(m_LinesLock);
+        m_Lines.push_back(*reply);
+        if (m_Lines.size() > MAX_LINES)
+            m_Lines.pop_front();
+        return;
+    }
     // TODO(input): find and run the command in the current group.
     (void)text;
 }

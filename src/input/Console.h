@@ -5,6 +5,8 @@
 // TODO(input): drawing, key editing and history, command execution, scripts, the
 // listening socket.
 #include <deque>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -12,6 +14,7 @@
 
 class CCommandGroup;
 class CKeyChord;
+class PathPlanner;
 
 class CConsole : public CLogListener {
 public:
@@ -31,6 +34,18 @@ public:
     void ContinueScript() {}
     void Draw() {}
     size_t GetLineCount();
+
+    // ==== path planner switches (ConsolePathPlanner.cpp) ====
+    // "UpdatePPLayers" (merge the regions of all planes across blocks again) and
+    // "ToggleUpdateGrobRaster" (the planner's switch of those merges) on the running game's
+    // planner, which the source names (null while no game runs).
+    // TODO(input): they belong to the game's command group "Game" once groups run commands.
+    void SetPathPlannerSource(std::function<PathPlanner*()> source) { m_PathPlannerSource = std::move(source); }
+    // The reply ("ok", "UpdateGrobRaster - on" or "UpdateGrobRaster - off"), or nothing when
+    // the line is no planner command or no game runs. Names match without regard to case.
+    std::optional<std::string> ExecutePathPlannerCommand(const std::string& line);
+    std::function<PathPlanner*()> m_PathPlannerSource;
+    // ==== end of path planner switches ====
 
 private:
     std::mutex m_LinesLock;

@@ -287,7 +287,7 @@ public:
     // Level set-up of the grids: sector grid, path planner, height map (from the terrain's
     // vertex heights; flat ground without a terrain), building grid, fog grids and fog display.
     bool InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain);
-    PathPlanner* GetPathPlanner() const { return m_PathPlanner.get(); }
+    PathPlanner* GetPathPlanner() const { return m_PathPlanner; }
     CHeightMap* GetHeightMap() const { return m_HeightMap.get(); }
     CBitGrid* GetFreeForBuildings() const { return m_FreeForBuildings.get(); }
     CByteGrid* GetFOGDiscovered() const { return m_FOGDiscovered.get(); }
@@ -758,7 +758,9 @@ private:
     CDropDownStore m_DropDowns;
     std::unique_ptr<CSectorGrid> m_SectorGrid;
     // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
-    std::unique_ptr<PathPlanner> m_PathPlanner;
+    // The game's planner; a manager without a game (tests, tools) keeps its own.
+    PathPlanner* m_PathPlanner = nullptr;
+    std::unique_ptr<PathPlanner> m_OwnPathPlanner;
     std::unique_ptr<CHeightMap> m_HeightMap;
     std::unique_ptr<CBitGrid> m_FreeForBuildings;
     std::unique_ptr<CByteGrid> m_FOGDiscovered;

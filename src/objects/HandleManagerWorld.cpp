@@ -3,6 +3,7 @@
 
 #include "core/Logger.h"
 #include "engine/maths/Vector3.h"
+#include "game/GameEngine.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/PropertyIds.h"
@@ -31,7 +32,11 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_HiddenNow.clear();
     m_DynamicDiscovered.clear();
     m_DiscoveredList.reset();
-    m_PathPlanner = std::make_unique<PathPlanner>();
+    m_PathPlanner = m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr;
+    if (!m_PathPlanner) {
+        m_OwnPathPlanner = std::make_unique<PathPlanner>();
+        m_PathPlanner = m_OwnPathPlanner.get();
+    }
     m_HeightMap = std::make_unique<CHeightMap>();
     m_FreeForBuildings = std::make_unique<CBitGrid>();
     m_FOGDiscovered = std::make_unique<CByteGrid>();
@@ -45,7 +50,7 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
         return false;
     }
     m_PathPlanner->Init(xSize, zSize);
-    m_SectorGrid->Init(xSize, zSize, m_PathPlanner.get(), this);
+    m_SectorGrid->Init(xSize, zSize, m_PathPlanner, this);
     m_FreeForBuildings->Create(xSize, zSize, 1);
     m_FOGDiscovered->Create(xSize, zSize);
     m_FOGVisible->Create(xSize, zSize);

@@ -1,5 +1,6 @@
 #include "path/AStar.h"
 
+#include <bit>
 #include <cstdlib>
 #include <iterator>
 
@@ -21,21 +22,39 @@ constexpr IndexShifts INDEX_SHIFTS[] = {
 
 constexpr int CELL_SIZES[] = {1, 2, 4, 8, 16, 32, 64};
 
+// The eight directions in expansion order (columns, rows): the diagonals up-left, up-right,
+// down-right, down-left, then up, right, down, left.
+constexpr int DIRECTIONS[AStar::CHILD_SLOTS][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1},
+                                                   {0, -1},  {1, 0},  {0, 1}, {-1, 0}};
+enum : unsigned {
+    DIR_UP_LEFT = 1u << 0,
+    DIR_UP_RIGHT = 1u << 1,
+    DIR_DOWN_RIGHT = 1u << 2,
+    DIR_DOWN_LEFT = 1u << 3,
+    DIR_UP = 1u << 4,
+    DIR_RIGHT = 1u << 5,
+    DIR_DOWN = 1u << 6,
+    DIR_LEFT = 1u << 7,
+};
+
 }  // namespace
 
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
-    FreeNodes();
-    m_CellNode.clear();
+    m_Open.Clear();
+    m_Cells.reset();
     m_Nodes.reset();
+    m_NodeCount = 0;
     m_TableSize = 0;
     m_Found = false;
+    m_Result = NO_NODE;
+    m_Stamp = 0;
     int shift = -1;
     for (int i = 0; i < static_cast<int>(std::size(CELL_SIZES)); ++i)
         if (CELL_SIZES[i] == cellSize)
             shift = i;
     const IndexShifts* shifts = nullptr;
-    if (shift >= 0 && rowStep > 0 && height > 0)
+    if (shift >= 0 && rowStep > 0 && height > 0 && height <= MAX_SIDE && width <= MAX_SIDE)
         for (const IndexShifts& entry : INDEX_SHIFTS)
             if (entry.columns == (width >> shift))
                 shifts = &entry;
@@ -57,8 +76,21 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Shift2 = shifts->shift2;
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
-    m_CellNode.assign(static_cast<size_t>(m_TableSize), NO_NODE);
+    m_Cells.reset(static_cast<CellRecord*>(std::calloc(static_cast<size_t>(m_TableSize), sizeof(CellRecord))));
     m_Nodes = std::make_unique_for_overwrite<Node[]>(static_cast<size_t>(m_TableSize));
+    if (!m_Cells) {
+        Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);
+        m_TableSize = 0;
+        m_Width = m_Height = 0;
+        return false;
+    }
+    for (int k = 0; k < CHILD_SLOTS; ++k) {
+        m_DirColumn[k] = DIRECTIONS[k][0] * m_CellSize;
+        m_DirRow[k] = DIRECTIONS[k][1] * m_RowStep;
+        m_GridStep[k] = m_DirColumn[k] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Width;
+        // A step of one cell size moves the shifted column by one.
+        m_TableStep[k] = DIRECTIONS[k][0] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Columns;
+    }
     // Every node's g is a chain of steps through distinct cells, so f stays below this.
     const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
     m_Open.Reset(m_Nodes.get(), static_cast<int32_t>(fLimit));
@@ -70,27 +102,35 @@ bool AStar::InsideRegion(int column, int row) const
     return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
 }
 
-int AStar::Heuristic(int column, int row) const
+int32_t AStar::Heuristic(int column, int row) const
 {
     return HEURISTIC_FACTOR * (std::abs(column - m_GoalColumn) + std::abs(row - m_GoalRow));
 }
 
-void AStar::FreeNodes()
+void AStar::NextStamp()
 {
-    // The cell table is not cleared: an entry counts only while it names a node of the current
-    // search that names the cell back (NodeOfCell).
-    m_NodeCount = 0;
-    m_Open.Clear();
-    m_Result = NO_NODE;
-    m_PropagationStack.clear();
+    if (++m_Stamp != 0)
+        return;
+    // After four billion searches the stamps start again from a clean table.
+    for (int i = 0; i < m_TableSize; ++i)
+        m_Cells[static_cast<size_t>(i)].stamp = 0;
+    m_Stamp = 1;
 }
 
-int32_t AStar::NewNode()
+int32_t AStar::NewNode(int32_t cell, int column, int row, int32_t g, int32_t parent)
 {
-    const int32_t id = static_cast<int32_t>(m_NodeCount++);
+    const int32_t id = m_NodeCount++;
+    CellRecord& record = m_Cells[static_cast<size_t>(cell)];
+    record.stamp = m_Stamp;
+    record.g = g;
+    record.node = id;
     Node& node = m_Nodes[static_cast<size_t>(id)];
-    node.parent = NO_NODE;
-    node.expanded = false;
+    node.g = g;
+    node.parent = parent;
+    node.column = static_cast<int16_t>(column);
+    node.row = static_cast<int16_t>(row);
+    node.open = true;
+    m_Open.Insert(id, g + Heuristic(column, row));
     return id;
 }
 
@@ -117,24 +157,17 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
         m_Failed = true;
         return false;
     }
-    FreeNodes();
+    // The previous search's nodes stop counting with the new stamp.
+    m_Open.Clear();
+    m_Result = NO_NODE;
+    m_NodeCount = 0;
+    NextStamp();
     m_StartColumn = aColumn;
     m_StartRow = aRow;
     m_GoalColumn = bColumn;
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
-
-    const int32_t start = NewNode();
-    Node& node = m_Nodes[static_cast<size_t>(start)];
-    node.column = aColumn;
-    node.row = aRow;
-    node.index = CellIndex(aColumn, aRow);
-    node.g = 0;
-    node.h = Heuristic(aColumn, aRow);
-    node.f = node.g + node.h;
-    node.open = true;
-    m_Open.Insert(start, node.f);
-    m_CellNode[static_cast<size_t>(node.index)] = start;
+    NewNode(CellIndex(aColumn, aRow), aColumn, aRow, 0, NO_NODE);
 
     for (;;) {
         const int32_t id = m_Open.PopHead();
@@ -144,131 +177,110 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
         }
         Node& taken = m_Nodes[static_cast<size_t>(id)];
         taken.open = false;
-        if (taken.index == m_GoalIndex) {
+        if (CellIndex(taken.column, taken.row) == m_GoalIndex) {
             m_Result = id;
             m_Found = true;
             return true;
         }
-        taken.expanded = true;
         Expand(id);
         ++m_Expansions;
     }
 }
 
-int AStar::Neighbours(int c, int r, int cells[CHILD_SLOTS][2]) const
+unsigned AStar::WalkableNeighbours(int c, int r) const
 {
     const int d = m_CellSize;
     const int e = m_RowStep;
-    bool up, right, down, left, upLeft, upRight, downRight, downLeft;
+    unsigned near = 0;  // the eight cells around, in the bits of their directions
     if (c >= d && r >= e && c + d < m_Width && r + e < m_Height) {
         // Away from the map's edge: no bounds to check.
         const uint16_t* at = m_Grid + c + r * m_Width;
-        const int rowStep = e * m_Width;
-        up = at[-rowStep] == m_Region;
-        right = at[d] == m_Region;
-        down = at[rowStep] == m_Region;
-        left = at[-d] == m_Region;
-        upLeft = at[-rowStep - d] == m_Region;
-        upRight = at[-rowStep + d] == m_Region;
-        downRight = at[rowStep + d] == m_Region;
-        downLeft = at[rowStep - d] == m_Region;
+        const uint16_t region = m_Region;
+        for (int k = 0; k < CHILD_SLOTS; ++k)
+            near |= static_cast<unsigned>(at[m_GridStep[k]] == region) << k;
     } else {
-        up = InsideRegion(c, r - e);
-        right = InsideRegion(c + d, r);
-        down = InsideRegion(c, r + e);
-        left = InsideRegion(c - d, r);
-        upLeft = InsideRegion(c - d, r - e);
-        upRight = InsideRegion(c + d, r - e);
-        downRight = InsideRegion(c + d, r + e);
-        downLeft = InsideRegion(c - d, r + e);
+        for (int k = 0; k < CHILD_SLOTS; ++k)
+            near |= static_cast<unsigned>(InsideRegion(c + m_DirColumn[k], r + m_DirRow[k])) << k;
     }
-    int count = 0;
-    auto add = [&](bool ok, int column, int row) {
-        if (ok) {
-            cells[count][0] = column;
-            cells[count][1] = row;
-            ++count;
-        }
-    };
     // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
-    add(left && up && upLeft, c - d, r - e);
-    add(right && up && upRight, c + d, r - e);
-    add(right && down && downRight, c + d, r + e);
-    add(left && down && downLeft, c - d, r + e);
-    add(up, c, r - e);
-    add(right, c + d, r);
-    add(down, c, r + e);
-    add(left, c - d, r);
-    return count;
+    const bool up = (near & DIR_UP) != 0, right = (near & DIR_RIGHT) != 0;
+    const bool down = (near & DIR_DOWN) != 0, left = (near & DIR_LEFT) != 0;
+    unsigned corners = 0;
+    corners |= (left && up) ? DIR_UP_LEFT : 0u;
+    corners |= (right && up) ? DIR_UP_RIGHT : 0u;
+    corners |= (right && down) ? DIR_DOWN_RIGHT : 0u;
+    corners |= (left && down) ? DIR_DOWN_LEFT : 0u;
+    return near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
 }
 
 void AStar::Expand(int32_t id)
 {
-    int cells[CHILD_SLOTS][2];
     const Node& node = m_Nodes[static_cast<size_t>(id)];
-    const int count = Neighbours(node.column, node.row, cells);
-    for (int i = 0; i < count; ++i)
-        Link(id, cells[i][0], cells[i][1]);
+    const int32_t cell = CellIndex(node.column, node.row);
+    const int32_t g = node.g + m_CellSize;
+    // Most neighbours already hold a node as cheap as this way: find the others first, without
+    // a branch per neighbour, then link only those (Link checks again, as a propagation on the
+    // way may have lowered a cost).
+    unsigned candidates = 0;
+    for (unsigned ways = WalkableNeighbours(node.column, node.row); ways != 0; ways &= ways - 1) {
+        const int direction = std::countr_zero(ways);
+        const CellRecord& other = m_Cells[static_cast<size_t>(cell + m_TableStep[direction])];
+        candidates |= static_cast<unsigned>((other.stamp != m_Stamp) | (g < other.g)) << direction;
+    }
+    for (; candidates != 0; candidates &= candidates - 1)
+        Link(id, cell, g, std::countr_zero(candidates));
 }
 
-void AStar::Improve(int32_t id, int32_t parent, int32_t g)
+void AStar::Link(int32_t parent, int32_t parentCell, int32_t g, int direction)
 {
-    Node& node = m_Nodes[static_cast<size_t>(id)];
-    node.parent = parent;
-    node.g = g;
-    if (node.open)
-        m_Open.Decrease(id, g + node.h);  // keeps its place in the list
-    else
-        node.f = g + node.h;
-}
-
-void AStar::Link(int32_t parent, int column, int row)
-{
-    const int index = CellIndex(column, row);
-    const int32_t g = m_Nodes[static_cast<size_t>(parent)].g + m_CellSize;
-    const int32_t existing = NodeOfCell(index);
-    if (existing != NO_NODE) {
-        if (g < m_Nodes[static_cast<size_t>(existing)].g) {
-            const bool wasOpen = m_Nodes[static_cast<size_t>(existing)].open;
-            Improve(existing, parent, g);
-            if (!wasOpen)
-                Propagate(existing);
+    const int32_t cell = parentCell + static_cast<int32_t>(m_TableStep[direction]);
+    CellRecord& record = m_Cells[static_cast<size_t>(cell)];
+    if (record.stamp == m_Stamp) {
+        if (g >= record.g)
+            return;
+        Node& node = m_Nodes[static_cast<size_t>(record.node)];
+        const int32_t h = node.f - node.g;
+        node.parent = parent;
+        node.g = record.g = g;
+        if (node.open) {
+            m_Open.Decrease(record.node, g + h);  // keeps its place in the list
+        } else {
+            node.f = g + h;
+            Propagate(cell);
         }
         return;
     }
-    const int32_t id = NewNode();
-    Node& node = m_Nodes[static_cast<size_t>(id)];
-    node.parent = parent;
-    node.column = column;
-    node.row = row;
-    node.index = index;
-    node.g = g;
-    node.h = Heuristic(column, row);
-    node.f = node.g + node.h;
-    node.open = true;
-    m_Open.Insert(id, node.f);
-    m_CellNode[static_cast<size_t>(index)] = id;
+    const Node& from = m_Nodes[static_cast<size_t>(parent)];
+    NewNode(cell, from.column + m_DirColumn[direction], from.row + m_DirRow[direction], g, parent);
 }
 
-void AStar::Propagate(int32_t improved)
+void AStar::Propagate(int32_t improvedCell)
 {
     m_PropagationStack.clear();
-    m_PropagationStack.push_back(improved);
-    int cells[CHILD_SLOTS][2];
+    m_PropagationStack.push_back(improvedCell);
     while (!m_PropagationStack.empty()) {
-        const int32_t id = m_PropagationStack.back();
+        const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
+        const int32_t id = m_Cells[static_cast<size_t>(cell)].node;
         const Node& node = m_Nodes[static_cast<size_t>(id)];
-        if (!node.expanded)
+        if (node.open)
             continue;  // an open node has linked no children yet
         const int32_t g = node.g + m_CellSize;
-        const int count = Neighbours(node.column, node.row, cells);
-        for (int i = 0; i < count; ++i) {
-            const int32_t child = NodeOfCell(CellIndex(cells[i][0], cells[i][1]));
-            if (g < m_Nodes[static_cast<size_t>(child)].g) {
-                Improve(child, id, g);
-                m_PropagationStack.push_back(child);
-            }
+        for (unsigned ways = WalkableNeighbours(node.column, node.row); ways != 0; ways &= ways - 1) {
+            const int direction = std::countr_zero(ways);
+            const int32_t childCell = cell + static_cast<int32_t>(m_TableStep[direction]);
+            CellRecord& record = m_Cells[static_cast<size_t>(childCell)];
+            if (g >= record.g)
+                continue;
+            Node& child = m_Nodes[static_cast<size_t>(record.node)];
+            const int32_t h = child.f - child.g;
+            child.parent = id;
+            child.g = record.g = g;
+            if (child.open)
+                m_Open.Decrease(record.node, g + h);
+            else
+                child.f = g + h;
+            m_PropagationStack.push_back(childCell);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,10 @@
 // the propagation to their children decide which path a unit takes on every machine, so all
 // of them stay as they are; AStarOpenList keeps that order without walking the list.
 //
-// Nodes live in one array kept from search to search and are named by their number in it;
-// only the cells the previous search touched are cleared before the next one.
+// Speed: a search keeps a small record per cell (stamp, cost, node number) in one array kept
+// from search to search, so the neighbours an expansion looks at lie close together in memory;
+// a record counts only when it carries the current search's stamp, so nothing is cleared
+// between searches. The nodes themselves are numbered in the order they were made.
 class AStar
 {
 public:
@@ -22,24 +25,21 @@ public:
     static constexpr int CHILD_SLOTS = 8;
     static constexpr int HEURISTIC_FACTOR = 4;
     static constexpr int32_t NO_NODE = -1;
+    // Columns and rows are kept in 16 bits per node.
+    static constexpr int MAX_SIDE = 32767;
 
-    // Left uninitialised on purpose: a search writes every field of a node it takes, and the
-    // storage for a whole map is then only touched as far as searches reach. A node's children
-    // (the cells it linked when it was expanded) are not stored: the grid does not change during
-    // a search, so they are the walkable neighbours in expansion order.
+    // A node's children (the cells it linked when it was expanded) are not stored: the grid
+    // does not change during a search, so they are its walkable neighbours in expansion order.
     struct Node
     {
         int32_t f;
-        int32_t h;
         int32_t g;
-        int32_t column;
-        int32_t row;
-        int32_t index;
-        int32_t parent;
         int32_t next, prev, nextLeader, prevLeader;  // open list
-        bool leader;
-        bool open;
-        bool expanded;
+        int32_t parent;
+        int16_t column;
+        int16_t row;
+        bool open;  // else closed (expanded, or the goal)
+        bool leader;  // open-list bookkeeping
     };
 
     AStar() = default;
@@ -67,18 +67,29 @@ public:
     bool IsAtEnd(const Node* node) const { return !m_Found || node == nullptr || node->parent == NO_NODE; }
 
 private:
+    // What an expansion looks at for each neighbour.
+    struct CellRecord
+    {
+        uint32_t stamp;  // the search the record belongs to; other values mean "no node"
+        int32_t g;
+        int32_t node;
+    };
+    struct FreeRecords
+    {
+        void operator()(CellRecord* records) const { std::free(records); }
+    };
+
     bool InsideRegion(int column, int row) const;
     int CellIndex(int column, int row) const { return (row << m_Shift1) + (row << m_Shift2) + (column >> m_CellShift); }
-    int Heuristic(int column, int row) const;
-    void FreeNodes();
-    int32_t NewNode();
-    // The cells an expansion links, in the search's order: diagonals (not past a blocked
-    // corner), then the orthogonal neighbours. Returns how many.
-    int Neighbours(int column, int row, int cells[CHILD_SLOTS][2]) const;
+    int32_t Heuristic(int column, int row) const;
+    void NextStamp();
+    int32_t NewNode(int32_t cell, int column, int row, int32_t g, int32_t parent);
+    // Bit k set when the neighbour in direction k is linked by an expansion of the node at
+    // (column, row): diagonals (not past a blocked corner), then the orthogonal neighbours.
+    unsigned WalkableNeighbours(int column, int row) const;
     void Expand(int32_t node);
-    void Link(int32_t parent, int column, int row);
-    void Improve(int32_t node, int32_t parent, int32_t g);
-    void Propagate(int32_t improved);
+    void Link(int32_t parent, int32_t cell, int32_t g, int direction);
+    void Propagate(int32_t improvedCell);
 
     int m_GoalColumn = 0, m_GoalRow = 0;
     int m_StartColumn = 0, m_StartRow = 0;
@@ -96,19 +107,20 @@ private:
     int m_Rows = 0, m_Columns = 0, m_TableSize = 0;
     bool m_Found = false;
     int m_Expansions = 0;
-    std::vector<int32_t> m_CellNode;  // by cell index: a node number, valid as NodeOfCell says
-    int32_t NodeOfCell(int index) const
-    {
-        const int32_t id = m_CellNode[static_cast<size_t>(index)];
-        return id >= 0 && static_cast<size_t>(id) < m_NodeCount && m_Nodes[static_cast<size_t>(id)].index == index
-                   ? id
-                   : NO_NODE;
-    }
     bool m_Failed = false;
     uint16_t m_Region = 0;
+    uint32_t m_Stamp = 0;
 
-    // One node per cell at most, so a search never needs more than the table size.
+    // Steps of the eight directions in expansion order: columns, rows, grid and table index.
+    int m_DirColumn[CHILD_SLOTS] = {};
+    int m_DirRow[CHILD_SLOTS] = {};
+    ptrdiff_t m_GridStep[CHILD_SLOTS] = {};
+    ptrdiff_t m_TableStep[CHILD_SLOTS] = {};
+
+    // One record per table index, zeroed by the system as pages are first touched: a search on
+    // a large map touches only what it reaches. One node per table index at most.
+    std::unique_ptr<CellRecord[], FreeRecords> m_Cells;
     std::unique_ptr<Node[]> m_Nodes;
-    size_t m_NodeCount = 0;
+    int32_t m_NodeCount = 0;
     AStarOpenList<Node> m_Open;
 };

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
+#include "path/PathTarget.h"
 
 CPathPlane::CPathPlane(PathPlanner* planner, int planeIndex, int width, int height)
     : m_Width(width), m_Height(height), m_CellCount(width * height), m_PlaneIndex(planeIndex), m_Planner(planner)
@@ -464,57 +466,180 @@ void CPathPlane::SmoothPath(std::vector<std::pair<int, int>>& points, Fixed x, F
     points = std::move(result);
 }
 
+struct CPathPlane::NearestQuery
+{
+    uint16_t region;
+    CPoint2D start;
+    int limit;  // rings, already clamped
+    const CallTarget* range;
+    const IPathTarget* target;
+    const CPathPlane* second;
+    uint16_t secondRegion;
+    int secondRadius;
+    int* secondColumn;
+    int* secondRow;
+};
+
+namespace {
+
+constexpr Fixed kHalfCell = IntToFixed(1) / 2;
+// Below this maximum range the cell's point alone is measured, else its four corners.
+constexpr Fixed kCornerTestRange = IntToFixed(3) / 2;
+
+CPoint2D CellCentre(int column, int row)
+{
+    return CPoint2D(IntToFixed(column) + kHalfCell, IntToFixed(row) + kHalfCell);
+}
+
+// The range record's distance band to the reference point and its radius around its point
+// (m_SearchPosition; negative: none); a negative range means no limit on that side.
+bool PathRangeHolds(const CallTarget& range, const CPoint2D& point, const CPoint2D& reference)
+{
+    auto inBand = [&](const CPoint2D& p) {
+        const Fixed d = PointDistance(p, reference);
+        return (range.m_MinRange < 0 || d >= range.m_MinRange) && (range.m_MaxRange < 0 || d <= range.m_MaxRange);
+    };
+    auto nearPoint = [&](const CPoint2D& p) {
+        return range.m_SearchPosition < 0 || PointDistance(p, range.m_Point) <= range.m_SearchPosition;
+    };
+    if (range.m_MaxRange < kCornerTestRange)
+        return nearPoint(point) && inBand(point);
+    static constexpr Fixed CORNERS[4][2] = {
+        {-kHalfCell, -kHalfCell}, {-kHalfCell, kHalfCell}, {kHalfCell, -kHalfCell}, {kHalfCell, kHalfCell}};
+    for (const auto& corner : CORNERS)
+        if (!inBand(CPoint2D(point.m_x + corner[0], point.m_z + corner[1])))
+            return false;
+    return nearPoint(CPoint2D(point.m_x + CORNERS[3][0], point.m_z + CORNERS[3][1]));
+}
+
+}  // namespace
+
 bool CPathPlane::FindNearestReachable(const CPoint2D& start, int& column, int& row, int radius,
+                                      const CallTarget* range, const IPathTarget* target,
                                       const CPathPlane* secondPlane, int* secondColumn, int* secondRow) const
 {
     const int targetColumn = column;
     const int targetRow = row;
     column = row = 0;
-    if (!m_Attached || !m_Valid)
+    if (!m_Attached || !m_Valid || !Inside(targetColumn, targetRow))
         return false;  // no labels to compare
     const uint16_t startRegion = GetRegion(FixedToInt(start.m_x), FixedToInt(start.m_z));
     // A walker standing on a blocked cell would otherwise accept blocked cells.
-    if (startRegion == CELL_BLOCKED || !Inside(targetColumn, targetRow))
+    if (startRegion == CELL_BLOCKED)
         return false;
+    if (target != nullptr && target->GetPlaneIndex() == m_PlaneIndex) {
+        const uint16_t own = target->GetRegion(m_PlaneIndex);
+        if (own != CELL_BLOCKED && own != startRegion)
+            return false;
+    }
+    const bool withSecond = secondPlane != nullptr && secondColumn != nullptr && secondRow != nullptr;
+    int limit = withSecond ? -1 : radius;
+    // An unlimited search stays unlimited.
+    if (target != nullptr && limit >= 0)
+        limit += target->GetRingExtra();
     const int edge = std::max(targetColumn, m_Width - 1 - targetColumn);
-    int limit = secondPlane != nullptr ? -1 : radius;
     limit = limit < 0 ? edge : std::min(limit, edge);
+    const NearestQuery query{startRegion,
+                             start,
+                             limit,
+                             range,
+                             target,
+                             withSecond ? secondPlane : nullptr,
+                             withSecond ? secondPlane->GetRegion(targetColumn, targetRow) : CELL_BLOCKED,
+                             radius,
+                             secondColumn,
+                             secondRow};
+    column = targetColumn;
+    row = targetRow;
+    return FindNearestOfRegion(query, column, row);
+}
 
+bool CPathPlane::FindNearestOfRegion(const NearestQuery& query, int& column, int& row) const
+{
+    const int targetColumn = column;
+    const int targetRow = row;
+    column = row = 0;
+    if (query.region == CELL_BLOCKED || !Inside(targetColumn, targetRow))
+        return false;
+    const CPoint2D baseReference =
+        query.target != nullptr ? query.target->GetPosition() : CellCentre(targetColumn, targetRow);
     Fixed best = 0x7FFFFFFF;
-    bool found = false;
+    int lineOfFireTests = 0;
     auto test = [&](int c, int r) {
-        if (Read(c, r) != startRegion)
-            return;
-        const CPoint2D centre(IntToFixed(c) + IntToFixed(1) / 2, IntToFixed(r) + IntToFixed(1) / 2);
-        const Fixed d = PointDistance(centre, start);
+        if (Read(c, r) != query.region)
+            return false;
+        CPoint2D point = CellCentre(c, r);
+        CPoint2D reference = baseReference;
+        if (query.target != nullptr) {
+            CPoint2D outline = point;
+            if (query.target->GetOutlinePoint(outline))
+                reference = outline;
+        }
+        if (query.range != nullptr && FixedToInt(query.range->m_Point.m_x) == c &&
+            FixedToInt(query.range->m_Point.m_z) == r)
+            point = query.range->m_Point;
+        const Fixed d = PointDistance(point, query.start);
         if (d >= best)
-            return;
-        if (secondPlane != nullptr && secondColumn != nullptr && secondRow != nullptr) {
-            int sc = c, sr = r;
-            if (!secondPlane->FindNearestReachable(start, sc, sr, radius))
-                return;
-            *secondColumn = sc;
-            *secondRow = sr;
+            return false;
+        if (query.range != nullptr && !PathRangeHolds(*query.range, point, reference))
+            return false;
+        int sc = c, sr = r;
+        if (query.second != nullptr) {
+            const int edge = std::max(c, m_Width - 1 - c);
+            const NearestQuery inner{query.secondRegion,
+                                     query.start,
+                                     query.secondRadius < 0 ? edge : std::min(query.secondRadius, edge),
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     CELL_BLOCKED,
+                                     -1,
+                                     nullptr,
+                                     nullptr};
+            if (!query.second->FindNearestOfRegion(inner, sc, sr))
+                return false;
+        }
+        if (query.target != nullptr && query.range != nullptr && query.range->m_CheckHeight &&
+            lineOfFireTests < LINE_OF_FIRE_TESTS_MAX) {
+            const CPoint2D at = query.target->GetPosition();
+            const bool free = (point.m_x == at.m_x && point.m_z == at.m_z) || query.target->IsLineOfFireFree(point);
+            ++lineOfFireTests;
+            if (!free)
+                return false;
         }
         best = d;
         column = c;
         row = r;
-        found = true;
+        if (query.second != nullptr) {
+            *query.secondColumn = sc;
+            *query.secondRow = sr;
+        }
+        return true;
     };
-    test(targetColumn, targetRow);
-    for (int i = 1; i <= limit && !found; ++i) {
+    if (test(targetColumn, targetRow))
+        return true;
+    bool hitBefore = false;
+    for (int i = 1; i <= query.limit; ++i) {
+        bool improved = false;
         for (int c = std::max(targetColumn - i, 0); c <= std::min(m_Width - 1, targetColumn + i); ++c) {
             if (targetRow - i >= 0)
-                test(c, targetRow - i);
+                improved = test(c, targetRow - i) || improved;
             if (targetRow + i < m_Height)
-                test(c, targetRow + i);
+                improved = test(c, targetRow + i) || improved;
         }
         for (int r = std::max(targetRow - i + 1, 0); r <= std::min(m_Height, targetRow + i) - 1; ++r) {
             if (targetColumn - i >= 0)
-                test(targetColumn - i, r);
+                improved = test(targetColumn - i, r) || improved;
             if (targetColumn + i < m_Width)
-                test(targetColumn + i, r);
+                improved = test(targetColumn + i, r) || improved;
+        }
+        // Without a range record the first ring with a hit ends the search; with one, the
+        // first later ring that brings a nearer cell.
+        if (improved) {
+            if (query.range == nullptr || hitBefore)
+                break;
+            hitBefore = true;
         }
     }
-    return found;
+    return best != 0x7FFFFFFF;
 }

@@ -8,6 +8,8 @@
 #include "core/Point2D.h"
 
 class PathPlanner;
+class IPathTarget;
+struct CallTarget;
 
 // One walkability plane: every free cell carries a region number, equal numbers are
 // mutually reachable. The grid belongs to the planner; the plane only writes labels into it.
@@ -43,16 +45,19 @@ public:
     uint16_t GetRegion(int column, int row) const;
     bool IsReachable(int column1, int row1, int column2, int row2) const;
 
-    // The cell nearest to the walker at start, in its region, in rings around (column, row)
-    // up to radius; with a second plane the radius applies there instead and the found cell
-    // must have a reachable cell of the second plane's target region nearby (written to the
-    // out pointers).
-    // TODO: a target handle (its own region, outline of buildings, wall pieces and towers,
-    // the ring limit they add), range records and the line-of-fire test need the handle
-    // manager's messages and are not built yet.
+    // The cell of the walker's region nearest to the walker at start, in rings around the target
+    // cell (column, row), written back; at most radius rings (negative: up to the map edge).
+    // A range record asks for a distance band to the target (its outline, for buildings, wall
+    // pieces and towers), optionally near a point and with a free line of fire; then further
+    // rings are searched until one brings a nearer cell. A target whose own region on this plane
+    // is another than the walker's fails at once. With a second plane the radius applies there
+    // instead: a cell of the target cell's region on the second plane must lie within radius of
+    // the found cell, and goes to the out pointers.
     bool FindNearestReachable(const CPoint2D& start, int& column, int& row, int radius,
+                              const CallTarget* range = nullptr, const IPathTarget* target = nullptr,
                               const CPathPlane* secondPlane = nullptr, int* secondColumn = nullptr,
                               int* secondRow = nullptr) const;
+    static constexpr int LINE_OF_FIRE_TESTS_MAX = 300;
     bool FindNearestFreeCell(int& column, int& row) const;
     bool FindNearestCellInRegion(int& column, int& row, uint16_t region) const;
 
@@ -95,6 +100,8 @@ private:
     bool IsCorridorInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, Fixed halfWidth, uint16_t region) const;
     template <typename Accept>
     bool FindInRings(int& column, int& row, Accept accept) const;
+    struct NearestQuery;
+    bool FindNearestOfRegion(const NearestQuery& query, int& column, int& row) const;
 
     bool m_MixedBorder = false;
     BorderPair m_Pairs[PAIR_MAX] = {};

@@ -1,9 +1,11 @@
 #include "path/PathPlanner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/Clock.h"
 #include "core/Logger.h"
+#include "path/PathTarget.h"
 
 namespace {
 
@@ -237,8 +239,6 @@ bool PathPlanner::FindNearestReachable(int32_t plane, const CPoint2D& start, int
                                        int32_t radius, const CallTarget* range, CHandle* target, int32_t secondPlane,
                                        int32_t* secondColumn, int32_t* secondRow) const
 {
-    (void)range;
-    (void)target;
     if (!IsPlane(plane) || secondPlane >= PATH_PLANE_COUNT || !HasPlanes())
         return false;
     const CPathPlane* second = nullptr;
@@ -246,8 +246,11 @@ bool PathPlanner::FindNearestReachable(int32_t plane, const CPoint2D& start, int
         second = m_Planes[static_cast<size_t>(secondPlane)].get();
     int c = column, r = row;
     int sc = 0, sr = 0;
-    const bool found = m_Planes[static_cast<size_t>(plane)]->FindNearestReachable(start, c, r, radius, second,
-                                                                                   &sc, &sr);
+    std::optional<CHandlePathTarget> approached;
+    if (target != nullptr)
+        approached.emplace(*target);
+    const bool found = m_Planes[static_cast<size_t>(plane)]->FindNearestReachable(
+        start, c, r, radius, range, approached ? &*approached : nullptr, second, &sc, &sr);
     column = c;
     row = r;
     if (found && second != nullptr) {

@@ -100,11 +100,11 @@ public:
     uint16_t GetGridCell(int32_t plane, int32_t column, int32_t row) const;
     bool IsOutsideMap(int32_t column, int32_t row) const;
     void ClampToMap(int32_t& column, int32_t& row) const;
-    // The nearest cell of the walker's region to (column, row), written back. With a second
-    // plane (0..3, both out pointers given) a cell of the target's region on that plane must lie
-    // within radius of the found cell; it goes to the out pointers.
-    // TODO: range records and target handles (outline points, line of fire) are not evaluated
-    // yet; they are accepted so that callers can be written against the full form.
+    // The nearest cell of the walker's region to (column, row), written back (CPathPlane::
+    // FindNearestReachable): range is the caller's distance band, point and line-of-fire flag,
+    // target the object approached (its region, outline and the rings it adds). With a second
+    // plane (0..3, both out pointers given) a cell of the target cell's region on that plane must
+    // lie within radius of the found cell; it goes to the out pointers.
     bool FindNearestReachable(int32_t plane, const CPoint2D& start, int32_t& column, int32_t& row, int32_t radius,
                               const CallTarget* range = nullptr, CHandle* target = nullptr, int32_t secondPlane = -1,
                               int32_t* secondColumn = nullptr, int32_t* secondRow = nullptr) const;

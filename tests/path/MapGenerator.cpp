@@ -51,12 +51,16 @@ void RandomObstacles(GridMap& map, int percent, Random& random)
 }
 
 // Walls every `room` cells; each wall piece between two crossings gets a door with
-// probability 3/4, so some rooms are reached the long way round.
+// probability 3/4 (1/2 on the large maps), so some rooms are reached the long way round. The
+// large maps have halls of side / 16 cells with doors of a sixteenth of a hall: a town or a
+// castle yard, walled, with gates.
 void Rooms(GridMap& map, Random& random)
 {
     const int side = map.side;
-    const int room = side <= 256 ? 8 : side / 32;
-    const int door = std::max(1, room / 8);
+    const bool large = side >= 512;
+    const int room = large ? side / 16 : 8;
+    const int door = std::max(1, large ? room / 16 : room / 8);
+    const int noDoorIn = large ? 2 : 4;
     Canvas canvas{side, map.blocked};
     for (int line = room - 1; line < side; line += room) {
         canvas.Fill(line, 0, line, side - 1, 1);
@@ -64,27 +68,31 @@ void Rooms(GridMap& map, Random& random)
     }
     for (int line = room - 1; line < side; line += room)
         for (int piece = 0; piece < side; piece += room) {
-            if (random.Below(4) != 0) {
+            if (random.Below(noDoorIn) != 0) {
                 const int at = piece + random.Below(room - door);
                 canvas.Fill(line, at, line, at + door - 1, 0);
             }
-            if (random.Below(4) != 0) {
+            if (random.Below(noDoorIn) != 0) {
                 const int at = piece + random.Below(room - door);
                 canvas.Fill(at, line, at + door - 1, line, 0);
             }
         }
 }
 
-// A perfect maze (depth first) with corridors `width` cells wide and walls of one cell.
+// A perfect maze (depth first). Small maps have corridors and walls one cell wide; the large
+// ones corridors of side / 64 cells between walls of side / 512, as wide as the streets and
+// walls of a town at that scale.
 void Maze(GridMap& map, Random& random)
 {
     const int side = map.side;
-    const int width = side >= 512 ? side / 256 : 1;
-    const int pitch = width + 1;
-    const int cells = (side - 1) / pitch;
+    const bool large = side >= 512;
+    const int width = large ? side / 64 : 1;
+    const int wall = large ? side / 512 : 1;
+    const int pitch = width + wall;
+    const int cells = (side - wall) / pitch;
     Canvas canvas{side, map.blocked};
     canvas.Fill(0, 0, side - 1, side - 1, 1);
-    auto origin = [&](int i) { return 1 + i * pitch; };
+    auto origin = [&](int i) { return wall + i * pitch; };
     std::vector<uint8_t> visited(static_cast<size_t>(cells * cells), 0);
     std::vector<std::pair<int, int>> stack{{0, 0}};
     visited[0] = 1;

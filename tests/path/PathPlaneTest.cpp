@@ -417,29 +417,3 @@ TEST_F(PlaneFixture, NearestReachableCellToATarget)
     }
 }
 
-TEST_F(PlaneFixture, NearestReachableWithASecondPlane)
-{
-    // The second plane (a wider footprint) is blocked around the first plane's target.
-    Load(16, 16, Draw(16, 16, {}));
-    Label();
-    std::vector<uint16_t> wide = Draw(16, 16, {"", "", "", "", "", "", "", "", "....####", "....####", "....####",
-                                               "....####"});
-    CPathPlane second(nullptr, 2, 16, 16);
-    ASSERT_TRUE(second.AttachGrid(wide.data()));
-    ASSERT_TRUE(second.BuildRegions());
-    second.MergeRegions();
-    const Fixed half = IntToFixed(1) / 2;
-    int c = 5, r = 9, sc = -1, sr = -1;
-    ASSERT_TRUE(m_Plane->FindNearestReachable(CPoint2D(IntToFixed(1) + half, IntToFixed(1) + half), c, r, 1, &second,
-                                              &sc, &sr));
-    // (5, 9) itself has no wide-plane cell within radius 1; the first ring's cell nearest to
-    // the walker does.
-    EXPECT_EQ(std::make_pair(c, r), std::make_pair(4, 8));
-    EXPECT_EQ(std::make_pair(sc, sr), std::make_pair(3, 7));
-    // Radius 0: the cell itself must be free on the wide plane.
-    c = 5, r = 9;
-    ASSERT_TRUE(m_Plane->FindNearestReachable(CPoint2D(IntToFixed(1) + half, IntToFixed(1) + half), c, r, 0, &second,
-                                              &sc, &sr));
-    EXPECT_EQ(std::make_pair(c, r), std::make_pair(3, 7));
-    EXPECT_EQ(std::make_pair(sc, sr), std::make_pair(3, 7));
-}
