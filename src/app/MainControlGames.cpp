@@ -63,7 +63,14 @@ int32_t CGameLogClock::GetGameTickCounter() const
 
 void CMainControl::PrepareGameDrawing(CGameEngine& game)
 {
-    game.SetCamera(std::make_unique<CKVTCamera>());
+    // The terrain is made anew for the quality only while it is still empty, so this comes
+    // before the level's terrain block.
+    auto camera = std::make_unique<CKVTCamera>();
+    if (g_pSettings) {
+        game.SetDrawingQuality(g_pSettings->TerrainQuality, g_pSettings->ShadowQuality);
+        camera->m_FogColor = g_pSettings->FogColor;
+    }
+    game.SetCamera(std::move(camera));
     game.AttachRenderContext(g_pRenderDevice);
 }
 
