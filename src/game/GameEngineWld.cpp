@@ -340,6 +340,8 @@ int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
         ReadWldShadowBlock(m_WldFile, m_ShadowLight);
     } else if (contains("[FOG]")) {
         ReadWldFogBlock(m_WldFile, m_Fog);
+        if (m_Camera)
+            m_Camera->SetFog(m_Fog.m_Color, m_Fog.m_Start, m_Fog.m_End);
     } else if (contains("[OBJECT]") && !wholeLevel) {
         HandleObjectBlock(line);
     } else if (contains("[PATTERN]") && !wholeLevel) {

@@ -21,6 +21,13 @@ public:
     virtual void SetLookAt(const Vector3& at) = 0;
     // Once per frame; true when the view changed.
     virtual bool Update() = 0;
+    // The level's fog block: colour (0xFFRRGGBB) and distances.
+    virtual void SetFog(uint32_t colour, float start, float end)
+    {
+        (void)colour;
+        (void)start;
+        (void)end;
+    }
 };
 
 // The music box (CMusicBox in sound/). Owned by the game engine once handed over; saved as

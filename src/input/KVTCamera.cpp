@@ -32,3 +32,10 @@ bool CKVTCamera::Update()
     m_Changed = false;
     return changed;
 }
+
+void CKVTCamera::SetFog(uint32_t colour, float start, float end)
+{
+    m_FogColor = colour;
+    m_FogStart = start;
+    m_FogEnd = end;
+}

@@ -21,6 +21,7 @@ public:
     void SetEye(const Vector3& eye) override;
     void SetLookAt(const Vector3& at) override;
     bool Update() override;
+    void SetFog(uint32_t colour, float start, float end) override;
 
     uint32_t m_FogColor = 0;
     float m_FogStart = 0.0f;
