@@ -374,6 +374,13 @@ void CPropPtToPtWalking::HandleStanding(CCollisionPair& record, CHandle* other)
         record.m_Kind = COLLKIND_STANDING;
     }
     const HID them = other->GetHID();
+    // Formation places lie closer together than two soldiers are wide: members standing at
+    // their places overlap by design, and pushing one out would only start the shuffle again.
+    const bool sameGroup = m_GroupID >= 0 && AskUnit(*other, PMSG_PTTOPT_GETGROUPID) == m_GroupID;
+    if (record.m_IsHard && sameGroup && MayPassUnit(other, true, false)) {
+        record.m_State = COLLPAIR_FINISHED;
+        return;
+    }
     if (!record.m_IsHard) {
         CSectorGrid* grid = m_Handle->GetSectorGrid();
         const int32_t cost = grid ? grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, false) : 0;
