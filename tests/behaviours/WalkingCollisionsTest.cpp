@@ -1,7 +1,6 @@
 // Walkers that meet: two units on one spot part, a friend steps aside when asked (and when it
-// stands on a walker's line), a quarry
-// walled in counts as surrounded, and a trajectory found at crawl speed is thinned out for a
-// faster unit.
+// stands on a walker's line), a quarry walled in counts as surrounded, and a trajectory found
+// at crawl speed is thinned out for a faster unit.
 #include "WalkingTestWorld.h"
 
 #include <gtest/gtest.h>
