@@ -109,8 +109,8 @@ double CoarseLength(const std::vector<CPoint2D>& points)
     return length;
 }
 
-// Recorded from a GCC build and confirmed with a Clang build.
-constexpr uint64_t kRiverfordWalkTrace = 0xefa33089268e77bull;
+// Recorded from a GCC build (the walk past the standing soldier who makes way).
+constexpr uint64_t kRiverfordWalkTrace = 0x82aa0e9a1059970dull;
 } // namespace
 
 TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)

@@ -345,10 +345,16 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
         return;
     }
     WalkLog("Predicted MoveStand with %x at (%d,%d)\n", Hex(them), other->GetPosX(), other->GetPosZ());
-    if (m_Handle->CompareCollisionPriority(*other) == kPriorityOtherYields &&
-        m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false) && !other->HasProperty(PROPERTY_SIEGE_ENGINE, false) &&
-        AskUnit(*other, PMSG_PTTOPT_MAKEWAY, {m_Handle->GetHID()}) != 0)
+    // A standing unit that yields steps aside: planning around it would only lead to its
+    // edge again and again (the search keeps off units). A siege engine is not asked by
+    // smaller units, nor a member of our own group standing at its place in the formation.
+    const bool sameGroup = m_GroupID >= 0 && AskUnit(*other, PMSG_PTTOPT_GETGROUPID) == m_GroupID;
+    if (m_Handle->CompareCollisionPriority(*other) == kPriorityOtherYields && !sameGroup &&
+        (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false) || !other->HasProperty(PROPERTY_SIEGE_ENGINE, false)) &&
+        AskUnit(*other, PMSG_PTTOPT_MAKEWAY, {m_Handle->GetHID()}) != 0) {
+        record.m_State = COLLPAIR_WATCHED;
         return;
+    }
     if (giveUp) {
         WalkLog("MoveStand giving up because max goal radius %d isn't sufficient to reach target (%d, %d)\n",
                 m_MaxGoalRadius, m_HighPath.back().m_x, m_HighPath.back().m_z);
@@ -368,6 +374,13 @@ void CPropPtToPtWalking::HandleStanding(CCollisionPair& record, CHandle* other)
         record.m_Kind = COLLKIND_STANDING;
     }
     const HID them = other->GetHID();
+    // Formation places lie closer together than two soldiers are wide: members standing at
+    // their places overlap by design, and pushing one out would only start the shuffle again.
+    const bool sameGroup = m_GroupID >= 0 && AskUnit(*other, PMSG_PTTOPT_GETGROUPID) == m_GroupID;
+    if (record.m_IsHard && sameGroup && MayPassUnit(other, true, false)) {
+        record.m_State = COLLPAIR_FINISHED;
+        return;
+    }
     if (!record.m_IsHard) {
         CSectorGrid* grid = m_Handle->GetSectorGrid();
         const int32_t cost = grid ? grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, false) : 0;
