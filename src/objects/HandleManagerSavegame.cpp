@@ -7,6 +7,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
+#include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -217,6 +218,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     SerializeTickLists(a);
     CGroupManager::Get().Serialize(a, this);
+    m_CollisionPairs->Serialize(a);
     // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
     // a load the path planner builds its planes for the whole map and the HUD's hero slots are
     // refilled.

@@ -1,5 +1,9 @@
 #include "path/CollisionPairs.h"
 
+#include "core/IntList.h"
+#include "core/Logger.h"
+#include "core/TextArchive.h"
+
 #include "core/Common.h"
 #include "core/Fixed.h"
 #include "core/Point2D.h"
@@ -105,4 +109,57 @@ void CCollisionPairs::Update()
         return;
     PassList(m_HardList, false);
     PassList(m_SoftList, true);
+}
+
+namespace {
+// Low and high HID, state, hard flag and kind of one record.
+constexpr int32_t kSavedPairWords = 5;
+}  // namespace
+
+bool CCollisionPairs::Serialize(CTextArchive& archive)
+{
+    CIntList lists[2];
+    std::list<CCollisionPair>* const own[2] = {&m_SoftList, &m_HardList};
+    if (!archive.IsLoading())
+        for (int32_t l = 0; l < 2; ++l)
+            for (const CCollisionPair& p : *own[l])
+                for (int32_t v : {int32_t(p.m_LowHID), int32_t(p.m_HighHID), p.m_State, int32_t(p.m_IsHard), p.m_Kind})
+                    lists[l].push_back(v);
+    bool ok = archive.MemberIntList("m_CollisionSoftList", lists[0], 0);
+    ok = archive.MemberIntList("m_CollisionHardList", lists[1], 0) && ok;
+    if (!archive.IsLoading())
+        return ok;
+    std::list<CCollisionPair> loaded[2];
+    std::map<Key, std::list<CCollisionPair>::iterator> map;
+    for (int32_t l = 0; l < 2; ++l) {
+        if (lists[l].GetCount() % kSavedPairWords != 0) {
+            Logger().Warning("Kollisionspaare: Liste %d hat %d Werte.\n", l, lists[l].GetCount());
+            archive.SetLoadFailed();
+            return false;
+        }
+        for (auto it = lists[l].begin(); it != lists[l].end();) {
+            CCollisionPair p;
+            p.m_LowHID = HID(*it++);
+            p.m_HighHID = HID(*it++);
+            p.m_State = *it++;
+            const int32_t hard = *it++;
+            p.m_Kind = *it++;
+            const bool sound = p.m_LowHID != HID_NONE && p.m_HighHID != HID_NONE && p.m_LowHID != p.m_HighHID &&
+                               p.m_State >= COLLPAIR_NEW && p.m_State <= COLLPAIR_WATCHED && (hard == 0 || hard == 1) &&
+                               p.m_Kind >= COLLKIND_NONE && p.m_Kind <= COLLKIND_STANDING;
+            p.m_IsHard = hard == 1;
+            const Key key = MakeKey(p.m_LowHID, p.m_HighHID);
+            if (!sound || map.count(key)) {
+                Logger().Warning("Kollisionspaare: Eintrag %x/%x abgewiesen.\n", p.m_LowHID, p.m_HighHID);
+                archive.SetLoadFailed();
+                return false;
+            }
+            loaded[l].push_back(p);
+            map[key] = std::prev(loaded[l].end());
+        }
+    }
+    m_SoftList.swap(loaded[0]);
+    m_HardList.swap(loaded[1]);
+    m_PairMap.swap(map);
+    return ok;
 }

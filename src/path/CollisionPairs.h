@@ -19,6 +19,7 @@
 
 class CHandleManager;
 class CSectorGrid;
+class CTextArchive;
 
 enum ECollisionPairState : int32_t {
     COLLPAIR_NEW = 0,
@@ -53,6 +54,9 @@ public:
     // The per-tick pass: broad phase, then every live pair handed to both units.
     void Update();
     void Clear();
+    // The records live from tick to tick, so a loaded game needs them to settle its pairs as
+    // the saved one would. A bad record fails the load.
+    bool Serialize(CTextArchive& archive);
 
     // The record change of one tested pair (cost is the pair's overlap cost, Fixed). Called by
     // the sector grid's broad phase; true when a record was created.

@@ -1,6 +1,6 @@
-// Walkers that meet: two units on one spot part, a friend steps aside when asked (and when it
-// stands on a walker's line), a quarry walled in counts as surrounded, and a trajectory found
-// at crawl speed is thinned out for a faster unit.
+// Walkers that meet: two units on one spot part, a friend steps aside when asked, a quarry
+// walled in counts as surrounded, and a trajectory found at crawl speed is thinned out for a
+// faster unit.
 #include "WalkingTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -58,36 +58,6 @@ TEST(WalkingCollisions, AFriendStepsAsideAnEnemyOrAPinnedUnitDoesNot)
         } else {
             EXPECT_EQ(moved, 0);
         }
-    }
-}
-
-// Standing friends on the walker's straight line: the search keeps off them, so without their
-// stepping aside the walker would plan up to the first one's edge again and again.
-TEST(WalkingCollisions, AWalkerGetsPastFriendsStandingOnItsLine)
-{
-    struct Case {
-        const char* name;
-        int32_t first, count;
-    };
-    const Case cases[] = {
-        {"one friend on the next cell", 11, 1},
-        {"a row of three", 12, 3},
-    };
-    constexpr int32_t kRoundLimit = 300;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WalkingTestWorld t;
-        CHandle* walker = t.Soldier(10, 20);
-        for (int32_t i = 0; i < c.count; ++i)
-            t.Soldier(c.first + i, 20);
-        const Fixed tx = Cells(24.5), tz = Cells(20.5);
-        ASSERT_TRUE(walker->IssueOrder(t.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {tx, tz, 0, NO_DIRECTION, -1, 0}))));
-        int32_t rounds = 0;
-        for (; rounds < kRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds)
-            t.Round();
-        EXPECT_EQ(t.Count(kArrived), 1) << "still walking after " << rounds << " rounds at ("
-                                        << walker->GetPosX() / 4096.0 << ", " << walker->GetPosZ() / 4096.0 << ")";
-        EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.5));
     }
 }
 

@@ -345,16 +345,10 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
         return;
     }
     WalkLog("Predicted MoveStand with %x at (%d,%d)\n", Hex(them), other->GetPosX(), other->GetPosZ());
-    // A standing unit that yields steps aside: planning around it would only lead to its
-    // edge again and again (the search keeps off units). A siege engine is not asked by
-    // smaller units, nor a member of our own group standing at its place in the formation.
-    const bool sameGroup = m_GroupID >= 0 && AskUnit(*other, PMSG_PTTOPT_GETGROUPID) == m_GroupID;
-    if (m_Handle->CompareCollisionPriority(*other) == kPriorityOtherYields && !sameGroup &&
-        (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false) || !other->HasProperty(PROPERTY_SIEGE_ENGINE, false)) &&
-        AskUnit(*other, PMSG_PTTOPT_MAKEWAY, {m_Handle->GetHID()}) != 0) {
-        record.m_State = COLLPAIR_WATCHED;
+    if (m_Handle->CompareCollisionPriority(*other) == kPriorityOtherYields &&
+        m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false) && !other->HasProperty(PROPERTY_SIEGE_ENGINE, false) &&
+        AskUnit(*other, PMSG_PTTOPT_MAKEWAY, {m_Handle->GetHID()}) != 0)
         return;
-    }
     if (giveUp) {
         WalkLog("MoveStand giving up because max goal radius %d isn't sufficient to reach target (%d, %d)\n",
                 m_MaxGoalRadius, m_HighPath.back().m_x, m_HighPath.back().m_z);
@@ -427,14 +421,18 @@ int32_t CPropPtToPtWalking::MakeWayFor(HID hid)
     if (candidates.empty())
         return 0;
     CPoint2D chosen = candidates.front();
+    // Tried in place only: refiling the unit in the sector grid would change the order of its
+    // cell's objects, which a loaded game does not repeat.
+    const auto shown = m_Handle->m_Position;
     for (const CPoint2D& p : candidates) {
-        m_Handle->SetPosition(CPoint3D(p, home.m_y), false, false);
+        m_Handle->SetPosition(CPoint3D(p, home.m_y), false, true);
         if (!m_Handle->CheckCollision(*x, false)) {
             chosen = p;
             break;
         }
     }
-    m_Handle->SetPosition(home, false, false);
+    m_Handle->SetPosition(home, false, true);
+    m_Handle->m_Position = shown;
     CMessageBlock order(PMSG_PTTOPT_FINDTO, {chosen.m_x, chosen.m_z, -FIXED_ONE, NO_DIRECTION, kToleranceNone, WALKFLAG_OWN});
     return m_Handle->SendMessage(order) == 1 ? 1 : 0;
 }
