@@ -56,7 +56,7 @@ CPropPtToPtWalking* CUnitGroup::Walker(CHandle* handle)
 {
     if (!handle || !handle->HasProperty(PROPERTY_WALKING, true))
         return nullptr;
-    return static_cast<CPropPtToPtWalking*>(handle->GetProperty(PROPERTY_WALKING));
+    return dynamic_cast<CPropPtToPtWalking*>(handle->GetProperty(PROPERTY_WALKING));
 }
 
 bool CUnitGroup::HasMember(HID hid) const
