@@ -141,7 +141,7 @@ private:
     std::optional<std::string> ReadBareName(const CMessageBlock& cmd, int32_t lengthParam) const;
 
     // ---- riding, animations, views, models, camera, checksum, elite units and walking on
-    // walls (PlayerCommandsSpecial.cpp) ----
+    // walls (PlayerCommandsMisc.cpp) ----
     void Mount(const CMessageBlock& cmd);
     void Reconnoitre(const CMessageBlock& cmd);
     void Animation(const CMessageBlock& cmd);

@@ -9,6 +9,7 @@
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -21,35 +22,6 @@ namespace {
 constexpr const char* kDemoLevelName = "multiplayer/riverford";
 // Per player of the demo level: a house, five workers and ten soldiers.
 constexpr int32_t kDemoObjectsPerPlayer = 16;
-
-// A game folder as scripts/play makes one: the source tree's data/ and the built archive.
-class PlayFolder {
-public:
-    explicit PlayFolder(const std::string& name) : m_Scratch(name)
-    {
-        namespace fs = std::filesystem;
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Scratch.Absolute() / "data");
-        const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
-        if (fs::exists(archive))
-            fs::create_symlink(archive, m_Scratch.Absolute() / "kvt0.qma");
-        ResourceArchive().SetFolder(m_Scratch.Absolute().string());
-        m_Mounted = ResourceArchive().Mount("kvt") == CResourceArchive::MOUNT_OK;
-    }
-    ~PlayFolder()
-    {
-        ResourceArchive().SetFolder("");
-        ResourceArchive().Mount("korvanth-test-none");
-    }
-    PlayFolder(const PlayFolder&) = delete;
-    PlayFolder& operator=(const PlayFolder&) = delete;
-    bool HasArchive() const { return m_Mounted; }
-    const ScratchFolder& Scratch() const { return m_Scratch; }
-    bool Write(const std::string& name, const std::string& bytes) const { return m_Scratch.Write(name, bytes); }
-
-private:
-    ScratchFolder m_Scratch;
-    bool m_Mounted = false;
-};
 
 // Every object's saved text, in slot order.
 std::string AllObjectsText(CHandleManager& manager)
@@ -90,7 +62,7 @@ protected:
         m_Control->Init(nullptr);
     }
 
-    PlayFolder m_Folder{"game_start"};
+    GameFolder m_Folder{"game_start"};
     ScopedWorkingFolder m_InFolder{m_Folder.Scratch().Absolute()};
     std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
     std::unique_ptr<CMainControl> m_Control;

@@ -47,7 +47,7 @@ public:
 };
 } // namespace
 
-TEST(SpecialCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)
+TEST(MiscCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)
 {
     CommandWorld w;
     CHandle* rider1 = w.world.Create(GUID_SOLDIER, kLocal, 3, 3);
@@ -73,7 +73,7 @@ TEST(SpecialCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)
     EXPECT_EQ(w.feedback.CountPrefix("sound"), 1u);
 }
 
-TEST(SpecialCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
+TEST(MiscCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
 {
     constexpr GUID kSpecial = 7701;
     struct Case {
@@ -110,7 +110,7 @@ TEST(SpecialCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
     }
 }
 
-TEST(SpecialCommands, AnimationsHoldTheObjectAndLeaveOthersAlone)
+TEST(MiscCommands, AnimationsHoldTheObjectAndLeaveOthersAlone)
 {
     CommandWorld w;
     CHandle* own = w.world.Create(GUID_SOLDIER, kLocal);
@@ -127,7 +127,7 @@ TEST(SpecialCommands, AnimationsHoldTheObjectAndLeaveOthersAlone)
     EXPECT_FALSE(own->GetStatus() & STATUS_DONTCHANGEANIM);
 }
 
-TEST(SpecialCommands, ModelStatesMoveTheCounts)
+TEST(MiscCommands, ModelStatesMoveTheCounts)
 {
     constexpr GUID kCountA = 9301, kCountB = 9291;
     CommandWorld w;
@@ -148,7 +148,7 @@ TEST(SpecialCommands, ModelStatesMoveTheCounts)
     EXPECT_EQ(w.hm().GetGuidCount(kRemote, kCountB), 0);
 }
 
-TEST(SpecialCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
+TEST(MiscCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
 {
     struct Case {
         const char* name;
@@ -175,7 +175,7 @@ TEST(SpecialCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
     }
 }
 
-TEST(SpecialCommands, ChecksumMarkerPausesAReplayThatDiffers)
+TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
 {
     ScratchFolder folder("special_commands_checksum");
     // A record whose only command lies far ahead keeps the playback running.
@@ -207,7 +207,7 @@ TEST(SpecialCommands, ChecksumMarkerPausesAReplayThatDiffers)
     }
 }
 
-TEST(SpecialCommands, TournamentOfferPricesAndPurchase)
+TEST(MiscCommands, TournamentOfferPricesAndPurchase)
 {
     CommandWorld w;
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
@@ -248,7 +248,7 @@ TEST(SpecialCommands, TournamentOfferPricesAndPurchase)
     EXPECT_FALSE(w.hm().GetTournamentEliteUnit(2, kLocal, guid, price));
 }
 
-TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
+TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
 {
     CommandWorld w;
     CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
@@ -285,7 +285,7 @@ TEST(SpecialCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     EXPECT_TRUE(limit.Contains("EliteUnits besitzen"));
 }
 
-TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
+TEST(MiscCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
 {
     CommandWorld w;
     CHandle* target = w.world.Create(GUID_SOLDIER, kRemote, 20, 20);
@@ -320,7 +320,7 @@ TEST(SpecialCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
     EXPECT_TRUE(Queued(*v).empty());
 }
 
-TEST(SpecialCommands, ProductionPreloadsTheModelsOnEveryMachine)
+TEST(MiscCommands, ProductionPreloadsTheModelsOnEveryMachine)
 {
     class PostedCommands : public IGameNetwork {
     public:
