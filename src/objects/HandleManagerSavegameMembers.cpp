@@ -28,8 +28,8 @@ void CHandleManager::SerializeLevelCaps(CTextArchive& a)
 
 void CHandleManager::SerializeTempViews(CTextArchive& a)
 {
-    // The saved record names its fields after their use: the player's list, the fog flags, the
-    // radius and the remaining time.
+    // The saved record names its fields after their use: the player's list (-1 every player),
+    // the fog flags, the radius and the remaining time.
     std::list<::TempView> saved;
     if (!a.IsLoading())
         for (const TempView& view : m_TempView)
@@ -39,7 +39,7 @@ void CHandleManager::SerializeTempViews(CTextArchive& a)
         return;
     m_TempView.clear();
     for (const ::TempView& view : saved) {
-        if (view.handlelist < 0 || view.handlelist >= HANDLE_LIST_PLAYER_COUNT) {
+        if (view.handlelist < -1 || view.handlelist >= HANDLE_LIST_PLAYER_COUNT) {
             Logger().Warning("CHandleManager: tempor\xE4re Sicht f\xFCr Liste %d verworfen.\n", view.handlelist);
             a.SetLoadFailed();
             continue;
