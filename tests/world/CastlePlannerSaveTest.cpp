@@ -22,7 +22,7 @@ bool LoadPlanner(const std::string& text, std::unique_ptr<CCastlePlanner>& plann
     });
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
+std::string PlannerTextWith(std::string text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -88,7 +88,7 @@ TEST(CastlePlannerSave, TheCurrentClickListIsSetOnlyForAnIndexInRange)
     for (const char* clicks : {"-1", "3", "70000"}) {
         SCOPED_TRACE(clicks);
         std::unique_ptr<CCastlePlanner> loaded;
-        ASSERT_TRUE(LoadPlanner(Replace(text, "<m_Clicks>2</>", std::string("<m_Clicks>") + clicks + "</>"), loaded));
+        ASSERT_TRUE(LoadPlanner(PlannerTextWith(text, "<m_Clicks>2</>", std::string("<m_Clicks>") + clicks + "</>"), loaded));
         EXPECT_EQ(loaded->GetCurrentClickList(), nullptr);
     }
 }
@@ -122,10 +122,10 @@ TEST(CastlePlannerSave, SizesBeyondTheMapOrTheLotFailTheLoadWithALogLine)
         PatternMatrixLimit limit;
     };
     const Case cases[] = {
-        {"a matrix wider than the map", Replace(text, "<m_Matrix><m_Columns>4</>", "<m_Matrix><m_Columns>1024</>"), {64, 64}},
+        {"a matrix wider than the map", PlannerTextWith(text, "<m_Matrix><m_Columns>4</>", "<m_Matrix><m_Columns>1024</>"), {64, 64}},
         {"a matrix larger than a small map", text, {3, 3}},
-        {"a negative size", Replace(text, "<m_BackupMatrix><m_Columns>4</><m_Rows>3</>", "<m_BackupMatrix><m_Columns>4</><m_Rows>-3</>"), {64, 64}},
-        {"a lot that is not the matrix", Replace(text, "<right>24</>", "<right>27</>"), {64, 64}},
+        {"a negative size", PlannerTextWith(text, "<m_BackupMatrix><m_Columns>4</><m_Rows>3</>", "<m_BackupMatrix><m_Columns>4</><m_Rows>-3</>"), {64, 64}},
+        {"a lot that is not the matrix", PlannerTextWith(text, "<right>24</>", "<right>27</>"), {64, 64}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

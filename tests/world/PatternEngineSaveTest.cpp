@@ -28,7 +28,7 @@ bool LoadEngine(const std::string& text, CPatternEngine& engine)
     return LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_PatternEngine", engine, 0); });
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
+std::string PatternTextWith(std::string text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -134,12 +134,12 @@ TEST(PatternEngineSave, DamagedRecordsFailTheLoadWithALogLine)
         bool fails;
     };
     const Case cases[] = {
-        {"a tower that is not there", Replace(text, "<m_TID>1</><m_nTower>", "<m_TID>5</><m_nTower>"), true},
-        {"pieces beyond any tile", Replace(text, "<m_NumSubTiles>3</>", "<m_NumSubTiles>900000</>"), true},
-        {"a tower id beyond its counter", Replace(text, "<m_TIDGenerator>1</>", "<m_TIDGenerator>0</>"), true},
-        {"a pattern filed under another id", Replace(text, "<m_PID>2</>", "<m_PID>1</>"), true},
+        {"a tower that is not there", PatternTextWith(text, "<m_TID>1</><m_nTower>", "<m_TID>5</><m_nTower>"), true},
+        {"pieces beyond any tile", PatternTextWith(text, "<m_NumSubTiles>3</>", "<m_NumSubTiles>900000</>"), true},
+        {"a tower id beyond its counter", PatternTextWith(text, "<m_TIDGenerator>1</>", "<m_TIDGenerator>0</>"), true},
+        {"a pattern filed under another id", PatternTextWith(text, "<m_PID>2</>", "<m_PID>1</>"), true},
         // A tower slot the definition does not offer: the pattern's reading stops quietly.
-        {"a tower slot the tile lacks", Replace(text, "<m_nTower>1</>", "<m_nTower>7</>"), false},
+        {"a tower slot the tile lacks", PatternTextWith(text, "<m_nTower>1</>", "<m_nTower>7</>"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
