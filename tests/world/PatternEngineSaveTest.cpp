@@ -59,7 +59,7 @@ struct Castle {
         onTower->m_TID = towerId;
         onTower->m_nTower = 1;
         onTower->SetNumSubTiles(3);
-        onTower->GetSubTile(0)->m_nUpgrade = 2;
+        onTower->SetUpgradeStage(2);
         onTower->GetSubTile(2)->m_nDemolition = 1;
         onTower->GetSubTile(1)->m_Hitpoints = 350;
         engine.AddPattern(std::move(onTower));
@@ -91,7 +91,6 @@ TEST(PatternEngineSave, PatternsAndTowersComeBackAndSaveToTheSameText)
     EXPECT_EQ(wall->m_Neighbours[1], 2);
     CPattern* onTower = loaded.FindPattern(2);
     ASSERT_NE(onTower, nullptr);
-    // Every piece shows the first piece's upgrade.
     EXPECT_EQ(onTower->GetSubTile(2)->m_nUpgrade, 2);
     EXPECT_EQ(onTower->GetSubTile(2)->m_nDemolition, 1);
     EXPECT_EQ(onTower->GetSubTile(1)->m_Hitpoints, 350);
@@ -103,6 +102,12 @@ TEST(PatternEngineSave, PatternsAndTowersComeBackAndSaveToTheSameText)
     EXPECT_EQ(tower->GetObjectDef()->m_FileName, "tower_big.pod");
     // New ids go on after the loaded ones.
     EXPECT_EQ(loaded.AddPattern(loaded.CreatePattern("walls/wall.ptn")), 3);
+
+    // Every piece shows the first piece's upgrade, whatever the file says of the others.
+    CPatternEngine mixed;
+    KnowDefinitions(mixed);
+    ASSERT_TRUE(LoadEngine(PatternTextWith(text, "<m_nUpgrade>2</><m_nDemolition>1</>", "<m_nUpgrade>0</><m_nDemolition>1</>"), mixed));
+    EXPECT_EQ(mixed.FindPattern(2)->GetSubTile(2)->m_nUpgrade, 2);
 }
 
 TEST(PatternEngineSave, EmptyRecordsStayEmpty)
