@@ -137,12 +137,17 @@ bool CMainControl::SaveGame(bool checksumDump)
     const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
     const std::string path = GetSavegamePath(checksumDump);
     m_SavegameName.fill(0);
-    if (!IsBareName(name)) {
-        Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen, nicht gespeichert.\n", name.c_str());
-        return false;
-    }
     if (!m_GameEngine) {
         Logger().Warning("Spielstand \"%s\": kein laufendes Spiel.\n", path.c_str());
+        return false;
+    }
+    // The game stands still from the save command until the save has ended, written or not.
+    struct ResumeAfterSave {
+        CGameEngine& game;
+        ~ResumeAfterSave() { game.SetSaveHalt(false); }
+    } resume{*m_GameEngine};
+    if (!IsBareName(name)) {
+        Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen, nicht gespeichert.\n", name.c_str());
         return false;
     }
     CCompressedFile file;
@@ -171,7 +176,6 @@ bool CMainControl::SaveGame(bool checksumDump)
         m_pMenuManager->CloseDialog(kSavingDialog, false);
     // The time spent writing is not played as game time; a dump stops the game for the
     // developers to compare.
-    // TODO(game): the game's save-pending flag is cleared.
     m_GameEngine->ResetTimeCounter();
     if (checksumDump)
         m_GameEngine->PauseGame();

@@ -228,6 +228,7 @@ public:
     void SetMenuState(int32_t state) { m_MenuState = state; }
     int32_t GetMenuState() const { return m_MenuState; }
     void SetSaveHalt(bool halt) { m_IsSaveHalt = halt; }
+    bool IsSaveHalt() const { return m_IsSaveHalt; }
     void SetCutSceneMode(bool on) { m_IsCutSceneMode = on; }
     bool IsNewCamera() const { return m_IsNewCamera; }
     bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }

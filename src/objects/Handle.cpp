@@ -10,6 +10,7 @@
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
 #include "world/SectorGrid.h"
+#include "world/WorldParticleRecord.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -318,7 +319,7 @@ void CHandle::SerializeRecordMembers(CTextArchive& a)
     a.MemberBool("m_ObjectBlockPath", m_ObjectBlockPath, 0);
     a.MemberInt("m_LastExperienceRank", m_LastExperienceRank, 0);
     a.MemberList("m_TempUpgradeList", m_TempUpgradeList, 0);
-    a.SerializeIntMap("m_LinkedEffects", m_LinkedEffects, 0);
+    SerializeLinkedEffects(a, m_LinkedEffects);
     a.MemberObject("m_MessageQueue", m_MessageQueue, 0);
     a.MemberBool("m_IsVisible", m_IsVisible, 0);
     a.MemberInt("m_ShowCounterUpgrade", m_ShowCounterUpgrade, 0);

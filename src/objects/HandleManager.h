@@ -22,6 +22,7 @@
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
 #include "world/CastleLots.h"
+#include "world/PatternEngine.h"
 #include "world/CastleTools.h"
 
 #include <array>
@@ -706,6 +707,7 @@ public:
     // HandleManagerTournament.cpp) ====
     CCastleLots& GetCastleLots() { return *m_CastleLots; }
     const CCastleLots& GetCastleLots() const { return *m_CastleLots; }
+    CPatternEngine& GetPatternEngine() { return *m_PatternEngine; }
     // The world map's castle build mode and wall line tool; null restores the least receiver.
     void SetCastleTools(ICastleTools* tools);
     ICastleTools& CastleTools() const { return *m_CastleTools; }
@@ -870,6 +872,11 @@ private:
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     void SerializeTickLists(CTextArchive& archive);
+    // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
+    void SerializeLevelCaps(CTextArchive& archive);
+    void SerializeTempViews(CTextArchive& archive);
+    void SerializeFogCycle(CTextArchive& archive);
+    void SerializeLineTool(CTextArchive& archive, bool handleSet);
     int32_t m_LastCheckSum = 0;
     bool m_IsRecording = false;
     bool m_IsPlayingBack = false;
@@ -894,6 +901,7 @@ private:
     std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
     // ---- castle lots, castle tools and tournament ----
     std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
+    std::unique_ptr<CPatternEngine> m_PatternEngine = std::make_unique<CPatternEngine>();
     std::unique_ptr<ICastleTools> m_NoCastleTools = std::make_unique<CNoCastleTools>();
     ICastleTools* m_CastleTools = m_NoCastleTools.get();
 };

@@ -12,6 +12,7 @@
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/SectorGrid.h"
+#include "world/WorldParticleRecord.h"
 
 #include <cctype>
 #include <cstdio>
@@ -72,14 +73,13 @@ bool CHandleManager::Serialize(CTextArchive& a)
 {
     const bool loading = a.IsLoading();
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
-    // TODO: "m_MaxHeroLevel", "m_MaxNormalLevel" (experience) and "m_TunierResult" come with
-    // their owners.
+    SerializeLevelCaps(a);
     bool elite[ELITE_UNIT_COUNT];
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
         elite[i] = m_EliteUnitsUsed[i] != 0;
     a.MemberFixedArray("m_EliteUnitsUsed", elite, ELITE_UNIT_COUNT, 0);
     a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
-    // TODO: "m_FogShowMode" comes with the fog display.
+    a.MemberInt("m_FogShowMode", m_FogShowMode, 0);
     a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, GAME_TICK_LIST_COUNT, 0);
     // The phase of the two-call tick cycle: without it a loaded game would tick the other list
     // first and go its own way.
@@ -91,7 +91,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     a.MemberInt("m_LevelXSize", m_LevelXSize, 0);
     a.MemberInt("m_LevelZSize", m_LevelZSize, 0);
-    // TODO: "m_TempView" comes with the temporary views.
+    SerializeTempViews(a);
     a.MemberList("m_AreaView", m_AreaView, 0);
     a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
     SerializeGuidUpgrades(a, GetEconomy());
@@ -142,15 +142,15 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     m_GuidGroups.SerializeCounters(a);
     a.MemberFixedArray("m_UpgradeList", GetEconomy().m_UpgradeList, UPGRADE_LIST_COUNT, 0);
-    // TODO: the diplomacy masks "m_FriendList", "m_EnemyList", "m_ViewList" come with their
-    // owners.
+    a.MemberIntArray("m_FriendList", m_FriendList, HANDLE_LIST_PLAYER_COUNT, 0);
+    a.MemberIntArray("m_EnemyList", m_EnemyList, HANDLE_LIST_PLAYER_COUNT, 0);
+    a.MemberIntArray("m_ViewList", m_ViewList, HANDLE_LIST_PLAYER_COUNT, 0);
     std::list<int32_t> onDemand = ToList(m_GameTickOnDemandList);
     a.MemberList("m_GameTickOnDemandList", onDemand, 0);
     if (loading)
         m_GameTickOnDemandList.assign(onDemand.begin(), onDemand.end());
-    // TODO: "m_AttackBonusTable", "m_MountyBonusTable", the fog cycle ("m_FogHandlesProcessed",
-    // "m_FogCurPlayerID", "m_FogHandlesPerTick", "m_FogHandleEnumPos",
-    // "m_FogTempRunningHandlesPosition").
+    m_CombatSettings.SerializeBonusTables(a);
+    SerializeFogCycle(a);
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
     a.MemberInt("m_FormationID", m_FormationID, 0);
     a.MemberInt("m_WoodCost", GetEconomy().m_WoodCost, 0);
@@ -184,7 +184,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // TODO: "m_ButtonLocked", "m_LastSelectedHandleIndex".
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
-    // TODO: the pattern engine and the line tool come with their owners.
+    SerializeLineTool(a, false);
     // The production queue's members stand in the manager's own element.
     GetEconomy().m_ProductionQueue.Serialize(a);
     // Only the fire guard's efficiency; the other fire values come from the fire settings.
@@ -219,9 +219,10 @@ bool CHandleManager::Serialize(CTextArchive& a)
     SerializeTickLists(a);
     CGroupManager::Get().Serialize(a, this);
     m_CollisionPairs->Serialize(a);
-    // TODO: "m_ParticleManager" (the world effect objects save themselves once they exist); after
-    // a load the path planner builds its planes for the whole map and the HUD's hero slots are
-    // refilled.
+    a.SetContext(this);
+    a.Member("m_ParticleManager", *m_WorldParticleList, 0);
+    // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
+    // slots are refilled.
     return true;
 }
 
@@ -318,11 +319,11 @@ void CHandleManager::SerializeTickLists(CTextArchive& a)
 
 bool CHandleManager::SerializeHandleSet(CTextArchive& a)
 {
-    // TODO: "m_BuildCounter" (the main control's build text), the line tool ("m_LineToolOffset",
-    // "m_LineToolOwner", "m_LineTool") and the combat behaviours' "m_SearchNewTargetQueue" come
-    // with their owners.
+    // TODO: "m_BuildCounter" (the main control's build text) and the combat behaviours'
+    // "m_SearchNewTargetQueue" come with their owners.
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
     a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    SerializeLineTool(a, true);
     if (m_GameEngine)
         m_GameEngine->SerializeStartSettings(a);
     char name[16];

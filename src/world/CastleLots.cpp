@@ -3,88 +3,8 @@
 #include <algorithm>
 
 namespace {
-// Floor division: cells left of or above a lot get negative castle cells.
-int32_t FloorDivCastle(int32_t value, int32_t side)
-{
-    return value >= 0 ? value / side : -((-value + side - 1) / side);
-}
 bool ValidLotSlot(int32_t slot) { return slot >= 0 && slot < CASTLE_LOT_SLOTS; }
 } // namespace
-
-CCastlePlanner::CCastlePlanner(int32_t originX, int32_t originZ, int32_t rows, int32_t columns)
-    : m_OriginX(originX), m_OriginZ(originZ), m_Rows(rows), m_Columns(columns),
-      m_Marked(static_cast<size_t>(rows) * CASTLE_CELL_SIDE * static_cast<size_t>(columns) * CASTLE_CELL_SIDE, 0),
-      m_Planned(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0)
-{
-}
-
-bool CCastlePlanner::IsValidCell(int32_t row, int32_t column) const
-{
-    return row >= 0 && column >= 0 && row < m_Rows && column < m_Columns;
-}
-
-void CCastlePlanner::MapCellToCastleCell(int32_t x, int32_t z, int32_t& row, int32_t& column) const
-{
-    column = FloorDivCastle(x - m_OriginX, CASTLE_CELL_SIDE);
-    row = FloorDivCastle(m_OriginZ - 1 - z, CASTLE_CELL_SIDE);
-}
-
-bool CCastlePlanner::FineIndex(int32_t x, int32_t z, size_t& index) const
-{
-    const int32_t fineRow = m_OriginZ - z - 1;
-    const int32_t fineColumn = x - m_OriginX;
-    if (fineRow < 0 || fineColumn < 0 || fineRow >= m_Rows * CASTLE_CELL_SIDE || fineColumn >= m_Columns * CASTLE_CELL_SIDE)
-        return false;
-    index = static_cast<size_t>(fineRow) * static_cast<size_t>(m_Columns * CASTLE_CELL_SIDE) + static_cast<size_t>(fineColumn);
-    return true;
-}
-
-void CCastlePlanner::MarkMapCell(int32_t x, int32_t z, bool blocked)
-{
-    size_t index = 0;
-    if (FineIndex(x, z, index))
-        m_Marked[index] = blocked ? 1 : 0;
-}
-
-bool CCastlePlanner::IsMapCellMarked(int32_t x, int32_t z) const
-{
-    size_t index = 0;
-    return FineIndex(x, z, index) && m_Marked[index] != 0;
-}
-
-void CCastlePlanner::SetPlanned(int32_t row, int32_t column, bool planned)
-{
-    if (IsValidCell(row, column))
-        m_Planned[static_cast<size_t>(row) * static_cast<size_t>(m_Columns) + static_cast<size_t>(column)] = planned ? 1 : 0;
-}
-
-bool CCastlePlanner::IsPlanned(int32_t row, int32_t column) const
-{
-    return IsValidCell(row, column) &&
-           m_Planned[static_cast<size_t>(row) * static_cast<size_t>(m_Columns) + static_cast<size_t>(column)] != 0;
-}
-
-bool CCastlePlanner::IsMapCellUsed(int32_t x, int32_t z) const
-{
-    int32_t row = 0, column = 0;
-    MapCellToCastleCell(x, z, row, column);
-    return IsPlanned(row, column);
-}
-
-int32_t CCastlePlanner::ClearPlanned()
-{
-    const int32_t n = CountPlanned();
-    std::fill(m_Planned.begin(), m_Planned.end(), 0);
-    return n;
-}
-
-int32_t CCastlePlanner::CountPlanned() const
-{
-    int32_t n = 0;
-    for (uint8_t p : m_Planned)
-        n += p ? 1 : 0;
-    return n;
-}
 
 bool CCastleLots::SetupLot(int32_t slot, int32_t owner, int32_t originX, int32_t originZ, int32_t rows, int32_t columns)
 {

@@ -8,44 +8,13 @@
 // (castle set-up of the world map); until then a lot is made by SetupLot.
 #include "objects/HID.h"
 #include "world/BitGrid.h"
+#include "world/CastlePlanner.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 inline constexpr int32_t CASTLE_LOT_SLOTS = 8;
-inline constexpr int32_t CASTLE_CELL_SIDE = 3;
-
-// The least castle planner: the lot's castle cells, the map cells marked blocked in its plan and
-// the castle cells that hold a planned wall.
-class CCastlePlanner {
-public:
-    CCastlePlanner(int32_t originX, int32_t originZ, int32_t rows, int32_t columns);
-    int32_t GetRows() const { return m_Rows; }
-    int32_t GetColumns() const { return m_Columns; }
-    bool IsValidCell(int32_t row, int32_t column) const;
-    // Castle cell of a map cell by the floor rule (also for cells beside the lot).
-    void MapCellToCastleCell(int32_t x, int32_t z, int32_t& row, int32_t& column) const;
-    // Blocked marks of map cells inside the lot (fine row oz - z - 1, fine column x - ox).
-    void MarkMapCell(int32_t x, int32_t z, bool blocked);
-    bool IsMapCellMarked(int32_t x, int32_t z) const;
-    // A planned wall occupies its whole castle cell.
-    void SetPlanned(int32_t row, int32_t column, bool planned);
-    bool IsPlanned(int32_t row, int32_t column) const;
-    bool IsMapCellUsed(int32_t x, int32_t z) const;
-    // Drops every planned wall; returns how many there were.
-    int32_t ClearPlanned();
-    int32_t CountPlanned() const;
-
-private:
-    bool FineIndex(int32_t x, int32_t z, size_t& index) const;
-    int32_t m_OriginX;
-    int32_t m_OriginZ;
-    int32_t m_Rows;
-    int32_t m_Columns;
-    std::vector<uint8_t> m_Marked;  // fine cells, row by row
-    std::vector<uint8_t> m_Planned; // castle cells, row by row
-};
 
 struct CastleLot {
     int32_t owner = -1;

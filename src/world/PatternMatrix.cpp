@@ -31,6 +31,14 @@ bool CPatternMatrix::SerializeBody(CTextArchive& archive, int flags)
     int32_t rows = m_Rows;
     archive.MemberInt("m_Columns", columns, flags);
     archive.MemberInt("m_Rows", rows, flags);
+    const PatternMatrixLimit* limit = archive.GetContext<PatternMatrixLimit>();
+    if (archive.IsLoading() && limit && (columns > limit->columns || rows > limit->rows)) {
+        Logger().Warning("CPatternMatrix: Gr\xF6\xDF" "e %d x %d \xFC" "ber der Karte (%d x %d).\n", columns, rows,
+                         limit->columns, limit->rows);
+        archive.SetLoadFailed();
+        Resize(0, 0);
+        return false;
+    }
     if (archive.IsLoading() && !Resize(columns, rows)) {
         Logger().Warning("CPatternMatrix: ung\xFC" "ltige Gr\xF6\xDF" "e %d x %d.\n", columns, rows);
         archive.SetLoadFailed();

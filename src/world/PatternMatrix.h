@@ -9,6 +9,13 @@
 
 class CTextArchive;
 
+// Set in the archive's context by a loader that knows the level: matrices larger than the level
+// allows are refused before anything is allocated.
+struct PatternMatrixLimit {
+    int32_t columns = 0;
+    int32_t rows = 0;
+};
+
 class CPatternMatrix {
 public:
     // Larger than the largest map in cells on either side.

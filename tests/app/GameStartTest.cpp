@@ -166,8 +166,15 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
         game->GameTick();
     const std::string before = AllObjectsText(*game->GetHandleManager());
     m_Control->SetSavegameFolder(1);
+    // The save command halts the game; the ended save, written or refused, lets it go on.
+    game->SetSaveHalt(true);
+    m_Control->SetSavegameName(u"../elsewhere");
+    EXPECT_FALSE(m_Control->SaveGame(false));
+    EXPECT_FALSE(game->IsSaveHalt());
+    game->SetSaveHalt(true);
     m_Control->SetSavegameName(u"start");
     ASSERT_TRUE(m_Control->SaveGame(false));
+    EXPECT_FALSE(game->IsSaveHalt());
     m_Control->SetSavegameName(u"start");
     ASSERT_TRUE(m_Control->LoadSelectedSavegame());
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);

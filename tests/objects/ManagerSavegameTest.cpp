@@ -1,6 +1,8 @@
 // The handle manager's savegame: every object back in its slot under its HID, the manager's
 // lists and counters, the game-tick lists in their order, and what a damaged file does.
 #include "ObjectTestWorld.h"
+#include "objects/FogState.h"
+#include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
@@ -162,5 +164,109 @@ TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
         const bool ok = LoadManager(c.text, fresh.hm());
         EXPECT_EQ(ok, c.warnings == 0);
         EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), c.warnings) << log.All();
+    }
+}
+
+namespace {
+// The members beside the objects: level caps, tournament offers, views, diplomacy, the fog
+// cycle standing in a stopped list, and a castle lot with its planner and a placed pattern.
+struct SavedCastleLevel : SavedLevel {
+    SavedCastleLevel()
+    {
+        CHandleManager& hm = world.hm();
+        hm.m_MaxHeroLevel = 6;
+        hm.m_MaxNormalLevel = 2;
+        *hm.GetTournamentResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
+        hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
+        hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
+        hm.SetFriend(1, 2, true);
+        hm.GetCastleLots().SetupLot(2, 1, 6, 30, 4, 5);
+        CCastlePlanner& planner = *hm.GetCastleLots().GetLot(2)->planner;
+        planner.SetPlanned(1, 3, true);
+        planner.MarkMapCell(7, 28, true);
+        planner.m_Nation = 2;
+        hm.GetCastleLots().m_PlannedRemoveList[2] = {made[0], made[3]};
+        CPatternEngine& patterns = hm.GetPatternEngine();
+        auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
+        pattern->SetNumSubTiles(2);
+        pattern->m_row = 1;
+        pattern->m_col = 3;
+        patterns.AddPattern(std::move(pattern));
+    }
+};
+} // namespace
+
+TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
+{
+    SavedCastleLevel level;
+    const std::string text = SaveManager(level.world.hm());
+
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
+    CHandleManager& loaded = fresh.hm();
+    EXPECT_EQ(SaveManager(loaded), text);
+    EXPECT_EQ(loaded.m_MaxHeroLevel, 6);
+    EXPECT_EQ(loaded.m_MaxNormalLevel, 2);
+    EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
+    EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
+    ASSERT_EQ(loaded.GetTempViews().size(), 2u);
+    EXPECT_EQ(loaded.GetTempViews()[1].player, -1);
+    EXPECT_EQ(loaded.GetTempViews()[1].zOrHid, static_cast<int32_t>(level.made[0]));
+    EXPECT_TRUE(loaded.IsFriend(1, 2));
+    const CastleLot& lot = *loaded.GetCastleLots().GetLot(2);
+    ASSERT_NE(lot.planner, nullptr);
+    EXPECT_EQ(lot.owner, 1);
+    EXPECT_TRUE(lot.planner->IsPlanned(1, 3));
+    EXPECT_TRUE(lot.planner->IsMapCellMarked(7, 28));
+    EXPECT_EQ(lot.planner->m_Nation, 2);
+    EXPECT_TRUE(loaded.GetCastleLots().LotContains(2, 6, 29));
+    EXPECT_EQ(loaded.GetCastleLots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
+    // Unused lots stay without planner.
+    EXPECT_EQ(loaded.GetCastleLots().GetLot(0)->planner, nullptr);
+    ASSERT_NE(loaded.GetPatternEngine().FindPattern(1), nullptr);
+    EXPECT_EQ(loaded.GetPatternEngine().FindPattern(1)->GetDef()->GetFileName(), "walls/gate.ptn");
+}
+
+TEST(ManagerSavegame, TheFogCycleInAStoppedListSavesItsPositionThere)
+{
+    SavedCastleLevel level;
+    CHandleManager& hm = level.world.hm();
+    // List 4 is stopped; its running objects are walked by position.
+    const std::string running = SaveManager(hm);
+    EXPECT_EQ(running.find("<m_FogTempRunningHandlesPosition>"), std::string::npos);
+    const std::string stopped = Replace(running, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>4</>");
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(stopped, fresh.hm())) << log.All();
+    const std::string again = SaveManager(fresh.hm());
+    EXPECT_NE(again.find("<m_FogCurPlayerID>4</><m_FogHandlesPerTick>"), std::string::npos);
+    EXPECT_NE(again.find("<m_FogTempRunningHandlesPosition>0</>"), std::string::npos);
+}
+
+TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
+{
+    SavedCastleLevel level;
+    const std::string text = SaveManager(level.world.hm());
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"fog cycle of a ninth player", Replace(text, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>9</>")},
+        {"fog cycle beyond its list", Replace(text, "<m_FogHandleEnumPos>0</>", "<m_FogHandleEnumPos>99999</>")},
+        {"a temporary view of list 12", Replace(text, "<handlelist>2</>", "<handlelist>12</>")},
+        {"a negative level cap", Replace(text, "<m_MaxHeroLevel>6</>", "<m_MaxHeroLevel>-3</>")},
+        {"a lot owned by player 9", Replace(text, "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>1</>",
+                                            "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>9</>")},
+        {"a planner matrix larger than the map", Replace(text, "<m_Matrix><m_Columns>5</>", "<m_Matrix><m_Columns>900</>")},
+        {"a pattern id beyond its counter", Replace(text, "<m_PIDGenerator>1</>", "<m_PIDGenerator>0</>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        EXPECT_FALSE(LoadManager(c.text, fresh.hm()));
+        EXPECT_GE(log.Count(LOG_WARNING | LOG_ERROR), 1u) << log.All();
     }
 }

@@ -19,6 +19,8 @@ public:
         return --m_Life > 0;
     }
     void UpdateFrame(int32_t frameMs) override { m_Log.push_back(m_Name + " frame " + std::to_string(frameMs)); }
+    int32_t GetType() const override { return 1; }
+    bool Serialize(CTextArchive&) override { return true; }
 
 private:
     std::string m_Name;

@@ -10,9 +10,15 @@
 #include <memory>
 #include <vector>
 
+class CTextArchive;
+
 class CWorldParticle {
 public:
     virtual ~CWorldParticle() = default;
+    // The kind number that CreateWorldParticle makes again from a savegame (1..15).
+    virtual int32_t GetType() const = 0;
+    // The kind's own members, after "ParticleID".
+    virtual bool Serialize(CTextArchive& archive) = 0;
     // Once per tick cycle; false when the effect has ended and may be deleted.
     virtual bool Tick() = 0;
     virtual void UpdateFrame(int32_t frameMs) = 0;
@@ -27,6 +33,8 @@ public:
     // With a new camera the effects in view are collected again.
     void RebuildRenderList() { m_RenderListDirty = false; }
     size_t GetCount() const { return m_Particles.size(); }
+    // The savegame reads and writes the effects in list order.
+    std::vector<std::unique_ptr<CWorldParticle>>& GetParticles() { return m_Particles; }
 
 private:
     std::vector<std::unique_ptr<CWorldParticle>> m_Particles;

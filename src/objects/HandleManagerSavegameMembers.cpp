@@ -1,0 +1,149 @@
+// Savegame members of the handle manager that have a form or a check of their own: the level
+// caps and tournament offers, the temporary views, the running fog cycle, and the castle
+// lots with their planners and the pattern engine.
+#include "objects/HandleManager.h"
+
+#include "core/Logger.h"
+#include "core/RecordForms.h"
+#include "core/TextArchive.h"
+#include "objects/FogState.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/ManagerRecords.h"
+#include "world/PatternMatrix.h"
+
+#include <list>
+
+void CHandleManager::SerializeLevelCaps(CTextArchive& a)
+{
+    a.MemberInt("m_MaxHeroLevel", m_MaxHeroLevel, 0);
+    a.MemberInt("m_MaxNormalLevel", m_MaxNormalLevel, 0);
+    if (a.IsLoading() && (m_MaxHeroLevel < 0 || m_MaxNormalLevel < 0)) {
+        Logger().Warning("CHandleManager: Stufengrenzen %d/%d negativ.\n", m_MaxHeroLevel, m_MaxNormalLevel);
+        a.SetLoadFailed();
+        m_MaxHeroLevel = MAX_HERO_LEVEL;
+        m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    }
+    a.MemberFixedArray("m_TunierResult", GetEconomy().m_TunierResult, HANDLE_LIST_PLAYER_COUNT, 0);
+}
+
+void CHandleManager::SerializeTempViews(CTextArchive& a)
+{
+    // The saved record names its fields after their use: the player's list (-1 every player),
+    // the fog flags, the radius and the remaining time.
+    std::list<::TempView> saved;
+    if (!a.IsLoading())
+        for (const TempView& view : m_TempView)
+            saved.push_back({view.player, view.flags, view.size, view.time, view.x, view.zOrHid});
+    a.MemberList("m_TempView", saved, 0);
+    if (!a.IsLoading() || !a.HasMember("m_TempView"))
+        return;
+    m_TempView.clear();
+    for (const ::TempView& view : saved) {
+        if (view.handlelist < -1 || view.handlelist >= HANDLE_LIST_PLAYER_COUNT) {
+            Logger().Warning("CHandleManager: tempor\xE4re Sicht f\xFCr Liste %d verworfen.\n", view.handlelist);
+            a.SetLoadFailed();
+            continue;
+        }
+        m_TempView.push_back({view.x, view.z, view.radius, view.handlelist, view.timer, view.fog});
+    }
+}
+
+void CHandleManager::SerializeFogCycle(CTextArchive& a)
+{
+    a.MemberInt("m_FogHandlesProcessed", m_FogHandlesProcessed, 0);
+    a.MemberInt("m_FogCurPlayerID", m_FogCurPlayerID, 0);
+    a.MemberInt("m_FogHandlesPerTick", m_FogHandlesPerTick, 0);
+    a.MemberInt("m_FogHandleEnumPos", m_FogHandleEnumPos, 0);
+    const bool playerOk = m_FogCurPlayerID >= 0 && m_FogCurPlayerID < HANDLE_LIST_PLAYER_COUNT;
+    // Only while the player's list is stopped does the cycle walk its running objects.
+    if (playerOk && !m_Lists[m_FogCurPlayerID].running)
+        a.MemberInt("m_FogTempRunningHandlesPosition", m_FogTempRunningHandlesPosition, 0);
+    else if (a.IsLoading())
+        m_FogTempRunningHandlesPosition = 0;
+    if (!a.IsLoading())
+        return;
+    const bool sane = playerOk && m_FogHandlesProcessed >= FOG_CYCLE_DISPLAY_DUE && m_FogHandlesPerTick >= 1 &&
+                      m_FogHandleEnumPos >= 0 && m_FogHandleEnumPos <= GetMaxHandleCount(m_FogCurPlayerID) &&
+                      m_FogTempRunningHandlesPosition >= 0 &&
+                      m_FogTempRunningHandlesPosition <= static_cast<int32_t>(m_Lists[m_FogCurPlayerID].tempRunning.size());
+    if (!sane) {
+        Logger().Warning("CHandleManager: Nebelzyklus (Spieler %d, Stand %d) ung\xFCltig, beginnt neu.\n",
+                         m_FogCurPlayerID, m_FogHandlesProcessed);
+        a.SetLoadFailed();
+        m_FogHandlesProcessed = FOG_CYCLE_NEW;
+        m_FogCurPlayerID = 0;
+        m_FogHandlesPerTick = 1;
+        m_FogHandleEnumPos = 0;
+        m_FogTempRunningHandlesPosition = 0;
+    }
+}
+
+void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
+{
+    const bool loading = a.IsLoading();
+    if (!handleSet)
+        a.Member("m_PatternEngine", *m_PatternEngine, 0);
+    IntXY offsets[CASTLE_LOT_SLOTS];
+    int32_t owners[CASTLE_LOT_SLOTS];
+    std::unique_ptr<CCastlePlanner> planners[CASTLE_LOT_SLOTS];
+    CBitGrid masks[CASTLE_LOT_SLOTS];
+    std::list<int32_t> removes[CASTLE_LOT_SLOTS];
+    for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
+        CastleLot& lot = *m_CastleLots->GetLot(i);
+        offsets[i] = {lot.originX, lot.originZ};
+        owners[i] = lot.owner;
+        if (!loading) {
+            planners[i] = std::move(lot.planner);
+            masks[i] = lot.mask;
+            removes[i].assign(m_CastleLots->m_PlannedRemoveList[i].begin(), m_CastleLots->m_PlannedRemoveList[i].end());
+        }
+    }
+    // A planner's matrices cannot be larger than the map in castle cells.
+    PatternMatrixLimit limit{(m_LevelXSize + CASTLE_CELL_SIDE - 1) / CASTLE_CELL_SIDE,
+                             (m_LevelZSize + CASTLE_CELL_SIDE - 1) / CASTLE_CELL_SIDE};
+    PatternMatrixLimit* const previousLimit = a.GetContext<PatternMatrixLimit>();
+    a.SetContext(&limit);
+    a.MemberFixedArray("m_LineToolOffset", offsets, CASTLE_LOT_SLOTS, 0);
+    if (handleSet) {
+        a.MemberIntArray("m_LineToolOwner", owners, CASTLE_LOT_SLOTS, 0);
+        a.MemberFixedArray("m_LineTool", planners, CASTLE_LOT_SLOTS, 0);
+    } else {
+        a.MemberFixedArray("m_LineTool", planners, CASTLE_LOT_SLOTS, 0);
+        a.MemberIntArray("m_LineToolOwner", owners, CASTLE_LOT_SLOTS, 0);
+        a.MemberFixedArray("m_PatternFOGGrid", masks, CASTLE_LOT_SLOTS, 0);
+        a.MemberFixedArray("m_PlannedRemoveList", removes, CASTLE_LOT_SLOTS, 0);
+    }
+    a.SetContext(previousLimit);
+    for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
+        CastleLot& lot = *m_CastleLots->GetLot(i);
+        if (!loading) {
+            lot.planner = std::move(planners[i]);
+            continue;
+        }
+        if (handleSet)
+            continue;
+        CCastlePlanner* planner = planners[i].get();
+        if (planner) {
+            const RectRecord& area = planner->m_BuildingArea;
+            const bool fits = area.left == offsets[i].x && area.bottom == offsets[i].y &&
+                              masks[i].m_XSize == planner->GetColumns() * CASTLE_CELL_SIDE &&
+                              masks[i].m_YSize == planner->GetRows() * CASTLE_CELL_SIDE;
+            if (!fits) {
+                Logger().Warning("CHandleManager: Bauplatz %d passt nicht zu seinem Burgplaner, verworfen.\n", i);
+                a.SetLoadFailed();
+                planners[i].reset();
+            }
+        }
+        if (owners[i] < -1 || owners[i] >= HANDLE_LIST_PLAYER_COUNT) {
+            Logger().Warning("CHandleManager: Bauplatz %d geh\xF6rt Spieler %d, verworfen.\n", i, owners[i]);
+            a.SetLoadFailed();
+            owners[i] = -1;
+        }
+        lot.owner = owners[i];
+        lot.originX = offsets[i].x;
+        lot.originZ = offsets[i].y;
+        lot.mask = masks[i];
+        lot.planner = std::move(planners[i]);
+        m_CastleLots->m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
+    }
+}
