@@ -2,15 +2,17 @@
 // riverford and are sent off in line formation. On arrival every soldier stands at its place
 // relative to the group target, as the group laid the formation out, so the banner keeps its
 // shape; two runs end alike, step for step.
-#include "game/LevelTestSupport.h"
-
 #include "behaviours/locomotion/WalkingIds.h"
+#include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/GroupCommandMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
+#include "support/GameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,15 @@ struct BannerMarch {
     std::vector<Soldier> soldiers;
 };
 
+bool LoadLevel(CGameEngine& engine, const char* level)
+{
+    if (!engine.StartLoadingLevel(level, false))
+        return false;
+    while (engine.LoadNextWldSection(false) >= 0) {
+    }
+    return !engine.HasLevelFailed();
+}
+
 CHandle* Place(CHandleManager& hm, GUID guid, int32_t cx, int32_t cz)
 {
     CreateHandleRequest request;
@@ -78,7 +89,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
     if (!folder.HasArchive())
         return run;
     CGameEngine engine;
-    LoadWholeLevel(engine, kRiverfordLevel);
+    const bool level = LoadLevel(engine, kRiverfordLevel);
     CHandleManager& hm = *engine.GetHandleManager();
     std::vector<CHandle*> units;
     if (CHandle* bearer = Place(hm, kBearer, kCampX + 2, kCampZ - 1))
@@ -87,7 +98,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
         for (int32_t col = 0; col < 6 && units.size() < 30; ++col)
             if (CHandle* pikeman = Place(hm, kPikeman, kCampX + col, kCampZ + row))
                 units.push_back(pikeman);
-    run.loaded = !engine.HasLevelFailed() && units.size() == 30;
+    run.loaded = level && units.size() == 30;
     if (!run.loaded)
         return run;
 
