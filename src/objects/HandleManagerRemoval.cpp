@@ -76,6 +76,7 @@ void CHandleManager::DeleteHandle(HID hid)
     // TODO: the HUD refresh of a selected object, the render and status lists of the frame
     // update, the highlight and the worker pool's orders for the object come with their subsystems.
     RemoveFromAllBanners(hid);
+    CGroupManager::Get().ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
     handle->AbortAllProperties();
@@ -172,7 +173,9 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
         return false;
     }
     m_Selection.RemoveFromSelection(handle);
-    // TODO: the object leaves its banners once banners exist.
+    RemoveFromAllBanners(hid);
+    // The group holds the old HID: the unit must leave it before it takes the new one.
+    CGroupManager::Get().ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
 
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);

@@ -1,5 +1,5 @@
 // CHandle: going into and out of a building or carrier.
-// TODO: leaving the banners comes with the banners, the HUD refresh with the toolbar.
+// TODO: the HUD refresh comes with the toolbar.
 #include "objects/Handle.h"
 
 #include "objects/AttackModeMsg.h"
@@ -28,6 +28,8 @@ void CHandle::EnterQuarter(CHandle& building)
             mount->SetPosition(building.m_Pos, true, false);
         }
     SetStatus(STATUS_QUARTERED, true);
+    if (m_HandleManager)
+        m_HandleManager->RemoveFromAllBanners(GetHID());
     SetPosition(building.m_Pos, true, false);
     m_QuarterParent = building.GetHID();
     if (m_HandleManager)

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/FindToMsg.h"
@@ -603,10 +604,12 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
             crew.push_back({unit, false});
             ++second;
         }
-    // TODO: the crew leaves its banners and the local player's control groups once banners
-    // and control groups are built.
+    CPlayer* local = Player(m_Manager.GetLocalPlayer());
     for (const auto& [unit, firstKind] : crew) {
+        m_Manager.RemoveFromAllBanners(unit->GetHID());
         m_Manager.RemoveFromSelection(unit);
+        if (local)
+            local->RemoveFromAllGroups(unit->GetHID());
         engine->SendMessage(CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}));
         engine->SendMessage(CMessageBlock(MSG_SIEGE_CREW_KIND, {unit->GetHID(), firstKind ? 1 : 0}));
         unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));

@@ -90,10 +90,11 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
         return;
     Insert(handle);
     RebuildSelectionGroups();
-    // TODO: the held key "KD_ADD_TO_GROUP" adds the object to the player's control group, the
-    // object's banner is selected with it and the HUD is refreshed once input, banners and
-    // toolbar exist.
+    // TODO: the held key "KD_ADD_TO_GROUP" adds the object to the player's control group and
+    // the HUD is refreshed once input and toolbar exist.
     handle->m_IsSelected = true;
+    // Already marked, so selecting the rest of the banner does not come back here for it.
+    m_Manager->SelectBanner(handle->GetHID());
     if (GetSelectionCount() > 1)
         RemoveNonWalkersFromSelection(PROPERTY_WALKING);
 }

@@ -151,7 +151,7 @@ bool CAttackGroup::ComputeTargets()
     if (!HasGroupTargetPoint(m_Target.x)) {
         CHandle* first = m_KindLists[GROUP_KIND_BEARER].empty() ? nullptr : Member(m_KindLists[GROUP_KIND_BEARER].front());
         if (first)
-            m_Target = {first->GetPosX(), first->GetPosZ(), first->m_Direction};
+            m_Target = {first->GetPosX(), first->GetPosZ(), first->GetAbsoluteDirection()};
         else
             m_Target = {m_Centre.m_x, m_Centre.m_z, 0};
     }

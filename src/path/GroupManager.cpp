@@ -124,6 +124,12 @@ bool CGroupManager::RemoveFromGroup(CUnitGroup* group, CHandle* handle, HID hid,
     return removed;
 }
 
+void CGroupManager::ReleaseUnit(CHandle* handle, HID hid)
+{
+    if (CUnitGroup* group = FindGroupOf(handle))
+        RemoveFromGroup(group, handle, hid, false);
+}
+
 void CGroupManager::Dissolve(CUnitGroup* group)
 {
     if (!group)

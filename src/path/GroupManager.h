@@ -35,6 +35,9 @@ public:
     bool RemoveFromGroup(CUnitGroup* group, CHandle* handle, HID hid, bool silent, CUnitGroup** left = nullptr);
     // Every member that still exists leaves; the group goes with its last member.
     void Dissolve(CUnitGroup* group);
+    // The unit, known by the HID the group holds, leaves its group: it dies or changes owner
+    // (before it takes its new HID).
+    void ReleaseUnit(CHandle* handle, HID hid);
     // The unit's own group, asked from its walking behaviour; null when it has none.
     CUnitGroup* FindGroupOf(CHandle* handle) const;
     void RemoveGroupsOf(const CHandleManager* manager);

@@ -199,6 +199,7 @@ bool CUnitGroup::RemoveMember(CHandle* handle, HID hid)
     m_TargetMap.erase(hid);
     for (auto& [leader, followers] : m_SubGroups)
         followers.erase(std::remove(followers.begin(), followers.end(), hid), followers.end());
+    HandOverSubGroup(hid);
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF && m_SlowestCount > 0) {
         CPropPtToPtWalking* walker = Walker(handle);
         if (walker && walker->m_SpeedInfo.m_CruisingSpeed == m_SlowestSpeed && --m_SlowestCount == 0)
@@ -209,6 +210,27 @@ bool CUnitGroup::RemoveMember(CHandle* handle, HID hid)
     for (std::vector<HID>& list : m_KindLists)
         list.erase(std::remove(list.begin(), list.end(), hid), list.end());
     return true;
+}
+
+void CUnitGroup::HandOverSubGroup(HID leader)
+{
+    const auto sub = m_SubGroups.find(leader);
+    if (sub == m_SubGroups.end())
+        return;
+    std::vector<HID> followers = std::move(sub->second);
+    m_SubGroups.erase(sub);
+    // Followers that already have the path walk it; the others would wait for it for ever.
+    if (!m_PathLeaders.erase(leader) || followers.empty())
+        return;
+    const HID heir = followers.front();
+    followers.erase(followers.begin());
+    m_SubGroups[heir] = std::move(followers);
+    const auto target = m_TargetMap.find(heir);
+    if (target == m_TargetMap.end())
+        return;
+    if (GetMemberCount() > 1)
+        m_PathLeaders.insert(heir);
+    GiveMemberOrder(heir, target->second);
 }
 
 void CUnitGroup::RecomputeSlowestSpeed()
@@ -322,10 +344,13 @@ bool CUnitGroup::SetOrder(int32_t walkFlags, const OptionalBlock& success, const
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF)
         TellMembersSpeed();
     RebuildSubGroups();
+    m_PathLeaders.clear();
     for (const auto& [leader, followers] : m_SubGroups) {
         const auto target = m_TargetMap.find(leader);
-        if (target != m_TargetMap.end())
-            GiveMemberOrder(leader, target->second);
+        if (target == m_TargetMap.end())
+            continue;
+        m_PathLeaders.insert(leader);
+        GiveMemberOrder(leader, target->second);
     }
     return true;
 }
@@ -346,6 +371,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
 {
     if (std::find(m_Members.begin(), m_Members.end(), leaderHID) == m_Members.end())
         return false;
+    m_PathLeaders.erase(leaderHID);
     CPropPtToPtWalking* walker = Walker(Member(leaderHID));
     if (!walker || walker->m_HighPath.empty())
         return true;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CHandle;
@@ -75,6 +76,7 @@ public:
     virtual bool AllowsPassThrough() const = 0;
     virtual void BuildFormation();
     int32_t AddMember(CHandle* handle);
+    // A leader that leaves before its followers got its path hands them to the first of them.
     bool RemoveMember(CHandle* handle, HID hid);
     virtual bool Reissue(int32_t ignored) = 0;
     void Start() { BuildFormation(); }
@@ -93,6 +95,8 @@ public:
     Fixed GetSlowestSpeed() const { return m_SlowestSpeed; }
     int32_t GetSlowestCount() const { return m_SlowestCount; }
     const std::map<HID, std::vector<HID>>& GetSubGroups() const { return m_SubGroups; }
+    // Leaders whose followers still wait for their coarse path.
+    const std::set<HID>& GetPathLeaders() const { return m_PathLeaders; }
     CHandleManager* GetHandleManager() const { return m_HandleManager; }
 
     // ---- savegame (UnitGroupSavegame.cpp) ----
@@ -109,6 +113,7 @@ protected:
     void BuildRowFormation();
     void GiveMemberOrder(HID hid, const GroupTarget& target);
     void RebuildSubGroups();
+    void HandOverSubGroup(HID leader);
     bool IsStraightLineFree(CHandle* leader, CHandle* member, int32_t plane) const;
     void TellMembersSpeed();
     void RecomputeSlowestSpeed();
@@ -125,6 +130,7 @@ protected:
     Fixed m_SlowestSpeed = GROUP_NO_SPEED;
     int32_t m_SlowestCount = GROUP_SPEED_MATCHING_OFF;
     std::map<HID, std::vector<HID>> m_SubGroups;
+    std::set<HID> m_PathLeaders;
     int32_t m_WalkFlags = 0;
     OptionalBlock m_SuccessMsg;
     OptionalBlock m_FaultMsg;

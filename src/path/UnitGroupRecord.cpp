@@ -21,6 +21,11 @@ bool CUnitGroupRecord::Serialize(CTextArchive& a)
     a.MemberMap("m_OffsetMap", m_OffsetMap, 0);
     a.MemberList("m_TargetMap", m_TargetMap, 0);
     a.MemberList("m_SubGroups", m_SubGroups, 0);
+    // Games saved before leaders were kept load without them.
+    if (a.IsLoading())
+        m_PathLeaders.clear();
+    if (!a.IsLoading() || a.HasMember("m_PathLeaders"))
+        a.MemberList("m_PathLeaders", m_PathLeaders, 0);
     a.MemberInt("m_WalkFlags", m_WalkFlags, 0);
     SerializeMessage(a, "m_SuccessMsg", m_SuccessMsg, 0);
     SerializeMessage(a, "m_FaultMsg", m_FaultMsg, 0);

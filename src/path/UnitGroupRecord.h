@@ -31,6 +31,8 @@ public:
     std::list<int32_t> m_TargetMap;
     // Leader, follower count, followers per sub-group.
     std::list<int32_t> m_SubGroups;
+    // Leaders whose followers still wait for their path.
+    std::list<int32_t> m_PathLeaders;
     int32_t m_WalkFlags = 0;
     OptionalBlock m_SuccessMsg;
     OptionalBlock m_FaultMsg;

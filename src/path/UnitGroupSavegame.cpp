@@ -34,6 +34,7 @@ void CUnitGroup::SaveTo(CUnitGroupRecord& r) const
         r.m_SubGroups.push_back(static_cast<int32_t>(followers.size()));
         r.m_SubGroups.insert(r.m_SubGroups.end(), followers.begin(), followers.end());
     }
+    r.m_PathLeaders.assign(m_PathLeaders.begin(), m_PathLeaders.end());
     r.m_WalkFlags = m_WalkFlags;
     r.m_SuccessMsg = m_SuccessMsg;
     r.m_FaultMsg = m_FaultMsg;
@@ -79,6 +80,12 @@ bool CUnitGroup::LoadFrom(const CUnitGroupRecord& r)
             followers.push_back(*it++);
         }
     }
+    std::set<HID> pathLeaders;
+    for (int32_t hid : r.m_PathLeaders) {
+        if (!subGroups.count(hid))
+            return false;
+        pathLeaders.insert(hid);
+    }
     std::array<std::vector<HID>, GROUP_KIND_LISTS> kinds;
     for (size_t k = 0; k < kinds.size(); ++k)
         for (int32_t hid : r.m_KindLists[k]) {
@@ -98,6 +105,7 @@ bool CUnitGroup::LoadFrom(const CUnitGroupRecord& r)
         m_OffsetMap[hid] = offset;
     m_TargetMap = std::move(targets);
     m_SubGroups = std::move(subGroups);
+    m_PathLeaders = std::move(pathLeaders);
     m_WalkFlags = r.m_WalkFlags;
     m_SuccessMsg = r.m_SuccessMsg;
     m_FaultMsg = r.m_FaultMsg;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <list>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -454,6 +455,92 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     EXPECT_NE(CGroupManager::Get().FindGroup(50), nullptr);
     EXPECT_EQ(CGroupManager::Get().FindGroup(51), nullptr) << "a member twice";
     EXPECT_EQ(CGroupManager::Get().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
+}
+
+// Whether the group, saved, loads again in a copy of the world.
+bool LoadsAgain(const std::vector<CHandle*>& units, int32_t id, CHandleManager& manager)
+{
+    const std::string saved = SaveGroups(manager);
+    CGroupManager::Get().RemoveGroupsOf(&manager);
+    WalkingTestWorld other;
+    for (CHandle* u : units)
+        if (u)
+            other.Soldier(FixedToInt(u->GetPosX()), FixedToInt(u->GetPosZ()));
+    LoadGroups(saved, other.hm());
+    const bool found = CGroupManager::Get().FindGroup(id) != nullptr;
+    CGroupManager::Get().RemoveGroupsOf(&other.hm());
+    LoadGroups(saved, manager);
+    return found;
+}
+
+TEST_F(UnitGroups, ALeaderThatLeavesBeforeItsPathArrivedHandsItsFollowersToTheFirstOfThem)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove, Cells(30.5), Cells(30.5));
+    ASSERT_NE(group, nullptr);
+    const int32_t id = group->GetID();
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    const HID leader = units[0]->GetHID(), heir = units[1]->GetHID(), last = units[2]->GetHID();
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    ASSERT_EQ(group->GetSubGroups().at(leader), (std::vector<HID>{heir, last}));
+    ASSERT_EQ(group->GetPathLeaders().count(leader), 1u) << "the path is planned on the leader's next tick";
+
+    t.hm().DeleteHandle(leader);
+    ASSERT_EQ(CGroupManager::Get().FindGroup(id), group);
+    EXPECT_FALSE(group->HasMember(leader));
+    EXPECT_EQ(group->GetSubGroups().count(leader), 0u);
+    ASSERT_EQ(group->GetSubGroups().count(heir), 1u);
+    EXPECT_EQ(group->GetSubGroups().at(heir), std::vector<HID>{last});
+    EXPECT_EQ(group->GetPathLeaders(), std::set<HID>{heir});
+    EXPECT_TRUE(LoadsAgain({nullptr, units[1], units[2]}, id, t.hm()));
+    group = CGroupManager::Get().FindGroup(id);
+    ASSERT_NE(group, nullptr);
+
+    // The heir's path reaches the last soldier, which walks to its own place.
+    GroupTarget goal;
+    ASSERT_TRUE(group->GetMemberTarget(last, goal));
+    for (int32_t round = 0; round < 200 && (units[1]->HasStatus(STATUS_MOVE) || units[2]->HasStatus(STATUS_MOVE) || round < 2); ++round)
+        t.Round();
+    EXPECT_TRUE(group->GetPathLeaders().empty());
+    EXPECT_LE(PointDistance(CPoint2D(units[2]->GetPosX(), units[2]->GetPosZ()), CPoint2D(goal.x, goal.z)), kHalf);
+}
+
+TEST_F(UnitGroups, ALeaderThatLeavesAfterItsPathArrivedLeavesNoSubGroupBehind)
+{
+    const std::vector<CHandle*> units = Row(3, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove, Cells(30.5), Cells(30.5));
+    ASSERT_NE(group, nullptr);
+    const int32_t id = group->GetID();
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    for (int32_t round = 0; round < 5 && !group->GetPathLeaders().empty(); ++round)
+        t.Round();
+    ASSERT_TRUE(group->GetPathLeaders().empty());
+
+    // Its own order takes the leader out of the group.
+    CMessageBlock walk(PMSG_PTTOPT_FINDTO, {Cells(20), Cells(20), 0, kNoDirection, 5, 0x201});
+    units[0]->IssueOrder(t.Order(walk));
+    EXPECT_FALSE(group->HasMember(units[0]->GetHID()));
+    EXPECT_TRUE(group->GetSubGroups().empty()) << "the followers have the path already";
+    EXPECT_TRUE(LoadsAgain(units, id, t.hm())) << "a saved game keeps the group";
+}
+
+TEST_F(UnitGroups, AUnitThatChangesOwnerOrIsDeletedLeavesItsGroup)
+{
+    const std::vector<CHandle*> units = Row(4, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove);
+    ASSERT_NE(group, nullptr);
+    const HID oldHID = units[1]->GetHID();
+    t.hm().ChangeHandleList(oldHID, 2);
+    t.hm().ProcessMoveList();
+    ASSERT_NE(units[1]->GetHID(), oldHID);
+    EXPECT_FALSE(group->HasMember(oldHID)) << "the group held the HID the unit had";
+    EXPECT_FALSE(group->HasMember(units[1]->GetHID()));
+    EXPECT_EQ(GroupOf(units[1]), GROUP_NONE);
+
+    const HID gone = units[2]->GetHID();
+    t.hm().DeleteHandle(gone);
+    EXPECT_FALSE(group->HasMember(gone));
+    EXPECT_EQ(group->GetMembers(), (std::vector<HID>{units[0]->GetHID(), units[3]->GetHID()}));
 }
 
 } // namespace unit_groups_test

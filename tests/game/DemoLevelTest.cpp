@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr GUID kSoldier = 5101;
 constexpr GUID kWorker = 5102;
+constexpr GUID kBearer = 5103, kPikeman = 5104;
 constexpr GUID kHouse = 5201;
 constexpr GUID kTree = 5301;
 constexpr GUID kGold = 5401;
@@ -101,7 +102,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
-    EXPECT_EQ(catalog.GetObjectCount(), 5);
+    // Soldier, bearer, pikeman, worker, house, oak and gold vein.
+    EXPECT_EQ(catalog.GetObjectCount(), 7);
     // Grass, rock, river bed and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 4);
     EXPECT_EQ(catalog.GetColorCount(), 2);
@@ -109,7 +111,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(catalog.GetObjectEntry(kHouse)->m_FileName, "data\\q3d\\demo\\huette.qmo");
     std::vector<GUID> upgraded;
     EXPECT_TRUE(catalog.GetObjectUpgrades(9100, upgraded));
-    EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker}));
+    EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker, kBearer, kPikeman}));
 
     const CTerrain* terrain = engine.GetTerrain();
     ASSERT_NE(terrain, nullptr);

@@ -1,7 +1,9 @@
 // Banners: joining, leaving, formation bonuses and the order back into formation.
 #include "ObjectTestWorld.h"
 
+#include "game/Player.h"
 #include "objects/HandleStatus.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,21 @@ public:
     explicit CIdleAttack(CHandle* owner) : CProperty(owner) {}
     bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
     int32_t HandleMessage(CMessageBlock&) override { return 0; }
+};
+
+// A siege engine that wants one crew of the first kind and takes any unit offered.
+class CCrewWanted : public CProperty {
+public:
+    explicit CCrewWanted(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() == 0x1F2E) {
+            msg.SetParam(0, 1);
+            msg.SetParam(1, 0);
+        }
+        return msg.Id() == 0x1E2E ? 1 : 0;
+    }
 };
 
 class Banners : public ::testing::Test {
@@ -197,6 +214,78 @@ TEST_F(Banners, SelectingAMemberSelectsTheBanner)
     hm().SelectBanner(members[1]->GetHID());
     EXPECT_EQ(hm().GetFormationID(), 1);
     EXPECT_EQ(hm().GetSelectionCount(), 4);
+}
+
+TEST_F(Banners, SelectingOneSoldierSelectsItsWholeBanner)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    hm().SetFormationID(4);
+    hm().SelectHandle(members[2], false);
+    EXPECT_EQ(hm().GetSelectionCount(), 4);
+    for (CHandle* h : {leader, members[0], members[1], members[2]})
+        EXPECT_TRUE(h->m_IsSelected);
+    EXPECT_EQ(hm().GetFormationID(), 1) << "the HUD shows the banner's formation";
+
+    hm().ClearSelection();
+    CHandle* loner = Soldier(30, 30);
+    hm().SelectHandle(loner, false);
+    EXPECT_EQ(hm().GetSelectionCount(), 1);
+    EXPECT_EQ(hm().GetFormationID(), -1);
+}
+
+TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    ASSERT_EQ(Max(members[0], kAttackValue), 33);
+
+    hm().ChangeHandleList(members[0]->GetHID(), 2);
+    hm().ProcessMoveList();
+    EXPECT_EQ(members[0]->GetHandleList(), 2);
+    EXPECT_EQ(members[0]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(Max(members[0], kAttackValue), 30) << "its bonuses went with it";
+    ASSERT_NE(hm().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 2u);
+
+    CHandle* house = world.Create(GUID_HOUSE, 1, 30, 30);
+    members[1]->EnterQuarter(*house);
+    EXPECT_EQ(members[1]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(Max(members[1], kAttackValue), 30);
+    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 1u);
+
+    // A leader that changes owner takes no banner along.
+    const HID oldLeader = leader->GetHID();
+    hm().ChangeHandleList(oldLeader, 3);
+    hm().ProcessMoveList();
+    EXPECT_EQ(hm().FindBanner(oldLeader), nullptr);
+    EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(members[2]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(Max(members[2], kAttackValue), 30);
+}
+
+TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
+{
+    for (CHandle* m : members)
+        hm().AddToBanner(leader->GetHID(), m->GetHID());
+    CHandle* engine = world.Create(GUID_SOLDIER, 1, 14, 10);
+    engine->SetProperty(PROPERTY_SIEGE_ENGINE, std::make_unique<CCrewWanted>(engine));
+    hm().SetLocalPlayer(1);
+    CPlayer* local = world.engine.GetPlayer(1);
+    ASSERT_NE(local, nullptr);
+    hm().SelectHandle(members[2], false);
+    local->StoreGroup(3);
+    ASSERT_GT(local->GetGroup(3).GetCount(), 0);
+    hm().ClearSelection();
+
+    // The nearest of the offered units becomes the crew.
+    const CMessageBlock man(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 2, members[0]->GetHID(), members[2]->GetHID()});
+    ASSERT_TRUE(hm().ExecuteCommandFrom(man, 1, true, false));
+    EXPECT_EQ(members[2]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(Max(members[2], kAttackValue), 30);
+    EXPECT_EQ(members[0]->m_BannerLeaderHID, leader->GetHID()) << "not taken";
+    EXPECT_EQ(local->FindGroupOfHID(members[2]->GetHID()), -1);
+    EXPECT_EQ(local->FindGroupOfHID(members[0]->GetHID()), 3);
 }
 
 } // namespace
