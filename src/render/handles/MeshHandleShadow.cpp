@@ -94,6 +94,9 @@ void CMeshHandle::DrawShadow(uint32_t passBits)
 
 void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour)
 {
+    // TODO: the receiver of texture shadows (modes 2 and 3) comes with the render-target pool.
+    if (!m_HasGroundPlane && m_ShadowMode != SHADOWMODE_BLOB)
+        return;
     CRenderDevice& device = *m_pContext->GetDevice();
     Matrix4 identity;
     Mat4Identity(identity);
@@ -122,7 +125,6 @@ void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t stat
             }
         }
     }
-    // TODO: the receiver of texture shadows (modes 2 and 3) comes with the render-target pool.
     if (IGfxDevice* d = device.GetD3DDevice())
         d->SetTexture(0, nullptr);
 }

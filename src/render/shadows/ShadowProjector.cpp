@@ -20,6 +20,16 @@ IGfxTexture* FirstTexture(C3DObject* model)
     return entry ? entry->texture : nullptr;
 }
 
+// The model's static box: centre and half extents from its eight corners.
+void StaticBox(C3DObject& model, Vector3& centre, Vector3& half)
+{
+    Vector3 corners[8];
+    model.GetBoundingCorners(false, corners);
+    half = Vector3((corners[7].x - corners[0].x) * 0.5f, (corners[7].y - corners[0].y) * 0.5f,
+                   (corners[7].z - corners[0].z) * 0.5f);
+    centre = Vector3(corners[0].x + half.x, corners[0].y + half.y, corners[0].z + half.z);
+}
+
 }  // namespace
 
 CShadowProjector::~CShadowProjector()
@@ -50,8 +60,8 @@ bool CShadowProjector::BuildCellVertices(C3DObject* model, const Vector3& p, flo
     const STerrainDescription& desc = m_pTerrain->GetDescription();
     if (desc.m_SizeX <= 0 || desc.m_SizeZ <= 0)
         return false;
-    const Vector3 c = model->GetBoundingCenter(false);
-    const Vector3 h = model->GetBoundingHalfExtents(false);
+    Vector3 c, h;
+    StaticBox(*model, c, h);
     const float minX = p.x + c.x - h.x, maxX = p.x + c.x + h.x;
     const float minZ = p.z + c.z - h.z, maxZ = p.z + c.z + h.z;
     const float tw = maxX - minX, td = maxZ - minZ;
@@ -130,8 +140,8 @@ void CShadowProjector::DrawFlat(CRenderDevice& device, const Vector3& p, float y
     Mat4Translation(shift, p.x, p.y, p.z);
     device.SetWorldTransform(Mat4Multiply(world, shift, turn));  // turned, then moved
     d->SetTexture(0, FirstTexture(m_pBlob));
-    const Vector3 c = m_pBlob->GetBoundingCenter(false);
-    const Vector3 h = m_pBlob->GetBoundingHalfExtents(false);
+    Vector3 c, h;
+    StaticBox(*m_pBlob, c, h);
     const float x0 = c.x - h.x, x1 = c.x + h.x, z0 = c.z - h.z, z1 = c.z + h.z;
     const ColouredVertex quad[4] = {{x0, 0.0f, z0, kFlatShadowDiffuse, 0, 0.0f, 0.0f},
                                     {x0, 0.0f, z1, kFlatShadowDiffuse, 0, 0.0f, 1.0f},

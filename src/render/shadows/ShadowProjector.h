@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/device/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
 #include "engine/maths/Vector3.h"
 
-class C3DObject;
 class CTerrain;
 
 class CShadowProjector {
