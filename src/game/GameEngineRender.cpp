@@ -50,10 +50,13 @@ CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
             out.m_SelectionRadius = entry->m_SelectionRadius;
             out.m_SelectionUseBBox = entry->m_SelectionUseBBox;
             out.m_OnWater = entry->m_OnWater;
+            out.m_ShadowFile = path(entry->m_ShadowFileName);
+            out.m_GroundPlaneFile = path(entry->m_GroundPlaneFileName);
             return true;
         });
     }
     m_RenderContext->SetDevice(device);
+    m_RenderContext->m_ShadowQuality = m_ShadowQuality;
     m_TerrainCatalog = std::make_unique<CGameTerrainCatalog>(m_ProjectCatalog, device);
     if (m_Terrain)
         m_Terrain->SetCatalog(m_TerrainCatalog.get());
@@ -87,6 +90,8 @@ void CGameEngine::PrepareWorldDrawing()
 void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
 {
     m_ShadowQuality = shadowQuality;
+    if (m_RenderContext)
+        m_RenderContext->m_ShadowQuality = shadowQuality;
     const bool layered = terrainQuality < kSimpleTerrainQuality;
     if (layered == m_TerrainLayered)
         return;

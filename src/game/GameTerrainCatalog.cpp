@@ -33,6 +33,13 @@ TextureEntry* CGameTerrainCatalog::LoadTexture(int32_t guid)
     return m_Device->GetTextureCache().GetTexture(name, false, kAllLevels, 0);
 }
 
+TextureEntry* CGameTerrainCatalog::LoadTextureFile(const std::string& name)
+{
+    if (!m_Device || !m_Device->GetD3DDevice())
+        return nullptr;
+    return m_Device->GetTextureCache().GetTexture(name, false, kAllLevels, 0);
+}
+
 void CGameTerrainCatalog::ReleaseTexture(TextureEntry* texture)
 {
     if (texture && m_Device)

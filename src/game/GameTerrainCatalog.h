@@ -13,6 +13,7 @@ public:
     bool GetColorDiffuse(int32_t guid, uint32_t& colour) const override;
     TextureEntry* LoadTexture(int32_t guid) override;
     void ReleaseTexture(TextureEntry* texture) override;
+    TextureEntry* LoadTextureFile(const std::string& name) override;
     int32_t GetTextureGroup(int32_t guid) const override;
 
 private:

@@ -113,7 +113,12 @@ inline std::string ModelDescription(const std::string& folder)
       << "ANIMATION " << folder << "/soldat_gruss.anm 200 0.35 0.5 24\n"
       << "MODEL baum.qmo\nMATERIAL Rinde 0.5 0.35 0.2" << t("rinde") << "MATERIAL Laub 0.25 0.6 0.2" << t("laub")
       << "CYLINDER Stamm 0 0 0 0 " << n(0.3f) << " " << n(3) << " 8\n"
-      << "CYLINDER Krone 1 0 " << n(2.5f) << " 0 " << n(1.8f) << " " << n(2.2f) << " 10\n";
+      << "CYLINDER Krone 1 0 " << n(2.5f) << " 0 " << n(1.8f) << " " << n(2.2f) << " 10\n"
+      // Blob shadows: a flat plate whose texture is the shadow.
+      << "MODEL schatten.qmo\nMATERIAL Schatten 1 1 1" << t("schatten") << "BOX Platte 0 0 0 0 " << n(1.2f) << " "
+      << n(0.02f) << " " << n(1.2f) << "\n"
+      << "MODEL schatten_baum.qmo\nMATERIAL Schatten 1 1 1" << t("schatten") << "BOX Platte 0 0 0 0 " << n(3.8f)
+      << " " << n(0.02f) << " " << n(3.8f) << "\n";
     return d.str();
 }
 
@@ -138,7 +143,21 @@ inline bool WriteModelTextures(const std::string& folder)
         if (!out)
             return false;
     }
-    return true;
+    // The blob: black, dark in the middle, fading out to a clear rim (32-bit with alpha).
+    constexpr int kBlob = 32;
+    std::vector<uint8_t> blob(18, 0);
+    blob[2] = 2;
+    blob[12] = kBlob, blob[14] = kBlob, blob[16] = 32, blob[17] = 8;
+    for (int y = 0; y < kBlob; ++y)
+        for (int x = 0; x < kBlob; ++x) {
+            const float dx = (float(x) + 0.5f) / kBlob * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kBlob * 2.0f - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float a = r >= 1.0f ? 0.0f : (1.0f - r * r);
+            blob.insert(blob.end(), {0, 0, 0, uint8_t(a * 200.0f)});
+        }
+    std::ofstream out(folder + "/schatten.tga", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+    return bool(out);
 }
 
 inline std::string ReadSourceFile(const std::string& name)
@@ -278,16 +297,20 @@ private:
         // The sector grid: the frame update finds the objects in view there.
         hm.InitWorldGrids(kMapTiles, kMapTiles, nullptr);
         hm.SetRenderContext(&m_Context);
+        // Blob shadows for units and trees; the house would take a shadow texture.
+        m_Context.SetTerrain(&m_Terrain);
+        m_Context.m_ShadowQuality = 2;
         // No fog of war in this scene: every player's objects are shown in full.
         hm.SetFogDebugMode(0);
-        auto entry = [&](GUID guid, const char* model) {
+        auto entry = [&](GUID guid, const char* model, const char* shadow) {
             SRenderObjectEntry e;
             e.m_ModelFile = m_Folder + "/" + model;
+            e.m_ShadowFile = m_Folder + "/" + shadow;
             m_Context.SetObjectEntry(guid, e);
         };
-        entry(GUID_SOLDIER, "soldat.qmo");
-        entry(GUID_HOUSE, "haus.qmo");
-        entry(GUID_TREE, "baum.qmo");
+        entry(GUID_SOLDIER, "soldat.qmo", "schatten.qmo");
+        entry(GUID_HOUSE, "haus.qmo", "schatten_baum.qmo");
+        entry(GUID_TREE, "baum.qmo", "schatten_baum.qmo");
         m_House = Place(GUID_HOUSE, 0, 10.5f, 11.5f);
         m_Tree = Place(GUID_TREE, 9, 14.0f, 12.5f);
         m_Soldier = Place(GUID_SOLDIER, 1, 6.5f, 9.5f);

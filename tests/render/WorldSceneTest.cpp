@@ -69,9 +69,9 @@ TEST(WorldSceneNull, CallLogMatchesReference)
     }
     // What must hold whatever the reference says: chunks drawn from their buffers, the
     // objects in their pass, the water after them.
-    EXPECT_NE(text.find("DrawIndexedPrimitive(5, 0, 81,"), std::string::npos) << "chunk tiles";
-    EXPECT_LT(text.find("BeginScene"), text.find("DrawIndexedPrimitive(5, 0, 81,"));
-    EXPECT_LT(text.find("DrawIndexedPrimitive(5, 0, 81,"), text.rfind("SetTransform(256, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 650 0 950 1])"))
+    EXPECT_NE(text.find("DrawIndexedPrimitive(4, 0, 81,"), std::string::npos) << "chunk tiles";
+    EXPECT_LT(text.find("BeginScene"), text.find("DrawIndexedPrimitive(4, 0, 81,"));
+    EXPECT_LT(text.find("DrawIndexedPrimitive(4, 0, 81,"), text.rfind("SetTransform(256, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 650 0 950 1])"))
         << "terrain before the soldier";
     const std::string path = Reference("world_null_calls.txt");
     if (refpic::UpdateReferences()) {

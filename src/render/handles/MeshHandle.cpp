@@ -6,6 +6,7 @@
 #include "core/TextArchive.h"
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
+#include "render/shadows/ShadowProjector.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ CMeshHandle::CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderO
         m_curLOD = 0;
     }
     SetSubMeshes(entry->m_ScaffoldFile);
+    // The owner's behaviours are in place when its render handle is made.
+    InitShadow(false);
 }
 
 CMeshHandle::~CMeshHandle()

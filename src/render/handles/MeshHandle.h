@@ -8,9 +8,11 @@
 // A model that is not loaded yet (the loader threads are busy) leaves its name pending;
 // EnsureMeshLoaded tries again before every draw and query.
 //
-// TODO: projected shadows, the selection decal, linked effects and the info-font debug texts
-// come with the shadows, ground decals, effects and text manager; until then the selection
-// is always the bounding rectangle.
+// Shadows (MeshHandleShadow.cpp): blob and ground-plane shadows on the terrain cells.
+// TODO: static and dynamic shadow textures (modes 2 and 3), the selection decal, linked
+// effects and the info-font debug texts come with the render-target pool, ground decals,
+// effects and text manager; until then the selection is always the bounding rectangle and
+// objects given a texture shadow draw none.
 #include <array>
 #include <memory>
 #include <string>
@@ -19,6 +21,15 @@
 #include "render/handles/RenderHandle.h"
 
 class C3DObject;
+class CShadowProjector;
+
+// How an object casts its shadow.
+enum EShadowMode : int32_t {
+    SHADOWMODE_NONE = 0,
+    SHADOWMODE_BLOB = 1,           // blob or ground-plane model laid on the cells
+    SHADOWMODE_STATIC_TEXTURE = 2, // rendered from the light when it changes
+    SHADOWMODE_DYNAMIC_TEXTURE = 3 // rendered from the light every frame
+};
 
 class CMeshHandle : public CRenderHandle {
 public:
@@ -46,6 +57,16 @@ public:
     void SetOwnsObject(bool owns) override;
     void SetSubMeshes(const std::string& scaffold);
     void EnsureMeshLoaded(bool log);
+
+    // ---- shadows (MeshHandleShadow.cpp) ----
+    void InitShadow(bool suppressTextures) override;
+    int32_t GetShadowMode() const { return m_ShadowMode; }
+    int32_t GetShadowTextureSize() const { return m_ShadowTextureSize; }
+    bool HasInlineShadow() const { return m_InlineShadow; }
+    bool HasGroundPlaneShadow() const { return m_HasGroundPlane; }
+    int32_t GetShadowOnWater() const { return m_ShadowOnWater; }
+    CShadowProjector* GetShadowProjector() const { return m_ShadowProjector.get(); }
+    CShadowProjector* GetGroundPlaneProjector() const { return m_GroundPlaneProjector.get(); }
 
     // ---- drawing (MeshHandleDraw.cpp) ----
     void UpdateFrame() override;
@@ -88,6 +109,8 @@ private:
     void DrawMainPass(uint32_t passBits);
     void DrawConstruction(uint32_t passBits);
     void DrawSelectionRectangle();
+    void DrawShadow(uint32_t passBits);
+    void DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour);
     float BuildProgress() const;
     uint32_t OwnerStatus() const;
     bool OwnerIsTower() const;
@@ -115,4 +138,11 @@ private:
     std::string m_PendingFire;
     bool m_MeshLoaded = false;
     int32_t m_AnimationInterval = 0;
+    int32_t m_ShadowMode = SHADOWMODE_NONE;
+    int32_t m_ShadowTextureSize = 64;
+    std::unique_ptr<CShadowProjector> m_ShadowProjector;
+    std::unique_ptr<CShadowProjector> m_GroundPlaneProjector;
+    bool m_HasGroundPlane = false;
+    int32_t m_ShadowOnWater = 0;
+    bool m_InlineShadow = false;
 };

@@ -64,7 +64,8 @@ void CMeshHandle::Draw(uint32_t passBits)
     CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
     if (!device || !m_pContext->m_DrawObjects)
         return;
-    // TODO: the shadow pass (bit 2) and the inline shadow come with the projected shadows.
+    if (passBits & (RENDERPASS_SHADOW | RENDERPASS_MAIN))
+        DrawShadow(passBits);
     EnsureMeshLoaded(false);
     if (!m_pObject)
         return;

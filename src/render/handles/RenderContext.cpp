@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
+#include "render/shadows/ShadowProjector.h"
 
 std::unique_ptr<C3DObject> CRenderContext::LoadModel(const std::string& name, bool log) const
 {
@@ -43,4 +44,24 @@ void CRenderContext::SetCamera(const Vector3& eye, const Vector3& at, const Matr
     m_CameraEye = eye;
     m_CameraAt = at;
     m_View = view;
+}
+
+std::unique_ptr<CShadowProjector> CRenderContext::CreateBlobShadow(const std::string& model) const
+{
+    C3DObject* shared = m_pTerrain ? LoadSharedModel(model) : nullptr;
+    if (!shared)
+        return nullptr;
+    auto projector = std::make_unique<CShadowProjector>(m_pTerrain);
+    projector->SetBlobModel(shared);
+    return projector;
+}
+
+std::unique_ptr<CShadowProjector> CRenderContext::CreateGroundPlaneShadow(const std::string& model) const
+{
+    std::unique_ptr<C3DObject> object = m_pTerrain ? LoadModel(model, false) : nullptr;
+    if (!object)
+        return nullptr;
+    auto projector = std::make_unique<CShadowProjector>(m_pTerrain);
+    projector->SetGroundPlaneModel(std::move(object));
+    return projector;
 }

@@ -21,6 +21,8 @@
 class C3DObject;
 class CModelManager;
 class CRenderDevice;
+class CShadowProjector;
+class CTerrain;
 
 // The display entry of an object type, as the project catalogue lists it.
 struct SRenderObjectEntry {
@@ -30,6 +32,8 @@ struct SRenderObjectEntry {
     float m_SelectionRadius = 0.0f; // OBJ_SELECTION_RADIUS
     int32_t m_SelectionUseBBox = 0; // OBJ_SELECTION_USE_BBOX
     int32_t m_OnWater = 0;          // OBJ_ONWATER
+    std::string m_ShadowFile;       // OBJ_SHADOW_FILENAME
+    std::string m_GroundPlaneFile;  // OBJ_GROUNDPLANE_FILENAME
 };
 
 class CRenderContext {
@@ -47,6 +51,14 @@ public:
     C3DObject* LoadSharedModel(const std::string& name) const;
     // Whether a model file can be found (archives or loose files).
     bool ModelFileExists(const std::string& name) const;
+
+    // The ground shadows are laid on (none: no shadow projectors are made).
+    void SetTerrain(CTerrain* terrain) { m_pTerrain = terrain; }
+    CTerrain* GetTerrain() const { return m_pTerrain; }
+    // A blob shadow around the model's shared instance, a ground-plane shadow around a
+    // private one; none when the model is missing or there is no terrain.
+    std::unique_ptr<CShadowProjector> CreateBlobShadow(const std::string& model) const;
+    std::unique_ptr<CShadowProjector> CreateGroundPlaneShadow(const std::string& model) const;
 
     // Display entries by type GUID; null for a type without one. Entries not set here are
     // asked of the lookup (the level's project catalogue) once and kept.
@@ -72,11 +84,14 @@ public:
     bool m_ShowAttackDebug = false;
     // The attachment switch of the handle manager and the value last applied.
     bool m_ShowAttachments = true;
+    // The settings' "ShadowQuality": 0 none, 1 blobs, 2 and 3 texture shadows for buildings.
+    int32_t m_ShadowQuality = 0;
     bool m_AppliedAttachments = true;
 
 private:
     CModelManager* m_pModels;
     CRenderDevice* m_pDevice;
+    CTerrain* m_pTerrain = nullptr;
     std::map<int32_t, SRenderObjectEntry> m_Entries;
     EntryLookup m_EntryLookup;
     Vector3 m_CameraEye;

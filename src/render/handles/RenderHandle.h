@@ -64,6 +64,7 @@ public:
     CRenderHandle(const CRenderHandle&) = delete;
     CRenderHandle& operator=(const CRenderHandle&) = delete;
 
+    virtual void InitShadow(bool suppressTextures) { (void)suppressTextures; }
     virtual void EnableShadowTexture(bool inView) { (void)inView; }
     virtual void UpdateLevelOfDetail() {}
     virtual bool LoadLodMeshes(const std::string& meshFile) { (void)meshFile; return false; }

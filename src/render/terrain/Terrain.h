@@ -153,7 +153,6 @@ public:
     const STerrainWeatherParticle& GetWeatherParticle(int x, int z) const;
     // The camera's view matrix orients the flakes and streaks.
     void RenderWeather(CRenderDevice& device, const Matrix4& view);
-    void SetWeatherTextures(TextureEntry* snow, TextureEntry* rain);
     STerrainWater& Water() { return m_Water; }
 
     // --- State --------------------------------------------------------------------------
@@ -217,13 +216,16 @@ private:
     void RenderChunkSplat(CRenderDevice& device, STerrainChunk& chunk);
     void UploadChunk(CRenderDevice& device, STerrainChunk& chunk);
     void WriteChunkVertices(STerrainChunk& chunk, bool coloursOnly);
+    void LoadWeatherTextures();
     void DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& node, bool twoPasses);
     std::vector<STerrainChunk> m_Chunks;
     CGfxPtr<IGfxIndexBuffer> m_IndexBuffer;
     ITerrainFog* m_pFog = nullptr;
     uint32_t m_WorldTime = 0;
     int32_t m_WeatherKind = -1;
-    TextureEntry* m_pSnowTexture = nullptr;  // not owned
-    TextureEntry* m_pRainTexture = nullptr;  // not owned
+    // References from the catalogue's texture cache, given back by the destructor.
+    TextureEntry* m_pSnowTexture = nullptr;
+    TextureEntry* m_pRainTexture = nullptr;
+    TextureEntry* m_pDetailTexture = nullptr;  // simple quality only
     std::vector<STerrainWeatherParticle> m_Weather;  // one per tile
 };

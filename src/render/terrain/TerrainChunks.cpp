@@ -9,6 +9,9 @@
 
 namespace {
 
+// The grain drawn over the ground in simple quality.
+constexpr const char* kDetailTextureFile = "Data/Textures/Detail/Detail.bmp";
+
 // One channel of a texel under a mask, widened to 8 bits.
 uint8_t Expand(uint32_t texel, uint32_t mask)
 {
@@ -148,23 +151,27 @@ void CTerrain::BuildChunks(CRenderDevice* device)
     }
     StitchChunkEdges(m_Chunks, perSide, baseX, baseY, alphaX, alphaY);
 
+    if (!m_IsLayered && !m_pDetailTexture && m_pCatalog)
+        m_pDetailTexture = m_pCatalog->LoadTextureFile(kDetailTextureFile);
     if (device && device->GetD3DDevice()) {
         IGfxIndexBuffer* indices = nullptr;
-        const uint32_t count = uint32_t(cs * cs * TERRAIN_TILE_CORNERS);
+        const uint32_t count = uint32_t(cs * cs * TERRAIN_TILE_INDICES);
         if (GfxSucceeded(device->CreateIndexBuffer(indices, count * 2, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED,
                                                    D3DFMT_INDEX16))) {
             m_IndexBuffer.reset(indices);
             uint8_t* data = nullptr;
             if (GfxSucceeded(indices->Lock(0, count * 2, &data, 0))) {
-                // Tile k's strip: (x, z), (x, z + 1), (x + 1, z), (x + 1, z + 1), chunk-local.
+                // Tile k as two triangles of the strip (x, z), (x, z + 1), (x + 1, z),
+                // (x + 1, z + 1), chunk-local, same winding: a list lets neighbouring tiles of
+                // one texture go in a single draw.
                 const int n = cs + 1;
                 auto* out = reinterpret_cast<uint16_t*>(data);
                 for (int k = 0; k < cs * cs; ++k) {
                     const int xo = k / cs, zo = k % cs;
-                    *out++ = uint16_t(xo * n + zo);
-                    *out++ = uint16_t(xo * n + zo + 1);
-                    *out++ = uint16_t((xo + 1) * n + zo);
-                    *out++ = uint16_t((xo + 1) * n + zo + 1);
+                    const uint16_t a = uint16_t(xo * n + zo), b = uint16_t(xo * n + zo + 1);
+                    const uint16_t c = uint16_t((xo + 1) * n + zo), e = uint16_t((xo + 1) * n + zo + 1);
+                    *out++ = a, *out++ = b, *out++ = c;
+                    *out++ = c, *out++ = b, *out++ = e;
                 }
                 indices->Unlock();
             }

@@ -81,11 +81,23 @@ void CTerrain::RenderChunkSplat(CRenderDevice& device, STerrainChunk& chunk)
     d->SetStreamSource(0, chunk.m_VertexBuffer, sizeof(STerrainChunkVertex));
     d->SetIndices(m_IndexBuffer, 0);
     d->SetVertexShader(FVF_TERRAIN_CHUNK);
+    // Visible tiles that follow each other in the list and in the buffer go in one draw.
     auto drawTiles = [&](const std::vector<int32_t>& ks) {
-        for (int32_t k : ks)
-            if (m_Tiles[size_t(chunk.m_TileList[size_t(k)])].m_IsVisible)
-                d->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, uint32_t(n * n), uint32_t(k * TERRAIN_TILE_CORNERS),
-                                        kTilePrimitives);
+        size_t i = 0;
+        while (i < ks.size()) {
+            if (!m_Tiles[size_t(chunk.m_TileList[size_t(ks[i])])].m_IsVisible) {
+                ++i;
+                continue;
+            }
+            const int32_t first = ks[i];
+            int32_t count = 1;
+            while (i + size_t(count) < ks.size() && ks[i + size_t(count)] == first + count &&
+                   m_Tiles[size_t(chunk.m_TileList[size_t(first + count)])].m_IsVisible)
+                ++count;
+            d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(n * n), uint32_t(first * TERRAIN_TILE_INDICES),
+                                    uint32_t(count) * kTilePrimitives);
+            i += size_t(count);
+        }
     };
     static thread_local std::vector<int32_t> allTiles;
     if (allTiles.size() != size_t(cs * cs)) {
@@ -105,7 +117,24 @@ void CTerrain::RenderChunkSplat(CRenderDevice& device, STerrainChunk& chunk)
     d->SetTexture(1, nullptr);
     drawTiles(allTiles);
 
-    if (!m_IsLayered || chunk.m_Layers.empty())
+    if (!m_IsLayered) {
+        IGfxTexture* detail = m_pDetailTexture ? m_pDetailTexture->texture : nullptr;
+        if (!detail)
+            return;
+        // result = detail x (1 - detail) + ground x detail: the grain brightens and darkens.
+        d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_INVSRCCOLOR);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
+        SetStage(d, 0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        SetStage(d, 0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+        SetStage(d, 0, D3DTSS_TEXCOORDINDEX, 2);
+        d->SetTexture(0, detail);
+        drawTiles(allTiles);
+        d->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        return;
+    }
+    if (chunk.m_Layers.empty())
         return;
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

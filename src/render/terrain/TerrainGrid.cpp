@@ -8,8 +8,6 @@ CTerrain::CTerrain(bool layered, bool softwareProcessing)
     : m_IsLayered(layered), m_IsSoftwareProcessing(softwareProcessing)
 {
     Mat4Identity(m_WorldMatrix);
-    // TODO: the simple quality's detail texture "Data/Textures/Detail/Detail.bmp" is loaded
-    // with the terrain's drawing, which owns the device side.
 }
 
 CTerrain::~CTerrain()
@@ -17,6 +15,9 @@ CTerrain::~CTerrain()
     ReleaseTileTextures();
     ReleaseTexture(m_Water.m_pBaseTexture);
     ReleaseTexture(m_Water.m_pRefractionTexture);
+    ReleaseTexture(m_pDetailTexture);
+    ReleaseTexture(m_pSnowTexture);
+    ReleaseTexture(m_pRainTexture);
 }
 
 TextureEntry* CTerrain::LoadTexture(int32_t guid)

@@ -39,6 +39,8 @@ struct STerrainVertex {
 
 // Tile corners in the order of the texture coordinates: (x, z), (x, z + 1), (x + 1, z), (x + 1, z + 1).
 inline constexpr int TERRAIN_TILE_CORNERS = 4;
+// Indices of one tile in the chunks' shared index buffer (two triangles).
+inline constexpr int TERRAIN_TILE_INDICES = 6;
 
 struct STerrainTile {
     uint8_t m_IsVisible = 0;           // written by the quadtree's visibility pass

@@ -4,6 +4,7 @@
 // every ground colour is white and no tile has a texture; without a fog source every vertex
 // is shown lit.
 #include <cstdint>
+#include <string>
 
 #include "engine/maths/Vector3.h"
 
@@ -21,6 +22,13 @@ public:
     // back through ReleaseTexture. None when the entry is missing or the file does not load.
     virtual TextureEntry* LoadTexture(int32_t guid) = 0;
     virtual void ReleaseTexture(TextureEntry* texture) = 0;
+    // A texture by file name through the same cache (detail and weather textures); given
+    // back through ReleaseTexture. None when it does not load.
+    virtual TextureEntry* LoadTextureFile(const std::string& name)
+    {
+        (void)name;
+        return nullptr;
+    }
     // "TEX_GROUP_ID" of the texture entry; 0 (no group) when there is none.
     virtual int32_t GetTextureGroup(int32_t guid) const
     {

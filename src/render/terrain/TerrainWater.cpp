@@ -15,6 +15,8 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr float kRandMax = 32767.0f;
 constexpr float kPhasePerRand = 0.00019175345f;  // 2 pi / 32767
 
+constexpr const char* kSnowTextureFile = "Data/Q3D/MISC/Snow/Snow.tga";
+constexpr const char* kRainTextureFile = "Data/Q3D/MISC/Rain/Rain.tga";
 constexpr int32_t WEATHER_SNOW = 0;
 constexpr int32_t WEATHER_RAIN = 1;
 struct WeatherSettings {
@@ -132,10 +134,14 @@ void CTerrain::DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& nod
     }
 }
 
-void CTerrain::SetWeatherTextures(TextureEntry* snow, TextureEntry* rain)
+void CTerrain::LoadWeatherTextures()
 {
-    m_pSnowTexture = snow;
-    m_pRainTexture = rain;
+    if (!m_pCatalog)
+        return;
+    ReleaseTexture(m_pSnowTexture);
+    ReleaseTexture(m_pRainTexture);
+    m_pSnowTexture = m_pCatalog->LoadTextureFile(kSnowTextureFile);
+    m_pRainTexture = m_pCatalog->LoadTextureFile(kRainTextureFile);
 }
 
 void CTerrain::SetWeather(int32_t kind)
@@ -151,6 +157,7 @@ void CTerrain::SetWeather(int32_t kind)
 
 void CTerrain::InitWeatherParticles(float density, float top, float minSpeed, float maxSpeed, float swing)
 {
+    LoadWeatherTextures();
     m_Weather.assign(m_Tiles.size(), STerrainWeatherParticle());
     auto r = []() { return float(EffectRand()); };
     for (int x = 0; x < m_Desc.m_DimX; ++x) {

@@ -44,6 +44,9 @@ CWorldRender::CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderCo
 {
     Mat4Identity(m_View);
     Mat4Identity(m_Projection);
+    // Shadows are laid on the terrain the world draws.
+    if (m_pContext)
+        m_pContext->SetTerrain(terrain);
 }
 
 void CWorldRender::SetCamera(const Vector3& eye, const Vector3& at)

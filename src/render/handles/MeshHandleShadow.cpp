@@ -1,0 +1,130 @@
+// The shadow of a mesh render handle: which way it casts one, and the blob and ground-plane
+// shadows of the shadow pass.
+#include <cmath>
+
+#include "engine/device/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
+#include "objects/Handle.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/MeshHandle.h"
+#include "render/shadows/ShadowProjector.h"
+
+namespace {
+
+// Match codes of the owner that steer its shadow.
+constexpr int32_t MATCH_INLINE_SHADOW = 0x0406;
+constexpr int32_t MATCH_LARGE_SHADOW_TEXTURE = 0x20000;
+constexpr int32_t MATCH_OWN_STATIC_SHADOW = 0x10000FF;
+constexpr int32_t MATCH_OWN_DYNAMIC_SHADOW = 0x20000FF;
+constexpr int32_t MATCH_SHADOW_ON_WATER = 0x2000;
+constexpr int32_t MATCH_NOT_ON_WATER = 0x800;
+
+constexpr int32_t kSmallShadowTexture = 64;
+constexpr int32_t kLargeShadowTexture = 128;
+constexpr uint32_t kShadowPassColour = 0x80808080u;
+// Owners in these states cast no shadow except with a dynamic shadow texture.
+constexpr uint32_t kNoShadowStatus = STATUS_SWIMMING | STATUS_DIED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
+
+}  // namespace
+
+void CMeshHandle::InitShadow(bool suppressTextures)
+{
+    m_ShadowProjector.reset();
+    m_GroundPlaneProjector.reset();
+    m_HasGroundPlane = false;
+    m_ShadowMode = SHADOWMODE_NONE;
+    if (!m_pOwner || !m_pContext)
+        return;
+    CHandle& owner = *m_pOwner;
+    m_InlineShadow = owner.CheckMatchBits(MATCH_INLINE_SHADOW);
+    const int32_t quality = m_pContext->m_ShadowQuality;
+    if (m_pEntry && m_InlineShadow) {
+        m_ShadowProjector = m_pContext->CreateBlobShadow(m_pEntry->m_ShadowFile);
+        m_ShadowMode = SHADOWMODE_BLOB;
+    } else if (quality != 0 && !suppressTextures) {
+        const bool building = owner.HasProperty(PROPERTY_BUILDING, true);
+        m_ShadowTextureSize = (building || owner.HasProperty(PROPERTY_TREE, true) ||
+                               owner.CheckMatchBits(MATCH_LARGE_SHADOW_TEXTURE))
+                                  ? kLargeShadowTexture
+                                  : kSmallShadowTexture;
+        if (owner.HasProperty(PROPERTY_NATUR, true) || owner.HasProperty(PROPERTY_PATTERN, true) ||
+            owner.HasProperty(PROPERTY_TOWER, true) || quality == 1)
+            m_ShadowMode = SHADOWMODE_BLOB;
+        else if (quality == 2)
+            m_ShadowMode = !building ? SHADOWMODE_BLOB
+                           : owner.CheckMatchBits(MATCH_OWN_STATIC_SHADOW) ? SHADOWMODE_STATIC_TEXTURE
+                                                                            : SHADOWMODE_DYNAMIC_TEXTURE;
+        else if (quality == 3)
+            m_ShadowMode = owner.CheckMatchBits(MATCH_OWN_DYNAMIC_SHADOW)  ? SHADOWMODE_DYNAMIC_TEXTURE
+                           : owner.CheckMatchBits(MATCH_OWN_STATIC_SHADOW) ? SHADOWMODE_STATIC_TEXTURE
+                                                                            : SHADOWMODE_BLOB;
+        if (m_pEntry && m_ShadowMode == SHADOWMODE_BLOB) {
+            if (!m_pEntry->m_GroundPlaneFile.empty() && !m_pEntry->m_ShadowFile.empty()) {
+                m_GroundPlaneProjector = m_pContext->CreateGroundPlaneShadow(m_pEntry->m_ShadowFile);
+                m_HasGroundPlane = true;
+            } else {
+                m_ShadowProjector = m_pContext->CreateBlobShadow(m_pEntry->m_ShadowFile);
+            }
+        } else if (m_pEntry && m_ShadowMode != SHADOWMODE_NONE) {
+            if (m_pContext->GetTerrain())
+                m_ShadowProjector = std::make_unique<CShadowProjector>(m_pContext->GetTerrain());
+            if (!m_pEntry->m_GroundPlaneFile.empty()) {
+                m_GroundPlaneProjector = m_pContext->CreateGroundPlaneShadow(m_pEntry->m_GroundPlaneFile);
+                m_HasGroundPlane = true;
+            }
+        }
+    }
+    m_ShadowOnWater = owner.CheckMatchBits(MATCH_SHADOW_ON_WATER) && !owner.CheckMatchBits(MATCH_NOT_ON_WATER) ? 1 : 0;
+}
+
+void CMeshHandle::DrawShadow(uint32_t passBits)
+{
+    if (!m_pOwner)
+        return;
+    const uint32_t status = OwnerStatus();
+    if ((passBits & RENDERPASS_SHADOW) && !(status & STATUS_ONWALL) && !(passBits & RENDERPASS_GREY) &&
+        !m_InlineShadow && (m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE || !(status & kNoShadowStatus)))
+        DrawShadowAt(m_pOwner->m_Position, m_pOwner->m_YRot, status, kShadowPassColour);
+    if ((passBits & RENDERPASS_MAIN) && m_InlineShadow) {
+        const uint32_t g = uint32_t(int32_t(m_FogColor * 255.0f)) & 0xFFu;
+        DrawShadowAt(m_pOwner->m_Position, m_pOwner->m_YRot, status, 0xFF000000u | g * 0x010101u);
+    }
+}
+
+void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour)
+{
+    // TODO: the receiver of texture shadows (modes 2 and 3) comes with the render-target pool.
+    if (!m_HasGroundPlane && m_ShadowMode != SHADOWMODE_BLOB)
+        return;
+    CRenderDevice& device = *m_pContext->GetDevice();
+    Matrix4 identity;
+    Mat4Identity(identity);
+    // The "Shadow" pass carries a depth bias: the shadow lies on the ground it was cut from.
+    if (m_HasGroundPlane) {
+        if (m_GroundPlaneProjector) {
+            device.SetWorldTransform(identity);
+            device.ApplyStateBlock("Shadow");
+            m_GroundPlaneProjector->DrawGroundPlane(device, position, yaw);
+        }
+    } else if (m_ShadowMode == SHADOWMODE_BLOB) {
+        device.ApplyStateBlock("Shadow");
+        Vector3 offset;
+        if (m_pObject && m_pObject->GetSubObjectCount() > 0) {
+            const Matrix4& sub = m_pObject->GetSubObjectMatrix(0);
+            const float c = std::cos(yaw), s = std::sin(yaw);
+            offset = Vector3(sub.m[3][0] * c - sub.m[3][2] * s, 0.0f, sub.m[3][0] * s + sub.m[3][2] * c);
+        }
+        if (m_ShadowProjector) {
+            if (status & STATUS_ONWALL) {
+                m_ShadowProjector->DrawFlat(device, position, yaw);
+            } else {
+                device.SetWorldTransform(identity);
+                m_ShadowProjector->DrawBlob(device, Vector3(position.x + offset.x, position.y, position.z + offset.z), yaw,
+                                             colour);
+            }
+        }
+    }
+    if (IGfxDevice* d = device.GetD3DDevice())
+        d->SetTexture(0, nullptr);
+}
