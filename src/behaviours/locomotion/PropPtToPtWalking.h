@@ -226,6 +226,8 @@ public:
 
     // ---- fine trajectories by the local search (PropPtToPtWalkingTrajectory.cpp) ----
     bool SetNewPath();
+    // Drops leading coarse points that standing units hold; the last point stays.
+    void PassOccupiedWaypoints();
     bool EvaluateSearchResult();
     void ThinTrajectory();
     bool RetryAsWalkOrder();
