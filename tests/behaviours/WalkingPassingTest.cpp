@@ -91,8 +91,8 @@ TEST_F(WalkingGroupPassing, MembersPassEachOtherByTheGroupsKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGroupManager::Get().Clear();
-        CHandle* me = t.Soldier(30, 30 + 10 * (&c - cases));
-        CHandle* other = t.Soldier(30 + c.apart, 30 + 10 * (&c - cases));
+        CHandle* me = t.Soldier(30, 8 + 6 * static_cast<int32_t>(&c - cases));
+        CHandle* other = t.Soldier(30 + c.apart, 8 + 6 * static_cast<int32_t>(&c - cases));
         if (c.type >= 0) {
             CUnitGroup* group = Make({me, other}, c.type);
             ASSERT_NE(group, nullptr);
