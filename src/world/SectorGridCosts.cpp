@@ -136,7 +136,9 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
         return 0;
     if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
         return 0;
-    if (checkIdle && IsMoving(a) && Ask(a, PMSG_PTTOPT_ISHIGHPATHEND) == 0)
+    // Asked with its own position: a mover counts as idle once it stands at its path's end.
+    if (checkIdle && IsMoving(a) &&
+        a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->m_Pos.m_x, a->m_Pos.m_z})) == 0)
         return 0;
     if (b) {
         if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)

@@ -1,6 +1,5 @@
-// A pursuer after a fleeing quarry: a slower quarry is caught (the order's success reply); a
-// faster one stays out of reach, and the pursuer gives up with the reason it logs (the fault
-// reply) once its last plan has run out.
+// A pursuer after a fleeing quarry: a slower quarry is caught on the way (the order's success
+// reply); a faster one stays out of reach while it runs and is caught where it stops.
 #include "WalkingTestWorld.h"
 
 #include "support/LogCapture.h"
@@ -17,6 +16,7 @@ constexpr int32_t kPursuitTickLimit = 600;
 struct PursuitRun {
     bool caught = false;
     bool gaveUp = false;
+    bool quarryWalking = false;  // when the pursuit ended
     int32_t ticks = 0;
     Fixed distanceAtEnd = 0;
     std::string log;
@@ -44,32 +44,30 @@ PursuitRun Pursue(bool quarrySlower)
         t.Round();
     }
     run.distanceAtEnd = pursuer->GetDistanceToHandle(*quarry);
+    run.quarryWalking = quarry->HasStatus(STATUS_MOVE);
     run.log = log.All();
     return run;
 }
 
-TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneIsGivenUp)
+TEST(WalkingPursuit, ASlowerQuarryIsCaughtOnTheWayAFasterOneWhereItStops)
 {
     struct Case {
         const char* name;
         bool quarrySlower;
-        const char* logged;
     };
     const Case cases[] = {
-        {"slower quarry", true, "Caught handle"},
-        {"faster quarry", false, "because we're as close as we can get to it, and that's too far."},
+        {"slower quarry", true},
+        {"faster quarry", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PursuitRun run = Pursue(c.quarrySlower);
         EXPECT_LT(run.ticks, kPursuitTickLimit) << "the pursuit neither caught nor gave up";
-        EXPECT_EQ(run.caught, c.quarrySlower);
-        EXPECT_EQ(run.gaveUp, !c.quarrySlower);
-        EXPECT_NE(run.log.find(c.logged), std::string::npos);
-        if (c.quarrySlower)
-            EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
-        else
-            EXPECT_GT(run.distanceAtEnd, WALK_QUARTER_CELL) << "never within reach";
+        EXPECT_TRUE(run.caught);
+        EXPECT_FALSE(run.gaveUp);
+        EXPECT_NE(run.log.find("Caught handle"), std::string::npos);
+        EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
+        EXPECT_EQ(run.quarryWalking, c.quarrySlower) << "the faster quarry is caught only once it stands";
     }
 }
 

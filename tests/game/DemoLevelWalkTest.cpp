@@ -57,15 +57,14 @@ uint64_t HashOf(const std::vector<Sample>& trace)
     return h;
 }
 
-// The last soldier of the camp: its way out is not barred by a friend standing on it.
+// The camp's first soldier: its way out passes friends standing in the camp.
 CHandle* FirstSoldier(CHandleManager& hm)
 {
-    CHandle* last = nullptr;
     for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmarkList); ++slot)
         if (CHandle* h = hm.GetHandleInSlot(kWestmarkList, slot))
             if (h->GetTypeGUID() == kWalkSoldier)
-                last = h;
-    return last;
+                return h;
+    return nullptr;
 }
 
 DemoWalk WalkAcrossRiverford(const char* folderName)
@@ -112,7 +111,7 @@ double CoarseLength(const std::vector<CPoint2D>& points)
 }
 
 // Recorded from a GCC build.
-constexpr uint64_t kRiverfordWalkTrace = 0x85361e945e64abc4ull;
+constexpr uint64_t kRiverfordWalkTrace = 0x4978283f9fc6f0d3ull;
 } // namespace
 
 TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)
@@ -129,7 +128,8 @@ TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)
     const double length = CoarseLength(run.coarse);
     EXPECT_GT(length, 86.0) << "from the west base to the far bank";
     const double ideal = length / kDemoSoldierSpeed;
-    EXPECT_NEAR(run.ticks, ideal, ideal * 0.03) << "ticks against path length / speed";
+    // Getting past the friends standing in the camp costs a few ticks.
+    EXPECT_NEAR(run.ticks, ideal, ideal * 0.05) << "ticks against path length / speed";
 }
 
 TEST(DemoLevelWalk, TheSameWalkTwiceGivesTheSamePlaceEveryTick)

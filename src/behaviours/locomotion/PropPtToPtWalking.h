@@ -226,6 +226,11 @@ public:
 
     // ---- fine trajectories by the local search (PropPtToPtWalkingTrajectory.cpp) ----
     bool SetNewPath();
+    // A unit that was to escape another but no longer stands in anyone's way re-plans its
+    // steps without a search, so it needs no turn of the local search.
+    bool EscapesWithoutSearch() const;
+    // Drops leading coarse points that standing units hold; the last point stays.
+    void PassOccupiedWaypoints();
     bool EvaluateSearchResult();
     void ThinTrajectory();
     bool RetryAsWalkOrder();

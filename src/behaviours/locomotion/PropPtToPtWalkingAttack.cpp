@@ -192,7 +192,11 @@ bool CPropPtToPtWalking::HeadForPoint(CPoint2D p, int32_t flags)
         const Fixed reach = WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), minimum);
         if (PointDistance(p, CPoint2D(quarry->GetPos())) < reach) {
             PathPlanner* planner = manager->GetPathPlanner();
-            const Fixed distance = WrapAdd(reach, reach / 2);
+            // The middle of the band in which the line-of-fire test finds the quarry in reach
+            // (its distance counts from the quarry's edge, down to the range minus the walker's
+            // size): a point further out would leave a standing quarry out of reach for good.
+            const Fixed band = (WrapAdd(WrapSub(minimum, m_Handle->m_ColRadius), maximum)) / 2;
+            const Fixed distance = std::max<Fixed>(WrapAdd(quarry->m_ColRadius, band), 0);
             const CPoint2D q(quarry->GetPos());
             const Fixed start = p == q ? m_Handle->GetAbsoluteDirection() : q.AngleTo(p);
             const uint16_t region =

@@ -8,6 +8,8 @@
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 #include "path/CollisionPairs.h"
+#include "path/GroupManager.h"
+#include "path/UnitGroup.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
@@ -51,6 +53,10 @@ bool CanOvertakeUnit(CHandle& a, CHandle& b)
 }
 
 unsigned Hex(HID hid) { return static_cast<unsigned>(hid); }
+
+// Asked without a point the message always answers 0; asked with the unit's own position it
+// tells whether the unit stands at the end of its path (-1 without a walking behaviour).
+int32_t IsAtPathEnd(CHandle& h) { return AskUnit(h, PMSG_PTTOPT_ISHIGHPATHEND, {h.GetPosX(), h.GetPosZ()}); }
 } // namespace
 
 CCollisionPair* CPropPtToPtWalking::FindCollisionRecord(HID lower, HID higher) const
@@ -124,11 +130,14 @@ bool CPropPtToPtWalking::MayPassUnit(CHandle* x, bool groupTest, bool quarryTest
         return true;
     if (!groupTest || m_GroupID < 0 || AskUnit(*x, PMSG_PTTOPT_GETGROUPID) != m_GroupID)
         return false;
+    const CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    if (!group || !group->AllowsPassThrough())
+        return false;
     const int32_t otherPlane = AskUnit(*x, PMSG_PTTOPT_GETPPHANDLE_NXN);
     if ((PlaneDefinition(m_PPHandleNxN) & kPlaneFootprint1x1) == 0 ||
         (PlaneDefinition(otherPlane) & kPlaneFootprint1x1) == 0)
         return false;
-    const int32_t kind = AskUnit(*m_Handle, PMSG_PTTOPT_GETGROUPTYPE);
+    const int32_t kind = group->GetKind();
     if (kind >= kGroupKindFirstFighting && kind <= kGroupKindLastFighting)
         return !x->HasStatus(STATUS_FIGHTING);
     if (kind == kGroupKindLoose || kind == kGroupKindLooseToo) {
@@ -226,7 +235,7 @@ void CPropPtToPtWalking::ResolveMoveMove(CCollisionPair& record, CHandle* other)
                 WalkLog("Overtaking %x\n", Hex(them));
                 AskUnit(*other, PMSG_PTTOPT_WALK_WAIT, {me});
             }
-        } else if (AskUnit(*other, PMSG_PTTOPT_ISHIGHPATHEND) != 0) {
+        } else if (IsAtPathEnd(*other) != 0) {
             if (Barge(record, m_Handle, other, true))
                 WalkLog("%x is spinning at destination, so we must go around.\n", Hex(them));
         } else {
@@ -307,7 +316,7 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
     if (m_HighPath.size() == 1) {
         if (m_Handle->HasStatus(STATUS_DIED))
             ClearQuarry();
-        if (m_QuarryBeliefs.m_QuarryHID == HID_INVALID && AskUnit(*other, PMSG_PTTOPT_ISHIGHPATHEND) != 0) {
+        if (m_QuarryBeliefs.m_QuarryHID == HID_INVALID && IsAtPathEnd(*other) != 0) {
             CSectorGrid* grid = m_Handle->GetSectorGrid();
             hardNow = grid && grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, m_IsBarging) >= FIXED_ONE;
             const CPoint2D target(m_HighPath.back());

@@ -43,6 +43,8 @@ bool CPropPtToPtWalking::SetNewPath()
         return EvaluateSearchResult();
     }
     if (m_PlanPhase == kPhaseNew) {
+        if (m_HIDToEscape == HID_INVALID)
+            PassOccupiedWaypoints();
         CPoint3D target;
         if (m_HighPath.size() == 1)
             target = m_Destination;
@@ -117,6 +119,25 @@ bool CPropPtToPtWalking::SetNewPath()
         WalkLog("SetNewPath Continue Result = %d\n", m_SearchResult);
     }
     return EvaluateSearchResult();
+}
+
+void CPropPtToPtWalking::PassOccupiedWaypoints()
+{
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!grid)
+        return;
+    const int32_t plane = GetPlane1x1();
+    // A search towards a point a standing unit holds ends short of it and is asked again
+    // behind the same unit; the point after it is as good a way on.
+    while (m_HighPath.size() > 1) {
+        const CPoint2D p(m_HighPath.front());
+        const int32_t cost = grid->GetPositionCost(p.m_x, p.m_z, m_Handle, plane, true, false);
+        if (cost < FIXED_ONE || cost >= PATH_COST_BLOCKED)
+            return;
+        if (m_NextTargetHighPathPos == m_HighPath.begin())
+            ++m_NextTargetHighPathPos;
+        m_HighPath.pop_front();
+    }
 }
 
 bool CPropPtToPtWalking::EvaluateSearchResult()

@@ -15,7 +15,6 @@ constexpr int32_t kFirstPatience = 22;
 constexpr int32_t kFindToRepeatTicks = 23;
 constexpr int32_t kSurroundedCheckTicks = 17;
 constexpr int32_t kPhaseCoarseSearch = 2;
-constexpr int32_t kPhaseFinishSearch = 5;
 } // namespace
 
 void CPropPtToPtWalking::SetWalkStatus(int32_t state)
@@ -81,11 +80,13 @@ void CPropPtToPtWalking::WaitForUnitTick()
 void CPropPtToPtWalking::WaitForPathTick()
 {
     // A search of this unit that is still under way goes on without a new turn: asking would
-    // count the owner as a waiting unit and cost it the search it owns.
-    const bool continuing = (m_SearchResult == BSTAR_MORE_TIME || m_SearchResult == BSTAR_SMOOTHING) &&
-                            m_PlanPhase != kPhaseCoarseSearch && m_PlanPhase < kPhaseFinishSearch;
+    // count the owner as a waiting unit and cost it the search it owns. That holds for the
+    // smoothing of a path cut short too; only a coarse search of a slow unit starts anew.
+    const bool coarseStart = m_PlanPhase == kPhaseCoarseSearch && m_SpeedInfo.m_CruisingSpeed <= CSpeedInfo::SPEED_FLOOR;
+    const bool continuing =
+        m_SearchResult == BSTAR_SMOOTHING || (m_SearchResult == BSTAR_MORE_TIME && !coarseStart);
     BStar2* search = GetPathSearch();
-    if (!continuing && search && !search->RequestTurn(m_Handle->GetHID())) {
+    if (!continuing && !EscapesWithoutSearch() && search && !search->RequestTurn(m_Handle->GetHID())) {
         WalkLog("No time to plan new path\n");
         return;
     }
@@ -100,6 +101,15 @@ void CPropPtToPtWalking::WaitForPathTick()
         return;
     }
     Abort();
+}
+
+bool CPropPtToPtWalking::EscapesWithoutSearch() const
+{
+    if (m_PlanPhase != 0 || m_SearchResult == BSTAR_SMOOTHING || m_HIDToEscape == HID_INVALID)
+        return false;
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    return grid && grid->GetPositionCost(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1(), false,
+                                         false) < FIXED_ONE;
 }
 
 void CPropPtToPtWalking::WaitPatientlyTick()

@@ -1,0 +1,148 @@
+// Walkers and the units in their way: friends standing on a walker's line are passed, members
+// of one group pass through each other by the group's kind, and a target that a standing unit
+// holds ends the walk with the fault reply instead of a success short of the target.
+#include "WalkingTestWorld.h"
+
+#include "objects/GroupCommandMsg.h"
+#include "path/GroupManager.h"
+#include "path/UnitGroup.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace walk_test;
+using namespace walking;
+
+namespace {
+
+constexpr int32_t kPassRoundLimit = 300;
+
+// Standing friends on the walker's straight line: the search keeps off them, so a search
+// towards a coarse point one of them holds would end at its edge again and again.
+TEST(WalkingPassing, AWalkerGetsPastFriendsStandingOnItsLine)
+{
+    struct Case {
+        const char* name;
+        int32_t first, count;
+    };
+    const Case cases[] = {
+        {"one friend on the next cell", 11, 1},
+        {"a row of three", 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* walker = t.Soldier(10, 20);
+        std::vector<CHandle*> friends;
+        for (int32_t i = 0; i < c.count; ++i)
+            friends.push_back(t.Soldier(c.first + i, 20));
+        const Fixed tx = Cells(24.5), tz = Cells(20.5);
+        ASSERT_TRUE(walker->IssueOrder(t.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {tx, tz, 0, NO_DIRECTION, -1, 0}))));
+        int32_t rounds = 0;
+        for (; rounds < kPassRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds)
+            t.Round();
+        EXPECT_EQ(t.Count(kArrived), 1) << "still walking after " << rounds << " rounds at ("
+                                        << walker->GetPosX() / 4096.0 << ", " << walker->GetPosZ() / 4096.0 << ")";
+        EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.5));
+        for (CHandle* f : friends)
+            EXPECT_GE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(f->GetPos())),
+                      WrapAdd(walker->m_ColRadius, f->m_ColRadius))
+                << "the walker ended clear of the friends";
+    }
+}
+
+class WalkingGroupPassing : public ::testing::Test {
+protected:
+    ~WalkingGroupPassing() override { CGroupManager::Get().Clear(); }
+    CUnitGroup* Make(const std::vector<CHandle*>& units, int32_t type)
+    {
+        CGroupCommandMsg msg;
+        msg.Create(static_cast<int32_t>(units.size()), Cells(40), Cells(40), -1, type, -200 * kDeg, -1, 0);
+        for (auto it = units.rbegin(); it != units.rend(); ++it)
+            msg.AddUnit((*it)->GetHID());
+        return CGroupManager::Get().CreateGroup(&t.hm(), *msg.GetBlock());
+    }
+    WalkingTestWorld t;
+};
+
+// Group order types: 1 line, 2 ring (fighting kinds 1..3), 4 move (kind 0).
+TEST_F(WalkingGroupPassing, MembersPassEachOtherByTheGroupsKind)
+{
+    struct Case {
+        const char* name;
+        int32_t type;       // -1: no group
+        int32_t apart;      // cells between the two units
+        bool otherFighting;
+        bool groupTest;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"no group", -1, 1, false, true, 0},
+        {"line, member not fighting", 1, 1, false, true, 1},
+        {"line, member fighting", 1, 1, true, true, 0},
+        {"ring, member not fighting", 2, 1, false, true, 1},
+        {"line, without the group test", 1, 1, false, false, 0},
+        {"move, next points apart", 4, 3, false, true, 1},
+        {"move, next points on one spot", 4, 0, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupManager::Get().Clear();
+        CHandle* me = t.Soldier(30, 8 + 6 * static_cast<int32_t>(&c - cases));
+        CHandle* other = t.Soldier(30 + c.apart, 8 + 6 * static_cast<int32_t>(&c - cases));
+        if (c.type >= 0) {
+            CUnitGroup* group = Make({me, other}, c.type);
+            ASSERT_NE(group, nullptr);
+            ASSERT_TRUE(group->AllowsPassThrough());
+            // The group's order has set the members walking; this rule reads where they stand.
+            for (CHandle* u : {me, other})
+                u->SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
+        }
+        other->SetStatus(STATUS_FIGHTING, c.otherFighting);
+        EXPECT_EQ(me->SendMessage(CMessageBlock(PMSG_PTTOPT_MAYPASSUNIT,
+                                                {static_cast<int32_t>(other->GetHID()), c.groupTest ? 1 : 0})),
+                  c.answer);
+    }
+}
+
+// The walk's target lies on a unit that stands at the end of its own path: asked where its
+// path ends, that unit answers with its own place, so the walker sees that it cannot get
+// within its goal radius and gives up; a target clear of it is reached.
+TEST(WalkingPassing, ATargetHeldByAStandingUnitEndsTheWalkAsAFault)
+{
+    struct Case {
+        const char* name;
+        double targetX;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"target on the standing unit", 20.5, false},
+        {"target two cells short of it", 18.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* walker = t.Soldier(10, 20);
+        CHandle* stander = t.world.Create(GUID_SOLDIER, 2, 20, 20);
+        const CPoint2D standing(stander->GetPos());
+        LogCapture log;
+        t.hm().SetDebugMessages(true);
+        const Fixed tx = Cells(c.targetX), tz = Cells(20.5);
+        ASSERT_TRUE(walker->IssueOrder(
+            t.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {tx, tz, Cells(0.25), NO_DIRECTION, -1, 0}))));
+        int32_t rounds = 0;
+        for (; rounds < kPassRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds)
+            t.Round();
+        EXPECT_EQ(t.Count(kArrived), c.arrives ? 1 : 0);
+        EXPECT_EQ(t.Count(kGaveUp), c.arrives ? 0 : 1);
+        EXPECT_EQ(log.All().find("MoveStand giving up") != std::string::npos, !c.arrives);
+        if (c.arrives)
+            EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.25));
+        EXPECT_EQ(CPoint2D(stander->GetPos()), standing) << "the unit of another player was not pushed";
+    }
+}
+
+} // namespace
