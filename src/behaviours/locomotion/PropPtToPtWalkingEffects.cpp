@@ -8,6 +8,7 @@
 #include "objects/CombatSettings.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
 #include "render/terrain/Terrain.h"
@@ -199,6 +200,14 @@ bool CPropPtToPtWalking::IsOnLand() const
     return terrain->GetHeight(world.x, world.y, world.z) >= terrain->GetWaterLevel();
 }
 
+bool CPropPtToPtWalking::IsFootprintGround() const
+{
+    CHandleManager* manager = GetManager();
+    const CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    return engine && (engine->GetTextureFlagsAt(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ())) &
+                      TEXTURE_BIT_FOOTPRINTS) != 0;
+}
+
 int32_t CPropPtToPtWalking::ChooseFootprintType() const
 {
     int32_t type = HasMatchBits(MATCH_WALK_TURN_ANIMS) ? kFootprintWide : 1;
@@ -282,10 +291,8 @@ void CPropPtToPtWalking::UpdateWalkEffects()
             m_EffectID.clear();
         }
     }
-    if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED))
+    if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED) || !IsFootprintGround())
         return;
-    // TODO: the ground texture's footprint flag decides once the terrain's textures carry
-    // their flags; until then every ground takes footprints.
     ++m_LeftRight;
     if (m_FootprintType == -1)
         m_FootprintType = ChooseFootprintType();

@@ -1,0 +1,185 @@
+// Where a walker goes to attack: the match query searches the cells around its quarry for the
+// one nearest to the walker within its range band, inside its tether when it picked the target
+// itself, and with a free line of fire when its shots need one; a quarry it cannot see or reach
+// gives no position.
+#include "WalkingCombatFakes.h"
+#include "WalkingTestWorld.h"
+
+#include "objects/FogState.h"
+#include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "world/HeightMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace walk_test;
+using namespace walking;
+
+namespace {
+constexpr int32_t kEnemyList = 2;
+constexpr int32_t kNeutralList = 8;
+constexpr double kCell = 4096.0;
+
+struct Hunt {
+    explicit Hunt(WalkingTestWorld& t, int32_t walkerList = 1, bool scout = true)
+        : world(t), walker(t.world.Create(GUID_SOLDIER, walkerList, 10, 10)),
+          quarry(t.world.Create(GUID_SOLDIER, kEnemyList, 30, 10))
+    {
+        attack = Install<CTestAttack>(walker, PROPERTY_ATTACK);
+        attack->minimum = Cells(3);
+        attack->maximum = Cells(8);
+        shooter = Install<CTestShooter>(walker, PROPERTY_SHOOT_PROJECTILE);
+        // A friend near the quarry lets the walker's player see it.
+        if (scout)
+            t.world.Create(GUID_SOLDIER, 1, 31, 12);
+        for (int i = 0; i < 200 && !Seen(); ++i)
+            t.hm().UpdateFog();
+    }
+    bool Seen() const
+    {
+        return (world.hm().GetFogState(FixedToInt(quarry->GetPosX()), FixedToInt(quarry->GetPosZ()), 1) & FOG_VISIBLE) != 0;
+    }
+    CPropPtToPtWalking& walk() { return WalkingTestWorld::Walk(walker); }
+    bool Find(bool attackMode, CPoint2D& at) { return walk().FindAttackPosition(quarry, attackMode, &at); }
+    // The band the walker keeps from the quarry's position, in cells.
+    double Inner() const { return (attack->minimum + walker->m_ColRadius + quarry->m_ColRadius) / kCell; }
+    double Outer() const { return (attack->maximum + walker->m_ColRadius + quarry->m_ColRadius) / kCell; }
+    double FromQuarry(const CPoint2D& p) const
+    {
+        return std::hypot((p.m_x - quarry->GetPosX()) / kCell, (p.m_z - quarry->GetPosZ()) / kCell);
+    }
+
+    WalkingTestWorld& world;
+    CHandle* walker;
+    CHandle* quarry;
+    CTestAttack* attack = nullptr;
+    CTestShooter* shooter = nullptr;
+};
+
+bool IsCellCentre(const CPoint2D& p)
+{
+    return (p.m_x & 4095) == 2048 && (p.m_z & 4095) == 2048;
+}
+} // namespace
+
+TEST(WalkingAttackPosition, AnArcherStopsWithinItsBandOnItsOwnSide)
+{
+    WalkingTestWorld t;
+    Hunt hunt(t);
+    ASSERT_TRUE(hunt.Seen());
+    CPoint2D at;
+    ASSERT_TRUE(hunt.Find(true, at));
+    EXPECT_TRUE(IsCellCentre(at));
+    EXPECT_GE(hunt.FromQuarry(at), hunt.Inner());
+    EXPECT_LE(hunt.FromQuarry(at), hunt.Outer());
+    EXPECT_EQ(at.m_z, Cells(10.5)) << "straight towards the walker";
+    EXPECT_LT(at.m_x, hunt.quarry->GetPosX()) << "on the walker's side";
+    EXPECT_GT(hunt.Outer() - hunt.FromQuarry(at), 0.0);
+    EXPECT_LT(hunt.Outer() - hunt.FromQuarry(at), 1.0) << "as far out as the band allows, nearest to the walker";
+}
+
+TEST(WalkingAttackPosition, AWallBetweenPushesAFreeShotCloser)
+{
+    struct Case {
+        const char* name;
+        bool needsFreeShot;
+        bool westOfWall;
+    };
+    const Case cases[] = {{"shots fly over anything", false, true}, {"shots need a free line", true, false}};
+    constexpr int32_t kWallColumn = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        Hunt hunt(t);
+        if (c.needsFreeShot)
+            hunt.attack->SetMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
+        CHeightMap& heights = *t.hm().GetHeightMap();
+        for (int32_t z = 0; z < kTestMapSize; ++z)
+            heights.SetHeight(kWallColumn, z, 3 * 4096, HID(1), true);
+        const CPoint3D before = hunt.walker->GetPos();
+        CPoint2D at;
+        ASSERT_TRUE(hunt.Find(true, at));
+        EXPECT_EQ(FixedToInt(at.m_x) < kWallColumn, c.westOfWall) << at.m_x / kCell;
+        EXPECT_GE(hunt.FromQuarry(at), hunt.Inner());
+        EXPECT_LE(hunt.FromQuarry(at), hunt.Outer());
+        EXPECT_EQ(hunt.walker->GetPos(), before) << "the tests from other cells put the walker back";
+        if (c.needsFreeShot)
+            EXPECT_TRUE(heights.IsLineOfFireFreeAt(hunt.walker->GetHID(), hunt.quarry->GetHID(), t.hm(),
+                                                   PathCell{FixedToInt(at.m_x), FixedToInt(at.m_z)}, true));
+    }
+}
+
+TEST(WalkingAttackPosition, AnAutomaticTargetIsSoughtOnlyInsideTheTether)
+{
+    struct Case {
+        const char* name;
+        bool automatic;
+        double tether;  // cells
+        bool found;
+    };
+    // The band's nearest cells lie about 12 cells from the walker's home.
+    const Case cases[] = {
+        {"an ordered target, short tether", false, 5, true},
+        {"an automatic target, short tether", true, 5, false},
+        {"an automatic target, long tether", true, 15, true},
+        {"an automatic target, no tether", true, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        Hunt hunt(t);
+        hunt.attack->automatic = c.automatic;
+        CBehaviourSettings& s = hunt.walk().m_BehaviourSettings;
+        s.m_HomePosition = COrientedPoint(CPoint2D(hunt.walker->GetPos()), NO_DIRECTION);
+        s.m_TetherLength = Cells(c.tether);
+        CPoint2D at;
+        EXPECT_EQ(hunt.Find(true, at), c.found);
+        if (c.found && c.tether > 0)
+            EXPECT_LE(PointDistance(at, CPoint2D(hunt.walker->GetPos())), Cells(c.tether));
+    }
+}
+
+TEST(WalkingAttackPosition, OutsideAttackModeTheWalkerGoesToTheQuarrysEdge)
+{
+    WalkingTestWorld t;
+    Hunt hunt(t);
+    CPoint2D at;
+    ASSERT_TRUE(hunt.Find(false, at));
+    const double reach = (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius) / kCell;
+    EXPECT_NEAR(at.m_x / kCell, 30.5 - reach, 1.0 / 1024);
+    EXPECT_EQ(at.m_z, Cells(10.5));
+}
+
+TEST(WalkingAttackPosition, AQuarryUnseenOrOutOfReachGivesNoPosition)
+{
+    struct Case {
+        const char* name;
+        int32_t walkerList;
+        bool scout;
+        bool walledIn;
+        bool attackMode;
+        bool found;
+    };
+    const Case cases[] = {
+        {"unseen", 1, false, false, true, false},
+        {"a neutral walker needs no sight", kNeutralList, false, false, true, true},
+        {"walled in, not attacking", 1, true, true, false, false},
+        {"seen and open, not attacking", 1, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        if (c.walledIn) {
+            t.BlockRect(27, 7, 33, 7);
+            t.BlockRect(27, 13, 33, 13);
+            t.BlockRect(27, 8, 27, 12);
+            t.BlockRect(33, 8, 33, 12);
+        }
+        Hunt hunt(t, c.walkerList, c.scout);
+        CPoint2D at;
+        EXPECT_EQ(hunt.Find(c.attackMode, at), c.found);
+    }
+}
