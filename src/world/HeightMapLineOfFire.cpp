@@ -1,6 +1,7 @@
 // CHeightMap: whether a shot reaches its target over the buildings, walls and hills between.
 #include "world/HeightMap.h"
 
+#include "behaviours/Property.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"

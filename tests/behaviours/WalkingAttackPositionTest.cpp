@@ -106,9 +106,10 @@ TEST(WalkingAttackPosition, AWallBetweenPushesAFreeShotCloser)
         EXPECT_GE(hunt.FromQuarry(at), hunt.Inner());
         EXPECT_LE(hunt.FromQuarry(at), hunt.Outer());
         EXPECT_EQ(hunt.walker->GetPos(), before) << "the tests from other cells put the walker back";
-        if (c.needsFreeShot)
+        if (c.needsFreeShot) {
             EXPECT_TRUE(heights.IsLineOfFireFreeAt(hunt.walker->GetHID(), hunt.quarry->GetHID(), t.hm(),
                                                    PathCell{FixedToInt(at.m_x), FixedToInt(at.m_z)}, true));
+        }
     }
 }
 
@@ -137,8 +138,9 @@ TEST(WalkingAttackPosition, AnAutomaticTargetIsSoughtOnlyInsideTheTether)
         s.m_TetherLength = Cells(c.tether);
         CPoint2D at;
         EXPECT_EQ(hunt.Find(true, at), c.found);
-        if (c.found && c.tether > 0)
+        if (c.found && c.tether > 0) {
             EXPECT_LE(PointDistance(at, CPoint2D(hunt.walker->GetPos())), Cells(c.tether));
+        }
     }
 }
 
