@@ -185,3 +185,37 @@ TEST(WalkingAttackPosition, AQuarryUnseenOrOutOfReachGivesNoPosition)
         EXPECT_EQ(hunt.Find(c.attackMode, at), c.found);
     }
 }
+
+TEST(WalkingAttackPosition, CanAttackAnswersFromHereFromElsewhereOrNot)
+{
+    enum Setup { kFarAway, kInRangeSeen, kInRangeUnseen, kFixedAim, kCrewOnWall, kGone };
+    struct Case {
+        const char* name;
+        Setup setup;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"out of range: a near fighter finds a place to fight from", kFarAway, 2},
+        {"in range and visible", kInRangeSeen, 2},
+        {"in range but not seen now", kInRangeUnseen, 3},
+        {"out of range and unable to turn", kFixedAim, 0},
+        {"a crew member on a wall, for a walker that cannot shoot", kCrewOnWall, 0},
+        {"a target that is gone", kGone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        Hunt hunt(t, 1, c.setup != kInRangeUnseen);
+        hunt.walk().m_QuarryBeliefs.m_Attack = true;
+        HID target = hunt.quarry->GetHID();
+        if (c.setup == kInRangeSeen || c.setup == kInRangeUnseen)
+            hunt.walker->SetPosition(CPoint3D(CPoint2D(Cells(24.5), Cells(10.5)), 0), false, false);
+        if (c.setup == kFixedAim)
+            hunt.attack->SetMatchBits(MATCH_ATTACK_FIXED_AIM);
+        if (c.setup == kCrewOnWall)
+            hunt.quarry->SetStatus(STATUS_CREW_A | STATUS_ONWALL, true);
+        if (c.setup == kGone)
+            target = HID(0x7FFF);
+        EXPECT_EQ(hunt.walk().CanAttackUnit(target), c.answer);
+    }
+}

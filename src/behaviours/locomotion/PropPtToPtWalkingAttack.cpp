@@ -254,12 +254,21 @@ int32_t CPropPtToPtWalking::CanAttackUnit(HID target)
     CHandle* unit = manager ? manager->GetHandle(target, false) : nullptr;
     if (!unit)
         return 0;
+    if (!m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)) {
+        if (unit->HasStatus(STATUS_CREW_A) && unit->HasStatus(STATUS_ONWALL))
+            return 0;
+        const CHandle* engine = unit->HasStatus(STATUS_CREW_B) ? unit->GetLinkedHandle() : nullptr;
+        if (engine && engine->CheckMatchBits(MATCH_SIEGE_CREWED))
+            return 0;
+    }
     const bool attack = m_QuarryBeliefs.m_Attack;
     if (LineOfFire(GetQuarryDistance(unit, attack), target, attack))
         return (manager->GetFogState(FixedToInt(unit->GetPosX()), FixedToInt(unit->GetPosZ()), m_Handle->GetHandleList()) &
                 4) != 0
                    ? 2
                    : 3;
+    if (m_Handle->CheckMatchBits(MATCH_ATTACK_FIXED_AIM))
+        return 0;
     const Fixed tether = m_BehaviourSettings.m_TetherLength;
     m_BehaviourSettings.m_TetherLength = NO_TETHER;
     const bool found = FindAttackPosition(unit, attack, nullptr);

@@ -129,6 +129,8 @@ inline constexpr int32_t MATCH_WALK_SILENT = 0x800 << 8;
 // move; its shots must clear the ground and buildings between.
 inline constexpr int32_t MATCH_ATTACK_FIXED_AIM = 0x800 << 8 | 17;
 inline constexpr int32_t MATCH_ATTACK_CHECK_LINE_OF_FIRE = 0x1000 << 8 | 17;
+// Siege engine's (property 46) bit shown to its crew: a walker that cannot shoot leaves that crew alone.
+inline constexpr int32_t MATCH_SIEGE_CREWED = 0x100 << 8 | 46;
 
 inline constexpr Fixed NO_DIRECTION = -200 * 4096;
 inline constexpr Fixed NO_TETHER = -4096;
