@@ -24,7 +24,9 @@ constexpr int32_t kNeutralList = 8;
 constexpr double kCell = 4096.0;
 
 struct Hunt {
-    explicit Hunt(WalkingTestWorld& t, int32_t walkerList = 1, bool scout = true)
+    // A scout of the walker's player sees the quarry, or clears up the land around it.
+    enum Scout { kNone, kSees, kClearsUp };
+    explicit Hunt(WalkingTestWorld& t, int32_t walkerList = 1, Scout scout = kSees)
         : world(t), walker(t.world.Create(GUID_SOLDIER, walkerList, 10, 10)),
           quarry(t.world.Create(GUID_SOLDIER, kEnemyList, 30, 10))
     {
@@ -33,15 +35,17 @@ struct Hunt {
         attack->maximum = Cells(8);
         shooter = Install<CTestShooter>(walker, PROPERTY_SHOOT_PROJECTILE);
         // A friend near the quarry lets the walker's player see it.
-        if (scout)
-            t.world.Create(GUID_SOLDIER, 1, 31, 12);
-        for (int i = 0; i < 200 && !Seen(); ++i)
+        const int32_t wanted = scout == kClearsUp ? FOG_CLEAREDUP : FOG_VISIBLE;
+        if (scout != kNone)
+            t.world.Create(GUID_SOLDIER, 1, 31, 12)->SetClearingUp(scout == kClearsUp);
+        for (int i = 0; i < 200 && (Fog() & wanted) == 0; ++i)
             t.hm().UpdateFog();
     }
-    bool Seen() const
+    int32_t Fog() const
     {
-        return (world.hm().GetFogState(FixedToInt(quarry->GetPosX()), FixedToInt(quarry->GetPosZ()), 1) & FOG_VISIBLE) != 0;
+        return world.hm().GetFogState(FixedToInt(quarry->GetPosX()), FixedToInt(quarry->GetPosZ()), 1);
     }
+    bool Seen() const { return (Fog() & FOG_VISIBLE) != 0; }
     CPropPtToPtWalking& walk() { return WalkingTestWorld::Walk(walker); }
     bool Find(bool attackMode, CPoint2D& at) { return walk().FindAttackPosition(quarry, attackMode, &at); }
     // The band the walker keeps from the quarry's position, in cells.
@@ -180,7 +184,7 @@ TEST(WalkingAttackPosition, AQuarryUnseenOrOutOfReachGivesNoPosition)
             t.BlockRect(27, 8, 27, 12);
             t.BlockRect(33, 8, 33, 12);
         }
-        Hunt hunt(t, c.walkerList, c.scout);
+        Hunt hunt(t, c.walkerList, c.scout ? Hunt::kSees : Hunt::kNone);
         CPoint2D at;
         EXPECT_EQ(hunt.Find(c.attackMode, at), c.found);
     }
@@ -188,7 +192,7 @@ TEST(WalkingAttackPosition, AQuarryUnseenOrOutOfReachGivesNoPosition)
 
 TEST(WalkingAttackPosition, CanAttackAnswersFromHereFromElsewhereOrNot)
 {
-    enum Setup { kFarAway, kInRangeSeen, kInRangeUnseen, kFixedAim, kCrewOnWall, kGone };
+    enum Setup { kFarAway, kInRangeClearedUp, kInRangeSeen, kFixedAim, kCrewOnWall, kGone };
     struct Case {
         const char* name;
         Setup setup;
@@ -196,8 +200,8 @@ TEST(WalkingAttackPosition, CanAttackAnswersFromHereFromElsewhereOrNot)
     };
     const Case cases[] = {
         {"out of range: a near fighter finds a place to fight from", kFarAway, 2},
-        {"in range and visible", kInRangeSeen, 2},
-        {"in range but not seen now", kInRangeUnseen, 3},
+        {"in range where the player's units clear up", kInRangeClearedUp, 2},
+        {"in range, only seen", kInRangeSeen, 3},
         {"out of range and unable to turn", kFixedAim, 0},
         {"a crew member on a wall, for a walker that cannot shoot", kCrewOnWall, 0},
         {"a target that is gone", kGone, 0},
@@ -205,10 +209,10 @@ TEST(WalkingAttackPosition, CanAttackAnswersFromHereFromElsewhereOrNot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WalkingTestWorld t;
-        Hunt hunt(t, 1, c.setup != kInRangeUnseen);
+        Hunt hunt(t, 1, c.setup == kInRangeClearedUp ? Hunt::kClearsUp : Hunt::kSees);
         hunt.walk().m_QuarryBeliefs.m_Attack = true;
         HID target = hunt.quarry->GetHID();
-        if (c.setup == kInRangeSeen || c.setup == kInRangeUnseen)
+        if (c.setup == kInRangeClearedUp || c.setup == kInRangeSeen)
             hunt.walker->SetPosition(CPoint3D(CPoint2D(Cells(24.5), Cells(10.5)), 0), false, false);
         if (c.setup == kFixedAim)
             hunt.attack->SetMatchBits(MATCH_ATTACK_FIXED_AIM);
