@@ -154,7 +154,9 @@ TEST(WalkingAttackPosition, OutsideAttackModeTheWalkerGoesToTheQuarrysEdge)
     Hunt hunt(t);
     CPoint2D at;
     ASSERT_TRUE(hunt.Find(false, at));
-    const double reach = (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius) / kCell;
+    // Both outlines touch, less the step the walker takes at its present speed.
+    const double reach =
+        (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius - hunt.walk().m_SpeedInfo.m_CurSpeed) / kCell;
     EXPECT_NEAR(at.m_x / kCell, 30.5 - reach, 1.0 / 1024);
     EXPECT_EQ(at.m_z, Cells(10.5));
 }
