@@ -46,6 +46,9 @@ constexpr int32_t kDiveAnim = 0x318;
 constexpr int32_t kSwimAnim = 0x10F;
 constexpr int32_t kMountWalk = 5;
 constexpr int32_t kMountRun = 6;
+// The walk animation's length is the time of its label 1; the random start keeps 200 ms clear of its end.
+constexpr int32_t kWalkLengthLabel = 1;
+constexpr int32_t kRandomStartReserve = 200;
 constexpr uint32_t kRandomStartBits =
     STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_WALK_RESUMED | STATUS_SWIMMING;
 constexpr int32_t kFootprintWide = 6;
@@ -125,12 +128,16 @@ void CPropPtToPtWalking::StartWalkAnimation()
     }
     m_Handle->m_newAnimNr = anim;
     m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnitsFloat;
-    // TODO: the random start offset needs the animation's label time (CHandle::
-    // GetAnimationLabelTime) from the model; until then a walk starts at its beginning.
     m_Handle->m_NewAnimTimeIndex = 0;
     m_Handle->m_NewAnimFlag = true;
-    if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0)
-        WalkLog("Randomstartzeit Walk: %d\n", 0);
+    if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0) {
+        // Walkers side by side should not step in time. An animation too short for an offset
+        // starts at its beginning.
+        const int32_t length = m_Handle->GetAnimationLabelTime(anim, kWalkLengthLabel);
+        const int32_t offset = length > kRandomStartReserve ? PresentationRandom() % (length - kRandomStartReserve) : 0;
+        m_Handle->m_NewAnimTimeIndex = offset;
+        WalkLog("Randomstartzeit Walk: %d\n", offset);
+    }
 }
 
 void CPropPtToPtWalking::StartTurnAnimation(bool left)
