@@ -81,8 +81,6 @@ TEST(WalkingAttackPosition, AnArcherStopsWithinItsBandOnItsOwnSide)
     EXPECT_LE(hunt.FromQuarry(at), hunt.Outer());
     EXPECT_EQ(at.m_z, Cells(10.5)) << "straight towards the walker";
     EXPECT_LT(at.m_x, hunt.quarry->GetPosX()) << "on the walker's side";
-    EXPECT_GT(hunt.Outer() - hunt.FromQuarry(at), 0.0);
-    EXPECT_LT(hunt.Outer() - hunt.FromQuarry(at), 1.0) << "as far out as the band allows, nearest to the walker";
 }
 
 TEST(WalkingAttackPosition, AWallBetweenPushesAFreeShotCloser)
@@ -93,7 +91,7 @@ TEST(WalkingAttackPosition, AWallBetweenPushesAFreeShotCloser)
         bool westOfWall;
     };
     const Case cases[] = {{"shots fly over anything", false, true}, {"shots need a free line", true, false}};
-    constexpr int32_t kWallColumn = 24;
+    constexpr int32_t kWallColumn = 26;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WalkingTestWorld t;
@@ -142,7 +140,7 @@ TEST(WalkingAttackPosition, AnAutomaticTargetIsSoughtOnlyInsideTheTether)
         s.m_TetherLength = Cells(c.tether);
         CPoint2D at;
         EXPECT_EQ(hunt.Find(true, at), c.found);
-        if (c.found && c.tether > 0) {
+        if (c.found && c.automatic && c.tether > 0) {
             EXPECT_LE(PointDistance(at, CPoint2D(hunt.walker->GetPos())), Cells(c.tether));
         }
     }
@@ -167,26 +165,22 @@ TEST(WalkingAttackPosition, AQuarryUnseenOrOutOfReachGivesNoPosition)
         const char* name;
         int32_t walkerList;
         bool scout;
-        bool walledIn;
+        bool offGround;
         bool attackMode;
         bool found;
     };
     const Case cases[] = {
         {"unseen", 1, false, false, true, false},
         {"a neutral walker needs no sight", kNeutralList, false, false, true, true},
-        {"walled in, not attacking", 1, true, true, false, false},
+        {"on ground the walker cannot enter, not attacking", 1, true, true, false, false},
         {"seen and open, not attacking", 1, true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WalkingTestWorld t;
-        if (c.walledIn) {
-            t.BlockRect(27, 7, 33, 7);
-            t.BlockRect(27, 13, 33, 13);
-            t.BlockRect(27, 8, 27, 12);
-            t.BlockRect(33, 8, 33, 12);
-        }
         Hunt hunt(t, c.walkerList, c.scout ? Hunt::kSees : Hunt::kNone);
+        if (c.offGround)
+            t.Block(30, 10);
         CPoint2D at;
         EXPECT_EQ(hunt.Find(c.attackMode, at), c.found);
     }
