@@ -511,13 +511,10 @@ public:
     // reach; the cell goes to outPosition (x, z).
     bool CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& part,
                                  int32_t* outPosition);
-    // Nearest cell of the start cell's region on the plane from which target lies within range
-    // cells; x and z in and out.
-    bool FindNearestReachableCell(int32_t plane, const CPoint2D& target, int32_t& x, int32_t& z, int32_t range,
-                                  const CallTarget& part, const CHandle& searcher) const;
-    // Set while the attack-position search runs, for the path planner's line-of-fire test.
+    // Set while the attack-position search runs: the shooter of the path planner's line-of-fire
+    // test, which moves it to the cell for a moment and puts it back.
     int32_t GetSearchQuestionerHID() const { return m_SearchQuestionerHID; }
-    bool IsLineOfFireFreeFrom(const PathCell& cell, HID target) const;
+    bool IsLineOfFireFreeFrom(const PathCell& cell, HID target);
 
     // Target definitions (HandleManagerTargets.cpp): the define list and the three rule files
     // of the folder; a missing file leaves its list empty (logged).

@@ -44,6 +44,8 @@ struct ProjectObjectEntry {
 
 // Bit of ProjectTextureEntry::m_Bits: cells of this texture block walking.
 inline constexpr int32_t TEXTURE_BIT_BLOCKS_PATH = 4;
+// Bit of ProjectTextureEntry::m_Bits: walkers leave footprints on this ground.
+inline constexpr int32_t TEXTURE_BIT_FOOTPRINTS = 1;
 
 struct ProjectTextureEntry {
     uint32_t m_GUID = 0;

@@ -71,7 +71,7 @@ bool CHandlePathTarget::GetOutlinePoint(CPoint2D& point) const
 
 bool CHandlePathTarget::IsLineOfFireFree(const CPoint2D& point) const
 {
-    const CHandleManager* manager = m_Handle.GetHandleManager();
+    CHandleManager* manager = m_Handle.GetHandleManager();
     return manager == nullptr ||
            manager->IsLineOfFireFreeFrom(PathCell{FixedToInt(point.m_x), FixedToInt(point.m_z)}, m_Handle.GetHID());
 }

@@ -20,6 +20,7 @@
 class CHandle;
 class CHandleManager;
 class ITerrainHeights;
+struct PathCell;
 
 inline constexpr int32_t HEIGHTMAP_SIZE_MAX = 1024;
 
@@ -74,6 +75,15 @@ public:
     const std::vector<QuarterPoint>& GetLastTrajectory() const { return m_LastTrajectory; }
     // The stepping line between two quarter-cell points: |dx| + |dz| + 1 points.
     static void StepLine(QuarterPoint from, const QuarterPoint& to, std::vector<QuarterPoint>& out);
+
+    // Line of fire (HeightMapLineOfFire.cpp): whether a test shot of the attacker's shooting
+    // behaviour reaches the target, sampled every 100 ms of its flight; missing objects or no
+    // shot give false. With usePoint the attacker is tried from point (its cell and the sector
+    // grid untouched) and put back afterwards.
+    bool CheckLineOfFire(HID attacker, HID target, CHandleManager& manager, const CPoint2D& point, bool usePoint);
+    bool IsLineOfFireFree(HID attacker, HID target, CHandleManager& manager);
+    // From the centre of cell; true at once on the target's own cell.
+    bool IsLineOfFireFreeAt(HID actor, HID target, CHandleManager& manager, const PathCell& cell, bool place);
 
     // Arrays must exist with the stored size (Init first); another size is refused with a log line.
     bool Serialize(CTextArchive& archive) override;

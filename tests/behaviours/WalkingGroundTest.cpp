@@ -19,6 +19,8 @@ constexpr float kGround = 100.0f;
 constexpr float kAboveGround = 300.0f;
 constexpr float kBelowGround = 40.0f;
 constexpr float kUntouched = -7.0f;
+// A ground bit that has nothing to do with footprints.
+constexpr int32_t kNoBuildingBit = 16;
 
 class CTracePresentation : public IWalkPresentation {
 public:
@@ -34,15 +36,9 @@ public:
     int32_t waterSounds = 0;
 };
 
-// Flat ground at kGround over the whole test map, the water at the given level.
-void LayGround(WalkingTestWorld& t, float waterLevel)
+void LayGround(WalkingTestWorld& t, float waterLevel, int32_t texBits = TEXTURE_BIT_FOOTPRINTS)
 {
-    CTerrain& terrain = *t.world.engine.GetTerrain();
-    ASSERT_TRUE(terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1));
-    for (int32_t z = 0; z <= kTestMapSize; ++z)
-        for (int32_t x = 0; x <= kTestMapSize; ++x)
-            terrain.GetVertex(x, z)->m_Position.y = kGround;
-    terrain.Water().m_Level = waterLevel;
+    ASSERT_TRUE(t.LayGround(kGround, waterLevel, texBits));
 }
 } // namespace
 
@@ -90,14 +86,20 @@ TEST(WalkingGround, OnLandAUnitLeavesFootprintsInWaterSurfRingsAndSplashes)
     struct Case {
         const char* name;
         float water;
+        int32_t texBits;
         bool footprints;
         bool splashes;
     };
-    const Case cases[] = {{"dry ground", kBelowGround, true, false}, {"wading", kAboveGround, false, true}};
+    const Case cases[] = {
+        {"dry ground", kBelowGround, TEXTURE_BIT_FOOTPRINTS, true, false},
+        {"dry ground that takes no prints", kBelowGround, kNoBuildingBit, false, false},
+        {"dry ground with more bits", kBelowGround, TEXTURE_BIT_FOOTPRINTS | kNoBuildingBit, true, false},
+        {"wading", kAboveGround, TEXTURE_BIT_FOOTPRINTS, false, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WalkingTestWorld t;
-        LayGround(t, c.water);
+        LayGround(t, c.water, c.texBits);
         CTracePresentation shown;
         SetWalkPresentation(&shown);
         CHandle* soldier = t.Soldier(4, 4);

@@ -87,6 +87,8 @@ WalkRun AcrossTheMap(bool onScreen = false)
 {
     WalkingTestWorld t;
     BuildWall(t);
+    // Ground that takes footprints, well above the water.
+    t.LayGround(100.0f, 40.0f, TEXTURE_BIT_FOOTPRINTS);
     CHandle* soldier = t.Soldier(4, 4);
     // The coarse path around the wall's top end, then to the goal, facing along +x.
     const CMessageBlock order(PMSG_PTTOPT_PATH, {Cells(50.5), Cells(40.5), 0, 0, 0, 0, 5, Cells(18.5), Cells(32.5),

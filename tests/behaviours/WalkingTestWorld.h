@@ -4,9 +4,11 @@
 // walk orders.
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "game/GameEngine.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "render/terrain/Terrain.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +18,8 @@ namespace walk_test {
 // "Geschwindigkeit" of the test soldier: 512 / 1280 = 0.4 cells per tick (1638 raw).
 inline constexpr int32_t kSoldierSpeedValue = 512;
 inline constexpr Fixed kSoldierSpeed = 1638;
+// Sight of the test soldier, so that the units it attacks are visible to its player.
+inline constexpr int32_t kSoldierSight = 18;
 inline constexpr int32_t kReplyProperty = PROPERTY_BOND_SLAVE;
 inline constexpr int32_t kArrived = 7 * 256 + kReplyProperty;
 inline constexpr int32_t kGaveUp = 8 * 256 + kReplyProperty;
@@ -29,7 +33,8 @@ class WalkingTestWorld {
 public:
     WalkingTestWorld()
     {
-        world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, kSoldierSpeedValue}, {19, 12}, {22, 1}, {28, 100}});
+        world.SetDefaults(GUID_SOLDIER,
+                          {{13, 30}, {14, 120}, {16, kSoldierSpeedValue}, {18, kSoldierSight}, {19, 12}, {22, 1}, {28, 100}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue}, {17, 10}, {22, 1}, {28, 100}});
         planner().BuildPlanes(PATH_MASK_ALL);
         observer = world.Create(GUID_WORKER, 1, 60, 60);
@@ -60,6 +65,27 @@ public:
         planner().FlushDirtyRegion();
     }
     bool IsBlocked(Fixed x, Fixed z) { return planner().GetCellCost(FixedToInt(x), FixedToInt(z), 0) != 0; }
+
+    // Flat ground at height over the whole map, the water at waterLevel, every tile of one
+    // catalogue texture with the given TEX_BITS.
+    bool LayGround(float height, float waterLevel, int32_t texBits)
+    {
+        CTerrain& terrain = *world.engine.GetTerrain();
+        if (!terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1))
+            return false;
+        for (int32_t z = 0; z <= kTestMapSize; ++z)
+            for (int32_t x = 0; x <= kTestMapSize; ++x)
+                terrain.GetVertex(x, z)->m_Position.y = height;
+        terrain.Water().m_Level = waterLevel;
+        world.engine.GetProjectCatalog().LoadText("PROJECTFILE 1.0\nTEX_NAME \"Boden\"\nTEX_GUID " +
+                                                  std::to_string(kGroundTexture) + "\nTEX_BITS " +
+                                                  std::to_string(texBits) + "\n");
+        for (int32_t z = 0; z < kTestMapSize; ++z)
+            for (int32_t x = 0; x < kTestMapSize; ++x)
+                terrain.GetTile(x, z)->m_TextureGUID = kGroundTexture;
+        return true;
+    }
+    static constexpr int32_t kGroundTexture = 7001;
 
     // An order to unit with the replies going to the observer.
     COrder Order(CMessageBlock msg)

@@ -363,12 +363,25 @@ TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
     EXPECT_EQ(out[1], 4);
     rule.m_Target.m_MaxRange = IntToFixed(8);
     EXPECT_TRUE(s1->Match(rule, 0, out));
-    // With a search: the nearest cell of the object's region within 5 + 1 cells of s0.
+    // With a search (no tether): the object's own cell when s0 can reach it ...
     rule.m_Target.m_MaxRange = IntToFixed(5);
-    rule.m_Target.m_SearchPosition = 1;
+    rule.m_Target.m_SearchPosition = -1;
     EXPECT_TRUE(far->Match(rule, 0, out));
-    EXPECT_EQ(out[0], 9);
+    EXPECT_EQ(out[0], 20);
     EXPECT_EQ(out[1], 4);
+    // ... else, with a least range of 3, the cell nearest to s0 (at 3.5, 4.5) whose corners
+    // all lie 3 to 5 cells from the object (at 20.5, 4.5): centre 16.5.
+    rule.m_Target.m_MinRange = IntToFixed(3);
+    EXPECT_TRUE(far->Match(rule, 0, out));
+    EXPECT_EQ(out[0], 16);
+    EXPECT_EQ(out[1], 4);
+    // A tether circle around s0 that ends short of that cell.
+    rule.m_Target.m_Point = CPoint2D(s0->GetPosX(), s0->GetPosZ());
+    rule.m_Target.m_SearchPosition = IntToFixed(12);
+    EXPECT_FALSE(far->Match(rule, 0, out));
+    rule.m_Target.m_SearchPosition = IntToFixed(14);
+    EXPECT_TRUE(far->Match(rule, 0, out));
+    EXPECT_EQ(out[0], 16);
     EXPECT_EQ(world.hm().GetSearchQuestionerHID(), 0);
     // A wall at column 15 parts the map into two regions: nothing reachable is near enough.
     for (int32_t z = 0; z < kTestMapSize; ++z)

@@ -115,6 +115,8 @@ public:
     bool GetAttackRange(bool attack, Fixed& minimum, Fixed& maximum) const;
     bool FindAttackPosition(CHandle* quarry, bool attack, CPoint2D* out);
     bool LineOfFire(Fixed distance, HID target, bool attack);
+    // Whether shots must clear the height map: the carried unit's bit decides for a carrier.
+    bool HasFreeShotCheck(bool attack) const;
     // False when the order has no goal yet.
     bool GetOrderPosition(const CMessageBlock* order, COrientedPoint& goal);
     bool HeadForPoint(CPoint2D point, int32_t flags);
@@ -129,6 +131,7 @@ public:
     void UpdateWalkEffects();
     // The terrain under the unit lies at or above the water (true without a terrain).
     bool IsOnLand() const;
+    bool IsFootprintGround() const;
     int32_t ChooseFootprintType() const;
     void ShowInWater(IWalkPresentation& fx, bool moving);
 

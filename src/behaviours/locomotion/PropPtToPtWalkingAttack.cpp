@@ -6,7 +6,9 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
+#include "world/HeightMap.h"
 
 #include <algorithm>
 
@@ -19,7 +21,6 @@ constexpr int32_t kPatternNearestPos = 0x20129;
 constexpr int32_t kTowerNearestPos = 0x1632;
 constexpr int32_t kFanSteps = 30;
 constexpr Fixed kFanAngle = 15 * 4096;
-constexpr int32_t kSearchRings = 8;
 } // namespace
 
 CPoint2D CPropPtToPtWalking::GetQuarryTargetPoint(CHandle* quarry) const
@@ -72,50 +73,69 @@ bool CPropPtToPtWalking::GetAttackRange(bool attack, Fixed& minimum, Fixed& maxi
     return true;
 }
 
+bool CPropPtToPtWalking::HasFreeShotCheck(bool attack) const
+{
+    if (m_Handle->HasStatus(STATUS_CARRIING))
+        if (CHandle* carried = m_Handle->GetLinkedHandle())
+            return carried->CheckMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
+    return attack && m_Handle->CheckMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
+}
+
 bool CPropPtToPtWalking::FindAttackPosition(CHandle* quarry, bool attack, CPoint2D* out)
 {
-    CHandleManager* manager = GetManager();
-    PathPlanner* planner = manager ? manager->GetPathPlanner() : nullptr;
-    if (!planner || !quarry)
+    if (!quarry)
         return false;
-    Fixed minimum = 0, maximum = 0;
-    if (attack)
+    const int32_t list = m_Handle->GetHandleList();
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKFOG | MM_ANDALL | (attack ? 0u : MM_CHECKREGION);
+    if (list == HANDLE_LIST_NEUTRAL)
+        rule.m_Mode &= ~MM_CHECKFOG;
+    rule.m_Mode2 = attack ? MM2_CHECKATTACKPOSITION : 0u;
+    rule.m_QuestionerHID = m_Handle->GetHID();
+    CallTarget& part = rule.m_Target;
+    part.m_PlaneIndex = m_PPHandleNxN;
+    part.m_MinRange = part.m_MaxRange = 0;
+    if (attack) {
+        Fixed minimum = 0, maximum = 0;
         GetAttackRange(true, minimum, maximum);
-    const Fixed radii = WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius);
-    const Fixed outer = attack ? WrapAdd(radii, maximum) : 0;
+        const Fixed radii = WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius);
+        Fixed inner = minimum;
+        if (inner > 0)
+            inner = WrapAdd(inner, radii);
+        Fixed outer = WrapAdd(radii, maximum);
+        // A band narrower than half a cell's diagonal could fall between cell centres.
+        static const Fixed halfDiagonal = FixedMul(FixedSqrtOfInt(2), FIXED_HALF);
+        if (WrapSub(outer, inner) <= halfDiagonal)
+            outer = WrapAdd(WrapAdd(inner, halfDiagonal), 1);
+        part.m_MinRange = inner;
+        part.m_MaxRange = outer;
+        part.m_CheckHeight = HasFreeShotCheck(true);
+    }
+    if (m_Handle->SendMessage(CMessageBlock(PMSG_ATTACK_ISAUTOMATICTARGET, {})) == 1) {
+        part.m_Point = m_BehaviourSettings.m_HomePosition;
+        part.m_SearchPosition = m_BehaviourSettings.m_TetherLength;
+    }
     const int32_t qc = FixedToInt(quarry->GetPosX()), qr = FixedToInt(quarry->GetPosZ());
-    const uint16_t region = planner->GetRegionId(m_PPHandleNxN, FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()));
-    // TODO: the handle's match query in position-search mode (distance band, tether circle,
-    // line of fire) takes over once it exists; until then the first cell of the walker's
-    // region in rings around the quarry, within the outer distance, is taken.
-    const int32_t rings = std::max(1, std::min(kSearchRings, FixedToInt(outer) + 1));
-    for (int32_t d = 0; d <= rings; ++d)
-        for (int32_t dz = -d; dz <= d; ++dz)
-            for (int32_t dx = -d; dx <= d; ++dx) {
-                if (std::max(dx < 0 ? -dx : dx, dz < 0 ? -dz : dz) != d)
-                    continue;
-                const int32_t c = qc + dx, r = qr + dz;
-                if (planner->GetCellCost(c, r, m_PPHandleNxN) != 0 || planner->GetRegionId(m_PPHandleNxN, c, r) != region)
-                    continue;
-                if (!out)
-                    return true;
-                if (d == 0) {
-                    const CPoint2D q(quarry->GetPos()), own(m_Handle->GetPos());
-                    if (m_BehaviourSettings.m_targetOffset != CPoint2D())
-                        *out = GetQuarryTargetPoint(quarry);
-                    else if (own == q)
-                        *out = q;
-                    else {
-                        const Fixed back = WrapSub(radii, m_SpeedInfo.m_CurSpeed);
-                        const Fixed a = q.AngleTo(own);
-                        *out = CPoint2D(WrapAdd(q.m_x, FixedMul(FixedCos(a), back)), WrapAdd(q.m_z, FixedMul(FixedSin(a), back)));
-                    }
-                } else {
-                    *out = CPoint2D(IntToFixed(c) + FIXED_HALF, IntToFixed(r) + FIXED_HALF);
-                }
-                return true;
-            }
-    return false;
+    int32_t cell[2] = {qc, qr};
+    if (!quarry->Match(rule, list, cell))
+        return false;
+    if (!out)
+        return true;
+    if (cell[0] != qc || cell[1] != qr) {
+        *out = CPoint2D(WrapAdd(IntToFixed(cell[0]), FIXED_HALF), WrapAdd(IntToFixed(cell[1]), FIXED_HALF));
+        return true;
+    }
+    const CPoint2D q(quarry->GetPos()), own(m_Handle->GetPos());
+    if (m_BehaviourSettings.m_targetOffset != CPoint2D())
+        *out = GetQuarryTargetPoint(quarry);
+    else if (own == q)
+        *out = q;
+    else {
+        const Fixed back = WrapSub(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), m_SpeedInfo.m_CurSpeed);
+        const Fixed a = q.AngleTo(own);
+        *out = CPoint2D(WrapAdd(q.m_x, FixedMul(FixedCos(a), back)), WrapAdd(q.m_z, FixedMul(FixedSin(a), back)));
+    }
+    return true;
 }
 
 bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
@@ -139,8 +159,23 @@ bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
                       other->SendMessage(CMessageBlock(PMSG_PATTERNWALK_GETWALL, {0})))
             return false;
     }
-    // TODO: the shooting-angle test and the height map's line-of-fire test come with the attack
-    // behaviour's match query and the height map's test.
+    if (attack && !m_CanMove && m_Handle->CheckMatchBits(MATCH_ATTACK_FIXED_AIM)) {
+        MatchRule cone;
+        cone.m_Mode2 = MM2_IN_VISION_CONE;
+        cone.m_QuestionerHID = m_Handle->GetHID();
+        cone.m_Target.m_ConeAngle = m_Handle->SendMessage(CMessageBlock(PMSG_ATTACK_GETSHOOTTOLERANCE, {}));
+        if (!other->Match(cone, m_Handle->GetHandleList(), nullptr)) {
+            WalkLog("Ziel nicht im Schu\xDF" "winkel\n");
+            return false;
+        }
+    }
+    if (HasFreeShotCheck(attack)) {
+        CHeightMap* heights = manager->GetHeightMap();
+        if (!heights || !heights->IsLineOfFireFree(m_Handle->GetHID(), target, *manager)) {
+            WalkLog("LineOfFire ist versperrt\n");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -223,12 +258,21 @@ int32_t CPropPtToPtWalking::CanAttackUnit(HID target)
     CHandle* unit = manager ? manager->GetHandle(target, false) : nullptr;
     if (!unit)
         return 0;
+    if (!m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)) {
+        if (unit->HasStatus(STATUS_CREW_A) && unit->HasStatus(STATUS_ONWALL))
+            return 0;
+        const CHandle* engine = unit->HasStatus(STATUS_CREW_B) ? unit->GetLinkedHandle() : nullptr;
+        if (engine && engine->CheckMatchBits(MATCH_SIEGE_CREWED))
+            return 0;
+    }
     const bool attack = m_QuarryBeliefs.m_Attack;
     if (LineOfFire(GetQuarryDistance(unit, attack), target, attack))
         return (manager->GetFogState(FixedToInt(unit->GetPosX()), FixedToInt(unit->GetPosZ()), m_Handle->GetHandleList()) &
                 4) != 0
                    ? 2
                    : 3;
+    if (m_Handle->CheckMatchBits(MATCH_ATTACK_FIXED_AIM))
+        return 0;
     const Fixed tether = m_BehaviourSettings.m_TetherLength;
     m_BehaviourSettings.m_TetherLength = NO_TETHER;
     const bool found = FindAttackPosition(unit, attack, nullptr);

@@ -8,6 +8,7 @@
 #include "objects/CombatSettings.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
 #include "render/terrain/Terrain.h"
@@ -45,6 +46,9 @@ constexpr int32_t kDiveAnim = 0x318;
 constexpr int32_t kSwimAnim = 0x10F;
 constexpr int32_t kMountWalk = 5;
 constexpr int32_t kMountRun = 6;
+// The walk animation's length is the time of its label 1; the random start keeps 200 ms clear of its end.
+constexpr int32_t kWalkLengthLabel = 1;
+constexpr int32_t kRandomStartReserve = 200;
 constexpr uint32_t kRandomStartBits =
     STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_WALK_RESUMED | STATUS_SWIMMING;
 constexpr int32_t kFootprintWide = 6;
@@ -124,12 +128,16 @@ void CPropPtToPtWalking::StartWalkAnimation()
     }
     m_Handle->m_newAnimNr = anim;
     m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnitsFloat;
-    // TODO: the random start offset needs the animation's label time (CHandle::
-    // GetAnimationLabelTime) from the model; until then a walk starts at its beginning.
     m_Handle->m_NewAnimTimeIndex = 0;
     m_Handle->m_NewAnimFlag = true;
-    if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0)
-        WalkLog("Randomstartzeit Walk: %d\n", 0);
+    if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0) {
+        // Walkers side by side should not step in time. An animation too short for an offset
+        // starts at its beginning.
+        const int32_t length = m_Handle->GetAnimationLabelTime(anim, kWalkLengthLabel);
+        const int32_t offset = length > kRandomStartReserve ? PresentationRandom() % (length - kRandomStartReserve) : 0;
+        m_Handle->m_NewAnimTimeIndex = offset;
+        WalkLog("Randomstartzeit Walk: %d\n", offset);
+    }
 }
 
 void CPropPtToPtWalking::StartTurnAnimation(bool left)
@@ -197,6 +205,14 @@ bool CPropPtToPtWalking::IsOnLand() const
         return true;
     const Vector3& world = m_Handle->m_Position;
     return terrain->GetHeight(world.x, world.y, world.z) >= terrain->GetWaterLevel();
+}
+
+bool CPropPtToPtWalking::IsFootprintGround() const
+{
+    CHandleManager* manager = GetManager();
+    const CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    return engine && (engine->GetTextureFlagsAt(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ())) &
+                      TEXTURE_BIT_FOOTPRINTS) != 0;
 }
 
 int32_t CPropPtToPtWalking::ChooseFootprintType() const
@@ -282,10 +298,8 @@ void CPropPtToPtWalking::UpdateWalkEffects()
             m_EffectID.clear();
         }
     }
-    if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED))
+    if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED) || !IsFootprintGround())
         return;
-    // TODO: the ground texture's footprint flag decides once the terrain's textures carry
-    // their flags; until then every ground takes footprints.
     ++m_LeftRight;
     if (m_FootprintType == -1)
         m_FootprintType = ChooseFootprintType();

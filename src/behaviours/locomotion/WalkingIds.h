@@ -62,6 +62,7 @@ inline constexpr int32_t PMSG_PTTOPT_ISOUTSIDETETHER = 0x4200;
 inline constexpr int32_t PMSG_ATTACK_SETSTUBBORNNESS = 0x0A11;
 inline constexpr int32_t PMSG_ATTACK_RESTOREAGGRESSIVENESS = 0x0E11;
 inline constexpr int32_t PMSG_ATTACK_GETFIGHTRANGE = 0x1711;
+inline constexpr int32_t PMSG_ATTACK_GETSHOOTTOLERANCE = 0x1811;
 inline constexpr int32_t PMSG_ATTACK_ISAUTOMATICTARGET = 0x1C11;
 inline constexpr int32_t PMSG_ATTACK_WASAUTOMATICTARGET = 0x1D11;
 inline constexpr int32_t PMSG_QUARTER_ENTER = 0x1617;
@@ -124,6 +125,12 @@ inline constexpr int32_t MATCH_WALK_SIEGE = 0x8000 << 8;
 inline constexpr int32_t MATCH_WALK_STEP_SOUND = 0x10000 << 8;
 inline constexpr int32_t MATCH_WALK_RUN_SOUND = 0x20000 << 8;
 inline constexpr int32_t MATCH_WALK_SILENT = 0x800 << 8;
+// Attack behaviour's (property 17) bits: aims only within its shoot tolerance while it cannot
+// move; its shots must clear the ground and buildings between.
+inline constexpr int32_t MATCH_ATTACK_FIXED_AIM = 0x800 << 8 | 17;
+inline constexpr int32_t MATCH_ATTACK_CHECK_LINE_OF_FIRE = 0x1000 << 8 | 17;
+// Siege engine's (property 46) bit shown to its crew: a walker that cannot shoot leaves that crew alone.
+inline constexpr int32_t MATCH_SIEGE_CREWED = 0x100 << 8 | 46;
 
 inline constexpr Fixed NO_DIRECTION = -200 * 4096;
 inline constexpr Fixed NO_TETHER = -4096;
