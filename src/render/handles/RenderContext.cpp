@@ -43,4 +43,5 @@ void CRenderContext::SetCamera(const Vector3& eye, const Vector3& at, const Matr
     m_CameraEye = eye;
     m_CameraAt = at;
     m_View = view;
+    m_HasCamera = true;
 }
