@@ -5,6 +5,7 @@
 
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
+#include "objects/FogState.h"
 #include "world/ByteGrid.h"
 #include "world/FogMap.h"
 

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         SetMessageBoxesSuppressed(true);
+        scene.reset();
         device = NullDevice();
         ASSERT_TRUE(device);
         scene = std::make_unique<CWorldScene>(device.get());
@@ -69,6 +70,14 @@ protected:
     void Frame() { scene->DrawFrame(500); }
     CDiscoveredHandle* Memory(HID hid) { return hm().GetDiscoveredList()->Find(hid); }
     bool Live(CHandle* h) { return (h->GetShowStatus() & RENDERPASS_MAIN) != 0; }
+    // Listed for this frame and with an image to draw (a snapshot never taken draws nothing).
+    bool Remembered(CDiscoveredHandle* memory)
+    {
+        const auto& shown = hm().GetHiddenNow();
+        const bool listed = std::find(shown.begin(), shown.end(), memory) != shown.end();
+        EXPECT_EQ(listed, memory->IsShown());
+        return listed && (memory->GetShowStatus() & RENDERPASS_MAIN);
+    }
 
     std::unique_ptr<CRenderDevice> device;
     std::unique_ptr<CWorldScene> scene;
@@ -105,9 +114,7 @@ TEST_F(FogScene, ObjectsAreDrawnLiveRememberedOrNotAtAllByWhatThePlayerKnows)
         ASSERT_NE(memory, nullptr);
         EXPECT_EQ(Live(scene->m_Soldier), c.soldierLive);
         EXPECT_EQ(Live(enemyHouse), c.houseLive);
-        EXPECT_EQ(memory->IsShown(), c.houseRemembered);
-        const auto& shown = hm().GetHiddenNow();
-        EXPECT_EQ(std::find(shown.begin(), shown.end(), memory) != shown.end(), c.houseRemembered);
+        EXPECT_EQ(Remembered(memory), c.houseRemembered);
     }
 }
 
@@ -127,7 +134,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     Know(Fogged);
     enemyHouse->SetPosition(CPoint3D(CPoint2D(IntToFixed(7) + 2048, IntToFixed(13) + 2048), 0), false, false);
     Frame();
-    ASSERT_TRUE(memory->IsShown());
+    ASSERT_TRUE(Remembered(memory));
     EXPECT_NE(enemyHouse->GetWorldMatrix(), seenAt);
     EXPECT_EQ(image->GetWorldMatrix(), seenAt);
 
@@ -139,7 +146,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     EXPECT_TRUE(memory->OwnsRenderHandle());
     EXPECT_EQ(memory->GetRenderHandle(), image);
     EXPECT_EQ(image->GetOwner(), nullptr);
-    EXPECT_TRUE(memory->IsShown());
+    EXPECT_TRUE(Remembered(memory));
     EXPECT_EQ(image->GetWorldMatrix(), seenAt);
 
     // Seen again: queued in this frame, gone with its image in the next.
@@ -163,7 +170,8 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
     };
     const Case cases[] = {
         {"over the whole scene", At(8.0f, 11.0f, -5.0f), At(8.0f, 0.0f, 7.0f), true, true, true, false},
-        {"close to the tree", At(14.0f, 3.0f, 9.0f), At(14.0f, 0.0f, 14.0f), false, false, true, false},
+        // The house is big: its bounds reach into the edge of the view.
+        {"close to the tree", At(14.0f, 3.0f, 9.0f), At(14.0f, 0.0f, 14.0f), false, true, true, false},
         {"turned away from the map", At(8.0f, 11.0f, -5.0f), At(8.0f, 0.0f, -40.0f), false, false, false, true},
     };
     for (const Case& c : cases) {
