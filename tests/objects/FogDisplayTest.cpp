@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace fog_display_test {
 
 constexpr uint16_t kUnknown = 0, kDiscovered = 128, kVisible = 255;
 
@@ -151,4 +151,4 @@ TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)
     }
 }
 
-}  // namespace
+}  // namespace fog_display_test

@@ -16,7 +16,7 @@
 #include "world/DiscoveredHandle.h"
 #include "world/DiscoveredHandleList.h"
 
-namespace {
+namespace fog_snapshot_test {
 
 using worldscene::At;
 using worldscene::CWorldScene;
@@ -212,4 +212,4 @@ TEST_F(FogScene, OnlyWalkersHiddenBehindABuildingKeepTheirSilhouette)
     EXPECT_EQ(std::find(occluded.begin(), occluded.end(), open), occluded.end());
 }
 
-}  // namespace
+}  // namespace fog_snapshot_test
