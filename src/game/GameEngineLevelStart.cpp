@@ -245,8 +245,8 @@ constexpr const char* kStartCamera = "start";
 
 void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
 {
-    // TODO: the in-game GUI, the camera on the local player's start position, the camera moves
-    // and the fog display join here as they are built.
+    // TODO: the in-game GUI, the camera on the local player's start position and the camera
+    // moves join here as they are built.
     m_LevelStarted = true;
     // Time starts now: the loading time is not played as game time.
     InitTimeCounters();
@@ -272,6 +272,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
             if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
                 handle->SendMessage(CMessageBlock(kMsgStartOnWall, {list}));
     ReadCastleTemplates();
+    m_HandleManager->UpdateFogDisplay(true);
     if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))
         Logger().Warning("unknown gametype %d\n", m_GameType);
 }

@@ -9,6 +9,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
+#include "world/DiscoveredHandle.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
 
@@ -38,8 +39,11 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 CHandle::~CHandle()
 {
     ClearMsgQueue();
-    // TODO: running timed upgrades are ended here once they exist; the object frees its render
-    // handle and linked effects once those are built.
+    // TODO: running timed upgrades are ended here once they exist; linked effects once those are
+    // built.
+    // The remembered image stays in the world until the player sees the place again.
+    if (m_DiscoveredHandle && m_RenderHandle)
+        m_DiscoveredHandle->TakeRenderHandle(std::move(m_RenderHandle));
     // ---- map grids ----
     if (CSectorGrid* grid = GetSectorGrid())
         grid->RemoveHandle(this);

@@ -38,6 +38,7 @@ class CProperty;
 class CSectorGrid;
 class ModelGeometry;
 class C3DObject;
+class CDiscoveredHandle;
 
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 struct MatchRule;
@@ -379,13 +380,17 @@ public:
     void RenderMarker(uint32_t passBits);
     // Screen-point pick against this object; the two bests carry over between candidates.
     bool PickTest(int32_t x, int32_t y, float& best, float& bestCentre);
-    // The ray from the camera towards the object's bounds centre hits an occluder first.
-    bool IsOccludedBy(CHandle& occluder);
+    // The ray from the camera towards the object's bounds centre hits one of the objects first.
+    bool IsHiddenBehind(const std::vector<CHandle*>& objects);
+    // Inside the camera's view (recompute: test again, else the last answer); display state only.
+    bool IsInView(bool recompute);
     // Health bar above the object, facing the camera.
     // TODO: the control-group number, rank and bond-slave icons come with the HUD's icons.
     void DrawOverheadDisplay();
 
     std::unique_ptr<CRenderHandle> m_RenderHandle;
+    // The fog snapshot of the object (owned by the manager), which shares the render handle.
+    CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     std::vector<Vector3> m_HitZones;
     std::vector<int32_t> m_FireArray;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----

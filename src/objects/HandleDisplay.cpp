@@ -14,6 +14,7 @@
 #include "objects/PropertyIds.h"
 #include "render/handles/MeshHandle.h"
 #include "render/handles/RenderContext.h"
+#include "world/DiscoveredHandle.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
         // TODO: the pattern render handle comes with the pattern engine.
         m_RenderHandle.reset();
+        if (m_DiscoveredHandle)
+            m_DiscoveredHandle->SetRenderHandle(nullptr);
         return;
     }
     const SRenderObjectEntry* entry = context->FindObjectEntry(guid);
@@ -128,6 +131,8 @@ void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
         if (object)
             made->SetObject(std::unique_ptr<C3DObject>(object), false, false);
         m_RenderHandle = std::move(made);
+        if (m_DiscoveredHandle)
+            m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());
         if (object || CHandleManager::IsGuidGroup1810(guid))
             m_RenderHandle->SetOwnsObject(false);
         m_RenderHandle->SetWorldMatrix(m_WorldMatrix);
@@ -150,18 +155,19 @@ bool CHandle::IsSelectable() const
 
 uint32_t CHandle::GetShowStatusFor(int32_t player, bool force) const
 {
-    // TODO: shared views between players and the fog snapshot's own status come with the
-    // diplomacy and fog-of-war views; until then a player shares only its own objects' view.
     const int32_t who = player < 0 && m_HandleManager ? m_HandleManager->GetLocalPlayer() : player;
-    const int32_t f = m_HandleManager ? m_HandleManager->GetFogState(m_RasterPos.x, m_RasterPos.y, who) : FOGSTATE_VISIBLE;
+    const int32_t f = m_HandleManager ? m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, who, 0)
+                                        : FOGSTATE_VISIBLE;
     if (f == 0 && !force)
         return 0;
-    const bool sharesView = who == GetHandleList();
-    if (!(f & FOGSTATE_VISIBLE) && !force) {
-        if (HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_TREE, true))
+    // Force only lets an unknown cell through to the snapshot rule: what lies under the fog is
+    // never drawn live.
+    if (!(f & FOGSTATE_VISIBLE)) {
+        if (m_DiscoveredHandle && m_DiscoveredHandle->IsValid() && m_DiscoveredHandle->HasSnapshot())
             return (m_ShowStatus & 2u) << kSnapshotShowShift;
         return (f & FOGSTATE_DISCOVERED) && HasProperty(PROPERTY_NATUR, true) ? m_ShowStatus : 0;
     }
+    const bool sharesView = m_HandleManager ? m_HandleManager->HasSharedView(who, GetHandleList()) : true;
     const bool fixedKind = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||
                            HasProperty(PROPERTY_TOWER, true);
     if (!HasStatus(STATUS_MASKED) || fixedKind)

@@ -75,19 +75,65 @@ bool CHandle::PickTest(int32_t x, int32_t y, float& best, float& bestCentre)
     return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Position, flags);
 }
 
-bool CHandle::IsOccludedBy(CHandle& occluder)
+bool CHandle::IsHiddenBehind(const std::vector<CHandle*>& objects)
 {
     CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
-    if (!m_RenderHandle || !occluder.m_RenderHandle || !context)
+    if (!m_RenderHandle || !context)
         return false;
     Vector3 centre;
     m_RenderHandle->GetBoundingCenter(centre, false);
     Vec3Add(centre, centre, m_Position);
     Vector3 direction;
     Vec3Subtract(direction, centre, context->GetCameraEye());
-    float best = Vec3Length(direction);
-    Vector3 hit;
-    return occluder.m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY);
+    const float distance = Vec3Length(direction);
+    for (CHandle* other : objects) {
+        if (other == this || !other->m_RenderHandle)
+            continue;
+        float best = distance;
+        Vector3 hit;
+        if (other->m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY))
+            return true;
+    }
+    return false;
+}
+
+bool CHandle::IsInView(bool recompute)
+{
+    if (!recompute)
+        return m_IsVisible;
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
+    const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
+    if (!m_RenderHandle || !device || !context->HasCamera() ||
+        (plane[0] == 0.0f && plane[1] == 0.0f && plane[2] == 0.0f && plane[3] == 0.0f)) {
+        m_IsVisible = true;
+        return m_IsVisible;
+    }
+    Matrix4 turn;
+    Mat4RotationY(turn, m_YRot);
+    auto place = [&](const Vector3& local) {
+        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + m_Position.x,
+                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + m_Position.y,
+                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + m_Position.z);
+        return p;
+    };
+    Vector3 centre;
+    m_RenderHandle->GetBoundingCenter(centre, false);
+    const Vector3 c = place(centre);
+    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, m_RenderHandle->GetBoundingRadius(false));
+    bool visible = sphere == 2;
+    if (sphere == 1) {
+        Vector3 corners[8];
+        m_RenderHandle->GetBoundingCorners(corners, false);
+        for (Vector3& corner : corners)
+            corner = place(corner);
+        visible = device->BoxInFrustum(corners) != 0;
+    }
+    if (!visible)
+        visible = m_RenderHandle->IsAlwaysVisible();
+    m_IsVisible = visible;
+    return m_IsVisible;
 }
 
 void CHandle::DrawOverheadDisplay()

@@ -314,11 +314,19 @@ public:
     const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const { return m_DynamicDiscovered; }
     // Deleted by the next frame's update, never during the walk that queued it.
     void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
-    void AddHiddenNow(CDiscoveredHandle* snapshot) { m_HiddenNow.push_back(snapshot); }
+    // Shown in this frame (ShowSnapshot).
+    void AddHiddenNow(CDiscoveredHandle* snapshot);
     const std::vector<CDiscoveredHandle*>& GetHiddenNow() const { return m_HiddenNow; }
-    // Once per frame, with the rectangle of cells around the view.
+    // The snapshot pass with a rectangle of cells around the view: queued removals, then the
+    // moving snapshots and the registry's inside the rectangle.
     void UpdateDiscovered(const CellRect& view);
-    // TODO: the camera's view volume; until it exists the rectangle of the last update is the view.
+    // Once per drawn frame: UpdateDiscovered with the camera's map rectangle.
+    void UpdateSnapshots();
+    void ProcessSnapshotRemovals();
+    // The camera's map rectangle in cells, clipped to 0..width and 0..depth; the whole map
+    // without a camera.
+    void GetVisibleMapRect(CellRect& out) const;
+    // Whether the cell lies in the rectangle of the last snapshot pass.
     bool IsCellInView(int32_t x, int32_t z) const;
 
     // Area queries (rectangles in cells, right and bottom included unless said otherwise).

@@ -8,6 +8,7 @@
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 #include "world/ByteGrid.h"
+#include "world/DiscoveredHandle.h"
 #include "world/FogMap.h"
 
 namespace {
@@ -45,17 +46,22 @@ void CHandleManager::RefreshRenderLists()
 
 void CHandleManager::RefreshRenderedHandles()
 {
-    // TODO: the fog snapshots shown this frame hand their placement back once they draw.
     RefreshRenderLists();
+    for (CDiscoveredHandle* snapshot : m_HiddenNow)
+        if (snapshot->IsShown())
+            snapshot->RefreshPlacement();
 }
 
 void CHandleManager::RenderHandles(uint32_t flags)
 {
     if (!m_ListsAllocated)
         return;
-    // TODO: fog snapshots (fog show mode 0), the height-map debug view (0x800), rank icons,
-    // held-key overhead displays and the wall tool's pattern previews come with the fog of
-    // war, the HUD icons, the key bindings and the castle planner.
+    // TODO: the height-map debug view (0x800), rank icons, held-key overhead displays and the
+    // wall tool's pattern previews come with the HUD icons, the key bindings and the castle
+    // planner.
+    if (m_FogShowMode == 0)
+        for (CDiscoveredHandle* snapshot : m_HiddenNow)
+            snapshot->Draw(flags);
     for (CHandle* handle : m_StaticRenderList)
         handle->Render(flags);
     if (m_StatusDisplayMode != 0 && (flags & kMainPassBits)) {
@@ -150,14 +156,17 @@ void CHandleManager::SetFogDebugMode(int32_t mode)
 
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
-    // TODO: the wall tool's plot overlays and shared views come with the castle planner and
-    // the diplomacy views; the minimap's redraw with the HUD.
+    // TODO: the wall tool's plot overlays come with the castle planner, the minimap's redraw with
+    // the HUD.
     if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
         return;
     const int32_t p = m_LocalPlayer;
     if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    const uint8_t mask = uint8_t(1u << p);
+    uint8_t mask = 0;
+    for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
+        if (HasSharedView(p, b))
+            mask |= uint8_t(1u << b);
     for (int32_t z = 0; z < m_FogMap->YSize; ++z)
         for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
             const uint16_t value = (m_FOGVisible->Get(x, z) & mask)      ? FOGDISPLAY_VISIBLE

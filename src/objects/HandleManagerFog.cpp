@@ -267,7 +267,7 @@ void CHandleManager::UpdateFog()
         return;
     }
     if (m_FogHandlesProcessed == FOG_CYCLE_DISPLAY_DUE) {
-        // TODO: the fog display update (without immediate switch-over) comes with the fog display.
+        UpdateFogDisplay(false);
         if (m_DiscoveredList)
             m_DiscoveredList->SetDirty();
         m_FogHandlesProcessed = FOG_CYCLE_NEW;

@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 #include "render/effects/WorldParticleList.h"
+#include "script/Area.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -38,17 +39,12 @@ void CHandleManager::QueryHandlesInArea(std::vector<CHandle*>& out, bool movingO
 {
     if (m_LevelXSize <= 0 || m_LevelZSize <= 0)
         return;
-    // TODO: the camera's map rectangle (GetVisibleMapRect) comes with the fog display; until
-    // then the rectangle of the last view update is used, or the whole map before the first.
-    int32_t left = 0, top = 0, right = m_LevelXSize - 1, bottom = m_LevelZSize - 1;
-    if (m_ViewRect[2] >= m_ViewRect[0] && m_ViewRect[3] >= m_ViewRect[1]) {
-        left = std::max(left, m_ViewRect[0]);
-        top = std::max(top, m_ViewRect[1]);
-        right = std::min(right, m_ViewRect[2]);
-        bottom = std::min(bottom, m_ViewRect[3]);
-        if (left > right || top > bottom)
-            return;
-    }
+    CellRect view;
+    GetVisibleMapRect(view);
+    const int32_t left = std::max(0, view.left), top = std::max(0, view.top);
+    const int32_t right = std::min(m_LevelXSize - 1, view.right), bottom = std::min(m_LevelZSize - 1, view.bottom);
+    if (left > right || top > bottom)
+        return;
     m_SectorGrid->CollectInSectors(left, top, right, bottom, out, movingOnly);
 }
 
@@ -110,10 +106,9 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     for (CHandle* handle : m_VisibleHandles)
         if (m_Lists[handle->GetHandleList()].running)
             FrameTickHandle(handle, frameMs);
-    // TODO: view culling (CHandle::IsInView) and the render handles' visibility come with the
-    // object display; until then every object of the rectangle counts as in view.
+    // TODO: the render handles' own visibility flag comes with the render handles' culling.
     for (CHandle* handle : m_VisibleHandles)
-        if (m_Lists[handle->GetHandleList()].running)
+        if (m_Lists[handle->GetHandleList()].running && handle->IsInView(true))
             SortIntoRenderLists(handle, false);
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
@@ -122,7 +117,7 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         const std::vector<HID> running = m_Lists[list].tempRunning;
         for (HID hid : running) {
             CHandle* handle = GetHandle(hid, false);
-            if (!handle)
+            if (!handle || !handle->IsInView(true))
                 continue;
             FrameTickHandle(handle, frameMs);
             if (m_StatusDisplayMode != 0)
@@ -130,11 +125,14 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
             m_DynamicRenderList.push_back(handle);
         }
     }
-    // TODO: walkers hidden behind a building, tree or running object stay in the occluded list
-    // once objects have models to test against; until then every one of them is drawn plainly.
+    // Only walkers hidden behind a building, a tree or a running object keep their silhouette.
     if (m_StatusDisplayMode != 0) {
-        m_PlainWalkerList.insert(m_PlainWalkerList.end(), m_OccludedWalkerList.begin(), m_OccludedWalkerList.end());
-        m_OccludedWalkerList.clear();
+        std::vector<CHandle*> occluders = m_BuildingStatusList;
+        occluders.insert(occluders.end(), m_TempRunningRenderList.begin(), m_TempRunningRenderList.end());
+        std::vector<CHandle*> hidden;
+        for (CHandle* walker : m_OccludedWalkerList)
+            (walker->IsHiddenBehind(occluders) ? hidden : m_PlainWalkerList).push_back(walker);
+        m_OccludedWalkerList.swap(hidden);
     }
     if (!newCamera)
         for (CHandle* handle : m_StaticRenderList)
@@ -148,7 +146,7 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         m_Selection.SetHighlightedHandle(nullptr, false);
     for (int32_t& since : m_SinceLastGameTick)
         since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
-    // TODO: the fog snapshots are redrawn here (UpdateSnapshots) once the fog display exists.
+    UpdateSnapshots();
     m_VisibleHandles.clear();
 }
 

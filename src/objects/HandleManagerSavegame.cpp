@@ -80,6 +80,10 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberFixedArray("m_EliteUnitsUsed", elite, ELITE_UNIT_COUNT, 0);
     a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
     a.MemberInt("m_FogShowMode", m_FogShowMode, 0);
+    if (loading && m_FogShowMode != 0 && m_FogShowMode != 1 && m_FogShowMode != 3 && m_FogShowMode != 7) {
+        Logger().Warning("CHandleManager: unbekannter FogShowMode %d, normale Anzeige.\n", m_FogShowMode);
+        m_FogShowMode = 0;
+    }
     a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, GAME_TICK_LIST_COUNT, 0);
     // The phase of the two-call tick cycle: without it a loaded game would tick the other list
     // first and go its own way.

@@ -2,12 +2,15 @@
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"
+#include "engine/device/RenderDevice.h"
 #include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "render/handles/RenderContext.h"
+#include "render/handles/ViewVolume.h"
 #include "script/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -22,12 +25,20 @@
 namespace {
 constexpr int32_t kDiscoveredBucket = 16;
 constexpr int32_t kWideReach = 2;
+// The heights (world units) between which the ground and the objects on it are looked for.
+constexpr float kViewGroundLow = -2000.0f;
+constexpr float kViewGroundHigh = 6000.0f;
 constexpr int32_t kDiscoveredProperties[] = {PROPERTY_BUILDING, PROPERTY_TREE, PROPERTY_RESOURCE, PROPERTY_PATTERN,
                                              PROPERTY_TOWER};
 } // namespace
 
 bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain)
 {
+    // Objects still alive must not hand their render handles to snapshots that are gone.
+    for (const HandleList& list : m_Lists)
+        for (const auto& handle : list.handles)
+            if (handle)
+                handle->m_DiscoveredHandle = nullptr;
     m_DiscoveredDeleteQueue.clear();
     m_HiddenNow.clear();
     m_DynamicDiscovered.clear();
@@ -129,6 +140,7 @@ void CHandleManager::RegisterDiscovered(CHandle* handle)
         return;
     const bool dynamic = handle->HasProperty(PROPERTY_TENT, true);
     auto snapshot = std::make_unique<CDiscoveredHandle>(*handle, this, dynamic, false);
+    handle->m_DiscoveredHandle = snapshot.get();
     if (dynamic)
         m_DynamicDiscovered.push_back(std::move(snapshot));
     else
@@ -147,6 +159,26 @@ bool CHandleManager::IsCellInView(int32_t x, int32_t z) const
     return x >= m_ViewRect[0] && x <= m_ViewRect[2] && z >= m_ViewRect[1] && z <= m_ViewRect[3];
 }
 
+void CHandleManager::AddHiddenNow(CDiscoveredHandle* snapshot)
+{
+    m_HiddenNow.push_back(snapshot);
+    snapshot->SetShown(true);
+}
+
+void CHandleManager::ProcessSnapshotRemovals()
+{
+    for (CDiscoveredHandle* snapshot : m_DiscoveredDeleteQueue) {
+        if (CHandle* object = GetHandle(snapshot->GetHID(), false); object && object->m_DiscoveredHandle == snapshot)
+            object->m_DiscoveredHandle = nullptr;
+        m_HiddenNow.erase(std::remove(m_HiddenNow.begin(), m_HiddenNow.end(), snapshot), m_HiddenNow.end());
+        if (snapshot->IsDynamic())
+            m_DynamicDiscovered.remove_if([&](const auto& s) { return s.get() == snapshot; });
+        else if (m_DiscoveredList)
+            m_DiscoveredList->Remove(snapshot);
+    }
+    m_DiscoveredDeleteQueue.clear();
+}
+
 void CHandleManager::UpdateDiscovered(const CellRect& view)
 {
     if (!m_DiscoveredList)
@@ -156,17 +188,39 @@ void CHandleManager::UpdateDiscovered(const CellRect& view)
     m_ViewRect[2] = std::max(view.left, view.right);
     m_ViewRect[3] = std::max(view.top, view.bottom);
     m_DiscoveredList->SetDirty();
-    for (CDiscoveredHandle* snapshot : m_DiscoveredDeleteQueue) {
-        if (snapshot->IsDynamic())
-            m_DynamicDiscovered.remove_if([&](const auto& s) { return s.get() == snapshot; });
-        else
-            m_DiscoveredList->Remove(snapshot);
-    }
-    m_DiscoveredDeleteQueue.clear();
-    // TODO: the render handles leave their remembered-image mode here once they exist.
+    ProcessSnapshotRemovals();
+    for (CDiscoveredHandle* snapshot : m_HiddenNow)
+        snapshot->SetShown(false);
     m_HiddenNow.clear();
     for (const auto& snapshot : m_DynamicDiscovered)
         snapshot->Update(m_LocalPlayer);
     m_DiscoveredList->UpdateRect(view, m_LocalPlayer);
+}
+
+void CHandleManager::UpdateSnapshots()
+{
+    CellRect view;
+    GetVisibleMapRect(view);
+    UpdateDiscovered(view);
+}
+
+void CHandleManager::GetVisibleMapRect(CellRect& out) const
+{
+    out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
+    const CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr;
+    if (!device || !m_RenderContext->HasCamera())
+        return;
+    const CViewVolume volume(m_RenderContext->GetCameraEye(), m_RenderContext->GetCameraAt(), device->m_NearPlane,
+                             device->m_FarPlane, device->m_FieldOfView, device->m_AspectFactor);
+    CellRect rect;
+    if (!volume.GetMapRect(m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top,
+                           rect.right, rect.bottom)) {
+        out = CellRect{0, 0, -1, -1};
+        return;
+    }
+    out.left = std::max(0, std::min(rect.left, rect.right));
+    out.top = std::max(0, std::min(rect.top, rect.bottom));
+    out.right = std::min(m_LevelXSize, std::max(rect.left, rect.right));
+    out.bottom = std::min(m_LevelZSize, std::max(rect.top, rect.bottom));
 }
 

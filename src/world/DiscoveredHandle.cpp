@@ -5,6 +5,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
+#include "render/handles/RenderHandle.h"
 
 namespace {
 constexpr int32_t kValueHitPoints = 14;
@@ -13,16 +14,46 @@ constexpr int32_t kValueExtraEnergy = 15;
 
 CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force)
     : m_HID(object.GetHID()), m_CellX(object.m_RasterPos.x), m_CellZ(object.m_RasterPos.y),
-      m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.m_Position), m_Valid(!dynamic)
+      m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.m_Position), m_Valid(!dynamic),
+      m_Matrix(object.GetWorldMatrix()), m_RenderHandle(object.GetRenderHandle())
 {
     const int32_t local = manager ? manager->GetLocalPlayer() : 0;
     if (force || (manager && manager->IsPositionVisible(object.m_Position, local, false)))
         TakeSnapshot(object);
 }
 
+CDiscoveredHandle::~CDiscoveredHandle() = default;
+
+void CDiscoveredHandle::TakeRenderHandle(std::unique_ptr<CRenderHandle> handle)
+{
+    if (!handle)
+        return;
+    handle->SetOwner(nullptr);
+    m_RenderHandle = handle.get();
+    m_OwnedRenderHandle = std::move(handle);
+}
+
+void CDiscoveredHandle::Draw(uint32_t passBits)
+{
+    if (!m_RenderHandle)
+        return;
+    RefreshPlacement();
+    if (m_HandleManager)
+        m_RenderHandle->SetFogColor(m_HandleManager->GetFogBrightness(m_CellX, m_CellZ));
+    if (const uint32_t bits = passBits & m_ShowStatus)
+        m_RenderHandle->Draw(bits);
+}
+
+void CDiscoveredHandle::RefreshPlacement()
+{
+    if (m_RenderHandle)
+        m_RenderHandle->SetWorldMatrix(m_Matrix);
+}
+
 void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
 {
     m_HasSnapshot = true;
+    m_Matrix = object.GetWorldMatrix();
     m_Direction = object.m_YRot;
     m_WorldPos = object.m_Position;
     m_ShowStatus = object.m_ShowStatus;
@@ -86,7 +117,6 @@ void CDiscoveredHandle::Update(int32_t player)
 
 bool CDiscoveredHandle::IsInView() const
 {
-    // TODO: the render handle's bounding volume against the camera's view volume.
     return m_HandleManager->IsCellInView(m_CellX, m_CellZ);
 }
 

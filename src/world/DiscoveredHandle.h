@@ -8,24 +8,30 @@
 // dynamic ones (tents) in the manager's own list. A snapshot whose object vanished is deleted
 // through the manager's queue, never during the walk that found it.
 //
-// TODO: the render handle (ownership, remembered-image mode, drawing and the hit-box pick), the
-// castle-pattern copy of wall pieces and the minimap plot come with the render handles, the
-// pattern engine and the minimap; until then the snapshot keeps the remembered values only.
+// The snapshot shares its object's render handle and draws it with the remembered placement;
+// when the object is deleted the snapshot takes the render handle over, so the remembered image
+// outlives the object until the player sees the place again.
+//
+// TODO: the castle-pattern copy of wall pieces, the hit-box pick and the minimap plot come with
+// the pattern engine and the minimap.
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "objects/HID.h"
 #include "objects/PropertyIds.h"
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 
 class CHandle;
 class CHandleManager;
+class CRenderHandle;
 struct MatchRule;
 
 class CDiscoveredHandle {
 public:
     CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force);
-    virtual ~CDiscoveredHandle() = default;
+    virtual ~CDiscoveredHandle();
     CDiscoveredHandle(const CDiscoveredHandle&) = delete;
     CDiscoveredHandle& operator=(const CDiscoveredHandle&) = delete;
 
@@ -50,6 +56,20 @@ public:
     float GetBuildProgress() const { return m_BuildProgress; }
     uint32_t GetShowStatus() const { return m_ShowStatus; }
     int32_t GetPlayerColor() const;
+
+    // The object's render handle (shared while the object lives).
+    void SetRenderHandle(CRenderHandle* handle) { m_RenderHandle = handle; }
+    CRenderHandle* GetRenderHandle() const { return m_RenderHandle; }
+    // The object is deleted: its render handle stays with the snapshot.
+    void TakeRenderHandle(std::unique_ptr<CRenderHandle> handle);
+    bool OwnsRenderHandle() const { return m_OwnedRenderHandle != nullptr; }
+    const Matrix4& GetMatrix() const { return m_Matrix; }
+    // Shown in the current frame (ShowSnapshot); cleared at the start of the next.
+    virtual void SetShown(bool shown) { m_Shown = shown; }
+    bool IsShown() const { return m_Shown; }
+    // The remembered image in one render pass, and its placement handed back to the render handle.
+    void Draw(uint32_t passBits);
+    void RefreshPlacement();
 
 private:
     bool IsInView() const;
@@ -80,4 +100,8 @@ private:
     bool m_HasSnapshot = false;
     bool m_Valid = false;
     bool m_HiddenNow = false;
+    bool m_Shown = false;
+    Matrix4 m_Matrix;
+    CRenderHandle* m_RenderHandle = nullptr;
+    std::unique_ptr<CRenderHandle> m_OwnedRenderHandle;
 };

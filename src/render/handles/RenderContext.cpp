@@ -44,6 +44,7 @@ void CRenderContext::SetCamera(const Vector3& eye, const Vector3& at, const Matr
     m_CameraEye = eye;
     m_CameraAt = at;
     m_View = view;
+    m_HasCamera = true;
 }
 
 std::unique_ptr<CShadowProjector> CRenderContext::CreateBlobShadow(const std::string& model) const

@@ -69,6 +69,7 @@ public:
 
     // The camera of the frame: eye, the point looked at, the view matrix.
     void SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view);
+    bool HasCamera() const { return m_HasCamera; }
     const Vector3& GetCameraEye() const { return m_CameraEye; }
     const Vector3& GetCameraAt() const { return m_CameraAt; }
     const Matrix4& GetViewMatrix() const { return m_View; }
@@ -97,4 +98,5 @@ private:
     Vector3 m_CameraEye;
     Vector3 m_CameraAt;
     Matrix4 m_View;
+    bool m_HasCamera = false;
 };

@@ -69,6 +69,8 @@ public:
     virtual void UpdateLevelOfDetail() {}
     virtual bool LoadLodMeshes(const std::string& meshFile) { (void)meshFile; return false; }
     virtual bool UpdateShadowVisibility() { return false; }
+    // Drawn even when its bounds lie outside the view.
+    virtual bool IsAlwaysVisible() const { return false; }
     virtual void UpdateFrame() = 0;
     virtual void Draw(uint32_t passBits) = 0;
 
@@ -101,6 +103,8 @@ public:
 
     float GetFogColor() const { return m_FogColor; }
     CHandle* GetOwner() const { return m_pOwner; }
+    // A fog snapshot that outlives its object keeps the handle without an owner.
+    void SetOwner(CHandle* owner) { m_pOwner = owner; }
     CRenderContext* GetContext() const { return m_pContext; }
 
 protected:

@@ -1,0 +1,154 @@
+// What the local player's fog display shows of the fog grids, and the fog show mode a savegame
+// keeps.
+#include "ObjectTestWorld.h"
+#include "support/LogCapture.h"
+
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
+#include "objects/FogState.h"
+#include "world/ByteGrid.h"
+#include "world/FogMap.h"
+
+#include <gtest/gtest.h>
+
+namespace fog_display_test {
+
+constexpr uint16_t kUnknown = 0, kDiscovered = 128, kVisible = 255;
+
+class FogDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.ready);
+        hm().SetLocalPlayer(0);
+        hm().SetFogDebugMode(1);  // the normal fog display
+    }
+    CHandleManager& hm() { return world.hm(); }
+    void Mark(CByteGrid& grid, int32_t x, int32_t z, int32_t player)
+    {
+        grid.Set(x, z, uint8_t(grid.Get(x, z) | (1u << player)));
+    }
+    const FogCell& Cell(int32_t x, int32_t z)
+    {
+        const CFogMap& map = *hm().GetFogMap();
+        return map.m_Cells[size_t(z) * size_t(map.XSize) + size_t(x)];
+    }
+    ObjectTestWorld world;
+};
+
+TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
+{
+    CByteGrid& visible = *hm().GetFOGVisible();
+    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    Mark(discovered, 1, 1, 0);
+    Mark(discovered, 2, 1, 0);
+    Mark(visible, 2, 1, 0);
+    Mark(discovered, 3, 1, 1);
+    Mark(discovered, 4, 1, 1);
+    Mark(visible, 4, 1, 1);
+    struct Case {
+        int32_t x;
+        uint16_t alone, shared;
+    };
+    const Case cases[] = {
+        {0, kUnknown, kUnknown},  {1, kDiscovered, kDiscovered}, {2, kVisible, kVisible},
+        {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible},
+    };
+    hm().UpdateFogDisplay(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(Cell(c.x, 1).m_TargetLevel, c.alone);
+        EXPECT_EQ(Cell(c.x, 1).m_Level, c.alone) << "immediate sets the shown value too";
+    }
+    // Player 0 shares player 1's view: the next cycle's display fades toward what 1 knows.
+    hm().SetSharedView(0, 1, true);
+    hm().UpdateFogDisplay(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(Cell(c.x, 1).m_TargetLevel, c.shared);
+        EXPECT_EQ(Cell(c.x, 1).m_Level, c.alone) << "not immediate: only the target moves";
+    }
+}
+
+TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
+{
+    CByteGrid& visible = *hm().GetFOGVisible();
+    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    Mark(discovered, 5, 5, 0);
+    Mark(visible, 5, 5, 0);
+    hm().UpdateFogDisplay(true);
+    ASSERT_EQ(Cell(5, 5).m_Level, kVisible);
+    visible.Set(5, 5, 0);
+    hm().SetFogDebugMode(0);  // show mode 7
+    hm().UpdateFogDisplay(true);
+    EXPECT_EQ(Cell(5, 5).m_Level, kVisible);
+    EXPECT_EQ(Cell(5, 5).m_TargetLevel, kVisible);
+    hm().SetFogDebugMode(1);
+    hm().UpdateFogDisplay(true);
+    EXPECT_EQ(Cell(5, 5).m_Level, kDiscovered);
+}
+
+TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
+{
+    world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
+    ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
+    int32_t calls = 0;
+    // Finished, then the display step of the next call.
+    while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 1000)
+        hm().UpdateFog();
+    EXPECT_EQ(Cell(10, 10).m_TargetLevel, kUnknown) << "the grids changed, the display not yet";
+    hm().UpdateFog();
+    hm().UpdateFog();
+    EXPECT_EQ(Cell(10, 10).m_TargetLevel, kVisible);
+    EXPECT_EQ(Cell(10, 10).m_Level, kUnknown) << "the renderers fade toward it";
+}
+
+std::string SaveText(CHandleManager& manager)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.Member("m_HandleManager", manager, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+bool LoadText(const std::string& text, CHandleManager& manager)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    if (!archive.Attach(&file, true))
+        return false;
+    archive.Member("m_HandleManager", manager, 0);
+    return !archive.HasLoadFailed();
+}
+
+TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)
+{
+    ObjectTestWorld original;
+    ASSERT_TRUE(original.ready);
+    original.hm().SetFogDebugMode(0);
+    const std::string text = SaveText(original.hm());
+    const std::string key = "<m_FogShowMode>7</>";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    struct Case {
+        const char* value;
+        int32_t loaded;
+        size_t warnings;
+    };
+    for (const Case& c : {Case{"7", 7, 0}, Case{"0", 0, 0}, Case{"1", 1, 0}, Case{"3", 3, 0}, Case{"5", 0, 1},
+                          Case{"-1", 0, 1}, Case{"255", 0, 1}}) {
+        SCOPED_TRACE(c.value);
+        std::string changed = text;
+        changed.replace(at, key.size(), std::string("<m_FogShowMode>") + c.value + "</>");
+        ObjectTestWorld fresh;
+        fresh.hm().SetFogDebugMode(2);
+        LogCapture log;
+        EXPECT_TRUE(LoadText(changed, fresh.hm())) << log.All();
+        EXPECT_EQ(fresh.hm().GetFogShowMode(), c.loaded);
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), c.warnings) << log.All();
+    }
+}
+
+}  // namespace fog_display_test
