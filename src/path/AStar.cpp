@@ -207,13 +207,15 @@ unsigned AStar::WalkableNeighbours(int c, int r) const
 
 void AStar::Expand(int32_t cell)
 {
-    const Entry& node = m_Entries[static_cast<size_t>(cell)];
+    Entry& node = m_Entries[static_cast<size_t>(cell)];
     const int column = node.column;
     const int row = node.row;
     const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
     const uint32_t open = m_OpenStamp;
+    const unsigned children = WalkableNeighbours(column, row);
+    node.children = static_cast<uint8_t>(children);
     // In direction order: a link may lower the cost of a later neighbour (by propagation).
-    for (unsigned ways = WalkableNeighbours(column, row); ways != 0; ways &= ways - 1) {
+    for (unsigned ways = children; ways != 0; ways &= ways - 1) {
         const int direction = std::countr_zero(ways);
         const int32_t other = cell + m_TableStep[direction];
         CellState& state = m_Cells[static_cast<size_t>(other)];
@@ -249,16 +251,14 @@ void AStar::Improve(int32_t cell, int32_t g, int direction)
 
 void AStar::Propagate(int32_t improvedCell)
 {
-    // Only closed nodes were expanded; their children are their walkable neighbours, every one
-    // of which got a node then.
+    // Only closed nodes were expanded; every child they linked got a node then.
     m_PropagationStack.clear();
     m_PropagationStack.push_back(improvedCell);
     while (!m_PropagationStack.empty()) {
         const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        const Entry& node = m_Entries[static_cast<size_t>(cell)];
         const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
-        for (unsigned ways = WalkableNeighbours(node.column, node.row); ways != 0; ways &= ways - 1) {
+        for (unsigned ways = m_Entries[static_cast<size_t>(cell)].children; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
             const int32_t childCell = cell + m_TableStep[direction];
             CellState& state = m_Cells[static_cast<size_t>(childCell)];

@@ -77,6 +77,7 @@ private:
         int16_t column;
         int16_t row;
         uint8_t direction;  // from its parent; NO_DIRECTION for the node of a
+        uint8_t children;   // the directions its expansion linked (its walkable neighbours)
         bool leader;
     };
     struct FreeCells

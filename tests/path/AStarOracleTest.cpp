@@ -119,7 +119,7 @@ TEST(AStarOracle, SamePathsWithCoarseCells)
     {
         int width, height, cellSize, blockedPercent;
     };
-    const Case cases[] = {{64, 40, 2, 10}, {64, 64, 2, 25}, {128, 48, 4, 10}, {256, 24, 8, 5}};
+    const Case cases[] = {{64, 48, 2, 10}, {64, 64, 2, 25}, {128, 48, 4, 10}, {256, 32, 8, 5}};
     int found = 0;
     for (const Case& test : cases) {
         SCOPED_TRACE("width " + std::to_string(test.width) + " cell size " + std::to_string(test.cellSize));
