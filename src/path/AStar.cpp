@@ -163,8 +163,26 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
             m_Found = true;
             return true;
         }
+        Prefetch(m_Open.PeekHead());
         Expand(cell);
         ++m_Expansions;
+    }
+}
+
+void AStar::Prefetch(int32_t cell) const
+{
+    // The next node taken is often far from this one (the end of a dead end): its neighbours'
+    // records load while this node is expanded. A later insertion may still come first.
+    if (cell < m_Columns || cell + m_Columns >= m_TableSize)
+        return;
+    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns}) {
+        __builtin_prefetch(&m_Cells[static_cast<size_t>(at)], 1);
+        __builtin_prefetch(&m_Entries[static_cast<size_t>(at)], 1);
+    }
+    if (m_CellShift == 0 && m_RowStep == 1) {
+        // The grid's index is the cell index here.
+        for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
+            __builtin_prefetch(m_Grid + at);
     }
 }
 
@@ -179,7 +197,7 @@ void AStar::ReadPath(int32_t goalCell)
     }
 }
 
-unsigned AStar::WalkableNeighbours(int c, int r) const
+inline unsigned AStar::WalkableNeighbours(int c, int r) const
 {
     const int d = m_CellSize;
     const int e = m_RowStep;

@@ -69,8 +69,8 @@ private:
         uint32_t stamp;
         int32_t g;
     };
-    // A node's open-list links and where it is.
-    struct Entry
+    // A node's open-list links and where it is; one cache line holds two whole entries.
+    struct alignas(32) Entry
     {
         int32_t f;
         int32_t next, tail, bucketPrev, bucketNext;
@@ -94,11 +94,12 @@ private:
     void NextStamp();
     // Bit k set when the neighbour in direction k is linked by an expansion of the node at
     // (column, row): diagonals (not past a blocked corner), then the orthogonal neighbours.
-    unsigned WalkableNeighbours(int column, int row) const;
+    [[gnu::always_inline]] unsigned WalkableNeighbours(int column, int row) const;
     void Expand(int32_t cell);
     void Improve(int32_t cell, int32_t g, int direction);
     void Propagate(int32_t improvedCell);
     void ReadPath(int32_t goalCell);
+    void Prefetch(int32_t cell) const;
 
     int m_GoalColumn = 0, m_GoalRow = 0;
     int m_CellSize = 1;

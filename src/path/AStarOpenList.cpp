@@ -22,12 +22,14 @@ void AStarBuckets::Reset(int32_t fLimit)
         level.assign(WordsFor(bits), 0);
         bits = level.size();
     }
+    m_Words = m_Bits[0].data();
 }
 
-void AStarBuckets::SetBit(int32_t f)
+void AStarBuckets::SetUpperBits(int32_t word0)
 {
-    size_t position = static_cast<size_t>(f);
-    for (std::vector<uint64_t>& level : m_Bits) {
+    size_t position = static_cast<size_t>(word0);
+    for (int i = 1; i < 3; ++i) {
+        std::vector<uint64_t>& level = m_Bits[i];
         const size_t word = position / WORD_BITS;
         const bool wasEmpty = level[word] == 0;
         level[word] |= uint64_t{1} << (position % WORD_BITS);
@@ -37,10 +39,11 @@ void AStarBuckets::SetBit(int32_t f)
     }
 }
 
-void AStarBuckets::ClearBit(int32_t f)
+void AStarBuckets::ClearUpperBits(int32_t word0)
 {
-    size_t position = static_cast<size_t>(f);
-    for (std::vector<uint64_t>& level : m_Bits) {
+    size_t position = static_cast<size_t>(word0);
+    for (int i = 1; i < 3; ++i) {
+        std::vector<uint64_t>& level = m_Bits[i];
         const size_t word = position / WORD_BITS;
         level[word] &= ~(uint64_t{1} << (position % WORD_BITS));
         if (level[word] != 0)
@@ -49,7 +52,7 @@ void AStarBuckets::ClearBit(int32_t f)
     }
 }
 
-int32_t AStarBuckets::NextValue(int32_t f) const
+int32_t AStarBuckets::NextValueFar(int32_t f) const
 {
     if (f >= m_FLimit)
         return NONE;

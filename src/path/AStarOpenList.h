@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,16 @@ public:
         ClearBit(f);
     }
     // The smallest value >= f with leaders, or NONE.
-    int32_t NextValue(int32_t f) const;
+    int32_t NextValue(int32_t f) const
+    {
+        // Mostly found in the same word.
+        if (f >= 0 && f < m_FLimit) {
+            const uint64_t rest = m_Words[f / 64] & (~uint64_t{0} << (f % 64));
+            if (rest != 0)
+                return (f & ~63) + std::countr_zero(rest);
+        }
+        return NextValueFar(f);
+    }
     // The largest value <= f with leaders, or NONE.
     int32_t PrevValue(int32_t f) const;
 
@@ -58,10 +68,27 @@ private:
     {
         int32_t first, last;
     };
-    void SetBit(int32_t f);
-    void ClearBit(int32_t f);
+    void SetBit(int32_t f)
+    {
+        uint64_t& word = m_Words[f / 64];
+        const bool wasEmpty = word == 0;
+        word |= uint64_t{1} << (f % 64);
+        if (wasEmpty)
+            SetUpperBits(f / 64);
+    }
+    void ClearBit(int32_t f)
+    {
+        uint64_t& word = m_Words[f / 64];
+        word &= ~(uint64_t{1} << (f % 64));
+        if (word == 0)
+            ClearUpperBits(f / 64);
+    }
+    void SetUpperBits(int32_t word);
+    void ClearUpperBits(int32_t word);
+    int32_t NextValueFar(int32_t f) const;
 
     int32_t m_FLimit = 0;
+    uint64_t* m_Words = nullptr;  // level 0
     std::vector<Ends> m_Ends;
     std::vector<uint64_t> m_Bits[3];  // level 0 one bit per f; levels 1 and 2 summarise words
 };
@@ -80,6 +107,8 @@ public:
         m_Buckets.Reset(fLimit);
     }
     bool IsEmpty() const { return m_Min == NONE; }
+    // The node PopHead would take now, or NONE.
+    int32_t PeekHead() const { return m_Min == NONE ? NONE : m_Buckets.First(m_Min); }
 
     void Insert(int32_t node, int32_t f)
     {
