@@ -7,7 +7,8 @@
 // getdirectpath, the region repair after a building is placed and removed (SetCell + flush),
 // and local searches of 200 units in a crowd.
 //
-// The maps go to $KORVANTH_PATH_MAPS, else ./path_search_maps.
+// The maps go to $KORVANTH_PATH_MAPS, else ./path_search_maps. $KORVANTH_PATH_ONLY=<kind>-<side>
+// picks one map; $KORVANTH_PATH_OURS_ONLY leaves the plain list out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,6 +153,13 @@ bool Selected(mapgen::MapKind kind, int side)
     return only == nullptr || *only == '\0' || std::string(only) == std::string(mapgen::KindName(kind)) + "-" + std::to_string(side);
 }
 
+// $KORVANTH_PATH_OURS_ONLY (not empty) leaves the plain list out: our times alone (for profiling).
+bool OursOnly()
+{
+    const char* only = std::getenv("KORVANTH_PATH_OURS_ONLY");
+    return only != nullptr && *only != '\0';
+}
+
 void CompareOnMap(mapgen::MapKind kind, int side)
 {
     if (!Selected(kind, side))
@@ -169,8 +177,16 @@ void CompareOnMap(mapgen::MapKind kind, int side)
     double ourSeconds = 0.0, literalSeconds = 0.0;
     long long expansions = 0, pathCells = 0, listSteps = 0;
     bool same = true;
+    const bool oursOnly = OursOnly();
     for (const mapgen::Scenario& s : scenarios) {
         Outcome a = Run(ours, s, ourSeconds);
+        if (oursOnly) {
+            if (a.found)
+                ReadChain(ours, a);
+            expansions += a.expansions;
+            pathCells += static_cast<long long>(a.chain.size() / 3);
+            continue;
+        }
         Outcome b = Run(literal, s, literalSeconds);
         listSteps += literal.GetListSteps();
         if (a.found)
@@ -181,13 +197,20 @@ void CompareOnMap(mapgen::MapKind kind, int side)
         expansions += a.expansions;
         pathCells += static_cast<long long>(a.chain.size() / 3);
     }
+    const double perExpansion = 1e9 / static_cast<double>(std::max(expansions, 1LL));
+    if (oursOnly) {
+        std::printf("map %s side %d ours %.3f ms, %lld expansions (%.1f ns each), %lld path cells\n",
+                    mapgen::KindName(kind), side, ourSeconds * 1e3, expansions, ourSeconds * perExpansion, pathCells);
+        std::fflush(stdout);
+        return;
+    }
     std::printf("map %s side %d ratio %.2f same-paths %s\n", mapgen::KindName(kind), side,
                 ourSeconds > 0.0 ? literalSeconds / ourSeconds : 0.0, same ? "yes" : "no");
     std::printf("  %s-%d: %zu scenarios, %lld expansions, %lld path cells, plain list %.3f ms (%.1f nodes passed "
-                "per insertion), ours %.3f ms\n",
+                "per insertion, %.1f ns per expansion), ours %.3f ms (%.1f ns per expansion)\n",
                 mapgen::KindName(kind), side, scenarios.size(), expansions, pathCells, literalSeconds * 1e3,
                 expansions > 0 ? static_cast<double>(listSteps) / static_cast<double>(expansions) : 0.0,
-                ourSeconds * 1e3);
+                literalSeconds * perExpansion, ourSeconds * 1e3, ourSeconds * perExpansion);
     std::fflush(stdout);
 }
 

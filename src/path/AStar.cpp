@@ -43,18 +43,18 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
 {
     m_Open.Clear();
     m_Cells.reset();
-    m_Nodes.reset();
-    m_NodeCount = 0;
+    m_Entries.reset();
+    m_Path.clear();
     m_TableSize = 0;
     m_Found = false;
-    m_Result = NO_NODE;
-    m_Stamp = 0;
+    m_OpenStamp = 0;
     int shift = -1;
     for (int i = 0; i < static_cast<int>(std::size(CELL_SIZES)); ++i)
         if (CELL_SIZES[i] == cellSize)
             shift = i;
     const IndexShifts* shifts = nullptr;
-    if (shift >= 0 && rowStep > 0 && height > 0 && height <= MAX_SIDE && width <= MAX_SIDE)
+    // A width that is no whole number of cells would index its last column past the row.
+    if (shift >= 0 && rowStep > 0 && height > 0 && height <= MAX_SIDE && width <= MAX_SIDE && width % cellSize == 0)
         for (const IndexShifts& entry : INDEX_SHIFTS)
             if (entry.columns == (width >> shift))
                 shifts = &entry;
@@ -71,13 +71,12 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_CellShift = shift;
     m_RowStep = rowStep;
     m_Columns = width >> shift;
-    m_Rows = height / rowStep;
     m_Shift1 = shifts->shift1;
     m_Shift2 = shifts->shift2;
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
-    m_Cells.reset(static_cast<CellRecord*>(std::calloc(static_cast<size_t>(m_TableSize), sizeof(CellRecord))));
-    m_Nodes = std::make_unique_for_overwrite<Node[]>(static_cast<size_t>(m_TableSize));
+    m_Cells.reset(static_cast<CellState*>(std::calloc(static_cast<size_t>(m_TableSize), sizeof(CellState))));
+    m_Entries = std::make_unique_for_overwrite<Entry[]>(static_cast<size_t>(m_TableSize));
     if (!m_Cells) {
         Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);
         m_TableSize = 0;
@@ -89,11 +88,11 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
         m_DirRow[k] = DIRECTIONS[k][1] * m_RowStep;
         m_GridStep[k] = m_DirColumn[k] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Width;
         // A step of one cell size moves the shifted column by one.
-        m_TableStep[k] = DIRECTIONS[k][0] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Columns;
+        m_TableStep[k] = DIRECTIONS[k][0] + m_DirRow[k] * m_Columns;
     }
     // Every node's g is a chain of steps through distinct cells, so f stays below this.
     const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
-    m_Open.Reset(m_Nodes.get(), static_cast<int32_t>(fLimit));
+    m_Open.Reset(m_Entries.get(), static_cast<int32_t>(fLimit));
     return true;
 }
 
@@ -102,36 +101,16 @@ bool AStar::InsideRegion(int column, int row) const
     return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
 }
 
-int32_t AStar::Heuristic(int column, int row) const
-{
-    return HEURISTIC_FACTOR * (std::abs(column - m_GoalColumn) + std::abs(row - m_GoalRow));
-}
-
 void AStar::NextStamp()
 {
-    if (++m_Stamp != 0)
+    if (m_OpenStamp < UINT32_MAX - 3) {
+        m_OpenStamp += 2;
         return;
-    // After four billion searches the stamps start again from a clean table.
+    }
+    // After two billion searches the stamps start again from a clean table.
     for (int i = 0; i < m_TableSize; ++i)
         m_Cells[static_cast<size_t>(i)].stamp = 0;
-    m_Stamp = 1;
-}
-
-int32_t AStar::NewNode(int32_t cell, int column, int row, int32_t g, int32_t parent)
-{
-    const int32_t id = m_NodeCount++;
-    CellRecord& record = m_Cells[static_cast<size_t>(cell)];
-    record.stamp = m_Stamp;
-    record.g = g;
-    record.node = id;
-    Node& node = m_Nodes[static_cast<size_t>(id)];
-    node.g = g;
-    node.parent = parent;
-    node.column = static_cast<int16_t>(column);
-    node.row = static_cast<int16_t>(row);
-    node.open = true;
-    m_Open.Insert(id, g + Heuristic(column, row));
-    return id;
+    m_OpenStamp = 2;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -139,11 +118,11 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     m_Found = false;
     m_Expansions = 0;
     m_Failed = false;
+    m_Path.clear();
     if (plane < 0 || plane >= PLANE_COUNT || m_TableSize == 0 || m_Grids[plane] == nullptr) {
         m_Failed = true;
         return false;
     }
-    m_Plane = plane;
     auto inside = [&](int c, int r) { return c >= 0 && r >= 0 && c < m_Width && r < m_Height; };
     if (!inside(aColumn, aRow) || !inside(bColumn, bRow)) {
         m_Failed = true;
@@ -159,35 +138,66 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     }
     // The previous search's nodes stop counting with the new stamp.
     m_Open.Clear();
-    m_Result = NO_NODE;
-    m_NodeCount = 0;
     NextStamp();
-    m_StartColumn = aColumn;
-    m_StartRow = aRow;
     m_GoalColumn = bColumn;
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
-    NewNode(CellIndex(aColumn, aRow), aColumn, aRow, 0, NO_NODE);
+    const int32_t start = CellIndex(aColumn, aRow);
+    m_Cells[static_cast<size_t>(start)] = CellState{m_OpenStamp, 0};
+    Entry& first = m_Entries[static_cast<size_t>(start)];
+    first.column = static_cast<int16_t>(aColumn);
+    first.row = static_cast<int16_t>(aRow);
+    first.direction = NO_DIRECTION;
+    m_Open.Insert(start, Heuristic(aColumn, aRow));
 
+    const uint32_t closed = m_OpenStamp + 1;
     for (;;) {
-        const int32_t id = m_Open.PopHead();
-        if (id == NO_NODE) {
+        const int32_t cell = m_Open.PopHead();
+        if (cell == AStarOpenList<Entry>::NONE) {
             m_Failed = true;
             return false;
         }
-        Node& taken = m_Nodes[static_cast<size_t>(id)];
-        taken.open = false;
-        if (CellIndex(taken.column, taken.row) == m_GoalIndex) {
-            m_Result = id;
+        m_Cells[static_cast<size_t>(cell)].stamp = closed;
+        if (cell == m_GoalIndex) {
+            ReadPath(cell);
             m_Found = true;
             return true;
         }
-        Expand(id);
+        Prefetch(m_Open.PeekHead());
+        Expand(cell);
         ++m_Expansions;
     }
 }
 
-unsigned AStar::WalkableNeighbours(int c, int r) const
+void AStar::Prefetch(int32_t cell) const
+{
+    // The next node taken is often far from this one (the end of a dead end): its neighbours'
+    // records load while this node is expanded. A later insertion may still come first.
+    if (cell < m_Columns || cell + m_Columns >= m_TableSize)
+        return;
+    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns}) {
+        __builtin_prefetch(&m_Cells[static_cast<size_t>(at)], 1);
+        __builtin_prefetch(&m_Entries[static_cast<size_t>(at)], 1);
+    }
+    if (m_CellShift == 0 && m_RowStep == 1) {
+        // The grid's index is the cell index here.
+        for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
+            __builtin_prefetch(m_Grid + at);
+    }
+}
+
+void AStar::ReadPath(int32_t goalCell)
+{
+    for (int32_t cell = goalCell;;) {
+        const Entry& entry = m_Entries[static_cast<size_t>(cell)];
+        m_Path.push_back(Node{m_Cells[static_cast<size_t>(cell)].g, entry.column, entry.row});
+        if (entry.direction == NO_DIRECTION)
+            return;
+        cell -= m_TableStep[entry.direction];
+    }
+}
+
+inline unsigned AStar::WalkableNeighbours(int c, int r) const
 {
     const int d = m_CellSize;
     const int e = m_RowStep;
@@ -213,74 +223,75 @@ unsigned AStar::WalkableNeighbours(int c, int r) const
     return near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
 }
 
-void AStar::Expand(int32_t id)
+void AStar::Expand(int32_t cell)
 {
-    const Node& node = m_Nodes[static_cast<size_t>(id)];
-    const int32_t cell = CellIndex(node.column, node.row);
-    const int32_t g = node.g + m_CellSize;
-    // Most neighbours already hold a node as cheap as this way: find the others first, without
-    // a branch per neighbour, then link only those (Link checks again, as a propagation on the
-    // way may have lowered a cost).
-    unsigned candidates = 0;
-    for (unsigned ways = WalkableNeighbours(node.column, node.row); ways != 0; ways &= ways - 1) {
+    Entry& node = m_Entries[static_cast<size_t>(cell)];
+    const int column = node.column;
+    const int row = node.row;
+    const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
+    const uint32_t open = m_OpenStamp;
+    const unsigned children = WalkableNeighbours(column, row);
+    node.children = static_cast<uint8_t>(children);
+    // In direction order: a link may lower the cost of a later neighbour (by propagation).
+    for (unsigned ways = children; ways != 0; ways &= ways - 1) {
         const int direction = std::countr_zero(ways);
-        const CellRecord& other = m_Cells[static_cast<size_t>(cell + m_TableStep[direction])];
-        candidates |= static_cast<unsigned>((other.stamp != m_Stamp) | (g < other.g)) << direction;
+        const int32_t other = cell + m_TableStep[direction];
+        CellState& state = m_Cells[static_cast<size_t>(other)];
+        if (state.stamp < open) {
+            state = CellState{open, g};
+            Entry& made = m_Entries[static_cast<size_t>(other)];
+            const int c = column + m_DirColumn[direction];
+            const int r = row + m_DirRow[direction];
+            made.column = static_cast<int16_t>(c);
+            made.row = static_cast<int16_t>(r);
+            made.direction = static_cast<uint8_t>(direction);
+            m_Open.Insert(other, g + Heuristic(c, r));
+        } else if (g < state.g) {
+            Improve(other, g, direction);
+        }
     }
-    for (; candidates != 0; candidates &= candidates - 1)
-        Link(id, cell, g, std::countr_zero(candidates));
 }
 
-void AStar::Link(int32_t parent, int32_t parentCell, int32_t g, int direction)
+void AStar::Improve(int32_t cell, int32_t g, int direction)
 {
-    const int32_t cell = parentCell + static_cast<int32_t>(m_TableStep[direction]);
-    CellRecord& record = m_Cells[static_cast<size_t>(cell)];
-    if (record.stamp == m_Stamp) {
-        if (g >= record.g)
-            return;
-        Node& node = m_Nodes[static_cast<size_t>(record.node)];
-        const int32_t h = node.f - node.g;
-        node.parent = parent;
-        node.g = record.g = g;
-        if (node.open) {
-            m_Open.Decrease(record.node, g + h);  // keeps its place in the list
-        } else {
-            node.f = g + h;
-            Propagate(cell);
-        }
+    CellState& state = m_Cells[static_cast<size_t>(cell)];
+    Entry& node = m_Entries[static_cast<size_t>(cell)];
+    const int32_t h = node.f - state.g;
+    node.direction = static_cast<uint8_t>(direction);
+    state.g = g;
+    if (state.stamp == m_OpenStamp) {
+        m_Open.Decrease(cell, g + h);  // keeps its place in the list
         return;
     }
-    const Node& from = m_Nodes[static_cast<size_t>(parent)];
-    NewNode(cell, from.column + m_DirColumn[direction], from.row + m_DirRow[direction], g, parent);
+    node.f = g + h;
+    Propagate(cell);
 }
 
 void AStar::Propagate(int32_t improvedCell)
 {
+    // Only closed nodes were expanded; every child they linked got a node then.
     m_PropagationStack.clear();
     m_PropagationStack.push_back(improvedCell);
     while (!m_PropagationStack.empty()) {
         const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        const int32_t id = m_Cells[static_cast<size_t>(cell)].node;
-        const Node& node = m_Nodes[static_cast<size_t>(id)];
-        if (node.open)
-            continue;  // an open node has linked no children yet
-        const int32_t g = node.g + m_CellSize;
-        for (unsigned ways = WalkableNeighbours(node.column, node.row); ways != 0; ways &= ways - 1) {
+        const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
+        for (unsigned ways = m_Entries[static_cast<size_t>(cell)].children; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
-            const int32_t childCell = cell + static_cast<int32_t>(m_TableStep[direction]);
-            CellRecord& record = m_Cells[static_cast<size_t>(childCell)];
-            if (g >= record.g)
+            const int32_t childCell = cell + m_TableStep[direction];
+            CellState& state = m_Cells[static_cast<size_t>(childCell)];
+            if (g >= state.g)
                 continue;
-            Node& child = m_Nodes[static_cast<size_t>(record.node)];
-            const int32_t h = child.f - child.g;
-            child.parent = id;
-            child.g = record.g = g;
-            if (child.open)
-                m_Open.Decrease(record.node, g + h);
-            else
+            Entry& child = m_Entries[static_cast<size_t>(childCell)];
+            const int32_t h = child.f - state.g;
+            child.direction = static_cast<uint8_t>(direction);
+            state.g = g;
+            if (state.stamp == m_OpenStamp) {
+                m_Open.Decrease(childCell, g + h);  // an open node has linked no children yet
+            } else {
                 child.f = g + h;
-            m_PropagationStack.push_back(childCell);
+                m_PropagationStack.push_back(childCell);
+            }
         }
     }
 }

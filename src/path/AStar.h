@@ -14,39 +14,34 @@
 // the propagation to their children decide which path a unit takes on every machine, so all
 // of them stay as they are; AStarOpenList keeps that order without walking the list.
 //
-// Speed: a search keeps a small record per cell (stamp, cost, node number) in one array kept
-// from search to search, so the neighbours an expansion looks at lie close together in memory;
-// a record counts only when it carries the current search's stamp, so nothing is cleared
-// between searches. The nodes themselves are numbered in the order they were made.
+// Speed: there is at most one node per table index, so a node lives at its index. What an
+// expansion looks at for each neighbour is eight bytes (stamp and cost) in one array kept from
+// search to search; a record counts only when it carries the current search's stamps (even:
+// open, odd: closed), so nothing is cleared between searches. The rest of a node (open-list
+// links, cell, the direction it was reached from) sits in a second array. The path is read
+// back once, when the goal is taken.
 class AStar
 {
 public:
     static constexpr int PLANE_COUNT = 4;
     static constexpr int CHILD_SLOTS = 8;
     static constexpr int HEURISTIC_FACTOR = 4;
-    static constexpr int32_t NO_NODE = -1;
     // Columns and rows are kept in 16 bits per node.
     static constexpr int MAX_SIDE = 32767;
 
-    // A node's children (the cells it linked when it was expanded) are not stored: the grid
-    // does not change during a search, so they are its walkable neighbours in expansion order.
+    // One node of the path found.
     struct Node
     {
-        int32_t f;
         int32_t g;
-        int32_t next, prev, nextLeader, prevLeader;  // open list
-        int32_t parent;
         int16_t column;
         int16_t row;
-        bool open;  // else closed (expanded, or the goal)
-        bool leader;  // open-list bookkeeping
     };
 
     AStar() = default;
     AStar(const AStar&) = delete;
     AStar& operator=(const AStar&) = delete;
 
-    // Refused (false, one log line) for column counts the index formula does not cover.
+    // Refused (false, one log line) for widths the index formula does not cover.
     bool Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep);
 
     // Searches from cell a to cell b; the chain from b's node along the parents leads to a.
@@ -57,70 +52,82 @@ public:
     void SetFailed() { m_Failed = true; }
     int GetExpansions() const { return m_Expansions; }
     // The node of b after a successful search, else null.
-    const Node* GetResultNode() const { return m_Found ? &m_Nodes[static_cast<size_t>(m_Result)] : nullptr; }
+    const Node* GetResultNode() const { return m_Found && !m_Path.empty() ? m_Path.data() : nullptr; }
     // The node a node was reached from; null for the node of a.
     const Node* GetParent(const Node* node) const
     {
-        return node != nullptr && node->parent != NO_NODE ? &m_Nodes[static_cast<size_t>(node->parent)] : nullptr;
+        return node != nullptr && node + 1 < m_Path.data() + m_Path.size() ? node + 1 : nullptr;
     }
     // True when no path was found or the node has no parent (the node of a).
-    bool IsAtEnd(const Node* node) const { return !m_Found || node == nullptr || node->parent == NO_NODE; }
+    bool IsAtEnd(const Node* node) const { return !m_Found || GetParent(node) == nullptr; }
 
 private:
-    // What an expansion looks at for each neighbour.
-    struct CellRecord
+    static constexpr uint8_t NO_DIRECTION = 0xFF;
+
+    struct CellState
     {
-        uint32_t stamp;  // the search the record belongs to; other values mean "no node"
+        uint32_t stamp;
         int32_t g;
-        int32_t node;
     };
-    struct FreeRecords
+    // A node's open-list links and where it is; one cache line holds two whole entries.
+    struct alignas(32) Entry
     {
-        void operator()(CellRecord* records) const { std::free(records); }
+        int32_t f;
+        int32_t next, tail, bucketPrev, bucketNext;
+        int16_t column;
+        int16_t row;
+        uint8_t direction;  // from its parent; NO_DIRECTION for the node of a
+        uint8_t children;   // the directions its expansion linked (its walkable neighbours)
+        bool leader;
+    };
+    struct FreeCells
+    {
+        void operator()(CellState* cells) const { std::free(cells); }
     };
 
     bool InsideRegion(int column, int row) const;
     int CellIndex(int column, int row) const { return (row << m_Shift1) + (row << m_Shift2) + (column >> m_CellShift); }
-    int32_t Heuristic(int column, int row) const;
+    int32_t Heuristic(int column, int row) const
+    {
+        return HEURISTIC_FACTOR * (std::abs(column - m_GoalColumn) + std::abs(row - m_GoalRow));
+    }
     void NextStamp();
-    int32_t NewNode(int32_t cell, int column, int row, int32_t g, int32_t parent);
     // Bit k set when the neighbour in direction k is linked by an expansion of the node at
     // (column, row): diagonals (not past a blocked corner), then the orthogonal neighbours.
-    unsigned WalkableNeighbours(int column, int row) const;
-    void Expand(int32_t node);
-    void Link(int32_t parent, int32_t cell, int32_t g, int direction);
+    [[gnu::always_inline]] unsigned WalkableNeighbours(int column, int row) const;
+    void Expand(int32_t cell);
+    void Improve(int32_t cell, int32_t g, int direction);
     void Propagate(int32_t improvedCell);
+    void ReadPath(int32_t goalCell);
+    void Prefetch(int32_t cell) const;
 
     int m_GoalColumn = 0, m_GoalRow = 0;
-    int m_StartColumn = 0, m_StartRow = 0;
     int m_CellSize = 1;
     int m_CellShift = 0;
     int m_RowStep = 1;
     int m_Shift1 = 0, m_Shift2 = 0;
     int m_Width = 0, m_Height = 0;
     uint16_t* m_Grids[PLANE_COUNT] = {};
-    int m_Plane = 0;
     const uint16_t* m_Grid = nullptr;
     int m_GoalIndex = 0;
-    int32_t m_Result = NO_NODE;
     std::vector<int32_t> m_PropagationStack;
-    int m_Rows = 0, m_Columns = 0, m_TableSize = 0;
+    std::vector<Node> m_Path;
+    int m_Columns = 0, m_TableSize = 0;
     bool m_Found = false;
     int m_Expansions = 0;
     bool m_Failed = false;
     uint16_t m_Region = 0;
-    uint32_t m_Stamp = 0;
+    uint32_t m_OpenStamp = 0;  // the current search's; closed is one more
 
     // Steps of the eight directions in expansion order: columns, rows, grid and table index.
     int m_DirColumn[CHILD_SLOTS] = {};
     int m_DirRow[CHILD_SLOTS] = {};
     ptrdiff_t m_GridStep[CHILD_SLOTS] = {};
-    ptrdiff_t m_TableStep[CHILD_SLOTS] = {};
+    int32_t m_TableStep[CHILD_SLOTS] = {};
 
-    // One record per table index, zeroed by the system as pages are first touched: a search on
-    // a large map touches only what it reaches. One node per table index at most.
-    std::unique_ptr<CellRecord[], FreeRecords> m_Cells;
-    std::unique_ptr<Node[]> m_Nodes;
-    int32_t m_NodeCount = 0;
-    AStarOpenList<Node> m_Open;
+    // One state per table index, zeroed by the system as pages are first touched: a search on
+    // a large map touches only what it reaches.
+    std::unique_ptr<CellState[], FreeCells> m_Cells;
+    std::unique_ptr<Entry[]> m_Entries;
+    AStarOpenList<Entry> m_Open;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -8,48 +9,87 @@
 // The A*'s open list with the order of a plain linked list: a new node goes in before the
 // first node whose f is at least its own (so the newest comes first among equal f), the head
 // is taken first, and a node whose f drops keeps its place, so the list is not always sorted.
-// That order decides the paths units take on every machine; this class keeps it exactly and
-// only makes the "first node whose f is at least x" question cheap.
+// That order decides the paths units take on every machine; this class keeps it exactly, with
+// no walk along the list.
 //
-// How: a node whose f is at least every f before it (a "leader") is the only kind of node
-// that question can answer, and the leaders' f never decrease along the list. Leaders of
-// equal f form a run; the first leader of each f is kept in a table indexed by f, and the
-// values present in a three-level bit set, so the question is a successor lookup. The other
-// nodes sit behind their leader; they are looked at again only when their leader leaves or
-// its f drops.
+// How: a node whose f is at least every f before it (a "leader") is the only kind of node an
+// insertion can stop at, and the leaders' f never decrease along the list. So the list is held
+// as one bucket per f value with that value's leaders in list order; each leader carries the
+// nodes behind it up to the next leader (its "followers", all of smaller f). Then:
+// - an insertion goes to the front of its bucket;
+// - the head is the first leader of the lowest bucket; when it leaves, its followers are the
+//   new front of the list (all below every leader's f) and are sorted into leaders again;
+// - a leader whose f drops either still reaches the leader before it, and is the last of its
+//   new bucket (the buckets between are empty), or joins that leader's followers; its own
+//   followers are sorted again behind it. A follower whose f drops stays where it is.
 //
-// The links live in the caller's nodes (one cache line per node instead of two); a node type
-// has the int32 fields f, next, prev, nextLeader, prevLeader and the bool leader. Nodes are
-// named by their number in the caller's array; f must lie in [0, fLimit).
+// The links live in the caller's nodes; a node type has the int32 fields f, next (the next
+// follower), tail (a leader's last follower, or itself), bucketPrev, bucketNext and the bool
+// leader. Nodes are named by their number in the caller's array; f lies in [0, fLimit).
 
-// The f-indexed half: first leader of each f value and the set of values present.
-class AStarRunTable
+// First and last leader of each f value and the set of values that have any.
+class AStarBuckets
 {
 public:
     static constexpr int32_t NONE = -1;
 
     void Reset(int32_t fLimit);
-    int32_t GetFirst(int32_t f) const { return m_First[static_cast<size_t>(f)]; }
-    void SetFirst(int32_t f, int32_t node)
+    int32_t First(int32_t f) const { return m_Ends[static_cast<size_t>(f)].first; }
+    int32_t Last(int32_t f) const { return m_Ends[static_cast<size_t>(f)].last; }
+    void SetFirst(int32_t f, int32_t node) { m_Ends[static_cast<size_t>(f)].first = node; }
+    void SetLast(int32_t f, int32_t node) { m_Ends[static_cast<size_t>(f)].last = node; }
+    // A bucket that had no leader gets its first one.
+    void Open(int32_t f, int32_t node)
     {
-        if (m_First[static_cast<size_t>(f)] == NONE)
-            SetBit(f);
-        m_First[static_cast<size_t>(f)] = node;
+        m_Ends[static_cast<size_t>(f)] = {node, node};
+        SetBit(f);
     }
-    void Remove(int32_t f)
+    void Close(int32_t f)
     {
-        m_First[static_cast<size_t>(f)] = NONE;
+        m_Ends[static_cast<size_t>(f)] = {NONE, NONE};
         ClearBit(f);
     }
-    // The smallest f value >= f that has leaders, or NONE.
-    int32_t NextValue(int32_t f) const;
+    // The smallest value >= f with leaders, or NONE.
+    int32_t NextValue(int32_t f) const
+    {
+        // Mostly found in the same word.
+        if (f >= 0 && f < m_FLimit) {
+            const uint64_t rest = m_Words[f / 64] & (~uint64_t{0} << (f % 64));
+            if (rest != 0)
+                return (f & ~63) + std::countr_zero(rest);
+        }
+        return NextValueFar(f);
+    }
+    // The largest value <= f with leaders, or NONE.
+    int32_t PrevValue(int32_t f) const;
 
 private:
-    void SetBit(int32_t f);
-    void ClearBit(int32_t f);
+    struct Ends
+    {
+        int32_t first, last;
+    };
+    void SetBit(int32_t f)
+    {
+        uint64_t& word = m_Words[f / 64];
+        const bool wasEmpty = word == 0;
+        word |= uint64_t{1} << (f % 64);
+        if (wasEmpty)
+            SetUpperBits(f / 64);
+    }
+    void ClearBit(int32_t f)
+    {
+        uint64_t& word = m_Words[f / 64];
+        word &= ~(uint64_t{1} << (f % 64));
+        if (word == 0)
+            ClearUpperBits(f / 64);
+    }
+    void SetUpperBits(int32_t word);
+    void ClearUpperBits(int32_t word);
+    int32_t NextValueFar(int32_t f) const;
 
     int32_t m_FLimit = 0;
-    std::vector<int32_t> m_First;
+    uint64_t* m_Words = nullptr;  // level 0
+    std::vector<Ends> m_Ends;
     std::vector<uint64_t> m_Bits[3];  // level 0 one bit per f; levels 1 and 2 summarise words
 };
 
@@ -64,68 +104,48 @@ public:
     {
         Clear();
         m_Nodes = nodes;
-        m_Runs.Reset(fLimit);
+        m_Buckets.Reset(fLimit);
     }
-    bool IsEmpty() const { return m_Head == NONE; }
+    bool IsEmpty() const { return m_Min == NONE; }
+    // The node PopHead would take now, or NONE.
+    int32_t PeekHead() const { return m_Min == NONE ? NONE : m_Buckets.First(m_Min); }
 
     void Insert(int32_t node, int32_t f)
     {
         Node& n = m_Nodes[node];
         n.f = f;
         n.leader = true;
-        // Greedy searches mostly insert at the head.
-        int32_t before = m_Head;
-        if (before != NONE && m_Nodes[before].f < f) {
-            const int32_t value = m_Runs.NextValue(f);
-            before = value == NONE ? NONE : m_Runs.GetFirst(value);
-        }
-        if (before != NONE) {
-            Node& b = m_Nodes[before];
-            n.next = before;
-            n.prev = b.prev;
-            if (b.prev != NONE)
-                m_Nodes[b.prev].next = node;
-            else
-                m_Head = node;
-            b.prev = node;
-            n.nextLeader = before;
-            n.prevLeader = b.prevLeader;
-            if (b.prevLeader != NONE)
-                m_Nodes[b.prevLeader].nextLeader = node;
-            b.prevLeader = node;
+        n.next = NONE;
+        n.tail = node;
+        n.bucketPrev = NONE;
+        const int32_t first = m_Buckets.First(f);
+        n.bucketNext = first;
+        if (first != NONE) {
+            m_Nodes[first].bucketPrev = node;
+            m_Buckets.SetFirst(f, node);
         } else {
-            n.next = NONE;
-            n.prev = m_Tail;
-            if (m_Tail != NONE)
-                m_Nodes[m_Tail].next = node;
-            else
-                m_Head = node;
-            m_Tail = node;
-            n.nextLeader = NONE;
-            n.prevLeader = m_LastLeader;
-            if (m_LastLeader != NONE)
-                m_Nodes[m_LastLeader].nextLeader = node;
-            m_LastLeader = node;
+            m_Buckets.Open(f, node);
         }
-        // Any run of this f began at `before`: the new node is its first now.
-        m_Runs.SetFirst(f, node);
+        if (m_Min == NONE || f < m_Min)
+            m_Min = f;
     }
 
     int32_t PopHead()
     {
-        const int32_t head = m_Head;
-        if (head == NONE)
+        if (m_Min == NONE)
             return NONE;
-        Node& n = m_Nodes[head];
-        LeaveRun(head);
-        const int32_t stop = n.nextLeader;
-        m_Head = n.next;
-        if (m_Head != NONE)
-            m_Nodes[m_Head].prev = NONE;
-        else
-            m_Tail = NONE;
-        n.leader = false;
-        Promote(m_Head, stop, NONE, INT_MIN);
+        const int32_t head = m_Buckets.First(m_Min);
+        Node& h = m_Nodes[head];
+        Unlink(head);
+        h.leader = false;
+        const int32_t followers = h.next;
+        if (followers != NONE) {
+            // The first follower is the new head and has the lowest f now.
+            m_Min = m_Nodes[followers].f;
+            Sort(followers, NONE, INT_MIN);
+        } else if (m_Buckets.First(m_Min) == NONE) {
+            m_Min = m_Buckets.NextValue(m_Min + 1);
+        }
         return head;
     }
 
@@ -139,75 +159,99 @@ public:
             n.f = newF;  // still behind a larger f
             return;
         }
-        const int32_t previous = n.prevLeader;
+        // The leader before it in the list.
+        int32_t previous = n.bucketPrev;
+        if (previous == NONE) {
+            const int32_t value = m_Buckets.PrevValue(n.f - 1);
+            if (value != NONE)
+                previous = m_Buckets.Last(value);
+        }
         const int32_t previousF = previous != NONE ? m_Nodes[previous].f : INT_MIN;
-        LeaveRun(node);
+        Unlink(node);
         n.f = newF;
+        const int32_t followers = n.next;
+        n.next = NONE;
+        n.tail = node;
         if (newF >= previousF) {
-            if (m_Runs.GetFirst(newF) == NONE)
-                m_Runs.SetFirst(newF, node);
-            Promote(n.next, n.nextLeader, node, newF);
+            PushBack(node);
+            if (newF < m_Min)
+                m_Min = newF;
+            Sort(followers, node, newF);
             return;
         }
-        // Behind its previous leader now; the nodes it held back are judged against that one.
-        const int32_t stop = n.nextLeader;
         n.leader = false;
-        m_Nodes[previous].nextLeader = stop;
-        Promote(n.next, stop, previous, previousF);
+        Follow(previous, node);
+        Sort(followers, previous, previousF);
     }
 
-    // Drops every node (cheap: touches only the nodes still in the list).
+    // Drops every node (touches only the buckets still in use).
     void Clear()
     {
-        for (int32_t i = m_Head; i != NONE; i = m_Nodes[i].next)
-            if (m_Nodes[i].leader) {
-                m_Runs.Remove(m_Nodes[i].f);
-                m_Nodes[i].leader = false;
-            }
-        m_Head = m_Tail = m_LastLeader = NONE;
+        for (int32_t f = m_Min; f != NONE; f = m_Buckets.NextValue(f + 1))
+            m_Buckets.Close(f);
+        m_Min = NONE;
     }
 
 private:
-    void LeaveRun(int32_t node)
+    void Unlink(int32_t node)
     {
         const Node& n = m_Nodes[node];
-        if (m_Runs.GetFirst(n.f) != node)
-            return;
-        if (n.nextLeader != NONE && m_Nodes[n.nextLeader].f == n.f)
-            m_Runs.SetFirst(n.f, n.nextLeader);
-        else
-            m_Runs.Remove(n.f);
+        if (n.bucketPrev != NONE)
+            m_Nodes[n.bucketPrev].bucketNext = n.bucketNext;
+        else if (n.bucketNext != NONE)
+            m_Buckets.SetFirst(n.f, n.bucketNext);
+        if (n.bucketNext != NONE)
+            m_Nodes[n.bucketNext].bucketPrev = n.bucketPrev;
+        else if (n.bucketPrev != NONE)
+            m_Buckets.SetLast(n.f, n.bucketPrev);
+        if (n.bucketPrev == NONE && n.bucketNext == NONE)
+            m_Buckets.Close(n.f);
     }
 
-    // The nodes from `from` up to (not including) `stop`, behind leader `before`, are looked
-    // at again: each whose f reaches the running maximum becomes a leader.
-    void Promote(int32_t from, int32_t stop, int32_t before, int32_t max)
+    void PushBack(int32_t node)
     {
-        int32_t last = before;
-        for (int32_t i = from; i != stop; i = m_Nodes[i].next) {
-            Node& n = m_Nodes[i];
-            if (n.f < max)
-                continue;
-            max = n.f;
-            n.leader = true;
-            n.prevLeader = last;
-            n.nextLeader = stop;
-            if (last != NONE)
-                m_Nodes[last].nextLeader = i;
-            last = i;
-            // Runs of larger f lie behind `stop`; one of this f can only have begun before here.
-            if (m_Runs.GetFirst(n.f) == NONE)
-                m_Runs.SetFirst(n.f, i);
+        Node& n = m_Nodes[node];
+        n.leader = true;
+        n.bucketNext = NONE;
+        const int32_t last = m_Buckets.Last(n.f);
+        n.bucketPrev = last;
+        if (last != NONE) {
+            m_Nodes[last].bucketNext = node;
+            m_Buckets.SetLast(n.f, node);
+        } else {
+            m_Buckets.Open(n.f, node);
         }
-        if (stop != NONE)
-            m_Nodes[stop].prevLeader = last;
-        else
-            m_LastLeader = last;
+    }
+
+    void Follow(int32_t leader, int32_t node)
+    {
+        Node& l = m_Nodes[leader];
+        m_Nodes[l.tail].next = node;
+        l.tail = node;
+    }
+
+    // The chain from `from` (linked by next) stands behind leader `leader` (NONE: at the front
+    // of the list) whose f is max: each node reaching the running maximum leads again, at the
+    // back of its bucket (the buckets it can go to hold nothing behind this place).
+    void Sort(int32_t from, int32_t leader, int32_t max)
+    {
+        for (int32_t i = from; i != NONE;) {
+            Node& n = m_Nodes[i];
+            const int32_t following = n.next;
+            n.next = NONE;
+            if (n.f >= max) {
+                max = n.f;
+                n.tail = i;
+                PushBack(i);
+                leader = i;
+            } else {
+                Follow(leader, i);
+            }
+            i = following;
+        }
     }
 
     Node* m_Nodes = nullptr;
-    int32_t m_Head = NONE;
-    int32_t m_Tail = NONE;
-    int32_t m_LastLeader = NONE;
-    AStarRunTable m_Runs;
+    int32_t m_Min = NONE;  // the head's bucket
+    AStarBuckets m_Buckets;
 };

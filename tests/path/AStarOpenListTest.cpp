@@ -11,7 +11,7 @@ namespace {
 
 struct ListNode
 {
-    int32_t f, next, prev, nextLeader, prevLeader;
+    int32_t f, next, tail, bucketPrev, bucketNext;
     bool leader;
 };
 
@@ -75,6 +75,7 @@ TEST(AStarOpenList, TakesNodesInThePlainListsOrderUnderRandomOperations)
         {"equal f only", 1, 0, 30},
         {"mostly growth", 64, 10, 10},
         {"mostly takes", 64, 30, 60},
+        {"values far apart", 300000, 25, 30},
     };
     gridmaps::Lcg rng(77);
     for (const Case& test : cases) {

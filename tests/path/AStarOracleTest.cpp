@@ -109,3 +109,51 @@ TEST(AStarOracle, SamePathsAndExpansionsAsThePlainListOnManyMaps)
     }
     EXPECT_GT(compared, 1000);
 }
+
+// Columns of 2 and 4 map cells: a step moves that many columns and nodes are indexed by the
+// shifted column, so two columns share an index; the start column need not be a multiple.
+TEST(AStarOracle, SamePathsWithCoarseCells)
+{
+    Lcg rng(13579);
+    struct Case
+    {
+        int width, height, cellSize, blockedPercent;
+    };
+    const Case cases[] = {{64, 48, 2, 10}, {64, 64, 2, 25}, {128, 48, 4, 10}, {256, 32, 8, 5}};
+    int found = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE("width " + std::to_string(test.width) + " cell size " + std::to_string(test.cellSize));
+        std::vector<uint16_t> grid = Random(test.width, test.height, test.blockedPercent, rng);
+        CPathPlane plane(nullptr, 0, test.width, test.height);
+        ASSERT_TRUE(plane.AttachGrid(grid.data()));
+        ASSERT_TRUE(plane.BuildRegions());
+        plane.MergeRegions();
+        uint16_t* const grids[AStar::PLANE_COUNT] = {grid.data(), nullptr, nullptr, nullptr};
+        AStar fast;
+        LiteralAStar literal;
+        ASSERT_TRUE(fast.Init(grids, test.width, test.height, test.cellSize, 1));
+        ASSERT_TRUE(literal.Init(grids, test.width, test.height, test.cellSize, 1));
+        for (int pair = 0; pair < 300; ++pair) {
+            const int ac = rng.Below(test.width), ar = rng.Below(test.height);
+            const int bc = rng.Below(test.width), br = rng.Below(test.height);
+            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
+                         std::to_string(br) + ")");
+            const bool ok = fast.FindPath(ac, ar, bc, br, 0);
+            ASSERT_EQ(ok, literal.FindPath(ac, ar, bc, br, 0));
+            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
+            if (!ok)
+                continue;
+            ++found;
+            const AStar::Node* a = fast.GetResultNode();
+            const LiteralAStar::Node* b = literal.GetResultNode();
+            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
+                ASSERT_EQ(a->column, b->column);
+                ASSERT_EQ(a->row, b->row);
+                ASSERT_EQ(a->g, b->g);
+            }
+            ASSERT_EQ(a, nullptr);
+            ASSERT_EQ(b, nullptr);
+        }
+    }
+    EXPECT_GT(found, 300);
+}

@@ -163,7 +163,8 @@ TEST_F(AStarFixture, UnsupportedWidthsAreRefused)
         bool accepted;
     };
     const Case cases[] = {{48, 1, false}, {16, 1, true}, {384, 1, true}, {768, 1, true}, {1024, 1, true},
-                          {2048, 1, false}, {512, 2, true}, {512, 3, false}, {0, 1, false}};
+                          {2048, 1, false}, {512, 2, true}, {512, 3, false}, {0, 1, false},
+                          {513, 2, false}, {1025, 1, false}, {1026, 2, false}};
     for (const Case& test : cases) {
         SCOPED_TRACE("width " + std::to_string(test.width) + " cell size " + std::to_string(test.cellSize));
         LogCapture log;
