@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -382,11 +383,16 @@ TEST(TextureGenerator, BitmapsAndTargasAreWrittenByTheirExtension)
     std::istringstream in("detail.bmp 32 GRAIN 4 255 255 255 200 200 200\n"
                           "schatten.tga 32 BLOB 0 0 0 0 10 10 10\n");
     ASSERT_TRUE(WriteTexturesFromDescription(in, folder));
+    auto bytes = [&](const char* name) {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::vector<uint8_t> bmpFile = bytes("detail.bmp"), tgaFile = bytes("schatten.tga");
     CBmpImage bmp;
-    ASSERT_TRUE(bmp.Load(folder + "/detail.bmp"));
+    ASSERT_TRUE(bmp.LoadFromMemory(bmpFile.data(), bmpFile.size(), "detail.bmp"));
     EXPECT_EQ(32, bmp.GetWidth());
     CTgaImage tga;
-    ASSERT_TRUE(tga.Load(folder + "/schatten.tga"));
+    ASSERT_TRUE(tga.LoadFromMemory(tgaFile.data(), tgaFile.size(), "schatten.tga"));
     ASSERT_EQ(32, tga.GetBitsPerPixel());
     EXPECT_EQ(0, tga.GetPixels()[3]) << "the blob keeps its alpha";
 }

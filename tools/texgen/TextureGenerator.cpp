@@ -185,7 +185,7 @@ Colour Grain(const TextureSpec& s, int x, int y)
 // opacity falling off to nothing well inside the border (the shadow pass clamps the edges).
 Colour Blob(const TextureSpec& s, int x, int y)
 {
-    constexpr float kCentreAlpha = 170.0f;
+    constexpr float kCentreAlpha = 190.0f;
     constexpr float kCore = 0.25f, kRim = 0.9f;
     const float half = 0.5f * float(s.size);
     const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
