@@ -141,6 +141,7 @@ uint32_t COpenGLGfxDevice::DepthBuffer(CGfxSurface* surface)
 
 bool COpenGLGfxDevice::BindTarget(CGfxSurface* colour, CGfxSurface* depth)
 {
+    if (colour == m_BackBuffer && m_BackStale) RestoreBackBuffer();
     const uint32_t colourName = ColourTexture(colour);
     const uint32_t depthName = depth ? DepthBuffer(depth) : 0;
     auto key = std::make_pair(colourName, depthName);
@@ -165,6 +166,19 @@ bool COpenGLGfxDevice::BindTarget(CGfxSurface* colour, CGfxSurface* depth)
     m_Framebuffers[key] = fbo;
     m_Cache.framebuffer = fbo;
     return true;
+}
+
+void COpenGLGfxDevice::RestoreBackBuffer()
+{
+    m_BackStale = false;
+    if (!m_FrontTexture || !BindTarget(m_BackBuffer, nullptr)) return;
+    const GLsizei w = GLsizei(m_BackBuffer->m_Desc.Width), h = GLsizei(m_BackBuffer->m_Desc.Height);
+    // The front texture drew as the back buffer last frame, so its framebuffer is kept.
+    const auto front = m_Framebuffers.find({m_FrontTexture, 0});
+    if (front == m_Framebuffers.end()) return;
+    m_Gl->BindFramebuffer(GL_READ_FRAMEBUFFER, front->second);
+    m_Gl->BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_Gl->BindFramebuffer(GL_READ_FRAMEBUFFER, m_Cache.framebuffer);
 }
 
 void COpenGLGfxDevice::OnTextureDestroyed(CGfxTexture* texture)
@@ -249,6 +263,13 @@ void COpenGLGfxDevice::OnClear(uint32_t count, const GfxRect* rects, uint32_t fl
                                uint32_t stencil)
 {
     DeleteQueued();
+    if (m_RenderTarget == m_BackBuffer && (flags & D3DCLEAR_TARGET)) {
+        // A clear over the whole back buffer needs nothing of the picture before it.
+        const GfxRect r = ClearRectFor(count == 1 ? rects : nullptr);
+        if (count <= 1 && r.left <= 0 && r.top <= 0 && r.right >= int32_t(m_BackBuffer->m_Desc.Width) &&
+            r.bottom >= int32_t(m_BackBuffer->m_Desc.Height))
+            m_BackStale = false;
+    }
     if (!BindTarget(m_RenderTarget, m_DepthTarget)) return;
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -286,29 +307,26 @@ GfxResult COpenGLGfxDevice::OnPresent()
     DeleteQueued();
     const GLsizei w = GLsizei(m_BackBuffer->m_Desc.Width), h = GLsizei(m_BackBuffer->m_Desc.Height);
     if (!BindTarget(m_BackBuffer, nullptr)) return D3DERR_INVALIDCALL;
-    GLuint source = m_Framebuffers[{ColourTexture(m_BackBuffer), 0}];
-    // Keep what is shown for GetFrontBuffer.
-    if (!m_FrontTexture) {
-        m_Gl->GenTextures(1, &m_FrontTexture);
-        m_Gl->BindTexture(GL_TEXTURE_2D, m_FrontTexture);
-        m_Gl->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        m_Gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        m_Cache.InvalidateStages();
-    }
-    GLuint frontFbo = 0;
-    m_Gl->GenFramebuffers(1, &frontFbo);
-    m_Gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo);
-    m_Gl->FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture, 0);
-    m_Gl->BindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    m_Gl->BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLuint shown = ColourTexture(m_BackBuffer);
+    GLuint source = m_Framebuffers[{shown, 0}];
     // The window's rows run bottom-up.
     int windowW = w, windowH = h;
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_Window), &windowW, &windowH);
+    m_Gl->BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     m_Gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     m_Gl->BlitFramebuffer(0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     m_Gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_Gl->DeleteFramebuffers(1, &frontFbo);
     m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
+    // The shown texture becomes the front buffer and the back buffer draws into the other one;
+    // the back buffer's contents are copied back only if someone uses them before a full clear.
+    if (m_FrontTexture) {
+        m_BackBuffer->m_Backend = BackendOf(m_FrontTexture);
+    } else {
+        m_BackBuffer->m_Backend = nullptr;
+        ColourTexture(m_BackBuffer);
+    }
+    m_FrontTexture = shown;
+    m_BackStale = true;
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_Window));
     return D3D_OK;
 }
@@ -341,7 +359,13 @@ bool COpenGLGfxDevice::OnReset(const GfxPresentParameters& params)
 {
     ApplyWindowMode(static_cast<SDL_Window*>(m_Window), params);
     SDL_GL_SetSwapInterval(params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    if (m_FrontTexture) m_Gl->DeleteTextures(1, &m_FrontTexture), m_FrontTexture = 0;
+    if (m_FrontTexture) {
+        // Queued, so that its framebuffer goes with it.
+        std::lock_guard<std::mutex> lock(m_DeleteLock);
+        m_DeadTextures.push_back(m_FrontTexture);
+        m_FrontTexture = 0;
+    }
+    m_BackStale = false;
     m_Cache.Invalidate();
     return true;
 }

@@ -2,7 +2,9 @@
 // The OpenGL back end: the shared device state drawn with the fixed-function pipeline of an
 // OpenGL 2.1+ compatibility context (texture_env_combine for the stages, framebuffer objects
 // for every render target including the back buffer, clip_control for depth 0..1 and
-// Direct3D's y-down window origin).
+// Direct3D's y-down window origin). Present shows the back buffer's texture and keeps it as
+// the front buffer; the back buffer takes the other texture, which gets the shown picture
+// copied in only when it is used before a clear of the whole buffer.
 //
 // Vertex shaders (vs.1.1 text) are translated into ARB vertex programs on their first draw
 // (platform/Vs11Translator.h); a shader that cannot be translated is logged once and its
@@ -50,6 +52,8 @@ private:
     void DrawShaderCall(const GfxDrawCall& call, const VertexShaderRecord& shader);
 
     bool BindTarget(CGfxSurface* colour, CGfxSurface* depth);
+    // Copies the shown picture back into the back buffer after a Present swapped them.
+    void RestoreBackBuffer();
     uint32_t ColourTexture(CGfxSurface* surface);
     uint32_t DepthBuffer(CGfxSurface* surface);
     uint32_t PrepareTexture(CGfxTexture* texture);
@@ -74,7 +78,8 @@ private:
     void* m_Context;
     std::unique_ptr<GlFunctions> m_Gl;
     uint32_t m_WhiteTexture = 0;
-    uint32_t m_FrontTexture = 0; // copy of the last presented picture
+    uint32_t m_FrontTexture = 0; // the last presented picture: the back buffer's texture before Present
+    bool m_BackStale = false;    // the back buffer holds an older picture than m_FrontTexture
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_Framebuffers; // (colour, depth) -> fbo
     std::mutex m_DeleteLock; // textures may die on loader threads
     std::vector<uint32_t> m_DeadTextures, m_DeadRenderbuffers;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -117,7 +118,8 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
         "q3d/demo/soldat_gehen.anm", "q3d/demo/soldat_laufen.anm",
         "textures/demo/stein.tga", "textures/demo/holz.tga", "textures/demo/gras.tga",
         "textures/demo/dach.tga", "textures/demo/stoff.tga", "textures/demo/spielerstoff0.tga",
-        "textures/demo/spielerstoff7.tga",
+        "textures/demo/spielerstoff7.tga", "textures/demo/schatten.tga", "q3d/demo/schatten_klein.qmo",
+        "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp",
     };
     for (const char* name : expected)
         EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;
@@ -245,7 +247,7 @@ TEST_F(DemoData, EveryTextureLoadsAndTiles)
     // Only picture kinds the game reads may be packed as textures.
     size_t textures = 0;
     for (const std::string& name : m_Names) {
-        if (name.rfind(kTextures, 0) != 0)
+        if (name.rfind("data/textures/", 0) != 0)
             continue;
         SCOPED_TRACE(name);
         ++textures;
@@ -295,7 +297,8 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"# a comment line", true},
         {"Stein.tga 64 STONE 1 10 20 30 40 50 60", false},   // upper case
         {"../stein.tga 64 STONE 1 10 20 30 40 50 60", false},
-        {"stein.bmp 64 STONE 1 10 20 30 40 50 60", false},
+        {"stein.bmp 64 STONE 1 10 20 30 40 50 60", true},
+        {"stein.jpg 64 STONE 1 10 20 30 40 50 60", false},
         {"stein.tga 48 STONE 1 10 20 30 40 50 60", false},   // not a power of two
         {"stein.tga 8 STONE 1 10 20 30 40 50 60", false},    // too small for the pattern
         {"stein.tga 64 MARBLE 1 10 20 30 40 50 60", false},
@@ -314,7 +317,7 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
 
 TEST(TextureGenerator, PatternsAreRepeatableOpaqueAndDistinct)
 {
-    const char* patterns[] = {"STONE", "WOOD", "GRASS", "TILES", "CLOTH"};
+    const char* patterns[] = {"STONE", "WOOD", "GRASS", "TILES", "CLOTH", "GRAIN"};
     std::vector<std::vector<uint8_t>> results;
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -346,6 +349,52 @@ TEST(TextureGenerator, PatternsAreRepeatableOpaqueAndDistinct)
     unknown.pattern = "MARBLE";
     std::vector<uint8_t> none;
     EXPECT_FALSE(GenerateTexture(unknown, none));
+}
+
+TEST(TextureGenerator, BlobIsDarkestInTheMiddleAndClearAtTheBorder)
+{
+    TextureSpec spec;
+    spec.file = "schatten.tga";
+    spec.size = 64;
+    spec.pattern = "BLOB";
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(GenerateTexture(spec, pixels));
+    auto alpha = [&](int x, int y) { return int(pixels[(size_t(y) * 64 + size_t(x)) * 4 + 3]); };
+    // The shadow pass clamps its coordinates: every border pixel must be clear.
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(0, alpha(i, 0)) << i;
+        EXPECT_EQ(0, alpha(i, 63)) << i;
+        EXPECT_EQ(0, alpha(0, i)) << i;
+        EXPECT_EQ(0, alpha(63, i)) << i;
+    }
+    EXPECT_GT(alpha(32, 32), 128);
+    EXPECT_LT(alpha(32, 32), 255) << "a shadow, not a hole";
+    // Soft: falls off step by step from the middle outwards.
+    for (int x = 33; x < 63; ++x)
+        EXPECT_LE(alpha(x, 32), alpha(x - 1, 32)) << x;
+    EXPECT_GT(alpha(44, 32), 0);
+    EXPECT_LT(alpha(44, 32), alpha(32, 32));
+}
+
+TEST(TextureGenerator, BitmapsAndTargasAreWrittenByTheirExtension)
+{
+    const std::string folder = std::string(KORVANTH_BINARY_DIR) + "/texgen_formats";
+    std::filesystem::remove_all(folder);
+    std::istringstream in("detail.bmp 32 GRAIN 4 255 255 255 200 200 200\n"
+                          "schatten.tga 32 BLOB 0 0 0 0 10 10 10\n");
+    ASSERT_TRUE(WriteTexturesFromDescription(in, folder));
+    auto bytes = [&](const char* name) {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::vector<uint8_t> bmpFile = bytes("detail.bmp"), tgaFile = bytes("schatten.tga");
+    CBmpImage bmp;
+    ASSERT_TRUE(bmp.LoadFromMemory(bmpFile.data(), bmpFile.size(), "detail.bmp"));
+    EXPECT_EQ(32, bmp.GetWidth());
+    CTgaImage tga;
+    ASSERT_TRUE(tga.LoadFromMemory(tgaFile.data(), tgaFile.size(), "schatten.tga"));
+    ASSERT_EQ(32, tga.GetBitsPerPixel());
+    EXPECT_EQ(0, tga.GetPixels()[3]) << "the blob keeps its alpha";
 }
 
 }  // namespace

@@ -367,6 +367,48 @@ TEST_F(OpenGLDevice, RenderTargetsAndFrontBuffer)
     t->Release();
 }
 
+// The back buffer keeps what was presented: drawing on without a clear adds to that picture,
+// however often it was presented, and the front buffer holds the last picture shown.
+TEST_F(OpenGLDevice, BackBufferKeepsThePresentedPicture)
+{
+    auto front = [&](int x, int y) {
+        IGfxSurface* grab = nullptr;
+        EXPECT_EQ(m_Device->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &grab), D3D_OK);
+        EXPECT_EQ(m_Device->GetFrontBuffer(grab), D3D_OK);
+        GfxLockedRect locked;
+        grab->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        const uint32_t p = static_cast<uint32_t*>(locked.pBits)[size_t(y) * (locked.Pitch / 4) + size_t(x)];
+        grab->UnlockRect();
+        grab->Release();
+        return p | 0xFF000000u;
+    };
+    const int last = kSize - 1;
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060u, 1.0f, 0);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(Pixel(last, last), 0xFF405060u);
+    ScreenQuad(0, 0, 8, 8, 0.5f, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(last, last), 0xFF405060u);
+    EXPECT_EQ(front(2, 2), 0xFF405060u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(front(2, 2), 0xFFFF0000u);
+        EXPECT_EQ(front(last, last), 0xFF405060u);
+    }
+    // A clear of part of the buffer keeps the rest.
+    const GfxRect corner{kSize - 4, kSize - 4, kSize, kSize};
+    m_Device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    EXPECT_EQ(Pixel(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(last, last), 0xFF00FF00u);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // A full clear replaces the picture; the front buffer still shows the one presented.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    EXPECT_EQ(Pixel(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(front(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(front(last, last), 0xFF00FF00u);
+}
+
 TEST_F(OpenGLDevice, ShaderDrawsAreSkippedUntilTranslated)
 {
     const uint32_t declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
 #include "core/Common.h"
+#include "engine/images/BmpImage.h"
 #include "engine/images/TgaImage.h"
 
 namespace {
@@ -66,6 +68,7 @@ float Fractal(int x, int y, int cell, int size, uint32_t seed)
 
 struct Colour {
     float c[3];
+    float alpha = 255.0f;
 };
 
 Colour Mix(const float* a, const float* b, float t, float shade)
@@ -169,6 +172,30 @@ Colour Water(const TextureSpec& s, int x, int y)
     return Mix(s.second, s.base, 0.6f * waves + 0.4f * ripples, 1.0f);
 }
 
+// Fine grey grain for the ground's detail pass: close to white, so the ground keeps its
+// brightness and only gains a texture.
+Colour Grain(const TextureSpec& s, int x, int y)
+{
+    const float coarse = Fractal(x, y, s.size / 8, s.size, s.seed);
+    const float fine = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 3));
+    return Mix(s.second, s.base, 0.6f * coarse + 0.4f * fine, 1.0f);
+}
+
+// A soft round shadow: the first colour in the middle turning into the second at the rim, its
+// opacity falling off to nothing well inside the border (the shadow pass clamps the edges).
+Colour Blob(const TextureSpec& s, int x, int y)
+{
+    constexpr float kCentreAlpha = 190.0f;
+    constexpr float kCore = 0.25f, kRim = 0.9f;
+    const float half = 0.5f * float(s.size);
+    const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float t = std::clamp((r - kCore) / (kRim - kCore), 0.0f, 1.0f);
+    Colour out = Mix(s.base, s.second, t, 1.0f);
+    out.alpha = kCentreAlpha * (1.0f - Smooth(t));
+    return out;
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -176,6 +203,7 @@ struct Pattern {
 };
 const Pattern kPatterns[] = {
     {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
+    {"GRAIN", Grain}, {"BLOB", Blob},
 };
 
 PatternFn FindPattern(const std::string& name)
@@ -217,10 +245,16 @@ bool ReadColour(std::istream& line, float* colour)
     return true;
 }
 
-// Loose data files are bare lower-case names; nothing may leave the output folder.
-bool IsPlainLowerTgaName(const std::string& name)
+bool EndsWith(const std::string& name, const char* tail)
 {
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tga") != 0)
+    const size_t n = std::char_traits<char>::length(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+}
+
+// Loose data files are bare lower-case names; nothing may leave the output folder.
+bool IsPlainLowerImageName(const std::string& name)
+{
+    if (!EndsWith(name, ".tga") && !EndsWith(name, ".bmp"))
         return false;
     for (char c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'))
@@ -243,7 +277,7 @@ bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs)
         if (!(line >> spec.file) || spec.file[0] == '#')
             continue;
         std::string rest;
-        const bool ok = IsPlainLowerTgaName(spec.file) && (line >> spec.size >> spec.pattern >> spec.seed) &&
+        const bool ok = IsPlainLowerImageName(spec.file) && (line >> spec.size >> spec.pattern >> spec.seed) &&
                         spec.size >= 16 && spec.size <= 1024 && (spec.size & (spec.size - 1)) == 0 &&
                         FindPattern(spec.pattern) && ReadColour(line, spec.base) &&
                         ReadColour(line, spec.second) && !(line >> rest);
@@ -269,7 +303,7 @@ bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra)
             *p++ = ToByte(c.c[2]);
             *p++ = ToByte(c.c[1]);
             *p++ = ToByte(c.c[0]);
-            *p++ = 255;
+            *p++ = ToByte(c.alpha);
         }
     }
     return true;
@@ -284,11 +318,18 @@ bool WriteTexturesFromDescription(std::istream& in, const std::string& folder)
     std::filesystem::create_directories(folder, ec);
     for (const TextureSpec& spec : specs) {
         std::vector<uint8_t> pixels;
-        CTgaImage image;
         const std::string path = folder + "/" + spec.file;
-        if (!GenerateTexture(spec, pixels) ||
-            !image.CopyFromPixels(pixels.data(), spec.size, spec.size, size_t(spec.size) * 4) ||
-            !image.Save(path, 2)) {
+        const size_t pitch = size_t(spec.size) * 4;
+        bool written = GenerateTexture(spec, pixels);
+        // A bitmap has no alpha: only opaque patterns belong in one.
+        if (written && EndsWith(spec.file, ".bmp")) {
+            CBmpImage image;
+            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(path);
+        } else if (written) {
+            CTgaImage image;
+            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(path, 2);
+        }
+        if (!written) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return false;
         }

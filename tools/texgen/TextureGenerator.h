@@ -1,12 +1,13 @@
 #pragma once
-// Procedural textures for the demo data: stone walls, wooden planks, grass, roof tiles and
-// woven cloth, every one tileable and built from integer hashes and plain float arithmetic
+// Procedural textures for the demo data: stone walls, wooden planks, grass, roof tiles, woven
+// cloth, the ground's detail grain and the soft blob of a shadow, every one tileable and built from integer hashes and plain float arithmetic
 // only, so the same description gives the same pixels on every machine.
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
-//   <file.tga> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY or WATER; size a power of two from 16 to 1024; a
-// colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the player colour table.
+//   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN or BLOB; size a power of two
+// from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
+// player colour table. A .bmp file is written without alpha.
 // Problems are reported on stderr.
 #include <cstdint>
 #include <istream>
@@ -25,8 +26,9 @@ struct TextureSpec {
 // Reads every line; false (with the line named on stderr) at the first one that is wrong.
 bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs);
 
-// B8G8R8A8 pixels, top row first, alpha opaque. False for an unknown pattern.
+// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB. False for an unknown pattern.
 bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
 
-// Generates and writes every texture of the description into folder as Targa files.
+// Generates and writes every texture of the description into folder, as Targa or bitmap
+// files by their extension.
 bool WriteTexturesFromDescription(std::istream& in, const std::string& folder);

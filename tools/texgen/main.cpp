@@ -1,4 +1,4 @@
-// korvanth-texgen: writes the demo data's textures (Targa) from a small description file
+// korvanth-texgen: writes the demo data's textures (Targa or bitmap) from a small description file
 // (format in TextureGenerator.h).
 //
 //   korvanth-texgen <description> <output folder>
