@@ -1,6 +1,7 @@
 // A pursuer after a fleeing quarry: a slower quarry is caught on the way (the order's success
 // reply); a faster one stays out of reach while it runs and is caught where it stops, unless
-// the pursuer is tethered to its home: then it gives up where the tether ends and stays there.
+// the pursuer is tethered to its home: then it gives up (the fault reply), stands where it gave
+// up and later walks home.
 #include "WalkingCombatFakes.h"
 #include "WalkingTestWorld.h"
 
@@ -19,7 +20,7 @@ struct PursuitRun {
     bool caught = false;
     bool gaveUp = false;
     bool quarryWalking = false;  // when the pursuit ended
-    bool pursuerStands = false;  // some rounds after the pursuit ended
+    bool pursuerStands = false;  // a round after the pursuit ended
     int32_t ticks = 0;
     Fixed distanceAtEnd = 0;
     Fixed fromHome = 0;  // where the pursuit ended
