@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for a walker's attack and shooting behaviours in the walking tests: the attack
-// behaviour answers its range, shoot tolerance and whether its target was chosen automatically;
-// the shooter flies a straight test shot at one height from wherever its owner stands.
+// behaviour answers its range, shoot tolerance and whether its current and its last target were
+// chosen automatically; the shooter flies a straight test shot at one height from wherever its
+// owner stands.
 #include "WalkingTestWorld.h"
 #include "behaviours/Property.h"
 #include "world/ShotFlight.h"
@@ -27,6 +28,8 @@ public:
             return toleranceDegrees;
         case walking::PMSG_ATTACK_ISAUTOMATICTARGET:
             return automatic ? 1 : 0;
+        case walking::PMSG_ATTACK_WASAUTOMATICTARGET:
+            return wasAutomatic ? 1 : 0;
         default:
             return 0;
         }
@@ -34,7 +37,8 @@ public:
     Fixed minimum = 0;
     Fixed maximum = 0;
     int32_t toleranceDegrees = 0;
-    bool automatic = false;
+    bool automatic = false;     // the current target
+    bool wasAutomatic = false;  // the last one: its walker keeps its home and goes back there
 };
 
 class CStraightShot : public IShotFlight {

@@ -1,5 +1,8 @@
 // A pursuer after a fleeing quarry: a slower quarry is caught on the way (the order's success
-// reply); a faster one stays out of reach while it runs and is caught where it stops.
+// reply); a faster one stays out of reach while it runs and is caught where it stops, unless
+// the pursuer is tethered to its home: then it gives up (the fault reply), stands where it gave
+// up and later walks home.
+#include "WalkingCombatFakes.h"
 #include "WalkingTestWorld.h"
 
 #include "support/LogCapture.h"
@@ -17,19 +20,34 @@ struct PursuitRun {
     bool caught = false;
     bool gaveUp = false;
     bool quarryWalking = false;  // when the pursuit ended
+    bool pursuerStands = false;  // a round after the pursuit ended
     int32_t ticks = 0;
     Fixed distanceAtEnd = 0;
+    Fixed fromHome = 0;  // where the pursuit ended
+    Fixed quarryFromHome = 0;
+    bool keptPosition = false;
+    bool backHome = false;  // stands within a cell of home some rounds later
     std::string log;
 };
 
 // The quarry flees along row 30 towards column 58; the pursuer starts 4 cells behind it. The
 // slow one of the two is a worker at half the soldier's speed.
-PursuitRun Pursue(bool quarrySlower)
+// tether < 0: none. A tethered pursuer hunts a target its attack behaviour chose itself, the
+// only kind the tether holds back.
+// moveHomeAfter > 0: so many rounds into the chase the home moves 8 cells behind the pursuer.
+PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter)
 {
     WalkingTestWorld t;
     t.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue / 2}, {17, 10}, {22, 1}, {28, 100}});
     CHandle* pursuer = quarrySlower ? t.Soldier(10, 30) : t.world.Create(GUID_WORKER, 1, 10, 30);
     CHandle* quarry = quarrySlower ? t.world.Create(GUID_WORKER, 1, 14, 30) : t.Soldier(14, 30);
+    CPoint2D home(pursuer->GetPos());
+    CTestAttack* attack = nullptr;
+    if (tether >= 0) {
+        attack = Install<CTestAttack>(pursuer, PROPERTY_ATTACK);
+        attack->automatic = attack->wasAutomatic = true;
+        EXPECT_EQ(pursuer->SendMessage(CMessageBlock(PMSG_PTTOPT_BEHAVIOURSETTINGS, {1, 1, Cells(tether), 0, 0})), 0);
+    }
     LogCapture log;
     t.hm().SetDebugMessages(true);
     EXPECT_TRUE(quarry->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(58.5), Cells(30.5), 0, NO_DIRECTION, 5, 0}))));
@@ -41,33 +59,74 @@ PursuitRun Pursue(bool quarrySlower)
         run.gaveUp = t.Count(kGaveUp) > 0;
         if (run.caught || run.gaveUp)
             break;
+        if (moveHomeAfter > 0 && run.ticks == moveHomeAfter) {
+            home = CPoint2D(home.m_x - Cells(8), home.m_z);
+            EXPECT_EQ(pursuer->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {home.m_x, home.m_z})), 1);
+        }
         t.Round();
     }
     run.distanceAtEnd = pursuer->GetDistanceToHandle(*quarry);
     run.quarryWalking = quarry->HasStatus(STATUS_MOVE);
+    const CPoint2D end(pursuer->GetPos());
+    run.fromHome = PointDistance(home, end);
+    run.quarryFromHome = PointDistance(home, CPoint2D(quarry->GetPos()));
+    if (attack)
+        attack->automatic = false;  // the attack behaviour has let its target go
+    t.Round();
+    run.keptPosition = CPoint2D(pursuer->GetPos()) == end;
+    run.pursuerStands = !pursuer->HasStatus(STATUS_MOVE);
+    for (int32_t i = 0; i < kPursuitTickLimit && !run.backHome; ++i) {
+        t.Round();
+        run.backHome = !pursuer->HasStatus(STATUS_MOVE) && PointDistance(home, CPoint2D(pursuer->GetPos())) <= Cells(1);
+    }
     run.log = log.All();
     return run;
 }
 
-TEST(WalkingPursuit, ASlowerQuarryIsCaughtOnTheWayAFasterOneWhereItStops)
+TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneOnlyWhereItStopsOrWithinTheTether)
 {
     struct Case {
         const char* name;
         bool quarrySlower;
+        double tether;  // cells, -1 none
+        int32_t moveHomeAfter;
+        const char* logged;
     };
+    // A tethered walker plans no step beyond its tether, and an automatic target outside it is
+    // not followed: with the quarry gone out of it the walker gives up at the end of its leg.
+    // Standing beyond the tether (its home moved away) ends the chase on the next tick.
     const Case cases[] = {
-        {"slower quarry", true},
-        {"faster quarry", false},
+        {"slower quarry", true, -1, 0, "Caught handle"},
+        {"faster quarry, no tether", false, -1, 0, "Caught handle"},
+        {"faster quarry, tethered", false, 6, 0, "because I can't find it (it vanished into the fog"},
+        {"faster quarry, home moved away", false, 6, 5, "because its too far from my home).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PursuitRun run = Pursue(c.quarrySlower);
+        const bool tethered = c.tether >= 0;
+        const PursuitRun run = Pursue(c.quarrySlower, c.tether, c.moveHomeAfter);
         EXPECT_LT(run.ticks, kPursuitTickLimit) << "the pursuit neither caught nor gave up";
-        EXPECT_TRUE(run.caught);
-        EXPECT_FALSE(run.gaveUp);
-        EXPECT_NE(run.log.find("Caught handle"), std::string::npos);
-        EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
-        EXPECT_EQ(run.quarryWalking, c.quarrySlower) << "the faster quarry is caught only once it stands";
+        EXPECT_EQ(run.caught, !tethered);
+        EXPECT_EQ(run.gaveUp, tethered) << "the give-up sends the order's fault message";
+        EXPECT_NE(run.log.find(c.logged), std::string::npos);
+        EXPECT_TRUE(run.keptPosition) << "the pursuer stays where the pursuit ended";
+        EXPECT_TRUE(run.pursuerStands);
+        if (!tethered) {
+            EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
+            EXPECT_EQ(run.quarryWalking, c.quarrySlower) << "the faster quarry is caught only once it stands";
+            EXPECT_FALSE(run.backHome) << "no home without a tether";
+            continue;
+        }
+        EXPECT_TRUE(run.quarryWalking) << "given up while the quarry still flees";
+        EXPECT_GT(run.quarryFromHome, Cells(c.tether));
+        if (c.moveHomeAfter > 0) {
+            EXPECT_EQ(run.ticks, c.moveHomeAfter + 1) << "given up on the first tick beyond the tether";
+            EXPECT_GT(run.fromHome, Cells(c.tether));
+        } else {
+            EXPECT_LE(run.fromHome, Cells(c.tether));
+        }
+        EXPECT_TRUE(run.backHome) << "a tethered unit goes home after the give-up";
+        EXPECT_NE(run.log.find("Going home"), std::string::npos);
     }
 }
 

@@ -119,6 +119,79 @@ TEST_F(BStar2Fixture, TurnsGoToTheUnitThatWaitedLongest)
     EXPECT_FALSE(m_Search.Release(c.GetHID()));
 }
 
+// Who may search in which tick, as the walking behaviour drives it: a = ask (the expected
+// answer), s = start a search that ends at once, S = one that needs more calls, c = continue,
+// f = finish early, w = fetch the waypoints, | = next tick.
+TEST_F(BStar2Fixture, TurnOrderTable)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"an owner that fetches in its tick frees the next tick for the longest waiter",
+         "aa1 sa wa ab0 | ac0 ab1"},
+        {"the tick a search is finished early in belongs to its owner",
+         "aa1 Sa ab0 | ca ab0 | fa wa ab0 | ac0 ab1"},
+        {"an owner that goes without fetching holds one more tick", "aa1 Sa ab0 | ab0 | ab1"},
+        {"a waiter that stops asking holds its rank one tick", "aa1 Sa ab0 | ca ab0 ac0 | fa wa ab0 ac0 | ac0 | ac1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSearch search;
+        search.InitWithCosts(CAPACITY, &m_Costs, nullptr);
+        std::map<char, CHandle*> units;
+        for (char id : {'a', 'b', 'c'}) {
+            CHandle& unit = Unit(id - 'a' + 1, F(5 + 4 * (id - 'a')), F(5));
+            search.m_Units[unit.GetHID()] = &unit;
+            units[id] = &unit;
+        }
+        const CSpeedInfo speed = Walker(ONE);
+        std::vector<BStarStep> steps;
+        search.NewTick();
+        int tick = 0;
+        for (const char* p = c.script; *p != 0; ++p) {
+            SCOPED_TRACE(testing::Message() << "tick " << tick << " at '" << p << "'");
+            if (*p == ' ')
+                continue;
+            if (*p == '|') {
+                search.NewTick();
+                ++tick;
+                continue;
+            }
+            CHandle& unit = *units[p[1]];
+            const HID hid = unit.GetHID();
+            switch (*p) {
+            case 'a':
+                EXPECT_EQ(search.RequestTurn(hid), p[2] == '1');
+                ++p;
+                break;
+            case 's':
+                EXPECT_EQ(search.StartSearch(speed, BStarSpec::ForTarget(unit, 0, unit.m_Pos, false, ONE, false)),
+                          BSTAR_GOAL);
+                break;
+            case 'S':
+                EXPECT_EQ(search.StartSearch(speed, BStarSpec::ForTarget(unit, 0, CPoint2D(F(400), F(5)), false, ONE,
+                                                                         false)),
+                          BSTAR_MORE_TIME);
+                break;
+            case 'c':
+                EXPECT_EQ(search.ContinueSearch(hid), BSTAR_MORE_TIME);
+                break;
+            case 'f':
+                EXPECT_EQ(search.Finish(), BSTAR_BEST);
+                break;
+            case 'w':
+                search.GetWaypoints(steps);
+                break;
+            default:
+                ADD_FAILURE() << "bad script";
+            }
+            ++p;
+        }
+    }
+}
+
 TEST_F(BStar2Fixture, GoalRadiusIsRaisedToTwoThirdsOfAStep)
 {
     CHandle& unit = Unit(1, F(10), F(10));
