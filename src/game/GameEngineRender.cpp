@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "render/handles/RenderContext.h"
+#include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 
@@ -108,8 +109,12 @@ void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQualit
 
 void CGameEngine::RenderShadowTexture()
 {
-    // TODO: the render-texture pool of the texture shadows is reset here once objects render
-    // their shadows into textures; until then every object draws a blob.
+    if (CRenderContext* context = m_HandleManager->GetRenderContext()) {
+        context->m_ShadowLight = m_ShadowLight.Pos;
+        context->m_ShadowIntensity = m_ShadowLight.Intensity;
+        if (CRenderTexturePool* pool = context->GetRenderTextures())
+            pool->ResetFrame();
+    }
     m_HandleManager->RefreshRenderedHandles();
 }
 
