@@ -93,14 +93,15 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     HouseShadow f;
     ASSERT_TRUE(f.scene.Ready());
     ASSERT_TRUE(f.house && f.base);
-    ASSERT_EQ(f.house->GetShadowMode(), SHADOWMODE_STATIC_TEXTURE);
+    // Quality 2 and a building without its own static-shadow bit: a texture every frame.
+    ASSERT_EQ(f.house->GetShadowMode(), SHADOWMODE_DYNAMIC_TEXTURE);
+    f.Frame();
     const std::vector<std::string> log = f.Frame();
 
-    // In view: a static 128-texel target taken and rendered (forced, it is new).
-    ASSERT_GE(f.house->GetStaticTextureSlot(), 0);
+    // A 128-texel target of the frame pool, rendered in every frame.
     ASSERT_NE(f.house->GetShadowTexture(), nullptr);
     EXPECT_EQ(f.house->GetShadowTexture()->width, 128u);
-    EXPECT_FALSE(f.house->IsShadowTextureDirty());
+    EXPECT_EQ(f.house->GetStaticTextureSlot(), -1);
     CShadowProjector* p = f.house->GetShadowProjector();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetState(), SHADOWSTATE_RENDERED);
@@ -111,7 +112,7 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     const size_t clear = Find(log, "Clear(0, 0x1, 0x00000000", target);
     const size_t viewport = Find(log, "SetViewport(1, 1, 126, 126, 0, 1)", target);
     const size_t begin = Find(log, "BeginScene", target);
-    const size_t draw = Find(log, "DrawIndexedPrimitive", begin);
+    const size_t draw = Find(log, "DrawPrimitive(", begin);
     const size_t end = Find(log, "EndScene", begin);
     const size_t restore = Find(log, "SetRenderTarget(surface, ", target + 1);
     const size_t scene = Find(log, "BeginScene", end);
@@ -179,14 +180,30 @@ TEST(ShadowTexture, StaticTextureIsRenderedAgainOnlyOnChangeAndGivenBackOutOfVie
     HouseShadow f;
     ASSERT_TRUE(f.scene.Ready());
     ASSERT_TRUE(f.house && f.base);
-    f.Frame();
+    // The house's own static-shadow bit: a texture kept while in view.
+    CHandleValues& values = f.scene.m_House->GetValues();
+    values.SetUsed(VALUE_HITPOINTS, true);
+    values.SetHasCur(VALUE_HITPOINTS, true);
+    values.AddModifier(VALUE_HITPOINTS, 100, false, 0);
+    values.Fill(VALUE_HITPOINTS);
+    ASSERT_GT(values.GetCurrent(VALUE_HITPOINTS), 0);
+    f.scene.m_House->SetMatchBits(0x10000FF);
+    ASSERT_TRUE(f.scene.m_House->CheckMatchBits(0x10000FF));
+    f.house->InitShadow(false);
+    ASSERT_EQ(f.house->GetShadowMode(), SHADOWMODE_STATIC_TEXTURE);
+    std::vector<std::string> log = f.Frame();
+    EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 1u);
     CShadowProjector* p = f.house->GetShadowProjector();
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetState(), SHADOWSTATE_RENDERED);
     const int32_t slot = f.house->GetStaticTextureSlot();
     ASSERT_GE(slot, 0);
+    ASSERT_NE(f.house->GetShadowTexture(), nullptr);
+    EXPECT_EQ(f.house->GetShadowTexture()->width, 128u);
+    EXPECT_FALSE(f.house->IsShadowTextureDirty());
 
     // Nothing moved: no occluder pass, the texture is still valid and still received.
-    std::vector<std::string> log = f.Frame();
+    log = f.Frame();
     EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 0u);
     EXPECT_EQ(p->GetState(), SHADOWSTATE_UNCHANGED);
     EXPECT_NE(Find(log, "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION)),
