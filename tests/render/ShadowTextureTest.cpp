@@ -17,30 +17,30 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kShadowViewWidth = 320;
+constexpr int kShadowViewHeight = 240;
 
 std::unique_ptr<CRenderDevice> ShadowNullDevice()
 {
     NullGfxConfig config;
-    config.displayMode = GfxDisplayMode{kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
+    config.displayMode = GfxDisplayMode{kShadowViewWidth, kShadowViewHeight, 60, D3DFMT_X8R8G8B8};
     auto device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));
-    if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1))
+    if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, kShadowViewWidth, kShadowViewHeight, false, false, true, 1))
         return nullptr;
-    device->m_AspectFactor = float(kHeight) / float(kWidth);
+    device->m_AspectFactor = float(kShadowViewHeight) / float(kShadowViewWidth);
     device->m_NearPlane = 50.0f;
     device->m_FarPlane = 10000.0f;
     CRenderPasses::Define(*device, false);
     return device;
 }
 
-CMeshHandle* MeshOf(CHandle* handle)
+CMeshHandle* HouseMeshOf(CHandle* handle)
 {
     return handle ? dynamic_cast<CMeshHandle*>(handle->GetRenderHandle()) : nullptr;
 }
 
 // Index of the first line at or after `from` that starts with `text`; npos when none.
-size_t Find(const std::vector<std::string>& log, const std::string& text, size_t from = 0)
+size_t FindLine(const std::vector<std::string>& log, const std::string& text, size_t from = 0)
 {
     for (size_t i = from; i < log.size(); ++i)
         if (log[i].rfind(text, 0) == 0)
@@ -48,7 +48,7 @@ size_t Find(const std::vector<std::string>& log, const std::string& text, size_t
     return std::string::npos;
 }
 
-size_t Count(const std::vector<std::string>& log, const std::string& text)
+size_t CountLines(const std::vector<std::string>& log, const std::string& text)
 {
     size_t n = 0;
     for (const std::string& line : log)
@@ -73,7 +73,7 @@ struct HouseShadow {
     HouseShadow() : device(ShadowNullDevice()), scene(device.get())
     {
         SetMessageBoxesSuppressed(true);
-        house = MeshOf(scene.m_House);
+        house = HouseMeshOf(scene.m_House);
         base = device ? dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice()) : nullptr;
     }
     std::vector<std::string> Frame()
@@ -107,15 +107,15 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     EXPECT_EQ(p->GetState(), SHADOWSTATE_RENDERED);
 
     // Occluder pass before the scene, into the texture, then the back buffer again.
-    const size_t target = Find(log, "SetRenderTarget(surface, none)");
+    const size_t target = FindLine(log, "SetRenderTarget(surface, none)");
     ASSERT_NE(target, std::string::npos);
-    const size_t clear = Find(log, "Clear(0, 0x1, 0x00000000", target);
-    const size_t viewport = Find(log, "SetViewport(1, 1, 126, 126, 0, 1)", target);
-    const size_t begin = Find(log, "BeginScene", target);
-    const size_t draw = Find(log, "DrawPrimitive(", begin);
-    const size_t end = Find(log, "EndScene", begin);
-    const size_t restore = Find(log, "SetRenderTarget(surface, ", target + 1);
-    const size_t scene = Find(log, "BeginScene", end);
+    const size_t clear = FindLine(log, "Clear(0, 0x1, 0x00000000", target);
+    const size_t viewport = FindLine(log, "SetViewport(1, 1, 126, 126, 0, 1)", target);
+    const size_t begin = FindLine(log, "BeginScene", target);
+    const size_t draw = FindLine(log, "DrawPrimitive(", begin);
+    const size_t end = FindLine(log, "EndScene", begin);
+    const size_t restore = FindLine(log, "SetRenderTarget(surface, ", target + 1);
+    const size_t scene = FindLine(log, "BeginScene", end);
     ASSERT_NE(scene, std::string::npos);
     EXPECT_LT(target, clear);
     EXPECT_LT(clear, viewport);
@@ -124,20 +124,20 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     EXPECT_LT(draw, end);
     EXPECT_LT(end, restore);
     EXPECT_LT(restore, scene);
-    EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 1u) << "only the house renders a texture";
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 1u) << "only the house renders a texture";
 
     // Receiver in the world's scene: camera-space coordinates, projected, then reset.
     const std::string camSpace = "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION) + ")";
     const std::string projected =
         "SetTextureStageState(0, 24, " + std::to_string(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED) + ")";
-    const size_t gen = Find(log, camSpace, scene);
+    const size_t gen = FindLine(log, camSpace, scene);
     ASSERT_NE(gen, std::string::npos);
-    const size_t flags = Find(log, projected, gen);
-    const size_t cells = Find(log, "DrawPrimitiveUP(4, ", flags);
-    const size_t reset = Find(log, "SetTextureStageState(0, 11, 0)", cells);
+    const size_t flags = FindLine(log, projected, gen);
+    const size_t cells = FindLine(log, "DrawPrimitiveUP(4, ", flags);
+    const size_t reset = FindLine(log, "SetTextureStageState(0, 11, 0)", cells);
     EXPECT_LT(flags, cells);
     EXPECT_LT(cells, reset);
-    EXPECT_EQ(Find(log, "SetTextureStageState(0, 24, 0)", cells) != std::string::npos, true);
+    EXPECT_NE(FindLine(log, "SetTextureStageState(0, 24, 0)", cells), std::string::npos);
 
     // The cells: the house's own tile (10, 11) and those behind it away from the light
     // (the light stands towards -x and -z).
@@ -154,11 +154,11 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     EXPECT_EQ(v.front().diffuse, 0x8C000000u) << "intensity 140 as alpha, black";
     const std::string receiverDraw =
         "DrawPrimitiveUP(4, " + std::to_string(v.size() / 3) + ", stride 28)";
-    EXPECT_NE(Find(log, receiverDraw, flags), std::string::npos);
+    EXPECT_NE(FindLine(log, receiverDraw, flags), std::string::npos);
 
     // The ground point the light carries the caster's centre to lies at the texture's centre.
     const Matrix4 world = f.house->GetWorldMatrix();
-    Vector3 c, h;
+    Vector3 c;
     f.house->GetBoundingCenter(c, true);
     Vector3 centre;
     Vec3TransformCoord(centre, c, world);
@@ -192,7 +192,7 @@ TEST(ShadowTexture, StaticTextureIsRenderedAgainOnlyOnChangeAndGivenBackOutOfVie
     f.house->InitShadow(false);
     ASSERT_EQ(f.house->GetShadowMode(), SHADOWMODE_STATIC_TEXTURE);
     std::vector<std::string> log = f.Frame();
-    EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 1u);
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 1u);
     CShadowProjector* p = f.house->GetShadowProjector();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetState(), SHADOWSTATE_RENDERED);
@@ -204,16 +204,16 @@ TEST(ShadowTexture, StaticTextureIsRenderedAgainOnlyOnChangeAndGivenBackOutOfVie
 
     // Nothing moved: no occluder pass, the texture is still valid and still received.
     log = f.Frame();
-    EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 0u);
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 0u);
     EXPECT_EQ(p->GetState(), SHADOWSTATE_UNCHANGED);
-    EXPECT_NE(Find(log, "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION)),
+    EXPECT_NE(FindLine(log, "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION)),
               std::string::npos);
 
     // The camera moves: the texture stays, the receiver's transform follows the new view.
     const Matrix4 before = p->GetTextureMatrix();
     f.scene.SetCamera(worldscene::At(9.0f, 11.0f, -5.0f), worldscene::At(9.0f, 0.0f, 7.0f));
     log = f.Frame();
-    EXPECT_EQ(Count(log, "SetRenderTarget(surface, none)"), 0u);
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 0u);
     EXPECT_NE(p->GetTextureMatrix(), before);
 
     // The house moves: rendered again into the same slot.
