@@ -107,19 +107,31 @@ void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQualit
         m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
 }
 
-void CGameEngine::RenderShadowTexture()
+namespace {
+
+// The level's shadow light for the render handles; the frame pool of render textures is taken
+// back every frame, whichever shadow pass runs.
+void BeginShadowFrame(CHandleManager& handles, const GameLight& light)
 {
-    if (CRenderContext* context = m_HandleManager->GetRenderContext()) {
-        context->m_ShadowLight = m_ShadowLight.Pos;
-        context->m_ShadowIntensity = m_ShadowLight.Intensity;
+    if (CRenderContext* context = handles.GetRenderContext()) {
+        context->m_ShadowLight = light.Pos;
+        context->m_ShadowIntensity = light.Intensity;
         if (CRenderTexturePool* pool = context->GetRenderTextures())
             pool->ResetFrame();
     }
+}
+
+}  // namespace
+
+void CGameEngine::RenderShadowTexture()
+{
+    BeginShadowFrame(*m_HandleManager, m_ShadowLight);
     m_HandleManager->RefreshRenderedHandles();
 }
 
 void CGameEngine::RenderSimpleShadows()
 {
+    BeginShadowFrame(*m_HandleManager, m_ShadowLight);
     m_HandleManager->RefreshRenderLists();
 }
 
