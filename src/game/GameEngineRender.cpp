@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "render/handles/RenderContext.h"
+#include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 
@@ -106,15 +107,31 @@ void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQualit
         m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
 }
 
+namespace {
+
+// The level's shadow light for the render handles; the frame pool of render textures is taken
+// back every frame, whichever shadow pass runs.
+void BeginShadowFrame(CHandleManager& handles, const GameLight& light)
+{
+    if (CRenderContext* context = handles.GetRenderContext()) {
+        context->m_ShadowLight = light.Pos;
+        context->m_ShadowIntensity = light.Intensity;
+        if (CRenderTexturePool* pool = context->GetRenderTextures())
+            pool->ResetFrame();
+    }
+}
+
+}  // namespace
+
 void CGameEngine::RenderShadowTexture()
 {
-    // TODO: the render-texture pool of the texture shadows is reset here once objects render
-    // their shadows into textures; until then every object draws a blob.
+    BeginShadowFrame(*m_HandleManager, m_ShadowLight);
     m_HandleManager->RefreshRenderedHandles();
 }
 
 void CGameEngine::RenderSimpleShadows()
 {
+    BeginShadowFrame(*m_HandleManager, m_ShadowLight);
     m_HandleManager->RefreshRenderLists();
 }
 

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "render/handles/RenderHandle.h"
 #include "render/effects/WorldParticleList.h"
 #include "script/Area.h"
 #include "world/SectorGrid.h"
@@ -107,9 +108,15 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         if (m_Lists[handle->GetHandleList()].running)
             FrameTickHandle(handle, frameMs);
     // TODO: the render handles' own visibility flag comes with the render handles' culling.
-    for (CHandle* handle : m_VisibleHandles)
-        if (m_Lists[handle->GetHandleList()].running && handle->IsInView(true))
+    for (CHandle* handle : m_VisibleHandles) {
+        if (!m_Lists[handle->GetHandleList()].running)
+            continue;
+        const bool inView = handle->IsInView(true);
+        if (CRenderHandle* render = handle->GetRenderHandle())
+            render->EnableShadowTexture(inView);
+        if (inView)
             SortIntoRenderLists(handle, false);
+    }
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
         if (m_Lists[list].running)

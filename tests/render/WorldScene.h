@@ -25,6 +25,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "render/handles/RenderContext.h"
+#include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 
@@ -236,10 +237,24 @@ public:
     {
         SetAnimationClock(animationMs);
         Handles().FrameUpdate(0);
-        Handles().RefreshRenderLists();
-        if (!m_Device || !m_Device->GetD3DDevice())
+        if (!m_Device || !m_Device->GetD3DDevice()) {
+            Handles().RefreshRenderLists();
             return;
+        }
         IGfxDevice* d = m_Device->GetD3DDevice();
+        // The shadow textures render into targets of their own: the back buffer is kept.
+        IGfxSurface* target = nullptr;
+        IGfxSurface* depth = nullptr;
+        d->GetRenderTarget(&target);
+        d->GetDepthStencilSurface(&depth);
+        if (CRenderTexturePool* pool = m_Context.GetRenderTextures())
+            pool->ResetFrame();
+        Handles().RefreshRenderLists();
+        d->SetRenderTarget(target, depth);
+        if (target)
+            target->Release();
+        if (depth)
+            depth->Release();
         d->BeginScene();
         m_Device->Clear(clear, 1.0f);
         m_World->Render(*m_Device);
@@ -300,6 +315,9 @@ private:
         // Blob shadows for units and trees; the house would take a shadow texture.
         m_Context.SetTerrain(&m_Terrain);
         m_Context.m_ShadowQuality = 2;
+        m_Context.m_ShadowLight = Vector3(-0.35f, 0.85f, -0.4f);
+        Vec3Normalize(m_Context.m_ShadowLight, m_Context.m_ShadowLight);
+        m_Context.m_ShadowIntensity = 140;
         // No fog of war in this scene: every player's objects are shown in full.
         hm.SetFogDebugMode(0);
         auto entry = [&](GUID guid, const char* model, const char* shadow) {

@@ -96,6 +96,7 @@ CMeshHandle::CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderO
 
 CMeshHandle::~CMeshHandle()
 {
+    ReleaseShadowTexture();
     FreeObject();
 }
 

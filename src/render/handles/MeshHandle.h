@@ -8,11 +8,12 @@
 // A model that is not loaded yet (the loader threads are busy) leaves its name pending;
 // EnsureMeshLoaded tries again before every draw and query.
 //
-// Shadows (MeshHandleShadow.cpp): blob and ground-plane shadows on the terrain cells.
-// TODO: static and dynamic shadow textures (modes 2 and 3), the selection decal, linked
-// effects and the info-font debug texts come with the render-target pool, ground decals,
-// effects and text manager; until then the selection is always the bounding rectangle and
-// objects given a texture shadow draw none.
+// Shadows (MeshHandleShadow.cpp): blob and ground-plane shadows on the terrain cells, and
+// shadow textures rendered from the light (static: kept while in view and re-rendered on
+// change; dynamic: every frame into the frame pool) projected onto the cells.
+// TODO: the selection decal, linked effects and the info-font debug texts come with ground
+// decals, effects and the text manager; until then the selection is always the bounding
+// rectangle.
 #include <array>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 
 class C3DObject;
 class CShadowProjector;
+struct RenderTarget;
 
 // How an object casts its shadow.
 enum EShadowMode : int32_t {
@@ -60,6 +62,12 @@ public:
 
     // ---- shadows (MeshHandleShadow.cpp) ----
     void InitShadow(bool suppressTextures) override;
+    void EnableShadowTexture(bool inView) override;
+    bool UpdateShadowVisibility() override;
+    RenderTarget* GetShadowTexture() const { return m_ShadowTexture; }
+    int32_t GetStaticTextureSlot() const { return m_StaticTextureSlot; }
+    bool IsShadowTextureEnabled() const { return m_ShadowTextureEnabled; }
+    bool IsShadowTextureDirty() const { return m_ShadowTextureDirty; }
     int32_t GetShadowMode() const { return m_ShadowMode; }
     int32_t GetShadowTextureSize() const { return m_ShadowTextureSize; }
     bool HasInlineShadow() const { return m_InlineShadow; }
@@ -111,6 +119,8 @@ private:
     void DrawSelectionRectangle();
     void DrawShadow(uint32_t passBits);
     void DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour);
+    void UpdateShadowTexture();
+    void ReleaseShadowTexture();
     float BuildProgress() const;
     uint32_t OwnerStatus() const;
     bool OwnerIsTower() const;
@@ -145,4 +155,8 @@ private:
     bool m_HasGroundPlane = false;
     int32_t m_ShadowOnWater = 0;
     bool m_InlineShadow = false;
+    RenderTarget* m_ShadowTexture = nullptr;  // static slot's target, or this frame's pool target
+    int32_t m_StaticTextureSlot = -1;
+    bool m_ShadowTextureEnabled = false;
+    bool m_ShadowTextureDirty = false;
 };

@@ -57,6 +57,7 @@ void CMeshHandle::UpdateFrame()
         device->SetWorldTransform(m_World);
     m_pObject->SetWorldMatrix(m_World);
     m_pObject->Update(m_AnimationInterval, false);
+    UpdateShadowTexture();
 }
 
 void CMeshHandle::Draw(uint32_t passBits)

@@ -1,6 +1,9 @@
-// The shadow of a mesh render handle: which way it casts one, and the blob and ground-plane
-// shadows of the shadow pass.
+// The shadow of a mesh render handle: which way it casts one, the blob and ground-plane
+// shadows of the shadow pass, and the shadow textures rendered in the frame's update pass and
+// projected in the shadow pass.
 #include <cmath>
+
+#include "core/Logger.h"
 
 #include "engine/device/RenderDevice.h"
 #include "engine/object3d/3DObject.h"
@@ -8,6 +11,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/MeshHandle.h"
+#include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
 
 namespace {
@@ -25,11 +29,15 @@ constexpr int32_t kLargeShadowTexture = 128;
 constexpr uint32_t kShadowPassColour = 0x80808080u;
 // Owners in these states cast no shadow except with a dynamic shadow texture.
 constexpr uint32_t kNoShadowStatus = STATUS_SWIMMING | STATUS_DIED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
+// Owners in these states neither render nor receive a dynamic shadow texture.
+constexpr uint32_t kNoDynamicShadowStatus = STATUS_QUARTERED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
 
 }  // namespace
 
 void CMeshHandle::InitShadow(bool suppressTextures)
 {
+    // A held static texture belongs to the old mode.
+    ReleaseShadowTexture();
     m_ShadowProjector.reset();
     m_GroundPlaneProjector.reset();
     m_HasGroundPlane = false;
@@ -94,8 +102,11 @@ void CMeshHandle::DrawShadow(uint32_t passBits)
 
 void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour)
 {
-    // TODO: the receiver of texture shadows (modes 2 and 3) comes with the render-target pool.
-    if (!m_HasGroundPlane && m_ShadowMode != SHADOWMODE_BLOB)
+    const bool dynamicReceiver = m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE && !(status & kNoDynamicShadowStatus) &&
+                                 !(m_pOwner && m_pOwner->HasProperty(PROPERTY_MULTI_PART, true));
+    const bool receiver = m_ShadowProjector && m_ShadowTexture &&
+                          (m_ShadowMode == SHADOWMODE_STATIC_TEXTURE || dynamicReceiver);
+    if (!m_HasGroundPlane && m_ShadowMode != SHADOWMODE_BLOB && !receiver)
         return;
     CRenderDevice& device = *m_pContext->GetDevice();
     Matrix4 identity;
@@ -125,6 +136,79 @@ void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t stat
             }
         }
     }
+    if (receiver) {
+        const Matrix4 view = device.GetViewTransform();
+        const uint32_t alpha = uint32_t(int32_t(float(m_pContext->m_ShadowIntensity) * m_FogColor)) & 0xFFu;
+        m_ShadowProjector->RenderReceiver(device, m_ShadowTexture, alpha << 24, m_ShadowOnWater != 0);
+        device.SetViewTransform(view);
+    }
     if (IGfxDevice* d = device.GetD3DDevice())
         d->SetTexture(0, nullptr);
+}
+
+void CMeshHandle::EnableShadowTexture(bool inView)
+{
+    // Headless games draw nothing and hold no render targets.
+    if (m_ShadowMode != SHADOWMODE_STATIC_TEXTURE || !m_pContext || !m_pContext->GetDevice())
+        return;
+    if (inView && !m_ShadowTextureEnabled) {
+        CRenderTexturePool* pool = m_pContext->GetRenderTextures();
+        m_StaticTextureSlot = pool ? pool->AllocStaticTexture(m_ShadowTexture, m_ShadowTextureSize) : -1;
+        if (m_StaticTextureSlot < 0) {
+            Logger().Error("konnte keine RenderTexture allocieren\n");
+            m_ShadowTexture = nullptr;
+            m_ShadowMode = SHADOWMODE_NONE;
+        }
+        m_ShadowTextureEnabled = true;
+        m_ShadowTextureDirty = true;
+    } else if (!inView && m_ShadowTextureEnabled) {
+        ReleaseShadowTexture();
+    }
+}
+
+void CMeshHandle::ReleaseShadowTexture()
+{
+    if (m_StaticTextureSlot >= 0 && m_pContext)
+        if (CRenderTexturePool* pool = m_pContext->GetRenderTextures())
+            pool->FreeStaticTexture(m_StaticTextureSlot, m_ShadowTextureSize);
+    m_StaticTextureSlot = -1;
+    m_ShadowTexture = nullptr;
+    m_ShadowTextureEnabled = false;
+}
+
+void CMeshHandle::UpdateShadowTexture()
+{
+    CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
+    if (!device || !m_pObject || !m_ShadowProjector)
+        return;
+    const Vector3& light = m_pContext->m_ShadowLight;
+    if (m_ShadowMode == SHADOWMODE_STATIC_TEXTURE) {
+        if (!m_ShadowTextureEnabled)
+            return;
+        if (!m_ShadowTexture) {
+            m_ShadowMode = SHADOWMODE_NONE;
+            return;
+        }
+        m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, m_ShadowTextureDirty);
+        m_ShadowTextureDirty = false;
+    } else if (m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE) {
+        // Last frame's pool texture is someone else's now.
+        m_ShadowTexture = nullptr;
+        if ((OwnerStatus() & kNoDynamicShadowStatus) || (m_pOwner && m_pOwner->HasProperty(PROPERTY_MULTI_PART, true)))
+            return;
+        CRenderTexturePool* pool = m_pContext->GetRenderTextures();
+        if (!pool || !pool->GetFrameRenderTexture(m_ShadowTexture, m_ShadowTextureSize)) {
+            m_ShadowMode = SHADOWMODE_NONE;
+            return;
+        }
+        m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, true);
+    }
+}
+
+bool CMeshHandle::UpdateShadowVisibility()
+{
+    CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
+    if (m_ShadowMode < SHADOWMODE_STATIC_TEXTURE || !m_ShadowProjector || !m_pObject || !device)
+        return false;
+    return m_ShadowProjector->UpdateVisibility(*device, m_pObject, m_World, m_pContext->m_ShadowLight);
 }

@@ -4,7 +4,29 @@
 #include "core/Logger.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
+#include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
+
+CRenderContext::CRenderContext(CModelManager* models, CRenderDevice* device) : m_pModels(models), m_pDevice(device) {}
+
+CRenderContext::~CRenderContext() = default;
+
+void CRenderContext::SetDevice(CRenderDevice* device)
+{
+    // The pool's targets live on the device they were made on.
+    if (device != m_pDevice)
+        m_RenderTextures.reset();
+    m_pDevice = device;
+}
+
+CRenderTexturePool* CRenderContext::GetRenderTextures()
+{
+    if (!m_pDevice)
+        return nullptr;
+    if (!m_RenderTextures)
+        m_RenderTextures = std::make_unique<CRenderTexturePool>(m_pDevice);
+    return m_RenderTextures.get();
+}
 
 std::unique_ptr<C3DObject> CRenderContext::LoadModel(const std::string& name, bool log) const
 {

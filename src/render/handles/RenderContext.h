@@ -21,6 +21,7 @@
 class C3DObject;
 class CModelManager;
 class CRenderDevice;
+class CRenderTexturePool;
 class CShadowProjector;
 class CTerrain;
 
@@ -38,12 +39,15 @@ struct SRenderObjectEntry {
 
 class CRenderContext {
 public:
-    CRenderContext(CModelManager* models, CRenderDevice* device) : m_pModels(models), m_pDevice(device) {}
+    CRenderContext(CModelManager* models, CRenderDevice* device);
+    ~CRenderContext();
+    CRenderContext(const CRenderContext&) = delete;
+    CRenderContext& operator=(const CRenderContext&) = delete;
 
     CModelManager* GetModelManager() const { return m_pModels; }
     // None in a headless game.
     CRenderDevice* GetDevice() const { return m_pDevice; }
-    void SetDevice(CRenderDevice* device) { m_pDevice = device; }
+    void SetDevice(CRenderDevice* device);
 
     // A private instance of the model, null when it cannot be loaded (yet).
     std::unique_ptr<C3DObject> LoadModel(const std::string& name, bool log) const;
@@ -59,6 +63,12 @@ public:
     // private one; none when the model is missing or there is no terrain.
     std::unique_ptr<CShadowProjector> CreateBlobShadow(const std::string& model) const;
     std::unique_ptr<CShadowProjector> CreateGroundPlaneShadow(const std::string& model) const;
+    // The render targets of the shadow textures; none without a device.
+    CRenderTexturePool* GetRenderTextures();
+    // The level's shadow light (a unit vector towards the light) and the darkness of shadow
+    // textures (0..255).
+    Vector3 m_ShadowLight{0.0f, 1.0f, 0.0f};
+    int32_t m_ShadowIntensity = 128;
 
     // Display entries by type GUID; null for a type without one. Entries not set here are
     // asked of the lookup (the level's project catalogue) once and kept.
@@ -93,6 +103,7 @@ private:
     CModelManager* m_pModels;
     CRenderDevice* m_pDevice;
     CTerrain* m_pTerrain = nullptr;
+    std::unique_ptr<CRenderTexturePool> m_RenderTextures;
     std::map<int32_t, SRenderObjectEntry> m_Entries;
     EntryLookup m_EntryLookup;
     Vector3 m_CameraEye;
