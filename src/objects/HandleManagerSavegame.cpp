@@ -185,7 +185,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (m_FreeForBuildings)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
     a.MemberObject("m_CounterUpgrades", GetEconomy().m_CounterUpgrades, 0);
-    // TODO: "m_ButtonLocked", "m_LastSelectedHandleIndex".
+    SerializeButtonsAndSelection(a);
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
     SerializeLineTool(a, false);
