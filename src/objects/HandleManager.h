@@ -666,9 +666,9 @@ public:
     // by its HID in "%08X"). A load expects the level's lists set up and empty; entries whose
     // name is not a HID of a free slot, and counts that disagree with the objects, fail the load.
     bool Serialize(CTextArchive& archive);
-    // The short dump of a failed consistency check: tick phase, line tool, start settings and
-    // every object's sync state.
-    bool SerializeHandleSet(CTextArchive& archive);
+    // The short dump of a failed consistency check: the program's build text, tick phase, line
+    // tool, start settings and every object's sync state.
+    bool SerializeHandleSet(CTextArchive& archive, const std::string& buildCounter);
     // 0 for a HID that names no object.
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.

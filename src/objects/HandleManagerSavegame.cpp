@@ -321,10 +321,11 @@ void CHandleManager::SerializeTickLists(CTextArchive& a)
                 }
 }
 
-bool CHandleManager::SerializeHandleSet(CTextArchive& a)
+bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buildCounter)
 {
-    // TODO: "m_BuildCounter" (the main control's build text) and the combat behaviours'
-    // "m_SearchNewTargetQueue" come with their owners.
+    // TODO: the combat behaviours' "m_SearchNewTargetQueue" comes with its owner.
+    std::string build = buildCounter;
+    a.SerializeString("m_BuildCounter", build, 0);
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
     a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
     SerializeLineTool(a, true);

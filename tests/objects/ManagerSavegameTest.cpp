@@ -5,6 +5,7 @@
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,13 @@ TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
         EXPECT_FALSE(LoadManager(c.text, fresh.hm()));
         EXPECT_GE(log.Count(LOG_WARNING | LOG_ERROR), 1u) << log.All();
     }
+}
+
+TEST(ManagerSavegame, TheHandleSetDumpOpensWithTheBuildText)
+{
+    SavedCastleLevel level;
+    const std::string dump = SaveArchiveText(
+        [&](CTextArchive& a) { level.world.hm().SerializeHandleSet(a, "V 1.1"); }, true);
+    EXPECT_EQ(dump.rfind("<m_BuildCounter>V 1.1</><m_GameTickCounter>", 0), 0u) << dump.substr(0, 80);
+    EXPECT_NE(dump.find("<m_Handles>"), std::string::npos);
 }
