@@ -11,6 +11,11 @@ namespace {
 const char* const kBuildCounter = "V 1.1";
 } // namespace
 
+const char* CGameSavegame::BuildCounter()
+{
+    return kBuildCounter;
+}
+
 void CGameSavegame::WriteRoot(CTextArchive& a, SavegameRoot& root, CGameEngine& game, const Members& extra)
 {
     std::string build = kBuildCounter;

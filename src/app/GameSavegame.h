@@ -26,6 +26,8 @@ struct SavegameRoot {
 
 class CGameSavegame {
 public:
+    // The program's build text, written at the head of savegames and checksum dumps.
+    static const char* BuildCounter();
     using Members = std::function<void(CTextArchive&)>;
     // Told the root before the level is prepared (the main control shows the loading screen).
     using RootRead = std::function<void(const SavegameRoot&)>;

@@ -159,7 +159,7 @@ bool CMainControl::SaveGame(bool checksumDump)
     archive.Attach(&file, false, checksumDump);
     if (checksumDump) {
         if (CHandleManager* manager = m_GameEngine->GetHandleManager())
-            manager->SerializeHandleSet(archive);
+            manager->SerializeHandleSet(archive, CGameSavegame::BuildCounter());
     } else {
         Serialize(archive);
     }

@@ -266,6 +266,11 @@ public:
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
     bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
+    // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
+    void SetButtonLocked(GUID guid, bool locked) { m_ButtonLocked[guid] = locked; }
+    const std::map<int32_t, bool>& GetButtonLocks() const { return m_ButtonLocked; }
+    // Per GUID the slot after the object last chosen by selection cycling.
+    std::map<int32_t, int32_t>& GetLastSelectedHandleIndex() { return m_LastSelectedHandleIndex; }
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -507,12 +512,9 @@ public:
         int32_t flags;
     };
     const std::vector<TempView>& GetTempViews() const { return m_TempView; }
-    friend bool SerializeRecord(CTextArchive& archive, TempView& view, int flags);
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
     // Every cell discovered by every player (levels with m_IsMapExplored).
     void ExploreWholeMap();
-    // The saved part: relations, discovered cells, cycle state, temporary views, show mode.
-    bool SerializeFog(CTextArchive& archive);
 
     // Match rules (HandleManagerAttackPosition.cpp): whether the questioner can attack the
     // object from its place or, when the part allows a search, from the nearest cell it can
@@ -664,9 +666,9 @@ public:
     // by its HID in "%08X"). A load expects the level's lists set up and empty; entries whose
     // name is not a HID of a free slot, and counts that disagree with the objects, fail the load.
     bool Serialize(CTextArchive& archive);
-    // The short dump of a failed consistency check: tick phase, line tool, start settings and
-    // every object's sync state.
-    bool SerializeHandleSet(CTextArchive& archive);
+    // The short dump of a failed consistency check: the program's build text, tick phase, line
+    // tool, start settings and every object's sync state.
+    bool SerializeHandleSet(CTextArchive& archive, const std::string& buildCounter);
     // 0 for a HID that names no object.
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
@@ -785,6 +787,8 @@ private:
     int32_t m_OverlayFilter = 0;
     std::map<std::tuple<int32_t, GUID, int32_t>, int32_t> m_UpgradeSums;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
+    std::map<int32_t, bool> m_ButtonLocked;
+    std::map<int32_t, int32_t> m_LastSelectedHandleIndex;
 
     // Removal and running state.
     int32_t m_EnumPos = 0;
@@ -882,6 +886,7 @@ private:
     void SerializeTempViews(CTextArchive& archive);
     void SerializeFogCycle(CTextArchive& archive);
     void SerializeLineTool(CTextArchive& archive, bool handleSet);
+    void SerializeButtonsAndSelection(CTextArchive& archive);
     int32_t m_LastCheckSum = 0;
     bool m_IsRecording = false;
     bool m_IsPlayingBack = false;

@@ -5,8 +5,6 @@
 // that replace the visible grids only when the cycle ends, so queries never see half a cycle.
 #include "objects/HandleManager.h"
 
-#include "core/Logger.h"
-#include "core/TextArchive.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
@@ -359,51 +357,4 @@ void CHandleManager::ExploreWholeMap()
 {
     if (m_FOGDiscovered)
         m_FOGDiscovered->Fill(true);
-}
-
-// ---- savegame ----
-
-// Found by the archive for the items of m_TempView.
-bool SerializeRecord(CTextArchive& archive, CHandleManager::TempView& view, int flags)
-{
-    bool ok = archive.MemberInt("x", view.x, flags);
-    ok = archive.MemberInt("zOrHid", view.zOrHid, flags) && ok;
-    ok = archive.MemberInt("size", view.size, flags) && ok;
-    ok = archive.MemberInt("player", view.player, flags) && ok;
-    ok = archive.MemberInt("time", view.time, flags) && ok;
-    ok = archive.MemberInt("flags", view.flags, flags) && ok;
-    return ok;
-}
-
-bool CHandleManager::SerializeFog(CTextArchive& archive)
-{
-    bool ok = archive.MemberIntArray("m_FriendList", m_FriendList, HANDLE_LIST_PLAYER_COUNT, 0);
-    ok = archive.MemberIntArray("m_EnemyList", m_EnemyList, HANDLE_LIST_PLAYER_COUNT, 0) && ok;
-    ok = archive.MemberIntArray("m_ViewList", m_ViewList, HANDLE_LIST_PLAYER_COUNT, 0) && ok;
-    if (m_FOGDiscovered)
-        ok = archive.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0) && ok;
-    ok = archive.MemberInt("m_FogShowMode", m_FogShowMode, 0) && ok;
-    ok = archive.MemberInt("m_FogHandlesProcessed", m_FogHandlesProcessed, 0) && ok;
-    ok = archive.MemberInt("m_FogCurPlayerID", m_FogCurPlayerID, 0) && ok;
-    ok = archive.MemberInt("m_FogHandlesPerTick", m_FogHandlesPerTick, 0) && ok;
-    ok = archive.MemberInt("m_FogHandleEnumPos", m_FogHandleEnumPos, 0) && ok;
-    ok = archive.MemberInt("m_FogTempRunningHandlesPosition", m_FogTempRunningHandlesPosition, 0) && ok;
-    ok = archive.MemberArray("m_TempView", m_TempView, 0) && ok;
-    if (archive.IsLoading()) {
-        // Outside input: a cycle state or position from a damaged file restarts the cycle.
-        const bool sane = m_FogHandlesProcessed >= FOG_CYCLE_DISPLAY_DUE && m_FogCurPlayerID >= 0 &&
-                          m_FogCurPlayerID < HANDLE_LIST_PLAYER_COUNT && m_FogHandlesPerTick >= 1 &&
-                          m_FogHandleEnumPos >= 0 && m_FogTempRunningHandlesPosition >= 0;
-        if (!sane) {
-            Logger().Warning("CHandleManager: Nebelzustand im Spielstand ung\xfc" "ltig, Zyklus beginnt neu\n");
-            m_FogHandlesProcessed = FOG_CYCLE_NEW;
-            m_FogCurPlayerID = 0;
-        }
-        // The visible grids are built again by the first cycle.
-        if (m_FOGVisible)
-            m_FOGVisible->Clear();
-        if (m_FOGClearedUp)
-            m_FOGClearedUp->Clear();
-    }
-    return ok;
 }

@@ -185,7 +185,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (m_FreeForBuildings)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
     a.MemberObject("m_CounterUpgrades", GetEconomy().m_CounterUpgrades, 0);
-    // TODO: "m_ButtonLocked", "m_LastSelectedHandleIndex".
+    SerializeButtonsAndSelection(a);
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
     SerializeLineTool(a, false);
@@ -321,10 +321,11 @@ void CHandleManager::SerializeTickLists(CTextArchive& a)
                 }
 }
 
-bool CHandleManager::SerializeHandleSet(CTextArchive& a)
+bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buildCounter)
 {
-    // TODO: "m_BuildCounter" (the main control's build text) and the combat behaviours'
-    // "m_SearchNewTargetQueue" come with their owners.
+    // TODO: the combat behaviours' "m_SearchNewTargetQueue" comes with its owner.
+    std::string build = buildCounter;
+    a.SerializeString("m_BuildCounter", build, 0);
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
     a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
     SerializeLineTool(a, true);

@@ -1,6 +1,6 @@
 // Savegame members of the handle manager that have a form or a check of their own: the level
-// caps and tournament offers, the temporary views, the running fog cycle, and the castle
-// lots with their planners and the pattern engine.
+// caps and tournament offers, the temporary views, the running fog cycle, the castle lots with
+// their planners and the pattern engine, and the locked buttons and selection cycling.
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"
@@ -146,4 +146,21 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         lot.planner = std::move(planners[i]);
         m_CastleLots->m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
     }
+}
+
+void CHandleManager::SerializeButtonsAndSelection(CTextArchive& a)
+{
+    a.MemberIntBoolMap("m_ButtonLocked", m_ButtonLocked, 0);
+    a.MemberMap("m_LastSelectedHandleIndex", m_LastSelectedHandleIndex, 0);
+    if (!a.IsLoading())
+        return;
+    // The index is a slot + 1 and only ever grows from 0.
+    for (auto it = m_LastSelectedHandleIndex.begin(); it != m_LastSelectedHandleIndex.end();)
+        if (it->second < 0) {
+            Logger().Warning("CHandleManager: Auswahlindex %d f\xFCr GUID %d verworfen.\n", it->second, it->first);
+            a.SetLoadFailed();
+            it = m_LastSelectedHandleIndex.erase(it);
+        } else {
+            ++it;
+        }
 }

@@ -2,6 +2,7 @@
 // the cycle that replaces the visible grids, temporary and area views, and what the discovered
 // objects remember when a unit walks into the fog.
 #include "ObjectTestWorld.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include "objects/FogState.h"
@@ -264,12 +265,6 @@ TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)
     EXPECT_FALSE(hidden->IsSeenByEnemy());
 }
 
-struct FogRecord : CSerializable {
-    explicit FogRecord(CHandleManager& m) : hm(m) {}
-    bool Serialize(CTextArchive& archive) override { return hm.SerializeFog(archive); }
-    CHandleManager& hm;
-};
-
 TEST_F(FogWorld, SavedStateComesBack)
 {
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
@@ -278,12 +273,12 @@ TEST_F(FogWorld, SavedStateComesBack)
     hm().SetSharedView(3, 4, true);
     hm().AddTempView(20, 21, 6, 3, 400, true, FOG_VIEW_VISIBLE);
     hm().SetFogShowMode(0);
-    FogRecord saved(hm());
-    const std::string text = SaveObject(saved);
+    // The fog members travel in the manager's savegame.
+    const auto manager = [](CHandleManager& m) { return [&m](CTextArchive& a) { a.Member("m_HandleManager", m, 0); }; };
+    const std::string text = SaveArchiveText(manager(hm()));
 
     ObjectTestWorld other;
-    FogRecord loaded(other.hm());
-    ASSERT_TRUE(LoadObject(text, loaded));
+    ASSERT_TRUE(LoadArchiveText(text, manager(other.hm())));
     EXPECT_FALSE(other.hm().IsEnemy(2, 5));
     EXPECT_TRUE(other.hm().HasSharedView(3, 4));
     ASSERT_EQ(other.hm().GetTempViews().size(), 1u);
@@ -291,7 +286,7 @@ TEST_F(FogWorld, SavedStateComesBack)
     EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
     // Discovered cells are saved; what is in sight comes back with the first cycle.
     EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
-    EXPECT_EQ(SaveObject(loaded), text);
+    EXPECT_EQ(SaveArchiveText(manager(other.hm())), text);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,9 @@ struct SavedCastleLevel : SavedLevel {
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
         hm.SetFriend(1, 2, true);
+        hm.SetButtonLocked(GUID_HOUSE, true);
+        hm.SetButtonLocked(181, false);
+        hm.GetLastSelectedHandleIndex()[GUID_SOLDIER] = 4;
         hm.GetCastleLots().SetupLot(2, 1, 6, 30, 4, 5);
         CCastlePlanner& planner = *hm.GetCastleLots().GetLot(2)->planner;
         planner.SetPlanned(1, 3, true);
@@ -214,6 +218,8 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(loaded.GetTempViews()[1].player, -1);
     EXPECT_EQ(loaded.GetTempViews()[1].zOrHid, static_cast<int32_t>(level.made[0]));
     EXPECT_TRUE(loaded.IsFriend(1, 2));
+    EXPECT_EQ(loaded.GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
+    EXPECT_EQ(loaded.GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));
     const CastleLot& lot = *loaded.GetCastleLots().GetLot(2);
     ASSERT_NE(lot.planner, nullptr);
     EXPECT_EQ(lot.owner, 1);
@@ -248,6 +254,8 @@ TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
 {
     SavedCastleLevel level;
     const std::string text = SaveManager(level.world.hm());
+    const std::string selection =
+        "<m_LastSelectedHandleIndex><mapsize>1</><k0000>" + std::to_string(GUID_SOLDIER) + "</><v0000>";
     struct Case {
         const char* name;
         std::string text;
@@ -260,6 +268,7 @@ TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
         {"a lot owned by player 9", Replace(text, "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>1</>",
                                             "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>9</>")},
         {"a planner matrix larger than the map", Replace(text, "<m_Matrix><m_Columns>5</>", "<m_Matrix><m_Columns>900</>")},
+        {"a negative selection index", Replace(text, selection + "4</>", selection + "-4</>")},
         {"a pattern id beyond its counter", Replace(text, "<m_PIDGenerator>1</>", "<m_PIDGenerator>0</>")},
     };
     for (const Case& c : cases) {
@@ -269,4 +278,13 @@ TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
         EXPECT_FALSE(LoadManager(c.text, fresh.hm()));
         EXPECT_GE(log.Count(LOG_WARNING | LOG_ERROR), 1u) << log.All();
     }
+}
+
+TEST(ManagerSavegame, TheHandleSetDumpOpensWithTheBuildText)
+{
+    SavedCastleLevel level;
+    const std::string dump = SaveArchiveText(
+        [&](CTextArchive& a) { level.world.hm().SerializeHandleSet(a, "V 1.1"); }, true);
+    EXPECT_EQ(dump.rfind("<m_BuildCounter>V 1.1</><m_GameTickCounter>", 0), 0u) << dump.substr(0, 80);
+    EXPECT_NE(dump.find("<m_Handles>"), std::string::npos);
 }
