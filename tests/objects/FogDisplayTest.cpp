@@ -1,10 +1,9 @@
 // What the local player's fog display shows of the fog grids, and the fog show mode a savegame
 // keeps.
 #include "ObjectTestWorld.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
-#include "core/MemFile.h"
-#include "core/TextArchive.h"
 #include "objects/FogState.h"
 #include "world/ByteGrid.h"
 #include "world/FogMap.h"
@@ -105,22 +104,13 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
 
 std::string SaveText(CHandleManager& manager)
 {
-    CMemFile file;
-    CTextArchive archive;
-    archive.Attach(&file, false);
-    archive.Member("m_HandleManager", manager, 0);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", manager, 0); });
 }
 
+// False when the archive found the text damaged.
 bool LoadText(const std::string& text, CHandleManager& manager)
 {
-    std::string data = text;
-    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
-    CTextArchive archive;
-    if (!archive.Attach(&file, true))
-        return false;
-    archive.Member("m_HandleManager", manager, 0);
-    return !archive.HasLoadFailed();
+    return LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", manager, 0); });
 }
 
 TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)

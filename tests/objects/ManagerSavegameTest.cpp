@@ -13,23 +13,13 @@
 namespace {
 std::string SaveManager(CHandleManager& manager)
 {
-    CMemFile file;
-    CTextArchive archive;
-    archive.Attach(&file, false);
-    archive.Member("m_HandleManager", manager, 0);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", manager, 0); });
 }
 
 // False when the archive found the text damaged.
 bool LoadManager(const std::string& text, CHandleManager& manager)
 {
-    std::string data = text;
-    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
-    CTextArchive archive;
-    if (!archive.Attach(&file, true))
-        return false;
-    archive.Member("m_HandleManager", manager, 0);
-    return !archive.HasLoadFailed();
+    return LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", manager, 0); });
 }
 
 std::vector<HID> TickListHids(const CHandleManager& manager, int32_t index)
