@@ -21,6 +21,23 @@ constexpr float kOccluderFar = 100.0f;
 constexpr int32_t kMaxReceiverCells = 20;
 constexpr uint32_t kOccluderClear = 0x00000000u;
 
+// Two triangles per visible terrain tile of the cell range, corners from the callback.
+template <typename Corner>
+bool AppendVisibleTiles(const CTerrain& terrain, int x0, int x1, int z0, int z1, Corner corner,
+                        std::vector<ColouredVertex>& out)
+{
+    for (int x = x0; x <= x1; ++x) {
+        for (int z = z0; z <= z1; ++z) {
+            const STerrainTile* tile = terrain.GetTile(x, z);
+            if (!tile || !tile->m_IsVisible)
+                continue;
+            const ColouredVertex a = corner(x, z), b = corner(x, z + 1), e = corner(x + 1, z), f = corner(x + 1, z + 1);
+            out.insert(out.end(), {a, b, e, e, b, f});
+        }
+    }
+    return !out.empty();
+}
+
 Vector3 Transformed(const Vector3& p, const Matrix4& m)
 {
     Vector3 out;
@@ -122,17 +139,7 @@ bool CShadowProjector::BuildCellVertices(C3DObject* model, const Vector3& p, flo
         return ColouredVertex{v.m_Position.x, v.m_Position.y, v.m_Position.z, keepShown ? v.m_ShownColor : colour, 0,
                               u * cs - w * sn + cu, u * sn + w * cs + cv};
     };
-    for (int x = x0; x <= x1; ++x) {
-        for (int z = z0; z <= z1; ++z) {
-            const STerrainTile* tile = m_pTerrain->GetTile(x, z);
-            if (!tile || !tile->m_IsVisible)
-                continue;
-            // The tile strip (x, z), (x, z + 1), (x + 1, z), (x + 1, z + 1) as two triangles.
-            const ColouredVertex a = corner(x, z), b = corner(x, z + 1), e = corner(x + 1, z), f = corner(x + 1, z + 1);
-            out.insert(out.end(), {a, b, e, e, b, f});
-        }
-    }
-    return !out.empty();
+    return AppendVisibleTiles(*m_pTerrain, x0, x1, z0, z1, corner, out);
 }
 
 void CShadowProjector::DrawBlob(CRenderDevice& device, const Vector3& p, float yaw, uint32_t colour)
@@ -298,16 +305,8 @@ bool CShadowProjector::BuildReceiverVertices(uint32_t colour, bool onWater, std:
         const float y = onWater ? std::max(p.y, water) : p.y;
         return ColouredVertex{p.x, y, p.z, colour, 0, 0.0f, 0.0f};
     };
-    for (int x = std::max(0, m_CellX0); x <= std::min(desc.m_DimX - 1, m_CellX1); ++x) {
-        for (int z = std::max(0, m_CellZ0); z <= std::min(desc.m_DimZ - 1, m_CellZ1); ++z) {
-            const STerrainTile* tile = m_pTerrain->GetTile(x, z);
-            if (!tile || !tile->m_IsVisible)
-                continue;
-            const ColouredVertex a = corner(x, z), b = corner(x, z + 1), e = corner(x + 1, z), f = corner(x + 1, z + 1);
-            out.insert(out.end(), {a, b, e, e, b, f});
-        }
-    }
-    return !out.empty();
+    return AppendVisibleTiles(*m_pTerrain, std::max(0, m_CellX0), std::min(desc.m_DimX - 1, m_CellX1),
+                              std::max(0, m_CellZ0), std::min(desc.m_DimZ - 1, m_CellZ1), corner, out);
 }
 
 void CShadowProjector::RenderReceiver(CRenderDevice& device, RenderTarget* texture, uint32_t colour, bool onWater)
