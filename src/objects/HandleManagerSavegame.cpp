@@ -40,22 +40,13 @@ bool ParseHidName(const std::string& name, HID& hid)
     return true;
 }
 
-// "m_GuidUpgrades": per upgrade list a map of object GUID -> upgrade table.
+// "m_GuidUpgrades": per upgrade list a map of object GUID -> owned upgrade table.
 void SerializeGuidUpgrades(CTextArchive& a, CHandleManagerEconomy& economy)
 {
-    std::map<int32_t, CUpgradeTable> tables[UPGRADE_LIST_COUNT];
-    if (!a.IsLoading())
-        for (int32_t l = 0; l < UPGRADE_LIST_COUNT; ++l)
-            for (const auto& [guid, table] : economy.m_GuidUpgrades[l])
-                if (table)
-                    tables[l][guid] = *table;
-    a.MemberMapArray("m_GuidUpgrades", tables, UPGRADE_LIST_COUNT, 0);
     if (a.IsLoading())
-        for (int32_t l = 0; l < UPGRADE_LIST_COUNT; ++l) {
-            economy.m_GuidUpgrades[l].clear();
-            for (auto& [guid, table] : tables[l])
-                economy.m_GuidUpgrades[l][guid] = std::make_unique<CUpgradeTable>(table);
-        }
+        for (auto& tables : economy.m_GuidUpgrades)
+            tables.clear();
+    a.MemberMapArray("m_GuidUpgrades", economy.m_GuidUpgrades, UPGRADE_LIST_COUNT, 0);
 }
 
 template <class Container> std::list<int32_t> ToList(const Container& items)

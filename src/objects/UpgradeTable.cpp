@@ -42,3 +42,12 @@ bool CUpgradeTable::Serialize(CTextArchive& archive)
 {
     return archive.MemberMapArray("m_Upgrade", m_Upgrade, UPGRADE_VALUE_COUNT, 0);
 }
+
+bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CUpgradeTable>& table, int)
+{
+    if (archive.IsLoading())
+        table = std::make_unique<CUpgradeTable>();
+    if (table)
+        table->Serialize(archive);
+    return true;
+}

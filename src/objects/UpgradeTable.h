@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 inline constexpr int32_t UPGRADE_VALUE_FIRST = 13;
 inline constexpr int32_t UPGRADE_VALUE_LAST = 38;
@@ -26,3 +27,6 @@ public:
 private:
     std::map<int32_t, int32_t> m_Upgrade[UPGRADE_VALUE_COUNT];
 };
+
+// Owned table: none saves as an empty element; a load always makes a new table.
+bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CUpgradeTable>& table, int flags);
