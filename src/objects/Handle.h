@@ -387,6 +387,7 @@ public:
     // Health bar above the object, facing the camera.
     // TODO: the control-group number, rank and bond-slave icons come with the HUD's icons.
     void DrawOverheadDisplay();
+    void DrawRankIcon();
 
     std::unique_ptr<CRenderHandle> m_RenderHandle;
     // The fog snapshot of the object (owned by the manager), which shares the render handle.
@@ -420,6 +421,8 @@ public:
     void DumpDebugInfo(int32_t level);
 
 private:
+    // The point above the model's bounds the overhead icons are drawn around.
+    Vector3 GetOverheadAnchor(float rise) const;
     void EndTempUpgrade(const TempUpgradeEntry& entry);
     // ---- player statistics ----
     bool CountsForPlayerStats() const;

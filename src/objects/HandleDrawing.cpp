@@ -1,8 +1,10 @@
 // CHandle: the draw entry of the render passes, its marker and the screen-point pick.
 #include "engine/device/RenderDevice.h"
+#include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 
@@ -27,6 +29,15 @@ constexpr float kBarHalfWidth = 30.0f;
 constexpr float kBarHalfHeight = 4.0f;
 constexpr uint32_t kBarBackground = 0xFFFF0000u;
 constexpr uint32_t kBarFill = 0xFF00FF00u;
+constexpr float kBarRise = 12.0f;
+constexpr float kRankAboveBounds = 30.0f;
+constexpr float kBondSlaveAboveBounds = 50.0f;
+constexpr float kIconHalf = 20.0f;
+constexpr uint32_t kIconWhite = 0xFFFFFFFFu;
+constexpr int32_t kBondSlaveIcons = 9;
+// Bond-slave behaviour: 1 when the slave is free (no icon), else the icon index.
+constexpr int32_t MSG_BONDSLAVE_IS_FREE = 0x052D;
+constexpr int32_t MSG_BONDSLAVE_ICON = 0x022D;
 constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
 constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 
@@ -136,6 +147,53 @@ bool CHandle::IsInView(bool recompute)
     return m_IsVisible;
 }
 
+Vector3 CHandle::GetOverheadAnchor(float rise) const
+{
+    Vector3 centre, half;
+    m_RenderHandle->GetBoundingCenter(centre, false);
+    m_RenderHandle->GetBoundingHalfExtents(half, false);
+    Vector3 anchor(m_Position.x, m_Position.y + centre.y + half.y + rise, m_Position.z);
+    if (HasStatus(STATUS_ISMOUNTED))
+        anchor.y += kMountedRise;
+    if (HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anchor.x -= kBoatShift * std::sin(m_YRot);
+        anchor.z -= kBoatShift * std::cos(m_YRot);
+    }
+    return anchor;
+}
+
+namespace {
+
+// A screen-facing quad around the anchor: the camera's right and up axes are the columns of the
+// view matrix's turn.
+void DrawFacingQuad(CRenderDevice& device, const Matrix4& view, const Vector3& anchor, float x0, float x1,
+                    float y, uint32_t colour, float u1)
+{
+    const Vector3 right(view.m[0][0], view.m[1][0], view.m[2][0]);
+    const Vector3 up(view.m[0][1], view.m[1][1], view.m[2][1]);
+    auto corner = [&](float x, float cy, float u, float v) {
+        return ColouredVertex{anchor.x + right.x * x + up.x * cy, anchor.y + right.y * x + up.y * cy,
+                              anchor.z + right.z * x + up.z * cy, colour, 0, u, v};
+    };
+    const ColouredVertex strip[4] = {corner(x0, y, 0.0f, 0.0f), corner(x1, y, u1, 0.0f),
+                                     corner(x0, -y, 0.0f, 1.0f), corner(x1, -y, u1, 1.0f)};
+    device.DrawTriangleStrip(strip, 4);
+}
+
+void BeginIcons(CRenderDevice& device)
+{
+    Matrix4 identity;
+    Mat4Identity(identity);
+    // The state block switches depth test and writes off; the next block restores them.
+    device.ApplyStateBlock("3dicons-cubic");
+    device.SetWorldTransform(identity);
+    // TODO: the icon textures come with the manager's icon loading.
+    if (IGfxDevice* d = device.GetD3DDevice())
+        d->SetTexture(0, nullptr);
+}
+
+}  // namespace
+
 void CHandle::DrawOverheadDisplay()
 {
     CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
@@ -146,41 +204,55 @@ void CHandle::DrawOverheadDisplay()
         return;
     if (HasProperty(PROPERTY_BUILDING, true) && CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
         return;
-    Vector3 centre, half;
-    m_RenderHandle->GetBoundingCenter(centre, false);
-    m_RenderHandle->GetBoundingHalfExtents(half, false);
-    Vector3 anchor(m_Position.x, m_Position.y + centre.y + half.y + kAnchorAboveBounds, m_Position.z);
-    if (HasStatus(STATUS_ISMOUNTED))
-        anchor.y += kMountedRise;
-    if (HasStatus(STATUS_ISMOUNTEDONBOAT)) {
-        anchor.x -= kBoatShift * std::sin(m_YRot);
-        anchor.z -= kBoatShift * std::cos(m_YRot);
-    }
-    const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints <= 0)
-        return;
-    const float f = std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
-    // The camera's right and up axes: the columns of the view matrix's turn.
     const Matrix4& view = context->GetViewMatrix();
-    const Vector3 right(view.m[0][0], view.m[1][0], view.m[2][0]);
-    const Vector3 up(view.m[0][1], view.m[1][1], view.m[2][1]);
-    auto corner = [&](float x, float y, uint32_t colour, float u) {
-        return ColouredVertex{anchor.x + right.x * x + up.x * y, anchor.y + right.y * x + up.y * y,
-                              anchor.z + right.z * x + up.z * y, colour, 0, u, 0};
-    };
-    auto bar = [&](float x1, uint32_t colour, float u1) {
-        const ColouredVertex strip[4] = {corner(-kBarHalfWidth, kBarHalfHeight, colour, 0.0f),
-                                         corner(x1, kBarHalfHeight, colour, u1),
-                                         corner(-kBarHalfWidth, -kBarHalfHeight, colour, 0.0f),
-                                         corner(x1, -kBarHalfHeight, colour, u1)};
-        device->DrawTriangleStrip(strip, 4);
-    };
-    Matrix4 identity;
-    Mat4Identity(identity);
-    device->ApplyStateBlock("Font");
-    device->SetWorldTransform(identity);
-    if (IGfxDevice* d = device->GetD3DDevice())
-        d->SetTexture(0, nullptr);
-    bar(kBarHalfWidth, kBarBackground, 1.0f);
-    bar(2.0f * kBarHalfWidth * f - kBarHalfWidth, kBarFill, f);
+    Vector3 anchor = GetOverheadAnchor(kAnchorAboveBounds);
+    const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
+    if (maxHitPoints > 0) {
+        const float f =
+            std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
+        Matrix4 identity;
+        Mat4Identity(identity);
+        device->ApplyStateBlock("Font");
+        device->SetWorldTransform(identity);
+        if (IGfxDevice* d = device->GetD3DDevice())
+            d->SetTexture(0, nullptr);
+        DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
+        DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
+                       kBarHalfHeight, kBarFill, f);
+        anchor.y += kBarRise;
+    }
+    // TODO: the control-group number comes with the player's control groups.
+    if (!HasProperty(PROPERTY_BOND_SLAVE, false))
+        return;
+    CMessageBlock freed(MSG_BONDSLAVE_IS_FREE, {});
+    if (SendMessage(freed) == 1)
+        return;
+    CMessageBlock kind(MSG_BONDSLAVE_ICON, {0});
+    const int32_t k = SendMessage(kind);
+    if (k < 0 || k >= kBondSlaveIcons)
+        return;
+    BeginIcons(*device);
+    DrawFacingQuad(*device, view, GetOverheadAnchor(kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
+                   kIconWhite, 1.0f);
+}
+
+void CHandle::DrawRankIcon()
+{
+    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device || !m_RenderHandle || HasStatus(STATUS_DIED))
+        return;
+    if (GetHandleList() != m_HandleManager->GetLocalPlayer()) {
+        if (HasStatus(STATUS_MASKED | STATUS_QUARTERED))
+            return;
+        if (!(m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, m_HandleManager->GetLocalPlayer(),
+                                                 0) &
+              FOG_VISIBLE))
+            return;
+    }
+    if (m_LastExperienceRank < 1 || HasStatus(STATUS_QUARTERED))
+        return;
+    BeginIcons(*device);
+    DrawFacingQuad(*device, context->GetViewMatrix(), GetOverheadAnchor(kRankAboveBounds), -kIconHalf, kIconHalf,
+                   kIconHalf, kIconWhite, 1.0f);
 }

@@ -1,6 +1,7 @@
 // CHandleManager: the drawing passes of the game objects, their markers, the screen-point
 // pick and the fog display the renderers read.
 #include "engine/device/RenderDevice.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -18,6 +19,7 @@ constexpr int32_t MSG_BUILDING_SELECTED_DRAW = 0x2603;
 constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
+constexpr const char* kShowHandleInfoKey = "KD_SHOWHANDLEINFO";
 
 // Fog display values of a cell.
 constexpr uint16_t FOGDISPLAY_VISIBLE = 255;
@@ -56,9 +58,8 @@ void CHandleManager::RenderHandles(uint32_t flags)
 {
     if (!m_ListsAllocated)
         return;
-    // TODO: the height-map debug view (0x800), rank icons, held-key overhead displays and the
-    // wall tool's pattern previews come with the HUD icons, the key bindings and the castle
-    // planner.
+    // TODO: the height-map debug view (0x800) and the wall tool's pattern previews come with
+    // the castle planner; cinemascope mode with the cinema switch.
     if (m_FogShowMode == 0)
         for (CDiscoveredHandle* snapshot : m_HiddenNow)
             snapshot->Draw(flags);
@@ -85,6 +86,15 @@ void CHandleManager::RenderHandles(uint32_t flags)
         CMessageBlock msg(MSG_BUILDING_SELECTED_DRAW, {});
         selected.front()->SendMessage(msg);
     }
+    IGameFrontEnd* frontEnd = m_GameEngine ? m_GameEngine->GetFrontEnd() : nullptr;
+    const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
+    for (CHandle* handle : m_DynamicRenderList) {
+        handle->DrawRankIcon();
+        if (showInfo)
+            handle->DrawOverheadDisplay();
+    }
+    for (CHandle* handle : m_StaticRenderList)
+        handle->DrawRankIcon();
     if (CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr)
         device->ApplyStateBlock("Pattern");
 }
