@@ -28,16 +28,7 @@ enum Knowledge { Unknown, Fogged, Seen };
 
 std::unique_ptr<CRenderDevice> NullDevice()
 {
-    NullGfxConfig config;
-    config.displayMode = GfxDisplayMode{kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
-    auto device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));
-    if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1))
-        return nullptr;
-    device->m_AspectFactor = float(kHeight) / float(kWidth);
-    device->m_NearPlane = 50.0f;
-    device->m_FarPlane = 10000.0f;
-    CRenderPasses::Define(*device, false);
-    return device;
+    return worldscene::MakeNullDevice(kWidth, kHeight);
 }
 
 class FogScene : public ::testing::Test {

@@ -22,16 +22,7 @@ constexpr int kShadowViewHeight = 240;
 
 std::unique_ptr<CRenderDevice> ShadowNullDevice()
 {
-    NullGfxConfig config;
-    config.displayMode = GfxDisplayMode{kShadowViewWidth, kShadowViewHeight, 60, D3DFMT_X8R8G8B8};
-    auto device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));
-    if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, kShadowViewWidth, kShadowViewHeight, false, false, true, 1))
-        return nullptr;
-    device->m_AspectFactor = float(kShadowViewHeight) / float(kShadowViewWidth);
-    device->m_NearPlane = 50.0f;
-    device->m_FarPlane = 10000.0f;
-    CRenderPasses::Define(*device, false);
-    return device;
+    return worldscene::MakeNullDevice(kShadowViewWidth, kShadowViewHeight);
 }
 
 CMeshHandle* HouseMeshOf(CHandle* handle)

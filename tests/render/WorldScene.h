@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ModelDescription.h"
+#include "app/RenderPasses.h"
 #include "core/ValueArray.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureEntry.h"
@@ -24,12 +25,29 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "platform/NullGraphicsDevice.h"
 #include "render/handles/RenderContext.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 
 namespace worldscene {
+
+// A null device of the given size with the game's camera planes and render passes, as the
+// drawing tests use it.
+inline std::unique_ptr<CRenderDevice> MakeNullDevice(int width, int height)
+{
+    NullGfxConfig config;
+    config.displayMode = GfxDisplayMode{width, height, 60, D3DFMT_X8R8G8B8};
+    auto device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));
+    if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, width, height, false, false, true, 1))
+        return nullptr;
+    device->m_AspectFactor = float(height) / float(width);
+    device->m_NearPlane = 50.0f;
+    device->m_FarPlane = 10000.0f;
+    CRenderPasses::Define(*device, false);
+    return device;
+}
 
 inline constexpr GUID GUID_SOLDIER = 5101;
 inline constexpr GUID GUID_HOUSE = 5201;
