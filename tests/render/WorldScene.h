@@ -38,7 +38,7 @@ namespace worldscene {
 inline std::unique_ptr<CRenderDevice> MakeNullDevice(int width, int height)
 {
     NullGfxConfig config;
-    config.displayMode = GfxDisplayMode{width, height, 60, D3DFMT_X8R8G8B8};
+    config.displayMode = GfxDisplayMode{uint32_t(width), uint32_t(height), 60, D3DFMT_X8R8G8B8};
     auto device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));
     if (!device->Init(nullptr, 0, D3DDEVTYPE_HAL, width, height, false, false, true, 1))
         return nullptr;
