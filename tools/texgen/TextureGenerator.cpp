@@ -196,6 +196,104 @@ Colour Blob(const TextureSpec& s, int x, int y)
     return out;
 }
 
+// Icons: a glyph in the first colour with a border in the second on a clear ground. The
+// shape answers 2 inside the glyph, 1 in its border and 0 outside for a point of the unit
+// square (y downwards); 4 x 4 samples per pixel give the soft edges.
+using GlyphFn = int (*)(uint32_t seed, float u, float v);
+
+Colour Glyph(const TextureSpec& s, int x, int y, GlyphFn shape)
+{
+    constexpr int kSamples = 4;
+    int inside = 0, border = 0;
+    for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+            const float u = (float(x) + (float(sx) + 0.5f) / kSamples) / float(s.size);
+            const float v = (float(y) + (float(sy) + 0.5f) / kSamples) / float(s.size);
+            const int part = shape(s.seed, u, v);
+            inside += part == 2;
+            border += part == 1;
+        }
+    const int covered = inside + border;
+    Colour out = Mix(s.base, s.second, covered ? float(border) / float(covered) : 0.0f, 1.0f);
+    out.alpha = 255.0f * float(covered) / float(kSamples * kSamples);
+    return out;
+}
+
+constexpr float kGlyphBorder = 0.05f;
+
+// 2 inside the rectangle, 1 within the border around it.
+int InRect(float u, float v, float left, float top, float right, float bottom)
+{
+    if (u >= left && u <= right && v >= top && v <= bottom)
+        return 2;
+    const float b = kGlyphBorder;
+    return u >= left - b && u <= right + b && v >= top - b && v <= bottom + b ? 1 : 0;
+}
+
+// Ranks 1..8: one to four chevrons pointing up, ranks 5..8 with a bar above them.
+int RankShape(uint32_t rank, float u, float v)
+{
+    constexpr float kThick = 0.09f, kStep = 0.15f, kSlope = 0.55f, kHalfWidth = 0.38f;
+    constexpr float kBarHeight = 0.07f, kBarGap = 0.05f;
+    const int chevrons = int((rank + 3) % 4) + 1;
+    const bool bar = rank > 4;
+    const float height = float(chevrons - 1) * kStep + kThick + kHalfWidth * kSlope +
+                         (bar ? kBarHeight + kBarGap : 0.0f);
+    float top = 0.5f - 0.5f * height;
+    int part = 0;
+    if (bar) {
+        part = InRect(u, v, 0.5f - kHalfWidth, top, 0.5f + kHalfWidth, top + kBarHeight);
+        top += kBarHeight + kBarGap;
+    }
+    const float side = std::fabs(u - 0.5f);
+    if (side > kHalfWidth + kGlyphBorder)
+        return part;
+    for (int i = 0; i < chevrons && part < 2; ++i) {
+        // Distance below the chevron's upper edge, measured upright.
+        const float d = v - (top + float(i) * kStep + side * kSlope);
+        if (side <= kHalfWidth && d >= 0.0f && d <= kThick)
+            part = 2;
+        else if (d >= -kGlyphBorder && d <= kThick + kGlyphBorder)
+            part = std::max(part, 1);
+    }
+    return part;
+}
+
+// Digits 0..9 in seven segments: a top, b top right, c bottom right, d bottom, e bottom left,
+// f top left, g middle.
+int DigitShape(uint32_t digit, float u, float v)
+{
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    constexpr float kLeft = 0.28f, kRight = 0.72f, kTop = 0.12f, kBottom = 0.88f, kThick = 0.11f;
+    constexpr float kMiddle = 0.5f * (kTop + kBottom);
+    const struct {
+        float left, top, right, bottom;
+    } segments[7] = {
+        {kLeft, kTop, kRight, kTop + kThick},
+        {kRight - kThick, kTop, kRight, kMiddle + 0.5f * kThick},
+        {kRight - kThick, kMiddle - 0.5f * kThick, kRight, kBottom},
+        {kLeft, kBottom - kThick, kRight, kBottom},
+        {kLeft, kMiddle - 0.5f * kThick, kLeft + kThick, kBottom},
+        {kLeft, kTop, kLeft + kThick, kMiddle + 0.5f * kThick},
+        {kLeft, kMiddle - 0.5f * kThick, kRight, kMiddle + 0.5f * kThick},
+    };
+    int part = 0;
+    for (int i = 0; i < 7 && part < 2; ++i)
+        if (kSegments[digit % 10] & (1u << i))
+            part = std::max(part, InRect(u, v, segments[i].left, segments[i].top, segments[i].right, segments[i].bottom));
+    return part;
+}
+
+Colour Rank(const TextureSpec& s, int x, int y)
+{
+    return Glyph(s, x, y, RankShape);
+}
+
+Colour Digit(const TextureSpec& s, int x, int y)
+{
+    return Glyph(s, x, y, DigitShape);
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -203,8 +301,18 @@ struct Pattern {
 };
 const Pattern kPatterns[] = {
     {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
-    {"GRAIN", Grain}, {"BLOB", Blob},
+    {"GRAIN", Grain}, {"BLOB", Blob}, {"RANK", Rank}, {"DIGIT", Digit},
 };
+
+// The icon patterns take the rank or the digit as their seed.
+bool SeedFits(const std::string& pattern, uint32_t seed)
+{
+    if (pattern == "RANK")
+        return seed >= 1 && seed <= 8;
+    if (pattern == "DIGIT")
+        return seed <= 9;
+    return true;
+}
 
 PatternFn FindPattern(const std::string& name)
 {
@@ -279,7 +387,8 @@ bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs)
         std::string rest;
         const bool ok = IsPlainLowerImageName(spec.file) && (line >> spec.size >> spec.pattern >> spec.seed) &&
                         spec.size >= 16 && spec.size <= 1024 && (spec.size & (spec.size - 1)) == 0 &&
-                        FindPattern(spec.pattern) && ReadColour(line, spec.base) &&
+                        FindPattern(spec.pattern) && SeedFits(spec.pattern, spec.seed) &&
+                        ReadColour(line, spec.base) &&
                         ReadColour(line, spec.second) && !(line >> rest);
         if (!ok) {
             std::fprintf(stderr, "line %d: cannot read \"%s\"\n", lineNo, text.c_str());
@@ -293,7 +402,7 @@ bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs)
 bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra)
 {
     const PatternFn fn = FindPattern(spec.pattern);
-    if (!fn || spec.size < 16 || spec.size > 1024 || (spec.size & (spec.size - 1)) != 0)
+    if (!fn || !SeedFits(spec.pattern, spec.seed) || spec.size < 16 || spec.size > 1024 || (spec.size & (spec.size - 1)) != 0)
         return false;
     bgra.assign(size_t(spec.size) * size_t(spec.size) * 4, 0);
     uint8_t* p = bgra.data();

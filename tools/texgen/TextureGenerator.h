@@ -1,13 +1,16 @@
 #pragma once
 // Procedural textures for the demo data: stone walls, wooden planks, grass, roof tiles, woven
-// cloth, the ground's detail grain and the soft blob of a shadow, every one tileable and built from integer hashes and plain float arithmetic
-// only, so the same description gives the same pixels on every machine.
+// cloth, the ground's detail grain and the soft blob of a shadow, every one tileable, and the
+// icons drawn over the objects (rank chevrons, digits); all built from integer hashes and plain
+// float arithmetic only, so the same description gives the same pixels on every machine.
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
 //   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN or BLOB; size a power of two
-// from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
-// player colour table. A .bmp file is written without alpha.
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK or DIGIT; size a
+// power of two from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
+// player colour table. A .bmp file is written without alpha. RANK (seed: rank 1..8, chevrons)
+// and DIGIT (seed: digit 0..9, seven segments) draw the glyph in the first colour with a border
+// in the second on a clear ground.
 // Problems are reported on stderr.
 #include <cstdint>
 #include <istream>
@@ -26,7 +29,8 @@ struct TextureSpec {
 // Reads every line; false (with the line named on stderr) at the first one that is wrong.
 bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs);
 
-// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB. False for an unknown pattern.
+// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB, RANK and DIGIT. False for an
+// unknown pattern or a seed the icon patterns do not draw.
 bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
 
 // Generates and writes every texture of the description into folder, as Targa or bitmap
