@@ -229,8 +229,15 @@ public:
     int32_t GetMenuState() const { return m_MenuState; }
     void SetSaveHalt(bool halt) { m_IsSaveHalt = halt; }
     bool IsSaveHalt() const { return m_IsSaveHalt; }
-    void SetCutSceneMode(bool on) { m_IsCutSceneMode = on; }
+    // ---- camera flights (GameEngineCameraFlights.cpp) ----
+    // Cinema mode of the level script's scenes: nothing happens when it does not change.
+    void SetCinemaScope(bool on);
+    bool IsCinemaScope() const { return m_IsCinemaScope; }
     bool IsNewCamera() const { return m_IsNewCamera; }
+    // The camera moved or was set: the next frame update rebuilds its lists for the new view.
+    void OnCameraChanged();
+    // After the frame update that saw the change.
+    void ClearNewCamera() { m_IsNewCamera = false; }
     bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }
     // Status 1 lost, 2 won; the checkers' decisions come through here.
     void SetGameEndStatus(int32_t player, int32_t status);
@@ -469,7 +476,9 @@ private:
     int32_t m_CheckEndGameStatusCounter = 0;
     int32_t m_MenuState = MENUSTATE_NONE;
     bool m_IsSaveHalt = false;
-    bool m_IsCutSceneMode = false;
+    // Not saved: a game loaded from a cinema scene runs at its saved speed, outside the scene.
+    bool m_IsCinemaScope = false;
+    int32_t m_SavedGameSpeed = 0;
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;
     bool m_QuestMenuKeyLatch = false;

@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kSkyGuid = 0;
 // "TerrainQuality" from this value on draws the simple ground (one base texture per chunk).
 constexpr int32_t kSimpleTerrainQuality = 2;
-// Main pass and per-frame update: what the behaviours' start gives every shown object.
-constexpr uint32_t kShownStatus = 3;
 
 }  // namespace
 
@@ -74,13 +72,6 @@ void CGameEngine::PrepareWorldDrawing()
     m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
     if (device)
         m_WorldRender->GetSkyBox().Load(m_RenderContext->GetModelManager(), kSkyGuid);
-    // TODO: the walking, building, tree and resource behaviours show their objects when they
-    // start (show status 3); until they do, the level's objects are shown here.
-    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < m_HandleManager->GetMaxHandleCount(list); ++slot)
-            if (CHandle* handle = m_HandleManager->GetHandleInSlot(list, slot))
-                if (handle->m_ShowStatus == 0)
-                    handle->SetShowStatus(kShownStatus);
     SWorldLight light;
     light.m_Position = m_Light.Pos;
     light.m_Color = m_Light.Color;

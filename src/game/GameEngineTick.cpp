@@ -92,7 +92,7 @@ int32_t CGameEngine::Tick()
         tickStamp = now;
         frameStamp = now;
     }
-    if (IsSpeedUpKeyHeld() && !m_IsCutSceneMode)
+    if (IsSpeedUpKeyHeld() && !m_IsCinemaScope)
         steps *= GAME_SPEEDUP_FACTOR;
 
     bool lastResult = false;
@@ -127,7 +127,7 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // ms) come with camera flights and dialogs.
     }
     FrameUpdate(frameGameMs);
-    m_IsNewCamera = false;
+    ClearNewCamera();
     if (steps > 0) {
         if (lastResult)
             m_QuestMenuKeyLatch = false;
@@ -220,6 +220,14 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
     m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
     if (!halted && m_Terrain)
         m_Terrain->SetFrameTime(frameMs);
+}
+
+void CGameEngine::OnCameraChanged()
+{
+    // TODO: outside the screen saver a camera change counts as user activity and restarts its
+    // time-out, once the screen saver runs.
+    m_IsNewCamera = true;
+    m_IsUpdateTerrain = true;
 }
 
 void CGameEngine::BeginFrame()

@@ -33,7 +33,6 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
     : m_BirthTime(manager ? manager->GetGameTickCounter() : 0), m_HID(hid), m_HandleManager(manager),
       m_HandleValues(this)
 {
-    // TODO: the rank and digit icons come with the object display, which is not built yet.
 }
 
 CHandle::~CHandle()

@@ -384,8 +384,8 @@ public:
     bool IsHiddenBehind(const std::vector<CHandle*>& objects);
     // Inside the camera's view (recompute: test again, else the last answer); display state only.
     bool IsInView(bool recompute);
-    // Health bar above the object, facing the camera.
-    // TODO: the control-group number, rank and bond-slave icons come with the HUD's icons.
+    // Health bar, control-group number and bond-slave icon above the object, facing the
+    // camera; the experience rank icon above them.
     void DrawOverheadDisplay();
     void DrawRankIcon();
 

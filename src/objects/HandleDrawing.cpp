@@ -1,5 +1,8 @@
 // CHandle: the draw entry of the render passes, its marker and the screen-point pick.
 #include "engine/device/RenderDevice.h"
+#include "engine/device/TextureEntry.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
@@ -35,6 +38,10 @@ constexpr float kBondSlaveAboveBounds = 50.0f;
 constexpr float kIconHalf = 20.0f;
 constexpr uint32_t kIconWhite = 0xFFFFFFFFu;
 constexpr int32_t kBondSlaveIcons = 9;
+// The control-group number, right of the anchor.
+constexpr float kGroupLeft = 15.0f;
+constexpr float kGroupRight = 45.0f;
+constexpr float kGroupHalfHeight = 15.0f;
 // Bond-slave behaviour: 1 when the slave is free (no icon), else the icon index.
 constexpr int32_t MSG_BONDSLAVE_IS_FREE = 0x052D;
 constexpr int32_t MSG_BONDSLAVE_ICON = 0x022D;
@@ -180,16 +187,23 @@ void DrawFacingQuad(CRenderDevice& device, const Matrix4& view, const Vector3& a
     device.DrawTriangleStrip(strip, 4);
 }
 
-void BeginIcons(CRenderDevice& device)
+void BeginIcons(CRenderDevice& device, const TextureEntry* icon)
 {
     Matrix4 identity;
     Mat4Identity(identity);
     // The state block switches depth test and writes off; the next block restores them.
     device.ApplyStateBlock("3dicons-cubic");
     device.SetWorldTransform(identity);
-    // TODO: the icon textures come with the manager's icon loading.
     if (IGfxDevice* d = device.GetD3DDevice())
-        d->SetTexture(0, nullptr);
+        d->SetTexture(0, icon ? icon->texture : nullptr);
+}
+
+// The control group of the local player that holds the object; -1 for none.
+int32_t LocalControlGroup(const CHandleManager& manager, HID hid)
+{
+    const CGameEngine* game = manager.GetGameEngine();
+    const CPlayer* player = game ? game->GetPlayer(manager.GetLocalPlayer()) : nullptr;
+    return player ? player->FindGroupOfHID(hid) : -1;
 }
 
 }  // namespace
@@ -221,7 +235,11 @@ void CHandle::DrawOverheadDisplay()
                        kBarHalfHeight, kBarFill, f);
         anchor.y += kBarRise;
     }
-    // TODO: the control-group number comes with the player's control groups.
+    if (GetHandleList() == m_HandleManager->GetLocalPlayer())
+        if (const TextureEntry* digit = m_HandleManager->GetDigitIcon(LocalControlGroup(*m_HandleManager, m_HID))) {
+            BeginIcons(*device, digit);
+            DrawFacingQuad(*device, view, anchor, kGroupLeft, kGroupRight, kGroupHalfHeight, kIconWhite, 1.0f);
+        }
     if (!HasProperty(PROPERTY_BOND_SLAVE, false))
         return;
     CMessageBlock freed(MSG_BONDSLAVE_IS_FREE, {});
@@ -231,7 +249,8 @@ void CHandle::DrawOverheadDisplay()
     const int32_t k = SendMessage(kind);
     if (k < 0 || k >= kBondSlaveIcons)
         return;
-    BeginIcons(*device);
+    // TODO: the manager's nine bond-slave icons come with its icon data; drawn untextured.
+    BeginIcons(*device, nullptr);
     DrawFacingQuad(*device, view, GetOverheadAnchor(kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
                    kIconWhite, 1.0f);
 }
@@ -252,7 +271,11 @@ void CHandle::DrawRankIcon()
     }
     if (m_LastExperienceRank < 1 || HasStatus(STATUS_QUARTERED))
         return;
-    BeginIcons(*device);
+    // Without its picture (no such rank, file missing) nothing is drawn.
+    const TextureEntry* icon = m_HandleManager->GetRankIcon(m_LastExperienceRank);
+    if (!icon)
+        return;
+    BeginIcons(*device, icon);
     DrawFacingQuad(*device, context->GetViewMatrix(), GetOverheadAnchor(kRankAboveBounds), -kIconHalf, kIconHalf,
                    kIconHalf, kIconWhite, 1.0f);
 }

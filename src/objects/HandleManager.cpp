@@ -54,6 +54,7 @@ CHandleManager::~CHandleManager()
 {
     // Objects go first: their behaviours may still look others up while they are destroyed.
     DeleteAllHandles();
+    ReleaseIcons();
 }
 
 bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize,

@@ -51,6 +51,8 @@ struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
 class CRenderContext;
+class CRenderDevice;
+struct TextureEntry;
 class CWorldParticleList;
 class CTextArchive;
 class CGameEngine;
@@ -446,8 +448,9 @@ public:
     // ==== end of player commands and economy ====
     // ==== drawing passes, markers, picking and fog display ====
     // (HandleManagerDrawing.cpp)
-    // What the render handles draw with; null: objects get no render handle (bare tests).
-    void SetRenderContext(CRenderContext* context) { m_RenderContext = context; }
+    // What the render handles draw with; null: objects get no render handle (bare tests). A
+    // context with a device brings the icons drawn over the objects (none without one).
+    void SetRenderContext(CRenderContext* context);
     CRenderContext* GetRenderContext() const { return m_RenderContext; }
     // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
     // also hands the shown fog snapshots their placement.
@@ -465,7 +468,16 @@ public:
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
     // the world.
     void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
+    // The icon of an experience rank 1..8 or of a control group 0..9; null outside those or
+    // when its file could not be loaded.
+    TextureEntry* GetRankIcon(int32_t rank) const;
+    TextureEntry* GetDigitIcon(int32_t digit) const;
     CRenderContext* m_RenderContext = nullptr;
+    // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
+    // for 0..9, held from the texture cache of m_IconDevice.
+    TextureEntry* m_RankIcons[8] = {};
+    TextureEntry* m_DigitIcons[10] = {};
+    CRenderDevice* m_IconDevice = nullptr;
     bool m_PointerOverWorld = false;
     int32_t m_PointerX = 0;
     int32_t m_PointerY = 0;
@@ -733,6 +745,9 @@ public:
     // ==== end of castle lots, castle tools and tournament ====
 
 private:
+    // The icons of m_IconDevice taken and given back (HandleManagerDrawing.cpp).
+    void LoadIcons(CRenderDevice* device);
+    void ReleaseIcons();
     struct HandleList {
         std::vector<std::unique_ptr<CHandle>> handles;
         std::vector<uint16_t> generations;

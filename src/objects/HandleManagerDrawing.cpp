@@ -1,6 +1,12 @@
 // CHandleManager: the drawing passes of the game objects, their markers, the screen-point
 // pick and the fog display the renderers read.
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "engine/device/RenderDevice.h"
+#include "engine/device/TextureCache.h"
+#include "engine/device/TextureEntry.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -30,6 +36,12 @@ constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
 constexpr int32_t kFogShowModes[] = {7, 0, 1};
 constexpr int32_t kFogShowModeOther = 3;
 
+// Cinema scenes of the level script show no icons over the objects and no hovered object.
+bool InCinemaScope(const CGameEngine* game)
+{
+    return game && game->IsCinemaScope();
+}
+
 bool IsFixedBuilding(const CHandle& handle)
 {
     return handle.HasProperty(PROPERTY_BUILDING, true) || handle.HasProperty(PROPERTY_PATTERN, true) ||
@@ -37,6 +49,61 @@ bool IsFixedBuilding(const CHandle& handle)
 }
 
 }  // namespace
+
+void CHandleManager::SetRenderContext(CRenderContext* context)
+{
+    m_RenderContext = context;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (device && !device->GetD3DDevice())
+        device = nullptr;
+    if (device != m_IconDevice) {
+        ReleaseIcons();
+        LoadIcons(device);
+    }
+}
+
+void CHandleManager::LoadIcons(CRenderDevice* device)
+{
+    m_IconDevice = device;
+    if (!device)
+        return;
+    CTextureCache& cache = device->GetTextureCache();
+    char name[64];
+    for (int32_t i = 0; i < int32_t(std::size(m_RankIcons)); ++i) {
+        std::snprintf(name, sizeof(name), "data/icons/erfahrung%02d.tga", i + 1);
+        m_RankIcons[i] = cache.GetTexture(name, false, 1, 0);
+    }
+    for (int32_t i = 0; i < int32_t(std::size(m_DigitIcons)); ++i) {
+        std::snprintf(name, sizeof(name), "data/icons/zahl_%d.tga", i);
+        m_DigitIcons[i] = cache.GetTexture(name, false, 1, 0);
+    }
+}
+
+void CHandleManager::ReleaseIcons()
+{
+    if (m_IconDevice) {
+        CTextureCache& cache = m_IconDevice->GetTextureCache();
+        for (TextureEntry*& icon : m_RankIcons)
+            if (icon)
+                cache.ReleaseTexture(icon);
+        for (TextureEntry*& icon : m_DigitIcons)
+            if (icon)
+                cache.ReleaseTexture(icon);
+    }
+    std::fill(std::begin(m_RankIcons), std::end(m_RankIcons), nullptr);
+    std::fill(std::begin(m_DigitIcons), std::end(m_DigitIcons), nullptr);
+    m_IconDevice = nullptr;
+}
+
+TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
+{
+    return rank >= 1 && rank <= int32_t(std::size(m_RankIcons)) ? m_RankIcons[rank - 1] : nullptr;
+}
+
+TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
+{
+    return digit >= 0 && digit < int32_t(std::size(m_DigitIcons)) ? m_DigitIcons[digit] : nullptr;
+}
 
 void CHandleManager::RefreshRenderLists()
 {
@@ -59,7 +126,7 @@ void CHandleManager::RenderHandles(uint32_t flags)
     if (!m_ListsAllocated)
         return;
     // TODO: the height-map debug view (0x800) and the wall tool's pattern previews come with
-    // the castle planner; cinemascope mode with the cinema switch.
+    // the castle planner.
     if (m_FogShowMode == 0)
         for (CDiscoveredHandle* snapshot : m_HiddenNow)
             snapshot->Draw(flags);
@@ -86,15 +153,17 @@ void CHandleManager::RenderHandles(uint32_t flags)
         CMessageBlock msg(MSG_BUILDING_SELECTED_DRAW, {});
         selected.front()->SendMessage(msg);
     }
-    IGameFrontEnd* frontEnd = m_GameEngine ? m_GameEngine->GetFrontEnd() : nullptr;
-    const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
-    for (CHandle* handle : m_DynamicRenderList) {
-        handle->DrawRankIcon();
-        if (showInfo)
-            handle->DrawOverheadDisplay();
+    if (!InCinemaScope(m_GameEngine)) {
+        IGameFrontEnd* frontEnd = m_GameEngine ? m_GameEngine->GetFrontEnd() : nullptr;
+        const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
+        for (CHandle* handle : m_DynamicRenderList) {
+            handle->DrawRankIcon();
+            if (showInfo)
+                handle->DrawOverheadDisplay();
+        }
+        for (CHandle* handle : m_StaticRenderList)
+            handle->DrawRankIcon();
     }
-    for (CHandle* handle : m_StaticRenderList)
-        handle->DrawRankIcon();
     if (CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr)
         device->ApplyStateBlock("Pattern");
 }
@@ -113,7 +182,10 @@ void CHandleManager::DrawHandleMarkers(uint32_t flags)
             handle->RenderMarker(flags);
     if (CHandle* highlighted = m_Selection.GetHighlightedHandle())
         highlighted->RenderMarker(flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
-    // TODO: cinemascope mode and the in-game GUI's hover report (message 41) come with the HUD.
+    // A cinema scene shows no hovered object.
+    if (InCinemaScope(m_GameEngine))
+        return;
+    // TODO: the in-game GUI's hover report (message 41) comes with the HUD.
     if ((flags & kPointerMarkerBits) && m_PointerOverWorld)
         if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&

@@ -94,7 +94,10 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     m_PlainWalkerList.clear();
     m_TempRunningRenderList.clear();
     if (newCamera) {
-        // TODO: the objects of the static list are hidden here once they have render handles.
+        // Whatever is still in view after the move is shown again below.
+        for (CHandle* handle : m_StaticRenderList)
+            if (CRenderHandle* render = handle->GetRenderHandle())
+                render->EnableShadowTexture(false);
         m_StaticRenderList.clear();
         m_BuildingStatusList.clear();
     }
@@ -107,7 +110,6 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     for (CHandle* handle : m_VisibleHandles)
         if (m_Lists[handle->GetHandleList()].running)
             FrameTickHandle(handle, frameMs);
-    // TODO: the render handles' own visibility flag comes with the render handles' culling.
     for (CHandle* handle : m_VisibleHandles) {
         if (!m_Lists[handle->GetHandleList()].running)
             continue;
@@ -126,6 +128,8 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
             CHandle* handle = GetHandle(hid, false);
             if (!handle || !handle->IsInView(true))
                 continue;
+            if (CRenderHandle* render = handle->GetRenderHandle())
+                render->EnableShadowTexture(true);
             FrameTickHandle(handle, frameMs);
             if (m_StatusDisplayMode != 0)
                 SortIntoRenderLists(handle, true);

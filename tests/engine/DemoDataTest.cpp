@@ -119,7 +119,8 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
         "textures/demo/stein.tga", "textures/demo/holz.tga", "textures/demo/gras.tga",
         "textures/demo/dach.tga", "textures/demo/stoff.tga", "textures/demo/spielerstoff0.tga",
         "textures/demo/spielerstoff7.tga", "textures/demo/schatten.tga", "q3d/demo/schatten_klein.qmo",
-        "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp",
+        "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp", "icons/erfahrung01.tga",
+        "icons/erfahrung08.tga", "icons/zahl_0.tga", "icons/zahl_9.tga",
     };
     for (const char* name : expected)
         EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;
@@ -262,7 +263,13 @@ TEST_F(DemoData, EveryTextureLoadsAndTiles)
 TEST_F(DemoData, TexturesAreTheGeneratorsPixels)
 {
     // The packed pictures equal a fresh run of the generator: same source, same bytes.
-    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/data-src/textures/demo.textures");
+    const struct {
+        const char* description;
+        std::string folder;
+    } sets[] = {{"textures/demo.textures", kTextures}, {"icons/icons.textures", "data/icons/"}};
+    for (const auto& set : sets) {
+    SCOPED_TRACE(set.description);
+    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/data-src/" + set.description);
     ASSERT_TRUE(in);
     std::vector<TextureSpec> specs;
     ASSERT_TRUE(ReadTextureSpecs(in, specs));
@@ -272,7 +279,7 @@ TEST_F(DemoData, TexturesAreTheGeneratorsPixels)
         std::vector<uint8_t> pixels;
         ASSERT_TRUE(GenerateTexture(spec, pixels));
         CTgaImage image;
-        ASSERT_TRUE(image.Load(kTextures + spec.file));
+        ASSERT_TRUE(image.Load(set.folder + spec.file));
         ASSERT_EQ(spec.size, image.GetWidth());
         ASSERT_EQ(spec.size, image.GetHeight());
         ASSERT_EQ(32, image.GetBitsPerPixel());
@@ -282,6 +289,7 @@ TEST_F(DemoData, TexturesAreTheGeneratorsPixels)
             ASSERT_EQ(0, std::memcmp(pixels.data() + size_t(y) * row,
                                      image.GetPixels() + size_t(spec.size - 1 - y) * row, row))
                 << "row " << y;
+    }
     }
 }
 
@@ -306,6 +314,12 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"stein.tga 64 STONE 1 player 14 40 50 60", false},  // no such player colour
         {"stein.tga 64 STONE 1 10 20 30 40 50", false},
         {"stein.tga 64 STONE 1 10 20 30 40 50 60 70", false},
+        {"erfahrung01.tga 32 RANK 1 200 200 200 0 0 0", true},
+        {"erfahrung08.tga 32 RANK 8 200 200 200 0 0 0", true},
+        {"erfahrung00.tga 32 RANK 0 200 200 200 0 0 0", false},  // ranks are 1..8
+        {"erfahrung09.tga 32 RANK 9 200 200 200 0 0 0", false},
+        {"zahl_0.tga 32 DIGIT 0 250 250 250 0 0 0", true},
+        {"zahl_10.tga 32 DIGIT 10 250 250 250 0 0 0", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -374,6 +388,53 @@ TEST(TextureGenerator, BlobIsDarkestInTheMiddleAndClearAtTheBorder)
         EXPECT_LE(alpha(x, 32), alpha(x - 1, 32)) << x;
     EXPECT_GT(alpha(44, 32), 0);
     EXPECT_LT(alpha(44, 32), alpha(32, 32));
+}
+
+TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)
+{
+    struct Icon {
+        const char* pattern;
+        uint32_t seed;
+    };
+    std::vector<Icon> icons;
+    for (uint32_t rank = 1; rank <= 8; ++rank)
+        icons.push_back({"RANK", rank});
+    for (uint32_t digit = 0; digit <= 9; ++digit)
+        icons.push_back({"DIGIT", digit});
+    std::vector<std::vector<uint8_t>> results;
+    for (const Icon& icon : icons) {
+        SCOPED_TRACE(std::string(icon.pattern) + " " + std::to_string(icon.seed));
+        TextureSpec spec;
+        spec.file = "x.tga";
+        spec.size = 32;
+        spec.pattern = icon.pattern;
+        spec.seed = icon.seed;
+        const float glyph[3] = {250, 250, 240};
+        std::copy(glyph, glyph + 3, spec.base);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(GenerateTexture(spec, pixels));
+        auto at = [&](int x, int y, int channel) { return int(pixels[(size_t(y) * 32 + size_t(x)) * 4 + size_t(channel)]); };
+        // Drawn as a quad over the object: the rim is clear, the glyph opaque with a dark border.
+        for (int i = 0; i < 32; ++i) {
+            EXPECT_EQ(0, at(i, 0, 3)) << i;
+            EXPECT_EQ(0, at(0, i, 3)) << i;
+            EXPECT_EQ(0, at(i, 31, 3)) << i;
+            EXPECT_EQ(0, at(31, i, 3)) << i;
+        }
+        int bright = 0, dark = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (at(x, y, 3) == 255) {
+                    bright += at(x, y, 2) > 200;
+                    dark += at(x, y, 2) < 50;
+                }
+        EXPECT_GT(bright, 20);
+        EXPECT_GT(dark, 20);
+        results.push_back(pixels);
+    }
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t j = i + 1; j < results.size(); ++j)
+            EXPECT_NE(results[i], results[j]) << i << " and " << j;
 }
 
 TEST(TextureGenerator, BitmapsAndTargasAreWrittenByTheirExtension)

@@ -132,7 +132,7 @@ TEST(GameSpeed, SpeedUpKeyMultipliesTheStepsOutsideCutScenes)
         FakeFrontEnd keys;
         keys.speedUp = true;
         game.engine.SetFrontEnd(&keys);
-        game.engine.SetCutSceneMode(c.cutScene);
+        game.engine.SetCinemaScope(c.cutScene);
         EXPECT_EQ(game.Frame(c.frameMs), c.steps);
     }
 }

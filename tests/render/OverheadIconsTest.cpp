@@ -1,15 +1,23 @@
 // The icons drawn over the objects in the main pass: experience ranks for own and visible enemy
-// objects, and health bars while the handle-info key is held.
+// objects, and health bars and control-group numbers while the handle-info key is held; none
+// in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
+#include "engine/device/TextureEntry.h"
+#include "game/Player.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
+#include "engine/models/ModelManager.h"
+#include "support/GameFolder.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "world/ByteGrid.h"
 
 namespace overhead_icons_test {
@@ -18,10 +26,47 @@ using worldscene::CWorldScene;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr const char* kQuad = "DrawPrimitiveUP(5, 2, stride 28)";
+constexpr const char* kSetTexture = "SetTexture(0, ";
 
 std::unique_ptr<CRenderDevice> NullDevice()
 {
     return worldscene::MakeNullDevice(kWidth, kHeight);
+}
+
+// Icons of sizes that name them in the device's call log: rank r is 4 x 2^r, digit d 8 x 2^d.
+std::string RankSize(int32_t rank)
+{
+    return "4x" + std::to_string(1 << rank);
+}
+std::string DigitSize(int32_t digit)
+{
+    return "8x" + std::to_string(1 << digit);
+}
+std::string Targa(int width, int height)
+{
+    std::string file(18, '\0');
+    file[2] = 2;
+    file[12] = char(width), file[13] = char(width >> 8), file[14] = char(height), file[15] = char(height >> 8);
+    file[16] = 32;
+    file.append(size_t(width) * size_t(height) * 4, '\xFF');
+    return file;
+}
+// Every icon but the named one.
+void WriteIcons(const ScratchFolder& folder, const std::string& missing = "")
+{
+    char name[64];
+    for (int32_t rank = 1; rank <= 8; ++rank) {
+        std::snprintf(name, sizeof name, "data/icons/erfahrung%02d.tga", rank);
+        if (name != missing) {
+            ASSERT_TRUE(folder.Write(name, Targa(4, 1 << rank)));
+        }
+    }
+    for (int32_t digit = 0; digit <= 9; ++digit) {
+        std::snprintf(name, sizeof name, "data/icons/zahl_%d.tga", digit);
+        if (name != missing) {
+            ASSERT_TRUE(folder.Write(name, Targa(8, 1 << digit)));
+        }
+    }
 }
 
 class HeldKeys : public IGameFrontEnd {
@@ -34,9 +79,23 @@ public:
     bool showInfo = false;
 };
 
+// Stores the object as the player's control group the way the group key does.
+void PutInGroup(CHandleManager& hm, int32_t player, CHandle* object, int32_t group)
+{
+    CPlayer* record = hm.GetGameEngine()->GetPlayer(player);
+    ASSERT_NE(record, nullptr);
+    hm.ClearSelection();
+    hm.SelectHandleByHID(object->GetHID());
+    record->StoreGroup(group);
+    hm.ClearSelection();
+    ASSERT_EQ(record->FindGroupOfHID(object->GetHID()), group);
+}
+
 struct Frame {
     std::string log;
     int quads = 0;
+    // The stage-0 texture of every quad in order: "WxH" or "none".
+    std::vector<std::string> textures;
 };
 
 class OverheadIcons : public ::testing::Test {
@@ -45,6 +104,13 @@ protected:
     {
         SetMessageBoxesSuppressed(true);
         scene.reset();
+        device.reset();
+        workingFolder.reset();
+        folder.reset();
+        // The icons are loose files of the working folder, as in a game folder.
+        folder = std::make_unique<ScratchFolder>("overhead_icons");
+        WriteIcons(*folder);
+        workingFolder = std::make_unique<ScopedWorkingFolder>(folder->Absolute());
         device = NullDevice();
         ASSERT_TRUE(device);
         scene = std::make_unique<CWorldScene>(device.get());
@@ -56,6 +122,10 @@ protected:
     {
         if (scene)
             hm().GetGameEngine()->SetFrontEnd(nullptr);
+        scene.reset();
+        device.reset();
+        workingFolder.reset();
+        folder.reset();
     }
     CHandleManager& hm() { return scene->Handles(); }
     static void Wound(CHandle* object)
@@ -85,14 +155,22 @@ protected:
             return frame;
         base->ClearLog();
         hm().RenderHandles(RENDERPASS_MAIN);
+        std::string texture = "none";
         for (const std::string& line : base->GetLog()) {
             frame.log += line + "\n";
-            frame.quads += line.rfind(kQuad, 0) == 0;
+            if (line.rfind(kSetTexture, 0) == 0)
+                texture = line.substr(std::strlen(kSetTexture), line.size() - std::strlen(kSetTexture) - 1);
+            if (line.rfind(kQuad, 0) == 0) {
+                ++frame.quads;
+                frame.textures.push_back(texture);
+            }
         }
         return frame;
     }
 
     HeldKeys keys;
+    std::unique_ptr<ScratchFolder> folder;
+    std::unique_ptr<ScopedWorkingFolder> workingFolder;
     std::unique_ptr<CRenderDevice> device;
     std::unique_ptr<CWorldScene> scene;
 };
@@ -108,22 +186,32 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         uint32_t status;
         bool cellVisible;
         bool keyHeld;
-        int rankIcons;
-        int healthBars;  // two quads each: background and fill
+        int32_t group;  // control group of the local player holding the object, -1 none
+        bool cinemaScope;
+        // The textures of the quads in drawing order; the health bar is two untextured quads.
+        std::vector<std::string> textures;
     };
+    const std::string bar = "none";
     const Case cases[] = {
-        {"own, no rank", Soldier, true, 0, 0, true, false, 0, 0},
-        {"own, rank 3", Soldier, true, 3, 0, true, false, 1, 0},
-        {"own, rank 8, key held", Soldier, true, 8, 0, true, true, 1, 1},
-        {"own, no rank, key held", Soldier, true, 0, 0, true, true, 0, 1},
-        {"own, rank 2, under fog", Soldier, true, 2, 0, false, false, 1, 0},
-        {"own, rank 2, masked", Soldier, true, 2, STATUS_MASKED, true, false, 1, 0},
-        {"own, rank 2, dead, key held", Soldier, true, 2, STATUS_DIED, true, true, 0, 1},
-        {"enemy, rank 2, in sight", Soldier, false, 2, 0, true, false, 1, 0},
-        {"enemy, rank 2, under fog", Soldier, false, 2, 0, false, false, 0, 0},
-        {"enemy, rank 2, masked", Soldier, false, 2, STATUS_MASKED, true, false, 0, 0},
-        {"enemy, rank 2, key held", Soldier, false, 2, 0, true, true, 1, 1},
-        {"own house, rank 1, key held", House, true, 1, 0, true, true, 1, 0},
+        {"own, no rank", Soldier, true, 0, 0, true, false, -1, false, {}},
+        {"own, rank 3", Soldier, true, 3, 0, true, false, -1, false, {RankSize(3)}},
+        {"own, rank 8, key held", Soldier, true, 8, 0, true, true, -1, false, {RankSize(8), bar, bar}},
+        {"own, no rank, key held", Soldier, true, 0, 0, true, true, -1, false, {bar, bar}},
+        {"own, rank 2, under fog", Soldier, true, 2, 0, false, false, -1, false, {RankSize(2)}},
+        {"own, rank 2, masked", Soldier, true, 2, STATUS_MASKED, true, false, -1, false, {RankSize(2)}},
+        {"own, rank 2, dead, key held", Soldier, true, 2, STATUS_DIED, true, true, -1, false, {bar, bar}},
+        {"enemy, rank 2, in sight", Soldier, false, 2, 0, true, false, -1, false, {RankSize(2)}},
+        {"enemy, rank 2, under fog", Soldier, false, 2, 0, false, false, -1, false, {}},
+        {"enemy, rank 2, masked", Soldier, false, 2, STATUS_MASKED, true, false, -1, false, {}},
+        {"enemy, rank 2, key held", Soldier, false, 2, 0, true, true, -1, false, {RankSize(2), bar, bar}},
+        {"own house, rank 1, key held", House, true, 1, 0, true, true, -1, false, {RankSize(1)}},
+        {"own, group 4, key held", Soldier, true, 0, 0, true, true, 4, false, {bar, bar, DigitSize(4)}},
+        {"own, rank 5, group 0, key held", Soldier, true, 5, 0, true, true, 0, false,
+         {RankSize(5), bar, bar, DigitSize(0)}},
+        {"own, group 9, key not held", Soldier, true, 0, 0, true, false, 9, false, {}},
+        {"enemy in a local group, key held", Soldier, false, 0, 0, true, true, 3, false, {bar, bar}},
+        {"own, rank 3, group 2, cinema scene", Soldier, true, 3, 0, true, true, 2, true, {}},
+        {"enemy, rank 2, cinema scene", Soldier, false, 2, 0, true, false, -1, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +219,11 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         CHandle* object = c.who == Soldier ? scene->m_Soldier : scene->m_House;
         ASSERT_NE(object, nullptr);
         const int32_t owner = object->GetHandleList();
-        hm().SetLocalPlayer(c.own ? owner : (owner + 1) % 8);
+        const int32_t local = c.own ? owner : (owner + 1) % 8;
+        hm().SetLocalPlayer(local);
+        if (c.group >= 0)
+            PutInGroup(hm(), local, object, c.group);
+        hm().GetGameEngine()->SetCinemaScope(c.cinemaScope);
         hm().SetFogDebugMode(1);
         SeeEverything(c.cellVisible);
         Wound(object);
@@ -140,8 +232,26 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
             object->SetStatus(c.status, true);
         keys.showInfo = c.keyHeld;
         const Frame frame = MainPass();
-        EXPECT_EQ(frame.quads, c.rankIcons + 2 * c.healthBars) << frame.log;
+        EXPECT_EQ(frame.textures, c.textures) << frame.log;
     }
+}
+
+TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
+{
+    CHandle* soldier = scene->m_Soldier;
+    hm().SetLocalPlayer(soldier->GetHandleList());
+    PutInGroup(hm(), soldier->GetHandleList(), soldier, 6);
+    soldier->m_LastExperienceRank = 7;
+    Wound(soldier);
+    keys.showInfo = true;
+    CGameEngine& game = *hm().GetGameEngine();
+    game.SetCinemaScope(true);
+    EXPECT_EQ(MainPass().quads, 0);
+    game.SetCinemaScope(false);
+    // The scene showed the whole map; back to the fog of war, which hides nothing of one's own.
+    EXPECT_EQ(hm().GetFogShowMode(), 0);
+    const Frame frame = MainPass();
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), "none", "none", DigitSize(6)})) << frame.log;
 }
 
 TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
@@ -154,6 +264,7 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     keys.showInfo = true;
     const Frame frame = MainPass();
     ASSERT_EQ(frame.quads, 3) << frame.log;
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(4), "none", "none"})) << frame.log;
     // The rank icon comes first in the icon state, then the bar in the font state.
     const size_t icon = frame.log.find(kQuad);
     const size_t bar = frame.log.find(kQuad, icon + 1);
@@ -166,6 +277,88 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     EXPECT_FALSE(blockBefore(bar).empty()) << frame.log;
     EXPECT_NE(blockBefore(icon), blockBefore(bar)) << frame.log;
     EXPECT_EQ(frame.log.find(kQuad, frame.log.find(kQuad, bar + 1) + 1), std::string::npos) << frame.log;
+}
+
+TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
+{
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("overhead_icon_files");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    LogCapture log;
+    auto device = NullDevice();
+    ASSERT_TRUE(device);
+    CModelManager models(device.get());
+    CRenderContext context(&models, device.get());
+    CGameEngine game;
+    CHandleManager& hm = *game.GetHandleManager();
+    hm.SetRenderContext(&context);
+    auto square = [&](const TextureEntry* icon) {
+        uint32_t w = 0, h = 0;
+        return icon && icon->texture && device->GetTextureSize(0, icon->texture, w, h) && w == 32 && h == 32;
+    };
+    for (int32_t rank = 1; rank <= 8; ++rank)
+        EXPECT_TRUE(square(hm.GetRankIcon(rank))) << "rank " << rank;
+    for (int32_t digit = 0; digit <= 9; ++digit)
+        EXPECT_TRUE(square(hm.GetDigitIcon(digit))) << "digit " << digit;
+    EXPECT_EQ(hm.GetRankIcon(0), nullptr);
+    EXPECT_EQ(hm.GetRankIcon(9), nullptr);
+    EXPECT_EQ(hm.GetDigitIcon(10), nullptr);
+    EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
+}
+
+TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
+{
+    SetMessageBoxesSuppressed(true);
+    ScratchFolder folder("overhead_icon_missing");
+    WriteIcons(folder, "data/icons/zahl_7.tga");
+    ScopedWorkingFolder here(folder.Absolute());
+    LogCapture log;
+    auto device = NullDevice();
+    ASSERT_TRUE(device);
+    CWorldScene scene(device.get());
+    ASSERT_TRUE(scene.Ready());
+    CHandleManager& hm = scene.Handles();
+    EXPECT_TRUE(log.Contains("Textur data/icons/zahl_7.tga konnte nicht geladen werden")) << log.All();
+    EXPECT_EQ(hm.GetDigitIcon(7), nullptr);
+    EXPECT_NE(hm.GetDigitIcon(6), nullptr);
+    // The object of group 7 still shows its health bar, just without the number.
+    CHandle* soldier = scene.m_Soldier;
+    hm.SetLocalPlayer(soldier->GetHandleList());
+    PutInGroup(hm, soldier->GetHandleList(), soldier, 7);
+    scene.DrawFrame(500);
+    auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
+    ASSERT_NE(base, nullptr);
+    auto quads = [&] {
+        base->ClearLog();
+        soldier->DrawOverheadDisplay();
+        int n = 0;
+        for (const std::string& line : base->GetLog())
+            n += line.rfind(kQuad, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(quads(), 0) << "no hit points, no group icon";
+    // The same object in group 6 shows that number.
+    PutInGroup(hm, soldier->GetHandleList(), soldier, 6);
+    EXPECT_EQ(quads(), 1);
+}
+
+TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
+{
+    ScratchFolder folder("overhead_icon_headless");
+    WriteIcons(folder);
+    ScopedWorkingFolder here(folder.Absolute());
+    LogCapture log;
+    CWorldScene scene(nullptr);
+    CHandleManager& hm = scene.Handles();
+    for (int32_t rank = 1; rank <= 8; ++rank)
+        EXPECT_EQ(hm.GetRankIcon(rank), nullptr);
+    for (int32_t digit = 0; digit <= 9; ++digit)
+        EXPECT_EQ(hm.GetDigitIcon(digit), nullptr);
+    scene.m_Soldier->m_LastExperienceRank = 3;
+    scene.DrawFrame(500);
+    hm.RenderHandles(RENDERPASS_MAIN);
+    EXPECT_EQ(log.ErrorCount(), 0u) << log.All();
+    EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
 }
 
 }  // namespace overhead_icons_test

@@ -200,12 +200,17 @@ TEST(ShadowTexture, StaticTextureIsRenderedAgainOnlyOnChangeAndGivenBackOutOfVie
     EXPECT_NE(FindLine(log, "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION)),
               std::string::npos);
 
-    // The camera moves: the texture stays, the receiver's transform follows the new view.
+    // The camera moves: the frame update hides the fixed objects and shows again those still
+    // in view, so the texture is taken anew into the same slot and rendered once more; the
+    // receiver's transform follows the new view.
     const Matrix4 before = p->GetTextureMatrix();
     f.scene.SetCamera(worldscene::At(9.0f, 11.0f, -5.0f), worldscene::At(9.0f, 0.0f, 7.0f));
     log = f.Frame();
-    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 0u);
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 1u);
+    EXPECT_EQ(f.house->GetStaticTextureSlot(), slot);
     EXPECT_NE(p->GetTextureMatrix(), before);
+    log = f.Frame();
+    EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 0u);
 
     // The house moves: rendered again into the same slot.
     Matrix4 moved = f.house->GetWorldMatrix();

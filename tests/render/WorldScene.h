@@ -224,7 +224,11 @@ public:
     CHandleManager& Handles() { return *m_Engine->GetHandleManager(); }
     CWorldRender& World() { return *m_World; }
     CTerrain& Terrain() { return m_Terrain; }
-    void SetCamera(const Vector3& eye, const Vector3& at) { m_World->SetCamera(eye, at); }
+    void SetCamera(const Vector3& eye, const Vector3& at)
+    {
+        m_World->SetCamera(eye, at);
+        m_Engine->OnCameraChanged();
+    }
 
     // A new object of a demo type standing at (x, z) in tiles.
     CHandle* Place(GUID guid, int32_t list, float x, float z)
@@ -254,7 +258,9 @@ public:
     void DrawFrame(uint32_t animationMs, uint32_t clear = 0xFF203040u)
     {
         SetAnimationClock(animationMs);
+        // As the game's frame: the lists are rebuilt only for a camera that changed.
         Handles().FrameUpdate(0);
+        m_Engine->ClearNewCamera();
         if (!m_Device || !m_Device->GetD3DDevice()) {
             Handles().RefreshRenderLists();
             return;

@@ -233,11 +233,12 @@ int InRect(float u, float v, float left, float top, float right, float bottom)
 // Ranks 1..8: one to four chevrons pointing up, ranks 5..8 with a bar above them.
 int RankShape(uint32_t rank, float u, float v)
 {
-    constexpr float kThick = 0.09f, kStep = 0.15f, kSlope = 0.55f, kHalfWidth = 0.38f;
+    constexpr float kThick = 0.08f, kStep = 0.12f, kSlope = 0.55f, kHalfWidth = 0.38f;
     constexpr float kBarHeight = 0.07f, kBarGap = 0.05f;
     const int chevrons = int((rank + 3) % 4) + 1;
     const bool bar = rank > 4;
-    const float height = float(chevrons - 1) * kStep + kThick + kHalfWidth * kSlope +
+    // The arms' borders reach below the lowest chevron's ends.
+    const float height = float(chevrons - 1) * kStep + kThick + (kHalfWidth + kGlyphBorder) * kSlope +
                          (bar ? kBarHeight + kBarGap : 0.0f);
     float top = 0.5f - 0.5f * height;
     int part = 0;

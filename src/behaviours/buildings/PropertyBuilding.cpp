@@ -10,10 +10,13 @@ constexpr int32_t MADE = 0;
 constexpr int32_t NOT_MADE = 1;
 // The new unit stands two cells beside the building; the production queue counts its housing.
 constexpr float UNIT_OFFSET_CELLS = 2.0f;
+constexpr uint32_t kBuildingShowStatus = 3;
 } // namespace
 
 bool CPropertyBuilding::Init(const CValueArray* values, int32_t, bool)
 {
+    // TODO: the footprint, the construction site and the rest of the building's start.
+    m_Handle->AddShowStatus(kBuildingShowStatus);
     return InitFromValues(values);
 }
 
