@@ -137,6 +137,27 @@ TEST(GameSpeed, SpeedUpKeyMultipliesTheStepsOutsideCutScenes)
     }
 }
 
+TEST(GameSpeed, CinemaScenesRunAtNormalSpeedAndGiveTheSpeedBack)
+{
+    CGameEngine engine;
+    CHandleManager& hm = *engine.GetHandleManager();
+    engine.SetGameSpeed(15);
+    engine.SetCinemaScope(true);
+    EXPECT_TRUE(engine.IsCinemaScope());
+    EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_NORMAL);
+    EXPECT_NE(hm.GetFogShowMode(), 0) << "the scene shows the whole map";
+    // Switched on twice: the speed from before the scene is kept, not the scene's.
+    engine.SetCinemaScope(true);
+    engine.SetCinemaScope(false);
+    EXPECT_FALSE(engine.IsCinemaScope());
+    EXPECT_EQ(engine.GetGameSpeed(), 15);
+    EXPECT_EQ(hm.GetFogShowMode(), 0);
+    // Off while off changes nothing.
+    engine.SetGameSpeed(12);
+    engine.SetCinemaScope(false);
+    EXPECT_EQ(engine.GetGameSpeed(), 12);
+}
+
 TEST(GameSpeed, FrameGameTimeCarriesItsRemainder)
 {
     struct Case {

@@ -65,6 +65,8 @@ public:
     CRenderHandle& operator=(const CRenderHandle&) = delete;
 
     virtual void InitShadow(bool suppressTextures) { (void)suppressTextures; }
+    // The handle's visibility, set by every frame update: whether its object is in view. The
+    // mesh handle holds a static shadow texture only while it is.
     virtual void EnableShadowTexture(bool inView) { (void)inView; }
     virtual void UpdateLevelOfDetail() {}
     virtual bool LoadLodMeshes(const std::string& meshFile) { (void)meshFile; return false; }
