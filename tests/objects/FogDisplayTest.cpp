@@ -5,6 +5,8 @@
 #include "support/LogCapture.h"
 
 #include "objects/FogState.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/PlayerCommandIds.h"
 #include "world/ByteGrid.h"
 #include "world/FogMap.h"
 
@@ -100,6 +102,56 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
     hm().UpdateFog();
     EXPECT_EQ(Cell(10, 10).m_TargetLevel, kVisible);
     EXPECT_EQ(Cell(10, 10).m_Level, kUnknown) << "the renderers fade toward it";
+}
+
+TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
+{
+    CByteGrid& visible = *hm().GetFOGVisible();
+    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    Mark(discovered, 1, 2, 0);
+    Mark(visible, 1, 2, 0);
+    Mark(discovered, 3, 2, 2);
+    Mark(discovered, 4, 2, 2);
+    Mark(visible, 4, 2, 2);
+    world.engine.SetAktPlayer(0);
+    hm().UpdateFogDisplay(true);
+    auto setPlayer = [&](int32_t player) {
+        return hm().ExecuteCommandFrom(CMessageBlock(PCMD_SET_AKT_PLAYER, {player}), 0, true, false);
+    };
+    struct Case {
+        int32_t x;
+        uint16_t before, after;
+    };
+    const Case cases[] = {{1, kVisible, kUnknown}, {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible}};
+
+    // A networked game keeps its local player.
+    hm().GetEconomy().m_Settings.m_IsNetworkGame = true;
+    setPlayer(2);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 0);
+    EXPECT_EQ(hm().GetLocalPlayer(), 0);
+    hm().GetEconomy().m_Settings.m_IsNetworkGame = false;
+    for (const Case& c : cases)
+        EXPECT_EQ(Cell(c.x, 2).m_Level, c.before) << c.x;
+
+    // The shown values themselves change, not only the targets the renderers fade toward.
+    setPlayer(2);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 2);
+    EXPECT_EQ(hm().GetLocalPlayer(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(Cell(c.x, 2).m_Level, c.after);
+        EXPECT_EQ(Cell(c.x, 2).m_TargetLevel, c.after);
+    }
+
+    // The player that is local already: the display waits for the next fog cycle.
+    Mark(visible, 3, 2, 2);
+    setPlayer(2);
+    EXPECT_EQ(Cell(3, 2).m_Level, kDiscovered);
+    // Players outside 0..7 change nothing.
+    setPlayer(8);
+    setPlayer(-1);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 2);
+    EXPECT_EQ(hm().GetLocalPlayer(), 2);
 }
 
 std::string SaveText(CHandleManager& manager)
