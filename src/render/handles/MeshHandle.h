@@ -10,7 +10,8 @@
 //
 // Shadows (MeshHandleShadow.cpp): blob and ground-plane shadows on the terrain cells, and
 // shadow textures rendered from the light (static: kept while in view and re-rendered on
-// change; dynamic: every frame into the frame pool) projected onto the cells.
+// change; dynamic: every frame into the frame pool) projected onto the cells. A carrier and what
+// it carries, or a multi-head object and its trailing part, share one dynamic texture.
 // TODO: the selection decal, linked effects and the info-font debug texts come with ground
 // decals, effects and the text manager; until then the selection is always the bounding
 // rectangle.

@@ -2,8 +2,8 @@
 // The shadow of one object on the terrain. Blob and ground-plane shadows lay the first texture
 // of a small shadow model on the visible terrain cells under the object, turned with its yaw;
 // the flat variant is one quad at the object's height (objects on walls). Texture shadows render
-// the object from the light into a render target (RenderOccluder) and project that texture onto
-// the terrain cells the shadow falls on (RenderReceiver).
+// the object (or several, RenderOccluders) from the light into a render target (RenderOccluder)
+// and project that texture onto the terrain cells the shadow falls on (RenderReceiver).
 //
 // Threads: main thread only.
 #include <cstdint>
