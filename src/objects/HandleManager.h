@@ -300,7 +300,7 @@ public:
     CByteGrid* GetFOGVisible() const { return m_FOGVisible.get(); }
     CByteGrid* GetFOGClearedUp() const { return m_FOGClearedUp.get(); }
     CFogMap* GetFogMap() const { return m_FogMap.get(); }
-    // TODO: the local player comes from the game engine's player set-up; until then it is set here.
+    // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
 

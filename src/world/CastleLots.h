@@ -21,7 +21,7 @@ inline constexpr int32_t LINETOOL_OFF = -1;
 inline constexpr int32_t LINETOOL_NEAR_BUILDINGS = -2;  // sight around finished buildings
 inline constexpr int32_t LINETOOL_OWN_LOTS = -3;        // only the player's own lots
 inline constexpr int32_t LINETOOL_VISIBLE = -4;         // what is in sight
-inline constexpr int32_t LINETOOL_NEAR_HEADQUARTERS = -5;
+inline constexpr int32_t LINETOOL_NEAR_HEADQUARTERS = -5; // in sight around the headquarters
 
 struct CastleLot {
     int32_t owner = -1;
@@ -51,8 +51,9 @@ public:
     // Every lot's planner marks the map cell (the building grid keeps the planners in step).
     void MarkMapCell(int32_t x, int32_t z, bool blocked);
 
-    // Wall tool mode the fog display shows: LINETOOL_OFF, one of the overlays below, or the lot
-    // slot 0..7 being planned. TODO: set by the castle line tool.
+    // Wall tool mode the fog display shows: LINETOOL_OFF, one of the LINETOOL_ overlays, or the
+    // lot slot 0..7 being planned. TODO: set and saved ("m_EnableLineTool") by the castle line
+    // tool once it exists.
     int32_t m_EnableLineTool = LINETOOL_OFF;
 
     // Objects a player marked for removal when the castle plan is built.
