@@ -53,8 +53,12 @@ CPlayer* CGameEngine::GetPlayer(int32_t index) const
 
 void CGameEngine::SetAktPlayer(int32_t index)
 {
-    if (index >= 0 && index < MAX_PLAYERS)
-        m_AktPlayer = index;
+    if (index < 0 || index >= MAX_PLAYERS)
+        return;
+    m_AktPlayer = index;
+    // Fog display, selection and local messages are the local player's.
+    if (m_HandleManager)
+        m_HandleManager->SetLocalPlayer(index);
 }
 
 void CGameEngine::SetCamera(std::unique_ptr<IGameCamera> camera)

@@ -141,6 +141,8 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_AktPlayer", m_AktPlayer, kRequired);
     if (m_AktPlayer < 0 || m_AktPlayer >= MAX_PLAYERS)
         m_AktPlayer = 0;
+    if (archive.IsLoading() && m_HandleManager)
+        m_HandleManager->SetLocalPlayer(m_AktPlayer);
     archive.MemberInt("m_LastMouseX", m_LastMouseX, kRequired);
     archive.MemberInt("m_LastMouseY", m_LastMouseY, kRequired);
     archive.MemberInt("m_RandomIndex", m_RandomIndex, kRequired);

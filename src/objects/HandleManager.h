@@ -302,7 +302,7 @@ public:
     CByteGrid* GetFOGVisible() const { return m_FOGVisible.get(); }
     CByteGrid* GetFOGClearedUp() const { return m_FOGClearedUp.get(); }
     CFogMap* GetFogMap() const { return m_FogMap.get(); }
-    // TODO: the local player comes from the game engine's player set-up; until then it is set here.
+    // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
 
@@ -460,9 +460,12 @@ public:
     void DrawHandleMarkers(uint32_t flags);
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
     void SetFogDebugMode(int32_t mode);
-    // Target display values of the fog map from the local player's fog grids; immediate also
-    // sets the shown values.
+    // Target display values of the fog map from the local player's fog grids (or the wall
+    // tool's overlay); immediate also sets the shown values.
     void UpdateFogDisplay(bool immediate);
+    // Bit `player` in a disc of `size` around each of the player's objects that pass the chain;
+    // a copy of the visible grid when none does.
+    void StampMatchingHandles(int32_t player, const MatchRule& chain, CByteGrid& grid, int32_t size);
     // Brightness 0..1 the fog of war leaves the cell for drawing.
     float GetFogBrightness(int32_t x, int32_t z) const;
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
@@ -841,6 +844,8 @@ private:
     void StampHandleSight(const CHandle& handle, int32_t player);
     void StampOtherFogSources(int32_t player);
     void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
+    // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
+    const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
     int32_t m_FriendList[HANDLE_LIST_PLAYER_COUNT];
     int32_t m_EnemyList[HANDLE_LIST_PLAYER_COUNT];
     int32_t m_ViewList[HANDLE_LIST_PLAYER_COUNT];

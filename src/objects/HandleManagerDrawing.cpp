@@ -238,8 +238,6 @@ void CHandleManager::SetFogDebugMode(int32_t mode)
 
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
-    // TODO: the wall tool's plot overlays come with the castle planner, the minimap's redraw with
-    // the HUD.
     if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
         return;
     const int32_t p = m_LocalPlayer;
@@ -249,9 +247,11 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
     for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
         if (HasSharedView(p, b))
             mask |= uint8_t(1u << b);
+    CByteGrid overlay;
+    const CByteGrid& source = FogDisplaySource(p, overlay);
     for (int32_t z = 0; z < m_FogMap->YSize; ++z)
         for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
-            const uint16_t value = (m_FOGVisible->Get(x, z) & mask)      ? FOGDISPLAY_VISIBLE
+            const uint16_t value = (source.Get(x, z) & mask)             ? FOGDISPLAY_VISIBLE
                                    : (m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
                                                                          : FOGDISPLAY_UNKNOWN;
             FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
@@ -259,6 +259,8 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
             if (immediate)
                 cell.m_Level = value;
         }
+    // TODO: when immediate and the minimap setting is on, the in-game GUI's minimap redraws its
+    // fog rows (twice, the full map height) once the minimap exists.
 }
 
 float CHandleManager::GetFogBrightness(int32_t x, int32_t z) const

@@ -9,8 +9,11 @@
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
+#include "world/CastleLots.h"
 #include "world/DiscoveredHandleList.h"
 
 #include <algorithm>
@@ -27,7 +30,75 @@ constexpr int32_t kPermanent = -1;
 constexpr int32_t kShowAll = FOG_STATE_CLEAREDUP;
 
 bool IsFogPlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
+
+// The wall tool's overlays: discs around the player's finished buildings or its headquarters.
+constexpr int32_t kNearBuildingsDisc = 14;
+constexpr int32_t kNearHeadquartersDisc = 60;
+constexpr int32_t kBuildingChainTypes = 0x12108003;
+constexpr int32_t kHeadquartersGuid = 1500;
+constexpr int32_t kNationGuidStep = 1000;
 } // namespace
+
+// ---- wall tool overlays of the fog display ----
+
+void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain, CByteGrid& grid, int32_t size)
+{
+    bool any = false;
+    if (IsFogPlayer(player) && m_FOGSightMask) {
+        const uint8_t bit = static_cast<uint8_t>(1u << player);
+        for (const std::unique_ptr<CHandle>& handle : m_Lists[player].handles) {
+            if (!handle || !handle->Match(chain, -1, nullptr))
+                continue;
+            any = true;
+            const RasterPos& at = handle->GetRasterPos();
+            grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, *m_FOGSightMask, size + 4, size + 4, bit, false);
+        }
+    }
+    if (!any && m_FOGVisible)
+        grid.CopyFrom(*m_FOGVisible);
+}
+
+const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& temp)
+{
+    const int32_t mode = m_CastleLots->m_EnableLineTool;
+    if (mode == LINETOOL_OFF || !IsFogPlayer(player))
+        return *m_FOGVisible;
+    const uint8_t bit = static_cast<uint8_t>(1u << player);
+    temp.Create(m_FOGVisible->m_XSize, m_FOGVisible->m_YSize);
+    if (mode == LINETOOL_NEAR_BUILDINGS) {
+        MatchRule finished;
+        finished.m_Mode = MM_CHECKHANDLETYPE;
+        finished.m_MatchCode = MATCHCODE_FINISHED_BUILDING;
+        MatchRule chain;
+        chain.m_Mode = MM_CHECKPROPERTY | MM_ANDALL | MM_CHECKNOTHANDLETYPE | MM_ANDNEXTMATCH;
+        chain.m_PropertyId = PROPERTY_BUILDING;
+        chain.m_MatchCode = kBuildingChainTypes;
+        chain.m_Next = &finished;
+        StampMatchingHandles(player, chain, temp, kNearBuildingsDisc);
+    } else if (mode == LINETOOL_VISIBLE) {
+        temp.CopyFrom(*m_FOGVisible);
+    } else if (mode == LINETOOL_NEAR_HEADQUARTERS) {
+        const CPlayer* record = m_GameEngine ? m_GameEngine->GetPlayer(player) : nullptr;
+        MatchRule headquarters;
+        headquarters.m_Mode = MM_CHECKGUID;
+        headquarters.m_MatchGUID = kHeadquartersGuid + kNationGuidStep * (record ? record->GetNationID() : 0);
+        StampMatchingHandles(player, headquarters, temp, kNearHeadquartersDisc);
+        temp.IntersectMask(*m_FOGVisible, bit);
+    }
+    // Written, not added: the plot being planned shows in full, every other plot as unknown.
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        const CastleLot& lot = *m_CastleLots->GetLot(slot);
+        const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
+        if (w <= 0 || h <= 0)
+            continue;
+        const uint8_t value = mode == slot || (mode == LINETOOL_OWN_LOTS && lot.owner == player) ? bit : 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (lot.mask.GetBit(x, y))
+                    temp.Set(lot.originX + x, lot.originZ - h + y, value);
+    }
+    return temp;
+}
 
 // ---- diplomacy ----
 

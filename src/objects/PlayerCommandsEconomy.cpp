@@ -466,8 +466,11 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
         if (Economy().m_Settings.m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidCommandPlayer(player))
             return;
         // TODO: for the current player the camera centres on its start once camera set-up exists.
-        if (player != engine->GetAktPlayerIndex())
-            engine->SetAktPlayer(player);
+        if (player == engine->GetAktPlayerIndex())
+            break;
+        engine->SetAktPlayer(player);
+        // The new player's view at once, not after the next fog cycle.
+        m_Manager.UpdateFogDisplay(true);
         break;
     }
     default:

@@ -16,6 +16,13 @@
 
 inline constexpr int32_t CASTLE_LOT_SLOTS = 8;
 
+// Wall tool modes besides a lot slot.
+inline constexpr int32_t LINETOOL_OFF = -1;
+inline constexpr int32_t LINETOOL_NEAR_BUILDINGS = -2;  // sight around finished buildings
+inline constexpr int32_t LINETOOL_OWN_LOTS = -3;        // only the player's own lots
+inline constexpr int32_t LINETOOL_VISIBLE = -4;         // what is in sight
+inline constexpr int32_t LINETOOL_NEAR_HEADQUARTERS = -5; // in sight around the headquarters
+
 struct CastleLot {
     int32_t owner = -1;
     int32_t originX = 0; // leftmost column
@@ -43,6 +50,11 @@ public:
     int32_t FindSlotOf(int32_t player) const;
     // Every lot's planner marks the map cell (the building grid keeps the planners in step).
     void MarkMapCell(int32_t x, int32_t z, bool blocked);
+
+    // Wall tool mode the fog display shows: LINETOOL_OFF, one of the LINETOOL_ overlays, or the
+    // lot slot 0..7 being planned. TODO: set and saved ("m_EnableLineTool") by the castle line
+    // tool once it exists.
+    int32_t m_EnableLineTool = LINETOOL_OFF;
 
     // Objects a player marked for removal when the castle plan is built.
     std::vector<HID> m_PlannedRemoveList[CASTLE_LOT_SLOTS];

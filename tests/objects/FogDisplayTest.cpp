@@ -5,7 +5,10 @@
 #include "support/LogCapture.h"
 
 #include "objects/FogState.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/PlayerCommandIds.h"
 #include "world/ByteGrid.h"
+#include "world/CastleLots.h"
 #include "world/FogMap.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,131 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
     hm().UpdateFog();
     EXPECT_EQ(Cell(10, 10).m_TargetLevel, kVisible);
     EXPECT_EQ(Cell(10, 10).m_Level, kUnknown) << "the renderers fade toward it";
+}
+
+TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
+{
+    CByteGrid& visible = *hm().GetFOGVisible();
+    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    Mark(discovered, 1, 2, 0);
+    Mark(visible, 1, 2, 0);
+    Mark(discovered, 3, 2, 2);
+    Mark(discovered, 4, 2, 2);
+    Mark(visible, 4, 2, 2);
+    world.engine.SetAktPlayer(0);
+    hm().UpdateFogDisplay(true);
+    auto setPlayer = [&](int32_t player) {
+        return hm().ExecuteCommandFrom(CMessageBlock(PCMD_SET_AKT_PLAYER, {player}), 0, true, false);
+    };
+    struct Case {
+        int32_t x;
+        uint16_t before, after;
+    };
+    const Case cases[] = {{1, kVisible, kUnknown}, {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible}};
+
+    // A networked game keeps its local player.
+    hm().GetEconomy().m_Settings.m_IsNetworkGame = true;
+    setPlayer(2);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 0);
+    EXPECT_EQ(hm().GetLocalPlayer(), 0);
+    hm().GetEconomy().m_Settings.m_IsNetworkGame = false;
+    for (const Case& c : cases)
+        EXPECT_EQ(Cell(c.x, 2).m_Level, c.before) << c.x;
+
+    // The shown values themselves change, not only the targets the renderers fade toward.
+    setPlayer(2);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 2);
+    EXPECT_EQ(hm().GetLocalPlayer(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(Cell(c.x, 2).m_Level, c.after);
+        EXPECT_EQ(Cell(c.x, 2).m_TargetLevel, c.after);
+    }
+
+    // The player that is local already: the display waits for the next fog cycle.
+    Mark(visible, 3, 2, 2);
+    setPlayer(2);
+    EXPECT_EQ(Cell(3, 2).m_Level, kDiscovered);
+    // Players outside 0..7 change nothing.
+    setPlayer(8);
+    setPlayer(-1);
+    EXPECT_EQ(world.engine.GetAktPlayerIndex(), 2);
+    EXPECT_EQ(hm().GetLocalPlayer(), 2);
+}
+
+// The demo types and a headquarters of nation 0.
+std::string TypesWithHeadquarters()
+{
+    return ReadDemoFile("data/gifcon/property.ini") + "\nGUID 1500\nNAME Burg\n";
+}
+
+TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
+{
+    // Cells: A in the own lot, seen; B in the own lot, unknown; C in player 1's lot, seen;
+    // D there, unknown; E seen, far from the house; F seen next to the house; G next to the
+    // house, never seen.
+    struct Cell {
+        int32_t x, z;
+        bool seen;
+    };
+    const Cell cells[] = {{3, 10, true}, {3, 9, false}, {9, 10, true}, {9, 9, false},
+                          {20, 20, true}, {31, 31, true}, {30, 36, false}};
+    enum Modes { OFF, OWN_LOTS, VISIBLE, LOT_1, NEAR_BUILDINGS, NO_BUILDING, NEAR_HEADQUARTERS };
+    const struct {
+        Modes kind;
+        int32_t mode;
+        uint16_t shown[7];
+    } cases[] = {
+        {OFF, LINETOOL_OFF, {kVisible, kUnknown, kVisible, kUnknown, kVisible, kVisible, kUnknown}},
+        {OWN_LOTS, LINETOOL_OWN_LOTS, {kVisible, kVisible, kDiscovered, kUnknown, kDiscovered, kDiscovered, kUnknown}},
+        {VISIBLE, LINETOOL_VISIBLE, {kDiscovered, kUnknown, kDiscovered, kUnknown, kVisible, kVisible, kUnknown}},
+        {LOT_1, 1, {kDiscovered, kUnknown, kVisible, kVisible, kDiscovered, kDiscovered, kUnknown}},
+        // Around finished buildings, seen or not.
+        {NEAR_BUILDINGS, LINETOOL_NEAR_BUILDINGS,
+         {kDiscovered, kUnknown, kDiscovered, kUnknown, kDiscovered, kVisible, kVisible}},
+        // Without one: what is in sight.
+        {NO_BUILDING, LINETOOL_NEAR_BUILDINGS,
+         {kDiscovered, kUnknown, kDiscovered, kUnknown, kVisible, kVisible, kUnknown}},
+        // Around the headquarters only what is in sight.
+        {NEAR_HEADQUARTERS, LINETOOL_NEAR_HEADQUARTERS,
+         {kDiscovered, kUnknown, kDiscovered, kUnknown, kVisible, kVisible, kUnknown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        ObjectTestWorld world(TypesWithHeadquarters());
+        ASSERT_TRUE(world.ready);
+        CHandleManager& hm = world.hm();
+        hm.SetLocalPlayer(0);
+        hm.SetFogDebugMode(1);
+        CCastleLots& lots = hm.GetCastleLots();
+        ASSERT_TRUE(lots.SetupLot(0, 0, 2, 12, 1, 1));
+        ASSERT_TRUE(lots.SetupLot(1, 1, 8, 12, 1, 1));
+        if (c.kind == NEAR_BUILDINGS) {
+            for (CHandle* house : {world.Create(GUID_HOUSE, 0, 30, 30), world.Create(GUID_HOUSE, 1, 50, 50)}) {
+                ASSERT_NE(house, nullptr);
+                house->SetMatchBits(0x403);  // finished
+            }
+        }
+        if (c.kind == NO_BUILDING)
+            ASSERT_NE(world.Create(GUID_HOUSE, 0, 30, 30), nullptr) << "under construction";
+        if (c.kind == NEAR_HEADQUARTERS)
+            ASSERT_NE(world.Create(1500, 0, 45, 45), nullptr);
+        for (const Cell& cell : cells)
+            if (cell.seen) {
+                hm.GetFOGVisible()->Set(cell.x, cell.z, 1);
+                hm.GetFOGDiscovered()->Set(cell.x, cell.z, 1);
+            }
+        lots.m_EnableLineTool = c.mode;
+        hm.UpdateFogDisplay(true);
+        const CFogMap& map = *hm.GetFogMap();
+        for (size_t i = 0; i < std::size(cells); ++i) {
+            const FogCell& shown = map.m_Cells[size_t(cells[i].z) * size_t(map.XSize) + size_t(cells[i].x)];
+            EXPECT_EQ(shown.m_Level, c.shown[i]) << "cell " << char('A' + i);
+        }
+        // The overlay is the display's alone: the fog grids stay as they were.
+        EXPECT_EQ(hm.GetFOGVisible()->Get(3, 9), 0);
+        EXPECT_EQ(hm.GetFOGVisible()->Get(30, 36), 0);
+    }
 }
 
 std::string SaveText(CHandleManager& manager)

@@ -8,6 +8,10 @@
 
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
+#include "behaviours/Property.h"
+#include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/PropertyIds.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
@@ -236,6 +240,183 @@ TEST(ShadowTexture, StaticTextureIsRenderedAgainOnlyOnChangeAndGivenBackOutOfVie
     EXPECT_EQ(f.house->GetStaticTextureSlot(), -1);
     RenderTarget* again = nullptr;
     EXPECT_EQ(context.GetRenderTextures()->AllocStaticTexture(again, 128), slot);
+}
+
+// A head of several parts that names its trailing part when asked (0x070B).
+class CHeadNamingPart : public CProperty {
+public:
+    CHeadNamingPart(CHandle* owner, int32_t part) : CProperty(owner), m_Part(part) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock& msg) override { return msg.Id() == 0x070B ? m_Part : -1; }
+
+private:
+    int32_t m_Part;
+};
+
+std::vector<std::string> DrawLines(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind("DrawPrimitive", 0) == 0 || line.rfind("DrawIndexedPrimitive", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// The lines between the occluder pass's flat shading and Gouraud again.
+std::vector<std::string> FlatSection(const std::vector<std::string>& log)
+{
+    const std::string flat = "SetRenderState(" + std::to_string(D3DRS_SHADEMODE) + ", " + std::to_string(D3DSHADE_FLAT) + ")";
+    const std::string gouraud =
+        "SetRenderState(" + std::to_string(D3DRS_SHADEMODE) + ", " + std::to_string(D3DSHADE_GOURAUD) + ")";
+    const size_t from = FindLine(log, flat);
+    const size_t to = from == std::string::npos ? from : FindLine(log, gouraud, from);
+    if (to == std::string::npos)
+        return {};
+    return std::vector<std::string>(log.begin() + std::ptrdiff_t(from) + 1, log.begin() + std::ptrdiff_t(to));
+}
+
+TEST(ShadowTexture, ObjectOfSeveralPartsDrawsAllOfThemIntoOneTexture)
+{
+    enum Kind { CARRIER, HEAD_WITH_PART, HEAD_WITHOUT_PART, PLAIN };
+    const struct {
+        Kind kind;
+        size_t casters;  // 0: drawn alone, without the flat pass
+    } cases[] = {{CARRIER, 2}, {HEAD_WITH_PART, 2}, {HEAD_WITHOUT_PART, 1}, {PLAIN, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        HouseShadow f;
+        ASSERT_TRUE(f.scene.Ready());
+        ASSERT_TRUE(f.house && f.base);
+        ASSERT_EQ(f.house->GetShadowMode(), SHADOWMODE_DYNAMIC_TEXTURE);
+        CHandle* house = f.scene.m_House;
+        CHandle* partner = c.kind == CARRIER ? f.scene.m_Soldier : f.scene.m_Tree;
+        CMeshHandle* partnerMesh = HouseMeshOf(partner);
+        ASSERT_NE(partnerMesh, nullptr);
+        if (c.kind == CARRIER) {
+            // The carried one stands where its carrier stands and casts nothing itself.
+            house->m_LinkedHID = partner->GetHID();
+            partner->m_LinkedHID = house->GetHID();
+            partner->SetStatus(STATUS_ISMOUNTED, true);
+            house->SetStatus(STATUS_CARRIING, true);
+        } else if (c.kind != PLAIN) {
+            const int32_t part = c.kind == HEAD_WITH_PART ? int32_t(partner->GetHID()) : -1;
+            house->SetProperty(PROPERTY_MULTI_HEAD, std::make_unique<CHeadNamingPart>(house, part));
+            ASSERT_EQ(house->SendMessage(CMessageBlock(0x070B, {})), part);
+        }
+        f.Frame();
+        const std::vector<std::string> log = f.Frame();
+
+        // One texture for the whole object, received once.
+        EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), 1u);
+        ASSERT_NE(f.house->GetShadowTexture(), nullptr);
+        EXPECT_EQ(f.house->GetShadowProjector()->GetState(), SHADOWSTATE_RENDERED);
+        const std::string camSpace =
+            "SetTextureStageState(0, 11, " + std::to_string(D3DTSS_TCI_CAMERASPACEPOSITION) + ")";
+        EXPECT_EQ(CountLines(log, camSpace), 1u);
+
+        const std::vector<std::string> flat = FlatSection(log);
+        const std::vector<SShadowCaster>& casters = f.house->GetShadowCasters();
+        if (c.casters == 0) {
+            EXPECT_TRUE(flat.empty());
+            continue;
+        }
+        ASSERT_EQ(casters.size(), c.casters);
+        EXPECT_EQ(casters[0].m_pObject, f.house->GetMainMesh());
+        EXPECT_EQ(casters[0].m_World, f.house->GetWorldMatrix());
+        if (c.casters == 2) {
+            EXPECT_EQ(casters[1].m_pObject, partnerMesh->GetMainMesh());
+            EXPECT_EQ(casters[1].m_World, partnerMesh->GetWorldMatrix());
+        }
+        // The flat pass lies inside the occluder scene.
+        const size_t target = FindLine(log, "SetRenderTarget(surface, none)");
+        const size_t begin = FindLine(log, "BeginScene", target);
+        const size_t end = FindLine(log, "EndScene", begin);
+        const size_t flatAt = FindLine(log, "SetRenderState(" + std::to_string(D3DRS_SHADEMODE) + ", ", begin);
+        EXPECT_LT(flatAt, end);
+        // Every part drawn as it is drawn alone, the owner first.
+        std::vector<std::string> expected;
+        for (const SShadowCaster& caster : casters) {
+            CShadowProjector alone(&f.scene.Terrain());
+            f.base->ClearLog();
+            alone.RenderOccluder(*f.device, caster.m_pObject, f.house->GetShadowTexture(), caster.m_World,
+                                 f.house->GetContext()->m_ShadowLight, true);
+            const std::vector<std::string> draws = DrawLines(f.base->GetLog());
+            EXPECT_FALSE(draws.empty());
+            expected.insert(expected.end(), draws.begin(), draws.end());
+        }
+        EXPECT_EQ(DrawLines(flat), expected);
+        // The light looks at the box around all parts.
+        const Vector3* box = f.house->GetShadowProjector()->GetCasterCorners();
+        for (const SShadowCaster& caster : casters)
+            for (const Vector3& corner : caster.m_Corners) {
+                Vector3 w;
+                Vec3TransformCoord(w, corner, caster.m_World);
+                EXPECT_LE(box[0].x, w.x + 0.01f);
+                EXPECT_LE(box[0].z, w.z + 0.01f);
+                EXPECT_GE(box[7].x, w.x - 0.01f);
+                EXPECT_GE(box[7].y, w.y - 0.01f);
+            }
+    }
+}
+
+TEST(ShadowTexture, SeveralPartsAreRenderedAgainOnlyWhenAPartOrTheLightMoved)
+{
+    HouseShadow f;
+    ASSERT_TRUE(f.scene.Ready());
+    ASSERT_TRUE(f.house && f.base);
+    CMeshHandle* soldier = HouseMeshOf(f.scene.m_Soldier);
+    ASSERT_NE(soldier, nullptr);
+    f.Frame();
+    std::vector<SShadowCaster> casters(2);
+    ASSERT_TRUE(f.house->GetShadowCasterInfo(casters[0]));
+    ASSERT_TRUE(soldier->GetShadowCasterInfo(casters[1]));
+    CRenderTexturePool* pool = f.house->GetContext()->GetRenderTextures();
+    ASSERT_NE(pool, nullptr);
+    RenderTarget* texture = nullptr;
+    ASSERT_TRUE(pool->GetFrameRenderTexture(texture, 128));
+    CShadowProjector projector(&f.scene.Terrain());
+    Vector3 light = f.house->GetContext()->m_ShadowLight;
+
+    enum Step { NOTHING, MOVE_PART, TURN_LIGHT, RECREATE, FORCE };
+    const struct {
+        Step step;
+        bool rendered;
+    } steps[] = {{NOTHING, true}, {NOTHING, false}, {MOVE_PART, true}, {NOTHING, false},
+                 {TURN_LIGHT, true}, {NOTHING, false}, {RECREATE, true}, {FORCE, true}, {NOTHING, false}};
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(n++);
+        if (s.step == MOVE_PART)
+            casters[1].m_World.m[3][0] += 25.0f;
+        if (s.step == TURN_LIGHT)
+            light.x += 0.1f;
+        if (s.step == RECREATE)
+            ++texture->generation;  // as a device reset does
+        f.base->ClearLog();
+        f.device->GetD3DDevice()->BeginScene();
+        projector.RenderOccluders(*f.device, casters, texture, light, s.step == FORCE);
+        f.device->GetD3DDevice()->EndScene();
+        const std::vector<std::string> log = f.base->GetLog();
+        EXPECT_EQ(CountLines(log, "SetRenderTarget(surface, none)"), s.rendered ? 1u : 0u);
+        EXPECT_EQ(projector.GetState(), s.rendered ? SHADOWSTATE_RENDERED : SHADOWSTATE_UNCHANGED);
+        EXPECT_EQ(casters[1].m_PreviousWorld, casters[1].m_World);
+    }
+}
+
+TEST(ShadowTexture, HeadlessCarrierHoldsNoTexture)
+{
+    worldscene::CWorldScene scene(nullptr);
+    ASSERT_TRUE(scene.Ready());
+    CMeshHandle* house = HouseMeshOf(scene.m_House);
+    ASSERT_NE(house, nullptr);
+    scene.m_House->m_LinkedHID = scene.m_Soldier->GetHID();
+    scene.m_House->SetStatus(STATUS_CARRIING, true);
+    scene.DrawFrame(500);
+    scene.DrawFrame(600);
+    EXPECT_EQ(house->GetShadowTexture(), nullptr);
+    EXPECT_TRUE(house->GetShadowCasters().empty());
+    EXPECT_EQ(house->GetShadowProjector() ? house->GetShadowProjector()->GetState() : 0, SHADOWSTATE_NEVER);
+    EXPECT_EQ(scene.Handles().GetRenderContext()->GetRenderTextures(), nullptr);
 }
 
 TEST(ShadowTexture, ReceivedShadowWiderThanTwentyCellsIsNotDrawn)

@@ -10,13 +10,15 @@
 //
 // Shadows (MeshHandleShadow.cpp): blob and ground-plane shadows on the terrain cells, and
 // shadow textures rendered from the light (static: kept while in view and re-rendered on
-// change; dynamic: every frame into the frame pool) projected onto the cells.
+// change; dynamic: every frame into the frame pool) projected onto the cells. A carrier and what
+// it carries, or a multi-head object and its trailing part, share one dynamic texture.
 // TODO: the selection decal, linked effects and the info-font debug texts come with ground
 // decals, effects and the text manager; until then the selection is always the bounding
 // rectangle.
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
@@ -24,6 +26,7 @@
 class C3DObject;
 class CShadowProjector;
 struct RenderTarget;
+struct SShadowCaster;
 
 // How an object casts its shadow.
 enum EShadowMode : int32_t {
@@ -64,6 +67,9 @@ public:
     void InitShadow(bool suppressTextures) override;
     void EnableShadowTexture(bool inView) override;
     bool UpdateShadowVisibility() override;
+    bool GetShadowCasterInfo(SShadowCaster& out) override;
+    // The objects of the last shadow texture drawn from several objects.
+    const std::vector<SShadowCaster>& GetShadowCasters() const { return m_ShadowCasters; }
     RenderTarget* GetShadowTexture() const { return m_ShadowTexture; }
     int32_t GetStaticTextureSlot() const { return m_StaticTextureSlot; }
     bool IsShadowTextureEnabled() const { return m_ShadowTextureEnabled; }
@@ -120,6 +126,8 @@ private:
     void DrawShadow(uint32_t passBits);
     void DrawShadowAt(const Vector3& position, float yaw, uint32_t status, uint32_t colour);
     void UpdateShadowTexture();
+    // A carrier with what it carries, a multi-head with its trailing part; false for other owners.
+    bool CollectShadowCasters();
     void ReleaseShadowTexture();
     float BuildProgress() const;
     uint32_t OwnerStatus() const;
@@ -159,4 +167,5 @@ private:
     int32_t m_StaticTextureSlot = -1;
     bool m_ShadowTextureEnabled = false;
     bool m_ShadowTextureDirty = false;
+    std::vector<SShadowCaster> m_ShadowCasters;  // keeps the matrices last rendered
 };

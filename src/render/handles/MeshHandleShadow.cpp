@@ -8,6 +8,8 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/object3d/3DObject.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/MeshHandle.h"
@@ -29,6 +31,8 @@ constexpr int32_t kLargeShadowTexture = 128;
 constexpr uint32_t kShadowPassColour = 0x80808080u;
 // Owners in these states cast no shadow except with a dynamic shadow texture.
 constexpr uint32_t kNoShadowStatus = STATUS_SWIMMING | STATUS_DIED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
+// The multi-head behaviour answers with its trailing part.
+constexpr int32_t kMultiHeadGetLinked = 0x070B;
 // Owners in these states neither render nor receive a dynamic shadow texture.
 constexpr uint32_t kNoDynamicShadowStatus = STATUS_QUARTERED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
 
@@ -194,15 +198,62 @@ void CMeshHandle::UpdateShadowTexture()
     } else if (m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE) {
         // Last frame's pool texture is someone else's now.
         m_ShadowTexture = nullptr;
-        if ((OwnerStatus() & kNoDynamicShadowStatus) || (m_pOwner && m_pOwner->HasProperty(PROPERTY_MULTI_PART, true)))
+        const bool severalParts = CollectShadowCasters();
+        if (!severalParts &&
+            ((OwnerStatus() & kNoDynamicShadowStatus) || (m_pOwner && m_pOwner->HasProperty(PROPERTY_MULTI_PART, true))))
             return;
         CRenderTexturePool* pool = m_pContext->GetRenderTextures();
         if (!pool || !pool->GetFrameRenderTexture(m_ShadowTexture, m_ShadowTextureSize)) {
             m_ShadowMode = SHADOWMODE_NONE;
             return;
         }
-        m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, true);
+        // The pool texture is new in every frame: always rendered.
+        if (severalParts)
+            m_ShadowProjector->RenderOccluders(*device, m_ShadowCasters, m_ShadowTexture, light, true);
+        else
+            m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, true);
     }
+}
+
+bool CMeshHandle::CollectShadowCasters()
+{
+    if (!m_pOwner)
+        return false;
+    CHandle* partner = nullptr;
+    if (m_pOwner->HasStatus(STATUS_CARRIING)) {
+        partner = m_pOwner->GetLinkedHandle();
+    } else if (m_pOwner->HasProperty(PROPERTY_MULTI_HEAD, true)) {
+        CMessageBlock query(kMultiHeadGetLinked, {});
+        const int32_t part = m_pOwner->SendMessage(query);
+        if (CHandleManager* manager = m_pOwner->GetHandleManager(); manager && part != 0 && part != -1)
+            partner = manager->GetHandle(static_cast<HID>(part), false);
+    } else {
+        return false;
+    }
+    m_ShadowCasters.resize(2);
+    size_t count = GetShadowCasterInfo(m_ShadowCasters[0]) ? 1 : 0;
+    CRenderHandle* other = partner && partner != m_pOwner ? partner->GetRenderHandle() : nullptr;
+    if (other && other->GetShadowCasterInfo(m_ShadowCasters[count])) {
+        // The partner's own frame update may come later: its pose follows its matrix now.
+        const SShadowCaster& c = m_ShadowCasters[count];
+        m_pContext->GetDevice()->SetWorldTransform(c.m_World);
+        c.m_pObject->SetWorldMatrix(c.m_World);
+        c.m_pObject->Update(m_AnimationInterval, false);
+        ++count;
+    }
+    m_ShadowCasters.resize(count);
+    return true;
+}
+
+bool CMeshHandle::GetShadowCasterInfo(SShadowCaster& out)
+{
+    EnsureMeshLoaded(false);
+    if (!m_pObject)
+        return false;
+    out.m_World = m_World;
+    m_pObject->GetBoundingCorners(true, out.m_Corners);
+    out.m_pObject = m_pObject;
+    return true;
 }
 
 bool CMeshHandle::UpdateShadowVisibility()

@@ -19,6 +19,7 @@
 class C3DObject;
 class CHandle;
 class CRenderContext;
+struct SShadowCaster;
 
 // Pass bits handed to Draw by the world render and the marker passes.
 enum ERenderPass : uint32_t {
@@ -68,6 +69,9 @@ public:
     // The handle's visibility, set by every frame update: whether its object is in view. The
     // mesh handle holds a static shadow texture only while it is.
     virtual void EnableShadowTexture(bool inView) { (void)inView; }
+    // What another object's shadow texture needs to draw this one with it: world matrix,
+    // animated box corners and the object. False without a 3D object.
+    virtual bool GetShadowCasterInfo(SShadowCaster& out) { (void)out; return false; }
     virtual void UpdateLevelOfDetail() {}
     virtual bool LoadLodMeshes(const std::string& meshFile) { (void)meshFile; return false; }
     virtual bool UpdateShadowVisibility() { return false; }

@@ -202,11 +202,64 @@ void CShadowProjector::RenderOccluder(CRenderDevice& device, C3DObject* object, 
     object->GetBoundingCorners(true, corners);
     for (int i = 0; i < 8; ++i)
         m_CasterCorners[i] = Transformed(corners[i], world);
-    const Vector3 centre = Transformed(Vector3((corners[0].x + corners[7].x) * 0.5f, (corners[0].y + corners[7].y) * 0.5f,
-                                               (corners[0].z + corners[7].z) * 0.5f),
-                                       world);
-    m_Eye = Vector3(centre.x + kLightDistance * light.x, centre.y + kLightDistance * light.y,
-                    centre.z + kLightDistance * light.z);
+    AimLight(*texture, Transformed(Vector3((corners[0].x + corners[7].x) * 0.5f, (corners[0].y + corners[7].y) * 0.5f,
+                                           (corners[0].z + corners[7].z) * 0.5f),
+                                   world));
+    RenderIntoTexture(device, texture, [&] {
+        device.SetWorldTransform(world);
+        device.SetViewTransform(m_LightView);
+        device.SetProjectionTransform(m_LightProjection);
+        object->Render(1.0f, true);
+    });
+}
+
+void CShadowProjector::RenderOccluders(CRenderDevice& device, std::vector<SShadowCaster>& casters,
+                                       RenderTarget* texture, const Vector3& light, bool force)
+{
+    if (!texture || std::none_of(casters.begin(), casters.end(), [](const SShadowCaster& c) { return c.m_pObject; }))
+        return;
+    const bool recreated = m_State != SHADOWSTATE_NEVER && texture->generation != m_Generation;
+    if (!force && !recreated && m_State != SHADOWSTATE_NEVER && light == m_Light &&
+        std::all_of(casters.begin(), casters.end(),
+                    [](const SShadowCaster& c) { return c.m_World == c.m_PreviousWorld; })) {
+        m_State = SHADOWSTATE_UNCHANGED;
+        return;
+    }
+    m_Light = light;
+    m_State = SHADOWSTATE_RENDERED;
+    bool first = true;
+    for (SShadowCaster& caster : casters) {
+        caster.m_PreviousWorld = caster.m_World;
+        if (!caster.m_pObject)
+            continue;
+        Vector3 corners[8];
+        for (int i = 0; i < 8; ++i)
+            corners[i] = Transformed(caster.m_Corners[i], caster.m_World);
+        BoxCornersUnion(first ? corners : m_CasterCorners, corners, m_CasterCorners);
+        first = false;
+    }
+    const Vector3& low = m_CasterCorners[0];
+    const Vector3& high = m_CasterCorners[7];
+    AimLight(*texture, Vector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f));
+    RenderIntoTexture(device, texture, [&] {
+        device.SetViewTransform(m_LightView);
+        device.SetProjectionTransform(m_LightProjection);
+        IGfxDevice* d = device.GetD3DDevice();
+        d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        for (const SShadowCaster& caster : casters) {
+            if (!caster.m_pObject)
+                continue;
+            device.SetWorldTransform(caster.m_World);
+            caster.m_pObject->Render(1.0f, true);
+        }
+        d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    });
+}
+
+void CShadowProjector::AimLight(const RenderTarget& texture, const Vector3& centre)
+{
+    m_Eye = Vector3(centre.x + kLightDistance * m_Light.x, centre.y + kLightDistance * m_Light.y,
+                    centre.z + kLightDistance * m_Light.z);
     m_Target = centre;
     Mat4LookAt(m_LightView, m_Eye, m_Target, m_Up, 0.0f);
     float sx = 0.0f, sy = 0.0f;
@@ -217,23 +270,25 @@ void CShadowProjector::RenderOccluder(CRenderDevice& device, C3DObject* object, 
             sy = std::max(sy, std::fabs(v.y / v.z));
         }
     }
-    const int32_t width = int32_t(texture->width), height = int32_t(texture->height);
-    Mat4ShadowProjection(m_LightProjection, kOccluderNear, kOccluderFar, sx, sy, width, height);
+    Mat4ShadowProjection(m_LightProjection, kOccluderNear, kOccluderFar, sx, sy, int32_t(texture.width),
+                         int32_t(texture.height));
+}
 
+void CShadowProjector::RenderIntoTexture(CRenderDevice& device, RenderTarget* texture,
+                                         const std::function<void()>& draw)
+{
     IGfxDevice* d = device.GetD3DDevice();
     IGfxSurface* surface = nullptr;
     if (!d || !texture->texture || GfxFailed(texture->texture->GetSurfaceLevel(0, &surface)))
         return;
+    const int32_t width = int32_t(texture->width), height = int32_t(texture->height);
     d->SetRenderTarget(surface, nullptr);
     d->Clear(0, nullptr, D3DCLEAR_TARGET, kOccluderClear, 1.0f, 0);
     // One texel of border stays clear: the clamped edge must not smear the silhouette.
     d->SetViewport(GfxViewport{1, 1, uint32_t(std::max(width - 2, 1)), uint32_t(std::max(height - 2, 1)), 0.0f, 1.0f});
     d->BeginScene();
     device.ApplyStateBlock("ShadowOccluder");
-    device.SetWorldTransform(world);
-    device.SetViewTransform(m_LightView);
-    device.SetProjectionTransform(m_LightProjection);
-    object->Render(1.0f, true);
+    draw();
     surface->Release();
     d->EndScene();
     m_Generation = texture->generation;

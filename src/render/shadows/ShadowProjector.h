@@ -2,11 +2,12 @@
 // The shadow of one object on the terrain. Blob and ground-plane shadows lay the first texture
 // of a small shadow model on the visible terrain cells under the object, turned with its yaw;
 // the flat variant is one quad at the object's height (objects on walls). Texture shadows render
-// the object from the light into a render target (RenderOccluder) and project that texture onto
-// the terrain cells the shadow falls on (RenderReceiver).
+// the object (or several, RenderOccluders) from the light into a render target (RenderOccluder)
+// and project that texture onto the terrain cells the shadow falls on (RenderReceiver).
 //
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,15 @@
 
 class CTerrain;
 struct RenderTarget;
+
+// One object of a shadow rendered from several objects: its world matrix, the matrix it was
+// last rendered with, its animated box corners (object space) and the object.
+struct SShadowCaster {
+    Matrix4 m_World;
+    Matrix4 m_PreviousWorld;
+    Vector3 m_Corners[8];
+    C3DObject* m_pObject = nullptr;
+};
 
 // Progress of a texture shadow.
 enum EShadowTextureState : int32_t {
@@ -55,6 +65,11 @@ public:
     // the texture was re-created or force is set.
     void RenderOccluder(CRenderDevice& device, C3DObject* object, RenderTarget* texture, const Matrix4& world,
                         const Vector3& light, bool force);
+    // Several objects (a carrier with its rider, a head with its trailing part) into one texture,
+    // the light aimed at the box around all of them; only when the light or any object moved,
+    // the texture was re-created or force is set. Each caster keeps the matrix rendered.
+    void RenderOccluders(CRenderDevice& device, std::vector<SShadowCaster>& casters, RenderTarget* texture,
+                         const Vector3& light, bool force);
     // The texture laid on the cells the shadow falls on (camera-space texture coordinates).
     void RenderReceiver(CRenderDevice& device, RenderTarget* texture, uint32_t colour, bool onWater);
     // Whether the shadow's ground footprint is in the view.
@@ -78,12 +93,18 @@ public:
     const Matrix4& GetLightView() const { return m_LightView; }
     const Matrix4& GetLightProjection() const { return m_LightProjection; }
     const Vector3& GetEye() const { return m_Eye; }
+    // World corners of what was rendered last (corner 0 lowest for several casters).
+    const Vector3* GetCasterCorners() const { return m_CasterCorners; }
     bool IsFootprintVisible() const { return m_FootprintVisible; }
     const Vector3& GetFootprintCentre() const { return m_FootprintCentre; }
     float GetFootprintRadius() const { return m_FootprintRadius; }
 
 private:
     void ComputeCellRange();
+    // Light camera at the centre and projection around the caster corners.
+    void AimLight(const RenderTarget& texture, const Vector3& centre);
+    // The texture's scene with draw() inside, under the light camera.
+    void RenderIntoTexture(CRenderDevice& device, RenderTarget* texture, const std::function<void()>& draw);
 
     CTerrain* m_pTerrain;
     C3DObject* m_pBlob = nullptr;
