@@ -116,6 +116,32 @@ inline GfxMatrix TextureMatrix(const GfxMatrix& m, uint32_t flags, int inDim, bo
     return fromEyeSpace ? Multiply(kFlipZ, result) : result;
 }
 
+// The alpha test OpenGL is given for a draw. Software renderers test depth before shading only
+// without an alpha test, so one that passes every fragment is left off. A blended draw whose
+// transparent fragments leave the target as it was (source alpha times source, destination
+// kept whole) and that writes neither depth nor stencil drops those fragments instead: the
+// picture is the same, and the renderer skips their blending.
+struct GlAlphaTest {
+    bool enabled;
+    uint32_t func; // D3DCMP_*
+    uint32_t ref;  // 0..255
+};
+
+inline GlAlphaTest AlphaTestFor(const uint32_t* rs, bool depthWrites, bool stencilWrites)
+{
+    const uint32_t func = rs[D3DRS_ALPHAFUNC], ref = rs[D3DRS_ALPHAREF] & 0xFF;
+    const bool passesAll = !rs[D3DRS_ALPHATESTENABLE] || func == D3DCMP_ALWAYS ||
+                           (func == D3DCMP_GREATEREQUAL && ref == 0) || (func == D3DCMP_LESSEQUAL && ref == 0xFF);
+    if (!passesAll) return {true, func, ref};
+    const uint32_t src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+    const bool keepsTargetAtZeroAlpha =
+        rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD &&
+        (src == D3DBLEND_BOTHSRCALPHA ||
+         (src == D3DBLEND_SRCALPHA && (dst == D3DBLEND_INVSRCALPHA || dst == D3DBLEND_ONE)));
+    if (keepsTargetAtZeroAlpha && !depthWrites && !stencilWrites) return {true, D3DCMP_GREATER, 0};
+    return {false, D3DCMP_ALWAYS, 0};
+}
+
 inline GLenum PrimitiveMode(uint32_t type)
 {
     switch (type) {

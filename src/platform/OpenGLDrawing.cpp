@@ -169,8 +169,10 @@ void COpenGLGfxDevice::ApplyStates(bool pretransformed, bool vertexDiffuse, bool
     // Front faces are the clockwise ones: CCW culling removes the back faces.
     gl.CullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
 
-    toggle(GL_ALPHA_TEST, rs[D3DRS_ALPHATESTENABLE] != 0);
-    gl.AlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
+    const bool stencil = rs[D3DRS_STENCILENABLE] != 0 && m_DepthTarget;
+    const GlAlphaTest alpha = AlphaTestFor(rs, depth && rs[D3DRS_ZWRITEENABLE], stencil);
+    toggle(GL_ALPHA_TEST, alpha.enabled);
+    gl.AlphaFunc(CompareFunc(alpha.func), float(alpha.ref) / 255.0f);
 
     toggle(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
     GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]), dst = BlendFactor(rs[D3DRS_DESTBLEND]);
@@ -184,7 +186,7 @@ void COpenGLGfxDevice::ApplyStates(bool pretransformed, bool vertexDiffuse, bool
     gl.ColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
     toggle(GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
 
-    toggle(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0 && m_DepthTarget);
+    toggle(GL_STENCIL_TEST, stencil);
     gl.StencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
     gl.StencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
     gl.StencilMask(rs[D3DRS_STENCILWRITEMASK]);

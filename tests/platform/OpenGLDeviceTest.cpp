@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/GlConversions.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
@@ -548,4 +549,94 @@ TEST_F(OpenGLDevice, StageAddressModesFollowTheStageNotTheTexture)
     m_Device->SetTexture(0, nullptr);
     m_Device->SetTexture(1, nullptr);
     t->Release();
+}
+
+// A blended fragment with alpha 0 leaves the colour as it was, but still writes depth when the
+// draw writes depth: the back end may drop such fragments only from draws that write neither.
+TEST_F(OpenGLDevice, TransparentBlendedFragmentsKeepTheirDepthWrites)
+{
+    constexpr uint32_t kRed = 0xFFFF0000u;
+    m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_Device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const struct {
+        const char* name;
+        uint32_t depthWrites, alphaTest, alphaFunc, alphaRef;
+        uint32_t behind; // what the quad behind leaves at the centre
+    } cases[] = {
+        {"depth writes hide what lies behind", 1, 0, D3DCMP_ALWAYS, 0, kBackground},
+        {"so does a test that passes everything", 1, 1, D3DCMP_GREATEREQUAL, 0, kBackground},
+        {"without depth writes what lies behind shows", 0, 0, D3DCMP_ALWAYS, 0, kRed},
+        {"also with a test that passes everything", 0, 1, D3DCMP_LESSEQUAL, 0xFF, kRed},
+        {"a test that rejects alpha 0 writes no depth", 1, 1, D3DCMP_GREATER, 0, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_ZWRITEENABLE, c.depthWrites);
+        m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest);
+        m_Device->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
+        m_Device->SetRenderState(D3DRS_ALPHAREF, c.alphaRef);
+        ScreenQuad(0, 0, kSize, kSize, 0.3f, 0x00FFFFFFu);
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), kBackground);
+        ScreenQuad(0, 0, kSize, kSize, 0.6f, kRed);
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), c.behind);
+    }
+    // Half transparent still blends.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    ScreenQuad(0, 0, kSize, kSize, 0.3f, 0x80FFFFFFu);
+    const uint32_t grey = Pixel(kSize / 2, kSize / 2) & 0xFF;
+    EXPECT_NEAR(int(grey), 0x80, 2);
+}
+
+// The alpha test the back end hands to OpenGL, by the states that decide it.
+TEST(GlAlphaTest, PassAllTestsOffTransparentFragmentsDroppedOnlyWithoutWrites)
+{
+    struct Row {
+        const char* name;
+        uint32_t test, func, ref;
+        uint32_t blend, src, dst, op;
+        bool depthWrites, stencilWrites;
+        glconv::GlAlphaTest expected;
+    };
+    constexpr uint32_t kSa = D3DBLEND_SRCALPHA, kIsa = D3DBLEND_INVSRCALPHA, kOne = D3DBLEND_ONE, kAdd = D3DBLENDOP_ADD;
+    const glconv::GlAlphaTest off{false, D3DCMP_ALWAYS, 0}, dropTransparent{true, D3DCMP_GREATER, 0};
+    const Row rows[] = {
+        {"no test", 0, D3DCMP_GREATER, 0x40, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, off},
+        {"always", 1, D3DCMP_ALWAYS, 0x40, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, off},
+        {"at least 0", 1, D3DCMP_GREATEREQUAL, 0, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, off},
+        {"at most 255", 1, D3DCMP_LESSEQUAL, 0xFF, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, off},
+        {"reference beyond a byte is cut", 1, D3DCMP_GREATEREQUAL, 0x100, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, off},
+        {"greater than 0 kept", 1, D3DCMP_GREATER, 0, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, {true, D3DCMP_GREATER, 0}},
+        {"at least 1 kept", 1, D3DCMP_GREATEREQUAL, 1, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, {true, D3DCMP_GREATEREQUAL, 1}},
+        {"never kept", 1, D3DCMP_NEVER, 0, 0, kOne, D3DBLEND_ZERO, kAdd, true, false, {true, D3DCMP_NEVER, 0}},
+        {"blended, kept test wins", 1, D3DCMP_LESS, 0x80, 1, kSa, kIsa, kAdd, false, false, {true, D3DCMP_LESS, 0x80}},
+        {"blended without writes", 0, D3DCMP_ALWAYS, 0, 1, kSa, kIsa, kAdd, false, false, dropTransparent},
+        {"blended without writes, test passing all", 1, D3DCMP_GREATEREQUAL, 0, 1, kSa, kIsa, kAdd, false, false, dropTransparent},
+        {"both source alpha", 0, D3DCMP_ALWAYS, 0, 1, D3DBLEND_BOTHSRCALPHA, kOne, kAdd, false, false, dropTransparent},
+        {"additive by source alpha", 0, D3DCMP_ALWAYS, 0, 1, kSa, kOne, kAdd, false, false, dropTransparent},
+        {"depth writes keep transparent fragments", 0, D3DCMP_ALWAYS, 0, 1, kSa, kIsa, kAdd, true, false, off},
+        {"stencil writes keep them", 0, D3DCMP_ALWAYS, 0, 1, kSa, kIsa, kAdd, false, true, off},
+        {"premultiplied source adds colour at alpha 0", 0, D3DCMP_ALWAYS, 0, 1, kOne, kIsa, kAdd, false, false, off},
+        {"source colour factor", 0, D3DCMP_ALWAYS, 0, 1, D3DBLEND_SRCCOLOR, kIsa, kAdd, false, false, off},
+        {"reverse subtract changes the target", 0, D3DCMP_ALWAYS, 0, 1, kSa, kIsa, D3DBLENDOP_REVSUBTRACT, false, false, off},
+        {"blending off", 0, D3DCMP_ALWAYS, 0, 0, kSa, kIsa, kAdd, false, false, off},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        uint32_t rs[GFX_RENDERSTATE_COUNT] = {};
+        rs[D3DRS_ALPHATESTENABLE] = r.test, rs[D3DRS_ALPHAFUNC] = r.func, rs[D3DRS_ALPHAREF] = r.ref;
+        rs[D3DRS_ALPHABLENDENABLE] = r.blend, rs[D3DRS_SRCBLEND] = r.src, rs[D3DRS_DESTBLEND] = r.dst;
+        rs[D3DRS_BLENDOP] = r.op;
+        const glconv::GlAlphaTest t = glconv::AlphaTestFor(rs, r.depthWrites, r.stencilWrites);
+        EXPECT_EQ(t.enabled, r.expected.enabled);
+        if (t.enabled && r.expected.enabled) {
+            EXPECT_EQ(t.func, r.expected.func);
+            EXPECT_EQ(t.ref, r.expected.ref);
+        }
+    }
 }
