@@ -2,7 +2,12 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/Logger.h"
 
@@ -37,13 +42,32 @@ enum : unsigned {
     DIR_LEFT = 1u << 7,
 };
 
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+// Zeroed memory for the tables; on Linux in whole huge pages, asked for as such: a search on a
+// large map jumps a row of cells up or down at every other step.
+void* AllocateTable(size_t bytes)
+{
+#if defined(__linux__)
+    const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (memory == nullptr)
+        return nullptr;
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    std::memset(memory, 0, rounded);
+    return memory;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
 }  // namespace
 
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
     m_Open.Clear();
     m_Cells.reset();
-    m_Entries.reset();
+    m_Slots.reset();
     m_Path.clear();
     m_TableSize = 0;
     m_Found = false;
@@ -75,8 +99,8 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Shift2 = shifts->shift2;
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
-    m_Cells.reset(static_cast<CellState*>(std::calloc(static_cast<size_t>(m_TableSize), sizeof(CellState))));
-    m_Entries = std::make_unique_for_overwrite<Entry[]>(static_cast<size_t>(m_TableSize));
+    m_Cells.reset(static_cast<CellState*>(AllocateTable(static_cast<size_t>(m_TableSize) * sizeof(CellState))));
+    m_Slots = std::make_unique_for_overwrite<OpenNode[]>(static_cast<size_t>(m_TableSize));
     if (!m_Cells) {
         Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);
         m_TableSize = 0;
@@ -92,7 +116,7 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     }
     // Every node's g is a chain of steps through distinct cells, so f stays below this.
     const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
-    m_Open.Reset(m_Entries.get(), static_cast<int32_t>(fLimit));
+    m_Open.Reset(m_Slots.get(), static_cast<int32_t>(fLimit));
     return true;
 }
 
@@ -138,25 +162,27 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     }
     // The previous search's nodes stop counting with the new stamp.
     m_Open.Clear();
+    m_FreeSlots.clear();
+    m_SlotsUsed = 0;
     NextStamp();
     m_GoalColumn = bColumn;
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
+    m_ColumnLowBits = aColumn & (m_CellSize - 1);
     const int32_t start = CellIndex(aColumn, aRow);
-    m_Cells[static_cast<size_t>(start)] = CellState{m_OpenStamp, 0};
-    Entry& first = m_Entries[static_cast<size_t>(start)];
-    first.column = static_cast<int16_t>(aColumn);
-    first.row = static_cast<int16_t>(aRow);
-    first.direction = NO_DIRECTION;
-    m_Open.Insert(start, Heuristic(aColumn, aRow));
+    m_Cells[static_cast<size_t>(start)] = CellState{m_OpenStamp, 0, NO_DIRECTION};
+    Insert(start, aColumn, aRow, Heuristic(aColumn, aRow));
 
     const uint32_t closed = m_OpenStamp + 1;
     for (;;) {
-        const int32_t cell = m_Open.PopHead();
-        if (cell == AStarOpenList<Entry>::NONE) {
+        const int32_t slot = m_Open.PopHead();
+        if (slot == AStarOpenList<OpenNode>::NONE) {
             m_Failed = true;
             return false;
         }
+        m_FreeSlots.push_back(slot);
+        const OpenNode& node = m_Slots[static_cast<size_t>(slot)];
+        const int32_t cell = node.cell;
         m_Cells[static_cast<size_t>(cell)].stamp = closed;
         if (cell == m_GoalIndex) {
             ReadPath(cell);
@@ -164,21 +190,40 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
             return true;
         }
         Prefetch(m_Open.PeekHead());
-        Expand(cell);
+        Expand(cell, node.column, node.row);
         ++m_Expansions;
     }
 }
 
-void AStar::Prefetch(int32_t cell) const
+inline void AStar::Insert(int32_t cell, int column, int row, int32_t f)
+{
+    int32_t slot;
+    if (!m_FreeSlots.empty()) {
+        slot = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
+    } else {
+        slot = m_SlotsUsed++;
+    }
+    OpenNode& node = m_Slots[static_cast<size_t>(slot)];
+    node.cell = cell;
+    node.column = static_cast<int16_t>(column);
+    node.row = static_cast<int16_t>(row);
+    CellState& state = m_Cells[static_cast<size_t>(cell)];
+    state.link = (state.link & ((1u << LINK_SHIFT) - 1)) | static_cast<uint32_t>(slot) << LINK_SHIFT;
+    m_Open.Insert(slot, f);
+}
+
+void AStar::Prefetch(int32_t slot) const
 {
     // The next node taken is often far from this one (the end of a dead end): its neighbours'
     // records load while this node is expanded. A later insertion may still come first.
+    if (slot == AStarOpenList<OpenNode>::NONE)
+        return;
+    const int32_t cell = m_Slots[static_cast<size_t>(slot)].cell;
     if (cell < m_Columns || cell + m_Columns >= m_TableSize)
         return;
-    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns}) {
+    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
         __builtin_prefetch(&m_Cells[static_cast<size_t>(at)], 1);
-        __builtin_prefetch(&m_Entries[static_cast<size_t>(at)], 1);
-    }
     if (m_CellShift == 0 && m_RowStep == 1) {
         // The grid's index is the cell index here.
         for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
@@ -189,11 +234,14 @@ void AStar::Prefetch(int32_t cell) const
 void AStar::ReadPath(int32_t goalCell)
 {
     for (int32_t cell = goalCell;;) {
-        const Entry& entry = m_Entries[static_cast<size_t>(cell)];
-        m_Path.push_back(Node{m_Cells[static_cast<size_t>(cell)].g, entry.column, entry.row});
-        if (entry.direction == NO_DIRECTION)
+        const CellState& state = m_Cells[static_cast<size_t>(cell)];
+        const int row = cell / m_Columns;
+        const int column = ((cell - row * m_Columns) << m_CellShift) | m_ColumnLowBits;
+        m_Path.push_back(Node{state.g, static_cast<int16_t>(column), static_cast<int16_t>(row)});
+        const uint32_t direction = state.link & ((1u << LINK_SHIFT) - 1);
+        if (direction == NO_DIRECTION)
             return;
-        cell -= m_TableStep[entry.direction];
+        cell -= m_TableStep[direction];
     }
 }
 
@@ -223,48 +271,38 @@ inline unsigned AStar::WalkableNeighbours(int c, int r) const
     return near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
 }
 
-void AStar::Expand(int32_t cell)
+void AStar::Expand(int32_t cell, int column, int row)
 {
-    Entry& node = m_Entries[static_cast<size_t>(cell)];
-    const int column = node.column;
-    const int row = node.row;
-    const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
+    CellState& node = m_Cells[static_cast<size_t>(cell)];
+    const int32_t g = node.g + m_CellSize;
     const uint32_t open = m_OpenStamp;
     const unsigned children = WalkableNeighbours(column, row);
-    node.children = static_cast<uint8_t>(children);
+    node.link = (node.link & ((1u << LINK_SHIFT) - 1)) | children << LINK_SHIFT;
     // In direction order: a link may lower the cost of a later neighbour (by propagation).
     for (unsigned ways = children; ways != 0; ways &= ways - 1) {
         const int direction = std::countr_zero(ways);
         const int32_t other = cell + m_TableStep[direction];
         CellState& state = m_Cells[static_cast<size_t>(other)];
         if (state.stamp < open) {
-            state = CellState{open, g};
-            Entry& made = m_Entries[static_cast<size_t>(other)];
+            state = CellState{open, g, static_cast<uint32_t>(direction)};
             const int c = column + m_DirColumn[direction];
             const int r = row + m_DirRow[direction];
-            made.column = static_cast<int16_t>(c);
-            made.row = static_cast<int16_t>(r);
-            made.direction = static_cast<uint8_t>(direction);
-            m_Open.Insert(other, g + Heuristic(c, r));
+            Insert(other, c, r, g + Heuristic(c, r));
         } else if (g < state.g) {
-            Improve(other, g, direction);
+            const uint32_t link = state.link >> LINK_SHIFT;
+            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
+            if (state.stamp == open) {
+                // keeps its place in the list
+                const int32_t slot = static_cast<int32_t>(link);
+                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
+                state.g = g;
+                m_Open.Decrease(slot, g + h);
+            } else {
+                state.g = g;
+                Propagate(other);
+            }
         }
     }
-}
-
-void AStar::Improve(int32_t cell, int32_t g, int direction)
-{
-    CellState& state = m_Cells[static_cast<size_t>(cell)];
-    Entry& node = m_Entries[static_cast<size_t>(cell)];
-    const int32_t h = node.f - state.g;
-    node.direction = static_cast<uint8_t>(direction);
-    state.g = g;
-    if (state.stamp == m_OpenStamp) {
-        m_Open.Decrease(cell, g + h);  // keeps its place in the list
-        return;
-    }
-    node.f = g + h;
-    Propagate(cell);
 }
 
 void AStar::Propagate(int32_t improvedCell)
@@ -275,21 +313,24 @@ void AStar::Propagate(int32_t improvedCell)
     while (!m_PropagationStack.empty()) {
         const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
-        for (unsigned ways = m_Entries[static_cast<size_t>(cell)].children; ways != 0; ways &= ways - 1) {
+        const CellState& parent = m_Cells[static_cast<size_t>(cell)];
+        const int32_t g = parent.g + m_CellSize;
+        for (unsigned ways = parent.link >> LINK_SHIFT; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
             const int32_t childCell = cell + m_TableStep[direction];
             CellState& state = m_Cells[static_cast<size_t>(childCell)];
             if (g >= state.g)
                 continue;
-            Entry& child = m_Entries[static_cast<size_t>(childCell)];
-            const int32_t h = child.f - state.g;
-            child.direction = static_cast<uint8_t>(direction);
-            state.g = g;
+            const uint32_t link = state.link >> LINK_SHIFT;
+            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
             if (state.stamp == m_OpenStamp) {
-                m_Open.Decrease(childCell, g + h);  // an open node has linked no children yet
+                // an open node has linked no children yet
+                const int32_t slot = static_cast<int32_t>(link);
+                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
+                state.g = g;
+                m_Open.Decrease(slot, g + h);
             } else {
-                child.f = g + h;
+                state.g = g;
                 m_PropagationStack.push_back(childCell);
             }
         }

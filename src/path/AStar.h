@@ -62,27 +62,32 @@ public:
     bool IsAtEnd(const Node* node) const { return !m_Found || GetParent(node) == nullptr; }
 
 private:
-    static constexpr uint8_t NO_DIRECTION = 0xFF;
+    static constexpr uint32_t NO_DIRECTION = 8;
+    static constexpr uint32_t LINK_SHIFT = 4;
 
+    // What a search keeps of a cell: its stamps, its cost and the direction it was reached
+    // from (low four bits of link; NO_DIRECTION for the node of a), above them its open-list
+    // slot while open and the directions its expansion linked once closed.
     struct CellState
     {
         uint32_t stamp;
         int32_t g;
+        uint32_t link;
     };
-    // A node's open-list links and where it is; one cache line holds two whole entries.
-    struct alignas(32) Entry
+    // An open node's list links; slots are taken again as nodes leave, so the few in use stay
+    // in the cache whatever the map's size.
+    struct alignas(32) OpenNode
     {
         int32_t f;
         int32_t next, tail, bucketPrev, bucketNext;
+        int32_t cell;
         int16_t column;
         int16_t row;
-        uint8_t direction;  // from its parent; NO_DIRECTION for the node of a
-        uint8_t children;   // the directions its expansion linked (its walkable neighbours)
         bool leader;
     };
-    struct FreeCells
+    struct FreeTable
     {
-        void operator()(CellState* cells) const { std::free(cells); }
+        void operator()(void* table) const { std::free(table); }
     };
 
     bool InsideRegion(int column, int row) const;
@@ -95,11 +100,11 @@ private:
     // Bit k set when the neighbour in direction k is linked by an expansion of the node at
     // (column, row): diagonals (not past a blocked corner), then the orthogonal neighbours.
     [[gnu::always_inline]] unsigned WalkableNeighbours(int column, int row) const;
-    void Expand(int32_t cell);
-    void Improve(int32_t cell, int32_t g, int direction);
+    void Expand(int32_t cell, int column, int row);
+    void Insert(int32_t cell, int column, int row, int32_t f);
     void Propagate(int32_t improvedCell);
     void ReadPath(int32_t goalCell);
-    void Prefetch(int32_t cell) const;
+    void Prefetch(int32_t slot) const;
 
     int m_GoalColumn = 0, m_GoalRow = 0;
     int m_CellSize = 1;
@@ -127,7 +132,10 @@ private:
 
     // One state per table index, zeroed by the system as pages are first touched: a search on
     // a large map touches only what it reaches.
-    std::unique_ptr<CellState[], FreeCells> m_Cells;
-    std::unique_ptr<Entry[]> m_Entries;
-    AStarOpenList<Entry> m_Open;
+    std::unique_ptr<CellState[], FreeTable> m_Cells;
+    std::unique_ptr<OpenNode[]> m_Slots;  // as many as cells; only those in use are touched
+    std::vector<int32_t> m_FreeSlots;
+    int32_t m_SlotsUsed = 0;               // slots never taken yet start here
+    int m_ColumnLowBits = 0;               // of a's column: every node's column shares them
+    AStarOpenList<OpenNode> m_Open;
 };
