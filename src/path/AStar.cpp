@@ -1,5 +1,6 @@
 #include "path/AStar.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -66,12 +67,14 @@ void* AllocateTable(size_t bytes)
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
     m_Open.Clear();
-    m_Cells.reset();
+    m_Runs.reset();
+    m_Records.reset();
     m_Slots.reset();
     m_Path.clear();
     m_TableSize = 0;
+    m_RunCount = 0;
     m_Found = false;
-    m_OpenStamp = 0;
+    m_Stamp = 0;
     int shift = -1;
     for (int i = 0; i < static_cast<int>(std::size(CELL_SIZES)); ++i)
         if (CELL_SIZES[i] == cellSize)
@@ -99,18 +102,22 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Shift2 = shifts->shift2;
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
-    m_Cells.reset(static_cast<CellState*>(AllocateTable(static_cast<size_t>(m_TableSize) * sizeof(CellState))));
+    m_RunCount = (m_TableSize + RUN_MASK) >> RUN_SHIFT;
+    m_Runs.reset(static_cast<Run*>(AllocateTable(static_cast<size_t>(m_RunCount) * sizeof(Run))));
+    m_Records.reset(static_cast<Record*>(AllocateTable(static_cast<size_t>(m_TableSize) * sizeof(Record))));
     m_Slots = std::make_unique_for_overwrite<OpenNode[]>(static_cast<size_t>(m_TableSize));
-    if (!m_Cells) {
+    if (!m_Runs || !m_Records) {
         Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);
+        m_Runs.reset();
+        m_Records.reset();
         m_TableSize = 0;
+        m_RunCount = 0;
         m_Width = m_Height = 0;
         return false;
     }
     for (int k = 0; k < CHILD_SLOTS; ++k) {
         m_DirColumn[k] = DIRECTIONS[k][0] * m_CellSize;
         m_DirRow[k] = DIRECTIONS[k][1] * m_RowStep;
-        m_GridStep[k] = m_DirColumn[k] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Width;
         // A step of one cell size moves the shifted column by one.
         m_TableStep[k] = DIRECTIONS[k][0] + m_DirRow[k] * m_Columns;
     }
@@ -120,21 +127,48 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     return true;
 }
 
-bool AStar::InsideRegion(int column, int row) const
-{
-    return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
-}
-
 void AStar::NextStamp()
 {
-    if (m_OpenStamp < UINT32_MAX - 3) {
-        m_OpenStamp += 2;
+    if (m_Stamp < UINT32_MAX) {
+        ++m_Stamp;
         return;
     }
-    // After two billion searches the stamps start again from a clean table.
-    for (int i = 0; i < m_TableSize; ++i)
-        m_Cells[static_cast<size_t>(i)].stamp = 0;
-    m_OpenStamp = 2;
+    // After four billion searches the stamps start again from a clean table.
+    for (int i = 0; i < m_RunCount; ++i)
+        m_Runs[static_cast<size_t>(i)].stamp = 0;
+    m_Stamp = 1;
+}
+
+void AStar::Fill(Run& run, int32_t first) const
+{
+    uint64_t walk = 0;
+    const int count = std::min(RUN_MASK + 1, m_TableSize - first);
+    if (m_Columns > RUN_MASK) {
+        // A piece of one row.
+        const int row = first / m_Columns;
+        const int x0 = first - row * m_Columns;
+        const uint16_t* line = m_Grid + static_cast<ptrdiff_t>(row) * m_Width;
+        for (int i = 0; i < count; ++i)
+            walk |= static_cast<uint64_t>(line[((x0 + i) << m_CellShift) | m_ColumnLowBits] == m_Region) << i;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int row = (first + i) / m_Columns;
+            const int column = ((first + i - row * m_Columns) << m_CellShift) | m_ColumnLowBits;
+            walk |= static_cast<uint64_t>(m_Grid[column + static_cast<ptrdiff_t>(row) * m_Width] == m_Region) << i;
+        }
+    }
+    run.walk = walk;
+    run.seen = 0;
+    run.closed = 0;
+    run.stamp = m_Stamp;
+}
+
+inline AStar::Run& AStar::Touch(int32_t cell) const
+{
+    Run& run = RunOf(cell);
+    if (run.stamp != m_Stamp)
+        Fill(run, cell & ~RUN_MASK);
+    return run;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -170,10 +204,10 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     m_GoalIndex = CellIndex(bColumn, bRow);
     m_ColumnLowBits = aColumn & (m_CellSize - 1);
     const int32_t start = CellIndex(aColumn, aRow);
-    m_Cells[static_cast<size_t>(start)] = CellState{m_OpenStamp, 0, NO_DIRECTION};
+    Touch(start).seen |= Bit(start);
+    m_Records[static_cast<size_t>(start)] = Record{0, NO_DIRECTION};
     Insert(start, aColumn, aRow, Heuristic(aColumn, aRow));
 
-    const uint32_t closed = m_OpenStamp + 1;
     for (;;) {
         const int32_t slot = m_Open.PopHead();
         if (slot == AStarOpenList<OpenNode>::NONE) {
@@ -183,7 +217,7 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
         m_FreeSlots.push_back(slot);
         const OpenNode& node = m_Slots[static_cast<size_t>(slot)];
         const int32_t cell = node.cell;
-        m_Cells[static_cast<size_t>(cell)].stamp = closed;
+        RunOf(cell).closed |= Bit(cell);
         if (cell == m_GoalIndex) {
             ReadPath(cell);
             m_Found = true;
@@ -208,8 +242,8 @@ inline void AStar::Insert(int32_t cell, int column, int row, int32_t f)
     node.cell = cell;
     node.column = static_cast<int16_t>(column);
     node.row = static_cast<int16_t>(row);
-    CellState& state = m_Cells[static_cast<size_t>(cell)];
-    state.link = (state.link & ((1u << LINK_SHIFT) - 1)) | static_cast<uint32_t>(slot) << LINK_SHIFT;
+    Record& state = m_Records[static_cast<size_t>(cell)];
+    state.link = (state.link & DIRECTION_MASK) | static_cast<uint32_t>(slot) << LINK_SHIFT;
     m_Open.Insert(slot, f);
 }
 
@@ -222,43 +256,64 @@ void AStar::Prefetch(int32_t slot) const
     const int32_t cell = m_Slots[static_cast<size_t>(slot)].cell;
     if (cell < m_Columns || cell + m_Columns >= m_TableSize)
         return;
-    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
-        __builtin_prefetch(&m_Cells[static_cast<size_t>(at)], 1);
-    if (m_CellShift == 0 && m_RowStep == 1) {
-        // The grid's index is the cell index here.
-        for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
-            __builtin_prefetch(m_Grid + at);
+    for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns}) {
+        __builtin_prefetch(&m_Records[static_cast<size_t>(at)], 1);
+        __builtin_prefetch(&m_Runs[static_cast<size_t>(at >> RUN_SHIFT)], 1);
     }
 }
 
 void AStar::ReadPath(int32_t goalCell)
 {
     for (int32_t cell = goalCell;;) {
-        const CellState& state = m_Cells[static_cast<size_t>(cell)];
+        const Record& state = m_Records[static_cast<size_t>(cell)];
         const int row = cell / m_Columns;
         const int column = ((cell - row * m_Columns) << m_CellShift) | m_ColumnLowBits;
         m_Path.push_back(Node{state.g, static_cast<int16_t>(column), static_cast<int16_t>(row)});
-        const uint32_t direction = state.link & ((1u << LINK_SHIFT) - 1);
+        const uint32_t direction = state.link & DIRECTION_MASK;
         if (direction == NO_DIRECTION)
             return;
         cell -= m_TableStep[direction];
     }
 }
 
-inline unsigned AStar::WalkableNeighbours(int c, int r) const
+inline unsigned AStar::WalkableNeighbours(int32_t cell, int column, int row, unsigned& seen) const
 {
-    const int d = m_CellSize;
-    const int e = m_RowStep;
     unsigned near = 0;  // the eight cells around, in the bits of their directions
-    if (c >= d && r >= e && c + d < m_Width && r + e < m_Height) {
-        // Away from the map's edge: no bounds to check.
-        const uint16_t* at = m_Grid + c + r * m_Width;
-        const uint16_t region = m_Region;
-        for (int k = 0; k < CHILD_SLOTS; ++k)
-            near |= static_cast<unsigned>(at[m_GridStep[k]] == region) << k;
+    unsigned had = 0;   // those of them with nodes
+    const int at = cell & RUN_MASK;
+    if (m_Columns > RUN_MASK && at > 0 && at < RUN_MASK) {
+        // The three cells of each row lie in one run (the same place in the runs above and below).
+        const int shift = at - 1;
+        const Run& middle = RunOf(cell);
+        unsigned walk[3] = {0, (static_cast<unsigned>(middle.walk >> shift) & 7u), 0};
+        unsigned nodes[3] = {0, (static_cast<unsigned>(middle.seen >> shift) & 7u), 0};
+        if (row - m_RowStep >= 0) {
+            const Run& above = Touch(cell + m_TableStep[4]);
+            walk[0] = static_cast<unsigned>(above.walk >> shift) & 7u;
+            nodes[0] = static_cast<unsigned>(above.seen >> shift) & 7u;
+        }
+        if (row + m_RowStep < m_Height) {
+            const Run& below = Touch(cell + m_TableStep[6]);
+            walk[2] = static_cast<unsigned>(below.walk >> shift) & 7u;
+            nodes[2] = static_cast<unsigned>(below.seen >> shift) & 7u;
+        }
+        // Rows of three (left, middle, right) to the direction bits.
+        const auto spread = [](const unsigned rows[3]) {
+            return (rows[0] & 1u) | (rows[0] >> 2 & 1u) << 1 | (rows[2] >> 2 & 1u) << 2 | (rows[2] & 1u) << 3 |
+                   (rows[0] >> 1 & 1u) << 4 | (rows[1] >> 2 & 1u) << 5 | (rows[2] >> 1 & 1u) << 6 | (rows[1] & 1u) << 7;
+        };
+        near = spread(walk);
+        had = spread(nodes);
     } else {
-        for (int k = 0; k < CHILD_SLOTS; ++k)
-            near |= static_cast<unsigned>(InsideRegion(c + m_DirColumn[k], r + m_DirRow[k])) << k;
+        for (int k = 0; k < CHILD_SLOTS; ++k) {
+            const int c = column + m_DirColumn[k], r = row + m_DirRow[k];
+            if (c < 0 || r < 0 || c >= m_Width || r >= m_Height)
+                continue;
+            const int32_t other = cell + m_TableStep[k];
+            const Run& run = Touch(other);
+            near |= static_cast<unsigned>((run.walk & Bit(other)) != 0) << k;
+            had |= static_cast<unsigned>((run.seen & Bit(other)) != 0) << k;
+        }
     }
     // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
     const bool up = (near & DIR_UP) != 0, right = (near & DIR_RIGHT) != 0;
@@ -268,30 +323,60 @@ inline unsigned AStar::WalkableNeighbours(int c, int r) const
     corners |= (right && up) ? DIR_UP_RIGHT : 0u;
     corners |= (right && down) ? DIR_DOWN_RIGHT : 0u;
     corners |= (left && down) ? DIR_DOWN_LEFT : 0u;
-    return near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
+    const unsigned children = near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
+    seen = had & children;
+    return children;
 }
 
 void AStar::Expand(int32_t cell, int column, int row)
 {
-    CellState& node = m_Cells[static_cast<size_t>(cell)];
+    Record& node = m_Records[static_cast<size_t>(cell)];
     const int32_t g = node.g + m_CellSize;
-    const uint32_t open = m_OpenStamp;
-    const unsigned children = WalkableNeighbours(column, row);
-    node.link = (node.link & ((1u << LINK_SHIFT) - 1)) | children << LINK_SHIFT;
-    // In direction order: a link may lower the cost of a later neighbour (by propagation).
+    unsigned seen = 0;
+    const unsigned children = WalkableNeighbours(cell, column, row, seen);
+    node.link = (node.link & DIRECTION_MASK) | children << LINK_SHIFT;
+    unsigned improved = 0;
+    for (unsigned ways = seen; ways != 0; ways &= ways - 1) {
+        const int direction = std::countr_zero(ways);
+        improved |= static_cast<unsigned>(g < m_Records[static_cast<size_t>(cell + m_TableStep[direction])].g)
+                    << direction;
+    }
+    if (improved != 0) {
+        Link(cell, column, row, g, children);
+        return;
+    }
+    // Nothing to improve: the new neighbours get nodes, in direction order.
+    for (unsigned ways = children & ~seen; ways != 0; ways &= ways - 1) {
+        const int direction = std::countr_zero(ways);
+        const int32_t other = cell + m_TableStep[direction];
+        RunOf(other).seen |= Bit(other);
+        m_Records[static_cast<size_t>(other)] = Record{g, static_cast<uint32_t>(direction)};
+        const int c = column + m_DirColumn[direction];
+        const int r = row + m_DirRow[direction];
+        Insert(other, c, r, g + Heuristic(c, r));
+    }
+}
+
+void AStar::Link(int32_t cell, int column, int row, int32_t g, unsigned children)
+{
+    // In direction order: a link may lower the cost of a later neighbour (by propagation), and
+    // a lowered f moves where later insertions stop.
     for (unsigned ways = children; ways != 0; ways &= ways - 1) {
         const int direction = std::countr_zero(ways);
         const int32_t other = cell + m_TableStep[direction];
-        CellState& state = m_Cells[static_cast<size_t>(other)];
-        if (state.stamp < open) {
-            state = CellState{open, g, static_cast<uint32_t>(direction)};
+        Run& run = RunOf(other);
+        const uint64_t bit = Bit(other);
+        Record& state = m_Records[static_cast<size_t>(other)];
+        if ((run.seen & bit) == 0) {
+            run.seen |= bit;
+            state = Record{g, static_cast<uint32_t>(direction)};
             const int c = column + m_DirColumn[direction];
             const int r = row + m_DirRow[direction];
             Insert(other, c, r, g + Heuristic(c, r));
         } else if (g < state.g) {
             const uint32_t link = state.link >> LINK_SHIFT;
             state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
-            if (state.stamp == open) {
+            if ((run.closed & bit) == 0) {
                 // keeps its place in the list
                 const int32_t slot = static_cast<int32_t>(link);
                 const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
@@ -313,17 +398,17 @@ void AStar::Propagate(int32_t improvedCell)
     while (!m_PropagationStack.empty()) {
         const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        const CellState& parent = m_Cells[static_cast<size_t>(cell)];
+        const Record& parent = m_Records[static_cast<size_t>(cell)];
         const int32_t g = parent.g + m_CellSize;
         for (unsigned ways = parent.link >> LINK_SHIFT; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
-            const int32_t childCell = cell + m_TableStep[direction];
-            CellState& state = m_Cells[static_cast<size_t>(childCell)];
+            const int32_t child = cell + m_TableStep[direction];
+            Record& state = m_Records[static_cast<size_t>(child)];
             if (g >= state.g)
                 continue;
             const uint32_t link = state.link >> LINK_SHIFT;
             state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
-            if (state.stamp == m_OpenStamp) {
+            if ((RunOf(child).closed & Bit(child)) == 0) {
                 // an open node has linked no children yet
                 const int32_t slot = static_cast<int32_t>(link);
                 const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
@@ -331,7 +416,7 @@ void AStar::Propagate(int32_t improvedCell)
                 m_Open.Decrease(slot, g + h);
             } else {
                 state.g = g;
-                m_PropagationStack.push_back(childCell);
+                m_PropagationStack.push_back(child);
             }
         }
     }
