@@ -9,6 +9,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Logger.h"
 
@@ -148,6 +151,23 @@ void AStar::Fill(Run& run, int32_t first) const
         const int row = first / m_Columns;
         const int x0 = first - row * m_Columns;
         const uint16_t* line = m_Grid + static_cast<ptrdiff_t>(row) * m_Width;
+#if defined(__SSE2__)
+        if (m_CellShift == 0) {
+            // Runs fill on every search; sixteen cells a step.
+            const __m128i region = _mm_set1_epi16(static_cast<short>(m_Region));
+            for (int i = 0; i < RUN_MASK + 1; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x0 + i + 8));
+                const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(a, region), _mm_cmpeq_epi16(b, region));
+                walk |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal)) & 0xFFFFu) << i;
+            }
+            run.walk = walk;
+            run.seen = 0;
+            run.closed = 0;
+            run.stamp = m_Stamp;
+            return;
+        }
+#endif
         for (int i = 0; i < count; ++i)
             walk |= static_cast<uint64_t>(line[((x0 + i) << m_CellShift) | m_ColumnLowBits] == m_Region) << i;
     } else {
