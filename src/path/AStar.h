@@ -18,7 +18,7 @@
 // jumps about the map (the next node taken is often the end of another dead end), so what it
 // reads around a node is kept small and close: walkability and node state as bit masks of
 // 64 cells, costs and links in eight bytes a cell, open-list links in a few reused slots; an
-// expansion that improves no neighbour (most) only inserts its new ones. The path is read
+// expansion that improves no neighbour only inserts its new ones. The path is read
 // back once, when the goal is taken.
 class AStar
 {
