@@ -1,8 +1,17 @@
 #include "path/AStar.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Logger.h"
 
@@ -37,17 +46,38 @@ enum : unsigned {
     DIR_LEFT = 1u << 7,
 };
 
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+// Zeroed memory for the tables; on Linux in whole huge pages, asked for as such: a search on a
+// large map jumps a row of cells up or down at every other step.
+void* AllocateTable(size_t bytes)
+{
+#if defined(__linux__)
+    const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+    if (memory == nullptr)
+        return nullptr;
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    std::memset(memory, 0, rounded);
+    return memory;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
 }  // namespace
 
 bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int cellSize, int rowStep)
 {
     m_Open.Clear();
-    m_Cells.reset();
-    m_Entries.reset();
+    m_Runs.reset();
+    m_Records.reset();
+    m_Slots.reset();
     m_Path.clear();
     m_TableSize = 0;
+    m_RunCount = 0;
     m_Found = false;
-    m_OpenStamp = 0;
+    m_Stamp = 0;
     int shift = -1;
     for (int i = 0; i < static_cast<int>(std::size(CELL_SIZES)); ++i)
         if (CELL_SIZES[i] == cellSize)
@@ -75,42 +105,90 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     m_Shift2 = shifts->shift2;
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
-    m_Cells.reset(static_cast<CellState*>(std::calloc(static_cast<size_t>(m_TableSize), sizeof(CellState))));
-    m_Entries = std::make_unique_for_overwrite<Entry[]>(static_cast<size_t>(m_TableSize));
-    if (!m_Cells) {
+    m_RunCount = (m_TableSize + RUN_MASK) >> RUN_SHIFT;
+    m_Runs.reset(static_cast<Run*>(AllocateTable(static_cast<size_t>(m_RunCount) * sizeof(Run))));
+    m_Records.reset(static_cast<Record*>(AllocateTable(static_cast<size_t>(m_TableSize) * sizeof(Record))));
+    m_Slots = std::make_unique_for_overwrite<OpenNode[]>(static_cast<size_t>(m_TableSize));
+    if (!m_Runs || !m_Records) {
         Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);
+        m_Runs.reset();
+        m_Records.reset();
         m_TableSize = 0;
+        m_RunCount = 0;
         m_Width = m_Height = 0;
         return false;
     }
     for (int k = 0; k < CHILD_SLOTS; ++k) {
         m_DirColumn[k] = DIRECTIONS[k][0] * m_CellSize;
         m_DirRow[k] = DIRECTIONS[k][1] * m_RowStep;
-        m_GridStep[k] = m_DirColumn[k] + static_cast<ptrdiff_t>(m_DirRow[k]) * m_Width;
         // A step of one cell size moves the shifted column by one.
         m_TableStep[k] = DIRECTIONS[k][0] + m_DirRow[k] * m_Columns;
     }
     // Every node's g is a chain of steps through distinct cells, so f stays below this.
     const int64_t fLimit = int64_t{m_CellSize} * m_TableSize + int64_t{HEURISTIC_FACTOR} * (width + height) + 1;
-    m_Open.Reset(m_Entries.get(), static_cast<int32_t>(fLimit));
+    m_Open.Reset(m_Slots.get(), static_cast<int32_t>(fLimit));
     return true;
-}
-
-bool AStar::InsideRegion(int column, int row) const
-{
-    return column >= 0 && row >= 0 && column < m_Width && row < m_Height && m_Grid[column + row * m_Width] == m_Region;
 }
 
 void AStar::NextStamp()
 {
-    if (m_OpenStamp < UINT32_MAX - 3) {
-        m_OpenStamp += 2;
+    if (m_Stamp < UINT32_MAX) {
+        ++m_Stamp;
         return;
     }
-    // After two billion searches the stamps start again from a clean table.
-    for (int i = 0; i < m_TableSize; ++i)
-        m_Cells[static_cast<size_t>(i)].stamp = 0;
-    m_OpenStamp = 2;
+    // After four billion searches the stamps start again from a clean table.
+    for (int i = 0; i < m_RunCount; ++i)
+        m_Runs[static_cast<size_t>(i)].stamp = 0;
+    m_Stamp = 1;
+}
+
+void AStar::Fill(Run& run, int32_t first) const
+{
+    uint64_t walk = 0;
+    const int count = std::min(RUN_MASK + 1, m_TableSize - first);
+    if (m_Columns > RUN_MASK) {
+        // A piece of one row.
+        const int row = first / m_Columns;
+        const int x0 = first - row * m_Columns;
+        const uint16_t* line = m_Grid + static_cast<ptrdiff_t>(row) * m_Width;
+#if defined(__SSE2__)
+        if (m_CellShift == 0) {
+            // Runs fill on every search; sixteen cells a step.
+            const __m128i region = _mm_set1_epi16(static_cast<short>(m_Region));
+            for (int i = 0; i < RUN_MASK + 1; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x0 + i + 8));
+                const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(a, region), _mm_cmpeq_epi16(b, region));
+                walk |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal)) & 0xFFFFu) << i;
+            }
+            run.walk = walk;
+            run.seen = 0;
+            run.closed = 0;
+            run.stamp = m_Stamp;
+            return;
+        }
+#endif
+        for (int i = 0; i < count; ++i)
+            walk |= static_cast<uint64_t>(line[((x0 + i) << m_CellShift) | m_ColumnLowBits] == m_Region) << i;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int row = (first + i) / m_Columns;
+            const int column = ((first + i - row * m_Columns) << m_CellShift) | m_ColumnLowBits;
+            walk |= static_cast<uint64_t>(m_Grid[column + static_cast<ptrdiff_t>(row) * m_Width] == m_Region) << i;
+        }
+    }
+    run.walk = walk;
+    run.seen = 0;
+    run.closed = 0;
+    run.stamp = m_Stamp;
+}
+
+inline AStar::Run& AStar::Touch(int32_t cell) const
+{
+    Run& run = RunOf(cell);
+    if (run.stamp != m_Stamp)
+        Fill(run, cell & ~RUN_MASK);
+    return run;
 }
 
 bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
@@ -138,79 +216,124 @@ bool AStar::FindPath(int aColumn, int aRow, int bColumn, int bRow, int plane)
     }
     // The previous search's nodes stop counting with the new stamp.
     m_Open.Clear();
+    m_FreeSlots.clear();
+    m_SlotsUsed = 0;
     NextStamp();
     m_GoalColumn = bColumn;
     m_GoalRow = bRow;
     m_GoalIndex = CellIndex(bColumn, bRow);
+    m_ColumnLowBits = aColumn & (m_CellSize - 1);
     const int32_t start = CellIndex(aColumn, aRow);
-    m_Cells[static_cast<size_t>(start)] = CellState{m_OpenStamp, 0};
-    Entry& first = m_Entries[static_cast<size_t>(start)];
-    first.column = static_cast<int16_t>(aColumn);
-    first.row = static_cast<int16_t>(aRow);
-    first.direction = NO_DIRECTION;
-    m_Open.Insert(start, Heuristic(aColumn, aRow));
+    Touch(start).seen |= Bit(start);
+    m_Records[static_cast<size_t>(start)] = Record{0, NO_DIRECTION};
+    Insert(start, aColumn, aRow, Heuristic(aColumn, aRow));
 
-    const uint32_t closed = m_OpenStamp + 1;
     for (;;) {
-        const int32_t cell = m_Open.PopHead();
-        if (cell == AStarOpenList<Entry>::NONE) {
+        const int32_t slot = m_Open.PopHead();
+        if (slot == AStarOpenList<OpenNode>::NONE) {
             m_Failed = true;
             return false;
         }
-        m_Cells[static_cast<size_t>(cell)].stamp = closed;
+        m_FreeSlots.push_back(slot);
+        const OpenNode& node = m_Slots[static_cast<size_t>(slot)];
+        const int32_t cell = node.cell;
+        RunOf(cell).closed |= Bit(cell);
         if (cell == m_GoalIndex) {
             ReadPath(cell);
             m_Found = true;
             return true;
         }
         Prefetch(m_Open.PeekHead());
-        Expand(cell);
+        Expand(cell, node.column, node.row);
         ++m_Expansions;
     }
 }
 
-void AStar::Prefetch(int32_t cell) const
+inline void AStar::Insert(int32_t cell, int column, int row, int32_t f)
+{
+    int32_t slot;
+    if (!m_FreeSlots.empty()) {
+        slot = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
+    } else {
+        slot = m_SlotsUsed++;
+    }
+    OpenNode& node = m_Slots[static_cast<size_t>(slot)];
+    node.cell = cell;
+    node.column = static_cast<int16_t>(column);
+    node.row = static_cast<int16_t>(row);
+    Record& state = m_Records[static_cast<size_t>(cell)];
+    state.link = (state.link & DIRECTION_MASK) | static_cast<uint32_t>(slot) << LINK_SHIFT;
+    m_Open.Insert(slot, f);
+}
+
+void AStar::Prefetch(int32_t slot) const
 {
     // The next node taken is often far from this one (the end of a dead end): its neighbours'
     // records load while this node is expanded. A later insertion may still come first.
+    if (slot == AStarOpenList<OpenNode>::NONE)
+        return;
+    const int32_t cell = m_Slots[static_cast<size_t>(slot)].cell;
     if (cell < m_Columns || cell + m_Columns >= m_TableSize)
         return;
     for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns}) {
-        __builtin_prefetch(&m_Cells[static_cast<size_t>(at)], 1);
-        __builtin_prefetch(&m_Entries[static_cast<size_t>(at)], 1);
-    }
-    if (m_CellShift == 0 && m_RowStep == 1) {
-        // The grid's index is the cell index here.
-        for (const int32_t at : {cell - m_Columns, cell, cell + m_Columns})
-            __builtin_prefetch(m_Grid + at);
+        __builtin_prefetch(&m_Records[static_cast<size_t>(at)], 1);
+        __builtin_prefetch(&m_Runs[static_cast<size_t>(at >> RUN_SHIFT)], 1);
     }
 }
 
 void AStar::ReadPath(int32_t goalCell)
 {
     for (int32_t cell = goalCell;;) {
-        const Entry& entry = m_Entries[static_cast<size_t>(cell)];
-        m_Path.push_back(Node{m_Cells[static_cast<size_t>(cell)].g, entry.column, entry.row});
-        if (entry.direction == NO_DIRECTION)
+        const Record& state = m_Records[static_cast<size_t>(cell)];
+        const int row = cell / m_Columns;
+        const int column = ((cell - row * m_Columns) << m_CellShift) | m_ColumnLowBits;
+        m_Path.push_back(Node{state.g, static_cast<int16_t>(column), static_cast<int16_t>(row)});
+        const uint32_t direction = state.link & DIRECTION_MASK;
+        if (direction == NO_DIRECTION)
             return;
-        cell -= m_TableStep[entry.direction];
+        cell -= m_TableStep[direction];
     }
 }
 
-inline unsigned AStar::WalkableNeighbours(int c, int r) const
+inline unsigned AStar::WalkableNeighbours(int32_t cell, int column, int row, unsigned& seen) const
 {
-    const int d = m_CellSize;
-    const int e = m_RowStep;
     unsigned near = 0;  // the eight cells around, in the bits of their directions
-    if (c >= d && r >= e && c + d < m_Width && r + e < m_Height) {
-        // Away from the map's edge: no bounds to check.
-        const uint16_t* at = m_Grid + c + r * m_Width;
-        const uint16_t region = m_Region;
-        for (int k = 0; k < CHILD_SLOTS; ++k)
-            near |= static_cast<unsigned>(at[m_GridStep[k]] == region) << k;
+    unsigned had = 0;   // those of them with nodes
+    const int at = cell & RUN_MASK;
+    if (m_Columns > RUN_MASK && at > 0 && at < RUN_MASK) {
+        // The three cells of each row lie in one run (the same place in the runs above and below).
+        const int shift = at - 1;
+        const Run& middle = RunOf(cell);
+        unsigned walk[3] = {0, (static_cast<unsigned>(middle.walk >> shift) & 7u), 0};
+        unsigned nodes[3] = {0, (static_cast<unsigned>(middle.seen >> shift) & 7u), 0};
+        if (row - m_RowStep >= 0) {
+            const Run& above = Touch(cell + m_TableStep[4]);
+            walk[0] = static_cast<unsigned>(above.walk >> shift) & 7u;
+            nodes[0] = static_cast<unsigned>(above.seen >> shift) & 7u;
+        }
+        if (row + m_RowStep < m_Height) {
+            const Run& below = Touch(cell + m_TableStep[6]);
+            walk[2] = static_cast<unsigned>(below.walk >> shift) & 7u;
+            nodes[2] = static_cast<unsigned>(below.seen >> shift) & 7u;
+        }
+        // Rows of three (left, middle, right) to the direction bits.
+        const auto spread = [](const unsigned rows[3]) {
+            return (rows[0] & 1u) | (rows[0] >> 2 & 1u) << 1 | (rows[2] >> 2 & 1u) << 2 | (rows[2] & 1u) << 3 |
+                   (rows[0] >> 1 & 1u) << 4 | (rows[1] >> 2 & 1u) << 5 | (rows[2] >> 1 & 1u) << 6 | (rows[1] & 1u) << 7;
+        };
+        near = spread(walk);
+        had = spread(nodes);
     } else {
-        for (int k = 0; k < CHILD_SLOTS; ++k)
-            near |= static_cast<unsigned>(InsideRegion(c + m_DirColumn[k], r + m_DirRow[k])) << k;
+        for (int k = 0; k < CHILD_SLOTS; ++k) {
+            const int c = column + m_DirColumn[k], r = row + m_DirRow[k];
+            if (c < 0 || r < 0 || c >= m_Width || r >= m_Height)
+                continue;
+            const int32_t other = cell + m_TableStep[k];
+            const Run& run = Touch(other);
+            near |= static_cast<unsigned>((run.walk & Bit(other)) != 0) << k;
+            had |= static_cast<unsigned>((run.seen & Bit(other)) != 0) << k;
+        }
     }
     // No corner cutting: both orthogonal cells beside a diagonal must be walkable.
     const bool up = (near & DIR_UP) != 0, right = (near & DIR_RIGHT) != 0;
@@ -220,51 +343,71 @@ inline unsigned AStar::WalkableNeighbours(int c, int r) const
     corners |= (right && up) ? DIR_UP_RIGHT : 0u;
     corners |= (right && down) ? DIR_DOWN_RIGHT : 0u;
     corners |= (left && down) ? DIR_DOWN_LEFT : 0u;
-    return near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
+    const unsigned children = near & (corners | DIR_UP | DIR_RIGHT | DIR_DOWN | DIR_LEFT);
+    seen = had & children;
+    return children;
 }
 
-void AStar::Expand(int32_t cell)
+void AStar::Expand(int32_t cell, int column, int row)
 {
-    Entry& node = m_Entries[static_cast<size_t>(cell)];
-    const int column = node.column;
-    const int row = node.row;
-    const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
-    const uint32_t open = m_OpenStamp;
-    const unsigned children = WalkableNeighbours(column, row);
-    node.children = static_cast<uint8_t>(children);
-    // In direction order: a link may lower the cost of a later neighbour (by propagation).
+    Record& node = m_Records[static_cast<size_t>(cell)];
+    const int32_t g = node.g + m_CellSize;
+    unsigned seen = 0;
+    const unsigned children = WalkableNeighbours(cell, column, row, seen);
+    node.link = (node.link & DIRECTION_MASK) | children << LINK_SHIFT;
+    unsigned improved = 0;
+    for (unsigned ways = seen; ways != 0; ways &= ways - 1) {
+        const int direction = std::countr_zero(ways);
+        improved |= static_cast<unsigned>(g < m_Records[static_cast<size_t>(cell + m_TableStep[direction])].g)
+                    << direction;
+    }
+    if (improved != 0) {
+        Link(cell, column, row, g, children);
+        return;
+    }
+    // Nothing to improve: the new neighbours get nodes, in direction order.
+    for (unsigned ways = children & ~seen; ways != 0; ways &= ways - 1) {
+        const int direction = std::countr_zero(ways);
+        const int32_t other = cell + m_TableStep[direction];
+        RunOf(other).seen |= Bit(other);
+        m_Records[static_cast<size_t>(other)] = Record{g, static_cast<uint32_t>(direction)};
+        const int c = column + m_DirColumn[direction];
+        const int r = row + m_DirRow[direction];
+        Insert(other, c, r, g + Heuristic(c, r));
+    }
+}
+
+void AStar::Link(int32_t cell, int column, int row, int32_t g, unsigned children)
+{
+    // In direction order: a link may lower the cost of a later neighbour (by propagation), and
+    // a lowered f moves where later insertions stop.
     for (unsigned ways = children; ways != 0; ways &= ways - 1) {
         const int direction = std::countr_zero(ways);
         const int32_t other = cell + m_TableStep[direction];
-        CellState& state = m_Cells[static_cast<size_t>(other)];
-        if (state.stamp < open) {
-            state = CellState{open, g};
-            Entry& made = m_Entries[static_cast<size_t>(other)];
+        Run& run = RunOf(other);
+        const uint64_t bit = Bit(other);
+        Record& state = m_Records[static_cast<size_t>(other)];
+        if ((run.seen & bit) == 0) {
+            run.seen |= bit;
+            state = Record{g, static_cast<uint32_t>(direction)};
             const int c = column + m_DirColumn[direction];
             const int r = row + m_DirRow[direction];
-            made.column = static_cast<int16_t>(c);
-            made.row = static_cast<int16_t>(r);
-            made.direction = static_cast<uint8_t>(direction);
-            m_Open.Insert(other, g + Heuristic(c, r));
+            Insert(other, c, r, g + Heuristic(c, r));
         } else if (g < state.g) {
-            Improve(other, g, direction);
+            const uint32_t link = state.link >> LINK_SHIFT;
+            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
+            if ((run.closed & bit) == 0) {
+                // keeps its place in the list
+                const int32_t slot = static_cast<int32_t>(link);
+                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
+                state.g = g;
+                m_Open.Decrease(slot, g + h);
+            } else {
+                state.g = g;
+                Propagate(other);
+            }
         }
     }
-}
-
-void AStar::Improve(int32_t cell, int32_t g, int direction)
-{
-    CellState& state = m_Cells[static_cast<size_t>(cell)];
-    Entry& node = m_Entries[static_cast<size_t>(cell)];
-    const int32_t h = node.f - state.g;
-    node.direction = static_cast<uint8_t>(direction);
-    state.g = g;
-    if (state.stamp == m_OpenStamp) {
-        m_Open.Decrease(cell, g + h);  // keeps its place in the list
-        return;
-    }
-    node.f = g + h;
-    Propagate(cell);
 }
 
 void AStar::Propagate(int32_t improvedCell)
@@ -275,22 +418,25 @@ void AStar::Propagate(int32_t improvedCell)
     while (!m_PropagationStack.empty()) {
         const int32_t cell = m_PropagationStack.back();
         m_PropagationStack.pop_back();
-        const int32_t g = m_Cells[static_cast<size_t>(cell)].g + m_CellSize;
-        for (unsigned ways = m_Entries[static_cast<size_t>(cell)].children; ways != 0; ways &= ways - 1) {
+        const Record& parent = m_Records[static_cast<size_t>(cell)];
+        const int32_t g = parent.g + m_CellSize;
+        for (unsigned ways = parent.link >> LINK_SHIFT; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
-            const int32_t childCell = cell + m_TableStep[direction];
-            CellState& state = m_Cells[static_cast<size_t>(childCell)];
+            const int32_t child = cell + m_TableStep[direction];
+            Record& state = m_Records[static_cast<size_t>(child)];
             if (g >= state.g)
                 continue;
-            Entry& child = m_Entries[static_cast<size_t>(childCell)];
-            const int32_t h = child.f - state.g;
-            child.direction = static_cast<uint8_t>(direction);
-            state.g = g;
-            if (state.stamp == m_OpenStamp) {
-                m_Open.Decrease(childCell, g + h);  // an open node has linked no children yet
+            const uint32_t link = state.link >> LINK_SHIFT;
+            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
+            if ((RunOf(child).closed & Bit(child)) == 0) {
+                // an open node has linked no children yet
+                const int32_t slot = static_cast<int32_t>(link);
+                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
+                state.g = g;
+                m_Open.Decrease(slot, g + h);
             } else {
-                child.f = g + h;
-                m_PropagationStack.push_back(childCell);
+                state.g = g;
+                m_PropagationStack.push_back(child);
             }
         }
     }

@@ -14,11 +14,11 @@
 // the propagation to their children decide which path a unit takes on every machine, so all
 // of them stay as they are; AStarOpenList keeps that order without walking the list.
 //
-// Speed: there is at most one node per table index, so a node lives at its index. What an
-// expansion looks at for each neighbour is eight bytes (stamp and cost) in one array kept from
-// search to search; a record counts only when it carries the current search's stamps (even:
-// open, odd: closed), so nothing is cleared between searches. The rest of a node (open-list
-// links, cell, the direction it was reached from) sits in a second array. The path is read
+// Speed: there is at most one node per table index, so a node lives at its index. The search
+// jumps about the map (the next node taken is often the end of another dead end), so what it
+// reads around a node is kept small and close: walkability and node state as bit masks of
+// 64 cells, costs and links in eight bytes a cell, open-list links in a few reused slots; an
+// expansion that improves no neighbour only inserts its new ones. The path is read
 // back once, when the goal is taken.
 class AStar
 {
@@ -62,44 +62,68 @@ public:
     bool IsAtEnd(const Node* node) const { return !m_Found || GetParent(node) == nullptr; }
 
 private:
-    static constexpr uint8_t NO_DIRECTION = 0xFF;
+    static constexpr uint32_t NO_DIRECTION = 8;
+    static constexpr uint32_t LINK_SHIFT = 4;
+    static constexpr uint32_t DIRECTION_MASK = (1u << LINK_SHIFT) - 1;
+    static constexpr int RUN_SHIFT = 6;  // runs of 64 table cells
+    static constexpr int RUN_MASK = (1 << RUN_SHIFT) - 1;
 
-    struct CellState
+    // 64 consecutive table cells (a piece of one row when there are at least 64 columns), one
+    // bit each. The masks count only while the stamp is the current search's; a search fills
+    // them when it first looks at the run, so nothing is cleared between searches and a search
+    // touches only what it reaches.
+    struct alignas(32) Run
     {
+        uint64_t walk;    // inside the search's region
+        uint64_t seen;    // has a node (open or closed)
+        uint64_t closed;  // its node was taken off the open list
         uint32_t stamp;
-        int32_t g;
     };
-    // A node's open-list links and where it is; one cache line holds two whole entries.
-    struct alignas(32) Entry
+    // A node's cost and the direction it was reached from (low four bits of link; NO_DIRECTION
+    // for the node of a), above them its open-list slot while open and the directions its
+    // expansion linked once closed.
+    struct Record
+    {
+        int32_t g;
+        uint32_t link;
+    };
+    // An open node's list links; slots are taken again as nodes leave, so the few in use stay
+    // in the cache whatever the map's size.
+    struct alignas(32) OpenNode
     {
         int32_t f;
         int32_t next, tail, bucketPrev, bucketNext;
+        int32_t cell;
         int16_t column;
         int16_t row;
-        uint8_t direction;  // from its parent; NO_DIRECTION for the node of a
-        uint8_t children;   // the directions its expansion linked (its walkable neighbours)
         bool leader;
     };
-    struct FreeCells
+    struct FreeTable
     {
-        void operator()(CellState* cells) const { std::free(cells); }
+        void operator()(void* table) const { std::free(table); }
     };
 
-    bool InsideRegion(int column, int row) const;
     int CellIndex(int column, int row) const { return (row << m_Shift1) + (row << m_Shift2) + (column >> m_CellShift); }
     int32_t Heuristic(int column, int row) const
     {
         return HEURISTIC_FACTOR * (std::abs(column - m_GoalColumn) + std::abs(row - m_GoalRow));
     }
+    static uint64_t Bit(int32_t cell) { return uint64_t{1} << (cell & RUN_MASK); }
+    Run& RunOf(int32_t cell) const { return m_Runs[static_cast<size_t>(cell >> RUN_SHIFT)]; }
+    // The run of a cell, filled for this search.
+    Run& Touch(int32_t cell) const;
+    void Fill(Run& run, int32_t first) const;
     void NextStamp();
     // Bit k set when the neighbour in direction k is linked by an expansion of the node at
     // (column, row): diagonals (not past a blocked corner), then the orthogonal neighbours.
-    [[gnu::always_inline]] unsigned WalkableNeighbours(int column, int row) const;
-    void Expand(int32_t cell);
-    void Improve(int32_t cell, int32_t g, int direction);
+    // Also gives which of them have nodes already.
+    [[gnu::always_inline]] unsigned WalkableNeighbours(int32_t cell, int column, int row, unsigned& seen) const;
+    void Expand(int32_t cell, int column, int row);
+    void Link(int32_t cell, int column, int row, int32_t g, unsigned children);
+    void Insert(int32_t cell, int column, int row, int32_t f);
     void Propagate(int32_t improvedCell);
     void ReadPath(int32_t goalCell);
-    void Prefetch(int32_t cell) const;
+    void Prefetch(int32_t slot) const;
 
     int m_GoalColumn = 0, m_GoalRow = 0;
     int m_CellSize = 1;
@@ -113,21 +137,23 @@ private:
     std::vector<int32_t> m_PropagationStack;
     std::vector<Node> m_Path;
     int m_Columns = 0, m_TableSize = 0;
+    int m_RunCount = 0;
     bool m_Found = false;
     int m_Expansions = 0;
     bool m_Failed = false;
     uint16_t m_Region = 0;
-    uint32_t m_OpenStamp = 0;  // the current search's; closed is one more
+    int m_ColumnLowBits = 0;  // of a's column: every node's column shares them
+    uint32_t m_Stamp = 0;     // the current search's
 
-    // Steps of the eight directions in expansion order: columns, rows, grid and table index.
+    // Steps of the eight directions in expansion order: columns, rows and table index.
     int m_DirColumn[CHILD_SLOTS] = {};
     int m_DirRow[CHILD_SLOTS] = {};
-    ptrdiff_t m_GridStep[CHILD_SLOTS] = {};
     int32_t m_TableStep[CHILD_SLOTS] = {};
 
-    // One state per table index, zeroed by the system as pages are first touched: a search on
-    // a large map touches only what it reaches.
-    std::unique_ptr<CellState[], FreeCells> m_Cells;
-    std::unique_ptr<Entry[]> m_Entries;
-    AStarOpenList<Entry> m_Open;
+    std::unique_ptr<Run[], FreeTable> m_Runs;
+    std::unique_ptr<Record[], FreeTable> m_Records;
+    std::unique_ptr<OpenNode[]> m_Slots;  // as many as cells; only those in use are touched
+    std::vector<int32_t> m_FreeSlots;
+    int32_t m_SlotsUsed = 0;  // slots never taken yet start here
+    AStarOpenList<OpenNode> m_Open;
 };

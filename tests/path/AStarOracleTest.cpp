@@ -157,3 +157,61 @@ TEST(AStarOracle, SamePathsWithCoarseCells)
     }
     EXPECT_GT(found, 300);
 }
+
+// Shapes the square benchmark maps do not have: a last row piece shorter than 64 cells, wide
+// coarse tables (64 and more shifted columns, start columns off the cell grid), 384 columns,
+// and row steps above one. With a row step the plain list indexes only height / row step rows,
+// so its map is blocked from there on.
+TEST(AStarOracle, SamePathsOnOddTableShapes)
+{
+    Lcg rng(24680);
+    struct Case
+    {
+        int width, height, cellSize, rowStep, blockedPercent;
+    };
+    const Case cases[] = {
+        {16, 13, 1, 1, 15}, {32, 21, 1, 1, 20}, {128, 37, 2, 1, 15}, {256, 40, 2, 1, 20},
+        {512, 24, 4, 1, 10}, {384, 30, 1, 1, 25}, {64, 64, 1, 2, 15},  {128, 60, 1, 3, 10},
+    };
+    int found = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE("width " + std::to_string(test.width) + " height " + std::to_string(test.height) + " cell size " +
+                     std::to_string(test.cellSize) + " row step " + std::to_string(test.rowStep));
+        std::vector<uint16_t> grid = Random(test.width, test.height, test.blockedPercent, rng);
+        const int usedRows = test.height / test.rowStep;
+        for (int row = usedRows; row < test.height; ++row)
+            for (int column = 0; column < test.width; ++column)
+                grid[static_cast<size_t>(column + row * test.width)] = BLOCKED;
+        // Region labels from the plain fill (the planes take only multiples of 16).
+        const std::vector<int> components = Components(grid, test.width, test.height);
+        for (size_t i = 0; i < grid.size(); ++i)
+            grid[i] = components[i] < 0 ? BLOCKED : static_cast<uint16_t>(components[i] + 1);
+        uint16_t* const grids[AStar::PLANE_COUNT] = {grid.data(), nullptr, nullptr, nullptr};
+        AStar fast;
+        LiteralAStar literal;
+        ASSERT_TRUE(fast.Init(grids, test.width, test.height, test.cellSize, test.rowStep));
+        ASSERT_TRUE(literal.Init(grids, test.width, test.height, test.cellSize, test.rowStep));
+        for (int pair = 0; pair < 300; ++pair) {
+            const int ac = rng.Below(test.width), ar = rng.Below(usedRows);
+            const int bc = rng.Below(test.width), br = rng.Below(usedRows);
+            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
+                         std::to_string(br) + ")");
+            const bool ok = fast.FindPath(ac, ar, bc, br, 0);
+            ASSERT_EQ(ok, literal.FindPath(ac, ar, bc, br, 0));
+            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
+            if (!ok)
+                continue;
+            ++found;
+            const AStar::Node* a = fast.GetResultNode();
+            const LiteralAStar::Node* b = literal.GetResultNode();
+            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
+                ASSERT_EQ(a->column, b->column);
+                ASSERT_EQ(a->row, b->row);
+                ASSERT_EQ(a->g, b->g);
+            }
+            ASSERT_EQ(a, nullptr);
+            ASSERT_EQ(b, nullptr);
+        }
+    }
+    EXPECT_GT(found, 200);
+}
