@@ -54,6 +54,39 @@ std::vector<uint16_t> Maze(int side, Lcg& rng)
     return grid;
 }
 
+// Searches random pairs (rows below rows) with both and compares success, expansions and
+// every node of the path; answers how many pairs found a path.
+int CompareRandomPairs(AStar& fast, LiteralAStar& literal, Lcg& rng, int width, int rows, int pairs)
+{
+    int found = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const int ac = rng.Below(width), ar = rng.Below(rows);
+        const int bc = rng.Below(width), br = rng.Below(rows);
+        SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
+                     std::to_string(br) + ")");
+        const bool ok = fast.FindPath(ac, ar, bc, br, 0);
+        EXPECT_EQ(ok, literal.FindPath(ac, ar, bc, br, 0));
+        EXPECT_EQ(fast.GetExpansions(), literal.GetExpansions());
+        if (::testing::Test::HasFailure())
+            return found;
+        if (!ok)
+            continue;
+        ++found;
+        const AStar::Node* a = fast.GetResultNode();
+        const LiteralAStar::Node* b = literal.GetResultNode();
+        for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
+            EXPECT_EQ(a->column, b->column);
+            EXPECT_EQ(a->row, b->row);
+            EXPECT_EQ(a->g, b->g);
+            if (::testing::Test::HasFailure())
+                return found;
+        }
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(b, nullptr);
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(AStarOracle, SamePathsAndExpansionsAsThePlainListOnManyMaps)
@@ -85,27 +118,9 @@ TEST(AStarOracle, SamePathsAndExpansionsAsThePlainListOnManyMaps)
         LiteralAStar literal;
         ASSERT_TRUE(fast.Init(grids, map.side, map.side, 1, 1));
         ASSERT_TRUE(literal.Init(grids, map.side, map.side, 1, 1));
-        for (int pair = 0; pair < 300; ++pair) {
-            const int ac = rng.Below(map.side), ar = rng.Below(map.side);
-            const int bc = rng.Below(map.side), br = rng.Below(map.side);
-            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
-                         std::to_string(br) + ")");
-            const bool found = fast.FindPath(ac, ar, bc, br, 0);
-            ASSERT_EQ(found, literal.FindPath(ac, ar, bc, br, 0));
-            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
-            if (!found)
-                continue;
-            const AStar::Node* a = fast.GetResultNode();
-            const LiteralAStar::Node* b = literal.GetResultNode();
-            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
-                ASSERT_EQ(a->column, b->column);
-                ASSERT_EQ(a->row, b->row);
-                ASSERT_EQ(a->g, b->g);
-            }
-            ASSERT_EQ(a, nullptr);
-            ASSERT_EQ(b, nullptr);
-            ++compared;
-        }
+        compared += CompareRandomPairs(fast, literal, rng, map.side, map.side, 300);
+        if (::testing::Test::HasFailure())
+            return;
     }
     EXPECT_GT(compared, 1000);
 }
@@ -133,27 +148,9 @@ TEST(AStarOracle, SamePathsWithCoarseCells)
         LiteralAStar literal;
         ASSERT_TRUE(fast.Init(grids, test.width, test.height, test.cellSize, 1));
         ASSERT_TRUE(literal.Init(grids, test.width, test.height, test.cellSize, 1));
-        for (int pair = 0; pair < 300; ++pair) {
-            const int ac = rng.Below(test.width), ar = rng.Below(test.height);
-            const int bc = rng.Below(test.width), br = rng.Below(test.height);
-            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
-                         std::to_string(br) + ")");
-            const bool ok = fast.FindPath(ac, ar, bc, br, 0);
-            ASSERT_EQ(ok, literal.FindPath(ac, ar, bc, br, 0));
-            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
-            if (!ok)
-                continue;
-            ++found;
-            const AStar::Node* a = fast.GetResultNode();
-            const LiteralAStar::Node* b = literal.GetResultNode();
-            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
-                ASSERT_EQ(a->column, b->column);
-                ASSERT_EQ(a->row, b->row);
-                ASSERT_EQ(a->g, b->g);
-            }
-            ASSERT_EQ(a, nullptr);
-            ASSERT_EQ(b, nullptr);
-        }
+        found += CompareRandomPairs(fast, literal, rng, test.width, test.height, 300);
+        if (::testing::Test::HasFailure())
+            return;
     }
     EXPECT_GT(found, 300);
 }
@@ -191,27 +188,9 @@ TEST(AStarOracle, SamePathsOnOddTableShapes)
         LiteralAStar literal;
         ASSERT_TRUE(fast.Init(grids, test.width, test.height, test.cellSize, test.rowStep));
         ASSERT_TRUE(literal.Init(grids, test.width, test.height, test.cellSize, test.rowStep));
-        for (int pair = 0; pair < 300; ++pair) {
-            const int ac = rng.Below(test.width), ar = rng.Below(usedRows);
-            const int bc = rng.Below(test.width), br = rng.Below(usedRows);
-            SCOPED_TRACE("(" + std::to_string(ac) + ", " + std::to_string(ar) + ") -> (" + std::to_string(bc) + ", " +
-                         std::to_string(br) + ")");
-            const bool ok = fast.FindPath(ac, ar, bc, br, 0);
-            ASSERT_EQ(ok, literal.FindPath(ac, ar, bc, br, 0));
-            ASSERT_EQ(fast.GetExpansions(), literal.GetExpansions());
-            if (!ok)
-                continue;
-            ++found;
-            const AStar::Node* a = fast.GetResultNode();
-            const LiteralAStar::Node* b = literal.GetResultNode();
-            for (; a != nullptr && b != nullptr; a = fast.GetParent(a), b = b->parent) {
-                ASSERT_EQ(a->column, b->column);
-                ASSERT_EQ(a->row, b->row);
-                ASSERT_EQ(a->g, b->g);
-            }
-            ASSERT_EQ(a, nullptr);
-            ASSERT_EQ(b, nullptr);
-        }
+        found += CompareRandomPairs(fast, literal, rng, test.width, usedRows, 300);
+        if (::testing::Test::HasFailure())
+            return;
     }
     EXPECT_GT(found, 200);
 }
