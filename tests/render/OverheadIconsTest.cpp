@@ -9,6 +9,8 @@
 
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
+#include "behaviours/Property.h"
+#include "objects/PropertyIds.h"
 #include "engine/device/TextureEntry.h"
 #include "game/Player.h"
 #include "platform/GfxDeviceBase.h"
@@ -51,10 +53,49 @@ std::string Targa(int width, int height)
     file.append(size_t(width) * size_t(height) * 4, '\xFF');
     return file;
 }
+// Bond-slave task k shows the picture of its file, 16 x 2^j; the stop picture (j = 0) twice.
+const char* const kBondSlaveFiles[] = {"leib_stop", "leib_holz", "leib_stein", "leib_erz", "",
+                                       "leib_l\xC3\xB6schen", "leib_reparieren", "leib_bauen", "leib_pech"};
+std::string BondSlaveSize(int32_t task)
+{
+    return "16x" + std::to_string(1 << (task == 4 ? 0 : task));
+}
+// The health bar's picture, a 24-bit bitmap.
+const std::string kBarFile = "data/textures/selektion/balken.bmp";
+const std::string kBar = "2x8";
+std::string Bitmap(int width, int height)
+{
+    const int row = (width * 3 + 3) & ~3;
+    std::string file(54, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + size_t(i)] = char(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, uint32_t(54 + row * height), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, uint32_t(row * height), 4);
+    file.append(size_t(row) * size_t(height), '\x80');
+    return file;
+}
 // Every icon but the named one.
 void WriteIcons(const ScratchFolder& folder, const std::string& missing = "")
 {
     char name[64];
+    for (int32_t task = 0; task < 9; ++task) {
+        const std::string file = std::string("data/icons/") + kBondSlaveFiles[task] + ".tga";
+        if (task != 4 && file != missing) {
+            ASSERT_TRUE(folder.Write(file, Targa(16, 1 << task)));
+        }
+    }
+    if (kBarFile != missing) {
+        ASSERT_TRUE(folder.Write(kBarFile, Bitmap(2, 8)));
+    }
     for (int32_t rank = 1; rank <= 8; ++rank) {
         std::snprintf(name, sizeof name, "data/icons/erfahrung%02d.tga", rank);
         if (name != missing) {
@@ -188,10 +229,10 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         bool keyHeld;
         int32_t group;  // control group of the local player holding the object, -1 none
         bool cinemaScope;
-        // The textures of the quads in drawing order; the health bar is two untextured quads.
+        // The textures of the quads in drawing order; the health bar is two quads.
         std::vector<std::string> textures;
     };
-    const std::string bar = "none";
+    const std::string bar = kBar;
     const Case cases[] = {
         {"own, no rank", Soldier, true, 0, 0, true, false, -1, false, {}},
         {"own, rank 3", Soldier, true, 3, 0, true, false, -1, false, {RankSize(3)}},
@@ -251,7 +292,7 @@ TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
     // The scene showed the whole map; back to the fog of war, which hides nothing of one's own.
     EXPECT_EQ(hm().GetFogShowMode(), 0);
     const Frame frame = MainPass();
-    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), "none", "none", DigitSize(6)})) << frame.log;
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), kBar, kBar, DigitSize(6)})) << frame.log;
 }
 
 TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
@@ -264,7 +305,7 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     keys.showInfo = true;
     const Frame frame = MainPass();
     ASSERT_EQ(frame.quads, 3) << frame.log;
-    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(4), "none", "none"})) << frame.log;
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(4), kBar, kBar})) << frame.log;
     // The rank icon comes first in the icon state, then the bar in the font state.
     const size_t icon = frame.log.find(kQuad);
     const size_t bar = frame.log.find(kQuad, icon + 1);
@@ -277,6 +318,93 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     EXPECT_FALSE(blockBefore(bar).empty()) << frame.log;
     EXPECT_NE(blockBefore(icon), blockBefore(bar)) << frame.log;
     EXPECT_EQ(frame.log.find(kQuad, frame.log.find(kQuad, bar + 1) + 1), std::string::npos) << frame.log;
+}
+
+// The bond-slave behaviour as the overhead display asks it: free or not, and the task.
+class CTaskProperty : public CProperty {
+public:
+    CTaskProperty(CHandle* owner, int32_t freeAnswer, int32_t task)
+        : CProperty(owner), m_Free(freeAnswer), m_Task(task)
+    {
+    }
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() == 0x052D)
+            return m_Free;
+        return msg.Id() == 0x022D ? m_Task : -1;
+    }
+    int32_t m_Free;
+    int32_t m_Task;
+};
+
+TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
+{
+    struct Case {
+        int32_t freeAnswer;
+        int32_t task;
+        bool shown;
+    };
+    std::vector<Case> cases;
+    for (int32_t task = 0; task < 9; ++task)
+        cases.push_back({0, task, true});
+    cases.push_back({0, -1, false});
+    cases.push_back({0, 9, false});
+    cases.push_back({1, 2, false});   // a free slave shows no task
+    cases.push_back({2, 3, true});    // only 1 means free
+    for (const Case& c : cases) {
+        SCOPED_TRACE("free " + std::to_string(c.freeAnswer) + ", task " + std::to_string(c.task));
+        SetUp();
+        CHandle* soldier = scene->m_Soldier;
+        hm().SetLocalPlayer(soldier->GetHandleList());
+        hm().SetFogDebugMode(1);
+        SeeEverything(true);
+        Wound(soldier);
+        soldier->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CTaskProperty>(soldier, c.freeAnswer, c.task));
+        ASSERT_TRUE(soldier->HasProperty(PROPERTY_BOND_SLAVE, false));
+        keys.showInfo = true;
+        std::vector<std::string> expected = {kBar, kBar};
+        if (c.shown)
+            expected.push_back(BondSlaveSize(c.task));
+        const Frame frame = MainPass();
+        EXPECT_EQ(frame.textures, expected) << frame.log;
+        // Only while the key is held.
+        keys.showInfo = false;
+        EXPECT_EQ(MainPass().quads, 0);
+    }
+}
+
+TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
+{
+    SetMessageBoxesSuppressed(true);
+    ScratchFolder folder("overhead_icon_no_bar");
+    WriteIcons(folder, kBarFile);
+    ScopedWorkingFolder here(folder.Absolute());
+    LogCapture log;
+    auto device = NullDevice();
+    ASSERT_TRUE(device);
+    CWorldScene scene(device.get());
+    ASSERT_TRUE(scene.Ready());
+    CHandleManager& hm = scene.Handles();
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
+    CHandle* soldier = scene.m_Soldier;
+    EXPECT_EQ(soldier->m_HealthBarTexture, nullptr);
+    CHandleValues& values = soldier->GetValues();
+    values.SetUsed(VALUE_HITPOINTS, true);
+    values.SetHasCur(VALUE_HITPOINTS, true);
+    values.AddModifier(VALUE_HITPOINTS, 100, false, 0);
+    values.SetCurrent(VALUE_HITPOINTS, 60);
+    hm.SetLocalPlayer(soldier->GetHandleList());
+    PutInGroup(hm, soldier->GetHandleList(), soldier, 2);
+    scene.DrawFrame(500);
+    auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
+    ASSERT_NE(base, nullptr);
+    base->ClearLog();
+    soldier->DrawOverheadDisplay();
+    int quads = 0;
+    for (const std::string& line : base->GetLog())
+        quads += line.rfind(kQuad, 0) == 0;
+    EXPECT_EQ(quads, 1) << "the group number without the bar";
 }
 
 TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
@@ -303,7 +431,24 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     EXPECT_EQ(hm.GetRankIcon(0), nullptr);
     EXPECT_EQ(hm.GetRankIcon(9), nullptr);
     EXPECT_EQ(hm.GetDigitIcon(10), nullptr);
+    for (int32_t task = 0; task < 9; ++task)
+        EXPECT_TRUE(square(hm.GetBondSlaveIcon(task))) << "task " << task;
+    EXPECT_EQ(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(4));
+    EXPECT_NE(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(1));
+    EXPECT_EQ(hm.GetBondSlaveIcon(-1), nullptr);
+    EXPECT_EQ(hm.GetBondSlaveIcon(9), nullptr);
+    uint32_t w = 0, h = 0;
+    const TextureEntry* bar = hm.GetHealthBarTexture();
+    ASSERT_TRUE(bar && bar->texture);
+    EXPECT_TRUE(device->GetTextureSize(0, bar->texture, w, h));
+    EXPECT_EQ(w, 16u);
+    EXPECT_EQ(h, 16u);
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
+    EXPECT_FALSE(log.Contains("balken")) << log.All();
+    // Every reference goes back to the cache with the device.
+    hm.SetRenderContext(nullptr);
+    EXPECT_EQ(hm.GetBondSlaveIcon(0), nullptr);
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
 }
 
 TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
@@ -354,6 +499,9 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
         EXPECT_EQ(hm.GetRankIcon(rank), nullptr);
     for (int32_t digit = 0; digit <= 9; ++digit)
         EXPECT_EQ(hm.GetDigitIcon(digit), nullptr);
+    for (int32_t task = 0; task < 9; ++task)
+        EXPECT_EQ(hm.GetBondSlaveIcon(task), nullptr);
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
     scene.m_Soldier->m_LastExperienceRank = 3;
     scene.DrawFrame(500);
     hm.RenderHandles(RENDERPASS_MAIN);
