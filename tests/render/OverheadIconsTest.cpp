@@ -3,6 +3,7 @@
 // in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,6 +373,112 @@ TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
         keys.showInfo = false;
         EXPECT_EQ(MainPass().quads, 0);
     }
+}
+
+// A null device that keeps the vertices and the stage-0 texture of every coloured draw.
+class CVertexKeepingDevice final : public CGfxDeviceBase {
+public:
+    using CGfxDeviceBase::CGfxDeviceBase;
+    struct Draw {
+        std::vector<ColouredVertex> vertices;
+        const void* texture;
+    };
+    std::vector<Draw> draws;
+
+protected:
+    void OnDraw(const GfxDrawCall& call) override
+    {
+        if (call.stride != sizeof(ColouredVertex) || call.indices)
+            return;
+        Draw d{{}, m_Textures[0]};
+        for (uint32_t i = 0; i < call.vertexCount; ++i) {
+            ColouredVertex v;
+            std::memcpy(&v, call.vertices + size_t(i) * call.stride, sizeof v);
+            d.vertices.push_back(v);
+        }
+        draws.push_back(d);
+    }
+    void OnClear(uint32_t, const GfxRect*, uint32_t, uint32_t, float, uint32_t) override {}
+    GfxResult OnPresent() override { return D3D_OK; }
+    bool OnReset(const GfxPresentParameters&) override { return true; }
+    bool ReadTargetPixels(CGfxSurface*, std::vector<uint32_t>&) override { return false; }
+    bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
+};
+
+class CVertexKeepingSystem final : public IGfxSystem {
+public:
+    explicit CVertexKeepingSystem(const NullGfxConfig& config) : m_Null(config) {}
+    GfxResult GetAdapterDisplayMode(uint32_t a, GfxDisplayMode* m) override { return m_Null.GetAdapterDisplayMode(a, m); }
+    GfxResult CheckDeviceFormat(uint32_t a, uint32_t t, GfxFormat af, uint32_t u, uint32_t r, GfxFormat f) override
+    {
+        return m_Null.CheckDeviceFormat(a, t, af, u, r, f);
+    }
+    GfxResult GetDeviceCaps(uint32_t a, uint32_t t, GfxCaps* c) override { return m_Null.GetDeviceCaps(a, t, c); }
+    GfxResult CreateDevice(uint32_t, uint32_t, CPlatformWindow*, uint32_t flags, GfxPresentParameters* params,
+                           IGfxDevice** device) override
+    {
+        auto* d = new CVertexKeepingDevice(*params, NullGfxConfig::DefaultCaps(), flags);
+        last = d;
+        *device = d;
+        return D3D_OK;
+    }
+    CVertexKeepingDevice* last = nullptr;
+
+private:
+    CNullGfxSystem m_Null;
+};
+
+TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
+{
+    NullGfxConfig config;
+    config.displayMode = GfxDisplayMode{uint32_t(kWidth), uint32_t(kHeight), 60, D3DFMT_X8R8G8B8};
+    auto system = std::make_unique<CVertexKeepingSystem>(config);
+    CVertexKeepingSystem* keeper = system.get();
+    scene.reset();
+    device = std::make_unique<CRenderDevice>(std::move(system));
+    ASSERT_TRUE(device->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1));
+    device->m_AspectFactor = float(kHeight) / float(kWidth);
+    device->m_NearPlane = 50.0f;
+    device->m_FarPlane = 10000.0f;
+    CRenderPasses::Define(*device, false);
+    scene = std::make_unique<CWorldScene>(device.get());
+    ASSERT_TRUE(scene->Ready());
+    hm().GetGameEngine()->SetFrontEnd(&keys);
+    const TextureEntry* bar = hm().GetHealthBarTexture();
+    ASSERT_TRUE(bar && bar->texture);
+    CHandle* soldier = scene->m_Soldier;
+    EXPECT_EQ(soldier->m_HealthBarTexture, bar);
+    Wound(soldier);  // 60 of 100
+    scene->DrawFrame(500);
+    ASSERT_NE(keeper->last, nullptr);
+    keeper->last->draws.clear();
+    soldier->DrawOverheadDisplay();
+    const auto& draws = keeper->last->draws;
+    ASSERT_EQ(draws.size(), 2u);
+    struct Quad {
+        uint32_t colour;
+        float u1;
+    } quads[] = {{0xFFFF0000u, 1.0f}, {0xFF00FF00u, 0.6f}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(draws[i].vertices.size(), 4u);
+        EXPECT_EQ(draws[i].texture, static_cast<const void*>(bar->texture));
+        const float u[4] = {0.0f, quads[i].u1, 0.0f, quads[i].u1};
+        const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(draws[i].vertices[k].diffuse, quads[i].colour) << k;
+            EXPECT_FLOAT_EQ(draws[i].vertices[k].u, u[k]) << k;
+            EXPECT_FLOAT_EQ(draws[i].vertices[k].v, v[k]) << k;
+        }
+    }
+    // Both start at the left end; the fill spans 0.6 of the background's 60 units.
+    auto length = [](const ColouredVertex& a, const ColouredVertex& b) {
+        return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    };
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[0].vertices[1]), 60.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[1].vertices[0], draws[1].vertices[1]), 36.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[1].vertices[0]), 0.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[0].vertices[2]), 8.0f, 1e-3f);
 }
 
 TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
