@@ -141,12 +141,12 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 
 bool CHandle::SetupRender(bool count, bool count2)
 {
-    // TODO: no-shadow rectangles, the health bar and the fog snapshot come with the shadows,
-    // the overhead display and the fog of war.
+    // TODO: no-shadow rectangles and the fog snapshot come with the shadows and the fog of war.
     InitRenderHandle(nullptr);
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();
+    m_HealthBarTexture = m_HandleManager ? m_HandleManager->GetHealthBarTexture() : nullptr;
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));

@@ -39,6 +39,7 @@ class CSectorGrid;
 class ModelGeometry;
 class C3DObject;
 class CDiscoveredHandle;
+struct TextureEntry;
 
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 struct MatchRule;
@@ -326,6 +327,8 @@ public:
     bool m_ObjectBlockPath = false;
     std::list<TempUpgradeEntry> m_TempUpgradeList;
     int32_t m_LastExperienceRank = 0;
+    // The handle manager's, held while the manager keeps its device.
+    TextureEntry* m_HealthBarTexture = nullptr;
     int32_t m_GameTickListIndex = -1;
     int32_t m_BlinkTime = 0;
     int32_t m_OrderAnimCount = 0;

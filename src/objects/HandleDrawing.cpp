@@ -37,7 +37,6 @@ constexpr float kRankAboveBounds = 30.0f;
 constexpr float kBondSlaveAboveBounds = 50.0f;
 constexpr float kIconHalf = 20.0f;
 constexpr uint32_t kIconWhite = 0xFFFFFFFFu;
-constexpr int32_t kBondSlaveIcons = 9;
 // The control-group number, right of the anchor.
 constexpr float kGroupLeft = 15.0f;
 constexpr float kGroupRight = 45.0f;
@@ -221,7 +220,7 @@ void CHandle::DrawOverheadDisplay()
     const Matrix4& view = context->GetViewMatrix();
     Vector3 anchor = GetOverheadAnchor(kAnchorAboveBounds);
     const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints > 0) {
+    if (maxHitPoints > 0 && m_HealthBarTexture) {
         const float f =
             std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
         Matrix4 identity;
@@ -229,7 +228,7 @@ void CHandle::DrawOverheadDisplay()
         device->ApplyStateBlock("Font");
         device->SetWorldTransform(identity);
         if (IGfxDevice* d = device->GetD3DDevice())
-            d->SetTexture(0, nullptr);
+            d->SetTexture(0, m_HealthBarTexture->texture);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
                        kBarHalfHeight, kBarFill, f);
@@ -247,10 +246,11 @@ void CHandle::DrawOverheadDisplay()
         return;
     CMessageBlock kind(MSG_BONDSLAVE_ICON, {0});
     const int32_t k = SendMessage(kind);
-    if (k < 0 || k >= kBondSlaveIcons)
+    // Without its picture (no such task, file missing) nothing is drawn.
+    const TextureEntry* icon = m_HandleManager->GetBondSlaveIcon(k);
+    if (!icon)
         return;
-    // TODO: the manager's nine bond-slave icons come with its icon data; drawn untextured.
-    BeginIcons(*device, nullptr);
+    BeginIcons(*device, icon);
     DrawFacingQuad(*device, view, GetOverheadAnchor(kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
                    kIconWhite, 1.0f);
 }

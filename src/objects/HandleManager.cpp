@@ -254,5 +254,10 @@ bool CHandleManager::CreateDamageTables(const std::string& folder)
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const
 {
-    return list >= 0 && list <= HANDLE_LIST_PLAYER_COUNT ? m_HitFactor[list] : kFactorNeutral;
+    if (list < 0 || list > HANDLE_LIST_PLAYER_COUNT)
+        return kFactorNeutral;
+    // Cinema scenes fight at full strength, except where the factor switched damage off.
+    if (m_GameEngine && m_GameEngine->IsCinemaScope())
+        return m_HitFactor[list] != 0 ? kFactorNeutral : 0;
+    return m_HitFactor[list];
 }

@@ -209,6 +209,8 @@ public:
     static bool IsGuidGroup4900(GUID guid);
     static GUID GetNationHeadquartersGuid(int32_t nation);
     const std::vector<HID>& GetEliteSlots(int32_t list) const;
+    // The local player's elite objects on the slot buttons; none in a cinema scene.
+    void ShowEliteSlots();
     // Head-hunter slots 0..2; null for an empty slot or one outside the range.
     CHandle* GetHeadHunter(int32_t slot) const;
     void SetHeadHunter(int32_t slot, const CHandle* handle);
@@ -475,11 +477,17 @@ public:
     // when its file could not be loaded.
     TextureEntry* GetRankIcon(int32_t rank) const;
     TextureEntry* GetDigitIcon(int32_t digit) const;
+    // The bond-slave task icon 0..8 and the health bar's texture; null as above.
+    TextureEntry* GetBondSlaveIcon(int32_t task) const;
+    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
     CRenderContext* m_RenderContext = nullptr;
     // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
     // for 0..9, held from the texture cache of m_IconDevice.
     TextureEntry* m_RankIcons[8] = {};
     TextureEntry* m_DigitIcons[10] = {};
+    // "data/icons/leib_*.tga" by task, and "data/textures/selektion/balken.bmp".
+    TextureEntry* m_BondSlaveIcons[9] = {};
+    TextureEntry* m_HealthBarTexture = nullptr;
     CRenderDevice* m_IconDevice = nullptr;
     bool m_PointerOverWorld = false;
     int32_t m_PointerX = 0;

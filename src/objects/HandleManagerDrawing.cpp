@@ -59,6 +59,11 @@ void CHandleManager::SetRenderContext(CRenderContext* context)
     if (device != m_IconDevice) {
         ReleaseIcons();
         LoadIcons(device);
+        // The objects hold the bar of the device they were set up with.
+        for (const HandleList& list : m_Lists)
+            for (const std::unique_ptr<CHandle>& handle : list.handles)
+                if (handle)
+                    handle->m_HealthBarTexture = m_HealthBarTexture;
     }
 }
 
@@ -77,6 +82,16 @@ void CHandleManager::LoadIcons(CRenderDevice* device)
         std::snprintf(name, sizeof(name), "data/icons/zahl_%d.tga", i);
         m_DigitIcons[i] = cache.GetTexture(name, false, 1, 0);
     }
+    // Game names: "\xF6" is the archive's and the cache's ö.
+    static const char* const kBondSlaveIconFiles[] = {
+        "data/icons/leib_stop.tga",   "data/icons/leib_holz.tga",        "data/icons/leib_stein.tga",
+        "data/icons/leib_erz.tga",    "data/icons/leib_stop.tga",        "data/icons/leib_l\xF6schen.tga",
+        "data/icons/leib_reparieren.tga", "data/icons/leib_bauen.tga",   "data/icons/leib_pech.tga",
+    };
+    static_assert(std::size(kBondSlaveIconFiles) == sizeof(m_BondSlaveIcons) / sizeof(m_BondSlaveIcons[0]));
+    for (size_t i = 0; i < std::size(m_BondSlaveIcons); ++i)
+        m_BondSlaveIcons[i] = cache.GetTexture(kBondSlaveIconFiles[i], false, 1, 0);
+    m_HealthBarTexture = cache.GetTexture("data/textures/selektion/balken.bmp", false, 1, 0);
 }
 
 void CHandleManager::ReleaseIcons()
@@ -89,9 +104,17 @@ void CHandleManager::ReleaseIcons()
         for (TextureEntry*& icon : m_DigitIcons)
             if (icon)
                 cache.ReleaseTexture(icon);
+        // One reference per load: the stop icon twice.
+        for (TextureEntry*& icon : m_BondSlaveIcons)
+            if (icon)
+                cache.ReleaseTexture(icon);
+        if (m_HealthBarTexture)
+            cache.ReleaseTexture(m_HealthBarTexture);
     }
     std::fill(std::begin(m_RankIcons), std::end(m_RankIcons), nullptr);
     std::fill(std::begin(m_DigitIcons), std::end(m_DigitIcons), nullptr);
+    std::fill(std::begin(m_BondSlaveIcons), std::end(m_BondSlaveIcons), nullptr);
+    m_HealthBarTexture = nullptr;
     m_IconDevice = nullptr;
 }
 
@@ -103,6 +126,11 @@ TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
 TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
 {
     return digit >= 0 && digit < int32_t(std::size(m_DigitIcons)) ? m_DigitIcons[digit] : nullptr;
+}
+
+TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
+{
+    return task >= 0 && task < int32_t(std::size(m_BondSlaveIcons)) ? m_BondSlaveIcons[task] : nullptr;
 }
 
 void CHandleManager::RefreshRenderLists()

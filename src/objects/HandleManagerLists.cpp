@@ -1,6 +1,7 @@
 // CHandleManager: creation of objects from a create request, enumeration of the lists, elite
 // units and the player-command table that deferred queues replay through.
 #include "core/Logger.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
@@ -251,7 +252,15 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
         slots.push_back(hid);
     else if (!used && it != slots.end())
         slots.erase(it);
-    // TODO: the local player's slot buttons are shown once the in-game GUI exists.
+    if (list == m_LocalPlayer)
+        ShowEliteSlots();
+}
+
+void CHandleManager::ShowEliteSlots()
+{
+    if (m_GameEngine && m_GameEngine->IsCinemaScope())
+        return;
+    // TODO: the four slot buttons of the in-game GUI, filled from GetEliteSlots(m_LocalPlayer).
 }
 
 bool CHandleManager::IsEliteUnitUsed(int32_t index) const

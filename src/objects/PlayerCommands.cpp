@@ -287,8 +287,9 @@ void CPlayerCommands::PlayUnitResponse(CHandle& unit, int32_t action) const
 {
     CHandleManagerEconomy& e = Economy();
     const int32_t counter = e.m_UnitResponseCounter++;
-    // TODO: the letterbox mode of camera flights silences the voices too once camera flights exist.
-    if (!e.m_Settings.m_UnitResponse || unit.GetHandleList() != m_Manager.GetLocalPlayer())
+    const CGameEngine* game = m_Manager.GetGameEngine();
+    if ((game && game->IsCinemaScope()) || !e.m_Settings.m_UnitResponse ||
+        unit.GetHandleList() != m_Manager.GetLocalPlayer())
         return;
     m_Manager.Feedback().PlayActionSound(action, UNIT_RESPONSE_KIND, unit.GetPlayerTypeGUID(), counter, UNIT_RESPONSE_FLAGS);
 }

@@ -15,6 +15,7 @@
 
 #include "TextureGenerator.h"
 #include "core/EngineFile.h"
+#include "core/FsName.h"
 #include "core/ResourceArchive.h"
 #include "engine/models/AnimationResource.h"
 #include "engine/images/BmpImage.h"
@@ -108,7 +109,12 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
     std::set<std::string> generated;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kGenerated))
         if (entry.is_regular_file())
-            generated.insert(entry.path().lexically_relative(kGenerated).generic_string());
+        {
+            // The archive holds game names (Windows-1252), the disk UTF-8 ones.
+            std::string name;
+            ASSERT_TRUE(GameNameFromFs(entry.path().lexically_relative(kGenerated).generic_string(), name));
+            generated.insert(name);
+        }
     EXPECT_EQ(generated, std::set<std::string>(m_Names.begin(), m_Names.end()));
 
     // The pieces the game's demo set is built from.
@@ -120,7 +126,8 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
         "textures/demo/dach.tga", "textures/demo/stoff.tga", "textures/demo/spielerstoff0.tga",
         "textures/demo/spielerstoff7.tga", "textures/demo/schatten.tga", "q3d/demo/schatten_klein.qmo",
         "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp", "icons/erfahrung01.tga",
-        "icons/erfahrung08.tga", "icons/zahl_0.tga", "icons/zahl_9.tga",
+        "icons/erfahrung08.tga", "icons/zahl_0.tga", "icons/zahl_9.tga", "icons/leib_stop.tga",
+        "icons/leib_l\xF6schen.tga", "icons/leib_pech.tga", "textures/selektion/balken.bmp",
     };
     for (const char* name : expected)
         EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;
@@ -279,7 +286,9 @@ TEST_F(DemoData, TexturesAreTheGeneratorsPixels)
         std::vector<uint8_t> pixels;
         ASSERT_TRUE(GenerateTexture(spec, pixels));
         CTgaImage image;
-        ASSERT_TRUE(image.Load(set.folder + spec.file));
+        std::string name;
+        ASSERT_TRUE(GameNameFromFs(set.folder + spec.file, name));
+        ASSERT_TRUE(image.Load(name));
         ASSERT_EQ(spec.size, image.GetWidth());
         ASSERT_EQ(spec.size, image.GetHeight());
         ASSERT_EQ(32, image.GetBitsPerPixel());
@@ -320,6 +329,15 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"erfahrung09.tga 32 RANK 9 200 200 200 0 0 0", false},
         {"zahl_0.tga 32 DIGIT 0 250 250 250 0 0 0", true},
         {"zahl_10.tga 32 DIGIT 10 250 250 250 0 0 0", false},
+        {"leib_stop.tga 32 PICTO 0 220 40 32 0 0 0", true},
+        {"leib_pech.tga 32 PICTO 7 40 36 32 0 0 0", true},
+        {"leib_x.tga 32 PICTO 8 40 36 32 0 0 0", false},  // pictograms are 0..7
+        {"leib_l\xC3\xB6schen.tga 32 PICTO 4 64 140 236 0 0 0", true},  // ö in UTF-8
+        {"gr\xC3\xBC\xC3\x9F\xC3\xA4.tga 32 PICTO 4 64 140 236 0 0 0", true},
+        {"leib_L\xC3\x96schen.tga 32 PICTO 4 64 140 236 0 0 0", false},  // upper-case Ö
+        {"leib_l\xF6schen.tga 32 PICTO 4 64 140 236 0 0 0", false},  // not UTF-8
+        {"leib_l\xC3.tga 32 PICTO 4 64 140 236 0 0 0", false},
+        {"balken.bmp 16 BAR 0 255 255 255 150 150 150", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -401,6 +419,8 @@ TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)
         icons.push_back({"RANK", rank});
     for (uint32_t digit = 0; digit <= 9; ++digit)
         icons.push_back({"DIGIT", digit});
+    for (uint32_t picture = 0; picture <= 7; ++picture)
+        icons.push_back({"PICTO", picture});
     std::vector<std::vector<uint8_t>> results;
     for (const Icon& icon : icons) {
         SCOPED_TRACE(std::string(icon.pattern) + " " + std::to_string(icon.seed));
@@ -435,6 +455,45 @@ TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)
     for (size_t i = 0; i < results.size(); ++i)
         for (size_t j = i + 1; j < results.size(); ++j)
             EXPECT_NE(results[i], results[j]) << i << " and " << j;
+}
+
+TEST(TextureGenerator, UmlautNamesKeepTheirUtf8BytesOnDisk)
+{
+    const std::string folder = std::string(KORVANTH_BINARY_DIR) + "/texgen_umlaut";
+    std::filesystem::remove_all(folder);
+    std::istringstream in("leib_l\xC3\xB6schen.tga 16 PICTO 4 64 140 236 0 0 0\n");
+    ASSERT_TRUE(WriteTexturesFromDescription(in, folder));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"leib_l\xC3\xB6schen.tga"});
+    // The game asks for it by its Windows-1252 name.
+    std::string gameFolder;
+    ASSERT_TRUE(GameNameFromFs(folder, gameFolder));
+    EXPECT_TRUE(std::filesystem::is_regular_file(FsPathFromGame(gameFolder + "/leib_l\xF6schen.tga")));
+}
+
+TEST(TextureGenerator, BarIsBrightestAlongTheMiddle)
+{
+    TextureSpec spec;
+    spec.file = "balken.bmp";
+    spec.size = 16;
+    spec.pattern = "BAR";
+    const float middle[3] = {255, 255, 255}, edge[3] = {150, 150, 150};
+    std::copy(middle, middle + 3, spec.base);
+    std::copy(edge, edge + 3, spec.second);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(GenerateTexture(spec, pixels));
+    auto at = [&](int x, int y) { return int(pixels[(size_t(y) * 16 + size_t(x)) * 4]); };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 1; x < 16; ++x)
+            EXPECT_EQ(at(x, y), at(0, y)) << "rows are even along the bar";
+    for (int y = 1; y < 8; ++y)
+        EXPECT_GT(at(0, y), at(0, y - 1)) << y;
+    EXPECT_GT(at(0, 0), 150);
+    EXPECT_LT(at(0, 0), 170);
+    EXPECT_GT(at(0, 8), 240);
+    EXPECT_EQ(at(0, 7), at(0, 8));
 }
 
 TEST(TextureGenerator, BitmapsAndTargasAreWrittenByTheirExtension)

@@ -202,3 +202,35 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     EXPECT_EQ(hm.GetPlayerFightMode(kGroupPlayer), 1);
     EXPECT_EQ(hm.GetPlayerFightMode(HANDLE_LIST_TREES), 0);
 }
+
+TEST(GuidGroups, HitFactorInAndOutOfCinemaScenes)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CGameEngine& game = *hm.GetGameEngine();
+    struct Case {
+        bool cinema;
+        int32_t list;
+        int32_t stored;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0},     {false, 3, 70, 70},   {false, 8, 250, 250}, {false, -1, 0, 100},
+        {false, 9, 0, 100},   {true, 0, 0, 0},      {true, 3, 70, 100},   {true, 8, 250, 100},
+        {true, 5, -20, 100},  {true, -1, 0, 100},   {true, 9, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cinema " + std::to_string(c.cinema) + ", list " + std::to_string(c.list) + ", factor " +
+                     std::to_string(c.stored));
+        game.SetCinemaScope(false);
+        hm.SetHitFactor(c.list, c.stored);
+        game.SetCinemaScope(c.cinema);
+        EXPECT_EQ(hm.GetHitFactor(c.list), c.expected);
+    }
+    // The stored factor survives the scene.
+    game.SetCinemaScope(true);
+    hm.SetHitFactor(2, 40);
+    EXPECT_EQ(hm.GetHitFactor(2), 100);
+    game.SetCinemaScope(false);
+    EXPECT_EQ(hm.GetHitFactor(2), 40);
+}

@@ -99,6 +99,13 @@ TEST(PlayerCommandUnitOrders, VoiceOnlyForLocalUnitsWithTheSettingOn)
     w.Run(COMMAND_SENDER_GAME, {PCMD_MINE_GOLD, 777, 1, static_cast<int32_t>(w.foreign->GetHID())});
     EXPECT_EQ(w.feedback.CountPrefix("sound"), 0u) << "player 1 is not the local player";
     EXPECT_EQ(Queued(*w.foreign), std::vector<std::string>{"msg 107 777"}) << "the game may order every player's units";
+    CGameEngine& game = *w.hm().GetGameEngine();
+    game.SetCinemaScope(true);
+    w.Run(kMe, {PCMD_MINE_GOLD, 777, 1, static_cast<int32_t>(w.a->GetHID())});
+    EXPECT_EQ(w.feedback.CountPrefix("sound"), 0u) << "silent in a cinema scene";
+    game.SetCinemaScope(false);
+    w.Run(kMe, {PCMD_MINE_GOLD, 777, 1, static_cast<int32_t>(w.a->GetHID())});
+    EXPECT_EQ(w.feedback.CountPrefix("sound"), 1u);
 }
 
 TEST(PlayerCommandUnitOrders, AttackSkipsBannerFollowersButAddressesTheLeader)

@@ -3,12 +3,15 @@
 // in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
+#include "behaviours/Property.h"
+#include "objects/PropertyIds.h"
 #include "engine/device/TextureEntry.h"
 #include "game/Player.h"
 #include "platform/GfxDeviceBase.h"
@@ -51,10 +54,49 @@ std::string Targa(int width, int height)
     file.append(size_t(width) * size_t(height) * 4, '\xFF');
     return file;
 }
+// Bond-slave task k shows the picture of its file, 16 x 2^j; the stop picture (j = 0) twice.
+const char* const kBondSlaveFiles[] = {"leib_stop", "leib_holz", "leib_stein", "leib_erz", "",
+                                       "leib_l\xC3\xB6schen", "leib_reparieren", "leib_bauen", "leib_pech"};
+std::string BondSlaveSize(int32_t task)
+{
+    return "16x" + std::to_string(1 << (task == 4 ? 0 : task));
+}
+// The health bar's picture, a 24-bit bitmap.
+const std::string kBarFile = "data/textures/selektion/balken.bmp";
+const std::string kBar = "2x8";
+std::string Bitmap(int width, int height)
+{
+    const int row = (width * 3 + 3) & ~3;
+    std::string file(54, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + size_t(i)] = char(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put(2, uint32_t(54 + row * height), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, uint32_t(row * height), 4);
+    file.append(size_t(row) * size_t(height), '\x80');
+    return file;
+}
 // Every icon but the named one.
 void WriteIcons(const ScratchFolder& folder, const std::string& missing = "")
 {
     char name[64];
+    for (int32_t task = 0; task < 9; ++task) {
+        const std::string file = std::string("data/icons/") + kBondSlaveFiles[task] + ".tga";
+        if (task != 4 && file != missing) {
+            ASSERT_TRUE(folder.Write(file, Targa(16, 1 << task)));
+        }
+    }
+    if (kBarFile != missing) {
+        ASSERT_TRUE(folder.Write(kBarFile, Bitmap(2, 8)));
+    }
     for (int32_t rank = 1; rank <= 8; ++rank) {
         std::snprintf(name, sizeof name, "data/icons/erfahrung%02d.tga", rank);
         if (name != missing) {
@@ -188,10 +230,10 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         bool keyHeld;
         int32_t group;  // control group of the local player holding the object, -1 none
         bool cinemaScope;
-        // The textures of the quads in drawing order; the health bar is two untextured quads.
+        // The textures of the quads in drawing order; the health bar is two quads.
         std::vector<std::string> textures;
     };
-    const std::string bar = "none";
+    const std::string bar = kBar;
     const Case cases[] = {
         {"own, no rank", Soldier, true, 0, 0, true, false, -1, false, {}},
         {"own, rank 3", Soldier, true, 3, 0, true, false, -1, false, {RankSize(3)}},
@@ -251,7 +293,7 @@ TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
     // The scene showed the whole map; back to the fog of war, which hides nothing of one's own.
     EXPECT_EQ(hm().GetFogShowMode(), 0);
     const Frame frame = MainPass();
-    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), "none", "none", DigitSize(6)})) << frame.log;
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), kBar, kBar, DigitSize(6)})) << frame.log;
 }
 
 TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
@@ -264,7 +306,7 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     keys.showInfo = true;
     const Frame frame = MainPass();
     ASSERT_EQ(frame.quads, 3) << frame.log;
-    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(4), "none", "none"})) << frame.log;
+    EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(4), kBar, kBar})) << frame.log;
     // The rank icon comes first in the icon state, then the bar in the font state.
     const size_t icon = frame.log.find(kQuad);
     const size_t bar = frame.log.find(kQuad, icon + 1);
@@ -277,6 +319,199 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     EXPECT_FALSE(blockBefore(bar).empty()) << frame.log;
     EXPECT_NE(blockBefore(icon), blockBefore(bar)) << frame.log;
     EXPECT_EQ(frame.log.find(kQuad, frame.log.find(kQuad, bar + 1) + 1), std::string::npos) << frame.log;
+}
+
+// The bond-slave behaviour as the overhead display asks it: free or not, and the task.
+class CTaskProperty : public CProperty {
+public:
+    CTaskProperty(CHandle* owner, int32_t freeAnswer, int32_t task)
+        : CProperty(owner), m_Free(freeAnswer), m_Task(task)
+    {
+    }
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() == 0x052D)
+            return m_Free;
+        return msg.Id() == 0x022D ? m_Task : -1;
+    }
+    int32_t m_Free;
+    int32_t m_Task;
+};
+
+TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
+{
+    struct Case {
+        int32_t freeAnswer;
+        int32_t task;
+        bool shown;
+    };
+    std::vector<Case> cases;
+    for (int32_t task = 0; task < 9; ++task)
+        cases.push_back({0, task, true});
+    cases.push_back({0, -1, false});
+    cases.push_back({0, 9, false});
+    cases.push_back({1, 2, false});   // a free slave shows no task
+    cases.push_back({2, 3, true});    // only 1 means free
+    for (const Case& c : cases) {
+        SCOPED_TRACE("free " + std::to_string(c.freeAnswer) + ", task " + std::to_string(c.task));
+        SetUp();
+        CHandle* soldier = scene->m_Soldier;
+        hm().SetLocalPlayer(soldier->GetHandleList());
+        hm().SetFogDebugMode(1);
+        SeeEverything(true);
+        Wound(soldier);
+        soldier->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CTaskProperty>(soldier, c.freeAnswer, c.task));
+        ASSERT_TRUE(soldier->HasProperty(PROPERTY_BOND_SLAVE, false));
+        keys.showInfo = true;
+        std::vector<std::string> expected = {kBar, kBar};
+        if (c.shown)
+            expected.push_back(BondSlaveSize(c.task));
+        const Frame frame = MainPass();
+        EXPECT_EQ(frame.textures, expected) << frame.log;
+        // Only while the key is held.
+        keys.showInfo = false;
+        EXPECT_EQ(MainPass().quads, 0);
+    }
+}
+
+// A null device that keeps the vertices and the stage-0 texture of every coloured draw.
+class CVertexKeepingDevice final : public CGfxDeviceBase {
+public:
+    using CGfxDeviceBase::CGfxDeviceBase;
+    struct Draw {
+        std::vector<ColouredVertex> vertices;
+        const void* texture;
+    };
+    std::vector<Draw> draws;
+
+protected:
+    void OnDraw(const GfxDrawCall& call) override
+    {
+        if (call.stride != sizeof(ColouredVertex) || call.indices)
+            return;
+        Draw d{{}, m_Textures[0]};
+        for (uint32_t i = 0; i < call.vertexCount; ++i) {
+            ColouredVertex v;
+            std::memcpy(&v, call.vertices + size_t(i) * call.stride, sizeof v);
+            d.vertices.push_back(v);
+        }
+        draws.push_back(d);
+    }
+    void OnClear(uint32_t, const GfxRect*, uint32_t, uint32_t, float, uint32_t) override {}
+    GfxResult OnPresent() override { return D3D_OK; }
+    bool OnReset(const GfxPresentParameters&) override { return true; }
+    bool ReadTargetPixels(CGfxSurface*, std::vector<uint32_t>&) override { return false; }
+    bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
+};
+
+class CVertexKeepingSystem final : public IGfxSystem {
+public:
+    explicit CVertexKeepingSystem(const NullGfxConfig& config) : m_Null(config) {}
+    GfxResult GetAdapterDisplayMode(uint32_t a, GfxDisplayMode* m) override { return m_Null.GetAdapterDisplayMode(a, m); }
+    GfxResult CheckDeviceFormat(uint32_t a, uint32_t t, GfxFormat af, uint32_t u, uint32_t r, GfxFormat f) override
+    {
+        return m_Null.CheckDeviceFormat(a, t, af, u, r, f);
+    }
+    GfxResult GetDeviceCaps(uint32_t a, uint32_t t, GfxCaps* c) override { return m_Null.GetDeviceCaps(a, t, c); }
+    GfxResult CreateDevice(uint32_t, uint32_t, CPlatformWindow*, uint32_t flags, GfxPresentParameters* params,
+                           IGfxDevice** device) override
+    {
+        auto* d = new CVertexKeepingDevice(*params, NullGfxConfig::DefaultCaps(), flags);
+        last = d;
+        *device = d;
+        return D3D_OK;
+    }
+    CVertexKeepingDevice* last = nullptr;
+
+private:
+    CNullGfxSystem m_Null;
+};
+
+TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
+{
+    NullGfxConfig config;
+    config.displayMode = GfxDisplayMode{uint32_t(kWidth), uint32_t(kHeight), 60, D3DFMT_X8R8G8B8};
+    auto system = std::make_unique<CVertexKeepingSystem>(config);
+    CVertexKeepingSystem* keeper = system.get();
+    scene.reset();
+    device = std::make_unique<CRenderDevice>(std::move(system));
+    ASSERT_TRUE(device->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1));
+    device->m_AspectFactor = float(kHeight) / float(kWidth);
+    device->m_NearPlane = 50.0f;
+    device->m_FarPlane = 10000.0f;
+    CRenderPasses::Define(*device, false);
+    scene = std::make_unique<CWorldScene>(device.get());
+    ASSERT_TRUE(scene->Ready());
+    hm().GetGameEngine()->SetFrontEnd(&keys);
+    const TextureEntry* bar = hm().GetHealthBarTexture();
+    ASSERT_TRUE(bar && bar->texture);
+    CHandle* soldier = scene->m_Soldier;
+    EXPECT_EQ(soldier->m_HealthBarTexture, bar);
+    Wound(soldier);  // 60 of 100
+    scene->DrawFrame(500);
+    ASSERT_NE(keeper->last, nullptr);
+    keeper->last->draws.clear();
+    soldier->DrawOverheadDisplay();
+    const auto& draws = keeper->last->draws;
+    ASSERT_EQ(draws.size(), 2u);
+    struct Quad {
+        uint32_t colour;
+        float u1;
+    } quads[] = {{0xFFFF0000u, 1.0f}, {0xFF00FF00u, 0.6f}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(draws[i].vertices.size(), 4u);
+        EXPECT_EQ(draws[i].texture, static_cast<const void*>(bar->texture));
+        const float u[4] = {0.0f, quads[i].u1, 0.0f, quads[i].u1};
+        const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(draws[i].vertices[k].diffuse, quads[i].colour) << k;
+            EXPECT_FLOAT_EQ(draws[i].vertices[k].u, u[k]) << k;
+            EXPECT_FLOAT_EQ(draws[i].vertices[k].v, v[k]) << k;
+        }
+    }
+    // Both start at the left end; the fill spans 0.6 of the background's 60 units.
+    auto length = [](const ColouredVertex& a, const ColouredVertex& b) {
+        return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    };
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[0].vertices[1]), 60.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[1].vertices[0], draws[1].vertices[1]), 36.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[1].vertices[0]), 0.0f, 1e-3f);
+    EXPECT_NEAR(length(draws[0].vertices[0], draws[0].vertices[2]), 8.0f, 1e-3f);
+}
+
+TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
+{
+    SetMessageBoxesSuppressed(true);
+    ScratchFolder folder("overhead_icon_no_bar");
+    WriteIcons(folder, kBarFile);
+    ScopedWorkingFolder here(folder.Absolute());
+    LogCapture log;
+    auto device = NullDevice();
+    ASSERT_TRUE(device);
+    CWorldScene scene(device.get());
+    ASSERT_TRUE(scene.Ready());
+    CHandleManager& hm = scene.Handles();
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
+    CHandle* soldier = scene.m_Soldier;
+    EXPECT_EQ(soldier->m_HealthBarTexture, nullptr);
+    CHandleValues& values = soldier->GetValues();
+    values.SetUsed(VALUE_HITPOINTS, true);
+    values.SetHasCur(VALUE_HITPOINTS, true);
+    values.AddModifier(VALUE_HITPOINTS, 100, false, 0);
+    values.SetCurrent(VALUE_HITPOINTS, 60);
+    hm.SetLocalPlayer(soldier->GetHandleList());
+    PutInGroup(hm, soldier->GetHandleList(), soldier, 2);
+    scene.DrawFrame(500);
+    auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
+    ASSERT_NE(base, nullptr);
+    base->ClearLog();
+    soldier->DrawOverheadDisplay();
+    int quads = 0;
+    for (const std::string& line : base->GetLog())
+        quads += line.rfind(kQuad, 0) == 0;
+    EXPECT_EQ(quads, 1) << "the group number without the bar";
 }
 
 TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
@@ -303,7 +538,24 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     EXPECT_EQ(hm.GetRankIcon(0), nullptr);
     EXPECT_EQ(hm.GetRankIcon(9), nullptr);
     EXPECT_EQ(hm.GetDigitIcon(10), nullptr);
+    for (int32_t task = 0; task < 9; ++task)
+        EXPECT_TRUE(square(hm.GetBondSlaveIcon(task))) << "task " << task;
+    EXPECT_EQ(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(4));
+    EXPECT_NE(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(1));
+    EXPECT_EQ(hm.GetBondSlaveIcon(-1), nullptr);
+    EXPECT_EQ(hm.GetBondSlaveIcon(9), nullptr);
+    uint32_t w = 0, h = 0;
+    const TextureEntry* bar = hm.GetHealthBarTexture();
+    ASSERT_TRUE(bar && bar->texture);
+    EXPECT_TRUE(device->GetTextureSize(0, bar->texture, w, h));
+    EXPECT_EQ(w, 16u);
+    EXPECT_EQ(h, 16u);
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
+    EXPECT_FALSE(log.Contains("balken")) << log.All();
+    // Every reference goes back to the cache with the device.
+    hm.SetRenderContext(nullptr);
+    EXPECT_EQ(hm.GetBondSlaveIcon(0), nullptr);
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
 }
 
 TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
@@ -354,6 +606,9 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
         EXPECT_EQ(hm.GetRankIcon(rank), nullptr);
     for (int32_t digit = 0; digit <= 9; ++digit)
         EXPECT_EQ(hm.GetDigitIcon(digit), nullptr);
+    for (int32_t task = 0; task < 9; ++task)
+        EXPECT_EQ(hm.GetBondSlaveIcon(task), nullptr);
+    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
     scene.m_Soldier->m_LastExperienceRank = 3;
     scene.DrawFrame(500);
     hm.RenderHandles(RENDERPASS_MAIN);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/Common.h"
+#include "core/FsName.h"
 #include "engine/images/BmpImage.h"
 #include "engine/images/TgaImage.h"
 
@@ -295,6 +296,68 @@ Colour Digit(const TextureSpec& s, int x, int y)
     return Glyph(s, x, y, DigitShape);
 }
 
+// Small task pictograms 0..7: stop sign, log, stone, ore, water drop, hammer, brick wall, pot.
+bool InDisc(float u, float v, float cu, float cv, float r)
+{
+    return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= r * r;
+}
+
+// The bare shape; the border is the ring of points within kGlyphBorder of it.
+bool PictoInside(uint32_t kind, float u, float v)
+{
+    const float du = std::fabs(u - 0.5f), dv = std::fabs(v - 0.5f);
+    switch (kind) {
+    case 0:  // octagon with a bar through it
+        return du <= 0.36f && dv <= 0.36f && du + dv <= 0.52f && !(du <= 0.24f && dv <= 0.05f);
+    case 1:  // log lying across, with its cut end on the right
+        return (u >= 0.14f && u <= 0.74f && v >= 0.36f && v <= 0.64f) || InDisc(u, v, 0.74f, 0.5f, 0.16f);
+    case 2:  // round boulder with a flat base
+        return InDisc(u, v, 0.5f, 0.52f, 0.32f) && v <= 0.76f;
+    case 3:  // three ore lumps
+        return InDisc(u, v, 0.33f, 0.62f, 0.16f) || InDisc(u, v, 0.67f, 0.62f, 0.16f) ||
+               InDisc(u, v, 0.5f, 0.36f, 0.16f);
+    case 4:  // water drop: a disc under a point
+        return InDisc(u, v, 0.5f, 0.62f, 0.22f) || (v >= 0.14f && v <= 0.62f && du <= 0.22f * (v - 0.14f) / 0.48f);
+    case 5:  // hammer: head across the top, handle down
+        return (u >= 0.2f && u <= 0.8f && v >= 0.16f && v <= 0.36f) || (du <= 0.06f && v >= 0.36f && v <= 0.86f);
+    case 6: {  // brick wall: three courses, joints left open
+        if (u < 0.14f || u > 0.86f || v < 0.2f || v > 0.8f)
+            return false;
+        const int course = int((v - 0.2f) / 0.2f);
+        const float inCourse = v - 0.2f - 0.2f * float(course);
+        const float along = u - 0.14f + (course % 2 ? 0.12f : 0.0f);
+        return inCourse >= 0.03f && std::fmod(along, 0.24f) >= 0.03f;
+    }
+    case 7:  // pot: a bowl with a rim
+        return (InDisc(u, v, 0.5f, 0.5f, 0.3f) && v >= 0.42f) || (du <= 0.36f && v >= 0.34f && v <= 0.42f);
+    default:
+        return false;
+    }
+}
+
+int PictoShape(uint32_t kind, float u, float v)
+{
+    if (PictoInside(kind, u, v))
+        return 2;
+    const float b = kGlyphBorder;
+    for (const float o : {-b, b})
+        if (PictoInside(kind, u + o, v) || PictoInside(kind, u, v + o))
+            return 1;
+    return 0;
+}
+
+Colour Picto(const TextureSpec& s, int x, int y)
+{
+    return Glyph(s, x, y, PictoShape);
+}
+
+// A bar lit from above: the first colour along the middle, the second at the top and bottom.
+Colour Bar(const TextureSpec& s, int, int y)
+{
+    const float v = (float(y) + 0.5f) / float(s.size);
+    return Mix(s.base, s.second, std::fabs(2.0f * v - 1.0f), 1.0f);
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -303,6 +366,7 @@ struct Pattern {
 const Pattern kPatterns[] = {
     {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
     {"GRAIN", Grain}, {"BLOB", Blob}, {"RANK", Rank}, {"DIGIT", Digit},
+    {"PICTO", Picto}, {"BAR", Bar},
 };
 
 // The icon patterns take the rank or the digit as their seed.
@@ -312,6 +376,8 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed >= 1 && seed <= 8;
     if (pattern == "DIGIT")
         return seed <= 9;
+    if (pattern == "PICTO")
+        return seed <= 7;
     return true;
 }
 
@@ -360,14 +426,24 @@ bool EndsWith(const std::string& name, const char* tail)
     return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
 }
 
-// Loose data files are bare lower-case names; nothing may leave the output folder.
+// Loose data files are bare lower-case names (the German lower-case letters in UTF-8, as the
+// file system layer writes them); nothing may leave the output folder.
 bool IsPlainLowerImageName(const std::string& name)
 {
     if (!EndsWith(name, ".tga") && !EndsWith(name, ".bmp"))
         return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'))
-            return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')
+            continue;
+        // ä ö ü ß
+        const auto next = i + 1 < name.size() ? uint8_t(name[i + 1]) : 0;
+        if (uint8_t(c) == 0xC3 && (next == 0xA4 || next == 0xB6 || next == 0xBC || next == 0x9F)) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
     return name[0] != '.';
 }
 
@@ -429,15 +505,21 @@ bool WriteTexturesFromDescription(std::istream& in, const std::string& folder)
     for (const TextureSpec& spec : specs) {
         std::vector<uint8_t> pixels;
         const std::string path = folder + "/" + spec.file;
+        // The image writers take game names, which the file layer turns back into UTF-8.
+        std::string gamePath;
+        if (!GameNameFromFs(path, gamePath)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
         const size_t pitch = size_t(spec.size) * 4;
         bool written = GenerateTexture(spec, pixels);
         // A bitmap has no alpha: only opaque patterns belong in one.
         if (written && EndsWith(spec.file, ".bmp")) {
             CBmpImage image;
-            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(path);
+            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(gamePath);
         } else if (written) {
             CTgaImage image;
-            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(path, 2);
+            written = image.CopyFromPixels(pixels.data(), spec.size, spec.size, pitch) && image.Save(gamePath, 2);
         }
         if (!written) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());

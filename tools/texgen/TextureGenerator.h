@@ -6,11 +6,13 @@
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
 //   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK or DIGIT; size a
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK, DIGIT, PICTO or BAR; size a
 // power of two from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
 // player colour table. A .bmp file is written without alpha. RANK (seed: rank 1..8, chevrons)
 // and DIGIT (seed: digit 0..9, seven segments) draw the glyph in the first colour with a border
-// in the second on a clear ground.
+// in the second on a clear ground; so does PICTO (seed 0..7: stop sign, log, stone, ore, water
+// drop, hammer, brick wall, pot). BAR shades rows from the first colour in the middle to the
+// second at the top and bottom. File names may hold the lower-case umlauts and ß in UTF-8.
 // Problems are reported on stderr.
 #include <cstdint>
 #include <istream>
@@ -29,7 +31,7 @@ struct TextureSpec {
 // Reads every line; false (with the line named on stderr) at the first one that is wrong.
 bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs);
 
-// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB, RANK and DIGIT. False for an
+// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB, RANK, DIGIT and PICTO. False for an
 // unknown pattern or a seed the icon patterns do not draw.
 bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
 
