@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RecordingGfxSystem.h"
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
 #include "behaviours/Property.h"
@@ -405,28 +406,7 @@ protected:
     bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
 };
 
-class CVertexKeepingSystem final : public IGfxSystem {
-public:
-    explicit CVertexKeepingSystem(const NullGfxConfig& config) : m_Null(config) {}
-    GfxResult GetAdapterDisplayMode(uint32_t a, GfxDisplayMode* m) override { return m_Null.GetAdapterDisplayMode(a, m); }
-    GfxResult CheckDeviceFormat(uint32_t a, uint32_t t, GfxFormat af, uint32_t u, uint32_t r, GfxFormat f) override
-    {
-        return m_Null.CheckDeviceFormat(a, t, af, u, r, f);
-    }
-    GfxResult GetDeviceCaps(uint32_t a, uint32_t t, GfxCaps* c) override { return m_Null.GetDeviceCaps(a, t, c); }
-    GfxResult CreateDevice(uint32_t, uint32_t, CPlatformWindow*, uint32_t flags, GfxPresentParameters* params,
-                           IGfxDevice** device) override
-    {
-        auto* d = new CVertexKeepingDevice(*params, NullGfxConfig::DefaultCaps(), flags);
-        last = d;
-        *device = d;
-        return D3D_OK;
-    }
-    CVertexKeepingDevice* last = nullptr;
-
-private:
-    CNullGfxSystem m_Null;
-};
+using CVertexKeepingSystem = CRecordingGfxSystem<CVertexKeepingDevice>;
 
 TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
 {
