@@ -36,8 +36,8 @@ bool LoadLevelTerrain(CTerrain& terrain, CEngineFile& block, const std::string& 
     if (!ReadSideFile(TerrainSidePath(levelPath, ".tlm"), [&](CEngineFile& f) { return terrain.ReadTileMap(f); }))
         return false;
     terrain.ComputeVertexLighting();
-    // TODO: BuildChunks (chunk vertex buffers and textures) with the terrain's drawing;
-    // until then only the quadtree that picking and culling walk.
+    // The chunks need the device: the caller builds them (BuildChunks, which also makes the
+    // quadtree). Until then picking and culling walk this one.
     terrain.BuildQuadtree();
     if (host)
         host->RefreshMapCells(terrain);

@@ -115,7 +115,7 @@ void CTerrain::UpdateFogColours(ITerrainFog* fog, uint32_t now, int x0, int z0, 
     if (m_Vertices.empty())
         return;
     // x-major, the order of a chunk's vertex buffer, so the fades advance in that order.
-    // TODO: the chunk's vertex buffer takes these colours with the terrain's drawing.
+    // RenderChunkSplat writes them into the chunk's vertex buffer.
     for (int x = x0; x <= x1; ++x) {
         for (int z = z0; z <= z1; ++z) {
             STerrainVertex& vertex = *GetVertex(x, z);
