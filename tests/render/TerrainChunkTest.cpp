@@ -197,4 +197,20 @@ TEST(TerrainChunks, SimpleQualityHasSmallBaseTexturesAndNoLayers)
     }
 }
 
+TEST(TerrainChunks, ANewGridDropsTheChunksOfTheOldOne)
+{
+    CTerrain terrain(true);
+    terrain.SetDimensions(8, 8, 10, 10, 4, 2);
+    Paint(terrain, kRed, 0, 0, 7, 7);
+    terrain.BuildChunks(nullptr);
+    ASSERT_EQ(terrain.GetChunks().size(), 4u);
+    // The old chunks' tile lists reach tile 63, which a 4 x 4 grid no longer has.
+    terrain.SetDimensions(4, 4, 10, 10, 4, 2);
+    EXPECT_TRUE(terrain.GetChunks().empty());
+    terrain.BuildChunks(nullptr);
+    ASSERT_EQ(terrain.GetChunks().size(), 1u);
+    for (int32_t tile : terrain.GetChunks()[0].m_TileList)
+        EXPECT_LT(tile, 16);
+}
+
 }  // namespace

@@ -59,7 +59,9 @@ void CTerrain::ResetTransform()
 
 void CTerrain::CreateGrid()
 {
-    // TODO: the shared chunk index buffer and the chunk table come with the terrain's drawing.
+    // BuildChunks makes the index buffer and the chunks once a device is there; chunks of the
+    // earlier grid would name tiles that are gone.
+    DestroyChunks();
     ReleaseTileTextures();
     m_Quadtree = CTerrainQuadtree();
 
