@@ -113,7 +113,8 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
             m_MatchInt = static_cast<uint32_t>(type->GetValue(TYPE_VALUE_FLAGS)) & ~0xFFu;
         if (request.flags & CREATE_TOWER)
             return false; // TODO: towers come with the pattern engine; until then none exists
-        // TODO: the render handle for the display GUID comes with the world rendering.
+        // The render handle for the display GUID is made by SetupRender, once the behaviours
+        // that choose its kind exist.
     }
     SetColorID((request.flags & CREATE_HAS_COLOR) ? request.color
                                                   : (m_HandleManager ? m_HandleManager->GetPlayerColor(GetHandleList()) : 0));
@@ -141,7 +142,8 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 
 bool CHandle::SetupRender(bool count, bool count2)
 {
-    // TODO: no-shadow rectangles and the fog snapshot come with the shadows and the fog of war.
+    // TODO: the level's no-shadow rectangles reach the render handle once it has a no-shadow
+    // setting. The fog snapshot is made by CHandleManager::RegisterDiscovered.
     InitRenderHandle(nullptr);
     UpdateWorldMatrix();
     InitHitZones();
@@ -364,15 +366,21 @@ void CHandle::SerializeProperties(CTextArchive& a)
 bool CHandle::Serialize(CTextArchive& a)
 {
     SerializeRecordMembers(a);
-    if (a.IsLoading()) {
+    if (a.IsLoading())
         m_Changed = true;
-        // TODO: the render handle is made again here once the world rendering exists.
-    }
     SerializeProperties(a);
     a.MemberIntList("m_EnabledProperties", m_Properties.GetEnabledList(), 0);
     a.MemberDword("m_Status", m_Status, 0);
-    if (a.IsLoading())
+    if (a.IsLoading()) {
         m_Properties.CheckLoadedEnabledList();
+        // The render handle's kind follows the loaded behaviours. Living space is already in
+        // the saved player resources, and the hit zone counter is saved state of its own.
+        const int32_t zoneCounter = m_TrefferZonenCounter;
+        SetupRender(false, false);
+        m_TrefferZonenCounter = zoneCounter;
+        if (m_HandleManager)
+            m_HandleManager->RegisterDiscovered(this);
+    }
     a.MemberStringList("heflist", m_HefList, 0);
     if (a.IsLoading())
         m_MsgQueue.clear();
