@@ -19,9 +19,9 @@ using namespace texturetest;
 namespace {
 
 // A null device that keeps the vertices of every draw call.
-class CCapturingDevice final : public CGfxDeviceBase {
+class CCapturingDevice final : public CRecordingDeviceBase {
 public:
-    using CGfxDeviceBase::CGfxDeviceBase;
+    using CRecordingDeviceBase::CRecordingDeviceBase;
     struct Draw {
         uint32_t type;
         std::vector<ScreenVertex> vertices;
@@ -40,11 +40,6 @@ protected:
         }
         draws.push_back(d);
     }
-    void OnClear(uint32_t, const GfxRect*, uint32_t, uint32_t, float, uint32_t) override {}
-    GfxResult OnPresent() override { return D3D_OK; }
-    bool OnReset(const GfxPresentParameters&) override { return true; }
-    bool ReadTargetPixels(CGfxSurface*, std::vector<uint32_t>&) override { return false; }
-    bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
 };
 
 using CCapturingSystem = CRecordingGfxSystem<CCapturingDevice>;

@@ -377,9 +377,9 @@ TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
 }
 
 // A null device that keeps the vertices and the stage-0 texture of every coloured draw.
-class CVertexKeepingDevice final : public CGfxDeviceBase {
+class CVertexKeepingDevice final : public CRecordingDeviceBase {
 public:
-    using CGfxDeviceBase::CGfxDeviceBase;
+    using CRecordingDeviceBase::CRecordingDeviceBase;
     struct Draw {
         std::vector<ColouredVertex> vertices;
         const void* texture;
@@ -399,11 +399,6 @@ protected:
         }
         draws.push_back(d);
     }
-    void OnClear(uint32_t, const GfxRect*, uint32_t, uint32_t, float, uint32_t) override {}
-    GfxResult OnPresent() override { return D3D_OK; }
-    bool OnReset(const GfxPresentParameters&) override { return true; }
-    bool ReadTargetPixels(CGfxSurface*, std::vector<uint32_t>&) override { return false; }
-    bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
 };
 
 using CVertexKeepingSystem = CRecordingGfxSystem<CVertexKeepingDevice>;

@@ -1,6 +1,21 @@
 #pragma once
 
+#include "platform/GfxDeviceBase.h"
 #include "platform/NullGraphicsDevice.h"
+
+// A device with nothing behind it: a test's device derives from it and keeps what it needs of
+// the draws (OnDraw).
+class CRecordingDeviceBase : public CGfxDeviceBase {
+public:
+    using CGfxDeviceBase::CGfxDeviceBase;
+
+protected:
+    void OnClear(uint32_t, const GfxRect*, uint32_t, uint32_t, float, uint32_t) override {}
+    GfxResult OnPresent() override { return D3D_OK; }
+    bool OnReset(const GfxPresentParameters&) override { return true; }
+    bool ReadTargetPixels(CGfxSurface*, std::vector<uint32_t>&) override { return false; }
+    bool ReadFrontPixels(std::vector<uint32_t>&) override { return false; }
+};
 
 // A null graphics system whose devices are a test's own kind (typically a device that keeps
 // what it was asked to draw); the adapter answers are the null system's.
