@@ -95,7 +95,7 @@ std::unique_ptr<CGameEngine> CGameSavegame::ReadRoot(CTextArchive& a, SavegameRo
 
 std::unique_ptr<CGameEngine> CGameSavegame::Read(const std::string& path, SavegameRoot& root,
                                                  CLoadProgressTarget* progress, const Members& extra,
-                                                 const RootRead& rootRead)
+                                                 const RootRead& rootRead, const GameSetup& setup)
 {
     const uint32_t start = CClock::GetTickCount();
     CCompressedFile file;
@@ -112,7 +112,7 @@ std::unique_ptr<CGameEngine> CGameSavegame::Read(const std::string& path, Savega
     Logger().Info("Ladezeit: %d ms\n", static_cast<int>(CClock::GetTickCount() - start));
     if (progress)
         archive.BeginProgress(progress);
-    std::unique_ptr<CGameEngine> game = ReadRoot(archive, root, extra, rootRead);
+    std::unique_ptr<CGameEngine> game = ReadRoot(archive, root, extra, rootRead, setup);
     if (!game) {
         Logger().Warning("Spielstand \"%s\" konnte nicht vollst\xE4ndig geladen werden.\n", path.c_str());
         return nullptr;

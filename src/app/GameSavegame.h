@@ -40,7 +40,7 @@ public:
     // Null (logged) when the file cannot be read, is damaged, or its level cannot be prepared.
     static std::unique_ptr<CGameEngine> Read(const std::string& path, SavegameRoot& root,
                                              CLoadProgressTarget* progress = nullptr, const Members& extra = {},
-                                             const RootRead& rootRead = {});
+                                             const RootRead& rootRead = {}, const GameSetup& setup = {});
     static std::unique_ptr<CGameEngine> ReadRoot(CTextArchive& archive, SavegameRoot& root, const Members& extra = {},
                                                  const RootRead& rootRead = {}, const GameSetup& setup = {});
     // A new game with the saved level loaded (objects come from the savegame); null when the

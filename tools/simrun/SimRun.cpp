@@ -159,7 +159,9 @@ bool CSimRun::Start(const SimRunOptions& options)
     m_RandomState = options.seed;
     m_Accounting.Reset();
     if (!options.load.empty()) {
-        m_Game = CGameSavegame::Read(options.load, m_Root, nullptr, AccountingMember());
+        // Render handles without a device, as a game without a window has them.
+        m_Game = CGameSavegame::Read(options.load, m_Root, nullptr, AccountingMember(), {},
+                                     [](CGameEngine& game) { game.AttachRenderContext(nullptr); });
         if (!m_Game)
             return false;
         m_Game->StartLevel(true, true);
@@ -169,6 +171,7 @@ bool CSimRun::Start(const SimRunOptions& options)
         m_Root.level.SetPath(m_Root.levelFile);
         m_Root.level.LevelType = LEVELTYPE_FILE;
         m_Game = std::make_unique<CGameEngine>();
+        m_Game->AttachRenderContext(nullptr);
         if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
             Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
             return false;
