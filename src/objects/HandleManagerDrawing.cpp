@@ -96,25 +96,16 @@ void CHandleManager::LoadIcons(CRenderDevice* device)
 
 void CHandleManager::ReleaseIcons()
 {
-    if (m_IconDevice) {
-        CTextureCache& cache = m_IconDevice->GetTextureCache();
-        for (TextureEntry*& icon : m_RankIcons)
-            if (icon)
-                cache.ReleaseTexture(icon);
-        for (TextureEntry*& icon : m_DigitIcons)
-            if (icon)
-                cache.ReleaseTexture(icon);
-        // One reference per load: the stop icon twice.
-        for (TextureEntry*& icon : m_BondSlaveIcons)
-            if (icon)
-                cache.ReleaseTexture(icon);
-        if (m_HealthBarTexture)
-            cache.ReleaseTexture(m_HealthBarTexture);
-    }
-    std::fill(std::begin(m_RankIcons), std::end(m_RankIcons), nullptr);
-    std::fill(std::begin(m_DigitIcons), std::end(m_DigitIcons), nullptr);
-    std::fill(std::begin(m_BondSlaveIcons), std::end(m_BondSlaveIcons), nullptr);
-    m_HealthBarTexture = nullptr;
+    // One reference per load: the stop icon goes back twice.
+    auto release = [this](TextureEntry*& icon) {
+        if (icon && m_IconDevice)
+            m_IconDevice->GetTextureCache().ReleaseTexture(icon);
+        icon = nullptr;
+    };
+    std::for_each(std::begin(m_RankIcons), std::end(m_RankIcons), release);
+    std::for_each(std::begin(m_DigitIcons), std::end(m_DigitIcons), release);
+    std::for_each(std::begin(m_BondSlaveIcons), std::end(m_BondSlaveIcons), release);
+    release(m_HealthBarTexture);
     m_IconDevice = nullptr;
 }
 
