@@ -313,7 +313,9 @@ void CPathPlane::BlockCell(int column, int row)
     const int firstRow = row + order[0].dr;
     const uint16_t firstOld = Cell(firstColumn, firstRow);
     uint16_t labels[4] = {};
+    int seeds[4] = {};
     int made = 0;
+    seeds[made] = firstColumn + firstRow * m_Width;
     if (!SplitFill(firstColumn, firstRow, labels[made++]))
         return;
     for (int i = 1; i < count; ++i) {
@@ -322,11 +324,123 @@ void CPathPlane::BlockCell(int column, int row)
         const uint16_t value = Read(c, r);
         if (value == CELL_BLOCKED || std::find(labels, labels + made, value) != labels + made)
             continue;
+        seeds[made] = c + r * m_Width;
         if (!SplitFill(c, r, labels[made++]))
             return;
     }
+    // The fill ran in the neighbour's block, which for a cell on a block border is not the
+    // cell's own: the old label goes back where the fill wrote.
     if (made == 1)
-        ReplaceInBlock(column & -BLOCK_SIZE, row & -BLOCK_SIZE, labels[0], firstOld);
+        ReplaceInBlock(firstColumn & -BLOCK_SIZE, firstRow & -BLOCK_SIZE, labels[0], firstOld);
+    else
+        SeparateParts(firstOld, seeds, labels, made);
+}
+
+void CPathPlane::SeparateParts(uint16_t oldLabel, const int* seeds, const uint16_t* labels, int count)
+{
+    // The fills above stay inside the block, so outside it both sides of a cut still carry the
+    // old label, and the next merge would join them again (a ring wall closed cell by cell
+    // would leave its inside "reachable" from outside). Search from every part at once, one
+    // cell each in turn: parts that meet are one area; a part whose search runs dry is an area
+    // of its own and keeps its new label everywhere; the last part still searching is the rest
+    // of the old area and gets the old label back. The cost is that of the smaller parts.
+    if (m_Visits.size() != static_cast<size_t>(m_CellCount)) {
+        m_Visits.assign(static_cast<size_t>(m_CellCount), 0);
+        m_VisitStamp = 0;
+    }
+    if (m_VisitStamp >= (UINT32_MAX >> 2) - 1) {
+        std::fill(m_Visits.begin(), m_Visits.end(), 0u);
+        m_VisitStamp = 0;
+    }
+    ++m_VisitStamp;
+    const uint32_t stamp = m_VisitStamp << 2;  // low two bits: which part's search came first
+
+    struct Part
+    {
+        std::vector<int> cells;  // visited, in order; those from `next` on are still to expand
+        size_t next = 0;
+        int group = 0;
+        bool dry = false;
+    };
+    Part parts[4];
+    for (int i = 0; i < count; ++i) {
+        parts[i].group = i;
+        parts[i].cells.push_back(seeds[i]);
+        m_Visits[static_cast<size_t>(seeds[i])] = stamp | static_cast<uint32_t>(i);
+    }
+    auto groupOf = [&](int part) {
+        while (parts[part].group != part)
+            part = parts[part].group;
+        return part;
+    };
+    auto belongs = [&](uint16_t value) {
+        return value == oldLabel || std::find(labels, labels + count, value) != labels + count;
+    };
+    // A part that met another hands its cells and unexpanded frontier to the smaller number.
+    auto join = [&](int a, int b) {
+        const int keep = std::min(a, b), gone = std::max(a, b);
+        Part& k = parts[keep];
+        Part& g = parts[gone];
+        std::vector<int> cells(k.cells.begin(), k.cells.begin() + static_cast<ptrdiff_t>(k.next));
+        cells.insert(cells.end(), g.cells.begin(), g.cells.begin() + static_cast<ptrdiff_t>(g.next));
+        const size_t next = cells.size();
+        cells.insert(cells.end(), k.cells.begin() + static_cast<ptrdiff_t>(k.next), k.cells.end());
+        cells.insert(cells.end(), g.cells.begin() + static_cast<ptrdiff_t>(g.next), g.cells.end());
+        k.cells = std::move(cells);
+        k.next = next;
+        g.cells.clear();
+        g.next = 0;
+        g.group = keep;
+    };
+    auto searching = [&]() {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            n += static_cast<int>(parts[i].group == i && !parts[i].dry);
+        return n;
+    };
+    while (searching() > 1) {
+        for (int i = 0; i < count; ++i) {
+            if (parts[i].group != i || parts[i].dry)
+                continue;
+            if (parts[i].next == parts[i].cells.size()) {
+                parts[i].dry = true;
+                continue;
+            }
+            const int index = parts[i].cells[parts[i].next++];
+            const int c = index % m_Width;
+            const int r = index / m_Width;
+            static constexpr int STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& step : STEPS) {
+                const int nc = c + step[0], nr = r + step[1];
+                if (!Inside(nc, nr) || !belongs(Cell(nc, nr)))
+                    continue;
+                // This part may have been handed to another by a meeting at an earlier side.
+                const int own = groupOf(i);
+                const int other = nc + nr * m_Width;
+                uint32_t& visit = m_Visits[static_cast<size_t>(other)];
+                if ((visit & ~3u) != stamp) {
+                    visit = stamp | static_cast<uint32_t>(i);
+                    parts[own].cells.push_back(other);
+                } else if (const int met = groupOf(static_cast<int>(visit & 3u)); met != own) {
+                    join(own, met);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (parts[i].group != i)
+            continue;
+        if (parts[i].dry) {
+            // A whole area: its smallest part's label on every cell, also outside the block.
+            for (int index : parts[i].cells)
+                m_Grid[index] = labels[i];
+            continue;
+        }
+        // The rest: the old label again where its fills wrote (elsewhere it never lost it).
+        for (int j = 0; j < count; ++j)
+            if (groupOf(j) == i)
+                ReplaceInBlock(seeds[j] % m_Width & -BLOCK_SIZE, seeds[j] / m_Width & -BLOCK_SIZE, labels[j], oldLabel);
+    }
 }
 
 template <typename Accept>

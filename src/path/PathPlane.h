@@ -97,6 +97,9 @@ private:
     bool RenumberLabels();
     // Fill from neighbour (c, r) with a fresh label; false when the labels ran out.
     bool SplitFill(int column, int row, uint16_t& label);
+    // After a cut inside one block: gives the parts that are no longer connected anywhere
+    // labels of their own across the whole map.
+    void SeparateParts(uint16_t oldLabel, const int* seeds, const uint16_t* labels, int count);
     bool IsCorridorInRegion(Fixed x1, Fixed z1, Fixed x2, Fixed z2, Fixed halfWidth, uint16_t region) const;
     template <typename Accept>
     bool FindInRings(int& column, int& row, Accept accept) const;
@@ -116,4 +119,6 @@ private:
     int m_PlaneIndex;
     PathPlanner* m_Planner;
     int m_FillStack[BLOCK_SIZE * BLOCK_SIZE] = {};
+    std::vector<uint32_t> m_Visits;  // stamp << 2 | part, for SeparateParts
+    uint32_t m_VisitStamp = 0;
 };

@@ -235,6 +235,11 @@ const CPathPlane* PathPlanner::GetPlane(int32_t plane) const
     return IsPlane(plane) && HasPlanes() ? m_Planes[static_cast<size_t>(plane)].get() : nullptr;
 }
 
+CPathPlane* PathPlanner::GetPlane(int32_t plane)
+{
+    return IsPlane(plane) && HasPlanes() ? m_Planes[static_cast<size_t>(plane)].get() : nullptr;
+}
+
 bool PathPlanner::FindNearestReachable(int32_t plane, const CPoint2D& start, int32_t& column, int32_t& row,
                                        int32_t radius, const CallTarget* range, CHandle* target, int32_t secondPlane,
                                        int32_t* secondColumn, int32_t* secondRow) const

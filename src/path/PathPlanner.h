@@ -130,6 +130,7 @@ public:
     int32_t GetXSize() const { return m_Width; }
     int32_t GetZSize() const { return m_Height; }
     const CPathPlane* GetPlane(int32_t plane) const;
+    CPathPlane* GetPlane(int32_t plane);
     CGameEngine* GetGame() const { return m_Game; }
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "GridMaps.h"
@@ -210,6 +212,108 @@ TEST_F(PlaneFixture, EveryFlushAfterSingleBlocksAgreesWithAFreshFill)
         m_Plane->BlockCell(rng.Below(64), rng.Below(64));
         m_Plane->MergeRegions();
         ASSERT_EQ(Check(), "") << "after block " << i;
+    }
+}
+
+// Cells of a wall in the order they are built.
+std::vector<std::pair<int, int>> Ring(int left, int top, int right, int bottom)
+{
+    std::vector<std::pair<int, int>> cells;
+    for (int c = left; c <= right; ++c)
+        cells.emplace_back(c, top);
+    for (int r = top + 1; r <= bottom; ++r)
+        cells.emplace_back(right, r);
+    for (int c = right - 1; c >= left; --c)
+        cells.emplace_back(c, bottom);
+    for (int r = bottom - 1; r > top; --r)
+        cells.emplace_back(left, r);
+    return cells;
+}
+
+std::vector<std::pair<int, int>> Line(int c0, int r0, int c1, int r1)
+{
+    std::vector<std::pair<int, int>> cells;
+    const int steps = std::max(std::abs(c1 - c0), std::abs(r1 - r0));
+    for (int i = 0; i <= steps; ++i)
+        cells.emplace_back(c0 + (c1 - c0) * i / std::max(steps, 1), r0 + (r1 - r0) * i / std::max(steps, 1));
+    return cells;
+}
+
+TEST_F(PlaneFixture, WallsBuiltCellByCellCutTheirAreaOffAtOnce)
+{
+    // Labels must match a fill after every single cell, with no merge in between: the cut is
+    // often made in one block while the two sides meet again only in others.
+    struct Wall
+    {
+        const char* name;
+        int width, height;
+        std::vector<std::pair<int, int>> cells;
+        int outsideColumn, outsideRow;  // on the larger side
+        int insideColumn, insideRow;    // -1: the wall cuts nothing off
+    };
+    std::vector<std::pair<int, int>> backwards = Ring(8, 8, 40, 40);
+    std::reverse(backwards.begin(), backwards.end());
+    std::vector<std::pair<int, int>> edgeBox = Line(20, 0, 20, 12);
+    for (const auto& cell : Line(21, 12, 63, 12))
+        edgeBox.push_back(cell);
+    const Wall walls[] = {
+        {"ring across many blocks", 64, 64, Ring(8, 8, 40, 40), 0, 63, 20, 20},
+        {"the same ring built the other way round", 64, 64, backwards, 0, 63, 20, 20},
+        {"ring inside one block", 64, 64, Ring(17, 17, 22, 22), 0, 63, 19, 19},
+        {"ring on block borders", 64, 64, Ring(15, 15, 32, 32), 0, 63, 20, 20},
+        {"line across the whole map", 64, 48, Line(0, 30, 63, 30), 5, 5, 5, 45},
+        {"diagonal steps across a corner", 64, 64, Line(0, 40, 40, 0), 63, 63, 5, 5},
+        {"line down the map's right edge", 64, 64, Line(63, 3, 63, 60), 0, 63, -1, -1},
+        {"map corner walled off with the edges as two sides", 64, 64, edgeBox, 0, 63, 40, 5},
+        {"ring with a gap stays one area", 64, 64,
+         [] {
+             auto cells = Ring(8, 8, 40, 40);
+             cells.erase(cells.begin() + 50);
+             return cells;
+         }(),
+         0, 63, -1, -1},
+    };
+    for (const Wall& wall : walls) {
+        SCOPED_TRACE(wall.name);
+        Load(wall.width, wall.height, std::vector<uint16_t>(static_cast<size_t>(wall.width) * wall.height, FREE));
+        Label();
+        const uint16_t outside = m_Plane->GetRegion(wall.outsideColumn, wall.outsideRow);
+        for (size_t i = 0; i < wall.cells.size(); ++i) {
+            m_Plane->BlockCell(wall.cells[i].first, wall.cells[i].second);
+            ASSERT_EQ(Check(), "") << "after wall cell " << i;
+        }
+        if (wall.insideColumn >= 0)
+            EXPECT_FALSE(m_Plane->IsReachable(wall.outsideColumn, wall.outsideRow, wall.insideColumn, wall.insideRow));
+        else
+            EXPECT_TRUE(m_Plane->IsReachable(wall.outsideColumn, wall.outsideRow, 20, 20));
+        // The larger side keeps its number: only the part cut off is relabelled.
+        EXPECT_EQ(m_Plane->GetRegion(wall.outsideColumn, wall.outsideRow), outside);
+        // Opening the wall again joins the two sides at once.
+        m_Plane->FreeCell(wall.cells[wall.cells.size() / 2].first, wall.cells[wall.cells.size() / 2].second);
+        EXPECT_EQ(Check(), "");
+    }
+}
+
+TEST_F(PlaneFixture, RandomWallLinesAgreeWithAFillAfterEveryCell)
+{
+    Lcg rng(4711);
+    const int sizes[][2] = {{64, 64}, {128, 96}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Load(width, height, Random(width, height, 10, rng));
+        Label();
+        for (int wall = 0; wall < 60; ++wall) {
+            const int c = rng.Below(width), r = rng.Below(height), length = 4 + rng.Below(40);
+            const bool across = rng.Below(2) == 0;
+            const auto cells = across ? Line(c, r, std::min(width - 1, c + length), r)
+                                      : Line(c, r, c, std::min(height - 1, r + length));
+            const bool opening = rng.Below(5) == 0;  // now and then a line is torn down again
+            for (const auto& cell : cells) {
+                m_Plane->UpdateCell(cell.first, cell.second, !opening);
+                ASSERT_EQ(Check(), "") << "wall " << wall << " at " << cell.first << ", " << cell.second;
+            }
+        }
     }
 }
 

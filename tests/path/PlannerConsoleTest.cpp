@@ -2,16 +2,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input/Console.h"
+#include "path/PathPlane.h"
 #include "path/PathPlanner.h"
 
 namespace {
 
 // A corridor one cell wide along column 8 of a 16 x 32 map, crossing the border between two
-// blocks. Blocking (8, 10) relabels the corridor's lower part inside the first block only: it is
-// still joined to the rest below the border, but carries another label until the regions are
-// merged across blocks again.
+// blocks, cut at (8, 10). Cuts relabel the whole map at once, so the plane is given the same
+// cells labelled without the cross-block merge: the corridor's lower part inside the first
+// block carries another label than its rest below the border until the regions are merged.
 class PlannerConsoleFixture : public ::testing::Test
 {
 protected:
@@ -25,10 +27,21 @@ protected:
         m_Planner.FlushDirtyRegion();
         m_Planner.BuildPlanes(PATH_MASK_ALL);
         m_Console.SetPathPlannerSource([this] { return &m_Planner; });
-        m_Planner.SetCell(1, 8, 10, true);  // not flushed: no merge yet
+        m_Planner.SetCell(1, 8, 10, true);
+        m_Planner.FlushDirtyRegion();
+        m_Unmerged.resize(16 * 32);
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 16; ++c)
+                m_Unmerged[static_cast<size_t>(c + r * 16)] =
+                    m_Planner.GetGridCell(0, c, r) == CPathPlane::CELL_BLOCKED ? CPathPlane::CELL_BLOCKED : 0;
+        CPathPlane* plane = m_Planner.GetPlane(0);
+        ASSERT_NE(plane, nullptr);
+        ASSERT_TRUE(plane->AttachGrid(m_Unmerged.data()));
+        ASSERT_TRUE(plane->BuildRegions());
     }
     bool LowerPartJoined() const { return m_Planner.GetRegionId(0, 8, 12) == m_Planner.GetRegionId(0, 8, 20); }
 
+    std::vector<uint16_t> m_Unmerged;
     PathPlanner m_Planner;
     CConsole m_Console;
 };
