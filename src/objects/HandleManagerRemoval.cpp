@@ -10,6 +10,8 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "path/CollisionPairs.h"
+#include "path/PathPlanner.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 
@@ -152,7 +154,8 @@ bool CHandleManager::ProcessMoveList()
         m_MoveList_newHandleList.pop_front();
         HID newHid = HID_NONE;
         result = MoveHandleToList(hid, list, newHid);
-        // TODO: the height map renames the object's cells once the map grids exist.
+        if (result && m_HeightMap)
+            m_HeightMap->ReplaceHID(hid, newHid);
     }
     return result;
 }
@@ -174,6 +177,10 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     }
     m_Selection.RemoveFromSelection(handle);
     RemoveFromAllBanners(hid);
+    // The grid files trees apart from the rest by the list in the HID: out under the old one.
+    CSectorGrid* grid = m_SectorGrid && m_SectorGrid->IsInitialized() ? m_SectorGrid.get() : nullptr;
+    if (grid)
+        grid->RemoveHandle(handle);
     // The group holds the old HID: the unit must leave it before it takes the new one.
     CGroupManager::Get().ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
@@ -196,7 +203,8 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     EraseValue(m_GameTickOnDemandList, hid);
     AddGuidCount(oldList, handle->m_GUID, -1);
     AddGuidCount(list, handle->m_GUID, 1);
-    // TODO: the sector grid refiles the object once it files objects.
+    if (grid)
+        grid->AddHandle(handle);
     if (CHandle* linked = handle->GetLinkedHandle())
         linked->m_LinkedHID = newHid;
     return true;
@@ -236,8 +244,9 @@ void CHandleManager::StopHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             RemoveFromGameTickList(handle); // TODO: CHandle::OnListStopped (false) comes with the object display
+    if (m_PathPlanner)
+        m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
-    // TODO: the path planner flushes its dirty region once it exists.
 }
 
 void CHandleManager::StartHandleList(int32_t list)
@@ -254,8 +263,9 @@ void CHandleManager::StartHandleList(int32_t list)
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot))
             AddToGameTickList(handle); // TODO: CHandle::OnListStarted (false) comes with the object display
+    if (m_PathPlanner)
+        m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
-    // TODO: the path planner flushes its dirty region once it exists.
 }
 
 void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)

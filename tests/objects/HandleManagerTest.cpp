@@ -1,10 +1,14 @@
 #include "ObjectTestWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "world/HeightMap.h"
+#include "world/SectorGrid.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -290,6 +294,16 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     mount->m_LinkedHID = rider->GetHID();
     rider->m_LinkedHID = mount->GetHID();
     const HID old = rider->GetHID();
+    // The height map names the rider in a cell; the sector grid files it once.
+    ASSERT_NE(hm.GetHeightMap(), nullptr);
+    hm.GetHeightMap()->SetHeight(3, 4, IntToFixed(1), old, true);
+    HandlePtrList near;
+    const auto filed = [&] {
+        near.clear();
+        hm.GetSectorGrid()->CollectInSectors(0, 0, 15, 15, near, false);
+        return std::count(near.begin(), near.end(), rider);
+    };
+    ASSERT_EQ(filed(), 1);
     hm.ChangeHandleList(old, kManagerPlayer); // own list: nothing queued
     EXPECT_TRUE(hm.GetPendingListChanges().empty());
     hm.ChangeHandleList(old, kOtherPlayer);
@@ -300,6 +314,8 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(hm.GetHandle(old, false), nullptr);
     EXPECT_EQ(hm.GetHandle(now, false), rider);
     EXPECT_EQ(mount->m_LinkedHID, now);
+    EXPECT_EQ(hm.GetHeightMap()->GetHID(3, 4), now);
+    EXPECT_EQ(filed(), 1);
     EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
     EXPECT_EQ(hm.GetGuidCount(kOtherPlayer, GUID_SOLDIER), 1);
     EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 1);
@@ -313,6 +329,14 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_TRUE(hm.GetPendingListChanges().empty());
     hm.MoveAllHandlesToList(kManagerPlayer, kOtherPlayer);
     EXPECT_EQ(hm.GetPendingListChanges().size(), 1u);
+
+    // Trees are filed apart: a unit moved into their list and then deleted leaves no entry.
+    HID treeHid = HID_NONE;
+    ASSERT_TRUE(hm.MoveHandleToList(now, HANDLE_LIST_TREES, treeHid));
+    EXPECT_EQ(filed(), 1);
+    mount->m_LinkedHID = HID_NONE;
+    hm.DeleteHandle(treeHid);
+    EXPECT_EQ(filed(), 0);
 }
 
 TEST(HandleRemoval, MoveIntoAFullListIsRefusedAndTheObjectStays)
@@ -368,7 +392,18 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     CHandle* old = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID oldHid = old->GetHID();
     EXPECT_EQ(hm.GetGameTickList(0).size() + hm.GetGameTickList(1).size(), 1u);
+    // Stopping and starting a list flush the planner's pending cells: the planes of the larger
+    // units follow a blocked cell then.
+    PathPlanner* planner = hm.GetPathPlanner();
+    ASSERT_NE(planner, nullptr);
+    constexpr int32_t kLargePlane = 3;
+    const auto blockAndSee = [&](int32_t column) {
+        planner->SetCell(1, column, 10, true);
+        return planner->GetGridCell(kLargePlane, column, 10) == PATH_CELL_BLOCKED;
+    };
+    EXPECT_FALSE(blockAndSee(10));
     hm.StopHandleList(kOtherPlayer);
+    EXPECT_EQ(planner->GetGridCell(kLargePlane, 10, 10), PATH_CELL_BLOCKED);
     EXPECT_FALSE(hm.IsHandleListRunning(kOtherPlayer));
     EXPECT_TRUE(hm.GetGameTickList(0).empty() && hm.GetGameTickList(1).empty());
     CHandle* scene = world.Create(GUID_SOLDIER, kOtherPlayer);
@@ -379,7 +414,9 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     hm.AddTempRunningHandle(oldHid, true);
     EXPECT_EQ(hm.GetTempRunningHandles(kOtherPlayer).size(), 2u);
     hm.RemoveTempRunningHandle(oldHid);
+    EXPECT_FALSE(blockAndSee(20));
     hm.StartHandleList(kOtherPlayer);
+    EXPECT_EQ(planner->GetGridCell(kLargePlane, 20, 10), PATH_CELL_BLOCKED);
     EXPECT_TRUE(hm.IsHandleListRunning(kOtherPlayer));
     EXPECT_EQ(hm.GetHandle(sceneHid, false), nullptr);
     EXPECT_EQ(hm.GetHandle(oldHid, false), old);
