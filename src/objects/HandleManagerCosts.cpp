@@ -8,6 +8,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "path/PathPlanner.h"
 #include "script/Area.h"
 #include "world/BitGrid.h"
 
@@ -210,9 +211,7 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     bool touched = false;
     for (int32_t z = rect.top; z <= rect.bottom; ++z)
         for (int32_t x = rect.left; x <= rect.right; ++x) {
-            // TODO: the path planner's region ids of a plane come with the path planes.
-            (void)region;
-            if (plane >= 0)
+            if (plane >= 0 && m_PathPlanner && (m_PathPlanner->GetRegionId(plane, x, z) & 0xFFFF) == region)
                 touched = true;
             if (matchBits & kCastleCellBits) {
                 const CastleLot* lot = lots.GetLot(ownLot);

@@ -2,6 +2,7 @@
 #include "objects/CommandTestWorld.h"
 
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 #include "script/Area.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +118,42 @@ TEST(BuildingGrid, PlacementNeedsFreeCellsAndAFinishedBuildingNearby)
     EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
     EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x10000003, 0, -1, 0))
         << "castle buildings need a castle plot of their own";
+}
+
+TEST(BuildingGrid, PlacementOnAPathPlaneMustTouchTheGivenRegion)
+{
+    CommandWorld w;
+    PathPlanner& planner = *w.hm().GetPathPlanner();
+    if (!planner.IsBuilt())
+        planner.BuildPlanes(PATH_MASK_ALL);
+    // Column 10 walls the map in two on every plane; the footprint (columns 9 and 10) reaches
+    // the western region with column 9 only.
+    for (int32_t row = 0; row < kTestMapSize; ++row)
+        planner.SetCell(PATH_MASK_ALL, 10, row, true);
+    planner.FlushDirtyRegion();
+    constexpr int32_t kPlane = 0;
+    const int32_t west = planner.GetRegionId(kPlane, 5, 10);
+    const int32_t east = planner.GetRegionId(kPlane, 20, 10);
+    ASSERT_NE(west, east);
+    ASSERT_NE(west, PATH_CELL_BLOCKED);
+
+    const float t = static_cast<float>(kTestTile);
+    const Vector3 c1(-t, 0, -t), c2(t, 0, t);
+    const Vector3 here(t * 10, 0, t * 10);
+    struct Case {
+        const char* name;
+        int32_t plane;
+        int32_t region;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"no plane asked", -1, east, true},
+        {"one column in the region", kPlane, west, true},
+        {"region on the other side of the wall", kPlane, east, false},
+        {"a region number nowhere on the map", kPlane, 0x7777, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, c.plane, c.region), c.ok);
+    }
 }
