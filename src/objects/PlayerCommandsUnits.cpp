@@ -485,8 +485,9 @@ void CPlayerCommands::CutNearestTree(const CMessageBlock& cmd)
     CHandle* unit = OwnUnit(cmd.Param(2));
     if (cmd.Count() < 3 || !unit)
         return;
-    // TODO: the sector grid's nearest search with the tree filter replaces this walk over the
-    // tree list once the filter's match rules are read.
+    // TODO: the sector grid's nearest search for a free tree (tree list, tree behaviour, match
+    // code 0x104, no radius, the unit's list) replaces this walk once the tree behaviour keeps
+    // its free bit; until then no tree carries the bit and that search would find none.
     const CPoint2D point(IntToFixed(cmd.Param(0)), IntToFixed(cmd.Param(1)));
     CHandle* nearest = nullptr;
     Fixed best = 0;
