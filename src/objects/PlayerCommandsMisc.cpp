@@ -18,6 +18,8 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
+#include "path/GroupManager.h"
+#include "path/UnitGroup.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -287,6 +289,21 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
         PlayUnitResponse(*reference, ACK_ORDER);
         reference->ClearMsgQueue();
     }
+    // The sender's listed units walk as one group; a group that holds just them goes on as it is.
+    // The first two entries (target, wall piece) and other players' units stay out of it.
+    std::vector<HID> listed;
+    for (int32_t i = 2; i < group.GetUnitCount(); ++i)
+        listed.push_back(group.GetUnit(i));
+    const std::vector<CHandle*> walkers = OwnUnits(listed);
+    CGroupCommandMsg own;
+    own.Create(static_cast<int32_t>(walkers.size()), block.Param(0), block.Param(1), block.Param(2), block.Param(3),
+               block.Param(4), block.Param(5), block.Param(6));
+    for (auto it = walkers.rbegin(); it != walkers.rend(); ++it)
+        own.AddUnit((*it)->GetHID());
+    CGroupManager& groups = CGroupManager::Get();
+    CUnitGroup* found = groups.FindGroupOf(reference);
+    if (!found || !found->IsSameCommand(own))
+        groups.CreateGroup(&m_Manager, *own.GetBlock());
     CMessageBlock order;
     if (target != HID_NONE) {
         // TODO: the wall piece's placed pattern (its position and the player whose castle plan
@@ -297,8 +314,6 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
         order = *walk.GetBlock();
         order.SetId(group.TestFlags(1) ? MSG_WALL_WALK_FLAG1 : MSG_WALL_WALK);
     }
-    // TODO: the units walk as one unit group once the group manager of the pathfinding exists;
-    // until then each unit gets the order on its own.
     const CMessageBlock mark(PMSG_HANDLE_MARKTRIGGERFLAG, {});
     for (int32_t i = 2; i < group.GetUnitCount(); ++i) {
         CHandle* unit = OwnUnit(group.GetUnit(i));

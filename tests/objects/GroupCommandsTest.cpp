@@ -120,6 +120,48 @@ TEST_F(GroupCommands, AGroupOrderMovesTheSendersUnitsAsOneGroupAndSkipsForeignOn
     EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
 }
 
+// A walk onto a wall: the list holds the target value, the wall piece, then the units.
+CMessageBlock WallWalk(int32_t target, const CHandle* wall, const std::vector<CHandle*>& units)
+{
+    std::vector<int32_t> words = {Cells(40), Cells(40), -1, kTypePlain, kNoDirection, -1, 0,
+                                  static_cast<int32_t>(units.size()) + 2, target, static_cast<int32_t>(wall->GetHID())};
+    for (const CHandle* u : units)
+        words.push_back(static_cast<int32_t>(u->GetHID()));
+    CMessageBlock block = CMessageBlock::WithCount(PCMD_GROUP_WALL_WALK, static_cast<int32_t>(words.size()));
+    for (size_t i = 0; i < words.size(); ++i)
+        block.SetParam(static_cast<int32_t>(i), words[i]);
+    return block;
+}
+
+TEST_F(GroupCommands, AWallWalkMovesTheSendersListedUnitsAsOneGroup)
+{
+    CHandle* wall = t.world.Create(GUID_HOUSE, kMe, 30, 30);
+    // A target value that happens to be another player's unit's HID draws nobody into the group.
+    Run(WallWalk(static_cast<int32_t>(theirs->GetHID()), wall, {mine[0], theirs, mine[1]}), kMe);
+    CUnitGroup* group = Group(mine[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetMemberCount(), 2);
+    EXPECT_EQ(Group(mine[1]), group);
+    EXPECT_EQ(GroupOf(theirs), GROUP_NONE);
+    EXPECT_EQ(GroupOf(wall), GROUP_NONE);
+
+    const int32_t id = group->GetID();
+    Run(WallWalk(0, wall, {mine[1], mine[0]}), kMe);
+    EXPECT_EQ(GroupOf(mine[0]), id) << "the same units keep their group";
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+
+    Run(WallWalk(0, wall, {mine[0], mine[1], mine[2]}), kMe);
+    CUnitGroup* bigger = Group(mine[2]);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_NE(bigger->GetID(), id);
+    EXPECT_EQ(bigger->GetMemberCount(), 3);
+    EXPECT_EQ(Group(mine[0]), bigger);
+    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "the old group went with its last member";
+
+    Run(WallWalk(0, wall, {mine[0]}), kOther);
+    EXPECT_EQ(Group(mine[0]), bigger) << "another player's command moves nobody of mine";
+}
+
 TEST_F(GroupCommands, AMoveGroupWithoutTargetPointIsDissolvedAtOnce)
 {
     Run(GroupOrder({mine[0], mine[1]}, kTypeMove, -4096, -4096), kMe);
