@@ -362,6 +362,9 @@ public:
     CRenderHandle* GetRenderHandle() const { return m_RenderHandle.get(); }
     GUID GetDisplayGUID();
     bool IsSelectable() const;
+    // A walker must stand in the local player's sight; buildings, trees, walls and towers need
+    // a fog snapshot on a cell the player has discovered.
+    bool IsShownToLocalPlayer() const;
     // Display bits a player (negative: the local player) is to see of the object.
     uint32_t GetShowStatusFor(int32_t player, bool force) const;
     uint32_t GetShowStatus() const { return GetShowStatusFor(-1, true); }

@@ -153,6 +153,19 @@ bool CHandle::IsSelectable() const
     return m_Selectable;
 }
 
+bool CHandle::IsShownToLocalPlayer() const
+{
+    if (!m_HandleManager)
+        return false;
+    const int32_t local = m_HandleManager->GetLocalPlayer();
+    const bool fixedKind = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_TREE, true) ||
+                           HasProperty(PROPERTY_PATTERN, true) || HasProperty(PROPERTY_TOWER, true);
+    if (!fixedKind)
+        return (m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, local, 0) & FOGSTATE_VISIBLE) != 0;
+    return m_DiscoveredHandle &&
+           m_HandleManager->GetFogStateAround(m_DiscoveredHandle->GetCellX(), m_DiscoveredHandle->GetCellZ(), local, 0) != 0;
+}
+
 uint32_t CHandle::GetShowStatusFor(int32_t player, bool force) const
 {
     const int32_t who = player < 0 && m_HandleManager ? m_HandleManager->GetLocalPlayer() : player;

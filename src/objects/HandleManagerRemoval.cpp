@@ -285,9 +285,13 @@ void CHandleManager::RemoveTempRunningHandle(HID hid)
     const int32_t list = HIDList(hid);
     if (!IsTempRunning(list, hid))
         return;
-    EraseValue(m_Lists[list].tempRunning, hid);
-    // TODO: the fog update's position in this list and CHandle::OnListStopped (true) come with
-    // the fog display and the object display.
+    std::vector<HID>& temp = m_Lists[list].tempRunning;
+    const auto at = std::find(temp.begin(), temp.end(), hid);
+    // The fog walk of this list goes on with the entry it would have taken next.
+    if (list == m_FogCurPlayerID && at - temp.begin() < m_FogTempRunningHandlesPosition)
+        --m_FogTempRunningHandlesPosition;
+    temp.erase(at);
+    // TODO: CHandle::OnListStopped (true) comes with the object display.
 }
 
 void CHandleManager::AddToGameTickList(CHandle* handle)

@@ -1,5 +1,4 @@
 // CHandle: a change of owner, the object's share of its player's statistics, and attacks.
-// TODO: the fog snapshot follows the new HID once snapshots are looked up by HID.
 #include "objects/Handle.h"
 
 #include "behaviours/Property.h"
@@ -9,6 +8,7 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/PropertyIds.h"
+#include "world/DiscoveredHandle.h"
 
 #include <algorithm>
 
@@ -51,6 +51,9 @@ void CHandle::OnHandleListChanged(HID oldHid, HID newHid)
         for (int32_t id : kOwnerValues)
             m_HandleValues.AddModifier(id, GetConfigValue(m_GUID, static_cast<uint32_t>(id)), false, 0);
     ReloadPropertyValues();
+    // The snapshot finds its object by HID; with the old one it would take the object for gone.
+    if (m_DiscoveredHandle)
+        m_DiscoveredHandle->SetHID(newHid);
     m_KISelectionFlag = 0;
     if (m_MoveMsgHID == oldHid)
         m_MoveMsgHID = newHid;

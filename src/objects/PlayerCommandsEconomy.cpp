@@ -114,8 +114,8 @@ const std::map<std::string, Cheat>& Cheats()
              if (hm.GetGameEngine())
                  hm.GetGameEngine()->SetGameEndStatus(player, GAME_END_WON);
          }}},
-        // TODO: "revealworld" (fog display) and "rivermud" (blood mode) come with the fog
-        // display and the text manager.
+        {"revealworld", {false, [](CHandleManager& hm, CPlayer&, int32_t) { hm.SetFogShowMode(-1); }}},
+        // TODO: "rivermud" toggles the text manager's blood-mode flag once the text manager has one.
     };
     return cheats;
 }

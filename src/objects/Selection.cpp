@@ -85,8 +85,7 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
     }
     if (GetSelectionCount() >= SELECTION_MAX || !IsSelectable(*handle))
         return;
-    // TODO: the local player must see the object (fog of war) once fog states exist.
-    if (handle->HasStatus(STATUS_CARRIING))
+    if (!handle->IsShownToLocalPlayer() || handle->HasStatus(STATUS_CARRIING))
         return;
     Insert(handle);
     RebuildSelectionGroups();

@@ -42,6 +42,8 @@ public:
     bool CheckMatchBits(int32_t code, uint32_t mode2) const;
 
     HID GetHID() const { return m_HID; }
+    // The object changed owner: the snapshot goes on naming it.
+    void SetHID(HID hid) { m_HID = hid; }
     bool IsDynamic() const { return m_Dynamic; }
     int32_t GetCellX() const { return m_CellX; }
     int32_t GetCellZ() const { return m_CellZ; }

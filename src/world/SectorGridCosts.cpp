@@ -3,6 +3,7 @@
 
 #include "core/Common.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "path/PathPlanner.h"
 
@@ -27,18 +28,11 @@ bool IsMoving(const CHandle* handle)
 
 int32_t Ask(CHandle* handle, int32_t id) { return handle->SendMessage(CMessageBlock(id, {})); }
 
-// TODO: friendship follows the players' diplomacy once it exists; until then a player list is
-// only its own friend.
+// The players' diplomacy decides; a carrier counts as what it carries.
 bool AreFriends(const CHandle* a, const CHandle* b)
 {
-    if (a->HasStatus(STATUS_CARRIING))
-        if (const CHandle* linked = a->GetLinkedHandle())
-            a = linked;
-    if (b->HasStatus(STATUS_CARRIING))
-        if (const CHandle* linked = b->GetLinkedHandle())
-            b = linked;
-    const int32_t la = a->GetHandleList(), lb = b->GetHandleList();
-    return la < HANDLE_LIST_PLAYER_COUNT && lb < HANDLE_LIST_PLAYER_COUNT && la == lb;
+    const CHandleManager* manager = a->GetHandleManager();
+    return manager && manager->IsFriendHandle(a, b);
 }
 } // namespace
 

@@ -143,6 +143,7 @@ struct GroupWorld {
     GroupWorld()
     {
         CPlayer::ResetGroupKeyDeadline();
+        world.hm().SetFogShowMode(0); // only what the player sees can be selected
         for (int32_t i = 0; i < 40; ++i)
             units.push_back(world.Create(GUID_SOLDIER, kPlayerGroupsList, 2 + i % 20, 2 + i / 20));
     }

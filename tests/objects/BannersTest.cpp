@@ -209,6 +209,7 @@ TEST_F(Banners, ReformWaitsWhileAMemberFights)
 
 TEST_F(Banners, SelectingAMemberSelectsTheBanner)
 {
+    hm().SetFogShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
         hm().AddToBanner(leader->GetHID(), m->GetHID());
     hm().SelectBanner(members[1]->GetHID());
@@ -218,6 +219,7 @@ TEST_F(Banners, SelectingAMemberSelectsTheBanner)
 
 TEST_F(Banners, SelectingOneSoldierSelectsItsWholeBanner)
 {
+    hm().SetFogShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
         hm().AddToBanner(leader->GetHID(), m->GetHID());
     hm().SetFormationID(4);
@@ -266,6 +268,7 @@ TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
 
 TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
 {
+    hm().SetFogShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
         hm().AddToBanner(leader->GetHID(), m->GetHID());
     CHandle* engine = world.Create(GUID_SOLDIER, 1, 14, 10);

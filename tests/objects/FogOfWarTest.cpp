@@ -265,6 +265,68 @@ TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)
     EXPECT_FALSE(hidden->IsSeenByEnemy());
 }
 
+TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
+{
+    // Player 0's list is stopped: the fog walks its waiting objects, one per tick here.
+    struct Case {
+        const char* name;
+        int32_t removed; // index among the three, taken out after the first has been stamped
+    };
+    for (const Case& c : {Case{"the entry already stamped", 0}, Case{"the entry due next", 1},
+                          Case{"an entry further on", 2}}) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld w;
+        w.SetDefaults(GUID_SOLDIER, {{14, 120}, {kValueSight, 12}});
+        CHandleManager& m = w.hm();
+        m.StopHandleList(0);
+        const int32_t cells[3] = {10, 30, 50};
+        std::vector<HID> waiting;
+        for (int32_t x : cells)
+            waiting.push_back(w.Create(GUID_SOLDIER, 0, x, 10)->GetHID());
+        ASSERT_EQ(m.GetTempRunningHandles(0), waiting);
+        m.UpdateFog();
+        ASSERT_EQ(m.GetFogCycleState(), 1);
+        m.RemoveTempRunningHandle(waiting[static_cast<size_t>(c.removed)]);
+        int32_t calls = 0;
+        while (m.GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 100)
+            m.UpdateFog();
+        for (int32_t i = 0; i < 3; ++i) {
+            // The first was stamped before it left; a later one that left gives no sight.
+            const int32_t expect = i != 0 && i == c.removed ? 0 : FOG_STATE_VISIBLE;
+            EXPECT_EQ(m.GetFogState(cells[i], 10, 0), expect) << i;
+        }
+    }
+}
+
+TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
+{
+    CHandle* scout = world.Create(GUID_SOLDIER, 0, 38, 10);
+    CHandle* house = world.Create(GUID_HOUSE, 1, 40, 10);
+    ASSERT_TRUE(scout && house);
+    house->SetMatchBits(0x403);
+    const CellRect view{0, 0, kTestMapSize - 1, kTestMapSize - 1};
+    RunCycle();
+    hm().GetDiscoveredList()->SetDirty();
+    hm().UpdateDiscovered(view);
+    CDiscoveredHandle* snapshot = house->m_DiscoveredHandle;
+    ASSERT_TRUE(snapshot && snapshot->HasSnapshot());
+    const size_t count = hm().GetDiscoveredList()->GetCount();
+
+    HID moved = HID_NONE;
+    ASSERT_TRUE(hm().MoveHandleToList(house->GetHID(), 2, moved));
+    EXPECT_EQ(hm().GetDiscoveredList()->Find(moved), snapshot);
+    EXPECT_EQ(snapshot->GetHandleList(), 2);
+    // In sight the snapshot is refreshed from its object, not dropped as the memory of a ruin.
+    house->m_GUID = GUID_HOUSE + 1;
+    hm().GetDiscoveredList()->SetDirty();
+    hm().UpdateDiscovered(view);
+    hm().UpdateDiscovered(view); // queued removals are carried out first
+    EXPECT_EQ(house->m_DiscoveredHandle, snapshot);
+    EXPECT_EQ(hm().GetDiscoveredList()->GetCount(), count);
+    EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE + 1);
+    house->m_GUID = GUID_HOUSE;
+}
+
 TEST_F(FogWorld, SavedStateComesBack)
 {
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);

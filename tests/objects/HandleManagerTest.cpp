@@ -364,6 +364,7 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 3);
     CHandle* b = world.Create(GUID_SOLDIER, kManagerPlayer, 4, 3);
+    hm.SetFogShowMode(0); // only what the player sees can be selected
     hm.SelectHandle(a, false);
     hm.SelectHandle(b, false);
     ASSERT_EQ(hm.GetSelectionCount(), 2);

@@ -162,7 +162,9 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     ASSERT_TRUE(soldier && house);
     soldier->m_ColRadius = 2048; // half a cell: steps of one cell
     world.Record(soldier, PROPERTY_WALKING); // names plane 1
+    world.hm().SetFogShowMode(0); // only what the player sees can be selected
     world.hm().SelectHandle(soldier, false);
+    ASSERT_EQ(world.hm().GetSelectionCount(), 1);
     soldier->EnterQuarter(*house);
     EXPECT_TRUE(soldier->HasStatus(STATUS_QUARTERED));
     EXPECT_EQ(soldier->GetQuarterParent(), house);

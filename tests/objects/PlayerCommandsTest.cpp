@@ -333,6 +333,26 @@ TEST(PlayerCommandChat, CheatCodesAndChatLines)
     }
 }
 
+TEST(PlayerCommandChat, RevealWorldTogglesTheFogDisplay)
+{
+    CommandWorld w;
+    const auto say = [&](const std::string& text) {
+        std::vector<int32_t> words = {PCMD_CHAT, 0, 1, static_cast<int32_t>(text.size())};
+        for (char ch : text)
+            words.push_back(static_cast<unsigned char>(ch));
+        w.Run(0, words);
+    };
+    ASSERT_EQ(w.hm().GetFogShowMode(), 0);
+    say("revealworld");
+    EXPECT_EQ(w.hm().GetFogShowMode(), 7) << "everything cleared up";
+    EXPECT_EQ(w.feedback.CountPrefix("chat"), 0u) << "a cheat is not shown as chat";
+    say("revealworld");
+    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    say("RevealWorld");
+    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    EXPECT_EQ(w.feedback.CountPrefix("chat"), 1u);
+}
+
 TEST(PlayerCommandChat, ChatInAnotherPlayersNameIsRefused)
 {
     CommandWorld w;

@@ -1,12 +1,19 @@
 #include "ObjectTestWorld.h"
+#include "objects/FogState.h"
 #include "objects/PropertyIds.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 constexpr int32_t kSelectionPlayer = 0;
+constexpr int32_t kSightOfScouts = 18;
 constexpr GUID kHeroA = GUID_SOLDIER;
 constexpr GUID kHeroB = GUID_WORKER;
+
+// These rules are about the selection, not the fog: everything is in sight.
+struct SelectionWorld : ObjectTestWorld {
+    SelectionWorld() { hm().SetFogShowMode(0); }
+};
 
 std::vector<CHandle*> Selected(CHandleManager& hm)
 {
@@ -16,7 +23,7 @@ std::vector<CHandle*> Selected(CHandleManager& hm)
 
 TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     std::vector<CHandle*> units;
     for (int i = 0; i < SELECTION_MAX + 1; ++i)
@@ -34,7 +41,7 @@ TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
 
 TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     hm.GetGuidGroups().ParseHeroes("HERO 5101\nHERO 5102\n");
     struct Case {
@@ -75,7 +82,7 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
 
 TEST(Selection, RefusedObjects)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     struct Case {
         const char* name;
@@ -111,9 +118,60 @@ TEST(Selection, RefusedObjects)
     EXPECT_EQ(hm.GetSelectionCount(), 1);
 }
 
-TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
+TEST(Selection, OnlyWhatTheLocalPlayerSees)
 {
     ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    world.SetDefaults(GUID_SOLDIER, {{14, 120}, {kSightOfScouts, 12}});
+    // Sight 12 sees three cells around the scout and discovers two cells further.
+    CHandle* scout = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
+    CHandle* inSight = world.Create(GUID_SOLDIER, 1, 12, 10);
+    CHandle* edge = world.Create(GUID_SOLDIER, 1, 15, 10);
+    CHandle* distant = world.Create(GUID_SOLDIER, 1, 40, 40);
+    CHandle* houseAtEdge = world.Create(GUID_HOUSE, 1, 15, 11);
+    CHandle* houseFar = world.Create(GUID_HOUSE, 1, 40, 44);
+    ASSERT_TRUE(houseAtEdge->m_DiscoveredHandle && houseFar->m_DiscoveredHandle);
+    const auto selectable = [&](CHandle* h) {
+        hm.ClearSelection();
+        hm.SelectHandle(h, false);
+        return h->m_IsSelected;
+    };
+    EXPECT_FALSE(selectable(scout)) << "nothing is seen before the first fog cycle";
+    for (int32_t i = 0; i < 100 && hm.GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        hm.UpdateFog();
+    ASSERT_EQ(hm.GetFogState(15, 10, kSelectionPlayer), FOG_DISCOVERED);
+    struct Case {
+        const char* name;
+        CHandle* handle;
+        bool inFog;
+        bool shownAll;
+    };
+    const Case cases[] = {
+        {"own unit", scout, true, true},
+        {"enemy in sight", inSight, true, true},
+        {"enemy on a discovered cell out of sight", edge, false, true},
+        {"enemy far away", distant, false, true},
+        {"building remembered on a discovered cell", houseAtEdge, true, true},
+        {"building on a cell never discovered", houseFar, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hm.SetFogShowMode(1);
+        EXPECT_EQ(selectable(c.handle), c.inFog);
+        hm.SetFogShowMode(0);
+        EXPECT_EQ(selectable(c.handle), c.shownAll) << "with the fog display off";
+    }
+    // What counts is the local player's sight: player 2 sees nothing.
+    hm.SetFogShowMode(1);
+    hm.SetLocalPlayer(2);
+    EXPECT_FALSE(selectable(scout));
+    hm.SetSharedView(2, kSelectionPlayer, true);
+    EXPECT_TRUE(selectable(scout));
+}
+
+TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
+{
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 16, 10); // 6 cells away: its own group
@@ -139,7 +197,7 @@ TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
 
 TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
@@ -156,7 +214,7 @@ TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
 
 TEST(Selection, MoveToFront)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
@@ -184,7 +242,7 @@ constexpr int32_t kBusy = 1;
 
 TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     std::vector<CHandle*> workers;
     for (int32_t job : {kBusy, kIdle, kBusy, kIdle}) {
@@ -209,7 +267,7 @@ TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
 
 TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
 {
-    ObjectTestWorld world;
+    SelectionWorld world;
     CHandleManager& hm = world.hm();
     CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
     hm.GetSelection().BlinkHandle(h->GetHID(), 900);

@@ -175,6 +175,31 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, FIXED_ONE, PATH_COST_BLOCKED, 0), 0);
 }
 
+TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
+{
+    CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
+    CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
+    CHandle* load = level.CreateInCell(GUID_HOUSE, 1, 40, 40);
+    a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
+    const CPoint2D p = At(10, 10);
+    const int32_t full = Grid().GetOverlapCost(a, b, &p, &p, false, false);
+    ASSERT_GT(full, 0);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), full) << "players 1 and 2 start as strangers";
+    // One-sided: a's player counts b's as friend, not the other way round.
+    level.hm().SetFriend(1, 2, true);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0);
+    EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), full);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, false), full) << "friends count unless ignored";
+    // A carrier of player 2 answers for its load of player 1.
+    b->SetStatus(STATUS_CARRIING, true);
+    b->m_LinkedHID = load->GetHID();
+    EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), 0);
+    level.hm().SetFriend(1, 2, false);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0) << "the load's own player";
+    b->SetStatus(STATUS_CARRIING, false);
+    EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), full);
+}
+
 TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
 {
     EXPECT_EQ(Grid().GetAreaCount(77), 0);
