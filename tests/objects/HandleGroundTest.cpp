@@ -6,11 +6,13 @@
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
+#include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "world/HeightMap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -196,4 +198,42 @@ TEST(HandleGround, ABuildingEntersItsBoxWithTheDoorLeftFree)
         EXPECT_EQ(map.GetHeight(12, 20), 0);
         EXPECT_EQ(map.GetHeight(9, 20), 0);
     }
+}
+
+// On the demo level the house has its model: creating it enters its box into the height map
+// and sets it on the lowest ground under the box.
+TEST(HandleGround, ACreatedBuildingStandsInTheHeightMap)
+{
+    GameFolder folder("handle_ground_demo");
+    if (!folder.HasArchive())
+        GTEST_SKIP() << "the demo archive is not built";
+    CGameEngine engine;
+    engine.AttachRenderContext(nullptr);
+    ASSERT_TRUE(engine.StartLoadingLevel("data/levels/multiplayer/riverford.lvl", false));
+    while (engine.LoadNextWldSection(false) >= 0) {
+    }
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    const float tile = static_cast<float>(hm.GetTileSize(0));
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+    request.guid = GUID_HOUSE;
+    request.handleList = kGroundPlayer;
+    // On a slope west of the river: the ground under the middle lies higher than under the box.
+    request.position = Vector3(10.5f * tile, 0.0f, 16.5f * tile);
+    CHandle* house = hm.CreateHandle(request, "");
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(house->GetGeometry(), nullptr);
+    const CHeightMap& map = *hm.GetHeightMap();
+    EXPECT_EQ(map.GetHID(10, 16), house->GetHID());
+    EXPECT_GT(map.GetHeight(10, 16), map.GetTerrainHeight(10, 16));
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(house->GetCellRect(left, top, right, bottom));
+    Fixed lowest = INT32_MAX;
+    for (int32_t z = top; z <= bottom; ++z)
+        for (int32_t x = left; x <= right; ++x)
+            lowest = std::min(lowest, engine.GetTerrainHeightAt(At(IntToFixed(x), IntToFixed(z))));
+    EXPECT_EQ(house->m_Pos.m_y, lowest);
+    EXPECT_LT(house->m_Pos.m_y, engine.GetTerrainHeightAt(house->m_Pos));
+    EXPECT_FLOAT_EQ(house->m_Position.y, FixedToFloat(lowest) * static_cast<float>(hm.GetTileSize(1)));
 }
