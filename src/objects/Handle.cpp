@@ -79,8 +79,10 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     m_RasterPos = {FixedToInt(m_Pos.m_x), FixedToInt(m_Pos.m_z)};
     InitValues();
     CreateProperties(type, request);
-    // TODO: placing on the ground comes with the terrain.
     SetupRender((request.flags & CREATE_COUNTS_FOR_PLAYER) != 0, (request.flags & CREATE_COUNTS_FOR_PLAYER2) != 0);
+    // After the render handle: a building stands on the lowest ground under its model's box.
+    PlaceOnGround();
+    UpdateWorldMatrix();
     // ---- map grids ----
     if (CSectorGrid* grid = GetSectorGrid(); grid && grid->IsInitialized())
         grid->AddHandle(this);

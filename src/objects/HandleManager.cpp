@@ -12,18 +12,37 @@
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "render/effects/WorldParticleList.h"
+#include "render/terrain/Terrain.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
 #include "world/FogMap.h"
 #include "world/HeightMap.h"
 #include "world/SectorGrid.h"
+#include "world/TerrainHeights.h"
 
 #include <algorithm>
 
 namespace {
 constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
+
+// The terrain's vertex heights as the height map reads them.
+class CManagerTerrainHeights : public ITerrainHeights {
+public:
+    explicit CManagerTerrainHeights(const CTerrain* terrain) : m_Terrain(terrain) {}
+    int32_t GetVertexCountX() const override { return m_Terrain ? m_Terrain->GetDimX() + 1 : 0; }
+    int32_t GetVertexCountZ() const override { return m_Terrain ? m_Terrain->GetDimZ() + 1 : 0; }
+    float GetVertexHeight(int32_t x, int32_t z) const override
+    {
+        const STerrainVertex* vertex = m_Terrain ? m_Terrain->GetVertex(x, z) : nullptr;
+        return vertex ? vertex->m_Position.y : 0.0f;
+    }
+    float GetWaterHeight() const override { return m_Terrain ? m_Terrain->GetWaterLevel() : 0.0f; }
+
+private:
+    const CTerrain* m_Terrain;
+};
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
@@ -81,8 +100,10 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_TileSize[2] = tileZ;
     SetWorldCellSizes(tileX, tileY, tileZ);
     // ---- map grids ----
-    // TODO: the level's terrain is handed to the height map once the terrain is loaded here.
-    if (!InitWorldGrids(xSize, zSize, nullptr))
+    // The level loader has read the terrain's heights before it prepares the manager.
+    const CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
+    const CManagerTerrainHeights heights(terrain);
+    if (!InitWorldGrids(xSize, zSize, terrain && terrain->GetDimX() > 0 ? &heights : nullptr))
         return false;
     m_ListsAllocated = true;
     // Single-player levels fight in mode 1, every other game type in mode 2.

@@ -772,6 +772,7 @@ private:
     HID PlaceInSlot(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle);
     std::unique_ptr<CHandle> TakeFromSlot(HID hid);
     int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;
+    bool IsGroundFreeForTree(const Vector3& position) const;
     CHandle* CreateTranslated(CreateHandleRequest& request, const std::string& name, const std::string& translation);
     void ApplyCreationUpgrades(int32_t list, GUID guid);
     // Drops every pointer and HID the manager keeps of an object outside its slot.

@@ -8,9 +8,12 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
+#include "world/HeightMap.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 // Sent to the first object of a translated creation once it stands complete.
@@ -55,11 +58,27 @@ void CHandleManager::ApplyCreationUpgrades(int32_t list, GUID guid)
     }
 }
 
+bool CHandleManager::IsGroundFreeForTree(const Vector3& position) const
+{
+    // Cells far off the map (or no number at all) are as occupied as cells off its edge.
+    constexpr float kCellLimit = 1.0e9f;
+    const float cx = position.x / static_cast<float>(std::max(1, GetTileSize(0)));
+    const float cz = position.z / static_cast<float>(std::max(1, GetTileSize(2)));
+    if (!m_PathPlanner || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
+        return false;
+    return m_PathPlanner->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
+}
+
 int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
 {
     const int32_t flags = type.GetValue(TYPE_VALUE_FLAGS);
-    if (flags & TYPE_FLAG_TREE)
-        return HANDLE_LIST_TREES; // TODO: the ground under a tree must be free once the path planner exists
+    if (flags & TYPE_FLAG_TREE) {
+        if (!IsGroundFreeForTree(request.position)) {
+            Logger().Warning("Konnte Handle nicht erstellen: Untergrund ist bebaut\n");
+            return -1;
+        }
+        return HANDLE_LIST_TREES;
+    }
     if (flags & TYPE_FLAG_RESOURCE)
         return HANDLE_LIST_RESOURCES;
     if (flags & TYPE_FLAG_NEUTRAL)
@@ -170,7 +189,8 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         m_Lists[list].tempRunning.push_back(hid);
         handle->m_GameTickListIndex = -1;
     }
-    // TODO: a building enters its footprint into the height map once the map grids exist.
+    if (m_HeightMap && handle->HasProperty(PROPERTY_BUILDING, false))
+        m_HeightMap->RegisterHandle(*handle, true);
     UpdateEliteUnitUsed(hid, true);
     return handle;
 }

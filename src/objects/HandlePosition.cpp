@@ -3,6 +3,7 @@
 // dummies of the object's model geometry. Headless: the geometry is the model's own data.
 #include "core/Logger.h"
 #include "engine/models/ModelGeometry.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 
 #include "world/SectorGrid.h"
@@ -20,6 +21,10 @@ constexpr Fixed kDirectionToYaw = FIXED_DEGREES_90;
 // so a box that only touches a neighbour cell does not claim it.
 constexpr Fixed kCellRectInset = IntToFixed(1) / 8;
 constexpr float kDegToRad = 0.017453292f;
+// Stand behaviour's bit for objects that float: they never sink below the water level.
+constexpr int32_t kMatchStandsOnWater = 0x102;
+// Pattern walking: the height of the wall a walker stands on.
+constexpr int32_t kMsgGetWallHeight = 0x062F;
 
 // Messages that ask an outline for its point nearest to {x, z}; the answer replaces them.
 struct OutlineQuery {
@@ -102,8 +107,34 @@ bool CHandle::SetPosition(const CPoint3D& cells, bool onGround, bool noGridUpdat
 
 void CHandle::PlaceOnGround()
 {
-    // TODO: the terrain height (water level for swimmers, wall height for wall walkers, the
-    // lowest cell under a building) comes with the height map; until then the height stays.
+    if (!m_HandleManager || !m_HandleManager->IsInsideMap(m_Pos))
+        return;
+    // Without a game there is no ground to stand on: the height stays.
+    if (const CGameEngine* engine = m_HandleManager->GetGameEngine()) {
+        Fixed height = engine->GetTerrainHeightAt(m_Pos);
+        if (CheckMatchBits(kMatchStandsOnWater))
+            height = std::max(height, engine->GetWaterLevel());
+        if (HasStatus(STATUS_ONWALL) && HasProperty(PROPERTY_PATTERN_WALKING, false))
+            height = WrapAdd(height, SendMessage(CMessageBlock(kMsgGetWallHeight, {1})));
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        if (HasProperty(PROPERTY_BUILDING, false) && GetCellRect(left, top, right, bottom)) {
+            // The building stands on the lowest ground it covers; the map's first row and
+            // column and its far edge do not count.
+            const int32_t xSize = m_HandleManager->GetLevelXSize(), zSize = m_HandleManager->GetLevelZSize();
+            bool found = false;
+            Fixed lowest = 0;
+            for (int32_t z = std::max(top, 1); z <= bottom && z < zSize; ++z)
+                for (int32_t x = std::max(left, 1); x <= right && x < xSize; ++x) {
+                    const Fixed ground = engine->GetTerrainHeightAt(CPoint3D(CPoint2D(IntToFixed(x), IntToFixed(z)), 0));
+                    if (!found || ground < lowest)
+                        lowest = ground;
+                    found = true;
+                }
+            if (found)
+                height = lowest;
+        }
+        m_Pos.m_y = height;
+    }
     m_Position = GetWorldPos(m_Pos);
 }
 

@@ -4,10 +4,13 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/WorldCellSizes.h"
+#include "engine/models/ModelGeometry.h"
 #include "objects/Handle.h"
+#include "objects/PropertyIds.h"
 #include "world/TerrainHeights.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -17,6 +20,7 @@ constexpr int32_t kQuarter = 4;
 constexpr int32_t kCornerCount = 4;
 constexpr int32_t kHeadingOffset = 450;
 constexpr int32_t kFullTurn = 360;
+constexpr int32_t kFreeDummiesMax = 99;
 
 // World height to vertical units; heights a terrain could not hold count as the ground zero.
 Fixed ToVertical(float worldHeight)
@@ -121,6 +125,30 @@ std::map<std::pair<int32_t, int32_t>, Fixed> CHeightMap::RectangleFootprint(cons
         for (int32_t x = x0; x < x1; ++x)
             footprint[{x, z}] = height;
     return footprint;
+}
+
+void CHeightMap::RegisterHandle(const CHandle& handle, bool freeCells)
+{
+    if (handle.HasProperty(PROPERTY_PATTERN, false) || handle.HasProperty(PROPERTY_TOWER, false))
+        return;
+    CPoint3D halfSize;
+    if (const ModelGeometry* geometry = handle.GetGeometry()) {
+        const Vector3& low = geometry->m_Bounds.m_Corners[0];
+        const Vector3& high = geometry->m_Bounds.m_Corners[7];
+        halfSize.SetFromWorld(Vector3((high.x - low.x) * 0.5f, (high.y - low.y) * 0.5f, (high.z - low.z) * 0.5f));
+    }
+    std::vector<CPoint2D> freeDummies;
+    if (freeCells) {
+        CPoint3D dummy;
+        char name[16];
+        for (int32_t n = 1; n <= kFreeDummiesMax; ++n) {
+            std::snprintf(name, sizeof(name), "frei%02d", n);
+            if (!handle.GetDummyPoint(name, dummy))
+                break;
+            freeDummies.push_back(dummy);
+        }
+    }
+    RegisterHandleBox(handle, halfSize, freeCells, freeDummies);
 }
 
 void CHeightMap::RegisterHandleBox(const CHandle& handle, const CPoint3D& halfSize, bool freeCells,

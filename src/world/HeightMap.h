@@ -57,11 +57,14 @@ public:
     HID GetHIDAtPos(const CPoint2D& point) const { return GetHID(FixedToInt(point.m_x), FixedToInt(point.m_z)); }
     Fixed GetWaterLevel() const { return m_WaterLevel; }
 
+    // Enters the object's footprint: the box of its model, with the cells of its "frei" dummies
+    // (doors) left at height 0 when freeCells is set.
+    // TODO: the footprints of wall patterns (41) and towers (50) come with the pattern engine's
+    // pieces and the tower behaviour; until then such objects enter nothing.
+    void RegisterHandle(const CHandle& handle, bool freeCells);
     // The rectangle footprint of an ordinary object: half-sizes of its model box in map units,
     // its heading in Fixed degrees; the cells of its free dummies (doors) stay at height 0 when
     // freeCells is set. Every cell is written with SetHeight (force off) for the object's HID.
-    // TODO: the model box and its "frei" dummies come with the render handles, and the pattern
-    // and tower footprints with the pattern engine; until then callers pass the box and dummies.
     void RegisterHandleBox(const CHandle& handle, const CPoint3D& halfSize, bool freeCells,
                            const std::vector<CPoint2D>& freeDummies);
     // (cell x, cell z) -> height, in cell order.

@@ -102,6 +102,11 @@ public:
     // The demo types, or the types of propertyIniText.
     explicit ObjectTestWorld(const std::string& propertyIniText = ReadDemoFile("data/gifcon/property.ini"))
     {
+        PrepareLevel(propertyIniText);
+    }
+    // Prepares the level again (after a test has set up the engine's terrain, say).
+    void PrepareLevel(const std::string& propertyIniText = ReadDemoFile("data/gifcon/property.ini"))
+    {
         const int32_t capacities[HANDLE_LIST_COUNT] = {100, 100, 100, 100, 100, 100, 100, 100, 30, 60, 50};
         // The file is read from the demo set below rather than from the working folder.
         hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
