@@ -1,6 +1,7 @@
 #include "ObjectTestWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,6 @@
 namespace {
 constexpr int32_t kSavePlayer = 2;
 constexpr int32_t kSaveTicks = 4;
-
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 } // namespace
 
 TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
@@ -83,15 +76,15 @@ TEST(ObjectSavegame, DamagedSavegamesLoseOnlyTheBadParts)
     const std::string activeList = "<m_EnabledProperties><listsize>4</><i0000>0</><i0001>16</><i0002>17</><i0003>18</></>";
     const Case cases[] = {
         {"whole", good, 2, {0, 16, 17, 18}, 0},
-        {"a queued collision record from outside", Replace(good, walkWait, resolve), 1, {0, 16, 17, 18}, 1},
-        {"a queue entry of an unknown type", Replace(good, "<Type>1</>", "<Type>8</>"), 1, {0, 16, 17, 18}, 1},
+        {"a queued collision record from outside", ReplaceInText(good, walkWait, resolve), 1, {0, 16, 17, 18}, 1},
+        {"a queue entry of an unknown type", ReplaceInText(good, "<Type>1</>", "<Type>8</>"), 1, {0, 16, 17, 18}, 1},
         {"active ids without a behaviour, twice, out of range",
-         Replace(good, activeList,
+         ReplaceInText(good, activeList,
                  "<m_EnabledProperties><listsize>5</><i0000>9</><i0001>17</><i0002>17</><i0003>70</><i0004>0</></>"),
          2, {17, 0}, 3},
-        {"a behaviour the factory cannot make", Replace(good, "<PROPID16>", "<PROPID09></><PROPID16>"), 2,
+        {"a behaviour the factory cannot make", ReplaceInText(good, "<PROPID16>", "<PROPID09></><PROPID16>"), 2,
          {0, 16, 17, 18}, 1},
-        {"a missing behaviour", Replace(good, "<PROPID18>", "<PROPIDXX>"), 2, {0, 16, 17}, 1},
+        {"a missing behaviour", ReplaceInText(good, "<PROPID18>", "<PROPIDXX>"), 2, {0, 16, 17}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,14 +38,6 @@ std::vector<int32_t> ListChecksums(CHandleManager& manager)
     return sums;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // A level with gaps in its lists, reused slots, a stopped list, pending removals and an order
 // under way.
@@ -138,15 +130,15 @@ TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
     };
     const Case cases[] = {
         // The object is refused, its list counts one less, and its tick list names it in vain.
-        {"not hexadecimal", Replace(text, first, "<0000080Z>"), 3},
-        {"too short", Replace(text, first, "<800>"), 3},
-        {"list beyond the last", Replace(text, first, "<00006001>"), 3},
-        {"slot beyond the list", Replace(text, first, "<7FFF0801>"), 3},
-        {"no object", Replace(text, first, "<00000000>"), 3},
-        {"a slot named twice", Replace(text, "<m_Handles>", std::string("<m_Handles>") + first + "</>"), 1},
-        {"a cursor outside its list", Replace(text, "<m_HandlePointer><fixedsize>11</><i0000>", "<m_HandlePointer><fixedsize>11</><i0000>-5"), 1},
-        {"a tick list naming an object twice", Replace(text, "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>", "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>2049</><i0001>"), 1},
-        {"lists of list changes that disagree", Replace(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>5</>"), 1},
+        {"not hexadecimal", ReplaceInText(text, first, "<0000080Z>"), 3},
+        {"too short", ReplaceInText(text, first, "<800>"), 3},
+        {"list beyond the last", ReplaceInText(text, first, "<00006001>"), 3},
+        {"slot beyond the list", ReplaceInText(text, first, "<7FFF0801>"), 3},
+        {"no object", ReplaceInText(text, first, "<00000000>"), 3},
+        {"a slot named twice", ReplaceInText(text, "<m_Handles>", std::string("<m_Handles>") + first + "</>"), 1},
+        {"a cursor outside its list", ReplaceInText(text, "<m_HandlePointer><fixedsize>11</><i0000>", "<m_HandlePointer><fixedsize>11</><i0000>-5"), 1},
+        {"a tick list naming an object twice", ReplaceInText(text, "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>", "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>2049</><i0001>"), 1},
+        {"lists of list changes that disagree", ReplaceInText(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>5</>"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +223,7 @@ TEST(ManagerSavegame, TheFogCycleInAStoppedListSavesItsPositionThere)
     // List 4 is stopped; its running objects are walked by position.
     const std::string running = SaveManager(hm);
     EXPECT_EQ(running.find("<m_FogTempRunningHandlesPosition>"), std::string::npos);
-    const std::string stopped = Replace(running, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>4</>");
+    const std::string stopped = ReplaceInText(running, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>4</>");
     ObjectTestWorld fresh;
     LogCapture log;
     ASSERT_TRUE(LoadManager(stopped, fresh.hm())) << log.All();
@@ -251,15 +243,15 @@ TEST(ManagerSavegame, DamagedCastleAndFogMembersFailTheLoadWithALogLine)
         std::string text;
     };
     const Case cases[] = {
-        {"fog cycle of a ninth player", Replace(text, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>9</>")},
-        {"fog cycle beyond its list", Replace(text, "<m_FogHandleEnumPos>0</>", "<m_FogHandleEnumPos>99999</>")},
-        {"a temporary view of list 12", Replace(text, "<handlelist>2</>", "<handlelist>12</>")},
-        {"a negative level cap", Replace(text, "<m_MaxHeroLevel>6</>", "<m_MaxHeroLevel>-3</>")},
-        {"a lot owned by player 9", Replace(text, "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>1</>",
+        {"fog cycle of a ninth player", ReplaceInText(text, "<m_FogCurPlayerID>0</>", "<m_FogCurPlayerID>9</>")},
+        {"fog cycle beyond its list", ReplaceInText(text, "<m_FogHandleEnumPos>0</>", "<m_FogHandleEnumPos>99999</>")},
+        {"a temporary view of list 12", ReplaceInText(text, "<handlelist>2</>", "<handlelist>12</>")},
+        {"a negative level cap", ReplaceInText(text, "<m_MaxHeroLevel>6</>", "<m_MaxHeroLevel>-3</>")},
+        {"a lot owned by player 9", ReplaceInText(text, "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>1</>",
                                             "<m_LineToolOwner><fixedsize>8</><i0000>-1</><i0001>-1</><i0002>9</>")},
-        {"a planner matrix larger than the map", Replace(text, "<m_Matrix><m_Columns>5</>", "<m_Matrix><m_Columns>900</>")},
-        {"a negative selection index", Replace(text, selection + "4</>", selection + "-4</>")},
-        {"a pattern id beyond its counter", Replace(text, "<m_PIDGenerator>1</>", "<m_PIDGenerator>0</>")},
+        {"a planner matrix larger than the map", ReplaceInText(text, "<m_Matrix><m_Columns>5</>", "<m_Matrix><m_Columns>900</>")},
+        {"a negative selection index", ReplaceInText(text, selection + "4</>", selection + "-4</>")},
+        {"a pattern id beyond its counter", ReplaceInText(text, "<m_PIDGenerator>1</>", "<m_PIDGenerator>0</>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,14 +43,6 @@ bool Load(const std::string& text, Triggers& triggers)
     return LoadArchiveText(text, [&](CTextArchive& a) { a.MemberArray("m_arrayTriggers", triggers, 0); });
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 } // namespace
 
 TEST(TriggerRecords, WhatIsSavedLoadsTheSame)
@@ -114,10 +106,10 @@ TEST(TriggerRecords, DamagedTriggersFailTheLoadWithALogLine)
     triggers.push_back(Running());
     const std::string text = Save(triggers);
     const std::pair<const char*, std::string> cases[] = {
-        {"action beyond the list", Replace(text, "<m_CurActionIndex>1</>", "<m_CurActionIndex>3</>")},
-        {"negative action", Replace(text, "<m_CurActionIndex>1</>", "<m_CurActionIndex>-1</>")},
-        {"negative condition id", Replace(text, "<m_iID>14</>", "<m_iID>-14</>")},
-        {"negative action id", Replace(text, "<m_iID>31</>", "<m_iID>-2</>")},
+        {"action beyond the list", ReplaceInText(text, "<m_CurActionIndex>1</>", "<m_CurActionIndex>3</>")},
+        {"negative action", ReplaceInText(text, "<m_CurActionIndex>1</>", "<m_CurActionIndex>-1</>")},
+        {"negative condition id", ReplaceInText(text, "<m_iID>14</>", "<m_iID>-14</>")},
+        {"negative action id", ReplaceInText(text, "<m_iID>31</>", "<m_iID>-2</>")},
         {"cut off", text.substr(0, text.size() / 2)},
     };
     for (const auto& [name, damaged] : cases) {

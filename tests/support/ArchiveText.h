@@ -4,6 +4,8 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,4 +31,15 @@ inline bool LoadArchiveText(const std::string& text, const std::function<void(CT
         return false;
     body(archive);
     return !archive.HasLoadFailed();
+}
+
+// The saved text with the first occurrence of `from` changed to `to`; a `from` the text does not
+// hold fails the test (the case would no longer test what it names).
+inline std::string ReplaceInText(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
