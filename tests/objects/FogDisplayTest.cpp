@@ -208,10 +208,12 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
                 house->SetMatchBits(0x403);  // finished
             }
         }
-        if (c.kind == NO_BUILDING)
+        if (c.kind == NO_BUILDING) {
             ASSERT_NE(world.Create(GUID_HOUSE, 0, 30, 30), nullptr) << "under construction";
-        if (c.kind == NEAR_HEADQUARTERS)
+        }
+        if (c.kind == NEAR_HEADQUARTERS) {
             ASSERT_NE(world.Create(1500, 0, 45, 45), nullptr);
+        }
         for (const Cell& cell : cells)
             if (cell.seen) {
                 hm.GetFOGVisible()->Set(cell.x, cell.z, 1);

@@ -83,12 +83,7 @@ TEST(HandleGround, TreesAreRefusedOnBlockedOrMissingGround)
         SCOPED_TRACE(c.name);
         LogCapture log;
         const int32_t before = hm.GetHandleCount(-1);
-        CreateHandleRequest request;
-        request.flags = CREATE_VALID | CREATE_HAS_POSITION;
-        request.guid = c.guid;
-        request.handleList = kGroundPlayer;
-        request.position = Vector3(c.x, 0.0f, c.z);
-        CHandle* h = hm.CreateHandle(request, "");
+        CHandle* h = world.CreateAt(c.guid, kGroundPlayer, Vector3(c.x, 0.0f, c.z));
         EXPECT_EQ(h != nullptr, c.created);
         EXPECT_EQ(hm.GetHandleCount(-1), before + (c.created ? 1 : 0));
         EXPECT_EQ(log.Contains(kGroundOccupied), c.warned) << ::testing::PrintToString(log.Texts());

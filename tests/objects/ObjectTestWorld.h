@@ -128,11 +128,18 @@ public:
     // A new object of guid in list at the middle of cell (cx, cz).
     CHandle* Create(GUID guid, int32_t list, int32_t cx = 3, int32_t cz = 4, uint32_t extraFlags = 0)
     {
+        return CreateAt(guid, list,
+                        Vector3((static_cast<float>(cx) + 0.5f) * kTestTile, 0.0f, (static_cast<float>(cz) + 0.5f) * kTestTile),
+                        extraFlags);
+    }
+    // At a world position, which need not lie in a cell of the map.
+    CHandle* CreateAt(GUID guid, int32_t list, const Vector3& position, uint32_t extraFlags = 0)
+    {
         CreateHandleRequest request;
         request.flags = CREATE_VALID | CREATE_HAS_POSITION | extraFlags;
         request.guid = guid;
         request.handleList = list;
-        request.position = Vector3((static_cast<float>(cx) + 0.5f) * kTestTile, 0.0f, (static_cast<float>(cz) + 0.5f) * kTestTile);
+        request.position = position;
         return hm().CreateHandle(request, "");
     }
 
