@@ -15,7 +15,6 @@
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
-#include "world/TerrainHeights.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,23 +33,6 @@ constexpr size_t kAmbientNameStart = 9;
 constexpr size_t kFortColorStart = 6;
 // The castle templates are laid out on cells of this many world units.
 constexpr float kCastleCellSize = 128.0f;
-
-// The terrain's vertex heights as the handle manager's height map reads them.
-class CTerrainHeightsView : public ITerrainHeights {
-public:
-    explicit CTerrainHeightsView(const CTerrain& terrain) : m_Terrain(terrain) {}
-    int32_t GetVertexCountX() const override { return m_Terrain.GetDimX() + 1; }
-    int32_t GetVertexCountZ() const override { return m_Terrain.GetDimZ() + 1; }
-    float GetVertexHeight(int32_t x, int32_t z) const override
-    {
-        const STerrainVertex* vertex = m_Terrain.GetVertex(x, z);
-        return vertex ? vertex->m_Position.y : 0.0f;
-    }
-    float GetWaterHeight() const override { return m_Terrain.GetWaterLevel(); }
-
-private:
-    const CTerrain& m_Terrain;
-};
 
 } // namespace
 
@@ -149,19 +131,14 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     }
     const int32_t width = terrain.GetDimX();
     const int32_t height = terrain.GetDimZ();
-    // The handle manager owns the path planner and sets it up with its other grids.
+    // The handle manager owns the path planner and sets it up with its other grids, the height
+    // map from the heights loaded here.
     LoadHeightMap(ReplaceExtension(m_WldFileName, ".hlm"));
     if (m_LevelFailed)
         return false;
     if (!m_HandleManager->InitLevel(kLevelListCapacities, width, height, terrain.GetSizeX(), terrain.GetSizeX(),
                                     terrain.GetSizeZ())) {
         Logger().Error("failed to initialize PathPlanner\n");
-        FailLevel("Karte konnte nicht angelegt werden");
-        return false;
-    }
-    // Again with the loaded heights, which the manager's set-up does not see.
-    const CTerrainHeightsView heights(terrain);
-    if (!m_HandleManager->InitWorldGrids(width, height, &heights)) {
         FailLevel("Karte konnte nicht angelegt werden");
         return false;
     }

@@ -211,7 +211,7 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     bool touched = false;
     for (int32_t z = rect.top; z <= rect.bottom; ++z)
         for (int32_t x = rect.left; x <= rect.right; ++x) {
-            if (plane >= 0 && m_PathPlanner && (m_PathPlanner->GetRegionId(plane, x, z) & 0xFFFF) == region)
+            if (plane >= 0 && m_PathPlanner && m_PathPlanner->GetRegionId(plane, x, z) == region)
                 touched = true;
             if (matchBits & kCastleCellBits) {
                 const CastleLot* lot = lots.GetLot(ownLot);

@@ -5,6 +5,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/GroupCommandMsg.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -281,6 +282,16 @@ std::vector<CHandle*> CPlayerCommands::OwnUnits(const std::vector<HID>& hids) co
             if (std::find(units.begin(), units.end(), h) == units.end())
                 units.push_back(h);
     return units;
+}
+
+CMessageBlock CPlayerCommands::GroupCommandWithUnits(const CMessageBlock& cmd, const std::vector<CHandle*>& units)
+{
+    CGroupCommandMsg out;
+    out.Create(static_cast<int32_t>(units.size()), cmd.Param(0), cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4),
+               cmd.Param(5), cmd.Param(6));
+    for (auto it = units.rbegin(); it != units.rend(); ++it)
+        out.AddUnit((*it)->GetHID());
+    return *out.GetBlock();
 }
 
 void CPlayerCommands::PlayUnitResponse(CHandle& unit, int32_t action) const

@@ -53,6 +53,8 @@ private:
     std::optional<std::vector<HID>> ReadList(const CMessageBlock& cmd, int32_t countParam) const;
     // The listed units the sender may order, in list order (missing and foreign ones skipped).
     std::vector<CHandle*> OwnUnits(const std::vector<HID>& hids) const;
+    // A group command again with only the given units, in their order.
+    static CMessageBlock GroupCommandWithUnits(const CMessageBlock& cmd, const std::vector<CHandle*>& units);
     struct Delivery {
         bool queue = false;   // QueueOrder with the success and fault messages
         bool quietly = false; // post without interrupting

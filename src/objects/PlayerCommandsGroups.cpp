@@ -35,17 +35,6 @@ const char* const kFormSound = "SFX_BANNERBILDEN";
 
 CMessageBlock WorkerRelease() { return CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}); }
 
-// The command again with only the given units, in their order.
-CMessageBlock WithUnits(const CMessageBlock& cmd, const std::vector<CHandle*>& units)
-{
-    CGroupCommandMsg out;
-    out.Create(static_cast<int32_t>(units.size()), cmd.Param(0), cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4),
-               cmd.Param(5), cmd.Param(6));
-    for (auto it = units.rbegin(); it != units.rend(); ++it)
-        out.AddUnit((*it)->GetHID());
-    return *out.GetBlock();
-}
-
 void SendAttackMode(CHandle& unit, int32_t mode, bool keep)
 {
     CAttackModeMsg attack;
@@ -108,7 +97,7 @@ void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
                 unit->ClearMsgQueue();
             unit->SendMessage(CMessageBlock(kMsgAttackGroupMode, {1}));
         }
-        CMessageBlock own = WithUnits(block, units);
+        CMessageBlock own = GroupCommandWithUnits(block, units);
         CGroupCommandMsg ownGroup(&own);
         if (found && found->IsSameCommand(ownGroup)) {
             if (!found->Retarget(walkFlags, ownGroup.GetArg0(), ownGroup.GetArg1(), ownGroup.GetArg4()))

@@ -294,16 +294,12 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
     std::vector<HID> listed;
     for (int32_t i = 2; i < group.GetUnitCount(); ++i)
         listed.push_back(group.GetUnit(i));
-    const std::vector<CHandle*> walkers = OwnUnits(listed);
-    CGroupCommandMsg own;
-    own.Create(static_cast<int32_t>(walkers.size()), block.Param(0), block.Param(1), block.Param(2), block.Param(3),
-               block.Param(4), block.Param(5), block.Param(6));
-    for (auto it = walkers.rbegin(); it != walkers.rend(); ++it)
-        own.AddUnit((*it)->GetHID());
+    CMessageBlock own = GroupCommandWithUnits(block, OwnUnits(listed));
+    CGroupCommandMsg ownGroup(&own);
     CGroupManager& groups = CGroupManager::Get();
     CUnitGroup* found = groups.FindGroupOf(reference);
-    if (!found || !found->IsSameCommand(own))
-        groups.CreateGroup(&m_Manager, *own.GetBlock());
+    if (!found || !found->IsSameCommand(ownGroup))
+        groups.CreateGroup(&m_Manager, own);
     CMessageBlock order;
     if (target != HID_NONE) {
         // TODO: the wall piece's placed pattern (its position and the player whose castle plan

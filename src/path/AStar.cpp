@@ -393,21 +393,27 @@ void AStar::Link(int32_t cell, int column, int row, int32_t g, unsigned children
             const int c = column + m_DirColumn[direction];
             const int r = row + m_DirRow[direction];
             Insert(other, c, r, g + Heuristic(c, r));
-        } else if (g < state.g) {
-            const uint32_t link = state.link >> LINK_SHIFT;
-            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
-            if ((run.closed & bit) == 0) {
-                // keeps its place in the list
-                const int32_t slot = static_cast<int32_t>(link);
-                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
-                state.g = g;
-                m_Open.Decrease(slot, g + h);
-            } else {
-                state.g = g;
-                Propagate(other);
-            }
+        } else if (g < state.g && LowerCost(other, direction, g)) {
+            Propagate(other);
         }
     }
+}
+
+inline bool AStar::LowerCost(int32_t cell, int direction, int32_t g)
+{
+    Record& state = m_Records[static_cast<size_t>(cell)];
+    const uint32_t link = state.link >> LINK_SHIFT;
+    state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
+    if ((RunOf(cell).closed & Bit(cell)) == 0) {
+        // keeps its place in the list; an open node has linked no children yet
+        const int32_t slot = static_cast<int32_t>(link);
+        const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
+        state.g = g;
+        m_Open.Decrease(slot, g + h);
+        return false;
+    }
+    state.g = g;
+    return true;
 }
 
 void AStar::Propagate(int32_t improvedCell)
@@ -423,21 +429,8 @@ void AStar::Propagate(int32_t improvedCell)
         for (unsigned ways = parent.link >> LINK_SHIFT; ways != 0; ways &= ways - 1) {
             const int direction = std::countr_zero(ways);
             const int32_t child = cell + m_TableStep[direction];
-            Record& state = m_Records[static_cast<size_t>(child)];
-            if (g >= state.g)
-                continue;
-            const uint32_t link = state.link >> LINK_SHIFT;
-            state.link = link << LINK_SHIFT | static_cast<uint32_t>(direction);
-            if ((RunOf(child).closed & Bit(child)) == 0) {
-                // an open node has linked no children yet
-                const int32_t slot = static_cast<int32_t>(link);
-                const int32_t h = m_Slots[static_cast<size_t>(slot)].f - state.g;
-                state.g = g;
-                m_Open.Decrease(slot, g + h);
-            } else {
-                state.g = g;
+            if (g < m_Records[static_cast<size_t>(child)].g && LowerCost(child, direction, g))
                 m_PropagationStack.push_back(child);
-            }
         }
     }
 }

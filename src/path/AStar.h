@@ -121,6 +121,9 @@ private:
     void Expand(int32_t cell, int column, int row);
     void Link(int32_t cell, int column, int row, int32_t g, unsigned children);
     void Insert(int32_t cell, int column, int row, int32_t f);
+    // Lowers a node's cost to g, now reached from `direction`; an open node's f drops in place.
+    // True when the node is closed, so that its children must follow.
+    bool LowerCost(int32_t cell, int direction, int32_t g);
     void Propagate(int32_t improvedCell);
     void ReadPath(int32_t goalCell);
     void Prefetch(int32_t slot) const;

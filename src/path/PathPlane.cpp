@@ -9,6 +9,11 @@
 #include "path/PathPlanner.h"
 #include "path/PathTarget.h"
 
+namespace {
+// The four neighbours of a cell in the order the fills visit them: left, right, up, down.
+constexpr int kFillSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+}  // namespace
+
 CPathPlane::CPathPlane(PathPlanner* planner, int planeIndex, int width, int height)
     : m_Width(width), m_Height(height), m_CellCount(width * height), m_PlaneIndex(planeIndex), m_Planner(planner)
 {
@@ -60,12 +65,11 @@ void CPathPlane::FillInBlock(int column, int row, uint16_t from, uint16_t to)
     int depth = 0;
     Cell(column, row) = to;
     m_FillStack[depth++] = column + row * m_Width;
-    static constexpr int STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // left, right, up, down
     while (depth > 0) {
         const int index = m_FillStack[--depth];
         const int c = index % m_Width;
         const int r = index / m_Width;
-        for (const auto& step : STEPS) {
+        for (const auto& step : kFillSteps) {
             const int nc = c + step[0];
             const int nr = r + step[1];
             if (nc < left || nc >= left + BLOCK_SIZE || nr < top || nr >= top + BLOCK_SIZE || !Inside(nc, nr))
@@ -409,8 +413,7 @@ void CPathPlane::SeparateParts(uint16_t oldLabel, const int* seeds, const uint16
             const int index = parts[i].cells[parts[i].next++];
             const int c = index % m_Width;
             const int r = index / m_Width;
-            static constexpr int STEPS[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            for (const auto& step : STEPS) {
+            for (const auto& step : kFillSteps) {
                 const int nc = c + step[0], nr = r + step[1];
                 if (!Inside(nc, nr) || !belongs(Cell(nc, nr)))
                     continue;

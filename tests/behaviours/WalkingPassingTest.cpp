@@ -139,8 +139,9 @@ TEST(WalkingPassing, ATargetHeldByAStandingUnitEndsTheWalkAsAFault)
         EXPECT_EQ(t.Count(kArrived), c.arrives ? 1 : 0);
         EXPECT_EQ(t.Count(kGaveUp), c.arrives ? 0 : 1);
         EXPECT_EQ(log.All().find("MoveStand giving up") != std::string::npos, !c.arrives);
-        if (c.arrives)
+        if (c.arrives) {
             EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.25));
+        }
         EXPECT_EQ(CPoint2D(stander->GetPos()), standing) << "the unit of another player was not pushed";
     }
 }

@@ -66,8 +66,9 @@ TEST(LoadedScene, ObjectsComeBackWithRenderHandlesAndSnapshotsAndAreDrawnAsBefor
     EXPECT_NE(hm.GetDiscoveredList()->Find(house), nullptr);
     EXPECT_NE(hm.GetDiscoveredList()->Find(tree), nullptr);
     EXPECT_EQ(hm.GetDiscoveredList()->Find(soldier), nullptr);
-    if (owner)
+    if (owner) {
         EXPECT_EQ(owner->GetResource(RESOURCE_LIVINGSPACE), livingSpace);
+    }
 
     // A loaded game starts with a new camera, which makes the frame look for every object.
     scene.SetCamera(worldscene::At(8.0f, 11.0f, -5.0f), worldscene::At(8.0f, 0.0f, 7.0f));
