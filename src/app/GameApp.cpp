@@ -9,6 +9,7 @@
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
 #include "app/Settings.h"
+#include "core/CodePage.h"
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "engine/device/AdapterEnumerator.h"
@@ -190,6 +191,8 @@ void CGameApp::DispatchMessage(const WindowMessage& message)
 void CGameApp::OnKeyMessage(uint32_t wParam, int32_t lParam, int character)
 {
     DIEngine().OnKeyMessage(wParam, lParam, character);
+    if (m_pMainControl && character >= 32 && character < 256)
+        m_pMainControl->OnTypedCharacter(Cp1252ToUnicode(uint8_t(character)));
 }
 
 int CGameApp::Run()

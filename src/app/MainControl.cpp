@@ -114,6 +114,7 @@ CMainControl::CMainControl()
     SelectSavegameFolder(1);
     // TODO(app): clear the lobby chat (game set-up and lobby services).
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
+    m_pDesktop->SetHostQueries([this] { return !m_GameEngine; }, [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.LoadProfiles("profiles.ini");
 }
 
@@ -388,15 +389,28 @@ void CMainControl::HandleKeys()
         if (m_pConsole && m_pConsole->IsVisible()) {
             taken = m_pConsole->OnKey(chord.get());
         } else {
-            // TODO(gui): "ESCAPE" as message 382 and "RETURN" as 383 to the desktop, then key
-            // events into the widget tree, then the console.
-            if (m_pConsole)
+            if (m_pDesktop)
+                taken = m_pDesktop->OnKeyDown(*chord, 0);
+            if (!taken && m_pConsole)
                 taken = m_pConsole->OnKey(chord.get());
         }
         // TODO(input): with a game running, the key map turns a chord nobody took into a
         // console command.
         (void)taken;
     }
+    // Typed characters go to the widget with the keyboard focus (edit fields), after the keys.
+    std::u16string typed = std::move(m_TypedCharacters);
+    m_TypedCharacters.clear();
+    if (m_pDesktop && !(m_pConsole && m_pConsole->IsVisible()))
+        for (char16_t c : typed)
+            m_pDesktop->OnCharacter(c);
+}
+
+void CMainControl::OnTypedCharacter(char16_t character)
+{
+    // A frame without a key pass must not let the buffer grow without bound.
+    if (character >= 32 && m_TypedCharacters.size() < MAX_TYPED_CHARACTERS)
+        m_TypedCharacters.push_back(character);
 }
 
 void CMainControl::HandleMouse()

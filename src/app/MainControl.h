@@ -181,6 +181,8 @@ public:
     LevelInfo& GetCurLevel() { return m_CurLevel; }
     const std::string& GetCurLevelFile() const { return m_curLevelfile; }
     bool IsGameActive() const { return m_bGameActive; }
+    // A character the window paired with a key (UTF-16), handed to the widget tree next frame.
+    void OnTypedCharacter(char16_t character);
     const CAccounting& GetAccounting() const { return m_Accounting; }
     // Command ids that are neither recorded nor replayed.
     std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
@@ -269,6 +271,8 @@ private:
     std::vector<SavegameEntry> m_SavegameList;
     bool m_SavegameFolderMade[3] = {};
     bool m_bGameActive = false;
+    std::u16string m_TypedCharacters;
+    static constexpr size_t MAX_TYPED_CHARACTERS = 64;
     std::string m_NextLevelFile;
     std::vector<int32_t> m_UnrecordedCommands;
     // Set while a savegame loads: the game being built, not yet the running one.

@@ -6,6 +6,8 @@
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "game/GameEngine.h"
+#include "gui/GuiDesktop.h"
+#include "gui/IconSet.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
@@ -101,11 +103,16 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
 bool CMainControl::StartGame()
 {
     // TODO(net): the network engine stops accepting players and purges the lobby records of
-    // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs and
-    // the desktop releases its picture and stops its menu music.
+    // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs.
     EndGame();
+    if (m_pDesktop && m_DescriptorGameType != -2) {
+        m_pDesktop->ReleaseResources();
+        m_pDesktop->EndMenu();
+    }
     ShowLoadProgress(0);
     m_GameEngine = std::make_unique<CGameEngine>();
+    // From the first game on, icon sets load at once rather than at their first drawing.
+    CIconSet::SetLoadImmediately(true);
     DefineRenderStates();
     GameStartSettings start;
     start.gameType = m_DescriptorGameType;

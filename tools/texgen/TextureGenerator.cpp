@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "core/Common.h"
+#include "core/CodePage.h"
 #include "core/FsName.h"
+#include "engine/images/ImageFile.h"
 #include "engine/images/BmpImage.h"
 #include "engine/images/TgaImage.h"
 
@@ -358,6 +360,161 @@ Colour Bar(const TextureSpec& s, int, int y)
     return Mix(s.base, s.second, std::fabs(2.0f * v - 1.0f), 1.0f);
 }
 
+// ---- GUI sheets: pictures cut into equal cells by the skins and icon sets of the menus ----
+
+Colour Clear()
+{
+    Colour c = {{0.0f, 0.0f, 0.0f}, 0.0f};
+    return c;
+}
+
+Colour Solid(const float* rgb, float shade, float alpha)
+{
+    Colour c;
+    for (int i = 0; i < 3; ++i)
+        c.c[i] = std::min(255.0f, rgb[i] * shade);
+    c.alpha = alpha;
+    return c;
+}
+
+// FRAME: 4 x 4 cells of size / 4; cells 0..8 are the pieces of a bevelled frame (top-left,
+// top, top-right, left, fill, right, bottom-left, bottom, bottom-right) with the border in the
+// second colour and the fill in the first at the seed's alpha (0 = opaque).
+Colour Frame(const TextureSpec& s, int x, int y)
+{
+    const int c = std::max(4, s.size / 4);
+    const int col = x / c, row = y / c, lx = x % c, ly = y % c;
+    if (col > 2 || row > 2)
+        return Clear();
+    const int b = std::max(1, c / 4);
+    const bool top = row == 0, bottom = row == 2, left = col == 0, right = col == 2;
+    if ((top && ly < b) || (left && lx < b))
+        return Solid(s.second, (top && ly == 0) || (left && lx == 0) ? 0.5f : 1.25f, 255.0f);
+    if ((bottom && ly >= c - b) || (right && lx >= c - b))
+        return Solid(s.second, (bottom && ly == c - 1) || (right && lx == c - 1) ? 0.4f : 0.75f, 255.0f);
+    const float alpha = s.seed == 0 ? 255.0f : float(std::min(s.seed, 255u));
+    const float grain = 0.92f + 0.08f * Unit(Hash(uint32_t(x), uint32_t(y), 77u));
+    return Solid(s.base, grain, alpha);
+}
+
+// Cells of seed x seed pixels; `shape` answers 2 inside, 1 on the border, 0 outside for the
+// cell's number and the position in it (0..1).
+using CellShapeFn = int (*)(int cell, float u, float v);
+Colour CellSheet(const TextureSpec& s, int x, int y, CellShapeFn shape)
+{
+    const int c = int(s.seed);
+    const int columns = s.size / c;
+    const int col = x / c, row = y / c;
+    if (col >= columns || row >= s.size / c)
+        return Clear();
+    const float u = (float(x % c) + 0.5f) / float(c), v = (float(y % c) + 0.5f) / float(c);
+    const int part = shape(row * columns + col, u, v);
+    if (part == 2)
+        return Solid(s.base, 1.0f - 0.25f * v, 255.0f);
+    if (part == 1)
+        return Solid(s.second, 1.0f, 255.0f);
+    return Clear();
+}
+
+int ArrowShape(int, float u, float v)
+{
+    const float half = 0.7f - v;
+    if (v >= 0.3f && v <= 0.7f && std::fabs(u - 0.5f) <= half)
+        return 2;
+    return v >= 0.22f && v <= 0.78f && std::fabs(u - 0.5f) <= half + 0.1f ? 1 : 0;
+}
+
+Colour Arrows(const TextureSpec& s, int x, int y)
+{
+    return CellSheet(s, x, y, ArrowShape);
+}
+
+// Even cells an empty box, odd cells a box with a check mark.
+int CheckShape(int cell, float u, float v)
+{
+    const bool inBox = u >= 0.15f && u <= 0.85f && v >= 0.15f && v <= 0.85f;
+    const bool inner = u >= 0.23f && u <= 0.77f && v >= 0.23f && v <= 0.77f;
+    if (!inBox)
+        return 0;
+    if (!inner)
+        return 2;
+    if (cell % 2 == 1) {
+        // Two strokes: down to (0.45, 0.68), then up to (0.72, 0.3).
+        const float d1 = std::fabs((v - 0.5f) - (u - 0.3f) * (0.18f / 0.15f));
+        const float d2 = std::fabs((v - 0.68f) + (u - 0.45f) * (0.38f / 0.27f));
+        if ((u >= 0.28f && u <= 0.46f && d1 <= 0.08f) || (u >= 0.43f && u <= 0.74f && d2 <= 0.08f))
+            return 2;
+    }
+    return 1;
+}
+
+Colour Checkbox(const TextureSpec& s, int x, int y)
+{
+    return CellSheet(s, x, y, CheckShape);
+}
+
+// Frame decoration: 0 and 1 chain links, 3 to 7 the title bar (3 and 7 its rounded ends), 8 a
+// hook.
+int DecorShape(int cell, float u, float v)
+{
+    const float du = u - 0.5f, dv = v - 0.5f;
+    switch (cell) {
+    case 0:
+    case 1: {
+        const float a = cell == 0 ? 0.22f : 0.4f, b = cell == 0 ? 0.45f : 0.3f;
+        const float r = (du * du) / (a * a) + (dv * dv) / (b * b);
+        return r <= 1.0f && r >= 0.45f ? 2 : 0;
+    }
+    case 3: case 4: case 5: case 6: case 7: {
+        if (v < 0.25f || v > 0.75f)
+            return 0;
+        if (cell == 3 && u < 0.5f)
+            return InDisc(u, v, 0.5f, 0.5f, 0.25f) ? 2 : 0;
+        if (cell == 7 && u > 0.5f)
+            return InDisc(u, v, 0.5f, 0.5f, 0.25f) ? 2 : 0;
+        return v < 0.3f || v > 0.7f ? 1 : 2;
+    }
+    case 8: {
+        const float r = std::sqrt(du * du + (v - 0.35f) * (v - 0.35f));
+        if (r <= 0.25f && r >= 0.15f)
+            return 2;
+        return std::fabs(du) <= 0.05f && v >= 0.55f ? 2 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+Colour Decor(const TextureSpec& s, int x, int y)
+{
+    return CellSheet(s, x, y, DecorShape);
+}
+
+// Cell k shows pictogram k mod 8.
+int IconSheetShape(int cell, float u, float v)
+{
+    return PictoShape(uint32_t(cell % 8), u, v);
+}
+
+Colour IconSheet(const TextureSpec& s, int x, int y)
+{
+    return CellSheet(s, x, y, IconSheetShape);
+}
+
+// SLIDER: 4 x 4 cells of size / 4; cell 0 the groove (first colour), cell 1 a round knob
+// (second colour, lit from the top left).
+Colour Slider(const TextureSpec& s, int x, int y)
+{
+    const int c = std::max(4, s.size / 4);
+    const int cell = (y / c) * 4 + x / c;
+    const float u = (float(x % c) + 0.5f) / float(c), v = (float(y % c) + 0.5f) / float(c);
+    if (cell == 0)
+        return Solid(s.base, 0.8f + 0.2f * (1.0f - v), 255.0f);
+    if (cell == 1 && InDisc(u, v, 0.5f, 0.5f, 0.45f))
+        return Solid(s.second, 1.25f - 0.6f * (u + v) * 0.5f, 255.0f);
+    return Clear();
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -367,6 +524,8 @@ const Pattern kPatterns[] = {
     {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
     {"GRAIN", Grain}, {"BLOB", Blob}, {"RANK", Rank}, {"DIGIT", Digit},
     {"PICTO", Picto}, {"BAR", Bar},
+    {"FRAME", Frame}, {"ARROWS", Arrows}, {"CHECKBOX", Checkbox}, {"DECOR", Decor}, {"ICONSHEET", IconSheet},
+    {"SLIDER", Slider},
 };
 
 // The icon patterns take the rank or the digit as their seed.
@@ -378,6 +537,11 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed <= 9;
     if (pattern == "PICTO")
         return seed <= 7;
+    if (pattern == "FRAME")
+        return seed <= 255;
+    // The cell sheets take their cell size in pixels.
+    if (pattern == "ARROWS" || pattern == "CHECKBOX" || pattern == "DECOR" || pattern == "ICONSHEET")
+        return seed >= 4 && seed <= 1024;
     return true;
 }
 
@@ -525,6 +689,61 @@ bool WriteTexturesFromDescription(std::istream& in, const std::string& folder)
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return false;
         }
+    }
+    return true;
+}
+
+bool ConvertTextTable(std::istream& in, std::vector<uint8_t>& out)
+{
+    out.assign({0xFF, 0xFE});
+    std::string text;
+    int lineNo = 0;
+    auto put = [&out](char16_t c) {
+        out.push_back(uint8_t(c & 0xFF));
+        out.push_back(uint8_t(c >> 8));
+    };
+    while (std::getline(in, text)) {
+        ++lineNo;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (text.empty() || text[0] == '#')
+            continue;
+        if (text.find('=') == std::string::npos) {
+            std::fprintf(stderr, "line %d: no \"=\" in \"%s\"\n", lineNo, text.c_str());
+            return false;
+        }
+        size_t i = 0;
+        while (i < text.size()) {
+            char32_t cp = 0;
+            if (!DecodeUtf8(text, i, cp)) {
+                std::fprintf(stderr, "line %d: not UTF-8\n", lineNo);
+                return false;
+            }
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                put(char16_t(0xD800 + (cp >> 10)));
+                put(char16_t(0xDC00 + (cp & 0x3FF)));
+            } else {
+                put(char16_t(cp));
+            }
+        }
+        put(u'\r');
+        put(u'\n');
+    }
+    return true;
+}
+
+bool WriteTextTable(std::istream& in, const std::string& file)
+{
+    std::vector<uint8_t> bytes;
+    if (!ConvertTextTable(in, bytes))
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::string gamePath;
+    if (!GameNameFromFs(file, gamePath) || !WriteImageFile(gamePath, bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        return false;
     }
     return true;
 }

@@ -6,7 +6,10 @@
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
 //   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK, DIGIT, PICTO or BAR; size a
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK, DIGIT, PICTO, BAR or one of
+// the GUI sheets FRAME, SLIDER (4 x 4 cells; FRAME's seed is the fill alpha, 0 opaque), ARROWS,
+// CHECKBOX, DECOR, ICONSHEET (cells of seed x seed pixels: down arrows, check boxes, frame
+// chains/title bar/hook, pictograms); size a
 // power of two from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
 // player colour table. A .bmp file is written without alpha. RANK (seed: rank 1..8, chevrons)
 // and DIGIT (seed: digit 0..9, seven segments) draw the glyph in the first colour with a border
@@ -38,3 +41,9 @@ bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
 // Generates and writes every texture of the description into folder, as Targa or bitmap
 // files by their extension.
 bool WriteTexturesFromDescription(std::istream& in, const std::string& folder);
+
+// The text table: "number=text" lines of UTF-8 (lines starting with '#' and empty lines
+// skipped) written as UTF-16 little-endian with the byte-order mark and CR LF line ends. False
+// (with the line named on stderr) for a line without "=" or with bytes that are no UTF-8.
+bool ConvertTextTable(std::istream& in, std::vector<uint8_t>& out);
+bool WriteTextTable(std::istream& in, const std::string& file);

@@ -1,0 +1,24 @@
+#pragma once
+// The one way the GUI puts pixels on the screen: a quad of four pre-transformed vertices
+// (top-left, bottom-left, top-right, bottom-right) drawn as a triangle strip through the
+// program's render device. Without a device nothing is drawn.
+#include <cstdint>
+
+#include "gui/GuiTypes.h"
+
+class CRenderDevice;
+struct IGfxTexture;
+
+struct GuiQuad {
+    float left, top, right, bottom;  // screen pixels
+    float u0, v0, u1, v1;            // texture coordinates of the top-left and bottom-right
+};
+
+// The device the GUI draws with (the program's device unless a test sets another).
+CRenderDevice* GuiDevice();
+// Applies a state block of the device; false without a device.
+bool GuiApplyStateBlock(const char* name);
+// Sets the texture of stage 0 (null for none) and draws the quad in the colour.
+void GuiDrawQuad(const GuiQuad& quad, uint32_t colour, IGfxTexture* texture);
+// Sets minification and magnification filters of stage 0 to linear.
+void GuiSetLinearFilter();

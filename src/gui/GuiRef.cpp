@@ -1,0 +1,60 @@
+#include "gui/GuiRef.h"
+
+#include <map>
+
+namespace {
+
+struct RefEntry {
+    const void* object;
+    GuiRefKind kind;
+};
+
+std::map<int32_t, RefEntry>& Table()
+{
+    static std::map<int32_t, RefEntry> table;
+    return table;
+}
+
+int32_t NextKey()
+{
+    static int32_t next = 0;
+    // Keys stay positive; 0 means none. Wrapping skips keys still in use.
+    do {
+        next = next >= 0x7FFFFFFF ? 1 : next + 1;
+    } while (Table().count(next));
+    return next;
+}
+
+}  // namespace
+
+CGuiRef::CGuiRef(const void* object, GuiRefKind kind)
+{
+    Reset(object, kind);
+}
+
+CGuiRef::~CGuiRef()
+{
+    Drop();
+}
+
+void CGuiRef::Reset(const void* object, GuiRefKind kind)
+{
+    Drop();
+    m_Key = NextKey();
+    Table()[m_Key] = RefEntry{object, kind};
+}
+
+void CGuiRef::Drop()
+{
+    if (m_Key != 0)
+        Table().erase(m_Key);
+    m_Key = 0;
+}
+
+const void* CGuiRef::Find(int32_t key, GuiRefKind kind)
+{
+    auto it = Table().find(key);
+    if (it == Table().end() || it->second.kind != kind)
+        return nullptr;
+    return it->second.object;
+}
