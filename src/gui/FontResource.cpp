@@ -1,14 +1,19 @@
 #include "gui/FontResource.h"
 
 #include <cstdio>
+#include <filesystem>
 
+#include "core/FsName.h"
 #include "core/Logger.h"
+#include "core/ResourceArchive.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/fonts/BitmapFont.h"
 #include "gui/GuiDraw.h"
 #include "platform/GlyphRasterizer.h"
 
 namespace {
+
+constexpr const char* FONT_FOLDER = "data/fonts";
 
 std::unique_ptr<CGlyphRasterizer> MakeRasterizer(const FontDesc& desc, int height)
 {
@@ -48,7 +53,7 @@ int CFontResource::ComputeHeight() const
 std::string CFontResource::FontFileName(const FontDesc& desc, int height)
 {
     char name[160];
-    std::snprintf(name, sizeof(name), "%s%s_%d_%d_%d_%d_%d.fnt", "data/fonts/", desc.face, height,
+    std::snprintf(name, sizeof(name), "%s/%s_%d_%d_%d_%d_%d.fnt", FONT_FOLDER, desc.face, height,
                   (desc.flags & FontDesc::FONT_WEIGHT) ? desc.weight : 0, desc.flags & 0x02, desc.flags & 0x04,
                   desc.flags & 0x08);
     return name;
@@ -88,8 +93,13 @@ bool CFontResource::Load()
         Logger().Info("Font %s geladen.\n", m_Desc.face);
         return true;
     }
-    if (std::unique_ptr<CGlyphRasterizer> glyphs = MakeRasterizer(m_Desc, height))
+    if (std::unique_ptr<CGlyphRasterizer> glyphs = MakeRasterizer(m_Desc, height)) {
+        // Made on first use: the folder may not be there yet.
+        const std::string& base = ResourceArchive().GetFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(FsNameFromGame((base.empty() ? base : base + "/") + FONT_FOLDER), ec);
         m_BitmapFont->SaveFromFont(std::move(glyphs), name);
+    }
     if (m_BitmapFont->Load(name))
         return true;
     Logger().Error("konnte Font %s nicht einladen\n", name.c_str());

@@ -2,6 +2,19 @@
 
 #include "engine/device/RenderDevice.h"
 
+namespace {
+std::function<void(const GuiQuad&, uint32_t, const std::string&)>& Observer()
+{
+    static std::function<void(const GuiQuad&, uint32_t, const std::string&)> observer;
+    return observer;
+}
+}  // namespace
+
+void SetGuiQuadObserver(std::function<void(const GuiQuad&, uint32_t, const std::string&)> observer)
+{
+    Observer() = std::move(observer);
+}
+
 CRenderDevice* GuiDevice()
 {
     return g_pRenderDevice;
@@ -18,6 +31,8 @@ void GuiDrawQuad(const GuiQuad& q, uint32_t colour, IGfxTexture* texture)
     CRenderDevice* device = GuiDevice();
     if (!device)
         return;
+    if (Observer())
+        Observer()(q, colour, device->GetCurrentStateBlock());
     if (IGfxDevice* d = device->GetD3DDevice())
         d->SetTexture(0, texture);
     const ScreenVertex strip[4] = {

@@ -3,6 +3,8 @@
 // (top-left, bottom-left, top-right, bottom-right) drawn as a triangle strip through the
 // program's render device. Without a device nothing is drawn.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "gui/GuiTypes.h"
 
@@ -22,3 +24,7 @@ bool GuiApplyStateBlock(const char* name);
 void GuiDrawQuad(const GuiQuad& quad, uint32_t colour, IGfxTexture* texture);
 // Sets minification and magnification filters of stage 0 to linear.
 void GuiSetLinearFilter();
+
+// Tests watch the quads the GUI draws (with the state block applied last); an empty function
+// stops watching.
+void SetGuiQuadObserver(std::function<void(const GuiQuad&, uint32_t colour, const std::string& stateBlock)> observer);
