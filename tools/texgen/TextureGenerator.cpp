@@ -377,16 +377,18 @@ Colour Solid(const float* rgb, float shade, float alpha)
     return c;
 }
 
-// FRAME: 4 x 4 cells of size / 4; cells 0..8 are the pieces of a bevelled frame (top-left,
+// FRAME: 4 x 4 cells of size / 4, numbered row by row; cells 0..8 are the pieces of a bevelled frame (top-left,
 // top, top-right, left, fill, right, bottom-left, bottom, bottom-right) with the border in the
 // second colour and the fill in the first at the seed's alpha (0 = opaque).
 Colour Frame(const TextureSpec& s, int x, int y)
 {
     const int c = std::max(4, s.size / 4);
-    const int col = x / c, row = y / c, lx = x % c, ly = y % c;
-    if (col > 2 || row > 2)
+    // Cells are numbered row by row over the 4 x 4 grid, as icon sets count them.
+    const int piece = (y / c) * 4 + x / c, lx = x % c, ly = y % c;
+    if (piece > 8)
         return Clear();
     const int b = std::max(1, c / 4);
+    const int row = piece / 3, col = piece % 3;
     const bool top = row == 0, bottom = row == 2, left = col == 0, right = col == 2;
     if ((top && ly < b) || (left && lx < b))
         return Solid(s.second, (top && ly == 0) || (left && lx == 0) ? 0.5f : 1.25f, 255.0f);
