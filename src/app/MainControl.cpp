@@ -114,7 +114,9 @@ CMainControl::CMainControl()
     SelectSavegameFolder(1);
     // TODO(app): clear the lobby chat (game set-up and lobby services).
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
-    m_pDesktop->SetHostQueries([this] { return !m_GameEngine; }, [this] { return !m_GameEngine || !m_bGameActive; });
+    // The menu background waits for the logo sequence.
+    m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
+                               [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.LoadProfiles("profiles.ini");
 }
 

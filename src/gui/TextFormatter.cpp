@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "gui/FontResource.h"
 #include "gui/GuiDraw.h"
@@ -11,6 +12,9 @@
 #include "gui/TextValueSource.h"
 
 namespace {
+
+constexpr int MAX_EXPANSIONS = 256;
+constexpr size_t MAX_WORKING_TEXT = 65536;
 
 constexpr uint32_t PLAYER_COLOURS[9] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
                                         0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
@@ -295,6 +299,8 @@ bool CTextManager::FormatText(const char16_t* text, const int* width, const CTex
 
     std::u16string working(text);
     size_t position = 0;
+    int expansions = 0;
+    bool expansionsCut = false;
     std::u16string token;
     while (position < working.size()) {
         const int kind = NextToken(working, position, token);
@@ -382,8 +388,17 @@ bool CTextManager::FormatText(const char16_t* text, const int* width, const CTex
             insert = GetText(format.m_Guid);
             break;
         }
-        if (!insert.empty())
-            InsertWideText(working, insert, position);
+        if (insert.empty())
+            continue;
+        // Inserted text is formatted next, tags included: a text that names itself (GUIDNAME
+        // of its own id) must not expand for ever.
+        if (++expansions > MAX_EXPANSIONS || working.size() + insert.size() > MAX_WORKING_TEXT) {
+            if (!expansionsCut)
+                Logger().Warning("Textformat: zu viele eingesetzte Texte, Rest verworfen\n");
+            expansionsCut = true;
+            continue;
+        }
+        InsertWideText(working, insert, position);
     }
 
     if (s.centring && (format.m_Flags & CTextFormat::TF_WRAP)) {

@@ -103,6 +103,8 @@ bool CTextManager::LoadLocalisation(const std::string& path, CMainControl* contr
     std::string line;
     while (file.ReadLine(line))
         ParseLocalisationLine(line);
+    Logger().Info("Lokalisierung %s geladen: %u Texte, %u Schriften\n", path.c_str(), unsigned(m_Texts.size()),
+                  unsigned(m_Fonts.size()));
     return true;
 }
 

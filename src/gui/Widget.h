@@ -149,6 +149,8 @@ public:
 
     // Skins (.bkg), in WidgetSkin.cpp.
     bool LoadSkin(const std::string& file);
+    // The same from the text of a .bkg file (lines separated by LF or CR LF).
+    void LoadSkinText(const std::string& text);
     void SelectSkin(int n);
     int GetSkinCount() const { return int(m_Skins.size()); }
     void FreeSkins();

@@ -64,17 +64,35 @@ bool CWidget::LoadSkin(const std::string& fileName)
                          ("Datei " + fileName.substr(0, 160) + " nicht gefunden").c_str());
         return false;
     }
+    std::string text, line;
+    while (file.ReadLine(line)) {
+        text += line;
+        text += '\n';
+    }
+    LoadSkinText(text);
+    return true;
+}
+
+void CWidget::LoadSkinText(const std::string& text)
+{
     m_HasSkin = true;
     m_Skin = SkinRecord{};
     int fitWidth = 0, fitHeight = 0;
     bool newLine = true;
-    std::string line;
-    while (file.ReadLine(line))
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         ApplySkinLine(line, fitWidth, fitHeight, newLine);
+        pos = end + 1;
+    }
     m_Skins.push_back(m_Skin);
     // The icon sets now belong to the record in the list; the copy below shares them.
     m_Skin = m_Skins.front();
-    return true;
 }
 
 void CWidget::ApplySkinLine(const std::string& line, int& fitWidth, int& fitHeight, bool& newLine)

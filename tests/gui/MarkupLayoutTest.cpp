@@ -11,6 +11,7 @@
 #include "gui/IconSet.h"
 #include "gui/TextManager.h"
 #include "gui/TextValueSource.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -267,6 +268,21 @@ TEST_F(Markup, TextThatIsNoValidMarkupIsShownAsWritten)
     }
     CTextFormat format;
     EXPECT_FALSE(TextManager().FormatText(nullptr, nullptr, format, &layout));
+}
+
+TEST_F(Markup, ATextThatInsertsItselfStops)
+{
+    std::vector<uint8_t> table = guitest::Utf16Bytes(u"5=a[GUIDNAME]\n");
+    ASSERT_TRUE(TextManager().ParseTextTable(table.data(), table.size(), "self.txt"));
+    CTextFormat format;
+    format.m_Flags = 0x46;
+    format.m_FontStyle = "Test";
+    format.m_Guid = 5;
+    const int width = 100000;
+    LogCapture log;
+    EXPECT_TRUE(TextManager().FormatText(u"[GUIDNAME]", &width, format, &layout));
+    EXPECT_EQ(layout.m_Pieces.size(), 256u); // one "a" per expansion, then no more
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
 }
 
 TEST_F(Markup, FormattingTwiceStacksAndClearingEmpties)
