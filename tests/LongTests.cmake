@@ -1,0 +1,16 @@
+# Read by ctest after the discovered tests: the longest tests start first, so that a parallel
+# run on few cores does not end waiting for one of them alone (a cold CI build has no timings
+# of earlier runs to order by). A test that takes tens of seconds under the sanitizers belongs
+# here.
+set(_long_tests
+  HeadlessGame.TraceIsTheSameInEveryRunAndBuild)
+file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
+foreach(_file ${_test_files})
+  file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")
+  foreach(_line ${_lines})
+    string(REGEX REPLACE "^add_test\\(\\[=\\[([^]]*)\\]=\\].*" "\\1" _test "${_line}")
+    if(_test IN_LIST _long_tests)
+      set_tests_properties("${_test}" PROPERTIES COST 1000)
+    endif()
+  endforeach()
+endforeach()
