@@ -2,6 +2,7 @@
 
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
+#include "app/GameSoundHooks.h"
 #include "app/MainFrame.h"
 #include "app/RenderPasses.h"
 #include "app/Settings.h"
@@ -233,6 +234,7 @@ void CMainControl::EndMainControl()
     m_pSoundCommandGroup.reset();
     m_pCommandGroup.reset();
     m_pDesktop.reset();
+    SoundManager().Shutdown();
     Logger().Info("EndMainControl wurde ausgef\xFChrt\n");
 }
 
@@ -248,6 +250,8 @@ bool CMainControl::DoFrame()
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
+    if (gameRuns)
+        UpdateGameSound(*m_GameEngine);
     if (gameRuns && g_pRenderDevice)
         RunGameShadowPasses(*m_GameEngine, *g_pRenderDevice, g_pSettings ? g_pSettings->ShadowQuality : 0,
                             (m_StateFlags & MCSTATE_RENDER) != 0);

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
+#include "app/GameSoundHooks.h"
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
@@ -78,6 +79,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         camera->m_FogColor = g_pSettings->FogColor;
     }
     game.SetCamera(std::move(camera));
+    AttachGameSound(game);
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
         // every frame; until it does, the whole map lies between these.
@@ -193,7 +195,6 @@ void CMainControl::FinishGameStart()
     // TODO(app): the automatic recording of network games (StartAutoRecording) and a requested
     // playback (StartPlayback from its first command, whole map shown, selection locked).
     DefineRenderStates();
-    // TODO(sound): the nation music of the local player.
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->m_ScreenSaverTimeOut = g_pSettings->ScreenSaverTime * kMsPerSecond;
     // TODO(net): the network engine is told the game is ready (ReportReady) and calls BeginPlay
@@ -235,6 +236,7 @@ void CMainControl::BeginPlay(int slot)
     // The new game's finish: clocks, level script and computer players (none during a playback).
     m_GameEngine->StartLevel(false, m_bPlaybackActive);
     m_StateFlags |= MCSTATE_GAME;
+    StartGameSound(*m_GameEngine);
 }
 
 bool CMainControl::EndGame()
@@ -244,6 +246,7 @@ bool CMainControl::EndGame()
         Logger().SetClockSource(nullptr);
         m_GameLogClock.SetGame(nullptr);
         m_GameEngine.reset();
+        DetachGameSound();
         m_StateFlags = MCSTATE_RENDER | MCSTATE_MOUSE;
         m_bGameActive = false;
     }

@@ -1,0 +1,15 @@
+#pragma once
+// The application's sound hooks around a game: the game's sound requests go to the sound
+// manager, the game gets its music box, the listener follows the camera every frame, the
+// music of the local player's nation starts. Without a sound device all of it runs and stays
+// silent; nothing here changes the simulation.
+class CGameEngine;
+
+// A new game (or one being loaded) before its level or savegame is read.
+void AttachGameSound(CGameEngine& game);
+// The level is loaded and play begins.
+void StartGameSound(CGameEngine& game);
+// Once per frame while a game runs.
+void UpdateGameSound(CGameEngine& game);
+// The game ends.
+void DetachGameSound();

@@ -1,0 +1,58 @@
+#include "sound/GameSound.h"
+
+#include <cstring>
+
+#include "sound/SoundManager.h"
+
+namespace {
+
+// Play flags of the named events the game raises without a position.
+struct EventFlags {
+    const char* name;
+    int32_t flags;
+};
+const EventFlags EVENT_FLAGS[] = {
+    {"SFX_SIGNAL", 20},
+    {"SFX_BANNERBILDEN", 34},
+    {"SFX_HEADHUNTERSTART", 20},
+};
+constexpr int32_t kDefaultEventFlags = 20;
+// Splashes of walking through water.
+constexpr int32_t kWalkEventFlags = 17;
+constexpr int32_t kAnyVariant = -1;
+
+int32_t FlagsOfEvent(const std::string& name)
+{
+    for (const EventFlags& e : EVENT_FLAGS)
+        if (name == e.name)
+            return e.flags;
+    return kDefaultEventFlags;
+}
+
+}  // namespace
+
+void CGameSoundFeedback::PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags)
+{
+    m_Manager.PlayActionSound(action, kind, guid, counter, flags);
+}
+
+void CGameSoundFeedback::PlaySoundEvent(const std::string& name)
+{
+    m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, false);
+}
+
+int32_t CWalkSound::AttachDummyEffect(HID, const std::string&, const std::string&) { return -1; }
+void CWalkSound::StopEffect(HID, int32_t) {}
+void CWalkSound::PlaceEffect(const Vector3&, const std::string&) {}
+void CWalkSound::AddFootprint(const Vector3&, float, int32_t, int32_t) {}
+void CWalkSound::AddSurfRing(const Vector3&) {}
+
+void CWalkSound::PlaySound(const std::string& name, const Vector3& world)
+{
+    m_Manager.PlayEventSound3D(name, kWalkEventFlags, world, SOUND_GROUP_EFFECTS);
+}
+
+void CWalkSound::PlayActionSound(int32_t action, int32_t channel, const Vector3& world, GUID type)
+{
+    m_Manager.PlayActionSound3D(action, channel, world, type, kAnyVariant, SOUND_GROUP_EFFECTS);
+}

@@ -1,0 +1,166 @@
+// The running game heard through the null back end: a soldier walking across the demo level's
+// ford makes its steps and splashes at its place while the listener follows it, the unit's
+// answer plays without a position, the nation's music loop plays on, and none of it changes
+// the simulation.
+#include "SoundTestWorld.h"
+#include "SoundSynth.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+
+#include "behaviours/locomotion/WalkingIds.h"
+#include "core/Logger.h"
+#include "game/GameFeedback.h"
+#include "sound/GameSound.h"
+#include "sound/MusicBox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kRiverfordLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr GUID kSoldier = 5101;
+constexpr int32_t kWestmark = 0;
+constexpr int32_t kTickLimit = 1500;
+
+bool LoadWholeLevel(CGameEngine& engine, const std::string& level)
+{
+    if (!engine.StartLoadingLevel(level, false))
+        return false;
+    while (engine.LoadNextWldSection(false) >= 0) {
+    }
+    return !engine.HasLevelFailed();
+}
+
+CHandle* FirstSoldier(CHandleManager& hm)
+{
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot))
+            if (h->GetTypeGUID() == kSoldier)
+                return h;
+    return nullptr;
+}
+
+struct Walk {
+    bool loaded = false;
+    std::vector<std::vector<int32_t>> checksums;  // per tick, per list
+    std::vector<std::string> calls;
+    int32_t waterPlays = 0;
+};
+
+// Frames of the demo sounds as the null back end logs them when loaded.
+std::string LoadLine(const std::string& file, uint32_t mode)
+{
+    static const std::vector<SynthSound> sounds = SynthesiseAll();
+    for (const SynthSound& s : sounds)
+        if (s.name == file)
+            return "frames=" + std::to_string(s.samples.size()) + " mode=" + std::to_string(mode);
+    return "?";
+}
+
+// The soldier walks east through the ford; with sound, the manager hears it all.
+Walk WalkWithSound(const std::string& name, bool sound)
+{
+    Walk run;
+    SoundTestWorld w(name, 0, SoundTestWorld::DEMO_DATA);
+    if (!w.folder.HasArchive())
+        return run;
+    EXPECT_TRUE(w.manager.LoadDatabase());
+    CGameSoundFeedback feedback(w.manager);
+    CWalkSound walkSound(w.manager);
+    CGameEngine engine;
+    const bool level = LoadWholeLevel(engine, kRiverfordLevel);
+    CHandleManager& hm = *engine.GetHandleManager();
+    CHandle* soldier = FirstSoldier(hm);
+    run.loaded = level && soldier != nullptr;
+    if (!run.loaded)
+        return run;
+    if (sound) {
+        hm.SetGameFeedback(&feedback);
+        SetWalkPresentation(&walkSound);
+        feedback.PlayActionSound(12, 24, kSoldier, 0, SOUND_GROUP_SPEECH);
+    }
+    // Into the ford and out on its far side.
+    const CMessageBlock order(PMSG_PTTOPT_FINDTO, {Fixed(70.5 * 4096), Fixed(62.5 * 4096), 0, 0, 5, 0});
+    soldier->IssueOrder(COrder(order));
+    for (int32_t tick = 0; tick < kTickLimit && soldier->HasStatus(STATUS_MOVE); ++tick) {
+        hm.DoGameTick(50);
+        hm.DoGameTick(50);
+        // The world's checksums, now and then (they cost a walk over every object).
+        if (tick % 8 == 0 || !soldier->HasStatus(STATUS_MOVE)) {
+            std::vector<int32_t> sums;
+            for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+                sums.push_back(hm.GetListChecksum(list));
+            run.checksums.push_back(sums);
+        }
+        if (sound) {
+            // The camera looks at the soldier from behind and above.
+            Vector3 eye(soldier->m_Position.x - 800.0f, 1500.0f, soldier->m_Position.z - 800.0f);
+            w.manager.SetListener(eye, soldier->m_Position);
+            w.manager.WorkerPass(100);
+        }
+    }
+    SetWalkPresentation(nullptr);
+    hm.SetGameFeedback(nullptr);
+    run.calls = w.Log();
+    return run;
+}
+
+}  // namespace
+
+TEST(GameSound, AWalkThroughTheFordIsHeardWhereItHappensAndChangesNothing)
+{
+    const Walk silent = WalkWithSound("sound_walk_silent", false);
+    if (!silent.loaded)
+        GTEST_SKIP() << "the demo archive is not built";
+    const Walk heard = WalkWithSound("sound_walk_heard", true);
+    ASSERT_TRUE(heard.loaded);
+    EXPECT_EQ(heard.checksums, silent.checksums) << "sound changed the simulation";
+    ASSERT_GT(heard.checksums.size(), 30u);
+
+    auto count = [&](const std::string& part) {
+        return std::count_if(heard.calls.begin(), heard.calls.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    // The answer: a 2D sample; the steps and the splashes: positional samples.
+    EXPECT_EQ(count(LoadLine("response_1.wav", AUDIO_2D)), 1);
+    EXPECT_EQ(count(LoadLine("step_grass_1.wav", 0)) + count(LoadLine("step_grass_2.wav", 0)) > 0, true);
+    int splashes = 0;
+    for (int k = 0; k < 8; ++k)
+        splashes += int(count(LoadLine("water_" + std::to_string(k) + ".wav", 0)));
+    EXPECT_GT(splashes, 0) << "no splash in the ford";
+    EXPECT_GT(count("Set3D"), 10);
+    EXPECT_GT(count("Listener"), 100);
+    for (const std::string& line : heard.calls) {
+        if (line.rfind("Set3D", 0) != 0)
+            continue;
+        int ch = 0;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(sscanf(line.c_str(), "Set3D ch=%d %f %f %f", &ch, &x, &y, &z), 4) << line;
+        EXPECT_EQ(y, 0.0f) << "positions are on the ground in sound units";
+    }
+}
+
+TEST(GameSound, TheNationsMusicLoopsOn)
+{
+    SoundTestWorld w("sound_music", 0, SoundTestWorld::DEMO_DATA);
+    if (!w.folder.HasArchive())
+        GTEST_SKIP() << "the demo archive is not built";
+    CMusicBox box(w.manager);
+    box.SelectNation(0);
+    box.RestartMusic();
+    ASSERT_GT(box.GetCurMusicHandle(), 0) << w.manager.GetLastErrorText();
+    EXPECT_EQ(box.GetCurMusicFilename(), "data/sfx/music_loop.wav");
+    EXPECT_EQ(w.manager.GetSoundLength(box.GetCurMusicHandle()), 8000);
+    for (int frame = 0; frame < 200; ++frame) {
+        box.Tick(100);
+        w.manager.WorkerPass(100);
+    }
+    // 20 s of an 8 s loop: started three times, each start faded in to the music volume.
+    EXPECT_EQ(w.CountLog("OpenStream"), 3u);
+    EXPECT_EQ(w.CountLog("PlayStream"), 3u);
+    EXPECT_GE(w.CountLog("SetVolume ch=0 " + std::to_string(CPlatformSoundInterface::ToLibraryVolume(349))), 1u);
+    EXPECT_TRUE(w.manager.IsSoundPlaying(box.GetCurMusicHandle()));
+}
