@@ -378,7 +378,7 @@ int CMainControl::StepScreenFade(int elapsedMs)
 void CMainControl::HandleKeys()
 {
     while (std::unique_ptr<CKeyChord> chord = DIEngine().PopKeyChord()) {
-        m_bScreenshotRequested = DIEngine().GetBindingChord("KD_HARDCOPY").MatchesPressed(*chord);
+        m_bScreenshotRequested = CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord);
         if (m_bAutoplayRunning) {
             DIEngine().ClearKeyChords();
             m_bStopAutoplay = true;

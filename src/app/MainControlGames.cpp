@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "game/GameEngine.h"
+#include "app/GameFrontEnd.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
@@ -74,8 +75,16 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     if (g_pSettings) {
         game.SetDrawingQuality(g_pSettings->TerrainQuality, g_pSettings->ShadowQuality);
         camera->m_FogColor = g_pSettings->FogColor;
+        camera->UpdateMaxDistance(g_pSettings->CamMaxDistance);
+        CGameEngine::CameraControlSettings control;
+        control.mouseScroll = g_pSettings->MouseScroll;
+        control.keyboardScroll = g_pSettings->KeyboardScroll;
+        control.enableMouseScroll = g_pSettings->EnableMouseScroll != 0;
+        control.enableZoom = g_pSettings->EnableZoom != 0;
+        game.SetCameraControlSettings(control);
     }
     game.SetCamera(std::move(camera));
+    game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
         // every frame; until it does, the whole map lies between these.
