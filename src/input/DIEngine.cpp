@@ -38,7 +38,7 @@ constexpr ButtonCodes kButtons[3] = {
     {CDIEngine::BUTTON_RIGHT, CDIEngine::MOUSE_RIGHT_DOWN, CDIEngine::MOUSE_RIGHT_UP, CDIEngine::MOUSE_RIGHT_DBLCLK},
 };
 
-std::string Trim(const std::string& s)
+std::string TrimBindingText(const std::string& s)
 {
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
@@ -278,7 +278,7 @@ void CDIEngine::LoadKeyMapText(const std::string& text, const std::string& sourc
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = TrimBindingText(line);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed.compare(0, 2, "//") == 0)
             continue;
         const size_t equals = line.find('=');
@@ -286,13 +286,13 @@ void CDIEngine::LoadKeyMapText(const std::string& text, const std::string& sourc
             Logger().Warning("%s Zeile %d: keine Belegung, verworfen\n", source.c_str(), number);
             continue;
         }
-        const std::string name = Trim(line.substr(0, equals));
+        const std::string name = TrimBindingText(line.substr(0, equals));
         const std::string keys = line.substr(equals + 1);
         const CKeyChord chord(keys);
         // Unknown names would parse to a key that is never held; say so instead.
         if (name.empty() || !CKeyChord::IsValidText(keys)) {
             Logger().Warning("%s Zeile %d: unbekannte Taste in \"%.60s\", verworfen\n", source.c_str(), number,
-                             Trim(keys).c_str());
+                             TrimBindingText(keys).c_str());
             continue;
         }
         if (chord.GetCount() > MAX_BINDING_KEYS) {

@@ -22,8 +22,8 @@ constexpr float kKeyZoomStep = 0.09f;
 constexpr float kWheelIn = 0.38f, kWheelOut = -0.76f;
 constexpr float kLockedZoomIn = 0.98f, kLockedZoomOut = 1.02f;
 
-CVector3 V(const Vector3& v) { return CVector3(v.x, v.y, v.z); }
-Vector3 P(const CVector3& v) { return Vector3(v.x, v.y, v.z); }
+CVector3 CameraVec(const Vector3& v) { return CVector3(v.x, v.y, v.z); }
+Vector3 CameraPoint(const CVector3& v) { return Vector3(v.x, v.y, v.z); }
 
 // Upper-case key at the line start; the value starts one separator after it.
 struct SetupKey {
@@ -112,7 +112,7 @@ float CKVTCamera::GroundAt(float x, float z) const
 
 float CKVTCamera::GetDistance() const
 {
-    return (V(m_Eye) - V(m_LookAt)).Length();
+    return (CameraVec(m_Eye) - CameraVec(m_LookAt)).Length();
 }
 
 float CKVTCamera::GetHeading() const
@@ -147,7 +147,7 @@ void CKVTCamera::SetLookAt(const Vector3& p, bool smooth)
         Logger().Warning("CKVTCamera: Blickpunkt mit ungültigen Zahlen verworfen\n");
         return;
     }
-    const Vector3 offset = P(V(m_Eye) - V(m_LookAt));
+    const Vector3 offset = CameraPoint(CameraVec(m_Eye) - CameraVec(m_LookAt));
     m_LookAt = p;
     if (m_HasBounds) {
         m_LookAt.x = std::min(std::max(p.x, m_MinX), m_MaxX);
@@ -190,10 +190,10 @@ void CKVTCamera::SetEye(const Vector3& p)
         if (eye.y <= lowest)
             eye.y = lowest;
     }
-    const CVector3 v = V(eye) - V(m_LookAt);
+    const CVector3 v = CameraVec(eye) - CameraVec(m_LookAt);
     float d = v.Length();
     if (!(d > 0.0f)) {
-        Usable(P(v), "Augpunkt minus Blickpunkt");
+        Usable(CameraPoint(v), "Augpunkt minus Blickpunkt");
         return;
     }
     const float yaw = std::atan2(v.z, v.x);
@@ -208,39 +208,39 @@ void CKVTCamera::SetEye(const Vector3& p)
 
 void CKVTCamera::Pan(float dx, float dz)
 {
-    const CVector3 v = V(m_Eye) - V(m_LookAt);
+    const CVector3 v = CameraVec(m_Eye) - CameraVec(m_LookAt);
     if (m_Locked) {
         const float k = m_Eye.y * kPanStep;
         const CVector3 move(-dx * k, 0.0f, dz * k);
-        const CVector3 at = V(m_LookAt) + move;
+        const CVector3 at = CameraVec(m_LookAt) + move;
         if (m_HasBounds && (at.x < m_MinX || at.x > m_MaxX || at.z < m_MinZ || at.z > m_MaxZ))
             return;
-        m_LookAt = P(at);
-        m_Eye = P(V(m_Eye) + move);
+        m_LookAt = CameraPoint(at);
+        m_Eye = CameraPoint(CameraVec(m_Eye) + move);
         m_Changed = true;
         return;
     }
     const float k = v.Length() * kPanStep;
     CVector3 n(v.x, 0.0f, v.z);
-    if (!Usable(P(n), "Blickrichtung"))
+    if (!Usable(CameraPoint(n), "Blickrichtung"))
         return;
     n.Normalize();
-    CVector3 s = Cross(n, V(m_Up));
+    CVector3 s = Cross(n, CameraVec(m_Up));
     s.Normalize();
     const CVector3 m = s * (k * dx) + n * (k * dz);
-    SetLookAt(P(V(m_LookAt) - m), true);
-    SetEye(P(V(m_LookAt) + v));
+    SetLookAt(CameraPoint(CameraVec(m_LookAt) - m), true);
+    SetEye(CameraPoint(CameraVec(m_LookAt) + v));
 }
 
 void CKVTCamera::RotateY(float a)
 {
     const float c = std::cos(a), s = std::sin(a);
     if (m_FreeFly) {
-        const CVector3 w = V(m_LookAt) - V(m_Eye);
+        const CVector3 w = CameraVec(m_LookAt) - CameraVec(m_Eye);
         SetLookAt(Vector3(m_Eye.x + w.x * c - w.z * s, m_Eye.y + w.y, m_Eye.z + w.x * s + w.z * c), false);
         return;
     }
-    const CVector3 w = V(m_Eye) - V(m_LookAt);
+    const CVector3 w = CameraVec(m_Eye) - CameraVec(m_LookAt);
     SetEye(Vector3(m_LookAt.x + w.x * c - w.z * s, m_LookAt.y + w.y, m_LookAt.z + w.x * s + w.z * c));
 }
 
@@ -248,10 +248,10 @@ void CKVTCamera::Pitch(float a)
 {
     if (m_Locked)
         return;
-    const CVector3 v = V(m_Eye) - V(m_LookAt);
+    const CVector3 v = CameraVec(m_Eye) - CameraVec(m_LookAt);
     const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);
     if (!(horizontal > 0.0f) && !(std::fabs(v.y) > 0.0f)) {
-        Usable(P(v), "Augpunkt minus Blickpunkt");
+        Usable(CameraPoint(v), "Augpunkt minus Blickpunkt");
         return;
     }
     const float yaw = std::atan2(v.z, v.x);
@@ -270,34 +270,34 @@ void CKVTCamera::ZoomStep(float amount)
         m_Changed = true;
         return;
     }
-    CVector3 n = V(m_LookAt) - V(m_Eye);
+    CVector3 n = CameraVec(m_LookAt) - CameraVec(m_Eye);
     const float d = n.Length();
-    if (!Usable(P(n), "Zoomrichtung"))
+    if (!Usable(CameraPoint(n), "Zoomrichtung"))
         return;
     n.Normalize();
-    SetEye(P(V(m_Eye) + n * (amount > 0.0f ? kKeyZoomStep * d : -kKeyZoomStep * d)));
+    SetEye(CameraPoint(CameraVec(m_Eye) + n * (amount > 0.0f ? kKeyZoomStep * d : -kKeyZoomStep * d)));
 }
 
 void CKVTCamera::Zoom(float amount, Vector3& destination)
 {
     destination = m_Eye;
-    CVector3 n = V(m_LookAt) - V(m_Eye);
+    CVector3 n = CameraVec(m_LookAt) - CameraVec(m_Eye);
     const float d = n.Length();
-    if (!Usable(P(n), "Zoomrichtung"))
+    if (!Usable(CameraPoint(n), "Zoomrichtung"))
         return;
     n.Normalize();
-    destination = P(V(m_Eye) + n * (amount > 0.0f ? kWheelIn * d : kWheelOut * d));
+    destination = CameraPoint(CameraVec(m_Eye) + n * (amount > 0.0f ? kWheelIn * d : kWheelOut * d));
 }
 
 void CKVTCamera::MoveAlongView(float amount)
 {
-    CVector3 n = V(m_LookAt) - V(m_Eye);
-    if (!Usable(P(n), "Blickrichtung"))
+    CVector3 n = CameraVec(m_LookAt) - CameraVec(m_Eye);
+    if (!Usable(CameraPoint(n), "Blickrichtung"))
         return;
     n.Normalize();
     const CVector3 m = n * (amount * kPanStep);
-    SetEye(P(V(m_Eye) + m));
-    SetLookAt(P(V(m_LookAt) + m), false);
+    SetEye(CameraPoint(CameraVec(m_Eye) + m));
+    SetLookAt(CameraPoint(CameraVec(m_LookAt) + m), false);
 }
 
 bool CKVTCamera::Update()

@@ -26,14 +26,14 @@ const struct {
 const struct {
     const char* word;
     int button;
-} kButtons[] = {{"left", SDL_BUTTON_LEFT}, {"right", SDL_BUTTON_RIGHT}, {"middle", SDL_BUTTON_MIDDLE}};
+} kScriptButtons[] = {{"left", SDL_BUTTON_LEFT}, {"right", SDL_BUTTON_RIGHT}, {"middle", SDL_BUTTON_MIDDLE}};
 
 // Positions and counts of a script stay in the range a window can have.
 constexpr long kMaxCoordinate = 32767;
 constexpr long kMaxWheel = 100;
 constexpr unsigned long kMaxPass = 100000000;
 
-std::string Trim(const std::string& s)
+std::string TrimScriptLine(const std::string& s)
 {
     const size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return std::string();
@@ -88,7 +88,7 @@ bool CInputScript::Parse(const std::string& script)
     bool ok = true;
     while (std::getline(lines, line)) {
         ++number;
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = TrimScriptLine(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         if (!ParseLine(trimmed, number)) {
             Logger().Error("Eingabeskript Zeile %d verworfen: %.80s\n", number, trimmed.c_str());
@@ -119,7 +119,7 @@ bool CInputScript::ParseLine(const std::string& line, int)
     case KEYUP:
     case KEY: {
         std::getline(in, rest);
-        rest = Trim(rest);
+        rest = TrimScriptLine(rest);
         const SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
         if (rest.empty() || key == SDLK_UNKNOWN) return false;
         c.a = int(key);
@@ -134,7 +134,7 @@ bool CInputScript::ParseLine(const std::string& line, int)
     case CLICK: {
         std::string button;
         in >> button;
-        for (const auto& b : kButtons)
+        for (const auto& b : kScriptButtons)
             if (button == b.word) c.a = b.button;
         if (c.a == 0 || !ReadNumber(in, 0, kMaxCoordinate, c.b) || !ReadNumber(in, 0, kMaxCoordinate, c.c))
             return false;
@@ -146,7 +146,7 @@ bool CInputScript::ParseLine(const std::string& line, int)
     case TEXT:
     case SCREENSHOT:
         std::getline(in, rest);
-        c.text = Trim(rest);
+        c.text = TrimScriptLine(rest);
         if (c.text.empty() || c.text.size() >= sizeof(SDL_TextInputEvent{}.text) * (c.kind == TEXT ? 1 : 64))
             return false;
         break;
