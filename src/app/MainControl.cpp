@@ -393,9 +393,11 @@ void CMainControl::HandleKeys()
             if (m_pConsole)
                 taken = m_pConsole->OnKey(chord.get());
         }
-        // TODO(input): with a game running, the key map turns a chord nobody took into a
-        // console command.
-        (void)taken;
+        // With a game running, a chord nobody took runs the console command bound to it.
+        std::string command;
+        if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
+            g_pSettings->m_KeyMap.FindCommand(chord->GetText(), command))
+            m_pConsole->ExecuteLine(command);
     }
 }
 

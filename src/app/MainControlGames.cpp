@@ -228,6 +228,16 @@ void CMainControl::BeginPlay(int slot)
     if (local < 0)
         local = ChooseLocalPlayer(slot);
     m_GameEngine->SetAktPlayer(local);
+    // The local player's key bindings: no object type yet, the nation's subgroup, group 0.
+    if (g_pSettings) {
+        if (const CPlayer* player = m_GameEngine->GetAktPlayer()) {
+            CKeyMap& keys = g_pSettings->m_KeyMap;
+            keys.SetGuidContext(0);
+            keys.SelectSubgroup(player->GetNationID() + 1);
+            keys.SelectBindingGroup(0);
+            keys.SetGroupMask(0);
+        }
+    }
     if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
         // TODO(game): the statistics account of that player is named too.
         if (CPlayer* player = m_GameEngine->GetAktPlayer())
