@@ -192,7 +192,10 @@ void CDIEngine::OnMouseMessage(uint32_t message, int x, int y)
 void CDIEngine::OnWheel(int movement)
 {
     if (movement != 0) {
-        Logger().Info(movement > 0 ? "WheelUP\n" : "WheelDOWN\n");
+        if (movement > 0)
+            Logger().Info("WheelUP\n");
+        else
+            Logger().Info("WheelDOWN\n");
         std::lock_guard<std::mutex> guard(m_Lock);
         if (m_MouseEvents.size() >= MAX_QUEUED)
             m_MouseEvents.pop_front();

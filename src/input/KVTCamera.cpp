@@ -131,7 +131,7 @@ void CKVTCamera::SetMapBounds(float maxX, float maxZ)
 void CKVTCamera::SetView(const Vector3& eye, const Vector3& at)
 {
     if (!std::isfinite(eye.x + eye.y + eye.z + at.x + at.y + at.z)) {
-        Logger().Warning("CKVTCamera: Ansicht mit ungültigen Zahlen verworfen\n");
+        Logger().Warning("CKVTCamera: Ansicht mit ung\xFCltigen Zahlen verworfen\n");
         return;
     }
     m_Eye = eye;
@@ -144,7 +144,7 @@ void CKVTCamera::SetView(const Vector3& eye, const Vector3& at)
 void CKVTCamera::SetLookAt(const Vector3& p, bool smooth)
 {
     if (!std::isfinite(p.x + p.y + p.z)) {
-        Logger().Warning("CKVTCamera: Blickpunkt mit ungültigen Zahlen verworfen\n");
+        Logger().Warning("CKVTCamera: Blickpunkt mit ung\xFCltigen Zahlen verworfen\n");
         return;
     }
     const Vector3 offset = CameraPoint(CameraVec(m_Eye) - CameraVec(m_LookAt));
@@ -175,7 +175,7 @@ bool CKVTCamera::FollowTerrain(const Vector3& offset, bool smooth)
 void CKVTCamera::SetEye(const Vector3& p)
 {
     if (!std::isfinite(p.x + p.y + p.z)) {
-        Logger().Warning("CKVTCamera: Augpunkt mit ungültigen Zahlen verworfen\n");
+        Logger().Warning("CKVTCamera: Augpunkt mit ung\xFCltigen Zahlen verworfen\n");
         return;
     }
     m_Changed = true;
