@@ -16,6 +16,10 @@ int main(int argc, char** argv)
         app.SetFrameLimit((uint32_t)strtoul(limit, nullptr, 10));
         SetMessageBoxesSuppressed(true);
     }
+    if (const char* script = getenv("KORVANTH_INPUT_SCRIPT")) {
+        app.SetInputScript(script);
+        SetMessageBoxesSuppressed(true);
+    }
     if (!app.InitInstance(args))
         return app.GetExitCode();
     return app.Run();

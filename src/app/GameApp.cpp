@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "app/GameCommandLineInfo.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
+#include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
 #include "core/Logger.h"
@@ -172,6 +174,9 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
 
     // 23. Input engine.
     bool fullScreen = settings.ScreenFormat == 0;
+    CPlatformWindow* window = &m_pMainFrame->GetWindow();
+    DIEngine().SetKeyStateQuery([window](uint32_t vk) { return window->IsKeyDown(vk); });
+    DIEngine().SetDoubleClickTimeout(uint32_t(std::max(0, settings.DoubleClickTimeout)));
     DIEngine().Init(fullScreen);
     DIEngine().SetScreenSize(m_pMainControl->GetBackBufferWidth(), m_pMainControl->GetBackBufferHeight());
     DIEngine().Poll();
@@ -204,6 +209,8 @@ int CGameApp::Run()
     while (!quit) {
         limiter.BeginPass();
         DIEngine().Poll();
+        if (m_pMainFrame)
+            m_InputScript.Inject(m_PassCount, m_pMainFrame->GetWindow());
         if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
             quit = true;
         if (m_pMainFrame) {
@@ -211,6 +218,9 @@ int CGameApp::Run()
                 m_pMainControl->DoFrame();
             m_pMainControl->ProcessNextMessage();
         }
+        if (m_pRenderDevice)
+            for (const std::string& file : m_InputScript.ScreenshotsAt(m_PassCount))
+                SaveShownFrame(*m_pRenderDevice, file);
         ++m_PassCount;
         if (m_FrameLimit != 0 && m_PassCount == m_FrameLimit && m_pMainFrame)
             m_pMainFrame->PostClose();

@@ -18,6 +18,7 @@
 #include "app/InstanceLock.h"
 #include "app/MessagePump.h"
 #include "engine/maths/Matrix4.h"
+#include "platform/InputScript.h"
 #include "platform/Window.h"
 
 class CMainControl;
@@ -57,6 +58,8 @@ public:
 
     // Ends the loop after this many passes (0 = never); for automated runs.
     void SetFrameLimit(uint32_t passes) { m_FrameLimit = passes; }
+    // Injected input for tests of the whole program (see platform/InputScript.h).
+    bool SetInputScript(const std::string& path) { return m_InputScript.Load(path); }
     uint32_t GetPassCount() const { return m_PassCount; }
     CMainControl* GetMainControl() const { return m_pMainControl.get(); }
 
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<CMessagePump> m_pPump;
     CSystemFrameClock m_Clock;
     uint32_t m_FrameLimit = 0;
+    CInputScript m_InputScript;
     uint32_t m_PassCount = 0;
     int m_ExitCode = EXIT_OK;
 };

@@ -385,7 +385,7 @@ int CMainControl::StepScreenFade(int elapsedMs)
 void CMainControl::HandleKeys()
 {
     while (std::unique_ptr<CKeyChord> chord = DIEngine().PopKeyChord()) {
-        m_bScreenshotRequested = DIEngine().GetBindingChord("KD_HARDCOPY").MatchesPressed(*chord);
+        m_bScreenshotRequested = CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord);
         if (m_bAutoplayRunning) {
             DIEngine().ClearKeyChords();
             m_bStopAutoplay = true;
@@ -400,9 +400,11 @@ void CMainControl::HandleKeys()
             if (!taken && m_pConsole)
                 taken = m_pConsole->OnKey(chord.get());
         }
-        // TODO(input): with a game running, the key map turns a chord nobody took into a
-        // console command.
-        (void)taken;
+        // With a game running, a chord nobody took runs the console command bound to it.
+        std::string command;
+        if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
+            g_pSettings->m_KeyMap.FindCommand(chord->GetText(), command))
+            m_pConsole->ExecuteLine(command);
     }
     // Typed characters go to the widget with the keyboard focus (edit fields), after the keys.
     std::u16string typed = std::move(m_TypedCharacters);

@@ -9,6 +9,7 @@
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
+#include "app/GameFrontEnd.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
@@ -77,9 +78,17 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     if (g_pSettings) {
         game.SetDrawingQuality(g_pSettings->TerrainQuality, g_pSettings->ShadowQuality);
         camera->m_FogColor = g_pSettings->FogColor;
+        camera->UpdateMaxDistance(g_pSettings->CamMaxDistance);
+        CGameEngine::CameraControlSettings control;
+        control.mouseScroll = g_pSettings->MouseScroll;
+        control.keyboardScroll = g_pSettings->KeyboardScroll;
+        control.enableMouseScroll = g_pSettings->EnableMouseScroll != 0;
+        control.enableZoom = g_pSettings->EnableZoom != 0;
+        game.SetCameraControlSettings(control);
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
+    game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
         // every frame; until it does, the whole map lies between these.
@@ -227,6 +236,16 @@ void CMainControl::BeginPlay(int slot)
     if (local < 0)
         local = ChooseLocalPlayer(slot);
     m_GameEngine->SetAktPlayer(local);
+    // The local player's key bindings: no object type yet, the nation's subgroup, group 0.
+    if (g_pSettings) {
+        if (const CPlayer* player = m_GameEngine->GetAktPlayer()) {
+            CKeyMap& keys = g_pSettings->m_KeyMap;
+            keys.SetGuidContext(0);
+            keys.SelectSubgroup(player->GetNationID() + 1);
+            keys.SelectBindingGroup(0);
+            keys.SetGroupMask(0);
+        }
+    }
     if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
         // TODO(game): the statistics account of that player is named too.
         if (CPlayer* player = m_GameEngine->GetAktPlayer())

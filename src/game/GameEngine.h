@@ -229,6 +229,19 @@ public:
     int32_t GetMenuState() const { return m_MenuState; }
     void SetSaveHalt(bool halt) { m_IsSaveHalt = halt; }
     bool IsSaveHalt() const { return m_IsSaveHalt; }
+    // ---- camera control by the player (GameEngineCamera.cpp) ----
+    struct CameraControlSettings {
+        int32_t mouseScroll = 10;
+        int32_t keyboardScroll = 10;
+        bool enableMouseScroll = true;
+        bool enableZoom = true;
+    };
+    void SetCameraControlSettings(const CameraControlSettings& settings) { m_CameraControl = settings; }
+    // Once per frame: keys, screen edges and the wheel move the camera (presentation only).
+    void ControlCamera(int32_t frameMs);
+    // The look-at point's range: the map in world units.
+    float GetCameraBoundsMaxX() const { return m_CameraBoundsMaxX; }
+    float GetCameraBoundsMaxZ() const { return m_CameraBoundsMaxZ; }
     // ---- camera flights (GameEngineCameraFlights.cpp) ----
     // Cinema mode of the level script's scenes: nothing happens when it does not change.
     void SetCinemaScope(bool on);
@@ -402,6 +415,13 @@ public:
     int32_t GetCastleAreaCount() const { return m_CastleAreaCount; }
     const SFogSettings& GetFog() const { return m_Fog; }
     // x from 0 to width x cell size x, z likewise; the camera keeps inside.
+    CameraControlSettings m_CameraControl;
+    int32_t m_SideScrollState = 0;
+    int32_t m_ForwardScrollState = 0;
+    float m_SideScrollSpeed = 0.0f;
+    float m_ForwardScrollSpeed = 0.0f;
+    float m_SideScrollFactor = 0.0f;
+    float m_ForwardScrollFactor = 0.0f;
     float m_CameraBoundsMaxX = 0.0f;
     float m_CameraBoundsMaxZ = 0.0f;
     GameLight m_LevelLight;

@@ -254,9 +254,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     if (m_Camera) {
         const auto start = m_Cameras.find(kStartCamera);
         if (start != m_Cameras.end()) {
-            // The look-at point first: setting it carries the eye along by the same offset.
-            m_Camera->SetLookAt(start->second.m_At);
-            m_Camera->SetEye(start->second.m_From);
+            m_Camera->SetView(start->second.m_From, start->second.m_At);
         }
     }
     if (!fromSavegame) {

@@ -126,6 +126,7 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // TODO: camera flight (frame game ms), speech (frame real ms) and info texts (frame game
         // ms) come with camera flights and dialogs.
     }
+    ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);
     ClearNewCamera();
     if (steps > 0) {
@@ -211,7 +212,7 @@ void CGameEngine::TickCountDowns(int32_t)
 
 void CGameEngine::FrameUpdate(int32_t frameMs)
 {
-    // TODO: waiting for the model loaders, camera steering by keys and mouse, the fog fade, the
+    // TODO: waiting for the model loaders, the mouse look of the camera, the fog fade, the
     // terrain's visible part, the mouse pointer, the toolbar, info messages, the camera
     // recorder and the 3D listener come with their subsystems.
     if (m_Camera && m_Camera->Update())

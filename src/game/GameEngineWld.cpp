@@ -169,6 +169,10 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     SetupPlayers(false);
     m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
     m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
+    if (m_Camera) {
+        m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
+        m_Camera->SetTerrain(m_Terrain.get());
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct Vector3;
+class CTerrain;
 
 // The game camera (CKVTCamera in input/). Owned by the game engine once handed over.
 class IGameCamera : public CSerializable {
@@ -19,6 +20,12 @@ public:
     virtual Vector3 GetLookAt() const = 0;
     virtual void SetEye(const Vector3& eye) = 0;
     virtual void SetLookAt(const Vector3& at) = 0;
+    // Eye and look-at as given, past every limit (level start, stored views).
+    virtual void SetView(const Vector3& eye, const Vector3& at)
+    {
+        SetLookAt(at);
+        SetEye(eye);
+    }
     // Once per frame; true when the view changed.
     virtual bool Update() = 0;
     // The level's fog block: colour (0xFFRRGGBB) and distances.
@@ -28,6 +35,26 @@ public:
         (void)start;
         (void)end;
     }
+    // The range the look-at point stays in (world units) and the ground it follows.
+    virtual void SetMapBounds(float maxX, float maxZ)
+    {
+        (void)maxX;
+        (void)maxZ;
+    }
+    virtual void SetTerrain(const CTerrain* terrain) { (void)terrain; }
+    // The player's moves; presentation only, nothing of it reaches the simulation.
+    // Pan: sideways and forward in steps of 1 % of the eye distance.
+    virtual void Pan(float dx, float dz)
+    {
+        (void)dx;
+        (void)dz;
+    }
+    virtual void RotateY(float radians) { (void)radians; }
+    virtual void Pitch(float radians) { (void)radians; }
+    // Key zoom: only the sign counts, positive towards the look-at point.
+    virtual void ZoomStep(float amount) { (void)amount; }
+    // Wheel zoom: where the eye should go (the camera does not move).
+    virtual void Zoom(float amount, Vector3& eyeDestination) { (void)amount, (void)eyeDestination; }
 };
 
 // The music box (CMusicBox in sound/). Owned by the game engine once handed over; saved as
@@ -62,4 +89,12 @@ public:
     virtual std::u16string GetText(int32_t id) const = 0;
     // Whether the key chord bound to a command name ("KD_SPEEDUP_GAME", ...) is held.
     virtual bool IsKeyHeld(const char* command) const = 0;
+    // The mouse in screen pixels and the screen's size, for scrolling at the screen edges.
+    virtual void GetMouse(int& x, int& y, int& width, int& height) const
+    {
+        x = y = 0;
+        width = height = 1;
+    }
+    // -1, 0 or 1 for the wheel turned since the last call.
+    virtual int TakeWheelStep() { return 0; }
 };

@@ -1,34 +1,92 @@
 #pragma once
-// CKVTCamera: the game camera, an eye looking at a point on the map. The game engine owns it;
-// its fog colour, start and end are saved inside the engine's element.
+// CKVTCamera: the game camera, an eye looking at a point on the map. The game engine owns it
+// and steers it with the player's keys and mouse; its fog colour, start and end are saved
+// inside the engine's element.
 //
-// TODO: the terrain bounds, steering (keys, screen edges, mouse look, wheel), rotation, tilt,
-// zoom, the lock flag, field of view, the view and projection matrices and the camera's map
-// rectangle are not built yet; until then the camera keeps eye, look-at and fog and reports a
-// change once after each move.
+// Presentation only: floats throughout, and nothing of the camera is read back by the
+// simulation. The look-at point stays inside the map bounds and a fixed height above the
+// ground or the water; the eye keeps between the min and max distance and pitch unless the
+// camera is locked, flies freely or is unconstrained (camera flights). Limits come from
+// "data/gifcon/camerasetup.ini".
+//
+// A move that would make a non-number (a zero-length direction: eye on the look-at point) is
+// refused with a log line and leaves the camera where it was, so the view is always defined.
 #include "engine/maths/Vector3.h"
 #include "game/GameServices.h"
 
 #include <cstdint>
+#include <string>
 
 class CTextArchive;
+class CTerrain;
 
 class CKVTCamera : public IGameCamera {
 public:
+    static constexpr const char* SETUP_FILE = "data/gifcon/camerasetup.ini";
+    static constexpr float LOOKAT_ABOVE_GROUND = 80.0f;
+
+    CKVTCamera();
+    // Reads the limits from a set-up file; false when it does not open (defaults stay).
+    bool ReadSetup(const std::string& path);
+    void ReadSetupText(const std::string& text);
+    // max distance = ("CamMaxDistance" x 0.05 + 0.5) x configured max distance.
+    void UpdateMaxDistance(int camMaxDistanceSetting);
+
     bool Serialize(CTextArchive& archive) override;
     Vector3 GetEye() const override { return m_Eye; }
     Vector3 GetLookAt() const override { return m_LookAt; }
     void SetEye(const Vector3& eye) override;
-    void SetLookAt(const Vector3& at) override;
+    void SetLookAt(const Vector3& at) override { SetLookAt(at, false); }
+    void SetLookAt(const Vector3& at, bool smooth);
+    void SetView(const Vector3& eye, const Vector3& at) override;
     bool Update() override;
     void SetFog(uint32_t colour, float start, float end) override;
+    void SetMapBounds(float maxX, float maxZ) override;
+    void SetTerrain(const CTerrain* terrain) override { m_Terrain = terrain; }
+    void Pan(float dx, float dz) override;
+    void RotateY(float radians) override;
+    void Pitch(float radians) override;
+    void ZoomStep(float amount) override;
+    void Zoom(float amount, Vector3& eyeDestination) override;
+    void MoveAlongView(float amount);
+    void SetLocked(bool locked) { m_Locked = locked; }
+    void SetFreeFly(bool on) { m_FreeFly = on; }
+    void SetConstrained(bool on) { m_Constrained = on; }
+
+    float GetDistance() const;
+    float GetMinDistance() const { return m_MinDistance; }
+    float GetMaxDistance() const { return m_MaxDistance; }
+    float GetMinPitch() const { return m_MinPitch; }
+    float GetMaxPitch() const { return m_MaxPitch; }
+    float GetFov() const { return m_Fov; }
+    // The compass angle of the view (radians).
+    float GetHeading() const;
 
     uint32_t m_FogColor = 0;
     float m_FogStart = 0.0f;
     float m_FogEnd = 0.0f;
 
 private:
+    bool FollowTerrain(const Vector3& offset, bool smooth);
+    float GroundAt(float x, float z) const;
+    // Refuses a vector with a non-number or a zero length; logs why.
+    static bool Usable(const Vector3& v, const char* what);
+
+    float m_MinDistance = 50.0f;
+    float m_MaxDistance = 10000.0f;
+    float m_ConfiguredMaxDistance = 10000.0f;
+    float m_MinPitch = 0.0f;
+    float m_MaxPitch = 90.0f;
+    float m_Fov = 0.75f;
+    bool m_Locked = false;
+    bool m_FreeFly = false;
+    bool m_Constrained = true;
+    float m_MaxX = 0.0f, m_MaxZ = 0.0f, m_MinX = 0.0f, m_MinZ = 0.0f;
+    bool m_HasBounds = false;
+    const CTerrain* m_Terrain = nullptr;
+    float m_BandLow = -300.0f, m_BandHigh = 300.0f;
     Vector3 m_Eye{0.0f, 1000.0f, -1000.0f};
     Vector3 m_LookAt{0.0f, 0.0f, 0.0f};
+    Vector3 m_Up{0.0f, 1.0f, 0.0f};
     bool m_Changed = true;
 };

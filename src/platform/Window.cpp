@@ -75,8 +75,25 @@ void CPlatformWindow::Destroy()
     SDL_DestroyWindow(Sdl(m_Window));
     m_Window = nullptr;
     m_Queue.clear();
+    m_DownScancodes.reset();
+    m_DownButtons = 0;
     // The video subsystem stays up for the next window (a mode change, another test): closing
     // the display would unload the OpenGL driver, which does not come back cleanly.
+}
+
+void CPlatformWindow::TrackDownState(const void* sdlEvent)
+{
+    const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (event.key.keysym.scancode >= 0 && size_t(event.key.keysym.scancode) < m_DownScancodes.size())
+            m_DownScancodes.set(size_t(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEBUTTONDOWN: m_DownButtons |= SDL_BUTTON(event.button.button); break;
+    case SDL_MOUSEBUTTONUP: m_DownButtons &= ~SDL_BUTTON(event.button.button); break;
+    default: break;
+    }
 }
 
 void CPlatformWindow::Pump()
@@ -84,6 +101,7 @@ void CPlatformWindow::Pump()
     SDL_Event event;
     std::vector<WindowMessage> messages;
     while (SDL_PollEvent(&event)) {
+        TrackDownState(&event);
         messages.clear();
         TranslateSdlEvent(event, messages);
         for (const WindowMessage& m : messages) m_Queue.push_back(m);
@@ -145,14 +163,11 @@ bool CPlatformWindow::HasFocus() const
 bool CPlatformWindow::IsKeyDown(uint32_t vk) const
 {
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-        const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
         const uint32_t mask = vk == VK_LBUTTON ? SDL_BUTTON_LMASK : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
-        return (buttons & mask) != 0;
+        return (m_DownButtons & mask) != 0;
     }
-    int count = 0;
-    const uint8_t* keys = SDL_GetKeyboardState(&count);
-    for (int sc = 0; sc < count; ++sc) {
-        if (!keys[sc]) continue;
+    for (size_t sc = 0; sc < m_DownScancodes.size(); ++sc) {
+        if (!m_DownScancodes.test(sc)) continue;
         const SDL_Scancode scancode = SDL_Scancode(sc);
         const SDL_Keycode key = SDL_GetKeyFromScancode(scancode);
         const uint32_t code = SdlKeyToVirtualKey(key, scancode);

@@ -18,6 +18,7 @@
 // Events are pumped on the main thread only (PeekMessage). A window needs SDL's video
 // subsystem; Create fails (with a log line) when no display can be opened, and headless code
 // runs without a window.
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -116,15 +117,20 @@ public:
     // Relative mode hides the pointer and reports only motion (dx, dy).
     void SetRelativeMouseMode(bool on);
     bool HasFocus() const;
-    // Down state of a virtual key right now (GetAsyncKeyState's top bit as a bool).
+    // Down state of a virtual key right now (GetAsyncKeyState's top bit as a bool), as the
+    // events pumped so far tell it: injected input (see InputScript.h) counts like real keys.
     bool IsKeyDown(uint32_t vk) const;
 
     void* GetNativeWindow() const { return m_Window; } // SDL_Window*, for the graphics back end
 
 private:
     void Pump();
+    void TrackDownState(const void* sdlEvent);
 
     void* m_Window = nullptr;
     bool m_FullScreen = false;
     std::deque<WindowMessage> m_Queue;
+    std::bitset<512> m_DownScancodes;
+    uint32_t m_DownButtons = 0; // SDL button masks
+
 };

@@ -227,7 +227,8 @@ TEST(HandleTick, CameraShakeMovesTheCameraAndGivesItBack)
 
     // Far from the eye (100 cells and more) the shake has no strength.
     CHandle* far = world.Create(GUID_SOLDIER, kTickPlayer, 5, 5);
-    camera->SetEye(Vector3(5.0f * kTestTile, 800.0f, 300.0f * kTestTile));
+    // Past the camera's distance limit: a stored view, placed as it stands.
+    camera->SetView(Vector3(5.0f * kTestTile, 800.0f, 300.0f * kTestTile), camera->GetLookAt());
     const Vector3 farAt = camera->GetLookAt();
     far->StartCameraShake(300, 100, 0);
     far->DoCameraShake();

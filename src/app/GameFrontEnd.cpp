@@ -1,0 +1,34 @@
+#include "app/GameFrontEnd.h"
+
+#include "input/DIEngine.h"
+
+CGameFrontEnd& GameFrontEnd()
+{
+    static CGameFrontEnd instance;
+    return instance;
+}
+
+std::u16string CGameFrontEnd::GetText(int32_t id) const
+{
+    // TODO(gui): the text table's entry once the text manager reads it; until then no text.
+    (void)id;
+    return std::u16string();
+}
+
+bool CGameFrontEnd::IsKeyHeld(const char* command) const
+{
+    return command && DIEngine().IsKeyActive(command);
+}
+
+void CGameFrontEnd::GetMouse(int& x, int& y, int& width, int& height) const
+{
+    x = DIEngine().GetMouseX();
+    y = DIEngine().GetMouseY();
+    width = DIEngine().GetScreenWidth();
+    height = DIEngine().GetScreenHeight();
+}
+
+int CGameFrontEnd::TakeWheelStep()
+{
+    return DIEngine().GetWheelStep();
+}

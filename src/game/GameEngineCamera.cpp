@@ -1,0 +1,124 @@
+// CGameEngine: the player's own steering of the camera, once per frame. Camera maths is
+// presentation: floats here never reach the simulation.
+#include "game/GameEngine.h"
+
+#include <algorithm>
+
+namespace {
+// Pixels from the screen edge within which the mouse scrolls.
+constexpr int kEdge = 4;
+constexpr float kScrollAcceleration = 0.0003f;
+constexpr float kScrollMax = 0.1f;
+constexpr float kYawPerMs = 0.001f;
+constexpr float kTiltStep = 0.031415928f;
+constexpr float kZoomPerMs = 5.0f;
+constexpr int32_t kNoCameraGameType = -2;
+
+enum : int32_t { SCROLL_IDLE = 0, SCROLL_FIRST = 1, SCROLL_SECOND = 2 };
+
+// One scroll axis: state 1 runs towards +max while its wish holds, state 2 towards -max; a
+// released axis runs down to 0 before the other direction may start. Answers the move.
+float StepAxis(int32_t& state, float& speed, float& factor, bool first, bool second, bool firstByKey,
+               bool secondByKey, float keyboardFactor, float mouseFactor, float ms)
+{
+    float move = 0.0f;
+    if (state == SCROLL_FIRST) {
+        if (first) {
+            speed = std::min(speed + ms * kScrollAcceleration, kScrollMax);
+        } else {
+            speed -= ms * kScrollAcceleration;
+            if (speed < 0.0f) {
+                state = SCROLL_IDLE;
+                speed = 0.0f;
+            }
+        }
+        move = ms * factor * speed;
+    } else if (state == SCROLL_SECOND) {
+        if (second) {
+            speed = std::max(speed - ms * kScrollAcceleration, -kScrollMax);
+        } else {
+            speed += ms * kScrollAcceleration;
+            if (speed > 0.0f) {
+                state = SCROLL_IDLE;
+                speed = 0.0f;
+            }
+        }
+        move = ms * factor * speed;
+    } else {
+        if (second) {
+            state = SCROLL_SECOND;
+            factor = secondByKey ? keyboardFactor : mouseFactor;
+        }
+        if (first) {
+            state = SCROLL_FIRST;
+            factor = firstByKey ? keyboardFactor : mouseFactor;
+        }
+    }
+    return move;
+}
+}  // namespace
+
+void CGameEngine::ControlCamera(int32_t frameMs)
+{
+    if (!m_Camera || !m_FrontEnd || m_IsScreenSaverActive || m_GameType == kNoCameraGameType ||
+        m_FrontEnd->IsKeyHeld("KD_CHECK_LBUTTON"))
+        return;
+    const float a = float(std::max(frameMs, 0));
+    const float mouseFactor = float(m_CameraControl.mouseScroll + 1) * 0.1f;
+    const float keyboardFactor = float(m_CameraControl.keyboardScroll + 1) * 0.1f;
+    int mouseX = 0, mouseY = 0, width = 1, height = 1;
+    m_FrontEnd->GetMouse(mouseX, mouseY, width, height);
+    const bool edges = m_CameraControl.enableMouseScroll;
+    const bool leftKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_LEFT");
+    const bool rightKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_RIGHT");
+    const bool forwardKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_FORWARD");
+    const bool backwardKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_BACKWARD");
+    const bool left = leftKey || (edges && mouseX < kEdge);
+    const bool right = rightKey || (edges && mouseX >= width - kEdge);
+    const bool forward = forwardKey || (edges && mouseY < kEdge);
+    const bool backward = backwardKey || (edges && mouseY >= height - kEdge);
+
+    bool changed = false;
+    const float forwardMove = StepAxis(m_ForwardScrollState, m_ForwardScrollSpeed, m_ForwardScrollFactor, forward,
+                                       backward, forwardKey, backwardKey, keyboardFactor, mouseFactor, a);
+    const float sideMove = StepAxis(m_SideScrollState, m_SideScrollSpeed, m_SideScrollFactor, left, right, leftKey,
+                                    rightKey, keyboardFactor, mouseFactor, a);
+    if (forwardMove != 0.0f || sideMove != 0.0f) {
+        m_Camera->Pan(sideMove, forwardMove);
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_YROT_CLOCKWISE")) {
+        m_Camera->RotateY(-(a * kYawPerMs));
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_YROT_ANTICLOCKWISE")) {
+        m_Camera->RotateY(a * kYawPerMs);
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_XROT_DOWN")) {
+        m_Camera->Pitch(-kTiltStep);
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_XROT_UP")) {
+        m_Camera->Pitch(kTiltStep);
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_IN")) {
+        m_Camera->ZoomStep(-(a * kZoomPerMs));
+        changed = true;
+    }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
+        m_Camera->ZoomStep(a * kZoomPerMs);
+        changed = true;
+    }
+    const int wheel = m_FrontEnd->TakeWheelStep();
+    if (wheel != 0 && m_CameraTime < 1 && m_CameraControl.enableZoom) {
+        // The destination at once: the camera's distance limits hold for it as for any move.
+        Vector3 eye;
+        m_Camera->Zoom(float(wheel), eye);
+        m_Camera->SetEye(eye);
+        changed = true;
+    }
+    if (changed)
+        OnCameraChanged();
+}

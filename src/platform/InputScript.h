@@ -1,0 +1,61 @@
+#pragma once
+// Injected input for tests of the real program: a script of SDL events that the window layer
+// receives as if a player had made them, so they travel the whole way a real key or mouse
+// event does (SDL event -> window message -> input engine -> game). The program reads the
+// script named by the environment variable KORVANTH_INPUT_SCRIPT.
+//
+// One command a line, "<pass> <command> <arguments>"; blank lines and lines starting with '#'
+// are skipped. <pass> counts the main loop's passes from 0; commands of one pass run in file
+// order, before that pass pumps its events. Key names are SDL's ("Left", "Up", "Escape", "A",
+// "Left Ctrl", "F1", "Space").
+//   keydown <key>            a key goes down (and stays down until keyup)
+//   keyup <key>              it comes up
+//   key <key>                down and up in the same pass (a single letter types itself)
+//   mousemove <x> <y>        the pointer moves to window position (x, y)
+//   buttondown <b> <x> <y>   b = left, right or middle
+//   buttonup <b> <x> <y>
+//   click <b> <x> <y>        down and up
+//   wheel <n>                the wheel turns n notches (positive: away from the player)
+//   text <characters>        typed text (UTF-8), the rest of the line
+//   screenshot <file>        after the pass's frame is shown, the shown frame goes to file
+//   quit                     the window is asked to close
+// A bad line is refused with a log line naming it; the rest of the script still runs.
+//
+// Threads: the main thread only, like every SDL call of the window layer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPlatformWindow;
+
+class CInputScript {
+public:
+    struct Command {
+        uint32_t pass = 0;
+        int kind = 0;
+        int a = 0, b = 0, c = 0; // key code, or button, x, y, or wheel notches
+        std::string text;        // typed text or the screenshot file
+    };
+
+    // False when the file does not open; bad lines are logged and left out.
+    bool Load(const std::string& path);
+    bool Parse(const std::string& script);
+    // Pushes this pass's input into SDL's queue for the window's next pump.
+    void Inject(uint32_t pass, CPlatformWindow& window);
+    // The screenshot files asked for at this pass.
+    std::vector<std::string> ScreenshotsAt(uint32_t pass) const;
+    bool IsEmpty() const { return m_Commands.empty(); }
+    // The last pass that has a command.
+    uint32_t LastPass() const;
+    const std::vector<Command>& GetCommands() const { return m_Commands; }
+
+private:
+    bool ParseLine(const std::string& line, int lineNumber);
+
+    std::vector<Command> m_Commands;
+    // Modifiers, buttons and pointer left by earlier commands, as SDL reports them with each event.
+    uint16_t m_Modifiers = 0;
+    uint32_t m_Buttons = 0;
+    int m_MouseX = 0;
+    int m_MouseY = 0;
+};

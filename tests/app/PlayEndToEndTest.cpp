@@ -1,0 +1,213 @@
+// The real program on the demo level, driven as a player would, through injected input: the
+// start view is the level's start camera over the west camp on every start (a fresh folder,
+// then again with the settings the first run wrote), and keys, the screen edge, the wheel
+// and the turn key move the camera. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/images/BmpImage.h"
+#include "support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kGame = KORVANTH_BINARY_DIR "/korvanth";
+const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
+// Passes until the level is loaded and the first sight of the units has lifted the fog.
+constexpr int kSettledPass = 60;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb; // top row first
+    bool Ok() const { return width > 0 && height > 0; }
+};
+
+Picture ReadBmp(const std::string& path)
+{
+    Picture p;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CBmpImage image;
+    if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path) || image.GetBitCount() != 24)
+        return p;
+    p.width = image.GetWidth();
+    p.height = image.GetHeight();
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = image.GetPixels() + size_t(p.height - 1 - y) * size_t(p.width) * 3;
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
+    }
+    return p;
+}
+
+// The share of pixels that differ by more than the tolerance in any channel.
+double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 1.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance) {
+                ++differing;
+                break;
+            }
+    return double(differing) / double(a.rgb.size() / 3);
+}
+
+// Share of pixels in the lower half whose green clearly leads: ground under the camera.
+double GroundShare(const Picture& p)
+{
+    size_t ground = 0, all = 0;
+    for (int y = p.height / 2; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x, ++all) {
+            const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+            ground += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
+        }
+    return all ? double(ground) / double(all) : 0.0;
+}
+
+double BlackShare(const Picture& p)
+{
+    size_t black = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3)
+        black += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) == 0 ? 1 : 0;
+    return p.rgb.empty() ? 1.0 : double(black) / double(p.rgb.size() / 3);
+}
+
+// Starts the game in the folder with an input script; its exit code, -1 when it hung.
+int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
+{
+    {
+        std::ofstream(folder / "input.txt") << script;
+    }
+    const bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(120);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
+        setenv("KORVANTH_INPUT_SCRIPT", (folder / "input.txt").c_str(), 1);
+        const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
+        std::vector<std::string> argv;
+        if (!ownDisplay)
+            argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
+        argv.insert(argv.end(), {kGame, "-level", "multiplayer/riverford"});
+        std::vector<char*> raw;
+        for (std::string& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execvp(raw[0], raw.data());
+        _exit(121);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+class PlayEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(kGame)) << "build the korvanth target first";
+        const bool display = getenv("DISPLAY") && *getenv("DISPLAY");
+        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no display and no xvfb-run";
+        const fs::path folder = m_Folder.Absolute();
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+        for (const auto& entry : fs::directory_iterator(fs::path(KORVANTH_BINARY_DIR) / "data"))
+            if (entry.path().extension() == ".qma")
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+    Picture Shot(const std::string& name) const { return ReadBmp((m_Folder.Absolute() / name).string()); }
+
+    ScratchFolder m_Folder{"play"};
+};
+
+TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
+{
+    const std::string settle = std::to_string(kSettledPass);
+    // A fresh folder: the game writes its settings from the defaults.
+    ASSERT_EQ(RunGame(m_Folder.Absolute(), settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
+    ASSERT_TRUE(fs::exists(m_Folder.Absolute() / "Engine.ini"));
+    const Picture first = Shot("first.bmp");
+    ASSERT_TRUE(first.Ok()) << "no screenshot";
+
+    // Again with the settings the first run wrote, now steered.
+    const int p = kSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    // Few passes each: how far a pass moves the camera follows the machine's frame time.
+    at(p, "screenshot second.bmp");
+    at(p + 1, "keydown Right");
+    at(p + 5, "keyup Right");
+    at(p + 6, "screenshot scrolled.bmp");
+    at(p + 7, "wheel 1");
+    at(p + 9, "screenshot zoomed.bmp");
+    at(p + 10, "wheel -1");
+    at(p + 11, "wheel -1");
+    at(p + 12, "wheel -1");
+    at(p + 13, "wheel -1");
+    at(p + 15, "screenshot farthest.bmp");
+    at(p + 16, "keydown Insert");
+    at(p + 22, "keyup Insert");
+    at(p + 23, "screenshot turned.bmp");
+    at(p + 24, "mousemove 0 300");
+    at(p + 30, "mousemove 400 300");
+    at(p + 32, "screenshot edge.bmp");
+    // Far beyond the map's edge: the look-at point stops at the border.
+    at(p + 33, "keydown Up");
+    at(p + 233, "keyup Up");
+    at(p + 234, "screenshot border.bmp");
+    at(p + 235, "quit");
+    ASSERT_EQ(RunGame(m_Folder.Absolute(), script, 1000), 0);
+    const Picture second = Shot("second.bmp");
+    ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
+
+    if (getenv("KORVANTH_UPDATE_REFERENCES"))
+        fs::copy_file(m_Folder.Absolute() / "first.bmp", kReference, fs::copy_options::overwrite_existing);
+    const Picture reference = ReadBmp(kReference);
+    ASSERT_TRUE(reference.Ok()) << "missing reference " << kReference;
+    // The same view every time, whatever llvmpipe's rounding and the units' idle animations do.
+    EXPECT_LT(BlackShare(first), 0.05) << "a black start";
+    EXPECT_LT(BlackShare(second), 0.05) << "a black start";
+    EXPECT_LT(DifferingShare(first, reference), 0.03);
+    EXPECT_LT(DifferingShare(second, reference), 0.03);
+
+    const char* moved[] = {"scrolled.bmp", "zoomed.bmp", "farthest.bmp", "turned.bmp", "edge.bmp"};
+    Picture before = second;
+    for (const char* name : moved) {
+        SCOPED_TRACE(name);
+        const Picture after = Shot(name);
+        ASSERT_TRUE(after.Ok());
+        EXPECT_GT(DifferingShare(before, after), 0.02) << "the camera moved";
+        EXPECT_LT(BlackShare(after), 0.5);
+        before = after;
+    }
+    const Picture border = Shot("border.bmp");
+    ASSERT_TRUE(border.Ok());
+    EXPECT_GT(GroundShare(border), 0.05) << "the camera stayed over the map";
+}
+
+}  // namespace

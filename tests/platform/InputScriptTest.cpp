@@ -1,0 +1,103 @@
+// The injected-input script: its lines, its refusals, and what a window receives from it.
+#include <gtest/gtest.h>
+
+#include "platform/InputScript.h"
+#include "platform/Window.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+TEST(InputScript, LinesBecomeCommandsInPassOrder)
+{
+    CInputScript script;
+    EXPECT_TRUE(script.Parse("# a comment\n"
+                             "\n"
+                             "20 screenshot after.bmp\n"
+                             "5 keydown Left\n"
+                             "5 mousemove 10 20\n"
+                             "8 wheel -2\n"
+                             "9 click right 3 4\n"
+                             "9 text Hallo Welt\n"
+                             "30 quit\n"));
+    const auto& commands = script.GetCommands();
+    ASSERT_EQ(commands.size(), 7u);
+    EXPECT_EQ(commands.front().pass, 5u);
+    EXPECT_EQ(commands[1].b, 10);
+    EXPECT_EQ(commands[1].c, 20);
+    EXPECT_EQ(commands[2].a, -2);
+    EXPECT_EQ(commands[4].text, "Hallo Welt");
+    EXPECT_EQ(script.ScreenshotsAt(20), std::vector<std::string>{"after.bmp"});
+    EXPECT_TRUE(script.ScreenshotsAt(21).empty());
+    EXPECT_EQ(script.LastPass(), 30u);
+}
+
+TEST(InputScript, BadLinesAreRefusedWithALogLineAndTheRestRuns)
+{
+    LogCapture log;
+    CInputScript script;
+    const char* bad[] = {
+        "x keydown Left",        // no pass
+        "-1 keydown Left",       // negative pass
+        "3 keydown NoSuchKey",   // unknown key
+        "3 fly 1 2",             // unknown command
+        "3 mousemove 10",        // missing coordinate
+        "3 mousemove 10 99999",  // outside any window
+        "3 click sideways 1 1",  // unknown button
+        "3 wheel 0",             // no turn
+        "3 wheel 1 2",           // trailing word
+        "3 screenshot",          // no file
+        "3 quit now",            // trailing word
+    };
+    std::string text;
+    for (const char* line : bad)
+        text += std::string(line) + "\n";
+    text += "4 key Escape\n";
+    EXPECT_FALSE(script.Parse(text));
+    ASSERT_EQ(script.GetCommands().size(), 1u);
+    EXPECT_EQ(script.GetCommands()[0].pass, 4u);
+    EXPECT_EQ(log.Count(LOG_ERROR), std::size(bad)) << log.All();
+    EXPECT_FALSE(script.Load("no/such/script.txt"));
+}
+
+// Injected input reaches the window as the messages of a real key, button and wheel, and
+// counts as held for the key-state query.
+TEST(Window, InjectedInputArrivesAsWindowMessages)
+{
+    CPlatformWindow window;
+    if (!window.Create("Eingabe", 160, 120, false))
+        GTEST_SKIP() << "no display";
+    WindowMessage m;
+    while (window.PeekMessage(m)) {
+    }
+    CInputScript script;
+    ASSERT_TRUE(script.Parse("0 keydown Left\n0 key a\n0 mousemove 40 30\n0 buttondown left 40 30\n0 wheel 1\n"
+                             "1 keyup Left\n1 buttonup left 40 30\n"));
+    script.Inject(0, window);
+    std::vector<WindowMessage> got;
+    while (window.PeekMessage(m))
+        got.push_back(m);
+    auto find = [&](uint32_t message, uint32_t wParam) {
+        for (const WindowMessage& w : got)
+            if (w.message == message && (wParam == 0xFFFFFFFFu || w.wParam == wParam))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(find(WM_KEYDOWN, VK_LEFT));
+    EXPECT_TRUE(find(WM_KEYDOWN, 'A'));
+    EXPECT_TRUE(find(WM_CHAR, 'a'));
+    EXPECT_TRUE(find(WM_KEYUP, 'A'));
+    EXPECT_TRUE(find(WM_MOUSEMOVE, 0xFFFFFFFFu));
+    EXPECT_TRUE(find(WM_LBUTTONDOWN, 0xFFFFFFFFu));
+    EXPECT_TRUE(find(WM_MOUSEWHEEL, 0xFFFFFFFFu));
+    EXPECT_TRUE(window.IsKeyDown(VK_LEFT));
+    EXPECT_FALSE(window.IsKeyDown('A'));
+    EXPECT_TRUE(window.IsKeyDown(VK_LBUTTON));
+    script.Inject(1, window);
+    while (window.PeekMessage(m)) {
+    }
+    EXPECT_FALSE(window.IsKeyDown(VK_LEFT));
+    EXPECT_FALSE(window.IsKeyDown(VK_LBUTTON));
+    window.Destroy();
+}
+
+}  // namespace
