@@ -505,10 +505,17 @@ bool LoadsAgain(const std::vector<CHandle*>& units, int32_t id, CHandleManager& 
 {
     const std::string saved = SaveGroups(manager);
     CGroupManager::Get().RemoveGroupsOf(&manager);
+    // The same objects under the same HIDs: a unit gone since still took its slot.
     WalkingTestWorld other;
+    std::vector<HID> gone;
+    int32_t spare = 40;
     for (CHandle* u : units)
         if (u)
             other.Soldier(FixedToInt(u->GetPosX()), FixedToInt(u->GetPosZ()));
+        else
+            gone.push_back(other.Soldier(spare++, 40)->GetHID());
+    for (HID hid : gone)
+        other.hm().DeleteHandle(hid);
     LoadGroups(saved, other.hm());
     const bool found = CGroupManager::Get().FindGroup(id) != nullptr;
     CGroupManager::Get().RemoveGroupsOf(&other.hm());
