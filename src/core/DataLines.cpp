@@ -1,6 +1,7 @@
 #include "core/DataLines.h"
 
 #include "core/EngineFile.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,12 +10,30 @@
 
 bool CDataLines::FromFile(const std::string& path, CDataLines& out)
 {
+    std::string text;
+    if (!ReadTextFile(path, text))
+        return false;
+    out = CDataLines(std::move(text));
+    return true;
+}
+
+bool CDataLines::ReadTextFile(const std::string& path, std::string& text)
+{
     CEngineFile file;
     if (!file.Open(path))
         return false;
+    // The length of a loose file stops at 2 GB; anything near that is past the limit anyway.
+    if (file.GetLength() > DATA_TEXT_MAX_FILE_SIZE) {
+        Logger().Error("Datei \"%s\" ist gr\xF6\xDF" "er als %lld Bytes, nicht gelesen.\n", path.c_str(),
+                       static_cast<long long>(DATA_TEXT_MAX_FILE_SIZE));
+        return false;
+    }
     std::vector<uint8_t> data;
-    file.ReadAll(data);
-    out = CDataLines(std::string(data.begin(), data.end()));
+    if (!file.ReadAll(data)) {
+        Logger().Error("Datei \"%s\" konnte nicht ganz gelesen werden.\n", path.c_str());
+        return false;
+    }
+    text.assign(data.begin(), data.end());
     return true;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // The lines of a text data file, as the game's line reader hands them out: a line ends after LF,
 // CR bytes are dropped, nothing else is changed; a last line without LF is still delivered.
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// Text data files (types, rules, levels, projects) are held whole in memory while they are read;
+// none of ours comes near this, and a larger one is refused before anything is allocated.
+inline constexpr int64_t DATA_TEXT_MAX_FILE_SIZE = 64 * 1024 * 1024;
 
 // Blanks that separate the fields of a data line.
 inline constexpr const char* DATA_FIELD_SEPARATORS = " \t";
@@ -10,8 +15,11 @@ inline constexpr const char* DATA_FIELD_SEPARATORS = " \t";
 class CDataLines {
 public:
     explicit CDataLines(std::string text) : m_Text(std::move(text)) {}
-    // The whole file through the engine's file access; false when it cannot be opened.
+    // The whole file through the engine's file access; false when it cannot be opened, is larger
+    // than DATA_TEXT_MAX_FILE_SIZE or cannot be read (both logged with the file's name).
     static bool FromFile(const std::string& path, CDataLines& out);
+    // The same for a reader that keeps the text itself.
+    static bool ReadTextFile(const std::string& path, std::string& text);
 
     bool Next(std::string& line);
     // Line number of the line Next returned last (from 1).

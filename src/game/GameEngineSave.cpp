@@ -1,6 +1,7 @@
 // CGameEngine: the savegame root. The members are written and read in one fixed order; a
 // member missing from a file keeps its construction value.
 #include "ai/KIControl.h"
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
@@ -186,6 +187,12 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);
     archive.MemberBool("m_IsCinemascopeAutosave", m_IsCinemascopeAutosave, kRequired);
     archive.MemberInt("m_TimeElapsed", m_TimeElapsed, kRequired);
+    if (loading && m_TimeElapsed < 0) {
+        // The game's clock never runs back; a step count from it would run for days.
+        Logger().Warning("CGameEngine: Spielzeit %d ms ist negativ.\n", m_TimeElapsed);
+        archive.SetLoadFailed();
+        m_TimeElapsed = 0;
+    }
     archive.MemberInt("m_CheckSumEnabled", m_CheckSumEnabled, kRequired);
     archive.MemberInt("m_CheckSumTime", m_CheckSumTime, kRequired);
     archive.MemberBool("m_IsIslandMap", m_IsIslandMap, kRequired);

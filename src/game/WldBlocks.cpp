@@ -6,10 +6,12 @@
 #include "game/GameEngine.h"
 #include "game/WldFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -108,6 +110,8 @@ bool QuotedAfter(const std::string& line, const char* keyword, std::string& out)
     return true;
 }
 
+constexpr int32_t kAreaCellLimit = 65536;
+
 void WarnValue(const CWldFile& file, const char* keyword)
 {
     Logger().Warning("%s: %s ohne g\xfcltigen Wert, Zeile \xfc" "bersprungen\n", file.GetName().c_str(), keyword);
@@ -152,7 +156,10 @@ void ReadWldAreaBlock(CWldFile& file, const std::function<void(const std::string
                 WarnValue(file, "AREA_NAME");
         } else if (StartsWithText(line, "AREA_RECT")) {
             int32_t r[4];
-            if (ScanIntsAfter(line, "AREA_RECT", r, 4))
+            // Cells of a map, a little beyond its edges at most: sums of values near the
+            // integer limits would wrap.
+            const auto onMap = [](int32_t v) { return v >= -kAreaCellLimit && v <= kAreaCellLimit; };
+            if (ScanIntsAfter(line, "AREA_RECT", r, 4) && std::all_of(std::begin(r), std::end(r), onMap))
                 onArea(name, SArea{r[0], r[1], r[2], r[3]});
             else
                 WarnValue(file, "AREA_RECT");
@@ -332,7 +339,8 @@ void ReadWldObjectBlock(CWldFile& file, const std::string& header, SLevelObjectR
                 WarnValue(file, "OBJ_ZROT");
         } else if (Contains(line, "OBJ_COLOR")) {
             int32_t player = 0;
-            if (!ScanIntsAfter(line, "OBJ_COLOR", &player, 1)) {
+            // The colours of the handle lists; another number names none.
+            if (!ScanIntsAfter(line, "OBJ_COLOR", &player, 1) || player < 0 || player >= HANDLE_LIST_COUNT) {
                 WarnValue(file, "OBJ_COLOR");
                 continue;
             }

@@ -1,26 +1,16 @@
 #include "game/WldFile.h"
 
-#include "core/EngineFile.h"
-#include "core/Logger.h"
+#include "core/DataLines.h"
 
-#include <vector>
+#include <utility>
 
 bool CWldFile::Open(const std::string& path)
 {
     Close();
-    CEngineFile file;
-    if (!file.Open(path))
+    std::string text;
+    if (!CDataLines::ReadTextFile(path, text))
         return false;
-    if (file.GetLength() > WLD_MAX_FILE_SIZE) {
-        Logger().Error("Leveldatei %s ist mit %d Bytes zu gro\xdf, abgewiesen\n", path.c_str(), file.GetLength());
-        return false;
-    }
-    std::vector<uint8_t> data;
-    if (!file.ReadAll(data)) {
-        Logger().Error("Leveldatei %s konnte nicht gelesen werden\n", path.c_str());
-        return false;
-    }
-    OpenText(path, std::string(data.begin(), data.end()));
+    OpenText(path, std::move(text));
     return true;
 }
 

@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Larger level descriptions are refused: no level of ours comes near it, and the whole text
-// is held in memory.
-inline constexpr int32_t WLD_MAX_FILE_SIZE = 64 * 1024 * 1024;
-
 class CWldFile {
 public:
-    // False when the file cannot be opened or is too large (logged).
+    // False when the file cannot be opened or is larger than a text data file may be (logged).
     bool Open(const std::string& path);
     void OpenText(const std::string& name, std::string text);
     void Close();

@@ -18,6 +18,7 @@
 #include "objects/DropDownStore.h"
 #include "objects/HID.h"
 #include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/HandleTypeCatalog.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
@@ -704,17 +705,23 @@ public:
     // Flush mode 1 flushes after every record.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
     void StopRecording();
-    void RecordCommand(const CMessageBlock& command);
+    // A player's command (sender 0..7) goes into the record with its sender, so that a replay
+    // refuses what was refused live.
+    void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
     // The camera's look-at point and eye as a camera command {PCMD_CAMERA, 6, ...}.
     void RecordCamera(const float lookAt[3], const float eye[3]);
     // Playback from offset, the position of the first record: the caller that read the header
-    // passes the position after it. False when the file cannot be opened.
+    // passes the position after it. False when the file cannot be opened or its records are
+    // damaged (a stamp going back, a bad phase, an unknown command id, too many commands in one
+    // call; logged with the byte offset). A record cut off at its end plays up to the cut.
     bool StartPlayback(const std::string& file, int64_t offset);
+    void StopPlayback();
     // The same for a game loaded from a savegame during a playback: the tick counter stays, and
     // the records before the current stamp (which ran before the save) are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
     // The next record; stamp 0 and none at the end of the file, which ends the playback. A
-    // record that is cut off or claims an impossible count also ends it (logged).
+    // record that is cut off or claims an impossible count also ends it (logged). The sender
+    // of the command read is m_NextRecordedSender.
     int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
     // Runs every recorded command whose stamp is the current one; the game tick calls it first.
     void ReplayRecordedCommands();
@@ -924,6 +931,10 @@ private:
     int32_t m_RecordFlushMode = 0;
     std::optional<CMessageBlock> m_NextRecordedCommand;
     int32_t m_NextRecordedStamp = 0;
+    int32_t m_NextRecordedSender = COMMAND_SENDER_GAME;
+    // Order of the stamp read last (-1 before the first): a record never goes back in time.
+    int64_t m_LastRecordedOrder = -1;
+    bool CheckRecordedCommands(CFile& file) const;
     std::vector<int32_t> m_UnrecordedCommands;
     // ---- collision pairs: created with the manager, run once per game tick ----
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;

@@ -46,6 +46,83 @@ int32_t FloatBits(float value)
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+
+// A player's command is preceded by a record {stamp, RECORD_SENDER, 1, slot} with the same
+// stamp, so that a replay checks it against the player who sent it; the game's own commands
+// stand alone as they always did, and records written without senders replay as before.
+constexpr int32_t kRecordSender = 0x5000FFFF;
+constexpr int32_t kRecordSenderWords = 1;
+// Far more than a game issues in one call (a camera move, a few clicks, the AI's orders): a
+// record beyond it is damaged, and running it would stall the game in a single step.
+constexpr int32_t kMaxRecordedCommandsPerCall = 1024;
+
+// Stamps in the order the calls run: within a cycle the call of phase 1 comes before phase 0.
+int64_t StampOrder(int32_t stamp)
+{
+    const int64_t phase = (static_cast<uint32_t>(stamp) >> kStampPhaseShift) & 0xFF;
+    return (static_cast<int64_t>(stamp & kStampCycleMask) * GAME_TICK_LIST_COUNT) + (GAME_TICK_LIST_COUNT - 1 - phase);
+}
+
+enum class RecordRead { Command, End, Cut, Bad };
+
+// Reads one command of a record with its sender, checking what a record written by the game
+// always holds; `previous` is the order of the stamp before, -1 at the start.
+RecordRead ReadRecord(CFile& file, int64_t previous, int32_t& stamp, int32_t& sender, CMessageBlock& block,
+                      int64_t& at, std::string& fault)
+{
+    sender = COMMAND_SENDER_GAME;
+    bool marked = false;
+    for (;;) {
+        at = file.GetPosition();
+        int32_t id = 0;
+        int32_t count = 0;
+        int32_t thisStamp = 0;
+        if (!ReadWord(file, thisStamp))
+            return marked ? RecordRead::Cut : RecordRead::End;
+        if (!ReadWord(file, id) || !ReadWord(file, count))
+            return RecordRead::Cut;
+        const uint32_t phase = static_cast<uint32_t>(thisStamp) >> kStampPhaseShift;
+        if (phase >= static_cast<uint32_t>(GAME_TICK_LIST_COUNT)) {
+            fault = "Tickphase " + std::to_string(phase);
+            return RecordRead::Bad;
+        }
+        if (StampOrder(thisStamp) < previous || (marked && thisStamp != stamp)) {
+            fault = "Zeitstempel r\xFC" "ckw\xE4rts";
+            return RecordRead::Bad;
+        }
+        if (count < 0 || count > MESSAGE_MAX_PARAMS) {
+            if (file.GetPosition() + 4 * static_cast<int64_t>(count < 0 ? 0 : count) > file.GetLength() || count < 0)
+                return RecordRead::Cut;
+            fault = "Parameterzahl " + std::to_string(count);
+            return RecordRead::Bad;
+        }
+        if (id == kRecordSender && !marked) {
+            if (count != kRecordSenderWords) {
+                fault = "Absender mit " + std::to_string(count) + " Parametern";
+                return RecordRead::Bad;
+            }
+            if (!ReadWord(file, sender))
+                return RecordRead::Cut;
+            if (sender < 0 || sender >= HANDLE_LIST_PLAYER_COUNT) {
+                fault = "Absender " + std::to_string(sender);
+                return RecordRead::Bad;
+            }
+            marked = true;
+            stamp = thisStamp;
+            continue;
+        }
+        if (!IsPlayerCommandId(id)) {
+            fault = "Befehl " + std::to_string(id);
+            return RecordRead::Bad;
+        }
+        stamp = thisStamp;
+        block = CMessageBlock::WithCount(id, count);
+        for (int32_t i = 0; i < count; ++i)
+            if (!ReadWord(file, block.Words()[2 + i]))
+                return RecordRead::Cut;
+        return RecordRead::Command;
+    }
+}
 } // namespace
 
 int32_t CHandleManager::GetRecordStamp() const
@@ -102,12 +179,17 @@ void CHandleManager::StopRecording()
     m_IsRecording = false;
 }
 
-void CHandleManager::RecordCommand(const CMessageBlock& command)
+void CHandleManager::RecordCommand(const CMessageBlock& command, int32_t sender)
 {
     if (!m_IsRecording || !m_RecordFile || IsUnrecordedCommand(command))
         return;
     const int32_t stamp = GetRecordStamp();
-    bool ok = WriteWords(*m_RecordFile, &stamp, 1);
+    bool ok = true;
+    if (sender != COMMAND_SENDER_GAME) {
+        const int32_t mark[] = {stamp, kRecordSender, kRecordSenderWords, sender};
+        ok = WriteWords(*m_RecordFile, mark, std::size(mark));
+    }
+    ok = WriteWords(*m_RecordFile, &stamp, 1) && ok;
     ok = WriteWords(*m_RecordFile, command.Words(), command.Size()) && ok;
     if (m_RecordFlushMode == 1)
         ok = m_RecordFile->Flush() && ok;
@@ -138,13 +220,47 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
                          static_cast<long long>(offset));
         return false;
     }
+    // A damaged record is refused before it runs: cut off halfway, the replay would be another game.
+    if (!CheckRecordedCommands(*in) || in->Seek(offset, CFile::begin) != offset)
+        return false;
     m_PlaybackFile = std::move(in);
     m_IsPlayingBack = true;
+    m_LastRecordedOrder = -1;
     // The recorded commands of a call run before anything else of it.
     SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
     m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     m_GameTickCounter = 0;
     return true;
+}
+
+bool CHandleManager::CheckRecordedCommands(CFile& file) const
+{
+    int64_t previous = -1;
+    int32_t sameStamp = 0;
+    for (;;) {
+        int32_t stamp = 0;
+        int32_t sender = COMMAND_SENDER_GAME;
+        CMessageBlock block;
+        int64_t at = 0;
+        std::string fault;
+        const RecordRead read = ReadRecord(file, previous, stamp, sender, block, at, fault);
+        if (read == RecordRead::Bad) {
+            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" verworfen, Byte %lld: %s.\n",
+                             file.GetFilePath().c_str(), static_cast<long long>(at), fault.c_str());
+            return false;
+        }
+        if (read != RecordRead::Command)
+            return true;
+        const int64_t order = StampOrder(stamp);
+        sameStamp = order == previous ? sameStamp + 1 : 1;
+        previous = order;
+        if (sameStamp > kMaxRecordedCommandsPerCall) {
+            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" verworfen, Byte %lld: mehr als %d Befehle in einem "
+                             "Schritt.\n",
+                             file.GetFilePath().c_str(), static_cast<long long>(at), kMaxRecordedCommandsPerCall);
+            return false;
+        }
+    }
 }
 
 bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
@@ -153,12 +269,8 @@ bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
     if (!StartPlayback(file, offset))
         return false;
     m_GameTickCounter = counter;
-    // Stamps order by cycle first, then by the phase within the cycle.
-    const auto order = [](int32_t stamp) {
-        return (static_cast<int64_t>(stamp & kStampCycleMask) << 8) | ((stamp >> kStampPhaseShift) & 0xFF);
-    };
-    const int64_t now = order(GetRecordStamp());
-    while (m_IsPlayingBack && m_NextRecordedCommand && order(m_NextRecordedStamp) < now)
+    const int64_t now = StampOrder(GetRecordStamp());
+    while (m_IsPlayingBack && m_NextRecordedCommand && StampOrder(m_NextRecordedStamp) < now)
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     return true;
 }
@@ -166,39 +278,64 @@ bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
 int32_t CHandleManager::ReadRecordedCommand(std::optional<CMessageBlock>& out)
 {
     out.reset();
+    m_NextRecordedSender = COMMAND_SENDER_GAME;
     if (!m_PlaybackFile)
         return 0;
     int32_t stamp = 0;
-    int32_t id = 0;
-    int32_t count = 0;
-    const bool haveStamp = ReadWord(*m_PlaybackFile, stamp);
-    bool whole = haveStamp && ReadWord(*m_PlaybackFile, id) && ReadWord(*m_PlaybackFile, count) && count >= 0 &&
-                 count <= MESSAGE_MAX_PARAMS;
+    int32_t sender = COMMAND_SENDER_GAME;
     CMessageBlock block;
-    if (whole) {
-        block = CMessageBlock::WithCount(id, count);
-        for (int32_t i = 0; i < count && whole; ++i)
-            whole = ReadWord(*m_PlaybackFile, block.Words()[2 + i]);
-    }
-    if (!whole) {
-        if (haveStamp)
+    int64_t at = 0;
+    std::string fault;
+    const RecordRead read = ReadRecord(*m_PlaybackFile, m_LastRecordedOrder, stamp, sender, block, at, fault);
+    if (read != RecordRead::Command) {
+        if (read == RecordRead::Cut)
             Logger().Warning("CHandleManager: Aufzeichnung \"%s\" endet mit einem unvollst\xE4ndigen Befehl.\n",
                              m_PlaybackFile->GetFilePath().c_str());
-        m_PlaybackFile->Close();
-        m_PlaybackFile.reset();
-        m_IsPlayingBack = false;
+        else if (read == RecordRead::Bad)
+            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" abgebrochen, Byte %lld: %s.\n",
+                             m_PlaybackFile->GetFilePath().c_str(), static_cast<long long>(at), fault.c_str());
+        StopPlayback();
         return 0;
     }
+    m_LastRecordedOrder = StampOrder(stamp);
+    m_NextRecordedSender = sender;
     out = std::move(block);
     return stamp;
 }
 
+void CHandleManager::StopPlayback()
+{
+    if (m_PlaybackFile)
+        m_PlaybackFile->Close();
+    m_PlaybackFile.reset();
+    m_NextRecordedCommand.reset();
+    m_IsPlayingBack = false;
+}
+
 void CHandleManager::ReplayRecordedCommands()
 {
-    while (m_IsPlayingBack && m_NextRecordedCommand && m_NextRecordedStamp == GetRecordStamp()) {
+    const int32_t now = GetRecordStamp();
+    if (m_IsPlayingBack && m_NextRecordedCommand && StampOrder(m_NextRecordedStamp) < StampOrder(now)) {
+        // Its call has passed: waiting for it would hold back every command after it.
+        Logger().Warning("CHandleManager: Aufzeichnung \"%s\" abgebrochen: Befehl f\xFC" "r Schritt %08X, jetzt ist %08X.\n",
+                         m_PlaybackFile ? m_PlaybackFile->GetFilePath().c_str() : "",
+                         static_cast<unsigned>(m_NextRecordedStamp), static_cast<unsigned>(now));
+        StopPlayback();
+        return;
+    }
+    int32_t run = 0;
+    while (m_IsPlayingBack && m_NextRecordedCommand && m_NextRecordedStamp == now) {
+        if (++run > kMaxRecordedCommandsPerCall) {
+            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" abgebrochen: mehr als %d Befehle in einem Schritt.\n",
+                             m_PlaybackFile ? m_PlaybackFile->GetFilePath().c_str() : "", kMaxRecordedCommandsPerCall);
+            StopPlayback();
+            return;
+        }
         const CMessageBlock command = std::move(*m_NextRecordedCommand);
+        const int32_t sender = m_NextRecordedSender;
+        // Checked again against the recorded sender: what was refused live is refused here.
         if (!IsUnrecordedCommand(command))
-            ExecuteCommand(command, true, true);
+            ExecuteCommandFrom(command, sender, true, true);
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     }
 }

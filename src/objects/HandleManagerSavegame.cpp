@@ -7,6 +7,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "world/BitGrid.h"
@@ -84,8 +85,17 @@ bool CHandleManager::Serialize(CTextArchive& a)
         a.SetLoadFailed();
         m_TicksToGo = 0;
     }
+    const int32_t levelSize[2] = {m_LevelXSize, m_LevelZSize};
     a.MemberInt("m_LevelXSize", m_LevelXSize, 0);
     a.MemberInt("m_LevelZSize", m_LevelZSize, 0);
+    // The grids were made for the level's size: a savegame of another size is another map.
+    if (loading && (!IsLoadedLevelSize(levelSize[0], m_LevelXSize) || !IsLoadedLevelSize(levelSize[1], m_LevelZSize))) {
+        Logger().Warning("CHandleManager: Kartengr\xF6\xDF" "e %d x %d statt %d x %d.\n", m_LevelXSize, m_LevelZSize,
+                         levelSize[0], levelSize[1]);
+        a.SetLoadFailed();
+        m_LevelXSize = levelSize[0];
+        m_LevelZSize = levelSize[1];
+    }
     SerializeTempViews(a);
     a.MemberList("m_AreaView", m_AreaView, 0);
     a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
@@ -211,6 +221,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
                 a.SetLoadFailed();
             }
     }
+    if (loading && !CheckLoadedReferences(*this))
+        a.SetLoadFailed();
     SerializeTickLists(a);
     CGroupManager::Get().Serialize(a, this);
     m_CollisionPairs->Serialize(a);
@@ -262,6 +274,8 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         RestoreHandle(std::move(owned));
         handle->Serialize(a);
         a.LeaveElement();
+        if (!CheckLoadedObject(*this, *handle))
+            a.SetLoadFailed();
         UpdateEliteUnitUsed(hid, true);
         // Area queries must find the object where it was.
         handle->UpdateSectorGrid();

@@ -72,6 +72,9 @@ bool CHandleTypeCatalog::Read(const std::string& path)
     if (!CDataLines::FromFile(path, lines))
         return false;
     Read(lines);
+    // Every object of a level needs its type: without any the level runs empty.
+    if (GetCount() == 0)
+        Logger().Warning("%s: keine Objekttypen.\n", path.c_str());
     return true;
 }
 

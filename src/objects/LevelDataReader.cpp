@@ -265,8 +265,10 @@ void CLevelDataReader::SetUpPlayer(int32_t index)
 void CLevelDataReader::ReadLevelPlayers()
 {
     std::string line;
+    bool anyPlayer = false;
     while (NextLine(line)) {
         if (Contains(line, "[PLAYER]")) {
+            anyPlayer = true;
             SkipLine();
         } else if (Contains(line, "[NEUTRAL]")) {
             SkipLine();
@@ -294,4 +296,7 @@ void CLevelDataReader::ReadLevelPlayers()
                 SetUpPlayer(slot);
         }
     }
+    // A level without players runs, but nobody plays it.
+    if (!anyPlayer)
+        Logger().Warning("%s: kein [PLAYER]-Block, das Level hat keine Spieler.\n", m_FileName.c_str());
 }

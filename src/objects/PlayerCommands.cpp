@@ -380,7 +380,7 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
     CHandleManagerEconomy& e = GetEconomy();
     e.m_IsDirectCommand = direct;
     if (record && m_IsRecording) {
-        RecordCommand(command);
+        RecordCommand(command, sender);
         // A checksum marker that is not recorded is not run either.
         if (command.Id() == PCMD_CHECKSUM && IsUnrecordedCommand(command))
             return false;

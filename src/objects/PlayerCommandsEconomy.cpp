@@ -132,7 +132,12 @@ void CPlayerCommands::AddResource(const CMessageBlock& cmd)
         Refuse(cmd, "Rohstoffe f\xfcr einen anderen Spieler");
         return;
     }
-    p->AddResource(cmd.Param(1), cmd.Param(2));
+    // Saturated: a stock that wrapped round would turn a gift into a loss.
+    const int32_t index = cmd.Param(1);
+    if (index < 0 || index >= PLAYER_RESOURCE_COUNT)
+        return;
+    p->SetResourceFixed(index, SaturateToInt32(static_cast<int64_t>(p->GetResourceFixed(index)) +
+                                               static_cast<int64_t>(cmd.Param(2)) * IntToFixed(1)));
 }
 
 void CPlayerCommands::SendTribute(const CMessageBlock& cmd)

@@ -191,14 +191,18 @@ ProjectTextureEntry* CProjectCatalog::CurrentTexture(Cursor& cursor, const char*
 
 namespace {
 // A file name of the catalogue; an unsafe one is refused and the field keeps its content.
-void TakeFileName(std::string& field, const std::string& name, int lineNumber)
+// The name is checked, and logged, as the file gives it: the stored form (a model's with its
+// extension changed) would show a refused name mangled.
+void TakeFileName(std::string& field, const std::string& name, int lineNumber,
+                  std::string (*stored)(const std::string&) = nullptr)
 {
-    if (!name.empty() && !IsSafeLevelFileName(name)) {
+    const std::string kept = stored ? stored(name) : name;
+    if (!name.empty() && (!IsSafeLevelFileName(name) || !IsSafeLevelFileName(kept))) {
         Logger().Warning("Projektdatei, Zeile %d: Dateiname \"%s\" liegt au\xdf" "erhalb von data, abgewiesen\n",
                          lineNumber, name.c_str());
         return;
     }
-    field = name;
+    field = kept;
 }
 
 void WarnValue(const char* keyword, int lineNumber)
@@ -249,7 +253,7 @@ void CProjectCatalog::OnObjectGuid(const std::string& line, Cursor& cursor, CDat
     void CProjectCatalog::Handler(const std::string& line, Cursor& cursor, CDataLines&)         \
     {                                                                                            \
         if (ProjectObjectEntry* object = CurrentObject(cursor, Keyword))                        \
-            TakeFileName(object->Field, Transform(UnquoteString(line)), cursor.lineNumber);     \
+            TakeFileName(object->Field, UnquoteString(line), cursor.lineNumber, Transform);     \
     }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
 #include "path/AttackGroup.h"
 #include "path/MoveGroup.h"
 #include "path/UnitGroupRecord.h"
@@ -172,6 +173,26 @@ void CGroupManager::RemoveGroupsOf(const CHandleManager* manager)
 
 void CGroupManager::Clear() { m_Groups.clear(); }
 
+namespace {
+// A group is formed of one player's walking units; a member that is none of these (a tree, a
+// house, an object gone, another player's unit) makes the saved group one no game made.
+bool AreGroupMembers(const CHandleManager* manager, const std::list<int32_t>& members)
+{
+    int32_t list = -1;
+    for (HID hid : members) {
+        const CHandle* unit = manager ? manager->GetHandle(hid, false) : nullptr;
+        if (!unit || unit->GetHandleList() >= HANDLE_LIST_PLAYER_COUNT || (list >= 0 && unit->GetHandleList() != list) ||
+            !unit->HasProperty(PROPERTY_WALKING, true)) {
+            Logger().Warning("CGroupManager: Gruppenmitglied 0x%08X ist keine Einheit des Spielers.\n",
+                             static_cast<unsigned>(hid));
+            return false;
+        }
+        list = unit->GetHandleList();
+    }
+    return true;
+}
+} // namespace
+
 void CGroupManager::Serialize(CTextArchive& a, CHandleManager* manager)
 {
     std::list<CUnitGroupRecord> records;
@@ -200,7 +221,8 @@ void CGroupManager::Serialize(CTextArchive& a, CHandleManager* manager)
             group = std::make_unique<CAttackGroup>(manager, r.m_GroupID, target, r.m_Run, r.m_Kind);
         else if (r.m_Kind == 0)
             group = std::make_unique<CMoveGroup>(manager, r.m_GroupID, target, r.m_Run, r.m_SpeedMatching);
-        if (!group || r.m_GroupID == GROUP_NONE || m_Groups.count(r.m_GroupID) || !group->LoadFrom(r)) {
+        if (!group || r.m_GroupID == GROUP_NONE || m_Groups.count(r.m_GroupID) || !AreGroupMembers(manager, r.m_Members) ||
+            !group->LoadFrom(r)) {
             Logger().Warning("CGroupManager: Gruppe %d verworfen.\n", r.m_GroupID);
             continue;
         }

@@ -17,6 +17,8 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -457,15 +459,63 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     EXPECT_EQ(CGroupManager::Get().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
 }
 
+TEST_F(UnitGroups, ASavedGroupOfObjectsThatAreNotOnePlayersUnitsIsDropped)
+{
+    CHandle* a = t.Soldier(10, 10);
+    CHandle* b = t.Soldier(12, 10);
+    CHandle* foreign = t.world.Create(GUID_SOLDIER, 2, 14, 10);
+    CHandle* tree = t.world.Create(GUID_TREE, HANDLE_LIST_TREES, 16, 16);
+    CHandle* house = t.world.Create(GUID_HOUSE, 1, 20, 20);
+    ASSERT_TRUE(a && b && foreign && tree && house);
+    struct Case {
+        const char* name;
+        std::list<int32_t> members;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"two units of the player", {a->GetHID(), b->GetHID()}, true},
+        {"a tree", {a->GetHID(), tree->GetHID()}, false},
+        {"a house", {a->GetHID(), house->GetHID()}, false},
+        {"an object that is not there", {a->GetHID(), MakeHID(40, 1, 1)}, false},
+        {"another player's unit", {a->GetHID(), foreign->GetHID()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupManager::Get().RemoveGroupsOf(&t.hm());
+        std::list<CUnitGroupRecord> records(1);
+        records.front().m_GroupID = 60;
+        records.front().m_Members = c.members;
+        int32_t next = 61;
+        CMemFile file;
+        CTextArchive out;
+        out.Attach(&file, false);
+        out.MemberInt("m_NextGroupID", next, 0);
+        out.MemberList("m_UnitGroups", records, 0);
+        LogCapture log;
+        LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
+                   t.hm());
+        EXPECT_EQ(CGroupManager::Get().FindGroup(60) != nullptr, c.kept);
+        EXPECT_EQ(log.Contains("ist keine Einheit des Spielers"), !c.kept) << log.All();
+    }
+    CGroupManager::Get().RemoveGroupsOf(&t.hm());
+}
+
 // Whether the group, saved, loads again in a copy of the world.
 bool LoadsAgain(const std::vector<CHandle*>& units, int32_t id, CHandleManager& manager)
 {
     const std::string saved = SaveGroups(manager);
     CGroupManager::Get().RemoveGroupsOf(&manager);
+    // The same objects under the same HIDs: a unit gone since still took its slot.
     WalkingTestWorld other;
+    std::vector<HID> gone;
+    int32_t spare = 40;
     for (CHandle* u : units)
         if (u)
             other.Soldier(FixedToInt(u->GetPosX()), FixedToInt(u->GetPosZ()));
+        else
+            gone.push_back(other.Soldier(spare++, 40)->GetHID());
+    for (HID hid : gone)
+        other.hm().DeleteHandle(hid);
     LoadGroups(saved, other.hm());
     const bool found = CGroupManager::Get().FindGroup(id) != nullptr;
     CGroupManager::Get().RemoveGroupsOf(&other.hm());

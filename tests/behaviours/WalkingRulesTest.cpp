@@ -4,6 +4,8 @@
 #include "WalkingTestWorld.h"
 
 #include "objects/HandleValues.h"
+#include "support/ArchiveText.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +456,32 @@ TEST(WalkingSaving, DamagedListsAreRefused)
     CPropPtToPtWalking& back = t.Walk(t.Soldier(8, 8));
     LoadObject(text, back);
     EXPECT_TRUE(back.m_Trajectory.empty()) << "no room made for a count the file cannot hold";
+
+    // A unit without its saved steps walks another way: the load is refused, with a log line.
+    struct Case {
+        const char* name;
+        const char* trajectory;
+        bool loads;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"no steps", "<listsize>0</>", true, nullptr},
+        {"a hundred million steps", "<listsize>100000000</>", false, "Trajektorie mit 100000000 Schritten"},
+        {"1001 steps", "<listsize>1001</>", false, "Trajektorie mit 1001 Schritten"},
+        {"a negative count", "<listsize>-1</>", false, "Trajektorie mit -1 Schritten"},
+        {"a count without its steps", "<listsize>2</>", false, "Trajektorie ohne Schritt 0 von 2"},
+    };
+    int32_t column = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        column += 3;
+        const std::string edited = ReplaceInText(SaveObject(w), empty, std::string("<m_Trajectory>") + c.trajectory);
+        CPropPtToPtWalking& loaded = t.Walk(t.Soldier(column, 10));
+        EXPECT_EQ(LoadObject(edited, loaded), c.loads) << log.All();
+        if (c.log)
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+    }
 
     text = SaveObject(w);
     const std::string index = "<m_NextTargetHighPathPos__Index>-1</>";

@@ -7,6 +7,7 @@
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,26 @@ TEST(GameRandom, IndexOutsideTheTableFromAFileStartsOver)
         ASSERT_TRUE(LoadEngine(edited, loaded));
         EXPECT_EQ(loaded.GetRandomIndex(), 0);
         EXPECT_EQ(loaded.NextRandom(), 18467);
+    }
+}
+
+TEST(GameSave, AGameClockBeforeTheStartRefusesTheLoad)
+{
+    CGameEngine engine;
+    const std::string text = SaveEngine(engine);
+    struct Case {
+        const char* value;
+        bool loads;
+    };
+    const Case cases[] = {{"123450", true}, {"2147483647", true}, {"-1", false}, {"-2147483648", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string edited = ReplaceFirst(text, "<m_TimeElapsed>0</>", std::string("<m_TimeElapsed>") + c.value + "</>");
+        ASSERT_NE(edited, text);
+        LogCapture log;
+        CGameEngine loaded;
+        EXPECT_EQ(LoadEngine(edited, loaded), c.loads);
+        EXPECT_EQ(log.Contains("Spielzeit"), !c.loads) << log.All();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "LevelTestSupport.h"
 
 #include "game/WldBlocks.h"
+#include "game/WldFile.h"
 #include "render/terrain/Terrain.h"
 #include "support/LogCapture.h"
 
@@ -247,3 +248,55 @@ TEST(WldReader, DemoCastleTemplatesRead)
 }
 
 } // namespace
+
+namespace {
+struct WldLineCase {
+    const char* name;
+    const char* line;
+    bool taken;
+};
+} // namespace
+
+TEST(WldReader, AreaRectanglesAtTheIntegerLimitsAreRefusedWithALogLine)
+{
+    const WldLineCase cases[] = {
+        {"cells of the map", "AREA_RECT 2 3 13 14", true},
+        {"a little beyond the edge", "AREA_RECT -2 -3 70000 14", false},
+        {"the largest integer", "AREA_RECT 0 0 2147483647 10", false},
+        {"the smallest integer", "AREA_RECT -2147483648 0 10 10", false},
+    };
+    for (const WldLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWldFile file;
+        file.OpenText("areas.wld", std::string("AREA_NAME \"feld\"\n") + c.line + "\n}\n");
+        LogCapture log;
+        int32_t areas = 0;
+        ReadWldAreaBlock(file, [&](const std::string&, const SArea&) { ++areas; });
+        EXPECT_EQ(areas, c.taken ? 1 : 0);
+        EXPECT_EQ(log.Contains("AREA_RECT ohne g"), !c.taken) << log.All();
+    }
+}
+
+TEST(WldReader, ObjectColoursOutsideTheHandleListsAreRefusedWithALogLine)
+{
+    const WldLineCase cases[] = {
+        {"a player", "OBJ_COLOR 1", true},
+        {"the trees' colour", "OBJ_COLOR 9", true},
+        {"past the lists", "OBJ_COLOR 11", false},
+        {"the largest integer", "OBJ_COLOR 2147483647", false},
+        {"a negative number", "OBJ_COLOR -2147483648", false},
+    };
+    for (const WldLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWldFile file;
+        file.OpenText("objects.wld", std::string("OBJ_GUID 5101\n") + c.line + "\n}\n");
+        LogCapture log;
+        SLevelObjectRecord record;
+        std::string name;
+        std::map<GUID, int32_t> config;
+        int32_t asked = 0;
+        ReadWldObjectBlock(file, "[OBJECT]", record, name, [&](int32_t player) { ++asked; return player; }, config);
+        EXPECT_EQ(asked, c.taken ? 1 : 0);
+        EXPECT_EQ(log.Contains("OBJ_COLOR ohne g"), !c.taken) << log.All();
+    }
+}

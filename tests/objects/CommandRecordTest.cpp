@@ -206,6 +206,76 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
     EXPECT_FALSE(none.world.hm().IsRecording());
 }
 
+TEST(CommandRecord, RecordsThatNoGameWritesAreRefusedWithTheirOffset)
+{
+    ScratchFolder folder("command_record_refused");
+    const std::string header = Words({412}) + std::string(412, '\0') + Words({0});
+    const uint32_t move = static_cast<uint32_t>(kRecordedMove);
+    const uint32_t sender = 0x5000FFFF;
+    // The second record starts at byte 440 (header 420, first record 20).
+    const std::string first = Words({1, move, 2, 5, 6});
+    std::string tooMany;
+    for (int i = 0; i < 1025; ++i)
+        tooMany += Words({2, move, 0});
+    struct Case {
+        const char* name;
+        std::string records;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a stamp going back in its cycle", first + Words({(1u << 24) | 1u, move, 0}), "Byte 440: Zeitstempel"},
+        {"a stamp of an earlier cycle", first + Words({0, move, 0}), "Byte 440: Zeitstempel"},
+        {"phase two", first + Words({(2u << 24) | 1u, move, 0}), "Byte 440: Tickphase 2"},
+        {"a phase byte of 0x7F", Words({0x7FFFFFFFu, move, 0}), "Byte 420: Tickphase 127"},
+        {"zero words", std::string(1200, '\0'), "Byte 420: Befehl 0"},
+        {"an id that is no player command", first + Words({1, 0x12345678u, 0}), "Byte 440: Befehl 305419896"},
+        {"a parameter count beyond any message", Words({1, move, 5000}) + std::string(4 * 5000, '\0'), "Byte 420: Parameterzahl 5000"},
+        {"a sender beyond the players", Words({1, sender, 1, 8, 1, move, 0}), "Byte 420: Absender 8"},
+        {"a sender without its slot", Words({1, sender, 0, 1, move, 0}), "Byte 420: Absender mit 0"},
+        {"a sender for another stamp", Words({1, sender, 1, 0, 2, move, 0}), "Byte 436: Zeitstempel"},
+        {"a sender of a sender", Words({1, sender, 1, 0, 1, sender, 1, 0}), "Byte 436: Befehl"},
+        {"more commands in one call than a game gives", tooMany, "Byte 12708: mehr als 1024 Befehle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write("r.rec", header + c.records));
+        LogCapture log;
+        RecordWorld game;
+        EXPECT_FALSE(game.world.hm().StartPlayback(folder.File("r.rec"), 420));
+        EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        EXPECT_FALSE(game.world.hm().IsPlayingBack());
+        for (int step = 0; step < 3; ++step)
+            game.Step();
+        EXPECT_TRUE(game.executed.empty());
+    }
+    // The same commands in order play, a player's with its sender.
+    ASSERT_TRUE(folder.Write("r.rec", header + Words({0, move, 0}) + first + Words({1, sender, 1, 3, 1, move, 0}) +
+                                          Words({2, move, 0})));
+    RecordWorld game;
+    ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("r.rec"), 420));
+    for (int step = 0; step < 5; ++step)
+        game.Step();
+    EXPECT_EQ(game.executed.size(), 4u);
+}
+
+TEST(CommandRecord, ARecordBehindTheGameEndsThePlaybackInsteadOfHoldingItBack)
+{
+    ScratchFolder folder("command_record_behind");
+    const std::string header = Words({412}) + std::string(412, '\0') + Words({0});
+    // Phase 1 of cycle 0 never comes: the first call is phase 0 of cycle 0, the next phase 1 of
+    // cycle 1.
+    ASSERT_TRUE(folder.Write("b.rec", header + Words({1u << 24, static_cast<uint32_t>(kRecordedMove), 0}) +
+                                          Words({2, static_cast<uint32_t>(kRecordedMove), 0})));
+    LogCapture log;
+    RecordWorld game;
+    ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("b.rec"), 420));
+    for (int step = 0; step < 6; ++step)
+        game.Step();
+    EXPECT_FALSE(game.world.hm().IsPlayingBack());
+    EXPECT_TRUE(game.executed.empty());
+    EXPECT_TRUE(log.Contains("abgebrochen")) << log.All();
+}
+
 TEST(CommandRecord, HeadersOfAnotherFormatAreRefused)
 {
     ScratchFolder folder("command_record_header");

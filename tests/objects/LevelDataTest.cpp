@@ -4,7 +4,9 @@
 #include "game/LevelServices.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleTypeCatalog.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,38 @@ TEST(LevelData, BadLinesAreLoggedAndSkipped)
     EXPECT_EQ(engine.GetPlayer(2)->GetResource(RESOURCE_GOLD), 5);
     EXPECT_FALSE(engine.GetHandleManager()->ReadLevelPlayers("no/such.lvl"));
     EXPECT_FALSE(engine.GetHandleManager()->ReadDefaultDat("no/such.dat"));
+}
+
+TEST(LevelData, ALevelWithoutPlayersOrTypesIsLogged)
+{
+    struct Case {
+        const char* name;
+        std::string lvl;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"one player", Player("PLAYER_COLOR 0\n"), false},
+        {"only neutral objects", Section("[NEUTRAL]", ""), true},
+        {"an empty file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CGameEngine engine;
+        engine.GetHandleManager()->ReadLevelPlayersText(c.lvl);
+        EXPECT_EQ(log.Contains("kein [PLAYER]-Block"), c.logged) << log.All();
+    }
+
+    ScratchFolder folder("level_data_types");
+    for (const char* text : {"", "// nothing but a comment\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(folder.Write("property.ini", text));
+        LogCapture log;
+        CHandleTypeCatalog types;
+        EXPECT_TRUE(types.Read(folder.File("property.ini")));
+        EXPECT_EQ(types.GetCount(), 0);
+        EXPECT_TRUE(log.Contains("property.ini: keine Objekttypen")) << log.All();
+    }
 }
 
 } // namespace

@@ -151,6 +151,89 @@ TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
 }
 
 namespace {
+// The text with the first `from` after the first `anchor` changed to `to`.
+std::string ReplaceAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to)
+{
+    const size_t start = text.find(anchor);
+    EXPECT_NE(start, std::string::npos) << anchor;
+    const size_t at = start == std::string::npos ? start : text.find(from, start);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Element(HID hid)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "<%08X>", static_cast<unsigned>(hid));
+    return name;
+}
+} // namespace
+
+TEST(ManagerSavegame, ObjectsOfTheWrongKindSizesAndPlacesNoGameMakesRefuseTheLoad)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    const std::string text = SaveManager(hm);
+    const HID soldier = level.made[5];
+    const HID tree = level.made[6];
+    const HID house = level.made[7];
+    const std::string treeWord = std::to_string(tree);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a tree of a soldier's type", ReplaceAfter(text, Element(tree), "<m_GUID>" + std::to_string(GUID_TREE) + "</>",
+                                                    "<m_GUID>" + std::to_string(GUID_SOLDIER) + "</>"),
+         "steht in Liste 9"},
+        {"a soldier of a tree's type", ReplaceAfter(text, Element(soldier), "<m_GUID>" + std::to_string(GUID_SOLDIER) + "</>",
+                                                    "<m_GUID>" + std::to_string(GUID_TREE) + "</>"),
+         "steht in Liste 2"},
+        {"a link to a tree", ReplaceAfter(text, Element(soldier), "<m_LinkedHID>-1</>", "<m_LinkedHID>" + treeWord + "</>"),
+         "m_LinkedHID"},
+        {"a banner leader of another list", ReplaceAfter(text, Element(soldier), "<m_BannerLeaderHID>0</>",
+                                                         "<m_BannerLeaderHID>" + std::to_string(house) + "</>"),
+         "m_BannerLeaderHID"},
+        {"a banner formation of a million", ReplaceAfter(text, Element(soldier), "<m_BannerFormation>0</>",
+                                                         "<m_BannerFormation>1000000</>"),
+         "Bannerformation 1000000"},
+        {"a kill list naming a tree", ReplaceInText(text, "<m_KillList><listsize>1</><i0000>" + std::to_string(level.made[2]),
+                                                    "<m_KillList><listsize>1</><i0000>" + treeWord),
+         "m_KillList"},
+        {"a list change to list 42",
+         ReplaceInText(ReplaceInText(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>" + std::to_string(soldier) + "</>"),
+                       "<m_MoveList_newHandleList><listsize>0</>", "<m_MoveList_newHandleList><listsize>1</><i0000>42</>"),
+         "mit Liste 42"},
+        {"a list change to list -1",
+         ReplaceInText(ReplaceInText(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>" + std::to_string(soldier) + "</>"),
+                       "<m_MoveList_newHandleList><listsize>0</>", "<m_MoveList_newHandleList><listsize>1</><i0000>-1</>"),
+         "mit Liste -1"},
+        {"a list change of an object gone",
+         ReplaceInText(ReplaceInText(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>" + std::to_string(level.made[1]) + "</>"),
+                       "<m_MoveList_newHandleList><listsize>0</>", "<m_MoveList_newHandleList><listsize>1</><i0000>2</>"),
+         "m_MoveList"},
+        {"a map of 100000 cells", ReplaceInText(text, "<m_LevelXSize>", "<m_LevelXSize>100000</><m_Unused>"), "Kartengr"},
+        {"a map of no cells", ReplaceInText(text, "<m_LevelZSize>", "<m_LevelZSize>0</><m_Unused>"), "Kartengr"},
+        {"a map of -5 cells", ReplaceInText(text, "<m_LevelXSize>", "<m_LevelXSize>-5</><m_Unused>"), "Kartengr"},
+        {"a cell position of INT_MAX", ReplaceAfter(text, Element(soldier), "<m_Pos><m_y>0</><m_x>", "<m_Pos><m_y>0</><m_x>2147483647</><m_Unused>"),
+         "au\xDF" "erhalb der Karte"},
+        {"a world position that is no number", ReplaceAfter(text, Element(soldier), "<m_Position><x>", "<m_Position><x>nan</><m_Unused>"),
+         "au\xDF" "erhalb der Karte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.text != text);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        EXPECT_FALSE(LoadManager(c.text, fresh.hm()));
+        EXPECT_TRUE(log.Contains(c.log)) << log.All();
+    }
+}
+
+namespace {
 // The members beside the objects: level caps, tournament offers, views, diplomacy, the fog
 // cycle standing in a stopped list, and a castle lot with its planner and a placed pattern.
 struct SavedCastleLevel : SavedLevel {

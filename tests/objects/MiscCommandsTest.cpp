@@ -180,7 +180,7 @@ TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
     ScratchFolder folder("special_commands_checksum");
     // A record whose only command lies far ahead keeps the playback running.
     std::string bytes;
-    for (uint32_t word : {0x7FFFFFFFu, static_cast<uint32_t>(PCMD_STOP), 0u})
+    for (uint32_t word : {0x00FFFFFFu, static_cast<uint32_t>(PCMD_STOP), 0u})
         for (int b = 0; b < 4; ++b)
             bytes += static_cast<char>((word >> (8 * b)) & 0xFF);
     ASSERT_TRUE(folder.Write("far.rec", bytes));

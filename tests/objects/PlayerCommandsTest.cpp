@@ -249,6 +249,34 @@ TEST(PlayerCommandEconomy, AddResourceByWhomAndWhere)
     }
 }
 
+TEST(PlayerCommandEconomy, AddedResourcesStopAtTheLimitsOfTheStock)
+{
+    // The stock is 20.12 fixed point: its limits are INT32_MAX / 4096 = 524287 (and a fraction)
+    // and INT32_MIN / 4096 = -524288 units.
+    struct Case {
+        const char* name;
+        int32_t before;
+        int32_t amount;
+        Fixed expected;
+    };
+    const Case cases[] = {
+        {"a plain gift", 100, 250, 350 * 4096},
+        {"a loss", 100, -250, -150 * 4096},
+        {"the largest amount", 100, INT32_MAX, INT32_MAX},
+        {"the smallest amount", 100, INT32_MIN, INT32_MIN},
+        {"an amount past the stock's limit", 100, 600000, INT32_MAX},
+        {"a gift that just fits", 0, 524287, 524287 * 4096},
+        {"a full stock", 524287, 1, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.player(kMe).SetResource(RESOURCE_GOLD, c.before);
+        w.Run(COMMAND_SENDER_GAME, {PCMD_ADD_RESOURCE, kMe, RESOURCE_GOLD, c.amount});
+        EXPECT_EQ(w.player(kMe).GetResourceFixed(RESOURCE_GOLD), c.expected);
+    }
+}
+
 TEST(PlayerCommandEconomy, TributeStopsAtTheFirstReceiverItCannotPay)
 {
     CommandWorld w;

@@ -148,6 +148,11 @@ TEST(ProjectCatalog, BadLinesAreSkippedAndLogged)
          "au\xdf" "erhalb von data", 1},
         {"absolute model file", "OBJ_NAME \"a\"\nOBJ_GUID 5\nOBJ_SCAFFOLD_FILENAME \"\\etc\\x\"\n",
          "au\xdf" "erhalb von data", 1},
+        // Logged as written, not with the model extension put in place of its last dot.
+        {"model file without an extension outside the data folder",
+         "OBJ_NAME \"a\"\nOBJ_GUID 5\nOBJ_FILENAME \"..\\..\\..\\x\"\n", "Dateiname \"..\\..\\..\\x\" liegt au\xdf" "erhalb von data", 1},
+        {"shadow model outside the data folder", "OBJ_NAME \"a\"\nOBJ_GUID 5\nOBJ_SHADOW_FILENAME \"..\\..\\s.max\"\n",
+         "Dateiname \"..\\..\\s.max\" liegt", 1},
         {"colour block without GUID", "[COLOR]\nCOLOR_NAME \"x\"\n}\n", "ohne COLOR_GUID", 0},
         {"upgrades before any pattern", "PTN_UPGRADES\n{\nUPG_GUID 5\n}\n", "vor dem ersten PTN_GUID", 0},
         {"comment and unknown lines", "// OBJ_NAME \"a\"\nSOMETHING 5\n; TEX_GUID 3\n", nullptr, 0},

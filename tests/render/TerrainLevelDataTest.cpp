@@ -131,6 +131,23 @@ TEST(TerrainBlock, BadBlocksAreRefusedAndChangeNothing)
     }
 }
 
+// A water depth no map has still reads (the water is drawn in one colour), with a log line.
+TEST(TerrainBlock, WaterDepthsNoMapHasAreLogged)
+{
+    struct Case {
+        const char* value;
+        bool logged;
+    };
+    const Case cases[] = {{"150", false}, {"1", false}, {"0", true}, {"-2147483648", true}, {"2147483647", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CTerrain terrain(true);
+        LogCapture log;
+        EXPECT_TRUE(ReadBlock(terrain, Block({{"WATER_MAXDEPTH", std::string("WATER_MAXDEPTH ") + c.value}})));
+        EXPECT_EQ(log.Contains(std::string("WATER_MAXDEPTH ") + c.value + " ist ung"), c.logged) << log.All();
+    }
+}
+
 class TerrainFiles : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ReadBlock(terrain, Block({{"WATER_LEVEL", "WATER_LEVEL 0"}}))); }
@@ -213,6 +230,8 @@ TEST_F(TerrainFiles, BadHeightAndTileMapsAreRefusedAndChangeNothing)
         {"height not a number", withFloat(40 * 36 + 4, nan), "Punkt 40 hat keine endliche"},
         {"height infinite", withFloat(80 * 36 + 4, -inf), "Punkt 80 hat keine endliche"},
         {"x infinite", withFloat(0, inf), "Punkt 0 hat keine endliche"},
+        {"height near the float limit", withFloat(40 * 36 + 4, 3.0e38f), "Punkt 40 liegt bei"},
+        {"height near the negative float limit", withFloat(41 * 36 + 4, -3.0e38f), "Punkt 41 liegt bei"},
     };
     for (const BadFileCase& c : heightCases) {
         SCOPED_TRACE(c.what);

@@ -5,25 +5,59 @@
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+
+namespace {
+constexpr const char* kLogToStderr = "--log-stderr";
+
+// The log lines on standard error, for runs whose folder should hold nothing but their output.
+class StderrLog : public CLogListener {
+public:
+    void OnLogMessage(const char* text, int, int, int) override { std::fputs(text, stderr); }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto logOption = std::find(args.begin(), args.end(), kLogToStderr);
+    const bool logToStderr = logOption != args.end();
+    if (logToStderr)
+        args.erase(logOption);
     SimRunOptions options;
     std::string error;
     if (!ParseSimRunOptions(args, options, error)) {
         std::fprintf(stderr, "korvanth-simrun: %s\n", error.c_str());
         std::fprintf(stderr, "usage: korvanth-simrun --level <name> --steps <n> [--record <file>] "
-                             "[--save-at <step> <file>] [--load <savegame>] [--random-commands <seed> <file>]\n");
+                             "[--save-at <step> <file>] [--load <savegame>] [--random-commands <seed> <file>] "
+                             "[--log-stderr]\n");
         return 2;
     }
-    ResourceArchive().Mount("kvt");
-    CSimRun run;
-    if (!run.Start(options)) {
-        std::fprintf(stderr, "korvanth-simrun: the game could not be started (see the log)\n");
+    StderrLog stderrLog;
+    if (logToStderr) {
+        Logger().AddListener(&stderrLog);
+        Logger().SetOutputFlags(LOGOUT_LISTENERS, 0);
+    } else {
+        Logger().SetOutputFlags(LOGOUT_FILE | LOGOUT_NOFLUSH, 0);
+    }
+    // Without the demo archive the level would be another game (its models and their sizes are
+    // in it), with checksums that compare with nothing.
+    if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK) {
+        std::fprintf(stderr, "korvanth-simrun: the demo archive kvt0.qma is missing or damaged in this folder\n");
         return 1;
     }
-    return run.Run(std::cout) ? 0 : 1;
+    CSimRun run;
+    const bool started = run.Start(options);
+    const std::string logFile = Logger().GetLogFileName();
+    if (!started) {
+        std::fprintf(stderr, "korvanth-simrun: the game could not be started (see %s)\n",
+                     logToStderr ? "the lines above" : logFile.empty() ? "the log" : logFile.c_str());
+        Logger().RemoveListener(&stderrLog);
+        return 1;
+    }
+    const bool ran = run.Run(std::cout);
+    Logger().RemoveListener(&stderrLog);
+    return ran ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "objects/BehaviourSettingsMsg.h"
@@ -267,9 +268,14 @@ public:
         archive.MemberInt("listsize", count, 0);
         if (archive.IsLoading()) {
             m_Steps.clear();
-            // A planned window never holds more than 101 steps; more is damaged input.
-            if (count < 0 || count > kStepsMax)
+            // A planned window never holds more than 101 steps; more is damaged input, and a unit
+            // without its steps would walk another way than the saved game.
+            if (count < 0 || count > kStepsMax) {
+                Logger().Warning("CPropPtToPtWalking: Trajektorie mit %d Schritten (h\xF6" "chstens %d).\n", count,
+                                 kStepsMax);
+                archive.SetLoadFailed();
                 return false;
+            }
             m_Steps.resize(static_cast<size_t>(count));
         }
         char name[16];
@@ -277,6 +283,9 @@ public:
             std::snprintf(name, sizeof name, "i%04d", static_cast<int>(i));
             CStepRecord record(m_Steps[i]);
             if (!archive.MemberObject(name, record, 0) && archive.IsLoading()) {
+                Logger().Warning("CPropPtToPtWalking: Trajektorie ohne Schritt %d von %d.\n", static_cast<int>(i),
+                                 count);
+                archive.SetLoadFailed();
                 m_Steps.resize(i);
                 return false;
             }

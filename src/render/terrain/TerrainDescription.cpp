@@ -176,6 +176,8 @@ const RangeCheck kLayeredRanges[] = {
     {"TEXTURE_ALPHA_YSIZE", &STerrainDescription::m_AlphaTextureYSize, 1, TERRAIN_MAX_TEXTURE_SIZE},
 };
 
+constexpr int32_t kWaterMaxDepth = 1000000;
+
 bool CheckRanges(const STerrainDescription& desc, const RangeCheck* checks, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
@@ -251,6 +253,12 @@ bool CTerrain::CheckBlock(const STerrainBlock& block) const
         return false;
     if (m_IsLayered && !CheckRanges(desc, kLayeredRanges, std::size(kLayeredRanges)))
         return false;
+    // The water's alpha divides by its depth; a depth below one is drawn as deepest water
+    // everywhere, one beyond any map's heights as clear water. The level still plays: noted.
+    const int32_t depth = block.m_Water.m_MaxDepth;
+    if (depth < 1 || depth > kWaterMaxDepth)
+        Logger().Warning("[TERRAIN]: WATER_MAXDEPTH %d ist ung\xFCltig (sinnvoll 1 bis %d), das Wasser wird einfarbig\n",
+                         depth, kWaterMaxDepth);
     // The chunk layout and the quadtree cover a square map only.
     if (desc.m_DimX != desc.m_DimZ) {
         Logger().Error("[TERRAIN]: TERRAIN_DIM_X %d und TERRAIN_DIM_Z %d sind verschieden, Level abgelehnt\n",

@@ -27,17 +27,32 @@ std::vector<uint8_t> ReadBytes(CEngineFile& stream, size_t count)
     return data;
 }
 
+// A map longer than its grid was made for another level: what is read is used, the rest noted.
+void NoteTrailingBytes(CEngineFile& stream, const char* what, size_t records)
+{
+    uint8_t extra = 0;
+    if (stream.Read(&extra, 1) == 1)
+        Logger().Warning("%s: l\xE4nger als die %zu Eintr\xE4ge des Gitters, der Rest wird nicht gelesen\n", what,
+                         records);
+}
+
+// Far beyond any map of ours in world units; values near the float limits make the normals and
+// the height queries of the game infinite.
+constexpr float kTerrainCoordinateMax = 1.0e7f;
+
 }  // namespace
 
 bool CTerrain::ReadHeightMap(CEngineFile& stream)
 {
     std::vector<uint8_t> data = ReadBytes(stream, m_Vertices.size() * TERRAIN_HEIGHT_RECORD_SIZE);
+    NoteTrailingBytes(stream, "H\xF6henkarte", m_Vertices.size());
     return ReadHeightMapData(data.data(), data.size());
 }
 
 bool CTerrain::ReadTileMap(CEngineFile& stream)
 {
     std::vector<uint8_t> data = ReadBytes(stream, m_Tiles.size() * TERRAIN_TILE_RECORD_SIZE);
+    NoteTrailingBytes(stream, "Kachelkarte", m_Tiles.size());
     return ReadTileMapData(data.data(), data.size());
 }
 
@@ -65,6 +80,12 @@ bool CTerrain::ReadHeightMapData(const uint8_t* data, size_t size)
         const Vector3& p = v.m_Position;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
             Logger().Error("H\xF6henkarte: Punkt %zu hat keine endliche Position, Level abgelehnt\n", i);
+            return false;
+        }
+        if (std::fabs(p.x) > kTerrainCoordinateMax || std::fabs(p.y) > kTerrainCoordinateMax ||
+            std::fabs(p.z) > kTerrainCoordinateMax) {
+            Logger().Error("H\xF6henkarte: Punkt %zu liegt bei (%g, %g, %g), weit au\xDF" "erhalb jeder Karte, Level abgelehnt\n",
+                           i, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
             return false;
         }
     }

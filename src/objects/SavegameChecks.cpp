@@ -1,0 +1,130 @@
+#include "objects/SavegameChecks.h"
+
+#include "core/Logger.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleType.h"
+
+#include <cmath>
+
+namespace {
+// Larger than any map of ours in cells; a size beyond it is damaged input.
+constexpr int32_t kLevelCellsMax = 8192;
+
+// The list a type's objects are filed in when its flags choose one, else -1 (a player's or the
+// neutral list).
+int32_t ListOfType(const CHandleType& type)
+{
+    const int32_t flags = type.GetValue(TYPE_VALUE_FLAGS);
+    if (flags & TYPE_FLAG_TREE)
+        return HANDLE_LIST_TREES;
+    if (flags & TYPE_FLAG_RESOURCE)
+        return HANDLE_LIST_RESOURCES;
+    if (flags & TYPE_FLAG_NEUTRAL)
+        return HANDLE_LIST_NEUTRAL;
+    return -1;
+}
+
+// Within one map size of the map on every side: objects stand on the map, and no sum of
+// positions that near overflows.
+bool NearMap(int64_t value, int64_t extent)
+{
+    return extent <= 0 || (value >= -extent && value <= 2 * extent);
+}
+
+bool NearMapFloat(float value, float extent)
+{
+    return std::isfinite(value) && (extent <= 0.0f || (value >= -extent && value <= 2.0f * extent));
+}
+
+void RefuseReference(HID owner, const char* field, HID named)
+{
+    Logger().Warning("CHandleManager: %s von 0x%08X nennt 0x%08X, kein passendes Objekt.\n", field,
+                     static_cast<unsigned>(owner), static_cast<unsigned>(named));
+}
+} // namespace
+
+bool IsLoadedLevelSize(int32_t before, int32_t loaded)
+{
+    return before > 0 ? loaded == before : loaded >= 0 && loaded <= kLevelCellsMax;
+}
+
+bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object)
+{
+    const unsigned hid = static_cast<unsigned>(object.GetHID());
+    bool ok = true;
+    if (const CHandleType* type = manager.GetHandleType(object.GetTypeGUID())) {
+        const int32_t wanted = ListOfType(*type);
+        const int32_t list = object.GetHandleList();
+        if (wanted >= 0 ? list != wanted : list > HANDLE_LIST_NEUTRAL) {
+            Logger().Warning("CHandleManager: Objekt 0x%08X vom Typ %d steht in Liste %d.\n", hid, object.GetTypeGUID(),
+                             list);
+            ok = false;
+        }
+    }
+    const int64_t cellsX = manager.GetLevelXSize();
+    const int64_t cellsZ = manager.GetLevelZSize();
+    const CPoint3D& pos = object.GetPos();
+    const float worldX = static_cast<float>(cellsX * manager.GetTileSize(0));
+    const float worldZ = static_cast<float>(cellsZ * manager.GetTileSize(2));
+    if (!NearMap(pos.m_x, IntToFixed(static_cast<int>(cellsX))) ||
+        !NearMap(pos.m_z, IntToFixed(static_cast<int>(cellsZ))) || !NearMapFloat(object.m_Position.x, worldX) ||
+        !NearMapFloat(object.m_Position.z, worldZ) || !std::isfinite(object.m_Position.y)) {
+        Logger().Warning("CHandleManager: Objekt 0x%08X steht au\xDF" "erhalb der Karte (%d, %d).\n", hid, pos.m_x,
+                         pos.m_z);
+        ok = false;
+    }
+    if (object.m_BannerFormation != 0 &&
+        (object.m_BannerFormation < BANNER_FORMATION_FIRST || object.m_BannerFormation > BANNER_FORMATION_LAST)) {
+        Logger().Warning("CHandleManager: Objekt 0x%08X hat Bannerformation %d.\n", hid, object.m_BannerFormation);
+        ok = false;
+    }
+    return ok;
+}
+
+bool CheckLoadedReferences(const CHandleManager& manager)
+{
+    bool ok = true;
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
+        for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot) {
+            const CHandle* object = manager.GetHandleInSlot(list, slot);
+            if (!object)
+                continue;
+            const HID hid = object->GetHID();
+            // A link joins two objects that stand on the map (a rider and his horse, crew and
+            // engine), a banner its leader of the same list. A link to an object gone since is
+            // let be: the game treats it as none.
+            const CHandle* linked = manager.GetHandle(object->m_LinkedHID, false);
+            if (linked && linked->GetHandleList() > HANDLE_LIST_NEUTRAL) {
+                RefuseReference(hid, "m_LinkedHID", object->m_LinkedHID);
+                ok = false;
+            }
+            const CHandle* leader = manager.GetHandle(object->m_BannerLeaderHID, false);
+            if (leader && leader->GetHandleList() != list) {
+                RefuseReference(hid, "m_BannerLeaderHID", object->m_BannerLeaderHID);
+                ok = false;
+            }
+        }
+        for (HID hid : manager.GetTempRunningHandles(list))
+            if (!manager.GetHandle(hid, false) || HIDList(hid) != list) {
+                RefuseReference(MakeHID(0, list, 0), "m_TempRunningHandles", hid);
+                ok = false;
+            }
+    }
+    // Only units, buildings and walls die through the kill list; an entry named twice is gone
+    // by its second turn.
+    for (HID hid : manager.GetKillList()) {
+        const CHandle* object = manager.GetHandle(hid, false);
+        if (object && object->GetHandleList() > HANDLE_LIST_NEUTRAL) {
+            RefuseReference(HID_NONE, "m_KillList", hid);
+            ok = false;
+        }
+    }
+    for (const auto& [hid, list] : manager.GetPendingListChanges())
+        if (!manager.GetHandle(hid, false) || list < 0 || list >= HANDLE_LIST_COUNT) {
+            Logger().Warning("CHandleManager: m_MoveList nennt 0x%08X mit Liste %d, kein passendes Objekt.\n",
+                             static_cast<unsigned>(hid), list);
+            ok = false;
+        }
+    return ok;
+}
