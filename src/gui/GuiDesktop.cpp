@@ -139,9 +139,9 @@ bool CGuiDesktop::OnKeyDown(const CKeyChord& chord, char16_t character)
 {
     // ESCAPE and RETURN go to the tree as messages first; only unanswered ones as keys.
     int32_t block[2] = {0, 0};
-    if (chord.MatchesPressed(CKeyChord("ESCAPE")))
+    if (CKeyChord::MatchesPressed(CKeyChord(std::string("ESCAPE")), chord))
         block[0] = GUIMSG_ESCAPE;
-    else if (chord.MatchesPressed(CKeyChord("RETURN")))
+    else if (CKeyChord::MatchesPressed(CKeyChord(std::string("RETURN")), chord))
         block[0] = GUIMSG_RETURN;
     if (block[0] != 0 && HandleMessage(block)) {
         FlushDeletes();

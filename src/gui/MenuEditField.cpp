@@ -19,7 +19,7 @@ constexpr const char* MODIFIER_KEYS[] = {"CONTROL", "SHIFT", "ALT", "LWIN", "APP
 
 bool Matches(const CKeyChord* chord, const char* name)
 {
-    return chord && CKeyChord(name).MatchesPressed(*chord);
+    return chord && CKeyChord::MatchesPressed(CKeyChord(std::string(name)), *chord);
 }
 
 }  // namespace
