@@ -10,7 +10,7 @@
 namespace {
 size_t KISlotNumber(uint32_t kind, uint32_t table) { return kind * KI_TABLES + table; }
 // The refusal texts of variable stores.
-constexpr const char* kKIIndexOverflow = "CDataObject::SetValue - illegale varindex \xFC" "berschreitung\n";
+constexpr const char* kKIIndexOverflow = "CDataObject::SetValue - illegale varindex \xFC" "berschreitung";
 } // namespace
 
 const CDataObject::Slot* CDataObject::FindSlot(uint32_t ref) const
@@ -82,7 +82,7 @@ void CDataObject::SetValue(uint32_t ref, int32_t value)
         return;
     Slot& slot = m_Slots[KISlotNumber(KIRefKind(ref), table)];
     if (slot.count < 0 || KIRefIndex(ref) >= static_cast<uint32_t>(slot.count)) {
-        Logger().Error("%s", kKIIndexOverflow);
+        Logger().Error("%s\n", kKIIndexOverflow);
         return;
     }
     const uint32_t kind = KIRefKind(ref);

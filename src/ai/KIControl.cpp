@@ -137,8 +137,12 @@ bool CKIControl::Serialize(CTextArchive& a)
         if (!a.HasMember(name))
             continue;
         a.BeginSection(name, 0);
-        CreateEngine(i);
-        GetEngine(i)->Serialize(a);
+        // Only a slot saved with an engine gets one: a game loaded and saved again gives the
+        // same text, and no engine runs for a player that had none.
+        if (a.HasMember("m_mapModuleObjects")) {
+            CreateEngine(i);
+            GetEngine(i)->Serialize(a);
+        }
         a.EndSection(name);
     }
     a.MemberInt("m_iKiPaused", m_iKiPaused, -1);

@@ -17,7 +17,7 @@ bool IsKISearch(int32_t message)
 // Element counts an array native accepts.
 constexpr int32_t kKIArrayCountMin = 1;
 constexpr int32_t kKIArrayCountMax = 99;
-constexpr const char* kKINoArray = "kein g\xFCltiges array auf stack gefunden\n";
+constexpr const char* kKINoArray = "kein g\xFCltiges array auf stack gefunden";
 
 // Floor of the square root, exact for every 64-bit value (no floating point in the simulation).
 uint64_t KIIntegerSqrt(uint64_t v)
@@ -108,7 +108,7 @@ void CKINatives::SendMessageNative(const KINativeEntry& entry, uint32_t, CKIModu
         const uint32_t arrayRef = static_cast<uint32_t>(args.empty() ? 0 : args[0]);
         CKIMemoryMap* array = data.FindArray(arrayRef);
         if (!array) {
-            Logger().Error("%s", kKINoArray);
+            Logger().Error("%s\n", kKINoArray);
             return;
         }
         // Slot 1 carries the value; the others are for the answers.
@@ -153,7 +153,7 @@ void CKINatives::SendArrayNative(const KINativeEntry& entry, CKIModuleObject& mo
     const bool test = entry.kind != KINativeKind::ArrayPart;
     CKIMemoryMap* array = data.FindArray(arrayRef);
     if (!array) {
-        Logger().Error("%s", kKINoArray);
+        Logger().Error("%s\n", kKINoArray);
         return;
     }
     if (count < kKIArrayCountMin || count > kKIArrayCountMax) {
@@ -222,7 +222,7 @@ void CKINatives::KIN_ArrayRemoveAt(CKIStack& stack, CDataObject& data)
     const int32_t index = stack.Pop();
     CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
     if (!array) {
-        Logger().Error("%s", kKINoArray);
+        Logger().Error("%s\n", kKINoArray);
         return;
     }
     array->RemoveIndex(static_cast<uint32_t>(index));
@@ -234,7 +234,7 @@ void CKINatives::KIN_ArrayInsertAt(CKIStack& stack, CDataObject& data)
     const int32_t index = stack.Pop();
     CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
     if (!array) {
-        Logger().Error("%s", kKINoArray);
+        Logger().Error("%s\n", kKINoArray);
         return;
     }
     array->InsertAt(value, static_cast<uint32_t>(index));

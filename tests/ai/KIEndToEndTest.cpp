@@ -166,11 +166,18 @@ TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
     EXPECT_NE(text.find("HANDLE 1 195235 1"), std::string::npos) << text;
     const int first = Rounds(text);
     EXPECT_GE(first, 0) << text;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    debugger.Forget();
-    debugger.Send("1400 1 195235 1\n");
-    text = debugger.WaitFor("OK 1400", std::chrono::seconds(30));
-    EXPECT_GT(Rounds(text), first) << text;
+    // The game steps on: the module's round counter grows (asked again until it has, as a
+    // loaded machine runs the game slower).
+    int later = first;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (later <= first && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        debugger.Forget();
+        debugger.Send("1400 1 195235 1\n");
+        text = debugger.WaitFor("OK 1400", std::chrono::seconds(30));
+        later = Rounds(text);
+    }
+    EXPECT_GT(later, first) << text;
     kill(game, SIGTERM);
     WaitForExit(game, std::chrono::seconds(60));
     std::string log;

@@ -83,11 +83,13 @@ TEST(KISaveLoad, AGameSavedMidRunContinuesIdentically)
     ASSERT_TRUE(LoadArchiveText(saved, [&](CTextArchive& a) { a.MemberObject("m_KIEngine", loaded, 0); }))
         << log.All();
     EXPECT_EQ(log.ErrorCount(), 0u) << log.All();
-    // Every slot holds an engine after a load; the empty ones hold no handles.
-    for (int32_t slot = 0; slot < KI_PLAYERS; ++slot) {
-        ASSERT_TRUE(loaded.HasEngine(slot));
-        EXPECT_EQ(loaded.GetEngine(slot)->GetHandleCount(), slot == 1 ? 2u : slot == 4 ? 1u : 0u);
-    }
+    // The slots saved with engines get them back, the others stay empty; saved again at once,
+    // the text is the same.
+    for (int32_t slot = 0; slot < KI_PLAYERS; ++slot)
+        EXPECT_EQ(loaded.HasEngine(slot), slot == 1 || slot == 4);
+    EXPECT_EQ(loaded.GetEngine(1)->GetHandleCount(), 2u);
+    EXPECT_EQ(loaded.GetEngine(4)->GetHandleCount(), 1u);
+    EXPECT_EQ(Save(loaded), saved);
     // The computer players' engines read back as they were saved.
     EXPECT_EQ(SaveEngine(loaded, 1), savedEngine1);
     EXPECT_EQ(SaveEngine(loaded, 4), savedEngine4);
@@ -95,8 +97,7 @@ TEST(KISaveLoad, AGameSavedMidRunContinuesIdentically)
         original.Tick();
         loaded.Tick();
     }
-    EXPECT_EQ(SaveEngine(loaded, 1), SaveEngine(original, 1));
-    EXPECT_EQ(SaveEngine(loaded, 4), SaveEngine(original, 4));
+    EXPECT_EQ(Save(loaded), Save(original));
     EXPECT_GT(original.GetEngine(1)->GetGlobal(0, 4), 0);
 }
 
