@@ -170,6 +170,11 @@ bool CMainControl::Init(CMainFrame* window)
     m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
 
     m_pNetCom = std::make_unique<CNetComEngine>(this, m_pCommandGroup.get());
+    if (settings.KIDebugger != 0) {
+        m_KIDebug = std::make_unique<CKIDebugService>();
+        if (!m_KIDebug->Start(settings))
+            m_KIDebug.reset();
+    }
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
     m_pMenuManager = std::make_unique<CMenuManager>(this, m_pCommandGroup.get());
@@ -249,6 +254,8 @@ bool CMainControl::DoFrame()
         HandleMouse();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
+    if (m_KIDebug)
+        m_KIDebug->Poll((m_StateFlags & MCSTATE_GAME) ? m_GameEngine.get() : nullptr);
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
     if (gameRuns)
         UpdateGameSound(*m_GameEngine);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KIDebugService.h"
 #include "app/LevelInfo.h"
 #include "app/LoadingScreen.h"
 #include "app/MainControlMessages.h"
@@ -298,6 +299,8 @@ private:
     std::unique_ptr<CSoundCommandGroup> m_pSoundCommandGroup;
     std::unique_ptr<CConsole> m_pConsole;
     std::unique_ptr<CNetComEngine> m_pNetCom;
+    // The AI debugger link; none unless the settings turn it on.
+    std::unique_ptr<CKIDebugService> m_KIDebug;
     std::unique_ptr<CMenuManager> m_pMenuManager;
     std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;

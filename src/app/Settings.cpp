@@ -178,6 +178,12 @@ void CSettings::SetBuiltInDefaults()
     ScriptFilename = "Console.ini";
     LanguageTAG = "DEU";
     KIServerPort = 5479;
+    KIDebugger = 0;
+    KIDebuggerAddress = "127.0.0.1";
+    KIDebuggerToken.clear();
+    KIDebuggerUpload = 0;
+    KIDebuggerUploadFolder = "kiupload";
+    KIDebuggerUploadMax = 262144;
     Version = 0.0f;
     ShowOccluded = 0;
     MipMapLevel = 1;
@@ -418,6 +424,13 @@ bool CSettings::Serialize(CTextArchive& ar)
     ar.MemberInt("SkipThreshold", SkipThreshold, 0);
     ar.MemberInt("SkipFrames", SkipFrames, 0);
     ar.MemberObject("Keyboard", m_KeyMap, 0);
+    // Newer members: optional, so older settings files load with the defaults.
+    ar.MemberInt("KIDebugger", KIDebugger, -1);
+    ar.SerializeString("KIDebuggerAddress", KIDebuggerAddress, -1);
+    ar.SerializeString("KIDebuggerToken", KIDebuggerToken, -1);
+    ar.MemberInt("KIDebuggerUpload", KIDebuggerUpload, -1);
+    ar.SerializeString("KIDebuggerUploadFolder", KIDebuggerUploadFolder, -1);
+    ar.MemberInt("KIDebuggerUploadMax", KIDebuggerUploadMax, -1);
     ar.MemberObject("SoundManager", SoundManager(), 0);
     // The name keeps the last zero even when the file held 40 non-zero units.
     NetName.back() = 0;

@@ -70,6 +70,16 @@ public:
     std::string ScriptFilename;
     std::string LanguageTAG;
     int KIServerPort;
+    // The AI debugger link: off unless KIDebugger is 1; it listens on KIDebuggerAddress (the
+    // loopback address when empty) at KIServerPort and admits only connections that send
+    // KIDebuggerToken. Module uploads need KIDebuggerUpload and go into KIDebuggerUploadFolder,
+    // each at most KIDebuggerUploadMax bytes.
+    int KIDebugger;
+    std::string KIDebuggerAddress;
+    std::string KIDebuggerToken;
+    int KIDebuggerUpload;
+    std::string KIDebuggerUploadFolder;
+    int KIDebuggerUploadMax;
     float Version;
     int ShowOccluded;
     int MipMapLevel;

@@ -110,22 +110,19 @@ public:
 
 TEST(LevelStart, ComputerPlayersGetTheirStartModules)
 {
-    using Start = CKIControl::ModuleStart;
+    // Which modules run is the AI's own test (tests/ai); here: engines and the start lines.
     struct Case {
         const char* name;
         int32_t gameType;
         bool noAI;
         bool lostNetwork;
-        std::vector<Start> starts;
-        bool engines;
+        bool starts;
     };
-    const std::vector<Start> single = {{1, KI_MODULE_SINGLEPLAYER, {}, true}};
-    const std::vector<Start> multi = {{1, KI_MODULE_SINGLEPLAYER, {}, true}, {1, KI_MODULE_MULTIPLAYER, {3, 1, 2, 4}, false}};
     const Case cases[] = {
-        {"single-player level", -1, false, false, single, true},
-        {"multiplayer game", 0, false, false, multi, true},
-        {"no AI asked", 0, true, false, {}, false},
-        {"network connection gone", 0, false, true, {}, false},
+        {"single-player level", -1, false, false, true},
+        {"multiplayer game", 0, false, false, true},
+        {"no AI asked", 0, true, false, false},
+        {"network connection gone", 0, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,12 +138,11 @@ TEST(LevelStart, ComputerPlayersGetTheirStartModules)
         engine.GetPlayer(1)->SetHandicap(1);
         engine.StartKI(c.noAI);
         const CKIControl& ai = *engine.GetKIEngine();
-        EXPECT_EQ(ai.GetModuleStarts(), c.starts);
-        EXPECT_EQ(ai.HasEngine(0), c.engines);
-        EXPECT_EQ(ai.HasEngine(1), c.engines);
+        EXPECT_EQ(ai.HasEngine(0), c.starts);
+        EXPECT_EQ(ai.HasEngine(1), c.starts);
         EXPECT_FALSE(ai.HasEngine(2));
         EXPECT_EQ(ai.GetState(), KI_STATE_RUNNING);
-        if (!c.starts.empty()) {
+        if (c.starts) {
             EXPECT_TRUE(log.Contains(c.gameType < 0 ? "Starte Singleplayerkimodul f\xfcr Spieler 1"
                                                     : "Starte Multiplayer KI f\xfcr Spieler 1"))
                 << log.All();
@@ -167,8 +163,7 @@ TEST(LevelStart, RestartedMultiplayerAIClearsTheAISelection)
     engine.RestartMultiplayerKI();
     EXPECT_EQ(first->m_KISelectionFlag, 0);
     // Player 1 of the fixture is the computer player.
-    ASSERT_EQ(engine.GetKIEngine()->GetModuleStarts().size(), 2u);
-    EXPECT_EQ(engine.GetKIEngine()->GetModuleStarts()[1].moduleId, KI_MODULE_MULTIPLAYER);
+    EXPECT_TRUE(engine.GetKIEngine()->HasEngine(1));
 }
 
 TEST(LevelStart, TheLevelScriptTriggerFileBesideTheWld)

@@ -1,0 +1,241 @@
+#include "ai/KINatives.h"
+
+#include "ai/KILimits.h"
+#include "ai/KIModuleObject.h"
+#include "ai/KINativeTable.h"
+#include "core/Logger.h"
+
+#include <algorithm>
+
+namespace {
+// The nearest-object searches and the building-site search put the module to sleep afterwards.
+constexpr int32_t kKISearchPause = 500;
+bool IsKISearch(int32_t message)
+{
+    return (message >= 20004 && message <= 20007) || (message >= 20260 && message <= 20264) || message == 20100;
+}
+// Element counts an array native accepts.
+constexpr int32_t kKIArrayCountMin = 1;
+constexpr int32_t kKIArrayCountMax = 99;
+constexpr const char* kKINoArray = "kein g\xFCltiges array auf stack gefunden";
+
+// Floor of the square root, exact for every 64-bit value (no floating point in the simulation).
+uint64_t KIIntegerSqrt(uint64_t v)
+{
+    uint64_t r = 0;
+    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return r;
+}
+
+// Pops count values; the first popped is the last argument.
+std::vector<int32_t> PopKIArguments(CKIStack& stack, int32_t count)
+{
+    std::vector<int32_t> args(static_cast<size_t>(count > 0 ? count : 0));
+    for (size_t i = args.size(); i-- > 0;)
+        args[i] = stack.Pop();
+    return args;
+}
+} // namespace
+
+void CKINatives::Send(std::vector<int32_t>& block)
+{
+    if (m_Receiver)
+        m_Receiver->HandleMessage(block);
+}
+
+bool CKINatives::Call(uint32_t number, CKIModuleObject& module, CKIStack& stack, CDataObject& data)
+{
+    const KINativeEntry* entry = FindNative(number);
+    if (!entry)
+        return false;
+    switch (entry->kind) {
+    case KINativeKind::Distance: KIN_Distance(stack); break;
+    case KINativeKind::Sleep: KIN_Sleep(module, stack); break;
+    case KINativeKind::GetOwnPlayer: KIN_GetOwnPlayer(module, stack); break;
+    case KINativeKind::ArrayRemoveAt: KIN_ArrayRemoveAt(stack, data); break;
+    case KINativeKind::ArrayInsertAt: KIN_ArrayInsertAt(stack, data); break;
+    case KINativeKind::ArrayPart:
+    case KINativeKind::ArrayAll:
+    case KINativeKind::ArrayAny:
+    case KINativeKind::ArrayAllPairs:
+        SendArrayNative(*entry, module, stack, data);
+        break;
+    default:
+        SendMessageNative(*entry, number, module, stack, data);
+        break;
+    }
+    return true;
+}
+
+void CKINatives::SendMessageNative(const KINativeEntry& entry, uint32_t, CKIModuleObject& module, CKIStack& stack,
+                                   CDataObject& data)
+{
+    const int32_t n = entry.slots;
+    const int32_t p = entry.pops;
+    std::vector<int32_t> args = PopKIArguments(stack, p);
+    std::vector<int32_t> block(static_cast<size_t>(n + 2), 0);
+    block[0] = entry.message;
+    block[1] = n;
+    // Slot of each argument, -1 for an argument beyond the block (output references only).
+    std::vector<int32_t> slotOf(args.size(), -1);
+    if (p == n) {
+        for (int32_t i = 0; i < p; ++i)
+            slotOf[static_cast<size_t>(i)] = i;
+    } else if (p < n) {
+        // Slot 0 and the slots below the arguments (the own forms) carry the module's player.
+        for (int32_t s = 0; s < n - p; ++s)
+            block[static_cast<size_t>(2 + s)] = module.GetSpieler();
+        for (int32_t i = 0; i < p; ++i)
+            slotOf[static_cast<size_t>(i)] = n - p + i;
+    } else {
+        if (n > 0)
+            block[2] = module.GetSpieler();
+        for (int32_t i = 0; i + 1 < n; ++i)
+            slotOf[static_cast<size_t>(i)] = i + 1;
+    }
+    for (size_t i = 0; i < args.size(); ++i)
+        if (slotOf[i] >= 0)
+            block[static_cast<size_t>(2 + slotOf[i])] = args[i];
+    if (entry.kind == KINativeKind::FillsArray) {
+        // {value, array}: the array receives the answers.
+        const uint32_t arrayRef = static_cast<uint32_t>(args.empty() ? 0 : args[0]);
+        CKIMemoryMap* array = data.FindArray(arrayRef);
+        if (!array) {
+            Logger().Error("%s\n", kKINoArray);
+            return;
+        }
+        // Slot 1 carries the value; the others are for the answers.
+        std::fill(block.begin() + 2, block.end(), 0);
+        if (n >= 2 && p >= 2) {
+            block[2] = module.GetSpieler();
+            block[3] = args[1];
+        }
+        Send(block);
+        CKIMemoryMap* answers = data.FindArray(arrayRef);
+        if (!answers)
+            return;
+        *answers = CKIMemoryMap();
+        const int32_t count = std::clamp(block[2], 0, n - 1);
+        for (int32_t i = 0; i < count; ++i)
+            answers->SetAt(static_cast<uint32_t>(i), block[static_cast<size_t>(3 + i)]);
+        return;
+    }
+    Send(block);
+    // Output arguments: the last arguments are variable references; each receives the slot that
+    // carried it, which still holds the reference when the handler wrote nothing there.
+    for (int32_t v = 0; v < entry.variables && v < p; ++v) {
+        const size_t i = args.size() - static_cast<size_t>(entry.variables) + static_cast<size_t>(v);
+        const int32_t value = slotOf[i] >= 0 ? block[static_cast<size_t>(2 + slotOf[i])] : args[i];
+        data.SetValue(static_cast<uint32_t>(args[i]), value);
+    }
+    if (entry.pushes > 0)
+        stack.Push(entry.kind == KINativeKind::PushSlot1 && n > 1 ? block[3] : (n > 0 ? block[2] : 0));
+    if (IsKISearch(entry.message))
+        module.SetPauseCounter(kKISearchPause);
+}
+
+void CKINatives::SendArrayNative(const KINativeEntry& entry, CKIModuleObject& module, CKIStack& stack, CDataObject& data)
+{
+    // Called with (array, start, count, other arguments); the short form has no start.
+    const bool shortForm = entry.pops < 3;
+    const int32_t others = shortForm ? 0 : entry.pops - 3;
+    std::vector<int32_t> rest = PopKIArguments(stack, others);
+    const int32_t count = stack.Pop();
+    const int32_t start = shortForm ? 0 : stack.Pop();
+    const uint32_t arrayRef = static_cast<uint32_t>(stack.Pop());
+    const bool test = entry.kind != KINativeKind::ArrayPart;
+    CKIMemoryMap* array = data.FindArray(arrayRef);
+    if (!array) {
+        Logger().Error("%s\n", kKINoArray);
+        return;
+    }
+    if (count < kKIArrayCountMin || count > kKIArrayCountMax) {
+        if (test)
+            stack.Push(0);
+        return;
+    }
+    if (!test) {
+        std::vector<int32_t> block;
+        block.reserve(static_cast<size_t>(entry.slots + count + 2));
+        block.push_back(entry.message);
+        block.push_back(entry.slots + count);
+        block.push_back(module.GetSpieler());
+        block.insert(block.end(), rest.begin(), rest.end());
+        if (!shortForm)
+            block.push_back(count);
+        for (int32_t i = 0; i < count; ++i)
+            block.push_back(array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i)));
+        block.resize(static_cast<size_t>(entry.slots + count + 2), 0);
+        Send(block);
+        return;
+    }
+    // TODO: the slot layouts of the array tests come with the game handler's messages; until
+    // then each element is asked in slot 1 with the other arguments after it.
+    bool all = true;
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::vector<int32_t> block(static_cast<size_t>(entry.slots + 2), 0);
+        block[0] = entry.message;
+        block[1] = entry.slots;
+        block[2] = module.GetSpieler();
+        size_t s = 3;
+        if (s < block.size())
+            block[s++] = array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i));
+        for (size_t r = 0; r < rest.size() && s < block.size(); ++r)
+            block[s++] = rest[r];
+        Send(block);
+        const bool yes = block[2] != 0;
+        all = all && yes;
+        any = any || yes;
+    }
+    stack.Push((entry.kind == KINativeKind::ArrayAny ? any : all) ? 1 : 0);
+}
+
+void CKINatives::KIN_Distance(CKIStack& stack)
+{
+    const int64_t z2 = stack.Pop();
+    const int64_t x2 = stack.Pop();
+    const int64_t z1 = stack.Pop();
+    const int64_t x1 = stack.Pop();
+    const uint64_t dx = static_cast<uint64_t>(x1 > x2 ? x1 - x2 : x2 - x1);
+    const uint64_t dz = static_cast<uint64_t>(z1 > z2 ? z1 - z2 : z2 - z1);
+    // Two squares of 32-bit differences can pass 64 bits: such a sum saturates.
+    const uint64_t sx = dx * dx;
+    const uint64_t sz = dz * dz;
+    const uint64_t sum = sx > UINT64_MAX - sz ? UINT64_MAX : sx + sz;
+    stack.Push(static_cast<int32_t>(static_cast<uint32_t>(KIIntegerSqrt(sum))));
+}
+
+void CKINatives::KIN_Sleep(CKIModuleObject& module, CKIStack& stack) { module.SetPauseCounter(stack.Pop()); }
+
+void CKINatives::KIN_GetOwnPlayer(CKIModuleObject& module, CKIStack& stack) { stack.Push(module.GetSpieler()); }
+
+void CKINatives::KIN_ArrayRemoveAt(CKIStack& stack, CDataObject& data)
+{
+    const int32_t index = stack.Pop();
+    CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
+    if (!array) {
+        Logger().Error("%s\n", kKINoArray);
+        return;
+    }
+    array->RemoveIndex(static_cast<uint32_t>(index));
+}
+
+void CKINatives::KIN_ArrayInsertAt(CKIStack& stack, CDataObject& data)
+{
+    const int32_t value = stack.Pop();
+    const int32_t index = stack.Pop();
+    CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
+    if (!array) {
+        Logger().Error("%s\n", kKINoArray);
+        return;
+    }
+    array->InsertAt(value, static_cast<uint32_t>(index));
+}
