@@ -12,6 +12,7 @@
 #include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
+#include "core/LogDebugOutput.h"
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "engine/device/AdapterEnumerator.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr const char* PRODUCT_TITLE = "Korvanth";
 constexpr const char* SETTINGS_FILE = "Engine.ini";
+// "IsLogFileOn" 3: the log file with the debug lines.
+constexpr int kLogFileWithDebug = 3;
 
 }  // namespace
 
@@ -123,6 +126,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
         flags |= LOGOUT_FILE;
     else if (settings.IsLogFileOn == 2)
         flags |= LOGOUT_FILE | LOGOUT_NOFLUSH;
+    else if (settings.IsLogFileOn == kLogFileWithDebug)
+        flags |= LOGOUT_FILE | LOGOUT_DEBUG_FILE;
     Logger().SetOutputFlags(flags | LOGOUT_LISTENERS, LOGOUT_BUFFER);
     Logger().EndStartupBuffer(false);
 

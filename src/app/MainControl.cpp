@@ -12,6 +12,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
 #include "game/GameEngine.h"
+#include "game/Player.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
@@ -94,6 +95,11 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_KI_ON_NEW_HOST, &CMainControl::OnKIOnNewHost},
     {MCMSG_RESET_KEYS, &CMainControl::OnResetKeys},
     {MCMSG_ACTIVATE, &CMainControl::OnActivate},
+    {MCMSG_START_NEXT_LEVEL, &CMainControl::OnStartNextLevel},
+    {MCMSG_CLOSE_SESSION_AND_START, &CMainControl::OnCloseSessionAndStart},
+    {MCMSG_RESTART_LEVEL, &CMainControl::OnRestartLevel},
+    {MCMSG_START_GAME, &CMainControl::OnStartGameMsg},
+    {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
     {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
@@ -642,7 +648,8 @@ void CMainControl::OnVideoEnded(const int32_t*)
 
 void CMainControl::OnGameEndStatus(const int32_t* block)
 {
-    // TODO(game): resume a running game that is paused (CGameEngine::IsPaused, TogglePause).
+    if (m_GameEngine && m_GameEngine->IsPaused())
+        m_GameEngine->TogglePause();
     MessageBlock command;
     if (!m_pNetCom || !CopyMessageBlock(block, command))
         return;
@@ -755,9 +762,46 @@ void CMainControl::OnActivate(const int32_t* block)
 {
     if (block[1] < 1)
         return;
-    // TODO(game): pause a running game that is not paused yet.
+    if (m_GameEngine && block[2] != 0 && !m_GameEngine->GetPauseState())
+        m_GameEngine->TogglePause();
     if (m_pWindow)
         m_pWindow->SetPaused(block[2] != 0);
+}
+
+void CMainControl::OnStartNextLevel(const int32_t*)
+{
+    StartLevel(m_NextLevelFile, GAMETYPE_SINGLE_LEVEL, true);
+}
+
+void CMainControl::OnCloseSessionAndStart(const int32_t*)
+{
+    m_bPlaybackActive = false;
+    // TODO(net): the network engine closes the session to new players (SetSessionOpen false).
+    StartGame();
+}
+
+void CMainControl::OnRestartLevel(const int32_t*)
+{
+    if (!m_GameEngine)
+        return;
+    const int32_t gameType = m_GameEngine->m_GameType;
+    const std::string level = m_CurLevel.GetPath();
+    EndGame();
+    StartLevel(level, gameType, true);
+}
+
+void CMainControl::OnStartGameMsg(const int32_t*)
+{
+    StartGame();
+}
+
+void CMainControl::OnReplacePlayerNetId(const int32_t* block)
+{
+    if (block[1] < 2 || !m_GameEngine)
+        return;
+    const int32_t index = m_GameEngine->GetPlayerIndexByNetId(block[2]);
+    if (CPlayer* player = index >= 0 ? m_GameEngine->GetPlayer(index) : nullptr)
+        player->SetNetSlot(block[3]);
 }
 
 void CMainControl::OnCloseAllDialogs(const int32_t*)

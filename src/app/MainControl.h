@@ -239,6 +239,11 @@ private:
     void OnKIOnNewHost(const int32_t* block);
     void OnResetKeys(const int32_t* block);
     void OnActivate(const int32_t* block);
+    void OnStartNextLevel(const int32_t* block);
+    void OnCloseSessionAndStart(const int32_t* block);
+    void OnRestartLevel(const int32_t* block);
+    void OnStartGameMsg(const int32_t* block);
+    void OnReplacePlayerNetId(const int32_t* block);
     void OnCloseAllDialogs(const int32_t* block);
     void OnRelaunchLobby(const int32_t* block);
     void OnShowLogo(const int32_t* block);

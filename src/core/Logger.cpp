@@ -1,5 +1,7 @@
 #include "core/Logger.h"
 
+#include "core/LogDebugOutput.h"
+
 #include "core/Clock.h"
 #include "core/FsName.h"
 
@@ -81,6 +83,7 @@ void CLogger::WarningTagged(int objectId, int propertyId, const char* text)
 void CLogger::DebugTagged(int objectId, int propertyId, const char* text)
 {
     if (!m_OutputFlags) return;
+    if (!(m_OutputFlags & (LOGOUT_LISTENERS | LOGOUT_DEBUG_FILE))) return;
     Tagged(LOG_DEBUG, objectId, propertyId, text);
 }
 
@@ -113,6 +116,8 @@ void CLogger::Output(const char* text)
     const uint32_t flags = m_OutputFlags;
     const bool buffering = (flags & LOGOUT_BUFFER) && !(flags & LOGOUT_FILE);
     if (!(flags & LOGOUT_FILE) && !buffering)
+        return;
+    if (m_CurLevel == LOG_DEBUG && !(flags & LOGOUT_DEBUG_FILE))
         return;
     std::string prefix = FormatPrefix(m_CurLevel, m_CurObject, m_CurProperty);
     std::string body;

@@ -207,6 +207,8 @@ public:
     void ResumeGame();
     void TogglePause();
     bool IsPaused() const { return m_IsPaused && !m_IsSingleStep; }
+    // The pause flag itself, a single step granted or not.
+    bool GetPauseState() const { return m_IsPaused; }
     void SetSingleStep() { m_IsSingleStep = true; }
     // Clamped to 0..19; posted as a player command so every machine changes at the same turn.
     void ChangeGameSpeed(int32_t value, bool absolute);
@@ -246,6 +248,9 @@ public:
     // Cinema mode of the level script's scenes: nothing happens when it does not change.
     void SetCinemaScope(bool on);
     bool IsCinemaScope() const { return m_IsCinemaScope; }
+    // Display flag 3 of the render mask: objects start their requested animations. On without
+    // a world render, as the mask starts.
+    bool AreAnimationsShown() const;
     bool IsNewCamera() const { return m_IsNewCamera; }
     // The camera moved or was set: the next frame update rebuilds its lists for the new view.
     void OnCameraChanged();
@@ -369,6 +374,8 @@ public:
     static int32_t ColorNameToPlayer(const std::string& name);
 
     void SetupPlayers(bool force);
+    // Level start step 6: players of one team become friends with shared view.
+    void ApplyTeamDiplomacy();
     int32_t GetPlayerIndexByNetId(int32_t netId) const;
     const ProjectObjectEntry* FindObjectType(GUID guid) const;
     // Null for an empty name or a model that does not load; the caller owns the instance.

@@ -170,8 +170,26 @@ void CGameEngine::SetupPlayers(bool force)
             m_LevelServices->SetAccountPlayer(index, player.GetName(), player.GetColor(), player.GetNationID(),
                                               player.GetTeam());
     }
-    // TODO: the start resources of the resource level (random-map start) and the team
-    // diplomacy (friends with shared view) are set here once they exist.
+    // TODO: the start resources of the resource level come with the random-map start.
+    ApplyTeamDiplomacy();
+}
+
+void CGameEngine::ApplyTeamDiplomacy()
+{
+    // Team mates are friends, never enemies, and see what the other sees; the partner need not
+    // be active.
+    for (int32_t a = 0; a < MAX_PLAYERS; ++a) {
+        const CPlayer& pa = m_Player[static_cast<size_t>(a)];
+        if (!pa.IsPlayerActive())
+            continue;
+        for (int32_t b = 0; b < MAX_PLAYERS; ++b) {
+            if (b == a || m_Player[static_cast<size_t>(b)].GetTeam() != pa.GetTeam())
+                continue;
+            m_HandleManager->SetFriend(a, b, true);
+            m_HandleManager->SetEnemy(a, b, false);
+            m_HandleManager->SetSharedView(a, b, true);
+        }
+    }
 }
 
 const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const

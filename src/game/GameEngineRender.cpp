@@ -139,3 +139,8 @@ void CGameEngine::Render(CRenderDevice& device)
     m_WorldRender->Render(device);
     m_IsUpdateTerrain = false;
 }
+
+bool CGameEngine::AreAnimationsShown() const
+{
+    return !m_WorldRender || (m_WorldRender->m_RenderMask & RENDERMASK_OBJECT_EXTRAS) != 0;
+}

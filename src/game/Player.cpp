@@ -17,6 +17,8 @@ namespace {
 constexpr int32_t kResourceValueIds[PLAYER_RESOURCE_COUNT] = {34, 11, 10, 12, 36, 22, 0};
 constexpr int32_t kResourceIconIds[PLAYER_RESOURCE_COUNT] = {16, 17, 18, 19, 20, 12, 12};
 constexpr char16_t kDefaultName[] = u"Jon Doe";
+// HUD refresh flag of a newly selected control group.
+constexpr int32_t kHudRefreshSelectedGroup = 4;
 
 uint32_t PlayerBit(int32_t player)
 {
@@ -263,7 +265,7 @@ bool CPlayer::SelectGroupAt(int32_t group, uint32_t nowMs)
             m_HandleManager->SelectHandleByHID(hid);
         if (m_HandleManager->GetSelectionCount() > 0)
             m_SelectedGroup = group;
-        // TODO: the HUD is refreshed for this player with flag 4 once the toolbar refresh exists.
+        m_HandleManager->RefreshHud(m_PlayerID, kHudRefreshSelectedGroup);
     }
     s_GroupKeyDeadline = nowMs + PLAYER_GROUP_REPEAT_MS;
     return true;

@@ -143,7 +143,6 @@ void CProductionQueue::Clear(int32_t player)
 
 GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bool& known) const
 {
-    (void)player;
     ButtonDef button;
     known = m_Manager->GetToolbarButton(guid, button);
     isUpgrade = known && button.Kind() == UPGRADE_MSG;
@@ -152,9 +151,10 @@ GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bo
     GUID producer = button.required[0];
     ButtonDef producerButton;
     if (producer == 0 || (m_Manager->GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
-        // TODO: the nation GUID of the player for this field comes with the players' nations;
-        // until then the field names the producer itself.
-        producer = button.requiredNation[0] != 0 ? button.requiredNation[0] : producer;
+        if (button.requiredNation[0] != 0) {
+            const CGameEngine* engine = m_Manager->GetGameEngine();
+            producer = engine ? engine->GetNationGuid(player, button.requiredNation[0]) : button.requiredNation[0];
+        }
     return producer;
 }
 

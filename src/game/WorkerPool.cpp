@@ -4,11 +4,14 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +34,10 @@ constexpr uint32_t kStatusQuartered = 0x100;
 constexpr int32_t kBuildingNoFireguard = 0x100003;
 // Map units around the point within which ReleaseWorkers takes builders.
 constexpr Fixed kReleaseRadius = 8 * 4096;
+// The target rules of the stone and ore sites; a resource search covers the whole map.
+constexpr int32_t kStoneSiteCommand = 164;
+constexpr int32_t kOreSiteCommand = 165;
+constexpr Fixed kWholeMap = -1;
 
 bool PoolContains(const std::list<int32_t>& list, int32_t v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 bool Erase(std::list<int32_t>& list, int32_t v)
@@ -326,16 +333,30 @@ void CWorkerPool::Rebalance(int32_t player)
 
 bool CWorkerPool::CheckResourceSites(int32_t player)
 {
-    // TODO: stone and ore sites are told apart by the target definitions of the button
-    // commands 164 and 165 once those are read; until then any object with a resource
-    // behaviour counts as both, and any object with a tree behaviour as a tree.
-    const bool tree = m_Manager->HasHandleWithProperty(HANDLE_LIST_TREES, PROPERTY_TREE);
-    const bool resource = m_Manager->HasHandleWithProperty(HANDLE_LIST_RESOURCES, PROPERTY_RESOURCE);
+    const CSectorGrid* grid = m_Manager->GetSectorGrid();
+    const CGameEngine* engine = m_Manager->GetGameEngine();
+    const CPlayer* owner = engine ? engine->GetPlayer(player) : nullptr;
+    // A human player looks for sites only as himself; the others search unrestricted.
+    const int32_t asking = owner && owner->GetType() == PLAYER_TYPE_HUMAN ? player : -1;
+    const CPoint2D anywhere(0, 0);
+    const auto found = [&](const MatchRule& rule) {
+        return grid && grid->FindNearest(anywhere, rule, kWholeMap, asking, -1) != nullptr;
+    };
+    const auto siteOf = [&](int32_t command) {
+        MatchRule rule;
+        return m_Manager->GetButtonCommand(command, rule) && found(rule);
+    };
+    MatchRule treeRule;
+    treeRule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY;
+    treeRule.m_PropertyId = PROPERTY_TREE;
+    const bool tree = found(treeRule);
+    const bool stone = siteOf(kStoneSiteCommand);
+    const bool ore = siteOf(kOreSiteCommand);
     if (!tree)
         m_LumberingRate[player] = 0;
-    if (!resource)
+    if (!stone)
         m_StoneCuttingRate[player] = 0;
-    if (!resource) {
+    if (!ore) {
         if (!tree)
             return false;
         m_LumberingRate[player] = 100 - m_StoneCuttingRate[player];

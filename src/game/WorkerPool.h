@@ -80,6 +80,7 @@ public:
     const DueList& GetIdleResourcePool(int32_t player) const { return m_IdleResourcePool[Index(player)]; }
     const HidList& GetConstructingPool(int32_t player) const { return m_ConstructingPool[Index(player)]; }
     const HidList& GetIdlePool(int32_t player) const { return m_IdlePool[Index(player)]; }
+    const HidList& GetFireguardingOrders(int32_t player) const { return m_FireguardingOrders[Index(player)]; }
     const int32_t* GetPriorities(int32_t player) const { return m_priorities[Index(player)]; }
 
     bool Serialize(CTextArchive& archive) override;

@@ -26,6 +26,8 @@ public:
     void ParseGuidGroups(const std::string& text);
     void ParseHeroes(const std::string& text);
     void ParseTranslate(const std::string& text);
+    // A new level reads its groups afresh.
+    void ClearGroupDefinitions() { m_GuidGroups.clear(); }
 
     int32_t GetHeroIndex(GUID guid) const;
     bool IsGroup(GUID guid) const { return m_GuidGroups.count(guid) != 0; }

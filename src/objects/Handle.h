@@ -352,6 +352,8 @@ public:
     bool HasTempUpgrade(GUID upgrade) const;
     // Once per object tick: tick messages, count-down, the end of entries of a dying object.
     void UpdateTempUpgrades();
+    // Ends every temporary upgrade, as the object's deletion does.
+    void EndAllTempUpgrades();
     void RemoveTempUpgrade(GUID upgrade);
     // ---- object display: render handle, hit zones, drawing and picking ----
     // (HandleDisplay.cpp, HandleDrawing.cpp)
@@ -360,6 +362,8 @@ public:
     // swap set and a handle present, only the 3D object is replaced (the animation stays).
     void CreateRenderHandle(GUID guid, C3DObject* object, bool swap);
     CRenderHandle* GetRenderHandle() const { return m_RenderHandle.get(); }
+    // A render handle made elsewhere replaces the object's own (tests, tools).
+    void SetRenderHandle(std::unique_ptr<CRenderHandle> handle);
     GUID GetDisplayGUID();
     bool IsSelectable() const;
     // A walker must stand in the local player's sight; buildings, trees, walls and towers need
@@ -407,6 +411,15 @@ public:
     // Once per drawn frame: the behaviours' frame step and the drawn matrix.
     bool FrameTick(int32_t ms);
     void DoFireTick();
+    // Asks for an animation: the tick starts it (step 5), or at once with startNow when it is not
+    // the running one; 0 when that immediate start failed. forceRestart starts it again even when
+    // it runs.
+    int32_t SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag);
+    int32_t SetAnimationAt(int32_t number, int32_t timeIndex, float speed, bool forceRestart, bool startNow, bool flag);
+    // A new type: the values are those of the new GUID.
+    void SetGUID(GUID guid);
+    // Step 5 of the tick: the animation a behaviour asked for starts on the render handle.
+    void StartRequestedAnimation();
     void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
     void DoCameraShake();
     // The shake record; not saved.

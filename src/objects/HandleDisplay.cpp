@@ -101,6 +101,13 @@ void CHandle::InitRenderHandle(C3DObject* object)
     CreateRenderHandle(GetDisplayGUID(), object, false);
 }
 
+void CHandle::SetRenderHandle(std::unique_ptr<CRenderHandle> handle)
+{
+    m_RenderHandle = std::move(handle);
+    if (m_DiscoveredHandle)
+        m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());
+}
+
 void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
 {
     CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;

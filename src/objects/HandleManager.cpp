@@ -49,8 +49,8 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
       m_EliteUnitGuids{8010, 8020, 8030, 8040, 8050, 8060, 8070, 8080, 8090, 8000, 8110, 8120}, m_Selection(this)
 {
-    // TODO: the level start reads the combat tables (ReadCombatTables) once it is built; read
-    // here, every headless manager outside the data folder would log five missing files.
+    // The rule files and combat tables are read by InitLevel from the level's data folder, so
+    // that a headless manager outside the data folder logs no missing files.
     std::fill(std::begin(m_HitFactor), std::end(m_HitFactor), kFactorNeutral);
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
@@ -113,7 +113,9 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     InstallEconomyServices();
     if (!propertyIni.empty()) {
         const size_t slash = propertyIni.find_last_of('/');
-        ReadEconomyRules(slash == std::string::npos ? std::string() : propertyIni.substr(0, slash));
+        const std::string folder = slash == std::string::npos ? std::string() : propertyIni.substr(0, slash);
+        ReadEconomyRules(folder);
+        ReadObjectRules(folder);
     }
     // Without the file the level runs without dummy effects.
     ReadEffectList();
@@ -265,6 +267,16 @@ bool CHandleManager::ReadCombatTables(const std::string& folder)
     ok = m_CombatSettings.ReadEnduranceIni(folder + "/" + COMBAT_ENDURANCE_FILE) && ok;
     ok = m_CombatSettings.ReadESThreshold(folder + "/" + COMBAT_ES_THRESHOLD_FILE) && ok;
     return m_CombatSettings.ReadArmorFactors(folder + "/" + COMBAT_ARMOR_FILE) && ok;
+}
+
+bool CHandleManager::ReadObjectRules(const std::string& folder)
+{
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    bool ok = ReadRuleFiles(folder);
+    m_GuidGroups.ClearGroupDefinitions();
+    ok = ReadGuidGroups(prefix + "guidgroups.ini") && ok;
+    ok = ReadHeroes(prefix + "heroes.ini") && ok;
+    return ReadCombatTables(folder) && ok;
 }
 
 bool CHandleManager::CreateDamageTables(const std::string& folder)

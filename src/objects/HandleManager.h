@@ -283,6 +283,9 @@ public:
     // Reads bonus.ini, the damage tables, endurance.ini, eSThreshhold.ini and ArmorFactors.ini of
     // folder in this order; false when one of them could not be read (logged).
     bool ReadCombatTables(const std::string& folder = "data/gifcon");
+    // Everything InitLevel reads beside the type catalogue: the match-rule and target files,
+    // guidgroups.ini, heroes.ini and the combat tables of the folder. False when one is missing.
+    bool ReadObjectRules(const std::string& folder);
     // Replaces the damage tables with ones read from folder.
     bool CreateDamageTables(const std::string& folder = "data/gifcon");
     const CDamageTables* GetDamageTables() const { return m_DamageTables.get(); }
@@ -321,6 +324,12 @@ public:
     // when it is set up (tents a dynamic one).
     void RegisterDiscovered(CHandle* handle);
     CDiscoveredHandleList* GetDiscoveredList() const { return m_DiscoveredList.get(); }
+    // The remembered snapshot of an object: a moving one first, else the map's; null for no
+    // object and for lists 11 and above.
+    CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
+    // The object's state to the log (console); nothing when it does not exist.
+    void DumpHandleDebugInfo(HID hid, int32_t level);
+    bool IsCounterUpgradeActive(GUID upgrade) const;
     const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const { return m_DynamicDiscovered; }
     // Deleted by the next frame's update, never during the walk that queued it.
     void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
@@ -672,9 +681,9 @@ public:
     // Configuration id -> value of the level's [RESOURCES] block.
     const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
     std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
-    // TODO: the terrain upgrade itself (fire and effect settings) is applied once it is built;
-    // until then the id is kept for it.
-    void SetTerrainUpgradeID(int32_t id) { m_TerrainUpgradeID = id; }
+    // The ground's upgrades of every list: those of the old id (0..3) removed, those of the new
+    // one applied; nothing when the id stays.
+    void SetTerrainUpgradeID(int32_t id);
     int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     int32_t GetAttackFactor(int32_t list) const;
     // ==== end of level object data ====

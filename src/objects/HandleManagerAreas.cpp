@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/PathMsg.h"
+#include "path/PathPlane.h"
 #include "path/PathPlanner.h"
 #include "script/Area.h"
 #include "world/ByteGrid.h"
@@ -203,14 +204,25 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        // TODO: smoothing on the smoothing plane and the debug display of the cells come with the
-        // path planes.
-        (void)smoothingPlane;
+        if (const CPathPlane* smoothing = planner.GetPlane(smoothingPlane)) {
+            // A walker goes straight wherever its corridor stays in its region; a target in
+            // plain sight leaves no waypoint at all.
+            std::vector<std::pair<int, int>> points;
+            points.reserve(cells.size());
+            for (const PathCell& c : cells)
+                points.emplace_back(c.x, c.z);
+            smoothing->SmoothPath(points, handle->m_Pos.m_x, handle->m_Pos.m_z, target.m_x, target.m_z,
+                                  handle->GetColRadius(), plane != kPlaneCorners);
+            cells.clear();
+            for (const auto& [x, z] : points)
+                cells.push_back(PathCell{x, z});
+        }
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)
             waypoints.emplace_back(IntToFixed(c.x) + half, IntToFixed(c.z) + half);
-        const PathCell& last = cells.back();
-        if (m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 && !(last == PathCell{0, 0})) {
+        if (!cells.empty() && m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 &&
+            !(cells.back() == PathCell{0, 0})) {
+            const PathCell& last = cells.back();
             const CPoint2D again(IntToFixed(last.x) + half, IntToFixed(last.z) + half);
             if (waypoints.empty() || waypoints.back() != again)
                 waypoints.push_back(again);

@@ -5,6 +5,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -37,6 +38,8 @@ constexpr int32_t kNoNearnessBits = 0x2108003;
 constexpr int32_t kNearHeadquartersBits = 0x403;
 constexpr int32_t kCastleCellBits = 0x10003;
 constexpr Fixed kHeadquartersRange = 30 * 4096;
+constexpr GUID kPlacementHeadquartersGuid = 1500;
+constexpr GUID kPlacementNationGuidStep = 1000;
 constexpr Fixed kBuildingRange = 7 * 4096;
 constexpr int32_t kFinishedBuildingCode = 0x403;
 constexpr int32_t kFirstEntranceDummies = 100;
@@ -193,10 +196,12 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     if (!castleBuilding && !(matchBits & kNoNearnessBits)) {
         bool near = false;
         if (matchBits & kNearHeadquartersBits) {
-            // TODO: the player's nation chooses the headquarters GUID once players have nations.
+            // Only the headquarters of the player's own nation counts.
+            const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+            const GUID headquarters = kPlacementHeadquartersGuid + kPlacementNationGuidStep * (player ? player->GetNationID() : 0);
             for (int32_t slot = 0; slot < GetMaxHandleCount(list) && !near; ++slot)
                 if (CHandle* h = GetHandleInSlot(list, slot))
-                    near = IsHeadquartersGuid(h->GetTypeGUID()) && h->GetDistanceToPos(pos) < kHeadquartersRange;
+                    near = h->GetTypeGUID() == headquarters && h->GetDistanceToPos(pos) < kHeadquartersRange;
         } else {
             for (int32_t slot = 0; slot < GetMaxHandleCount(list) && !near; ++slot)
                 if (CHandle* h = GetHandleInSlot(list, slot))

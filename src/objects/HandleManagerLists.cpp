@@ -51,11 +51,8 @@ std::vector<GUID> GetCreationUpgrades(GUID guid)
 
 void CHandleManager::ApplyCreationUpgrades(int32_t list, GUID guid)
 {
-    for (GUID upgrade : GetCreationUpgrades(guid)) {
-        // TODO: CHandleManager::ApplyUpgrade (list, upgrade) once the player upgrades exist.
-        (void)list;
-        (void)upgrade;
-    }
+    for (GUID upgrade : GetCreationUpgrades(guid))
+        ApplyUpgrade(list, upgrade, false);
 }
 
 bool CHandleManager::IsGroundFreeForTree(const Vector3& position) const

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "game/WorkerPool.h"
 #include "path/GroupManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -73,17 +74,22 @@ void CHandleManager::DeleteHandle(HID hid)
     if (!handle)
         return;
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
+    if (handle->m_IsSelected)
+        RefreshHud(HIDList(hid), -1);
     if (m_HeightMap)
         m_HeightMap->RemoveHID(hid);
-    // TODO: the HUD refresh of a selected object, the render and status lists of the frame
-    // update, the highlight and the worker pool's orders for the object come with their subsystems.
     RemoveFromAllBanners(hid);
     CGroupManager::Get().ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
+    handle->EndAllTempUpgrades();
     handle->AbortAllProperties();
     ForgetHandle(handle);
     AddGuidCount(HIDList(hid), handle->m_GUID, -1);
+    CWorkerPool& pool = GetWorkerPool();
+    pool.RemoveFireguardingOrder(hid, HIDList(hid));
+    pool.RemoveRepairingOrder(hid, HIDList(hid));
+    pool.RemoveConstructingOrder(hid, HIDList(hid));
     // Out of its slot before it is destroyed, so nothing finds it half gone; the generation stays
     // and the next object in the slot gets the next one.
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);

@@ -2,12 +2,14 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "objects/ButtonMouseMode.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "behaviours/Property.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int32_t kUpgradePlayers = 8;
@@ -21,6 +23,12 @@ constexpr int32_t kCounterUpgradeDefaultMs = 10000;
 constexpr int32_t kPayPercent = -100;
 constexpr uint32_t kInfoAtBuilding = 0x10000;
 constexpr int32_t kHudSelected = -1;
+// The three nations' fire-guard training lets their guards douse at full strength.
+constexpr GUID kFireguardUpgrades[] = {9390, 9790, 10190};
+constexpr int32_t kUpgradeFireguardEfficiency = 1;
+// The ground's upgrades: these bases plus the level's terrain id.
+constexpr GUID kTerrainUpgradeBases[] = {19500, 19510, 19520};
+constexpr int32_t kTerrainUpgradeIdLast = 3;
 
 bool IsTarget(const std::vector<GUID>& targets, GUID guid)
 {
@@ -80,8 +88,8 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
     }
     if (timed)
         return;
-    // TODO: upgrades 9390, 9790 and 10190 set the FIREGUARD_EFFICIENCY fire value once the fire
-    // settings of players are built.
+    if (std::find(std::begin(kFireguardUpgrades), std::end(kFireguardUpgrades), upgrade) != std::end(kFireguardUpgrades))
+        SetFireSetting(list, kUpgradeFireguardEfficiency, 1);
     if (list >= 0 && list < UPGRADE_LIST_COUNT)
         e.m_UpgradeList[list].push_back(upgrade);
     if (list >= 0 && list < kUpgradePlayers && m_GameEngine)
@@ -90,6 +98,21 @@ void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
             player->AddResource(RESOURCE_LIVINGSPACE, GetConfigValue(list, upgrade, kValueLivingSpace));
         }
     ForEachTarget(*this, list, targets, [](CHandle& h) { h.AddToPlayerStats(kAllBits, 0); });
+}
+
+void CHandleManager::SetTerrainUpgradeID(int32_t id)
+{
+    if (id == m_TerrainUpgradeID)
+        return;
+    const int32_t old = m_TerrainUpgradeID;
+    if (old >= 0 && old <= kTerrainUpgradeIdLast)
+        for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
+            for (GUID base : kTerrainUpgradeBases)
+                RemoveUpgrade(list, base + old);
+    for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
+        for (GUID base : kTerrainUpgradeBases)
+            ApplyUpgrade(list, base + id, false);
+    m_TerrainUpgradeID = id;
 }
 
 void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade)
@@ -121,10 +144,14 @@ uint32_t CHandleManager::GetUpgradeBits(HID hid) const
     if (list >= HANDLE_LIST_TREES)
         return 0;
     const std::list<int32_t>& applied = GetUpgradeList(list);
-    // TODO: conditions 2..999 test the target definitions' "MY_MM" chains once the target
-    // definitions are read; until then no definition exists.
+    const CHandle* object = GetHandle(hid, false);
     return GetEconomy().m_UpgradeBits.ComputeMask(std::vector<GUID>(applied.begin(), applied.end()),
-                                                  [](int32_t) { return -1; });
+                                                  [&](int32_t buttonMsg) {
+                                                      const CButtonMouseMode* definition = FindTargetDefinition(buttonMsg);
+                                                      if (!definition || !object)
+                                                          return -1;
+                                                      return object->Match(definition->m_MyRules, list, nullptr) ? 1 : 0;
+                                                  });
 }
 
 int32_t CHandleManager::CountRunningCounterUpgrades(int32_t list) const

@@ -1,8 +1,5 @@
 // CHandle::Match: whether an object passes a match-rule chain; the steps only a live object
 // can answer (messages to its behaviours, the questioner, positions and regions).
-// TODO: the tournament elite units of methods 6 to 8 come with the elite-unit services of the
-// game engine, the banner-leader test of the crew rule with the banners; until then method 6
-// to 8 hold for no object and every object counts as no banner leader.
 #include "behaviours/Property.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
@@ -204,8 +201,15 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
     }
     case MM_METHOD_TOURNAMENT_ELITE_0:
     case MM_METHOD_TOURNAMENT_ELITE_0 + 1:
-    case MM_METHOD_TOURNAMENT_ELITE_2:
-        return false;
+    case MM_METHOD_TOURNAMENT_ELITE_2: {
+        // The offer shown to the player at this machine: a button condition, not a game decision.
+        const CHandleManager* hm = object.GetHandleManager();
+        const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+        GUID guid = 0;
+        int32_t price = 0;
+        return engine && hm->GetTournamentEliteUnit(static_cast<int32_t>(method) - MM_METHOD_TOURNAMENT_ELITE_0, engine->GetAktPlayerIndex(),
+                                                    guid, price);
+    }
     case MM_METHOD_TOWER_HAS_SIEGE_ENGINE:
     case MM_METHOD_TOWER_HAS_OWN_SIEGE_ENGINE: {
         const HID engineHid = static_cast<HID>(AskObject(object, kMsgTowerSiegeEngine, {}));
@@ -304,8 +308,9 @@ bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::CanBeCrew(const CHandle& object)
 {
+    CHandleManager* hm = object.GetHandleManager();
     return !object.HasStatus(kNoCrewStatus) && !object.HasProperty(PROPERTY_SIEGE_ENGINE, false) &&
-           object.HasProperty(PROPERTY_PATTERN_WALKING, false);
+           object.HasProperty(PROPERTY_PATTERN_WALKING, false) && !(hm && hm->IsBannerLeader(object.GetHID()));
 }
 
 bool LiveSteps::InQuestionerRegion(const CHandle& object, const MatchRule& rule)

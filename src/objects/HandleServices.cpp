@@ -1,7 +1,12 @@
 // CHandle: small services of an object for the behaviours, the handle manager and the AI.
 #include "objects/Handle.h"
 
+#include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "render/handles/RenderHandle.h"
+#include "world/DiscoveredHandle.h"
+#include "world/DiscoveredHandleList.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/RuleQueries.h"
@@ -32,6 +37,8 @@ int32_t CHandle::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
 }
 
 namespace {
+// m_lastAnimNr that no animation has: the next request starts again.
+constexpr int32_t kAnimationRestart = -2;
 constexpr uint32_t kStatusIdleBits = 0x1F000;
 constexpr int32_t kGroupKindFirst = 1;
 constexpr int32_t kGroupKindLast = 4;
@@ -83,4 +90,56 @@ void CHandle::MarkTriggerFlag()
     SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {static_cast<int32_t>(m_HID), 1}));
     if (CHandle* linked = GetLinkedHandle())
         linked->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {static_cast<int32_t>(linked->GetHID()), 1}));
+}
+
+CDiscoveredHandle* CHandleManager::FindDiscoveredHandle(HID hid) const
+{
+    if (IsNoHID(hid) || HIDList(hid) >= HANDLE_LIST_COUNT)
+        return nullptr;
+    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_DynamicDiscovered)
+        if (moving && moving->GetHID() == hid)
+            return moving.get();
+    return m_DiscoveredList ? m_DiscoveredList->Find(hid) : nullptr;
+}
+
+void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)
+{
+    if (CHandle* handle = GetHandle(hid, false))
+        handle->DumpDebugInfo(level);
+}
+
+bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
+{
+    return GetEconomy().m_CounterUpgrades.Contains(upgrade);
+}
+
+int32_t CHandle::SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag)
+{
+    return SetAnimationAt(number, 0, speed, forceRestart, startNow, flag);
+}
+
+int32_t CHandle::SetAnimationAt(int32_t number, int32_t timeIndex, float speed, bool forceRestart, bool startNow,
+                                bool flag)
+{
+    m_newAnimNr = number;
+    m_newAnimSpeed = speed;
+    m_NewAnimTimeIndex = timeIndex;
+    if (forceRestart)
+        m_lastAnimNr = kAnimationRestart;
+    if (!startNow || m_lastAnimNr == number)
+        return number;
+    if (m_RenderHandle && m_RenderHandle->StartAnimation(number, speed, flag, timeIndex) != 0) {
+        m_lastAnimNr = number;
+        return number;
+    }
+    // Not started: the tick tries again with the flag.
+    m_NewAnimFlag = flag;
+    return 0;
+}
+
+void CHandle::SetGUID(GUID guid)
+{
+    m_GUID = guid;
+    m_ShowGUID = guid;
+    InitValues();
 }

@@ -121,6 +121,15 @@ void CHandle::RemoveTempUpgrade(GUID upgrade)
     }
 }
 
+void CHandle::EndAllTempUpgrades()
+{
+    while (!m_TempUpgradeList.empty()) {
+        const TempUpgradeEntry entry = m_TempUpgradeList.front();
+        m_TempUpgradeList.pop_front();
+        EndTempUpgrade(entry);
+    }
+}
+
 void CHandle::EndTempUpgrade(const TempUpgradeEntry& entry)
 {
     if (entry.Flags & TEMPUPGRADE_TAKEUPGRADEVALUES)

@@ -89,9 +89,9 @@ bool CHandle::DoGameTick(int32_t ms)
         if (m_Properties.HasRequests())
             ApplyPropertyRequests();
     }
-    // TODO: the requested animation starts on the render handle (display flag 3 of the running
-    // game) once objects have render handles; headless nothing starts.
-    // TODO: collapse dust and timed upgrades advance here once they exist.
+    StartRequestedAnimation();
+    // TODO: the collapse dust of a falling building advances here once it exists.
+    UpdateTempUpgrades();
     m_HandleValues.ApplyCurAdd(ms);
     DoFireTick();
     DoCameraShake();
@@ -114,6 +114,23 @@ bool CHandle::DoGameTick(int32_t ms)
     if (HasStatus(kTickLinkBits) && !GetLinkedHandle())
         m_Status &= ~kTickLinkBits;
     return true;
+}
+
+void CHandle::StartRequestedAnimation()
+{
+    if (m_lastAnimNr == m_newAnimNr || !m_RenderHandle)
+        return;
+    const CGameEngine* engine = GetGameEngine();
+    if (engine && !engine->AreAnimationsShown())
+        return;
+    const int32_t result =
+        m_RenderHandle->StartAnimation(m_newAnimNr, m_newAnimSpeed, m_NewAnimFlag || m_BlendingEnabled, m_NewAnimTimeIndex);
+    // -1: nothing to start; 0: not started yet, asked again next tick.
+    if (result == 0)
+        return;
+    if (result != -1)
+        m_NewAnimFlag = false;
+    m_lastAnimNr = m_newAnimNr;
 }
 
 bool CHandle::FrameTick(int32_t ms)

@@ -1,6 +1,7 @@
 // CHandle: the fire step of the object tick. Settings are per second, the tick a tenth of a
 // second; all divisions truncate toward zero. Only burnable objects burn.
 #include "game/GameEngine.h"
+#include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
@@ -24,6 +25,8 @@ constexpr int32_t kSmallFireMaxTicks = 15;
 constexpr Fixed kSmallFireRadius = 6144; // 1.5 cells
 constexpr Fixed kBackdraftRadius = 6 * 4096;
 constexpr int32_t kBackdraftPercentStep = 5;
+// A building behaviour with these match bits keeps the fire guards away.
+constexpr int32_t kFireNoGuardsMatch = 0x100000 | PROPERTY_BUILDING;
 
 enum EFireSetting : int32_t {
     FIRE_MAX_DAMAGE_PER_SECOND = 0,
@@ -53,8 +56,8 @@ void CHandle::DoFireTick()
         m_FireStatus = 0;
         m_MatchInt &= ~kFireBurning;
         if (m_LastFireStatus != 0 && !HasStatus(STATUS_DIED) && playerObject) {
-            // TODO: the player's worker pool withdraws its fire-guarding order and the fire
-            // effects go out (SetFireLevel 0) once those exist.
+            // TODO: the fire effects go out (SetFireLevel 0) once linked effects exist.
+            m_HandleManager->GetWorkerPool().RemoveFireguardingOrder(m_HID, list);
             m_LastFireStatus = 0;
         }
         return;
@@ -103,8 +106,10 @@ void CHandle::DoFireTick()
         SendMessage(hit);
     }
     m_MatchInt |= kFireBurning;
-    // TODO: a burning building of a player that is not dying, unless its building behaviour has
-    // the match bits 0x100003, asks the player's fire guards (worker pool) once the pools exist.
+    // The pool ignores a building it already has.
+    if (playerObject && !HasStatus(STATUS_DIED) && HasProperty(PROPERTY_BUILDING, true) &&
+        !CheckMatchBits(kFireNoGuardsMatch))
+        m_HandleManager->GetWorkerPool().AddFireguardingOrder(m_HID, list);
 
     const bool smallFire = m_GUID == kSmallFireGuid;
     const int64_t threshold = smallFire ? kSmallFireThreshold : setting(FIRE_THRESHOLD_FOR_BACKDRAFT) * 100;

@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "objects/TempUpgradeDefs.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,6 +24,7 @@ constexpr int32_t kCrewPartnerMatchCode = 0x1002e;
 constexpr int32_t kTriggerFlagMarked = 1;
 constexpr int32_t kOrderAnimation = 6000;
 constexpr float kOrderAnimationSpeed = 128.0f;
+constexpr int32_t kOrderAnimationLabel = 1;
 
 template <size_t N> bool Contains(const GUID (&list)[N], GUID guid)
 {
@@ -199,8 +201,11 @@ int32_t COwnMessages::TransferValue(CHandle& h, CMessageBlock& msg)
     const int32_t f = std::min(VALUE_FRACTION_FULL - other->GetValues().GetFraction(id), h.GetValues().GetFraction(id));
     h.GetValues().AddFraction(id, -f);
     other->GetValues().AddFraction(id, f);
-    // TODO: the timed upgrades named by parameters 3 and 4 start here once timed upgrades
-    // exist; until then no definition exists and none starts.
+    TempUpgradeDef def;
+    if (manager->GetTempUpgrade(msg.Param(2), def))
+        h.AddTempUpgrade(def);
+    if (manager->GetTempUpgrade(msg.Param(3), def))
+        other->AddTempUpgrade(def);
     return 0;
 }
 
@@ -234,10 +239,11 @@ int32_t COwnMessages::OrderAnim(CHandle& h, CMessageBlock&)
 {
     h.SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
     h.SetStatus(STATUS_DONTCHANGEANIM, true);
-    // TODO: the time comes from label 1 of the animation on the render handle, which is not
-    // built yet; without it the animation takes no time.
-    h.m_OrderAnimCount = 0;
+    // The tick counts the time of label 1 down before the object listens again.
+    h.m_OrderAnimCount = h.GetAnimationLabelTime(kOrderAnimation, kOrderAnimationLabel);
     h.m_newAnimNr = kOrderAnimation;
     h.m_newAnimSpeed = kOrderAnimationSpeed;
+    h.m_NewAnimFlag = false;
+    h.m_NewAnimTimeIndex = 0;
     return 0;
 }

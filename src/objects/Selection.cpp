@@ -1,6 +1,8 @@
 #include "objects/Selection.h"
 
 #include "core/Point2D.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -22,6 +24,8 @@ constexpr Fixed kGroupRadius = IntToFixed(5);
 constexpr int32_t kMsgWorkerJob = 0x22d;
 constexpr int32_t kWorkerIdle = 4;
 constexpr GUID kWorkerGuids[] = {1000, 1005, 2000, 2005, 3000, 3005};
+// HUD refresh flag of an emptied selection.
+constexpr int32_t kHudRefreshSelection = 256;
 } // namespace
 
 bool CSelection::StandsOnMap(const CHandle& handle) const
@@ -115,6 +119,11 @@ void CSelection::ClearSelection()
         handle->m_IsSelected = false;
     m_Selection.clear();
     // The groups stay: focusing still walks the old clusters while their objects exist.
+    const int32_t local = m_Manager->GetLocalPlayer();
+    CGameEngine* engine = m_Manager->GetGameEngine();
+    if (CPlayer* player = engine ? engine->GetPlayer(local) : nullptr)
+        player->ClearSelectedGroup();
+    m_Manager->RefreshHud(local, kHudRefreshSelection);
 }
 
 void CSelection::RemoveNonWalkersFromSelection(int32_t propertyId)

@@ -4,7 +4,10 @@
 #include "app/Settings.h"
 #include "core/CodePage.h"
 #include "game/GameEngine.h"
+#include "game/Player.h"
+#include "core/Logger.h"
 #include "core/MemFile.h"
+#include "core/MessageBlock.h"
 #include "core/ResourceArchive.h"
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
@@ -192,3 +195,81 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     EXPECT_TRUE(std::filesystem::exists(dumpPath)) << dumpPath;
     EXPECT_TRUE(m_Control->GetGameEngine()->IsPaused());
 }
+
+namespace {
+
+TEST_F(GameStart, FocusLossPausesTheGameAndAGameEndStatusResumesIt)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    Init();
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->GetPauseState());
+    // Focus back: nothing to resume.
+    m_Control->ProcessMessage(MakeMessage(MCMSG_ACTIVATE, {0}).data());
+    EXPECT_FALSE(game->GetPauseState());
+    m_Control->ProcessMessage(MakeMessage(MCMSG_ACTIVATE, {1}).data());
+    EXPECT_TRUE(game->GetPauseState());
+    // A second loss does not toggle it back.
+    m_Control->ProcessMessage(MakeMessage(MCMSG_ACTIVATE, {1}).data());
+    EXPECT_TRUE(game->GetPauseState());
+    m_Control->ProcessMessage(MakeMessage(MCMSG_GAME_END_STATUS, {0, 1}).data());
+    EXPECT_FALSE(game->GetPauseState());
+    // A running game stays running.
+    m_Control->ProcessMessage(MakeMessage(MCMSG_GAME_END_STATUS, {0, 1}).data());
+    EXPECT_FALSE(game->GetPauseState());
+}
+
+TEST_F(GameStart, LogLinesOfARunningGameCarryItsGameTime)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    Init();
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    int32_t now = game->GetClockMs();
+    game->SetClock([&now] { return now; });
+    game->InitTimeCounters();
+    ASSERT_EQ(game->GetHandleManager()->GetGameTickCounter(), 0) << "a fresh level";
+    const int32_t before = game->GetTimeElapsed();
+    EXPECT_EQ(Logger().FormatPrefix(LOG_INFO, -1, -1), "[00:00:00] INFO   :");
+    // 6.2 s of game time in frames of two steps: minutes, seconds and hundredths of it.
+    for (int frame = 0; frame < 62; ++frame) {
+        now += 2 * GAME_STEP_MS;
+        ASSERT_TRUE(m_Control->DoFrame());
+    }
+    EXPECT_EQ(game->GetTimeElapsed() - before, 62 * 2 * GAME_STEP_MS);
+    EXPECT_EQ(Logger().FormatPrefix(LOG_INFO, -1, -1), "[00:06:20] INFO   :");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameStart, RestartAndNetworkSlotMessagesReachTheRunningGame)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    Init();
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    game->GetPlayer(1)->SetNetSlot(5);
+    m_Control->ProcessMessage(MakeMessage(MCMSG_REPLACE_PLAYER_NET_ID, {5, 9}).data());
+    EXPECT_EQ(game->GetPlayer(1)->GetNetSlot(), 9);
+    m_Control->ProcessMessage(MakeMessage(MCMSG_REPLACE_PLAYER_NET_ID, {5, 11}).data());
+    EXPECT_EQ(game->GetPlayer(1)->GetNetSlot(), 9) << "no player has the old slot any more";
+
+    // A restart ends the game and starts the same level again, from its beginning.
+    m_Control->ProcessMessage(MakeMessage(MCMSG_RESTART_LEVEL).data());
+    CGameEngine* restarted = m_Control->GetGameEngine();
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_NE(restarted->GetPlayer(1)->GetNetSlot(), 9) << "the players are the level's again";
+    EXPECT_EQ(CountListObjects(*restarted->GetHandleManager(), 0), kDemoObjectsPerPlayer);
+}
+
+} // namespace

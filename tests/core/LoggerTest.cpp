@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/LogDebugOutput.h"
 #include "core/Logger.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(LoggerTest, FormattedTextIsCutAt512AndTaggedIsWhole)
 {
     RecordingListener listener;
     log.AddListener(&listener);
-    log.SetOutputFlags(LOGOUT_LISTENERS | LOGOUT_FILE, 0);
+    log.SetOutputFlags(LOGOUT_LISTENERS | LOGOUT_FILE | LOGOUT_DEBUG_FILE, 0);
     std::string long600(600, 'x');
     log.Info("%s", long600.c_str());
     log.DebugTagged(1, 2, long600.c_str());
@@ -300,6 +301,40 @@ TEST(Stopwatch, TickCountIntervalsAreWholeMilliseconds)
     }
     EXPECT_EQ(watch.GetCount(), 3);
     EXPECT_FALSE(watch.IsRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoggerTest, DebugLinesReachTheFileOnlyWhenAskedFor)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        const char* file;
+        size_t heard;
+    };
+    const Case cases[] = {
+        {"file and console: the console alone hears them", LOGOUT_FILE | LOGOUT_LISTENERS, "INFO   :i\r\n", 2},
+        {"asked for", LOGOUT_FILE | LOGOUT_LISTENERS | LOGOUT_DEBUG_FILE, "DEBUG  :0x00000007: PID  2: d\r\nINFO   :i\r\n", 2},
+        {"the file alone", LOGOUT_FILE, "INFO   :i\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLogger logger;
+        const std::filesystem::path sub = folder / std::to_string(c.flags);
+        std::filesystem::create_directories(sub);
+        logger.SetLogFolder(sub.string());
+        RecordingListener listener;
+        logger.AddListener(&listener);
+        logger.SetOutputFlags(c.flags, 0);
+        logger.DebugTagged(7, 2, "d\n");
+        logger.Info("i\n");
+        EXPECT_EQ(ReadFile(logger.GetLogFileName()), c.file);
+        EXPECT_EQ(listener.lines.size(), c.heard);
+        logger.RemoveListener(&listener);
+    }
 }
 
 } // namespace

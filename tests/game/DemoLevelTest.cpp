@@ -3,6 +3,7 @@
 #include "LevelTestSupport.h"
 
 #include "game/Player.h"
+#include "objects/DamageTables.h"
 #include "render/terrain/Terrain.h"
 #include "support/LogCapture.h"
 #include "path/PathPlanner.h"
@@ -164,6 +165,39 @@ TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
     // The river bed is water, a few tiles wide along the whole map.
     EXPECT_GT(engine.GetWaterCellCount(), 128 * 4);
     EXPECT_LT(engine.GetWaterCellCount(), 128 * 20);
+}
+
+TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
+{
+    CGameEngine engine;
+    LoadWholeLevel(engine, kDemoLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    struct Armour {
+        int32_t armourClass, percent;
+    };
+    // armorfactors.ini lists classes 0, 1 and 5; any other takes the whole damage.
+    for (const Armour& a : {Armour{0, 100}, Armour{1, 80}, Armour{5, 60}, Armour{3, 100}}) {
+        SCOPED_TRACE(a.armourClass);
+        EXPECT_EQ(hm.GetArmorFactor(a.armourClass), a.percent);
+    }
+    const CCombatSettings& combat = hm.GetCombatSettings();
+    EXPECT_EQ(combat.GetEndurance(HITPOINT_RUN_THRESHOLD), 20);
+    EXPECT_EQ(combat.GetEndurance(ENDURANCE_ATTACK_FACTOR), 1);
+    EXPECT_EQ(combat.GetESThreshold(), IntToFixed(50) / 100);
+    EXPECT_EQ(combat.m_AttackBonusTable.at(static_cast<int32_t>(ATTACKBONUS_SWORD_PEEK)), 20);
+    ASSERT_NE(hm.GetDamageTables(), nullptr);
+    EXPECT_TRUE(hm.GetDamageTables()->m_BonusTable.IsLoaded());
+
+    // The command rules: attack, fell and mine are defined.
+    for (int32_t button : {1001, 1003, 1004})
+        EXPECT_NE(hm.FindTargetDefinition(button), nullptr) << button;
+
+    // The bearer is the only hero; the groups count their members (nested groups included).
+    EXPECT_EQ(hm.GetHeroIndex(kBearer), 0);
+    EXPECT_EQ(hm.GetHeroIndex(kSoldier), -1);
+    EXPECT_EQ(hm.GetGuidCount(0, 9001), 10);
+    EXPECT_EQ(hm.GetGuidCount(0, 9002), 15);
 }
 
 TEST_F(DemoLevel, LoadsTheSameTwice)

@@ -219,10 +219,11 @@ TEST(PlayerGroups, SelectingAGroupReplacesTheSelection)
     EXPECT_EQ(selected, w.Hids(0, 5));
     EXPECT_EQ(w.player().GetSelectedGroup(), 3);
 
-    // An empty group empties the selection and is not taken as the selected group.
+    // An empty group empties the selection and is not taken as the selected group; the emptied
+    // selection has no selected group either.
     EXPECT_TRUE(w.player().SelectGroupAt(7, 5000));
     EXPECT_EQ(w.world.hm().GetSelectionCount(), 0);
-    EXPECT_EQ(w.player().GetSelectedGroup(), 3);
+    EXPECT_EQ(w.player().GetSelectedGroup(), -1);
 }
 
 // A second press of the selected group before the deadline focuses the camera and makes the

@@ -188,3 +188,37 @@ TEST(ProductionQueues, ImpossibleSavedQueuesAreRefused)
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
     }
 }
+
+namespace {
+
+TEST(ProductionQueues, NationButtonsAreProducedByTheBuildingOfThePlayersNation)
+{
+    constexpr GUID kNationUnit = 5108;
+    struct Case {
+        const char* name;
+        int32_t nation;
+        GUID owned;
+        bool waits;
+    };
+    // Base 550: 550 + 1000 x (nation + 1).
+    const Case cases[] = {
+        {"first nation owns its building", 0, 1550, true},
+        {"second nation owns its building", 1, 2550, true},
+        {"second nation owns the first's building", 1, 1550, false},
+        {"the base itself is no producer", 1, 550, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        w.hm().GetEconomy().m_Toolbar.ReadText("GUID 5201\nBUTTONID 6\nBUTTONMSG 5108\nMAKE_MSG\n"
+                                               "REQUIRED_GUID_NATION 550\nENDGUID\n");
+        w.world.SetDefaults(kNationUnit, {{13, 5}});
+        w.player(kPlayer).SetNationID(c.nation);
+        w.hm().AddGuidCount(kPlayer, c.owned, 1);
+        w.hm().GetProductionQueue().Add(kNationUnit, kPlayer);
+        w.hm().GetProductionQueue().Tick();
+        EXPECT_EQ(w.hm().GetProductionQueue().GetQueue(kPlayer).size(), c.waits ? 1u : 0u);
+    }
+}
+
+} // namespace

@@ -109,3 +109,36 @@ TEST_F(SetupPlayers, ComputerNamesFromTheTextTableAndSinglePlayerLevelsKeepTheir
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupPlayers, TeamMatesBecomeFriendsWithSharedView)
+{
+    ActivatePlayers({0, 1, 2});
+    // Players 3..7 keep team 0 from their defaults; only active players choose their mates.
+    m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 1, u"Host"), Slot(0, LOBBY_KIND_COMPUTER_FIRST, 1, u"KI"),
+                               Slot(1, LOBBY_KIND_COMPUTER_FIRST, 2, u"Gegner")};
+    for (int32_t i = 3; i < MAX_PLAYERS; ++i)
+        m_Engine.GetPlayer(i)->SetTeam(5);
+    m_Engine.GetPlayer(6)->SetTeam(2);
+    m_Engine.SetupPlayers(false);
+    const CHandleManager& hm = *m_Engine.GetHandleManager();
+    struct Pair {
+        int32_t a, b;
+        bool mates;
+    };
+    const Pair pairs[] = {
+        {0, 1, true}, {1, 0, true}, {0, 2, false}, {2, 0, false},
+        {2, 6, true},  // an inactive mate of an active player
+        {6, 2, false}, // an inactive player chooses no one
+        {3, 4, false},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.a) + " and " + std::to_string(p.b));
+        EXPECT_EQ(hm.IsFriend(p.a, p.b), p.mates);
+        EXPECT_EQ(hm.IsEnemy(p.a, p.b), !p.mates);
+        EXPECT_EQ(hm.HasSharedView(p.a, p.b), p.mates);
+    }
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 #include "objects/CommandTestWorld.h"
 
 #include "behaviours/gathering/PropertyBondSlave.h"
+#include "core/DataLines.h"
 #include "game/WorkerPool.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/HandleManager.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +12,34 @@
 namespace {
 constexpr int32_t kPoolPlayer = 2;
 
+// Stone and ore sites as the rule files name them: here any deposit of the given type.
+std::string PoolSiteRules(GUID stone, GUID ore)
+{
+    std::string text;
+    for (const auto& [command, guid] : {std::pair<int32_t, GUID>{164, stone}, {165, ore}})
+        text += "BEGIN\nBUTTONMSG " + std::to_string(command) + "\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_CHECKGUID\n"
+                "MM_GUID " + std::to_string(guid) + "\nMM_END\nEND\n";
+    return text;
+}
+
 struct PoolWorld : CommandWorld {
     explicit PoolWorld(int32_t workers, bool sites = true)
     {
         if (sites) {
             world.Create(GUID_TREE, HANDLE_LIST_TREES, 30, 30);
             world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
+            ReadSiteRules(GUID_GOLD, GUID_GOLD);
         }
         for (int32_t i = 0; i < workers; ++i)
             units.push_back(world.Create(GUID_WORKER, kPoolPlayer, 2 + i, 5));
     }
     CWorkerPool& pool() { return hm().GetWorkerPool(); }
+    void ReadSiteRules(GUID stone, GUID ore)
+    {
+        CDataLines lines(PoolSiteRules(stone, ore));
+        hm().GetTargets().GetFlowControlTargets().clear();
+        hm().GetTargets().ReadDefinitionLines(lines, "sites", hm().GetTargets().GetFlowControlTargets());
+    }
     int32_t Size(int32_t kind) { return static_cast<int32_t>(pool().GetResourcePool(kind, kPoolPlayer).size()); }
     int32_t Job(CHandle* h) { return static_cast<CPropertyBondSlave*>(h->GetProperty(PROPERTY_BOND_SLAVE))->GetJob(); }
     std::vector<CHandle*> units;
@@ -127,3 +146,44 @@ TEST(WorkerPools, SavedAndLoadedPoolsMatch)
     EXPECT_EQ(loaded.GetResourceWorkerFactor(kPoolPlayer), 70);
     EXPECT_EQ(loaded.GetIdleResourcePool(kPoolPlayer).size(), w.pool().GetIdleResourcePool(kPoolPlayer).size());
 }
+
+namespace {
+
+TEST(WorkerPools, ResourceSitesAreTheTargetsOfTheStoneAndOreRules)
+{
+    constexpr GUID kNoDeposit = 5499;
+    struct Case {
+        const char* name;
+        bool tree;
+        GUID stone, ore;
+        bool ok;
+        int32_t lumbering, stoneRate;
+    };
+    // The rates start at 40 lumbering and 30 stone cutting.
+    const Case cases[] = {
+        {"every site", true, GUID_GOLD, GUID_GOLD, true, 40, 30},
+        {"no stone site: no stone cutting", true, kNoDeposit, GUID_GOLD, true, 40, 0},
+        {"no ore site: the trees take the rest", true, GUID_GOLD, kNoDeposit, true, 70, 30},
+        {"no ore and no stone", true, kNoDeposit, kNoDeposit, true, 100, 0},
+        {"no tree and no ore: nothing to gather", false, GUID_GOLD, kNoDeposit, false, 0, 30},
+        {"no tree: no lumbering", false, GUID_GOLD, GUID_GOLD, true, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolWorld w(4, false);
+        if (c.tree)
+            w.world.Create(GUID_TREE, HANDLE_LIST_TREES, 30, 30);
+        w.world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
+        w.ReadSiteRules(c.stone, c.ore);
+        w.pool().Tick();
+        w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATES, 40, 30, 0, kPoolPlayer});
+        w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
+        EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPoolPlayer), c.ok ? 50 : 0);
+        int32_t l = 0, s = 0, o = 0;
+        w.pool().GetRates(kPoolPlayer, l, s, o);
+        EXPECT_EQ(l, c.lumbering);
+        EXPECT_EQ(s, c.stoneRate);
+    }
+}
+
+} // namespace

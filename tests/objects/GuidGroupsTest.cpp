@@ -3,6 +3,8 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <list>
+#include <string>
 
 namespace {
 constexpr int32_t kGroupPlayer = 2;
@@ -229,3 +231,31 @@ TEST(GuidGroups, HitFactorInAndOutOfCinemaScenes)
     game.SetCinemaScope(false);
     EXPECT_EQ(hm.GetHitFactor(2), 40);
 }
+
+namespace {
+
+TEST(GuidGroups, TranslatedCreationAppliesTheUpgradesOfTheRequestedGuid)
+{
+    struct Case {
+        GUID requested;
+        std::list<int32_t> applied;
+    };
+    const Case cases[] = {
+        {1021, {9026, 9172}},
+        {2081, {9571}},
+        {6002, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        ObjectTestWorld world;
+        CHandleManager& hm = world.hm();
+        hm.GetGuidGroups().ParseTranslate(std::to_string(c.requested) + "=5101\n");
+        ASSERT_NE(world.CreateAt(c.requested, 1, Vector3(200.0f, 0.0f, 200.0f)), nullptr);
+        EXPECT_EQ(hm.GetUpgradeList(1), c.applied);
+        EXPECT_TRUE(hm.GetUpgradeList(2).empty()) << "only the requested list";
+        for (int32_t upgrade : c.applied)
+            EXPECT_EQ(hm.GetGuidCount(1, upgrade), 1) << upgrade;
+    }
+}
+
+} // namespace

@@ -403,3 +403,29 @@ TEST_F(MatchFixture, QuestionerInABuildingMeasuresFromIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MatchFixture, TournamentMethodsAskTheLocalPlayersOffer)
+{
+    MatchRule rule = Rule(0, MM2_CALLMETHOD);
+    world.engine.SetAktPlayer(0);
+    for (int32_t method = MM_METHOD_TOURNAMENT_ELITE_0; method <= MM_METHOD_TOURNAMENT_ELITE_2; ++method) {
+        rule.m_MethodIndex = method;
+        EXPECT_EQ(Picks(rule), "") << "no offer yet, method " << method;
+    }
+    world.hm().DrawTournamentEliteUnits(1);
+    for (int32_t method = MM_METHOD_TOURNAMENT_ELITE_0; method <= MM_METHOD_TOURNAMENT_ELITE_2; ++method) {
+        rule.m_MethodIndex = method;
+        EXPECT_EQ(Picks(rule), "") << "the offer is another player's, method " << method;
+    }
+    world.hm().DrawTournamentEliteUnits(0);
+    for (int32_t method = MM_METHOD_TOURNAMENT_ELITE_0; method <= MM_METHOD_TOURNAMENT_ELITE_2; ++method) {
+        rule.m_MethodIndex = method;
+        // Every object the chain lets through at all: the method asks no object.
+        EXPECT_EQ(Picks(rule), Picks(Rule(0, MM2_RETURNTRUE))) << "method " << method;
+        EXPECT_NE(Picks(rule), "");
+    }
+}
+
+} // namespace

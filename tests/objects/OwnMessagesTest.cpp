@@ -1,10 +1,14 @@
 #include "ObjectTestWorld.h"
 #include "game/Player.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
+#include "objects/ScriptedRenderHandle.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,3 +201,51 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     EXPECT_EQ(w.self->GetValues().GetFraction(VALUE_ENDURANCE), 30000);
     EXPECT_EQ(w.other->GetValues().GetFraction(VALUE_ENDURANCE), 100000);
 }
+
+namespace {
+
+TEST(ObjectOwnMessages, TransferValueStartsTheTwoTimedUpgrades)
+{
+    struct Case {
+        const char* name;
+        GUID own, others;
+        bool ownRuns, otherRuns;
+    };
+    const Case cases[] = {
+        {"both defined", 9401, 9402, true, true},
+        {"only the own one defined", 9401, 9499, true, false},
+        {"only the other's defined", 0, 9402, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnWorld w;
+        w.world.hm().GetEconomy().m_TempUpgrades.ReadText(
+            "TEMPUPGRADE 9401\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n"
+            "TEMPUPGRADE 9402\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n");
+        w.self->SendMessage(CMessageBlock(PMSG_HANDLE_TRANSFERVALUE, {w.other->GetHID(), VALUE_ENDURANCE, c.own, c.others}));
+        EXPECT_EQ(w.self->HasTempUpgrade(9401), c.ownRuns);
+        EXPECT_EQ(w.other->HasTempUpgrade(9402), c.otherRuns);
+        EXPECT_FALSE(w.self->HasTempUpgrade(9402));
+        EXPECT_FALSE(w.other->HasTempUpgrade(9401));
+    }
+}
+
+TEST(ObjectOwnMessages, OrderAnimationRequestsItsAnimationWithoutForcing)
+{
+    OwnWorld w;
+    std::vector<AnimationStart> calls;
+    w.self->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(w.self, std::vector<int32_t>{1}, calls, 1300));
+    w.self->m_NewAnimFlag = true;
+    w.self->m_NewAnimTimeIndex = 77;
+    w.self->m_OrderAnimCount = 500;
+    EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_ORDERANIM, {})), 0);
+    EXPECT_TRUE(w.self->HasStatus(STATUS_DONTCHANGEANIM));
+    EXPECT_EQ(w.self->m_newAnimNr, 6000);
+    EXPECT_FLOAT_EQ(w.self->m_newAnimSpeed, 128.0f);
+    EXPECT_FALSE(w.self->m_NewAnimFlag);
+    EXPECT_EQ(w.self->m_NewAnimTimeIndex, 0);
+    // The count is the animation's label-1 time, as the object's render handle reports it.
+    EXPECT_EQ(w.self->m_OrderAnimCount, 1300);
+}
+
+} // namespace

@@ -1,8 +1,10 @@
 // Player upgrades, upgrade bits, counter upgrades and temporary-upgrade definitions.
 #include "objects/CommandTestWorld.h"
 
+#include "core/DataLines.h"
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/TempUpgradeDefs.h"
 #include "objects/UpgradeBits.h"
 
@@ -267,3 +269,94 @@ TEST(TempUpgrades, UpgradeModifiersTwiceKeepOnePerValue)
     soldier->RemoveUpgradeModifiers(9302);
     EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp);
 }
+
+namespace {
+
+TEST(PlayerUpgrades, FireguardTrainingSetsTheEfficiencyOfItsPlayer)
+{
+    constexpr int32_t kEfficiency = 1;
+    struct Case {
+        GUID upgrade;
+        bool sets;
+    };
+    const Case cases[] = {{9390, true}, {9790, true}, {10190, true}, {9391, false}, {kForge, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upgrade);
+        UpgradeWorld w;
+        for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
+            w.hm().SetFireSetting(p, kEfficiency, 7);
+        w.hm().ApplyUpgrade(2, c.upgrade, false);
+        EXPECT_EQ(w.hm().GetFireSetting(2, kEfficiency), c.sets ? 1 : 7);
+        EXPECT_EQ(w.hm().GetFireSetting(3, kEfficiency), 7);
+        // A timed upgrade is no training.
+        w.hm().SetFireSetting(4, kEfficiency, 7);
+        w.hm().ApplyUpgrade(4, c.upgrade, true);
+        EXPECT_EQ(w.hm().GetFireSetting(4, kEfficiency), 7);
+    }
+}
+
+TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
+{
+    UpgradeWorld w;
+    CHandleManager& hm = w.hm();
+    const auto counts = [&](GUID upgrade) {
+        std::vector<int32_t> out;
+        for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
+            out.push_back(hm.GetGuidCount(list, upgrade));
+        return out;
+    };
+    const auto applied = [&](int32_t list, GUID upgrade) {
+        const std::list<int32_t>& upgrades = hm.GetUpgradeList(list);
+        return std::count(upgrades.begin(), upgrades.end(), upgrade);
+    };
+    const std::vector<int32_t> everyPlayer(HANDLE_LIST_PLAYER_COUNT, 1);
+    const std::vector<int32_t> none(HANDLE_LIST_PLAYER_COUNT, 0);
+    hm.SetTerrainUpgradeID(-1);
+    hm.SetTerrainUpgradeID(1);
+    EXPECT_EQ(hm.GetTerrainUpgradeID(), 1);
+    for (GUID g : {19501, 19511, 19521}) {
+        EXPECT_EQ(counts(g), everyPlayer) << g;
+        EXPECT_EQ(applied(HANDLE_LIST_NEUTRAL, g), 1) << "the neutral list too, " << g;
+    }
+    // The same id again changes nothing.
+    hm.SetTerrainUpgradeID(1);
+    EXPECT_EQ(counts(19501), everyPlayer);
+    EXPECT_EQ(applied(0, 19501), 1);
+    // A new id: the old upgrades leave the players (the neutral list keeps what it had).
+    hm.SetTerrainUpgradeID(2);
+    for (GUID g : {19501, 19511, 19521}) {
+        EXPECT_EQ(counts(g), none) << g;
+        EXPECT_EQ(applied(0, g), 0) << g;
+        EXPECT_EQ(applied(HANDLE_LIST_NEUTRAL, g), 1) << g;
+    }
+    for (GUID g : {19502, 19512, 19522})
+        EXPECT_EQ(counts(g), everyPlayer) << g;
+    // Ids beyond 3 are applied, but never removed again.
+    hm.SetTerrainUpgradeID(7);
+    hm.SetTerrainUpgradeID(0);
+    EXPECT_EQ(hm.GetGuidCount(0, 19507), 1);
+    EXPECT_EQ(hm.GetGuidCount(0, 19500), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlayerUpgrades, UpgradeBitConditionsAskTheTargetDefinitions)
+{
+    UpgradeWorld w;
+    CDataLines lines("BEGIN\nBUTTONMSG 5\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_CHECKGUID\nMM_GUID 5101\nMM_END\nEND\n");
+    w.hm().GetTargets().ReadDefinitionLines(lines, "rules", w.hm().GetTargets().GetTargetDefinitions());
+    w.hm().GetEconomy().m_UpgradeBits.LoadText("bit 2 = 5\nbit 3 = -5\nbit 4 = 6\nbit 5 = -6");
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
+    CHandle* worker = w.world.Create(GUID_WORKER, 1);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(worker, nullptr);
+    // Button 5 exists: bit 2 for those that pass its chain, bit 3 for the others; button 6 does
+    // not: never bit 4, always bit 5.
+    // Bit 0 is the world's own rule "bit 0 = 1".
+    EXPECT_EQ(w.hm().GetUpgradeBits(soldier->GetHID()), 1u | (1u << 2) | (1u << 5));
+    EXPECT_EQ(w.hm().GetUpgradeBits(worker->GetHID()), 1u | (1u << 3) | (1u << 5));
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "ObjectTestWorld.h"
+#include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/PropertyIds.h"
 
@@ -278,4 +279,24 @@ TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
     EXPECT_EQ(hm.GetSelection().GetHighlightTime(), 0u);
     hm.DeleteHandle(h->GetHID());
     EXPECT_EQ(hm.GetSelection().GetHighlightedHandle(), nullptr);
+}
+
+TEST(Selection, ClearingForgetsTheLocalPlayersSelectedGroup)
+{
+    SelectionWorld world;
+    CHandleManager& hm = world.hm();
+    hm.SetLocalPlayer(kSelectionPlayer);
+    CHandle* unit = world.Create(GUID_SOLDIER, kSelectionPlayer, 4, 4);
+    hm.SelectHandle(unit, false);
+    CPlayer* player = world.engine.GetPlayer(kSelectionPlayer);
+    player->AddSelectionToGroup(2);
+    ASSERT_TRUE(player->SelectGroupAt(2, 1000));
+    ASSERT_EQ(player->GetSelectedGroup(), 2);
+    hm.ClearSelection();
+    EXPECT_EQ(hm.GetSelectionCount(), 0);
+    EXPECT_EQ(player->GetSelectedGroup(), -1);
+    // Choosing the group again selects it anew instead of focusing the old one.
+    ASSERT_TRUE(player->SelectGroupAt(2, 1000));
+    EXPECT_EQ(hm.GetSelectionCount(), 1);
+    EXPECT_EQ(player->GetSelectedGroup(), 2);
 }

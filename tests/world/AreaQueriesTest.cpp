@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -161,3 +162,46 @@ TEST_F(AreaQueries, PathRequests)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AreaQueries, PathsAreSmoothedOnTheSmoothingPlane)
+{
+    CHandleManager& hm = level.hm();
+    PathPlanner& planner = *hm.GetPathPlanner();
+    // A wall across column 12 from row 0 to row 14 leaves a way round below it.
+    for (int32_t row = 0; row <= 14; ++row)
+        planner.SetCell(PATH_MASK_ALL, 12, row, true);
+    planner.BuildPlanes(PATH_MASK_ALL);
+    CHandle* walker = Walker(5, 5);
+    struct Case {
+        const char* name;
+        int32_t targetX, targetZ;
+        int32_t smoothing;
+    };
+    const Case cases[] = {
+        {"in plain sight", 10, 5, kPlane},
+        {"round the wall", 20, 5, kPlane},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto waypoints = [&](int32_t smoothing) {
+            caught->received.clear();
+            CPoint2D target(IntToFixed(c.targetX) + 2048, IntToFixed(c.targetZ) + 2048);
+            EXPECT_TRUE(hm.PlanPath(walker, kPlane, smoothing, target, false, 0, true));
+            EXPECT_EQ(caught->received.size(), 1u);
+            return caught->received.empty() ? -1 : (caught->received.front().Count() - 7) / 2;
+        };
+        const int32_t raw = waypoints(-1);
+        const int32_t smooth = waypoints(c.smoothing);
+        EXPECT_GE(raw, std::abs(c.targetX - 5)) << "every cell of the grid path";
+        if (c.targetX < 12)
+            EXPECT_EQ(smooth, 0) << "a straight walk needs no waypoint";
+        else {
+            EXPECT_GE(smooth, 1) << "the corner below the wall";
+            EXPECT_LT(smooth, raw / 2);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The steps of the object tick that reach outside the behaviours: the requested animation on
+// the render handle, timed upgrades, and the fire guards of a burning building.
+#include "objects/ObjectTestWorld.h"
+
+#include "game/WorkerPool.h"
+#include "objects/HandleManager.h"
+#include "objects/ScriptedRenderHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStepsPlayer = 1;
+constexpr int32_t kStepsRecordSlot = 21;
+
+TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> results;
+        int32_t expectedCalls;   // over three ticks
+        int32_t lastAnimAfter;   // m_lastAnimNr after them
+        bool newFlagAfter;       // m_NewAnimFlag after them
+    };
+    const Case cases[] = {
+        {"started", {1}, 1, 7, false},
+        {"nothing to start", {-1}, 1, 7, true},
+        {"not ready, asked again", {0}, 3, 2, true},
+        {"ready on the second tick", {0, 1}, 2, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld world;
+        CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
+        ASSERT_NE(soldier, nullptr);
+        std::vector<AnimationStart> calls;
+        soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, c.results, calls));
+        soldier->m_lastAnimNr = 2;
+        soldier->m_newAnimNr = 7;
+        soldier->m_newAnimSpeed = 1.5f;
+        soldier->m_NewAnimTimeIndex = 40;
+        soldier->m_NewAnimFlag = true;
+        soldier->m_BlendingEnabled = false;
+        for (int i = 0; i < 3; ++i)
+            soldier->DoGameTick(100);
+        ASSERT_EQ(static_cast<int32_t>(calls.size()), c.expectedCalls);
+        EXPECT_EQ(calls[0].animation, 7);
+        EXPECT_FLOAT_EQ(calls[0].speed, 1.5f);
+        EXPECT_TRUE(calls[0].blend);
+        EXPECT_EQ(calls[0].startTime, 40);
+        EXPECT_EQ(soldier->m_lastAnimNr, c.lastAnimAfter);
+        EXPECT_EQ(soldier->m_NewAnimFlag, c.newFlagAfter);
+    }
+}
+
+TEST(ObjectTickSteps, BlendFlagFollowsTheObjectWhenTheRequestHasNone)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
+    std::vector<AnimationStart> calls;
+    soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, std::vector<int32_t>{1}, calls));
+    soldier->m_newAnimNr = 3;
+    soldier->m_NewAnimFlag = false;
+    soldier->m_BlendingEnabled = true;
+    soldier->DoGameTick(100);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].blend);
+    // The same animation is not started again.
+    soldier->DoGameTick(100);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TempUpgradeDef StepsTimedUpgrade(GUID upgrade, int32_t timeMs, int32_t endMsg)
+{
+    TempUpgradeDef def;
+    def.Flags = TEMPUPGRADE_TEMPORARY | TEMPUPGRADE_TIME | TEMPUPGRADE_MSGEND;
+    def.UpgradeGUID = upgrade;
+    def.Time = timeMs;
+    def.EndMsg = {endMsg, 0};
+    return def;
+}
+
+int32_t CountJournal(const Journal& journal, HID hid, const char* what, int32_t id)
+{
+    return static_cast<int32_t>(std::count(journal.begin(), journal.end(), JournalEntry{hid, kStepsRecordSlot, what, id}));
+}
+
+TEST(ObjectTickSteps, TimedUpgradesRunOutInTheTick)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
+    world.Record(soldier, kStepsRecordSlot);
+    const int32_t endMsg = (3 << 8) | kStepsRecordSlot;
+    ASSERT_TRUE(soldier->AddTempUpgrade(StepsTimedUpgrade(9100, 300, endMsg)));
+    for (int i = 0; i < 2; ++i)
+        soldier->DoGameTick(100);
+    EXPECT_TRUE(soldier->HasTempUpgrade(9100));
+    soldier->DoGameTick(100);
+    EXPECT_FALSE(soldier->HasTempUpgrade(9100));
+    EXPECT_EQ(CountJournal(world.journal, soldier->GetHID(), "msg", endMsg), 1) << Describe(world.journal);
+}
+
+TEST(ObjectTickSteps, DeletingAnObjectEndsItsTimedUpgrades)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
+    world.Record(soldier, kStepsRecordSlot);
+    const HID hid = soldier->GetHID();
+    const int32_t endMsg = (4 << 8) | kStepsRecordSlot;
+    ASSERT_TRUE(soldier->AddTempUpgrade(StepsTimedUpgrade(9101, 60000, endMsg)));
+    world.hm().DeleteHandle(hid);
+    EXPECT_EQ(world.hm().GetHandle(hid, false), nullptr);
+    EXPECT_EQ(CountJournal(world.journal, hid, "msg", endMsg), 1) << Describe(world.journal);
+}
+
+TEST(ObjectTickSteps, BurningBuildingCallsTheFireGuardsAndWithdrawsWhenOut)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    CHandle* house = world.Create(GUID_HOUSE, kStepsPlayer, 10, 10);
+    ASSERT_NE(house, nullptr);
+    const CWorkerPool& pool = hm.GetWorkerPool();
+    const auto listed = [&] {
+        const auto& orders = pool.GetFireguardingOrders(kStepsPlayer);
+        return std::count(orders.begin(), orders.end(), house->GetHID());
+    };
+    house->m_FireStatus = 3000;
+    house->DoFireTick();
+    EXPECT_EQ(listed(), 1);
+    house->DoFireTick();
+    EXPECT_EQ(listed(), 1) << "the pool keeps one order per building";
+    house->m_FireStatus = 0;
+    house->DoFireTick();
+    EXPECT_EQ(listed(), 0);
+
+    // A deleted burning building leaves no order behind.
+    house->m_FireStatus = 3000;
+    house->DoFireTick();
+    ASSERT_EQ(listed(), 1);
+    const HID hid = house->GetHID();
+    hm.DeleteHandle(hid);
+    const auto& orders = pool.GetFireguardingOrders(kStepsPlayer);
+    EXPECT_EQ(std::count(orders.begin(), orders.end(), hid), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ObjectTickSteps, SetAnimationStartsAtOnceOrLeavesItToTheTick)
+{
+    struct Case {
+        const char* name;
+        int32_t running;
+        bool forceRestart, startNow;
+        int32_t result;          // of the render handle
+        int32_t returned;
+        int32_t calls;
+        int32_t lastAfter;
+    };
+    const Case cases[] = {
+        {"left to the tick", 1, false, false, 1, 9, 0, 1},
+        {"started at once", 1, false, true, 1, 9, 1, 9},
+        {"could not start yet", 1, false, true, 0, 0, 1, 1},
+        {"already running", 9, false, true, 1, 9, 0, 9},
+        {"running, but restarted", 9, true, true, 1, 9, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld world;
+        CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
+        std::vector<AnimationStart> calls;
+        soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, std::vector<int32_t>{c.result}, calls));
+        soldier->m_lastAnimNr = c.running;
+        soldier->m_NewAnimFlag = false;
+        EXPECT_EQ(soldier->SetAnimationAt(9, 250, 2.0f, c.forceRestart, c.startNow, true), c.returned);
+        EXPECT_EQ(soldier->m_newAnimNr, 9);
+        EXPECT_EQ(soldier->m_NewAnimTimeIndex, 250);
+        ASSERT_EQ(static_cast<int32_t>(calls.size()), c.calls);
+        if (c.calls > 0) {
+            EXPECT_EQ(calls[0].startTime, 250);
+            EXPECT_TRUE(calls[0].blend);
+        }
+        EXPECT_EQ(soldier->m_lastAnimNr, c.lastAfter);
+        EXPECT_EQ(soldier->m_NewAnimFlag, c.returned == 0) << "a failed start keeps the flag for the tick";
+    }
+}
+
+TEST(ObjectTickSteps, ManagerLookupsOfSnapshotsAndCounterUpgrades)
+{
+    ObjectTestWorld world;
+    CHandleManager& hm = world.hm();
+    EXPECT_EQ(hm.FindDiscoveredHandle(HID_NONE), nullptr);
+    EXPECT_EQ(hm.FindDiscoveredHandle(HID_INVALID), nullptr);
+    EXPECT_EQ(hm.FindDiscoveredHandle(MakeHID(1, 11, 1)), nullptr);
+    EXPECT_FALSE(hm.IsCounterUpgradeActive(9150));
+    // Dumping an object that does not exist does nothing.
+    hm.DumpHandleDebugInfo(MakeHID(3, 1, 7), 1);
+}
+
+} // namespace
