@@ -11,6 +11,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
 #include "game/GameEngine.h"
+#include "app/GuiTextValues.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
@@ -127,6 +128,8 @@ CMainControl::~CMainControl()
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);
+    if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
+        TextManager().SetValueSource(nullptr);
 }
 
 void CMainControl::SelectSavegameFolder(int folder)
@@ -148,6 +151,8 @@ bool CMainControl::Init(CMainFrame* window)
         localisation = "data/txt/localisation." + settings.LanguageTAG;
     }
     TextManager().LoadLocalisation(localisation, this);
+    m_pTextValues = std::make_unique<CGuiTextValues>(*this);
+    TextManager().SetValueSource(m_pTextValues.get());
 
     MousePointer().EnsureLoaded();
     if (settings.HardwareCursor)
@@ -233,6 +238,8 @@ void CMainControl::EndMainControl()
     m_pSoundCommandGroup.reset();
     m_pCommandGroup.reset();
     m_pDesktop.reset();
+    TextManager().SetValueSource(nullptr);
+    m_pTextValues.reset();
     Logger().Info("EndMainControl wurde ausgef\xFChrt\n");
 }
 
