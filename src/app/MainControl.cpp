@@ -13,6 +13,7 @@
 #include "engine/device/TextureCache.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "app/GuiTextValues.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
@@ -134,6 +135,8 @@ CMainControl::~CMainControl()
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);
+    if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
+        TextManager().SetValueSource(nullptr);
 }
 
 void CMainControl::SelectSavegameFolder(int folder)
@@ -155,6 +158,8 @@ bool CMainControl::Init(CMainFrame* window)
         localisation = "data/txt/localisation." + settings.LanguageTAG;
     }
     TextManager().LoadLocalisation(localisation, this);
+    m_pTextValues = std::make_unique<CGuiTextValues>(*this);
+    TextManager().SetValueSource(m_pTextValues.get());
 
     MousePointer().EnsureLoaded();
     if (settings.HardwareCursor)
@@ -246,6 +251,8 @@ void CMainControl::EndMainControl()
     m_pCommandGroup.reset();
     m_pDesktop.reset();
     SoundManager().Shutdown();
+    TextManager().SetValueSource(nullptr);
+    m_pTextValues.reset();
     Logger().Info("EndMainControl wurde ausgef\xFChrt\n");
 }
 

@@ -29,6 +29,7 @@ class CConsole;
 class CGameEngine;
 class CGeneralCommandGroup;
 class CGuiDesktop;
+class CGuiTextValues;
 class CHudElement;
 class CMainFrame;
 class CMenuManager;
@@ -180,6 +181,7 @@ public:
     // The savegame root: this control's members and the whole game.
     bool Serialize(CTextArchive& archive);
     LevelInfo& GetCurLevel() { return m_CurLevel; }
+    const LevelInfo& GetCurLevel() const { return m_CurLevel; }
     const std::string& GetCurLevelFile() const { return m_curLevelfile; }
     bool IsGameActive() const { return m_bGameActive; }
     // A character the window paired with a key (UTF-16), handed to the widget tree next frame.
@@ -307,6 +309,7 @@ private:
     // The AI debugger link; none unless the settings turn it on.
     std::unique_ptr<CKIDebugService> m_KIDebug;
     std::unique_ptr<CMenuManager> m_pMenuManager;
+    std::unique_ptr<CGuiTextValues> m_pTextValues;
     std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;
     CRandomMapTypes m_RandomMapTypes;

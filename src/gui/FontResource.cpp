@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* FONT_FOLDER = "data/fonts";
 
-std::unique_ptr<CGlyphRasterizer> MakeRasterizer(const FontDesc& desc, int height)
+std::unique_ptr<CGlyphRasterizer> MakeFontRasterizer(const FontDesc& desc, int height)
 {
     GlyphFontRequest request;
     request.faceName = desc.face;
@@ -75,7 +75,7 @@ bool CFontResource::Load()
     if (!IsTextureFont()) {
         if (!device)
             return false;
-        std::unique_ptr<CGlyphRasterizer> glyphs = MakeRasterizer(m_Desc, height);
+        std::unique_ptr<CGlyphRasterizer> glyphs = MakeFontRasterizer(m_Desc, height);
         if (!glyphs)
             return false;
         m_BitmapFont = std::make_unique<CBitmapFont>(*device, true);
@@ -93,7 +93,7 @@ bool CFontResource::Load()
         Logger().Info("Font %s geladen.\n", m_Desc.face);
         return true;
     }
-    if (std::unique_ptr<CGlyphRasterizer> glyphs = MakeRasterizer(m_Desc, height)) {
+    if (std::unique_ptr<CGlyphRasterizer> glyphs = MakeFontRasterizer(m_Desc, height)) {
         // Made on first use: the folder may not be there yet.
         const std::string& base = ResourceArchive().GetFolder();
         std::error_code ec;
@@ -103,7 +103,7 @@ bool CFontResource::Load()
     if (m_BitmapFont->Load(name))
         return true;
     Logger().Error("konnte Font %s nicht einladen\n", name.c_str());
-    std::unique_ptr<CGlyphRasterizer> glyphs = MakeRasterizer(m_Desc, height);
+    std::unique_ptr<CGlyphRasterizer> glyphs = MakeFontRasterizer(m_Desc, height);
     if (!glyphs || !m_BitmapFont->CreateFromFont(std::move(glyphs)))
         m_BitmapFont.reset();
     return true;

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 
 namespace {
-std::function<uint32_t()>& Source()
+std::function<uint32_t()>& GuiTickSourceSlot()
 {
     static std::function<uint32_t()> source;
     return source;
@@ -12,10 +12,10 @@ std::function<uint32_t()>& Source()
 
 uint32_t GuiTickCount()
 {
-    return Source() ? Source()() : CClock::GetTickCount();
+    return GuiTickSourceSlot() ? GuiTickSourceSlot()() : CClock::GetTickCount();
 }
 
 void SetGuiTickSource(std::function<uint32_t()> source)
 {
-    Source() = std::move(source);
+    GuiTickSourceSlot() = std::move(source);
 }

@@ -7,9 +7,9 @@
 #include "gui/MenuAnimation.h"
 
 namespace {
-constexpr int MUSIC_FADE_MS = 1000;
-constexpr uint32_t MUSIC_PLAY_FLAGS = 6;
-constexpr int MUSIC_VOLUME_GROUP = 0;
+constexpr int DESKTOP_MUSIC_FADE_MS = 1000;
+constexpr uint32_t DESKTOP_MUSIC_FLAGS = 6;
+constexpr int DESKTOP_MUSIC_GROUP = 0;
 }  // namespace
 
 CGuiDesktop::CGuiDesktop(CMainControl* control, int width, int height, bool visible)
@@ -62,16 +62,16 @@ void CGuiDesktop::PlayMenuMusic(const std::string& file, bool loop)
         return;
     m_MusicLoop = loop;
     if (m_MusicSoundId != -1)
-        GuiSound().FadeOut(m_MusicSoundId, MUSIC_FADE_MS, true);
+        GuiSound().FadeOut(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, true);
     m_MusicFile = file;
-    m_MusicSoundId = GuiSound().PlayMusicStream(file, MUSIC_PLAY_FLAGS, 0, loop);
-    GuiSound().FadeIn(m_MusicSoundId, MUSIC_FADE_MS, GuiSound().GetVolume(MUSIC_VOLUME_GROUP));
+    m_MusicSoundId = GuiSound().PlayMusicStream(file, DESKTOP_MUSIC_FLAGS, 0, loop);
+    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, GuiSound().GetVolume(DESKTOP_MUSIC_GROUP));
 }
 
 void CGuiDesktop::StopMenuMusic()
 {
     if (m_MusicSoundId != -1)
-        GuiSound().FadeOut(m_MusicSoundId, MUSIC_FADE_MS, true);
+        GuiSound().FadeOut(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, true);
     m_MusicSoundId = -1;
 }
 
@@ -80,8 +80,8 @@ void CGuiDesktop::RestartMenuMusic()
     StopMenuMusic();
     if (m_MusicFile.empty())
         return;
-    m_MusicSoundId = GuiSound().PlayMusicStream(m_MusicFile, MUSIC_PLAY_FLAGS, 0, m_MusicLoop);
-    GuiSound().FadeIn(m_MusicSoundId, MUSIC_FADE_MS, GuiSound().GetVolume(MUSIC_VOLUME_GROUP));
+    m_MusicSoundId = GuiSound().PlayMusicStream(m_MusicFile, DESKTOP_MUSIC_FLAGS, 0, m_MusicLoop);
+    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, GuiSound().GetVolume(DESKTOP_MUSIC_GROUP));
 }
 
 int CGuiDesktop::GetMenuMusicLength()

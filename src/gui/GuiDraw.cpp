@@ -3,7 +3,7 @@
 #include "engine/device/RenderDevice.h"
 
 namespace {
-std::function<void(const GuiQuad&, uint32_t, const std::string&)>& Observer()
+std::function<void(const GuiQuad&, uint32_t, const std::string&)>& GuiQuadObserverSlot()
 {
     static std::function<void(const GuiQuad&, uint32_t, const std::string&)> observer;
     return observer;
@@ -12,7 +12,7 @@ std::function<void(const GuiQuad&, uint32_t, const std::string&)>& Observer()
 
 void SetGuiQuadObserver(std::function<void(const GuiQuad&, uint32_t, const std::string&)> observer)
 {
-    Observer() = std::move(observer);
+    GuiQuadObserverSlot() = std::move(observer);
 }
 
 CRenderDevice* GuiDevice()
@@ -31,8 +31,8 @@ void GuiDrawQuad(const GuiQuad& q, uint32_t colour, IGfxTexture* texture)
     CRenderDevice* device = GuiDevice();
     if (!device)
         return;
-    if (Observer())
-        Observer()(q, colour, device->GetCurrentStateBlock());
+    if (GuiQuadObserverSlot())
+        GuiQuadObserverSlot()(q, colour, device->GetCurrentStateBlock());
     if (IGfxDevice* d = device->GetD3DDevice())
         d->SetTexture(0, texture);
     const ScreenVertex strip[4] = {

@@ -9,7 +9,7 @@
 #include "gui/GuiTypes.h"
 
 class CRenderDevice;
-struct IGfxTexture;
+class IGfxTexture;
 
 struct GuiQuad {
     float left, top, right, bottom;  // screen pixels

@@ -4,24 +4,24 @@
 
 namespace {
 
-struct RefEntry {
+struct GuiRefEntry {
     const void* object;
     GuiRefKind kind;
 };
 
-std::map<int32_t, RefEntry>& Table()
+std::map<int32_t, GuiRefEntry>& GuiRefTable()
 {
-    static std::map<int32_t, RefEntry> table;
+    static std::map<int32_t, GuiRefEntry> table;
     return table;
 }
 
-int32_t NextKey()
+int32_t NextGuiRefKey()
 {
     static int32_t next = 0;
     // Keys stay positive; 0 means none. Wrapping skips keys still in use.
     do {
         next = next >= 0x7FFFFFFF ? 1 : next + 1;
-    } while (Table().count(next));
+    } while (GuiRefTable().count(next));
     return next;
 }
 
@@ -40,21 +40,21 @@ CGuiRef::~CGuiRef()
 void CGuiRef::Reset(const void* object, GuiRefKind kind)
 {
     Drop();
-    m_Key = NextKey();
-    Table()[m_Key] = RefEntry{object, kind};
+    m_Key = NextGuiRefKey();
+    GuiRefTable()[m_Key] = GuiRefEntry{object, kind};
 }
 
 void CGuiRef::Drop()
 {
     if (m_Key != 0)
-        Table().erase(m_Key);
+        GuiRefTable().erase(m_Key);
     m_Key = 0;
 }
 
 const void* CGuiRef::Find(int32_t key, GuiRefKind kind)
 {
-    auto it = Table().find(key);
-    if (it == Table().end() || it->second.kind != kind)
+    auto it = GuiRefTable().find(key);
+    if (it == GuiRefTable().end() || it->second.kind != kind)
         return nullptr;
     return it->second.object;
 }

@@ -29,16 +29,16 @@ int CGuiSound::GetVolume(int group)
 }
 
 namespace {
-CGuiSound* g_Override = nullptr;
+CGuiSound* g_GuiSoundOverride = nullptr;
 }  // namespace
 
 CGuiSound& GuiSound()
 {
     static CGuiSound program;
-    return g_Override ? *g_Override : program;
+    return g_GuiSoundOverride ? *g_GuiSoundOverride : program;
 }
 
 void SetGuiSound(CGuiSound* sound)
 {
-    g_Override = sound;
+    g_GuiSoundOverride = sound;
 }

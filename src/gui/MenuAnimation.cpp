@@ -10,7 +10,7 @@
 namespace {
 
 // The text between the first and the last double quote.
-std::string QuotedText(const std::string& line)
+std::string MenuAnimQuotedText(const std::string& line)
 {
     const size_t first = line.find('"');
     const size_t last = line.rfind('"');
@@ -73,7 +73,7 @@ void CMenuAnimation::Parse(const std::vector<std::string>& lines)
             if (std::sscanf(line.c_str(), "%63s %i", word, &i[0]) == 2)
                 layer.level = i[0];
         } else if (line.find("FILENAME") != std::string::npos) {
-            layer.file = QuotedText(line);
+            layer.file = MenuAnimQuotedText(line);
         } else if (line.find("SCROLLSPEED") != std::string::npos) {
             if (std::sscanf(line.c_str(), "%63s %f", word, &f) == 2)
                 layer.scrollSpeed = f;

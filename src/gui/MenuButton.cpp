@@ -7,10 +7,10 @@
 #include "gui/TextManager.h"
 
 namespace {
-constexpr int ARROW_ICON = 9;
-constexpr int ARROW_SIZE = 13;
-constexpr int ARROW_INSET = 7;
-constexpr uint32_t CLICK_SOUND_FLAGS = 0x14;
+constexpr int BUTTON_ARROW_ICON = 9;
+constexpr int BUTTON_ARROW_SIZE = 13;
+constexpr int BUTTON_ARROW_INSET = 7;
+constexpr uint32_t BUTTON_CLICK_SOUND_FLAGS = 0x14;
 }  // namespace
 
 CMenuButton::CMenuButton(const MenuButtonDesc& desc) : CWidget(desc.extent, 1), m_Desc(desc)
@@ -20,7 +20,7 @@ CMenuButton::CMenuButton(const MenuButtonDesc& desc) : CWidget(desc.extent, 1), 
         m_Desc.list.dialogName = m_Desc.dialogName;
     if (m_Desc.list.controlName.empty())
         m_Desc.list.controlName = m_Desc.controlName;
-    m_ArrowIcons = C2DResourceCache::GetIconSet("data/men\xFC/buttons_13x13_normal.tga", ARROW_SIZE, ARROW_SIZE, false);
+    m_ArrowIcons = C2DResourceCache::GetIconSet("data/men\xFC/buttons_13x13_normal.tga", BUTTON_ARROW_SIZE, BUTTON_ARROW_SIZE, false);
     LoadSkin("data/men\xFC/button_normal.bkg");
     LoadSkin("data/men\xFC/button_mouseover.bkg");
     LoadSkin("data/men\xFC/button_pressed.bkg");
@@ -155,10 +155,10 @@ void CMenuButton::DrawContent(const GuiRect& clip)
     }
     if (IsCombo() && m_ArrowIcons) {
         const GuiRect a = GetAbsoluteRect();
-        const int top = a.top + m_Desc.borderSpace[1] + ARROW_INSET;
-        const int right = a.right - m_Desc.borderSpace[2] - ARROW_INSET;
-        const GuiRect arrow = DesignToScreenRect(GuiRect{right - ARROW_SIZE, top, right, top + ARROW_SIZE});
-        m_ArrowIcons->DrawIconPart(arrow, &clip, ARROW_ICON, 0xFFFFFFFF, 1.0f);
+        const int top = a.top + m_Desc.borderSpace[1] + BUTTON_ARROW_INSET;
+        const int right = a.right - m_Desc.borderSpace[2] - BUTTON_ARROW_INSET;
+        const GuiRect arrow = DesignToScreenRect(GuiRect{right - BUTTON_ARROW_SIZE, top, right, top + BUTTON_ARROW_SIZE});
+        m_ArrowIcons->DrawIconPart(arrow, &clip, BUTTON_ARROW_ICON, 0xFFFFFFFF, 1.0f);
     }
 }
 
@@ -197,7 +197,7 @@ bool CMenuButton::OnLClick(const GuiPoint&)
 {
     if (m_PopupOpen || MenuBusy())
         return false;
-    GuiSound().PlayEventSound("SFX_KLICK", CLICK_SOUND_FLAGS, 1, 0);
+    GuiSound().PlayEventSound("SFX_KLICK", BUTTON_CLICK_SOUND_FLAGS, 1, 0);
     if (IsCombo() && m_Hovered && m_Parent) {
         m_PopupOpen = 1;
         m_Popup = m_Parent->Add(std::make_unique<CMenuPopup>(m_Desc.list));

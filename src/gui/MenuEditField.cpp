@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr uint32_t CARET_MS = 500;
-constexpr uint32_t DISABLED_TEXT = 0xC8A0A0A0;
-constexpr char16_t KEY_RETURN = 13;
-constexpr char16_t KEY_ESCAPE = 27;
+constexpr uint32_t EDIT_CARET_MS = 500;
+constexpr uint32_t EDIT_DISABLED_TEXT = 0xC8A0A0A0;
+constexpr char16_t EDIT_KEY_RETURN = 13;
+constexpr char16_t EDIT_KEY_ESCAPE = 27;
 
 // A modifier alone is no key definition.
-constexpr const char* MODIFIER_KEYS[] = {"CONTROL", "SHIFT", "ALT", "LWIN", "APPS"};
+constexpr const char* EDIT_MODIFIER_KEYS[] = {"CONTROL", "SHIFT", "ALT", "LWIN", "APPS"};
 
-bool Matches(const CKeyChord* chord, const char* name)
+bool ChordIs(const CKeyChord* chord, const char* name)
 {
     return chord && CKeyChord::MatchesPressed(CKeyChord(std::string(name)), *chord);
 }
@@ -119,7 +119,7 @@ int CMenuEditField::SendKey(char16_t key)
 
 bool CMenuEditField::OnEscape()
 {
-    return SendKey(KEY_ESCAPE) != -1;
+    return SendKey(EDIT_KEY_ESCAPE) != -1;
 }
 
 void CMenuEditField::ReportText()
@@ -166,7 +166,7 @@ bool CMenuEditField::OnKey(const CKeyChord* chord, char16_t character)
     if (m_Desc.flags & MenuEditFieldDesc::KEYNAME) {
         if (!chord)
             return true;
-        for (const char* modifier : MODIFIER_KEYS)
+        for (const char* modifier : EDIT_MODIFIER_KEYS)
             if (chord->GetText() == modifier)
                 return true;
         CControlQuery q(m_Desc.dialogName, m_Desc.controlName, CQ_KEY);
@@ -182,21 +182,21 @@ bool CMenuEditField::OnKey(const CKeyChord* chord, char16_t character)
         }
         return true;
     }
-    if (Matches(chord, "DELETE")) {
+    if (ChordIs(chord, "DELETE")) {
         DeleteChar(m_Cursor);
         ReportText();
-    } else if (Matches(chord, "BACK")) {
+    } else if (ChordIs(chord, "BACK")) {
         --m_Cursor;
         DeleteChar(m_Cursor);
         ReportText();
-    } else if (Matches(chord, "left")) {
+    } else if (ChordIs(chord, "left")) {
         --m_Cursor;
-        m_CaretDeadline = GuiTickCount() + CARET_MS;
-    } else if (Matches(chord, "right")) {
+        m_CaretDeadline = GuiTickCount() + EDIT_CARET_MS;
+    } else if (ChordIs(chord, "right")) {
         ++m_Cursor;
-        m_CaretDeadline = GuiTickCount() + CARET_MS;
-    } else if (Matches(chord, "RETURN")) {
-        SendKey(KEY_RETURN);
+        m_CaretDeadline = GuiTickCount() + EDIT_CARET_MS;
+    } else if (ChordIs(chord, "RETURN")) {
+        SendKey(EDIT_KEY_RETURN);
     } else if (character >= 32) {
         if (SendKey(character) == -1) {
             InsertChar(m_Cursor, character);
@@ -221,7 +221,7 @@ void CMenuEditField::DrawContent(const GuiRect& clip)
         return;
     const GuiRect client = GetScreenClientRect();
     const std::u16string text = GetText();
-    m_Font->DrawTextW(client.left, client.top, text.c_str(), m_InputEnabled ? m_Desc.textColor : DISABLED_TEXT);
+    m_Font->DrawTextW(client.left, client.top, text.c_str(), m_InputEnabled ? m_Desc.textColor : EDIT_DISABLED_TEXT);
     if (!HasFocus() || !m_InputEnabled)
         return;
     const uint32_t now = GuiTickCount();
@@ -234,7 +234,7 @@ void CMenuEditField::DrawContent(const GuiRect& clip)
                             .Intersect(clip);
         if (!caret.IsEmpty())
             DrawFilledRect(caret.left, caret.top, caret.right, caret.bottom, 0xFFFFFFFF);
-    } else if (now - m_CaretDeadline > CARET_MS) {
-        m_CaretDeadline = now + CARET_MS;
+    } else if (now - m_CaretDeadline > EDIT_CARET_MS) {
+        m_CaretDeadline = now + EDIT_CARET_MS;
     }
 }

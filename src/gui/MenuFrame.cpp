@@ -14,8 +14,8 @@ namespace {
 
 constexpr int ICON_CHAIN_LOW = 0, ICON_CHAIN_HIGH = 1, ICON_BAR_LEFT_OUT = 3, ICON_BAR_LEFT_IN = 4, ICON_BAR_MIDDLE = 5,
               ICON_BAR_RIGHT_IN = 6, ICON_BAR_RIGHT_OUT = 7, ICON_TAG = 8;
-constexpr int BACKGROUND_FADE_MS = 500;
-constexpr int POINTER_NORMAL = 7;
+constexpr int FRAME_FADE_MS = 500;
+constexpr int FRAME_POINTER_NORMAL = 7;
 
 }  // namespace
 
@@ -91,9 +91,9 @@ void CMenuFrame::BeginTransition(int32_t kind)
         return;
     }
     if (kind == TRANSITION_IN && (m_Desc.flags & MenuFrameDesc::MENUFRAME_BACKGROUND))
-        SendToRoot(GUIMSG_BACKGROUND_IN, BACKGROUND_FADE_MS);
+        SendToRoot(GUIMSG_BACKGROUND_IN, FRAME_FADE_MS);
     else if (kind == TRANSITION_OUT)
-        SendToRoot(GUIMSG_BACKGROUND_OUT, BACKGROUND_FADE_MS);
+        SendToRoot(GUIMSG_BACKGROUND_OUT, FRAME_FADE_MS);
     NotifyDone();
 }
 
@@ -143,7 +143,7 @@ void CMenuFrame::Update()
 
 bool CMenuFrame::OnMouseMove(const GuiPoint&)
 {
-    MousePointer().SetPointer(POINTER_NORMAL, 0);
+    MousePointer().SetPointer(FRAME_POINTER_NORMAL, 0);
     MousePointer().SetColor(0);
     return false;
 }

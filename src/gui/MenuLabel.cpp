@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int SCROLLBAR_WIDTH = 42;
-constexpr int BACKGROUND_FADE_MS = 500;
-constexpr double MIN_CREDITS_MS = 120000.0;
-constexpr size_t MAX_CREDITS_LINE = 256;
-constexpr const char* CHANGE_BACKGROUND = "[CHANGEBACKGROUND ";
+constexpr int LABEL_SCROLLBAR_WIDTH = 42;
+constexpr int LABEL_FADE_MS = 500;
+constexpr double LABEL_MIN_CREDITS_MS = 120000.0;
+constexpr size_t LABEL_MAX_CREDITS_LINE = 256;
+constexpr const char* LABEL_CHANGE_BACKGROUND = "[CHANGEBACKGROUND ";
 
 }  // namespace
 
@@ -40,7 +40,7 @@ CMenuLabel::~CMenuLabel()
 
 void CMenuLabel::SendBackground(int32_t id)
 {
-    int32_t block[4] = {id, 2, BACKGROUND_FADE_MS, m_BackgroundRef.Key()};
+    int32_t block[4] = {id, 2, LABEL_FADE_MS, m_BackgroundRef.Key()};
     GetRoot()->HandleMessage(block);
 }
 
@@ -86,7 +86,7 @@ void CMenuLabel::LayoutText()
     TextManager().ClearLayout();
     int width = GetScreenRect().Width();
     if (m_Desc.flags & MenuLabelDesc::MENULABEL_AUTOHSCROLL)
-        width -= SCROLLBAR_WIDTH;
+        width -= LABEL_SCROLLBAR_WIDTH;
     if (m_Desc.flags & MenuLabelDesc::MENULABEL_TEXTARRAY) {
         std::u16string joined;
         for (const char16_t* s : m_TextArray)
@@ -116,7 +116,7 @@ void CMenuLabel::OnAttached()
             MenuSliderDesc bar;
             bar.flags = MenuSliderDesc::MENUSLIDER_VERTICAL | MenuSliderDesc::MENUSLIDER_SCROLLBAR;
             bar.resolution = height / lineHeight;
-            bar.extent = GuiRect{m_ClientRect.Width() - SCROLLBAR_WIDTH, -32, m_ClientRect.Width(),
+            bar.extent = GuiRect{m_ClientRect.Width() - LABEL_SCROLLBAR_WIDTH, -32, m_ClientRect.Width(),
                                  m_ClientRect.Height() + 32};
             Add(std::make_unique<CMenuSlider>(bar));
         }
@@ -180,9 +180,9 @@ void CMenuLabel::StartCredits()
     m_ChangePositions.clear();
     int g = 0;
     std::string line;
-    const size_t prefix = std::char_traits<char>::length(CHANGE_BACKGROUND);
+    const size_t prefix = std::char_traits<char>::length(LABEL_CHANGE_BACKGROUND);
     while (file.ReadLine(line)) {
-        if (line.compare(0, prefix, CHANGE_BACKGROUND) == 0) {
+        if (line.compare(0, prefix, LABEL_CHANGE_BACKGROUND) == 0) {
             std::string name = line.substr(prefix);
             if (!name.empty())
                 name.pop_back();
@@ -191,7 +191,7 @@ void CMenuLabel::StartCredits()
             continue;
         }
         // Credits files are Latin-1 text like every hand-written file.
-        std::u16string wide = ToWideString(line.substr(0, MAX_CREDITS_LINE));
+        std::u16string wide = ToWideString(line.substr(0, LABEL_MAX_CREDITS_LINE));
         if (wide.empty())
             wide = u" [CR]";
         const int before = m_CreditsLayout.m_Height;
@@ -200,7 +200,7 @@ void CMenuLabel::StartCredits()
     }
     int32_t length[3] = {GUIMSG_MENU_MUSIC_LENGTH, 1, 0};
     GetRoot()->HandleMessage(length);
-    const double duration = length[2] >= MIN_CREDITS_MS ? double(length[2]) : MIN_CREDITS_MS;
+    const double duration = length[2] >= LABEL_MIN_CREDITS_MS ? double(length[2]) : LABEL_MIN_CREDITS_MS;
     m_ScrollOffset = 0.0;
     m_TotalHeight = g;
     m_ScrollSpeed = double(g) / duration;

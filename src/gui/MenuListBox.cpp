@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int SCROLLBAR_WIDTH = 42;     // design units
-constexpr int SCROLLBAR_TEXT_GAP = 50;  // pixels the rows give up beside a scroll bar
+constexpr int LISTBOX_SCROLLBAR_WIDTH = 42;     // design units
+constexpr int LISTBOX_TEXT_GAP = 50;  // pixels the rows give up beside a scroll bar
 
-uint32_t Average(uint32_t a, uint32_t b)
+uint32_t AverageChannels(uint32_t a, uint32_t b)
 {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
@@ -72,7 +72,7 @@ void CMenuListBox::Refresh()
     }
     // The rows stay clear of the scroll bar at every refresh, not only when the count changes.
     if (m_HasScrollBar)
-        m_TextArea.right -= SCROLLBAR_TEXT_GAP;
+        m_TextArea.right -= LISTBOX_TEXT_GAP;
     CControlQuery q(m_Desc.dialogName, m_Desc.controlName, CQ_VALUE);
     int32_t value = -1;
     if (NotifyListeners(q.GetMessageBlock()) != -1)
@@ -111,7 +111,7 @@ void CMenuListBox::OnAttached()
     MenuSliderDesc bar;
     bar.flags = MenuSliderDesc::MENUSLIDER_VERTICAL | MenuSliderDesc::MENUSLIDER_SCROLLBAR;
     bar.resolution = int(m_Items.size()) - visible + 1;
-    bar.extent = GuiRect{m_ClientRect.Width() - SCROLLBAR_WIDTH, 0, m_ClientRect.Width(), m_ClientRect.Height()};
+    bar.extent = GuiRect{m_ClientRect.Width() - LISTBOX_SCROLLBAR_WIDTH, 0, m_ClientRect.Width(), m_ClientRect.Height()};
     CMenuSlider* slider = Add(std::make_unique<CMenuSlider>(bar));
     if (bar.resolution > 1) {
         if (m_Desc.curSelection >= visible) {
@@ -121,7 +121,7 @@ void CMenuListBox::OnAttached()
         }
         m_HasScrollBar = true;
         m_TextArea = GetScreenClientRect();
-        m_TextArea.right -= SCROLLBAR_TEXT_GAP;
+        m_TextArea.right -= LISTBOX_TEXT_GAP;
     }
 }
 
@@ -228,7 +228,7 @@ uint32_t CMenuListBox::RowColour(int index) const
         return m_Desc.disabledTextColor;
     uint32_t colour = index == m_Desc.curSelection ? m_Desc.selectedTextColor : m_Desc.textColor;
     if (index == m_HoveredRow)
-        colour = Average(colour, m_Desc.mouseOverColor);
+        colour = AverageChannels(colour, m_Desc.mouseOverColor);
     return colour;
 }
 
@@ -240,7 +240,7 @@ void CMenuListBox::DrawContent(const GuiRect&)
     const GuiRect client = GetScreenClientRect();
     int x = client.left, y = client.top;
     const int lineHeight = GetLineHeight();
-    const int barWidth = m_HasScrollBar ? DesignToScreenPoint(SCROLLBAR_WIDTH, 0).x : 0;
+    const int barWidth = m_HasScrollBar ? DesignToScreenPoint(LISTBOX_SCROLLBAR_WIDTH, 0).x : 0;
     const int rows = GetVisibleRows();
     CTextFormat format;
     format.m_Flags = 0x2C6;

@@ -19,62 +19,62 @@ constexpr size_t MAX_WORKING_TEXT = 65536;
 constexpr uint32_t PLAYER_COLOURS[9] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
                                         0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
 
-enum class TagAction {
+enum class MarkupTagAction {
     Game, // a value of the running game (or level, or key map) from the value source
     Font, CR, CenterXPos, Center, Color, DefaultColor, Icon, Progress, SetPlayerColor, TaskStatus, GuidName,
 };
 
-struct TagRow {
+struct MarkupTagRow {
     const char* name;
-    TagAction action;
+    MarkupTagAction action;
     bool needsGame;
-    MarkupTag tag; // for TagAction::Game
+    MarkupTag tag; // for MarkupTagAction::Game
 };
 
 // In the order tags are compared (by prefix, case-sensitively).
-constexpr TagRow TAGS[] = {
-    {"[ELITEUNIT ", TagAction::Game, true, MarkupTag::ELITEUNIT},
-    {"[FONT ", TagAction::Font, false, {}},
-    {"[CR", TagAction::CR, false, {}},
-    {"[CENTERXPOS", TagAction::CenterXPos, false, {}},
-    {"[CENTER", TagAction::Center, false, {}},
-    {"[COLOR ", TagAction::Color, false, {}},
-    {"[DEFAULTCOLOR", TagAction::DefaultColor, false, {}},
-    {"[RESOURCES", TagAction::Game, true, MarkupTag::RESOURCES},
-    {"[REQUIREMENTS", TagAction::Game, true, MarkupTag::REQUIREMENTS},
-    {"[UPGRADETARGETS", TagAction::Game, true, MarkupTag::UPGRADETARGETS},
-    {"[ICON ", TagAction::Icon, false, {}},
-    {"[HEADHUNTERREWARD", TagAction::Game, true, MarkupTag::HEADHUNTERREWARD},
-    {"[PROGRESS", TagAction::Progress, false, {}},
-    {"[FORMATION", TagAction::Game, true, MarkupTag::FORMATION},
-    {"[SELLWOOD", TagAction::Game, true, MarkupTag::SELLWOOD},
-    {"[SELLORE", TagAction::Game, true, MarkupTag::SELLORE},
-    {"[SELLSTONE", TagAction::Game, true, MarkupTag::SELLSTONE},
-    {"[BUYWOOD", TagAction::Game, true, MarkupTag::BUYWOOD},
-    {"[BUYORE", TagAction::Game, true, MarkupTag::BUYORE},
-    {"[BUYSTONE", TagAction::Game, true, MarkupTag::BUYSTONE},
-    {"[SETPLAYERCOLOR ", TagAction::SetPlayerColor, false, {}},
-    {"[PLAYERNAME ", TagAction::Game, true, MarkupTag::PLAYERNAME},
-    {"[BODYCOUNTER ", TagAction::Game, true, MarkupTag::BODYCOUNTER},
-    {"[VARIABLE ", TagAction::Game, true, MarkupTag::VARIABLE},
-    {"[GUIDCOUNTER ", TagAction::Game, true, MarkupTag::GUIDCOUNTER},
-    {"[TASKSTATUS ", TagAction::TaskStatus, true, {}},
-    {"[COUNTDOWN ", TagAction::Game, true, MarkupTag::COUNTDOWN},
-    {"[CURLEVELNAME", TagAction::Game, false, MarkupTag::CURLEVELNAME},
-    {"[CURLEVELSIZE", TagAction::Game, false, MarkupTag::CURLEVELSIZE},
-    {"[CURLEVELPLAYERS", TagAction::Game, false, MarkupTag::CURLEVELPLAYERS},
-    {"[CURLEVELINFOS", TagAction::Game, false, MarkupTag::CURLEVELINFOS},
-    {"[KEYID ", TagAction::Game, false, MarkupTag::KEYID},
-    {"[PLAYERNAMEPLID1", TagAction::Game, true, MarkupTag::PLAYERNAMEPLID1},
-    {"[PLAYERNAMEPLID2", TagAction::Game, true, MarkupTag::PLAYERNAMEPLID2},
-    {"[WOODPERCENTAGE", TagAction::Game, true, MarkupTag::WOODPERCENTAGE},
-    {"[STONEPERCENTAGE", TagAction::Game, true, MarkupTag::STONEPERCENTAGE},
-    {"[OREPERCENTAGE", TagAction::Game, true, MarkupTag::OREPERCENTAGE},
-    {"[PECH", TagAction::Game, true, MarkupTag::PECH},
-    {"[GUIDNAME", TagAction::GuidName, false, {}},
+constexpr MarkupTagRow MARKUP_TAGS[] = {
+    {"[ELITEUNIT ", MarkupTagAction::Game, true, MarkupTag::ELITEUNIT},
+    {"[FONT ", MarkupTagAction::Font, false, {}},
+    {"[CR", MarkupTagAction::CR, false, {}},
+    {"[CENTERXPOS", MarkupTagAction::CenterXPos, false, {}},
+    {"[CENTER", MarkupTagAction::Center, false, {}},
+    {"[COLOR ", MarkupTagAction::Color, false, {}},
+    {"[DEFAULTCOLOR", MarkupTagAction::DefaultColor, false, {}},
+    {"[RESOURCES", MarkupTagAction::Game, true, MarkupTag::RESOURCES},
+    {"[REQUIREMENTS", MarkupTagAction::Game, true, MarkupTag::REQUIREMENTS},
+    {"[UPGRADETARGETS", MarkupTagAction::Game, true, MarkupTag::UPGRADETARGETS},
+    {"[ICON ", MarkupTagAction::Icon, false, {}},
+    {"[HEADHUNTERREWARD", MarkupTagAction::Game, true, MarkupTag::HEADHUNTERREWARD},
+    {"[PROGRESS", MarkupTagAction::Progress, false, {}},
+    {"[FORMATION", MarkupTagAction::Game, true, MarkupTag::FORMATION},
+    {"[SELLWOOD", MarkupTagAction::Game, true, MarkupTag::SELLWOOD},
+    {"[SELLORE", MarkupTagAction::Game, true, MarkupTag::SELLORE},
+    {"[SELLSTONE", MarkupTagAction::Game, true, MarkupTag::SELLSTONE},
+    {"[BUYWOOD", MarkupTagAction::Game, true, MarkupTag::BUYWOOD},
+    {"[BUYORE", MarkupTagAction::Game, true, MarkupTag::BUYORE},
+    {"[BUYSTONE", MarkupTagAction::Game, true, MarkupTag::BUYSTONE},
+    {"[SETPLAYERCOLOR ", MarkupTagAction::SetPlayerColor, false, {}},
+    {"[PLAYERNAME ", MarkupTagAction::Game, true, MarkupTag::PLAYERNAME},
+    {"[BODYCOUNTER ", MarkupTagAction::Game, true, MarkupTag::BODYCOUNTER},
+    {"[VARIABLE ", MarkupTagAction::Game, true, MarkupTag::VARIABLE},
+    {"[GUIDCOUNTER ", MarkupTagAction::Game, true, MarkupTag::GUIDCOUNTER},
+    {"[TASKSTATUS ", MarkupTagAction::TaskStatus, true, {}},
+    {"[COUNTDOWN ", MarkupTagAction::Game, true, MarkupTag::COUNTDOWN},
+    {"[CURLEVELNAME", MarkupTagAction::Game, false, MarkupTag::CURLEVELNAME},
+    {"[CURLEVELSIZE", MarkupTagAction::Game, false, MarkupTag::CURLEVELSIZE},
+    {"[CURLEVELPLAYERS", MarkupTagAction::Game, false, MarkupTag::CURLEVELPLAYERS},
+    {"[CURLEVELINFOS", MarkupTagAction::Game, false, MarkupTag::CURLEVELINFOS},
+    {"[KEYID ", MarkupTagAction::Game, false, MarkupTag::KEYID},
+    {"[PLAYERNAMEPLID1", MarkupTagAction::Game, true, MarkupTag::PLAYERNAMEPLID1},
+    {"[PLAYERNAMEPLID2", MarkupTagAction::Game, true, MarkupTag::PLAYERNAMEPLID2},
+    {"[WOODPERCENTAGE", MarkupTagAction::Game, true, MarkupTag::WOODPERCENTAGE},
+    {"[STONEPERCENTAGE", MarkupTagAction::Game, true, MarkupTag::STONEPERCENTAGE},
+    {"[OREPERCENTAGE", MarkupTagAction::Game, true, MarkupTag::OREPERCENTAGE},
+    {"[PECH", MarkupTagAction::Game, true, MarkupTag::PECH},
+    {"[GUIDNAME", MarkupTagAction::GuidName, false, {}},
 };
 
-std::u16string Widen(const char* text)
+std::u16string WidenLatin1(const char* text)
 {
     std::u16string out;
     for (const char* p = text; *p; ++p)
@@ -83,7 +83,7 @@ std::u16string Widen(const char* text)
 }
 
 // What follows the tag name up to (not including) the closing bracket.
-std::string TagArguments(const std::string& tag, size_t nameLength)
+std::string MarkupTagArguments(const std::string& tag, size_t nameLength)
 {
     if (tag.size() <= nameLength)
         return std::string();
@@ -93,7 +93,7 @@ std::string TagArguments(const std::string& tag, size_t nameLength)
     return args;
 }
 
-struct FormatState {
+struct MarkupFormatState {
     const CTextFormat* format;
     CTextLayout* layout;
     int width;
@@ -105,7 +105,7 @@ struct FormatState {
     bool cut;
 };
 
-void PlacePiece(FormatState& s, std::unique_ptr<CTextPiece> piece)
+void PlaceMarkupPiece(MarkupFormatState& s, std::unique_ptr<CTextPiece> piece)
 {
     if (s.cut)
         return;
@@ -147,11 +147,11 @@ void PlacePiece(FormatState& s, std::unique_ptr<CTextPiece> piece)
     s.layout->m_Pieces.push_back(std::move(piece));
 }
 
-std::u16string FormatNumber(const char* format, int value)
+std::u16string MarkupNumber(const char* format, int value)
 {
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), format, value);
-    return Widen(buffer);
+    return WidenLatin1(buffer);
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ bool CTextManager::FormatText(const char16_t* text, const int* width, const CTex
         return false;
     if (!layout)
         layout = &m_DefaultLayout;
-    FormatState s{};
+    MarkupFormatState s{};
     s.format = &format;
     s.layout = layout;
     s.width = width ? *width : 0;
@@ -307,14 +307,14 @@ bool CTextManager::FormatText(const char16_t* text, const int* width, const CTex
         if (kind == 1) {
             auto piece = std::make_unique<CTextPiece>();
             piece->InitText(s.font, s.cursorX, s.cursorY, token, s.colour);
-            PlacePiece(s, std::move(piece));
+            PlaceMarkupPiece(s, std::move(piece));
             continue;
         }
         std::string tag;
         for (char16_t c : token)
             tag.push_back(char(c & 0xFF));
-        const TagRow* row = nullptr;
-        for (const TagRow& r : TAGS)
+        const MarkupTagRow* row = nullptr;
+        for (const MarkupTagRow& r : MARKUP_TAGS)
             if (tag.compare(0, std::strlen(r.name), r.name) == 0) {
                 row = &r;
                 break;
@@ -322,69 +322,69 @@ bool CTextManager::FormatText(const char16_t* text, const int* width, const CTex
         if (!row) {
             auto piece = std::make_unique<CTextPiece>();
             piece->InitText(s.font, s.cursorX, s.cursorY, token, s.colour);
-            PlacePiece(s, std::move(piece));
+            PlaceMarkupPiece(s, std::move(piece));
             continue;
         }
-        const std::string args = TagArguments(tag, std::strlen(row->name));
+        const std::string args = MarkupTagArguments(tag, std::strlen(row->name));
         if (row->needsGame && !game)
             continue;
         std::u16string insert;
         switch (row->action) {
-        case TagAction::Game:
+        case MarkupTagAction::Game:
             if (row->tag == MarkupTag::KEYID && !(format.m_Flags & CTextFormat::TF_KEYID))
                 break;
             if (m_ValueSource)
                 m_ValueSource->ExpandTag(row->tag, args, format, insert);
             break;
-        case TagAction::Font:
+        case MarkupTagAction::Font:
             s.font = GetFont(args);
             break;
-        case TagAction::CR:
+        case MarkupTagAction::CR:
             s.cursorX = 0;
             s.cursorY = s.endY;
             break;
-        case TagAction::CenterXPos:
+        case MarkupTagAction::CenterXPos:
             if (format.m_Flags & CTextFormat::TF_WRAP)
                 s.cursorX = s.width / 2;
             break;
-        case TagAction::Center:
+        case MarkupTagAction::Center:
             s.centring = true;
             break;
-        case TagAction::Color: {
+        case MarkupTagAction::Color: {
             unsigned int value = 0;
             if (std::sscanf(args.c_str(), "%X", &value) == 1)
                 s.colour = value;
             break;
         }
-        case TagAction::DefaultColor:
+        case MarkupTagAction::DefaultColor:
             s.colour = (format.m_Flags & CTextFormat::TF_COLOR) ? format.m_Color : 0xFFFFFFFF;
             break;
-        case TagAction::Icon: {
+        case MarkupTagAction::Icon: {
             char name[256] = {};
             int index = 0;
             if (std::sscanf(args.c_str(), "%255s %d", name, &index) == 2) {
                 auto piece = std::make_unique<CTextPiece>();
                 piece->InitIcon(GetIconSet(name), index, s.cursorX, s.cursorY, 0xFFFFFFFF);
-                PlacePiece(s, std::move(piece));
+                PlaceMarkupPiece(s, std::move(piece));
             }
             break;
         }
-        case TagAction::Progress:
-            insert = FormatNumber((format.m_Flags & CTextFormat::TF_PERCENT) ? "%d%%" : "%d", format.m_Value);
+        case MarkupTagAction::Progress:
+            insert = MarkupNumber((format.m_Flags & CTextFormat::TF_PERCENT) ? "%d%%" : "%d", format.m_Value);
             break;
-        case TagAction::SetPlayerColor: {
+        case MarkupTagAction::SetPlayerColor: {
             int n = -1;
             if (std::sscanf(args.c_str(), "%d", &n) == 1 && n >= 0 && n <= 8)
                 s.colour = PLAYER_COLOURS[n];
             break;
         }
-        case TagAction::TaskStatus: {
+        case MarkupTagAction::TaskStatus: {
             int id = 0;
             const int status = std::sscanf(args.c_str(), "%d", &id) == 1 ? m_ValueSource->GetTaskStatus(id) : 0;
             s.colour = status == 1 ? 0xFF969696 : status == 2 ? 0xFFFF9696 : 0xFFFFFFFF;
             break;
         }
-        case TagAction::GuidName:
+        case MarkupTagAction::GuidName:
             insert = GetText(format.m_Guid);
             break;
         }

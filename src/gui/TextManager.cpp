@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr size_t MAX_TEXT_LINE = 4096;
-constexpr const char* FALLBACK_FONT = "MS Sanserif";
-constexpr const char* FALLBACK_ICONS = "data/icons/INFO_Icons16x16.tga";
+constexpr size_t TEXTTABLE_MAX_LINE = 4096;
+constexpr const char* TEXTMANAGER_FALLBACK_FONT = "MS Sanserif";
+constexpr const char* TEXTMANAGER_FALLBACK_ICONS = "data/icons/INFO_Icons16x16.tga";
 
-bool StartsWith(const std::string& line, const char* keyword)
+bool IsKeywordLine(const std::string& line, const char* keyword)
 {
     return line.compare(0, std::strlen(keyword), keyword) == 0;
 }
 
 // The value starts one character after the keyword.
-std::string ValueAfter(const std::string& line, size_t keywordLength)
+std::string LocalisationValue(const std::string& line, size_t keywordLength)
 {
     return line.size() > keywordLength + 1 ? line.substr(keywordLength + 1) : std::string();
 }
 
-int ReadInt(const std::string& text, int fallback)
+int LocalisationInt(const std::string& text, int fallback)
 {
     int value = fallback;
     if (std::sscanf(text.c_str(), "%d", &value) != 1)
@@ -38,7 +38,7 @@ int ReadInt(const std::string& text, int fallback)
 
 // "%d" on UTF-16: blanks, a sign, digits up to the first non-digit. False without digits or
 // beyond the range of an int.
-bool ReadWideId(const char16_t* p, const char16_t* end, int32_t& id)
+bool ReadTextTableId(const char16_t* p, const char16_t* end, int32_t& id)
 {
     while (p < end && (*p == u' ' || *p == u'\t'))
         ++p;
@@ -112,42 +112,42 @@ void CTextManager::ParseLocalisationLine(const std::string& line)
 {
     if (line == "BloodModeEnabled") {
         m_BloodMode = true;
-    } else if (StartsWith(line, "TextDatei")) {
-        LoadTextFile(ValueAfter(line, 9));
-    } else if (StartsWith(line, "FontName")) {
-        CreateFontStyle(ValueAfter(line, 8));
-    } else if (StartsWith(line, "FontSize")) {
-        m_StyleSize = ReadInt(ValueAfter(line, 8), m_StyleSize);
-    } else if (StartsWith(line, "RelativeFontSize")) {
-        m_StyleSize = ReadInt(ValueAfter(line, 16), m_StyleSize);
+    } else if (IsKeywordLine(line, "TextDatei")) {
+        LoadTextFile(LocalisationValue(line, 9));
+    } else if (IsKeywordLine(line, "FontName")) {
+        CreateFontStyle(LocalisationValue(line, 8));
+    } else if (IsKeywordLine(line, "FontSize")) {
+        m_StyleSize = LocalisationInt(LocalisationValue(line, 8), m_StyleSize);
+    } else if (IsKeywordLine(line, "RelativeFontSize")) {
+        m_StyleSize = LocalisationInt(LocalisationValue(line, 16), m_StyleSize);
         m_StyleFlags |= FontDesc::FONT_SCALED;
-    } else if (StartsWith(line, "Weight ")) {
-        m_StyleWeight = ReadInt(line.substr(7), m_StyleWeight);
+    } else if (IsKeywordLine(line, "Weight ")) {
+        m_StyleWeight = LocalisationInt(line.substr(7), m_StyleWeight);
         m_StyleFlags |= FontDesc::FONT_WEIGHT;
-    } else if (StartsWith(line, "Italic")) {
+    } else if (IsKeywordLine(line, "Italic")) {
         m_StyleFlags |= FontDesc::FONT_ITALIC;
-    } else if (StartsWith(line, "Underline")) {
+    } else if (IsKeywordLine(line, "Underline")) {
         m_StyleFlags |= FontDesc::FONT_UNDERLINE;
-    } else if (StartsWith(line, "StrikeOut")) {
+    } else if (IsKeywordLine(line, "StrikeOut")) {
         m_StyleFlags |= FontDesc::FONT_STRIKEOUT;
-    } else if (StartsWith(line, "TextureFont")) {
+    } else if (IsKeywordLine(line, "TextureFont")) {
         m_StyleFlags |= FontDesc::FONT_TEXTURE;
-    } else if (StartsWith(line, "Font")) {
-        m_StyleName = ValueAfter(line, 4);
+    } else if (IsKeywordLine(line, "Font")) {
+        m_StyleName = LocalisationValue(line, 4);
         m_StyleFlags = 0;
-    } else if (StartsWith(line, "IconsName")) {
-        m_IconFile = ValueAfter(line, 9);
-    } else if (StartsWith(line, "IconsSize")) {
+    } else if (IsKeywordLine(line, "IconsName")) {
+        m_IconFile = LocalisationValue(line, 9);
+    } else if (IsKeywordLine(line, "IconsSize")) {
         int w = 0, h = 0;
-        if (std::sscanf(ValueAfter(line, 9).c_str(), "%d %d", &w, &h) == 2) {
+        if (std::sscanf(LocalisationValue(line, 9).c_str(), "%d %d", &w, &h) == 2) {
             if (CIconSet* icons = C2DResourceCache::GetIconSet(m_IconFile, w, h, false))
                 m_IconSets[m_IconName] = icons;
             else
                 Logger().Warning("Iconset %s (%s) konnte nicht angelegt werden\n", m_IconName.c_str(),
                                  m_IconFile.c_str());
         }
-    } else if (StartsWith(line, "Icons")) {
-        m_IconName = ValueAfter(line, 5);
+    } else if (IsKeywordLine(line, "Icons")) {
+        m_IconName = LocalisationValue(line, 5);
     }
 }
 
@@ -197,7 +197,7 @@ bool CTextManager::ParseTextTable(const uint8_t* data, size_t size, const std::s
     const size_t n = text.size();
     while (pos < n) {
         size_t end = pos;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n' && end - pos < MAX_TEXT_LINE)
+        while (end < n && text[end] != u'\r' && text[end] != u'\n' && end - pos < TEXTTABLE_MAX_LINE)
             ++end;
         const char16_t* line = text.data() + pos;
         const char16_t* lineEnd = text.data() + end;
@@ -208,7 +208,7 @@ bool CTextManager::ParseTextTable(const uint8_t* data, size_t size, const std::s
         if (eq == lineEnd)
             continue;
         int32_t id = 0;
-        if (!ReadWideId(line, eq, id)) {
+        if (!ReadTextTableId(line, eq, id)) {
             ++skipped;
             continue;
         }
@@ -248,13 +248,13 @@ CFontResource* CTextManager::GetFont(const std::string& style)
     auto it = m_Fonts.find(style);
     if (it != m_Fonts.end() && it->second)
         return it->second;
-    C2DResource* found = C2DResourceCache::Find(FALLBACK_FONT);
+    C2DResource* found = C2DResourceCache::Find(TEXTMANAGER_FALLBACK_FONT);
     if (auto* font = dynamic_cast<CFontResource*>(found))
         return font;
     FontDesc desc;
     desc.height = 10;
-    std::memcpy(desc.face, FALLBACK_FONT, std::strlen(FALLBACK_FONT) + 1);
-    return C2DResourceCache::GetFont(FALLBACK_FONT, desc);
+    std::memcpy(desc.face, TEXTMANAGER_FALLBACK_FONT, std::strlen(TEXTMANAGER_FALLBACK_FONT) + 1);
+    return C2DResourceCache::GetFont(TEXTMANAGER_FALLBACK_FONT, desc);
 }
 
 CIconSet* CTextManager::GetIconSet(const std::string& name)
@@ -262,9 +262,9 @@ CIconSet* CTextManager::GetIconSet(const std::string& name)
     auto it = m_IconSets.find(name);
     if (it != m_IconSets.end() && it->second)
         return it->second;
-    if (auto* icons = dynamic_cast<CIconSet*>(C2DResourceCache::Find(FALLBACK_ICONS)))
+    if (auto* icons = dynamic_cast<CIconSet*>(C2DResourceCache::Find(TEXTMANAGER_FALLBACK_ICONS)))
         return icons;
-    return C2DResourceCache::GetIconSet(FALLBACK_ICONS, 18, 18, false);
+    return C2DResourceCache::GetIconSet(TEXTMANAGER_FALLBACK_ICONS, 18, 18, false);
 }
 
 int CopyToWide(char16_t* dest, const char* src, int n)

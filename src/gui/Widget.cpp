@@ -7,7 +7,7 @@
 
 namespace {
 
-int MulDivTrunc(int value, int mul, int div)
+int WidgetMulDiv(int value, int mul, int div)
 {
     if (div == 0)
         return value;
@@ -241,8 +241,8 @@ bool CWidget::DispatchEvent(CGuiEvent* event)
     const int type = event->GetType();
     const bool key = type == CGuiEvent::GUIEVENT_KEY;
     GuiRect rootRect = GetRoot()->GetRect();
-    GuiPoint pos{MulDivTrunc(event->GetX(), rootRect.Width(), m_ScreenWidth),
-                 MulDivTrunc(event->GetY(), rootRect.Height(), m_ScreenHeight)};
+    GuiPoint pos{WidgetMulDiv(event->GetX(), rootRect.Width(), m_ScreenWidth),
+                 WidgetMulDiv(event->GetY(), rootRect.Height(), m_ScreenHeight)};
 
     // Handlers may add children while we walk, never delete them (deletion is deferred).
     std::vector<CWidget*> children;

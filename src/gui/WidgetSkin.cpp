@@ -12,31 +12,31 @@
 
 namespace {
 
-enum NinePiece { NP_TOPLEFT, NP_TOPRIGHT, NP_BOTTOMLEFT, NP_BOTTOMRIGHT, NP_LEFTMID, NP_RIGHTMID, NP_TOPMID,
+enum SkinNinePiece { NP_TOPLEFT, NP_TOPRIGHT, NP_BOTTOMLEFT, NP_BOTTOMRIGHT, NP_LEFTMID, NP_RIGHTMID, NP_TOPMID,
                  NP_BOTTOMMID, NP_FILLTILE, NP_COUNT };
 
-struct NineKeyword {
+struct SkinNineKeyword {
     const char* keyword;
-    NinePiece piece;
+    SkinNinePiece piece;
 };
 
 // In the order the keyword table compares them.
-constexpr NineKeyword NINE_KEYWORDS[] = {
+constexpr SkinNineKeyword SKIN_NINE_KEYWORDS[] = {
     {"TOPLEFT", NP_TOPLEFT},   {"TOPRIGHT", NP_TOPRIGHT}, {"BOTTOMLEFT", NP_BOTTOMLEFT},
     {"BOTTOMRIGHT", NP_BOTTOMRIGHT}, {"LEFTMID", NP_LEFTMID}, {"RIGHTMID", NP_RIGHTMID},
     {"TOPMID", NP_TOPMID},     {"BOTTOMMID", NP_BOTTOMMID}, {"FILLTILE", NP_FILLTILE},
 };
 
-constexpr uint32_t TILE_NEWLINE = 0xFFFFFFFFu;
+constexpr uint32_t SKIN_TILE_NEWLINE = 0xFFFFFFFFu;
 
-bool StartsWith(const std::string& line, const char* keyword)
+bool SkinLineStarts(const std::string& line, const char* keyword)
 {
     return line.compare(0, std::strlen(keyword), keyword) == 0;
 }
 
 // The numbers after the keyword and one further character; false when fewer than `count`
 // parse (such lines are refused as a whole).
-bool ReadAfter(const std::string& line, const char* keyword, int count, int* out)
+bool SkinNumbersAfter(const std::string& line, const char* keyword, int count, int* out)
 {
     const size_t start = std::strlen(keyword) + 1;
     if (line.size() < start)
@@ -49,7 +49,7 @@ bool ReadAfter(const std::string& line, const char* keyword, int count, int* out
     }
 }
 
-bool ValidTexture(const SkinRecord& skin, int index)
+bool SkinTextureValid(const SkinRecord& skin, int index)
 {
     return index >= 0 && index < int(skin.textures.size()) && skin.textures[size_t(index)];
 }
@@ -98,11 +98,11 @@ void CWidget::LoadSkinText(const std::string& text)
 void CWidget::ApplySkinLine(const std::string& line, int& fitWidth, int& fitHeight, bool& newLine)
 {
     int v[4] = {0, 0, 0, 0};
-    if (StartsWith(line, "ALPHATEST")) {
+    if (SkinLineStarts(line, "ALPHATEST")) {
         m_Skin.alphaTest = true;
         return;
     }
-    if (StartsWith(line, "FILE")) {
+    if (SkinLineStarts(line, "FILE")) {
         char name[200] = {};
         int w = 0, h = 0;
         if (std::sscanf(line.c_str(), "FILE %199s %d %d", name, &w, &h) != 3)
@@ -111,11 +111,11 @@ void CWidget::ApplySkinLine(const std::string& line, int& fitWidth, int& fitHeig
             m_Skin.textures.push_back(icons);
         return;
     }
-    if (StartsWith(line, "TILE")) {
+    if (SkinLineStarts(line, "TILE")) {
         if (std::sscanf(line.c_str(), "TILE %d %d", &v[0], &v[1]) != 2)
             return;
         m_Skin.tiles.push_back((uint32_t(v[1]) << 16) | (uint32_t(v[0]) & 0xFFFFu));
-        if (ValidTexture(m_Skin, v[0])) {
+        if (SkinTextureValid(m_Skin, v[0])) {
             GuiPoint cell = m_Skin.textures[size_t(v[0])]->GetIconSize();
             if (newLine) {
                 fitWidth = cell.x;
@@ -127,15 +127,15 @@ void CWidget::ApplySkinLine(const std::string& line, int& fitWidth, int& fitHeig
         newLine = false;
         return;
     }
-    if (StartsWith(line, "NEWLINE")) {
-        m_Skin.tiles.push_back(TILE_NEWLINE);
+    if (SkinLineStarts(line, "NEWLINE")) {
+        m_Skin.tiles.push_back(SKIN_TILE_NEWLINE);
         newLine = true;
         return;
     }
-    for (const NineKeyword& k : NINE_KEYWORDS) {
-        if (!StartsWith(line, k.keyword))
+    for (const SkinNineKeyword& k : SKIN_NINE_KEYWORDS) {
+        if (!SkinLineStarts(line, k.keyword))
             continue;
-        if (!ReadAfter(line, k.keyword, 2, v))
+        if (!SkinNumbersAfter(line, k.keyword, 2, v))
             return;
         if (m_Skin.ninePatch.empty())
             m_Skin.ninePatch.assign(NP_COUNT * 2, -1);
@@ -143,42 +143,42 @@ void CWidget::ApplySkinLine(const std::string& line, int& fitWidth, int& fitHeig
         m_Skin.ninePatch[size_t(k.piece) * 2 + 1] = v[1];
         return;
     }
-    if (StartsWith(line, "CLIENTAREA")) {
-        if (!ReadAfter(line, "CLIENTAREA", 4, v))
+    if (SkinLineStarts(line, "CLIENTAREA")) {
+        if (!SkinNumbersAfter(line, "CLIENTAREA", 4, v))
             return;
         for (int i = 0; i < 4; ++i)
             m_Skin.clientInsets[i] = v[i];
         SetClientArea(m_ClientRect);
         return;
     }
-    if (StartsWith(line, "FITSIZETOBACKGROUND")) {
+    if (SkinLineStarts(line, "FITSIZETOBACKGROUND")) {
         m_Rect.right = m_Rect.left + fitWidth;
         m_Rect.bottom = m_Rect.top + fitHeight;
         SetClientArea(GuiRect{0, 0, fitWidth, fitHeight});
         return;
     }
-    if (StartsWith(line, "SETTOPLEFTPOS")) {
-        if (ReadAfter(line, "SETTOPLEFTPOS", 2, v))
+    if (SkinLineStarts(line, "SETTOPLEFTPOS")) {
+        if (SkinNumbersAfter(line, "SETTOPLEFTPOS", 2, v))
             MoveTo(v[0], v[1]);
         return;
     }
-    if (StartsWith(line, "SETBOTTOMRIGHTPOS")) {
-        if (ReadAfter(line, "SETBOTTOMRIGHTPOS", 2, v))
+    if (SkinLineStarts(line, "SETBOTTOMRIGHTPOS")) {
+        if (SkinNumbersAfter(line, "SETBOTTOMRIGHTPOS", 2, v))
             MoveTo(v[0] - m_Rect.Width(), v[1] - m_Rect.Height());
         return;
     }
-    if (StartsWith(line, "SETSIZE")) {
-        if (ReadAfter(line, "SETSIZE", 2, v)) {
+    if (SkinLineStarts(line, "SETSIZE")) {
+        if (SkinNumbersAfter(line, "SETSIZE", 2, v)) {
             m_Rect.right = m_Rect.left + v[0];
             m_Rect.bottom = m_Rect.top + v[1];
         }
         return;
     }
-    if (StartsWith(line, "STRECHTOBG")) {
+    if (SkinLineStarts(line, "STRECHTOBG")) {
         m_StretchToBackground = true;
         return;
     }
-    if (StartsWith(line, "DEFINE")) {
+    if (SkinLineStarts(line, "DEFINE")) {
         char name[200] = {};
         int value = 0;
         if (std::sscanf(line.c_str(), "DEFINE %199s %d", name, &value) == 2)
@@ -211,7 +211,7 @@ int32_t CWidget::GetDefine(const std::string& name) const
 
 void CWidget::DrawSkinIcon(const GuiRect& dest, const GuiRect& clip, int texture, int cell, uint32_t colour)
 {
-    if (!m_HasSkin || !ValidTexture(m_Skin, texture))
+    if (!m_HasSkin || !SkinTextureValid(m_Skin, texture))
         return;
     m_Skin.textures[size_t(texture)]->DrawIconPart(dest, &clip, cell, colour, 1.0f);
 }
@@ -232,7 +232,7 @@ void CWidget::DrawSkin(const GuiRect& clip)
             continue;
         }
         const int texture = int(tile & 0xFFFFu);
-        if (!ValidTexture(skin, texture))
+        if (!SkinTextureValid(skin, texture))
             continue;
         CIconSet* icons = skin.textures[size_t(texture)];
         GuiPoint cell = icons->GetIconSize();
@@ -245,7 +245,7 @@ void CWidget::DrawSkin(const GuiRect& clip)
         lineHeight = s.y;
     }
     // Pass 2: the nine-part frame, laid out in design units.
-    if (skin.ninePatch.size() != size_t(NP_COUNT) * 2 || !ValidTexture(skin, skin.ninePatch[0]))
+    if (skin.ninePatch.size() != size_t(NP_COUNT) * 2 || !SkinTextureValid(skin, skin.ninePatch[0]))
         return;
     const GuiPoint size = skin.textures[size_t(skin.ninePatch[0])]->GetIconSize();
     const int w = size.x, h = size.y;
@@ -254,9 +254,9 @@ void CWidget::DrawSkin(const GuiRect& clip)
     const GuiRect a = GetAbsoluteRect();
     const int L = a.left, T = a.top, R = a.right, B = a.bottom;
     const int IT = T + h, IB = std::max(B - h, IT), IL = L + w, IR = std::max(R - w, IL);
-    auto piece = [&](NinePiece p, const GuiRect& rect, const GuiRect& region) {
+    auto piece = [&](SkinNinePiece p, const GuiRect& rect, const GuiRect& region) {
         const int texture = skin.ninePatch[size_t(p) * 2];
-        if (!ValidTexture(skin, texture))
+        if (!SkinTextureValid(skin, texture))
             return;
         const GuiRect screenClip = DesignToScreenRect(region);
         skin.textures[size_t(texture)]->DrawIconPart(DesignToScreenRect(rect), &screenClip,
@@ -298,7 +298,7 @@ bool CWidget::HitTestSkin(const GuiPoint& pos)
             continue;
         }
         const int texture = int(tile & 0xFFFFu);
-        if (!ValidTexture(m_Skin, texture))
+        if (!SkinTextureValid(m_Skin, texture))
             continue;
         CIconSet* icons = m_Skin.textures[size_t(texture)];
         GuiPoint cell = icons->GetIconSize();

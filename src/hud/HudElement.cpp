@@ -81,7 +81,7 @@ bool CHudElement::SendToRoot(int32_t* block)
 
 namespace {
 
-GuiPoint ScreenSize()
+GuiPoint HudScreenSize()
 {
     if (g_pRenderDevice && g_pRenderDevice->GetWidth() > 0)
         return GuiPoint{g_pRenderDevice->GetWidth(), g_pRenderDevice->GetHeight()};
@@ -92,12 +92,12 @@ GuiPoint ScreenSize()
 
 int ScaleX(int x)
 {
-    return int((int64_t)x * ScreenSize().x / GUI_DESIGN_WIDTH);
+    return int((int64_t)x * HudScreenSize().x / GUI_DESIGN_WIDTH);
 }
 
 int ScaleY(int y)
 {
-    return int((int64_t)y * ScreenSize().y / GUI_DESIGN_HEIGHT);
+    return int((int64_t)y * HudScreenSize().y / GUI_DESIGN_HEIGHT);
 }
 
 GuiPoint ScalePoint(int x, int y)

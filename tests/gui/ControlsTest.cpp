@@ -20,8 +20,8 @@
 namespace {
 
 using guitest::Listener;
-constexpr int LDOWN = CGuiEvent::GUIEVENT_LEFT_DOWN, LUP = CGuiEvent::GUIEVENT_LEFT_UP,
-              MOVE = CGuiEvent::GUIEVENT_MOVE, WHEEL_DOWN = CGuiEvent::GUIEVENT_WHEEL_DOWN;
+constexpr int CTRL_LDOWN = CGuiEvent::GUIEVENT_LEFT_DOWN, CTRL_LUP = CGuiEvent::GUIEVENT_LEFT_UP,
+              CTRL_MOVE = CGuiEvent::GUIEVENT_MOVE, CTRL_WHEEL_DOWN = CGuiEvent::GUIEVENT_WHEEL_DOWN;
 
 class RecordingSound : public CGuiSound {
 public:
@@ -61,8 +61,8 @@ protected:
     void TearDown() override { SetGuiSound(nullptr); }
     void Click(int x, int y)
     {
-        root.OnMouseEvent(LDOWN, x, y);
-        root.OnMouseEvent(LUP, x, y);
+        root.OnMouseEvent(CTRL_LDOWN, x, y);
+        root.OnMouseEvent(CTRL_LUP, x, y);
     }
 
     guitest::DeviceScope scope;
@@ -195,7 +195,7 @@ TEST_F(Controls, ComboBoxOpensItsListAndTakesThePickedRow)
     EXPECT_EQ(std::u16string(combo->CurrentText()), u"1024 x 768");
 
     // A click outside the open list closes it and changes nothing.
-    root.OnMouseEvent(MOVE, 250, 230);
+    root.OnMouseEvent(CTRL_MOVE, 250, 230);
     Click(250, 230);
     ASSERT_TRUE(combo->IsPopupOpen());
     CMenuListBox* list = combo->GetPopup()->GetListBox();
@@ -207,7 +207,7 @@ TEST_F(Controls, ComboBoxOpensItsListAndTakesThePickedRow)
     EXPECT_EQ(value, 1024);
 
     // A click on the third row picks it, re-reads the value and closes the list.
-    root.OnMouseEvent(MOVE, 250, 230);
+    root.OnMouseEvent(CTRL_MOVE, 250, 230);
     Click(250, 230);
     ASSERT_TRUE(combo->IsPopupOpen());
     list = combo->GetPopup()->GetListBox();
@@ -257,7 +257,7 @@ TEST_F(Controls, ListBoxScrollsToThePreselectedRowAndPicksRows)
     EXPECT_TRUE(bar->IsVisible());
 
     // The wheel moves the scroll bar, which scrolls the list.
-    root.OnMouseEvent(WHEEL_DOWN, 150, 110);
+    root.OnMouseEvent(CTRL_WHEEL_DOWN, 150, 110);
     EXPECT_EQ(list->GetFirstRow(), 4);
 
     // Row 1 on the screen is index 5; a click reports it.
@@ -268,7 +268,7 @@ TEST_F(Controls, ListBoxScrollsToThePreselectedRowAndPicksRows)
     EXPECT_EQ(listener.Requests(CQ_SELECTION_CHANGED)[0].params, std::vector<int32_t>{5});
     EXPECT_EQ(list->GetSelection(), 5);
     // The hovered row mixes the text colour with the mouse-over colour.
-    root.OnMouseEvent(MOVE, client.left + 10, client.top + 2 * lineHeight + 2);
+    root.OnMouseEvent(CTRL_MOVE, client.left + 10, client.top + 2 * lineHeight + 2);
     EXPECT_EQ(list->GetHoveredRow(), 6);
     EXPECT_EQ(list->RowColour(6), 0xFFD7D7D7u);
     EXPECT_EQ(list->RowColour(5), 0xFF00FF00u);
@@ -320,10 +320,10 @@ TEST_F(Controls, SliderDraggedBeyondItsEndsReportsTheEndValuesTwicePerMove)
     auto* slider = root.Add(std::make_unique<CMenuSlider>(SliderDesc(10)));
     EXPECT_EQ(slider->GetResolution(), 101);
     listener.log.clear();
-    root.OnMouseEvent(LDOWN, 300, 120); // the middle: no end area
-    root.OnMouseEvent(MOVE, 1000, 120);
-    root.OnMouseEvent(MOVE, 10, 120);
-    root.OnMouseEvent(LUP, 10, 120);
+    root.OnMouseEvent(CTRL_LDOWN, 300, 120); // the middle: no end area
+    root.OnMouseEvent(CTRL_MOVE, 1000, 120);
+    root.OnMouseEvent(CTRL_MOVE, 10, 120);
+    root.OnMouseEvent(CTRL_LUP, 10, 120);
     std::vector<int32_t> reported;
     for (const Listener::Seen& s : listener.Requests(CQ_VALUE_CHANGED))
         reported.push_back(s.params.at(0));
@@ -337,7 +337,7 @@ TEST_F(Controls, SliderWheelAndEndAreas)
     auto* slider = root.Add(std::make_unique<CMenuSlider>(SliderDesc(10)));
     listener.log.clear();
     // The wheel over a named slider moves the thumb without telling the listener.
-    root.OnMouseEvent(WHEEL_DOWN, 300, 120);
+    root.OnMouseEvent(CTRL_WHEEL_DOWN, 300, 120);
     EXPECT_EQ(slider->GetValue(), 1);
     EXPECT_TRUE(listener.log.empty());
     // The end areas step by one and start no drag: (100..115) and (485..500) at height 30.

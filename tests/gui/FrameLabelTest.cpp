@@ -17,7 +17,6 @@
 
 namespace {
 
-using guitest::Listener;
 
 MenuFrameDesc SlidingFrame()
 {
@@ -34,7 +33,7 @@ MenuFrameDesc SlidingFrame()
 TEST(MenuFrame, SlideInAndOutFollowTheirCurves)
 {
     guitest::DeviceScope scope;
-    Listener listener;
+    guitest::Listener listener;
     CGuiDesktop root(nullptr, 1280, 1024, true);
     root.AddListener(&listener);
     auto* frame = root.Add(std::make_unique<CMenuFrame>(SlidingFrame()));
@@ -68,7 +67,7 @@ TEST(MenuFrame, SlideInAndOutFollowTheirCurves)
 TEST(MenuFrame, WithoutMoveTheTransitionEndsAtOnce)
 {
     guitest::DeviceScope scope;
-    Listener listener;
+    guitest::Listener listener;
     CGuiDesktop root(nullptr, 1280, 1024, true);
     root.AddListener(&listener);
     MenuFrameDesc d = SlidingFrame();
@@ -127,7 +126,7 @@ protected:
     }
     guitest::DeviceScope scope;
     ScratchFolder folder{"gui_credits"};
-    Listener listener;
+    guitest::Listener listener;
     // The desktop hears the announcements; a child before the label records them.
     struct Recorder : CWidget {
         explicit Recorder(std::vector<std::pair<int32_t, std::string>>& s) : CWidget(GuiRect{0, 0, 1, 1}, 1), seen(s) {}
