@@ -2,6 +2,7 @@
 
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "objects/BehaviourSettingsMsg.h"
@@ -323,6 +324,15 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
 {
     archive.MemberInt("m_EndeErreicht", m_EndeErreicht, 0);
     archive.MemberObject("m_SpeedInfo", m_SpeedInfo, 0);
+    // The two turn settings are not in the speed record (nor in the checksum); only the type
+    // values and a message set them, and a load reads no type values. Older savegames without
+    // them get what the type values give.
+    if (archive.IsLoading()) {
+        m_SpeedInfo.m_MaxWalkTurnAngle = FIXED_DEGREES_90;
+        m_SpeedInfo.m_InstantTurn = true;
+    }
+    archive.MemberInt("m_MaxWalkTurnAngle", m_SpeedInfo.m_MaxWalkTurnAngle, -1);
+    archive.MemberBool("m_InstantTurn", m_SpeedInfo.m_InstantTurn, -1);
     SerializeHighPath(archive);
     archive.MemberBool("m_IsBarging", m_IsBarging, 0);
     archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
@@ -368,7 +378,32 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_Morale", m_Morale, 0);
     archive.MemberInt("m_CurMorale", m_CurMorale, 0);
     SerializeNextTargetIndex(archive);
+    SerializeFiledPairs(archive, "m_HardPairs", m_HardPairs);
+    SerializeFiledPairs(archive, "m_SoftPairs", m_SoftPairs);
     return true;
+}
+
+void CPropPtToPtWalking::SerializeFiledPairs(CTextArchive& archive, const char* name, PairSet& set)
+{
+    // Pairs filed at the start of a cycle wait for the unit's tick, which may come in the
+    // cycle's second half: a game saved between the halves must hand them over the same.
+    std::vector<int32_t> words;
+    if (!archive.IsLoading())
+        for (const auto& [pair, filed] : set) {
+            words.push_back(static_cast<int32_t>(pair.first));
+            words.push_back(static_cast<int32_t>(pair.second));
+        }
+    if (!archive.MemberArray(name, words, -1) || !archive.IsLoading())
+        return;
+    set.clear();
+    if (words.size() % 2 != 0 || words.size() > kFiledPairWordsMax) {
+        Logger().Warning("CPropPtToPtWalking: %s mit %zu Eintr\xE4gen verworfen.\n", name, words.size());
+        archive.SetLoadFailed();
+        return;
+    }
+    // The last in a bucket comes first: filed again from the end, the order is the saved one.
+    for (size_t i = words.size(); i >= 2; i -= 2)
+        AddPair(set, {static_cast<HID>(words[i - 2]), static_cast<HID>(words[i - 1])});
 }
 
 bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)
