@@ -380,7 +380,32 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     SerializeNextTargetIndex(archive);
     SerializeFiledPairs(archive, "m_HardPairs", m_HardPairs);
     SerializeFiledPairs(archive, "m_SoftPairs", m_SoftPairs);
+    SerializeSearchState(archive);
     return true;
+}
+
+void CPropPtToPtWalking::SerializeSearchState(CTextArchive& archive)
+{
+    // A plan over several ticks: its phase, the last search result and the request the local
+    // search (saved with the handle manager) is working on. Older savegames start it afresh.
+    archive.MemberInt("m_PlanPhase", m_PlanPhase, -1);
+    archive.MemberInt("m_SearchResult", m_SearchResult, -1);
+    archive.MemberInt("m_TrappedCount", m_TrappedCount, -1);
+    archive.MemberBool("m_OrderRetried", m_OrderRetried, -1);
+    if (!archive.HasMember("m_Spec") && archive.IsLoading())
+        return;
+    if (archive.BeginSection("m_Spec", 0)) {
+        archive.MemberObject("m_start", m_Spec.m_start, 0);
+        archive.MemberObject("m_target", m_Spec.m_target, 0);
+        archive.MemberInt("m_mode", m_Spec.m_mode, 0);
+        archive.MemberInt("m_goalRadius", m_Spec.m_goalRadius, 0);
+        archive.MemberInt("m_costLimit", m_Spec.m_costLimit, 0);
+        archive.MemberBool("m_barging", m_Spec.m_barging, 0);
+        archive.MemberInt("m_plane", m_Spec.m_plane, 0);
+        archive.MemberInt("m_unit", m_Spec.m_unit, 0);
+        archive.MemberInt("m_factor", m_Spec.m_factor, 0);
+        archive.EndSection("m_Spec");
+    }
 }
 
 void CPropPtToPtWalking::SerializeFiledPairs(CTextArchive& archive, const char* name, PairSet& set)
