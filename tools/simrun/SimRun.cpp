@@ -246,6 +246,12 @@ int32_t CSimRun::GetStep() const
     return m_Game ? m_Game->GetTimeElapsed() / GAME_STEP_MS : 0;
 }
 
+bool CSimRun::IssuesRandomCommandNext() const
+{
+    const uint32_t next = m_RandomState * 214013u + 2531011u;
+    return m_Options.randomCommands && ((next >> 16) & 0x7FFFu) % kRandomCommandChance == 0;
+}
+
 uint32_t CSimRun::NextRandom()
 {
     // The game's generator formula, with a state of its own: the commands must not draw from

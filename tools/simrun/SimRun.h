@@ -81,6 +81,8 @@ public:
     bool Start(const SimRunOptions& options);
     // One 50 ms step: this step's random commands first, then the game step.
     void Step();
+    // True when the next Step issues a random command.
+    bool IssuesRandomCommandNext() const;
     // Steps since the level started; a loaded game goes on counting where it was saved.
     int32_t GetStep() const;
     // The checksum of every handle list now.
