@@ -19,6 +19,8 @@ constexpr int32_t kResourceIconIds[PLAYER_RESOURCE_COUNT] = {16, 17, 18, 19, 20,
 constexpr char16_t kDefaultName[] = u"Jon Doe";
 // HUD refresh flag of a newly selected control group.
 constexpr int32_t kHudRefreshSelectedGroup = 4;
+// Resources 5 and 6 (living space used and available) are saved as an element of their own.
+constexpr int32_t kLivingSpaceCount = PLAYER_RESOURCE_COUNT - RESOURCE_LIVINGSPACE_USED;
 
 uint32_t PlayerBit(int32_t player)
 {
@@ -321,6 +323,10 @@ bool CPlayer::Serialize(CTextArchive& archive)
         while (group.GetCount() > PLAYER_GROUP_MAX)
             group.RemoveAt(std::prev(group.end()));
     SerializeResources(archive);
+    // Living space grows by production, upgrades and commands as well as by the objects, so a
+    // load cannot count it again from the objects: both values are saved. Older savegames
+    // without them load with none.
+    archive.MemberIntArray("m_LivingSpace", &m_Resource[RESOURCE_LIVINGSPACE_USED], kLivingSpaceCount, -1);
     return true;
 }
 

@@ -746,6 +746,8 @@ public:
     // One local search per player list 0..7; every other list (and a negative one) shares the
     // ninth. Made on first use with a pool of 10,000 nodes.
     BStar2* GetPathSearch(int32_t list);
+    // The running searches in the savegame ("m_PathSearches").
+    void SerializePathSearches(CTextArchive& archive);
     // Cycle start: every local search begins its tick.
     void NewPathSearchTick();
 
@@ -958,6 +960,8 @@ private:
     // ---- local path searches ----
     static constexpr size_t kPathSearchCount = 9;
     std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
+    BStar2* GetPathSearchAt(size_t index);
+
     // ---- castle lots, castle tools and tournament ----
     std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
     std::unique_ptr<CPatternEngine> m_PatternEngine = std::make_unique<CPatternEngine>();

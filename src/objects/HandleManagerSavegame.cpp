@@ -226,6 +226,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     SerializeTickLists(a);
     CGroupManager::Get().Serialize(a, this);
     m_CollisionPairs->Serialize(a);
+    SerializePathSearches(a);
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
     // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero

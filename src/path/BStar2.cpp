@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -471,5 +472,138 @@ bool BStar2::GetWaypoints(std::vector<BStarStep>& trajectory)
     }
     trajectory = m_Trajectory;
     trajectory.back().m_status = STEP_SEARCH_LAST;
+    return true;
+}
+
+// ---- saving ----
+
+namespace {
+// The speed record and the two turn settings it does not save itself.
+void SerializeSpeed(CTextArchive& archive, const char* name, CSpeedInfo& speed)
+{
+    if (archive.BeginSection(name, 0)) {
+        speed.Serialize(archive);
+        archive.MemberInt("m_MaxWalkTurnAngle", speed.m_MaxWalkTurnAngle, 0);
+        archive.MemberBool("m_InstantTurn", speed.m_InstantTurn, 0);
+        archive.EndSection(name);
+    }
+}
+} // namespace
+
+bool BStar2::SerializeRequest(CTextArchive& archive)
+{
+    if (!archive.BeginSection("m_Request", 0))
+        return false;
+    archive.MemberObject("m_start", m_Request.m_start, 0);
+    archive.MemberObject("m_target", m_Request.m_target, 0);
+    archive.MemberInt("m_mode", m_Request.m_mode, 0);
+    archive.MemberInt("m_goalRadius", m_Request.m_goalRadius, 0);
+    archive.MemberInt("m_costLimit", m_Request.m_costLimit, 0);
+    archive.MemberBool("m_barging", m_Request.m_barging, 0);
+    archive.MemberInt("m_plane", m_Request.m_plane, 0);
+    archive.MemberInt("m_unit", m_Request.m_unit, 0);
+    archive.MemberInt("m_factor", m_Request.m_factor, 0);
+    archive.EndSection("m_Request");
+    return true;
+}
+
+bool BStar2::SerializeNodes(CTextArchive& archive)
+{
+    // Only the nodes of the search; the rest of the pool is scratch.
+    std::vector<BStarNode> nodes;
+    if (!archive.IsLoading())
+        nodes.assign(m_Nodes.begin(), m_Nodes.begin() + std::clamp<std::ptrdiff_t>(m_NodeCount, 0, static_cast<std::ptrdiff_t>(m_Nodes.size())));
+    if (!archive.MemberArray("m_Nodes", nodes, 0) || !archive.IsLoading())
+        return true;
+    if (nodes.size() > static_cast<size_t>(m_Capacity)) {
+        Logger().Warning("BStar2: %zu gespeicherte Knoten, Platz ist f\xFCr %d.\n", nodes.size(), m_Capacity);
+        return false;
+    }
+    std::copy(nodes.begin(), nodes.end(), m_Nodes.begin());
+    m_NodeCount = static_cast<int32_t>(nodes.size());
+    // Every scored position is in the map under its node.
+    m_NodeMap.clear();
+    for (int32_t id = 0; id < m_NodeCount; ++id)
+        m_NodeMap[{m_Nodes[static_cast<size_t>(id)].m_x, m_Nodes[static_cast<size_t>(id)].m_z}] = id;
+    return true;
+}
+
+bool BStar2::LoadedIndexesFit() const
+{
+    const auto node = [this](int32_t id) { return id >= 0 && id < m_NodeCount; };
+    for (int32_t id = 0; id < m_NodeCount; ++id) {
+        const int32_t parent = m_Nodes[static_cast<size_t>(id)].m_parent;
+        if (parent < -1 || parent >= id)
+            return false;  // parents have smaller numbers: every walk up ends at the start
+    }
+    const int32_t path = static_cast<int32_t>(m_PathBuffer.size());
+    return (m_NodeCount == 0 || (node(m_Best) && node(m_Current))) &&
+           std::all_of(m_Open.begin(), m_Open.end(), node) && std::all_of(m_PathBuffer.begin(), m_PathBuffer.end(), node) &&
+           m_FromIndex >= -1 && m_FromIndex < std::max(path, 1) && m_TryIndex >= 0;
+}
+
+void BStar2::ResetSearch()
+{
+    m_NodeCount = 0;
+    m_NodeMap.clear();
+    m_Open.clear();
+    m_PathBuffer.clear();
+    m_Trajectory.clear();
+    m_Best = m_Current = m_FromIndex = m_TryIndex = 0;
+    m_Result = BSTAR_GONE;
+    m_Continue = m_Extracted = false;
+    m_WaitCounters.clear();
+    m_Askers.clear();
+}
+
+bool BStar2::Serialize(CTextArchive& archive)
+{
+    SerializeSpeed(archive, "m_Speed", m_Speed);
+    SerializeSpeed(archive, "m_UnitSpeed", m_UnitSpeed);
+    SerializeRequest(archive);
+    archive.MemberInt("m_IterationsPerCall", m_IterationsPerCall, 0);
+    int32_t offsets[8];
+    for (size_t k = 0; k < 4; ++k) {
+        offsets[2 * k] = m_Offsets[k].m_x;
+        offsets[2 * k + 1] = m_Offsets[k].m_z;
+    }
+    archive.MemberIntArray("m_Offsets", offsets, 8, 0);
+    for (size_t k = 0; k < 4; ++k)
+        m_Offsets[k] = CPoint2D(offsets[2 * k], offsets[2 * k + 1]);
+    archive.MemberIntArray("m_Facings", m_Facings, 4, 0);
+    bool ok = SerializeNodes(archive);
+    archive.MemberInt("m_Best", m_Best, 0);
+    archive.MemberInt("m_Current", m_Current, 0);
+    if (archive.IsLoading())
+        m_Open.clear();
+    archive.MemberList("m_Open", m_Open, 0);
+    archive.MemberArray("m_PathBuffer", m_PathBuffer, 0);
+    // Both maps walk in HID order, so the order of the turns comes back as it was.
+    if (archive.IsLoading()) {
+        m_WaitCounters.clear();
+        m_Askers.clear();
+    }
+    archive.MemberMap("m_WaitCounters", m_WaitCounters, 0);
+    archive.MemberMap("m_Askers", m_Askers, 0);
+    archive.MemberInt("m_HighestWait", m_HighestWait, 0);
+    archive.MemberInt("m_SearchesThisTick", m_SearchesThisTick, 0);
+    archive.MemberInt("m_Result", m_Result, 0);
+    archive.MemberBool("m_Continue", m_Continue, 0);
+    archive.MemberBool("m_Extracted", m_Extracted, 0);
+    archive.MemberBool("m_UseBest", m_UseBest, 0);
+    archive.MemberBool("m_SmoothBarging", m_SmoothBarging, 0);
+    archive.MemberInt("m_GoalChecks", m_GoalChecks, 0);
+    archive.MemberArray("m_Trajectory", m_Trajectory, 0);
+    archive.MemberInt("m_FromIndex", m_FromIndex, 0);
+    archive.MemberInt("m_TryIndex", m_TryIndex, 0);
+    if (!archive.IsLoading())
+        return true;
+    if (!ok || !LoadedIndexesFit()) {
+        Logger().Warning("BStar2: gespeicherte Suche passt nicht zu ihren Knoten und wird verworfen.\n");
+        ResetSearch();
+        archive.SetLoadFailed();
+        return false;
+    }
+    m_Unit = m_NodeCount > 0 ? FindUnit(m_Request.m_unit) : nullptr;
     return true;
 }

@@ -9,7 +9,9 @@
 // tick. One search start or continuation per object and tick; the unit that has waited the
 // most consecutive ticks gets the next turn.
 //
-// Not saved: a loaded game starts its searches again. Threads: game thread only.
+// Saved with the game (Serialize): a search that runs over several ticks, the turn counters of
+// the waiting units and the trajectory not yet fetched go on after a load as they would have.
+// Threads: game thread only.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -99,6 +101,9 @@ public:
     int32_t Finish();
     bool GetWaypoints(std::vector<BStarStep>& trajectory);
     bool Release(HID unit);
+    // The running search and the turn bookkeeping; a load whose indexes do not fit the nodes
+    // fails (logged) and leaves no search running.
+    bool Serialize(CTextArchive& archive);
 
     float GetTotalTime() const { return m_TotalTime; }
     int32_t GetSearchesThisTick() const { return m_SearchesThisTick; }
@@ -112,6 +117,11 @@ protected:
 
 private:
     void SetupSearch(const CSpeedInfo& speed, const BStarSpec& request);
+    bool SerializeRequest(CTextArchive& archive);
+    bool SerializeNodes(CTextArchive& archive);
+    // After a load: every index names a node of the search.
+    bool LoadedIndexesFit() const;
+    void ResetSearch();
     int32_t RunSearch();
     int32_t GoalTest(const BStarNode& node);
     void Expand(const CPoint2D& position, Fixed facing, int32_t parent);

@@ -490,3 +490,57 @@ TEST(WalkingSaving, DamagedListsAreRefused)
     ASSERT_TRUE(LoadObject(text, back));
     EXPECT_FALSE(back.HasNextTarget()) << "an index outside the path leaves the position unset";
 }
+
+TEST(WalkingSaving, TurnSettingsSurviveALoadThatReadsNoTypeValues)
+{
+    WalkingTestWorld t;
+    CHandle* soldier = t.Soldier(5, 5);
+    CPropPtToPtWalking& w = t.Walk(soldier);
+    ASSERT_TRUE(w.m_SpeedInfo.m_InstantTurn) << "the type values turn it on";
+    w.m_SpeedInfo.m_MaxWalkTurnAngle = 60 * kDeg;
+    const std::string text = SaveObject(w);
+
+    // A load makes the behaviour as the property factory does, without Init: without the two
+    // settings in the savegame the unit would turn on the spot instead of while walking.
+    CPropPtToPtWalking back(t.Soldier(40, 40));
+    ASSERT_FALSE(back.m_SpeedInfo.m_InstantTurn);
+    ASSERT_TRUE(LoadObject(text, back));
+    EXPECT_TRUE(back.m_SpeedInfo.m_InstantTurn);
+    EXPECT_EQ(back.m_SpeedInfo.m_MaxWalkTurnAngle, 60 * kDeg);
+
+    // A savegame written before they were saved gets what the type values give.
+    std::string old = ReplaceInText(text, "<m_InstantTurn>1</>", "");
+    old = ReplaceInText(old, "<m_MaxWalkTurnAngle>" + std::to_string(60 * kDeg) + "</>", "");
+    CPropPtToPtWalking fromOld(t.Soldier(30, 30));
+    ASSERT_TRUE(LoadObject(old, fromOld));
+    EXPECT_TRUE(fromOld.m_SpeedInfo.m_InstantTurn);
+    EXPECT_EQ(fromOld.m_SpeedInfo.m_MaxWalkTurnAngle, 90 * kDeg);
+    // The checksum record stays as it was: peers of other builds still agree.
+    EXPECT_EQ(SaveArchiveText([&](CTextArchive& a) { w.SerializeChecksumMembers(a); }).find("m_InstantTurn"),
+              std::string::npos);
+}
+
+TEST(WalkingSaving, PairsFiledForTheSecondHalfOfACycleSurviveALoad)
+{
+    WalkingTestWorld t;
+    CHandle* soldier = t.Soldier(5, 5);
+    CPropPtToPtWalking& w = t.Walk(soldier);
+    const HID me = soldier->GetHID();
+    // Pairs of the cycle's detector pass that the unit handles in its own tick, later in the
+    // cycle: two in one bucket (their order is the filing order reversed) and one in another.
+    const HID others[] = {t.Soldier(6, 5)->GetHID(), t.Soldier(7, 5)->GetHID(), t.Soldier(8, 5)->GetHID()};
+    w.FileCollision(me, others[0], true);
+    w.FileCollision(me, others[1], true);
+    w.FileCollision(others[2], me, false);
+    const std::string text = SaveObject(w);
+    EXPECT_NE(text.find("<m_HardPairs><arraysize>4</>"), std::string::npos) << text.substr(text.find("<m_HardPairs>"), 200);
+
+    CPropPtToPtWalking back(t.Soldier(40, 40));
+    ASSERT_TRUE(LoadObject(text, back));
+    EXPECT_EQ(SaveObject(back), text) << "the same pairs in the same order";
+
+    // A damaged list is refused.
+    const std::string odd = ReplaceInText(text, "<m_SoftPairs><arraysize>2</>", "<m_SoftPairs><arraysize>1</>");
+    CPropPtToPtWalking damaged(t.Soldier(30, 30));
+    EXPECT_FALSE(LoadObject(odd, damaged));
+}

@@ -296,7 +296,7 @@ bool Load(const std::string& text, CPlayer& player)
     return !archive.HasLoadFailed();
 }
 
-TEST(Player, SavegameKeepsTheRecordButNotLivingSpaceSlotOrSelection)
+TEST(Player, SavegameKeepsTheRecordAndLivingSpaceButNotSlotOrSelection)
 {
     CPlayer saved(5);
     saved.SetActive(true);
@@ -309,6 +309,7 @@ TEST(Player, SavegameKeepsTheRecordButNotLivingSpaceSlotOrSelection)
     saved.SetResource(RESOURCE_ORE, 77);
     saved.SetResourceFixed(RESOURCE_GOLD, -2048);
     saved.SetResource(RESOURCE_LIVINGSPACE, 50);
+    saved.SetResource(RESOURCE_LIVINGSPACE_USED, 12);
     saved.SetNetSlot(4);
     const std::string text = Save(saved);
     EXPECT_NE(text.find("<m_IsPlayerActive>"), std::string::npos);
@@ -323,8 +324,21 @@ TEST(Player, SavegameKeepsTheRecordButNotLivingSpaceSlotOrSelection)
     EXPECT_EQ(loaded.GetName(), u"K\u00f6nig");
     EXPECT_EQ(loaded.GetResource(RESOURCE_ORE), 77);
     EXPECT_EQ(loaded.GetResourceFixed(RESOURCE_GOLD), -2048);
-    EXPECT_EQ(loaded.GetResource(RESOURCE_LIVINGSPACE), 0);
+    // Living space added by production and commands cannot be counted again from the objects.
+    EXPECT_EQ(loaded.GetResource(RESOURCE_LIVINGSPACE), 50);
+    EXPECT_EQ(loaded.GetResource(RESOURCE_LIVINGSPACE_USED), 12);
     EXPECT_EQ(loaded.GetNetSlot(), -1);
+
+    // A savegame written before living space was saved still loads, with none.
+    const std::string element = "<m_LivingSpace>";
+    const size_t at = text.find(element);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find("</></>", at);
+    ASSERT_NE(end, std::string::npos);
+    CPlayer old;
+    ASSERT_TRUE(Load(text.substr(0, at) + text.substr(end + 6), old));
+    EXPECT_EQ(old.GetResource(RESOURCE_ORE), 77);
+    EXPECT_EQ(old.GetResource(RESOURCE_LIVINGSPACE), 0);
 }
 
 TEST(Player, OverlongNamesAreCut)

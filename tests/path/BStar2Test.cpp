@@ -3,10 +3,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/HID.h"
 #include "objects/Handle.h"
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
 #include "path/BStar2.h"
 
 namespace {
@@ -346,4 +349,85 @@ TEST_F(BStar2Fixture, ConnectionsThatNeverArriveAreCutOff)
     ASSERT_EQ(steps.size(), 4u);
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(steps[i].m_pos, CPoint2D(F(20 - static_cast<int32_t>(i)), F(20)));
+}
+
+namespace {
+std::string SaveSearch(BStar2& search)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    search.Serialize(archive);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+bool LoadSearch(const std::string& text, BStar2& search)
+{
+    std::string data = text;
+    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+    CTextArchive archive;
+    return archive.Attach(&file, true) && search.Serialize(archive) && !archive.HasLoadFailed();
+}
+}  // namespace
+
+TEST_F(BStar2Fixture, ASearchSavedBetweenItsCallsGoesOnAfterALoad)
+{
+    // The detour of the wall takes several calls; the game is saved after the first.
+    m_Costs.m_Cost = [](Fixed x, Fixed z) { return (x >= F(14) && x < F(16) && z < F(25)) ? STATIC_BLOCK : 0; };
+    CHandle& unit = Unit(1, F(10) + ONE / 2, F(10) + ONE / 2);
+    CHandle& waiting = Unit(2, F(5), F(5));
+    const BStarSpec spec = BStarSpec::ForTarget(unit, 0, CPoint2D(F(20) + ONE / 2, F(10) + ONE / 2), false, ONE, false);
+    const CSpeedInfo speed = Walker(ONE / 2);
+
+    TestSearch whole;
+    whole.InitWithCosts(CAPACITY, &m_Costs, nullptr);
+    whole.m_Units = m_Search.m_Units;
+    whole.RequestTurn(unit.GetHID());
+    ASSERT_EQ(whole.StartSearch(speed, spec), BSTAR_MORE_TIME);
+    whole.RequestTurn(waiting.GetHID());
+    const std::string text = SaveSearch(whole);
+
+    TestSearch loaded;
+    loaded.InitWithCosts(CAPACITY, &m_Costs, nullptr);
+    loaded.m_Units = m_Search.m_Units;
+    ASSERT_TRUE(LoadSearch(text, loaded));
+    EXPECT_EQ(SaveSearch(loaded), text);
+    // Both go on tick by tick; the search's owner keeps its turn, the waiting unit its count.
+    int32_t a = BSTAR_MORE_TIME, b = BSTAR_MORE_TIME;
+    for (int tick = 0; tick < 1000 && (a == BSTAR_MORE_TIME || a == BSTAR_SMOOTHING); ++tick) {
+        whole.NewTick();
+        loaded.NewTick();
+        EXPECT_EQ(loaded.RequestTurn(waiting.GetHID()), whole.RequestTurn(waiting.GetHID()));
+        a = whole.ContinueSearch(unit.GetHID());
+        b = loaded.ContinueSearch(unit.GetHID());
+        ASSERT_EQ(a, b) << "tick " << tick;
+    }
+    ASSERT_EQ(a, BSTAR_GOAL);
+    std::vector<BStarStep> x, y;
+    ASSERT_TRUE(whole.GetWaypoints(x));
+    ASSERT_TRUE(loaded.GetWaypoints(y));
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(x[i].m_pos, y[i].m_pos) << i;
+        EXPECT_EQ(x[i].m_dir, y[i].m_dir) << i;
+    }
+}
+
+TEST_F(BStar2Fixture, ASavedSearchWhoseIndexesDoNotFitIsRefused)
+{
+    CHandle& unit = Unit(1, F(10), F(10));
+    m_Search.RequestTurn(unit.GetHID());
+    ASSERT_EQ(m_Search.StartSearch(Walker(ONE / 8), BStarSpec::ForTarget(unit, 0, CPoint2D(F(200), F(10)), false, ONE, false)),
+              BSTAR_MORE_TIME);
+    const std::string text = SaveSearch(m_Search);
+    const size_t open = text.find("<m_Open><listsize>");
+    ASSERT_NE(open, std::string::npos);
+    const size_t item = text.find("<i0000>", open);
+    ASSERT_NE(item, std::string::npos);
+    std::string damaged = text;
+    damaged.replace(item, text.find("</>", item) - item, "<i0000>99999");  // an open node beyond the nodes
+    TestSearch loaded;
+    loaded.InitWithCosts(CAPACITY, &m_Costs, nullptr);
+    EXPECT_FALSE(LoadSearch(damaged, loaded));
+    EXPECT_EQ(loaded.GetNodeCount(), 0) << "no search is left running";
 }

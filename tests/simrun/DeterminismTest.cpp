@@ -219,7 +219,61 @@ TEST(Determinism, AChangedCommandIsFoundAtItsFirstStepListAndObject)
     EXPECT_EQ(found.dumpA.rfind("GUID               ", 0), 0u) << found.dumpA;
     // The dump shows the object's values and behaviours; what differs may lie deeper (its path).
     EXPECT_EQ(found.dumpB.rfind("GUID               ", 0), 0u) << found.dumpB;
+    // The member of the checksum record that differs first, and the line the tool prints.
+    EXPECT_FALSE(found.member.empty());
+    EXPECT_NE(found.valueA, found.valueB);
+    char head[80];
+    std::snprintf(head, sizeof head, "diverged step %d list %d object 0x%08X member ", found.step, found.list,
+                  static_cast<unsigned>(found.hid));
+    EXPECT_EQ(found.Line(), head + found.member + " whole " + found.valueA + " loaded " + found.valueB);
     ResourceArchive().SetFolder("");
+}
+
+TEST(Determinism, TheFirstDifferingMemberOfTwoRecordsIsNamedByItsPath)
+{
+    struct Case {
+        const char* name;
+        std::string a;
+        std::string b;
+        bool differ;
+        std::string member;
+        std::string valueA;
+        std::string valueB;
+    };
+    const Case cases[] = {
+        {"equal", "<m_x>1</><m_z>2</>", "<m_x>1</><m_z>2</>", false, "", "", ""},
+        {"a value", "<m_x>1</><m_z>2</>", "<m_x>1</><m_z>3</>", true, "m_z", "2", "3"},
+        {"nested", "<PROPID00><m_SpeedInfo><m_CurSpeed>5</></></>", "<PROPID00><m_SpeedInfo><m_CurSpeed>6</></></>",
+         true, "PROPID00.m_SpeedInfo.m_CurSpeed", "5", "6"},
+        {"only in one", "<m_x>1</>", "<m_x>1</><m_y>4</>", true, "m_y", "-", "4"},
+        {"a list one longer", "<l><listsize>1</><i0000>7</></>", "<l><listsize>2</><i0000>7</><i0001>8</></>", true,
+         "l.listsize", "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string member, a, b;
+        EXPECT_EQ(FirstArchiveDifference(c.a, c.b, member, a, b), c.differ);
+        if (c.differ) {
+            EXPECT_EQ(member, c.member);
+            EXPECT_EQ(a, c.valueA);
+            EXPECT_EQ(b, c.valueB);
+        }
+    }
+}
+
+TEST(Determinism, CompareLoadRunsBothGamesInOneProcess)
+{
+    // Saved at step 100 (living space added by commands) and walked on until units plan paths
+    // and turn: the loaded game is the uninterrupted one, to the savegame's last member.
+    SimFolder folder("determinism_compare_load");
+    int status = -1;
+    const std::string out =
+        RunTool(folder, "--level riverford --random-commands 1 game.rec --steps 400 --compare-load 100", &status);
+    EXPECT_EQ(out, "same to step 400\n");
+    EXPECT_EQ(status, 0);
+    // The savegame it made is gone again.
+    for (const auto& entry : fs::directory_iterator(folder.Scratch().Absolute()))
+        EXPECT_NE(entry.path().extension(), ".sav") << entry.path();
 }
 
 TEST(Determinism, AFixedScenarioGivesTheCommittedChecksums)
@@ -254,6 +308,11 @@ TEST(Determinism, ToolOptionsAreCheckedBeforeAnythingRuns)
         {{"--level", "riverford", "--steps", "10", "--random-commands", "x", "r.rec"}, false},
         {{"--level", "riverford", "--steps", "10", "--random-commands", "1", "r.rec", "--record", "s.rec"}, false},
         {{"--level", "riverford", "--steps", "10", "--fast"}, false},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "5"}, true},
+        {{"--level", "riverford", "--steps", "10", "--compare-load"}, false},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "x"}, false},
+        {{"--load", "a.sav", "--steps", "10", "--compare-load", "5"}, false},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "5", "--save-at", "5", "a.sav"}, false},
     };
     for (const Case& c : cases) {
         SimRunOptions options;

@@ -1,6 +1,7 @@
 #include "SimRun.h"
 
 #include "core/Logger.h"
+#include "core/MemFile.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"
@@ -9,11 +10,13 @@
 #include "objects/FindToMsg.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
+#include "game/Player.h"
 #include "game/ProductionQueue.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -108,6 +111,13 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
             if (!need(1))
                 return false;
             options.load = args[++i];
+        } else if (a == "--compare-load") {
+            if (!need(1) || !ParseNumber(args[i + 1], 0, 0x7FFFFFF, number)) {
+                error = error.empty() ? "--compare-load needs a step" : error;
+                return false;
+            }
+            options.compareLoad = static_cast<int32_t>(number);
+            ++i;
         } else if (a == "--random-commands") {
             if (!need(2) || !ParseNumber(args[i + 1], 0, 0xFFFFFFFFll, number)) {
                 error = error.empty() ? "--random-commands needs a seed and a file" : error;
@@ -134,6 +144,10 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
         error = "--random-commands and --record exclude each other";
         return false;
     }
+    if (options.compareLoad >= 0 && (!options.load.empty() || options.saveAt >= 0)) {
+        error = "--compare-load starts from a level and saves by itself (no --load, no --save-at)";
+        return false;
+    }
     return true;
 }
 
@@ -150,11 +164,20 @@ CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
     return MakeCommandRecordHeader(level);
 }
 
+CSimRun::CActiveGroups::CActiveGroups(CSimRun& run) : m_Run(run) { std::swap(m_Run.m_Groups, CGroupManager::Get()); }
+CSimRun::CActiveGroups::~CActiveGroups() { std::swap(m_Run.m_Groups, CGroupManager::Get()); }
+
 CSimRun::CSimRun() = default;
-CSimRun::~CSimRun() = default;
+
+CSimRun::~CSimRun()
+{
+    CActiveGroups active(*this);
+    m_Game.reset();
+}
 
 bool CSimRun::Start(const SimRunOptions& options)
 {
+    CActiveGroups active(*this);
     m_Options = options;
     m_RandomState = options.seed;
     m_Accounting.Reset();
@@ -198,14 +221,35 @@ bool CSimRun::Start(const SimRunOptions& options)
         if (offset < 0 || !started)
             return false;
     }
-    if (options.randomCommands && !hm.StartRecording(options.randomFile, 1, SimRunRecordHeader(m_Root.level)))
+    if (options.randomCommands && !options.randomFile.empty() &&
+        !hm.StartRecording(options.randomFile, 1, SimRunRecordHeader(m_Root.level)))
         return false;
+    return true;
+}
+
+bool CSimRun::StartLoaded(const CSimRun& whole, const std::string& saveFile)
+{
+    SimRunOptions options = whole.m_Options;
+    options.level.clear();
+    options.load = saveFile;
+    options.compareLoad = -1;
+    // The uninterrupted run records the commands; this one draws the same from the generator.
+    options.randomFile.clear();
+    if (!Start(options))
+        return false;
+    m_RandomState = whole.m_RandomState;
     return true;
 }
 
 int32_t CSimRun::GetStep() const
 {
     return m_Game ? m_Game->GetTimeElapsed() / GAME_STEP_MS : 0;
+}
+
+bool CSimRun::IssuesRandomCommandNext() const
+{
+    const uint32_t next = m_RandomState * 214013u + 2531011u;
+    return m_Options.randomCommands && ((next >> 16) & 0x7FFFu) % kRandomCommandChance == 0;
 }
 
 uint32_t CSimRun::NextRandom()
@@ -294,6 +338,7 @@ void CSimRun::IssueRandomWalk(int32_t list)
 
 void CSimRun::Step()
 {
+    CActiveGroups active(*this);
     if (m_Options.randomCommands)
         IssueRandomCommands();
     m_Game->GameTick();
@@ -322,6 +367,7 @@ std::string CSimRun::ChecksumLines() const
 
 bool CSimRun::Save(const std::string& file)
 {
+    CActiveGroups active(*this);
     return CGameSavegame::Write(file, m_Root, *m_Game, AccountingMember());
 }
 
@@ -346,44 +392,236 @@ bool CSimRun::Run(std::ostream& out)
     return ok;
 }
 
-SimRunDivergence CSimRun::FindDivergence(CSimRun& a, CSimRun& b, int32_t steps)
+std::string CSimRun::SavegameText()
+{
+    CActiveGroups active(*this);
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    CGameSavegame::WriteRoot(archive, m_Root, *m_Game, AccountingMember());
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+namespace {
+// The leaf elements of a named-member text in order: dotted path and text.
+std::vector<std::pair<std::string, std::string>> ArchiveLeaves(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> leaves;
+    std::vector<std::string> path;
+    std::string content;
+    bool open = false; // the innermost element has no child yet
+    size_t i = 0;
+    auto joined = [&path] {
+        std::string name;
+        for (const std::string& part : path)
+            name += (name.empty() ? "" : ".") + part;
+        return name;
+    };
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            content += text[i++];
+            continue;
+        }
+        if (text.compare(i, 3, "</>") == 0) {
+            if (open)
+                leaves.emplace_back(joined(), content);
+            if (!path.empty())
+                path.pop_back();
+            open = false;
+            content.clear();
+            i += 3;
+            continue;
+        }
+        const size_t end = text.find('>', i + 1);
+        if (end == std::string::npos)
+            break;
+        path.push_back(text.substr(i + 1, end - i - 1));
+        open = true;
+        content.clear();
+        i = end + 1;
+    }
+    return leaves;
+}
+
+// The checksum record of an object as text.
+std::string ChecksumText(CHandle& handle)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    handle.SerializeForChecksum(archive);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+} // namespace
+
+bool FirstArchiveDifference(const std::string& a, const std::string& b, std::string& member, std::string& valueA,
+                            std::string& valueB)
+{
+    const auto la = ArchiveLeaves(a);
+    const auto lb = ArchiveLeaves(b);
+    const auto textOf = [](const std::vector<std::pair<std::string, std::string>>& leaves, const std::string& name) {
+        for (const auto& [path, text] : leaves)
+            if (path == name)
+                return text;
+        return std::string("-");
+    };
+    for (size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
+        if (i < la.size() && i < lb.size() && la[i] == lb[i])
+            continue;
+        member = i < la.size() ? la[i].first : lb[i].first;
+        valueA = textOf(la, member);
+        valueB = textOf(lb, member);
+        return true;
+    }
+    return false;
+}
+
+std::string SimRunDivergence::Line() const
+{
+    char head[96];
+    std::snprintf(head, sizeof head, "diverged step %d list %d object ", step, list);
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", static_cast<unsigned>(hid));
+    return head + (object.empty() ? std::string(id) : object) + " member " + member + " whole " + valueA + " loaded " +
+           valueB;
+}
+
+SimRunDivergence CSimRun::Compare(CSimRun& a, CSimRun& b, bool players)
 {
     SimRunDivergence found;
-    while (a.GetStep() < steps && b.GetStep() < steps) {
-        a.Step();
-        b.Step();
-        const std::vector<int32_t> sa = a.ListChecksums();
-        const std::vector<int32_t> sb = b.ListChecksums();
-        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
-            if (sa[static_cast<size_t>(l)] == sb[static_cast<size_t>(l)])
+    const std::vector<int32_t> sa = a.ListChecksums();
+    const std::vector<int32_t> sb = b.ListChecksums();
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
+        if (sa[static_cast<size_t>(l)] == sb[static_cast<size_t>(l)])
+            continue;
+        found.step = a.GetStep();
+        found.list = l;
+        CHandleManager& ha = *a.m_Game->GetHandleManager();
+        CHandleManager& hb = *b.m_Game->GetHandleManager();
+        // The walk of a consistency search: slot order, object by object.
+        for (int32_t slot = 0; slot < std::max(ha.GetMaxHandleCount(l), hb.GetMaxHandleCount(l)); ++slot) {
+            CHandle* x = ha.GetHandleInSlot(l, slot);
+            CHandle* y = hb.GetHandleInSlot(l, slot);
+            const int32_t cx = x ? x->ComputeChecksum() : 0;
+            const int32_t cy = y ? y->ComputeChecksum() : 0;
+            if (cx == cy && (x != nullptr) == (y != nullptr))
+                continue;
+            found.hid = x ? x->GetHID() : y->GetHID();
+            if (x) {
+                DumpCapture capture;
+                x->DumpDebugInfo(1);
+                found.dumpA = capture.m_Text;
+            }
+            if (y) {
+                DumpCapture capture;
+                y->DumpDebugInfo(1);
+                found.dumpB = capture.m_Text;
+            }
+            if (x && y && x->GetHID() == y->GetHID()) {
+                FirstArchiveDifference(ChecksumText(*x), ChecksumText(*y), found.member, found.valueA, found.valueB);
+            } else {
+                found.member = "exists";
+                found.valueA = x ? "1" : "0";
+                found.valueB = y ? "1" : "0";
+            }
+            break;
+        }
+        return found;
+    }
+    if (!players)
+        return found;
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
+        const CPlayer* x = a.m_Game->GetPlayer(p);
+        const CPlayer* y = b.m_Game->GetPlayer(p);
+        if (!x || !y)
+            continue;
+        for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r) {
+            if (x->GetResourceFixed(r) == y->GetResourceFixed(r))
                 continue;
             found.step = a.GetStep();
-            found.list = l;
-            CHandleManager& ha = *a.m_Game->GetHandleManager();
-            CHandleManager& hb = *b.m_Game->GetHandleManager();
-            // The walk of a consistency search: slot order, object by object.
-            for (int32_t slot = 0; slot < std::max(ha.GetMaxHandleCount(l), hb.GetMaxHandleCount(l)); ++slot) {
-                CHandle* x = ha.GetHandleInSlot(l, slot);
-                CHandle* y = hb.GetHandleInSlot(l, slot);
-                const int32_t cx = x ? x->ComputeChecksum() : 0;
-                const int32_t cy = y ? y->ComputeChecksum() : 0;
-                if (cx == cy && (x != nullptr) == (y != nullptr))
-                    continue;
-                found.hid = x ? x->GetHID() : y->GetHID();
-                if (x) {
-                    DumpCapture capture;
-                    x->DumpDebugInfo(1);
-                    found.dumpA = capture.m_Text;
-                }
-                if (y) {
-                    DumpCapture capture;
-                    y->DumpDebugInfo(1);
-                    found.dumpB = capture.m_Text;
-                }
-                break;
-            }
+            found.list = p;
+            found.object = "player";
+            found.member = "m_Resource" + std::to_string(r);
+            found.valueA = std::to_string(x->GetResourceFixed(r));
+            found.valueB = std::to_string(y->GetResourceFixed(r));
             return found;
         }
     }
     return found;
+}
+
+SimRunDivergence CSimRun::FindDivergence(CSimRun& a, CSimRun& b, int32_t steps, bool players)
+{
+    while (a.GetStep() < steps && b.GetStep() < steps) {
+        a.Step();
+        b.Step();
+        const SimRunDivergence found = Compare(a, b, players);
+        if (found.step >= 0)
+            return found;
+    }
+    return SimRunDivergence{};
+}
+
+namespace {
+// Comparing costs a checksum of every object of both games, far more than a step: the first
+// pass compares every 20 steps, and a second pass of the same deterministic games compares
+// every step of the interval where the first found a difference.
+constexpr int32_t kCompareInterval = CSimRun::REPORT_INTERVAL;
+} // namespace
+
+int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& saveFile, int32_t interval,
+                             int32_t from, SimRunDivergence& found)
+{
+    found = SimRunDivergence{};
+    CSimRun whole;
+    if (!whole.Start(options))
+        return 2;
+    while (whole.GetStep() < options.compareLoad) {
+        const int32_t before = whole.GetStep();
+        whole.Step();
+        if (whole.GetStep() == before)
+            break;
+    }
+    if (!whole.Save(saveFile))
+        return 2;
+    CSimRun loaded;
+    if (!loaded.StartLoaded(whole, saveFile))
+        return 2;
+    found = Compare(whole, loaded, true);
+    while (found.step < 0 && whole.GetStep() < options.steps && loaded.GetStep() < options.steps) {
+        whole.Step();
+        loaded.Step();
+        const int32_t step = whole.GetStep();
+        if (step >= from && (step % interval == 0 || step >= options.steps))
+            found = Compare(whole, loaded, true);
+    }
+    if (found.step < 0) {
+        // What no checksum covers (production, worker pools, accounts, the AI) must agree too.
+        if (FirstArchiveDifference(whole.SavegameText(), loaded.SavegameText(), found.member, found.valueA,
+                                   found.valueB)) {
+            found.step = whole.GetStep();
+            found.object = "savegame";
+        }
+    }
+    if (options.randomCommands && !options.randomFile.empty())
+        whole.m_Game->GetHandleManager()->StopRecording();
+    return found.step >= 0 ? 1 : 0;
+}
+
+int CSimRun::RunCompareLoad(const SimRunOptions& options, const std::string& saveFile, std::ostream& out)
+{
+    SimRunDivergence found;
+    int result = CompareLoadPass(options, saveFile, kCompareInterval, 0, found);
+    if (result == 1 && found.object != "savegame" && found.step > options.compareLoad) {
+        const int32_t from = std::max(options.compareLoad, found.step - kCompareInterval + 1);
+        result = CompareLoadPass(options, saveFile, 1, from, found);
+    }
+    if (result == 2)
+        return 2;
+    if (result == 1) {
+        out << found.Line() << "\n";
+        return 1;
+    }
+    out << "same to step " << options.steps << "\n";
+    return 0;
 }

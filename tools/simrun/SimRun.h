@@ -9,6 +9,8 @@
 #include "game/Accounting.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HID.h"
+#include "path/GroupManager.h"
+#include "path/UnitGroup.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +30,12 @@ struct SimRunOptions {
     bool randomCommands = false;
     uint32_t seed = 0;
     std::string randomFile;
+    // The step at which --compare-load saves the game and loads it beside the running one.
+    int32_t compareLoad = -1;
 };
 
 // "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
-// "--load <savegame>", "--random-commands <seed> <file>"; false with a message for an unknown
+// "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>"; false with a message for an unknown
 // option, a missing value or a number that is not one.
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
 // A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
@@ -40,14 +44,28 @@ std::string SimRunLevelFile(const std::string& name);
 CommandRecordHeader SimRunRecordHeader(const LevelInfo& level);
 
 // Where two runs first differ: the step, the handle list, and the first object of that list
-// (in slot order) whose checksum differs, with both runs' debug dumps of it.
+// (in slot order) whose checksum differs, with both runs' debug dumps of it and the first
+// member of its checksum record that differs ("PROPID19.m_SpeedInfo.m_CurSpeed"; "exists" when
+// one run has no object there). State outside the objects (player resources, the savegame
+// text) is reported with object "player" or "savegame".
 struct SimRunDivergence {
     int32_t step = -1;
     int32_t list = -1;
     HID hid = HID_NONE;
+    std::string object;
     std::string dumpA;
     std::string dumpB;
+    std::string member;
+    std::string valueA;
+    std::string valueB;
+    // "diverged step <n> list <l> object <hid> member <name> whole <value> loaded <value>"
+    std::string Line() const;
 };
+
+// The first leaf element whose path or text differs between two named-member texts: its dotted
+// path and both texts ("-" where a text has no such element). False when they are equal.
+bool FirstArchiveDifference(const std::string& a, const std::string& b, std::string& member, std::string& valueA,
+                            std::string& valueB);
 
 class CSimRun {
 public:
@@ -63,6 +81,8 @@ public:
     bool Start(const SimRunOptions& options);
     // One 50 ms step: this step's random commands first, then the game step.
     void Step();
+    // True when the next Step issues a random command.
+    bool IssuesRandomCommandNext() const;
     // Steps since the level started; a loaded game goes on counting where it was saved.
     int32_t GetStep() const;
     // The checksum of every handle list now.
@@ -76,9 +96,28 @@ public:
     bool Save(const std::string& file);
     CGameEngine* GetGame() const { return m_Game.get(); }
     // Steps both runs to steps and names the first difference; step -1 when there is none.
-    static SimRunDivergence FindDivergence(CSimRun& a, CSimRun& b, int32_t steps);
+    // With players, the players' resources count too (they are in no object's checksum).
+    static SimRunDivergence FindDivergence(CSimRun& a, CSimRun& b, int32_t steps, bool players = false);
+    // The difference between the two runs now; step -1 when there is none.
+    static SimRunDivergence Compare(CSimRun& a, CSimRun& b, bool players);
+    // The named-member text of the savegame the run would write now.
+    std::string SavegameText();
+    // --compare-load: runs the level to options.compareLoad, saves it to saveFile, loads that
+    // beside the running game and steps both to options.steps with the same commands, comparing
+    // their checksums and player resources (the first difference to the step); at the end the two
+    // savegames too. Prints the divergence line or "same to step
+    // <n>"; 0 when the loaded game equals the uninterrupted one, 1 when not, 2 when a run
+    // cannot start or save.
+    static int RunCompareLoad(const SimRunOptions& options, const std::string& saveFile, std::ostream& out);
 
 private:
+    // One pass of --compare-load comparing at every interval-th step from the step from on;
+    // the result of RunCompareLoad.
+    static int CompareLoadPass(const SimRunOptions& options, const std::string& saveFile, int32_t interval,
+                               int32_t from, SimRunDivergence& found);
+    // The loaded run of --compare-load: the savegame of whole, the same record or the same
+    // random command generator.
+    bool StartLoaded(const CSimRun& whole, const std::string& saveFile);
     void IssueRandomCommands();
     // A walk order for a few units of a random player list.
     void IssueRandomWalk(int32_t list);
@@ -88,6 +127,20 @@ private:
     // The root's own member besides the game: the accounts of the players.
     CGameSavegame::Members AccountingMember();
 
+    // The unit groups live in one program-wide group manager, as a game has its process to
+    // itself. Two runs side by side each keep their own groups here and swap them in while
+    // their game runs, saves, loads or ends: two processes in one.
+    class CActiveGroups {
+    public:
+        explicit CActiveGroups(CSimRun& run);
+        ~CActiveGroups();
+        CActiveGroups(const CActiveGroups&) = delete;
+        CActiveGroups& operator=(const CActiveGroups&) = delete;
+
+    private:
+        CSimRun& m_Run;
+    };
+    CGroupManager m_Groups;
     SimRunOptions m_Options;
     SavegameRoot m_Root;
     std::unique_ptr<CGameEngine> m_Game;

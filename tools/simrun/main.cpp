@@ -1,5 +1,6 @@
 // korvanth-simrun: runs a headless game from a level and a record of commands and prints the
-// checksum of every handle list every 20 steps.
+// checksum of every handle list every 20 steps; or, with --compare-load, runs a game and the
+// game loaded from its savegame side by side and names where they first differ.
 #include "SimRun.h"
 
 #include "core/Logger.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 constexpr const char* kLogToStderr = "--log-stderr";
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvanth-simrun: %s\n", error.c_str());
         std::fprintf(stderr, "usage: korvanth-simrun --level <name> --steps <n> [--record <file>] "
                              "[--save-at <step> <file>] [--load <savegame>] [--random-commands <seed> <file>] "
-                             "[--log-stderr]\n");
+                             "[--compare-load <step>] [--log-stderr]\n");
         return 2;
     }
     StderrLog stderrLog;
@@ -47,6 +49,17 @@ int main(int argc, char** argv)
     if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK) {
         std::fprintf(stderr, "korvanth-simrun: the demo archive kvt0.qma is missing or damaged in this folder\n");
         return 1;
+    }
+    if (options.compareLoad >= 0) {
+        // The savegame lies beside the record, one per process, so that runs in one folder
+        // do not share it.
+        const std::string saveFile = "compare-load-" + std::to_string(getpid()) + ".sav";
+        const int result = CSimRun::RunCompareLoad(options, saveFile, std::cout);
+        std::remove(saveFile.c_str());
+        if (result == 2)
+            std::fprintf(stderr, "korvanth-simrun: the game could not be started or saved (see the log)\n");
+        Logger().RemoveListener(&stderrLog);
+        return result;
     }
     CSimRun run;
     const bool started = run.Start(options);

@@ -332,6 +332,15 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
 {
     archive.MemberInt("m_EndeErreicht", m_EndeErreicht, 0);
     archive.MemberObject("m_SpeedInfo", m_SpeedInfo, 0);
+    // The two turn settings are not in the speed record (nor in the checksum); only the type
+    // values and a message set them, and a load reads no type values. Older savegames without
+    // them get what the type values give.
+    if (archive.IsLoading()) {
+        m_SpeedInfo.m_MaxWalkTurnAngle = FIXED_DEGREES_90;
+        m_SpeedInfo.m_InstantTurn = true;
+    }
+    archive.MemberInt("m_MaxWalkTurnAngle", m_SpeedInfo.m_MaxWalkTurnAngle, -1);
+    archive.MemberBool("m_InstantTurn", m_SpeedInfo.m_InstantTurn, -1);
     SerializeHighPath(archive);
     archive.MemberBool("m_IsBarging", m_IsBarging, 0);
     archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
@@ -377,7 +386,57 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_Morale", m_Morale, 0);
     archive.MemberInt("m_CurMorale", m_CurMorale, 0);
     SerializeNextTargetIndex(archive);
+    SerializeFiledPairs(archive, "m_HardPairs", m_HardPairs);
+    SerializeFiledPairs(archive, "m_SoftPairs", m_SoftPairs);
+    SerializeSearchState(archive);
     return true;
+}
+
+void CPropPtToPtWalking::SerializeSearchState(CTextArchive& archive)
+{
+    // A plan over several ticks: its phase, the last search result and the request the local
+    // search (saved with the handle manager) is working on. Older savegames start it afresh.
+    archive.MemberInt("m_PlanPhase", m_PlanPhase, -1);
+    archive.MemberInt("m_SearchResult", m_SearchResult, -1);
+    archive.MemberInt("m_TrappedCount", m_TrappedCount, -1);
+    archive.MemberBool("m_OrderRetried", m_OrderRetried, -1);
+    if (!archive.HasMember("m_Spec") && archive.IsLoading())
+        return;
+    if (archive.BeginSection("m_Spec", 0)) {
+        archive.MemberObject("m_start", m_Spec.m_start, 0);
+        archive.MemberObject("m_target", m_Spec.m_target, 0);
+        archive.MemberInt("m_mode", m_Spec.m_mode, 0);
+        archive.MemberInt("m_goalRadius", m_Spec.m_goalRadius, 0);
+        archive.MemberInt("m_costLimit", m_Spec.m_costLimit, 0);
+        archive.MemberBool("m_barging", m_Spec.m_barging, 0);
+        archive.MemberInt("m_plane", m_Spec.m_plane, 0);
+        archive.MemberInt("m_unit", m_Spec.m_unit, 0);
+        archive.MemberInt("m_factor", m_Spec.m_factor, 0);
+        archive.EndSection("m_Spec");
+    }
+}
+
+void CPropPtToPtWalking::SerializeFiledPairs(CTextArchive& archive, const char* name, PairSet& set)
+{
+    // Pairs filed at the start of a cycle wait for the unit's tick, which may come in the
+    // cycle's second half: a game saved between the halves must hand them over the same.
+    std::vector<int32_t> words;
+    if (!archive.IsLoading())
+        for (const auto& [pair, filed] : set) {
+            words.push_back(static_cast<int32_t>(pair.first));
+            words.push_back(static_cast<int32_t>(pair.second));
+        }
+    if (!archive.MemberArray(name, words, -1) || !archive.IsLoading())
+        return;
+    set.clear();
+    if (words.size() % 2 != 0 || words.size() > kFiledPairWordsMax) {
+        Logger().Warning("CPropPtToPtWalking: %s mit %zu Eintr\xE4gen verworfen.\n", name, words.size());
+        archive.SetLoadFailed();
+        return;
+    }
+    // The last in a bucket comes first: filed again from the end, the order is the saved one.
+    for (size_t i = words.size(); i >= 2; i -= 2)
+        AddPair(set, {static_cast<HID>(words[i - 2]), static_cast<HID>(words[i - 1])});
 }
 
 bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)

@@ -289,6 +289,10 @@ private:
     PairSet m_HardPairs;
     PairSet m_SoftPairs;
 
+    // A unit is in at most a few dozen pairs at a time; more is damaged input.
+    static constexpr size_t kFiledPairWordsMax = 2000;
+    void SerializeFiledPairs(CTextArchive& archive, const char* name, PairSet& set);
+    void SerializeSearchState(CTextArchive& archive);
     bool SerializeTrajectory(CTextArchive& archive);
     bool SerializeHighPath(CTextArchive& archive);
     void SerializeNextTargetIndex(CTextArchive& archive);
