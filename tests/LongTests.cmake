@@ -4,6 +4,10 @@
 # here.
 set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild)
+# Tests of the real program whose injected key holds span a number of passes: beside a full
+# parallel run the software renderer draws too few frames for the camera to move visibly.
+set(_serial_tests
+  PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")
@@ -13,6 +17,10 @@ foreach(_file ${_test_files})
     list(FIND _long_tests "${_test}" _index)
     if(_index GREATER -1)
       set_tests_properties("${_test}" PROPERTIES COST 1000)
+    endif()
+    list(FIND _serial_tests "${_test}" _index)
+    if(_index GREATER -1)
+      set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()
 endforeach()

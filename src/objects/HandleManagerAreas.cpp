@@ -6,7 +6,6 @@
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/PathMsg.h"
-#include "path/PathPlane.h"
 #include "path/PathPlanner.h"
 #include "script/Area.h"
 #include "world/ByteGrid.h"
@@ -204,19 +203,10 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        if (const CPathPlane* smoothing = planner.GetPlane(smoothingPlane)) {
-            // A walker goes straight wherever its corridor stays in its region; a target in
-            // plain sight leaves no waypoint at all.
-            std::vector<std::pair<int, int>> points;
-            points.reserve(cells.size());
-            for (const PathCell& c : cells)
-                points.emplace_back(c.x, c.z);
-            smoothing->SmoothPath(points, handle->m_Pos.m_x, handle->m_Pos.m_z, target.m_x, target.m_z,
-                                  handle->GetColRadius(), plane != kPlaneCorners);
-            cells.clear();
-            for (const auto& [x, z] : points)
-                cells.push_back(PathCell{x, z});
-        }
+        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath) waits until the walker's
+        // stand-off rule for a target held by a standing unit also holds for a path without
+        // waypoints; with it, such a walker ends on top of the unit.
+        (void)smoothingPlane;
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)
             waypoints.emplace_back(IntToFixed(c.x) + half, IntToFixed(c.z) + half);
