@@ -18,9 +18,9 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int32_t kSteps = 3000;
+constexpr int32_t kPropertySteps = 3000;
 constexpr int32_t kEarlyStep = 101;
-constexpr int32_t kMiddleStep = kSteps / 2;
+constexpr int32_t kMiddleStep = kPropertySteps / 2;
 // The later two are looked for from these steps on.
 constexpr int32_t kCommandFrom = 2000;
 constexpr int32_t kWalkFrom = 700;
@@ -74,7 +74,7 @@ TEST_P(LoadProperty, ALoadedGameGoesOnLikeTheUninterruptedOne)
 #endif
     SimRunOptions options;
     options.level = "riverford";
-    options.steps = kSteps;
+    options.steps = kPropertySteps;
     options.randomCommands = true;
     options.seed = GetParam();
 
@@ -84,7 +84,7 @@ TEST_P(LoadProperty, ALoadedGameGoesOnLikeTheUninterruptedOne)
     {
         CSimRun probe;
         ASSERT_TRUE(probe.Start(options));
-        while (probe.GetStep() < kSteps && (beforeCommand < 0 || midWalk < 0)) {
+        while (probe.GetStep() < kPropertySteps && (beforeCommand < 0 || midWalk < 0)) {
             if (beforeCommand < 0 && probe.GetStep() >= kCommandFrom && probe.IssuesRandomCommandNext())
                 beforeCommand = probe.GetStep();
             probe.Step();
@@ -100,7 +100,7 @@ TEST_P(LoadProperty, ALoadedGameGoesOnLikeTheUninterruptedOne)
         options.compareLoad = saveStep;
         std::ostringstream out;
         EXPECT_EQ(CSimRun::RunCompareLoad(options, "compare.sav", out), 0) << out.str();
-        EXPECT_EQ(out.str(), "same to step " + std::to_string(kSteps) + "\n");
+        EXPECT_EQ(out.str(), "same to step " + std::to_string(kPropertySteps) + "\n");
     }
 }
 
