@@ -255,8 +255,7 @@ bool CHandleManager::CheckRecordedCommands(CFile& file) const
         sameStamp = order == previous ? sameStamp + 1 : 1;
         previous = order;
         if (sameStamp > kMaxRecordedCommandsPerCall) {
-            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" verworfen, Byte %lld: mehr als %d Befehle in einem "
-                             "Schritt.\n",
+            Logger().Warning("CHandleManager: Aufzeichnung \"%s\" verworfen, Byte %lld: mehr als %d Befehle in einem Schritt.\n",
                              file.GetFilePath().c_str(), static_cast<long long>(at), kMaxRecordedCommandsPerCall);
             return false;
         }
