@@ -9,19 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <signal.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "engine/images/BmpImage.h"
+#include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kGame = KORVANTH_BINARY_DIR "/korvanth";
 const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
@@ -93,52 +89,20 @@ int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
     {
         std::ofstream(folder / "input.txt") << script;
     }
-    const bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(120);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
-        setenv("KORVANTH_INPUT_SCRIPT", (folder / "input.txt").c_str(), 1);
-        const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
-        std::vector<std::string> argv;
-        if (!ownDisplay)
-            argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
-        argv.insert(argv.end(), {kGame, "-level", "multiplayer/riverford"});
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        execvp(raw[0], raw.data());
-        _exit(121);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, frameLimit,
+                          {{"KORVANTH_INPUT_SCRIPT", (folder / "input.txt").string()}}};
+    return WaitForRealGame(StartRealGame(folder, run), std::chrono::seconds(240));
 }
 
 class PlayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(kGame)) << "build the korvanth target first";
-        const bool display = getenv("DISPLAY") && *getenv("DISPLAY");
-        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no display and no xvfb-run";
-        const fs::path folder = m_Folder.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        for (const auto& entry : fs::directory_iterator(fs::path(KORVANTH_BINARY_DIR) / "data"))
-            if (entry.path().extension() == ".qma")
-                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+        const std::string cannot = RealGameCannotShow();
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
+        LinkDemoData(m_Folder.Absolute());
     }
     Picture Shot(const std::string& name) const { return ReadBmp((m_Folder.Absolute() / name).string()); }
 
