@@ -223,6 +223,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     if (loading && !CheckLoadedReferences(*this))
         a.SetLoadFailed();
+    if (loading)
+        DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
     SerializeTickLists(a);
     CGroupManager::Get().Serialize(a, this);
     m_CollisionPairs->Serialize(a);

@@ -56,6 +56,9 @@ public:
     void DoFrameTick(int32_t ms) override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    // After a load, with every object back: plane and formation numbers in range and the objects
+    // named of the kind each field expects; false with a log line per fault.
+    bool CheckLoaded(const CHandleManager& manager) const;
 
     // ---- walk orders (PropPtToPtWalkingOrders.cpp) ----
     bool OnMsgFindTo(const COrder& order, bool run);
