@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameLevelServices.h"
 #include "app/KIDebugService.h"
 #include "app/LevelInfo.h"
 #include "app/LoadingScreen.h"
@@ -222,7 +223,7 @@ public:
     int GetStatisticsRowCount() const override { return m_Accounting.GetRowCount(); }
     bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const override;
     const char16_t* GetPlayTimeText() const override { return m_PlayTimeText.c_str(); }
-    int GetSessionGameType() const override { return m_DescriptorGameType < 0 ? -1 : m_DescriptorGameType; }
+    int GetSessionGameType() const override { return m_SessionGameType; }
     int32_t* SettingInt(const char* name) override;
     float* SettingFloat(const char* name) override;
     char16_t* SettingText(const char* name) override;
@@ -338,6 +339,7 @@ private:
     // The players' statistics: the running game's events fill them, the savegame root holds
     // them as "m_Accounting", and they outlive the game for the end screen.
     CAccounting m_Accounting;
+    CGameLevelServices m_LevelServices{m_Accounting};
     std::unique_ptr<CAccounting> m_LoadingAccounting;
     CGameLogClock m_GameLogClock;
 
@@ -408,6 +410,8 @@ private:
     std::string m_ChosenLevelFile;
     std::vector<LobbyPlayerRecord> m_LobbyRecords;
     std::u16string m_PlayTimeText;
+    // The game type of the game set up on the menu pages; -1 for any other game.
+    int32_t m_SessionGameType = -1;
     void OnStartSetUpGame(const int32_t* block);
     void OnGameStatistics(const int32_t* block);
     void OnDeleteProfile(const int32_t* block);

@@ -140,6 +140,7 @@ bool CMainControl::StartGame()
     // TODO(net): the game gets the network engine and the general command group.
     m_Accounting.Reset();
     m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
+    m_GameEngine->SetLevelServices(&m_LevelServices);
     PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {

@@ -429,8 +429,10 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     }
     for (const LobbyPlayerRecord& r : m_LobbyRecords)
         Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
-    const int32_t gameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
-    if (!StartLevel(m_ChosenLevelFile, gameType, true)) {
+    // TODO(game): the slots reach the game's players once the game engine takes lobby records;
+    // until then the level's own players play, as in a level started from the command line.
+    m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
+    if (!StartLevel(m_ChosenLevelFile, GAMETYPE_SINGLE_LEVEL, true)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }
