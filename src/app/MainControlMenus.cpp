@@ -10,6 +10,7 @@
 #include "app/FileList.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
+#include "core/CompressedFile.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
 #include "engine/device/AdapterEnumerator.h"
@@ -406,6 +407,18 @@ void CMainControl::ApplyGameEndStatus(const int32_t* block)
         return;
     m_GameEngine->SetMenuState(kMenuStateIngameOptions);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
+}
+
+bool CMainControl::IsReadableSavegame(const std::string& path)
+{
+    CCompressedFile file;
+    if (!file.Open(path, 0))
+        return false;
+    CTextArchive archive;
+    const bool parsed = archive.Attach(&file, true);
+    const bool ok = parsed && !archive.HasLoadFailed() && !file.Failed();
+    file.Close();
+    return ok;
 }
 
 bool CMainControl::OpenIngameMenu()

@@ -104,6 +104,16 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
+bool IsStatementWord(const std::string& word)
+{
+    static const char* const WORDS[] = {"LOOP",  "/LOOP",    "VAR",       "ADD",    "FRAME",       "BUTTON",
+                                        "COMBOBOX", "LISTBOX", "EDITFIELD", "SLIDER", "RADIOBUTTON", "LABEL"};
+    for (const char* w : WORDS)
+        if (word == w)
+            return true;
+    return false;
+}
+
 // The words read so far; a counter in the parse that a LOOP cannot outrun.
 thread_local int g_WordsRead = 0;
 
@@ -196,7 +206,7 @@ bool CMenuManager::LoadDialogText(const std::string& data, const std::string& na
     m_Line.clear();
     g_WordsRead = 0;
     EnsurePanels();
-    const bool ok = ParseDialog(text, m_InnerMenu);
+    const bool ok = ParseDialog(text, m_InnerMenu, false);
     if (!ok)
         Logger().Info("Fehler so um Zeile %d von %s\n", m_LineNumber, name.c_str());
     m_Line.clear();
@@ -272,7 +282,7 @@ void CMenuManager::Register(const std::string& control, CWidget* widget)
 
 // ---- statements ----
 
-bool CMenuManager::ParseDialog(DialogText& file, CWidget* parent)
+bool CMenuManager::ParseDialog(DialogText& file, CWidget* parent, bool nested)
 {
     std::string word;
     while (NextWord(file, word)) {
@@ -317,7 +327,8 @@ bool CMenuManager::ParseDialog(DialogText& file, CWidget* parent)
                    word == "SLIDER" || word == "RADIOBUTTON" || word == "LABEL") {
             if (!ParseControlBlock(file, word, parent))
                 return false;
-        } else if (!word.empty() && word[0] == '/') {
+        } else if ((!word.empty() && word[0] == '/') || nested) {
+            // The enclosing block reads its closing word, or a property after a nested block.
             UngetWord(word);
             return true;
         } else {
@@ -449,10 +460,11 @@ bool CMenuManager::ParseFrame(DialogText& file, CWidget* parent)
                 // Only a nested statement may put the frame on a modal layer.
                 frame = CreateFrame(desc, parent);
             }
-            if (!word.empty() && word[0] == '/')
-                return false; // a closing word that closes nothing here
+            // A closing word that closes nothing here, or a word that is no statement.
+            if (!IsStatementWord(word))
+                return false;
             UngetWord(word);
-            if (!ParseDialog(file, frame))
+            if (!ParseDialog(file, frame, true))
                 return false;
         }
     }
@@ -492,14 +504,15 @@ bool CMenuManager::ParseControl(DialogText& file, CWidget* parent, const char* c
         } else if ((this->*property)(file, word, desc)) {
             // read
         } else {
-            if (!word.empty() && word[0] == '/')
-                return false; // the closing word of another block
             if (!control) {
                 control = parent->AddChild(build(name));
                 Register(name, control);
             }
+            // The closing word of another block, or a word that is no statement.
+            if (!IsStatementWord(word))
+                return false;
             UngetWord(word);
-            if (!ParseDialog(file, control))
+            if (!ParseDialog(file, control, true))
                 return false;
         }
     }

@@ -62,10 +62,7 @@ CMenuManager::~CMenuManager()
         root->RemoveListener(this);
         root->RemoveListener(m_Listener.get());
         // Modal pages live on layers of the root; they go with the manager too.
-        for (auto& entry : m_Widgets)
-            if (auto* frame = dynamic_cast<CMenuFrame*>(entry.second))
-                if (CPopupLayer* layer = frame->GetModalLayer())
-                    root->DeleteChild(layer);
+        DeleteModalLayers();
         root->DeleteChild(m_MenuPanel);
     }
     if (m_MenuActive)
@@ -140,19 +137,30 @@ int CMenuManager::SendQuery(CControlQuery& query)
 
 void CMenuManager::Reset()
 {
+    // Modal pages live on layers of the root, the others inside the panel.
+    DeleteModalLayers();
     if (m_MenuPanel)
         m_MenuPanel->DeleteChildren();
-    for (auto& entry : m_Widgets)
-        if (auto* frame = dynamic_cast<CMenuFrame*>(entry.second))
-            if (CPopupLayer* layer = frame->GetModalLayer())
-                if (CWidget* parent = layer->GetParent())
-                    parent->DeleteLater(layer);
     m_InnerMenu = nullptr;
     m_Background = nullptr;
     SetMenuActive(false);
     m_Widgets.clear();
     m_Running.clear();
     m_Queue.clear();
+}
+
+void CMenuManager::DeleteModalLayers()
+{
+    // Collected first: deleting a layer deletes the registered controls of its page too.
+    std::vector<CPopupLayer*> layers;
+    for (auto& entry : m_Widgets)
+        if (auto* frame = dynamic_cast<CMenuFrame*>(entry.second))
+            if (CPopupLayer* layer = frame->GetModalLayer())
+                if (std::find(layers.begin(), layers.end(), layer) == layers.end())
+                    layers.push_back(layer);
+    for (CPopupLayer* layer : layers)
+        if (CWidget* parent = layer->GetParent())
+            parent->DeleteChild(layer);
 }
 
 int CMenuManager::GetInnerMenuChildCount() const

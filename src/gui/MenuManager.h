@@ -91,11 +91,14 @@ private:
     void RemoveDialog(const std::string& name);
     void SetMenuActive(bool on);
     void EnsurePanels();
+    void DeleteModalLayers();
 
     // Parser.
     bool NextWord(DialogText& file, std::string& word);
     void UngetWord(const std::string& word);
-    bool ParseDialog(DialogText& file, CWidget* parent);
+    // Nested (inside a FRAME or control block): a word that is no statement ends the block
+    // unread, for the enclosing block to read.
+    bool ParseDialog(DialogText& file, CWidget* parent, bool nested);
     bool ParseFrame(DialogText& file, CWidget* parent);
     bool ReadControlId(DialogText& file, std::string& name);
     bool ParseText(DialogText& file, const char16_t*& text);

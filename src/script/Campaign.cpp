@@ -57,12 +57,18 @@ bool CCampaign::LoadProfiles(const std::string& path)
         Logger().Info("Konnte Profiles nicht \xF6" "ffnen, m\xFCssen neu angelegt werden\n");
         return false;
     }
+    const bool ok = LoadProfilesFrom(file, path);
+    file.Close();
+    return ok;
+}
+
+bool CCampaign::LoadProfilesFrom(CFile& file, const std::string& path)
+{
     CCampaign loaded;
     CTextArchive archive;
     const bool parsed = archive.Attach(&file, true);
     if (parsed)
         loaded.Serialize(archive);
-    file.Close();
     if (!parsed || archive.HasLoadFailed()) {
         Logger().Warning("%s ist besch\xE4" "digt, Profile nicht geladen.\n", path.c_str());
         return false;

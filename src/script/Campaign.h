@@ -18,6 +18,8 @@ class CCampaign : public CSerializable {
 public:
     // False (and no profiles) when the file cannot be read; a damaged file is refused whole.
     bool LoadProfiles(const std::string& file);
+    // The same from an open file; `path` names it in the log.
+    bool LoadProfilesFrom(class CFile& file, const std::string& path);
     // Written to a temporary file that replaces the old one only when complete.
     bool SaveProfiles(const std::string& file);
     // The profiles file's members.
