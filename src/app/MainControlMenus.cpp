@@ -416,7 +416,8 @@ bool CMainControl::IsReadableSavegame(const std::string& path)
         return false;
     CTextArchive archive;
     const bool parsed = archive.Attach(&file, true);
-    const bool ok = parsed && !archive.HasLoadFailed() && !file.Failed();
+    // A savegame holds a game: a text without one is as damaged as one that does not parse.
+    const bool ok = parsed && !archive.HasLoadFailed() && !file.Failed() && archive.HasMember("m_GameEngine");
     file.Close();
     return ok;
 }

@@ -66,7 +66,8 @@ bool CCampaign::LoadProfilesFrom(CFile& file, const std::string& path)
 {
     CCampaign loaded;
     CTextArchive archive;
-    const bool parsed = archive.Attach(&file, true);
+    // A file without a profile list is no profiles file, whatever else it holds.
+    const bool parsed = archive.Attach(&file, true) && archive.HasMember("m_Profiles");
     if (parsed)
         loaded.Serialize(archive);
     if (!parsed || archive.HasLoadFailed()) {
