@@ -26,7 +26,7 @@
 namespace {
 const char* const kProfilesFile = "profiles.ini";
 const char* const kMultiplayerLevelFolder = "data/levels/multiplayer";
-const char* const kLevelExtension = ".lvl";
+const char* const kMultiplayerLevelExtension = ".lvl";
 constexpr int32_t kTextGameTypeFirst = 15500;
 constexpr int32_t kTextPlayTime = 15349;
 constexpr int32_t kTextNoName = 15195;
@@ -301,7 +301,7 @@ void CMainControl::FillMultiplayerLevels(std::vector<std::u16string>& names, int
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(FsPathFromGame(kMultiplayerLevelFolder), error)) {
         const std::string file = entry.path().filename().string();
-        if (file.size() > 4 && file.compare(file.size() - 4, 4, kLevelExtension) == 0)
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, kMultiplayerLevelExtension) == 0)
             m_MultiplayerLevels.push_back(file.substr(0, file.size() - 4));
     }
     std::sort(m_MultiplayerLevels.begin(), m_MultiplayerLevels.end());
@@ -313,7 +313,7 @@ bool CMainControl::SelectMultiplayerLevel(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_MultiplayerLevels.size())
         return false;
-    m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kLevelExtension;
+    m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kMultiplayerLevelExtension;
     Logger().Info("Level gew\xE4hlt: %s\n", m_ChosenLevelFile.c_str());
     return true;
 }

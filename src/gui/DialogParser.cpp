@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/AppMessages.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "gui/GuiDesktop.h"
@@ -27,8 +28,6 @@ constexpr uint32_t kFlagHide = 0x10000000u;
 constexpr uint32_t kFlagDisable = 0x20000000u;
 constexpr uint32_t kComboMode = 0x10;
 // Stop the level running behind the menu; run a level behind it (name follows).
-constexpr int32_t kMsgDeactivateGame = 32;
-constexpr int32_t kMsgActivateLevel = 33;
 // Nested LOOPs deeper than this are refused: a hostile file must not grow the stack forever.
 constexpr size_t kMaxLoopDepth = 16;
 // Passes of one LOOP; far more than any page has rows.
@@ -89,17 +88,17 @@ bool EditFieldFlag(const std::string& w, uint32_t& f) { return LookUpFlag(EDITFI
 bool LabelFlag(const std::string& w, uint32_t& f) { return LookUpFlag(LABEL_FLAGS, w, f); }
 bool RadioFlag(const std::string& w, uint32_t& f) { return LookUpFlag(RADIO_FLAGS, w, f); }
 
-bool IsSpace(char c)
+bool IsDialogSpace(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string Trim(const std::string& s)
+std::string TrimDialogLine(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b]))
+    while (b < e && IsDialogSpace(s[b]))
         ++b;
-    while (e > b && IsSpace(s[e - 1]))
+    while (e > b && IsDialogSpace(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -138,13 +137,13 @@ bool DialogText::ReadLine(std::string& line)
 
 bool CMenuManager::NextWord(DialogText& file, std::string& word)
 {
-    m_Line = Trim(m_Line);
+    m_Line = TrimDialogLine(m_Line);
     while (m_Line.empty()) {
         std::string line;
         if (!file.ReadLine(line))
             return false;
         ++m_LineNumber;
-        m_Line = Trim(line);
+        m_Line = TrimDialogLine(line);
     }
     if (++g_WordsRead > kMaxWords)
         return false;
@@ -438,13 +437,13 @@ bool CMenuManager::ParseFrame(DialogText& file, CWidget* parent)
                     desc.flags &= ~uint32_t(MenuFrameDesc::MENUFRAME_LEVELBACKGROUND);
                 }
                 if (m_Host && (background || !level || !levelOption)) {
-                    const int32_t block[2] = {kMsgDeactivateGame, 0};
+                    const int32_t block[2] = {MCMSG_DEACTIVATE_GAME, 0};
                     m_Host->QueueMessage(block);
                 }
             } else if (levelOption) {
                 desc.backgroundName = value;
                 if ((desc.flags & MenuFrameDesc::MENUFRAME_LEVELBACKGROUND) && m_Host) {
-                    std::vector<int32_t> block{kMsgActivateLevel, static_cast<int32_t>(value.size() + 1),
+                    std::vector<int32_t> block{MCMSG_ACTIVATE_LEVEL, static_cast<int32_t>(value.size() + 1),
                                                static_cast<int32_t>(value.size())};
                     for (char c : value)
                         block.push_back(static_cast<int32_t>(static_cast<signed char>(c)));

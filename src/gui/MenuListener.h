@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AppMessages.h"
 #include "gui/ControlQuery.h"
 #include "gui/MessageReceiver.h"
 
@@ -29,13 +30,6 @@ struct DisplayModeEntry {
     int32_t ModeIndex = 0;
 };
 
-// Page requests: the codes of the page-request block {code, length + 1, length, characters}.
-enum EPageRequest : int32_t {
-    PAGE_CLOSE = 3,
-    PAGE_CLOSE_NOW = 4,
-    PAGE_OPEN = 5,
-    PAGE_OPEN_NOW = 6,
-};
 
 class CMenuListener : public CMessageReceiver {
 public:
@@ -97,7 +91,9 @@ private:
     int OnAccountPage(CControlQuery& q);
 
     // Helpers shared by the handlers.
-    void ClosePage(const CControlQuery& q) { PostPageRequest(PAGE_CLOSE, q.GetDialogName()); }
+    // Page requests are the messages MCMSG_CLOSE_DIALOG(_NOW) and MCMSG_OPEN_DIALOG(_NOW) with the
+    // page name as text.
+    void ClosePage(const CControlQuery& q) { PostPageRequest(MCMSG_CLOSE_DIALOG, q.GetDialogName()); }
     void Refresh(const CControlQuery& q, const std::string& control, int32_t request = CQ_STATUS);
     void QueuePlain(int32_t id);
     // Replaces the texts of a list control by these and points "array" at them; false without "array".

@@ -10,13 +10,7 @@
 #include "gui/TextManager.h"
 
 namespace {
-constexpr int32_t kMsgLoadSavegame = 10;
-constexpr int32_t kMsgGameStatistics = 14;
-constexpr int32_t kMsgWaitForDialogs = 21;
-constexpr int32_t kMsgCloseGameEndPage = 22;
-constexpr int32_t kMsgRestartLevel = 31;
-constexpr int32_t kMsgQuit = 37;
-constexpr int32_t kTextQuitProgram = 15118;
+constexpr int32_t kTextQuitLabel = 15118;
 constexpr int32_t kColumnsPerPage = 4;
 constexpr uint32_t ROW_COLOURS[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8, 0xFFB90066, 0xFFFF9F14,
                                     0xFF00A8A8, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC};
@@ -45,20 +39,20 @@ int CMenuListener::OnGameEnd(CControlQuery& q)
     if (request != CQ_ACTIVATED)
         return -1;
     if (c == "end_victory" || c == "end_defeat") {
-        PostPageRequest(PAGE_CLOSE_NOW, page);
-        QueuePlain(kMsgWaitForDialogs);
-        QueuePlain(kMsgGameStatistics);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, page);
+        QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
+        QueuePlain(MCMSG_GAME_STATISTICS);
     } else if (c == "continue_victory" || c == "continue_defeat") {
-        QueuePlain(kMsgCloseGameEndPage);
+        QueuePlain(MCMSG_CLOSE_GAME_END_PAGE);
     } else if (c == "load") {
-        PostPageRequest(PAGE_CLOSE, page);
-        PostPageRequest(PAGE_OPEN, "ingameloadgame");
-        SetPendingRequest(MakePageRequestBlock(PAGE_OPEN, page).data());
+        PostPageRequest(MCMSG_CLOSE_DIALOG, page);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "ingameloadgame");
+        SetPendingRequest(MakePageRequestBlock(MCMSG_OPEN_DIALOG, page).data());
     } else if (c == "restart") {
-        PostPageRequest(PAGE_CLOSE_NOW, page);
-        QueuePlain(kMsgWaitForDialogs);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, page);
+        QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
         // TODO(script): the question for a campaign level's autosave comes with the campaigns.
-        QueuePlain(kMsgRestartLevel);
+        QueuePlain(MCMSG_RESTART_LEVEL);
     } else {
         return -1;
     }
@@ -72,7 +66,7 @@ int CMenuListener::OnAccounting(CControlQuery& q)
     const int32_t request = q.GetRequest();
     if (c == page && request == CQ_STATUS) {
         m_AccountSubPage = "account1";
-        PostPageRequest(PAGE_OPEN, m_AccountSubPage);
+        PostPageRequest(MCMSG_OPEN_DIALOG, m_AccountSubPage);
         return 1;
     }
     if (c == "quit" && request == CQ_STATUS) {
@@ -82,31 +76,31 @@ int CMenuListener::OnAccounting(CControlQuery& q)
     if (c == "mainmenu" && request == CQ_TEXT) {
         if (m_Host->IsMenuStart())
             return -1;
-        q.SetPointer("text", TextManager().GetText(kTextQuitProgram));
+        q.SetPointer("text", TextManager().GetText(kTextQuitLabel));
         return 1;
     }
     if (request != CQ_ACTIVATED)
         return -1;
     if (c == "mainmenu") {
         if (!m_Host->IsMenuStart()) {
-            QueuePlain(kMsgQuit);
+            QueuePlain(MCMSG_QUIT);
             return 1;
         }
-        PostPageRequest(PAGE_CLOSE, page);
-        PostPageRequest(PAGE_CLOSE_NOW, m_AccountSubPage);
-        PostPageRequest(PAGE_OPEN, "start");
+        PostPageRequest(MCMSG_CLOSE_DIALOG, page);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, m_AccountSubPage);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "start");
     } else if (c == "quit") {
-        PostPageRequest(PAGE_CLOSE, page);
-        PostPageRequest(PAGE_CLOSE_NOW, m_AccountSubPage);
+        PostPageRequest(MCMSG_CLOSE_DIALOG, page);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, m_AccountSubPage);
         // TODO(script): the next campaign entry comes with the campaigns.
         if (m_Host->GetSessionGameType() == -1)
-            PostPageRequest(PAGE_OPEN, "selectcampaign");
+            PostPageRequest(MCMSG_OPEN_DIALOG, "selectcampaign");
         else
-            PostPageRequest(PAGE_OPEN, m_Host->GetCurProfileIndex() < 0 ? "start" : "singleplayermenu");
+            PostPageRequest(MCMSG_OPEN_DIALOG, m_Host->GetCurProfileIndex() < 0 ? "start" : "singleplayermenu");
     } else if (c != m_AccountSubPage) {
-        PostPageRequest(PAGE_CLOSE, m_AccountSubPage);
+        PostPageRequest(MCMSG_CLOSE_DIALOG, m_AccountSubPage);
         m_AccountSubPage = c;
-        PostPageRequest(PAGE_OPEN, m_AccountSubPage);
+        PostPageRequest(MCMSG_OPEN_DIALOG, m_AccountSubPage);
     }
     return 1;
 }

@@ -15,11 +15,6 @@
 #include "sound/SoundManager.h"
 
 namespace {
-constexpr int32_t kMsgHideIngameOptions = 15;
-constexpr int32_t kMsgCloseOptionsPage2 = 19;
-constexpr int32_t kMsgRestartLevel = 31;
-constexpr int32_t kMsgQuit = 37;
-constexpr int32_t kMsgGameEndStatus = 39;
 constexpr int32_t kVolumeResolution = 1000;
 constexpr int32_t kGammaResolution = 100;
 constexpr int32_t kGameplayResolution = 20;
@@ -58,18 +53,18 @@ int CMenuListener::OnOptions(CControlQuery& q)
     if (c == "ok") {
         m_Host->SaveSettings();
         if (!m_OptionsSubPage.empty())
-            PostPageRequest(PAGE_CLOSE, m_OptionsSubPage);
-        PostPageRequest(PAGE_CLOSE_NOW, "options");
+            PostPageRequest(MCMSG_CLOSE_DIALOG, m_OptionsSubPage);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "options");
         m_OptionsSubPage = "ok";
-        PostPageRequest(PAGE_OPEN, "start");
+        PostPageRequest(MCMSG_OPEN_DIALOG, "start");
         return 1;
     }
     if (c == m_OptionsSubPage)
         return -1;
     if (!m_OptionsSubPage.empty())
-        PostPageRequest(PAGE_CLOSE, m_OptionsSubPage);
+        PostPageRequest(MCMSG_CLOSE_DIALOG, m_OptionsSubPage);
     m_OptionsSubPage = c;
-    PostPageRequest(PAGE_OPEN, c);
+    PostPageRequest(MCMSG_OPEN_DIALOG, c);
     return 1;
 }
 
@@ -126,8 +121,8 @@ int CMenuListener::OnSoundOptions(CControlQuery& q)
         return -1;
     }
     if ((c == "return" || c == "return2") && request == CQ_ACTIVATED) {
-        PostPageRequest(PAGE_CLOSE, "soundoptions2");
-        PostPageRequest(PAGE_CLOSE_NOW, "gameplayoptions2");
+        PostPageRequest(MCMSG_CLOSE_DIALOG, "soundoptions2");
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "gameplayoptions2");
         FlushPendingRequest();
         return 0;
     }
@@ -260,7 +255,7 @@ int CMenuListener::OnVideoOptions(CControlQuery& q)
             for (size_t i = 0; i < 4; ++i)
                 if (int32_t* s = m_Host->SettingInt(names[i]))
                     *s = values[i];
-            QueuePlain(kMsgRestartLevel);
+            QueuePlain(MCMSG_RESTART_LEVEL);
         }
         return -1;
     }
@@ -326,39 +321,39 @@ int CMenuListener::OnIngameOptions(CControlQuery& q)
     }
     if (request != CQ_ACTIVATED)
         return -1;
-    const std::vector<int32_t> reopen = MakePageRequestBlock(PAGE_OPEN, page);
+    const std::vector<int32_t> reopen = MakePageRequestBlock(MCMSG_OPEN_DIALOG, page);
     if (c == "quit") {
         ClosePage(q);
-        const int32_t ok[2] = {kMsgQuit, 0};
+        const int32_t ok[2] = {MCMSG_QUIT, 0};
         m_Host->OpenInfoFrame(TextManager().GetText(kTextQuitProgram), ok, reopen.data(), nullptr, nullptr);
     } else if (c == "quitgame") {
         ClosePage(q);
         const CPlayer* player = game ? game->GetAktPlayer() : nullptr;
-        const int32_t ok[4] = {kMsgGameEndStatus, 2, player ? player->GetPlayerID() : 0, 1};
+        const int32_t ok[4] = {MCMSG_GAME_END_STATUS, 2, player ? player->GetPlayerID() : 0, 1};
         m_Host->OpenInfoFrame(TextManager().GetText(kTextLeaveGame), ok, reopen.data(), nullptr, nullptr);
     } else if (c == "savegame" || c == "savegame2" || c == "savegame3") {
         m_Host->SetSavegameFolder(c == "savegame2" ? 2 : 1);
         SetPendingRequest(reopen.data());
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, "savegame");
+        PostPageRequest(MCMSG_OPEN_DIALOG, "savegame");
     } else if (c == "return" || c == "return2") {
-        QueuePlain(c == "return" ? kMsgHideIngameOptions : kMsgCloseOptionsPage2);
+        QueuePlain(c == "return" ? MCMSG_HIDE_INGAME_OPTIONS : MCMSG_CLOSE_OPTIONS_PAGE2);
     } else if (c == "load") {
         m_Host->SetSavegameFolder(1);
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, "ingameloadgame");
+        PostPageRequest(MCMSG_OPEN_DIALOG, "ingameloadgame");
         SetPendingRequest(reopen.data());
     } else if (c == "options" || c == "options2") {
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN_NOW, "gameplayoptions2");
-        PostPageRequest(PAGE_OPEN_NOW, "soundoptions2");
+        PostPageRequest(MCMSG_OPEN_DIALOG_NOW, "gameplayoptions2");
+        PostPageRequest(MCMSG_OPEN_DIALOG_NOW, "soundoptions2");
         SetPendingRequest(reopen.data());
     } else if (c == "questmenu" || c == "tiplogmenu") {
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, c == "questmenu" ? "questmenu2" : "tiplogmenu");
+        PostPageRequest(MCMSG_OPEN_DIALOG, c == "questmenu" ? "questmenu2" : "tiplogmenu");
     } else if (c == "restart") {
         ClosePage(q);
-        const int32_t ok[2] = {kMsgRestartLevel, 0};
+        const int32_t ok[2] = {MCMSG_RESTART_LEVEL, 0};
         m_Host->OpenInfoFrame(TextManager().GetText(kTextLeaveGame), ok, reopen.data(), nullptr, nullptr);
     } else {
         return -1;

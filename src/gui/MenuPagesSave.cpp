@@ -6,11 +6,6 @@
 #include "gui/TextManager.h"
 
 namespace {
-constexpr int32_t kMsgLoadSavegame = 10;
-constexpr int32_t kMsgHostSavegame = 18;
-constexpr int32_t kMsgSendSaveCommand = 38;
-constexpr int32_t kMsgDeleteSavegame = 42;
-constexpr int32_t kMsgLeaveMenuState = 55;
 constexpr int32_t kTextDeleteSavegame = 15174;
 constexpr int32_t kTextOverwriteSavegame = 15785;
 // The savegame name buffer of the host holds 40 units with its end.
@@ -92,31 +87,31 @@ int CMenuListener::OnLoadSaveGame(CControlQuery& q)
         return 0;
     if (c == "load" || c == "load4" || c == "load2") {
         ClosePage(q);
-        QueuePlain(c == "load2" ? kMsgHostSavegame : kMsgLoadSavegame);
+        QueuePlain(c == "load2" ? MCMSG_HOST_MULTIPLAYER_SAVEGAME : MCMSG_LOAD_SAVEGAME);
     } else if (c == "deletefile") {
-        const std::vector<int32_t> ok = MakePageRequestBlock(kMsgDeleteSavegame, page);
+        const std::vector<int32_t> ok = MakePageRequestBlock(MCMSG_DELETE_SAVEGAME, page);
         m_Host->OpenInfoFrame(TextManager().GetText(kTextDeleteSavegame), ok.data(), nullptr, nullptr, nullptr);
     } else if (c == "save") {
         const char16_t* name = m_Host->GetSavegameNameBuffer();
         if (!name || !*name)
             m_Host->MakeDefaultSaveName();
-        PostPageRequest(PAGE_CLOSE_NOW, page);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, page);
         if (m_Host->SavegameExists()) {
-            const int32_t ok[2] = {kMsgSendSaveCommand, 0};
-            const std::vector<int32_t> cancel = MakePageRequestBlock(PAGE_OPEN, page);
+            const int32_t ok[2] = {MCMSG_SEND_SAVE_COMMAND, 0};
+            const std::vector<int32_t> cancel = MakePageRequestBlock(MCMSG_OPEN_DIALOG, page);
             m_Host->OpenInfoFrame(TextManager().GetText(kTextOverwriteSavegame), ok, cancel.data(), nullptr, nullptr);
         } else {
-            QueuePlain(kMsgSendSaveCommand);
+            QueuePlain(MCMSG_SEND_SAVE_COMMAND);
         }
     } else if (c == "cancel" || c == "cancel4" || c == "cancel2") {
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, c == "cancel" ? "kampagnen" : c == "cancel4" ? "singleplayermenu" : "lan3");
+        PostPageRequest(MCMSG_OPEN_DIALOG, c == "cancel" ? "kampagnen" : c == "cancel4" ? "singleplayermenu" : "lan3");
     } else if (c == "cancel3") {
         ClosePage(q);
         if (HasPendingRequest())
             FlushPendingRequest();
         else
-            PostPageRequest(PAGE_OPEN, "ingameoptions");
+            PostPageRequest(MCMSG_OPEN_DIALOG, "ingameoptions");
     } else {
         return 0;
     }
@@ -175,16 +170,16 @@ int CMenuListener::OnIngameLoadGame(CControlQuery& q)
     if (c == "load") {
         ClosePage(q);
         SetPendingRequest(nullptr);
-        QueuePlain(kMsgLoadSavegame);
+        QueuePlain(MCMSG_LOAD_SAVEGAME);
     } else if (c == "deletefile") {
-        const std::vector<int32_t> ok = MakePageRequestBlock(kMsgDeleteSavegame, page);
+        const std::vector<int32_t> ok = MakePageRequestBlock(MCMSG_DELETE_SAVEGAME, page);
         m_Host->OpenInfoFrame(TextManager().GetText(kTextDeleteSavegame), ok.data(), nullptr, nullptr, nullptr);
     } else if (c == "cancel") {
         ClosePage(q);
         if (HasPendingRequest())
             FlushPendingRequest();
         else
-            QueuePlain(kMsgLeaveMenuState);
+            QueuePlain(MCMSG_LEAVE_MENU_STATE);
     } else {
         return -1;
     }

@@ -9,11 +9,6 @@
 #include "gui/TextManager.h"
 
 namespace {
-constexpr int32_t kMsgHostGame = 8;
-constexpr int32_t kMsgLoadSavegame = 10;
-constexpr int32_t kMsgStartGame = 13;
-constexpr int32_t kMsgHostSavegame = 18;
-constexpr int32_t kMsgWaitForDialogs = 21;
 constexpr int32_t kTimeLimitMax = 999;
 constexpr int32_t kTextLevelTypeMap = 15520;
 constexpr int32_t kTextLevelTypeRandom = 15521;
@@ -70,7 +65,7 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
     int32_t& T = *levelType;
     auto closeSubPage = [&] {
         if (const char* sub = SubPageOf(T))
-            PostPageRequest(PAGE_CLOSE_NOW, sub);
+            PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, sub);
     };
     if (c == page) {
         if (request != CQ_STATUS)
@@ -85,7 +80,7 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
         const char* sub = SubPageOf(T);
         if (!sub)
             return 0;
-        PostPageRequest(PAGE_OPEN_NOW, sub);
+        PostPageRequest(MCMSG_OPEN_DIALOG_NOW, sub);
         return 1;
     }
     const bool singlePlayer = page == "createsingleplayergame";
@@ -102,20 +97,20 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
             closeSubPage();
             m_Host->PrepareGameSettings(false);
             if (c == "create") {
-                QueuePlain(T == 2 ? kMsgHostSavegame : kMsgHostGame);
+                QueuePlain(T == 2 ? MCMSG_HOST_MULTIPLAYER_SAVEGAME : MCMSG_HOST_GAME);
             } else if (T == 2) {
-                QueuePlain(kMsgLoadSavegame);
+                QueuePlain(MCMSG_LOAD_SAVEGAME);
             } else {
                 m_Host->SetSavegameFolder(1);
-                PostPageRequest(PAGE_OPEN, "singleplayerstart");
-                PostPageRequest(PAGE_OPEN, "levelinfo");
+                PostPageRequest(MCMSG_OPEN_DIALOG, "singleplayerstart");
+                PostPageRequest(MCMSG_OPEN_DIALOG, "levelinfo");
             }
             return 1;
         }
         if (c == "exit" || c == "exit2") {
             ClosePage(q);
             closeSubPage();
-            PostPageRequest(PAGE_OPEN, c == "exit" ? "lan1" : "singleplayermenu");
+            PostPageRequest(MCMSG_OPEN_DIALOG, c == "exit" ? "lan1" : "singleplayermenu");
             return 1;
         }
         return -1;
@@ -166,12 +161,12 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
             *gameType = value;
             Refresh(q, "leveltype", CQ_LIST);
             if (T == 0) {
-                PostPageRequest(PAGE_CLOSE, "loadmultiplayermap");
-                PostPageRequest(PAGE_OPEN, "loadmultiplayermap");
+                PostPageRequest(MCMSG_CLOSE_DIALOG, "loadmultiplayermap");
+                PostPageRequest(MCMSG_OPEN_DIALOG, "loadmultiplayermap");
             } else if (T == 1 && !IsRandomMapGameType(value)) {
                 T = 0;
-                PostPageRequest(PAGE_CLOSE, "randommap");
-                PostPageRequest(PAGE_OPEN, "loadmultiplayermap");
+                PostPageRequest(MCMSG_CLOSE_DIALOG, "randommap");
+                PostPageRequest(MCMSG_OPEN_DIALOG, "loadmultiplayermap");
                 Refresh(q, "leveltype");
             }
             Refresh(q, "timelimit");
@@ -239,10 +234,10 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
                 return 0;
             if (value != T) {
                 if (const char* sub = SubPageOf(T))
-                    PostPageRequest(PAGE_CLOSE, sub);
+                    PostPageRequest(MCMSG_CLOSE_DIALOG, sub);
                 T = value;
                 if (const char* sub = SubPageOf(T))
-                    PostPageRequest(PAGE_OPEN, sub);
+                    PostPageRequest(MCMSG_OPEN_DIALOG, sub);
             }
             for (const char* control : {"savereplay", "lockteams", "mapexplored", "gametype", "unitlimit",
                                         "resourcen", "timelimit", "gametype"})
@@ -291,12 +286,12 @@ int CMenuListener::OnSinglePlayerStart(CControlQuery& q)
     const int32_t request = q.GetRequest();
     if (request == CQ_ACTIVATED && (c == "start2" || c == "exit2")) {
         ClosePage(q);
-        PostPageRequest(PAGE_CLOSE_NOW, "levelinfo");
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
         if (c == "start2") {
-            QueuePlain(kMsgWaitForDialogs);
-            QueuePlain(kMsgStartGame);
+            QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
+            QueuePlain(MCMSG_CLOSE_SESSION_AND_START);
         } else {
-            PostPageRequest(PAGE_OPEN, "createsingleplayergame");
+            PostPageRequest(MCMSG_OPEN_DIALOG, "createsingleplayergame");
         }
         return 1;
     }

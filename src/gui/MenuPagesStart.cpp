@@ -6,9 +6,6 @@
 #include "gui/TextManager.h"
 
 namespace {
-constexpr int32_t kMsgQuit = 37;
-constexpr int32_t kMsgDeleteProfile = 41;
-constexpr int32_t kMsgRelaunchLobby = 54;
 constexpr int32_t kTextLobbyQuestion = 15117;
 constexpr int32_t kTextDeleteProfile = 15747;
 constexpr int32_t kTextProfileExists = 15748;
@@ -28,23 +25,23 @@ int CMenuListener::OnStart(CControlQuery& q)
     if (request != CQ_ACTIVATED)
         return -1;
     if (c == "gamespy") {
-        const int32_t ok[2] = {kMsgRelaunchLobby, 0};
+        const int32_t ok[2] = {MCMSG_RELAUNCH_LOBBY, 0};
         m_Host->OpenInfoFrame(TextManager().GetText(kTextLobbyQuestion), ok, nullptr, nullptr, nullptr);
     } else if (c == "quit") {
         // The window's quit, as the main control ends the program.
-        QueuePlain(kMsgQuit);
+        QueuePlain(MCMSG_QUIT);
     } else if (c == "singleplayermenu") {
         ClosePage(q);
         m_Host->SetSavegameFolder(1);
         if (m_Host->GetCurProfileIndex() < 0) {
-            PostPageRequest(PAGE_OPEN, "selectprofile");
+            PostPageRequest(MCMSG_OPEN_DIALOG, "selectprofile");
         } else {
             m_Host->CopyProfileNameToSettings();
-            PostPageRequest(PAGE_OPEN, "singleplayermenu");
+            PostPageRequest(MCMSG_OPEN_DIALOG, "singleplayermenu");
         }
     } else {
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, c);
+        PostPageRequest(MCMSG_OPEN_DIALOG, c);
     }
     return 1;
 }
@@ -99,12 +96,12 @@ int CMenuListener::OnSelectProfile(CControlQuery& q)
     if (c == "ok") {
         m_Host->SelectProfile(m_SelectedProfile);
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, "singleplayermenu");
+        PostPageRequest(MCMSG_OPEN_DIALOG, "singleplayermenu");
         return 1;
     }
     if (c == "cancel") {
         ClosePage(q);
-        PostPageRequest(PAGE_OPEN, m_Host->GetCurProfileIndex() >= 0 ? "singleplayermenu" : "start");
+        PostPageRequest(MCMSG_OPEN_DIALOG, m_Host->GetCurProfileIndex() >= 0 ? "singleplayermenu" : "start");
         return 1;
     }
     if (c == "create") {
@@ -123,7 +120,7 @@ int CMenuListener::OnSelectProfile(CControlQuery& q)
         return 1;
     }
     if (c == "delete") {
-        const int32_t ok[3] = {kMsgDeleteProfile, 1, m_SelectedProfile};
+        const int32_t ok[3] = {MCMSG_DELETE_PROFILE, 1, m_SelectedProfile};
         m_Host->OpenInfoFrame(TextManager().GetText(kTextDeleteProfile), ok, nullptr, nullptr, nullptr);
         return 1;
     }
@@ -156,7 +153,7 @@ int CMenuListener::OnSinglePlayerMenu(CControlQuery& q)
     for (const Target& t : TARGETS)
         if (c == t.button) {
             ClosePage(q);
-            PostPageRequest(PAGE_OPEN, t.page);
+            PostPageRequest(MCMSG_OPEN_DIALOG, t.page);
             return 1;
         }
     return -1;
@@ -194,6 +191,6 @@ int CMenuListener::OnCredits(CControlQuery& q)
     if (q.GetControlName() != "ok" || q.GetRequest() != CQ_ACTIVATED)
         return -1;
     ClosePage(q);
-    PostPageRequest(PAGE_OPEN, "start");
+    PostPageRequest(MCMSG_OPEN_DIALOG, "start");
     return 1;
 }

@@ -267,11 +267,11 @@ TEST_F(DialogMap, PagesOpenCloseAndQueueLikeTheirRequests)
 
 TEST(MenuListenerBlocks, PageRequestsCarryTheNameAsWords)
 {
-    EXPECT_EQ(CMenuListener::MakePageRequestBlock(PAGE_OPEN, "start"),
+    EXPECT_EQ(CMenuListener::MakePageRequestBlock(MCMSG_OPEN_DIALOG, "start"),
               (std::vector<int32_t>{5, 6, 5, 's', 't', 'a', 'r', 't'}));
-    EXPECT_EQ(CMenuListener::MakePageRequestBlock(PAGE_CLOSE_NOW, ""), (std::vector<int32_t>{4, 1, 0}));
+    EXPECT_EQ(CMenuListener::MakePageRequestBlock(MCMSG_CLOSE_DIALOG_NOW, ""), (std::vector<int32_t>{4, 1, 0}));
     // Latin-1 letters travel sign-extended.
-    EXPECT_EQ(CMenuListener::MakePageRequestBlock(PAGE_OPEN, "\xFC")[3], -4);
+    EXPECT_EQ(CMenuListener::MakePageRequestBlock(MCMSG_OPEN_DIALOG, "\xFC")[3], -4);
 }
 
 TEST(MenuListenerBlocks, DisplayModesKeepTheFirstOfEachSizeAndDepth)

@@ -52,12 +52,12 @@ public:
         question = text ? text : u"";
         okMessage = ok ? Block(ok, ok + ok[1] + 2) : Block();
         cancelMessage = cancel ? Block(cancel, cancel + cancel[1] + 2) : Block();
-        queued.push_back(Page(PAGE_OPEN, "infoframe"));
+        queued.push_back(Page(MCMSG_OPEN_DIALOG, "infoframe"));
     }
     void OpenMessageBox(const char16_t* text, const int32_t*, const char16_t*) override
     {
         question = text ? text : u"";
-        queued.push_back(Page(PAGE_OPEN, "msgbox"));
+        queued.push_back(Page(MCMSG_OPEN_DIALOG, "msgbox"));
     }
     const char16_t* GetRequestText() const override { return question.c_str(); }
     const char16_t* GetRequestLabel(bool) const override { return nullptr; }
@@ -151,17 +151,17 @@ protected:
 TEST_F(MenuPages, SinglePlayerLeadsToTheProfilePageUntilOneIsCurrent)
 {
     EXPECT_EQ(Ask("start", "singleplayermenu", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(PAGE_CLOSE, "start"), Page(PAGE_OPEN, "selectprofile")}));
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "selectprofile")}));
     EXPECT_EQ(m_Host.folder, 1);
     m_Host.queued.clear();
     m_Host.current = 0;
     EXPECT_EQ(Ask("start", "singleplayermenu", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(PAGE_CLOSE, "start"), Page(PAGE_OPEN, "singleplayermenu")}));
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "singleplayermenu")}));
     EXPECT_TRUE(m_Host.copiedName);
     // Any other button opens the page of its name.
     m_Host.queued.clear();
     EXPECT_EQ(Ask("start", "options", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(PAGE_CLOSE, "start"), Page(PAGE_OPEN, "options")}));
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "options")}));
     EXPECT_EQ(Ask("start", "options", CQ_STATUS), -1);
     EXPECT_EQ(Ask("start", "gamespy", CQ_STATUS), 1);
     EXPECT_EQ(Int("status"), int32_t(CONTROL_DISABLED));
@@ -181,14 +181,14 @@ TEST_F(MenuPages, ProfilesAreCreatedOnlyWithANewName)
     // The same name again: a message, no second profile.
     EXPECT_EQ(Ask("selectprofile", "create", CQ_ACTIVATED), 1);
     EXPECT_EQ(m_Host.profiles.size(), 1u);
-    EXPECT_EQ(m_Host.queued.back(), Page(PAGE_OPEN, "msgbox"));
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "msgbox"));
     // Deleting asks first; the answer carries the index.
     EXPECT_EQ(Ask("selectprofile", "delete", CQ_ACTIVATED), 1);
     EXPECT_EQ(m_Host.okMessage, (Block{41, 1, 0}));
     // Cancel goes back to the start while no profile is current.
     m_Host.queued.clear();
     EXPECT_EQ(Ask("selectprofile", "cancel", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued.back(), Page(PAGE_OPEN, "start"));
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "start"));
     // A row beyond the list selects nothing.
     EXPECT_EQ(Ask("selectprofile", "profilelist", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 4); }),
               1);
@@ -231,21 +231,21 @@ TEST_F(MenuPages, SavingOverAnExistingSavegameAsksAndNoReopensThePage)
 {
     EXPECT_EQ(Ask("savegame", "save", CQ_ACTIVATED), 1);
     EXPECT_EQ(std::u16string(m_Host.savegameName), u"default"); // an empty name gets the default
-    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(PAGE_CLOSE_NOW, "savegame"), Block{38, 0}}));
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG_NOW, "savegame"), Block{38, 0}}));
     m_Host.queued.clear();
     m_Host.exists = true;
     EXPECT_EQ(Ask("savegame", "save", CQ_ACTIVATED), 1);
     EXPECT_EQ(m_Host.okMessage, (Block{38, 0}));
-    EXPECT_EQ(m_Host.cancelMessage, Page(PAGE_OPEN, "savegame"));
+    EXPECT_EQ(m_Host.cancelMessage, Page(MCMSG_OPEN_DIALOG, "savegame"));
 }
 
 TEST_F(MenuPages, TheInGameMenuIsTheWayBackFromSaveAndLoad)
 {
     EXPECT_EQ(Ask("ingameoptions", "savegame", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued.back(), Page(PAGE_OPEN, "savegame"));
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "savegame"));
     m_Host.queued.clear();
     EXPECT_EQ(Ask("savegame", "cancel3", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(PAGE_CLOSE, "savegame"), Page(PAGE_OPEN, "ingameoptions")}));
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "savegame"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
     // Without a stored way back, cancel3 opens the in-game menu all the same; the in-game load
     // page leaves the menu state instead.
     m_Host.queued.clear();
@@ -255,7 +255,7 @@ TEST_F(MenuPages, TheInGameMenuIsTheWayBackFromSaveAndLoad)
     m_Host.queued.clear();
     EXPECT_EQ(Ask("gameend_defeat", "load", CQ_ACTIVATED), 1);
     EXPECT_EQ(Ask("ingameloadgame", "cancel", CQ_ACTIVATED), 1);
-    EXPECT_EQ(m_Host.queued.back(), Page(PAGE_OPEN, "gameend_defeat"));
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "gameend_defeat"));
 }
 
 TEST_F(MenuPages, AComputerInAFreeSlotTakesAComputerTeam)
