@@ -9,6 +9,7 @@
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
+#include "gui/MenuManager.h"
 #include "app/GameFrontEnd.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
@@ -117,6 +118,8 @@ bool CMainControl::StartGame()
     // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs.
     EndGame();
     if (m_pDesktop && m_DescriptorGameType != -2) {
+        if (m_pMenuManager)
+            m_pMenuManager->Reset();
         m_pDesktop->ReleaseResources();
         m_pDesktop->EndMenu();
     }
@@ -137,6 +140,7 @@ bool CMainControl::StartGame()
     // TODO(net): the game gets the network engine and the general command group.
     m_Accounting.Reset();
     m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
+    m_GameEngine->SetLevelServices(&m_LevelServices);
     PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {
