@@ -3,7 +3,11 @@
 // "fps" counter. Without a display the benchmark skips.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "WorldScene.h"
 #include "core/ResourceArchive.h"
@@ -65,16 +69,30 @@ void BM_DrawFrame(benchmark::State& state)
 
 void BM_DrawFrameDemoFigures(benchmark::State& state)
 {
-    ResourceArchive().SetFolder(std::string(KORVANTH_BINARY_DIR) + "/data");
+    // Loose files are found from the archive's folder: the scene writes its own models into
+    // the working folder, so both are one scratch folder beside links to the archive and to
+    // the source data (the skinning shaders), as the game's folder holds them.
+    namespace fs = std::filesystem;
+    const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+    const fs::path here = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / ("korvanth_draw_frame_" + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    fs::create_symlink(archive, folder / "kvt0.qma", ignored);
+    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data", ignored);
+    fs::current_path(folder, ignored);
+    ResourceArchive().SetFolder(folder.string());
     if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK) {
         state.SkipWithError("the demo_data target was not built");
         for (auto _ : state) {
         }
-        return;
+    } else {
+        DrawFrames(state, true);
     }
-    DrawFrames(state, true);
     ResourceArchive().SetFolder("");
     ResourceArchive().Mount("korvanth-test-none");
+    fs::current_path(here, ignored);
+    fs::remove_all(folder, ignored);
 }
 
 BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
