@@ -597,6 +597,10 @@ void CollectNamedFiles(const std::filesystem::path& file, NamedFiles& out)
         value = GamePathOf(value);
         if (EndsWith(value, ".qmo")) {
             out.models.insert(value);
+            // A scaffold's flames lie beside it, "geruest" in its name read as "feuer".
+            const size_t scaffold = value.find("geruest");
+            if (key == "OBJ_SCAFFOLD_FILENAME" && scaffold != std::string::npos)
+                out.models.insert(value.substr(0, scaffold) + "feuer" + value.substr(scaffold + 7));
             if (key == "OBJ_FILENAME")
                 out.modelOfType[type] = value;
         } else {

@@ -36,7 +36,7 @@ const char* const kStills[] = {
     "kaserne",      "kaserne_geruest", "kaserne_ruine", "mauer",         "fahne",          "pfeil",
     "baum",         "baum_gefaellt",  "baum_stumpf",  "tanne",          "tanne_gefaellt", "tanne_stumpf",
     "gold",         "gold_2",         "gold_3",       "fels",           "fels_klein",     "ufer_schilf",
-    "ufer_steine",
+    "ufer_steine",  "burg_feuer",     "huette_feuer", "kaserne_feuer",
 };
 
 std::string ModelPath(const std::string& name) { return "data/q3d/demo/" + name + ".qmo"; }
