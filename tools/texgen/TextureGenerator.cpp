@@ -600,7 +600,7 @@ Colour Fur(const TextureSpec& s, int x, int y)
 // Portraits of what the HUD shows (seed): 0 worker, 1 foot soldier, 2 archer, 3 deer, 4 keep,
 // 5 house, 6 barracks, 7 oak, 8 fir, 9 gold vein. A pictogram in three tones on a ground that
 // shades from the second colour at the top to a darker one, framed; the first colour is the
-// owner's cloth. Returns 0 outside, 1 skin/wood/stone, 2 cloth, 3 iron/gold.
+// owner's cloth. Returns 0 outside, 1 skin/wood/stone, 2 cloth, 3 iron/gold/bow.
 bool InSegment(float u, float v, float u0, float v0, float u1, float v1, float r)
 {
     const float du = u1 - u0, dv = v1 - v0;
@@ -633,11 +633,11 @@ int PortraitHuman(uint32_t kind, float u, float v)
         // The bow: an arc on the left and its string.
         const float d = std::sqrt((u - 0.48f) * (u - 0.48f) + (v - 0.52f) * (v - 0.52f));
         if (u < 0.36f && std::fabs(d - 0.3f) < 0.025f)
-            return 1;
+            return 3;
         if (InSegment(u, v, 0.245f, 0.33f, 0.245f, 0.71f, 0.006f))
-            return 1;
+            return 3;
         if (InSegment(u, v, 0.64f, 0.42f, 0.76f, 0.16f, 0.035f))
-            return 1;
+            return 3;
     }
     if (InDisc(u, v, 0.5f, 0.24f, 0.1f))
         return kind == 1 && v < 0.22f ? 3 : (kind != 1 && v < 0.2f ? 2 : 1);
@@ -726,7 +726,7 @@ Colour Portrait(const TextureSpec& s, int x, int y)
     // iron/roof/gold.
     static const float kTones[10][3][3] = {
         {{236, 196, 160}, {0, 0, 0}, {196, 200, 210}},   {{236, 196, 160}, {0, 0, 0}, {206, 210, 220}},
-        {{150, 104, 64}, {0, 0, 0}, {196, 200, 210}},    {{180, 124, 76}, {0, 0, 0}, {226, 212, 180}},
+        {{236, 196, 160}, {0, 0, 0}, {150, 104, 64}},    {{180, 124, 76}, {0, 0, 0}, {226, 212, 180}},
         {{196, 190, 178}, {0, 0, 0}, {176, 80, 60}},     {{236, 226, 200}, {0, 0, 0}, {186, 74, 50}},
         {{176, 170, 160}, {0, 0, 0}, {126, 92, 80}},     {{110, 76, 46}, {76, 140, 56}, {0, 0, 0}},
         {{110, 76, 46}, {50, 110, 62}, {0, 0, 0}},       {{150, 146, 140}, {0, 0, 0}, {244, 204, 70}},
