@@ -243,6 +243,15 @@ public:
             handle->SetShowStatus(kShown);
         return handle;
     }
+    // Soldiers placed from now on draw this model (a game path, found in the mounted archive)
+    // in place of the scene's own; it must play the bow animation too.
+    void UseSoldierModel(const std::string& model)
+    {
+        SRenderObjectEntry e;
+        e.m_ModelFile = model;
+        e.m_ShadowFile = m_Folder + "/schatten.qmo";
+        m_Context.SetObjectEntry(GUID_SOLDIER, e);
+    }
     // Soldiers in rows on the near bank, every one bowing from another point of the animation.
     void AddSoldiers(int count)
     {
