@@ -49,7 +49,7 @@ constexpr int32_t kFormationFirst = 511;
 constexpr int32_t kMarketFirst = 920;
 constexpr int32_t kEliteFirst = 9302;
 constexpr int32_t kBackSlot = 13;
-constexpr int32_t kHeadHunterSlots = 3;
+constexpr int32_t kOfferedHunterSlots = 3;
 constexpr int32_t kReconnoitreRange = 30;
 constexpr int32_t kReconnoitreTime = 5000;
 
@@ -295,10 +295,10 @@ void CCommandController::SelectHeadHunterTarget(int32_t colour)
         return true;
     };
     bool offered = false;
-    for (int32_t i = 0; i < kHeadHunterSlots; ++i)
+    for (int32_t i = 0; i < kOfferedHunterSlots; ++i)
         offered = offer(i) || offered;
     if (!offered && m_HandleManager->GetHeadHunter(m_HeadHunterSlot))
-        offer(kHeadHunterSlots);
+        offer(kOfferedHunterSlots);
     Notify({GUINOTIFY_OFFER_BUTTON, 5, kBackSlot, 0x04000000, kBackSlot, 409, 0, 0, 0, 0, 0});
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-float Distance(const Vector3& a, const Vector3& b)
+float FlightDistance(const Vector3& a, const Vector3& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -44,8 +44,8 @@ TEST(CameraFlight, ThreePointsAreReachedInTheirShareOfTheTime)
         for (int i = 0; i < 4; ++i)
             left = camera->AdvanceFlight(250);
         EXPECT_EQ(left, 3000) << type;
-        EXPECT_LT(Distance(camera->GetEye(), b), 0.5f) << type;
-        EXPECT_LT(Distance(camera->GetLookAt(), Vector3(100, 0, 500)), 0.5f) << type;
+        EXPECT_LT(FlightDistance(camera->GetEye(), b), 0.5f) << type;
+        EXPECT_LT(FlightDistance(camera->GetLookAt(), Vector3(100, 0, 500)), 0.5f) << type;
         for (int i = 0; i < 12; ++i)
             left = camera->AdvanceFlight(250);
         EXPECT_EQ(left, 0) << type;
@@ -88,7 +88,7 @@ TEST(CameraFlight, OnePositionIsAStraightMoveFromTheView)
     camera->StartFlight({Vector3(1000, 1000, 0)}, {Vector3(1000, 0, 1000)}, 250, CCameraSpline::TYPE_STRAIGHT);
     camera->AdvanceFlight(125);
     // Ease in and out: half the time, half the way.
-    EXPECT_LT(Distance(camera->GetEye(), Vector3(500, 1000, 0)), 0.5f);
+    EXPECT_LT(FlightDistance(camera->GetEye(), Vector3(500, 1000, 0)), 0.5f);
     EXPECT_EQ(camera->AdvanceFlight(125), 0);
     EXPECT_EQ(camera->GetEye(), Vector3(1000, 1000, 0));
 }
@@ -212,7 +212,7 @@ TEST(CameraPlacement, RecordingAndPlaybackOfThreeFrames)
     ASSERT_EQ(std::sscanf(folder.Read("Test.cam").c_str(), "CAMERA_FROM %f %f %f\nCAMERA_AT %f %f %f\n", &from.x, &from.y,
                           &from.z, &at.x, &at.y, &at.z),
               6);
-    EXPECT_LT(Distance(from, Vector3(1, 500, 2)), 0.01f);
+    EXPECT_LT(FlightDistance(from, Vector3(1, 500, 2)), 0.01f);
     EXPECT_EQ(at, Vector3(1, 0, 400));
 
     folder.Write("Test.cam", "CAMERA_FROM 1 500 2\nCAMERA_AT 1 0 400\n"
