@@ -1,5 +1,6 @@
 #include "app/MainControl.h"
 
+#include "app/CameraCommands.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
 #include "app/GameSoundHooks.h"
@@ -184,6 +185,7 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
+    m_pConsole->SetMainCommands([this](const std::string& line) { return RunCameraCommand(m_GameEngine.get(), line); });
     m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
     m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
 

@@ -85,6 +85,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         control.keyboardScroll = g_pSettings->KeyboardScroll;
         control.enableMouseScroll = g_pSettings->EnableMouseScroll != 0;
         control.enableZoom = g_pSettings->EnableZoom != 0;
+        control.lockCamera = g_pSettings->LockCamera != 0;
         game.SetCameraControlSettings(control);
     }
     game.SetCamera(std::move(camera));

@@ -123,8 +123,8 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {
         m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
-        // TODO: camera flight (frame game ms), speech (frame real ms) and info texts (frame game
-        // ms) come with camera flights and dialogs.
+        AdvanceCameraFlight(frameGameMs);
+        // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
     }
     ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);
@@ -215,6 +215,7 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
     // TODO: waiting for the model loaders, the mouse look of the camera, the fog fade, the
     // terrain's visible part, the mouse pointer, the toolbar, info messages, the camera
     // recorder and the 3D listener come with their subsystems.
+    RunCameraTools();
     if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
     const bool halted = IsPaused() || IsKIHalted();

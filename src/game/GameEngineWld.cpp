@@ -172,6 +172,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     if (m_Camera) {
         m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
         m_Camera->SetTerrain(m_Terrain.get());
+        ResetCamera();
     }
     return true;
 }

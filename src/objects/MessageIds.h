@@ -257,6 +257,12 @@ inline constexpr int32_t PMSG_ATTACK_ATTACKEDBY = 0x911;
 inline constexpr int32_t PMSG_PATTERN_SETPID = 0x129;
 inline constexpr int32_t PMSG_PATTERN_HITPOINTS = 0x1029;
 inline constexpr int32_t PMSG_TOWER_HIT = 0x432;
+// Questions the HUD's command controller asks before it posts an order.
+inline constexpr int32_t PMSG_TRANSPORTTENT_INFOHANDLE = 0x423;
+inline constexpr int32_t PMSG_PATTERN_CANDOCK = 0x329;
+inline constexpr int32_t PMSG_TOWER_WALLPOINT = 0x532;
+inline constexpr int32_t PMSG_SIEGE_CLIMBSLOT = 0xD2E;
+inline constexpr int32_t PMSG_PATTERN_WALLPOINT = 0x8029;
 
 // Property index of a message id (its low byte) and its message number.
 constexpr int32_t MsgPropertyIndex(int32_t id) { return id & 0xFF; }

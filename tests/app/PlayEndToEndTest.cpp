@@ -1,7 +1,7 @@
 // The real program on the demo level, driven as a player would, through injected input: the
 // start view is the level's start camera over the west camp on every start (a fresh folder,
 // then again with the settings the first run wrote), and keys, the screen edge, the wheel
-// and the turn key move the camera. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
+// and the turn key move the camera; Home resets the view and End flies to the standard offset. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,25 +127,37 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(p + 1, "keydown Right");
     at(p + 5, "keyup Right");
     at(p + 6, "screenshot scrolled.bmp");
+    // The wheel flies to its destination in a quarter second and takes no step while it flies.
     at(p + 7, "wheel 1");
-    at(p + 9, "screenshot zoomed.bmp");
-    at(p + 10, "wheel -1");
-    at(p + 11, "wheel -1");
-    at(p + 12, "wheel -1");
-    at(p + 13, "wheel -1");
-    at(p + 15, "screenshot farthest.bmp");
-    at(p + 16, "keydown Insert");
-    at(p + 22, "keyup Insert");
-    at(p + 23, "screenshot turned.bmp");
-    at(p + 24, "mousemove 0 300");
-    at(p + 30, "mousemove 400 300");
-    at(p + 32, "screenshot edge.bmp");
+    at(p + 30, "screenshot zoomed.bmp");
+    at(p + 31, "wheel -1");
+    at(p + 51, "wheel -1");
+    at(p + 71, "wheel -1");
+    at(p + 91, "wheel -1");
+    at(p + 111, "screenshot farthest.bmp");
+    at(p + 112, "keydown Insert");
+    at(p + 118, "keyup Insert");
+    at(p + 119, "screenshot turned.bmp");
+    at(p + 120, "mousemove 0 300");
+    at(p + 126, "mousemove 400 300");
+    at(p + 128, "screenshot edge.bmp");
     // Far beyond the map's edge: the look-at point stops at the border.
-    at(p + 33, "keydown Up");
-    at(p + 233, "keyup Up");
-    at(p + 234, "screenshot border.bmp");
-    at(p + 235, "quit");
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), script, 1000), 0);
+    at(p + 129, "keydown Up");
+    at(p + 329, "keyup Up");
+    at(p + 330, "screenshot border.bmp");
+    // Home resets the view over the map's middle; End flies back to the standard offset after
+    // a turn.
+    at(p + 331, "keydown Home");
+    at(p + 332, "keyup Home");
+    at(p + 336, "screenshot reset.bmp");
+    at(p + 337, "keydown Insert");
+    at(p + 343, "keyup Insert");
+    at(p + 344, "screenshot reset_turned.bmp");
+    at(p + 345, "keydown End");
+    at(p + 346, "keyup End");
+    at(p + 380, "screenshot restored.bmp");
+    at(p + 381, "quit");
+    ASSERT_EQ(RunGame(m_Folder.Absolute(), script, 1200), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
 
@@ -172,6 +184,16 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     const Picture border = Shot("border.bmp");
     ASSERT_TRUE(border.Ok());
     EXPECT_GT(GroundShare(border), 0.05) << "the camera stayed over the map";
+
+    const Picture reset = Shot("reset.bmp");
+    const Picture turned = Shot("reset_turned.bmp");
+    const Picture restored = Shot("restored.bmp");
+    ASSERT_TRUE(reset.Ok() && turned.Ok() && restored.Ok());
+    EXPECT_GT(DifferingShare(border, reset), 0.02) << "Home reset the view";
+    EXPECT_GT(GroundShare(reset), 0.05) << "the reset view looks at the map";
+    EXPECT_GT(DifferingShare(reset, turned), 0.02) << "the turn key turned";
+    EXPECT_GT(DifferingShare(turned, restored), 0.02) << "End flew back";
+    EXPECT_LT(DifferingShare(reset, restored), DifferingShare(turned, restored)) << "back at the standard offset";
 }
 
 }  // namespace
