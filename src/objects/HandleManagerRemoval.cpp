@@ -5,6 +5,8 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "objects/Banners.h"
+#include "objects/FogOfWar.h"
 #include "game/WorkerPool.h"
 #include "path/GroupManager.h"
 #include "objects/MessageBlock.h"
@@ -118,7 +120,7 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_HID.clear();
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
-    m_BannerMap.clear();
+    m_Banners->Forget();
     CGroupManager::Get().RemoveGroupsOf(this);
     m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
@@ -294,8 +296,7 @@ void CHandleManager::RemoveTempRunningHandle(HID hid)
     std::vector<HID>& temp = m_Lists[list].tempRunning;
     const auto at = std::find(temp.begin(), temp.end(), hid);
     // The fog walk of this list goes on with the entry it would have taken next.
-    if (list == m_FogCurPlayerID && at - temp.begin() < m_FogTempRunningHandlesPosition)
-        --m_FogTempRunningHandlesPosition;
+    m_Fog->OnTempRunningRemoved(list, static_cast<int32_t>(at - temp.begin()));
     temp.erase(at);
     // TODO: CHandle::OnListStopped (true) comes with the object display.
 }

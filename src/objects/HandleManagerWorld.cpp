@@ -1,5 +1,6 @@
 // CHandleManager: the map grids of the level, the fog state queries and the discovered objects.
 #include "objects/HandleManager.h"
+#include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
@@ -53,8 +54,7 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered = std::make_unique<CByteGrid>();
     m_FOGVisible = std::make_unique<CByteGrid>();
     m_FOGClearedUp = std::make_unique<CByteGrid>();
-    m_FOGVisibleWork = std::make_unique<CByteGrid>();
-    m_FOGClearedUpWork = std::make_unique<CByteGrid>();
+    m_Fog->DropGrids();
     m_FogMap = std::make_unique<CFogMap>();
     if (!m_HeightMap->Init(xSize, zSize, terrain)) {
         Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
@@ -66,9 +66,7 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered->Create(xSize, zSize);
     m_FOGVisible->Create(xSize, zSize);
     m_FOGClearedUp->Create(xSize, zSize);
-    m_FOGVisibleWork->Create(xSize, zSize);
-    m_FOGClearedUpWork->Create(xSize, zSize);
-    m_FogHandlesProcessed = FOG_CYCLE_NEW;
+    m_Fog->InitGrids(xSize, zSize);
     m_FogMap->Init(xSize, zSize);
     m_DiscoveredList = std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
     m_LevelXSize = xSize;
@@ -83,7 +81,7 @@ int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_FOGDiscovered || !m_FOGDiscovered->IsInside(x, z))
         return 0;
     // The players whose sight this one shares; a player without its own bit sees nothing.
-    const uint32_t viewers = static_cast<uint32_t>(m_ViewList[player]);
+    const uint32_t viewers = m_Fog->GetViewers(player);
     if (!(viewers & (1u << player)))
         return 0;
     if (m_FOGClearedUp->Get(x, z) & viewers)

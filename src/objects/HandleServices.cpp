@@ -110,7 +110,7 @@ void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)
 
 bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
 {
-    return GetEconomy().m_CounterUpgrades.Contains(upgrade);
+    return m_Upgrades->CounterUpgrades().Contains(upgrade);
 }
 
 int32_t CHandle::SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag)

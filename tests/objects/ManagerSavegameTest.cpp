@@ -314,8 +314,7 @@ struct SavedCastleLevel : SavedLevel {
     SavedCastleLevel()
     {
         CHandleManager& hm = world.hm();
-        hm.m_MaxHeroLevel = 6;
-        hm.m_MaxNormalLevel = 2;
+        hm.SetLevelCaps(2, 6);
         *hm.GetTournamentResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
@@ -349,8 +348,8 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
     CHandleManager& loaded = fresh.hm();
     EXPECT_EQ(SaveManager(loaded), text);
-    EXPECT_EQ(loaded.m_MaxHeroLevel, 6);
-    EXPECT_EQ(loaded.m_MaxNormalLevel, 2);
+    EXPECT_EQ(loaded.GetMaxHeroLevel(), 6);
+    EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
     EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
     EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
     ASSERT_EQ(loaded.GetTempViews().size(), 2u);

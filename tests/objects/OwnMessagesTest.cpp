@@ -219,7 +219,7 @@ TEST(ObjectOwnMessages, TransferValueStartsTheTwoTimedUpgrades)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnWorld w;
-        w.world.hm().GetEconomy().m_TempUpgrades.ReadText(
+        w.world.hm().GetUpgrades().TempUpgrades().ReadText(
             "TEMPUPGRADE 9401\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n"
             "TEMPUPGRADE 9402\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n");
         w.self->SendMessage(CMessageBlock(PMSG_HANDLE_TRANSFERVALUE, {w.other->GetHID(), VALUE_ENDURANCE, c.own, c.others}));
