@@ -60,6 +60,7 @@ class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CCollisionPairs;
+class CGroupManager;
 class BStar2;
 class CSectorGrid;
 class CBitGrid;
@@ -240,6 +241,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     CCollisionPairs* GetCollisionPairs() const { return m_CollisionPairs.get(); }
+    // The game's unit groups (one owner per game: ids and groups are saved state).
+    CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
     // ---- banners (HandleManagerBanners.cpp) ----
     // Null for HID 0 and for a HID that leads no banner.
@@ -949,6 +952,7 @@ private:
     std::vector<int32_t> m_UnrecordedCommands;
     // ---- collision pairs: created with the manager, run once per game tick ----
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;
+    std::unique_ptr<CGroupManager> m_GroupManager;
 
     // ---- banners ----
     GUID GetBannerBonusGuid(const CHandle* leader, CHandle* member) const;

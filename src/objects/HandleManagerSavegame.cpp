@@ -224,7 +224,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading && !CheckLoadedReferences(*this))
         a.SetLoadFailed();
     SerializeTickLists(a);
-    CGroupManager::Get().Serialize(a, this);
+    m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);
     SerializePathSearches(a);
     a.SetContext(this);

@@ -63,7 +63,7 @@ void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
     for (int32_t i = 0; i < declared; ++i)
         hids.push_back(group.GetUnit(i));
     const std::vector<CHandle*> units = OwnUnits(hids);
-    CGroupManager& groups = CGroupManager::Get();
+    CGroupManager& groups = m_Manager.GetGroupManager();
     CUnitGroup* found = nullptr;
     if (!units.empty()) {
         CHandle* reference = units.back();

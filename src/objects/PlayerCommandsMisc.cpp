@@ -296,7 +296,7 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
         listed.push_back(group.GetUnit(i));
     CMessageBlock own = GroupCommandWithUnits(block, OwnUnits(listed));
     CGroupCommandMsg ownGroup(&own);
-    CGroupManager& groups = CGroupManager::Get();
+    CGroupManager& groups = m_Manager.GetGroupManager();
     CUnitGroup* found = groups.FindGroupOf(reference);
     if (!found || !found->IsSameCommand(ownGroup))
         groups.CreateGroup(&m_Manager, own);

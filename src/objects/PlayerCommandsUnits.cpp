@@ -132,10 +132,10 @@ void CPlayerCommands::ScatterUnits(const CMessageBlock& cmd)
             PlayUnitResponse(*u, ACK_ORDER);
             u->ClearMsgQueue();
         }
-        CUnitGroup* group = CGroupManager::Get().FindGroupOf(u);
+        CUnitGroup* group = m_Manager.GetGroupManager().FindGroupOf(u);
         CFindToMsg walk(x, z, -1, DIRECTION_NONE, 0, false, WALK_FLAGS);
         u->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
-        CGroupManager::Get().RemoveFromGroup(group, u, u->GetHID(), false);
+        m_Manager.GetGroupManager().RemoveFromGroup(group, u, u->GetHID(), false);
     }
 }
 

@@ -25,11 +25,8 @@ bool IsMounted(const CHandle* handle) { return handle->HasStatus(STATUS_ISMOUNTE
 
 } // namespace group_manager
 
-CGroupManager& CGroupManager::Get()
-{
-    static CGroupManager instance;
-    return instance;
-}
+CGroupManager::CGroupManager() = default;
+CGroupManager::~CGroupManager() = default;
 
 CUnitGroup* CGroupManager::CreateGroup(CHandleManager* manager, const CMessageBlock& command)
 {
@@ -171,7 +168,11 @@ void CGroupManager::RemoveGroupsOf(const CHandleManager* manager)
         it = it->second->GetHandleManager() == manager ? m_Groups.erase(it) : std::next(it);
 }
 
-void CGroupManager::Clear() { m_Groups.clear(); }
+void CGroupManager::Clear()
+{
+    m_Groups.clear();
+    m_NextGroupID = 0;
+}
 
 namespace {
 // A group is formed of one player's walking units; a member that is none of these (a tree, a

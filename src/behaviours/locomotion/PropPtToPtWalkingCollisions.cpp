@@ -130,7 +130,7 @@ bool CPropPtToPtWalking::MayPassUnit(CHandle* x, bool groupTest, bool quarryTest
         return true;
     if (!groupTest || m_GroupID < 0 || AskUnit(*x, PMSG_PTTOPT_GETGROUPID) != m_GroupID)
         return false;
-    const CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    const CUnitGroup* group = FindOwnGroup();
     if (!group || !group->AllowsPassThrough())
         return false;
     const int32_t otherPlane = AskUnit(*x, PMSG_PTTOPT_GETPPHANDLE_NXN);
