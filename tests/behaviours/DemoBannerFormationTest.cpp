@@ -113,7 +113,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
         order.AddUnit((*it)->GetHID());
     run.ordered = hm.ExecuteCommandFrom(*order.GetBlock(), kWestmark, true, false);
     const CUnitGroup* group = hm.GetGroupManager().FindGroup(
-        units.front()->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {})));
+        units.front()->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     if (!run.ordered || !group || group->GetKind() != kLineFormation)
         return run;
     run.members = group->GetMemberCount();

@@ -62,7 +62,7 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
         msg.AddUnit((*it)->GetHID());
     ASSERT_TRUE(t.hm().ExecuteCommandFrom(*msg.GetBlock(), kPlayer, true, false));
     CUnitGroup* group = t.hm().GetGroupManager().FindGroup(
-        bearer->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {})));
+        bearer->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetMemberCount(), 30);
     ASSERT_EQ(group->GetKind(), kLineFormation);

@@ -58,7 +58,7 @@ protected:
     }
     static int32_t GroupOf(CHandle* unit)
     {
-        return unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+        return unit->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));
     }
     std::vector<CHandle*> Row(int32_t count, int32_t cx, int32_t cz)
     {

@@ -75,7 +75,7 @@ protected:
     bool Run(const CMessageBlock& cmd, int32_t sender) { return t.hm().ExecuteCommandFrom(cmd, sender, true, false); }
     static int32_t GroupOf(CHandle* unit)
     {
-        return unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+        return unit->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));
     }
     CUnitGroup* Group(CHandle* unit) { return t.hm().GetGroupManager().FindGroup(GroupOf(unit)); }
     void FormBanner(int32_t sender)
