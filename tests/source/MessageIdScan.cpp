@@ -1,5 +1,6 @@
 #include "MessageIdScan.h"
 
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
