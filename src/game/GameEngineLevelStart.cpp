@@ -13,6 +13,7 @@
 #include "objects/HandleManager.h"
 #include "objects/LevelFileName.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "script/TriggerEngine.h"
 
 #include <chrono>
@@ -27,8 +28,6 @@ constexpr int32_t kTextColorNames = 15150;
 // Object types whose models are loaded before the level starts.
 constexpr GUID kPreloadedGuids[] = {1500, 2500, 3500, 1005, 2005, 3005, 1000, 2000, 3000, 1080, 2080, 3080};
 constexpr const char* kLodPrefix = "lod_";
-// Message to an object that starts the level on a wall; its parameter names the wall-start list.
-constexpr int32_t kMsgStartOnWall = 0xB2F;
 constexpr int32_t kFirstGameType = -2;
 constexpr const char* kModuleDatabase = "data/KIModules/kvt.db";
 // First parameter of the multiplayer module's block.
@@ -286,7 +285,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     for (int32_t list = 0; list < 2; ++list)
         for (HID hid : m_WallStartLists[list])
             if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
-                handle->SendMessage(CMessageBlock(kMsgStartOnWall, {list}));
+                handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_PLACE_ON_WALL, {list}));
     ReadCastleTemplates();
     m_HandleManager->UpdateFogDisplay(true);
     if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))

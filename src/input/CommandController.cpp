@@ -780,11 +780,11 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
         CHandle* climber = m_HandleManager ? m_HandleManager->GetHandle(first, false) : nullptr;
         if (!climber || !targetHandle)
             break;
-        CMessageBlock askSlot(PMSG_SIEGE_CLIMBSLOT, {});
+        CMessageBlock askSlot(PMSG_SIEGEENGINE_GET_KIND, {});
         const int32_t r = climber->SendMessage(askSlot);
         if (r < 0)
             break;
-        CMessageBlock askDock(PMSG_PATTERN_CANDOCK, {r, -1, -1});
+        CMessageBlock askDock(PMSG_PATTERN_FIND_DOCKPOS, {r, -1, -1});
         if (targetHandle->SendMessage(askDock) != 1)
             break;
         std::vector<int32_t> block{PCMD_DOCK_AT_WALL, n + 3, target, r, n};

@@ -11,6 +11,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
@@ -31,18 +32,13 @@ constexpr int32_t kFormationCount = 5;
 constexpr int32_t kStandardBearerCode = 0x8000FF;
 constexpr int32_t kWhiteMarkCode = 0x2010; // match bit 0x20 of the dying behaviour
 
-constexpr int32_t kMsgWalkFormationSpeed = 0x3B00;
-constexpr int32_t kMsgWalkGetTarget = 0x3300;
-constexpr int32_t kMsgWalkLeftBanner = 0x3D00;
-constexpr int32_t kMsgAttackLeftBanner = 0x1611;
-constexpr int32_t kMsgAttackIsBusy = 0x1C11;
 
 const char* const kFarFightEffect = "data/effects/fernkampf.pef";
 const char* const kNearFightEffect = "data/effects/nahkampf.pef";
 
 bool IsBannerFormation(int32_t guid) { return guid >= BANNER_FORMATION_FIRST && guid <= BANNER_FORMATION_LAST; }
 
-void SendFormationSpeed(CHandle* handle) { handle->SendMessage(CMessageBlock(kMsgWalkFormationSpeed, {50, 1})); }
+void SendFormationSpeed(CHandle* handle) { handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMORALE, {50, 1})); }
 
 } // namespace banners
 
@@ -179,8 +175,8 @@ void CBanners::RemoveFromBanner(HID leaderHID, HID memberHID)
     MarkBannerMember(leader, member, false);
     if (leader->m_BannerFormation == BANNER_FORMATION_LAST)
         banners::SendFormationSpeed(member);
-    member->SendMessage(CMessageBlock(banners::kMsgAttackLeftBanner, {}));
-    member->SendMessage(CMessageBlock(banners::kMsgWalkLeftBanner, {}));
+    member->SendMessage(CMessageBlock(PMSG_ATTACK_RESTOREBACKUP, {}));
+    member->SendMessage(CMessageBlock(PMSG_PTTOPT_RESTOREBACKUPSETTINGS, {}));
     member->RemoveBannerEffect();
     m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), banners::kHudRefreshBanner);
 }
@@ -198,8 +194,8 @@ void CBanners::DissolveBanner(HID leaderHID)
         ApplyBannerModifiers(leader, BANNER_FORMATION_LAST, false);
         banners::SendFormationSpeed(leader);
     }
-    leader->SendMessage(CMessageBlock(banners::kMsgAttackLeftBanner, {}));
-    leader->SendMessage(CMessageBlock(banners::kMsgWalkLeftBanner, {}));
+    leader->SendMessage(CMessageBlock(PMSG_ATTACK_RESTOREBACKUP, {}));
+    leader->SendMessage(CMessageBlock(PMSG_PTTOPT_RESTOREBACKUPSETTINGS, {}));
     // A copy: the last removal deletes the list.
     const std::vector<HID> members = *list;
     for (HID member : members)
@@ -261,7 +257,7 @@ bool CBanners::ReformBanner(HID leaderHID)
     std::vector<HID>* list = leader ? FindBanner(leaderHID) : nullptr;
     if (!list)
         return false;
-    CMessageBlock ask(banners::kMsgWalkGetTarget, {-1, -1});
+    CMessageBlock ask(PMSG_PTTOPT_GETHOMEPOS, {-1, -1});
     leader->SendMessage(ask);
     Fixed direction = leader->m_Direction;
     if ((leader->GetStatus() & STATUS_ISCREW) == STATUS_ISCREW)
@@ -276,7 +272,7 @@ bool CBanners::ReformBanner(HID leaderHID)
     for (HID hid : *list) {
         order.AddUnit(hid);
         CHandle* member = m_Manager.GetHandle(hid, false);
-        if (!member || (member->SendMessage(CMessageBlock(banners::kMsgAttackIsBusy, {})) == 0 &&
+        if (!member || (member->SendMessage(CMessageBlock(PMSG_ATTACK_ISAUTOMATICTARGET, {})) == 0 &&
                         !member->HasStatus(STATUS_FIGHTING)))
             ++ready;
     }

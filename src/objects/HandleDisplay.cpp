@@ -11,6 +11,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/MeshHandle.h"
 #include "render/handles/RenderContext.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kNoPlayerColour = 0xFFACACACu;
 constexpr std::array<GUID, 9> kShowGuidTypes = {1000, 1005, 1685, 2000, 2005, 2685, 3000, 3005, 3685};
 // The siege carrier shows what it carries.
 constexpr GUID kCarrierGuid = 1290;
-constexpr int32_t MSG_SIEGE_CARRIED_OBJECT = 0x0F2E;
 // Castle-pattern pieces get a pattern render handle.
 constexpr GUID kPatternGuidFirst = 6000;
 constexpr GUID kPatternGuidLast = 6999;
@@ -84,7 +84,7 @@ GUID CHandle::GetDisplayGUID()
         if (m_GUID == guid)
             return m_ShowGUID;
     if (m_GUID == kCarrierGuid) {
-        CMessageBlock msg(MSG_SIEGE_CARRIED_OBJECT, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        CMessageBlock msg(PMSG_SIEGEENGINE_GET_CREW, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         if (SendMessage(msg) > 0)
             if (CHandle* carried = m_HandleManager ? m_HandleManager->GetHandle(msg.Param(0), false) : nullptr)
                 return carried->m_GUID;

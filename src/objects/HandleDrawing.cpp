@@ -8,6 +8,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 
@@ -41,9 +42,6 @@ constexpr uint32_t kIconWhite = 0xFFFFFFFFu;
 constexpr float kGroupLeft = 15.0f;
 constexpr float kGroupRight = 45.0f;
 constexpr float kGroupHalfHeight = 15.0f;
-// Bond-slave behaviour: 1 when the slave is free (no icon), else the icon index.
-constexpr int32_t MSG_BONDSLAVE_IS_FREE = 0x052D;
-constexpr int32_t MSG_BONDSLAVE_ICON = 0x022D;
 constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
 constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 
@@ -241,10 +239,10 @@ void CHandle::DrawOverheadDisplay()
         }
     if (!HasProperty(PROPERTY_BOND_SLAVE, false))
         return;
-    CMessageBlock freed(MSG_BONDSLAVE_IS_FREE, {});
+    CMessageBlock freed(PMSG_BONDSLAVE_ISUSERACTION, {});
     if (SendMessage(freed) == 1)
         return;
-    CMessageBlock kind(MSG_BONDSLAVE_ICON, {0});
+    CMessageBlock kind(PMSG_BONDSLAVE_GETSTATUS, {0});
     const int32_t k = SendMessage(kind);
     // Without its picture (no such task, file missing) nothing is drawn.
     const TextureEntry* icon = m_HandleManager->GetBondSlaveIcon(k);

@@ -15,6 +15,7 @@
 #include "objects/MessageBlock.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
+#include "path/GroupManager.h"
 #include "path/PathPlanner.h"
 #include "render/effects/WorldParticleList.h"
 #include "render/terrain/Terrain.h"
@@ -69,6 +70,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
+    m_GroupManager = std::make_unique<CGroupManager>();
     SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
     SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.NewPathSearchTick(); });
 }

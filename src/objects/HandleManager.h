@@ -65,6 +65,7 @@ class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CCollisionPairs;
+class CGroupManager;
 class BStar2;
 class CSectorGrid;
 class CBitGrid;
@@ -245,6 +246,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     CCollisionPairs* GetCollisionPairs() const { return m_CollisionPairs.get(); }
+    // The game's unit groups (one owner per game: ids and groups are saved state).
+    CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
     // ---- banners (HandleManagerBanners.cpp) ----
     // Null for HID 0 and for a HID that leads no banner.
@@ -918,6 +921,7 @@ private:
     std::unique_ptr<CCommandRecorder> m_Recorder;
     // ---- collision pairs: created with the manager, run once per game tick ----
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;
+    std::unique_ptr<CGroupManager> m_GroupManager;
 
     std::unique_ptr<CBanners> m_Banners;
     std::unique_ptr<CPlayerUpgrades> m_Upgrades;

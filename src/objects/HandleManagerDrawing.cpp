@@ -12,6 +12,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 #include "world/ByteGrid.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-// The building behaviour of the one selected object of the local player draws its extras.
-constexpr int32_t MSG_BUILDING_SELECTED_DRAW = 0x2603;
 constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
@@ -169,7 +168,7 @@ void CHandleManager::RenderHandles(uint32_t flags)
         return;
     const std::vector<CHandle*>& selected = m_Selection.GetSelected();
     if (selected.size() == 1 && selected.front()->GetHandleList() == m_LocalPlayer) {
-        CMessageBlock msg(MSG_BUILDING_SELECTED_DRAW, {});
+        CMessageBlock msg(PMSG_BUILDING_DRAWMEETINGFLAG, {});
         selected.front()->SendMessage(msg);
     }
     if (!InCinemaScope(m_GameEngine)) {

@@ -17,8 +17,6 @@
 #include <cmath>
 
 namespace {
-// Sent to the first object of a translated creation once it stands complete.
-constexpr int32_t kMsgTranslatedCreated = 0x252E;
 // Mounted units of the three nations: their old types are made as this one type.
 constexpr GUID kReplacementGuid = 8140;
 constexpr std::array<GUID, 14> kReplacedGuids = {1020, 1021, 1070, 1090, 1170, 2020, 2021,
@@ -111,7 +109,7 @@ CHandle* CHandleManager::CreateTranslated(CreateHandleRequest& request, const st
             return nullptr; // the first object stays
         first->SendMessage(CMessageBlock(PMSG_RIDING_MOUNT_DESTREACHED, {second->GetHID()}));
     }
-    first->SendMessage(CMessageBlock(kMsgTranslatedCreated, {}));
+    first->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_DISMANTLE_AT_ONCE, {}));
     return first;
 }
 

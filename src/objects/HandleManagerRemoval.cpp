@@ -81,7 +81,7 @@ void CHandleManager::DeleteHandle(HID hid)
     if (m_HeightMap)
         m_HeightMap->RemoveHID(hid);
     RemoveFromAllBanners(hid);
-    CGroupManager::Get().ReleaseUnit(handle, hid);
+    m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
     handle->EndAllTempUpgrades();
@@ -121,7 +121,7 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
     m_Banners->Forget();
-    CGroupManager::Get().RemoveGroupsOf(this);
+    m_GroupManager->Clear();
     m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
         slots.clear();
@@ -190,7 +190,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     if (grid)
         grid->RemoveHandle(handle);
     // The group holds the old HID: the unit must leave it before it takes the new one.
-    CGroupManager::Get().ReleaseUnit(handle, hid);
+    m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
 
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);

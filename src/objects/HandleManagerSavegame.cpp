@@ -204,7 +204,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
     SerializeTickLists(a);
-    CGroupManager::Get().Serialize(a, this);
+    m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);
     SerializePathSearches(a);
     a.SetContext(this);

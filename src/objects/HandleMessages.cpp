@@ -39,7 +39,7 @@ bool CHandle::QueueOrder(const COrder& order, bool interrupting)
 
 bool CHandle::PostOutsideMessage(const CMessageBlock& msg, bool interrupting)
 {
-    if (IsAddressCarryingMessage(msg.Id())) {
+    if (!IsOutsideMessageAccepted(msg.Id(), msg.Count())) {
         Logger().WarningObject(m_HID, "Nachricht 0x%X von au\xdf" "en abgewiesen.\n", static_cast<unsigned>(msg.Id()));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/terrain/Terrain.h"
 
@@ -27,7 +28,6 @@ constexpr int32_t kTickSiegeEngineProperty = 46;
 constexpr int32_t kWalkSlopeMatch = 0x100000 | PROPERTY_WALKING;
 constexpr int32_t kWalkAlignMatch = 0x200000 | PROPERTY_WALKING;
 constexpr int32_t kSiegeUprightMatch = 0x2000000 | kTickSiegeEngineProperty;
-constexpr int32_t kSiegeEngineFrameMsg = 0x182e;
 
 // Camera shake: the offset falls with the whole-cell distance from the camera eye.
 constexpr int32_t kShakeMaxDistance = 100;
@@ -174,7 +174,7 @@ bool CHandle::FrameTick(int32_t ms)
     if (partner && HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         copyPlacement(*this, *partner);
     if (HasProperty(kTickSiegeEngineProperty, true))
-        SendMessage(CMessageBlock(kSiegeEngineFrameMsg, {}));
+        SendMessage(CMessageBlock(PMSG_SIEGEENGINE_PLACE_UNITS, {}));
     // TODO: the handle-effect records of m_HefList and the render handle get their frame step
     // once they exist.
     return true;

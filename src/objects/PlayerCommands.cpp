@@ -87,8 +87,6 @@ const std::map<int32_t, SimpleRow>& SimpleRows()
 }
 
 // The wall-piece message that follows a door command.
-constexpr int32_t MSG_PATTERN_DOOR_OPEN = 0xC029;
-constexpr int32_t MSG_PATTERN_DOOR_CLOSE = 0xD029;
 
 using Handler = CPlayerCommands::Handler;
 } // namespace
@@ -369,9 +367,9 @@ void CPlayerCommands::RunSimpleRow(const CMessageBlock& cmd)
     Frame(units, msg, how);
     if (row.handle && !units.empty()) {
         if (cmd.Id() == PCMD_OPEN_DOOR)
-            units.front()->SendMessage(CMessageBlock(MSG_PATTERN_DOOR_OPEN, {0}));
+            units.front()->SendMessage(CMessageBlock(PMSG_PATTERN_GATE_OPEN, {0}));
         else if (cmd.Id() == PCMD_CLOSE_DOOR)
-            units.front()->SendMessage(CMessageBlock(MSG_PATTERN_DOOR_CLOSE, {0}));
+            units.front()->SendMessage(CMessageBlock(PMSG_PATTERN_GATE_CLOSE, {0}));
     }
 }
 

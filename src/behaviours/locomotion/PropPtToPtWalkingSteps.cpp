@@ -76,7 +76,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
         WalkLog("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
         m_IsBarging = false;
         m_IsFollowingBStar = false;
-        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
         if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
             m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_CruisingSpeed);
     }
