@@ -14,7 +14,6 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
-#include "behaviours/locomotion/WalkingIds.h"
 #include "sound/SoundManager.h"
 #include "world/DiscoveredHandle.h"
 
@@ -797,7 +796,7 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
             break;
         const Fixed x = targetHandle->GetPosX();
         const Fixed z = targetHandle->GetPosZ();
-        CMessageBlock ask(walking::PMSG_PATTERNWALK_GETWALL, {0});
+        CMessageBlock ask(PMSG_PATTERNWALKING_GET_HEIGHT, {0});
         const int32_t r = targetHandle->SendMessage(ask);
         Post(GroupBlock(PCMD_GROUP_WALL_WALK, x, z, NO_FACING, -1, orderFlags, hids, {r, -1}));
         const float ground = m_GameEngine ? FixedToFloat(m_GameEngine->GetTerrainHeightAt(targetHandle->GetPos())) : 0.0f;
