@@ -72,6 +72,7 @@ TEST(FrameTimeRule, QueueingAtFrameTimeIsRefusedAndLogged)
         ObjectTestWorld world;
         CHandle* soldier = world.Create(GUID_SOLDIER, kFramePlayer);
         world.Record(soldier, kFrameRecordSlot);
+        const size_t heard = world.journal.size();
         LogCapture log;
         {
             const CFrameTimeScope frameTime;
@@ -80,7 +81,7 @@ TEST(FrameTimeRule, QueueingAtFrameTimeIsRefusedAndLogged)
         EXPECT_TRUE(soldier->GetMessageQueue().IsEmpty());
         EXPECT_TRUE(soldier->GetMsgQueue().empty());
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
-        EXPECT_TRUE(world.journal.empty()) << "no behaviour heard of the refused message";
+        EXPECT_EQ(world.journal.size(), heard) << "no behaviour heard of the refused message";
     }
 }
 #endif

@@ -11,6 +11,8 @@
 #include "core/Point3D.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
+#include "render/handles/HandleDrawing.h"
+#include "render/handles/RenderHandle.h"
 #include "script/Area.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"
@@ -136,7 +138,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     ASSERT_EQ(Memory(hid), memory);
     EXPECT_TRUE(memory->OwnsRenderHandle());
     EXPECT_EQ(memory->GetRenderHandle(), image);
-    EXPECT_EQ(image->GetOwner(), nullptr);
+    EXPECT_EQ(dynamic_cast<CRenderHandle&>(*image).GetOwner(), nullptr);
     EXPECT_TRUE(Remembered(memory));
     EXPECT_EQ(image->GetWorldMatrix(), seenAt);
 

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "engine/models/ModelManager.h"
+#include "render/handles/HandleDrawing.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
