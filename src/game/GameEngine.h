@@ -18,6 +18,7 @@
 #include "core/OrderedHashMap.h"
 #include "core/Serializable.h"
 #include "engine/maths/Vector3.h"
+#include "engine/object3d/ModelRef.h"
 #include "game/GameServices.h"
 #include "game/LevelRecords.h"
 #include "game/Player.h"
@@ -47,6 +48,7 @@ class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
 class CTerrain;
+class ITerrainGround;
 class C3DObject;
 class ILevelServices;
 class CTextArchive;
@@ -153,6 +155,8 @@ public:
     int32_t GetAktPlayerIndex() const { return m_AktPlayer; }
     void SetAktPlayer(int32_t index);
     CTerrain* GetTerrain() const { return m_Terrain.get(); }
+    // The ground as the simulation reads it (heights, water, cells); null without a terrain.
+    const ITerrainGround* GetTerrainGround() const;
     CKIControl* GetKIEngine() const { return m_KIEngine.get(); }
     CGameChecker* GetVictoryChecker() const { return m_VictoryChecker.get(); }
     CGameChecker* GetDefeatChecker() const { return m_DefeatChecker.get(); }
@@ -433,7 +437,7 @@ public:
     int32_t GetPlayerIndexByNetId(int32_t netId) const;
     const ProjectObjectEntry* FindObjectType(GUID guid) const;
     // Null for an empty name or a model that does not load; the caller owns the instance.
-    std::unique_ptr<C3DObject> LoadModel(const std::string& file, bool log);
+    CModelRef LoadModel(const std::string& file, bool log);
     C3DObject* LoadSharedModel(const std::string& file, bool log);
     void PreloadModels();
     void StartLevel(bool fromSavegame, bool noAI);
@@ -514,6 +518,9 @@ private:
     void SerializeTriggerEngines(CTextArchive& archive);
     // Steps 4..12 of Tick after the steps ran.
     void RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs);
+    // The drawn ground's frame time and water animation (GameEngineRender.cpp).
+    void StepTerrainWater();
+    void SetTerrainFrameTime(int32_t frameMs);
     void SetPauseFlags(bool paused);
     bool IsKIHalted() const;
     bool IsSpeedUpKeyHeld() const;

@@ -196,18 +196,18 @@ const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const
     return m_ProjectCatalog.GetObjectEntry(guid);
 }
 
-std::unique_ptr<C3DObject> CGameEngine::LoadModel(const std::string& file, bool log)
+CModelRef CGameEngine::LoadModel(const std::string& file, bool log)
 {
     if (file.empty() || !g_pModelManager)
-        return nullptr;
+        return CModelRef();
     const bool logging = log || !m_LevelStarted;
     if (logging)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<C3DObject> object(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
+    CModelRef object = CModelRef::Owned(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     if (!object)
-        return nullptr;
+        return CModelRef();
     if (!m_LevelStarted) {
         const auto animations = std::chrono::steady_clock::now();
         object->LoadAllAnimations();
@@ -227,10 +227,8 @@ void CGameEngine::LoadLodVariant(const std::string& file)
     const std::string lod = folder + kLodPrefix + name;
     if (!FileExists(lod))
         return;
-    std::unique_ptr<C3DObject> object = LoadModel(lod, false);
-    // The model stays in the manager's cache; a shared instance belongs to the manager.
-    if (object && object->IsShared())
-        object.release();
+    // Only the model stays, in the manager's cache; the instance goes with the ref.
+    (void)LoadModel(lod, false);
 }
 
 C3DObject* CGameEngine::LoadSharedModel(const std::string& file, bool log)
@@ -249,9 +247,7 @@ void CGameEngine::PreloadModels()
 {
     for (GUID guid : kPreloadedGuids)
         if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
-            std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, true);
-            if (object && object->IsShared())
-                object.release();
+            (void)LoadModel(entry->m_FileName, true);
         }
 }
 
@@ -370,9 +366,7 @@ void CGameEngine::StartTriggerEngines()
         engine->CollectNeededGuids(guids);
         for (GUID guid : guids)
             if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
-                std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, false);
-                if (object && object->IsShared())
-                    object.release();
+                (void)LoadModel(entry->m_FileName, false);
             }
     }
 }

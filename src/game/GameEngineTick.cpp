@@ -8,7 +8,6 @@
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
-#include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
 
@@ -116,8 +115,7 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
     int32_t& terrainStamp = m_TimeCounters[TIMECOUNTER_TERRAIN];
     while (WrapSub(now, terrainStamp) >= TERRAIN_ANIMATION_STEP_MS) {
         terrainStamp = WrapAdd(terrainStamp, TERRAIN_ANIMATION_STEP_MS);
-        if (m_Terrain)
-            m_Terrain->StepWaterAnimation();
+        StepTerrainWater();
     }
     if (m_MusicBox)
         m_MusicBox->Tick(frameRealMs);
@@ -220,8 +218,8 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
         m_IsNewCamera = true;
     const bool halted = IsPaused() || IsKIHalted();
     m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
-    if (!halted && m_Terrain)
-        m_Terrain->SetFrameTime(frameMs);
+    if (!halted)
+        SetTerrainFrameTime(frameMs);
 }
 
 void CGameEngine::OnCameraChanged()

@@ -6,7 +6,7 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "game/GameTerrainCatalog.h"
+#include "render/terrain/GameTerrainCatalog.h"
 #include "game/LevelServices.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"

@@ -17,8 +17,7 @@
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "path/PathPlanner.h"
-#include "render/effects/WorldParticleList.h"
-#include "render/terrain/Terrain.h"
+#include "world/WorldParticleList.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
@@ -32,23 +31,6 @@
 namespace {
 constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
-
-// The terrain's vertex heights as the height map reads them.
-class CManagerTerrainHeights : public ITerrainHeights {
-public:
-    explicit CManagerTerrainHeights(const CTerrain* terrain) : m_Terrain(terrain) {}
-    int32_t GetVertexCountX() const override { return m_Terrain ? m_Terrain->GetDimX() + 1 : 0; }
-    int32_t GetVertexCountZ() const override { return m_Terrain ? m_Terrain->GetDimZ() + 1 : 0; }
-    float GetVertexHeight(int32_t x, int32_t z) const override
-    {
-        const STerrainVertex* vertex = m_Terrain ? m_Terrain->GetVertex(x, z) : nullptr;
-        return vertex ? vertex->m_Position.y : 0.0f;
-    }
-    float GetWaterHeight() const override { return m_Terrain ? m_Terrain->GetWaterLevel() : 0.0f; }
-
-private:
-    const CTerrain* m_Terrain;
-};
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
@@ -107,9 +89,8 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     SetWorldCellSizes(tileX, tileY, tileZ);
     // ---- map grids ----
     // The level loader has read the terrain's heights before it prepares the manager.
-    const CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
-    const CManagerTerrainHeights heights(terrain);
-    if (!InitWorldGrids(xSize, zSize, terrain && terrain->GetDimX() > 0 ? &heights : nullptr))
+    const ITerrainGround* ground = m_GameEngine ? m_GameEngine->GetTerrainGround() : nullptr;
+    if (!InitWorldGrids(xSize, zSize, ground && ground->GetVertexCountX() > 1 ? ground : nullptr))
         return false;
     m_ListsAllocated = true;
     // Single-player levels fight in mode 1, every other game type in mode 2.

@@ -57,6 +57,7 @@ struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
 class CRenderContext;
+class IVisualServices;
 class CRenderDevice;
 struct TextureEntry;
 class CWorldParticleList;
@@ -474,6 +475,9 @@ public:
     // context with a device brings the icons drawn over the objects (none without one).
     void SetRenderContext(CRenderContext* context);
     CRenderContext* GetRenderContext() const { return m_RenderContext; }
+    // What makes the objects' looks and tells the camera's view: the render context, when there
+    // is one.
+    IVisualServices* GetVisualServices() const { return m_VisualServices; }
     // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
     // also hands the shown fog snapshots their placement.
     void RefreshRenderLists();
@@ -501,6 +505,7 @@ public:
     TextureEntry* GetBondSlaveIcon(int32_t task) const;
     TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
     CRenderContext* m_RenderContext = nullptr;
+    IVisualServices* m_VisualServices = nullptr;
     // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
     // for 0..9, held from the texture cache of m_IconDevice.
     TextureEntry* m_RankIcons[8] = {};

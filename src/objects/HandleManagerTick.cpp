@@ -6,7 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerUpgrades.h"
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 
 namespace {
 // Lists 0..8 may run objects while they are stopped (trees and resources never do).

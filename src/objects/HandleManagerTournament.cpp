@@ -14,10 +14,9 @@ void CHandleManager::PreloadModel(GUID guid)
     const ProjectObjectEntry* entry = engine ? engine->FindObjectType(guid) : nullptr;
     if (!entry)
         return;
-    std::unique_ptr<C3DObject> object = engine->LoadModel(entry->m_FileName, false);
-    // A shared model stays with the model manager, which is the point of preloading it.
-    if (object && object->IsShared())
-        object.release();
+    // The model stays in the model manager's cache, which is the point of preloading it; the
+    // instance made to load it goes with the ref.
+    (void)engine->LoadModel(entry->m_FileName, false);
 }
 
 void CHandleManager::DrawTournamentEliteUnits(int32_t list) { m_Tournament->Draw(list); }

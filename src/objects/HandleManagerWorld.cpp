@@ -3,15 +3,13 @@
 #include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
-#include "engine/device/RenderDevice.h"
 #include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "render/handles/RenderContext.h"
-#include "render/handles/ViewVolume.h"
+#include "objects/VisualProxy.h"
 #include "script/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -205,14 +203,14 @@ void CHandleManager::UpdateSnapshots()
 void CHandleManager::GetVisibleMapRect(CellRect& out) const
 {
     out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
-    const CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr;
-    if (!device || !m_RenderContext->HasCamera())
+    if (!m_VisualServices)
         return;
-    const CViewVolume volume(m_RenderContext->GetCameraEye(), m_RenderContext->GetCameraAt(), device->m_NearPlane,
-                             device->m_FarPlane, device->m_FieldOfView, device->m_AspectFactor);
     CellRect rect;
-    if (!volume.GetMapRect(m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top,
-                           rect.right, rect.bottom)) {
+    const EViewCells seen = m_VisualServices->GetViewCells(m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh,
+                                                           rect.left, rect.top, rect.right, rect.bottom);
+    if (seen == EViewCells::WholeMap)
+        return;
+    if (seen == EViewCells::None) {
         out = CellRect{0, 0, -1, -1};
         return;
     }

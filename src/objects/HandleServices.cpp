@@ -4,7 +4,7 @@
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
-#include "render/handles/RenderHandle.h"
+#include "objects/VisualProxy.h"
 #include "world/DiscoveredHandle.h"
 #include "world/DiscoveredHandleList.h"
 #include "objects/MessageBlock.h"

@@ -9,7 +9,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 #include <algorithm>
 
@@ -144,19 +144,19 @@ bool CHandle::FrameTick(int32_t ms)
     CHandle* partner = GetLinkedHandle();
     const bool rebuild = !(partner && partner->CheckMatchBits(kWalkAlignMatch));
     const CGameEngine* engine = GetGameEngine();
-    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     const bool followsGround = HasProperty(PROPERTY_WALKING, true) || HasProperty(kTickMultiPartProperty, true);
     if (followsGround && terrain && CheckMatchBits(kWalkSlopeMatch) && !CheckMatchBits(kSiegeUprightMatch)) {
         float angleX = 0.0f;
         float angleZ = 0.0f;
-        terrain->GetSlopeAngles(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
+        terrain->GetGroundTilt(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
         m_XRot = angleX;
         m_ZRot = angleZ;
         if (rebuild)
             UpdateWorldMatrix();
     } else if (followsGround && terrain &&
                (CheckMatchBits(kWalkAlignMatch) || HasProperty(kTickMultiPartProperty, true))) {
-        terrain->AlignToTerrain(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
+        terrain->AlignToGround(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
         if (HasStatus(STATUS_CARRIING) && partner)
             partner->m_WorldMatrix = m_WorldMatrix;
     } else if (rebuild) {

@@ -259,7 +259,7 @@ public:
             const float x = 1.0f + float(i % 28) * 0.5f;
             const float z = 0.5f + float((i / 28) % 8) * 0.6f;
             if (CHandle* s = Place(GUID_SOLDIER, i % 8, x, z))
-                if (CRenderHandle* r = s->GetRenderHandle())
+                if (IVisualProxy* r = s->GetRenderHandle())
                     r->StartAnimation(kBowAnimation, 128.0f, false, (i * 97) % 3000);
         }
     }

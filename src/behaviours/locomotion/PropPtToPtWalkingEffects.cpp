@@ -11,7 +11,7 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 #include <cstdio>
 #include <string>
@@ -193,11 +193,11 @@ bool CPropPtToPtWalking::IsOnLand() const
 {
     CHandleManager* manager = GetManager();
     CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
-    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return true;
     const Vector3& world = m_Handle->m_Position;
-    return terrain->GetHeight(world.x, world.y, world.z) >= terrain->GetWaterLevel();
+    return terrain->GetGroundHeight(world.x, world.y, world.z) >= terrain->GetWaterHeight();
 }
 
 bool CPropPtToPtWalking::IsFootprintGround() const

@@ -48,9 +48,9 @@ bool SerializeRecord(CTextArchive& a, SMeshRef& mesh, int flags)
     if (!game)
         return a.MissingMember(flags);
     if (isStatic)
-        mesh.shared = game->LoadSharedModel(name, true);
+        mesh = CModelRef::Borrowed(game->LoadSharedModel(name, true));
     else
-        mesh.owned = game->LoadModel(name, true);
+        mesh = game->LoadModel(name, true);
     C3DObject* object = mesh.Get();
     if (!object)
         return a.MissingMember(flags);

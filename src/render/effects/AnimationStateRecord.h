@@ -5,23 +5,13 @@
 // object anew through the archive's game (its shared instance or a new one) and restarts its
 // animation where it stood.
 #include "engine/object3d/3DObject.h"
-
-#include <memory>
+#include "engine/object3d/ModelRef.h"
 
 class CTextArchive;
 
 // A 3D object held by a record: an instance of its own, or a model's shared instance, which
 // belongs to the model manager.
-struct SMeshRef {
-    std::unique_ptr<C3DObject> owned;
-    C3DObject* shared = nullptr;
-    C3DObject* Get() const { return owned ? owned.get() : shared; }
-    void Reset()
-    {
-        owned.reset();
-        shared = nullptr;
-    }
-};
+using SMeshRef = CModelRef;
 
 // None saves nothing and succeeds. A load without a game, with an empty name, or a model that
 // does not load gives none and the missing-member result; a model name outside the game's data,

@@ -1,5 +1,5 @@
 // The world effect list: every effect ticks once per cycle before the ended ones are deleted.
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 
 #include <gtest/gtest.h>
 

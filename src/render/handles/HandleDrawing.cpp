@@ -1,4 +1,7 @@
-// CHandle: the draw entry of the render passes, its marker and the screen-point pick.
+// One game object drawn: the entry of the render passes, its marker, the screen-point pick, the
+// camera tests of the frame update and the icons above it.
+#include "render/handles/HandleDrawing.h"
+
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureEntry.h"
 #include "game/GameEngine.h"
@@ -11,6 +14,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
+#include "render/handles/RenderHandle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,62 +51,64 @@ constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 
 }  // namespace
 
-void CHandle::Render(uint32_t passBits)
+void DrawHandle(CHandle& handle, uint32_t passBits)
 {
-    if (!m_RenderHandle)
+    CHandleManager* const manager = handle.GetHandleManager();
+    if (!handle.m_RenderHandle)
         return;
-    const uint32_t shown = GetShowStatus();
+    const uint32_t shown = handle.GetShowStatus();
     if (passBits & RENDERPASS_FRAME_UPDATE) {
         if (shown & kFrameUpdateShowBits)
-            m_RenderHandle->UpdateFrame();
+            handle.m_RenderHandle->UpdateFrame();
         return;
     }
     float brightness = 1.0f;
-    if (m_HandleManager && GetHandleList() != m_HandleManager->GetLocalPlayer() &&
-        m_HandleManager->GetFogShowMode() == 0)
-        brightness = m_HandleManager->GetFogBrightness(m_RasterPos.x, m_RasterPos.y);
-    m_RenderHandle->SetFogColor(brightness);
+    if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
+        manager->GetFogShowMode() == 0)
+        brightness = manager->GetFogBrightness(handle.m_RasterPos.x, handle.m_RasterPos.y);
+    handle.m_RenderHandle->SetFogColor(brightness);
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
-    if (HasProperty(PROPERTY_MULTI_PART, true))
+    if (handle.HasProperty(PROPERTY_MULTI_PART, true))
         bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
     if (bits)
-        m_RenderHandle->Draw(bits);
+        handle.m_RenderHandle->Draw(bits);
 }
 
-void CHandle::RenderMarker(uint32_t passBits)
+void DrawHandleMarker(CHandle& handle, uint32_t passBits)
 {
     // TODO: the status marker and the group command targets come with the HUD markers; the
     // selection rectangle is drawn by the render handle.
-    if (m_RenderHandle)
-        m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
+    if (handle.m_RenderHandle)
+        handle.m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
 }
 
-bool CHandle::PickTest(int32_t x, int32_t y, float& best, float& bestCentre)
+bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre)
 {
-    if (!m_RenderHandle)
+    if (!handle.m_RenderHandle)
         return false;
     int32_t flags = 0;
-    if (CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !HasProperty(PROPERTY_WALKING, true))
+    if (handle.CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !handle.HasProperty(PROPERTY_WALKING, true))
         flags |= PICK_BY_DISTANCE;
-    if (CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
+    if (handle.CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
         flags |= PICK_HITBOX_ONLY;
     Vector3 hit;
-    return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Position, flags);
+    return handle.m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, handle.m_Position, flags);
 }
 
-bool CHandle::IsHiddenBehind(const std::vector<CHandle*>& objects)
+bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 {
-    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
-    if (!m_RenderHandle || !context)
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    if (!handle.m_RenderHandle || !context)
         return false;
     Vector3 centre;
-    m_RenderHandle->GetBoundingCenter(centre, false);
-    Vec3Add(centre, centre, m_Position);
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    Vec3Add(centre, centre, handle.m_Position);
     Vector3 direction;
     Vec3Subtract(direction, centre, context->GetCameraEye());
     const float distance = Vec3Length(direction);
     for (CHandle* other : objects) {
-        if (other == this || !other->m_RenderHandle)
+        if (other == &handle || !other->m_RenderHandle)
             continue;
         float best = distance;
         Vector3 hit;
@@ -112,61 +118,63 @@ bool CHandle::IsHiddenBehind(const std::vector<CHandle*>& objects)
     return false;
 }
 
-bool CHandle::IsInView(bool recompute)
+bool IsHandleInView(CHandle& handle, bool recompute)
 {
     if (!recompute)
-        return m_IsVisible;
-    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+        return handle.m_IsVisible;
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
     const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
-    if (!m_RenderHandle || !device || !context->HasCamera() ||
+    if (!handle.m_RenderHandle || !device || !context->HasCamera() ||
         (plane[0] == 0.0f && plane[1] == 0.0f && plane[2] == 0.0f && plane[3] == 0.0f)) {
-        m_IsVisible = true;
-        return m_IsVisible;
+        handle.m_IsVisible = true;
+        return handle.m_IsVisible;
     }
     Matrix4 turn;
-    Mat4RotationY(turn, m_YRot);
+    Mat4RotationY(turn, handle.m_YRot);
     auto place = [&](const Vector3& local) {
-        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + m_Position.x,
-                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + m_Position.y,
-                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + m_Position.z);
+        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.m_Position.x,
+                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.m_Position.y,
+                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + handle.m_Position.z);
         return p;
     };
     Vector3 centre;
-    m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
     const Vector3 c = place(centre);
-    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, m_RenderHandle->GetBoundingRadius(false));
+    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, handle.m_RenderHandle->GetBoundingRadius(false));
     bool visible = sphere == 2;
     if (sphere == 1) {
         Vector3 corners[8];
-        m_RenderHandle->GetBoundingCorners(corners, false);
+        handle.m_RenderHandle->GetBoundingCorners(corners, false);
         for (Vector3& corner : corners)
             corner = place(corner);
         visible = device->BoxInFrustum(corners) != 0;
     }
     if (!visible)
-        visible = m_RenderHandle->IsAlwaysVisible();
-    m_IsVisible = visible;
-    return m_IsVisible;
-}
-
-Vector3 CHandle::GetOverheadAnchor(float rise) const
-{
-    Vector3 centre, half;
-    m_RenderHandle->GetBoundingCenter(centre, false);
-    m_RenderHandle->GetBoundingHalfExtents(half, false);
-    Vector3 anchor(m_Position.x, m_Position.y + centre.y + half.y + rise, m_Position.z);
-    if (HasStatus(STATUS_ISMOUNTED))
-        anchor.y += kMountedRise;
-    if (HasStatus(STATUS_ISMOUNTEDONBOAT)) {
-        anchor.x -= kBoatShift * std::sin(m_YRot);
-        anchor.z -= kBoatShift * std::cos(m_YRot);
-    }
-    return anchor;
+        visible = handle.m_RenderHandle->IsAlwaysVisible();
+    handle.m_IsVisible = visible;
+    return handle.m_IsVisible;
 }
 
 namespace {
+
+// The point above the model's bounds the overhead icons are drawn around.
+Vector3 OverheadAnchor(const CHandle& handle, float rise)
+{
+    Vector3 centre, half;
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.m_RenderHandle->GetBoundingHalfExtents(half, false);
+    Vector3 anchor(handle.m_Position.x, handle.m_Position.y + centre.y + half.y + rise, handle.m_Position.z);
+    if (handle.HasStatus(STATUS_ISMOUNTED))
+        anchor.y += kMountedRise;
+    if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anchor.x -= kBoatShift * std::sin(handle.m_YRot);
+        anchor.z -= kBoatShift * std::cos(handle.m_YRot);
+    }
+    return anchor;
+}
 
 // A screen-facing quad around the anchor: the camera's right and up axes are the columns of the
 // view matrix's turn.
@@ -205,75 +213,76 @@ int32_t LocalControlGroup(const CHandleManager& manager, HID hid)
 
 }  // namespace
 
-void CHandle::DrawOverheadDisplay()
+void DrawOverheadDisplay(CHandle& handle)
 {
-    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
-    if (!device || !m_RenderHandle)
+    if (!device || !handle.m_RenderHandle)
         return;
-    if (HasStatus(STATUS_CARRIING) && !CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
+    if (handle.HasStatus(STATUS_CARRIING) && !handle.CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
         return;
-    if (HasProperty(PROPERTY_BUILDING, true) && CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
+    if (handle.HasProperty(PROPERTY_BUILDING, true) && handle.CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
         return;
     const Matrix4& view = context->GetViewMatrix();
-    Vector3 anchor = GetOverheadAnchor(kAnchorAboveBounds);
-    const int32_t maxHitPoints = m_HandleValues.GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints > 0 && m_HealthBarTexture) {
+    Vector3 anchor = OverheadAnchor(handle, kAnchorAboveBounds);
+    const int32_t maxHitPoints = handle.GetValues().GetMax(VALUE_HITPOINTS);
+    if (maxHitPoints > 0 && handle.m_HealthBarTexture) {
         const float f =
-            std::clamp(float(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
+            std::clamp(float(handle.GetValues().GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
         Matrix4 identity;
         Mat4Identity(identity);
         device->ApplyStateBlock("Font");
         device->SetWorldTransform(identity);
         if (IGfxDevice* d = device->GetD3DDevice())
-            d->SetTexture(0, m_HealthBarTexture->texture);
+            d->SetTexture(0, handle.m_HealthBarTexture->texture);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
                        kBarHalfHeight, kBarFill, f);
         anchor.y += kBarRise;
     }
-    if (GetHandleList() == m_HandleManager->GetLocalPlayer())
-        if (const TextureEntry* digit = m_HandleManager->GetDigitIcon(LocalControlGroup(*m_HandleManager, m_HID))) {
+    if (handle.GetHandleList() == manager->GetLocalPlayer())
+        if (const TextureEntry* digit = manager->GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
             BeginIcons(*device, digit);
             DrawFacingQuad(*device, view, anchor, kGroupLeft, kGroupRight, kGroupHalfHeight, kIconWhite, 1.0f);
         }
-    if (!HasProperty(PROPERTY_BOND_SLAVE, false))
+    if (!handle.HasProperty(PROPERTY_BOND_SLAVE, false))
         return;
     CMessageBlock freed(PMSG_BONDSLAVE_ISUSERACTION, {});
-    if (SendMessage(freed) == 1)
+    if (handle.SendMessage(freed) == 1)
         return;
     CMessageBlock kind(PMSG_BONDSLAVE_GETSTATUS, {0});
-    const int32_t k = SendMessage(kind);
+    const int32_t k = handle.SendMessage(kind);
     // Without its picture (no such task, file missing) nothing is drawn.
-    const TextureEntry* icon = m_HandleManager->GetBondSlaveIcon(k);
+    const TextureEntry* icon = manager->GetBondSlaveIcon(k);
     if (!icon)
         return;
     BeginIcons(*device, icon);
-    DrawFacingQuad(*device, view, GetOverheadAnchor(kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
+    DrawFacingQuad(*device, view, OverheadAnchor(handle, kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
                    kIconWhite, 1.0f);
 }
 
-void CHandle::DrawRankIcon()
+void DrawRankIcon(CHandle& handle)
 {
-    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
-    if (!device || !m_RenderHandle || HasStatus(STATUS_DIED))
+    if (!device || !handle.m_RenderHandle || handle.HasStatus(STATUS_DIED))
         return;
-    if (GetHandleList() != m_HandleManager->GetLocalPlayer()) {
-        if (HasStatus(STATUS_MASKED | STATUS_QUARTERED))
+    if (handle.GetHandleList() != manager->GetLocalPlayer()) {
+        if (handle.HasStatus(STATUS_MASKED | STATUS_QUARTERED))
             return;
-        if (!(m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, m_HandleManager->GetLocalPlayer(),
-                                                 0) &
+        if (!(manager->GetFogStateAround(handle.m_RasterPos.x, handle.m_RasterPos.y, manager->GetLocalPlayer(), 0) &
               FOG_VISIBLE))
             return;
     }
-    if (m_LastExperienceRank < 1 || HasStatus(STATUS_QUARTERED))
+    if (handle.m_LastExperienceRank < 1 || handle.HasStatus(STATUS_QUARTERED))
         return;
     // Without its picture (no such rank, file missing) nothing is drawn.
-    const TextureEntry* icon = m_HandleManager->GetRankIcon(m_LastExperienceRank);
+    const TextureEntry* icon = manager->GetRankIcon(handle.m_LastExperienceRank);
     if (!icon)
         return;
     BeginIcons(*device, icon);
-    DrawFacingQuad(*device, context->GetViewMatrix(), GetOverheadAnchor(kRankAboveBounds), -kIconHalf, kIconHalf,
+    DrawFacingQuad(*device, context->GetViewMatrix(), OverheadAnchor(handle, kRankAboveBounds), -kIconHalf, kIconHalf,
                    kIconHalf, kIconWhite, 1.0f);
 }

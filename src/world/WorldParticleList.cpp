@@ -1,4 +1,4 @@
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 
 void CWorldParticleList::Add(std::unique_ptr<CWorldParticle> particle)
 {

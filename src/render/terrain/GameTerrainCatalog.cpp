@@ -1,4 +1,4 @@
-#include "game/GameTerrainCatalog.h"
+#include "render/terrain/GameTerrainCatalog.h"
 
 #include <algorithm>
 
