@@ -8,55 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <signal.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
-#include "engine/images/BmpImage.h"
+#include "support/RealGame.h"
 #include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kGame = KORVANTH_BINARY_DIR "/korvanth";
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
 constexpr int kStartPage = 470;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    bool Ok() const { return width > 0 && height > 0; }
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-};
-
-Picture ReadBmp(const fs::path& path)
-{
-    Picture p;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CBmpImage image;
-    if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path.string()) || image.GetBitCount() != 24)
-        return p;
-    p.width = image.GetWidth();
-    p.height = image.GetHeight();
-    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = image.GetPixels() + size_t(p.height - 1 - y) * size_t(p.width) * 3;
-        for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
-    }
-    return p;
-}
 
 // Share of pixels in a design-space rectangle whose colour is the menu frames' dark brown.
 double FrameShare(const Picture& p, int left, int top, int right, int bottom)
@@ -68,18 +35,6 @@ double FrameShare(const Picture& p, int left, int top, int right, int bottom)
             frame += c[0] > c[2] + 8 && c[0] < 110 && c[1] < 90 && c[2] < 70 ? 1 : 0;
         }
     return all ? double(frame) / double(all) : 0.0;
-}
-
-// Share of pixels in the lower half whose green clearly leads: the demo map's ground.
-double GroundShare(const Picture& p)
-{
-    size_t ground = 0, all = 0;
-    for (int y = p.height / 2; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x, ++all) {
-            const uint8_t* c = p.At(x, y);
-            ground += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
-        }
-    return all ? double(ground) / double(all) : 0.0;
 }
 
 // An input script in design coordinates (1280 x 1024), scaled to the window.
@@ -109,65 +64,26 @@ private:
 int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
 {
     std::ofstream(folder / "input.txt") << script;
-    const bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(120);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
-        setenv("KORVANTH_INPUT_SCRIPT", (folder / "input.txt").c_str(), 1);
-        // The volumes are kept by the sound system, which needs a device, if only the null one.
-        setenv("KORVANTH_AUDIO", "null", 1);
-        const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
-        std::vector<std::string> argv;
-        if (!ownDisplay)
-            argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
-        argv.push_back(kGame);
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        execvp(raw[0], raw.data());
-        _exit(121);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    // The volumes are kept by the sound system, which needs a device, if only the null one.
+    const RealGameRun run{{}, frameLimit,
+                          {{"KORVANTH_INPUT_SCRIPT", (folder / "input.txt").string()}, {"KORVANTH_AUDIO", "null"}}};
+    return WaitForRealGame(StartRealGame(folder, run), std::chrono::seconds(300));
 }
 
 class MenuEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(kGame)) << "build the korvanth target first";
-        const bool display = getenv("DISPLAY") && *getenv("DISPLAY");
-        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no display and no xvfb-run";
-        const fs::path folder = m_Folder.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        for (const auto& entry : fs::directory_iterator(fs::path(KORVANTH_BINARY_DIR) / "data"))
-            if (entry.path().extension() == ".qma")
-                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+        const std::string cannot = RealGameCannotShow();
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
+        LinkDemoData(m_Folder.Absolute());
         m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kWidth) +
                                          "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
     }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
-    std::string Log() const
-    {
-        for (const auto& entry : fs::directory_iterator(m_Folder.Absolute()))
-            if (entry.path().extension() == ".log")
-                return m_Folder.Read(entry.path().filename().string());
-        return std::string();
-    }
+    std::string Log() const { return RealGameLog(m_Folder.Absolute()); }
 
     ScratchFolder m_Folder{"menus"};
 };

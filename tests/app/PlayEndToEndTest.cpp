@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/images/BmpImage.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -21,32 +21,6 @@ namespace {
 const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    bool Ok() const { return width > 0 && height > 0; }
-};
-
-Picture ReadBmp(const std::string& path)
-{
-    Picture p;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CBmpImage image;
-    if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path) || image.GetBitCount() != 24)
-        return p;
-    p.width = image.GetWidth();
-    p.height = image.GetHeight();
-    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = image.GetPixels() + size_t(p.height - 1 - y) * size_t(p.width) * 3;
-        for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
-    }
-    return p;
-}
 
 // The share of pixels that differ by more than the tolerance in any channel.
 double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
@@ -61,18 +35,6 @@ double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
                 break;
             }
     return double(differing) / double(a.rgb.size() / 3);
-}
-
-// Share of pixels in the lower half whose green clearly leads: ground under the camera.
-double GroundShare(const Picture& p)
-{
-    size_t ground = 0, all = 0;
-    for (int y = p.height / 2; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x, ++all) {
-            const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-            ground += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
-        }
-    return all ? double(ground) / double(all) : 0.0;
 }
 
 double BlackShare(const Picture& p)
@@ -104,7 +66,7 @@ protected:
             GTEST_SKIP() << cannot;
         LinkDemoData(m_Folder.Absolute());
     }
-    Picture Shot(const std::string& name) const { return ReadBmp((m_Folder.Absolute() / name).string()); }
+    Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
 
     ScratchFolder m_Folder{"play"};
 };
