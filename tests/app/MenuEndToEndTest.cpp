@@ -61,13 +61,11 @@ private:
     std::ostringstream m_Text;
 };
 
-int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
+// The game from its start page; the volumes are kept by the sound system, which needs a
+// device, if only the null one.
+int RunMenus(const fs::path& folder, const std::string& script, int frameLimit)
 {
-    std::ofstream(folder / "input.txt") << script;
-    // The volumes are kept by the sound system, which needs a device, if only the null one.
-    const RealGameRun run{{}, frameLimit,
-                          {{"KORVANTH_INPUT_SCRIPT", (folder / "input.txt").string()}, {"KORVANTH_AUDIO", "null"}}};
-    return WaitForRealGame(StartRealGame(folder, run), std::chrono::seconds(300));
+    return RunRealGameScript(folder, script, {{}, frameLimit, {{"KORVANTH_AUDIO", "null"}}}, std::chrono::seconds(300));
 }
 
 class MenuEndToEnd : public ::testing::Test {
@@ -116,7 +114,7 @@ TEST_F(MenuEndToEnd, ProfileSkirmishSaveLeaveLoadAndQuit)
     s.At(p + 690, "screenshot loaded.bmp").At(p + 692, "key Escape");
     s.Click(p + 720, 640, 654);                                           // quit the program
     s.Click(p + 750, 526, 594);                                           // yes
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), s.Text(), p + 900), 0);
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 900), 0);
 
     const std::string log = Log();
     ASSERT_FALSE(log.empty()) << "no log file written";
@@ -179,7 +177,7 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
     s.Click(p + 166, 876, 650);                                // accept: the window is 800 x 600 now
     s.At(p + 190, "screenshot video.bmp").Click(p + 192, 260, 564, 800, 600); // ok: saves, back to start
     s.At(p + 240, "quit");
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), s.Text(), p + 300), 0);
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 300), 0);
     std::string settings = m_Folder.Read("Engine.ini");
     EXPECT_NE(settings.find("<ScreenXSize>800</>"), std::string::npos) << settings.substr(0, 2000);
     EXPECT_NE(settings.find("<ScreenYSize>600</>"), std::string::npos);
@@ -189,7 +187,7 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
     EXPECT_EQ(music.find("<i0000>349</>"), std::string::npos) << music;
 
     // Again: the window opens at the new size and the volume stays.
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), std::to_string(p) + " screenshot again.bmp\n" + std::to_string(p + 2) +
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), std::to_string(p) + " screenshot again.bmp\n" + std::to_string(p + 2) +
                                                " quit\n",
                       p + 100),
               0);

@@ -45,17 +45,6 @@ double BlackShare(const Picture& p)
     return p.rgb.empty() ? 1.0 : double(black) / double(p.rgb.size() / 3);
 }
 
-// Starts the game in the folder with an input script; its exit code, -1 when it hung.
-int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
-{
-    {
-        std::ofstream(folder / "input.txt") << script;
-    }
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, frameLimit,
-                          {{"KORVANTH_INPUT_SCRIPT", (folder / "input.txt").string()}}};
-    return WaitForRealGame(StartRealGame(folder, run), std::chrono::seconds(240));
-}
-
 class PlayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,6 +55,12 @@ protected:
             GTEST_SKIP() << cannot;
         LinkDemoData(m_Folder.Absolute());
     }
+    // The demo level with an input script; the exit code, -1 when it hung.
+    int RunLevel(const std::string& script, int frameLimit)
+    {
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, frameLimit, {}};
+        return RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240));
+    }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
 
     ScratchFolder m_Folder{"play"};
@@ -75,7 +70,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 {
     const std::string settle = std::to_string(kSettledPass);
     // A fresh folder: the game writes its settings from the defaults.
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
+    ASSERT_EQ(RunLevel(settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
     ASSERT_TRUE(fs::exists(m_Folder.Absolute() / "Engine.ini"));
     const Picture first = Shot("first.bmp");
     ASSERT_TRUE(first.Ok()) << "no screenshot";
@@ -119,7 +114,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(p + 346, "keyup End");
     at(p + 380, "screenshot restored.bmp");
     at(p + 381, "quit");
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), script, 1200), 0);
+    ASSERT_EQ(RunLevel(script, 1200), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
 

@@ -93,6 +93,17 @@ int WaitForRealGame(pid_t pid, std::chrono::milliseconds timeout)
     return -1;
 }
 
+int RunRealGameScript(const fs::path& folder, const std::string& script, RealGameRun run,
+                      std::chrono::milliseconds timeout)
+{
+    const fs::path file = folder / "input.txt";
+    {
+        std::ofstream(file) << script;
+    }
+    run.env.emplace_back("KORVANTH_INPUT_SCRIPT", file.string());
+    return WaitForRealGame(StartRealGame(folder, run), timeout);
+}
+
 bool RealGameRunning(pid_t pid)
 {
     return waitpid(pid, nullptr, WNOHANG) == 0;

@@ -33,5 +33,9 @@ pid_t StartRealGame(const std::filesystem::path& folder, const RealGameRun& run)
 // killed.
 int WaitForRealGame(pid_t pid, std::chrono::milliseconds timeout);
 bool RealGameRunning(pid_t pid);
+// Writes the input script into folder, runs the game with it (KORVANTH_INPUT_SCRIPT) and
+// waits: the exit code, or -1 when it hung.
+int RunRealGameScript(const std::filesystem::path& folder, const std::string& script, RealGameRun run,
+                      std::chrono::milliseconds timeout);
 // The text of the log file the game wrote into folder; empty when there is none.
 std::string RealGameLog(const std::filesystem::path& folder);
