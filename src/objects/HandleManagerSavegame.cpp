@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/FogOfWar.h"
 #include "objects/SavegameChecks.h"
@@ -25,8 +26,6 @@
 #include <set>
 
 namespace {
-// Sent to every loaded object: its building behaviour sets itself up again.
-constexpr int32_t PMSG_BUILDING_LOADED = (0x40 << 8) | PROPERTY_BUILDING;
 constexpr int32_t kHandleNameLength = 8;
 // Index of "FIREGUARD_EFFICIENCY" among a player's fire settings.
 constexpr int32_t kFireguardEfficiency = 1;
@@ -258,7 +257,8 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         UpdateEliteUnitUsed(hid, true);
         // Area queries must find the object where it was.
         handle->UpdateSectorGrid();
-        CMessageBlock loaded(PMSG_BUILDING_LOADED, {});
+        // Its building behaviour sets itself up again (footprint in the height map).
+        CMessageBlock loaded(PMSG_BUILDING_INSERTHEIGHTMAP, {});
         handle->SendMessage(loaded);
     }
     a.EndSection("m_Handles");

@@ -15,18 +15,6 @@ const std::filesystem::path kMessageList = kMessageSrc / "objects" / "MessageIdL
 // The folders that send and receive behaviour messages.
 const char* const kMessageFolders[] = {"objects", "game", "world", "path", "behaviours", "ai", "script"};
 
-// Two ids still declared where they are used, to move into the building family's list with
-// their names from the specification (0x3403, 0x4003); nothing may join them.
-const char* const kNotYetListed[] = {"kBuildingGetLot", "PMSG_BUILDING_LOADED"};
-
-std::vector<LocalMessageId> WithoutNotYetListed(std::vector<LocalMessageId> ids)
-{
-    std::erase_if(ids, [](const LocalMessageId& id) {
-        return std::find(std::begin(kNotYetListed), std::end(kNotYetListed), id.name) != std::end(kNotYetListed);
-    });
-    return ids;
-}
-
 std::string Names(const std::vector<LocalMessageId>& ids)
 {
     std::string out;
@@ -98,7 +86,7 @@ TEST(MessageIds, NoSourceDeclaresAnIdOfItsOwn)
         for (const std::filesystem::path& file : SourceFiles(kMessageSrc / folder)) {
             if (file == kMessageList)
                 continue;
-            const std::vector<LocalMessageId> ids = WithoutNotYetListed(FindLocalMessageIds(StripComments(ReadFile(file))));
+            const std::vector<LocalMessageId> ids = FindLocalMessageIds(StripComments(ReadFile(file)));
             EXPECT_TRUE(ids.empty()) << file.string() << " declares message ids of its own: " << Names(ids)
                                      << " (put them in objects/MessageIdList.h)";
         }

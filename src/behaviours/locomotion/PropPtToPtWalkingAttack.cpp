@@ -5,6 +5,7 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
@@ -15,7 +16,6 @@
 using namespace walking;
 
 namespace {
-constexpr int32_t kBuildingGetLot = 0x3403;
 constexpr int32_t kPatternNearestPos = 0x20129;
 constexpr int32_t kTowerNearestPos = 0x1632;
 constexpr int32_t kFanSteps = 30;
@@ -197,7 +197,7 @@ bool CPropPtToPtWalking::GetOrderPosition(const CMessageBlock* order, COrientedP
     goal = COrientedPoint(CPoint2D(unit->GetPos()), goal.m_diroriented);
     if (!unit->HasProperty(PROPERTY_BUILDING, false))
         return true;
-    CMessageBlock lot(kBuildingGetLot, {m_Handle->GetHID(), -1, -1});
+    CMessageBlock lot(PMSG_BUILDING_GETLOTOFHANDLE, {m_Handle->GetHID(), -1, -1});
     if (unit->SendMessage(lot) > 0) {
         goal = COrientedPoint(CPoint2D(lot.Param(0), lot.Param(1)), IntToFixed(lot.Param(2)));
         return true;
