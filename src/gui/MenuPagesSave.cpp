@@ -21,6 +21,17 @@ bool IsRefusedNameCharacter(int32_t c)
             return true;
     return false;
 }
+
+// The host's savegame list as list-box rows.
+std::vector<std::u16string> SavegameRows(IMenuHost& host)
+{
+    std::vector<std::string> texts;
+    host.FillSavegameList(texts);
+    std::vector<std::u16string> rows;
+    for (const std::string& t : texts)
+        rows.push_back(MultiByteToWideNew(t));
+    return rows;
+}
 } // namespace
 
 int CMenuListener::OnLoadSaveGame(CControlQuery& q)
@@ -48,11 +59,7 @@ int CMenuListener::OnLoadSaveGame(CControlQuery& q)
         }
         if (request == CQ_LIST) {
             m_LoadSelected = false;
-            std::vector<std::string> texts;
-            m_Host->FillSavegameList(texts);
-            std::vector<std::u16string> rows;
-            for (const std::string& t : texts)
-                rows.push_back(MultiByteToWideNew(t));
+            const std::vector<std::u16string> rows = SavegameRows(*m_Host);
             if (!AnswerList(q, rows))
                 return 0;
             if (!rows.empty() && m_Host->SelectSavegame(0)) {
@@ -136,12 +143,7 @@ int CMenuListener::OnIngameLoadGame(CControlQuery& q)
             return 1;
         if (request == CQ_LIST) {
             m_IngameLoadSelected = false;
-            std::vector<std::string> texts;
-            m_Host->FillSavegameList(texts);
-            std::vector<std::u16string> rows;
-            for (const std::string& t : texts)
-                rows.push_back(MultiByteToWideNew(t));
-            return AnswerList(q, rows) ? 1 : 0;
+            return AnswerList(q, SavegameRows(*m_Host)) ? 1 : 0;
         }
         if (request == CQ_DESTROYED) {
             if (auto* array = static_cast<WideStringArray*>(const_cast<void*>(q.GetPointer("array"))))
