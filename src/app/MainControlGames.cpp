@@ -51,6 +51,27 @@ void DescribeLevelFile(const std::string& levelFile, LevelInfo& level)
     for (size_t i = 0; i < name.size() && i + 1 < static_cast<size_t>(LEVELINFO_NAME_LENGTH); ++i)
         level.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
 }
+
+// The menus' lobby slots as the game takes them; the kinds share their numbers.
+static_assert(LOBBY_FREE == LOBBY_KIND_EMPTY && LOBBY_COMPUTER == LOBBY_KIND_COMPUTER_LAST &&
+              LOBBY_HUMAN == LOBBY_KIND_HUMAN);
+std::vector<SLobbyRecord> GameLobbyRecords(const std::vector<LobbyPlayerRecord>& lobby)
+{
+    std::vector<SLobbyRecord> records;
+    records.reserve(lobby.size());
+    for (const LobbyPlayerRecord& r : lobby) {
+        SLobbyRecord g;
+        g.m_NetId = r.netcomId;
+        g.m_Name = r.name;
+        g.m_Kind = r.kind;
+        g.m_Nation = r.nation;
+        g.m_Team = r.team;
+        g.m_Handicap = r.handicap;
+        g.m_Color = r.colour;
+        records.push_back(std::move(g));
+    }
+    return records;
+}
 } // namespace
 
 std::string LevelFileOfName(const std::string& name)
@@ -136,6 +157,7 @@ bool CMainControl::StartGame()
         start.checkSumTime = g_pSettings->CheckSumEnabled;
     }
     m_GameEngine->ApplyStartSettings(start);
+    m_GameEngine->m_LobbyRecords = GameLobbyRecords(m_LobbyRecords);
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
     // TODO(net): the game gets the network engine and the general command group.

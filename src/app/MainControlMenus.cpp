@@ -443,10 +443,10 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     }
     for (const LobbyPlayerRecord& r : m_LobbyRecords)
         Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
-    // TODO(game): the slots reach the game's players once the game engine takes lobby records;
-    // until then the level's own players play, as in a level started from the command line.
+    // A game type of 0 or more makes the game hand the lobby's slots to the level's players; a
+    // level started from the command line (type -1) keeps the players of its level data.
     m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
-    if (!StartLevel(m_ChosenLevelFile, GAMETYPE_SINGLE_LEVEL, true)) {
+    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }
