@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "gui/MenuManager.h"
+#include "gui/TextManager.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 
@@ -29,6 +30,7 @@ constexpr int32_t kCommandSaveGame = 0x50000054;
 constexpr int32_t kCommandChecksumDump = 0x5000006D;
 constexpr size_t kHostNameSize = 256;
 constexpr size_t kProfileSuffixLength = 4;
+constexpr int32_t kTextDamagedSavegame = 15966;
 
 // A savegame name comes from the menus or, for a networked save, from another machine: it
 // must stay a bare name inside its folder.
@@ -118,8 +120,12 @@ bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
         char text[128];
         std::snprintf(text, sizeof text, "(%02d/%02d/%02d %d:%02d) %s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
                       local.tm_mday, local.tm_hour, local.tm_min, name.c_str());
-        m_SavegameList.push_back({name, text});
-        texts.push_back(text);
+        std::string shown = text;
+        // A savegame that does not read back is listed as such; loading it is refused.
+        if (!IsReadableSavegame(m_SavegameFolder + "/" + WideToMultiByteNew(entry.name)))
+            shown += " " + WideToMultiByteNew(TextManager().GetText(kTextDamagedSavegame));
+        m_SavegameList.push_back({name, shown});
+        texts.push_back(shown);
     }
     return true;
 }
