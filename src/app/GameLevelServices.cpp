@@ -1,5 +1,7 @@
 #include "app/GameLevelServices.h"
 
+#include "input/Console.h"
+
 #include "app/Settings.h"
 #include "game/Accounting.h"
 
@@ -12,4 +14,9 @@ void CGameLevelServices::SetAccountPlayer(int32_t id, const std::u16string& name
 bool CGameLevelServices::IsMinimapEnabled()
 {
     return g_pSettings && g_pSettings->IsMap != 0;
+}
+
+bool CGameLevelServices::ExecuteScript(const std::string& file)
+{
+    return m_Console && m_Console->ExecuteScript(file, true);
 }

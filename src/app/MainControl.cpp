@@ -1,6 +1,6 @@
 #include "app/MainControl.h"
 
-#include "app/CameraCommands.h"
+#include "app/GeneralCommandGroup.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
 #include "app/GameSoundHooks.h"
@@ -24,7 +24,6 @@
 #include "hud/MousePointer.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
-#include "input/GeneralCommandGroup.h"
 #include "net/NetComEngine.h"
 #include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
@@ -185,9 +184,8 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
-    m_pConsole->SetMainCommands([this](const std::string& line) { return RunCameraCommand(m_GameEngine.get(), line); });
-    m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
-    m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
+    m_pCommandGroup->AddSubGroup(std::make_unique<CSoundCommandGroup>());
+    m_LevelServices.SetConsole(m_pConsole.get());
 
     m_pNetCom = std::make_unique<CNetComEngine>(this, m_pCommandGroup.get());
     if (settings.KIDebugger != 0) {
@@ -250,6 +248,7 @@ void CMainControl::EndMainControl()
         m_pNetCom->CloseSession();
         m_pNetCom.reset();
     }
+    m_LevelServices.SetConsole(nullptr);
     m_pConsole.reset();
     m_pMenuManager.reset();
     if (m_pPictureTexture && g_pRenderDevice)
@@ -259,7 +258,6 @@ void CMainControl::EndMainControl()
         m_pDesktop->ReleaseResources();
     }
     m_pHudRoot.reset();
-    m_pSoundCommandGroup.reset();
     m_pCommandGroup.reset();
     m_pDesktop.reset();
     SoundManager().Shutdown();
@@ -438,7 +436,7 @@ void CMainControl::HandleKeys()
         std::string command;
         if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
             g_pSettings->m_KeyMap.FindCommand(chord->GetText(), command))
-            m_pConsole->ExecuteLine(command);
+            m_pConsole->AddText(m_pConsole->ExecuteLine(command));
     }
     // Typed characters go to the widget with the keyboard focus (edit fields), after the keys.
     std::u16string typed = std::move(m_TypedCharacters);
