@@ -196,6 +196,7 @@ bool CMainControl::Init(CMainFrame* window)
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
     m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
+    m_pMenuManager->RegisterCommands(m_pCommandGroup.get());
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {

@@ -1,7 +1,24 @@
 #include "net/NetComEngine.h"
 
 #include "core/MessageBlock.h"
+#include "input/CommandGroup.h"
+#include "net/NetCommandGroup.h"
 
+namespace {
+constexpr const char* kNetGroupName = "NET";
+}  // namespace
+
+CNetComEngine::CNetComEngine(CNetComSink* sink, CCommandGroup* group) : m_pSink(sink), m_pGroup(group)
+{
+    if (m_pGroup)
+        m_pGroup->AddSubGroup(std::make_unique<CNetCommandGroup>(kNetGroupName, this));
+}
+
+CNetComEngine::~CNetComEngine()
+{
+    if (m_pGroup)
+        m_pGroup->RemoveSubGroup(kNetGroupName);
+}
 
 void CNetComEngine::AppendIncoming(const int32_t* block)
 {

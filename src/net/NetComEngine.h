@@ -12,14 +12,26 @@
 
 #include "net/NetComSink.h"
 
-class CGeneralCommandGroup;
+class CCommandGroup;
 
 class CNetComEngine {
 public:
-    CNetComEngine(CNetComSink* sink, CGeneralCommandGroup* group) : m_pSink(sink), m_pGroup(group) {}
+    // Puts the console group "NET" under group (when given) and takes it away when it goes.
+    CNetComEngine(CNetComSink* sink, CCommandGroup* group);
+    ~CNetComEngine();
+    CNetComEngine(const CNetComEngine&) = delete;
+    CNetComEngine& operator=(const CNetComEngine&) = delete;
 
     void SetSinglePlayer() { m_bNetworkGame = false; }
-    CGeneralCommandGroup* GetCommandGroup() const { return m_pGroup; }
+    CCommandGroup* GetCommandGroup() const { return m_pGroup; }
+    // Session set-up; without sessions no machine hosts and no connection opens.
+    bool IsHost() const { return false; }
+    bool ConnectDirect() { return false; }
+    bool InitHost(int32_t clients) { (void)clients; return false; }
+    // Only the host sets the turn length.
+    bool SetTurnLength(int32_t ms) { (void)ms; return IsHost(); }
+    void SetReportChecksumErrors(bool report) { m_bReportChecksumErrors = report; }
+    bool GetReportChecksumErrors() const { return m_bReportChecksumErrors; }
     bool IsNetworkGame() const { return m_bNetworkGame; }
     void CloseSession() {}
     // Any thread: a received block for the frame step.
@@ -30,8 +42,9 @@ public:
 
 private:
     CNetComSink* m_pSink;
-    CGeneralCommandGroup* m_pGroup;
+    CCommandGroup* m_pGroup;
     bool m_bNetworkGame = false;
+    bool m_bReportChecksumErrors = true;
     std::mutex m_IncomingLock;
     std::deque<std::vector<int32_t>> m_Incoming;
 };

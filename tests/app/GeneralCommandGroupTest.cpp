@@ -4,11 +4,14 @@
 
 #include "app/MainControl.h"
 #include "app/Settings.h"
+#include "gui/MenuManager.h"
+#include "net/NetComEngine.h"
 #include "core/AppMessages.h"
 #include "input/CommandGroup.h"
 #include "input/Console.h"
 #include "support/ScratchFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -17,6 +20,8 @@ class GeneralCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_Folder.Write("data/men\xC3\xBC/dialogs.map", "options data/men\xFC/options.dlg\n");
+        m_Folder.Write("data/men\xC3\xBC/options.dlg", "FRAME OPTIONS EXTENT 100 100 500 500 /FRAME\n");
         g_pSettings = m_Settings.get();
         m_Control = std::make_unique<CMainControl>();
         m_Control->Init(nullptr);
@@ -140,6 +145,35 @@ TEST_F(GeneralCommands, FiltersQuitAndLobbyRecords)
         EXPECT_EQ(r.nation, 1);
     }
     EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+}
+
+TEST_F(GeneralCommands, MenuAndNetworkGroupsBelowTheRoot)
+{
+    struct Case {
+        const char* line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"/menu/show(\"options\")", "ok"},
+        {"/MENU/Show(options)", std::string(kCommandParamsText) + "show(String Dialogname)"},
+        {"/menu/listener/show(\"options\")", "Methode nicht vorhanden"},
+        {"/net/setdeadtime(4)", "error! only host can set deadtime"},
+        {"/net/connect(\"10.0.0.1\")", "error! connect"},
+        {"/net/host(2)", "error! inithost"},
+        {"/net/IgnoreChecksumError", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line), c.answer);
+    }
+    const auto& open = m_Control->GetMenuManager()->GetOpenDialogs();
+    EXPECT_NE(std::find(open.begin(), open.end(), "options"), open.end());
+    EXPECT_FALSE(m_Control->GetNetComEngine()->GetReportChecksumErrors());
+    Run("/net/StopOnChecksumError");
+    EXPECT_TRUE(m_Control->GetNetComEngine()->GetReportChecksumErrors());
+    // In a folder, cd reaches the listener's group, which has no commands.
+    Run("cd menu/listener");
+    EXPECT_EQ(m_Console->GetCurrentPath(), "/menu/listener/");
 }
 
 }  // namespace
