@@ -1,5 +1,6 @@
 #include "app/MainControl.h"
 
+#include "app/ConsoleSocket.h"
 #include "app/GeneralCommandGroup.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
@@ -186,6 +187,12 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
     m_pCommandGroup->AddSubGroup(std::make_unique<CSoundCommandGroup>());
     m_LevelServices.SetConsole(m_pConsole.get());
+    if (settings.ConsoleSocket != 0) {
+        m_pConsoleSocket = std::make_unique<CConsoleSocket>(*m_pConsole);
+        if (!m_pConsoleSocket->Start(settings.ConsoleSocketAddress, settings.ConsoleSocketPort,
+                                     settings.ConsoleSocketToken))
+            m_pConsoleSocket.reset();
+    }
 
     m_pNetCom = std::make_unique<CNetComEngine>(this, m_pCommandGroup.get());
     if (settings.KIDebugger != 0) {
@@ -250,6 +257,7 @@ void CMainControl::EndMainControl()
         m_pNetCom.reset();
     }
     m_LevelServices.SetConsole(nullptr);
+    m_pConsoleSocket.reset();
     m_pConsole.reset();
     m_pMenuManager.reset();
     if (m_pPictureTexture && g_pRenderDevice)
@@ -278,6 +286,8 @@ bool CMainControl::DoFrame()
         HandleMouse();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
+    if (m_pConsoleSocket)
+        m_pConsoleSocket->Poll();
     if (m_KIDebug)
         m_KIDebug->Poll((m_StateFlags & MCSTATE_GAME) ? m_GameEngine.get() : nullptr);
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;

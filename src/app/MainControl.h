@@ -29,6 +29,7 @@
 class CAdapterEnumerator;
 struct TextureEntry;
 class CConsole;
+class CConsoleSocket;
 class CGameEngine;
 class CGeneralCommandGroup;
 class CGuiDesktop;
@@ -359,6 +360,7 @@ private:
     std::unique_ptr<CGuiDesktop> m_pDesktop;
     std::unique_ptr<CGeneralCommandGroup> m_pCommandGroup;
     std::unique_ptr<CConsole> m_pConsole;
+    std::unique_ptr<CConsoleSocket> m_pConsoleSocket;
     std::unique_ptr<CNetComEngine> m_pNetCom;
     // The AI debugger link; none unless the settings turn it on.
     std::unique_ptr<CKIDebugService> m_KIDebug;
