@@ -7,13 +7,10 @@
 #include "input/CommandGroup.h"
 #include "input/Console.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackClient.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -34,50 +31,6 @@ protected:
     }
 };
 
-// A blocking client with a short receive timeout.
-class Client {
-public:
-    explicit Client(uint16_t port)
-    {
-        m_Socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{0, 50000};
-        setsockopt(m_Socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        m_Connected = connect(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { close(m_Socket); }
-    bool Connected() const { return m_Connected; }
-    void Send(const std::string& text)
-    {
-        size_t sent = 0;
-        while (sent < text.size()) {
-            const ssize_t n = send(m_Socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-    // What arrived; closed tells whether the server ended the connection.
-    std::string Receive(bool* closed = nullptr)
-    {
-        std::string text;
-        char buffer[4096];
-        const ssize_t n = recv(m_Socket, buffer, sizeof buffer, 0);
-        if (n > 0)
-            text.assign(buffer, static_cast<size_t>(n));
-        if (closed)
-            *closed = n == 0;
-        return text;
-    }
-
-private:
-    int m_Socket = -1;
-    bool m_Connected = false;
-};
-
 class ConsoleSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,19 +39,15 @@ protected:
         m_Console.SetRootGroup(&m_Commands);
         ASSERT_TRUE(m_Socket.Start("127.0.0.1", 0, "geheim"));
     }
-    // Polls the way the frame step does until the client sees a reply.
-    std::string Exchange(Client& client, const std::string& text, bool* closed = nullptr)
+    // Polls the way the frame step does until the client sees a whole reply line.
+    std::string Exchange(LoopbackClient& client, const std::string& text, bool* closed = nullptr)
     {
         if (!text.empty())
             client.Send(text);
-        std::string reply;
-        for (int i = 0; i < 100 && reply.empty(); ++i) {
-            m_Socket.Poll();
-            reply = client.Receive(closed);
-            if (closed && *closed)
-                break;
-        }
-        return reply;
+        client.WaitFor("\n", [this] { m_Socket.Poll(); });
+        if (closed)
+            *closed = client.Closed();
+        return client.Take();
     }
 
     EchoCommands m_Commands;
@@ -109,14 +58,14 @@ protected:
 TEST_F(ConsoleSocketTest, TheTokenComesFirstAndThenEachLineIsACommand)
 {
     LogCapture log;
-    Client wrong(m_Socket.GetPort());
+    LoopbackClient wrong(m_Socket.GetPort());
     ASSERT_TRUE(wrong.Connected());
     bool closed = false;
     EXPECT_EQ(Exchange(wrong, "falsch\n"), "Falsches Token\n");
     Exchange(wrong, "", &closed);
     EXPECT_TRUE(closed);
 
-    Client right(m_Socket.GetPort());
+    LoopbackClient right(m_Socket.GetPort());
     EXPECT_EQ(Exchange(right, "geheim\r\n"), "OK\n");
     EXPECT_EQ(Exchange(right, "echo(\"hallo\")\n"), "echo hallo\n");
     EXPECT_EQ(Exchange(right, "nichts\n"), "Methode nicht vorhanden\n");
@@ -132,9 +81,9 @@ TEST_F(ConsoleSocketTest, TheTokenComesFirstAndThenEachLineIsACommand)
 
 TEST_F(ConsoleSocketTest, ASecondPeerCannotTurnOutTheFirst)
 {
-    Client first(m_Socket.GetPort());
+    LoopbackClient first(m_Socket.GetPort());
     ASSERT_EQ(Exchange(first, "geheim\n"), "OK\n");
-    Client second(m_Socket.GetPort());
+    LoopbackClient second(m_Socket.GetPort());
     bool closed = false;
     EXPECT_EQ(Exchange(second, "geheim\n", &closed), "");
     EXPECT_TRUE(closed);
@@ -143,15 +92,9 @@ TEST_F(ConsoleSocketTest, ASecondPeerCannotTurnOutTheFirst)
 
 TEST_F(ConsoleSocketTest, AnOverLongLineIsDroppedAndTheNextOneRuns)
 {
-    Client client(m_Socket.GetPort());
+    LoopbackClient client(m_Socket.GetPort());
     ASSERT_EQ(Exchange(client, "geheim\n"), "OK\n");
-    client.Send(std::string(1 << 20, 'x') + "\n");
-    std::string replies;
-    for (int i = 0; i < 200 && replies.find('\n') == std::string::npos; ++i) {
-        m_Socket.Poll();
-        replies += client.Receive();
-    }
-    EXPECT_EQ(replies, "Zeile zu lang, verworfen\n");
+    EXPECT_EQ(Exchange(client, std::string(1 << 20, 'x') + "\n"), "Zeile zu lang, verworfen\n");
     EXPECT_EQ(Exchange(client, "echo(\"kurz\")\n"), "echo kurz\n");
 }
 
@@ -188,20 +131,19 @@ TEST(ListenSocketBlocks, ANewPeerReplacesTheOldOneAndBothAreNumberZero)
         if (block[0] == CListenSocket::BLOCK_OPENED)
             opened.push_back(block[2]);
     });
-    Client a(socket.GetPort());
+    LoopbackClient a(socket.GetPort());
     for (int i = 0; i < 50 && opened.empty(); ++i) {
         socket.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    Client b(socket.GetPort());
+    LoopbackClient b(socket.GetPort());
     for (int i = 0; i < 50 && opened.size() < 2; ++i) {
         socket.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(opened, (std::vector<int32_t>{0, 0}));
-    bool closed = false;
-    a.Receive(&closed);
-    EXPECT_TRUE(closed);
+    a.WaitFor("never", [] {});
+    EXPECT_TRUE(a.Closed());
 }
 
 }  // namespace
