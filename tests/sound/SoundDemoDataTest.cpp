@@ -25,7 +25,7 @@ std::set<std::string> NamedFiles()
         if (colon != std::string::npos)
             files.insert(line.substr(colon + 1));
     }
-    for (const char* file : {"data/sfx/ambients.ini", "data/gifcon/musicconfig.ini"}) {
+    for (const char* file : {"data/sfx/ambients.ini", "data/gifcon/musicconfig.ini", "data/men\xFC/start.dlg"}) {
         CDataLines more("");
         EXPECT_TRUE(CDataLines::FromFile(file, more));
         while (more.Next(line)) {
@@ -47,7 +47,10 @@ TEST(SoundDemoData, EveryEventTheGameAsksForIsNamed)
                                        "SFX_SIGNAL", "SFX_REGEN", "SFX_CONVERT", "SFX_STEUERSCHRAUBEHOCH",
                                        "SFX_STEUERSCHRAUBERUNTER", "SFX_BANNERBILDEN", "SFX_HEADHUNTERSTART",
                                        "SFX_HEADHUNTERSUCCESS", "SFX_EXPLOSION1", "SFX_BUILDINGEXPLODE",
-                                       "SFX_PATTERNBUILD", "SFX_WRONGPLACE", "SFX_TREEFALL", "SFX_PECH1", "SFX_PECH2"};
+                                       "SFX_PATTERNBUILD", "SFX_WRONGPLACE", "SFX_TREEFALL", "SFX_PECH1", "SFX_PECH2",
+                                       // The fight's sounds at their place.
+                                       "SFX_SWORDCLASH", "SFX_SWORDCLASH2", "SFX_BOWRELEASE", "SFX_ARROWHIT",
+                                       "SFX_DEATH"};
     for (int k = 0; k < 8; ++k)
         events.push_back("SFX_WATERWALK" + std::to_string(k));
     for (const std::string& e : events) {
