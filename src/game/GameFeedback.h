@@ -34,4 +34,10 @@ public:
     // A named sound event heard from a world position: the fight's "SFX_SWORDCLASH",
     // "SFX_BOWRELEASE", "SFX_ARROWHIT" and "SFX_DEATH".
     virtual void PlaySoundEvent3D(const std::string& /*name*/, const Vector3& /*world*/) {}
+    // An object type's action sound at a world position: blows, shots, chopping, hammering
+    // (action, play flags, type GUID, variant: -1 any of the action's sounds).
+    virtual void PlayActionSound3D(int32_t /*action*/, int32_t /*flags*/, const Vector3& /*world*/, GUID /*guid*/,
+                                   int32_t /*variant*/)
+    {
+    }
 };

@@ -48,6 +48,12 @@ void CGameSoundFeedback::PlaySoundEvent3D(const std::string& name, const Vector3
     m_Manager.PlayEventSound3D(name, kPositionalEventFlags, world, SOUND_GROUP_EFFECTS);
 }
 
+void CGameSoundFeedback::PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid,
+                                           int32_t variant)
+{
+    m_Manager.PlayActionSound3D(action, flags, world, int32_t(guid), variant, SOUND_GROUP_EFFECTS);
+}
+
 int32_t CWalkSound::AttachDummyEffect(HID, const std::string&, const std::string&) { return -1; }
 void CWalkSound::StopEffect(HID, int32_t) {}
 void CWalkSound::PlaceEffect(const Vector3&, const std::string&) {}

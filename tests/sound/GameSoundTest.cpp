@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -206,6 +207,20 @@ TEST(GameSound, AFightIsHeardFromWhereItHappens)
         }
         w.manager.WorkerPass(10);
     }
+    // The behaviours' own form: an object type's action sound at its place (a soldier's blow,
+    // a woodcutter's chop), any of the action's sounds.
+    const size_t before = w.Log().size();
+    feedback.PlayActionSound3D(6, 67, Vector3(8320.0f, 0.0f, 8320.0f), kSoldier, -1);
+    feedback.PlayActionSound3D(105, 17, Vector3(8064.0f, 0.0f, 8064.0f), 5102, -1);
+    const std::vector<std::string> blows(w.Log().begin() + long(before), w.Log().end());
+    auto placedAt = [&blows](const char* where) {
+        return std::count_if(blows.begin(), blows.end(), [where](const std::string& l) {
+            return l.rfind("Set3D", 0) == 0 && l.find(where) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(placedAt(" 65.000 0.000 65.000"), 1);
+    EXPECT_EQ(placedAt(" 63.000 0.000 63.000"), 1);
+    EXPECT_EQ(w.CountLog(LoadLine("axe.wav", 0)), 1u);
     // Each sample was loaded once, as a positional one (the two clashes are equally long).
     EXPECT_EQ(w.CountLog(LoadLine("sword_clash_1.wav", 0)), 2u);
     for (const char* file : {"bow_release.wav", "arrow_hit.wav", "death.wav"})

@@ -100,3 +100,28 @@ TEST(SoundDemoData, TheSynthesiserIsRepeatable)
         }
     }
 }
+
+TEST(SoundDemoData, TheDemosTypesAnswerWhatTheGameAsksThemFor)
+{
+    SoundTestWorld w("demo_actions", 0, SoundTestWorld::DEMO_DATA);
+    ASSERT_TRUE(w.manager.LoadDatabase());
+    struct Case {
+        int32_t guid;
+        int32_t action;
+        const char* why;
+    };
+    const Case cases[] = {
+        {5101, 100, "a soldier selected"},  {5102, 100, "a woodcutter selected"},
+        {5103, 100, "an archer selected"},  {5104, 100, "a pikeman selected"},
+        {5201, 103, "a house selected"},    {5101, 12, "a soldier ordered"},
+        {5101, 6, "a soldier's blow"},      {5103, 5, "an archer's shot"},
+        {5102, 105, "chopping"},            {5102, 103, "hammering"},
+        {5101, 10, "walking"},              {5201, 101, "a house collapsing"},
+    };
+    for (const Case& c : cases) {
+        const int32_t sound = w.manager.GetDatabase().GetSoundGUID(c.guid, c.action, 0);
+        std::string file;
+        float factor = 0.0f;
+        EXPECT_TRUE(w.manager.GetDatabase().GetSoundFile(sound, file, factor)) << c.why;
+    }
+}

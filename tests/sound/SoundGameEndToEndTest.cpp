@@ -1,7 +1,7 @@
 // The real program heard through the null back end's call log (KORVANTH_AUDIO_LOG): the start
 // page plays the menu music and its buttons click; on the demo level the camera scrolled onto
-// the river brings the river's ambience, a positional splash among it, and the listener
-// follows the camera.
+// the river brings the river's ambience, a positional splash among it, the listener follows
+// the camera, and the nation's music plays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,6 +112,9 @@ TEST_F(SoundEndToEnd, TheRiverIsHeardWhereTheCameraLooks)
     const std::vector<std::string> calls =
         Run({"-level", "multiplayer/riverford"}, "20 keydown Right\n200 keyup Right\n", 300);
     ASSERT_FALSE(calls.empty()) << "nothing was written to the call log";
+    // The nation's music plays from the start.
+    EXPECT_GE(HeardCount(calls, "OpenStream"), 1u);
+    EXPECT_GE(HeardCount(calls, HeardFrames("music_loop.wav")), 1u);
     // The river's loop without a position, its splashes with one.
     EXPECT_EQ(HeardCount(calls, HeardFrames("river_loop.wav") + " mode=" + std::to_string(AUDIO_2D | AUDIO_LOOP)),
               1u);
