@@ -25,6 +25,7 @@
 #include "hud/MousePointer.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
+#include "input/KeyChord.h"
 #include "net/NetComEngine.h"
 #include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
@@ -172,7 +173,13 @@ bool CMainControl::Init(CMainFrame* window)
     MousePointer().EnsureLoaded();
     if (settings.HardwareCursor)
         MousePointer().EnableHardwareCursor(true);
-    // TODO(app): the key-binding text table (key texts and dialog requests).
+    // Key names in the chosen language (text ids 50000 + key code); a key without a text shows
+    // its number.
+    SetKeyTextLookup([](int id) {
+        const char16_t* text = nullptr;
+        return TextManager().FindText(id, &text) && text ? std::u16string(text) : std::u16string();
+    });
+    // TODO(app): the key-binding dialog requests.
 
     int width = GetBackBufferWidth();
     int height = GetBackBufferHeight();
