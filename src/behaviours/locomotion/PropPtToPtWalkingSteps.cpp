@@ -42,7 +42,7 @@ void CPropPtToPtWalking::DoWalk()
     if (r == 2 || m_Trajectory.empty())
         return;
     const BStarStep walked = m_Trajectory.back();
-    m_Trajectory.erase(m_Trajectory.begin());
+    m_Trajectory.pop_front();
     if (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() < static_cast<size_t>(TRAJECTORY_WINDOW)) {
         const BStarStep previous = m_Trajectory.empty() ? walked : m_Trajectory.back();
         BStarStep next;
