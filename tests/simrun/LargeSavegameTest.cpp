@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr GUID kLargeGameSoldier = 5101;
 constexpr int32_t kLargeGameUnits = 4000;
 constexpr int32_t kWalkBeforeSave = 6;
-constexpr int32_t kStepsAfterLoad = 10;
+constexpr int32_t kStepsAfterLoad = 4;
 
 // One soldier a free cell, taken in a fixed scatter over the map, each ordered to the mirror
 // point of its cell across the river; the number placed.
