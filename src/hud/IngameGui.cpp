@@ -29,8 +29,9 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
     if (m_Root) {
         if (m_Root->GetScreenWidth() > 0)
             layer->SetScreenSize(m_Root->GetScreenWidth(), m_Root->GetScreenHeight());
-        // Behind every other widget: menus opened in the game stay in front of the view.
-        m_Root->AddChild(std::move(layer), m_Root->GetChildCount() > 0 ? m_Root->GetChild(0) : nullptr);
+        // Behind every other widget (the root as sibling puts it first): the menus stay in
+        // front of the view and take their clicks.
+        m_Root->AddChild(std::move(layer), m_Root);
     } else {
         m_OwnedLayer = std::move(layer);
     }

@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
 
@@ -22,13 +23,12 @@ constexpr int32_t kClickSize = 2;
 constexpr int32_t kMixedBindingGroup = 5;
 constexpr int32_t kAttackCommand = 411;
 constexpr int32_t kMoveCommand = 448;
-constexpr int32_t kAskAttackPointer = 0x4000;
 // The attack pointer by the fighter's answer 0..3.
 constexpr int32_t kAttackPointers[] = {13, 12, 6, 20};
 constexpr float kDragMinimum = 16.0f;
 constexpr float kDragScalePerUnit = 0.00390625f;
 constexpr float kDragScaleMax = 2.0f;
-constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kDragQuarterTurn = 1.5707964f;
 constexpr int32_t kPointerColourDefault = 0;
 const char* const kControlKey = "KD_CONTROL_BUTTON";
 const char* const kAltKey = "KD_ALT_BUTTON";
@@ -164,7 +164,7 @@ void CIngameGui::UpdateHoverTarget(int32_t x, int32_t y)
     CHandle* first = FirstSelected();
     if (m_OrderTarget.m_GuiCommand == kAttackCommand && first && first->GetHandleList() == Player() &&
         (first->HasProperty(PROPERTY_FIGHT_FAR, true) || first->HasProperty(PROPERTY_FIGHT_NEAR, true))) {
-        CMessageBlock ask(kAskAttackPointer, {m_OrderTarget.m_TargetHID});
+        CMessageBlock ask(PMSG_PTTOPT_CANATTACKUNIT, {m_OrderTarget.m_TargetHID});
         const int32_t answer = first->SendMessage(ask);
         const bool known = answer >= 0 && answer < int32_t(std::size(kAttackPointers));
         MousePointer().SetPointer(known ? kAttackPointers[answer] : POINTER_NORMAL, 0);
@@ -181,7 +181,7 @@ void CIngameGui::UpdateHoverTarget(int32_t x, int32_t y)
     const float dz = here.z - m_OrderTarget.m_WorldZ;
     const float d = std::sqrt(dx * dx + dz * dz);
     if (d > kDragMinimum) {
-        m_OrderTarget.m_Facing = std::atan2(dz, dx) - kQuarterTurn;
+        m_OrderTarget.m_Facing = std::atan2(dz, dx) - kDragQuarterTurn;
         m_OrderTarget.m_Spread = std::min(1.0f + d * kDragScalePerUnit, kDragScaleMax);
         m_OrderTarget.m_Flags |= TargetOrder::TARGET_DIRECTION;
     }

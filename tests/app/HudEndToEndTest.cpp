@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes until the level is loaded and the first sight of the units has lifted the fog.
-constexpr int kSettledPass = 60;
+// Passes until the level is loaded and the first sight of the units has lifted the fog (units
+// in the fog cannot be selected); generous, since a loaded machine runs fewer steps a pass.
+constexpr int kHudSettledPass = 150;
 // The start view (800 x 600): the west camp's house on the left, its soldiers right of it.
 constexpr const char* kSoldier = "430 318";
 constexpr const char* kFrameFrom = "360 280";
@@ -41,7 +42,7 @@ constexpr const char* kSky = "400 40";
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
 constexpr int32_t kGroupCountParam = 7;
 
-double DifferingShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
 {
     if (a.width != b.width || a.height != b.height || !a.Ok())
         return 1.0;
@@ -59,15 +60,15 @@ double DifferingShare(const Picture& a, const Picture& b, int x0, int y0, int x1
     return all ? double(differing) / double(all) : 1.0;
 }
 
-struct Order {
+struct RecordedOrder {
     int32_t id;
     std::vector<int32_t> objects;
 };
 
 // The walk and attack orders of the record, in order.
-std::vector<Order> RecordedOrders(const fs::path& file)
+std::vector<RecordedOrder> RecordedOrders(const fs::path& file)
 {
-    std::vector<Order> out;
+    std::vector<RecordedOrder> out;
     CCommandRecorder playback;
     if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
         return out;
@@ -75,14 +76,14 @@ std::vector<Order> RecordedOrders(const fs::path& file)
     // The end of the file gives no command.
     for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
         if (command->Id() == PCMD_GROUP_ORDER) {
-            Order order{command->Id(), {}};
+            RecordedOrder order{command->Id(), {}};
             const int32_t n = command->Param(kGroupCountParam);
             for (int32_t i = 0; i < n; ++i)
                 order.objects.push_back(command->Param(kGroupCountParam + 1 + i));
             std::sort(order.objects.begin(), order.objects.end());
             out.push_back(order);
         } else if (command->Id() == PCMD_ATTACK) {
-            out.push_back(Order{command->Id(), {}});
+            out.push_back(RecordedOrder{command->Id(), {}});
         }
     }
     return out;
@@ -99,7 +100,7 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     // A settings file of the old text kind: the game records every command it runs.
     std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
 
-    const int p = kSettledPass;
+    const int p = kHudSettledPass;
     std::string script;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
@@ -129,7 +130,7 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 600, {}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
 
-    const std::vector<Order> orders = RecordedOrders(folder.Absolute() / "autoplay.rec");
+    const std::vector<RecordedOrder> orders = RecordedOrders(folder.Absolute() / "autoplay.rec");
     ASSERT_EQ(orders.size(), 2u) << "two walk orders, nothing for the sky";
     EXPECT_EQ(orders[0].id, PCMD_GROUP_ORDER);
     EXPECT_EQ(orders[1].id, PCMD_GROUP_ORDER);
@@ -141,9 +142,9 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
     ASSERT_TRUE(start.Ok());
     const int x0 = 320, y0 = 270, x1 = 460, y1 = 360;
-    EXPECT_GT(DifferingShare(start, ReadBmp(folder.Absolute() / "one.bmp"), x0, y0, x1, y1), 0.002) << "a marker";
-    EXPECT_GT(DifferingShare(start, ReadBmp(folder.Absolute() / "band.bmp"), x0, y0, x1, y1), 0.1) << "the band";
-    EXPECT_GT(DifferingShare(start, ReadBmp(folder.Absolute() / "walked.bmp"), x0, y0, x1, y1), 0.02) << "they left";
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "one.bmp"), x0, y0, x1, y1), 0.002) << "a marker";
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "band.bmp"), x0, y0, x1, y1), 0.1) << "the band";
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "walked.bmp"), x0, y0, x1, y1), 0.02) << "they left";
 }
 
 }  // namespace
