@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
 #include "app/GameSoundHooks.h"
+#include "app/GroupCommands.h"
 #include "app/MainFrame.h"
 #include "app/RenderPasses.h"
 #include "app/Settings.h"
@@ -22,11 +23,14 @@
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
 #include "hud/HudElement.h"
+#include "hud/IngameGui.h"
 #include "hud/MousePointer.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
 #include "input/KeyChord.h"
 #include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
@@ -192,6 +196,8 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
+    // The control-group commands of the key bindings.
+    m_pConsole->SetMainCommands([this](const std::string& line) { return RunGroupCommand(m_GameEngine.get(), line); });
     m_pCommandGroup->AddSubGroup(std::make_unique<CSoundCommandGroup>());
     m_LevelServices.SetConsole(m_pConsole.get());
     if (settings.ConsoleSocket != 0) {
@@ -273,6 +279,7 @@ void CMainControl::EndMainControl()
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
     }
+    m_pIngameGui.reset();
     m_pHudRoot.reset();
     m_pCommandGroup.reset();
     m_pDesktop.reset();
@@ -291,6 +298,8 @@ bool CMainControl::DoFrame()
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
+    if (m_pIngameGui)
+        m_pIngameGui->Update();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
         m_GameEngine->Tick();
     if (m_pConsoleSocket)
@@ -564,13 +573,17 @@ void CMainControl::ProcessMessage(const int32_t* block)
 
 void CMainControl::HandleGameMessage(const int32_t* block)
 {
-    // TODO(app): the network session messages 0x10000001 to 0x10000015 and player commands
-    // for the handle manager.
+    // TODO(app): the network session messages 0x10000001 to 0x10000015.
     const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
     if (block[0] == PCMD_SAVE_GAME && single)
         SaveGameFromCommand(block);
     else if (block[0] == MC_GAME_END_STATUS_COMMAND && single)
         ApplyGameEndStatus(block);
+    else if (IsPlayerCommandId(block[0]) && m_GameEngine && m_GameEngine->GetHandleManager())
+        // The local player's own commands (the HUD's orders), at the turn the network engine
+        // gave them; the record keeps them with their sender.
+        m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block),
+                                                             m_GameEngine->GetAktPlayerIndex(), true, true);
 }
 
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)

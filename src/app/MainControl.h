@@ -35,6 +35,7 @@ class CGeneralCommandGroup;
 class CGuiDesktop;
 class CGuiTextValues;
 class CHudElement;
+class CIngameGui;
 class CMainFrame;
 class CMenuManager;
 class CNetComEngine;
@@ -364,6 +365,8 @@ private:
     std::unique_ptr<CNetComEngine> m_pNetCom;
     // The AI debugger link; none unless the settings turn it on.
     std::unique_ptr<CKIDebugService> m_KIDebug;
+    // The running game's HUD: made when play begins, gone before the game and the desktop.
+    std::unique_ptr<CIngameGui> m_pIngameGui;
     std::unique_ptr<CMenuManager> m_pMenuManager;
     std::unique_ptr<CGuiTextValues> m_pTextValues;
     std::unique_ptr<CHudElement> m_pHudRoot;

@@ -404,6 +404,9 @@ std::string CConsole::ExecuteLine(const std::string& line)
 {
     if (std::optional<std::string> planner = ExecutePathPlannerCommand(line))
         return *planner;
+    if (m_MainCommands)
+        if (std::optional<std::string> reply = m_MainCommands(line))
+            return *reply;
     if (!m_pRootGroup)
         return std::string();
     if (StartsWithNoCase(line, "cd..")) {

@@ -104,6 +104,13 @@ public:
     std::optional<std::string> ExecutePathPlannerCommand(const std::string& line);
     std::function<PathPlanner*()> m_PathPlannerSource;
     // ==== end of path planner switches ====
+    // Commands of the key bindings that the main control runs itself (the control groups):
+    // the reply, or nothing when the line is none of them.
+    void SetMainCommands(std::function<std::optional<std::string>(const std::string&)> commands)
+    {
+        m_MainCommands = std::move(commands);
+    }
+    std::function<std::optional<std::string>(const std::string&)> m_MainCommands;
 
 private:
     int StoredCountLocked() const;
