@@ -15,6 +15,7 @@
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
+#include "render/effects/EffectWalkPresentation.h"
 
 #include <cctype>
 
@@ -90,6 +91,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
+    AttachEffectPresentation();
     game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
@@ -270,6 +272,7 @@ bool CMainControl::EndGame()
         Logger().SetClockSource(nullptr);
         m_GameLogClock.SetGame(nullptr);
         m_GameEngine.reset();
+        DetachEffectPresentation();
         DetachGameSound();
         m_StateFlags = MCSTATE_RENDER | MCSTATE_MOUSE;
         m_bGameActive = false;
@@ -323,3 +326,4 @@ void CMainControl::EndLoadingScreen()
 {
     m_pLoadingScreen->Release();
 }
+

@@ -1,0 +1,209 @@
+#include "render/effects/WorldEffects.h"
+
+#include "engine/device/RenderDevice.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "render/effects/EffectParticle.h"
+#include "render/effects/FootprintParticle.h"
+#include "render/effects/GroundDecal.h"
+
+#include <algorithm>
+
+namespace {
+CWorldEffects* g_WorldEffects = nullptr;
+
+constexpr int32_t kFireLevelMax = 1000;
+constexpr int32_t kFireSpread = 800;
+constexpr float kFireStrengthMax = 3.0f;
+// The object of this type burns pitch at its first two zones.
+constexpr GUID kPitchFireGuid = 7052;
+// A faint fire still shows as a small one.
+constexpr float kFireScaleMin = 0.35f;
+
+CEffectParticle* AsEffect(CWorldEffect* e) { return e && e->GetType() == 9 ? static_cast<CEffectParticle*>(e) : nullptr; }
+} // namespace
+
+CWorldEffects* GetWorldEffects() { return g_WorldEffects; }
+
+std::vector<float> FireStrengths(int32_t level, int32_t zoneCount)
+{
+    std::vector<float> out;
+    if (zoneCount <= 0)
+        return out;
+    int32_t c = std::clamp(level, 0, kFireLevelMax);
+    const int32_t step = kFireSpread / zoneCount;
+    for (int32_t i = 0; i < zoneCount; ++i, c -= step)
+        out.push_back(c <= 0 ? 0.0f : std::min(float(c) * 0.01f, kFireStrengthMax));
+    return out;
+}
+
+CWorldEffects::CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, CModelManager* models)
+    : m_Handles(handles), m_Terrain(terrain), m_Device(device)
+{
+    m_Manager.CreateStateBlocks(device, models);
+    SetEffectManager(&m_Manager);
+    m_SelectionDecal = std::make_unique<CGroundDecal>(terrain);
+    m_SelectionDecal->SetTexture(device, SELECTION_DECAL_TEXTURE);
+    g_WorldEffects = this;
+}
+
+CWorldEffects::~CWorldEffects()
+{
+    m_List.Clear();
+    if (g_WorldEffects == this)
+        g_WorldEffects = nullptr;
+    if (GetEffectManager() == &m_Manager)
+        SetEffectManager(nullptr);
+}
+
+void CWorldEffects::Advance(int32_t frameMs)
+{
+    // The global manager belongs to the world drawn last.
+    SetEffectManager(&m_Manager);
+    g_WorldEffects = this;
+    UpdateFires();
+    m_List.Advance(frameMs);
+}
+
+void CWorldEffects::Render(int32_t pass) { m_List.Render(pass); }
+
+void CWorldEffects::RenderScreenFade()
+{
+    if (m_Device && m_ScreenFade.IsActive())
+        m_ScreenFade.Render(*m_Device);
+}
+
+CEffectParticle* CWorldEffects::PlaceEffect(const std::string& effectFile, const Vector3& world, float rotY)
+{
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetPositionAndRotation(world, rotY);
+    if (effect->GetEffect())
+        effect->GetEffect()->Move(world, rotY);
+    return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
+}
+
+CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset)
+{
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetRelativePosition(object, offset, 0.0f, false);
+    effect->UpdateFrame(0);
+    return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
+}
+
+void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type)
+{
+    m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, world, yaw, side == 0, type));
+    // Each step raises a little dust where the foot lands.
+    PlaceEffect(EFFECT_STEP_DUST, world, yaw);
+}
+
+bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }
+
+void CWorldEffects::DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour)
+{
+    if (!m_Device || !m_SelectionDecal)
+        return;
+    m_Device->ApplyStateBlock("Footprint");
+    m_SelectionDecal->Draw(centre.x, centre.y, centre.z, yaw, colour, radius, false);
+}
+
+void CWorldEffects::AttachUnitEffect(HID unit, const std::string& dummy, const std::string& effectFile)
+{
+    CHandle* handle = m_Handles ? m_Handles->GetHandle(unit, false) : nullptr;
+    if (!handle)
+        return;
+    Vector3 local;
+    if (!handle->GetDummyPosition(dummy, local))
+        local = Vector3();
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetRelativePosition(unit, local, 0.0f, true);
+    effect->UpdateFrame(0);
+    m_UnitEffects[unit].push_back(m_List.Add(std::move(effect)));
+}
+
+void CWorldEffects::StopUnitEffects(HID unit)
+{
+    const auto it = m_UnitEffects.find(unit);
+    if (it == m_UnitEffects.end())
+        return;
+    for (int32_t id : it->second)
+        if (CWorldEffect* e = m_List.Find(id))
+            e->Stop();
+    m_UnitEffects.erase(it);
+}
+
+std::vector<CEffectParticle*> CWorldEffects::GetFires(HID object) const
+{
+    std::vector<CEffectParticle*> out;
+    const auto it = m_Fires.find(object);
+    if (it != m_Fires.end())
+        for (int32_t id : it->second)
+            out.push_back(id ? AsEffect(m_List.Find(id)) : nullptr);
+    return out;
+}
+
+void CWorldEffects::SetHitZoneFire(CHandle& object, size_t zone, float strength)
+{
+    std::vector<int32_t>& fires = m_Fires[object.GetHID()];
+    if (fires.size() <= zone)
+        fires.resize(zone + 1, 0);
+    CEffectParticle* fire = fires[zone] ? AsEffect(m_List.Find(fires[zone])) : nullptr;
+    if (strength <= 0.0f) {
+        if (fire)
+            fire->Stop();
+        fires[zone] = 0;
+        return;
+    }
+    const float scale = std::max(strength, kFireScaleMin);
+    if (fire) {
+        if (fire->GetEffect() && fire->GetEffect()->GetScale() != scale)
+            fire->SetScale(scale);
+        return;
+    }
+    const char* file = EFFECT_FIRE;
+    if (object.GetTypeGUID() == kPitchFireGuid && zone < 2)
+        file = zone == 0 ? EFFECT_FIRE_PITCH1 : EFFECT_FIRE_PITCH2;
+    const Vector3 at = object.GetHitZoneWorldPos(int32_t(zone));
+    const Vector3 offset(at.x - object.m_Position.x, at.y - object.m_Position.y, at.z - object.m_Position.z);
+    if (CEffectParticle* made = AttachEffect(file, object.GetHID(), offset)) {
+        made->SetScale(scale);
+        fires[zone] = m_List.GetLastId();
+    }
+}
+
+void CWorldEffects::UpdateFires()
+{
+    if (!m_Handles)
+        return;
+    // Objects that are gone put out their fires.
+    for (auto it = m_Fires.begin(); it != m_Fires.end();) {
+        if (m_Handles->GetHandle(it->first, false)) {
+            ++it;
+            continue;
+        }
+        for (int32_t id : it->second)
+            if (CWorldEffect* e = m_List.Find(id))
+                e->Stop();
+        it = m_Fires.erase(it);
+    }
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
+        if (m_Handles->GetMaxHandleCount(list) <= 0)
+            continue;
+        for (HID hid = m_Handles->GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Handles->GetNextHIDOfList(hid)) {
+            CHandle* object = m_Handles->GetHandle(hid, false);
+            if (!object)
+                continue;
+            const int32_t level = object->GetFireStatus() * 10;
+            if (level <= 0 && !m_Fires.count(hid))
+                continue;
+            const std::vector<float> strengths = FireStrengths(level, object->GetHitZoneCount());
+            for (size_t zone = 0; zone < strengths.size(); ++zone)
+                SetHitZoneFire(*object, zone, strengths[zone]);
+            if (level <= 0)
+                m_Fires.erase(hid);
+        }
+    }
+}
