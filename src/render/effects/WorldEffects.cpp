@@ -6,8 +6,11 @@
 #include "render/effects/EffectParticle.h"
 #include "render/effects/FootprintParticle.h"
 #include "render/effects/GroundDecal.h"
+#include "render/effects/HandleEffect.h"
+#include "render/terrain/Terrain.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 CWorldEffects* g_WorldEffects = nullptr;
@@ -61,7 +64,7 @@ void CWorldEffects::Advance(int32_t frameMs)
     // The global manager belongs to the world drawn last.
     SetEffectManager(&m_Manager);
     g_WorldEffects = this;
-    UpdateFires();
+    UpdateObjects(frameMs);
     m_List.Advance(frameMs);
 }
 
@@ -174,10 +177,12 @@ void CWorldEffects::SetHitZoneFire(CHandle& object, size_t zone, float strength)
     }
 }
 
-void CWorldEffects::UpdateFires()
+void CWorldEffects::UpdateObjects(int32_t frameMs)
 {
     if (!m_Handles)
         return;
+    for (auto it = m_HandleEffects.begin(); it != m_HandleEffects.end();)
+        it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_HandleEffects.erase(it);
     // Objects that are gone put out their fires.
     for (auto it = m_Fires.begin(); it != m_Fires.end();) {
         if (m_Handles->GetHandle(it->first, false)) {
@@ -196,6 +201,8 @@ void CWorldEffects::UpdateFires()
             CHandle* object = m_Handles->GetHandle(hid, false);
             if (!object)
                 continue;
+            if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
+                UpdateHandleEffects(*object, frameMs);
             const int32_t level = object->GetFireStatus() * 10;
             if (level <= 0 && !m_Fires.count(hid))
                 continue;
@@ -206,4 +213,54 @@ void CWorldEffects::UpdateFires()
                 m_Fires.erase(hid);
         }
     }
+}
+
+void CWorldEffects::UpdateHandleEffects(CHandle& object, int32_t frameMs)
+{
+    auto& running = m_HandleEffects[object.GetHID()];
+    // The object's list of names decides: new names start, removed names end.
+    std::vector<std::unique_ptr<CHandleEffect>> kept;
+    for (const std::string& name : object.m_HefList) {
+        auto found = std::find_if(running.begin(), running.end(),
+                                  [&](const auto& e) { return e && e->GetFileName() == name; });
+        if (found != running.end())
+            kept.push_back(std::move(*found));
+        else
+            kept.push_back(std::make_unique<CHandleEffect>(name, object.GetHID()));
+    }
+    running = std::move(kept);
+    for (auto& effect : running)
+        effect->Update(frameMs, [&](const ParticleMove& record, float angle) { PlaceAround(object, record, angle); });
+    if (running.empty())
+        m_HandleEffects.erase(object.GetHID());
+}
+
+void CWorldEffects::PlaceAround(CHandle& object, const ParticleMove& record, float angle)
+{
+    constexpr int32_t kVisionRange = 18;
+    float r = 0.0f;
+    if (record.Flags & PARTICLEMOVE_CENTERPOS) {
+        r = 0.0f;
+    } else if (record.Flags & PARTICLEMOVE_EXTENTRADIUS) {
+        Vector3 half;
+        if (IVisualProxy* proxy = object.GetRenderHandle())
+            proxy->GetBoundingHalfExtents(half, false);
+        r = std::max(half.x, half.z);
+    } else {
+        r = float(object.GetValues().GetCurrent(kVisionRange) / 4) * float(m_Handles->GetTileSize(0));
+        if (record.Flags & PARTICLEMOVE_HALFVISIONRANGE)
+            r *= 0.6666667f;
+    }
+    const Vector3& o = object.m_Position;
+    Vector3 point(o.x + r * std::cos(angle), 0.0f, o.z + r * std::sin(angle));
+    if (m_Terrain && m_Terrain->HasGrid())
+        point.y = std::max(m_Terrain->GetHeight(point.x, 100000.0f, point.z), m_Terrain->GetWaterLevel());
+    const Vector3 offset(point.x - o.x, point.y - o.y, point.z - o.z);
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, record.EffectFile, std::max(record.EffectDuration, 100),
+                                                    false, 1.0f, 0);
+    // Carried along at that offset, turned by its angle on the circle.
+    effect->SetRelativePosition(object.GetHID(), offset, angle, false);
+    effect->UpdateFrame(0);
+    m_List.Add(std::move(effect));
 }

@@ -68,7 +68,10 @@ public:
     std::vector<CEffectParticle*> GetFires(HID object) const;
 
 private:
-    void UpdateFires();
+    // Fires follow the objects' fire state, handle effects the objects' lists of names.
+    void UpdateObjects(int32_t frameMs);
+    void UpdateHandleEffects(CHandle& object, int32_t frameMs);
+    void PlaceAround(CHandle& object, const struct ParticleMove& record, float angle);
     void SetHitZoneFire(CHandle& object, size_t zone, float strength);
 
     CHandleManager* m_Handles;
@@ -81,6 +84,7 @@ private:
     // Ids in m_List of the fire at each hit zone of a burning object (0: none).
     std::map<HID, std::vector<int32_t>> m_Fires;
     std::map<HID, std::vector<int32_t>> m_UnitEffects;
+    std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
 };
 
 // The running world's effects; null while no world is drawn.
