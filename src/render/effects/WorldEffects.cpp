@@ -22,6 +22,8 @@ constexpr float kFireStrengthMax = 3.0f;
 constexpr GUID kPitchFireGuid = 7052;
 // A faint fire still shows as a small one.
 constexpr float kFireScaleMin = 0.35f;
+// Where the search for the ground under a point starts, above the point.
+constexpr float kGroundSearchHeight = 100000.0f;
 
 CEffectParticle* AsEffect(CWorldEffect* e) { return e && e->GetType() == 9 ? static_cast<CEffectParticle*>(e) : nullptr; }
 } // namespace
@@ -98,8 +100,12 @@ CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID 
 void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type)
 {
     m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, world, yaw, side == 0, type));
-    // Each step raises a little dust where the foot lands.
-    PlaceEffect(EFFECT_STEP_DUST, world, yaw);
+    // Each step raises a little dust where the foot lands, on the ground whatever height the
+    // walker reports.
+    Vector3 ground = world;
+    if (m_Terrain && m_Terrain->HasGrid())
+        ground.y = m_Terrain->GetHeight(world.x, world.y + kGroundSearchHeight, world.z);
+    PlaceEffect(EFFECT_STEP_DUST, ground, yaw);
 }
 
 bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }
@@ -254,7 +260,7 @@ void CWorldEffects::PlaceAround(CHandle& object, const ParticleMove& record, flo
     const Vector3& o = object.m_Position;
     Vector3 point(o.x + r * std::cos(angle), 0.0f, o.z + r * std::sin(angle));
     if (m_Terrain && m_Terrain->HasGrid())
-        point.y = std::max(m_Terrain->GetHeight(point.x, 100000.0f, point.z), m_Terrain->GetWaterLevel());
+        point.y = std::max(m_Terrain->GetHeight(point.x, kGroundSearchHeight, point.z), m_Terrain->GetWaterLevel());
     const Vector3 offset(point.x - o.x, point.y - o.y, point.z - o.z);
     SetEffectManager(&m_Manager);
     auto effect = std::make_unique<CEffectParticle>(m_Handles, record.EffectFile, std::max(record.EffectDuration, 100),
