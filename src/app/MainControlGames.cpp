@@ -16,6 +16,7 @@
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
 #include "render/effects/EffectWalkPresentation.h"
+#include "render/effects/WorldEffects.h"
 
 #include <cctype>
 
@@ -92,6 +93,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
     AttachEffectPresentation();
+    CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end

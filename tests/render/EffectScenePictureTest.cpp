@@ -187,7 +187,7 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
     hm.SelectHandle(soldiers[0], false);
 
     // Footprints on grass only: every one lies on ground that takes footprints (rock does not).
-    int footprints = 0, steps = 0;
+    int footprints = 0, steps = 0, chimneys = 0;
     for (size_t i = 0; i < effects->GetList().GetCount(); ++i) {
         CWorldEffect* e = effects->GetList().Get(i);
         if (e->GetType() == 12) {
@@ -196,9 +196,15 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
             ++footprints;
         }
         steps += e->GetType() == 9 ? 1 : 0;
+        if (e->GetType() == 9) {
+            const CEffect* effect = static_cast<CEffectParticle*>(e)->GetEffect();
+            chimneys += effect && effect->GetTemplate()->m_Name == "data/effects/chimney_smoke.pef" ? 1 : 0;
+        }
     }
     EXPECT_GT(footprints, 0);
     EXPECT_GT(steps, 0);
+    // The level's effect list on the house's "smoke01" dummy.
+    EXPECT_GE(chimneys, 1);
 
     const refpic::Picture with = Frame(engine, true);
     // Fire at the hit zones, riding on the house.

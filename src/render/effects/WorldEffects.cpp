@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 CWorldEffects* g_WorldEffects = nullptr;
@@ -25,10 +26,23 @@ constexpr float kFireScaleMin = 0.35f;
 // Where the search for the ground under a point starts, above the point.
 constexpr float kGroundSearchHeight = 100000.0f;
 
+// A model still loading in the background has no bounds and no dummies yet.
+bool HasModel(CHandle& object)
+{
+    IVisualProxy* proxy = object.GetRenderHandle();
+    if (!proxy)
+        return false;
+    Vector3 half;
+    proxy->GetBoundingHalfExtents(half, false);
+    return half.x != 0.0f || half.y != 0.0f || half.z != 0.0f;
+}
+
 CEffectParticle* AsEffect(CWorldEffect* e) { return e && e->GetType() == 9 ? static_cast<CEffectParticle*>(e) : nullptr; }
 } // namespace
 
 CWorldEffects* GetWorldEffects() { return g_WorldEffects; }
+
+void CWorldEffects::SetParticlesQuality(int32_t quality) { CFootprintParticle::s_ParticlesQuality = quality; }
 
 std::vector<float> FireStrengths(int32_t level, int32_t zoneCount)
 {
@@ -187,6 +201,8 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
 {
     if (!m_Handles)
         return;
+    for (auto it = m_Dressed.begin(); it != m_Dressed.end();)
+        it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_Dressed.erase(it);
     for (auto it = m_HandleEffects.begin(); it != m_HandleEffects.end();)
         it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_HandleEffects.erase(it);
     // Objects that are gone put out their fires.
@@ -207,6 +223,10 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
             CHandle* object = m_Handles->GetHandle(hid, false);
             if (!object)
                 continue;
+            if (auto seen = m_Dressed.find(hid); (seen == m_Dressed.end() || seen->second != object) && HasModel(*object)) {
+                m_Dressed[hid] = object;
+                AttachDummyEffects(*object);
+            }
             if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
                 UpdateHandleEffects(*object, frameMs);
             const int32_t level = object->GetFireStatus() * 10;
@@ -269,4 +289,26 @@ void CWorldEffects::PlaceAround(CHandle& object, const ParticleMove& record, flo
     effect->SetRelativePosition(object.GetHID(), offset, angle, false);
     effect->UpdateFrame(0);
     m_List.Add(std::move(effect));
+}
+
+void CWorldEffects::AttachDummyEffects(CHandle& object)
+{
+    constexpr int32_t kDummyEffectsQuality = 2;
+    constexpr int32_t kDummiesMax = 99;
+    if (CFootprintParticle::s_ParticlesQuality < kDummyEffectsQuality || !m_Handles)
+        return;
+    for (const auto& entry : m_Handles->GetEffectList()) {
+        for (int32_t n = 1; n <= kDummiesMax; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s%02d", entry.dummyPrefix.c_str(), n);
+            Vector3 local;
+            if (!object.GetDummyPosition(name, local))
+                break;
+            SetEffectManager(&m_Manager);
+            auto effect = std::make_unique<CEffectParticle>(m_Handles, entry.effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+            effect->SetRelativePosition(object.GetHID(), local, 0.0f, true);
+            effect->UpdateFrame(0);
+            m_UnitEffects[object.GetHID()].push_back(m_List.Add(std::move(effect)));
+        }
+    }
 }

@@ -36,6 +36,10 @@ std::vector<float> FireStrengths(int32_t level, int32_t zoneCount);
 
 class CWorldEffects {
 public:
+    // "ParticlesQuality": from 2 on objects carry the effects of the level's effect list, and
+    // footprints live their full time.
+    static void SetParticlesQuality(int32_t quality);
+
     CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, CModelManager* models);
     ~CWorldEffects();
     CWorldEffects(const CWorldEffects&) = delete;
@@ -68,6 +72,8 @@ public:
     std::vector<CEffectParticle*> GetFires(HID object) const;
 
 private:
+    // The effects of the level's effect list on the numbered dummies of a newly seen object.
+    void AttachDummyEffects(CHandle& object);
     // Fires follow the objects' fire state, handle effects the objects' lists of names.
     void UpdateObjects(int32_t frameMs);
     void UpdateHandleEffects(CHandle& object, int32_t frameMs);
@@ -85,6 +91,8 @@ private:
     std::map<HID, std::vector<int32_t>> m_Fires;
     std::map<HID, std::vector<int32_t>> m_UnitEffects;
     std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
+    // Objects whose dummy effects were attached.
+    std::map<HID, const CHandle*> m_Dressed;
 };
 
 // The running world's effects; null while no world is drawn.
