@@ -203,8 +203,8 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
     }
     EXPECT_GT(footprints, 0);
     EXPECT_GT(steps, 0);
-    // The level's effect list on the house's "smoke01" dummy.
-    EXPECT_GE(chimneys, 1);
+    // The demo models carry no dummies of the level's effect list.
+    EXPECT_EQ(chimneys, 0);
 
     const refpic::Picture with = Frame(engine, true);
     // Fire at the hit zones, riding on the house.

@@ -305,7 +305,9 @@ void CWorldEffects::AttachDummyEffects(CHandle& object)
             if (!object.GetDummyPosition(name, local))
                 break;
             SetEffectManager(&m_Manager);
-            auto effect = std::make_unique<CEffectParticle>(m_Handles, entry.effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+            // The list names its files below the data folder.
+            const std::string file = entry.effectFile.rfind("data/", 0) == 0 ? entry.effectFile : "data/" + entry.effectFile;
+            auto effect = std::make_unique<CEffectParticle>(m_Handles, file, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
             effect->SetRelativePosition(object.GetHID(), local, 0.0f, true);
             effect->UpdateFrame(0);
             m_UnitEffects[object.GetHID()].push_back(m_List.Add(std::move(effect)));
