@@ -16,6 +16,8 @@
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
+#include "render/effects/EffectWalkPresentation.h"
+#include "render/effects/WorldEffects.h"
 
 #include <cctype>
 
@@ -112,6 +114,8 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
+    AttachEffectPresentation();
+    CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
@@ -304,6 +308,7 @@ bool CMainControl::EndGame()
         Logger().SetClockSource(nullptr);
         m_GameLogClock.SetGame(nullptr);
         m_GameEngine.reset();
+        DetachEffectPresentation();
         DetachGameSound();
         m_StateFlags = MCSTATE_RENDER | MCSTATE_MOUSE;
         m_bGameActive = false;
@@ -357,3 +362,4 @@ void CMainControl::EndLoadingScreen()
 {
     m_pLoadingScreen->Release();
 }
+
