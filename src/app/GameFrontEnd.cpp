@@ -1,5 +1,6 @@
 #include "app/GameFrontEnd.h"
 
+#include "app/MainControl.h"
 #include "input/DIEngine.h"
 
 CGameFrontEnd& GameFrontEnd()
@@ -36,4 +37,10 @@ int CGameFrontEnd::TakeWheelStep()
 void CGameFrontEnd::SetMousePosition(int x, int y)
 {
     DIEngine().SetMousePosition(x, y);
+}
+
+void CGameFrontEnd::OnLocalGameEnd(int32_t status)
+{
+    if (m_MainControl)
+        m_MainControl->OnLocalGameEnd(status);
 }

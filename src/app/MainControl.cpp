@@ -1,4 +1,5 @@
 #include "app/MainControl.h"
+#include "app/GameFrontEnd.h"
 
 #include "app/CameraCommands.h"
 #include "app/GameApp.h"
@@ -134,6 +135,7 @@ CMainControl::CMainControl()
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.LoadProfiles("profiles.ini");
+    GameFrontEnd().SetMainControl(this);
 }
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
@@ -145,6 +147,7 @@ CMainControl::~CMainControl()
         Logger().SetClockSource(nullptr);
     if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
         TextManager().SetValueSource(nullptr);
+    GameFrontEnd().SetMainControl(nullptr);
 }
 
 void CMainControl::SelectSavegameFolder(int folder)

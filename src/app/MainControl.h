@@ -234,6 +234,8 @@ public:
     // A single-player game-end status {id, 2, player, status}: the player's status is set and,
     // for the local player, the game end page of a won or lost game opens.
     void ApplyGameEndStatus(const int32_t* block);
+    // The running game ended for the local player (1 lost, 2 won): its page opens.
+    void OnLocalGameEnd(int32_t status);
     // Whether the savegame file reads back whole (the list marks the others as damaged).
     static bool IsReadableSavegame(const std::string& path);
     // ESCAPE in a running game opens the in-game menu; true when it did.

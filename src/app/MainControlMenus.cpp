@@ -401,11 +401,14 @@ void CMainControl::ApplyGameEndStatus(const int32_t* block)
     const int32_t status = block[3];
     if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
         return;
-    // TODO(game): the game engine's game end (messages, the other players' outcome) decides the page.
+    // The game decides the others' outcome and, for the local player, opens the page.
     m_GameEngine->SetGameEndStatus(player, status);
-    if (player != m_GameEngine->GetAktPlayerIndex() || (status != GAMEEND_LOST && status != GAMEEND_WON))
+}
+
+void CMainControl::OnLocalGameEnd(int32_t status)
+{
+    if (status != GAMEEND_LOST && status != GAMEEND_WON)
         return;
-    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
 }
 
