@@ -184,6 +184,9 @@ public:
     // ---- random numbers and simple queries (GameRandom.cpp, GameEngineQueries.cpp) ----
     int32_t NextRandom();
     int32_t GetRandomIndex() const { return m_RandomIndex; }
+    // Where the table walk starts (a seed of the simulation tool); an index outside the table
+    // starts it over.
+    void SetRandomIndex(int32_t index) { m_RandomIndex = index; }
     // The 1000 entries of the game's sequence.
     static const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& GetRandomTable();
     int32_t GetDifficultyLevel() const { return m_DifficultyLevel; }
