@@ -3,6 +3,7 @@
 #include "ai/KIMessages.h"
 
 #include "ai/KIControl.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/Handle.h"

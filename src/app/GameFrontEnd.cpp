@@ -1,6 +1,5 @@
 #include "app/GameFrontEnd.h"
 
-#include "app/MainControl.h"
 #include "input/DIEngine.h"
 
 CGameFrontEnd& GameFrontEnd()
@@ -37,10 +36,4 @@ int CGameFrontEnd::TakeWheelStep()
 void CGameFrontEnd::SetMousePosition(int x, int y)
 {
     DIEngine().SetMousePosition(x, y);
-}
-
-void CGameFrontEnd::OnLocalGameEnd(int32_t status)
-{
-    if (m_MainControl)
-        m_MainControl->OnLocalGameEnd(status);
 }

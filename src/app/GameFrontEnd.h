@@ -3,8 +3,6 @@
 // key bindings, the mouse and the wheel for the camera.
 #include "game/GameServices.h"
 
-class CMainControl;
-
 class CGameFrontEnd : public IGameFrontEnd {
 public:
     std::u16string GetText(int32_t id) const override;
@@ -12,12 +10,6 @@ public:
     void GetMouse(int& x, int& y, int& width, int& height) const override;
     int TakeWheelStep() override;
     void SetMousePosition(int x, int y) override;
-    void OnLocalGameEnd(int32_t status) override;
-    // The main control that opens the game-end pages; set when a game starts.
-    void SetMainControl(CMainControl* control) { m_MainControl = control; }
-
-private:
-    CMainControl* m_MainControl = nullptr;
 };
 
 // The program's one front end.

@@ -1,5 +1,4 @@
 #include "app/MainControl.h"
-#include "app/GameFrontEnd.h"
 
 #include "app/CameraCommands.h"
 #include "app/GameApp.h"
@@ -135,7 +134,6 @@ CMainControl::CMainControl()
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.LoadProfiles("profiles.ini");
-    GameFrontEnd().SetMainControl(this);
 }
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
@@ -147,7 +145,6 @@ CMainControl::~CMainControl()
         Logger().SetClockSource(nullptr);
     if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
         TextManager().SetValueSource(nullptr);
-    GameFrontEnd().SetMainControl(nullptr);
 }
 
 void CMainControl::SelectSavegameFolder(int folder)
@@ -280,8 +277,10 @@ bool CMainControl::DoFrame()
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
-    if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
+    if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
         m_GameEngine->Tick();
+        OpenGameEndPage();
+    }
     if (m_KIDebug)
         m_KIDebug->Poll((m_StateFlags & MCSTATE_GAME) ? m_GameEngine.get() : nullptr);
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;

@@ -15,6 +15,7 @@
 #include "core/Logger.h"
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "net/NetComEngine.h"
@@ -405,11 +406,17 @@ void CMainControl::ApplyGameEndStatus(const int32_t* block)
     m_GameEngine->SetGameEndStatus(player, status);
 }
 
-void CMainControl::OnLocalGameEnd(int32_t status)
+void CMainControl::OpenGameEndPage()
 {
-    if (status != GAMEEND_LOST && status != GAMEEND_WON)
+    const int32_t state = m_GameEngine ? m_GameEngine->GetMenuState() : MENUSTATE_NONE;
+    if (state != MENUSTATE_VICTORY && state != MENUSTATE_DEFEAT) {
+        m_GameEndPageState = 0;
         return;
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
+    }
+    if (state == m_GameEndPageState)
+        return;
+    m_GameEndPageState = state;
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
 bool CMainControl::IsReadableSavegame(const std::string& path)

@@ -82,14 +82,10 @@ inline constexpr int32_t TERRAIN_ANIMATION_STEP_MS = 25;
 // the player does not steer (pause, quick save and quick load do nothing).
 inline constexpr int32_t GAMETYPE_SINGLE_LEVEL = -1;
 inline constexpr int32_t GAMETYPE_NO_CONTROL = -2;
-inline constexpr int32_t GAMETYPE_SKIRMISH = 0;
 
 // In-game menu that stops the game even in a network game.
 inline constexpr int32_t MENUSTATE_NONE = 0;
 inline constexpr int32_t MENUSTATE_STOPS_NETWORK_GAME = 5;
-// The game-end pages of the local player.
-inline constexpr int32_t MENUSTATE_VICTORY = 6;
-inline constexpr int32_t MENUSTATE_DEFEAT = 7;
 // AI control state in which the simulation halts.
 inline constexpr int32_t KI_STATE_HALTED = 1;
 
@@ -184,9 +180,6 @@ public:
     // ---- random numbers and simple queries (GameRandom.cpp, GameEngineQueries.cpp) ----
     int32_t NextRandom();
     int32_t GetRandomIndex() const { return m_RandomIndex; }
-    // Where the table walk starts (a seed of the simulation tool); an index outside the table
-    // starts it over.
-    void SetRandomIndex(int32_t index) { m_RandomIndex = index; }
     // The 1000 entries of the game's sequence.
     static const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& GetRandomTable();
     int32_t GetDifficultyLevel() const { return m_DifficultyLevel; }
@@ -322,12 +315,8 @@ public:
     // After the frame update that saw the change.
     void ClearNewCamera() { m_IsNewCamera = false; }
     bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }
-    // Status 1 lost, 2 won; the checkers' decisions and the game-end command come through
-    // here. A finished player keeps its status; a winner's non-friends lose; the local player's
-    // end opens its page through the front end.
+    // Status 1 lost, 2 won; the checkers' decisions come through here.
     void SetGameEndStatus(int32_t player, int32_t status);
-    // Seconds left on the count-down of a trigger engine; 0 for one that does not exist.
-    int32_t GetCountDownTime(int32_t id) const;
     // Per step, unless paused (the trigger engines of the level script).
     void TickTriggerEngines(int32_t ms);
     // Per step (the count-downs of the level script).

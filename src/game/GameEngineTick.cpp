@@ -6,8 +6,8 @@
 #include "ai/KIControl.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "game/GameEnd.h"
 #include "game/GameFeedback.h"
-#include "game/GameServices.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "script/GameChecker.h"
@@ -222,16 +222,8 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
         return;
     }
     // TODO: the campaign's level result and the profiles once campaign levels are played.
+    // The main control opens the page of this menu state after the step.
     m_MenuState = status == GAMEEND_WON ? MENUSTATE_VICTORY : MENUSTATE_DEFEAT;
-    if (m_FrontEnd)
-        m_FrontEnd->OnLocalGameEnd(status);
-}
-
-int32_t CGameEngine::GetCountDownTime(int32_t id) const
-{
-    // A count-down that does not exist has run out.
-    const auto* engine = m_TriggerEngineMap.Lookup(id);
-    return engine && *engine ? (*engine)->GetCountDownTime() / 1000 : 0;
 }
 
 void CGameEngine::TickTriggerEngines(int32_t ms)

@@ -123,6 +123,4 @@ public:
         (void)x;
         (void)y;
     }
-    // The local player's game has ended (1 lost, 2 won): the game-end page opens.
-    virtual void OnLocalGameEnd(int32_t status) { (void)status; }
 };

@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
+#include "script/TriggerEngine.h"
 
 const GameRule* CGameChecker::GetRule(int32_t gameType, int32_t nation) const
 {
@@ -36,6 +37,15 @@ bool CGameChecker::Evaluate(const GameRule& rule, int32_t player) const
     return !isOr;
 }
 
+int32_t CGameChecker::CountDownSeconds(int32_t id) const
+{
+    // The count-down of the trigger engine with that id; one that does not exist has run out.
+    if (!m_GameEngine)
+        return 0;
+    const auto* engine = m_GameEngine->GetTriggerEngineMap().Lookup(id);
+    return engine && *engine ? (*engine)->GetCountDownTime() / 1000 : 0;
+}
+
 int32_t CGameChecker::CountMatching(int32_t target, int32_t player) const
 {
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
@@ -63,7 +73,7 @@ bool CGameChecker::EvaluateCommand(const GameRule& rule, int32_t player) const
         return first && hm->IsHIDTriggerFlag(first->GetHID(), arg(1));
     }
     case RULE_CHECKPLAYERID: return player == arg(0);
-    case RULE_CHECKTIMER: return !m_GameEngine || m_GameEngine->GetCountDownTime(arg(0)) <= 0;
+    case RULE_CHECKTIMER: return CountDownSeconds(arg(0)) <= 0;
     case RULE_CHECKENEMY: {
         if (!m_GameEngine || !hm)
             return true;

@@ -71,6 +71,7 @@ private:
     bool Evaluate(const GameRule& rule, int32_t player) const;
     bool EvaluateCommand(const GameRule& rule, int32_t player) const;
     int32_t CountMatching(int32_t target, int32_t player) const;
+    int32_t CountDownSeconds(int32_t id) const;
 
     CGameEngine* m_GameEngine = nullptr;
     std::array<std::array<std::unique_ptr<GameRule>, NATION_COUNT>, GAME_TYPE_COUNT> m_Rules;

@@ -6,6 +6,7 @@
 
 #include "ai/KIControl.h"
 #include "ai/KIGameHandler.h"
+#include "game/GameEnd.h"
 #include "game/Player.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"

@@ -1,10 +1,10 @@
 // The end of a player's game: a winner's non-friends lose with it, a finished player keeps its
-// outcome, others' ends are announced, the local player's end opens its page.
+// outcome, others' ends are announced, the local player's end sets the menu state of its page.
 #include "objects/CommandTestWorld.h"
 #include "support/LogCapture.h"
 
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
-#include "game/GameServices.h"
 #include "game/Player.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +14,11 @@
 
 namespace {
 
-class EndFrontEnd : public IGameFrontEnd {
-public:
-    std::u16string GetText(int32_t) const override { return std::u16string(); }
-    bool IsKeyHeld(const char*) const override { return false; }
-    void OnLocalGameEnd(int32_t status) override { ends.push_back(status); }
-    std::vector<int32_t> ends;
-};
-
 class GameEndWorld {
 public:
     GameEndWorld()
     {
         engine.GetHandleManager()->SetGameFeedback(&feedback);
-        engine.SetFrontEnd(&frontEnd);
         engine.m_GameType = GAMETYPE_SKIRMISH;
         for (int32_t p = 0; p < MAX_PLAYERS; ++p)
             engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);
@@ -50,7 +41,6 @@ public:
     }
 
     FeedbackRecorder feedback;
-    EndFrontEnd frontEnd;
     CGameEngine engine;
 };
 
@@ -62,8 +52,7 @@ TEST(GameEndStatus, AWinnersNonFriendsLoseAndAlliesPlayOn)
     w.Ally(1, 2);
     w.engine.SetGameEndStatus(2, GAMEEND_WON);
     EXPECT_EQ(w.Statuses(), (std::vector<int32_t>{GAMEEND_LOST, GAMEEND_PLAYING, GAMEEND_WON, GAMEEND_LOST}));
-    // Player 0 is the local player: its defeat opens the page, the others are announced.
-    EXPECT_EQ(w.frontEnd.ends, (std::vector<int32_t>{GAMEEND_LOST}));
+    // Player 0 is the local player: its defeat is the defeat page's, the others are announced.
     EXPECT_EQ(w.engine.GetMenuState(), MENUSTATE_DEFEAT);
     EXPECT_EQ(w.feedback.calls, (std::vector<std::string>{"info 203 -1 67174400", "info 212 -1 67174400"}));
 }
@@ -81,7 +70,7 @@ TEST(GameEndStatus, AFinishedPlayerKeepsItsOutcome)
     EXPECT_EQ(log.Count(LOG_WARNING), 2u) << log.All();
 }
 
-TEST(GameEndStatus, TheLocalPlayersEndOpensItsPageWithoutAnAnnouncement)
+TEST(GameEndStatus, TheLocalPlayersEndIsItsPagesMenuStateWithoutAnAnnouncement)
 {
     struct Case {
         const char* name;
@@ -99,7 +88,6 @@ TEST(GameEndStatus, TheLocalPlayersEndOpensItsPageWithoutAnAnnouncement)
         GameEndWorld w;
         w.engine.m_GameType = c.gameType;
         w.engine.SetGameEndStatus(0, c.status);
-        EXPECT_EQ(w.frontEnd.ends, (std::vector<int32_t>{c.status})) << c.name;
         EXPECT_EQ(w.engine.GetMenuState(), c.menuState) << c.name;
         EXPECT_EQ(w.feedback.CountPrefix("info"), c.infos) << c.name;
     }
@@ -107,5 +95,5 @@ TEST(GameEndStatus, TheLocalPlayersEndOpensItsPageWithoutAnAnnouncement)
     w.engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
     w.engine.SetGameEndStatus(2, GAMEEND_LOST);
     EXPECT_EQ(w.feedback.CountPrefix("info"), 0u) << "another's defeat is announced only in skirmish and multiplayer";
-    EXPECT_TRUE(w.frontEnd.ends.empty());
+    EXPECT_EQ(w.engine.GetMenuState(), MENUSTATE_NONE);
 }

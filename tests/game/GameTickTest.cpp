@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/MessageBlock.h"

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
+#include "game/GameEnd.h"
 #include "game/Player.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
@@ -252,7 +253,9 @@ bool CSimRun::Start(const SimRunOptions& options)
             }
         }
         if (options.haveGameSeed) {
-            m_Game->SetRandomIndex(static_cast<int32_t>(options.gameSeed % GAME_RANDOM_TABLE_SIZE));
+            // The game's chance walks a table: the seed moves the walk's start along it.
+            for (uint32_t i = 0; i < options.gameSeed % GAME_RANDOM_TABLE_SIZE; ++i)
+                m_Game->NextRandom();
             m_Game->GetKIEngine()->SetRandomSeed(static_cast<int32_t>(options.gameSeed));
         }
         m_Game->StartLevel(false, !ai);
