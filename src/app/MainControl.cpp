@@ -300,8 +300,10 @@ bool CMainControl::DoFrame()
         HandleMouse();
     if (m_pIngameGui)
         m_pIngameGui->Update();
-    if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine)
+    if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
         m_GameEngine->Tick();
+        OpenGameEndPage();
+    }
     if (m_pConsoleSocket)
         m_pConsoleSocket->Poll();
     if (m_KIDebug)

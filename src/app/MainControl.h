@@ -241,6 +241,9 @@ public:
     // A single-player game-end status {id, 2, player, status}: the player's status is set and,
     // for the local player, the game end page of a won or lost game opens.
     void ApplyGameEndStatus(const int32_t* block);
+    // Once the running game has ended for the local player (its menu state is a game-end
+    // page's), that page opens; called after the game's steps.
+    void OpenGameEndPage();
     // Whether the savegame file reads back whole (the list marks the others as damaged).
     static bool IsReadableSavegame(const std::string& path);
     // ESCAPE in a running game opens the in-game menu; true when it did.
@@ -335,6 +338,8 @@ private:
     std::vector<SavegameEntry> m_SavegameList;
     bool m_SavegameFolderMade[3] = {};
     bool m_bGameActive = false;
+    // The game-end page opened for the running game's menu state (0: none).
+    int32_t m_GameEndPageState = 0;
     std::u16string m_TypedCharacters;
     static constexpr size_t MAX_TYPED_CHARACTERS = 64;
     std::string m_NextLevelFile;

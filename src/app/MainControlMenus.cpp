@@ -15,6 +15,7 @@
 #include "core/Logger.h"
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "net/NetComEngine.h"
@@ -404,12 +405,21 @@ void CMainControl::ApplyGameEndStatus(const int32_t* block)
     const int32_t status = block[3];
     if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
         return;
-    // TODO(game): the game engine's game end (messages, the other players' outcome) decides the page.
+    // The game decides the others' outcome and, for the local player, opens the page.
     m_GameEngine->SetGameEndStatus(player, status);
-    if (player != m_GameEngine->GetAktPlayerIndex() || (status != GAMEEND_LOST && status != GAMEEND_WON))
+}
+
+void CMainControl::OpenGameEndPage()
+{
+    const int32_t state = m_GameEngine ? m_GameEngine->GetMenuState() : MENUSTATE_NONE;
+    if (state != MENUSTATE_VICTORY && state != MENUSTATE_DEFEAT) {
+        m_GameEndPageState = 0;
         return;
-    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
+    }
+    if (state == m_GameEndPageState)
+        return;
+    m_GameEndPageState = state;
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
 bool CMainControl::IsReadableSavegame(const std::string& path)
