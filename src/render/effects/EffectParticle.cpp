@@ -8,10 +8,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr int32_t kTickMs = 100;
-} // namespace
-
 CEffectParticle::CEffectParticle(CHandleManager* handles, const std::string& effectName, int32_t timeOut, bool freezed,
                                  float, int32_t startMs)
     : m_Handles(handles), m_TimeOut(timeOut), m_freezed(freezed), m_starttime(startMs), m_effectname(effectName)
@@ -92,7 +88,7 @@ void CEffectParticle::Follow()
 
 int32_t CEffectParticle::TickFlags()
 {
-    m_TimeOut -= kTickMs;
+    m_TimeOut -= WORLD_EFFECT_STEP_MS;
     if (!m_Effect || m_TimeOut <= 0)
         return WORLDEFFECT_REMOVE;
     Follow();

@@ -11,7 +11,6 @@ int32_t CFootprintParticle::s_ParticlesQuality = 2;
 namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPairSpacing = 30.0f, kStepShift = 10.0f;
-constexpr int32_t kTickMs = 100;
 constexpr float kVisibleRadius = 12.0f;
 
 struct TextureRule {
@@ -86,7 +85,7 @@ bool CFootprintParticle::IsVisible()
 
 int32_t CFootprintParticle::TickFlags()
 {
-    m_Lifetime -= kTickMs;
+    m_Lifetime -= WORLD_EFFECT_STEP_MS;
     if (m_Lifetime < 0)
         Stop();
     if (m_Stopped || !m_Decal)

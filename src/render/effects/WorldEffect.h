@@ -23,6 +23,9 @@ enum EWorldEffectPass : int32_t {
     WORLDEFFECT_PASS_GROUND = 4,     // right after the terrain: marks on the ground
 };
 
+// The world effect list steps its objects once per this many ms of frame time.
+inline constexpr int32_t WORLD_EFFECT_STEP_MS = 100;
+
 class CWorldEffect : public CWorldParticle {
 public:
     virtual bool IsVisible() { return true; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t kStepMs = 100;
 // A long pause is not made up step by step.
 constexpr int32_t kMaxStepsPerFrame = 10;
 } // namespace
@@ -26,7 +25,7 @@ void CWorldEffectList::Advance(int32_t frameMs)
 {
     m_Clock += std::max(frameMs, 0);
     int32_t steps = 0;
-    for (; m_Clock >= kStepMs; m_Clock -= kStepMs)
+    for (; m_Clock >= WORLD_EFFECT_STEP_MS; m_Clock -= WORLD_EFFECT_STEP_MS)
         if (steps++ < kMaxStepsPerFrame)
             Tick();
     for (Entry& e : m_Effects)
