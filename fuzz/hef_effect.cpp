@@ -2,8 +2,10 @@
 // text, reading ends at the end of the data and every record is complete.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "render/effects/HandleEffect.h"
 

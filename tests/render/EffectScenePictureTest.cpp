@@ -30,6 +30,8 @@
 #include "render/world/WorldRender.h"
 #include "support/GameFolder.h"
 
+// A namespace of its own: the picture tests of this folder share a unity build.
+namespace effect_scene {
 namespace {
 
 constexpr int kWidth = 320;
@@ -245,3 +247,4 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
 }
 
 }  // namespace
+}  // namespace effect_scene
