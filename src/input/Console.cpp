@@ -75,7 +75,6 @@ CConsole::~CConsole()
 
 bool CConsole::Init(int width, int height)
 {
-    m_pFont = TextManager().GetFont("ConsoleFont");
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Ring.assign(RING_SIZE, std::string());
@@ -272,7 +271,12 @@ void CConsole::Draw(uint32_t now)
     if (IGfxDevice* d = g_pRenderDevice->GetD3DDevice())
         d->SetTexture(0, nullptr);
     g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
-    if (m_State == STATE_CLOSING || !m_pFont)
+    if (m_State == STATE_CLOSING)
+        return;
+    // Looked up when drawn, not at start-up: a font belongs to the device that draws it.
+    if (!m_pFont)
+        m_pFont = TextManager().GetFont("ConsoleFont");
+    if (!m_pFont)
         return;
     // Copied first: drawing may log, and the logger calls back into this console.
     const std::vector<std::string> rows = GetVisibleRows();
