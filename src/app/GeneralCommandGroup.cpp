@@ -20,6 +20,7 @@
 #include "gui/GuiDesktop.h"
 #include "gui/MenuHost.h"
 #include "input/Console.h"
+#include "objects/PlayerCommandIds.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ enum GeneralCommand : int32_t {
 
 constexpr const char* kRefusedName = "Nur ein Name ohne Ordner ist erlaubt.";
 constexpr const char* kRefusedPath = "Der Pfad muss innerhalb des Spielordners bleiben.";
-constexpr int32_t kMsgFilterBase = 0x50000000;
 constexpr int32_t kInputEventHideToolbar = 17;
 constexpr int32_t kGuiMessageWorkerPool = 270;
 constexpr int32_t kKindHuman = 999;
@@ -278,7 +278,7 @@ std::string CGeneralCommandGroup::Execute(int32_t commandId)
     case kRafael:
         return std::string();
     case kAddMsgFilter:
-        control.GetUnrecordedCommands().push_back(kMsgFilterBase + a);
+        control.GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + a);
         return std::string();
     case kClearMsgFilter:
         control.GetUnrecordedCommands().clear();
