@@ -3,30 +3,52 @@ vs.1.1
 ; c0 (1/(far-near), 1, far, 1020.01)   c1 light direction (x, y, z, 0)
 ; c2 ambient colour   c3 diffuse colour   c4-c7 world*view (transposed)
 ; c8-c11 projection (transposed)   c12-c15 world (transposed)
-; c16.. bone matrices, four registers each (transposed)
+; c16.. bone matrices, four registers each (transposed): the rotation, the rest position in
+;   the w of the first three registers and the animated position in the fourth; a vertex
+;   moves to (v - rest) turned, plus the animated position
 ; v0 position  v1 blend weights  v2 bone palette (D3DCOLOR)  v3 normal  v4 uv  v5 face normal
 mul r1, v2.zyxw, c0.wwww
 mov r7.w, c0.y
 mov a0.x, r1.x
-m4x3 r0.xyz, v0, c[a0.x + 16]
+mov r8.x, c[a0.x + 16].w
+mov r8.y, c[a0.x + 17].w
+mov r8.z, c[a0.x + 18].w
+sub r8.xyz, v0, r8
+m3x3 r0.xyz, r8, c[a0.x + 16]
+add r0.xyz, r0, c[a0.x + 19]
 m3x3 r2.xyz, v3, c[a0.x + 16]
 mul r0.xyz, r0, v1.x
 mul r2.xyz, r2, v1.x
 sub r7.w, r7.w, v1.x
 mov a0.x, r1.y
-m4x3 r3.xyz, v0, c[a0.x + 16]
+mov r8.x, c[a0.x + 16].w
+mov r8.y, c[a0.x + 17].w
+mov r8.z, c[a0.x + 18].w
+sub r8.xyz, v0, r8
+m3x3 r3.xyz, r8, c[a0.x + 16]
+add r3.xyz, r3, c[a0.x + 19]
 m3x3 r4.xyz, v3, c[a0.x + 16]
 mad r0.xyz, r3, v1.y, r0
 mad r2.xyz, r4, v1.y, r2
 sub r7.w, r7.w, v1.y
 mov a0.x, r1.z
-m4x3 r3.xyz, v0, c[a0.x + 16]
+mov r8.x, c[a0.x + 16].w
+mov r8.y, c[a0.x + 17].w
+mov r8.z, c[a0.x + 18].w
+sub r8.xyz, v0, r8
+m3x3 r3.xyz, r8, c[a0.x + 16]
+add r3.xyz, r3, c[a0.x + 19]
 m3x3 r4.xyz, v3, c[a0.x + 16]
 mad r0.xyz, r3, v1.z, r0
 mad r2.xyz, r4, v1.z, r2
 sub r7.w, r7.w, v1.z
 mov a0.x, r1.w
-m4x3 r3.xyz, v0, c[a0.x + 16]
+mov r8.x, c[a0.x + 16].w
+mov r8.y, c[a0.x + 17].w
+mov r8.z, c[a0.x + 18].w
+sub r8.xyz, v0, r8
+m3x3 r3.xyz, r8, c[a0.x + 16]
+add r3.xyz, r3, c[a0.x + 19]
 m3x3 r4.xyz, v3, c[a0.x + 16]
 mad r0.xyz, r3, r7.w, r0
 mad r2.xyz, r4, r7.w, r2

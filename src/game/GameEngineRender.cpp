@@ -31,6 +31,10 @@ CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
             // models itself: bounds, dummies and animation labels must be there all the same.
             m_OwnModelManager = std::make_unique<CModelManager>(device);
             models = m_OwnModelManager.get();
+            // Skinned figures are bent by these shaders while they play an animation; without
+            // them every animating figure would vanish.
+            if (device && device->GetD3DDevice())
+                models->CreateShaders();
         }
         m_RenderContext = std::make_unique<CRenderContext>(models, device);
         m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());

@@ -2,7 +2,7 @@
 // selects a soldier, a frame selects five, Ctrl+1 keeps them as group 1, a right click on the
 // ground walks them there, a click on empty ground lets them go, 1 brings the group back and a
 // second right click walks it again. The game's record then holds the walk orders, the first
-// and the last for the same five soldiers.
+// and the last for the same five soldiers, and the soldiers stay in the picture while they walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +58,18 @@ double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, 
                 }
         }
     return all ? double(differing) / double(all) : 1.0;
+}
+
+// Pixels of the figures' yellow team colour and leather (the grass is greener, the path paler).
+size_t FigurePixels(const Picture& p)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+        if (r > 70 && b < 45 && r > g + 15 && 2 * g > r)
+            ++n;
+    }
+    return n;
 }
 
 struct RecordedOrder {
@@ -125,6 +137,7 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     at(p + 25, std::string("click right ") + kSky);
     at(p + 26, std::string("mousemove ") + kOtherGround);
     at(p + 27, std::string("click right ") + kOtherGround);
+    at(p + 45, "screenshot walking.bmp");
     at(p + 90, "screenshot walked.bmp");
     at(p + 91, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 600, {}};
@@ -148,6 +161,11 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "one.bmp"), x0, y0, x1, y1), 0.002) << "a marker";
     EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "band.bmp"), x0, y0, x1, y1), 0.1) << "the band";
     EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "walked.bmp"), x0, y0, x1, y1), 0.02) << "they left";
+    // A walking figure plays its walk animation, drawn through the skinning shaders: the five
+    // must not vanish from the picture while they walk (they did once, leaving their rings).
+    const size_t standing = FigurePixels(ReadBmp(folder.Absolute() / "five.bmp"));
+    ASSERT_GT(standing, 100u) << "the soldiers are in the start view";
+    EXPECT_GE(FigurePixels(ReadBmp(folder.Absolute() / "walking.bmp")), standing * 4 / 5) << "the walkers are drawn";
 }
 
 }  // namespace

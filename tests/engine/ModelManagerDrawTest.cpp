@@ -1,6 +1,6 @@
 // The skinning shaders on the OpenGL back end: all thirteen are made from the data folder and
-// translate, and a skinned model drawn through them batch by batch matches its reference
-// picture.
+// translate, a skinned model drawn through them batch by batch matches its reference picture,
+// and they bend a model exactly as processor skinning does from the same bone matrices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/models/Model.h"
 #include "engine/models/ModelManager.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/object3d/ObjectVertices.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
@@ -46,6 +47,29 @@ void SetTransposed(IGfxDevice* d, uint32_t reg, const Matrix4& m)
     d->SetVertexShaderConstant(reg, t, 4);
 }
 
+// A bone matrix as the pose writes it: the rotation, the animated position in the fourth column
+// and the rest position in the fourth row.
+Matrix4 PackedBone(const Matrix4& rotation, const Vector3& rest, const Vector3& animated)
+{
+    Matrix4 m = rotation;
+    m.m[0][3] = animated.x, m.m[1][3] = animated.y, m.m[2][3] = animated.z;
+    m.m[3][0] = rest.x, m.m[3][1] = rest.y, m.m[3][2] = rest.z;
+    return m;
+}
+
+// The upper bone stays; the lower one bends about z at the elbow (y = 2) and is lifted a little,
+// so that a shader that mixed up the rest and the animated position would draw it elsewhere.
+std::vector<Matrix4> BentArmBones(size_t count, float lift)
+{
+    std::vector<Matrix4> bones(count);
+    for (Matrix4& b : bones) Mat4Identity(b);
+    Matrix4 bend;
+    Mat4RotationZ(bend, 0.9f);
+    if (count > 1)
+        bones[1] = PackedBone(bend, Vector3(0, 2, 0), Vector3(0, 2 + lift, 0));
+    return bones;
+}
+
 class SkinningShaders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,6 +91,98 @@ protected:
         m_Manager.reset();
         m_Device.reset();
         m_Window.Destroy();
+    }
+
+    CModel* LoadArm(ScratchFolder& folder)
+    {
+        ModelGeometry arm;
+        BuildArmModel(arm);
+        if (!WriteModelGeometryFile(arm, folder.File("arm.qmo")))
+            return nullptr;
+        CModel* model = m_Manager->LoadModel(folder.File("arm.qmo"), 0, 1);
+        return model && model->FindFirstSkinnedSubObject() ? model : nullptr;
+    }
+
+    // The camera looks at the arm from the front; the same transforms serve the shaders'
+    // constants and the fixed-function pipeline.
+    void SetCamera()
+    {
+        IGfxDevice* d = m_Device->GetD3DDevice();
+        const float nearPlane = 1.0f, farPlane = 50.0f;
+        Matrix4 world, view, projection;
+        Mat4Identity(world);
+        Mat4LookAt(view, Vector3(0, 2, -9), Vector3(0, 2, 0), Vector3(0, 1, 0), 0.0f);
+        Mat4PerspectiveFov(projection, nearPlane, farPlane, 0.7853982f, 0.75f);
+        const float c0[4] = {1.0f / (farPlane - nearPlane), 1.0f, farPlane, 1020.01f};
+        const float c1[4] = {0.0f, -0.6f, 0.8f, 0.0f};  // normalised, shining down and away from the camera
+        const float c2[4] = {0.2f, 0.2f, 0.25f, 1.0f};
+        const float c3[4] = {0.9f, 0.6f, 0.3f, 1.0f};
+        d->SetVertexShaderConstant(0, c0, 1);
+        d->SetVertexShaderConstant(1, c1, 1);
+        d->SetVertexShaderConstant(2, c2, 1);
+        d->SetVertexShaderConstant(3, c3, 1);
+        SetTransposed(d, 4, Mul(world, view));
+        SetTransposed(d, 8, projection);
+        SetTransposed(d, 12, world);
+        m_Device->SetWorldTransform(world);
+        m_Device->SetViewTransform(view);
+        m_Device->SetProjectionTransform(projection);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetRenderState(D3DRS_LIGHTING, 0);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+    }
+
+    // Draws the model's skin batch by batch through the blending shaders; the count of batches.
+    int DrawThroughShaders(CModel& model, const std::vector<Matrix4>& bones)
+    {
+        IGfxDevice* d = m_Device->GetD3DDevice();
+        SetCamera();
+        d->BeginScene();
+        int batches = 0;
+        for (const MaterialRun& run : model.FindFirstSkinnedSubObject()->m_Runs)
+            for (int g = 0; g < 4; ++g) {
+                if (run.m_Groups[g].m_FaceCount <= 0) continue;
+                EXPECT_NE(model.m_pSkinBuffers[g], nullptr);
+                EXPECT_EQ(d->SetVertexShader(m_Manager->m_hShaders[g]), D3D_OK);
+                EXPECT_EQ(d->SetStreamSource(0, model.m_pSkinBuffers[g], SKIN_VERTEX_SIZES[g]), D3D_OK);
+                for (const SkinBatch& batch : run.m_Groups[g].m_Batches) {
+                    for (int m = 0; m < batch.m_BoneCount; ++m)
+                        SetTransposed(d, 16 + 4 * uint32_t(m), bones[size_t(batch.m_Bones[m])]);
+                    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount)),
+                              D3D_OK);
+                    ++batches;
+                }
+            }
+        d->EndScene();
+        return batches;
+    }
+
+    // Bends the skin on the processor from the same bone matrices and draws the triangles.
+    void DrawSkinnedOnProcessor(CModel& model, const std::vector<Matrix4>& bones)
+    {
+        std::vector<CVector3> positions, normals;
+        ASSERT_TRUE(CObjectVertices::SkinVertices(&model, bones, positions, normals));
+        const std::vector<GeneratedVertex> vertices =
+            CObjectVertices::BuildFaceVertices(*model.FindFirstSkinnedSubObject(), positions.data(), normals.data());
+        IGfxDevice* d = m_Device->GetD3DDevice();
+        SetCamera();
+        d->BeginScene();
+        ASSERT_TRUE(m_Device->DrawLitTriangleList(vertices.data(), uint32_t(vertices.size())));
+        d->EndScene();
+    }
+
+    // Which pixels the drawing covers (anything but the background).
+    std::vector<bool> Coverage()
+    {
+        Picture p;
+        EXPECT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+        std::vector<bool> covered(p.argb.size());
+        for (size_t i = 0; i < p.argb.size(); ++i)
+            covered[i] = (p.argb[i] & 0xFFFFFFu) != 0x203040u;
+        return covered;
     }
 
     CPlatformWindow m_Window;
@@ -95,62 +211,13 @@ TEST_F(SkinningShaders, AllThirteenTranslateAndDraw)
 TEST_F(SkinningShaders, BentArmMatchesReference)
 {
     ScratchFolder folder("modeldraw");
-    ModelGeometry arm;
-    BuildArmModel(arm);
-    ASSERT_TRUE(WriteModelGeometryFile(arm, folder.File("arm.qmo")));
-    CModel* model = m_Manager->LoadModel(folder.File("arm.qmo"), 0, 1);
+    CModel* model = LoadArm(folder);
     ASSERT_NE(model, nullptr);
-    SubObject* skin = model->FindFirstSkinnedSubObject();
-    ASSERT_NE(skin, nullptr);
-
-    IGfxDevice* d = m_Device->GetD3DDevice();
-    const float nearPlane = 1.0f, farPlane = 50.0f;
-    Matrix4 world, view, projection;
-    Mat4Identity(world);
-    Mat4LookAt(view, Vector3(0, 2, -9), Vector3(0, 2, 0), Vector3(0, 1, 0), 0.0f);
-    Mat4PerspectiveFov(projection, nearPlane, farPlane, 0.7853982f, 0.75f);
-    const float c0[4] = {1.0f / (farPlane - nearPlane), 1.0f, farPlane, 1020.01f};
-    const float c1[4] = {0.0f, -0.6f, 0.8f, 0.0f};  // normalised, shining down and away from the camera
-    const float c2[4] = {0.2f, 0.2f, 0.25f, 1.0f};
-    const float c3[4] = {0.9f, 0.6f, 0.3f, 1.0f};
-    d->SetVertexShaderConstant(0, c0, 1);
-    d->SetVertexShaderConstant(1, c1, 1);
-    d->SetVertexShaderConstant(2, c2, 1);
-    d->SetVertexShaderConstant(3, c3, 1);
-    SetTransposed(d, 4, Mul(world, view));
-    SetTransposed(d, 8, projection);
-    SetTransposed(d, 12, world);
-
-    // The upper bone stays; the lower one bends about z at the elbow (y = 2).
-    Matrix4 toElbow, bend, back;
-    Mat4Translation(toElbow, 0, -2, 0);
-    Mat4RotationZ(bend, 0.9f);
-    Mat4Translation(back, 0, 2, 0);
-    std::vector<Matrix4> bones(arm.m_Bones.size());
-    for (Matrix4& b : bones) Mat4Identity(b);
+    const std::vector<Matrix4> bones = BentArmBones(model->GetGeometry()->m_Bones.size(), 0.0f);
     ASSERT_EQ(bones.size(), 2u);
-    bones[1] = Mul(Mul(toElbow, bend), back);
-
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
-    d->BeginScene();
+    IGfxDevice* d = m_Device->GetD3DDevice();
     int batches = 0;
-    for (const MaterialRun& run : skin->m_Runs)
-        for (int g = 0; g < 4; ++g) {
-            if (run.m_Groups[g].m_FaceCount <= 0) continue;
-            ASSERT_NE(model->m_pSkinBuffers[g], nullptr);
-            ASSERT_EQ(d->SetVertexShader(m_Manager->m_hShaders[g]), D3D_OK);
-            ASSERT_EQ(d->SetStreamSource(0, model->m_pSkinBuffers[g], SKIN_VERTEX_SIZES[g]), D3D_OK);
-            for (const SkinBatch& batch : run.m_Groups[g].m_Batches) {
-                for (int m = 0; m < batch.m_BoneCount; ++m) SetTransposed(d, 16 + 4 * uint32_t(m), bones[size_t(batch.m_Bones[m])]);
-                ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount)), D3D_OK);
-                ++batches;
-            }
-        }
-    d->EndScene();
+    ASSERT_NO_FATAL_FAILURE(batches = DrawThroughShaders(*model, bones));
     EXPECT_GE(batches, 2) << "the arm has vertices with one and with two influences";
 
     Picture p;
@@ -180,6 +247,29 @@ TEST_F(SkinningShaders, BentArmMatchesReference)
     for (size_t i = 0; i < p.argb.size(); ++i)
         if (!Near(p.argb[i], reference.argb[i], 6)) ++differing;
     EXPECT_LE(differing, int(p.argb.size() / 200)) << differing << " pixels differ";
+}
+
+// The pose writes bone matrices in one packed form and both ways of skinning must read it
+// alike: a figure bent by the shaders stands where processor skinning puts it.
+TEST_F(SkinningShaders, ShadersBendAsProcessorSkinningDoes)
+{
+    ScratchFolder folder("modeldraw_agree");
+    CModel* model = LoadArm(folder);
+    ASSERT_NE(model, nullptr);
+    const std::vector<Matrix4> bones = BentArmBones(model->GetGeometry()->m_Bones.size(), 0.6f);
+    ASSERT_NO_FATAL_FAILURE(DrawThroughShaders(*model, bones));
+    const std::vector<bool> shaders = Coverage();
+    ASSERT_NO_FATAL_FAILURE(DrawSkinnedOnProcessor(*model, bones));
+    const std::vector<bool> processor = Coverage();
+    ASSERT_EQ(shaders.size(), processor.size());
+    int covered = 0, differing = 0;
+    for (size_t i = 0; i < shaders.size(); ++i) {
+        covered += processor[i] ? 1 : 0;
+        differing += shaders[i] != processor[i] ? 1 : 0;
+    }
+    ASSERT_GT(covered, 200) << "the arm is in view";
+    // Rasterisation of the two pipelines may differ along the edges only.
+    EXPECT_LE(differing, covered / 10) << differing << " of " << covered << " pixels differ";
 }
 
 }  // namespace
