@@ -192,7 +192,7 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     EXPECT_TRUE(hm.GetDamageTables()->m_BonusTable.IsLoaded());
 
     // The command rules: attack, fell and mine are defined.
-    for (int32_t button : {1001, 1003, 1004})
+    for (int32_t button : {411, 400, 402})
         EXPECT_NE(hm.FindTargetDefinition(button), nullptr) << button;
 
     // The bearer is the only hero; the groups count their members (nested groups included).
