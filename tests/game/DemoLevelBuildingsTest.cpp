@@ -22,7 +22,9 @@ namespace demo_buildings_test {
 
 constexpr const char* kRiverford = "data/levels/multiplayer/riverford.lvl";
 constexpr int32_t kWestmark = 0, kOstfurt = 1;
-constexpr GUID kSoldier = 5101, kWorker = 5102, kKeep = 5202, kBarracks = 5203;
+// The barracks trains pikemen; the house keeps the foot soldier's button (a button message
+// belongs to one toolbar).
+constexpr GUID kSoldier = 5104, kWorker = 5102, kKeep = 5202, kBarracks = 5203;
 constexpr int32_t kNoNearness = 0x8000;
 constexpr int32_t kTickLimit = 4000;
 
