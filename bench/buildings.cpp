@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,10 @@ struct ProducingLevel {
                     buildings.push_back(h);
             }
         ready = static_cast<int32_t>(buildings.size()) == count;
+        for (int32_t list = 0; list < kPlayers; ++list)
+            for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot)
+                if (CHandle* h = manager.GetHandleInSlot(list, slot))
+                    levelObjects.insert(h->GetHID());
     }
     ~ProducingLevel()
     {
@@ -73,9 +79,19 @@ struct ProducingLevel {
     }
     CHandleManager& hm() { return *game->GetHandleManager(); }
 
-    // Every player can pay for everything and house every unit; every queue holds kQueued.
-    void TopUp()
+    // Every player can pay for everything; the units made leave the game again, so that the
+    // houses (the living space is recounted from them) never stop production; every queue
+    // holds kQueued. Returns the units that left.
+    int32_t TopUp()
     {
+        int32_t made = 0;
+        for (int32_t list = 0; list < kPlayers; ++list)
+            for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
+                if (CHandle* h = hm().GetHandleInSlot(list, slot))
+                    if (h->GetTypeGUID() == kPikeman && !levelObjects.count(h->GetHID()) && !h->HasStatus(STATUS_DIED)) {
+                        hm().KillHandle(h->GetHID());
+                        ++made;
+                    }
         for (int32_t p = 0; p < kPlayers; ++p)
             if (CPlayer* player = game->GetPlayer(p)) {
                 for (int32_t r = 0; r < RESOURCE_LIVINGSPACE_USED; ++r)
@@ -97,11 +113,13 @@ struct ProducingLevel {
                 hm().ExecuteCommandFrom(produce, h->GetHandleList(), true, true);
             }
         }
+        return made;
     }
 
     std::filesystem::path folder;
     std::unique_ptr<CGameEngine> game;
     std::vector<CHandle*> buildings;
+    std::set<HID> levelObjects;
     bool ready = false;
 };
 
@@ -113,14 +131,14 @@ void BM_BuildingsProducing(benchmark::State& state)
         state.SkipWithError("the demo level could not be set up");
         return;
     }
-    const int32_t before = level.hm().GetHandleCount(-1);
+    int64_t made = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        level.TopUp();
+        made += level.TopUp();
         state.ResumeTiming();
         level.game->GameTick();
     }
-    state.counters["units made"] = benchmark::Counter(static_cast<double>(level.hm().GetHandleCount(-1) - before));
+    state.counters["units made"] = benchmark::Counter(static_cast<double>(made));
 }
 // Milliseconds per game step.
 BENCHMARK(BM_BuildingsProducing)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
