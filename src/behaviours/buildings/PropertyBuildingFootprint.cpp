@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kAllPlanes = 0xFF;
 constexpr int32_t kNoBlockBits = 0x2000003;
 // The lot's place relative to the cell centre: half a cell, a quarter, an eighth.
-constexpr Fixed kHalf = 2048, kQuarter = 1024, kEighth = 512;
+constexpr Fixed kLotHalf = 2048, kLotQuarter = 1024, kLotEighth = 512;
 // Dummies of the model.
 constexpr int32_t kMaxNumberedDummies = 100;
 
@@ -28,7 +28,7 @@ void CPropertyBuilding::GenerateParkingLots(const int8_t (&grid)[GRID_SIZE * GRI
                                             std::vector<BuildingParkingLot>& lots)
 {
     const auto freeAt = [&grid](int32_t i, int32_t j) { return grid[j * GRID_SIZE + i] == 0; };
-    const Fixed edge = kHalf + kEighth;
+    const Fixed edge = kLotHalf + kLotEighth;
     for (int32_t j = 1; j <= GRID_INNER; ++j)
         for (int32_t i = 1; i <= GRID_INNER; ++i) {
             if (freeAt(i, j))
@@ -44,10 +44,10 @@ void CPropertyBuilding::GenerateParkingLots(const int8_t (&grid)[GRID_SIZE * GRI
             } rows[12] = {
                 {nw && n && w, -edge, -edge, 45},     {n && ne && e, edge, -edge, 135},
                 {w && sw && s, -edge, edge, -45},     {e && s && se, edge, edge, -135},
-                {w, -edge, -kQuarter, 0},             {n, kQuarter, -edge, 90},
-                {e, edge, kQuarter, -180},            {s, -kQuarter, edge, -90},
-                {nw && n, -kQuarter, -edge, 90},      {ne && e, edge, -kQuarter, -180},
-                {se && s, kQuarter, edge, -90},       {sw && w, -edge, kQuarter, 0},
+                {w, -edge, -kLotQuarter, 0},             {n, kLotQuarter, -edge, 90},
+                {e, edge, kLotQuarter, -180},            {s, -kLotQuarter, edge, -90},
+                {nw && n, -kLotQuarter, -edge, 90},      {ne && e, edge, -kLotQuarter, -180},
+                {se && s, kLotQuarter, edge, -90},       {sw && w, -edge, kLotQuarter, 0},
             };
             for (const auto& row : rows) {
                 if (!row.when)
@@ -105,7 +105,7 @@ void CPropertyBuilding::InitFootprint()
         m_FFBDummies.back().m_z = FixedToInt(exit.m_z);
     }
     m_ParkingLots.clear();
-    GenerateParkingLots(m_TestGrid, WrapSub(IntToFixed(area.left), kHalf), WrapSub(IntToFixed(area.top), kHalf),
+    GenerateParkingLots(m_TestGrid, WrapSub(IntToFixed(area.left), kLotHalf), WrapSub(IntToFixed(area.top), kLotHalf),
                         m_ParkingLots);
 }
 

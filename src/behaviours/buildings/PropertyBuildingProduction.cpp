@@ -18,7 +18,7 @@
 
 namespace {
 constexpr int32_t kStepMs = 100;
-constexpr int32_t kPayPercent = -100;
+constexpr int32_t kMakePayPercent = -100;
 constexpr uint32_t kCreateUnitFlags = 195;
 constexpr int32_t kAccountProduced = 0;
 constexpr int32_t kAccountUpgrade = 2;
@@ -189,7 +189,7 @@ bool CPropertyBuilding::StartItem()
         return false;
     }
     m_IsMsgSent = false;
-    hm->ChargeCosts(list, m_MakeGuid, kPayPercent);
+    hm->ChargeCosts(list, m_MakeGuid, kMakePayPercent);
     if (CPlayer* player = OwnerPlayer()) {
         player->AddResource(RESOURCE_LIVINGSPACE_USED, ItemValue(m_MakeGuid, VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, ItemValue(m_MakeGuid, VALUE_LIVINGSPACE));
