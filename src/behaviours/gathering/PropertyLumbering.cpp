@@ -163,11 +163,12 @@ bool CPropertyLumbering::GoToResource()
     }
     m_ResourceHID = tree->GetHID();
     CMessageBlock reg(PMSG_TREE_REGPOS, {0, m_Handle->GetHID()});
-    Fixed gx = tree->GetPosX(), gz = tree->GetPosZ();
-    if (tree->SendMessage(reg) >= 0) {
-        gx = reg.Param(0);
-        gz = reg.Param(1);
-    }
+    tree->SendMessage(reg);
+    // The work positions lie inside the tree's blocked cell, where no walk ends: the cutter
+    // stops on the centre of the neighbouring cell on its side.
+    CMessageBlock side(PMSG_TREE_GETNEARESTPOS, {m_Handle->GetPosX(), m_Handle->GetPosZ()});
+    tree->SendMessage(side);
+    const Fixed gx = side.Param(0), gz = side.Param(1);
     return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {gx, gz, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
 }
 
