@@ -14,14 +14,14 @@
 namespace {
 using walk_test::WalkingTestWorld;
 
-constexpr int32_t kPlayer = 1;
-constexpr int32_t kCapacity = 4;
+constexpr int32_t kGatherPlayer = 1;
+constexpr int32_t kGatherCapacity = 4;
 constexpr int32_t kTreeWood = 6;
 // 60 per minute: one step a second.
-constexpr int32_t kYield = 60;
+constexpr int32_t kGatherYield = 60;
 // Building match bits (code low byte 3): 0x0C gold, 0x14 wood headquarters, 0x01 a mine.
 constexpr int32_t kHQForGoldAndWood = 0x1C03;
-constexpr int32_t kMine = 0x0103;
+constexpr int32_t kMineBits = 0x0103;
 
 // The building behaviour as it stands, with the one answer the headquarters search asks of a
 // reachable building: its approach points lie in the asker's first region.
@@ -38,20 +38,20 @@ class GatheringCycle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, kCapacity}, {22, 1},
-                                          {28, 100}, {32, kYield}, {33, kYield}});
+        w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, kGatherCapacity}, {22, 1},
+                                          {28, 100}, {32, kGatherYield}, {33, kGatherYield}});
         w.world.SetDefaults(GUID_TREE, {{14, 50}, {25, kTreeWood}});
-        keep = w.world.Create(GUID_HOUSE, kPlayer, 30, 30);
+        keep = w.world.Create(GUID_HOUSE, kGatherPlayer, 30, 30);
         ASSERT_NE(keep, nullptr);
         keep->SetProperty(PROPERTY_BUILDING, std::make_unique<CKeepDouble>(keep));
         keep->SetMatchBits(kHQForGoldAndWood);
-        player = w.world.engine.GetPlayer(kPlayer);
+        player = w.world.engine.GetPlayer(kGatherPlayer);
         ASSERT_NE(player, nullptr);
     }
     // A worker whose worker behaviour keeps the job it has (the pool's choices stay out).
     CHandle* Worker(int32_t x, int32_t z)
     {
-        CHandle* u = w.world.Create(GUID_WORKER, kPlayer, x, z);
+        CHandle* u = w.world.Create(GUID_WORKER, kGatherPlayer, x, z);
         if (u)
             w.world.Record(u, PROPERTY_BOND_SLAVE);
         return u;
@@ -105,7 +105,7 @@ TEST_F(GatheringCycle, WoodCutterFellsTreesAndDeliversWhatItCut)
     EXPECT_TRUE(sawChopping);
     ASSERT_TRUE(sawDelivery);
     // A full load takes at least its four one-second steps of chopping.
-    EXPECT_GE(firstDeliveryRound, kCapacity * 10);
+    EXPECT_GE(firstDeliveryRound, kGatherCapacity * 10);
 
     // Conservation: what left the trees is in the stock or still in the cutter's hands.
     int32_t taken = 0;
@@ -122,9 +122,9 @@ TEST_F(GatheringCycle, WoodCutterFellsTreesAndDeliversWhatItCut)
 
 TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
 {
-    CHandle* mine = w.world.Create(GUID_HOUSE, kPlayer, 40, 30);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 40, 30);
     ASSERT_NE(mine, nullptr);
-    mine->SetMatchBits(kMine);
+    mine->SetMatchBits(kMineBits);
     CHandle* miner = Worker(36, 36);
     const int32_t goldBefore = player->GetResource(LOAD_GOLD);
     ASSERT_TRUE(miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()}))));
@@ -134,7 +134,7 @@ TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
         w.Round();
         wasInside |= miner->HasStatus(STATUS_QUARTERED) && miner->m_QuarterParent == mine->GetHID();
         if (player->GetResource(LOAD_GOLD) != last) {
-            EXPECT_EQ(player->GetResource(LOAD_GOLD) - last, kCapacity) << "one full load per delivery";
+            EXPECT_EQ(player->GetResource(LOAD_GOLD) - last, kGatherCapacity) << "one full load per delivery";
             last = player->GetResource(LOAD_GOLD);
             ++deliveries;
         }
@@ -146,11 +146,11 @@ TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
 
 TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
 {
-    w.world.hm().SetResourceFactor(kPlayer, 150);
-    CHandle* mine = w.world.Create(GUID_HOUSE, kPlayer, 34, 30);
-    mine->SetMatchBits(kMine);
+    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+    mine->SetMatchBits(kMineBits);
     w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
-                                      {33, kYield}});
+                                      {33, kGatherYield}});
     CHandle* miner = Worker(33, 33);
     const int32_t before = player->GetResource(LOAD_GOLD);
     miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
@@ -162,7 +162,7 @@ TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
 TEST_F(GatheringCycle, BadOrdersEndTheJob)
 {
     CHandle* enemyMine = w.world.Create(GUID_HOUSE, 2, 40, 30);
-    enemyMine->SetMatchBits(kMine);
+    enemyMine->SetMatchBits(kMineBits);
     struct Row {
         const char* name;
         int32_t id;
@@ -187,13 +187,13 @@ TEST_F(GatheringCycle, BadOrdersEndTheJob)
 TEST_F(GatheringCycle, NoHeadquartersKeepsTheLoad)
 {
     keep->ClearMatchBits(kHQForGoldAndWood);
-    CHandle* mine = w.world.Create(GUID_HOUSE, kPlayer, 34, 30);
-    mine->SetMatchBits(kMine);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+    mine->SetMatchBits(kMineBits);
     CHandle* miner = Worker(33, 33);
     miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
     Rounds(300);
     EXPECT_EQ(Miner(miner).GetStatus(), GATHER_IDLE);
-    EXPECT_EQ(Load(miner, LOAD_GOLD), kCapacity) << "the unit keeps its load";
+    EXPECT_EQ(Load(miner, LOAD_GOLD), kGatherCapacity) << "the unit keeps its load";
     EXPECT_FALSE(miner->HasStatus(STATUS_QUARTERED));
 }
 

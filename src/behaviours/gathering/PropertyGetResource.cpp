@@ -14,8 +14,8 @@
 #include "world/SectorGrid.h"
 
 namespace {
-constexpr int32_t kNoRegion = 0xFFFF;
-constexpr int32_t kWorkerIdle = 4;
+constexpr int32_t kGatherNoRegion = 0xFFFF;
+constexpr int32_t kGatherWorkerIdle = 4;
 constexpr int32_t kWorkerByReport = 2;
 constexpr int32_t kWorkerByPlayer = 1;
 constexpr int32_t kDeliverGroup = 128;
@@ -116,7 +116,7 @@ void CPropertyGetResource::DeliverOrder(const CMessageBlock& msg)
 {
     // The player's deliver command (two words) first takes the unit off its job.
     if (msg.Count() == 2)
-        TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kWorkerIdle, kWorkerByPlayer, -1});
+        TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kGatherWorkerIdle, kWorkerByPlayer, -1});
     m_Handle->SetStatus(m_Ids.workStatusBit, true);
     GoToHeadquarters(msg.Count() > 0 ? msg.Param(0) : HID_INVALID);
 }
@@ -133,7 +133,7 @@ bool CPropertyGetResource::GoToHeadquarters(HID hq)
         rule.m_MatchCode = m_Ids.hqMatchWord;
         const int32_t plane = GetPathPlane();
         const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
-        if (region != kNoRegion) {
+        if (region != kGatherNoRegion) {
             rule.m_Mode2 |= kReachableInRegion;
             rule.m_Target.m_PlaneIndex = plane;
             rule.m_Target.m_Region = region;
@@ -225,7 +225,7 @@ void CPropertyGetResource::EndDelivery()
         }
         UnregisterAt(m_HQHID);
     }
-    if (TellWorker(PMSG_BONDSLAVE_GETSTATUS, {-1}) != kWorkerIdle) {
+    if (TellWorker(PMSG_BONDSLAVE_GETSTATUS, {-1}) != kGatherWorkerIdle) {
         GoToResource();
         return;
     }
@@ -240,7 +240,7 @@ bool CPropertyGetResource::Abort()
         UnregisterAt(m_HQHID);
     else if (m_Status == GATHER_TO_RESOURCE)
         UnregisterAt(m_ResourceHID);
-    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kWorkerIdle, kWorkerByReport, m_Ids.workerStatus});
+    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kGatherWorkerIdle, kWorkerByReport, m_Ids.workerStatus});
     SendFaultMessage();
     m_Status = GATHER_IDLE;
     m_Handle->SetStatus(kAllGatherBits, false);

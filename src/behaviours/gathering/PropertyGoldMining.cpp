@@ -15,16 +15,16 @@ namespace {
 constexpr GatherIds kMiningIds = {PMSG_MINING_DEST_REACHED, PMSG_MINING_ABORT, PMSG_MINING_DELIVER,
                                   PMSG_MINING_DELIVER_DONE, 0x0C03, STATUS_MINING, 3};
 constexpr int32_t STATUS_MINING_INSIDE = 300;
-constexpr int32_t kStepGroup = 128;
+constexpr int32_t kMiningGroup = 128;
 constexpr int32_t kSoundIntervalMs = 1000;
 constexpr int32_t kGoldYieldValue = 33;
-constexpr int32_t kCapacityValue = 17;
-constexpr int32_t kWorkerBusy = 0x1000;
+constexpr int32_t kMiningCapacityValue = 17;
+constexpr int32_t kMiningWorkerBusy = 0x1000;
 constexpr int32_t kMineMatch = 0x0103;
-constexpr Fixed kFindWorkRange = 3 * 4096;
+constexpr Fixed kMineSearchRange = 3 * 4096;
 constexpr int32_t kMiningSoundAction = 108;
 constexpr int32_t kMiningSoundValue = 17;
-constexpr float kAnimSpeed = 128.0f;
+constexpr float kMiningAnimSpeed = 128.0f;
 const char* const kExitDummy = "ausgang";
 } // namespace
 
@@ -112,7 +112,7 @@ void CPropertyGoldMining::MiningStep()
 {
     if (m_Status != STATUS_MINING_INSIDE) {
         m_Status = STATUS_MINING_INSIDE;
-        AddTimer(kSoundIntervalMs, CMessageBlock(PMSG_MINING_SOUND, {}), true, kStepGroup);
+        AddTimer(kSoundIntervalMs, CMessageBlock(PMSG_MINING_SOUND, {}), true, kMiningGroup);
     }
     CHandle* mine = GetMine();
     if (!mine || mine->HasStatus(STATUS_DIED)) {
@@ -123,17 +123,17 @@ void CPropertyGoldMining::MiningStep()
     m_Handle->GetLoad(load, kind);
     if (kind != LOAD_GOLD)
         load = 0;
-    const int32_t capacity = m_Handle->GetValues().GetMax(kCapacityValue);
+    const int32_t capacity = m_Handle->GetValues().GetMax(kMiningCapacityValue);
     if (capacity - load > 0) {
         m_Handle->SetLoad(load + 1, LOAD_GOLD);
         const int32_t rate = m_Handle->GetValues().GetCurrent(kGoldYieldValue);
         AddTimer(GatherStepInterval(rate, GetOwnerMorale(), m_lastTimeLeak), CMessageBlock(PMSG_MINING_STEP, {}), false,
-                 kStepGroup);
+                 kMiningGroup);
         m_Handle->m_QuarterParent = mine->GetHID();
         m_Handle->SetStatus(STATUS_QUARTERED, true);
         return;
     }
-    ClearEvents(kStepGroup);
+    ClearEvents(kMiningGroup);
     m_AnimCount = 0;
     m_Handle->SetStatus(STATUS_QUARTERED, false);
     CPoint3D exit;
@@ -144,23 +144,23 @@ void CPropertyGoldMining::MiningStep()
         return;
     }
     const int32_t anim = m_MiningAnim.Get(1);
-    m_Handle->SetAnimation(anim, kAnimSpeed, false, false, false);
+    m_Handle->SetAnimation(anim, kMiningAnimSpeed, false, false, false);
     AddTimer(m_Handle->GetAnimationLabelTime(anim, 1), CMessageBlock(PMSG_MINING_DELIVER, {HID_INVALID}), false,
-             kStepGroup);
+             kMiningGroup);
 }
 
 void CPropertyGoldMining::DoGameTick(int32_t ms)
 {
     if (m_Status != STATUS_MINING_INSIDE)
         BaseTick();
-    if (m_Status == GATHER_IDLE && m_Handle->GetStatus() == static_cast<uint32_t>(kWorkerBusy))
-        m_Handle->SetStatus(kWorkerBusy, false);
+    if (m_Status == GATHER_IDLE && m_Handle->GetStatus() == static_cast<uint32_t>(kMiningWorkerBusy))
+        m_Handle->SetStatus(kMiningWorkerBusy, false);
     ProcessEvents(ms);
 }
 
 bool CPropertyGoldMining::Abort()
 {
-    ClearEvents(kStepGroup);
+    ClearEvents(kMiningGroup);
     if (m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->m_QuarterParent == m_ResourceHID)
         m_Handle->SetStatus(STATUS_QUARTERED, false);
     return CPropertyGetResource::Abort();
@@ -179,7 +179,7 @@ int32_t CPropertyGoldMining::FindWork(CMessageBlock& msg)
     MatchRule mineRule;
     mineRule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
     mineRule.m_MatchCode = kMineMatch;
-    CHandle* mine = grid->FindNearest(at, mineRule, kFindWorkRange, m_Handle->GetHandleList(), -1);
+    CHandle* mine = grid->FindNearest(at, mineRule, kMineSearchRange, m_Handle->GetHandleList(), -1);
     if (!mine)
         return 0;
     MatchRule hqRule;

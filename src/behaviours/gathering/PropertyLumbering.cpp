@@ -20,20 +20,20 @@ constexpr GatherIds kLumberingIds = {PMSG_LUMBERING_DEST_REACHED, PMSG_LUMBERING
                                      PMSG_LUMBERING_DELIVER_DONE, 0x1403, STATUS_LUMBERING, 1};
 constexpr int32_t STATUS_CHOPPING = 200;
 constexpr int32_t STATUS_WAITING = 201;
-constexpr int32_t kStepGroup = 128;
+constexpr int32_t kLumberGroup = 128;
 constexpr int32_t kWoodYieldValue = 32;
 constexpr int32_t kTreeWoodValue = 25;
-constexpr int32_t kCapacityValue = 17;
-constexpr uint32_t kWorkerBusy = 0x1000;
+constexpr int32_t kLumberCapacityValue = 17;
+constexpr uint32_t kLumberWorkerBusy = 0x1000;
 constexpr int32_t kFreeTreeMatch = 0x0104;
-constexpr int32_t kNoRegion = 0xFFFF;
+constexpr int32_t kLumberNoRegion = 0xFFFF;
 constexpr int32_t kHumanPlayer = 1;
-constexpr Fixed kFindWorkRange = 4096;
+constexpr Fixed kTreeSearchRange = 4096;
 constexpr int32_t kChopSoundAction = 105;
 constexpr int32_t kChopSoundValue = 17;
-constexpr float kAnimSpeed = 128.0f;
+constexpr float kLumberAnimSpeed = 128.0f;
 
-bool Counts(const CHandle* h) { return h && !h->HasStatus(STATUS_DIED); }
+bool CountsAsCentre(const CHandle* h) { return h && !h->HasStatus(STATUS_DIED); }
 } // namespace
 
 CPropertyLumbering::CPropertyLumbering(CHandle* owner) : CPropertyGetResource(owner, kLumberingIds) {}
@@ -107,9 +107,9 @@ void CPropertyLumbering::UpdateSearchCenter()
     CHandle* camp = GetHandleByHID(TellWorker(PMSG_BONDSLAVE_FINDLUMBERPLACE, {}));
     CHandle* centre = GetHandleByHID(m_SearchCenterHID);
     CHandle* next = nullptr;
-    if (Counts(camp))
-        next = Counts(centre) && !centre->HasProperty(PROPERTY_BUILDING, false) ? centre : camp;
-    else if (Counts(centre))
+    if (CountsAsCentre(camp))
+        next = CountsAsCentre(centre) && !centre->HasProperty(PROPERTY_BUILDING, false) ? centre : camp;
+    else if (CountsAsCentre(centre))
         next = centre;
     if (next && next != centre)
         m_TargetTreePos = next->GetPos();
@@ -124,7 +124,7 @@ bool CPropertyLumbering::MakeTreeRule(MatchRule& rule, int32_t plane)
     const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
     // TODO: a cutter standing where no region is (inside the forest) asks the buildings
     // around the tree for its side; until then it looks for a tree without the region test.
-    if (region != kNoRegion) {
+    if (region != kLumberNoRegion) {
         rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
         rule.m_Target.m_PlaneIndex = plane;
         rule.m_Target.m_Region = region;
@@ -140,7 +140,7 @@ bool CPropertyLumbering::GoToResource()
     m_Status = GATHER_TO_RESOURCE;
     m_Handle->SetStatus(STATUS_LUMBERING, true);
     LogDebug("Gehe zu Baum TreePos: %d %d...\n", FixedToInt(m_TargetTreePos.m_x), FixedToInt(m_TargetTreePos.m_z));
-    ClearEvents(kStepGroup);
+    ClearEvents(kLumberGroup);
     UpdateSearchCenter();
     const int32_t plane = GetPathPlane();
     if (plane < 0 || plane > 3) {
@@ -182,7 +182,7 @@ bool CPropertyLumbering::OnDestReached(const COrder& order)
 
 void CPropertyLumbering::LeaveTree(bool unregister)
 {
-    ClearEvents(kStepGroup);
+    ClearEvents(kLumberGroup);
     CHandle* tree = GetTree();
     m_ResourceHID = 0;
     m_Status = GATHER_BACK_TO_WORK;
@@ -193,9 +193,9 @@ void CPropertyLumbering::LeaveTree(bool unregister)
 void CPropertyLumbering::AddLoopTimers()
 {
     AddTimer(m_Handle->GetAnimationLabelTime(m_LumberAnim, 2), CMessageBlock(PMSG_LUMBERING_SOUND, {}), false,
-             kStepGroup);
+             kLumberGroup);
     AddTimer(m_Handle->GetAnimationLabelTime(m_LumberAnim, 1), CMessageBlock(PMSG_LUMBERING_ANIM_LOOP, {}), false,
-             kStepGroup);
+             kLumberGroup);
 }
 
 void CPropertyLumbering::StartChopping()
@@ -209,10 +209,10 @@ void CPropertyLumbering::StartChopping()
     }
     m_Status = STATUS_CHOPPING;
     LogDebug("Hacke.....\n");
-    m_Handle->SetAnimation(m_LumberAnim, kAnimSpeed, false, false, false);
+    m_Handle->SetAnimation(m_LumberAnim, kLumberAnimSpeed, false, false, false);
     AddLoopTimers();
     AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kWoodYieldValue), GetOwnerMorale(), m_lastTimeLeak),
-             CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kStepGroup);
+             CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kLumberGroup);
 }
 
 void CPropertyLumbering::ChopLoop()
@@ -220,7 +220,7 @@ void CPropertyLumbering::ChopLoop()
     if (m_Status != STATUS_CHOPPING || !m_Handle->HasStatus(STATUS_LUMBERING))
         return;
     AddLoopTimers();
-    m_Handle->SetAnimation(m_LumberAnim, kAnimSpeed, true, false, false);
+    m_Handle->SetAnimation(m_LumberAnim, kLumberAnimSpeed, true, false, false);
 }
 
 void CPropertyLumbering::ChopStep()
@@ -234,7 +234,7 @@ void CPropertyLumbering::ChopStep()
     m_Handle->GetLoad(load, kind);
     if (kind != LOAD_WOOD)
         load = 0;
-    const int32_t capacity = m_Handle->GetValues().GetMax(kCapacityValue);
+    const int32_t capacity = m_Handle->GetValues().GetMax(kLumberCapacityValue);
     if (load < capacity) {
         const int32_t wood = tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {1}));
         if (wood <= 0) {
@@ -243,10 +243,10 @@ void CPropertyLumbering::ChopStep()
         }
         m_Handle->SetLoad(load + wood, LOAD_WOOD);
         AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kWoodYieldValue), GetOwnerMorale(), m_lastTimeLeak),
-                 CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kStepGroup);
+                 CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kLumberGroup);
         return;
     }
-    ClearEvents(kStepGroup);
+    ClearEvents(kLumberGroup);
     const HID treeHID = tree->GetHID();
     GoToHeadquarters(HID_INVALID);
     if (CHandle* still = GetHandleByHID(treeHID))
@@ -270,7 +270,7 @@ void CPropertyLumbering::DoGameTick(int32_t ms)
 bool CPropertyLumbering::Abort()
 {
     if (m_Handle->HasStatus(STATUS_LUMBERING))
-        m_Handle->SetStatus(kWorkerBusy, false);
+        m_Handle->SetStatus(kLumberWorkerBusy, false);
     if (CHandle* tree = GetTree())
         tree->SendMessage(CMessageBlock(PMSG_TREE_UNREGPOS, {m_Handle->GetHID()}));
     return CPropertyGetResource::Abort();
@@ -293,7 +293,7 @@ int32_t CPropertyLumbering::FindWork(CMessageBlock& msg)
     MatchRule rule;
     MakeTreeRule(rule, plane);
     const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
-    CHandle* tree = grid->FindNearest(at, rule, kFindWorkRange, m_Handle->GetHandleList(), -1);
+    CHandle* tree = grid->FindNearest(at, rule, kTreeSearchRange, m_Handle->GetHandleList(), -1);
     MatchRule hqRule;
     hqRule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
     hqRule.m_MatchCode = m_Ids.hqMatchWord;

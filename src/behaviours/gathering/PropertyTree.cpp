@@ -19,7 +19,7 @@ constexpr uint32_t kTreeShowStatus = 3;
 constexpr uint32_t kShowStanding = 2;
 constexpr int32_t kWoodValue = 25;
 constexpr int32_t kFreeCode = 0x104;
-constexpr int32_t kTickMs = 100;
+constexpr int32_t kTreeTickMs = 100;
 constexpr int32_t kFallStartMs = 1000;
 constexpr int32_t kFallEndMs = 1500;
 constexpr int32_t kFallFrameMs = 500;
@@ -27,7 +27,7 @@ constexpr int32_t kSwayLimit = 50;
 constexpr float kGrowthPerTick = 0.0004f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kFallRate = 9.424778f;
-constexpr Fixed kHalfCell = 2048;
+constexpr Fixed kTreeHalfCell = 2048;
 constexpr Fixed kQuarterCell = 1024;
 constexpr int32_t kWorkPositions = 2;
 } // namespace
@@ -55,8 +55,8 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
     m_Handle->SetShowStatus(kTreeShowStatus);
     // One cell: the tree stands on the cell's centre.
     CPoint3D at = m_Handle->GetPos();
-    at.m_x = IntToFixed(FixedToInt(at.m_x)) + kHalfCell;
-    at.m_z = IntToFixed(FixedToInt(at.m_z)) + kHalfCell;
+    at.m_x = IntToFixed(FixedToInt(at.m_x)) + kTreeHalfCell;
+    at.m_z = IntToFixed(FixedToInt(at.m_z)) + kTreeHalfCell;
     m_Handle->SetPosition(at, true, false);
     BlockCell(true);
     m_IsTreeBlocked = true;
@@ -133,8 +133,8 @@ void CPropertyTree::GetNearestPos(CMessageBlock& msg) const
         a = a < c ? c - 1 : c + 1;
     if (b != d)
         b = b < d ? d - 1 : d + 1;
-    msg.SetParam(0, IntToFixed(a) + kHalfCell);
-    msg.SetParam(1, IntToFixed(b) + kHalfCell);
+    msg.SetParam(0, IntToFixed(a) + kTreeHalfCell);
+    msg.SetParam(1, IntToFixed(b) + kTreeHalfCell);
 }
 
 int32_t CPropertyTree::RegPos(CMessageBlock& msg)
@@ -172,7 +172,7 @@ int32_t CPropertyTree::UnregPos(HID hid)
 void CPropertyTree::DoGameTick(int32_t ms)
 {
     if (m_Status == FALLING) {
-        m_deltaTime += kTickMs;
+        m_deltaTime += kTreeTickMs;
         if (m_deltaTime >= kFallStartMs && m_FallingDuration == 0)
             m_FallingDuration = kFallEndMs - m_deltaTime;
         m_FallingDuration = std::min(m_FallingDuration, kFallEndMs - m_deltaTime);
