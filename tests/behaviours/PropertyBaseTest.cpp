@@ -53,9 +53,11 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         EXPECT_EQ(p->GetPropertyId(), id);
         EXPECT_TRUE(p->Init(nullptr, 1, false));
         // A behaviour not built yet answers no message; the walking behaviour is built and
-        // answers its message 1 (an order to run there) as a refused order.
+        // answers its message 1 (an order to run there) as a refused order; the tree and the
+        // deposit answer a take without an amount with nothing taken.
         CMessageBlock msg(1 * 256 + id, {});
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_WALKING ? 0 : -1);
+        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_TREE || id == PROPERTY_RESOURCE;
+        EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }
 
