@@ -32,11 +32,7 @@ constexpr Fixed kQuarterCell = 1024;
 constexpr int32_t kWorkPositions = 2;
 } // namespace
 
-CPropertyTree::CPropertyTree(CHandle* owner) : CProperty(owner)
-{
-    // Sway only: drawn from the effects' generator, never the game's.
-    m_RotCount = EffectRand() * 100 / 32767 - 50;
-}
+CPropertyTree::CPropertyTree(CHandle* owner) : CProperty(owner) {}
 
 void CPropertyTree::ReadTypeValues(const CValueArray* values)
 {
@@ -50,6 +46,10 @@ void CPropertyTree::ReadTypeValues(const CValueArray* values)
 bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
 {
     InitFromValues(values);
+    // The sway is saved with the tree: drawn from the game's sequence so that every machine
+    // and every load of the level starts it alike.
+    if (CGameEngine* engine = m_Handle->GetGameEngine())
+        m_RotCount = engine->NextRandom() * 100 / 32767 - 50;
     m_MatchInt = m_TypeMatch | kFreeCode;
     m_MatchInt &= ~0xFF;
     m_Handle->SetShowStatus(kTreeShowStatus);
