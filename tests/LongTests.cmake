@@ -9,7 +9,8 @@ set(_long_tests
 # Tests of the real program whose injected key holds span a number of passes: beside a full
 # parallel run the software renderer draws too few frames for the camera to move visibly.
 set(_serial_tests
-  PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
+  PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn
+  GatheringEndToEnd.RightClickedWorkersGoMiningAndFelling)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")

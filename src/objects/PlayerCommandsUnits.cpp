@@ -12,10 +12,12 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
 #include "path/GroupManager.h"
+#include "world/SectorGrid.h"
 
 #include <algorithm>
 
@@ -32,6 +34,8 @@ constexpr int32_t HUD_SELECTION = 4;
 constexpr int32_t ACTION_SOUND_SPECIAL = 31, ACTION_SOUND_SPECIAL_KIND = 66;
 constexpr Fixed TURN_ANGLE = 180 * 4096;
 constexpr Fixed SCATTER_FACTOR = 6144; // 1.5
+// The tree behaviour's free bit: one of its two work positions is open.
+constexpr int32_t MATCHCODE_FREE_TREE = 0x104;
 
 bool InBanner(const CHandle& h) { return h.m_BannerLeaderHID != HID_NONE && h.m_BannerLeaderHID != HID_INVALID; }
 bool FollowsLeader(const CHandle& h) { return InBanner(h) && h.m_BannerLeaderHID != h.GetHID(); }
@@ -464,22 +468,14 @@ void CPlayerCommands::CutNearestTree(const CMessageBlock& cmd)
     CHandle* unit = OwnUnit(cmd.Param(2));
     if (cmd.Count() < 3 || !unit)
         return;
-    // TODO: the sector grid's nearest search for a free tree (tree list, tree behaviour, match
-    // code 0x104, no radius, the unit's list) replaces this walk once the tree behaviour keeps
-    // its free bit; until then no tree carries the bit and that search would find none.
+    // The nearest free tree (its free bit: a work position is open), at any distance.
     const CPoint2D point(IntToFixed(cmd.Param(0)), IntToFixed(cmd.Param(1)));
-    CHandle* nearest = nullptr;
-    Fixed best = 0;
-    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(HANDLE_LIST_TREES); ++slot) {
-        CHandle* tree = m_Manager.GetHandleInSlot(HANDLE_LIST_TREES, slot);
-        if (!tree || !tree->HasProperty(PROPERTY_TREE, false))
-            continue;
-        const Fixed d = FixedLength2D(WrapSub(tree->GetPosX(), point.m_x), WrapSub(tree->GetPosZ(), point.m_z));
-        if (!nearest || d < best) {
-            nearest = tree;
-            best = d;
-        }
-    }
+    MatchRule rule;
+    rule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
+    rule.m_PropertyId = PROPERTY_TREE;
+    rule.m_MatchCode = MATCHCODE_FREE_TREE;
+    CSectorGrid* grid = unit->GetSectorGrid();
+    CHandle* nearest = grid ? grid->FindNearest(point, rule, -1, unit->GetHandleList(), -1) : nullptr;
     if (!nearest)
         return;
     Delivery how;

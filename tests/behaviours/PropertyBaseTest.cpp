@@ -54,9 +54,11 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         EXPECT_TRUE(p->Init(nullptr, 1, false));
         // A behaviour not built yet answers no message; the walking behaviour answers its
         // message 1 (an order to run there) as a refused order, the building its message 1
-        // (start the construction) as done.
+        // (start the construction) as done; the tree and the deposit answer a take without an
+        // amount with nothing taken.
         CMessageBlock msg(1 * 256 + id, {});
-        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING;
+        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
+                             id == PROPERTY_RESOURCE;
         EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }

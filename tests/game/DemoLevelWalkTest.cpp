@@ -111,7 +111,7 @@ double CoarseLength(const std::vector<CPoint2D>& points)
 }
 
 // Recorded from a GCC build.
-constexpr uint64_t kRiverfordWalkTrace = 0x4978283f9fc6f0d3ull;
+constexpr uint64_t kRiverfordWalkTrace = 0xdd2ab371e90dd598ull;
 } // namespace
 
 TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)

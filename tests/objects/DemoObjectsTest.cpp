@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 constexpr int32_t kDemoPlayer = 0;
 // Messages of the worker behaviour, which has no named messages.
@@ -26,7 +29,10 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
     CHandle* gold = world.Create(GUID_GOLD, kDemoPlayer, 30, 30);
     for (CHandle* h : {soldier, worker, house, tree, gold})
         ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(log.Texts().empty()) << ::testing::PrintToString(log.Texts());
+    // Only the deposit speaks: made outside a level, it was given no amount.
+    const std::vector<std::string> depositLines = {"no resources f\xfcr goldmiene defined\n",
+                                                   "Goldmine mit 0 Goldst\xfc" "cken initialisiert\n"};
+    EXPECT_EQ(log.Texts(), depositLines) << ::testing::PrintToString(log.Texts());
 
     struct Case {
         const char* name;
@@ -82,9 +88,9 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     const HID s = soldier->GetHID();
     const HID w = worker->GetHID();
 
-    // The behaviours not built yet answer nothing.
+    // The behaviours not built yet answer nothing; the tree gives no wood to who asks for none.
     EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {s})), -1);
-    EXPECT_EQ(tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {0})), -1);
+    EXPECT_EQ(tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {0})), 0);
     EXPECT_TRUE(house->PostMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {1, 2}), false));
 
     // The soldier attacks the tree for two ticks, then tells the worker.

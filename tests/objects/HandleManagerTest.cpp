@@ -470,8 +470,14 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
             int32_t list = static_cast<int32_t>(next(HANDLE_LIST_NEUTRAL + 1));
             while (hm.GetHandleCount(list) == capacities[list])
                 list = (list + 1) % (HANDLE_LIST_NEUTRAL + 1);
-            CHandle* h = w.Create(guid, list, static_cast<int32_t>(next(kTestMapSize)),
-                                  static_cast<int32_t>(next(kTestMapSize)));
+            int32_t cx = static_cast<int32_t>(next(kTestMapSize));
+            int32_t cz = static_cast<int32_t>(next(kTestMapSize));
+            // Trees and deposits block their ground: a tree goes to the next cell that is free.
+            while (guid == GUID_TREE && hm.GetPathPlanner()->GetCellCost(cx, cz, 0) != PATH_COST_FREE) {
+                cx = (cx + 1) % kTestMapSize;
+                cz = cx == 0 ? (cz + 1) % kTestMapSize : cz;
+            }
+            CHandle* h = w.Create(guid, list, cx, cz);
             ASSERT_NE(h, nullptr) << i;
             ASSERT_TRUE(live.emplace(h->GetHID(), h).second);
         }

@@ -142,12 +142,14 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     CHandle* far = world.Create(GUID_HOUSE, kTickPlayer, 40, 20);
     CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 20, 24);
     ASSERT_TRUE(tree->m_MatchInt & kBurnable);
+    // The tree drew its sway from the game's sequence; the fire takes the next number.
+    const int32_t start = world.engine.GetRandomIndex();
+    const int32_t timeout = 10 + CGameEngine::GetRandomTable()[static_cast<size_t>(start + 1)] % 10;
     house->SetFireStatus(100);
     house->DoFireTick();
-    // The first number of a new game is 18467: 10 + 18467 mod 10 = 17.
-    EXPECT_EQ(world.engine.GetRandomIndex(), 1);
-    EXPECT_EQ(house->m_BackDraft_Timeout, 17);
-    for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(world.engine.GetRandomIndex(), start + 1);
+    EXPECT_EQ(house->m_BackDraft_Timeout, timeout);
+    for (int i = 0; i < timeout - 1; ++i)
         house->DoFireTick();
     EXPECT_EQ(house->m_BackDraft_Timeout, 1);
     EXPECT_EQ(near->GetFireStatus(), 0);
@@ -158,9 +160,9 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     EXPECT_EQ(far->GetFireStatus(), 0);
     // The burning house itself lies within the radius and was already at 100 %.
     EXPECT_EQ(house->GetFireStatus(), 100);
-    EXPECT_EQ(world.engine.GetRandomIndex(), 1);
+    EXPECT_EQ(world.engine.GetRandomIndex(), start + 1);
     house->DoFireTick();
-    EXPECT_EQ(world.engine.GetRandomIndex(), 2);
+    EXPECT_EQ(world.engine.GetRandomIndex(), start + 2);
 }
 
 TEST(HandleTick, BrokenBackdraftRangeDoesNotDivideByZero)

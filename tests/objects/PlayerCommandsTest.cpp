@@ -463,6 +463,18 @@ TEST(PlayerCommandMisc, CutNearestTreeSendsTheWorkerToTheNearestTree)
     EXPECT_EQ(Queued(*w.a), std::vector<std::string>{"msg 108 " + std::to_string(near->GetHID())});
 }
 
+TEST(PlayerCommandMisc, CutNearestTreeSkipsTreesWithoutAFreeWorkPosition)
+{
+    UnitsWorld w;
+    CHandle* far = w.world.Create(GUID_TREE, HANDLE_LIST_TREES, 20, 20);
+    CHandle* near = w.world.Create(GUID_TREE, HANDLE_LIST_TREES, 9, 9);
+    // Two cutters hold both work positions of the near tree.
+    near->SendMessage(CMessageBlock(PMSG_TREE_REGPOS, {0, 901}));
+    near->SendMessage(CMessageBlock(PMSG_TREE_REGPOS, {0, 902}));
+    w.Run(kMe, {PCMD_CUT_NEAREST_TREE, 8, 8, static_cast<int32_t>(w.a->GetHID())});
+    EXPECT_EQ(Queued(*w.a), std::vector<std::string>{"msg 108 " + std::to_string(far->GetHID())});
+}
+
 TEST(PlayerCommandMisc, HeadHunterIsHiredOnlyWithEnoughSilver)
 {
     UnitsWorld w;

@@ -2,6 +2,8 @@
 // snapshots again and the frame draws them as before the save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,9 +76,20 @@ TEST(LoadedScene, ObjectsComeBackWithRenderHandlesAndSnapshotsAndAreDrawnAsBefor
     scene.SetCamera(worldscene::At(8.0f, 11.0f, -5.0f), worldscene::At(8.0f, 0.0f, 7.0f));
     // The soldier's bow is display state the savegame does not keep.
     hm.GetHandle(soldier, false)->GetRenderHandle()->StartAnimation(worldscene::kBowAnimation, 128.0f, false, 0);
-    const std::vector<std::string> after = FrameCalls(scene, *device);
+    std::vector<std::string> after = FrameCalls(scene, *device);
     EXPECT_NE(after, empty);
-    EXPECT_EQ(after, before);
+    // The tree sways a step every frame: its world matrix is not the one drawn before.
+    const Vector3& at = hm.GetHandle(tree, false)->m_Position;
+    std::ostringstream place;
+    place << " | " << at.x << " " << at.y << " " << at.z << " 1])";
+    const auto isTree = [&](const std::string& call) {
+        return call.rfind("SetTransform(256", 0) == 0 && call.find(place.str()) != std::string::npos;
+    };
+    std::vector<std::string> shown = before;
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), isTree), 0);
+    shown.erase(std::remove_if(shown.begin(), shown.end(), isTree), shown.end());
+    after.erase(std::remove_if(after.begin(), after.end(), isTree), after.end());
+    EXPECT_EQ(after, shown);
 }
 
 }  // namespace loaded_scene_test

@@ -5,6 +5,7 @@
 
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
 #include "support/LogCapture.h"
 #include "world/SectorGrid.h"
 
@@ -82,8 +83,14 @@ protected:
         for (int32_t n = 0; n < kObjectCount; ++n) {
             const GUID guid = guids[random.Below(5)];
             const int32_t list = random.Below(HANDLE_LIST_NEUTRAL + 1);
-            const float x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
-            const float z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+            float x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+            float z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+            // Trees and deposits block their ground: a tree needs a free cell.
+            while (guid == GUID_TREE && level.hm().GetPathPlanner()->GetCellCost(static_cast<int32_t>(x / kTile),
+                                                                                   static_cast<int32_t>(z / kTile), 0) != PATH_COST_FREE) {
+                x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+                z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
+            }
             CHandle* h = level.CreateAt(guid, list, x, z);
             ASSERT_NE(h, nullptr);
             h->m_ColRadius = random.Below(3) * 2048;

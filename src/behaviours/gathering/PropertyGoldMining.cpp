@@ -1,6 +1,202 @@
 #include "behaviours/gathering/PropertyGoldMining.h"
 
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "game/GameFeedback.h"
+#include "objects/FindToMsg.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "world/SectorGrid.h"
+
+namespace {
+constexpr GatherIds kMiningIds = {PMSG_MINING_DEST_REACHED, PMSG_MINING_ABORT, PMSG_MINING_DELIVER,
+                                  PMSG_MINING_DELIVER_DONE, 0x0C03, STATUS_MINING, 3};
+constexpr int32_t STATUS_MINING_INSIDE = 300;
+constexpr int32_t kMiningGroup = 128;
+constexpr int32_t kSoundIntervalMs = 1000;
+constexpr int32_t kGoldYieldValue = 33;
+constexpr int32_t kMiningCapacityValue = 17;
+constexpr int32_t kMiningWorkerBusy = 0x1000;
+constexpr int32_t kMineMatch = 0x0103;
+constexpr Fixed kMineSearchRange = 3 * 4096;
+constexpr int32_t kMiningSoundAction = 108;
+constexpr int32_t kMiningSoundValue = 17;
+constexpr float kMiningAnimSpeed = 128.0f;
+const char* const kExitDummy = "ausgang";
+} // namespace
+
+CPropertyGoldMining::CPropertyGoldMining(CHandle* owner) : CPropertyGetResource(owner, kMiningIds) {}
+
 bool CPropertyGoldMining::Init(const CValueArray* values, int32_t, bool)
 {
     return InitFromValues(values);
+}
+
+void CPropertyGoldMining::ReadTypeValues(const CValueArray* values)
+{
+    if (!values)
+        return;
+    m_MiningWalkAnim = values->GetInt(80001);
+    m_MatchInt = values->GetInt(80004);
+    m_MiningStandAnim.Parse(values->GetString(80005));
+    m_DeliverAnim = values->GetInt(80006);
+    m_MiningAnim.Parse(values->GetString(80007));
+}
+
+int32_t CPropertyGoldMining::HandleMessage(CMessageBlock& msg)
+{
+    switch (msg.Id()) {
+    case PMSG_MINING_GET_STAND_ANIM:
+        LogDebug("Nachricht PMSG_MINING_STAND_ANIM empfangen....!\n");
+        return m_MiningStandAnim.GetWrapped(msg.Count() > 0 && msg.Param(0) >= 0 ? msg.Param(0) : 0);
+    case PMSG_MINING_GET_WALK_ANIM:
+        LogDebug("Nachricht PMSG_MINING_WALK_ANIM empfangen....!\n");
+        return m_MiningWalkAnim;
+    case PMSG_MINING_STEP:
+        MiningStep();
+        return 1;
+    case PMSG_MINING_SOUND:
+        if (CHandleManager* hm = m_Handle->GetHandleManager())
+            hm->Feedback().PlayActionSound(kMiningSoundAction, kMiningSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+        return 1;
+    case PMSG_MINING_FIND_WORK:
+        return FindWork(msg);
+    default:
+        return CPropertyGetResource::HandleMessage(msg);
+    }
+}
+
+bool CPropertyGoldMining::OnOrder(const COrder& order)
+{
+    if (order.m_Msg.Id() != PMSG_MINING)
+        return CPropertyGetResource::OnOrder(order);
+    LogDebug("Nachricht PMSG_MINING empfangen....!\n");
+    SetSuccessMessage(order);
+    SetFaultMessage(order);
+    m_ResourceHID = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
+    m_Handle->SetStatus(STATUS_MINING, true);
+    LogDebug("Befehl zum Mining erhalten.\n");
+    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {3, 1, -1});
+    return GoToResource();
+}
+
+bool CPropertyGoldMining::GoToResource()
+{
+    CHandle* mine = GetMine();
+    if (!mine) {
+        LogDebug("Mine ist ung\xfcltig.\n");
+        Abort();
+        return false;
+    }
+    m_Status = GATHER_TO_RESOURCE;
+    m_Handle->SetStatus(STATUS_MINING, true);
+    LogDebug("Auf zur Mine....!\n");
+    CPoint3D exit;
+    if (mine->GetDummyPoint(kExitDummy, exit))
+        return Walk(CMessageBlock(PMSG_PTTOPT_FINDTO, {exit.m_x, exit.m_z, 4096, DIRECTION_NONE, -1, 1}));
+    return Walk(CMessageBlock(PMSG_PTTOPT_FINDTO, {mine->GetHID(), -1, 1}));
+}
+
+bool CPropertyGoldMining::OnDestReached(const COrder& order)
+{
+    if (m_Status != GATHER_TO_RESOURCE)
+        return CPropertyGetResource::OnDestReached(order);
+    MiningStep();
+    return true;
+}
+
+void CPropertyGoldMining::MiningStep()
+{
+    if (m_Status != STATUS_MINING_INSIDE) {
+        m_Status = STATUS_MINING_INSIDE;
+        AddTimer(kSoundIntervalMs, CMessageBlock(PMSG_MINING_SOUND, {}), true, kMiningGroup);
+    }
+    CHandle* mine = GetMine();
+    if (!mine || mine->HasStatus(STATUS_DIED)) {
+        Abort();
+        return;
+    }
+    int32_t load = 0, kind = -1;
+    m_Handle->GetLoad(load, kind);
+    if (kind != LOAD_GOLD)
+        load = 0;
+    const int32_t capacity = m_Handle->GetValues().GetMax(kMiningCapacityValue);
+    if (capacity - load > 0) {
+        m_Handle->SetLoad(load + 1, LOAD_GOLD);
+        const int32_t rate = m_Handle->GetValues().GetCurrent(kGoldYieldValue);
+        AddTimer(GatherStepInterval(rate, GetOwnerMorale(), m_lastTimeLeak), CMessageBlock(PMSG_MINING_STEP, {}), false,
+                 kMiningGroup);
+        m_Handle->m_QuarterParent = mine->GetHID();
+        m_Handle->SetStatus(STATUS_QUARTERED, true);
+        return;
+    }
+    ClearEvents(kMiningGroup);
+    m_AnimCount = 0;
+    m_Handle->SetStatus(STATUS_QUARTERED, false);
+    CPoint3D exit;
+    if (mine->GetDummyPoint(kExitDummy, exit))
+        m_Handle->SetPosition(exit, true, false);
+    if (m_MiningAnim.GetCount() < 2) {
+        GoToHeadquarters(HID_INVALID);
+        return;
+    }
+    const int32_t anim = m_MiningAnim.Get(1);
+    m_Handle->SetAnimation(anim, kMiningAnimSpeed, false, false, false);
+    AddTimer(m_Handle->GetAnimationLabelTime(anim, 1), CMessageBlock(PMSG_MINING_DELIVER, {HID_INVALID}), false,
+             kMiningGroup);
+}
+
+void CPropertyGoldMining::DoGameTick(int32_t ms)
+{
+    if (m_Status != STATUS_MINING_INSIDE)
+        BaseTick();
+    if (m_Status == GATHER_IDLE && m_Handle->GetStatus() == static_cast<uint32_t>(kMiningWorkerBusy))
+        m_Handle->SetStatus(kMiningWorkerBusy, false);
+    ProcessEvents(ms);
+}
+
+bool CPropertyGoldMining::Abort()
+{
+    ClearEvents(kMiningGroup);
+    if (m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->m_QuarterParent == m_ResourceHID)
+        m_Handle->SetStatus(STATUS_QUARTERED, false);
+    return CPropertyGetResource::Abort();
+}
+
+int32_t CPropertyGoldMining::FindWork(CMessageBlock& msg)
+{
+    if (msg.Count() < 2)
+        return 0;
+    if (msg.Param(0) != -1)
+        return m_Handle->PostMessage(CMessageBlock(PMSG_MINING, {msg.Param(1)}), true) ? 1 : 0;
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!grid)
+        return 0;
+    const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
+    MatchRule mineRule;
+    mineRule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
+    mineRule.m_MatchCode = kMineMatch;
+    CHandle* mine = grid->FindNearest(at, mineRule, kMineSearchRange, m_Handle->GetHandleList(), -1);
+    if (!mine)
+        return 0;
+    MatchRule hqRule;
+    hqRule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
+    hqRule.m_MatchCode = m_Ids.hqMatchWord;
+    if (!grid->FindNearest(at, hqRule, -1, m_Handle->GetHandleList(), 0))
+        return 0;
+    msg.SetParam(0, mine->GetDistanceToHandle(*m_Handle));
+    msg.SetParam(1, mine->GetHID());
+    return 1;
+}
+
+bool CPropertyGoldMining::SerializeResourceMembers(CTextArchive& archive)
+{
+    archive.MemberInt("m_MiningWalkAnim", m_MiningWalkAnim, 0);
+    archive.MemberObject("m_MiningStandAnim", m_MiningStandAnim, 0);
+    archive.MemberObject("m_MiningAnim", m_MiningAnim, 0);
+    archive.MemberInt("m_AnimCount", m_AnimCount, 0);
+    return archive.MemberInt("m_lastTimeLeak", m_lastTimeLeak, 0);
 }

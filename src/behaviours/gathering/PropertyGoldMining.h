@@ -1,11 +1,32 @@
 #pragma once
-// Behaviour: mining gold.
-// TODO: mining gold is not built yet; the behaviour is made, saved by name and answers every
-// message with not handled.
-#include "behaviours/Property.h"
+// Behaviour: the gold miner's job. The miner walks to a mine building of its player, goes
+// inside, adds one gold to its load per step at the yield the owner's morale scales, and
+// carries the full load to a headquarters for gold. The deposit itself is drawn by the mine.
+#include "behaviours/AnimList.h"
+#include "behaviours/gathering/PropertyGetResource.h"
 
-class CPropertyGoldMining : public CProperty {
+class CPropertyGoldMining : public CPropertyGetResource {
 public:
-    explicit CPropertyGoldMining(CHandle* owner) : CProperty(owner) {}
+    explicit CPropertyGoldMining(CHandle* owner);
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    void ReadTypeValues(const CValueArray* values) override;
+    std::string toString() override { return "CPropertyGoldMining"; }
+    int32_t HandleMessage(CMessageBlock& msg) override;
+    bool Abort() override;
+    bool OnOrder(const COrder& order) override;
+    void DoGameTick(int32_t ms) override;
+    bool SerializeResourceMembers(CTextArchive& archive) override;
+    bool OnDestReached(const COrder& order) override;
+    bool GoToResource() override;
+
+private:
+    void MiningStep();
+    int32_t FindWork(CMessageBlock& msg);
+    CHandle* GetMine() const { return GetHandleByHID(m_ResourceHID); }
+
+    int32_t m_MiningWalkAnim = 0;
+    CAnimList m_MiningStandAnim;
+    CAnimList m_MiningAnim;
+    int32_t m_AnimCount = 0;
+    int32_t m_lastTimeLeak = 0;
 };

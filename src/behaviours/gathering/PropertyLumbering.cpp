@@ -1,6 +1,317 @@
 #include "behaviours/gathering/PropertyLumbering.h"
 
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
+
+#include <cstdio>
+
+namespace {
+constexpr GatherIds kLumberingIds = {PMSG_LUMBERING_DEST_REACHED, PMSG_LUMBERING_ABORT, PMSG_LUMBERING_DELIVER,
+                                     PMSG_LUMBERING_DELIVER_DONE, 0x1403, STATUS_LUMBERING, 1};
+constexpr int32_t STATUS_CHOPPING = 200;
+constexpr int32_t STATUS_WAITING = 201;
+constexpr int32_t kLumberGroup = 128;
+constexpr int32_t kWoodYieldValue = 32;
+constexpr int32_t kTreeWoodValue = 25;
+constexpr int32_t kLumberCapacityValue = 17;
+constexpr uint32_t kLumberWorkerBusy = 0x1000;
+constexpr int32_t kFreeTreeMatch = 0x0104;
+constexpr int32_t kLumberNoRegion = 0xFFFF;
+constexpr int32_t kHumanPlayer = 1;
+constexpr Fixed kTreeSearchRange = 4096;
+constexpr int32_t kChopSoundAction = 105;
+constexpr int32_t kChopSoundValue = 17;
+constexpr float kLumberAnimSpeed = 128.0f;
+
+bool CountsAsCentre(const CHandle* h) { return h && !h->HasStatus(STATUS_DIED); }
+} // namespace
+
+CPropertyLumbering::CPropertyLumbering(CHandle* owner) : CPropertyGetResource(owner, kLumberingIds) {}
+
 bool CPropertyLumbering::Init(const CValueArray* values, int32_t, bool)
 {
     return InitFromValues(values);
+}
+
+void CPropertyLumbering::ReadTypeValues(const CValueArray* values)
+{
+    if (!values)
+        return;
+    m_LumberWalkAnim = values->GetInt(90001);
+    m_LumberStandAnim.Parse(values->GetString(90002));
+    m_LumberAnim = values->GetInt(90006);
+    m_DeliverAnim = values->GetInt(90007);
+}
+
+std::string CPropertyLumbering::toString()
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "CPropertyLumbering %d", m_Status);
+    return text;
+}
+
+int32_t CPropertyLumbering::HandleMessage(CMessageBlock& msg)
+{
+    switch (msg.Id()) {
+    case PMSG_LUMBERING_GET_STAND_ANIM:
+        LogDebug("Nachricht PMSG_LUMBERING_STAND_ANIM empfangen....!\n");
+        return m_LumberStandAnim.GetWrapped(msg.Count() > 0 && msg.Param(0) >= 0 ? msg.Param(0) : 0);
+    case PMSG_LUMBERING_GET_WALK_ANIM:
+        LogDebug("Nachricht PMSG_LUMBERING_WALK_ANIM empfangen....!\n");
+        return m_LumberWalkAnim;
+    case PMSG_LUMBERING_SOUND:
+        if (CHandleManager* hm = m_Handle->GetHandleManager())
+            hm->Feedback().PlayActionSound(kChopSoundAction, kChopSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+        return 1;
+    case PMSG_LUMBERING_ANIM_LOOP:
+        ChopLoop();
+        return 1;
+    case PMSG_LUMBERING_STEP:
+        ChopStep();
+        return 1;
+    case PMSG_LUMBERING_FIND_WORK:
+        return FindWork(msg);
+    default:
+        return CPropertyGetResource::HandleMessage(msg);
+    }
+}
+
+bool CPropertyLumbering::OnOrder(const COrder& order)
+{
+    if (order.m_Msg.Id() != PMSG_LUMBERING)
+        return CPropertyGetResource::OnOrder(order);
+    LogDebug("Nachricht PMSG_LUMBERING empfangen....!\n");
+    SetSuccessMessage(order);
+    SetFaultMessage(order);
+    m_Handle->SetStatus(STATUS_LUMBERING, true);
+    const HID tree = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
+    m_ResourceHID = m_SearchCenterHID = tree;
+    const CHandle* object = GetHandleByHID(tree);
+    m_TargetTreePos = object ? object->GetPos() : m_Handle->GetPos();
+    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {1, 1, -1});
+    return GoToResource();
+}
+
+void CPropertyLumbering::UpdateSearchCenter()
+{
+    CHandle* camp = GetHandleByHID(TellWorker(PMSG_BONDSLAVE_FINDLUMBERPLACE, {}));
+    CHandle* centre = GetHandleByHID(m_SearchCenterHID);
+    CHandle* next = nullptr;
+    if (CountsAsCentre(camp))
+        next = CountsAsCentre(centre) && !centre->HasProperty(PROPERTY_BUILDING, false) ? centre : camp;
+    else if (CountsAsCentre(centre))
+        next = centre;
+    if (next && next != centre)
+        m_TargetTreePos = next->GetPos();
+    m_SearchCenterHID = next ? next->GetHID() : 0;
+}
+
+bool CPropertyLumbering::MakeTreeRule(MatchRule& rule, int32_t plane)
+{
+    rule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
+    rule.m_PropertyId = PROPERTY_TREE;
+    rule.m_MatchCode = kFreeTreeMatch;
+    const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
+    // TODO: a cutter standing where no region is (inside the forest) asks the buildings
+    // around the tree for its side; until then it looks for a tree without the region test.
+    if (region != kLumberNoRegion) {
+        rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
+        rule.m_Target.m_PlaneIndex = plane;
+        rule.m_Target.m_Region = region;
+    }
+    const CPlayer* player = m_Handle->GetPlayer();
+    if (player && player->GetType() == kHumanPlayer)
+        rule.m_Mode2 |= MM2_CHECKFOGDISCOVERED;
+    return true;
+}
+
+bool CPropertyLumbering::GoToResource()
+{
+    m_Status = GATHER_TO_RESOURCE;
+    m_Handle->SetStatus(STATUS_LUMBERING, true);
+    LogDebug("Gehe zu Baum TreePos: %d %d...\n", FixedToInt(m_TargetTreePos.m_x), FixedToInt(m_TargetTreePos.m_z));
+    ClearEvents(kLumberGroup);
+    UpdateSearchCenter();
+    const int32_t plane = GetPathPlane();
+    if (plane < 0 || plane > 3) {
+        Abort();
+        return false;
+    }
+    MatchRule rule;
+    MakeTreeRule(rule, plane);
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    CHandle* tree = grid ? grid->FindNearest(m_TargetTreePos, rule, -1, m_Handle->GetHandleList(), -1) : nullptr;
+    if (!tree) {
+        LogDebug("Keinen Baum gefunden.\n");
+        m_ResourceHID = HID_INVALID;
+        int32_t load = 0, kind = -1;
+        m_Handle->GetLoad(load, kind);
+        if (load != 0 && kind != -1)
+            return GoToHeadquarters(HID_INVALID);
+        Abort();
+        return false;
+    }
+    m_ResourceHID = tree->GetHID();
+    CMessageBlock reg(PMSG_TREE_REGPOS, {0, m_Handle->GetHID()});
+    tree->SendMessage(reg);
+    // The work positions lie inside the tree's blocked cell, where no walk ends: the cutter
+    // stops on the centre of the neighbouring cell on its side.
+    CMessageBlock side(PMSG_TREE_GETNEARESTPOS, {m_Handle->GetPosX(), m_Handle->GetPosZ()});
+    tree->SendMessage(side);
+    const Fixed gx = side.Param(0), gz = side.Param(1);
+    return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {gx, gz, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
+}
+
+bool CPropertyLumbering::OnDestReached(const COrder& order)
+{
+    if (m_Status != GATHER_TO_RESOURCE)
+        return CPropertyGetResource::OnDestReached(order);
+    StartChopping();
+    return true;
+}
+
+void CPropertyLumbering::LeaveTree(bool unregister)
+{
+    ClearEvents(kLumberGroup);
+    CHandle* tree = GetTree();
+    m_ResourceHID = 0;
+    m_Status = GATHER_BACK_TO_WORK;
+    if (unregister && tree)
+        tree->SendMessage(CMessageBlock(PMSG_TREE_UNREGPOS, {m_Handle->GetHID()}));
+}
+
+void CPropertyLumbering::AddLoopTimers()
+{
+    AddTimer(m_Handle->GetAnimationLabelTime(m_LumberAnim, 2), CMessageBlock(PMSG_LUMBERING_SOUND, {}), false,
+             kLumberGroup);
+    AddTimer(m_Handle->GetAnimationLabelTime(m_LumberAnim, 1), CMessageBlock(PMSG_LUMBERING_ANIM_LOOP, {}), false,
+             kLumberGroup);
+}
+
+void CPropertyLumbering::StartChopping()
+{
+    if (m_Status == STATUS_CHOPPING)
+        return;
+    CHandle* tree = GetTree();
+    if (!tree || tree->GetValues().GetCurrent(kTreeWoodValue) <= 0) {
+        LeaveTree(true);
+        return;
+    }
+    m_Status = STATUS_CHOPPING;
+    LogDebug("Hacke.....\n");
+    m_Handle->SetAnimation(m_LumberAnim, kLumberAnimSpeed, false, false, false);
+    AddLoopTimers();
+    AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kWoodYieldValue), GetOwnerMorale(), m_lastTimeLeak),
+             CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kLumberGroup);
+}
+
+void CPropertyLumbering::ChopLoop()
+{
+    if (m_Status != STATUS_CHOPPING || !m_Handle->HasStatus(STATUS_LUMBERING))
+        return;
+    AddLoopTimers();
+    m_Handle->SetAnimation(m_LumberAnim, kLumberAnimSpeed, true, false, false);
+}
+
+void CPropertyLumbering::ChopStep()
+{
+    CHandle* tree = GetTree();
+    if (!tree) {
+        LeaveTree(false);
+        return;
+    }
+    int32_t load = 0, kind = -1;
+    m_Handle->GetLoad(load, kind);
+    if (kind != LOAD_WOOD)
+        load = 0;
+    const int32_t capacity = m_Handle->GetValues().GetMax(kLumberCapacityValue);
+    if (load < capacity) {
+        const int32_t wood = tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {1}));
+        if (wood <= 0) {
+            LeaveTree(true);
+            return;
+        }
+        m_Handle->SetLoad(load + wood, LOAD_WOOD);
+        AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kWoodYieldValue), GetOwnerMorale(), m_lastTimeLeak),
+                 CMessageBlock(PMSG_LUMBERING_STEP, {}), false, kLumberGroup);
+        return;
+    }
+    ClearEvents(kLumberGroup);
+    const HID treeHID = tree->GetHID();
+    GoToHeadquarters(HID_INVALID);
+    if (CHandle* still = GetHandleByHID(treeHID))
+        still->SendMessage(CMessageBlock(PMSG_TREE_UNREGPOS, {m_Handle->GetHID()}));
+}
+
+void CPropertyLumbering::DoGameTick(int32_t ms)
+{
+    if (m_Status == STATUS_CHOPPING) {
+        if (!m_Handle->HasStatus(STATUS_LUMBERING))
+            m_Status = GATHER_BACK_TO_WORK;
+    } else if (m_Status == STATUS_WAITING) {
+        if (--m_WaitCounter <= 0)
+            GoToResource();
+    } else {
+        BaseTick();
+    }
+    ProcessEvents(ms);
+}
+
+bool CPropertyLumbering::Abort()
+{
+    if (m_Handle->HasStatus(STATUS_LUMBERING))
+        m_Handle->SetStatus(kLumberWorkerBusy, false);
+    if (CHandle* tree = GetTree())
+        tree->SendMessage(CMessageBlock(PMSG_TREE_UNREGPOS, {m_Handle->GetHID()}));
+    return CPropertyGetResource::Abort();
+}
+
+int32_t CPropertyLumbering::FindWork(CMessageBlock& msg)
+{
+    if (msg.Count() < 2)
+        return 0;
+    if (msg.Param(0) != -1)
+        return m_Handle->PostMessage(CMessageBlock(PMSG_LUMBERING, {msg.Param(1)}), true) ? 1 : 0;
+    const int32_t plane = GetPathPlane();
+    if (plane < 0 || plane > 3) {
+        Abort();
+        return -1;
+    }
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!grid)
+        return 0;
+    MatchRule rule;
+    MakeTreeRule(rule, plane);
+    const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
+    CHandle* tree = grid->FindNearest(at, rule, kTreeSearchRange, m_Handle->GetHandleList(), -1);
+    MatchRule hqRule;
+    hqRule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
+    hqRule.m_MatchCode = m_Ids.hqMatchWord;
+    if (!tree || !grid->FindNearest(at, hqRule, -1, m_Handle->GetHandleList(), -1))
+        return 0;
+    msg.SetParam(0, m_Handle->GetDistanceToPos(tree->GetPos()));
+    msg.SetParam(1, tree->GetHID());
+    return 1;
+}
+
+bool CPropertyLumbering::SerializeResourceMembers(CTextArchive& archive)
+{
+    archive.MemberInt("m_WaitCounter", m_WaitCounter, 0);
+    archive.MemberInt("m_LumberWalkAnim", m_LumberWalkAnim, 0);
+    archive.MemberObject("m_LumberStandAnim", m_LumberStandAnim, 0);
+    archive.MemberInt("m_LumberAnim", m_LumberAnim, 0);
+    archive.MemberInt("m_SearchRadius", m_SearchRadius, 0);
+    archive.MemberObject("m_TargetTreePos", m_TargetTreePos, 0);
+    archive.MemberInt("m_lastTimeLeak", m_lastTimeLeak, 0);
+    return archive.MemberInt("m_SearchCenterHID", m_SearchCenterHID, 0);
 }

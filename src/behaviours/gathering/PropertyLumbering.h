@@ -1,11 +1,44 @@
 #pragma once
-// Behaviour: felling trees.
-// TODO: felling trees is not built yet; the behaviour is made, saved by name and answers every
-// message with not handled.
-#include "behaviours/Property.h"
+// Behaviour: the wood cutter's job. Given a tree, the cutter keeps working the forest around a
+// search centre (that tree, later its camp): it takes the nearest free tree it can reach,
+// registers at one of the tree's work positions, chops wood out of it in timed steps and
+// carries a full load to a headquarters for wood.
+#include "behaviours/AnimList.h"
+#include "behaviours/gathering/PropertyGetResource.h"
+#include "core/Point3D.h"
 
-class CPropertyLumbering : public CProperty {
+class CPropertyLumbering : public CPropertyGetResource {
 public:
-    explicit CPropertyLumbering(CHandle* owner) : CProperty(owner) {}
+    explicit CPropertyLumbering(CHandle* owner);
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    void ReadTypeValues(const CValueArray* values) override;
+    std::string toString() override;
+    int32_t HandleMessage(CMessageBlock& msg) override;
+    bool Abort() override;
+    bool OnOrder(const COrder& order) override;
+    void DoGameTick(int32_t ms) override;
+    bool SerializeResourceMembers(CTextArchive& archive) override;
+    bool OnDestReached(const COrder& order) override;
+    bool GoToResource() override;
+
+private:
+    void StartChopping();
+    void ChopStep();
+    void ChopLoop();
+    void AddLoopTimers();
+    void LeaveTree(bool unregister);
+    void UpdateSearchCenter();
+    int32_t FindWork(CMessageBlock& msg);
+    // The rule of a free tree reachable in the unit's region on plane.
+    bool MakeTreeRule(struct MatchRule& rule, int32_t plane);
+    CHandle* GetTree() const { return GetHandleByHID(m_ResourceHID); }
+
+    int32_t m_WaitCounter = 0;
+    int32_t m_LumberWalkAnim = 0;
+    CAnimList m_LumberStandAnim;
+    int32_t m_LumberAnim = 0;
+    int32_t m_SearchRadius = 0;
+    CPoint3D m_TargetTreePos;
+    int32_t m_lastTimeLeak = 0;
+    HID m_SearchCenterHID = 0;
 };

@@ -1,0 +1,170 @@
+// The real program on the demo level, workers commanded with the mouse as a player commands
+// them: a click selects one, a right click on a gold vein sends him mining; a second one is sent
+// to a tree the same way. The orders go the whole way (window, HUD, command, behaviour): the
+// miner walks to the vein and mines, the wood cutter walks to the tree and chops.
+// The test level is the demo level with a vein, a tree and a keep beside the west camp, and
+// workers who work fast enough for a short run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes until the level is loaded and the first sight of the units has lifted the fog.
+constexpr int kSettledPass = 150;
+// Passes the workers get: the frame limiter makes a pass at least 1/60 s of game time, and the
+// walk to the vein and the tree takes a few seconds.
+constexpr int kWorkPasses = 500;
+// The start view (800 x 600): the west camp's workers left of the soldiers, the vein in front
+// of them, the tree to the right.
+constexpr const char* kWorker = "379 350";
+constexpr const char* kSecondWorker = "351 342";
+constexpr const char* kVein = "415 405";
+constexpr const char* kTree = "640 290";
+
+// The extra objects: a vein in front of the workers, a tree right of them, and a keep of the
+// west player out of view to the right, nearer than the level's own.
+constexpr const char* kExtraObjects = R"([OBJECT]
+{
+OBJ_GUID 5401
+OBJ_POSITION 2624.0 560.0 7616.0
+[CONFIG]
+{
+CONFIG_GUID 26
+{
+CONFIG_ENABLE TRUE
+CONFIG_VALUE "500"
+}
+}
+}
+[OBJECT]
+{
+OBJ_GUID 5301
+OBJ_POSITION 3008.0 560.0 7104.0
+}
+[OBJECT]
+{
+OBJ_GUID 5202
+OBJ_POSITION 2624.0 560.0 6336.0
+OBJ_COLOR 0
+}
+)";
+
+// West's workers mine and cut 300 a minute (the demo's 10 would take a minute a load).
+constexpr const char* kWestConfigFrom = "PLAYER_COLOR 0\n{\n}\n[CONFIGDATA]\n{\n}";
+constexpr const char* kWestConfigTo = R"(PLAYER_COLOR 0
+{
+}
+[CONFIGDATA]
+{
+OBJECT_GUID 5102
+{
+CONFIG_GUID 32
+{
+CONFIG_VALUE "300"
+}
+CONFIG_GUID 33
+{
+CONFIG_VALUE "300"
+}
+}
+})";
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The demo data with the level's two text files replaced by the test's.
+bool WriteTestLevel(const fs::path& folder)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    const fs::path data = folder / "data";
+    fs::remove(data);
+    fs::create_directories(data / "levels" / "multiplayer");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "levels")
+            fs::create_symlink(entry.path(), data / entry.path().filename());
+    const fs::path levels = source / "levels" / "multiplayer";
+    for (const auto& entry : fs::directory_iterator(levels))
+        if (entry.path().extension() != ".wld" && entry.path().extension() != ".lvl")
+            fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
+    std::string lvl = ReadText(levels / "riverford.lvl");
+    const size_t at = lvl.find(kWestConfigFrom);
+    if (at == std::string::npos)
+        return false;
+    lvl.replace(at, std::string(kWestConfigFrom).size(), kWestConfigTo);
+    std::ofstream(data / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary) << lvl;
+    std::ofstream(data / "levels" / "multiplayer" / "riverford.wld", std::ios::binary)
+        << ReadText(levels / "riverford.wld") << kExtraObjects;
+    return true;
+}
+
+}  // namespace
+
+TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("gathering");
+    LinkDemoData(folder.Absolute());
+    ASSERT_TRUE(WriteTestLevel(folder.Absolute())) << "the level's west player block changed";
+    // The log with the gatherers' debug lines.
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    const int p = kSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kWorker);
+    at(p + 3, std::string("mousemove ") + kVein);
+    at(p + 5, std::string("click right ") + kVein);
+    at(p + 7, std::string("click left ") + kSecondWorker);
+    at(p + 9, std::string("mousemove ") + kTree);
+    at(p + 11, std::string("click right ") + kTree);
+    at(p + kWorkPasses, "screenshot working.bmp");
+    at(p + kWorkPasses + 1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + kWorkPasses + 100, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_FALSE(log.empty());
+    // The right clicks reached the two behaviours, and each worker set off and worked.
+    for (const char* line : {"Befehl zum Mining erhalten.", "Auf zur Mine....!", "Nachricht PMSG_LUMBERING empfangen",
+                             "Gehe zu Baum TreePos"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(log.find(line), std::string::npos);
+    }
+    EXPECT_EQ(log.find("Mine ist ung"), std::string::npos) << "the vein was not taken for the mine";
+    EXPECT_EQ(log.find("Keinen Baum gefunden."), std::string::npos);
+
+    // What the player saw: the two workers left their place in the camp.
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture working = ReadBmp(folder.Absolute() / "working.bmp");
+    ASSERT_TRUE(start.Ok() && working.Ok());
+    size_t changed = 0;
+    for (int y = 320; y < 370; ++y)
+        for (int x = 330; x < 400; ++x) {
+            const uint8_t* a = start.At(x, y);
+            const uint8_t* b = working.At(x, y);
+            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 100u) << "the workers still stand where they stood";
+}

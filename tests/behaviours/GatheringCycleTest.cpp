@@ -1,0 +1,212 @@
+// Workers through whole gather cycles on a small flat level: the wood cutter works the trees
+// around its first one and the miner its mine, both carry full loads to the nearest
+// headquarters, and the player's stock grows by exactly what left the trees and the mine.
+#include "WalkingTestWorld.h"
+#include "behaviours/buildings/PropertyBuilding.h"
+#include "behaviours/gathering/PropertyGoldMining.h"
+#include "behaviours/gathering/PropertyLumbering.h"
+#include "behaviours/gathering/PropertyTree.h"
+#include "game/Player.h"
+#include "objects/MessageIds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using walk_test::WalkingTestWorld;
+
+constexpr int32_t kGatherPlayer = 1;
+constexpr int32_t kGatherCapacity = 4;
+constexpr int32_t kTreeWood = 6;
+// 60 per minute: one step a second.
+constexpr int32_t kGatherYield = 60;
+// Building match bits (code low byte 3): 0x0C gold, 0x14 wood headquarters, 0x01 a mine.
+constexpr int32_t kHQForGoldAndWood = 0x1C03;
+constexpr int32_t kMineBits = 0x0103;
+
+// The building behaviour as it stands, with the one answer the headquarters search asks of a
+// reachable building: its approach points lie in the asker's first region.
+class CKeepDouble : public CPropertyBuilding {
+public:
+    using CPropertyBuilding::CPropertyBuilding;
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        return msg.Id() == PMSG_BUILDING_FINDLOTREGION ? 0 : CPropertyBuilding::HandleMessage(msg);
+    }
+};
+
+class GatheringCycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, kGatherCapacity}, {22, 1},
+                                          {28, 100}, {32, kGatherYield}, {33, kGatherYield}});
+        w.world.SetDefaults(GUID_TREE, {{14, 50}, {25, kTreeWood}});
+        keep = w.world.Create(GUID_HOUSE, kGatherPlayer, 30, 30);
+        ASSERT_NE(keep, nullptr);
+        keep->SetProperty(PROPERTY_BUILDING, std::make_unique<CKeepDouble>(keep));
+        keep->SetMatchBits(kHQForGoldAndWood);
+        player = w.world.engine.GetPlayer(kGatherPlayer);
+        ASSERT_NE(player, nullptr);
+    }
+    // A worker whose worker behaviour keeps the job it has (the pool's choices stay out).
+    CHandle* Worker(int32_t x, int32_t z)
+    {
+        CHandle* u = w.world.Create(GUID_WORKER, kGatherPlayer, x, z);
+        if (u)
+            w.world.Record(u, PROPERTY_BOND_SLAVE);
+        return u;
+    }
+    CHandle* Tree(int32_t x, int32_t z) { return w.world.Create(GUID_TREE, HANDLE_LIST_TREES, x, z); }
+    static CPropertyLumbering& Cutter(CHandle* u)
+    {
+        return *static_cast<CPropertyLumbering*>(u->GetProperty(PROPERTY_LUMBERING));
+    }
+    static CPropertyGoldMining& Miner(CHandle* u)
+    {
+        return *static_cast<CPropertyGoldMining*>(u->GetProperty(PROPERTY_GOLD_MINING));
+    }
+    int32_t Load(CHandle* u, int32_t kind)
+    {
+        int32_t amount = 0, k = -1;
+        u->GetLoad(amount, k);
+        return k == kind ? amount : 0;
+    }
+    void Rounds(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            w.Round();
+    }
+
+    WalkingTestWorld w;
+    CHandle* keep = nullptr;
+    CPlayer* player = nullptr;
+};
+
+TEST_F(GatheringCycle, WoodCutterFellsTreesAndDeliversWhatItCut)
+{
+    CHandle* trees[] = {Tree(24, 30), Tree(24, 33), Tree(40, 40)};
+    CHandle* cutter = Worker(27, 27);
+    const int32_t woodBefore = player->GetResource(LOAD_WOOD);
+    ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {trees[0]->GetHID()}))));
+    EXPECT_EQ(Cutter(cutter).GetStatus(), GATHER_TO_RESOURCE);
+    EXPECT_EQ(Cutter(cutter).GetResourceHID(), trees[0]->GetHID());
+    EXPECT_TRUE(cutter->HasStatus(STATUS_LUMBERING));
+
+    bool sawChopping = false, sawDelivery = false;
+    int32_t firstDeliveryRound = -1;
+    for (int32_t round = 0; round < 900; ++round) {
+        w.Round();
+        sawChopping |= Cutter(cutter).GetStatus() == 200;
+        if (!sawDelivery && player->GetResource(LOAD_WOOD) > woodBefore) {
+            sawDelivery = true;
+            firstDeliveryRound = round;
+        }
+    }
+    EXPECT_TRUE(sawChopping);
+    ASSERT_TRUE(sawDelivery);
+    // A full load takes at least its four one-second steps of chopping.
+    EXPECT_GE(firstDeliveryRound, kGatherCapacity * 10);
+
+    // Conservation: what left the trees is in the stock or still in the cutter's hands.
+    int32_t taken = 0;
+    for (CHandle* t : trees)
+        taken += kTreeWood - t->GetValues().GetCurrent(25);
+    EXPECT_EQ(player->GetResource(LOAD_WOOD) - woodBefore + Load(cutter, LOAD_WOOD), taken);
+    // The two trees near the first are used up before the far one is touched.
+    auto* near0 = static_cast<CPropertyTree*>(trees[0]->GetProperty(PROPERTY_TREE));
+    auto* near1 = static_cast<CPropertyTree*>(trees[1]->GetProperty(PROPERTY_TREE));
+    EXPECT_NE(near0->GetTreeStatus(), CPropertyTree::STANDING) << "felled";
+    EXPECT_NE(near1->GetTreeStatus(), CPropertyTree::STANDING) << "felled";
+    EXPECT_GT(taken, 2 * kTreeWood - 1);
+}
+
+TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
+{
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 40, 30);
+    ASSERT_NE(mine, nullptr);
+    mine->SetMatchBits(kMineBits);
+    CHandle* miner = Worker(36, 36);
+    const int32_t goldBefore = player->GetResource(LOAD_GOLD);
+    ASSERT_TRUE(miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()}))));
+    bool wasInside = false;
+    int32_t deliveries = 0, last = goldBefore;
+    for (int32_t round = 0; round < 600; ++round) {
+        w.Round();
+        wasInside |= miner->HasStatus(STATUS_QUARTERED) && miner->m_QuarterParent == mine->GetHID();
+        if (player->GetResource(LOAD_GOLD) != last) {
+            EXPECT_EQ(player->GetResource(LOAD_GOLD) - last, kGatherCapacity) << "one full load per delivery";
+            last = player->GetResource(LOAD_GOLD);
+            ++deliveries;
+        }
+    }
+    EXPECT_TRUE(wasInside);
+    EXPECT_GE(deliveries, 2) << "the miner goes back after a delivery while its worker keeps the job";
+    EXPECT_TRUE(miner->HasStatus(STATUS_MINING));
+}
+
+TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
+{
+    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+    mine->SetMatchBits(kMineBits);
+    w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
+                                      {33, kGatherYield}});
+    CHandle* miner = Worker(33, 33);
+    const int32_t before = player->GetResource(LOAD_GOLD);
+    miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
+    for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round)
+        w.Round();
+    EXPECT_EQ(player->GetResource(LOAD_GOLD) - before, 10) << "7 x 150 / 100";
+}
+
+TEST_F(GatheringCycle, BadOrdersEndTheJob)
+{
+    CHandle* enemyMine = w.world.Create(GUID_HOUSE, 2, 40, 30);
+    enemyMine->SetMatchBits(kMineBits);
+    struct Row {
+        const char* name;
+        int32_t id;
+        HID target;
+    };
+    const Row rows[] = {
+        {"mining at nothing", PMSG_MINING, 0x7FFFFF},
+        {"lumbering with no tree on the map", PMSG_LUMBERING, -1},
+        {"an order without its word", PMSG_MINING, HID_INVALID},
+    };
+    for (const Row& r : rows) {
+        CHandle* u = Worker(20, 20);
+        u->IssueOrder(COrder(r.target == HID_INVALID && r.id == PMSG_MINING ? CMessageBlock(r.id, {})
+                                                                            : CMessageBlock(r.id, {r.target})));
+        Rounds(2);
+        EXPECT_EQ(Cutter(u).GetStatus(), GATHER_IDLE) << r.name;
+        EXPECT_EQ(Miner(u).GetStatus(), GATHER_IDLE) << r.name;
+        EXPECT_FALSE(u->HasStatus(STATUS_MINING | STATUS_LUMBERING)) << r.name;
+    }
+}
+
+TEST_F(GatheringCycle, NoHeadquartersKeepsTheLoad)
+{
+    keep->ClearMatchBits(kHQForGoldAndWood);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+    mine->SetMatchBits(kMineBits);
+    CHandle* miner = Worker(33, 33);
+    miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
+    Rounds(300);
+    EXPECT_EQ(Miner(miner).GetStatus(), GATHER_IDLE);
+    EXPECT_EQ(Load(miner, LOAD_GOLD), kGatherCapacity) << "the unit keeps its load";
+    EXPECT_FALSE(miner->HasStatus(STATUS_QUARTERED));
+}
+
+TEST_F(GatheringCycle, SaveAndLoadMidTripGoOnAlike)
+{
+    CHandle* tree = Tree(24, 30);
+    CHandle* cutter = Worker(27, 27);
+    cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {tree->GetHID()})));
+    Rounds(30);
+    const std::string saved = SaveObject(Cutter(cutter));
+    CPropertyLumbering copy(cutter);
+    ASSERT_TRUE(LoadObject(saved, copy));
+    EXPECT_EQ(SaveObject(copy), saved);
+}
+
+} // namespace

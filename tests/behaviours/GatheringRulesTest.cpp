@@ -1,0 +1,188 @@
+// The numbers of the gather cycle: step intervals with their carried remainders, delivered
+// amounts, the tree's wood, work positions and fall, and the deposit's amount.
+#include "behaviours/gathering/PropertyGetResource.h"
+#include "behaviours/gathering/PropertyResource.h"
+#include "behaviours/gathering/PropertyTree.h"
+#include "objects/MessageIds.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GatheringRules, StepIntervalsCarryTheirRemainders)
+{
+    // 60000 / 7 = 8571 ms: the steps move in whole ticks and the remainders add up.
+    const int32_t expectedMs[] = {8500, 8600, 8600, 8500, 8600, 8600};
+    const int32_t expectedLeak[] = {71, 42, 13, 84, 55, 26};
+    int32_t leak = 0;
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(GatherStepInterval(7, 50, leak), expectedMs[i]) << "step " << i;
+        EXPECT_EQ(leak, expectedLeak[i]) << "step " << i;
+    }
+}
+
+TEST(GatheringRules, MoraleScalesTheYield)
+{
+    struct Row {
+        const char* name;
+        int32_t yield, morale, ms;
+    };
+    const Row rows[] = {
+        {"morale 100 makes 7 into 10", 7, 100, 6000},
+        {"morale 0 makes 7 into 4 (quotient toward zero)", 7, 0, 15000},
+        {"no yield counts as one per minute", 0, 50, 60000},
+        {"a negative yield counts as one per minute", -5, 50, 60000},
+        {"morale 50 keeps the yield", 20, 50, 3000},
+    };
+    for (const Row& r : rows) {
+        int32_t leak = 0;
+        EXPECT_EQ(GatherStepInterval(r.yield, r.morale, leak), r.ms) << r.name;
+    }
+}
+
+TEST(GatheringRules, DeliveredAmountFollowsTheResourceFactor)
+{
+    struct Row {
+        int32_t load, factor, booked;
+    };
+    const Row rows[] = {{7, 150, 10}, {10, 100, 10}, {0, 150, 0}, {3, 50, 1}, {9, 0, 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(GatherDeliveryAmount(r.load, r.factor), r.booked) << r.load << " x " << r.factor;
+}
+
+class TreeRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world.SetDefaults(GUID_TREE, {{14, 50}, {25, 2}});
+        tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 10, 12);
+        ASSERT_NE(tree, nullptr);
+        behaviour = static_cast<CPropertyTree*>(tree->GetProperty(PROPERTY_TREE));
+        ASSERT_NE(behaviour, nullptr);
+    }
+    int32_t Ask(int32_t id, std::initializer_list<int32_t> params)
+    {
+        CMessageBlock msg(id, params);
+        return tree->SendMessage(msg);
+    }
+    ObjectTestWorld world;
+    CHandle* tree = nullptr;
+    CPropertyTree* behaviour = nullptr;
+};
+
+TEST_F(TreeRules, LastWoodFellsTheTreeOnce)
+{
+    EXPECT_TRUE(behaviour->IsFree());
+    EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {3}), 2) << "a tree of 2 wood gives 2 of 3";
+    EXPECT_EQ(behaviour->GetTreeStatus(), CPropertyTree::FALLING);
+    EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {3}), 0) << "a falling tree gives nothing";
+    EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {-4}), 0) << "a negative request gives no wood back";
+    EXPECT_EQ(tree->GetValues().GetCurrent(25), 0);
+    // 1500 ms of ticks end the fall: the tree vanishes and is not free while it regrows.
+    for (int32_t i = 0; i < 16; ++i)
+        behaviour->DoGameTick(100);
+    EXPECT_EQ(behaviour->GetTreeStatus(), CPropertyTree::REGROWING);
+    EXPECT_EQ(tree->m_Scale.y, 0.0f);
+    EXPECT_EQ(tree->m_ZRot, 0.0f);
+    EXPECT_FALSE(behaviour->IsFree());
+    // 2500 ticks of growth bring it back full of wood.
+    for (int32_t i = 0; i < 2600 && behaviour->GetTreeStatus() == CPropertyTree::REGROWING; ++i)
+        behaviour->DoGameTick(100);
+    EXPECT_EQ(behaviour->GetTreeStatus(), CPropertyTree::STANDING);
+    EXPECT_TRUE(behaviour->IsFree());
+    EXPECT_EQ(tree->GetValues().GetCurrent(25), 2);
+}
+
+TEST_F(TreeRules, FallRotationRunsHalfASecondOfFrames)
+{
+    Ask(PMSG_TREE_GETWOOD, {2});
+    for (int32_t i = 0; i < 10; ++i)
+        behaviour->DoGameTick(100);
+    float most = 0.0f;
+    for (int32_t i = 0; i < 40; ++i) {
+        behaviour->DoFrameTick(20);
+        most = std::max(most, tree->m_ZRot);
+    }
+    EXPECT_GT(most, 2.0f);
+    EXPECT_LE(most, 2.3562f) << "(0.5)^2 x 3 pi at most";
+}
+
+TEST_F(TreeRules, TwoWorkPositions)
+{
+    const Fixed x = tree->GetPosX(), z = tree->GetPosZ();
+    EXPECT_EQ(x, IntToFixed(10) + 2048) << "the tree stands on its cell's centre";
+    CMessageBlock first(PMSG_TREE_REGPOS, {0, 501});
+    EXPECT_EQ(tree->SendMessage(first), 0);
+    EXPECT_EQ(first.Param(0), x - 1024);
+    EXPECT_EQ(first.Param(1), z - 1024);
+    EXPECT_TRUE(behaviour->IsFree());
+    CMessageBlock second(PMSG_TREE_REGPOS, {0, 502});
+    EXPECT_EQ(tree->SendMessage(second), 1);
+    EXPECT_EQ(second.Param(0), x + 1024);
+    EXPECT_FALSE(behaviour->IsFree()) << "both positions held";
+    EXPECT_EQ(Ask(PMSG_TREE_REGPOS, {0, 503}), -1) << "a third unit finds no position";
+    EXPECT_EQ(Ask(PMSG_TREE_REGPOS, {0, 502}), 1) << "a unit registering again gets its own slot";
+    EXPECT_EQ(Ask(PMSG_TREE_UNREGPOS, {503}), 0);
+    EXPECT_EQ(Ask(PMSG_TREE_UNREGPOS, {501}), 1);
+    EXPECT_TRUE(behaviour->IsFree());
+    EXPECT_EQ(Ask(PMSG_TREE_REGPOS, {0}), -1) << "a short message registers nobody";
+    EXPECT_EQ(Ask(0x0504, {}), -1);
+}
+
+TEST_F(TreeRules, NearestPositionIsTheNeighbourCellTowardsTheAsker)
+{
+    struct Row {
+        const char* name;
+        int32_t x, z, cx, cz;
+    };
+    const Row rows[] = {
+        {"west", 3, 12, 9, 12}, {"north-east", 20, 2, 11, 11}, {"own cell", 10, 12, 10, 12}, {"south", 10, 40, 10, 13},
+    };
+    for (const Row& r : rows) {
+        CMessageBlock msg(PMSG_TREE_GETNEARESTPOS, {IntToFixed(r.x) + 100, IntToFixed(r.z) + 100});
+        EXPECT_EQ(tree->SendMessage(msg), 0) << r.name;
+        EXPECT_EQ(msg.Param(0), IntToFixed(r.cx) + 2048) << r.name;
+        EXPECT_EQ(msg.Param(1), IntToFixed(r.cz) + 2048) << r.name;
+    }
+}
+
+TEST_F(TreeRules, SavedTreeComesBackAlike)
+{
+    Ask(PMSG_TREE_REGPOS, {0, 501});
+    Ask(PMSG_TREE_GETWOOD, {2});
+    behaviour->DoGameTick(100);
+    const std::string saved = SaveObject(*behaviour);
+    CPropertyTree copy(tree);
+    ASSERT_TRUE(LoadObject(saved, copy));
+    EXPECT_EQ(SaveObject(copy), saved);
+    EXPECT_EQ(copy.GetTreeStatus(), CPropertyTree::FALLING);
+}
+
+TEST(DepositRules, TakesAtMostWhatIsLeft)
+{
+    ObjectTestWorld world;
+    CHandle* gold = world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 20, 20);
+    ASSERT_NE(gold, nullptr);
+    auto* deposit = static_cast<CPropertyResource*>(gold->GetProperty(PROPERTY_RESOURCE));
+    ASSERT_NE(deposit, nullptr);
+    ASSERT_EQ(deposit->GetResourceID(), 26) << "the demo vein is a gold deposit";
+    EXPECT_EQ(gold->GetValues().GetCurrent(26), 0) << "no level value: empty";
+    EXPECT_EQ(gold->SendMessage(CMessageBlock(PMSG_RESOURCE_GETGOLD, {5})), 0);
+    gold->GetValues().AddModifier(26, 30, false, 0);
+    gold->GetValues().Fill(26);
+    struct Row {
+        int32_t id, asked, answer, left;
+    };
+    const Row rows[] = {
+        {PMSG_RESOURCE_GETGOLD, -7, 0, 30}, {PMSG_RESOURCE_GETGOLD, 50, 30, 0},
+        {PMSG_RESOURCE_GETFOOD, 50, 0, 0},  {0x0306, 1, -1, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(gold->SendMessage(CMessageBlock(r.id, {r.asked})), r.answer) << r.asked;
+        EXPECT_EQ(gold->GetValues().GetCurrent(26), r.left) << r.asked;
+    }
+}
+
+} // namespace
