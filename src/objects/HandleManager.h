@@ -55,6 +55,7 @@ class CRenderContext;
 class CRenderDevice;
 struct TextureEntry;
 class CWorldParticleList;
+class CAttackSearchQueue;
 class CTextArchive;
 class CGameEngine;
 class CHandle;
@@ -628,6 +629,8 @@ public:
     void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
     const std::vector<HID>& GetGameTickOnDemandList() const { return m_GameTickOnDemandList; }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
+    // The attack behaviours' queue of units waiting for a target search.
+    CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
     // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
     // these traces between runs and builds. Empty by default.
     using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
@@ -910,6 +913,7 @@ private:
     UpgradeHandler m_UpgradeHandler;
     std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
+    std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     TickTrace m_TickTrace;
     double m_WalkTickMs = 0.0;
     int32_t m_StatusDisplayMode = 0;

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/terrain/Terrain.h"
 
@@ -90,7 +91,7 @@ bool CHandle::DoGameTick(int32_t ms)
             ApplyPropertyRequests();
     }
     StartRequestedAnimation();
-    // TODO: the collapse dust of a falling building advances here once it exists.
+    UpdateCollapseDust();
     UpdateTempUpgrades();
     m_HandleValues.ApplyCurAdd(ms);
     DoFireTick();
@@ -114,6 +115,19 @@ bool CHandle::DoGameTick(int32_t ms)
     if (HasStatus(kTickLinkBits) && !GetLinkedHandle())
         m_Status &= ~kTickLinkBits;
     return true;
+}
+
+void CHandle::UpdateCollapseDust()
+{
+    if (HasStatus(STATUS_DIED) || m_HandleValues.GetMax(VALUE_HITPOINTS) == 0 ||
+        m_HandleValues.GetCurrent(VALUE_HITPOINTS) > 0)
+        return;
+    // The hit points ran out: a building collapses, anything else dies.
+    if (HasProperty(PROPERTY_BUILDING, false))
+        SendMessage(CMessageBlock(PMSG_BUILDING_HITPOINTSGONE, {}));
+    else
+        SendMessage(CMessageBlock(PMSG_DIE, {}));
+    // TODO: the dust clouds over the hit zones come with the linked effects.
 }
 
 void CHandle::StartRequestedAnimation()

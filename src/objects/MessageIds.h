@@ -100,6 +100,17 @@ inline constexpr int32_t PMSG_SHOOTPROJECTILE_GUNSHOOTING = 0xC0A;
 inline constexpr int32_t PMSG_SHOOTPROJECTILE_SHIPSHOOT = 0xD0A;
 inline constexpr int32_t PMSG_SHOOTPROJECTILE_SHIPDELAY = 0xE0A;
 inline constexpr int32_t PMSG_SHOOTPROJECTILE_OBJECTOFF = 0x110A;
+// Ids of this family without a name in the debug table.
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_ABORT = 0xF0A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_ISCANNON = 0x100A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_NOTBUSY = 0x120A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_CANNONFIRE = 0x130A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_RELOADSHOOT = 0x140A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_GETHITPOINTS = 0x150A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_READY = 0x160A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_GETHEIGHT = 0x180A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_DONE = 0x190A;
+inline constexpr int32_t PMSG_SHOOTPROJECTILE_SETMAINOBJECT = 0x200A;
 
 // 12: harvesting
 inline constexpr int32_t PMSG_HARVESTING = 0x10C;
@@ -115,6 +126,7 @@ inline constexpr int32_t PMSG_RIDING_DISMOUNT = 0x20D;
 inline constexpr int32_t PMSG_RIDING_MOUNT_ABORT = 0x30D;
 inline constexpr int32_t PMSG_RIDING_MOUNT_DESTREACHED = 0x40D;
 inline constexpr int32_t PMSG_RIDING_GETANIM = 0x50D;
+inline constexpr int32_t PMSG_RIDING_HORSE_DIED = 0x90D;
 
 // 14: riding boat
 inline constexpr int32_t PMSG_RIDINGBOAT_MOUNT = 0x10E;
@@ -134,6 +146,11 @@ inline constexpr int32_t PMSG_DIE_STARTROT = 0x210;
 inline constexpr int32_t PMSG_DIE_SETDEATHLISTENER = 0x310;
 inline constexpr int32_t PMSG_DIE_UNSETDEATHLISTENER = 0x410;
 inline constexpr int32_t PMSG_DIE_SETGHOSTFLAG = 0x510;
+// Ids of this family without a name in the debug table.
+inline constexpr int32_t PMSG_DIE_ROBGOLD = 0x610;
+inline constexpr int32_t PMSG_DIE_ALLOWROB = 0x710;
+inline constexpr int32_t PMSG_DIE_RELEASECARRIER = 0x810;
+inline constexpr int32_t PMSG_DIE_SHOWDEAD = 0xA10;
 
 // 17: attack
 inline constexpr int32_t PMSG_ATTACK = 0x111;
@@ -143,6 +160,23 @@ inline constexpr int32_t PMSG_ATTACK_ABORT = 0x411;
 inline constexpr int32_t PMSG_ATTACK_DONE = 0x511;
 inline constexpr int32_t PMSG_ATTACK_SETATTACKMODE = 0x611;
 inline constexpr int32_t PMSG_ATTACK_GETATTACKMODE = 0x711;
+// Ids of this family without a name in the debug table (the walking behaviour's own header
+// names the range, tolerance, stubbornness and automatic-target queries it sends).
+inline constexpr int32_t PMSG_ATTACK_GETUNITCLASS = 0x811;
+inline constexpr int32_t PMSG_ATTACK_HASFIGHTNEAR = 0xB11;
+inline constexpr int32_t PMSG_ATTACK_GETTARGET = 0xC11;
+inline constexpr int32_t PMSG_ATTACK_GETMAXRANGE = 0xD11;
+inline constexpr int32_t PMSG_ATTACK_GETSTUBBORNNESS = 0xF11;
+inline constexpr int32_t PMSG_ATTACK_GETAGGRESSIVENESS = 0x1011;
+inline constexpr int32_t PMSG_ATTACK_RESTORESETTINGS = 0x1111;
+inline constexpr int32_t PMSG_ATTACK_PROVOKE = 0x1211;
+inline constexpr int32_t PMSG_ATTACK_HASFIGHTFAR = 0x1311;
+inline constexpr int32_t PMSG_ATTACK_GETKILLABLETARGET = 0x1511;
+inline constexpr int32_t PMSG_ATTACK_RESTOREBACKUP = 0x1611;
+inline constexpr int32_t PMSG_ATTACK_UPDATEMATCHBITS = 0x1911;
+inline constexpr int32_t PMSG_ATTACK_AUTO = 0x1A11;
+inline constexpr int32_t PMSG_ATTACK_LEAVESEARCHQUEUE = 0x1B11;
+inline constexpr int32_t PMSG_ATTACK_ISINSEARCHQUEUE = 0x1E11;
 
 // 18: fight near
 inline constexpr int32_t PMSG_FIGHTNEAR = 0x112;
@@ -152,10 +186,18 @@ inline constexpr int32_t PMSG_FIGHTNEAR_HIT = 0x712;
 inline constexpr int32_t PMSG_FIGHTNEAR_HIT2 = 0x812;
 inline constexpr int32_t PMSG_FIGHTNEAR_END = 0x912;
 inline constexpr int32_t PMSG_FIGHTNEAR_GETRANGE = 0xA12;
+// Ids of this family without a name in the debug table.
+inline constexpr int32_t PMSG_FIGHTNEAR_GETHITPOINTS = 0x212;
+inline constexpr int32_t PMSG_FIGHTNEAR_ABORTTIMERS = 0xB12;
 
 // 19: fight far
 inline constexpr int32_t PMSG_FIGHTFAR_GETFIGHTANIM = 0x413;
 inline constexpr int32_t PMSG_FIGHTFAR_GETRANGE = 0xB13;
+// Ids of this family without a name in the debug table.
+inline constexpr int32_t PMSG_FIGHTFAR_GETHITPOINTS = 0x113;
+inline constexpr int32_t PMSG_FIGHTFAR_ISSHIP = 0x513;
+inline constexpr int32_t PMSG_FIGHTFAR_ATTACK = 0xA13;
+inline constexpr int32_t PMSG_FIGHTFAR_ABORT = 0xC13;
 
 // 20: animal
 inline constexpr int32_t PMSG_ANIMAL_EVOKER_DIED = 0x114;
@@ -184,6 +226,7 @@ inline constexpr int32_t PMSG_QUARTER_QUARTER = 0x1617;
 inline constexpr int32_t PMSG_QUARTER_DISQUARTER = 0x1717;
 inline constexpr int32_t PMSG_QUARTER_GETQUARTERLIST = 0x1817;
 inline constexpr int32_t PMSG_QUARTER_DISQUARTERALL = 0x1917;
+inline constexpr int32_t PMSG_QUARTER_EMPTY = 0x2117;
 
 // 24: diving
 inline constexpr int32_t PMSG_DIVING_DIVE = 0x118;
@@ -211,6 +254,7 @@ inline constexpr int32_t PMSG_GHOST_APPEAR = 0x11B;
 inline constexpr int32_t PMSG_GHOST_ABORT = 0x21B;
 inline constexpr int32_t PMSG_GHOST_SUCKENERGY = 0x31B;
 inline constexpr int32_t PMSG_GHOST_APPEARED = 0x41B;
+inline constexpr int32_t PMSG_GHOST_STOPSUCK = 0x71B;
 
 // 28: assassin
 inline constexpr int32_t PMSG_ASSASSIN_GODOWN = 0x11C;
@@ -228,6 +272,11 @@ inline constexpr int32_t PMSG_BANISH_BANISHNOW = 0x21F;
 // 32: evoke animal
 inline constexpr int32_t PMSG_EVOKEANIMAL_EVOKE = 0x120;
 inline constexpr int32_t PMSG_EVOKEANIMAL_EVOKED = 0x220;
+
+// 39: arming (no name in the debug table)
+inline constexpr int32_t PMSG_ARMING_GOARM = 0x127;
+inline constexpr int32_t PMSG_ARMING_ARRIVED = 0x227;
+inline constexpr int32_t PMSG_ARMING_NOTARRIVED = 0x327;
 
 // 127: the object itself
 inline constexpr int32_t PMSG_ENERGY_ADDHITPOINTS = 0x17F;
@@ -256,6 +305,10 @@ inline constexpr int32_t PMSG_DIE_INFECT = 0x910;
 inline constexpr int32_t PMSG_ATTACK_ATTACKEDBY = 0x911;
 inline constexpr int32_t PMSG_PATTERN_SETPID = 0x129;
 inline constexpr int32_t PMSG_PATTERN_HITPOINTS = 0x1029;
+inline constexpr int32_t PMSG_PATTERN_GATE_OPEN = 0xC029;
+inline constexpr int32_t PMSG_SIEGEENGINE_REMOVE_UNIT = 0x22E;
+inline constexpr int32_t PMSG_SIEGEENGINE_GET_DAMAGE_RADIUS = 0x2D2E;
+inline constexpr int32_t PMSG_BUILDING_HITPOINTSGONE = 0x3703;
 inline constexpr int32_t PMSG_TOWER_HIT = 0x432;
 
 // Property index of a message id (its low byte) and its message number.

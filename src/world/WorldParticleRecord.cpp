@@ -1,6 +1,7 @@
 #include "world/WorldParticleRecord.h"
 
 #include "core/Logger.h"
+#include "render/effects/ArrowParticle.h"
 #include "core/TextArchive.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@ using ParticleMaker = std::unique_ptr<CWorldParticle> (*)(CHandleManager* owner)
 // By kind number; index 0 is no kind.
 // TODO: the effect kinds (particle effects, tread marks, footprints, projectiles, ...) enter
 // their makers here as they are built; until then a savegame naming one fails to load.
-constexpr ParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {};
+std::unique_ptr<CWorldParticle> MakeArrow(CHandleManager* owner) { return std::make_unique<CArrowParticle>(owner); }
+
+constexpr ParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {nullptr, &MakeArrow};
 } // namespace
 
 bool CreateWorldParticle(std::unique_ptr<CWorldParticle>& particle, int32_t type, CHandleManager* owner)

@@ -112,6 +112,33 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
                 return Fail(lineNo, text);
             AnimationResource animation;
             BuildArmAnimation(animation, *model.geometry, a, b, frames, 160, 30);
+            // Optional time labels "<id>:<percent of the length>" (label 1 is the animation's
+            // end mark, "mitte" at half its length unless given).
+            std::string mark;
+            while (line >> mark) {
+                int32_t id = 0, percent = 0;
+                char colon = 0;
+                std::istringstream spec(mark);
+                if (!(spec >> id >> colon >> percent) || colon != ':' || id <= 0 || percent < 0 || percent > 100)
+                    return Fail(lineNo, text);
+                const uint32_t time = uint32_t(uint64_t(animation.m_Length) * uint32_t(percent) / 100);
+                const int32_t frame = int32_t(int64_t(std::max(frames, 2)) * percent / 100);
+                bool found = false;
+                for (const auto& label : animation.GetTimeLabels())
+                    if (label->m_Id == id) {
+                        label->m_Time = time;
+                        label->m_Frame = frame;
+                        found = true;
+                    }
+                if (!found) {
+                    auto label = std::make_unique<TimeLabel>();
+                    label->m_Id = id;
+                    label->m_Name = "marke" + std::to_string(id);
+                    label->m_Frame = frame;
+                    label->m_Time = time;
+                    animation.AddTimeLabel(std::move(label));
+                }
+            }
             if (!WriteAnimationFile(animation, folder + "/" + title)) {
                 std::fprintf(stderr, "cannot write %s\n", file.c_str());
                 return false;

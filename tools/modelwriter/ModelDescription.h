@@ -8,12 +8,14 @@
 //   CYLINDER <name> <material> <x> <y> <z> <radius> <height> <sides>
 //   DUMMY <name> <x> <y> <z>
 //   ARM <name> <material> <length> <radius> <sides> <rings>
-//   ANIMATION <file> <guid> <upper angle> <lower angle> <frames>
+//   ANIMATION <file> <guid> <upper angle> <lower angle> <frames> [<label id>:<percent> ...]
 //                                         the arm's bending animation, named in the .cfg as
 //                                         <file>, which the game looks up from its data root
 //                                         (give the full game path, "data/q3d/x/y.anm"); the
 //                                         file is written into the output folder under the
-//                                         last part of that name
+//                                         last part of that name; each label mark puts time
+//                                         label <id> at that share of the length (label 1,
+//                                         the end mark, is at 50 unless given)
 //   SKYBOX <name> <material> <half size>  a box seen from inside: sides mapped from the top
 //                                         of the texture (v 0) down to the horizon (v 1)
 //   CASTSHADOW <0|1>

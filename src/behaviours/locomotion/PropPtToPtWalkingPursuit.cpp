@@ -23,8 +23,6 @@ constexpr uint32_t kHiddenQuarryBits = 0x20100;
 constexpr int32_t kFullCircle = 360;
 constexpr uint32_t kHelpFilterMode = 0x114;
 constexpr int32_t kPursuitSightValue = 18;
-constexpr int32_t PMSG_ATTACK_GETSTUBBORNNESS = 0x0F11;
-constexpr int32_t PMSG_ATTACK_PROVOKE = 0x1211;
 constexpr int32_t PMSG_ANIMAL_ISUNDERWATER = 0x0A14;
 constexpr int32_t PMSG_PATTERNWALK_ATPATHEND = 0x0A2F;
 } // namespace

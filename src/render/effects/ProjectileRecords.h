@@ -57,6 +57,8 @@ struct ArrowInfo {
     OptionalBlock msg;
     std::unique_ptr<CTrajectory> FrameTrajectoryFunction;
     std::unique_ptr<CTrajectory> GameTrajectoryFunction;
+    // The shooter's projectile name the arrow takes its model from (not saved: the model is).
+    std::string arrowName;
 };
 
 bool SerializeRecord(CTextArchive& archive, ArrowInfo& arrow, int flags);
