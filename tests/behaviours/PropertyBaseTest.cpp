@@ -22,14 +22,14 @@ TEST(BehaviourBase, DefaultsOfANewBehaviour)
 {
     ObjectTestWorld world;
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
-    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_ATTACK);
+    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_HEALING);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_PropBits, -1);
     EXPECT_TRUE(p->m_Enabled);
     EXPECT_FALSE(p->m_IsIdle);
-    EXPECT_EQ(p->GetPropertyId(), PROPERTY_ATTACK);
+    EXPECT_EQ(p->GetPropertyId(), PROPERTY_HEALING);
     EXPECT_EQ(p->toString(), "(toString() wurde nicht \xfc" "berladen)");
-    CMessageBlock msg(PMSG_ATTACK, {});
+    CMessageBlock msg(1 * 256 + PROPERTY_HEALING, {});
     EXPECT_EQ(p->HandleMessage(msg), -1);
     EXPECT_EQ(p->GetChecksum(), 0);
     EXPECT_FALSE(p->IsBusy());
@@ -52,10 +52,12 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
             continue;
         EXPECT_EQ(p->GetPropertyId(), id);
         EXPECT_TRUE(p->Init(nullptr, 1, false));
-        // A behaviour not built yet answers no message; the walking behaviour is built and
-        // answers its message 1 (an order to run there) as a refused order.
+        // A behaviour not built yet answers no message; the walking behaviour answers its
+        // message 1 (an order to run there) as a refused order, the shooting behaviour its
+        // request to shoot (at nothing) and the dying behaviour the death with 0.
         CMessageBlock msg(1 * 256 + id, {});
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_WALKING ? 0 : -1);
+        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING;
+        EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }
 
