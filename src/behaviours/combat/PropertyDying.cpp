@@ -12,6 +12,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "path/GroupManager.h"
 
 #include <cstdio>
 
@@ -238,6 +239,8 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     // TODO: riders, swimmers, healers and sappers take their death animations from their own
     // behaviours once those exist.
     const int32_t anim = m_DieAnim;
+    // The dead leave their movement group first: the walk's abort forgets the group.
+    CGroupManager::Get().ReleaseUnit(m_Handle, own);
     m_Handle->AbortAllProperties();
     m_Handle->SetAnimation(anim, kDyingAnimSpeed, false, false, false);
     // TODO: the robbable gold needs the list flag of the handle manager; until then no corpse
