@@ -1,11 +1,16 @@
-// Frame time of drawing the world with 100, 500 and 1,000 animated soldiers in view, on the
-// OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
+// Frame time of drawing the world with 100, 500 and 1,000 animated soldiers in view (the
+// scene's own simple soldier, and the demo set's soldier figure), on the OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
 // "fps" counter. Without a display the benchmark skips.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "WorldScene.h"
+#include "core/ResourceArchive.h"
 #include "app/RenderPasses.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
@@ -18,7 +23,9 @@ constexpr int kHeight = 600;
 // Animation time per frame: 60 frames a second.
 constexpr uint32_t kFrameMs = 16;
 
-void BM_DrawFrame(benchmark::State& state)
+// The soldiers as the scene's bowing tube, or as the demo set's soldier figure (15 bones,
+// its greeting) from the built archive.
+void DrawFrames(benchmark::State& state, bool demoFigures)
 {
     SetMessageBoxesSuppressed(true);
     CPlatformWindow window;
@@ -41,6 +48,8 @@ void BM_DrawFrame(benchmark::State& state)
     CRenderPasses::Define(*device, false);
     {
         worldscene::CWorldScene scene(device.get());
+        if (demoFigures)
+            scene.UseSoldierModel("data/q3d/demo/soldat.qmo");
         scene.AddSoldiers(int(state.range(0)));
         uint32_t clock = 0;
         for (auto _ : state) {
@@ -53,6 +62,40 @@ void BM_DrawFrame(benchmark::State& state)
     window.Destroy();
 }
 
+void BM_DrawFrame(benchmark::State& state)
+{
+    DrawFrames(state, false);
+}
+
+void BM_DrawFrameDemoFigures(benchmark::State& state)
+{
+    // Loose files are found from the archive's folder: the scene writes its own models into
+    // the working folder, so both are one scratch folder beside links to the archive and to
+    // the source data (the skinning shaders), as the game's folder holds them.
+    namespace fs = std::filesystem;
+    const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+    const fs::path here = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / ("korvanth_draw_frame_" + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    fs::create_symlink(archive, folder / "kvt0.qma", ignored);
+    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data", ignored);
+    fs::current_path(folder, ignored);
+    ResourceArchive().SetFolder(folder.string());
+    if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK) {
+        state.SkipWithError("the demo_data target was not built");
+        for (auto _ : state) {
+        }
+    } else {
+        DrawFrames(state, true);
+    }
+    ResourceArchive().SetFolder("");
+    ResourceArchive().Mount("korvanth-test-none");
+    fs::current_path(here, ignored);
+    fs::remove_all(folder, ignored);
+}
+
 BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawFrameDemoFigures)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/PlayerUpgrades.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -64,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t capacities[HANDLE_LIST_COUNT] = {40, 40, 40, 40, 40, 40, 40, 40, 20, 20, 20};
     hm.InitLevel(capacities, kMap, kMap, kTile, kTile, kTile, "");
     hm.GetTypeCatalog().ReadText(kTypes);
-    hm.GetEconomy().m_UpgradeBits.LoadText("bit 0 = 1");
-    hm.GetEconomy().m_Toolbar.ReadText("GUID 5201\nBUTTONID 1\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\nENDGUID\n");
+    hm.GetUpgrades().UpgradeBits().LoadText("bit 0 = 1");
+    hm.GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 1\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\nENDGUID\n");
     Defaults(hm, 5101, {{13, 1}, {14, 100}, {22, 1}, {34, 10}});
     Defaults(hm, 5102, {{14, 50}, {22, 1}, {34, 5}});
     Defaults(hm, 5201, {{14, 500}, {34, 50}, {11, 20}, {27, 5}});

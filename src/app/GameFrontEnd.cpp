@@ -32,3 +32,8 @@ int CGameFrontEnd::TakeWheelStep()
 {
     return DIEngine().GetWheelStep();
 }
+
+void CGameFrontEnd::SetMousePosition(int x, int y)
+{
+    DIEngine().SetMousePosition(x, y);
+}

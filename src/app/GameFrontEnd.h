@@ -9,6 +9,7 @@ public:
     bool IsKeyHeld(const char* command) const override;
     void GetMouse(int& x, int& y, int& width, int& height) const override;
     int TakeWheelStep() override;
+    void SetMousePosition(int x, int y) override;
 };
 
 // The program's one front end.

@@ -1,5 +1,6 @@
 #include "app/MainControl.h"
 
+#include "app/CameraCommands.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
 #include "app/GameSoundHooks.h"
@@ -16,6 +17,7 @@
 #include "app/GuiTextValues.h"
 #include "gui/2DResourceCache.h"
 #include "gui/GuiDesktop.h"
+#include "gui/MenuListener.h"
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
 #include "hud/HudElement.h"
@@ -24,6 +26,7 @@
 #include "input/DIEngine.h"
 #include "input/GeneralCommandGroup.h"
 #include "net/NetComEngine.h"
+#include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
 
@@ -110,8 +113,13 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_SAVE_GAME, &CMainControl::OnSaveGame},
     {MCMSG_CHECKSUM_DUMP, &CMainControl::OnChecksumDump},
     {MCMSG_SEND_SAVE_COMMAND, &CMainControl::OnSendSaveCommand},
-    // TODO(app): the game, lobby and network requests 7, 8, 12 to 14, 18, 20, 22, 24, 25, 28,
-    // 31, 33, 35, 41, 42, 46, 53 and 55 arrive with the game engine, the network engine and the
+    {MCMSG_GAME_STATISTICS, &CMainControl::OnGameStatistics},
+    {MCMSG_CLOSE_GAME_END_PAGE, &CMainControl::OnCloseGameEndPage},
+    {MCMSG_DELETE_PROFILE, &CMainControl::OnDeleteProfile},
+    {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
+    {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
+    // TODO(app): the game, lobby and network requests 7, 8, 12, 18, 20, 24, 25, 28, 33, 35, 46
+    // and 53 arrive with the game engine, the network engine and the
     // profiles.
 };
 
@@ -177,6 +185,7 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
+    m_pConsole->SetMainCommands([this](const std::string& line) { return RunCameraCommand(m_GameEngine.get(), line); });
     m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
     m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
 
@@ -188,7 +197,8 @@ bool CMainControl::Init(CMainFrame* window)
     }
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
-    m_pMenuManager = std::make_unique<CMenuManager>(this, m_pCommandGroup.get());
+    m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
+    m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {
         // TODO(net): client start (wait, host name, direct connect, turn length 4, auto
@@ -242,6 +252,8 @@ void CMainControl::EndMainControl()
     }
     m_pConsole.reset();
     m_pMenuManager.reset();
+    if (m_pPictureTexture && g_pRenderDevice)
+        g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
     if (m_pDesktop) {
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
@@ -299,7 +311,7 @@ bool CMainControl::DoFrame()
     }
 
     m_Queues.ProcessMainQueue([this](const int32_t* block) { ProcessMessage(block); },
-                              [this]() { return m_pMenuManager ? m_pMenuManager->GetOpenDialogCount() : 0; },
+                              [this]() { return m_pMenuManager ? m_pMenuManager->GetInnerMenuChildCount() : 0; },
                               CClock::GetTickCount());
     return true;
 }
@@ -420,6 +432,8 @@ void CMainControl::HandleKeys()
             if (!taken && m_pConsole)
                 taken = m_pConsole->OnKey(chord.get());
         }
+        if (!taken && chord->GetText() == "ESCAPE")
+            taken = OpenIngameMenu();
         // With a game running, a chord nobody took runs the console command bound to it.
         std::string command;
         if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
@@ -536,13 +550,26 @@ void CMainControl::HandleGameMessage(const int32_t* block)
 {
     // TODO(app): the network session messages 0x10000001 to 0x10000015 and player commands
     // for the handle manager.
-    (void)block;
+    const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
+    if (block[0] == PCMD_SAVE_GAME && single)
+        SaveGameFromCommand(block);
+    else if (block[0] == MC_GAME_END_STATUS_COMMAND && single)
+        ApplyGameEndStatus(block);
 }
 
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
 {
-    // TODO(app): load the picture as a texture and draw it faded.
-    m_PictureFile = file;
+    if (file != m_PictureFile || !m_pPictureTexture) {
+        if (m_pPictureTexture && g_pRenderDevice)
+            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
+        m_PictureFile = file;
+        if (g_pRenderDevice)
+            m_pPictureTexture =
+                g_pRenderDevice->GetTextureCache().GetTextureWithFormat(file, D3DFMT_A8R8G8B8, false, 1, 0);
+        // A picture that cannot be loaded is not shown and holds nothing.
+        if (!m_pPictureTexture)
+            return;
+    }
     m_bPictureFadeOut = fadeOut;
     m_PictureDuration = durationMs;
     m_PictureStart = CClock::GetTickCount();
@@ -550,14 +577,42 @@ void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durati
     m_Queues.SetStopProcessMsgStatus(MSGSTATUS_HOLD);
 }
 
+int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut)
+{
+    int64_t a = durationMs > 0 ? int64_t(elapsedMs) * 255 / durationMs : 255;
+    a = std::clamp<int64_t>(a, 0, 255);
+    return fadeOut ? int(255 - a) : int(a);
+}
+
 void CMainControl::DrawPicture()
 {
-    if (!m_bPictureShown)
+    if (!m_pPictureTexture)
         return;
-    uint32_t elapsed = CClock::GetTickCount() - m_PictureStart;
-    if ((int64_t)elapsed >= (int64_t)m_PictureDuration) {
+    const uint32_t elapsed = CClock::GetTickCount() - m_PictureStart;
+    const int alpha = PictureAlpha(elapsed, m_PictureDuration, m_bPictureFadeOut);
+    IGfxDevice* device = g_pRenderDevice ? g_pRenderDevice->GetD3DDevice() : nullptr;
+    if (device) {
+        g_pRenderDevice->ApplyStateBlock("3dicons-point");
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTexture(0, m_pPictureTexture->texture);
+        const float w = float(GetBackBufferWidth()), h = float(GetBackBufferHeight());
+        const uint32_t colour = (uint32_t(alpha) << 24) | 0xFFFFFFu;
+        ScreenVertex quad[4] = {
+            {0.0f, 0.0f, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f},
+            {0.0f, h, 0.0f, 1.0f, colour, 0, 0.0f, 1.0f},
+            {w, 0.0f, 0.0f, 1.0f, colour, 0, 1.0f, 0.0f},
+            {w, h, 0.0f, 1.0f, colour, 0, 1.0f, 1.0f},
+        };
+        g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
+        device->SetTexture(0, nullptr);
+    }
+    if ((int64_t)elapsed >= (int64_t)m_PictureDuration && m_bPictureShown) {
         m_bPictureShown = false;
-        m_Queues.SetStopProcessMsgStatus(MSGSTATUS_RUN);
+        if (m_Queues.GetStopProcessMsgStatus() == MSGSTATUS_HOLD)
+            m_Queues.SetStopProcessMsgStatus(MSGSTATUS_RUN);
+        if (m_bPictureFadeOut && g_pRenderDevice) {
+            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
+        }
     }
 }
 
@@ -598,8 +653,9 @@ void CMainControl::OnLeaveSession(const int32_t*)
 
 void CMainControl::OnHideIngameOptions(const int32_t*)
 {
-    // TODO(game): with a game, hide its in-game options.
-    if (!m_GameEngine && m_pMenuManager)
+    if (m_GameEngine)
+        m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    if (m_pMenuManager)
         m_pMenuManager->CloseDialog("ingameoptions", false);
 }
 
@@ -780,11 +836,14 @@ void CMainControl::OnStartNextLevel(const int32_t*)
     StartLevel(m_NextLevelFile, GAMETYPE_SINGLE_LEVEL, true);
 }
 
-void CMainControl::OnCloseSessionAndStart(const int32_t*)
+void CMainControl::OnCloseSessionAndStart(const int32_t* block)
 {
     m_bPlaybackActive = false;
     // TODO(net): the network engine closes the session to new players (SetSessionOpen false).
-    StartGame();
+    if (IsLevelChosen())
+        OnStartSetUpGame(block);
+    else
+        StartGame();
 }
 
 void CMainControl::OnRestartLevel(const int32_t*)

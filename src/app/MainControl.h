@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameLevelServices.h"
 #include "app/KIDebugService.h"
 #include "app/LevelInfo.h"
 #include "app/LoadingScreen.h"
@@ -19,12 +20,14 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
+#include "gui/MenuHost.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
 #include "world/LevelLists.h"
 #include "world/RandomMapTypes.h"
 
 class CAdapterEnumerator;
+struct TextureEntry;
 class CConsole;
 class CGameEngine;
 class CGeneralCommandGroup;
@@ -73,7 +76,7 @@ private:
     const CGameEngine* m_Game = nullptr;
 };
 
-class CMainControl : public CNetComSink, public CLoadProgressTarget {
+class CMainControl : public CNetComSink, public CLoadProgressTarget, public IMenuHost {
 public:
     CMainControl();
     virtual ~CMainControl();
@@ -84,7 +87,7 @@ public:
     void EndMainControl();
     bool DoFrame();
     void DispatchInputEvent(const InputEvent& event);
-    void ChangeDisplayMode(int width, int height, int depth);
+    void ChangeDisplayMode(int width, int height, int depth) override;
     void RestoreRenderStates();
     void StartScreenFade(int durationMs, bool toBlack);
     void ResetScreenFade();
@@ -96,7 +99,7 @@ public:
     int GetBackBufferHeight() const;
 
     // Application message queues.
-    void QueueMessage(const int32_t* block) { m_Queues.QueueMessage(block); }
+    void QueueMessage(const int32_t* block) override { m_Queues.QueueMessage(block); }
     void QueueMessage(const MessageBlock& block) { m_Queues.QueueMessage(block.data()); }
     void QueueInputMessage(const int32_t* block) { m_Queues.QueueInputMessage(block); }
     void QueueInputMessage(const MessageBlock& block) { m_Queues.QueueInputMessage(block.data()); }
@@ -114,10 +117,10 @@ public:
     void DrawPicture();
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
-    CGameEngine* GetGameEngine() const { return m_GameEngine.get(); }
+    CGameEngine* GetGameEngine() const override { return m_GameEngine.get(); }
     CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
     CConsole* GetConsole() const { return m_pConsole.get(); }
-    CGuiDesktop* GetDesktop() const { return m_pDesktop.get(); }
+    CGuiDesktop* GetDesktop() const override { return m_pDesktop.get(); }
     CMenuManager* GetMenuManager() const { return m_pMenuManager.get(); }
     CMainFrame* GetWindow() const { return m_pWindow; }
     void SetWindow(CMainFrame* window) { m_pWindow = window; }
@@ -161,11 +164,11 @@ public:
     const CLoadingScreen& GetLoadingScreen() const { return *m_pLoadingScreen; }
     // 1 "savegame", 2 "savegame/multiplayer", 3 "savegame/autoplay"; other kinds change
     // nothing. The first selection of a kind in a run makes the folder when it is missing.
-    void SetSavegameFolder(int kind);
+    void SetSavegameFolder(int kind) override;
     // Display texts "(yy/mm/dd h:mm) name" of the folder's savegames of the current profile.
-    bool FillSavegameList(std::vector<std::string>& texts);
+    bool FillSavegameList(std::vector<std::string>& texts) override;
     // False for an index outside the list.
-    bool SelectSavegame(int index);
+    bool SelectSavegame(int index) override;
     void SetSavegameName(const std::u16string& name);
     // The file a save under the current savegame name writes: "<folder>/<name>" plus
     // ".%03X" (profile id) in "savegame", or "<folder>/<name>_<HOST>.chk" for a dump.
@@ -189,6 +192,52 @@ public:
     const CAccounting& GetAccounting() const { return m_Accounting; }
     // Command ids that are neither recorded nor replayed.
     std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
+
+    // ---- the menu pages' services (MainControlMenus.cpp) ----
+    int GetCurProfileIndex() const override { return m_Campaign.GetCurProfileIndex(); }
+    void FillProfileNames(std::vector<std::u16string>& names) const override { m_Campaign.GetProfileNames(names); }
+    void SelectProfile(int index) override;
+    bool CreateProfile(int& index) override;
+    void CopyProfileNameToSettings() override;
+    void DeleteProfile(int index);
+    const CCampaign& GetCampaign() const { return m_Campaign; }
+    char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
+    bool SavegameExists() const override;
+    void MakeDefaultSaveName() override;
+    void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
+                       const char16_t* okLabel, const char16_t* cancelLabel) override;
+    void OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel) override;
+    const char16_t* GetRequestText() const override;
+    const char16_t* GetRequestLabel(bool second) const override;
+    void ConfirmInfoFrame() override;
+    void CancelInfoFrame() override;
+    void FillGameTypes(std::vector<std::u16string>& names) const override;
+    void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) override;
+    bool SelectMultiplayerLevel(int index) override;
+    bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
+    std::string GetLevelPreviewName() const override;
+    void PrepareGameSettings(bool keepRecords) override;
+    int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
+    bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
+    void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
+    int GetStatisticsRowCount() const override { return m_Accounting.GetRowCount(); }
+    bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const override;
+    const char16_t* GetPlayTimeText() const override { return m_PlayTimeText.c_str(); }
+    int GetSessionGameType() const override { return m_SessionGameType; }
+    int32_t* SettingInt(const char* name) override;
+    float* SettingFloat(const char* name) override;
+    char16_t* SettingText(const char* name) override;
+    bool SaveSettings() override;
+    bool IsMenuStart() const override;
+    // A single-player save command {id, n, length, UTF-16 units}: writes the savegame it names.
+    void SaveGameFromCommand(const int32_t* block);
+    // A single-player game-end status {id, 2, player, status}: the player's status is set and,
+    // for the local player, the game end page of a won or lost game opens.
+    void ApplyGameEndStatus(const int32_t* block);
+    // Whether the savegame file reads back whole (the list marks the others as damaged).
+    static bool IsReadableSavegame(const std::string& path);
+    // ESCAPE in a running game opens the in-game menu; true when it did.
+    bool OpenIngameMenu();
 
 private:
     using Handler = void (CMainControl::*)(const int32_t* block);
@@ -292,6 +341,7 @@ private:
     // The players' statistics: the running game's events fill them, the savegame root holds
     // them as "m_Accounting", and they outlive the game for the end screen.
     CAccounting m_Accounting;
+    CGameLevelServices m_LevelServices{m_Accounting};
     std::unique_ptr<CAccounting> m_LoadingAccounting;
     CGameLogClock m_GameLogClock;
 
@@ -343,6 +393,7 @@ private:
     int m_PictureDuration = 0;
     bool m_bPictureFadeOut = false;
     bool m_bPictureShown = false;
+    TextureEntry* m_pPictureTexture = nullptr;
 
     // Frame clock and rate.
     int32_t m_LastFrameTime = 0;
@@ -351,6 +402,24 @@ private:
     int m_FrameRate = 0;
     uint32_t m_FrameCount = 0;
 
+    // Menu services: the question box's texts and answers, the level chosen on the set-up
+    // page, the player slots of the game being set up, the statistics' play time.
+    std::u16string m_RequestText;
+    std::u16string m_RequestLabels[2];
+    bool m_HasRequestLabel[2] = {false, false};
+    std::vector<int32_t> m_RequestMessages[2];
+    std::vector<std::string> m_MultiplayerLevels;
+    std::string m_ChosenLevelFile;
+    std::vector<LobbyPlayerRecord> m_LobbyRecords;
+    std::u16string m_PlayTimeText;
+    // The game type of the game set up on the menu pages; -1 for any other game.
+    int32_t m_SessionGameType = -1;
+    void OnStartSetUpGame(const int32_t* block);
+    void OnGameStatistics(const int32_t* block);
+    void OnDeleteProfile(const int32_t* block);
+    void OnDeleteSavegame(const int32_t* block);
+    void OnCloseGameEndPage(const int32_t* block);
+    void OnLeaveMenuState(const int32_t* block);
     CMessageQueues m_Queues;
     CMainFrame* m_pWindow = nullptr;
 };
@@ -363,6 +432,14 @@ int GuiEventType(int32_t inputType);
 std::string LevelFileOfName(const std::string& name);
 // Input event types that belong to the running game's in-game GUI, not to the desktop.
 bool IsIngameGuiEvent(int32_t inputType);
+
+// The display modes the video options offer: the adapter's modes of the offered widths, and
+// in a window the usual window sizes too.
+std::vector<struct DisplayModeEntry> OfferedDisplayModes();
+
+// The picture overlay's alpha after elapsedMs of a picture shown for durationMs: rising from 0
+// to 255, or falling when it fades out.
+int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut);
 
 // The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
 // else its best for that size and depth (0 lets the device choose); logs which.

@@ -9,6 +9,7 @@
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
+#include "gui/MenuManager.h"
 #include "app/GameFrontEnd.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
@@ -84,6 +85,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         control.keyboardScroll = g_pSettings->KeyboardScroll;
         control.enableMouseScroll = g_pSettings->EnableMouseScroll != 0;
         control.enableZoom = g_pSettings->EnableZoom != 0;
+        control.lockCamera = g_pSettings->LockCamera != 0;
         game.SetCameraControlSettings(control);
     }
     game.SetCamera(std::move(camera));
@@ -117,6 +119,8 @@ bool CMainControl::StartGame()
     // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs.
     EndGame();
     if (m_pDesktop && m_DescriptorGameType != -2) {
+        if (m_pMenuManager)
+            m_pMenuManager->Reset();
         m_pDesktop->ReleaseResources();
         m_pDesktop->EndMenu();
     }
@@ -137,6 +141,7 @@ bool CMainControl::StartGame()
     // TODO(net): the game gets the network engine and the general command group.
     m_Accounting.Reset();
     m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
+    m_GameEngine->SetLevelServices(&m_LevelServices);
     PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {
     case LEVELTYPE_FILE: {

@@ -311,8 +311,10 @@ bool CMainControl::Serialize(CTextArchive& a)
 
 void CMainControl::OnLoadSavegame(const int32_t*)
 {
-    // The running game ends only when the savegame has loaded.
-    LoadSelectedSavegame();
+    // The running game ends only when the savegame has loaded; without one the player must
+    // not be left without a page.
+    if (!LoadSelectedSavegame() && !m_GameEngine)
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
 }
 
 void CMainControl::OnSaveGame(const int32_t*)

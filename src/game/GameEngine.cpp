@@ -3,7 +3,7 @@
 #include "engine/models/ModelManager.h"
 #include "render/handles/RenderContext.h"
 #include "render/world/WorldRender.h"
-#include "game/GameTerrainCatalog.h"
+#include "render/terrain/GameTerrainCatalog.h"
 
 #include "ai/KIControl.h"
 #include "core/Clock.h"
@@ -88,4 +88,9 @@ void CGameEngine::ApplyStartSettings(const GameStartSettings& settings)
     m_TimeLimit = WrapMul(settings.timeLimitMinutes, 60);
     m_DifficultyLevel = settings.difficulty;
     m_MaxLivingSpace = GAME_DEFAULT_MAX_LIVINGSPACE;
+}
+
+const ITerrainGround* CGameEngine::GetTerrainGround() const
+{
+    return m_Terrain.get();
 }

@@ -18,6 +18,7 @@
 #include "core/OrderedHashMap.h"
 #include "core/Serializable.h"
 #include "engine/maths/Vector3.h"
+#include "engine/object3d/ModelRef.h"
 #include "game/GameServices.h"
 #include "game/LevelRecords.h"
 #include "game/Player.h"
@@ -47,6 +48,7 @@ class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
 class CTerrain;
+class ITerrainGround;
 class C3DObject;
 class ILevelServices;
 class CTextArchive;
@@ -153,6 +155,8 @@ public:
     int32_t GetAktPlayerIndex() const { return m_AktPlayer; }
     void SetAktPlayer(int32_t index);
     CTerrain* GetTerrain() const { return m_Terrain.get(); }
+    // The ground as the simulation reads it (heights, water, cells); null without a terrain.
+    const ITerrainGround* GetTerrainGround() const;
     CKIControl* GetKIEngine() const { return m_KIEngine.get(); }
     CGameChecker* GetVictoryChecker() const { return m_VictoryChecker.get(); }
     CGameChecker* GetDefeatChecker() const { return m_DefeatChecker.get(); }
@@ -237,6 +241,8 @@ public:
         int32_t keyboardScroll = 10;
         bool enableMouseScroll = true;
         bool enableZoom = true;
+        // "LockCamera": mouse look also tilts.
+        bool lockCamera = false;
     };
     void SetCameraControlSettings(const CameraControlSettings& settings) { m_CameraControl = settings; }
     // Once per frame: keys, screen edges and the wheel move the camera (presentation only).
@@ -244,6 +250,58 @@ public:
     // The look-at point's range: the map in world units.
     float GetCameraBoundsMaxX() const { return m_CameraBoundsMaxX; }
     float GetCameraBoundsMaxZ() const { return m_CameraBoundsMaxZ; }
+    // ---- camera placement, camera tools, area orders and rule queries
+    // (GameEngineCameraPlacement.cpp); presentation floats, never read by the simulation ----
+    static constexpr const char* CAMERA_OFFSET_FILE = "data/gifcon/camera.ini";
+    static constexpr const char* CAMERA_RECORD_FILE = "Test.cam";
+    // The standard start view: the map centre seen from the offset of the camera file.
+    void ResetCamera();
+    bool LoadCameraOffset(const std::string& path = CAMERA_OFFSET_FILE);
+    bool SaveCameraOffset(const std::string& path = CAMERA_OFFSET_FILE);
+    void CenterCamera(float x, float z, bool standardOffset);
+    void MoveCameraTo(float x, float z);
+    void SetCamera(const Vector3& eye, const Vector3& at, bool notify);
+    void GetCamera(Vector3& eye, Vector3& at) const;
+    void RestoreCameraOffset(int32_t ms);
+    // A straight camera move to eye and look-at over ms (none while paused: at once).
+    void AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms);
+    // A flight through the positions over ms, even speed along the longer curve.
+    void StartCameraFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms, int32_t type);
+    void StopCameraFlight();
+    // Once per frame: a running flight moves the camera on.
+    void AdvanceCameraFlight(int32_t frameMs);
+    void MoveCameraToPoint(int32_t ms, const CPoint3D& point);
+    void MoveCameraToArea(int32_t ms, const std::string& area);
+    void MoveCameraToUnit(int32_t ms, const std::string& unitName);
+    void CenterCameraOnStartPosition(int32_t player);
+    void SetCameraHID(HID hid);
+    void SetCameraToUnit(const std::string& unitName);
+    void SetMovementView(bool on);
+    bool IsMovementView() const { return m_IsMovementView; }
+    void StartCameraRecording(int32_t frames);
+    void RecordCameraFrame(const std::string& path = CAMERA_RECORD_FILE);
+    bool StartCameraPlayback(const std::string& path = CAMERA_RECORD_FILE);
+    void PlayCameraFrame();
+    // The frame step's share: recording and playback while they run.
+    void RunCameraTools();
+    // The objects registered under a unit name, in registration order.
+    std::vector<HID> FindHandlesByName(const std::string& unitName) const;
+    HID FindHandleByName(const std::string& unitName) const;
+    void RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area);
+    void StopUnitsInArea(const std::string& area);
+    bool AreUnitsInArea(const std::string& unitName, const std::string& area, bool all) const;
+    int32_t CountUnits(int32_t player, int32_t targetId) const;
+    int32_t GetPlayerResource(int32_t player, int32_t resource) const;
+    bool HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const;
+    Vector3 m_CameraOffset{0.0f, 1400.0f, -1400.0f};
+    Vector3 m_MovementViewOffset{0.0f, 5000.0f, 0.0f};
+    bool m_IsMovementView = false;
+    bool m_IsCamKeys = true;
+    int32_t m_CamRecordFrames = 0;
+    int32_t m_CamPlayFrames = 0;
+    uint32_t m_CamPlayStart = 0;
+    std::vector<Vector3> m_CamRecordAt;
+    std::vector<Vector3> m_CamRecordFrom;
     // ---- camera flights (GameEngineCameraFlights.cpp) ----
     // Cinema mode of the level script's scenes: nothing happens when it does not change.
     void SetCinemaScope(bool on);
@@ -379,7 +437,7 @@ public:
     int32_t GetPlayerIndexByNetId(int32_t netId) const;
     const ProjectObjectEntry* FindObjectType(GUID guid) const;
     // Null for an empty name or a model that does not load; the caller owns the instance.
-    std::unique_ptr<C3DObject> LoadModel(const std::string& file, bool log);
+    CModelRef LoadModel(const std::string& file, bool log);
     C3DObject* LoadSharedModel(const std::string& file, bool log);
     void PreloadModels();
     void StartLevel(bool fromSavegame, bool noAI);
@@ -460,6 +518,9 @@ private:
     void SerializeTriggerEngines(CTextArchive& archive);
     // Steps 4..12 of Tick after the steps ran.
     void RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs);
+    // The drawn ground's frame time and water animation (GameEngineRender.cpp).
+    void StepTerrainWater();
+    void SetTerrainFrameTime(int32_t frameMs);
     void SetPauseFlags(bool paused);
     bool IsKIHalted() const;
     bool IsSpeedUpKeyHeld() const;

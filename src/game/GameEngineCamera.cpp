@@ -13,6 +13,8 @@ constexpr float kYawPerMs = 0.001f;
 constexpr float kTiltStep = 0.031415928f;
 constexpr float kZoomPerMs = 5.0f;
 constexpr int32_t kNoCameraGameType = -2;
+constexpr int32_t kWheelMoveMs = 250;
+constexpr float kMouseLookStep = 0.010471975f;
 
 enum : int32_t { SCROLL_IDLE = 0, SCROLL_FIRST = 1, SCROLL_SECOND = 2 };
 
@@ -79,8 +81,19 @@ void CGameEngine::ControlCamera(int32_t frameMs)
     const bool backward = backwardKey || (edges && mouseY >= height - kEdge);
 
     bool changed = false;
-    const float forwardMove = StepAxis(m_ForwardScrollState, m_ForwardScrollSpeed, m_ForwardScrollFactor, forward,
-                                       backward, forwardKey, backwardKey, keyboardFactor, mouseFactor, a);
+    float forwardMove = 0.0f;
+    if (m_IsEgoShooterCam) {
+        // Sitting in the followed object: the keys (not the screen edges) fly along the view.
+        const float step = a * 0.1f * keyboardFactor;
+        if (forwardKey)
+            m_Camera->MoveAlongView(step);
+        if (backwardKey)
+            m_Camera->MoveAlongView(-step);
+        changed = forwardKey || backwardKey;
+    } else {
+        forwardMove = StepAxis(m_ForwardScrollState, m_ForwardScrollSpeed, m_ForwardScrollFactor, forward, backward,
+                               forwardKey, backwardKey, keyboardFactor, mouseFactor, a);
+    }
     const float sideMove = StepAxis(m_SideScrollState, m_SideScrollSpeed, m_SideScrollFactor, left, right, leftKey,
                                     rightKey, keyboardFactor, mouseFactor, a);
     if (forwardMove != 0.0f || sideMove != 0.0f) {
@@ -95,28 +108,49 @@ void CGameEngine::ControlCamera(int32_t frameMs)
         m_Camera->RotateY(a * kYawPerMs);
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_XROT_DOWN")) {
+    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_XROT_DOWN")) {
         m_Camera->Pitch(-kTiltStep);
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_XROT_UP")) {
+    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_XROT_UP")) {
         m_Camera->Pitch(kTiltStep);
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_IN")) {
+    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_IN")) {
         m_Camera->ZoomStep(-(a * kZoomPerMs));
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
+    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
         m_Camera->ZoomStep(a * kZoomPerMs);
         changed = true;
     }
+    if (m_FrontEnd->IsKeyHeld("KD_CAM_FREEHAND")) {
+        // Mouse look: the view turns with the mouse, which is put back where it was.
+        const float factor = kMouseLookStep * m_Camera->GetMouseSpeedFactor();
+        m_Camera->RotateY(float(m_LastMouseX - mouseX) * factor);
+        if (m_CameraControl.lockCamera)
+            m_Camera->Pitch(float(mouseY - m_LastMouseY) * factor);
+        m_FrontEnd->SetMousePosition(m_LastMouseX, m_LastMouseY);
+        changed = true;
+        int width2 = 0, height2 = 0;
+        m_FrontEnd->GetMouse(mouseX, mouseY, width2, height2);
+    }
+    m_LastMouseX = mouseX;
+    m_LastMouseY = mouseY;
     const int wheel = m_FrontEnd->TakeWheelStep();
     if (wheel != 0 && m_CameraTime < 1 && m_CameraControl.enableZoom) {
-        // The destination at once: the camera's distance limits hold for it as for any move.
+        // The camera's distance limits hold for the destination as for any move; the flight
+        // then runs between two views that both keep them.
         Vector3 eye;
+        const Vector3 from = m_Camera->GetEye();
+        const Vector3 at = m_Camera->GetLookAt();
         m_Camera->Zoom(float(wheel), eye);
         m_Camera->SetEye(eye);
+        const Vector3 to = m_Camera->GetEye();
+        if (!IsPaused()) {
+            m_Camera->SetView(from, at);
+            AddCameraKey(to, at, kWheelMoveMs);
+        }
         changed = true;
     }
     if (changed)

@@ -4,8 +4,8 @@
 
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "render/terrain/Terrain.h"
 #include "world/BitGrid.h"
+#include "world/TerrainHeights.h"
 
 namespace {
 // Depths below the water level, in 1/4096 of the cell height unit: above the first the ground
@@ -29,34 +29,33 @@ void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blo
 
 int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
 {
-    const STerrainTile* tile = m_Terrain ? m_Terrain->GetTile(x, z) : nullptr;
-    if (!tile)
+    const ITerrainGround* ground = GetTerrainGround();
+    STerrainCellGround cell;
+    if (!ground || !ground->GetCellGround(x, z, cell))
         return 0;
-    const ProjectTextureEntry* texture = m_ProjectCatalog.GetTextureEntry(tile->m_TextureGUID);
+    const ProjectTextureEntry* texture = m_ProjectCatalog.GetTextureEntry(cell.m_TextureGUID);
     return texture ? texture->m_Bits : 0;
 }
 
 void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool updateGrid)
 {
-    const CTerrain* terrain = m_Terrain.get();
-    const STerrainVertex* vertex = terrain ? terrain->GetVertex(x, z) : nullptr;
-    const STerrainTile* tile = terrain ? terrain->GetTile(x, z) : nullptr;
-    if (!vertex || !tile)
+    const ITerrainGround* terrain = GetTerrainGround();
+    STerrainCellGround cell;
+    if (!terrain || !terrain->GetCellGround(x, z, cell))
         return;
     // TODO: the building grid's own cell service (with the castle planners) takes these marks
     // once it exists; until then the grid's bit is set directly (set = blocked).
     CBitGrid* buildGrid = updateGrid ? m_HandleManager->GetFreeForBuildings() : nullptr;
-    const float h = vertex->m_Position.y;
-    const float water = terrain->GetWaterLevel();
+    const float h = cell.m_VertexHeight;
+    const float water = terrain->GetWaterHeight();
     const float unit = static_cast<float>(m_HandleManager->GetTileSize(1));
     if (h > water && buildGrid)
         buildGrid->SetBit(x, z, false);
     if (h > water - kDeepWaterDepth * unit) {
-        const Fixed slope = FloatToFixed(-(tile->m_Normal1.y + tile->m_Normal2.y) * 0.5f);
-        const STerrainDescription& desc = terrain->GetDescription();
-        SetPathCells(kPlanesWalking, x, z, !(slope > desc.m_PathNormal));
+        const Fixed slope = FloatToFixed(-(cell.m_NormalY1 + cell.m_NormalY2) * 0.5f);
+        SetPathCells(kPlanesWalking, x, z, !(slope > terrain->GetPathNormal()));
         if (buildGrid)
-            buildGrid->SetBit(x, z, !(slope > desc.m_BuildAreaNormal));
+            buildGrid->SetBit(x, z, !(slope > terrain->GetBuildAreaNormal()));
     }
     if (h < water - kWadeDepth * unit)
         SetPathCells(kPlaneWading, x, z, true);
@@ -75,10 +74,11 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
 
 void CGameEngine::RefreshAllTerrainCells()
 {
-    if (!m_Terrain)
+    const ITerrainGround* ground = GetTerrainGround();
+    if (!ground)
         return;
-    const int32_t width = m_Terrain->GetDimX();
-    const int32_t height = m_Terrain->GetDimZ();
+    const int32_t width = ground->GetVertexCountX() - 1;
+    const int32_t height = ground->GetVertexCountZ() - 1;
     m_CellCount = width * height;
     m_WaterCellCount = 0;
     for (int32_t z = 0; z < height; ++z)
@@ -105,13 +105,15 @@ bool CGameEngine::IsCellBlocked(int32_t plane, int32_t x, int32_t z) const
 
 bool CGameEngine::IsBelowWaterLevel(const Vector3& position) const
 {
-    return m_Terrain && m_Terrain->GetHeight(position.x, position.y, position.z) < m_Terrain->GetWaterLevel();
+    const ITerrainGround* ground = GetTerrainGround();
+    return ground && ground->GetGroundHeight(position.x, position.y, position.z) < ground->GetWaterHeight();
 }
 
 Fixed CGameEngine::GetWaterLevel() const
 {
-    if (!m_Terrain)
+    const ITerrainGround* ground = GetTerrainGround();
+    if (!ground)
         return 0;
     const int32_t unit = m_HandleManager->GetTileSize(1);
-    return FloatToFixed(m_Terrain->GetWaterLevel()) / (unit != 0 ? unit : 1);
+    return FloatToFixed(ground->GetWaterHeight()) / (unit != 0 ? unit : 1);
 }

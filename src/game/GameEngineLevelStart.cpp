@@ -13,6 +13,7 @@
 #include "objects/HandleManager.h"
 #include "objects/LevelFileName.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "script/TriggerEngine.h"
 
 #include <chrono>
@@ -27,8 +28,6 @@ constexpr int32_t kTextColorNames = 15150;
 // Object types whose models are loaded before the level starts.
 constexpr GUID kPreloadedGuids[] = {1500, 2500, 3500, 1005, 2005, 3005, 1000, 2000, 3000, 1080, 2080, 3080};
 constexpr const char* kLodPrefix = "lod_";
-// Message to an object that starts the level on a wall; its parameter names the wall-start list.
-constexpr int32_t kMsgStartOnWall = 0xB2F;
 constexpr int32_t kFirstGameType = -2;
 constexpr const char* kModuleDatabase = "data/KIModules/kvt.db";
 // First parameter of the multiplayer module's block.
@@ -197,18 +196,18 @@ const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const
     return m_ProjectCatalog.GetObjectEntry(guid);
 }
 
-std::unique_ptr<C3DObject> CGameEngine::LoadModel(const std::string& file, bool log)
+CModelRef CGameEngine::LoadModel(const std::string& file, bool log)
 {
     if (file.empty() || !g_pModelManager)
-        return nullptr;
+        return CModelRef();
     const bool logging = log || !m_LevelStarted;
     if (logging)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<C3DObject> object(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
+    CModelRef object = CModelRef::Owned(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     if (!object)
-        return nullptr;
+        return CModelRef();
     if (!m_LevelStarted) {
         const auto animations = std::chrono::steady_clock::now();
         object->LoadAllAnimations();
@@ -228,10 +227,8 @@ void CGameEngine::LoadLodVariant(const std::string& file)
     const std::string lod = folder + kLodPrefix + name;
     if (!FileExists(lod))
         return;
-    std::unique_ptr<C3DObject> object = LoadModel(lod, false);
-    // The model stays in the manager's cache; a shared instance belongs to the manager.
-    if (object && object->IsShared())
-        object.release();
+    // Only the model stays, in the manager's cache; the instance goes with the ref.
+    (void)LoadModel(lod, false);
 }
 
 C3DObject* CGameEngine::LoadSharedModel(const std::string& file, bool log)
@@ -250,9 +247,7 @@ void CGameEngine::PreloadModels()
 {
     for (GUID guid : kPreloadedGuids)
         if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
-            std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, true);
-            if (object && object->IsShared())
-                object.release();
+            (void)LoadModel(entry->m_FileName, true);
         }
 }
 
@@ -286,7 +281,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     for (int32_t list = 0; list < 2; ++list)
         for (HID hid : m_WallStartLists[list])
             if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
-                handle->SendMessage(CMessageBlock(kMsgStartOnWall, {list}));
+                handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_PLACE_ON_WALL, {list}));
     ReadCastleTemplates();
     m_HandleManager->UpdateFogDisplay(true);
     if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))
@@ -371,9 +366,7 @@ void CGameEngine::StartTriggerEngines()
         engine->CollectNeededGuids(guids);
         for (GUID guid : guids)
             if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
-                std::unique_ptr<C3DObject> object = LoadModel(entry->m_FileName, false);
-                if (object && object->IsShared())
-                    object.release();
+                (void)LoadModel(entry->m_FileName, false);
             }
     }
 }

@@ -4,7 +4,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 namespace {
 // Types up to this GUID are base types whose nation variants lie 1000 apart; above it the
@@ -43,7 +43,8 @@ int32_t CGameEngine::GetHandleValue(HID hid, int32_t valueId) const
 
 Fixed CGameEngine::GetTerrainHeightAt(const CPoint3D& point) const
 {
-    return m_Terrain ? m_Terrain->GetHeightFixed(CPoint2D(point.m_x, point.m_z)) : 0;
+    const ITerrainGround* ground = GetTerrainGround();
+    return ground ? ground->GetGroundHeightFixed(CPoint2D(point.m_x, point.m_z)) : 0;
 }
 
 int32_t CGameEngine::GetActivePlayerCount() const

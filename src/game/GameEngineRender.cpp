@@ -5,7 +5,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
-#include "game/GameTerrainCatalog.h"
+#include "render/terrain/GameTerrainCatalog.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -143,4 +143,16 @@ void CGameEngine::Render(CRenderDevice& device)
 bool CGameEngine::AreAnimationsShown() const
 {
     return !m_WorldRender || (m_WorldRender->m_RenderMask & RENDERMASK_OBJECT_EXTRAS) != 0;
+}
+
+void CGameEngine::StepTerrainWater()
+{
+    if (m_Terrain)
+        m_Terrain->StepWaterAnimation();
+}
+
+void CGameEngine::SetTerrainFrameTime(int32_t frameMs)
+{
+    if (m_Terrain)
+        m_Terrain->SetFrameTime(frameMs);
 }

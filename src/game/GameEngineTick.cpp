@@ -8,7 +8,6 @@
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
-#include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
 
@@ -116,15 +115,14 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
     int32_t& terrainStamp = m_TimeCounters[TIMECOUNTER_TERRAIN];
     while (WrapSub(now, terrainStamp) >= TERRAIN_ANIMATION_STEP_MS) {
         terrainStamp = WrapAdd(terrainStamp, TERRAIN_ANIMATION_STEP_MS);
-        if (m_Terrain)
-            m_Terrain->StepWaterAnimation();
+        StepTerrainWater();
     }
     if (m_MusicBox)
         m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {
         m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
-        // TODO: camera flight (frame game ms), speech (frame real ms) and info texts (frame game
-        // ms) come with camera flights and dialogs.
+        AdvanceCameraFlight(frameGameMs);
+        // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
     }
     ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);
@@ -215,12 +213,13 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
     // TODO: waiting for the model loaders, the mouse look of the camera, the fog fade, the
     // terrain's visible part, the mouse pointer, the toolbar, info messages, the camera
     // recorder and the 3D listener come with their subsystems.
+    RunCameraTools();
     if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
     const bool halted = IsPaused() || IsKIHalted();
     m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
-    if (!halted && m_Terrain)
-        m_Terrain->SetFrameTime(frameMs);
+    if (!halted)
+        SetTerrainFrameTime(frameMs);
 }
 
 void CGameEngine::OnCameraChanged()

@@ -6,7 +6,7 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "game/GameTerrainCatalog.h"
+#include "render/terrain/GameTerrainCatalog.h"
 #include "game/LevelServices.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
@@ -172,6 +172,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     if (m_Camera) {
         m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
         m_Camera->SetTerrain(m_Terrain.get());
+        ResetCamera();
     }
     return true;
 }

@@ -55,6 +55,26 @@ public:
     virtual void ZoomStep(float amount) { (void)amount; }
     // Wheel zoom: where the eye should go (the camera does not move).
     virtual void Zoom(float amount, Vector3& eyeDestination) { (void)amount, (void)eyeDestination; }
+    virtual void SetUp(const Vector3& up) { (void)up; }
+    // Ego mode: eye and look-at move together along the view.
+    virtual void MoveAlongView(float amount) { (void)amount; }
+    // The rotation factor of mouse look ("MOUSESPEED" x 0.001 of the camera set-up).
+    virtual float GetMouseSpeedFactor() const { return 1.0f; }
+    // Locked: the camera's own limits and moves hold still (the movement view).
+    virtual void SetLocked(bool locked) { (void)locked; }
+    // A flight through the positions (eye and look-at of each) over ms at an even speed; one
+    // position is a straight move from the current view. Type 1 straight, 2 smooth.
+    virtual void StartFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms, int32_t type)
+    {
+        (void)eyes, (void)ats, (void)ms, (void)type;
+    }
+    // Advances a running flight by ms; the time it still has to run (0: none runs).
+    virtual int32_t AdvanceFlight(int32_t ms)
+    {
+        (void)ms;
+        return 0;
+    }
+    virtual void StopFlight() {}
 };
 
 // The music box (CMusicBox in sound/). Owned by the game engine once handed over; saved as
@@ -97,4 +117,10 @@ public:
     }
     // -1, 0 or 1 for the wheel turned since the last call.
     virtual int TakeWheelStep() { return 0; }
+    // Puts the mouse back (mouse look holds it still while the view turns).
+    virtual void SetMousePosition(int x, int y)
+    {
+        (void)x;
+        (void)y;
+    }
 };

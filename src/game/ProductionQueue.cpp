@@ -24,8 +24,6 @@ constexpr int32_t kQueuePayPercent = -100;
 constexpr int32_t kHudUpgradeDone = 16;
 constexpr int32_t kHudCounts = 2;
 constexpr int32_t kQueueHudSelected = 512;
-constexpr int32_t MSG_BUILDING_MAKEGUID = 0x2D03;
-constexpr int32_t MSG_BUILDING_MAKESPECIAL = 0x4403;
 // Producers whose speed grows with three upgrades, and those upgrades.
 constexpr GUID kFastProducers[] = {1550, 2550, 3550};
 constexpr GUID kSpeedUpgrades[] = {9145, 9545, 9945};
@@ -181,12 +179,12 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     if (!building)
         return false;
     if (InGuidList(kSpecialProducts, entry.guid)) {
-        building->SendMessage(CMessageBlock(MSG_BUILDING_MAKESPECIAL, {entry.guid}));
+        building->SendMessage(CMessageBlock(PMSG_BUILDING_STOREOBJECT, {entry.guid}));
         if (building->m_IsSelected)
             m_Manager->RefreshHud(player, kQueueHudSelected);
         return true;
     }
-    if (building->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {entry.guid, player})) != 0)
+    if (building->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {entry.guid, player})) != 0)
         return false;
     if (CPlayer* p = m_Manager->GetGameEngine() ? m_Manager->GetGameEngine()->GetPlayer(player) : nullptr) {
         p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kQueueValueHousing));

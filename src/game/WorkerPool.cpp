@@ -18,19 +18,12 @@
 
 namespace {
 constexpr int32_t kWorkerPoolPlayers = 8;
-constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
-constexpr int32_t MSG_WORKER_GETJOB = 0x22D;
-constexpr int32_t MSG_WORKER_ALARM_ON = 0x32D;
-constexpr int32_t MSG_WORKER_ALARM_OFF = 0x42D;
-constexpr int32_t MSG_WALKING_MORALE = 0x3B00;
-constexpr int32_t MSG_FIREGUARD_ORDER_ENDED = 0x935;
 constexpr int32_t kHudWorkers = 64;
 constexpr int32_t kDefaultPriorities[WORKER_PRIORITY_COUNT] = {JOB_FIRE_FIGHTING, JOB_REPAIRING, JOB_CONSTRUCTING,
                                                                JOB_COOKING, JOB_IDLE};
 constexpr int32_t kDefaultRate = 33;
 constexpr int32_t kDefaultMorale = 50;
 constexpr int32_t kFactorFlushTicks = 20;
-constexpr uint32_t kStatusQuartered = 0x100;
 constexpr int32_t kBuildingNoFireguard = 0x100003;
 // Map units around the point within which ReleaseWorkers takes builders.
 constexpr Fixed kReleaseRadius = 8 * 4096;
@@ -73,13 +66,13 @@ bool CWorkerPool::Exists(HID worker) const { return m_Manager->GetHandle(worker,
 int32_t CWorkerPool::AskJob(HID worker) const
 {
     CHandle* h = m_Manager->GetHandle(worker, false);
-    return h ? h->SendMessage(CMessageBlock(MSG_WORKER_GETJOB, {0})) : -1;
+    return h ? h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_GETSTATUS, {0})) : -1;
 }
 
 int32_t CWorkerPool::GiveJob(HID worker, int32_t kind, int32_t flag) const
 {
     CHandle* h = m_Manager->GetHandle(worker, false);
-    return h ? h->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {kind, flag, -1})) : -1;
+    return h ? h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {kind, flag, -1})) : -1;
 }
 
 void CWorkerPool::RefreshHud(int32_t player) const { m_Manager->RefreshHud(player, kHudWorkers); }
@@ -111,7 +104,7 @@ void CWorkerPool::AddWorker(HID worker, int32_t player)
     m_IdlePool[player].push_back(worker);
     m_ConstructingPool[player].push_back(worker);
     if (CHandle* h = m_Manager->GetHandle(worker, false))
-        h->SendMessage(CMessageBlock(MSG_WALKING_MORALE, {m_Morale[player], 1}));
+        h->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMORALE, {m_Morale[player], 1}));
     Rebalance(player);
 }
 
@@ -208,7 +201,7 @@ void CWorkerPool::NotifyFireguards(int32_t player, HID building)
     for (HID worker : HidList(m_ConstructingPool[player]))
         if (AskJob(worker) == JOB_FIRE_FIGHTING)
             if (CHandle* h = m_Manager->GetHandle(worker, false))
-                h->SendMessage(CMessageBlock(MSG_FIREGUARD_ORDER_ENDED, {building}));
+                h->SendMessage(CMessageBlock(PMSG_FIREGUARDING_CHECK_TARGET, {building}));
 }
 
 void CWorkerPool::SetRates(int32_t lumbering, int32_t stone, int32_t player)
@@ -449,12 +442,12 @@ void CWorkerPool::SetAlarm(HID building, bool on)
             if (!h)
                 continue;
             if (on) {
-                h->SendMessage(CMessageBlock(MSG_WORKER_ALARM_ON, {}));
+                h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_ALARM, {}));
                 h->AbortAllProperties();
                 CFindToMsg walk(building, 0, false, 0);
                 h->SendMessage(*walk.GetBlock());
             } else {
-                h->SendMessage(CMessageBlock(MSG_WORKER_ALARM_OFF, {}));
+                h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_RESUME, {}));
             }
         }
 }
@@ -475,8 +468,8 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
             continue;
         if (!PoolContains(m_ConstructingPool[player], worker))
             m_ConstructingPool[player].push_back(worker);
-        h->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {-1, JOB_CHANGE_AUTOMATIC, -1}));
-        if (h->HasStatus(kStatusQuartered))
+        h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {-1, JOB_CHANGE_AUTOMATIC, -1}));
+        if (h->HasStatus(STATUS_QUARTERED))
             if (CHandle* quarter = m_Manager->GetHandle(h->m_QuarterParent, false))
                 quarter->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTER, {worker}));
     }

@@ -43,7 +43,10 @@ bool CConsole::OnKey(CKeyChord* chord)
 
 void CConsole::ExecuteLine(const std::string& text)
 {
-    if (const std::optional<std::string> reply = ExecutePathPlannerCommand(text)) {
+    std::optional<std::string> reply = ExecutePathPlannerCommand(text);
+    if (!reply && m_MainCommands)
+        reply = m_MainCommands(text);
+    if (reply) {
         std::lock_guard<std::mutex> guard(m_LinesLock);
         m_Lines.push_back(*reply);
         if (m_Lines.size() > MAX_LINES)

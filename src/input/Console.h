@@ -46,6 +46,14 @@ public:
     std::optional<std::string> ExecutePathPlannerCommand(const std::string& line);
     std::function<PathPlanner*()> m_PathPlannerSource;
     // ==== end of path planner switches ====
+    // Commands of the main control's own group (camera commands of a running game): the reply,
+    // or nothing when the line is not one of them.
+    // TODO(input): they join the main control's command group once groups run commands.
+    void SetMainCommands(std::function<std::optional<std::string>(const std::string&)> commands)
+    {
+        m_MainCommands = std::move(commands);
+    }
+    std::function<std::optional<std::string>(const std::string&)> m_MainCommands;
 
 private:
     std::mutex m_LinesLock;

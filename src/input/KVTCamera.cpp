@@ -77,8 +77,12 @@ void CKVTCamera::ReadSetupText(const std::string& text)
             m_MinPitch = std::clamp(std::floor(v), -89.0f, 89.0f);
         else if (value("MAXPITCH", v))
             m_MaxPitch = std::clamp(std::floor(v), -89.0f, 89.0f);
+        else if (value("MOUSESPEED", v))
+            m_MouseSpeedFactor = std::floor(v) * 0.001f;
         else if (value("FOV", v))
             m_Fov = std::clamp(v, 0.1f, 3.0f);
+        else if (value("ZOOMSPEED", v))
+            m_ZoomSpeedFactor = std::floor(v) * 0.001f;
     }
 }
 
@@ -312,4 +316,55 @@ void CKVTCamera::SetFog(uint32_t colour, float start, float end)
     m_FogColor = colour;
     m_FogStart = start;
     m_FogEnd = end;
+}
+
+void CKVTCamera::SetUp(const Vector3& up)
+{
+    if (!Usable(up, "Oben-Vektor"))
+        return;
+    m_Up = up;
+    m_Changed = true;
+}
+
+void CKVTCamera::SetViewRoll(const Vector3& eye, const Vector3& at, const Vector3& up, float roll)
+{
+    SetView(eye, at);
+    SetUp(up);
+    m_Roll = std::isfinite(roll) ? roll : 0.0f;
+    m_Changed = true;
+}
+
+void CKVTCamera::AimAtTerrain(const CTerrain* terrain)
+{
+    if (!terrain)
+        return;
+    CVector3 n = CameraVec(m_LookAt) - CameraVec(m_Eye);
+    if (!Usable(CameraPoint(n), "Blickrichtung"))
+        return;
+    n.Normalize();
+    const Vector3 end = CameraPoint(CameraVec(m_Eye) + n * 100000.0f);
+    Vector3 hit;
+    if (terrain->IntersectSegment(m_Eye, end, hit))
+        SetLookAt(hit, false);
+}
+
+void CKVTCamera::StartFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
+                             int32_t type)
+{
+    if (eyes.size() == 1 && ats.size() == 1) {
+        // One position: a straight move from where the camera stands.
+        m_Flight.Start({m_Eye, eyes.front()}, {m_LookAt, ats.front()}, ms, type);
+        return;
+    }
+    m_Flight.Start(eyes, ats, ms, type);
+}
+
+int32_t CKVTCamera::AdvanceFlight(int32_t ms)
+{
+    Vector3 eye, at;
+    if (!m_Flight.Advance(ms, eye, at))
+        return 0;
+    // A flight sets the view directly: its positions were chosen inside the limits.
+    SetView(eye, at);
+    return m_Flight.GetTimeLeft();
 }

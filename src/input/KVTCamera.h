@@ -12,10 +12,12 @@
 // A move that would make a non-number (a zero-length direction: eye on the look-at point) is
 // refused with a log line and leaves the camera where it was, so the view is always defined.
 #include "engine/maths/Vector3.h"
+#include "input/CameraFlight.h"
 #include "game/GameServices.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CTextArchive;
 class CTerrain;
@@ -48,8 +50,24 @@ public:
     void Pitch(float radians) override;
     void ZoomStep(float amount) override;
     void Zoom(float amount, Vector3& eyeDestination) override;
-    void MoveAlongView(float amount);
-    void SetLocked(bool locked) { m_Locked = locked; }
+    void MoveAlongView(float amount) override;
+    float GetMouseSpeedFactor() const override { return m_MouseSpeedFactor; }
+    float GetZoomSpeedFactor() const { return m_ZoomSpeedFactor; }
+    void SetLocked(bool locked) override { m_Locked = locked; }
+    void SetUp(const Vector3& up) override;
+    // Eye, look-at and up as given (past every limit) with a roll about the view axis.
+    void SetViewRoll(const Vector3& eye, const Vector3& at, const Vector3& up, float roll);
+    // The look-at point onto the ground where the view ray meets the terrain.
+    void AimAtTerrain(const CTerrain* terrain);
+    void StartFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
+                     int32_t type) override;
+    int32_t AdvanceFlight(int32_t ms) override;
+    void StopFlight() override { m_Flight.Stop(); }
+    const CCameraFlight& GetFlight() const { return m_Flight; }
+    Vector3 GetUp() const { return m_Up; }
+    float GetRoll() const { return m_Roll; }
+    bool IsLocked() const { return m_Locked; }
+    bool IsFreeFly() const { return m_FreeFly; }
     void SetFreeFly(bool on) { m_FreeFly = on; }
     void SetConstrained(bool on) { m_Constrained = on; }
 
@@ -78,6 +96,8 @@ private:
     float m_MinPitch = 0.0f;
     float m_MaxPitch = 90.0f;
     float m_Fov = 0.75f;
+    float m_MouseSpeedFactor = 1.0f;
+    float m_ZoomSpeedFactor = 1.0f;
     bool m_Locked = false;
     bool m_FreeFly = false;
     bool m_Constrained = true;
@@ -88,5 +108,7 @@ private:
     Vector3 m_Eye{0.0f, 1000.0f, -1000.0f};
     Vector3 m_LookAt{0.0f, 0.0f, 0.0f};
     Vector3 m_Up{0.0f, 1.0f, 0.0f};
+    float m_Roll = 0.0f;
     bool m_Changed = true;
+    CCameraFlight m_Flight;
 };

@@ -44,6 +44,8 @@ public:
     void SelectSubgroup(int32_t subgroup);
     void SetGuidContext(int32_t guid);
     void SetGroupMask(uint32_t mask);
+    int32_t GetBindingGroup() const { return m_CurrentGroup; }
+    int32_t GetGuidContext() const { return m_CurrentGuid; }
     // The command of the first active binding whose key text equals the chord's text.
     bool FindCommand(const std::string& chordText, std::string& command) const;
     bool IsChordFree(const std::string& chordText, bool all) const;

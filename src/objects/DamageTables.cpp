@@ -4,6 +4,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
 
@@ -11,7 +12,6 @@ namespace {
 // The one attacker kind that asks a wall piece first whether it may be damaged at all.
 constexpr GUID kWallQueryAttackerKind = 1260;
 // Wall piece's answer -1: this hit does nothing to it.
-constexpr int32_t PMSG_PATTERN_DAMAGEQUERY = 0xE029;
 constexpr int32_t kRefused = -1;
 constexpr int64_t kDamagePercent = 100;
 } // namespace
@@ -31,7 +31,7 @@ int64_t CDamageTables::ComputeDamage(const CMessageBlock& record, HID target) co
     const uint32_t attackerStatus = static_cast<uint32_t>(record.Param(COwnMessages::HIT_ATTACKER_STATUS));
     GUID attackerKind = record.Param(COwnMessages::HIT_ATTACKER_GUID) + ((attackerStatus & STATUS_ISMOUNTED) ? 1 : 0);
     if (attackerKind == kWallQueryAttackerKind && handle->HasProperty(PROPERTY_PATTERN, false) &&
-        handle->SendMessage(CMessageBlock::WithCount(PMSG_PATTERN_DAMAGEQUERY, 1)) == kRefused)
+        handle->SendMessage(CMessageBlock::WithCount(PMSG_PATTERN_IS_STANDING, 1)) == kRefused)
         return 0;
     if (record.Param(COwnMessages::HIT_FIRE))
         ++attackerKind;

@@ -3,6 +3,7 @@
 // only one member executes it (the order reaches every unit through the manager) and the others
 // skip or advance their copies, so the slowest member sets the pace.
 #include "core/Logger.h"
+#include "objects/FrameTime.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -69,6 +70,8 @@ std::vector<CHandle*> CHandle::OtherGroupMembers(const CMessageBlock& entry) con
 
 bool CHandle::AddToMsgQueue(const CMessageBlock& entry)
 {
+    if (RefusedAtFrameTime(m_HID, entry.Id()))
+        return false;
     if (m_MsgQueue.size() >= MSG_QUEUE_MAX) {
         Logger().Info("soll ich wirklich mehr als 25 Nachrichten speichern?\n");
         return false;

@@ -3,7 +3,7 @@
 #include "objects/MessageIds.h"
 
 namespace {
-int32_t FindToId(bool direct) { return direct ? PMSG_PTTOPT_FINDTO_DIRECT : PMSG_PTTOPT_FINDTO; }
+int32_t FindToId(bool direct) { return direct ? PMSG_PTTOPT_FINDTO_RUN : PMSG_PTTOPT_FINDTO; }
 const CPoint2D kNoPoint(-1, -1);
 } // namespace
 

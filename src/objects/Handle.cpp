@@ -218,7 +218,7 @@ void CHandle::SetLastAttacker(HID attacker)
         m_HandleManager->SetHIDTriggerFlag(m_HID, kTriggerFlagAttacked);
     m_NumTicksSinceLastAttack = 0;
     m_LastAttackerHID = attacker;
-    SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKEDBY, {attacker}));
+    SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKHANDLE, {attacker}));
     // TODO: the table of a computer player's attacked objects comes with the AI services.
 }
 

@@ -20,7 +20,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyTable.h"
 #include "objects/TempUpgradeDefs.h"
-#include "render/handles/RenderHandle.h"
+#include "objects/VisualProxy.h"
 
 #include <cstdint>
 #include <list>
@@ -355,15 +355,15 @@ public:
     // Ends every temporary upgrade, as the object's deletion does.
     void EndAllTempUpgrades();
     void RemoveTempUpgrade(GUID upgrade);
-    // ---- object display: render handle, hit zones, drawing and picking ----
-    // (HandleDisplay.cpp, HandleDrawing.cpp)
+    // ---- object display: visual proxy, hit zones (HandleDisplay.cpp) ----
+    // Drawing and picking are the presentation's (render/handles/HandleDrawing.h).
     void InitRenderHandle(C3DObject* object);
     // A mesh render handle for the type; an object given is not owned by the handle. With
     // swap set and a handle present, only the 3D object is replaced (the animation stays).
     void CreateRenderHandle(GUID guid, C3DObject* object, bool swap);
-    CRenderHandle* GetRenderHandle() const { return m_RenderHandle.get(); }
-    // A render handle made elsewhere replaces the object's own (tests, tools).
-    void SetRenderHandle(std::unique_ptr<CRenderHandle> handle);
+    IVisualProxy* GetRenderHandle() const { return m_RenderHandle.get(); }
+    // A visual proxy made elsewhere replaces the object's own (tests, tools).
+    void SetRenderHandle(std::unique_ptr<IVisualProxy> handle);
     GUID GetDisplayGUID();
     bool IsSelectable() const;
     // A walker must stand in the local player's sight; buildings, trees, walls and towers need
@@ -384,22 +384,8 @@ public:
     bool GetDummyPosition(const std::string& name, Vector3& out);
     int32_t PlaySpecialAnimation(int32_t animation, int32_t seconds);
     void StopSpecialAnimation();
-    // The draw entry of every pass: fog brightness, then the pass bits masked by what the
-    // local player may see (0x1000: the per-frame update instead of a draw).
-    void Render(uint32_t passBits);
-    void RenderMarker(uint32_t passBits);
-    // Screen-point pick against this object; the two bests carry over between candidates.
-    bool PickTest(int32_t x, int32_t y, float& best, float& bestCentre);
-    // The ray from the camera towards the object's bounds centre hits one of the objects first.
-    bool IsHiddenBehind(const std::vector<CHandle*>& objects);
-    // Inside the camera's view (recompute: test again, else the last answer); display state only.
-    bool IsInView(bool recompute);
-    // Health bar, control-group number and bond-slave icon above the object, facing the
-    // camera; the experience rank icon above them.
-    void DrawOverheadDisplay();
-    void DrawRankIcon();
 
-    std::unique_ptr<CRenderHandle> m_RenderHandle;
+    std::unique_ptr<IVisualProxy> m_RenderHandle;
     // The fog snapshot of the object (owned by the manager), which shares the render handle.
     CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     std::vector<Vector3> m_HitZones;
@@ -442,8 +428,6 @@ public:
     void DumpDebugInfo(int32_t level);
 
 private:
-    // The point above the model's bounds the overhead icons are drawn around.
-    Vector3 GetOverheadAnchor(float rise) const;
     void EndTempUpgrade(const TempUpgradeEntry& entry);
     // ---- player statistics ----
     bool CountsForPlayerStats() const;

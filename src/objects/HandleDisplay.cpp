@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/Assert.h"
 #include "core/Fixed.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
@@ -11,9 +12,9 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "render/handles/MeshHandle.h"
-#include "render/handles/RenderContext.h"
+#include "objects/VisualProxy.h"
 #include "world/DiscoveredHandle.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr uint32_t kNoPlayerColour = 0xFFACACACu;
 constexpr std::array<GUID, 9> kShowGuidTypes = {1000, 1005, 1685, 2000, 2005, 2685, 3000, 3005, 3685};
 // The siege carrier shows what it carries.
 constexpr GUID kCarrierGuid = 1290;
-constexpr int32_t MSG_SIEGE_CARRIED_OBJECT = 0x0F2E;
 // Castle-pattern pieces get a pattern render handle.
 constexpr GUID kPatternGuidFirst = 6000;
 constexpr GUID kPatternGuidLast = 6999;
@@ -84,7 +84,7 @@ GUID CHandle::GetDisplayGUID()
         if (m_GUID == guid)
             return m_ShowGUID;
     if (m_GUID == kCarrierGuid) {
-        CMessageBlock msg(MSG_SIEGE_CARRIED_OBJECT, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        CMessageBlock msg(PMSG_SIEGEENGINE_GET_CREW, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         if (SendMessage(msg) > 0)
             if (CHandle* carried = m_HandleManager ? m_HandleManager->GetHandle(msg.Param(0), false) : nullptr)
                 return carried->m_GUID;
@@ -101,7 +101,7 @@ void CHandle::InitRenderHandle(C3DObject* object)
     CreateRenderHandle(GetDisplayGUID(), object, false);
 }
 
-void CHandle::SetRenderHandle(std::unique_ptr<CRenderHandle> handle)
+void CHandle::SetRenderHandle(std::unique_ptr<IVisualProxy> handle)
 {
     m_RenderHandle = std::move(handle);
     if (m_DiscoveredHandle)
@@ -110,8 +110,8 @@ void CHandle::SetRenderHandle(std::unique_ptr<CRenderHandle> handle)
 
 void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
 {
-    CRenderContext* context = m_HandleManager ? m_HandleManager->GetRenderContext() : nullptr;
-    if (!context)
+    IVisualServices* visuals = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
+    if (!visuals)
         return;
     // TODO: m_ObjectBlockPath from the type entry's block flag comes with the project catalogue.
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
@@ -121,22 +121,18 @@ void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
             m_DiscoveredHandle->SetRenderHandle(nullptr);
         return;
     }
-    const SRenderObjectEntry* entry = context->FindObjectEntry(guid);
     const bool building = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||
                           HasProperty(PROPERTY_TOWER, true);
     const bool shared = CheckMatchBits(MATCH_OWN_SHARED_MODEL);
-    auto made = std::make_unique<CMeshHandle>(this, context, entry, building, shared);
     if (swap && m_RenderHandle) {
         // Only the look changes: the object keeps its handle and running animation.
-        CMeshHandle* current = dynamic_cast<CMeshHandle*>(m_RenderHandle.get());
-        if (!made->GetMainMesh() || !current)
+        if (!visuals->SwapVisual(*m_RenderHandle, *this, guid, building, shared))
             return;
-        current->SetMeshName(made->GetMeshFilename(), true, false);
-        if (entry)
-            current->LoadLodMeshes(entry->m_ModelFile);
     } else {
-        if (object)
-            made->SetObject(std::unique_ptr<C3DObject>(object), false, false);
+        std::unique_ptr<IVisualProxy> made = visuals->CreateVisual(*this, guid, object, building, shared);
+        KORVANTH_ASSERT(made);
+        if (!made)
+            return;
         m_RenderHandle = std::move(made);
         if (m_DiscoveredHandle)
             m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());

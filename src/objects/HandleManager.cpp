@@ -3,6 +3,11 @@
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
 #include "game/GameEngine.h"
+#include "objects/Banners.h"
+#include "objects/CommandRecorder.h"
+#include "objects/FogOfWar.h"
+#include "objects/PlayerUpgrades.h"
+#include "objects/Tournament.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
@@ -10,10 +15,10 @@
 #include "objects/MessageBlock.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
+#include "path/GroupManager.h"
 #include "path/PathPlanner.h"
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 #include "behaviours/combat/AttackSearchQueue.h"
-#include "render/terrain/Terrain.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
@@ -27,28 +32,13 @@
 namespace {
 constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
-
-// The terrain's vertex heights as the height map reads them.
-class CManagerTerrainHeights : public ITerrainHeights {
-public:
-    explicit CManagerTerrainHeights(const CTerrain* terrain) : m_Terrain(terrain) {}
-    int32_t GetVertexCountX() const override { return m_Terrain ? m_Terrain->GetDimX() + 1 : 0; }
-    int32_t GetVertexCountZ() const override { return m_Terrain ? m_Terrain->GetDimZ() + 1 : 0; }
-    float GetVertexHeight(int32_t x, int32_t z) const override
-    {
-        const STerrainVertex* vertex = m_Terrain ? m_Terrain->GetVertex(x, z) : nullptr;
-        return vertex ? vertex->m_Position.y : 0.0f;
-    }
-    float GetWaterHeight() const override { return m_Terrain ? m_Terrain->GetWaterLevel() : 0.0f; }
-
-private:
-    const CTerrain* m_Terrain;
-};
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
     : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
-      m_EliteUnitGuids{8010, 8020, 8030, 8040, 8050, 8060, 8070, 8080, 8090, 8000, 8110, 8120}, m_Selection(this)
+      m_Tournament(std::make_unique<CTournament>(*this)), m_Selection(this),
+      m_Recorder(std::make_unique<CCommandRecorder>()), m_Banners(std::make_unique<CBanners>(*this)),
+      m_Upgrades(std::make_unique<CPlayerUpgrades>(*this)), m_Fog(std::make_unique<CFogOfWar>(*this))
 {
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
@@ -56,9 +46,6 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
     std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
-    // ---- diplomacy and fog of war ----
-    ResetDiplomacy();
-    BuildSightMask();
     m_Targets = std::make_unique<CTargetDefinitions>();
     SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
     SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
@@ -70,6 +57,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
+    m_GroupManager = std::make_unique<CGroupManager>();
     SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
     SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.NewPathSearchTick(); });
 }
@@ -106,9 +94,8 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     SetWorldCellSizes(tileX, tileY, tileZ);
     // ---- map grids ----
     // The level loader has read the terrain's heights before it prepares the manager.
-    const CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
-    const CManagerTerrainHeights heights(terrain);
-    if (!InitWorldGrids(xSize, zSize, terrain && terrain->GetDimX() > 0 ? &heights : nullptr))
+    const ITerrainGround* ground = m_GameEngine ? m_GameEngine->GetTerrainGround() : nullptr;
+    if (!InitWorldGrids(xSize, zSize, ground && ground->GetVertexCountX() > 1 ? ground : nullptr))
         return false;
     m_ListsAllocated = true;
     m_SearchNewTargetQueue->Clear();
@@ -218,29 +205,6 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
     // TODO: the players' chosen colours come with the player set-up; until then each player
     // list draws in the colour of its own index.
     return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? list : 0;
-}
-
-int32_t CHandleManager::GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const
-{
-    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
-        return 0;
-    auto it = m_UpgradeSums.find({list, guid, valueId});
-    const int32_t set = it == m_UpgradeSums.end() ? 0 : it->second;
-    const auto& tables = GetEconomy().m_GuidUpgrades[list];
-    auto table = tables.find(guid);
-    return set + (table == tables.end() ? 0 : table->second->GetSum(valueId));
-}
-
-void CHandleManager::SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent)
-{
-    // A fixed sum beside the upgrade tables, for objects whose values are set by hand.
-    m_UpgradeSums[{list, guid, valueId}] = percent;
-}
-
-std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t list) const
-{
-    const std::list<int32_t>& applied = GetUpgradeList(list);
-    return std::vector<GUID>(applied.begin(), applied.end());
 }
 
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)

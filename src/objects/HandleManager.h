@@ -16,6 +16,7 @@
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
+#include "objects/FogOfWar.h"
 #include "objects/HID.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -39,6 +40,10 @@
 #include <vector>
 
 class CAccounting;
+class CBanners;
+class CCommandRecorder;
+class CPlayerUpgrades;
+class CTournament;
 struct TournamentResult;
 class CCounterUpgrades;
 class CDamageTables;
@@ -52,6 +57,7 @@ struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
 class CRenderContext;
+class IVisualServices;
 class CRenderDevice;
 struct TextureEntry;
 class CWorldParticleList;
@@ -61,6 +67,7 @@ class CGameEngine;
 class CHandle;
 class CMessageBlock;
 class CCollisionPairs;
+class CGroupManager;
 class BStar2;
 class CSectorGrid;
 class CBitGrid;
@@ -241,6 +248,8 @@ public:
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
     CCollisionPairs* GetCollisionPairs() const { return m_CollisionPairs.get(); }
+    // The game's unit groups (one owner per game: ids and groups are saved state).
+    CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
     // ---- banners (HandleManagerBanners.cpp) ----
     // Null for HID 0 and for a HID that leads no banner.
@@ -257,8 +266,9 @@ public:
     // True when the group order back into formation was issued.
     bool ReformBanner(HID leader);
     void SelectBanner(HID hid);
-    int32_t GetFormationID() const { return m_FormationID; }
-    void SetFormationID(int32_t id) { m_FormationID = id; }
+    int32_t GetFormationID() const;
+    void SetFormationID(int32_t id);
+    CBanners& GetBanners() { return *m_Banners; }
     // "m_BannerMap" (leader -> members); a loaded entry naming no leader, a leader twice or
     // itself is dropped with a log line.
     void SerializeBanners(CTextArchive& archive);
@@ -405,6 +415,7 @@ public:
     CProductionQueue& GetProductionQueue();
     CWorkerPool& GetWorkerPool();
     CCounterUpgrades& GetCounterUpgrades();
+    CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
     // Counter upgrades, worker pools and production queues in the order of the tick's second
     // half (for tools and tests that run the economy without objects).
     void DoEconomyTick();
@@ -465,6 +476,9 @@ public:
     // context with a device brings the icons drawn over the objects (none without one).
     void SetRenderContext(CRenderContext* context);
     CRenderContext* GetRenderContext() const { return m_RenderContext; }
+    // What makes the objects' looks and tells the camera's view: the render context, when there
+    // is one.
+    IVisualServices* GetVisualServices() const { return m_VisualServices; }
     // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
     // also hands the shown fog snapshots their placement.
     void RefreshRenderLists();
@@ -492,6 +506,7 @@ public:
     TextureEntry* GetBondSlaveIcon(int32_t task) const;
     TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
     CRenderContext* m_RenderContext = nullptr;
+    IVisualServices* m_VisualServices = nullptr;
     // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
     // for 0..9, held from the texture cache of m_IconDevice.
     TextureEntry* m_RankIcons[8] = {};
@@ -530,22 +545,16 @@ public:
     void UpdateFog();
     void BuildSightMask();
     const CBitGrid& GetSightMask() const;
-    int32_t GetFogCycleState() const { return m_FogHandlesProcessed; }
+    int32_t GetFogCycleState() const;
+    CFogOfWar& GetFog() { return *m_Fog; }
     // x = -1: the view follows the object whose HID is zOrHid. player -1: every player; time
     // -1: permanent; flags FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP.
     void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
                      int32_t flags);
     void UpdateTempViews(int32_t ms);
     void RemoveTempView(int32_t x, int32_t zOrHid);
-    struct TempView {
-        int32_t x;
-        int32_t zOrHid;
-        int32_t size;
-        int32_t player;
-        int32_t time;
-        int32_t flags;
-    };
-    const std::vector<TempView>& GetTempViews() const { return m_TempView; }
+    using TempView = CFogOfWar::TempView;
+    const std::vector<TempView>& GetTempViews() const;
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
     // Every cell discovered by every player (levels with m_IsMapExplored).
     void ExploreWholeMap();
@@ -573,8 +582,13 @@ public:
     // Rank limits of experience: every object, and heroes.
     static constexpr int32_t MAX_NORMAL_LEVEL = 4;
     static constexpr int32_t MAX_HERO_LEVEL = 8;
-    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
-    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
+    int32_t GetMaxNormalLevel() const { return m_MaxNormalLevel; }
+    int32_t GetMaxHeroLevel() const { return m_MaxHeroLevel; }
+    void SetLevelCaps(int32_t maxNormal, int32_t maxHero)
+    {
+        m_MaxNormalLevel = maxNormal;
+        m_MaxHeroLevel = maxHero;
+    }
     // ==== end of diplomacy and fog of war ====
     // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
     // One game step. The objects are split into two game-tick lists ticked alternately: the
@@ -619,8 +633,8 @@ public:
     void QueueUpgrade(int32_t list, GUID upgrade, bool apply);
     // Applies one entry of the upgrade stack; the player upgrades install it.
     using UpgradeHandler = std::function<void(CHandleManager&, int32_t list, GUID upgrade, bool apply)>;
-    void SetUpgradeHandler(UpgradeHandler handler) { m_UpgradeHandler = std::move(handler); }
-    size_t GetUpgradeStackSize() const { return m_UpgradeStack.size(); }
+    void SetUpgradeHandler(UpgradeHandler handler);
+    size_t GetUpgradeStackSize() const;
     // Each attack on an object of the local player adds the attacker's maximum hit points; the
     // music box gets the sum at every cycle start.
     void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
@@ -732,8 +746,7 @@ public:
     // the records before the current stamp (which ran before the save) are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
     // The next record; stamp 0 and none at the end of the file, which ends the playback. A
-    // record that is cut off or claims an impossible count also ends it (logged). The sender
-    // of the command read is m_NextRecordedSender.
+    // record that is cut off or claims an impossible count also ends it (logged).
     int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
     // Runs every recorded command whose stamp is the current one; the game tick calls it first.
     void ReplayRecordedCommands();
@@ -741,9 +754,10 @@ public:
     int32_t GetRecordStamp() const;
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
     // The main control's list of command ids that are neither recorded nor replayed.
-    void SetUnrecordedCommands(std::vector<int32_t> ids) { m_UnrecordedCommands = std::move(ids); }
-    bool IsRecording() const { return m_IsRecording; }
-    bool IsPlayingBack() const { return m_IsPlayingBack; }
+    void SetUnrecordedCommands(std::vector<int32_t> ids);
+    bool IsRecording() const;
+    bool IsPlayingBack() const;
+    CCommandRecorder& GetRecorder() { return *m_Recorder; }
     // ==== end of savegame, checksums, command recording and playback ====
     // ---- local path searches (HandleManagerPathSearch.cpp) ----
     // One local search per player list 0..7; every other list (and a negative one) shares the
@@ -768,12 +782,13 @@ public:
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
     void MarkEliteUnitTaken(GUID guid);
-    GUID GetEliteUnitGuid(int32_t index) const { return index >= 0 && index < ELITE_UNIT_COUNT ? m_EliteUnitGuids[index] : 0; }
+    GUID GetEliteUnitGuid(int32_t index) const;
     void TickTournament(int32_t ms);
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
     // Null for a list outside 0..7.
     TournamentResult* GetTournamentResult(int32_t list);
+    CTournament& GetTournament() { return *m_Tournament; }
     // ==== end of castle lots, castle tools and tournament ====
 
 private:
@@ -798,7 +813,6 @@ private:
     void ApplyCreationUpgrades(int32_t list, GUID guid);
     // Drops every pointer and HID the manager keeps of an object outside its slot.
     void ForgetHandle(CHandle* handle);
-    int32_t EliteIndex(GUID guid) const;
     bool IsTempRunning(int32_t list, HID hid) const;
 
     CGameEngine* m_GameEngine;
@@ -833,7 +847,6 @@ private:
     std::list<AreaView> m_AreaView;
     std::map<std::string, std::vector<int32_t>> m_NamedAreas;
     int32_t m_OverlayFilter = 0;
-    std::map<std::tuple<int32_t, GUID, int32_t>, int32_t> m_UpgradeSums;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
     std::map<int32_t, bool> m_ButtonLocked;
     std::map<int32_t, int32_t> m_LastSelectedHandleIndex;
@@ -846,8 +859,7 @@ private:
     std::deque<int32_t> m_MoveList_newHandleList;
     std::vector<CHandle*> m_GameTickList[GAME_TICK_LIST_COUNT];
     std::vector<HID> m_GameTickOnDemandList;
-    GUID m_EliteUnitGuids[ELITE_UNIT_COUNT];
-    uint8_t m_EliteUnitsUsed[ELITE_UNIT_COUNT] = {};
+    std::unique_ptr<CTournament> m_Tournament;
     std::vector<HID> m_EliteSlots[HANDLE_LIST_PLAYER_COUNT];
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
     int32_t m_TranslationDepth = 0;
@@ -869,34 +881,12 @@ private:
     };
     mutable std::unique_ptr<CHandleManagerEconomy, EconomyDeleter> m_Economy;
     // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
-    void ResetDiplomacy();
-    bool StampNextFogHandle(int32_t player);
-    void StampHandleSight(const CHandle& handle, int32_t player);
-    void StampOtherFogSources(int32_t player);
-    void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
     // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
     const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
-    int32_t m_FriendList[HANDLE_LIST_PLAYER_COUNT];
-    int32_t m_EnemyList[HANDLE_LIST_PLAYER_COUNT];
-    int32_t m_ViewList[HANDLE_LIST_PLAYER_COUNT];
     int32_t m_FogShowMode = 0;
-    int32_t m_FogHandlesProcessed = 0;
-    int32_t m_FogCurPlayerID = 0;
-    int32_t m_FogHandlesPerTick = 1;
-    int32_t m_FogHandleEnumPos = 0;
-    int32_t m_FogTempRunningHandlesPosition = 0;
-    std::unique_ptr<CByteGrid> m_FOGVisibleWork;
-    std::unique_ptr<CByteGrid> m_FOGClearedUpWork;
-    std::unique_ptr<CBitGrid> m_FOGSightMask;
-    std::vector<TempView> m_TempView;
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
     // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----
-    struct UpgradeStackEntry {
-        int32_t list;
-        GUID upgrade;
-        bool apply;
-    };
     void RunTickService(ETickService which, int32_t elapsed);
     // Ticks the objects of one game-tick list; objects added meanwhile wait for their turn.
     void TickGameTickList(int32_t index, int32_t elapsed);
@@ -909,8 +899,6 @@ private:
     int32_t m_TicksToGo = 0;
     int32_t m_SinceLastGameTick[GAME_TICK_LIST_COUNT] = {-100, -100};
     int32_t m_AttackPoints = 0;
-    std::vector<UpgradeStackEntry> m_UpgradeStack;
-    UpgradeHandler m_UpgradeHandler;
     std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
@@ -934,32 +922,19 @@ private:
     void SerializeTickLists(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
     void SerializeLevelCaps(CTextArchive& archive);
-    void SerializeTempViews(CTextArchive& archive);
-    void SerializeFogCycle(CTextArchive& archive);
     void SerializeLineTool(CTextArchive& archive, bool handleSet);
     void SerializeButtonsAndSelection(CTextArchive& archive);
     int32_t m_LastCheckSum = 0;
-    bool m_IsRecording = false;
-    bool m_IsPlayingBack = false;
-    std::unique_ptr<CFile> m_RecordFile;
-    std::unique_ptr<CFile> m_PlaybackFile;
-    int32_t m_RecordFlushMode = 0;
-    std::optional<CMessageBlock> m_NextRecordedCommand;
-    int32_t m_NextRecordedStamp = 0;
-    int32_t m_NextRecordedSender = COMMAND_SENDER_GAME;
-    // Order of the stamp read last (-1 before the first): a record never goes back in time.
-    int64_t m_LastRecordedOrder = -1;
-    bool CheckRecordedCommands(CFile& file) const;
-    std::vector<int32_t> m_UnrecordedCommands;
+    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
+    std::unique_ptr<CCommandRecorder> m_Recorder;
     // ---- collision pairs: created with the manager, run once per game tick ----
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;
+    std::unique_ptr<CGroupManager> m_GroupManager;
 
-    // ---- banners ----
-    GUID GetBannerBonusGuid(const CHandle* leader, CHandle* member) const;
-    void ApplyBannerModifiers(CHandle* member, GUID key, bool add);
-    void MarkBannerMember(const CHandle* leader, CHandle* member, bool joining);
-    std::map<HID, std::vector<HID>> m_BannerMap;
-    int32_t m_FormationID = -1;
+    std::unique_ptr<CBanners> m_Banners;
+    std::unique_ptr<CPlayerUpgrades> m_Upgrades;
+    std::unique_ptr<CFogOfWar> m_Fog;
 
     // ---- local path searches ----
     static constexpr size_t kPathSearchCount = 9;

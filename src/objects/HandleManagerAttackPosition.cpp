@@ -5,12 +5,9 @@
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "world/HeightMap.h"
-
-namespace {
-constexpr int32_t kMsgHeightMinRange = 0x180A; // shoot projectile: least range for a height difference
-} // namespace
 
 bool CHandleManager::IsLineOfFireFreeFrom(const PathCell& cell, HID target)
 {
@@ -25,7 +22,7 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
 {
     CallTarget part = target;
     if (part.m_CheckHeight) {
-        CMessageBlock ask(kMsgHeightMinRange, {WrapSub(object.m_Pos.m_y, questioner.m_Pos.m_y)});
+        CMessageBlock ask(PMSG_SHOOTPROJECTILE_GETHEIGHT, {WrapSub(object.m_Pos.m_y, questioner.m_Pos.m_y)});
         if (questioner.SendMessage(ask) == 1 && ask.Param(0) > part.m_MinRange)
             part.m_MinRange = ask.Param(0);
     }

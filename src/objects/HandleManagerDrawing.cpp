@@ -12,7 +12,9 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-// The building behaviour of the one selected object of the local player draws its extras.
-constexpr int32_t MSG_BUILDING_SELECTED_DRAW = 0x2603;
 constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
@@ -53,6 +53,7 @@ bool IsFixedBuilding(const CHandle& handle)
 void CHandleManager::SetRenderContext(CRenderContext* context)
 {
     m_RenderContext = context;
+    m_VisualServices = context;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (device && !device->GetD3DDevice())
         device = nullptr;
@@ -127,9 +128,9 @@ TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
 void CHandleManager::RefreshRenderLists()
 {
     for (CHandle* handle : m_DynamicRenderList)
-        handle->Render(RENDERPASS_FRAME_UPDATE);
+        DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
     for (CHandle* handle : m_StaticRenderList)
-        handle->Render(RENDERPASS_FRAME_UPDATE);
+        DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
 }
 
 void CHandleManager::RefreshRenderedHandles()
@@ -150,38 +151,38 @@ void CHandleManager::RenderHandles(uint32_t flags)
         for (CDiscoveredHandle* snapshot : m_HiddenNow)
             snapshot->Draw(flags);
     for (CHandle* handle : m_StaticRenderList)
-        handle->Render(flags);
+        DrawHandle(*handle, flags);
     if (m_StatusDisplayMode != 0 && (flags & kMainPassBits)) {
         for (CHandle* handle : m_TempRunningRenderList)
-            handle->Render(flags);
+            DrawHandle(*handle, flags);
         // Hidden parts as a silhouette first, then the unit itself in plain grey.
         for (CHandle* handle : m_OccludedWalkerList)
-            handle->Render(flags | RENDERPASS_OCCLUDED);
+            DrawHandle(*handle, flags | RENDERPASS_OCCLUDED);
         for (CHandle* handle : m_OccludedWalkerList)
-            handle->Render(flags | RENDERPASS_GREY);
+            DrawHandle(*handle, flags | RENDERPASS_GREY);
         for (CHandle* handle : m_PlainWalkerList)
-            handle->Render(flags);
+            DrawHandle(*handle, flags);
     } else {
         for (CHandle* handle : m_DynamicRenderList)
-            handle->Render(flags);
+            DrawHandle(*handle, flags);
     }
     if (!(flags & RENDERPASS_MAIN))
         return;
     const std::vector<CHandle*>& selected = m_Selection.GetSelected();
     if (selected.size() == 1 && selected.front()->GetHandleList() == m_LocalPlayer) {
-        CMessageBlock msg(MSG_BUILDING_SELECTED_DRAW, {});
+        CMessageBlock msg(PMSG_BUILDING_DRAWMEETINGFLAG, {});
         selected.front()->SendMessage(msg);
     }
     if (!InCinemaScope(m_GameEngine)) {
         IGameFrontEnd* frontEnd = m_GameEngine ? m_GameEngine->GetFrontEnd() : nullptr;
         const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
         for (CHandle* handle : m_DynamicRenderList) {
-            handle->DrawRankIcon();
+            DrawRankIcon(*handle);
             if (showInfo)
-                handle->DrawOverheadDisplay();
+                DrawOverheadDisplay(*handle);
         }
         for (CHandle* handle : m_StaticRenderList)
-            handle->DrawRankIcon();
+            DrawRankIcon(*handle);
     }
     if (CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr)
         device->ApplyStateBlock("Pattern");
@@ -195,12 +196,12 @@ void CHandleManager::DrawHandleMarkers(uint32_t flags)
     for (HID hid : blinking)
         if (CHandle* handle = GetHandle(hid, false))
             if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
-                handle->RenderMarker(flags);
+                DrawHandleMarker(*handle, flags);
     for (CHandle* handle : m_Selection.GetSelected())
         if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())
-            handle->RenderMarker(flags);
+            DrawHandleMarker(*handle, flags);
     if (CHandle* highlighted = m_Selection.GetHighlightedHandle())
-        highlighted->RenderMarker(flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
+        DrawHandleMarker(*highlighted, flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
     // A cinema scene shows no hovered object.
     if (InCinemaScope(m_GameEngine))
         return;
@@ -209,12 +210,12 @@ void CHandleManager::DrawHandleMarkers(uint32_t flags)
         if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
-                hovered->RenderMarker(flags & kPointerMarkerBits);
+                DrawHandleMarker(*hovered, flags & kPointerMarkerBits);
     if ((flags & RENDERPASS_STATUS_MARKER) && m_PointerOverWorld)
         if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !hovered->HasProperty(PROPERTY_NATUR, true))
-                hovered->DrawOverheadDisplay();
+                DrawOverheadDisplay(*hovered);
 }
 
 CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
@@ -225,7 +226,7 @@ CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
     auto pass = [&](const std::vector<CHandle*>& list, auto&& accepts) -> CHandle* {
         CHandle* found = nullptr;
         for (CHandle* handle : list)
-            if (accepts(*handle) && handle->PickTest(x, y, best, bestCentre))
+            if (accepts(*handle) && PickHandleTest(*handle, x, y, best, bestCentre))
                 found = handle;
         return found;
     };

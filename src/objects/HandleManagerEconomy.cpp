@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommands.h"
+#include "objects/PlayerUpgrades.h"
 
 #include <algorithm>
 
@@ -36,6 +37,48 @@ CHandleManagerEconomy::CHandleManagerEconomy(CHandleManager* manager)
 {
 }
 
+Fixed CHandleManagerEconomy::GetMarketPrice(EMarketGood good) const
+{
+    switch (good) {
+    case MARKET_WOOD:
+        return m_WoodCost;
+    case MARKET_ORE:
+        return m_OreCost;
+    case MARKET_STONE:
+        return m_StoneCost;
+    default:
+        return MARKET_PRICE_START;
+    }
+}
+
+void CHandleManagerEconomy::SetMarketPrice(EMarketGood good, Fixed price)
+{
+    if (good == MARKET_WOOD)
+        m_WoodCost = price;
+    else if (good == MARKET_ORE)
+        m_OreCost = price;
+    else if (good == MARKET_STONE)
+        m_StoneCost = price;
+}
+
+void CHandleManagerEconomy::SerializeMarketPrices(CTextArchive& a)
+{
+    a.MemberInt("m_WoodCost", m_WoodCost, 0);
+    a.MemberInt("m_OreCost", m_OreCost, 0);
+    a.MemberInt("m_StoneCost", m_StoneCost, 0);
+}
+
+void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, size_t recentMax)
+{
+    m_RecentSignals.push_front(CPoint2D(x, z));
+    if (m_RecentSignals.size() > recentMax)
+        m_RecentSignals.pop_back();
+    const bool standing = std::any_of(m_Signals.begin(), m_Signals.end(),
+                                      [x, z](const MapSignal& s) { return s.x == x && s.z == z; });
+    if (!standing)
+        m_Signals.push_back({0, 0, 1, x, z, colour});
+}
+
 void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) const { delete economy; }
 
 CHandleManagerEconomy& CHandleManager::GetEconomy()
@@ -54,46 +97,40 @@ void CHandleManager::ReadEconomyRules(const std::string& folder)
 {
     // Missing files leave no rules: every upgrade mask is 0, no temporary upgrade and no button.
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    CHandleManagerEconomy& e = GetEconomy();
-    e.m_UpgradeBits = CUpgradeBits();
-    e.m_UpgradeBits.Load(prefix + UPGRADES_INI);
-    e.m_TempUpgrades = CTempUpgradeDefs();
-    e.m_TempUpgrades.Read(prefix + TEMPUPGRADES_INI);
-    e.m_Toolbar = CToolbarDefs();
-    e.m_Toolbar.Read(prefix + TOOLBAR_INI);
+    m_Upgrades->UpgradeBits() = CUpgradeBits();
+    m_Upgrades->UpgradeBits().Load(prefix + UPGRADES_INI);
+    m_Upgrades->TempUpgrades() = CTempUpgradeDefs();
+    m_Upgrades->TempUpgrades().Read(prefix + TEMPUPGRADES_INI);
+    GetEconomy().Toolbar() = CToolbarDefs();
+    GetEconomy().Toolbar().Read(prefix + TOOLBAR_INI);
 }
 
-CCommandSettings& CHandleManager::GetCommandSettings() { return GetEconomy().m_Settings; }
-bool CHandleManager::IsDirectCommand() const { return GetEconomy().m_IsDirectCommand; }
-void CHandleManager::SetGameFeedback(IGameFeedback* feedback) { GetEconomy().m_Feedback = feedback; }
+CCommandSettings& CHandleManager::GetCommandSettings() { return GetEconomy().Settings(); }
+bool CHandleManager::IsDirectCommand() const { return GetEconomy().IsDirectCommand(); }
+void CHandleManager::SetGameFeedback(IGameFeedback* feedback) { GetEconomy().SetFeedback(feedback); }
 
-IGameFeedback& CHandleManager::Feedback() const
-{
-    CHandleManagerEconomy& e = const_cast<CHandleManager*>(this)->GetEconomy();
-    return e.m_Feedback ? *e.m_Feedback : e.m_NoFeedback;
-}
+IGameFeedback& CHandleManager::Feedback() const { return const_cast<CHandleManager*>(this)->GetEconomy().Feedback(); }
 
-void CHandleManager::SetAccounting(CAccounting* accounting) { GetEconomy().m_Accounting = accounting; }
+void CHandleManager::SetAccounting(CAccounting* accounting) { GetEconomy().SetAccounting(accounting); }
 
 void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
 {
-    CAccounting* accounting = GetEconomy().m_Accounting;
+    CAccounting* accounting = GetEconomy().GetAccounting();
     if (!accounting)
         return;
     Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_GameTickCounter, parm);
     accounting->AddEvent(list, type, m_GameTickCounter, parm);
 }
 
-CProductionQueue& CHandleManager::GetProductionQueue() { return GetEconomy().m_ProductionQueue; }
-CWorkerPool& CHandleManager::GetWorkerPool() { return GetEconomy().m_WorkerPool; }
-CCounterUpgrades& CHandleManager::GetCounterUpgrades() { return GetEconomy().m_CounterUpgrades; }
+CProductionQueue& CHandleManager::GetProductionQueue() { return GetEconomy().ProductionQueue(); }
+CWorkerPool& CHandleManager::GetWorkerPool() { return GetEconomy().WorkerPool(); }
+CCounterUpgrades& CHandleManager::GetCounterUpgrades() { return m_Upgrades->CounterUpgrades(); }
 
 void CHandleManager::DoEconomyTick()
 {
-    if (const GUID ended = GetEconomy().m_CounterUpgrades.Tick())
-        FinishCounterUpgrade(ended);
-    GetEconomy().m_WorkerPool.Tick();
-    GetEconomy().m_ProductionQueue.Tick();
+    m_Upgrades->TickCounterUpgrades();
+    GetEconomy().WorkerPool().Tick();
+    GetEconomy().ProductionQueue().Tick();
 }
 
 void CHandleManager::InstallEconomyServices()
@@ -104,14 +141,11 @@ void CHandleManager::InstallEconomyServices()
         else
             hm.RemoveUpgrade(list, upgrade);
     });
-    SetTickService(TICKSERVICE_COUNTER_UPGRADES, [](CHandleManager& hm, int32_t) {
-        if (const GUID ended = hm.GetEconomy().m_CounterUpgrades.Tick())
-            hm.FinishCounterUpgrade(ended);
-    });
-    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_WorkerPool.Tick(); });
+    SetTickService(TICKSERVICE_COUNTER_UPGRADES,
+                   [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
+    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetWorkerPool().Tick(); });
     SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
-    SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
-                   [](CHandleManager& hm, int32_t) { hm.GetEconomy().m_ProductionQueue.Tick(); });
+    SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetProductionQueue().Tick(); });
 }
 
 bool CHandleManager::IsPlayerActive(int32_t list) const
@@ -147,11 +181,11 @@ CHandle* CHandleManager::FindNearestToOrigin(int32_t list, GUID guid) const
     return best;
 }
 
-bool CHandleManager::ReadToolbarIni(const std::string& path) { return GetEconomy().m_Toolbar.Read(path); }
+bool CHandleManager::ReadToolbarIni(const std::string& path) { return GetEconomy().Toolbar().Read(path); }
 
 bool CHandleManager::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
 {
-    return GetEconomy().m_Toolbar.GetToolbarButton(buttonMsg, out);
+    return GetEconomy().Toolbar().GetToolbarButton(buttonMsg, out);
 }
 
 void CHandleManager::RefreshHud(int32_t list, int32_t flags)

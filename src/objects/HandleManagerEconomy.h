@@ -1,28 +1,27 @@
 #pragma once
-// What the handle manager keeps for the player commands and the economy: the command state,
-// the game settings the commands are checked against, market prices, the players' upgrades,
-// counter and temporary upgrades, toolbar buttons, production queues and worker pools.
+// CHandleManagerEconomy: the economy's state of the handle manager. The state of the command
+// being run and the game settings commands are checked against, market prices, map signals,
+// toolbar buttons, production queues and worker pools, and the presentation and accounting
+// services the economy reports to.
+//
+// Threads: game thread only.
 #include "core/Fixed.h"
 #include "core/Point2D.h"
 #include "game/GameFeedback.h"
 #include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
-#include "objects/CounterUpgrades.h"
 #include "objects/ManagerRecords.h"
 #include "objects/PlayerCommandIds.h"
-#include "objects/TempUpgradeDefs.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/ToolbarDefs.h"
-#include "objects/UpgradeBits.h"
-#include "objects/UpgradeTable.h"
 
 #include <cstdint>
 #include <list>
-#include <map>
-#include <memory>
 #include <vector>
 
 class CAccounting;
 class CHandleManager;
+class CTextArchive;
 
 // Settings of the running game that decide which commands are accepted. Part of the host's
 // game description, so that every machine of a networked game holds the same values.
@@ -44,26 +43,56 @@ struct MapSignal {
     uint32_t colour = 0;
 };
 
-inline constexpr int32_t UPGRADE_LIST_COUNT = 9;
 inline constexpr Fixed MARKET_PRICE_START = 4096;
+
+// The goods of the market, each with its price in gold.
+enum EMarketGood : int32_t { MARKET_WOOD, MARKET_ORE, MARKET_STONE, MARKET_GOOD_COUNT };
 
 class CHandleManagerEconomy {
 public:
     explicit CHandleManagerEconomy(CHandleManager* manager);
 
+    CProductionQueue& ProductionQueue() { return m_ProductionQueue; }
+    CWorkerPool& WorkerPool() { return m_WorkerPool; }
+    CToolbarDefs& Toolbar() { return m_Toolbar; }
+    const CToolbarDefs& Toolbar() const { return m_Toolbar; }
+    CCommandSettings& Settings() { return m_Settings; }
+    const CCommandSettings& Settings() const { return m_Settings; }
+
+    Fixed GetMarketPrice(EMarketGood good) const;
+    void SetMarketPrice(EMarketGood good, Fixed price);
+    // "m_WoodCost", "m_OreCost", "m_StoneCost".
+    void SerializeMarketPrices(CTextArchive& archive);
+
+    // The command being run: whether it came directly, and its sender.
+    bool IsDirectCommand() const { return m_IsDirectCommand; }
+    void SetDirectCommand(bool direct) { m_IsDirectCommand = direct; }
+    int32_t GetCommandSender() const { return m_CommandSender; }
+    void SetCommandSender(int32_t sender) { m_CommandSender = sender; }
+    // The count of unit responses so far (the value before this one).
+    int32_t NextUnitResponse() { return m_UnitResponseCounter++; }
+
+    // A signal at a map position goes to the recent ones (at most recentMax) and stands on the
+    // map unless one stands there already.
+    void AddMapSignal(int32_t x, int32_t z, uint32_t colour, size_t recentMax);
+    const std::list<CPoint2D>& GetRecentSignals() const { return m_RecentSignals; }
+    const std::vector<MapSignal>& GetMapSignals() const { return m_Signals; }
+
+    // The presentation services; without one nothing is shown or played.
+    void SetFeedback(IGameFeedback* feedback) { m_Feedback = feedback; }
+    IGameFeedback& Feedback() { return m_Feedback ? *m_Feedback : m_NoFeedback; }
+    // The application's accounting; null while none is set.
+    void SetAccounting(CAccounting* accounting) { m_Accounting = accounting; }
+    CAccounting* GetAccounting() const { return m_Accounting; }
+
+private:
     CProductionQueue m_ProductionQueue;
     CWorkerPool m_WorkerPool;
-    CCounterUpgrades m_CounterUpgrades;
-    CTempUpgradeDefs m_TempUpgrades;
-    CUpgradeBits m_UpgradeBits;
     CToolbarDefs m_Toolbar;
-    std::map<GUID, std::unique_ptr<CUpgradeTable>> m_GuidUpgrades[UPGRADE_LIST_COUNT];
-    std::list<int32_t> m_UpgradeList[UPGRADE_LIST_COUNT];
     Fixed m_WoodCost = MARKET_PRICE_START;
     Fixed m_OreCost = MARKET_PRICE_START;
     Fixed m_StoneCost = MARKET_PRICE_START;
 
-    // Command state: the direct flag of the command being run and its sender.
     bool m_IsDirectCommand = true;
     int32_t m_CommandSender = COMMAND_SENDER_GAME;
     int32_t m_UnitResponseCounter = 0;
@@ -75,6 +104,4 @@ public:
     IGameFeedback* m_Feedback = nullptr;
     IGameFeedback m_NoFeedback;
     CAccounting* m_Accounting = nullptr;
-    // Per player the elite units of the tournament on offer and the time the offer stays.
-    TournamentResult m_TunierResult[HANDLE_LIST_PLAYER_COUNT];
 };

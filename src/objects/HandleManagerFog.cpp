@@ -1,10 +1,8 @@
-// CHandleManager: the relations between the eight players and the fog of war they see.
-//
-// The fog is simulation state: what a player's units see decides what they may target. A
-// cycle stamps every player's sight sources, a ninth of all objects per tick, into work grids
-// that replace the visible grids only when the cycle ends, so queries never see half a cycle.
+// The manager's side of diplomacy and the fog of war: the queries over the map's fog grids,
+// the wall tool's overlays of the fog display and the calls kept by the fog part.
 #include "objects/HandleManager.h"
 
+#include "objects/FogOfWar.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
@@ -14,19 +12,10 @@
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/CastleLots.h"
-#include "world/DiscoveredHandleList.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int32_t kSightMaskHalf = FOG_SIGHT_MASK_SIZE / 2;
-// The discovered stamp reaches two cells further than the sight on every side.
-constexpr int32_t kDiscoverMargin = 2;
-// A cycle spreads all objects over this many ticks.
-constexpr int32_t kFogTicksPerCycle = 9;
-constexpr int32_t kTempViewFollowsHandle = -1;
-constexpr int32_t kEveryPlayer = -1;
-constexpr int32_t kPermanent = -1;
 constexpr int32_t kShowAll = FOG_STATE_CLEAREDUP;
 
 bool IsFogPlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
@@ -39,19 +28,43 @@ constexpr int32_t kHeadquartersGuid = 1500;
 constexpr int32_t kNationGuidStep = 1000;
 } // namespace
 
+// ---- diplomacy, the fog cycle and temporary views (the fog part) ----
+
+bool CHandleManager::IsFriend(int32_t a, int32_t b) const { return m_Fog->IsFriend(a, b); }
+bool CHandleManager::IsEnemy(int32_t a, int32_t b) const { return m_Fog->IsEnemy(a, b); }
+bool CHandleManager::HasSharedView(int32_t a, int32_t b) const { return m_Fog->HasSharedView(a, b); }
+void CHandleManager::SetFriend(int32_t a, int32_t b, bool on) { m_Fog->SetFriend(a, b, on); }
+void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { m_Fog->SetEnemy(a, b, on); }
+void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { m_Fog->SetSharedView(a, b, on); }
+void CHandleManager::UpdateFog() { m_Fog->UpdateFog(); }
+void CHandleManager::BuildSightMask() { m_Fog->BuildSightMask(); }
+const CBitGrid& CHandleManager::GetSightMask() const { return m_Fog->GetSightMask(); }
+int32_t CHandleManager::GetFogCycleState() const { return m_Fog->GetFogCycleState(); }
+
+void CHandleManager::AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time,
+                                 bool clearedUp, int32_t flags)
+{
+    m_Fog->AddTempView(x, zOrHid, size, player, time, clearedUp, flags);
+}
+
+void CHandleManager::UpdateTempViews(int32_t ms) { m_Fog->UpdateTempViews(ms); }
+void CHandleManager::RemoveTempView(int32_t x, int32_t zOrHid) { m_Fog->RemoveTempView(x, zOrHid); }
+const std::vector<CHandleManager::TempView>& CHandleManager::GetTempViews() const { return m_Fog->GetTempViews(); }
+
 // ---- wall tool overlays of the fog display ----
 
 void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain, CByteGrid& grid, int32_t size)
 {
     bool any = false;
-    if (IsFogPlayer(player) && m_FOGSightMask) {
+    if (IsFogPlayer(player)) {
         const uint8_t bit = static_cast<uint8_t>(1u << player);
-        for (const std::unique_ptr<CHandle>& handle : m_Lists[player].handles) {
+        for (int32_t slot = 0; slot < GetMaxHandleCount(player); ++slot) {
+            const CHandle* handle = GetHandleInSlot(player, slot);
             if (!handle || !handle->Match(chain, -1, nullptr))
                 continue;
             any = true;
             const RasterPos& at = handle->GetRasterPos();
-            grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, *m_FOGSightMask, size + 4, size + 4, bit, false);
+            grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, GetSightMask(), size + 4, size + 4, bit, false);
         }
     }
     if (!any && m_FOGVisible)
@@ -100,33 +113,6 @@ const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& tem
     return temp;
 }
 
-// ---- diplomacy ----
-
-void CHandleManager::ResetDiplomacy()
-{
-    for (int32_t a = 0; a < HANDLE_LIST_PLAYER_COUNT; ++a) {
-        m_FriendList[a] = 1 << a;
-        m_ViewList[a] = 1 << a;
-        m_EnemyList[a] = ((1 << HANDLE_LIST_PLAYER_COUNT) - 1) & ~(1 << a);
-    }
-}
-
-bool CHandleManager::IsFriend(int32_t a, int32_t b) const
-{
-    return IsFogPlayer(a) && IsFogPlayer(b) && (m_FriendList[a] >> b & 1);
-}
-
-bool CHandleManager::IsEnemy(int32_t a, int32_t b) const
-{
-    if (a == HANDLE_LIST_NEUTRAL)
-        return IsFogPlayer(b);
-    return IsFogPlayer(a) && IsFogPlayer(b) && (m_EnemyList[a] >> b & 1);
-}
-
-bool CHandleManager::HasSharedView(int32_t a, int32_t b) const
-{
-    return IsFogPlayer(a) && IsFogPlayer(b) && (m_ViewList[a] >> b & 1);
-}
 
 bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
 {
@@ -141,21 +127,6 @@ bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
     return IsFriend(carried(a)->GetHandleList(), carried(b)->GetHandleList());
 }
 
-namespace {
-void SetDiplomacyBit(int32_t (&table)[HANDLE_LIST_PLAYER_COUNT], int32_t a, int32_t b, bool on)
-{
-    if (!IsFogPlayer(a) || !IsFogPlayer(b))
-        return;
-    if (on)
-        table[a] |= 1 << b;
-    else
-        table[a] &= ~(1 << b);
-}
-} // namespace
-
-void CHandleManager::SetFriend(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_FriendList, a, b, on); }
-void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_EnemyList, a, b, on); }
-void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { SetDiplomacyBit(m_ViewList, a, b, on); }
 
 // ---- fog queries ----
 
@@ -211,206 +182,6 @@ int32_t CHandleManager::SetFogShowMode(int32_t a)
     return m_FogShowMode;
 }
 
-// ---- sight stamps ----
-
-void CHandleManager::BuildSightMask()
-{
-    m_FOGSightMask = std::make_unique<CBitGrid>();
-    m_FOGSightMask->Create(FOG_SIGHT_MASK_SIZE, FOG_SIGHT_MASK_SIZE, 1);
-    constexpr int32_t last = FOG_SIGHT_MASK_SIZE - 1;
-    // In half cells the centre 30.5 is 61, so (2i - 61)^2 + (2k - 61)^2 is four times the
-    // squared distance: trunc(distance) <= 30 holds exactly when that is below 4 * 31^2.
-    constexpr int32_t kLimit = 4 * (kSightMaskHalf + 1) * (kSightMaskHalf + 1);
-    for (int32_t i = 0; i <= kSightMaskHalf; ++i)
-        for (int32_t k = 0; k <= kSightMaskHalf; ++k) {
-            const int32_t di = 2 * i - FOG_SIGHT_MASK_SIZE, dk = 2 * k - FOG_SIGHT_MASK_SIZE;
-            if (di * di + dk * dk >= kLimit)
-                continue;
-            m_FOGSightMask->SetBit(k, i, true);
-            m_FOGSightMask->SetBit(last - k, i, true);
-            m_FOGSightMask->SetBit(k, last - i, true);
-            m_FOGSightMask->SetBit(last - k, last - i, true);
-        }
-}
-
-const CBitGrid& CHandleManager::GetSightMask() const
-{
-    return *m_FOGSightMask;
-}
-
-void CHandleManager::StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags)
-{
-    int32_t s = size / 2;
-    if (s <= 0)
-        return;
-    if (s % 2 == 0)
-        ++s;
-    const int32_t x0 = cx - s / 2;
-    const int32_t z0 = cz - s / 2;
-    const uint8_t bit = static_cast<uint8_t>(1u << player);
-    const CBitGrid& mask = *m_FOGSightMask;
-    if (flags & FOG_VIEW_DISCOVER)
-        m_FOGDiscovered->StampMask(x0 - kDiscoverMargin, z0 - kDiscoverMargin, mask, s + 2 * kDiscoverMargin,
-                                   s + 2 * kDiscoverMargin, bit, false);
-    if (flags & FOG_VIEW_VISIBLE)
-        m_FOGVisibleWork->StampMask(x0, z0, mask, s, s, bit, false);
-    if (flags & FOG_VIEW_CLEAREDUP)
-        m_FOGClearedUpWork->StampMask(x0, z0, mask, s, s, bit, false);
-}
-
-void CHandleManager::StampHandleSight(const CHandle& handle, int32_t player)
-{
-    int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
-    if (handle.m_IsClearingUp)
-        flags |= FOG_VIEW_CLEAREDUP;
-    StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z),
-               handle.GetValues().GetCurrent(VALUE_SIGHT), player, flags);
-}
-
-void CHandleManager::StampOtherFogSources(int32_t player)
-{
-    // TODO: the castle building plots (owner, origin and plot mask of each slot) stamp here once
-    // the pattern engine keeps them.
-    for (const TempView& view : m_TempView) {
-        if (view.player != player && view.player != kEveryPlayer)
-            continue;
-        int32_t x = view.x, z = view.zOrHid;
-        if (view.x == kTempViewFollowsHandle) {
-            const CHandle* followed = GetHandle(static_cast<HID>(view.zOrHid), false);
-            if (!followed)
-                continue;
-            x = followed->m_RasterPos.x;
-            z = followed->m_RasterPos.y;
-        }
-        StampSight(x, z, view.size, player, view.flags);
-    }
-    const uint8_t bit = static_cast<uint8_t>(1u << player);
-    for (const AreaView& view : m_AreaView) {
-        if (view.player != player)
-            continue;
-        const int32_t left = std::min(view.rect[0], view.rect[2]), right = std::max(view.rect[0], view.rect[2]);
-        const int32_t top = std::min(view.rect[1], view.rect[3]), bottom = std::max(view.rect[1], view.rect[3]);
-        for (int32_t z = std::max(top, 0); z <= std::min(bottom, m_LevelZSize - 1); ++z)
-            for (int32_t x = std::max(left, 0); x <= std::min(right, m_LevelXSize - 1); ++x) {
-                m_FOGDiscovered->Set(x, z, m_FOGDiscovered->Get(x, z) | bit);
-                m_FOGVisibleWork->Set(x, z, m_FOGVisibleWork->Get(x, z) | bit);
-                if (view.flag)
-                    m_FOGClearedUpWork->Set(x, z, m_FOGClearedUpWork->Get(x, z) | bit);
-            }
-    }
-}
-
-// The next object of the player that gives sight; false when the player has none left.
-bool CHandleManager::StampNextFogHandle(int32_t player)
-{
-    HandleList& list = m_Lists[player];
-    while (true) {
-        const CHandle* handle = nullptr;
-        if (list.running) {
-            const int32_t capacity = static_cast<int32_t>(list.handles.size());
-            while (!handle && m_FogHandleEnumPos < capacity)
-                handle = list.handles[static_cast<size_t>(m_FogHandleEnumPos++)].get();
-        } else {
-            while (!handle && m_FogTempRunningHandlesPosition < static_cast<int32_t>(list.tempRunning.size()))
-                handle = GetHandle(list.tempRunning[static_cast<size_t>(m_FogTempRunningHandlesPosition++)], false);
-        }
-        if (!handle)
-            return false;
-        // A building gives sight only once it is finished.
-        if (handle->HasProperty(PROPERTY_BUILDING, false) && !handle->CheckMatchBits(MATCHCODE_FINISHED_BUILDING))
-            continue;
-        if (handle->GetValues().GetCurrent(VALUE_SIGHT) / 2 <= 0)
-            continue;
-        StampHandleSight(*handle, player);
-        return true;
-    }
-}
-
-void CHandleManager::UpdateFog()
-{
-    if (!m_FOGDiscovered || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
-        return;
-    if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {
-        // TODO: the minimap redraws its fog rows here once the minimap exists.
-        m_FogHandlesProcessed = FOG_CYCLE_DISPLAY_DUE;
-        return;
-    }
-    if (m_FogHandlesProcessed == FOG_CYCLE_DISPLAY_DUE) {
-        UpdateFogDisplay(false);
-        if (m_DiscoveredList)
-            m_DiscoveredList->SetDirty();
-        m_FogHandlesProcessed = FOG_CYCLE_NEW;
-    }
-    if (m_FogHandlesProcessed == FOG_CYCLE_NEW) {
-        int32_t all = 0;
-        for (const HandleList& list : m_Lists)
-            all += list.count;
-        m_FogHandlesPerTick = std::max(1, all / kFogTicksPerCycle);
-        m_FogCurPlayerID = 0;
-        m_FogHandleEnumPos = 0;
-        m_FogTempRunningHandlesPosition = 0;
-        m_FOGVisibleWork->Clear();
-        m_FOGClearedUpWork->Clear();
-    }
-    int32_t stamped = 0;
-    while (stamped < m_FogHandlesPerTick) {
-        if (StampNextFogHandle(m_FogCurPlayerID)) {
-            ++stamped;
-            continue;
-        }
-        StampOtherFogSources(m_FogCurPlayerID);
-        ++m_FogCurPlayerID;
-        m_FogHandleEnumPos = 0;
-        m_FogTempRunningHandlesPosition = 0;
-        if (m_FogCurPlayerID >= HANDLE_LIST_PLAYER_COUNT) {
-            m_FOGClearedUp->CopyFrom(*m_FOGClearedUpWork);
-            m_FOGVisible->CopyFrom(*m_FOGVisibleWork);
-            m_FogCurPlayerID = 0;
-            m_FogHandlesProcessed = FOG_CYCLE_FINISHED;
-            return;
-        }
-    }
-    m_FogHandlesProcessed += stamped;
-}
-
-// ---- temporary views ----
-
-void CHandleManager::AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time,
-                                 bool clearedUp, int32_t flags)
-{
-    if (clearedUp)
-        flags |= FOG_VIEW_CLEAREDUP;
-    const TempView view{x, zOrHid, size, player, time, flags};
-    if (x == kTempViewFollowsHandle) {
-        for (TempView& existing : m_TempView)
-            if (existing.x == kTempViewFollowsHandle && existing.zOrHid == zOrHid) {
-                existing = view;
-                return;
-            }
-    }
-    m_TempView.push_back(view);
-}
-
-void CHandleManager::UpdateTempViews(int32_t ms)
-{
-    std::erase_if(m_TempView, [&](TempView& view) {
-        if (view.time == kPermanent)
-            return false;
-        if (view.time - ms >= 0) {
-            view.time -= ms;
-            return false;
-        }
-        return true;
-    });
-}
-
-void CHandleManager::RemoveTempView(int32_t x, int32_t zOrHid)
-{
-    const auto it = std::find_if(m_TempView.begin(), m_TempView.end(),
-                                 [&](const TempView& v) { return v.x == x && v.zOrHid == zOrHid; });
-    if (it != m_TempView.end())
-        m_TempView.erase(it);
-}
 
 void CHandleManager::ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4])
 {
@@ -423,6 +194,7 @@ void CHandleManager::ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4])
         for (int32_t x = std::max(left, 0); x <= std::min(right, m_FOGDiscovered->m_XSize - 1); ++x)
             m_FOGDiscovered->Set(x, z, static_cast<uint8_t>(m_FOGDiscovered->Get(x, z) & keep));
 }
+
 
 void CHandleManager::ExploreWholeMap()
 {

@@ -4,11 +4,12 @@
 // stay in the static list.
 #include "core/Clock.h"
 #include "game/GameEngine.h"
+#include "objects/FrameTime.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
-#include "render/handles/RenderHandle.h"
-#include "render/effects/WorldParticleList.h"
+#include "objects/VisualProxy.h"
+#include "world/WorldParticleList.h"
 #include "script/Area.h"
 #include "world/SectorGrid.h"
 
@@ -49,6 +50,17 @@ void CHandleManager::QueryHandlesInArea(std::vector<CHandle*>& out, bool movingO
     m_SectorGrid->CollectInSectors(left, top, right, bottom, out, movingOnly);
 }
 
+namespace {
+bool HandleInViewNow(IVisualServices* visuals, CHandle& handle)
+{
+    if (visuals)
+        return visuals->IsInView(handle);
+    // Without a presentation nothing is culled.
+    handle.m_IsVisible = true;
+    return true;
+}
+} // namespace
+
 void CHandleManager::FrameTickHandle(CHandle* handle, int32_t frameMs)
 {
     handle->FrameTick(frameMs);
@@ -88,6 +100,8 @@ void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)
 
 void CHandleManager::FrameUpdate(int32_t frameMs)
 {
+    // Everything below runs at frame time: see the rule in objects/FrameTime.h.
+    const CFrameTimeScope frameTime;
     const bool newCamera = m_GameEngine && m_GameEngine->IsNewCamera();
     m_DynamicRenderList.clear();
     m_OccludedWalkerList.clear();
@@ -96,7 +110,7 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     if (newCamera) {
         // Whatever is still in view after the move is shown again below.
         for (CHandle* handle : m_StaticRenderList)
-            if (CRenderHandle* render = handle->GetRenderHandle())
+            if (IVisualProxy* render = handle->GetRenderHandle())
                 render->EnableShadowTexture(false);
         m_StaticRenderList.clear();
         m_BuildingStatusList.clear();
@@ -113,8 +127,8 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     for (CHandle* handle : m_VisibleHandles) {
         if (!m_Lists[handle->GetHandleList()].running)
             continue;
-        const bool inView = handle->IsInView(true);
-        if (CRenderHandle* render = handle->GetRenderHandle())
+        const bool inView = HandleInViewNow(m_VisualServices, *handle);
+        if (IVisualProxy* render = handle->GetRenderHandle())
             render->EnableShadowTexture(inView);
         if (inView)
             SortIntoRenderLists(handle, false);
@@ -126,9 +140,9 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         const std::vector<HID> running = m_Lists[list].tempRunning;
         for (HID hid : running) {
             CHandle* handle = GetHandle(hid, false);
-            if (!handle || !handle->IsInView(true))
+            if (!handle || !HandleInViewNow(m_VisualServices, *handle))
                 continue;
-            if (CRenderHandle* render = handle->GetRenderHandle())
+            if (IVisualProxy* render = handle->GetRenderHandle())
                 render->EnableShadowTexture(true);
             FrameTickHandle(handle, frameMs);
             if (m_StatusDisplayMode != 0)
@@ -142,7 +156,7 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         occluders.insert(occluders.end(), m_TempRunningRenderList.begin(), m_TempRunningRenderList.end());
         std::vector<CHandle*> hidden;
         for (CHandle* walker : m_OccludedWalkerList)
-            (walker->IsHiddenBehind(occluders) ? hidden : m_PlainWalkerList).push_back(walker);
+            (m_VisualServices && m_VisualServices->IsHiddenBehind(*walker, occluders) ? hidden : m_PlainWalkerList).push_back(walker);
         m_OccludedWalkerList.swap(hidden);
     }
     if (!newCamera)

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
+#include "objects/Tournament.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-// Sent to the first object of a translated creation once it stands complete.
-constexpr int32_t kMsgTranslatedCreated = 0x252E;
 // Mounted units of the three nations: their old types are made as this one type.
 constexpr GUID kReplacementGuid = 8140;
 constexpr std::array<GUID, 14> kReplacedGuids = {1020, 1021, 1070, 1090, 1170, 2020, 2021,
@@ -110,7 +109,7 @@ CHandle* CHandleManager::CreateTranslated(CreateHandleRequest& request, const st
             return nullptr; // the first object stays
         first->SendMessage(CMessageBlock(PMSG_RIDING_MOUNT_DESTREACHED, {second->GetHID()}));
     }
-    first->SendMessage(CMessageBlock(kMsgTranslatedCreated, {}));
+    first->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_DISMANTLE_AT_ONCE, {}));
     return first;
 }
 
@@ -245,22 +244,14 @@ bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, b
     return ExecuteCommandFrom(command, COMMAND_SENDER_GAME, direct, record);
 }
 
-int32_t CHandleManager::EliteIndex(GUID guid) const
-{
-    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-        if (m_EliteUnitGuids[i] == guid)
-            return i;
-    return -1;
-}
-
 void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
 {
     const CHandle* handle = GetHandle(hid, false);
-    const int32_t index = handle ? EliteIndex(handle->m_GUID) : -1;
+    const int32_t index = handle ? m_Tournament->EliteIndex(handle->m_GUID) : -1;
     if (index < 0)
         return;
     const int32_t list = HIDList(hid);
-    m_EliteUnitsUsed[index] = (used && list < HANDLE_LIST_NEUTRAL) ? 1 : 0;
+    m_Tournament->SetEliteUnitUsed(index, used && list < HANDLE_LIST_NEUTRAL);
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
     std::vector<HID>& slots = m_EliteSlots[list];
@@ -278,11 +269,6 @@ void CHandleManager::ShowEliteSlots()
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return;
     // TODO: the four slot buttons of the in-game GUI, filled from GetEliteSlots(m_LocalPlayer).
-}
-
-bool CHandleManager::IsEliteUnitUsed(int32_t index) const
-{
-    return index >= 0 && index < ELITE_UNIT_COUNT && m_EliteUnitsUsed[index] != 0;
 }
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const

@@ -5,6 +5,8 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "objects/Banners.h"
+#include "objects/FogOfWar.h"
 #include "game/WorkerPool.h"
 #include "path/GroupManager.h"
 #include "objects/MessageBlock.h"
@@ -79,7 +81,7 @@ void CHandleManager::DeleteHandle(HID hid)
     if (m_HeightMap)
         m_HeightMap->RemoveHID(hid);
     RemoveFromAllBanners(hid);
-    CGroupManager::Get().ReleaseUnit(handle, hid);
+    m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
     RemoveFromGameTickList(handle);
     handle->EndAllTempUpgrades();
@@ -90,6 +92,12 @@ void CHandleManager::DeleteHandle(HID hid)
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
     pool.RemoveConstructingOrder(hid, HIDList(hid));
+    // Its death queued a move to the neutral list; a savegame must not name an object that is gone.
+    for (size_t i = m_MoveList_HID.size(); i-- > 0;)
+        if (m_MoveList_HID[i] == hid) {
+            m_MoveList_HID.erase(m_MoveList_HID.begin() + static_cast<std::ptrdiff_t>(i));
+            m_MoveList_newHandleList.erase(m_MoveList_newHandleList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     // Out of its slot before it is destroyed, so nothing finds it half gone; the generation stays
     // and the next object in the slot gets the next one.
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);
@@ -118,8 +126,8 @@ void CHandleManager::DeleteAllHandles()
     m_MoveList_HID.clear();
     m_MoveList_newHandleList.clear();
     m_GameTickOnDemandList.clear();
-    m_BannerMap.clear();
-    CGroupManager::Get().RemoveGroupsOf(this);
+    m_Banners->Forget();
+    m_GroupManager->Clear();
     m_CollisionPairs->Clear();
     for (auto& slots : m_EliteSlots)
         slots.clear();
@@ -188,7 +196,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     if (grid)
         grid->RemoveHandle(handle);
     // The group holds the old HID: the unit must leave it before it takes the new one.
-    CGroupManager::Get().ReleaseUnit(handle, hid);
+    m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
 
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);
@@ -294,8 +302,7 @@ void CHandleManager::RemoveTempRunningHandle(HID hid)
     std::vector<HID>& temp = m_Lists[list].tempRunning;
     const auto at = std::find(temp.begin(), temp.end(), hid);
     // The fog walk of this list goes on with the entry it would have taken next.
-    if (list == m_FogCurPlayerID && at - temp.begin() < m_FogTempRunningHandlesPosition)
-        --m_FogTempRunningHandlesPosition;
+    m_Fog->OnTempRunningRemoved(list, static_cast<int32_t>(at - temp.begin()));
     temp.erase(at);
     // TODO: CHandle::OnListStopped (true) comes with the object display.
 }

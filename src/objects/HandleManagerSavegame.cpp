@@ -8,8 +8,11 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/FogOfWar.h"
 #include "objects/SavegameChecks.h"
+#include "objects/Tournament.h"
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "world/BitGrid.h"
@@ -25,8 +28,6 @@
 #include <set>
 
 namespace {
-// Sent to every loaded object: its building behaviour sets itself up again.
-constexpr int32_t PMSG_BUILDING_LOADED = (0x40 << 8) | PROPERTY_BUILDING;
 constexpr int32_t kHandleNameLength = 8;
 // Index of "FIREGUARD_EFFICIENCY" among a player's fire settings.
 constexpr int32_t kFireguardEfficiency = 1;
@@ -41,15 +42,6 @@ bool ParseHidName(const std::string& name, HID& hid)
             return false;
     hid = static_cast<HID>(std::strtoul(name.c_str(), nullptr, 16));
     return true;
-}
-
-// "m_GuidUpgrades": per upgrade list a map of object GUID -> owned upgrade table.
-void SerializeGuidUpgrades(CTextArchive& a, CHandleManagerEconomy& economy)
-{
-    if (a.IsLoading())
-        for (auto& tables : economy.m_GuidUpgrades)
-            tables.clear();
-    a.MemberMapArray("m_GuidUpgrades", economy.m_GuidUpgrades, UPGRADE_LIST_COUNT, 0);
 }
 
 template <class Container> std::list<int32_t> ToList(const Container& items)
@@ -68,10 +60,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     const bool loading = a.IsLoading();
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
     SerializeLevelCaps(a);
-    bool elite[ELITE_UNIT_COUNT];
-    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-        elite[i] = m_EliteUnitsUsed[i] != 0;
-    a.MemberFixedArray("m_EliteUnitsUsed", elite, ELITE_UNIT_COUNT, 0);
+    m_Tournament->SerializeUsed(a);
     a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
     a.MemberInt("m_FogShowMode", m_FogShowMode, 0);
     if (loading && m_FogShowMode != 0 && m_FogShowMode != 1 && m_FogShowMode != 3 && m_FogShowMode != 7) {
@@ -98,10 +87,10 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_LevelXSize = levelSize[0];
         m_LevelZSize = levelSize[1];
     }
-    SerializeTempViews(a);
+    m_Fog->SerializeTempViews(a);
     a.MemberList("m_AreaView", m_AreaView, 0);
     a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
-    SerializeGuidUpgrades(a, GetEconomy());
+    m_Upgrades->SerializeGuidUpgrades(a);
     a.MemberInt("m_EnumPos", m_EnumPos, 0);
 
     // Per list: running flag, objects running while stopped, free-slot cursor, count.
@@ -120,8 +109,6 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberIntArray("m_HandlePointer", pointers, HANDLE_LIST_COUNT, 0);
     a.MemberIntArray("m_CurrentHandleCount", counts, HANDLE_LIST_COUNT, 0);
     if (loading) {
-        for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-            m_EliteUnitsUsed[i] = elite[i] ? 1 : 0;
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
             const int32_t capacity = GetMaxHandleCount(l);
             // A list without slots (no level yet) has its cursor at 0.
@@ -148,38 +135,28 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_MoveList_newHandleList.clear();
     }
     m_GuidGroups.SerializeCounters(a);
-    a.MemberFixedArray("m_UpgradeList", GetEconomy().m_UpgradeList, UPGRADE_LIST_COUNT, 0);
-    a.MemberIntArray("m_FriendList", m_FriendList, HANDLE_LIST_PLAYER_COUNT, 0);
-    a.MemberIntArray("m_EnemyList", m_EnemyList, HANDLE_LIST_PLAYER_COUNT, 0);
-    a.MemberIntArray("m_ViewList", m_ViewList, HANDLE_LIST_PLAYER_COUNT, 0);
+    m_Upgrades->SerializeUpgradeList(a);
+    m_Fog->SerializeDiplomacy(a);
     std::list<int32_t> onDemand = ToList(m_GameTickOnDemandList);
     a.MemberList("m_GameTickOnDemandList", onDemand, 0);
     if (loading)
         m_GameTickOnDemandList.assign(onDemand.begin(), onDemand.end());
     m_CombatSettings.SerializeBonusTables(a);
-    SerializeFogCycle(a);
+    m_Fog->SerializeFogCycle(a);
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
-    a.MemberInt("m_FormationID", m_FormationID, 0);
-    a.MemberInt("m_WoodCost", GetEconomy().m_WoodCost, 0);
-    a.MemberInt("m_OreCost", GetEconomy().m_OreCost, 0);
-    a.MemberInt("m_StoneCost", GetEconomy().m_StoneCost, 0);
+    int32_t formation = GetFormationID();
+    a.MemberInt("m_FormationID", formation, 0);
+    SetFormationID(formation);
+    GetEconomy().SerializeMarketPrices(a);
     a.MemberMap("m_HIDTrigger", m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
     a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
-    a.MemberMap("m_TempUpgradeMap", GetEconomy().m_TempUpgrades.GetMap(), 0);
-    std::list<::UpgradeStackEntry> stack;
-    for (const UpgradeStackEntry& entry : m_UpgradeStack)
-        stack.push_back({entry.list, entry.upgrade, entry.apply});
-    a.MemberList("m_UpgradeStack", stack, 0);
-    if (loading) {
-        m_UpgradeStack.clear();
-        for (const ::UpgradeStackEntry& entry : stack)
-            m_UpgradeStack.push_back({entry.HandleList, entry.UpgradeGUID, entry.add});
-    }
+    m_Upgrades->SerializeTempUpgrades(a);
+    m_Upgrades->SerializeUpgradeStack(a);
     if (m_FOGDiscovered)
         a.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0);
     // The worker pool's members stand in the manager's own element.
-    GetEconomy().m_WorkerPool.Serialize(a);
+    GetEconomy().WorkerPool().Serialize(a);
     a.MemberIntArray("m_FlagsCounter", m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     a.MemberIntArray("m_AttackFactor", m_AttackFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     a.MemberIntArray("m_HitFactor", m_HitFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
@@ -187,13 +164,13 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberIntArray("m_PlayerFightMode", m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     if (m_FreeForBuildings)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
-    a.MemberObject("m_CounterUpgrades", GetEconomy().m_CounterUpgrades, 0);
+    m_Upgrades->SerializeCounterUpgrades(a);
     SerializeButtonsAndSelection(a);
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
     SerializeLineTool(a, false);
     // The production queue's members stand in the manager's own element.
-    GetEconomy().m_ProductionQueue.Serialize(a);
+    GetEconomy().ProductionQueue().Serialize(a);
     // Only the fire guard's efficiency; the other fire values come from the fire settings.
     FireValues fire[HANDLE_LIST_PLAYER_COUNT];
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
@@ -225,8 +202,10 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     if (loading && !CheckLoadedReferences(*this))
         a.SetLoadFailed();
+    if (loading)
+        DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
     SerializeTickLists(a);
-    CGroupManager::Get().Serialize(a, this);
+    m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);
     SerializePathSearches(a);
     a.SetContext(this);
@@ -241,15 +220,13 @@ bool CHandleManager::SerializeEconomy(CTextArchive& a)
 {
     // The economy's members in the order of the manager's savegame, without the rest.
     CHandleManagerEconomy& e = GetEconomy();
-    SerializeGuidUpgrades(a, e);
-    a.MemberFixedArray("m_UpgradeList", e.m_UpgradeList, UPGRADE_LIST_COUNT, 0);
-    a.MemberInt("m_WoodCost", e.m_WoodCost, 0);
-    a.MemberInt("m_OreCost", e.m_OreCost, 0);
-    a.MemberInt("m_StoneCost", e.m_StoneCost, 0);
-    a.MemberMap("m_TempUpgradeMap", e.m_TempUpgrades.GetMap(), 0);
-    e.m_WorkerPool.Serialize(a);
-    a.MemberObject("m_CounterUpgrades", e.m_CounterUpgrades, 0);
-    return e.m_ProductionQueue.Serialize(a);
+    m_Upgrades->SerializeGuidUpgrades(a);
+    m_Upgrades->SerializeUpgradeList(a);
+    e.SerializeMarketPrices(a);
+    m_Upgrades->SerializeTempUpgrades(a);
+    e.WorkerPool().Serialize(a);
+    m_Upgrades->SerializeCounterUpgrades(a);
+    return e.ProductionQueue().Serialize(a);
 }
 
 bool CHandleManager::LoadHandles(CTextArchive& a)
@@ -283,7 +260,8 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         UpdateEliteUnitUsed(hid, true);
         // Area queries must find the object where it was.
         handle->UpdateSectorGrid();
-        CMessageBlock loaded(PMSG_BUILDING_LOADED, {});
+        // Its building behaviour sets itself up again (footprint in the height map).
+        CMessageBlock loaded(PMSG_BUILDING_INSERTHEIGHTMAP, {});
         handle->SendMessage(loaded);
     }
     a.EndSection("m_Handles");

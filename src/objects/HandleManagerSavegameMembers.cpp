@@ -1,6 +1,6 @@
 // Savegame members of the handle manager that have a form or a check of their own: the level
-// caps and tournament offers, the temporary views, the running fog cycle, the castle lots with
-// their planners and the pattern engine, and the locked buttons and selection cycling.
+// caps and tournament offers, the castle lots with their planners and the pattern engine, and
+// the locked buttons and selection cycling.
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"
@@ -9,6 +9,7 @@
 #include "objects/FogState.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
+#include "objects/Tournament.h"
 #include "world/PatternMatrix.h"
 
 #include <list>
@@ -23,59 +24,7 @@ void CHandleManager::SerializeLevelCaps(CTextArchive& a)
         m_MaxHeroLevel = MAX_HERO_LEVEL;
         m_MaxNormalLevel = MAX_NORMAL_LEVEL;
     }
-    a.MemberFixedArray("m_TunierResult", GetEconomy().m_TunierResult, HANDLE_LIST_PLAYER_COUNT, 0);
-}
-
-void CHandleManager::SerializeTempViews(CTextArchive& a)
-{
-    // The saved record names its fields after their use: the player's list (-1 every player),
-    // the fog flags, the radius and the remaining time.
-    std::list<::TempView> saved;
-    if (!a.IsLoading())
-        for (const TempView& view : m_TempView)
-            saved.push_back({view.player, view.flags, view.size, view.time, view.x, view.zOrHid});
-    a.MemberList("m_TempView", saved, 0);
-    if (!a.IsLoading() || !a.HasMember("m_TempView"))
-        return;
-    m_TempView.clear();
-    for (const ::TempView& view : saved) {
-        if (view.handlelist < -1 || view.handlelist >= HANDLE_LIST_PLAYER_COUNT) {
-            Logger().Warning("CHandleManager: tempor\xE4re Sicht f\xFCr Liste %d verworfen.\n", view.handlelist);
-            a.SetLoadFailed();
-            continue;
-        }
-        m_TempView.push_back({view.x, view.z, view.radius, view.handlelist, view.timer, view.fog});
-    }
-}
-
-void CHandleManager::SerializeFogCycle(CTextArchive& a)
-{
-    a.MemberInt("m_FogHandlesProcessed", m_FogHandlesProcessed, 0);
-    a.MemberInt("m_FogCurPlayerID", m_FogCurPlayerID, 0);
-    a.MemberInt("m_FogHandlesPerTick", m_FogHandlesPerTick, 0);
-    a.MemberInt("m_FogHandleEnumPos", m_FogHandleEnumPos, 0);
-    const bool playerOk = m_FogCurPlayerID >= 0 && m_FogCurPlayerID < HANDLE_LIST_PLAYER_COUNT;
-    // Only while the player's list is stopped does the cycle walk its running objects.
-    if (playerOk && !m_Lists[m_FogCurPlayerID].running)
-        a.MemberInt("m_FogTempRunningHandlesPosition", m_FogTempRunningHandlesPosition, 0);
-    else if (a.IsLoading())
-        m_FogTempRunningHandlesPosition = 0;
-    if (!a.IsLoading())
-        return;
-    const bool sane = playerOk && m_FogHandlesProcessed >= FOG_CYCLE_DISPLAY_DUE && m_FogHandlesPerTick >= 1 &&
-                      m_FogHandleEnumPos >= 0 && m_FogHandleEnumPos <= GetMaxHandleCount(m_FogCurPlayerID) &&
-                      m_FogTempRunningHandlesPosition >= 0 &&
-                      m_FogTempRunningHandlesPosition <= static_cast<int32_t>(m_Lists[m_FogCurPlayerID].tempRunning.size());
-    if (!sane) {
-        Logger().Warning("CHandleManager: Nebelzyklus (Spieler %d, Stand %d) ung\xFCltig, beginnt neu.\n",
-                         m_FogCurPlayerID, m_FogHandlesProcessed);
-        a.SetLoadFailed();
-        m_FogHandlesProcessed = FOG_CYCLE_NEW;
-        m_FogCurPlayerID = 0;
-        m_FogHandlesPerTick = 1;
-        m_FogHandleEnumPos = 0;
-        m_FogTempRunningHandlesPosition = 0;
-    }
+    m_Tournament->SerializeOffers(a);
 }
 
 void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)

@@ -5,7 +5,8 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "render/effects/WorldParticleList.h"
+#include "objects/PlayerUpgrades.h"
+#include "world/WorldParticleList.h"
 
 namespace {
 // Lists 0..8 may run objects while they are stopped (trees and resources never do).
@@ -23,11 +24,6 @@ void CHandleManager::RunTickService(ETickService which, int32_t elapsed)
     // A copy: a service may replace itself.
     if (TickService service = m_TickServices[static_cast<size_t>(which)])
         service(*this, elapsed);
-}
-
-void CHandleManager::QueueUpgrade(int32_t list, GUID upgrade, bool apply)
-{
-    m_UpgradeStack.push_back({list, upgrade, apply});
 }
 
 void CHandleManager::TickGameTickList(int32_t index, int32_t elapsed)
@@ -99,14 +95,8 @@ void CHandleManager::DoGameTick(int32_t elapsed)
 
     RunTickService(TICKSERVICE_RECORD_CAMERA, elapsed);
 
-    if (secondHalf && !m_UpgradeStack.empty()) {
-        // Applying may queue further upgrades; those wait for the next cycle.
-        const std::vector<UpgradeStackEntry> stack = std::move(m_UpgradeStack);
-        m_UpgradeStack.clear();
-        for (const UpgradeStackEntry& entry : stack)
-            if (m_UpgradeHandler)
-                m_UpgradeHandler(*this, entry.list, entry.upgrade, entry.apply);
-    }
+    if (secondHalf)
+        m_Upgrades->RunUpgradeStack();
 
     if (elapsed == 0)
         return;

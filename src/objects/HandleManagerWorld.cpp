@@ -1,16 +1,15 @@
 // CHandleManager: the map grids of the level, the fog state queries and the discovered objects.
 #include "objects/HandleManager.h"
+#include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
-#include "engine/device/RenderDevice.h"
 #include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "render/handles/RenderContext.h"
-#include "render/handles/ViewVolume.h"
+#include "objects/VisualProxy.h"
 #include "script/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
@@ -53,8 +52,7 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered = std::make_unique<CByteGrid>();
     m_FOGVisible = std::make_unique<CByteGrid>();
     m_FOGClearedUp = std::make_unique<CByteGrid>();
-    m_FOGVisibleWork = std::make_unique<CByteGrid>();
-    m_FOGClearedUpWork = std::make_unique<CByteGrid>();
+    m_Fog->DropGrids();
     m_FogMap = std::make_unique<CFogMap>();
     if (!m_HeightMap->Init(xSize, zSize, terrain)) {
         Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
@@ -66,9 +64,7 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     m_FOGDiscovered->Create(xSize, zSize);
     m_FOGVisible->Create(xSize, zSize);
     m_FOGClearedUp->Create(xSize, zSize);
-    m_FOGVisibleWork->Create(xSize, zSize);
-    m_FOGClearedUpWork->Create(xSize, zSize);
-    m_FogHandlesProcessed = FOG_CYCLE_NEW;
+    m_Fog->InitGrids(xSize, zSize);
     m_FogMap->Init(xSize, zSize);
     m_DiscoveredList = std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
     m_LevelXSize = xSize;
@@ -83,7 +79,7 @@ int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_FOGDiscovered || !m_FOGDiscovered->IsInside(x, z))
         return 0;
     // The players whose sight this one shares; a player without its own bit sees nothing.
-    const uint32_t viewers = static_cast<uint32_t>(m_ViewList[player]);
+    const uint32_t viewers = m_Fog->GetViewers(player);
     if (!(viewers & (1u << player)))
         return 0;
     if (m_FOGClearedUp->Get(x, z) & viewers)
@@ -207,14 +203,14 @@ void CHandleManager::UpdateSnapshots()
 void CHandleManager::GetVisibleMapRect(CellRect& out) const
 {
     out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
-    const CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr;
-    if (!device || !m_RenderContext->HasCamera())
+    if (!m_VisualServices)
         return;
-    const CViewVolume volume(m_RenderContext->GetCameraEye(), m_RenderContext->GetCameraAt(), device->m_NearPlane,
-                             device->m_FarPlane, device->m_FieldOfView, device->m_AspectFactor);
     CellRect rect;
-    if (!volume.GetMapRect(m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top,
-                           rect.right, rect.bottom)) {
+    const EViewCells seen = m_VisualServices->GetViewCells(m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh,
+                                                           rect.left, rect.top, rect.right, rect.bottom);
+    if (seen == EViewCells::WholeMap)
+        return;
+    if (seen == EViewCells::None) {
         out = CellRect{0, 0, -1, -1};
         return;
     }

@@ -20,18 +20,9 @@
 #include <cstdlib>
 
 namespace {
-// Queries that the rules send to behaviours; their answers are stated where they are used.
-constexpr int32_t kMsgDockingPosition = 0x0329;     // wall pattern: 1 when docking position k is free
-constexpr int32_t kMsgHoldsGarrison = 0x1C17;       // quarter: 1 while it holds a garrison
-constexpr int32_t kMsgTowerSiegeEngine = 0x0732;    // tower: HID of its siege engine
-constexpr int32_t kMsgCanFightFar = 0x1311;         // attack: 1 with a far-fight behaviour
-constexpr int32_t kMsgAttackTarget = 0x1511;        // attack: HID of the current target, < 0 none
-constexpr int32_t kMsgInRegion = 0x2C03;            // building: index of a region it touches, -1 none
-constexpr int32_t kMsgTooManyOpponents = 0x3100;    // walking: 1 with too many opponents
 constexpr int32_t kSiegeEngineOnTower = 0x80002E;
 constexpr int32_t kCrewOfNearFighter = 0x1002E;
 constexpr int32_t kRangedAttacker = 0x4000A;
-constexpr uint32_t kStatusCrewBit = 0x4000000;
 constexpr uint32_t kNoCrewStatus = STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT | 0x1000000;
 constexpr int32_t kMethodDivisorSight = 3;
 constexpr int32_t kFormationKindFirst = 1;
@@ -173,7 +164,7 @@ bool LiveSteps::IsComputerPlayer(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::NotTooManyOpponents(const CHandle& object, const MatchRule& rule)
 {
-    return AskObject(object, kMsgTooManyOpponents, {rule.m_QuestionerHID}) != 1;
+    return AskObject(object, PMSG_PTTOPT_ISSURROUNDED, {rule.m_QuestionerHID}) != 1;
 }
 
 bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
@@ -182,9 +173,9 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
     switch (method) {
     case MM_METHOD_DOCKING_POSITION_0:
     case MM_METHOD_DOCKING_POSITION_1:
-        return AskObject(object, kMsgDockingPosition, {static_cast<int32_t>(method), -1, -1}) == 1;
+        return AskObject(object, PMSG_PATTERN_FIND_DOCKPOS, {static_cast<int32_t>(method), -1, -1}) == 1;
     case MM_METHOD_HOLDS_GARRISON:
-        return AskObject(object, kMsgHoldsGarrison, {}) == 1;
+        return AskObject(object, PMSG_QUARTER_HAS_GARRISON, {}) == 1;
     case MM_METHOD_NEAR_QUESTIONER: {
         const CHandle* q = FindQuestioner(object, rule);
         if (!q)
@@ -212,7 +203,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
     }
     case MM_METHOD_TOWER_HAS_SIEGE_ENGINE:
     case MM_METHOD_TOWER_HAS_OWN_SIEGE_ENGINE: {
-        const HID engineHid = static_cast<HID>(AskObject(object, kMsgTowerSiegeEngine, {}));
+        const HID engineHid = static_cast<HID>(AskObject(object, PMSG_TOWER_GET_SIEGEENGINE, {}));
         const CHandleManager* hm = object.GetHandleManager();
         const CHandle* engine = hm ? hm->GetHandle(engineHid, false) : nullptr;
         if (!engine || !engine->CheckMatchBits(kSiegeEngineOnTower))
@@ -222,7 +213,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
     case MM_METHOD_NOT_CREW_OF_NEAR_FIGHTER: {
         const CHandle* q = FindQuestioner(object, rule);
         const CHandle* linked = object.GetLinkedHandle();
-        return !(q && q->HasProperty(PROPERTY_FIGHT_NEAR, false) && object.HasStatus(kStatusCrewBit) && linked &&
+        return !(q && q->HasProperty(PROPERTY_FIGHT_NEAR, false) && object.HasStatus(STATUS_CREW_B) && linked &&
                  linked->CheckMatchBits(kCrewOfNearFighter));
     }
     default:
@@ -233,7 +224,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_t player)
 {
-    const int32_t t = AskObject(object, kMsgAttackTarget, {});
+    const int32_t t = AskObject(object, PMSG_ATTACK_GETKILLABLETARGET, {});
     if (t < 0)
         return false;
     const CHandleManager* hm = object.GetHandleManager();
@@ -247,9 +238,9 @@ bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_
         target->GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(VALUE_SIGHT)))
         return true;
     if (rule.m_AttackingWho & MM_ATTACKING_MY_FORMATION) {
-        const int32_t group = AskObject(*q, MSG_QUERY_GROUP_ID, {});
-        if (group >= 0 && AskObject(*target, MSG_QUERY_GROUP_ID, {}) == group) {
-            const int32_t kind = AskObject(*q, MSG_QUERY_GROUP_KIND, {});
+        const int32_t group = AskObject(*q, PMSG_PTTOPT_GETGROUPID, {});
+        if (group >= 0 && AskObject(*target, PMSG_PTTOPT_GETGROUPID, {}) == group) {
+            const int32_t kind = AskObject(*q, PMSG_PTTOPT_GETGROUPTYPE, {});
             if (kind >= kFormationKindFirst && kind <= kFormationKindLast)
                 return true;
         }
@@ -273,7 +264,7 @@ bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
 
 bool LiveSteps::CanFightFar(const CHandle& object)
 {
-    return AskObject(object, kMsgCanFightFar, {}) == 1;
+    return AskObject(object, PMSG_ATTACK_HASFIGHTFAR, {}) == 1;
 }
 
 bool LiveSteps::InWeaponRange(const CHandle& object, const MatchRule& rule)
@@ -325,7 +316,7 @@ bool LiveSteps::InQuestionerRegion(const CHandle& object, const MatchRule& rule)
     if (object.HasProperty(PROPERTY_WALKING, false))
         return object.GetPathRegion(plane, -1, -1) == reg;
     // A building touches the region with any of its cells; the answer is the region's index.
-    return AskObject(object, kMsgInRegion, {plane, reg}) != kMatchNoAnswer;
+    return AskObject(object, PMSG_BUILDING_FINDLOTREGION, {plane, reg}) != kMatchNoAnswer;
 }
 
 bool LiveSteps::IsSeenByEnemy(const CHandle& object)
@@ -362,7 +353,7 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
         if (reg == kMatchNoRegion || reg == kMatchNoRegion16)
             return false;
         if (object.HasProperty(PROPERTY_BUILDING, false))
-            return AskObject(object, kMsgInRegion, {part.m_PlaneIndex, reg}) != kMatchNoAnswer;
+            return AskObject(object, PMSG_BUILDING_FINDLOTREGION, {part.m_PlaneIndex, reg}) != kMatchNoAnswer;
         constexpr int32_t kAround[5][2] = {{0, 0}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}};
         for (const auto& d : kAround)
             if (object.GetPathRegion(part.m_PlaneIndex, x + d[0], z + d[1]) == reg)
@@ -382,7 +373,7 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
 
 bool CHandle::IsInIgnoreRegion(const CPoint2D* point) const
 {
-    constexpr uint32_t kAlwaysIgnoring = 0x200a100;
+    constexpr uint32_t kAlwaysIgnoring = STATUS_ONWALL | STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_QUARTERED;
     if (m_Status & kAlwaysIgnoring)
         return true;
     if (!(m_Status & STATUS_IGNOREREGION))

@@ -3,6 +3,7 @@
 
 #include "behaviours/Property.h"
 #include "core/Logger.h"
+#include "objects/FrameTime.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "objects/OwnMessages.h"
@@ -23,7 +24,7 @@ int32_t CHandle::SendMessage(CMessageBlock& msg)
 
 bool CHandle::PostMessage(const CMessageBlock& msg, bool interrupting)
 {
-    if (!AcceptsQueued(msg.Id()))
+    if (RefusedAtFrameTime(m_HID, msg.Id()) || !AcceptsQueued(msg.Id()))
         return false;
     m_MessageQueue.Append(CMessageQueueEntry(msg, interrupting));
     return true;
@@ -31,7 +32,7 @@ bool CHandle::PostMessage(const CMessageBlock& msg, bool interrupting)
 
 bool CHandle::QueueOrder(const COrder& order, bool interrupting)
 {
-    if (!AcceptsQueued(order.m_Msg.Id()))
+    if (RefusedAtFrameTime(m_HID, order.m_Msg.Id()) || !AcceptsQueued(order.m_Msg.Id()))
         return false;
     m_MessageQueue.Append(CMessageQueueEntry(order, interrupting));
     return true;
@@ -39,7 +40,7 @@ bool CHandle::QueueOrder(const COrder& order, bool interrupting)
 
 bool CHandle::PostOutsideMessage(const CMessageBlock& msg, bool interrupting)
 {
-    if (IsAddressCarryingMessage(msg.Id())) {
+    if (!IsOutsideMessageAccepted(msg.Id(), msg.Count())) {
         Logger().WarningObject(m_HID, "Nachricht 0x%X von au\xdf" "en abgewiesen.\n", static_cast<unsigned>(msg.Id()));
         return false;
     }
@@ -48,6 +49,8 @@ bool CHandle::PostOutsideMessage(const CMessageBlock& msg, bool interrupting)
 
 bool CHandle::IssueOrder(const COrder& order)
 {
+    if (RefusedAtFrameTime(m_HID, order.m_Msg.Id()))
+        return false;
     TraceOrder(order.m_Msg);
     const int32_t index = order.m_Msg.PropertyIndex();
     if (index == PROPERTY_HANDLE) {

@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 
+#include "objects/MessageIds.h"
 #include "world/SectorGrid.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
@@ -23,8 +24,6 @@ constexpr Fixed kCellRectInset = IntToFixed(1) / 8;
 constexpr float kDegToRad = 0.017453292f;
 // Stand behaviour's bit for objects that float: they never sink below the water level.
 constexpr int32_t kMatchStandsOnWater = 0x102;
-// Pattern walking: the height of the wall a walker stands on.
-constexpr int32_t kMsgGetWallHeight = 0x062F;
 
 // Messages that ask an outline for its point nearest to {x, z}; the answer replaces them.
 struct OutlineQuery {
@@ -115,7 +114,7 @@ void CHandle::PlaceOnGround()
         if (CheckMatchBits(kMatchStandsOnWater))
             height = std::max(height, engine->GetWaterLevel());
         if (HasStatus(STATUS_ONWALL) && HasProperty(PROPERTY_PATTERN_WALKING, false))
-            height = WrapAdd(height, SendMessage(CMessageBlock(kMsgGetWallHeight, {1})));
+            height = WrapAdd(height, SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GET_HEIGHT, {1})));
         int32_t left = 0, top = 0, right = 0, bottom = 0;
         if (HasProperty(PROPERTY_BUILDING, false) && GetCellRect(left, top, right, bottom)) {
             // The building stands on the lowest ground it covers; the map's first row and

@@ -12,9 +12,6 @@
 #include "world/SectorGrid.h"
 
 namespace {
-constexpr int32_t kMsgExitPoint = 0x2503;     // building: its exit point x, height, z
-constexpr int32_t kMsgLeftQuarterAttack = 0x1611;
-constexpr int32_t kMsgLeftQuarterWalk = 0x3D00;
 constexpr int32_t kExitSearchCells = 10;
 constexpr Fixed kQuarterOneCell = 4096;
 constexpr int32_t kFreeSpotNeighbours[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -52,7 +49,7 @@ bool CHandle::LeaveQuarter()
         CPoint3D start = building->m_Pos;
         Fixed range;
         if (building->HasProperty(PROPERTY_BUILDING, false)) {
-            CMessageBlock exit(kMsgExitPoint, {0, 0, 0});
+            CMessageBlock exit(PMSG_BUILDING_GETEXITPOS, {0, 0, 0});
             // A building that names no exit lets the object out where it stands, not at (0, 0).
             if (building->SendMessage(exit) >= 0)
                 start = CPoint3D(CPoint2D(exit.Param(0), exit.Param(2)), exit.Param(1));
@@ -74,8 +71,8 @@ bool CHandle::LeaveQuarter()
             result = false;
         }
     }
-    SendMessage(CMessageBlock(kMsgLeftQuarterAttack, {}));
-    SendMessage(CMessageBlock(kMsgLeftQuarterWalk, {}));
+    SendMessage(CMessageBlock(PMSG_ATTACK_RESTOREBACKUP, {}));
+    SendMessage(CMessageBlock(PMSG_PTTOPT_RESTOREBACKUPSETTINGS, {}));
     RequestPropertyEnable(PROPERTY_HEALING, true);
     return result;
 }

@@ -4,7 +4,7 @@
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
-#include "render/handles/RenderHandle.h"
+#include "objects/VisualProxy.h"
 #include "world/DiscoveredHandle.h"
 #include "world/DiscoveredHandleList.h"
 #include "objects/MessageBlock.h"
@@ -39,7 +39,8 @@ int32_t CHandle::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
 namespace {
 // m_lastAnimNr that no animation has: the next request starts again.
 constexpr int32_t kAnimationRestart = -2;
-constexpr uint32_t kStatusIdleBits = 0x1F000;
+constexpr uint32_t kStatusIdleBits =
+    STATUS_IGNOREREGION | STATUS_ISMOUNTED | STATUS_CARRIING | STATUS_ISMOUNTEDONBOAT | STATUS_SWIMMING;
 constexpr int32_t kGroupKindFirst = 1;
 constexpr int32_t kGroupKindLast = 4;
 // Answers of CompareCollisionPriority.
@@ -56,16 +57,16 @@ int32_t AskWalking(CHandle& h, int32_t id)
 
 Fixed CHandle::GetCollisionDistance(CHandle& other)
 {
-    const int32_t group = AskWalking(*this, MSG_QUERY_GROUP_ID);
-    if (group >= 0 && AskWalking(other, MSG_QUERY_GROUP_ID) == group)
+    const int32_t group = AskWalking(*this, PMSG_PTTOPT_GETGROUPID);
+    if (group >= 0 && AskWalking(other, PMSG_PTTOPT_GETGROUPID) == group)
         return WrapAdd(m_ColRadius, m_ColWarnRadius) / 2;
     return m_ColRadius;
 }
 
 int32_t CHandle::CompareCollisionPriority(CHandle& other)
 {
-    const bool rankThis = AskWalking(*this, MSG_QUERY_COLLISION_RANK) == 1;
-    const bool rankOther = AskWalking(other, MSG_QUERY_COLLISION_RANK) == 1;
+    const bool rankThis = AskWalking(*this, PMSG_PTTOPT_GETCANMOVE) == 1;
+    const bool rankOther = AskWalking(other, PMSG_PTTOPT_GETCANMOVE) == 1;
     if (rankThis != rankOther)
         return rankOther ? kOtherYields : kThisYields;
     const bool busyThis = (m_Status & ~kStatusIdleBits) != 0;
@@ -73,7 +74,7 @@ int32_t CHandle::CompareCollisionPriority(CHandle& other)
     if (busyThis != busyOther)
         return busyThis ? kOtherYields : kThisYields;
     const auto grouped = [](CHandle& h) {
-        const int32_t kind = AskWalking(h, MSG_QUERY_GROUP_KIND);
+        const int32_t kind = AskWalking(h, PMSG_PTTOPT_GETGROUPTYPE);
         return kind >= kGroupKindFirst && kind <= kGroupKindLast;
     };
     const bool groupThis = grouped(*this);
@@ -110,7 +111,7 @@ void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)
 
 bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
 {
-    return GetEconomy().m_CounterUpgrades.Contains(upgrade);
+    return m_Upgrades->CounterUpgrades().Contains(upgrade);
 }
 
 int32_t CHandle::SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag)

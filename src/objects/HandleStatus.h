@@ -5,6 +5,7 @@
 enum EHandleStatus : uint32_t {
     STATUS_MOVE = 0x1,
     STATUS_FIGHTING = 0x2,
+    STATUS_WALK_WAITING = 0x10, // set by walking while the unit waits for another
     STATUS_CONSTRUCT = 0x20,
     STATUS_MINING = 0x40,
     STATUS_LUMBERING = 0x80,
@@ -26,7 +27,9 @@ enum EHandleStatus : uint32_t {
     STATUS_CREW_A = 0x1000000,
     STATUS_ONWALL = 0x2000000,
     STATUS_CREW_B = 0x4000000,
-    STATUS_ISCREW = 0x5000000,
+    STATUS_ISCREW = STATUS_CREW_A | STATUS_CREW_B,
 };
 // An object with none of these bits waits for its next deferred command.
-inline constexpr uint32_t STATUS_NOTWAITING_MASK = 0xf8ec0fff;
+inline constexpr uint32_t STATUS_NOTWAITING_MASK =
+    ~static_cast<uint32_t>(STATUS_IGNOREREGION | STATUS_ISMOUNTED | STATUS_CARRIING | STATUS_ISMOUNTEDONBOAT |
+                           STATUS_SWIMMING | STATUS_DIVING | STATUS_MASKED | STATUS_CREW_A | STATUS_ONWALL | STATUS_CREW_B);

@@ -9,7 +9,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 #include <algorithm>
 
@@ -28,7 +28,6 @@ constexpr int32_t kTickSiegeEngineProperty = 46;
 constexpr int32_t kWalkSlopeMatch = 0x100000 | PROPERTY_WALKING;
 constexpr int32_t kWalkAlignMatch = 0x200000 | PROPERTY_WALKING;
 constexpr int32_t kSiegeUprightMatch = 0x2000000 | kTickSiegeEngineProperty;
-constexpr int32_t kSiegeEngineFrameMsg = 0x182e;
 
 // Camera shake: the offset falls with the whole-cell distance from the camera eye.
 constexpr int32_t kShakeMaxDistance = 100;
@@ -158,19 +157,19 @@ bool CHandle::FrameTick(int32_t ms)
     CHandle* partner = GetLinkedHandle();
     const bool rebuild = !(partner && partner->CheckMatchBits(kWalkAlignMatch));
     const CGameEngine* engine = GetGameEngine();
-    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     const bool followsGround = HasProperty(PROPERTY_WALKING, true) || HasProperty(kTickMultiPartProperty, true);
     if (followsGround && terrain && CheckMatchBits(kWalkSlopeMatch) && !CheckMatchBits(kSiegeUprightMatch)) {
         float angleX = 0.0f;
         float angleZ = 0.0f;
-        terrain->GetSlopeAngles(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
+        terrain->GetGroundTilt(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
         m_XRot = angleX;
         m_ZRot = angleZ;
         if (rebuild)
             UpdateWorldMatrix();
     } else if (followsGround && terrain &&
                (CheckMatchBits(kWalkAlignMatch) || HasProperty(kTickMultiPartProperty, true))) {
-        terrain->AlignToTerrain(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
+        terrain->AlignToGround(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
         if (HasStatus(STATUS_CARRIING) && partner)
             partner->m_WorldMatrix = m_WorldMatrix;
     } else if (rebuild) {
@@ -188,7 +187,7 @@ bool CHandle::FrameTick(int32_t ms)
     if (partner && HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         copyPlacement(*this, *partner);
     if (HasProperty(kTickSiegeEngineProperty, true))
-        SendMessage(CMessageBlock(kSiegeEngineFrameMsg, {}));
+        SendMessage(CMessageBlock(PMSG_SIEGEENGINE_PLACE_UNITS, {}));
     // TODO: the handle-effect records of m_HefList and the render handle get their frame step
     // once they exist.
     return true;

@@ -124,7 +124,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
 void COwnMessages::SendHitPointNotices(CHandle& h, int32_t amount, const CMessageBlock* hit)
 {
     h.SendMessage(CMessageBlock(PMSG_BUILDING_ADDHITPOINTS, {}));
-    h.SendMessage(CMessageBlock(PMSG_PTTOPT_HITPOINTSCHANGED, {}));
+    h.SendMessage(CMessageBlock(PMSG_PTTOPT_NOP, {}));
     CHandleManager* manager = h.GetHandleManager();
     int32_t x = 0, y = 0, z = 0;
     const bool withAttacker = hit && hit->Param(HIT_ATTACKER_HID) != HID_NONE;
@@ -134,8 +134,8 @@ void COwnMessages::SendHitPointNotices(CHandle& h, int32_t amount, const CMessag
         z = WorldUnits(hit->Param(HIT_ATTACKER_Z), manager->GetTileSize(2));
     }
     if (h.HasProperty(PROPERTY_PATTERN, false))
-        h.SendMessage(withAttacker ? CMessageBlock(PMSG_PATTERN_HITPOINTS, {amount, x, y, z})
-                                   : CMessageBlock(PMSG_PATTERN_HITPOINTS, {amount}));
+        h.SendMessage(withAttacker ? CMessageBlock(PMSG_PATTERN_HIT, {amount, x, y, z})
+                                   : CMessageBlock(PMSG_PATTERN_HIT, {amount}));
     if (h.HasProperty(PROPERTY_TOWER, false))
         h.SendMessage(hit ? CMessageBlock(PMSG_TOWER_HIT, {x, y, z}) : CMessageBlock(PMSG_TOWER_HIT, {}));
 }

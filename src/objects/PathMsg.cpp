@@ -20,7 +20,7 @@ void CPathMsg::Reserve(int32_t id, int32_t waypoints)
 CPathMsg::CPathMsg(int32_t waypoints, int32_t first, int32_t second, int32_t v4, int32_t v5, int32_t v6, int32_t last,
                    bool fullPath)
 {
-    Reserve(fullPath ? PMSG_PTTOPT_FULLPATH : PMSG_PTTOPT_PATH, waypoints);
+    Reserve(fullPath ? PMSG_PTTOPT_PATH_RUN : PMSG_PTTOPT_PATH, waypoints);
     const int32_t words[] = {first, second, 0, last, v4, v5, v6};
     for (int32_t i = 0; i < kOrderWords; ++i)
         SetParam(i, words[i]);

@@ -87,8 +87,6 @@ const std::map<int32_t, SimpleRow>& SimpleRows()
 }
 
 // The wall-piece message that follows a door command.
-constexpr int32_t MSG_PATTERN_DOOR_OPEN = 0xC029;
-constexpr int32_t MSG_PATTERN_DOOR_CLOSE = 0xD029;
 
 using Handler = CPlayerCommands::Handler;
 } // namespace
@@ -223,7 +221,7 @@ bool CPlayerCommands::Execute(const CMessageBlock& command)
 }
 
 CHandleManagerEconomy& CPlayerCommands::Economy() const { return m_Manager.GetEconomy(); }
-bool CPlayerCommands::IsDirect() const { return Economy().m_IsDirectCommand; }
+bool CPlayerCommands::IsDirect() const { return Economy().IsDirectCommand(); }
 
 CPlayer* CPlayerCommands::Player(int32_t index) const
 {
@@ -235,12 +233,12 @@ bool CPlayerCommands::MayActFor(int32_t player) const { return IsGameSender() ||
 
 bool CPlayerCommands::IsHostSender() const
 {
-    return IsGameSender() || m_Sender == Economy().m_Settings.m_HostPlayer;
+    return IsGameSender() || m_Sender == Economy().Settings().m_HostPlayer;
 }
 
 bool CPlayerCommands::CheatsAllowed() const
 {
-    const CCommandSettings& s = Economy().m_Settings;
+    const CCommandSettings& s = Economy().Settings();
     return !s.m_IsNetworkGame || s.m_CheatsInNetworkGame;
 }
 
@@ -297,9 +295,9 @@ CMessageBlock CPlayerCommands::GroupCommandWithUnits(const CMessageBlock& cmd, c
 void CPlayerCommands::PlayUnitResponse(CHandle& unit, int32_t action) const
 {
     CHandleManagerEconomy& e = Economy();
-    const int32_t counter = e.m_UnitResponseCounter++;
+    const int32_t counter = e.NextUnitResponse();
     const CGameEngine* game = m_Manager.GetGameEngine();
-    if ((game && game->IsCinemaScope()) || !e.m_Settings.m_UnitResponse ||
+    if ((game && game->IsCinemaScope()) || !e.Settings().m_UnitResponse ||
         unit.GetHandleList() != m_Manager.GetLocalPlayer())
         return;
     m_Manager.Feedback().PlayActionSound(action, UNIT_RESPONSE_KIND, unit.GetPlayerTypeGUID(), counter, UNIT_RESPONSE_FLAGS);
@@ -369,17 +367,17 @@ void CPlayerCommands::RunSimpleRow(const CMessageBlock& cmd)
     Frame(units, msg, how);
     if (row.handle && !units.empty()) {
         if (cmd.Id() == PCMD_OPEN_DOOR)
-            units.front()->SendMessage(CMessageBlock(MSG_PATTERN_DOOR_OPEN, {0}));
+            units.front()->SendMessage(CMessageBlock(PMSG_PATTERN_GATE_OPEN, {0}));
         else if (cmd.Id() == PCMD_CLOSE_DOOR)
-            units.front()->SendMessage(CMessageBlock(MSG_PATTERN_DOOR_CLOSE, {0}));
+            units.front()->SendMessage(CMessageBlock(PMSG_PATTERN_GATE_CLOSE, {0}));
     }
 }
 
 bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record)
 {
     CHandleManagerEconomy& e = GetEconomy();
-    e.m_IsDirectCommand = direct;
-    if (record && m_IsRecording) {
+    e.SetDirectCommand(direct);
+    if (record && IsRecording()) {
         RecordCommand(command, sender);
         // A checksum marker that is not recorded is not run either.
         if (command.Id() == PCMD_CHECKSUM && IsUnrecordedCommand(command))
@@ -390,9 +388,9 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
         own->second(*this, command, direct);
         return true;
     }
-    const int32_t outer = e.m_CommandSender;
-    e.m_CommandSender = sender;
+    const int32_t outer = e.GetCommandSender();
+    e.SetCommandSender(sender);
     const bool ran = CPlayerCommands(*this, sender).Execute(command);
-    e.m_CommandSender = outer;
+    e.SetCommandSender(outer);
     return ran;
 }

@@ -9,6 +9,7 @@
 // each unit's deferred queue, so that a new order replaces what the unit had queued.
 #include "objects/HID.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <cstdint>
@@ -17,11 +18,8 @@
 #include <vector>
 
 
-// Shared by the command groups: the acknowledgement of an order and the messages they send.
+// Shared by the command groups: the acknowledgement of an order.
 inline constexpr int32_t ACK_ORDER = 12;
-inline constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
-inline constexpr int32_t MSG_HANDLE_CONSTRUCT_DONE = 0x87F;
-inline constexpr int32_t MSG_WALK = 0x200;
 
 class CHandle;
 class CHandleManager;

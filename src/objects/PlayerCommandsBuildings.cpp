@@ -19,15 +19,6 @@
 
 namespace {
 constexpr uint32_t CREATE_PLACED_BUILDING = 211;
-constexpr int32_t MSG_BUILDING_SETVALUE = 0x3303;
-constexpr int32_t MSG_BUILDING_SETSLAVELIST = 0x1B03;
-constexpr int32_t MSG_BUILDING_PRODUCE = 0xE03;
-constexpr int32_t MSG_BUILDING_DEMOLISH = 0x3903;
-constexpr int32_t MSG_PATTERN_GETPATTERN = 0xD29;
-constexpr int32_t MSG_TOWER_DEMOLISH = 0x632;
-constexpr int32_t MSG_QUARTER_ENTER = 0x1617;
-constexpr int32_t MSG_TRADING_TAX = 0x72B;
-constexpr int32_t MSG_WALKING_MORALE = 0x3B00;
 constexpr int32_t ENTER_MATCH = 0x40000;
 constexpr int32_t ENTER_WORKPLACE_MATCH = 0x817;
 constexpr int32_t PAY_PERCENT = -100;
@@ -87,11 +78,11 @@ void CPlayerCommands::PlaceBuilding(const CMessageBlock& cmd)
         return;
     }
     if (cmd.Count() == n + 7)
-        building->SendMessage(CMessageBlock(MSG_BUILDING_SETVALUE, {cmd.Param(n + 6)}));
+        building->SendMessage(CMessageBlock(PMSG_BUILDING_SETVALUE, {cmd.Param(n + 6)}));
     const HID site = building->GetHID();
     Delivery how;
     how.queue = true;
-    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.success = CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {});
     how.fault = how.success;
     how.ack = ACK_ORDER;
     how.clears = true;
@@ -164,14 +155,14 @@ void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
         return;
     }
     CHandle* master = AnyHandle(made.front());
-    CMessageBlock slaves = CMessageBlock::WithCount(MSG_BUILDING_SETSLAVELIST, parts);
+    CMessageBlock slaves = CMessageBlock::WithCount(PMSG_BUILDING_SETSLAVELIST, parts);
     slaves.SetParam(0, parts - 1);
     for (int32_t i = 1; i < parts; ++i)
         slaves.SetParam(i, i < static_cast<int32_t>(made.size()) ? made[static_cast<size_t>(i)] : HID_NONE);
     master->SendMessage(slaves);
     Delivery how;
     how.queue = true;
-    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.success = CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {});
     how.fault = how.success;
     how.ack = ACK_ORDER;
     how.clears = true;
@@ -208,7 +199,7 @@ void CPlayerCommands::Produce(const CMessageBlock& cmd)
         return;
     }
     if (CHandle* building = OwnUnit(buildingHid))
-        building->SendMessage(CMessageBlock(MSG_BUILDING_PRODUCE, {guid}));
+        building->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {guid}));
 }
 
 void CPlayerCommands::CancelProduction(const CMessageBlock& cmd)
@@ -256,11 +247,11 @@ void CPlayerCommands::EnterBuilding(const CMessageBlock& cmd)
         return;
     // TODO: ships (buildings that walk) meet their passengers at a point both can reach; that
     // needs the meeting-point search of the pathfinding, so ships are entered like buildings.
-    const CMessageBlock walk(MSG_WALK, {building->GetHID(), -1, 1});
+    const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {building->GetHID(), -1, 1});
     const int32_t release = building->CheckMatchBits(ENTER_WORKPLACE_MATCH) ? 8 : 4;
     bool first = true;
     for (CHandle* unit : units) {
-        unit->QueueOrder(COrder(walk, CMessageBlock(MSG_QUARTER_ENTER, {unit->GetHID()}), building->GetHID(), std::nullopt,
+        unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_QUARTER_QUARTER, {unit->GetHID()}), building->GetHID(), std::nullopt,
                                 HID_INVALID),
                          true);
         if (IsDirect()) {
@@ -269,7 +260,7 @@ void CPlayerCommands::EnterBuilding(const CMessageBlock& cmd)
             unit->ClearMsgQueue();
         }
         first = false;
-        unit->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {release, 1, -1}));
+        unit->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {release, 1, -1}));
     }
 }
 
@@ -280,7 +271,7 @@ void CPlayerCommands::LeaveBuilding(const CMessageBlock& cmd)
     if (!building || !unit)
         return;
     building->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTER, {unit->GetHID()}));
-    unit->SendMessage(CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}));
+    unit->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {4, 1, -1}));
 }
 
 void CPlayerCommands::Demolish(const CMessageBlock& cmd)
@@ -290,19 +281,19 @@ void CPlayerCommands::Demolish(const CMessageBlock& cmd)
         return;
     for (CHandle* object : OwnUnits(*hids)) {
         if (object->HasProperty(PROPERTY_BUILDING, false)) {
-            object->SendMessage(CMessageBlock(MSG_BUILDING_DEMOLISH, {}));
+            object->SendMessage(CMessageBlock(PMSG_BUILDING_DEMOLISH, {}));
             continue;
         }
         const bool wall = object->HasProperty(PROPERTY_PATTERN, false);
         const bool tower = object->HasProperty(PROPERTY_TOWER, false);
         if (!wall && !tower)
             continue;
-        if (tower && object->SendMessage(CMessageBlock(MSG_TOWER_DEMOLISH, {})) == 0)
+        if (tower && object->SendMessage(CMessageBlock(PMSG_TOWER_IS_FREE, {})) == 0)
             return; // the tower refuses: it and the objects after it stay
         if (wall)
             // TODO: the tower standing on the wall piece's pattern is asked first once the
             // pattern engine can name it.
-            object->SendMessage(CMessageBlock(MSG_PATTERN_GETPATTERN, {}));
+            object->SendMessage(CMessageBlock(PMSG_PATTERN_GET_PID, {}));
         m_Manager.KillHandle(object->GetHID());
     }
 }
@@ -318,10 +309,10 @@ void CPlayerCommands::SetTax(const CMessageBlock& cmd)
             break;
     if (!market)
         return;
-    market->SendMessage(CMessageBlock(MSG_TRADING_TAX, {v}));
+    market->SendMessage(CMessageBlock(PMSG_TRADING_SET_TAXLEVEL, {v}));
     m_Manager.GetWorkerPool().SetMorale(player, 100 - v);
     for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot)
         if (CHandle* h = m_Manager.GetHandleInSlot(player, slot))
             if (h->HasProperty(PROPERTY_BOND_SLAVE, false))
-                h->SendMessage(CMessageBlock(MSG_WALKING_MORALE, {100 - v, 0}));
+                h->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMORALE, {100 - v, 0}));
 }

@@ -10,7 +10,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
-#include "render/handles/RenderHandle.h"
+#include "objects/VisualProxy.h"
 #include "world/CastleLots.h"
 #include "world/CastleTools.h"
 
@@ -31,7 +31,7 @@ bool IsRemovable(const CHandle& h)
 }
 void TintHandle(CHandle& h, float r, float g, float b)
 {
-    if (CRenderHandle* render = h.GetRenderHandle())
+    if (IVisualProxy* render = h.GetRenderHandle())
         render->SetColor(r, g, b, 1.0f);
 }
 } // namespace

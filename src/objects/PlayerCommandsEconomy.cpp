@@ -67,18 +67,18 @@ bool ReadTextWords(const CMessageBlock& cmd, int32_t lengthParam, uint32_t mask,
 }
 
 struct Market {
-    Fixed CHandleManagerEconomy::*price;
+    EMarketGood good;
     int32_t paying;
     int32_t getting;
     bool buying;
 };
 const Market MARKET_KINDS[6] = {
-    {&CHandleManagerEconomy::m_WoodCost, RESOURCE_GOLD, RESOURCE_WOOD, true},
-    {&CHandleManagerEconomy::m_OreCost, RESOURCE_GOLD, RESOURCE_ORE, true},
-    {&CHandleManagerEconomy::m_StoneCost, RESOURCE_GOLD, RESOURCE_STONE, true},
-    {&CHandleManagerEconomy::m_WoodCost, RESOURCE_WOOD, RESOURCE_GOLD, false},
-    {&CHandleManagerEconomy::m_OreCost, RESOURCE_ORE, RESOURCE_GOLD, false},
-    {&CHandleManagerEconomy::m_StoneCost, RESOURCE_STONE, RESOURCE_GOLD, false},
+    {MARKET_WOOD, RESOURCE_GOLD, RESOURCE_WOOD, true},
+    {MARKET_ORE, RESOURCE_GOLD, RESOURCE_ORE, true},
+    {MARKET_STONE, RESOURCE_GOLD, RESOURCE_STONE, true},
+    {MARKET_WOOD, RESOURCE_WOOD, RESOURCE_GOLD, false},
+    {MARKET_ORE, RESOURCE_ORE, RESOURCE_GOLD, false},
+    {MARKET_STONE, RESOURCE_STONE, RESOURCE_GOLD, false},
 };
 
 using CheatEffect = void (*)(CHandleManager&, CPlayer&, int32_t player);
@@ -174,7 +174,7 @@ void CPlayerCommands::MarketTrade(const CMessageBlock& cmd)
     if (cmd.Count() < 2 || !p || kind < 0 || kind > 5 || !MayActFor(player))
         return;
     const Market& market = MARKET_KINDS[kind];
-    Fixed& price = Economy().*market.price;
+    const Fixed price = Economy().GetMarketPrice(market.good);
     const Fixed q = IntToFixed(TRADE_AMOUNT);
     const int32_t pay = market.buying ? FixedToInt(FixedMul(FixedMul(q, price), TRADE_MARGIN))
                                       : FixedToInt(FixedMul(FixedDiv(q, price), TRADE_MARGIN));
@@ -183,7 +183,7 @@ void CPlayerCommands::MarketTrade(const CMessageBlock& cmd)
     p->AddResource(market.paying, -pay);
     p->AddResource(market.getting, TRADE_AMOUNT);
     const int32_t move = (market.buying ? pay : -pay) / PRICE_MOVE_DIVISOR;
-    price = std::clamp(WrapAdd(price, move), PRICE_MIN, PRICE_MAX);
+    Economy().SetMarketPrice(market.good, std::clamp(WrapAdd(price, move), PRICE_MIN, PRICE_MAX));
 }
 
 void CPlayerCommands::SetWorkerRates(const CMessageBlock& cmd)
@@ -347,16 +347,8 @@ void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
     if (!ValidCommandPlayer(local) || !((mask >> local) & 1))
         return;
     m_Manager.Feedback().PlaySoundEvent("SFX_SIGNAL");
-    CHandleManagerEconomy& e = Economy();
-    e.m_RecentSignals.push_front(CPoint2D(x, z));
-    if (e.m_RecentSignals.size() > RECENT_SIGNALS)
-        e.m_RecentSignals.pop_back();
-    const bool standing = std::any_of(e.m_Signals.begin(), e.m_Signals.end(),
-                                      [x, z](const ::MapSignal& s) { return s.x == x && s.z == z; });
-    if (!standing) {
-        const int32_t colour = std::clamp(m_Manager.GetPlayerColor(player), 0, 8);
-        e.m_Signals.push_back({0, 0, 1, x, z, SIGNAL_COLOURS[colour]});
-    }
+    const int32_t colour = std::clamp(m_Manager.GetPlayerColor(player), 0, 8);
+    Economy().AddMapSignal(x, z, SIGNAL_COLOURS[colour], RECENT_SIGNALS);
 }
 
 bool CPlayerCommands::CheckCheatCode(int32_t player, const std::string& text, bool& alsoChat)
@@ -468,7 +460,7 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
     case PCMD_SET_AKT_PLAYER: {
         const int32_t player = cmd.Param(0);
         const IGameNetwork* network = engine->GetNetwork();
-        if (Economy().m_Settings.m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidCommandPlayer(player))
+        if (Economy().Settings().m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidCommandPlayer(player))
             return;
         // TODO: for the current player the camera centres on its start once camera set-up exists.
         if (player == engine->GetAktPlayerIndex())

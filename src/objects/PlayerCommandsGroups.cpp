@@ -23,7 +23,6 @@ constexpr int32_t kCountWord = 7;
 constexpr int32_t kWalkFlags = 0x201;
 constexpr int32_t kFlagRun = 1, kFlagStubborn = 2, kFlagHold = 4;
 constexpr int32_t kWalkStubborn = 0x20, kWalkRun = 0x100, kWalkHold = 0x400;
-constexpr int32_t kMsgAttackGroupMode = 0x1D11;
 constexpr int32_t kStandardBearerCode = 0x8000FF;
 constexpr int32_t kFormationCount = 5;
 constexpr int32_t kFormationKeepLast = 2 * kFormationCount - 1;
@@ -33,7 +32,7 @@ constexpr int32_t kHudRefreshBanner = 128;
 constexpr uint32_t kCrewStatus = STATUS_CREW_A | STATUS_CREW_B;
 const char* const kFormSound = "SFX_BANNERBILDEN";
 
-CMessageBlock WorkerRelease() { return CMessageBlock(MSG_WORKER_SETJOB, {4, 1, -1}); }
+CMessageBlock WorkerRelease() { return CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {4, 1, -1}); }
 
 void SendAttackMode(CHandle& unit, int32_t mode, bool keep)
 {
@@ -63,7 +62,7 @@ void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
     for (int32_t i = 0; i < declared; ++i)
         hids.push_back(group.GetUnit(i));
     const std::vector<CHandle*> units = OwnUnits(hids);
-    CGroupManager& groups = CGroupManager::Get();
+    CGroupManager& groups = m_Manager.GetGroupManager();
     CUnitGroup* found = nullptr;
     if (!units.empty()) {
         CHandle* reference = units.back();
@@ -89,13 +88,13 @@ void CPlayerCommands::GroupOrder(const CMessageBlock& cmd)
                             group.TestFlags(kFlagRun), walkFlags);
             unit->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
             groups.RemoveFromGroup(found, unit, unit->GetHID(), false);
-            unit->SendMessage(CMessageBlock(kMsgAttackGroupMode, {1}));
+            unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         }
     } else if (units.size() > 1) {
         for (CHandle* unit : units) {
             if (IsDirect())
                 unit->ClearMsgQueue();
-            unit->SendMessage(CMessageBlock(kMsgAttackGroupMode, {1}));
+            unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         }
         CMessageBlock own = GroupCommandWithUnits(block, units);
         CGroupCommandMsg ownGroup(&own);

@@ -27,12 +27,6 @@
 #include <cstring>
 
 namespace {
-constexpr int32_t MSG_RIDING_MOUNT = 0x10D;
-constexpr int32_t MSG_BUILDING_MAKE_ELITE = 0x4703;
-constexpr int32_t MSG_GROUPMODE = 0x1D11;
-constexpr int32_t MSG_WALL_ATTACK = 0x32F;
-constexpr int32_t MSG_WALL_WALK = 0x12F;
-constexpr int32_t MSG_WALL_WALK_FLAG1 = 0x22F;
 constexpr int32_t HORSE_FILTER_CODE = 0x2016;
 constexpr uint32_t HORSE_TAKEN = STATUS_CARRIING | STATUS_ISMOUNTEDONBOAT;
 constexpr uint32_t RIDER_BUSY = STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
@@ -97,7 +91,7 @@ void CPlayerCommands::Mount(const CMessageBlock& cmd)
             break;
         if (!unit->HasProperty(PROPERTY_RIDING, false) || (unit->GetStatus() & RIDER_BUSY))
             continue;
-        Deliver(*unit, CMessageBlock(MSG_RIDING_MOUNT, {horses[next++]->GetHID()}), how, first);
+        Deliver(*unit, CMessageBlock(PMSG_RIDING_MOUNT, {horses[next++]->GetHID()}), how, first);
         first = false;
     }
 }
@@ -210,7 +204,7 @@ bool CPlayerCommands::MayGetEliteUnit(int32_t player) const
 
 bool CPlayerCommands::MakeEliteUnit(CHandle& building, GUID guid, int32_t value) const
 {
-    CMessageBlock make(MSG_BUILDING_MAKE_ELITE, {building.GetHandleList(), guid, value});
+    CMessageBlock make(PMSG_BUILDING_CREATEUNITHP, {building.GetHandleList(), guid, value});
     if (building.SendMessage(make) <= 0)
         return false;
     m_Manager.MarkEliteUnitTaken(guid);
@@ -296,7 +290,7 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
         listed.push_back(group.GetUnit(i));
     CMessageBlock own = GroupCommandWithUnits(block, OwnUnits(listed));
     CGroupCommandMsg ownGroup(&own);
-    CGroupManager& groups = CGroupManager::Get();
+    CGroupManager& groups = m_Manager.GetGroupManager();
     CUnitGroup* found = groups.FindGroupOf(reference);
     if (!found || !found->IsSameCommand(ownGroup))
         groups.CreateGroup(&m_Manager, own);
@@ -304,18 +298,18 @@ void CPlayerCommands::GroupWallWalk(const CMessageBlock& cmd)
     if (target != HID_NONE) {
         // TODO: the wall piece's placed pattern (its position and the player whose castle plan
         // holds it) comes with the pattern engine; until then the three words stay -1.
-        order = CMessageBlock(MSG_WALL_ATTACK, {group.GetArg0(), target, group.GetArg1(), group.TestFlags(1) ? 1 : 0, -1, -1, -1});
+        order = CMessageBlock(PMSG_PATTERNWALKING_GOTO_WALL, {group.GetArg0(), target, group.GetArg1(), group.TestFlags(1) ? 1 : 0, -1, -1, -1});
     } else {
         CFindToMsg walk(group.GetArg0(), group.GetArg1(), group.GetArg2(), group.GetArg4(), 0, false, 1);
         order = *walk.GetBlock();
-        order.SetId(group.TestFlags(1) ? MSG_WALL_WALK_FLAG1 : MSG_WALL_WALK);
+        order.SetId(group.TestFlags(1) ? PMSG_PATTERNWALKING_RUNTO : PMSG_PATTERNWALKING_FINDTO);
     }
     const CMessageBlock mark(PMSG_HANDLE_MARKTRIGGERFLAG, {});
     for (int32_t i = 2; i < group.GetUnitCount(); ++i) {
         CHandle* unit = OwnUnit(group.GetUnit(i));
         if (!unit)
             continue;
-        unit->SendMessage(CMessageBlock(MSG_GROUPMODE, {1}));
+        unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         unit->QueueOrder(COrder(order, mark, HID_INVALID, mark, HID_INVALID), true);
     }
 }

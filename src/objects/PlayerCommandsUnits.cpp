@@ -21,28 +21,6 @@
 
 namespace {
 constexpr int32_t ACK_ATTACK = 14;
-constexpr int32_t MSG_ATTACK_GROUPMODE = 0x1D11;
-constexpr int32_t MSG_BUILDING_ATTACKMODE = 0x3503;
-constexpr int32_t MSG_SPELL = 0x126;
-constexpr int32_t MSG_ARMING = 0x127;
-constexpr int32_t MSG_HUNTING_HUNT = 0x216;
-constexpr int32_t MSG_HEALING_START = 0x11D;
-constexpr int32_t MSG_HEALING_STOP = 0x21D;
-constexpr int32_t MSG_TRAIN_FORWARD = 0x121;
-constexpr int32_t MSG_TRAIN_BACKWARD = 0x221;
-constexpr int32_t MSG_TENT_PITCH = 0x223;
-constexpr int32_t MSG_TENT_FAILED = 0x323;
-constexpr int32_t MSG_BUILDING_TURNED = 0x4603;
-constexpr int32_t MSG_PLUNDER = 0x130;
-constexpr int32_t MSG_SPECIAL_MOVE = 0x131;
-constexpr int32_t MSG_SPECIAL_MOVE2 = 0x231;
-constexpr int32_t MSG_INFLUENCE = 0x12C;
-constexpr int32_t MSG_SIEGE_SET_MODE = 0xE2E;
-constexpr int32_t MSG_SIEGE_SET_TARGET = 0x22E;
-constexpr int32_t MSG_SIEGE_ORDER_A = 0x132E;
-constexpr int32_t MSG_SIEGE_ORDER_A_FLAG = 0x242E;
-constexpr int32_t MSG_SIEGE_ORDER_B = 0x142E;
-constexpr int32_t MSG_SIEGE_ORDER_B_FLAG = 0x252E;
 constexpr int32_t ATTACK_FLAG_BIT0 = 0x100;
 constexpr int32_t ATTACK_FLAG_BIT2 = 0x400;
 constexpr int32_t ATTACK_MODE_BANNER = 3;
@@ -132,10 +110,10 @@ void CPlayerCommands::ScatterUnits(const CMessageBlock& cmd)
             PlayUnitResponse(*u, ACK_ORDER);
             u->ClearMsgQueue();
         }
-        CUnitGroup* group = CGroupManager::Get().FindGroupOf(u);
+        CUnitGroup* group = m_Manager.GetGroupManager().FindGroupOf(u);
         CFindToMsg walk(x, z, -1, DIRECTION_NONE, 0, false, WALK_FLAGS);
         u->QueueOrder(COrder(*walk.GetBlock(), mark, HID_INVALID, mark, HID_INVALID), true);
-        CGroupManager::Get().RemoveFromGroup(group, u, u->GetHID(), false);
+        m_Manager.GetGroupManager().RemoveFromGroup(group, u, u->GetHID(), false);
     }
 }
 
@@ -158,10 +136,10 @@ void CPlayerCommands::SetAttackMode(const CMessageBlock& cmd)
     const int32_t mode = cmd.Param(0);
     for (CHandle* unit : OwnUnits(*hids)) {
         if (unit->HasProperty(PROPERTY_BUILDING, false)) {
-            unit->SendMessage(CMessageBlock(MSG_BUILDING_ATTACKMODE, {mode}));
+            unit->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}));
             continue;
         }
-        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+        unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         if (InBanner(*unit) && mode == ATTACK_MODE_BANNER)
             continue;
         CAttackModeMsg attack;
@@ -180,7 +158,7 @@ void CPlayerCommands::Construct(const CMessageBlock& cmd)
         return;
     Delivery how;
     how.queue = true;
-    how.success = CMessageBlock(MSG_HANDLE_CONSTRUCT_DONE, {});
+    how.success = CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {});
     how.fault = how.success;
     how.ack = ACK_ORDER;
     how.clears = true;
@@ -222,7 +200,7 @@ void CPlayerCommands::Hunt(const CMessageBlock& cmd)
     // From a deferred queue the hunt is posted as the other gathering orders are.
     Delivery how;
     how.clears = true;
-    Frame(OwnUnits(*hids), CMessageBlock(MSG_HUNTING_HUNT, {cmd.Param(0)}), how);
+    Frame(OwnUnits(*hids), CMessageBlock(PMSG_HUNTING_HUNT, {cmd.Param(0)}), how);
 }
 
 void CPlayerCommands::Healing(const CMessageBlock& cmd)
@@ -230,7 +208,7 @@ void CPlayerCommands::Healing(const CMessageBlock& cmd)
     const auto hids = ReadList(cmd, 0);
     if (!hids)
         return;
-    const int32_t msg = cmd.Id() == PCMD_START_HEALING ? MSG_HEALING_START : MSG_HEALING_STOP;
+    const int32_t msg = cmd.Id() == PCMD_START_HEALING ? PMSG_HEALING_ESTABLISH : PMSG_HEALING_REMOVE;
     Delivery how;
     how.clears = true;
     for (HID hid : *hids) {
@@ -249,7 +227,7 @@ void CPlayerCommands::CastSpell(const CMessageBlock& cmd)
     Delivery how;
     how.clears = true;
     if (CHandle* caster = OwnUnit(cmd.Param(0)))
-        Deliver(*caster, CMessageBlock(MSG_SPELL, {cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4)}), how, true);
+        Deliver(*caster, CMessageBlock(PMSG_SPELL_CAST, {cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4)}), how, true);
 }
 
 void CPlayerCommands::Arm(const CMessageBlock& cmd)
@@ -262,7 +240,7 @@ void CPlayerCommands::Arm(const CMessageBlock& cmd)
     how.clears = true;
     for (CHandle* unit : OwnUnits(*hids))
         if (unit->HasProperty(PROPERTY_FIGHT_FAR, false) == farFighters)
-            Deliver(*unit, CMessageBlock(MSG_ARMING, {}), how, false);
+            Deliver(*unit, CMessageBlock(PMSG_ARMING_GOARM, {}), how, false);
 }
 
 void CPlayerCommands::SetVariant(const CMessageBlock& cmd)
@@ -285,9 +263,9 @@ void CPlayerCommands::SiegeSet(const CMessageBlock& cmd)
     if (!engine)
         return;
     if (cmd.Count() == 3 && cmd.Param(1) == 3)
-        engine->PostMessage(CMessageBlock(MSG_SIEGE_SET_TARGET, {cmd.Param(2)}), false);
+        engine->PostMessage(CMessageBlock(PMSG_SIEGEENGINE_REMOVE_UNIT, {cmd.Param(2)}), false);
     else if (cmd.Count() == 2)
-        engine->PostMessage(CMessageBlock(MSG_SIEGE_SET_MODE, {cmd.Param(1)}), false);
+        engine->PostMessage(CMessageBlock(PMSG_SIEGEENGINE_UNLOAD, {cmd.Param(1)}), false);
 }
 
 void CPlayerCommands::SiegeOrder(const CMessageBlock& cmd)
@@ -298,7 +276,7 @@ void CPlayerCommands::SiegeOrder(const CMessageBlock& cmd)
     const bool a = cmd.Id() == PCMD_SIEGE_ORDER_A;
     const int32_t trailing = 1 + static_cast<int32_t>(hids->size());
     const bool flag = cmd.Count() > trailing && cmd.Param(trailing) != 0;
-    const int32_t msg = a ? (flag ? MSG_SIEGE_ORDER_A_FLAG : MSG_SIEGE_ORDER_A) : (flag ? MSG_SIEGE_ORDER_B_FLAG : MSG_SIEGE_ORDER_B);
+    const int32_t msg = a ? (flag ? PMSG_SIEGEENGINE_FINISH_ASSEMBLY : PMSG_SIEGEENGINE_ASSEMBLE) : (flag ? PMSG_SIEGEENGINE_DISMANTLE_AT_ONCE : PMSG_SIEGEENGINE_DISMANTLE);
     Frame(OwnUnits(*hids), CMessageBlock(msg, {}), Delivery{});
 }
 
@@ -308,12 +286,12 @@ void CPlayerCommands::SiegeAim(const CMessageBlock& cmd)
     if (!engine)
         return;
     CHandle* target = AnyHandle(cmd.Param(1));
-    const CMessageBlock done(MSG_SIEGE_ORDER_A, {});
+    const CMessageBlock done(PMSG_SIEGEENGINE_ASSEMBLE, {});
     if (!target) {
         engine->PostMessage(done, true);
         return;
     }
-    const CMessageBlock walk(MSG_WALK, {engine->GetPosX(), engine->GetPosZ(), -1, target->GetPosX(), target->GetPosZ(), -1, 1});
+    const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {engine->GetPosX(), engine->GetPosZ(), -1, target->GetPosX(), target->GetPosZ(), -1, 1});
     engine->QueueOrder(COrder(walk, done, HID_INVALID, done, HID_INVALID), true);
 }
 
@@ -322,7 +300,7 @@ void CPlayerCommands::Train(const CMessageBlock& cmd)
     CHandle* train = OwnUnit(cmd.Param(0));
     if (!train)
         return;
-    const int32_t msg = cmd.Id() == PCMD_TRAIN_FORWARD ? MSG_TRAIN_FORWARD : MSG_TRAIN_BACKWARD;
+    const int32_t msg = cmd.Id() == PCMD_TRAIN_FORWARD ? PMSG_TRAIN_FORWARD : PMSG_TRAIN_BACKWARD;
     train->SendMessage(cmd.Count() == 1 ? CMessageBlock(msg, {}) : CMessageBlock(msg, {cmd.Param(1), cmd.Param(2)}));
 }
 
@@ -332,8 +310,8 @@ void CPlayerCommands::PitchTent(const CMessageBlock& cmd)
     if (!carrier)
         return;
     const int32_t x = cmd.Param(1), z = cmd.Param(2);
-    const CMessageBlock walk(MSG_WALK, {x, z, -1, DIRECTION_NONE, -1, 1});
-    carrier->IssueOrder(COrder(walk, CMessageBlock(MSG_TENT_PITCH, {x, z}), HID_INVALID, CMessageBlock(MSG_TENT_FAILED, {}),
+    const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {x, z, -1, DIRECTION_NONE, -1, 1});
+    carrier->IssueOrder(COrder(walk, CMessageBlock(PMSG_TRANSPORTTENT_UNPACK, {x, z}), HID_INVALID, CMessageBlock(PMSG_TRANSPORTTENT_POS_NOT_REACHED, {}),
                                HID_INVALID));
 }
 
@@ -345,7 +323,7 @@ void CPlayerCommands::TurnTo(const CMessageBlock& cmd)
     const HID target = cmd.Param(0);
     for (CHandle* unit : OwnUnits(*hids)) {
         CFindToMsg turn(target, TURN_ANGLE, false, 1);
-        unit->QueueOrder(COrder(*turn.GetBlock(), CMessageBlock(MSG_BUILDING_TURNED, {unit->GetHID()}), target, std::nullopt,
+        unit->QueueOrder(COrder(*turn.GetBlock(), CMessageBlock(PMSG_BUILDING_RELEASEOBJECT, {unit->GetHID()}), target, std::nullopt,
                                 HID_INVALID),
                          true);
     }
@@ -378,7 +356,7 @@ void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
         const HID target = cmd.Param(1);
         if (target == unit->GetHID())
             return;
-        unit->IssueOrder(COrder(CMessageBlock(MSG_SPELL, {5, 0, target, cmd.Param(2)}),
+        unit->IssueOrder(COrder(CMessageBlock(PMSG_SPELL_CAST, {5, 0, target, cmd.Param(2)}),
                                 CMessageBlock(PMSG_HANDLE_TAKEEXTRAENERGY, {target}), HID_INVALID, std::nullopt, HID_INVALID));
         if (IsDirect())
             unit->ClearMsgQueue();
@@ -394,19 +372,19 @@ void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
         unit->ClearMsgQueue();
     switch (id) {
     case PCMD_PLUNDER:
-        unit->PostMessage(CMessageBlock(MSG_PLUNDER, {}), true);
+        unit->PostMessage(CMessageBlock(PMSG_PLUNDER_START, {}), true);
         break;
     case PCMD_SPECIAL_MOVE:
-        unit->PostMessage(CMessageBlock(MSG_SPECIAL_MOVE, {0, 0}), true);
+        unit->PostMessage(CMessageBlock(PMSG_SPECIALMOVE_PERFORM, {0, 0}), true);
         break;
     case PCMD_SPECIAL_MOVE2: {
         // Without configuration data for the special GUID the move costs nothing.
         const int32_t cost = m_Manager.GetConfigValue(unit->GetHandleList(), special, VALUE_EXTRA_ENERGY);
-        unit->PostMessage(CMessageBlock(MSG_SPECIAL_MOVE2, {1, 1, cmd.Param(1), cost}), true);
+        unit->PostMessage(CMessageBlock(PMSG_SPECIALMOVE_WALKANDPERFORM, {1, 1, cmd.Param(1), cost}), true);
         break;
     }
     case PCMD_INFLUENCE:
-        unit->PostMessage(CMessageBlock(MSG_INFLUENCE, {cmd.Param(2)}), true);
+        unit->PostMessage(CMessageBlock(PMSG_INFLUENCE_RADIUS_UPGRADE, {cmd.Param(2)}), true);
         break;
     case PCMD_SELF_HEAL:
         // TODO: the linked effect "data/effects/selbst_heilen.pef" comes with linked effects.
@@ -472,8 +450,9 @@ void CPlayerCommands::SendMessageCommand(const CMessageBlock& cmd)
     const int32_t id = cmd.Param(1);
     if (cmd.Count() < 2 || !object)
         return;
-    // Only the game's own messages: ids that carry addresses never come from outside.
-    if (IsAddressCarryingMessage(id)) {
+    // Only the game's own messages: ids that carry addresses never come from outside, nor ids
+    // whose receiver reads parameter words this command does not carry.
+    if (!IsOutsideMessageAccepted(id, 0)) {
         Refuse(cmd, "Nachricht darf nicht von au\xdf" "en kommen");
         return;
     }
@@ -513,7 +492,6 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
 {
     constexpr GUID kHunterGuids[] = {4100, 4101, 4102};
     constexpr int32_t kValuePrice = 12, kDefaultPrice = 500;
-    constexpr int32_t MSG_HUNTER_PRICE = 0x222, MSG_HUNTER_HIRE = 0x122, MSG_BUILDING_MAKEGUID = 0x2D03;
     constexpr int32_t TEXT_NO_SILVER = 10002, TEXT_HIRED = 10010;
     constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
     constexpr int32_t SHOW_SHORT_MS = 4000, SHOW_HIRED_MS = 6000;
@@ -531,7 +509,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     };
     CHandle* hunter = m_Manager.GetHeadHunter(slot);
     if (hunter) {
-        CMessageBlock ask(MSG_HUNTER_PRICE, {0, 0, 0, 0});
+        CMessageBlock ask(PMSG_HEADHUNTER_GETCONTRACT, {0, 0, 0, 0});
         hunter->SendMessage(ask);
         const int32_t price = ask.Param(0);
         if (payer && payer->GetResource(RESOURCE_ORE) < price) {
@@ -556,12 +534,12 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
         } else {
             payer->AddResource(RESOURCE_ORE, -price);
         }
-        headquarters->SendMessage(CMessageBlock(MSG_BUILDING_MAKEGUID, {guid, HANDLE_LIST_NEUTRAL}));
+        headquarters->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {guid, HANDLE_LIST_NEUTRAL}));
         hunter = m_Manager.GetHeadHunter(slot);
         if (!hunter)
             return;
     }
-    hunter->PostMessage(CMessageBlock(MSG_HUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
+    hunter->PostMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
     m_Manager.Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
     // TODO: the text is formatted with the employer's colour name and the hunter's name once
     // the text table is built.
@@ -570,9 +548,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
 
 void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
 {
-    constexpr int32_t MSG_SIEGE_OFFER = 0x1E2E, MSG_SIEGE_CREW_NEEDED = 0x1F2E;
-    constexpr int32_t MSG_SIEGE_REGISTER = 0x212E, MSG_SIEGE_CREW_KIND = 0x202E, MSG_SIEGE_MANNED = 0x12E;
-    constexpr int32_t MSG_WALK_TO_HANDLE = 0x400, WALK_BESIDE = -7;
+    constexpr int32_t WALK_BESIDE = -7;
     constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
     constexpr uint32_t STATUS_CREW = 0x1000;
     const auto hids = ReadList(cmd, 1);
@@ -584,7 +560,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
     for (CHandle* unit : OwnUnits(*hids)) {
         if (unit == engine)
             continue;
-        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_OFFER, {unit->GetHID()}));
+        const int32_t kind = engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_UNIT_KIND, {unit->GetHID()}));
         if (kind != 1 && kind != 2)
             continue;
         auto& list = lists[kind - 1];
@@ -592,7 +568,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
         auto at = std::find_if(list.begin(), list.end(), [d](const auto& e) { return e.first > d; });
         list.insert(at, {d, unit});
     }
-    CMessageBlock need(MSG_SIEGE_CREW_NEEDED, {-1, -1});
+    CMessageBlock need(PMSG_SIEGEENGINE_GET_FREE_PLACES, {-1, -1});
     engine->SendMessage(need);
     const int32_t a = std::max(0, need.Param(0)), b = std::max(0, need.Param(1));
     std::vector<std::pair<CHandle*, bool>> crew; // unit, first kind
@@ -611,13 +587,13 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
         m_Manager.RemoveFromSelection(unit);
         if (local)
             local->RemoveFromAllGroups(unit->GetHID());
-        engine->SendMessage(CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}));
-        engine->SendMessage(CMessageBlock(MSG_SIEGE_CREW_KIND, {unit->GetHID(), firstKind ? 1 : 0}));
-        unit->SendMessage(CMessageBlock(MSG_ATTACK_GROUPMODE, {1}));
+        engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}));
+        engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_RESERVE, {unit->GetHID(), firstKind ? 1 : 0}));
+        unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         // TODO: computer players walk with the flags 0x121 once the player type is known.
-        const CMessageBlock walk(MSG_WALK_TO_HANDLE, {engine->GetHID(), WALK_BESIDE, WALK_FLAGS_HUMAN});
-        unit->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_MANNED, {}), engine->GetHID(),
-                                CMessageBlock(MSG_SIEGE_REGISTER, {unit->GetHID()}), engine->GetHID()),
+        const CMessageBlock walk(PMSG_PTTOPT_FINDTO_UNIT, {engine->GetHID(), WALK_BESIDE, WALK_FLAGS_HUMAN});
+        unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {}), engine->GetHID(),
+                                CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}), engine->GetHID()),
                          true);
         unit->SetStatus(STATUS_CREW, true);
         unit->m_LinkedHID = engine->GetHID();
@@ -626,21 +602,20 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
 
 void CPlayerCommands::DockAtWall(const CMessageBlock& cmd)
 {
-    constexpr int32_t MSG_SIEGE_DOCKKIND = 0xD2E, MSG_PATTERN_DOCKPLACE = 0x429, MSG_SIEGE_DOCKED = 0x82E;
     const auto hids = ReadList(cmd, 2);
     CHandle* wall = AnyHandle(cmd.Param(0));
     if (!hids || !wall)
         return;
     const int32_t value = cmd.Param(1);
     for (CHandle* engine : OwnUnits(*hids)) {
-        const int32_t kind = engine->SendMessage(CMessageBlock(MSG_SIEGE_DOCKKIND, {}));
-        CMessageBlock place(MSG_PATTERN_DOCKPLACE, {kind, value, 0, 0});
+        const int32_t kind = engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KIND, {}));
+        CMessageBlock place(PMSG_PATTERN_GET_DOCKPOS, {kind, value, 0, 0});
         if (wall->SendMessage(place) <= 0) {
-            engine->PostMessage(CMessageBlock(MSG_WALK, {wall->GetHID(), -1, 1}), true);
+            engine->PostMessage(CMessageBlock(PMSG_PTTOPT_FINDTO, {wall->GetHID(), -1, 1}), true);
             continue;
         }
-        const CMessageBlock walk(MSG_WALK, {place.Param(0), place.Param(1), 0, place.Param(3), -1, 1});
-        engine->QueueOrder(COrder(walk, CMessageBlock(MSG_SIEGE_DOCKED, {wall->GetHID()}), HID_INVALID, std::nullopt, HID_INVALID),
+        const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {place.Param(0), place.Param(1), 0, place.Param(3), -1, 1});
+        engine->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_AIM, {wall->GetHID()}), HID_INVALID, std::nullopt, HID_INVALID),
                            true);
     }
 }

@@ -1,9 +1,11 @@
 #include "objects/SavegameChecks.h"
 
+#include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "core/Logger.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
+#include "objects/PropertyIds.h"
 
 #include <cmath>
 
@@ -37,12 +39,41 @@ bool NearMapFloat(float value, float extent)
     return std::isfinite(value) && (extent <= 0.0f || (value >= -extent && value <= 2.0f * extent));
 }
 
+} // namespace
+
 void RefuseReference(HID owner, const char* field, HID named)
 {
     Logger().Warning("CHandleManager: %s von 0x%08X nennt 0x%08X, kein passendes Objekt.\n", field,
                      static_cast<unsigned>(owner), static_cast<unsigned>(named));
 }
-} // namespace
+
+bool IsPossibleHID(const CHandleManager& manager, HID hid)
+{
+    const int32_t list = HIDList(hid);
+    return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.GetMaxHandleCount(list);
+}
+
+void DropStrayManagerEntries(const CHandleManager& manager, std::map<HID, uint32_t>& triggerFlags, HID (&headHunters)[3])
+{
+    // Flags of objects gone since stay (the game keeps them); a HID no object can carry is noise.
+    for (auto it = triggerFlags.begin(); it != triggerFlags.end();) {
+        if (IsPossibleHID(manager, it->first)) {
+            ++it;
+            continue;
+        }
+        RefuseReference(HID_NONE, "m_HIDTrigger", it->first);
+        it = triggerFlags.erase(it);
+    }
+    for (HID& hunter : headHunters) {
+        if (hunter == HID_NONE)
+            continue;
+        const CHandle* object = manager.GetHandle(hunter, false);
+        if (IsPossibleHID(manager, hunter) && (!object || object->HasProperty(PROPERTY_HEAD_HUNTER, true)))
+            continue;
+        RefuseReference(HID_NONE, "m_HeadHunters", hunter);
+        hunter = HID_NONE;
+    }
+}
 
 bool IsLoadedLevelSize(int32_t before, int32_t loaded)
 {
@@ -104,6 +135,16 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 RefuseReference(hid, "m_BannerLeaderHID", object->m_BannerLeaderHID);
                 ok = false;
             }
+            // Only objects on the map hit: trees and resources attack nothing.
+            const HID attacker = object->m_LastAttackerHID;
+            const CHandle* hitter = manager.GetHandle(attacker, false);
+            if (!IsNoHID(attacker) &&
+                (!IsPossibleHID(manager, attacker) || (hitter && hitter->GetHandleList() > HANDLE_LIST_NEUTRAL))) {
+                RefuseReference(hid, "m_LastAttackerHID", attacker);
+                ok = false;
+            }
+            if (const auto* walker = dynamic_cast<const CPropPtToPtWalking*>(object->GetProperty(PROPERTY_WALKING)))
+                ok = walker->CheckLoaded(manager) && ok;
         }
         for (HID hid : manager.GetTempRunningHandles(list))
             if (!manager.GetHandle(hid, false) || HIDList(hid) != list) {

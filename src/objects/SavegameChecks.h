@@ -2,6 +2,9 @@
 // A savegame is outside input: what it says about an object (its list, its place, the objects it
 // names) must be something a game can make. The manager's load asks these after reading.
 #include <cstdint>
+#include <map>
+
+#include "objects/HID.h"
 
 class CHandle;
 class CHandleManager;
@@ -16,3 +19,11 @@ bool CheckLoadedReferences(const CHandleManager& manager);
 // The map size a savegame gives: the level's own when one is loaded, else a size a map can have
 // (0 without a level).
 bool IsLoadedLevelSize(int32_t before, int32_t loaded);
+// A HID an object of this level can carry: a list of the game and a slot that list has. Fields
+// that take any object a player names (a walk's or an attack's target) can be checked no further.
+bool IsPossibleHID(const CHandleManager& manager, HID hid);
+// The log line of a HID that names no object of the kind its field expects.
+void RefuseReference(HID owner, const char* field, HID named);
+// The manager's head-hunter slots and trigger flags that name what no game makes (a head hunter
+// that is none, a HID no object can carry) are dropped, each with a log line.
+void DropStrayManagerEntries(const CHandleManager& manager, std::map<HID, uint32_t>& triggerFlags, HID (&headHunters)[3]);

@@ -8,20 +8,19 @@
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "core/Clock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
 
 namespace {
 // Multi-part pieces answer this with the HID of the object they belong to.
-constexpr int32_t kMsgGetMultiPartOwner = 0x633;
 // Walking behaviour match bit: the object may not be picked.
 constexpr int32_t kMatchNotPickable = 0x8000;
 constexpr uint32_t kNotSelectableBits = STATUS_QUARTERED | STATUS_CREW_A | STATUS_CREW_B;
 // A selected object joins the group whose first member lies nearer than this (cells).
 constexpr Fixed kGroupRadius = IntToFixed(5);
 // The bond-slave behaviour answers its job query with this while the worker is idle.
-constexpr int32_t kMsgWorkerJob = 0x22d;
 constexpr int32_t kWorkerIdle = 4;
 constexpr GUID kWorkerGuids[] = {1000, 1005, 2000, 2005, 3000, 3005};
 // HUD refresh flag of an emptied selection.
@@ -56,7 +55,7 @@ CHandle* CSelection::GetSelectableHandle(CHandle* handle) const
     } else if (handle->HasStatus(STATUS_ISCREW)) {
         result = handle->GetLinkedHandle();
     } else if (handle->HasProperty(PROPERTY_MULTI_PART, false)) {
-        result = m_Manager->GetHandle(handle->SendMessage(CMessageBlock(kMsgGetMultiPartOwner, {})), false);
+        result = m_Manager->GetHandle(handle->SendMessage(CMessageBlock(PMSG_MULTIPART_GET_HEAD, {})), false);
     }
     if (!result || result->CheckMatchBits(kMatchNotPickable | PROPERTY_WALKING))
         return nullptr;
@@ -203,7 +202,7 @@ bool CSelection::SelectIfWaitingWorker(CHandle* handle)
 {
     if (!handle || std::find(std::begin(kWorkerGuids), std::end(kWorkerGuids), handle->m_GUID) == std::end(kWorkerGuids))
         return false;
-    CMessageBlock query(kMsgWorkerJob, {1, 0});
+    CMessageBlock query(PMSG_BONDSLAVE_GETSTATUS, {1, 0});
     if (handle->SendMessage(query) != kWorkerIdle)
         return false;
     ClearSelection();

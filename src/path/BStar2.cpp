@@ -236,6 +236,10 @@ void BStar2::SetupSearch(const CSpeedInfo& speed, const BStarSpec& request)
     m_NodeCount = 1;
     m_Best = 0;
     m_Current = 0;
+    // The smoothing indexes of the search before would not fit this search's empty path (and
+    // a savegame's check of them).
+    m_FromIndex = 0;
+    m_TryIndex = 0;
     m_Result = BSTAR_MORE_TIME;
     m_Continue = false;
     m_Extracted = false;
@@ -536,10 +540,13 @@ bool BStar2::LoadedIndexesFit() const
         if (parent < -1 || parent >= id)
             return false;  // parents have smaller numbers: every walk up ends at the start
     }
+    // The smoothing indexes count only with a path: its extraction sets them afresh.
     const int32_t path = static_cast<int32_t>(m_PathBuffer.size());
+    const bool smoothingFits =
+        path == 0 ? !m_Continue : m_FromIndex >= -1 && m_FromIndex < path && m_TryIndex >= 0;
     return (m_NodeCount == 0 || (node(m_Best) && node(m_Current))) &&
            std::all_of(m_Open.begin(), m_Open.end(), node) && std::all_of(m_PathBuffer.begin(), m_PathBuffer.end(), node) &&
-           m_FromIndex >= -1 && m_FromIndex < std::max(path, 1) && m_TryIndex >= 0;
+           smoothingFits;
 }
 
 void BStar2::ResetSearch()

@@ -25,11 +25,8 @@ bool IsMounted(const CHandle* handle) { return handle->HasStatus(STATUS_ISMOUNTE
 
 } // namespace group_manager
 
-CGroupManager& CGroupManager::Get()
-{
-    static CGroupManager instance;
-    return instance;
-}
+CGroupManager::CGroupManager() = default;
+CGroupManager::~CGroupManager() = default;
 
 CUnitGroup* CGroupManager::CreateGroup(CHandleManager* manager, const CMessageBlock& command)
 {
@@ -81,7 +78,7 @@ CUnitGroup* CGroupManager::FindGroupOf(CHandle* handle) const
 {
     if (!handle)
         return nullptr;
-    const int32_t id = handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+    const int32_t id = handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));
     return id < 0 ? nullptr : FindGroup(id);
 }
 
@@ -97,7 +94,7 @@ bool CGroupManager::AddToGroup(CUnitGroup* group, CHandle* handle)
     if (group->AddMember(handle) != GROUP_ADD_ADDED)
         return false;
     CUnitGroup* old = FindGroupOf(handle);
-    handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETGROUPID, {group->GetID()}));
+    handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETGROUPID, {group->GetID()}));
     if (old && old != group)
         RemoveFromGroup(old, handle, handle->GetHID(), true);
     return true;
@@ -116,7 +113,7 @@ bool CGroupManager::RemoveFromGroup(CUnitGroup* group, CHandle* handle, HID hid,
         }
     const bool removed = group->RemoveMember(handle, hid);
     if (removed && !silent && handle)
-        handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETGROUPID, {group_manager::kSilentLeave}));
+        handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETGROUPID, {group_manager::kSilentLeave}));
     if (group->GetMemberCount() == 0) {
         DeleteGroup(group);
         if (left)
@@ -171,7 +168,11 @@ void CGroupManager::RemoveGroupsOf(const CHandleManager* manager)
         it = it->second->GetHandleManager() == manager ? m_Groups.erase(it) : std::next(it);
 }
 
-void CGroupManager::Clear() { m_Groups.clear(); }
+void CGroupManager::Clear()
+{
+    m_Groups.clear();
+    m_NextGroupID = 0;
+}
 
 namespace {
 // A group is formed of one player's walking units; a member that is none of these (a tree, a
@@ -228,7 +229,7 @@ void CGroupManager::Serialize(CTextArchive& a, CHandleManager* manager)
         }
         for (HID hid : group->GetMembers())
             if (CHandle* unit = manager ? manager->GetHandle(hid, false) : nullptr)
-                unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETGROUPID, {r.m_GroupID}));
+                unit->SendMessage(CMessageBlock(PMSG_PTTOPT_SETGROUPID, {r.m_GroupID}));
         m_Groups[r.m_GroupID] = std::move(group);
     }
 }

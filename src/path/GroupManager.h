@@ -1,10 +1,12 @@
 #pragma once
-// CGroupManager: the one owner of every unit group, for the whole program. Groups are found by
-// their id (a unit keeps its group's id, never the group), created from a group command and
-// deleted with their last member. Groups are not saved: a loaded game starts without them.
+// CGroupManager: the owner of one game's unit groups; the game's handle manager holds it, so two
+// games in one process share neither groups nor the id counter. Groups are found by their id (a
+// unit keeps its group's id, never the group), created from a group command and deleted with
+// their last member. Groups and the id counter are saved with the game (Serialize): the ids
+// are part of the saved state and of the checksums, so a new game always counts from 0 (Clear).
 //
 // Groups hold the handle manager they were made for; a manager that ends takes its groups with
-// it (RemoveGroupsOf), so no group outlives the objects it names.
+// it, so no group outlives the objects it names.
 //
 // Threads: game thread only.
 #include "objects/HID.h"
@@ -23,7 +25,10 @@ inline constexpr int32_t GROUP_NONE = -1;
 
 class CGroupManager {
 public:
-    static CGroupManager& Get();
+    CGroupManager();
+    ~CGroupManager();
+    CGroupManager(const CGroupManager&) = delete;
+    CGroupManager& operator=(const CGroupManager&) = delete;
 
     // A group for the command's units (those that exist and have not died), started; null when
     // no unit could join or the id counter stood at -1.
@@ -41,6 +46,7 @@ public:
     // The unit's own group, asked from its walking behaviour; null when it has none.
     CUnitGroup* FindGroupOf(CHandle* handle) const;
     void RemoveGroupsOf(const CHandleManager* manager);
+    // Every group goes and the id counter starts again at 0, as for a new game.
     void Clear();
     int32_t GetGroupCount() const { return static_cast<int32_t>(m_Groups.size()); }
     // The manager's groups and the id counter ("m_NextGroupID", "m_UnitGroups"). Loading

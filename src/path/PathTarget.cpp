@@ -9,7 +9,6 @@
 
 namespace {
 // The building's larger side in cells (negative: no answer).
-constexpr int32_t kMsgBuildingLargerSide = 0x3E03;
 // Wall pieces and towers reach about two cells beyond the cell of their position.
 constexpr int32_t kWallRingExtra = 2;
 
@@ -39,7 +38,7 @@ uint16_t CHandlePathTarget::GetRegion(int32_t plane) const
 int32_t CHandlePathTarget::GetRingExtra() const
 {
     if (m_Handle.HasProperty(PROPERTY_BUILDING, false)) {
-        const int32_t side = m_Handle.SendMessage(CMessageBlock(kMsgBuildingLargerSide, {}));
+        const int32_t side = m_Handle.SendMessage(CMessageBlock(PMSG_BUILDING_GETSIZE, {}));
         return side >= 0 ? side : 0;
     }
     if (m_Handle.HasProperty(PROPERTY_PATTERN, false) || m_Handle.HasProperty(PROPERTY_TOWER, false))

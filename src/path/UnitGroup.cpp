@@ -173,7 +173,7 @@ int32_t CUnitGroup::AddMember(CHandle* handle)
     if (std::find(m_Members.begin(), m_Members.end(), hid) != m_Members.end())
         return GROUP_ADD_ALREADY;
     m_Members.push_back(hid);
-    const int32_t kind = handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETFIGHTKIND, {}));
+    const int32_t kind = handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETFIGHTKIND, {}));
     if (kind > 0 && kind < GROUP_KIND_LISTS)
         m_KindLists[static_cast<size_t>(kind)].push_back(hid);
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF) {
@@ -205,7 +205,7 @@ bool CUnitGroup::RemoveMember(CHandle* handle, HID hid)
         if (walker && walker->m_SpeedInfo.m_CruisingSpeed == m_SlowestSpeed && --m_SlowestCount == 0)
             RecomputeSlowestSpeed();
         if (handle)
-            handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETDEFAULTSPEED, {-1, unit_group::kSpeedRelease}));
+            handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETDEFAULTSPEED, {-1, unit_group::kSpeedRelease}));
     }
     for (std::vector<HID>& list : m_KindLists)
         list.erase(std::remove(list.begin(), list.end(), hid), list.end());
@@ -258,7 +258,7 @@ void CUnitGroup::TellMembersSpeed()
 {
     for (HID hid : m_Members)
         if (CHandle* unit = Member(hid))
-            unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_SETDEFAULTSPEED, {m_SlowestSpeed, unit_group::kSpeedOrder}));
+            unit->SendMessage(CMessageBlock(PMSG_PTTOPT_SETDEFAULTSPEED, {m_SlowestSpeed, unit_group::kSpeedOrder}));
 }
 
 void CUnitGroup::GiveMemberOrder(HID hid, const GroupTarget& target)

@@ -1,22 +1,53 @@
 #pragma once
 // Campaigns of "data/gifcon/campaign.ini" and the player profiles of "profiles.ini".
 //
-// TODO(script): reading the campaigns, the profiles in the named-member format, their
-// levels, values and the campaign progress.
+// "profiles.ini" is outside input: a current index, a next id or a campaign position that no
+// profile list can hold is put right with a log line, and profiles sharing one id (their
+// savegames would mix) keep only the first.
+//
+// TODO(script): reading the campaigns, their levels and values, the campaign progress and
+// unlocking every level of a profile (UnlockAllLevels) once the campaigns' entries are known.
+#include <memory>
 #include <string>
+#include <vector>
 
-class CCampaign {
+#include "core/Serializable.h"
+#include "script/Profile.h"
+
+class CCampaign : public CSerializable {
 public:
-    void LoadProfiles(const std::string& file) { m_ProfileFile = file; }
+    // False (and no profiles) when the file cannot be read; a damaged file is refused whole.
+    bool LoadProfiles(const std::string& file);
+    // The same from an open file; `path` names it in the log.
+    bool LoadProfilesFrom(class CFile& file, const std::string& path);
+    // Written to a temporary file that replaces the old one only when complete.
+    bool SaveProfiles(const std::string& file);
+    // The profiles file's members.
+    bool Serialize(CTextArchive& archive) override;
+
     int GetCurCampaignID() const { return m_CurCampaignID; }
     int GetCurLevelID() const { return m_CurLevelID; }
     // Id of the current player profile; savegames in "savegame" carry it as their suffix.
-    // TODO(script): the profile chosen from the profiles; until then profile 0.
-    int GetCurrentProfileGUID() const { return m_CurrentProfileGUID; }
+    // 0 without a current profile.
+    int GetCurrentProfileGUID() const { return m_CurProfileGUID; }
+
+    // Creates a profile with the start entries unlocked and returns its index; -1 when no
+    // profile id is left. Does not select it.
+    int AddProfile(const std::u16string& name);
+    void SelectProfile(int index);
+    void DeleteProfile(int index);
+    bool FindProfile(const std::u16string& name) const;
+    int GetProfileGUID(int index) const;
+    std::u16string GetCurrentName() const;
+    void GetProfileNames(std::vector<std::u16string>& names) const;
+    int GetCurProfileIndex() const { return m_CurProfileID; }
+    int GetProfileCount() const { return static_cast<int>(m_Profiles.size()); }
 
 private:
-    std::string m_ProfileFile;
-    int m_CurCampaignID = 0;
-    int m_CurLevelID = 0;
-    int m_CurrentProfileGUID = 0;
+    std::vector<std::unique_ptr<CProfile>> m_Profiles;
+    int32_t m_CurProfileID = -1;
+    int32_t m_NextProfileGUID = 0;
+    int32_t m_CurProfileGUID = 0;
+    int32_t m_CurCampaignID = 0;
+    int32_t m_CurLevelID = 0;
 };

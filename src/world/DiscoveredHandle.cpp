@@ -5,7 +5,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
-#include "render/handles/RenderHandle.h"
+#include "objects/VisualProxy.h"
 
 namespace {
 constexpr int32_t kValueHitPoints = 14;
@@ -24,7 +24,7 @@ CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, b
 
 CDiscoveredHandle::~CDiscoveredHandle() = default;
 
-void CDiscoveredHandle::TakeRenderHandle(std::unique_ptr<CRenderHandle> handle)
+void CDiscoveredHandle::TakeRenderHandle(std::unique_ptr<IVisualProxy> handle)
 {
     if (!handle)
         return;

@@ -25,7 +25,7 @@
 
 class CHandle;
 class CHandleManager;
-class CRenderHandle;
+class IVisualProxy;
 struct MatchRule;
 
 class CDiscoveredHandle {
@@ -60,10 +60,10 @@ public:
     int32_t GetPlayerColor() const;
 
     // The object's render handle (shared while the object lives).
-    void SetRenderHandle(CRenderHandle* handle) { m_RenderHandle = handle; }
-    CRenderHandle* GetRenderHandle() const { return m_RenderHandle; }
+    void SetRenderHandle(IVisualProxy* handle) { m_RenderHandle = handle; }
+    IVisualProxy* GetRenderHandle() const { return m_RenderHandle; }
     // The object is deleted: its render handle stays with the snapshot.
-    void TakeRenderHandle(std::unique_ptr<CRenderHandle> handle);
+    void TakeRenderHandle(std::unique_ptr<IVisualProxy> handle);
     bool OwnsRenderHandle() const { return m_OwnedRenderHandle != nullptr; }
     const Matrix4& GetMatrix() const { return m_Matrix; }
     // Shown in the current frame (ShowSnapshot); cleared at the start of the next.
@@ -104,6 +104,6 @@ private:
     bool m_HiddenNow = false;
     bool m_Shown = false;
     Matrix4 m_Matrix;
-    CRenderHandle* m_RenderHandle = nullptr;
-    std::unique_ptr<CRenderHandle> m_OwnedRenderHandle;
+    IVisualProxy* m_RenderHandle = nullptr;
+    std::unique_ptr<IVisualProxy> m_OwnedRenderHandle;
 };

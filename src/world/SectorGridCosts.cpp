@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 
 #include <algorithm>
@@ -12,18 +13,12 @@
 namespace {
 constexpr Fixed kLeastOccupiedReach = 5 * 4096;
 constexpr int32_t kFullOverlapCost = 512;
-constexpr uint32_t kStatusStanding = 0x10;
 constexpr uint32_t kStatusIgnoresBlocked = STATUS_CREW_A | STATUS_ONWALL | STATUS_CREW_B;
 constexpr uint32_t kStatusLinked = STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_CARRIING;
-constexpr int32_t MSG_IGNORES_BLOCKED = 0x2400;
-constexpr int32_t PMSG_PTTOPT_ISHIGHPATHEND = 0x1D00;
-constexpr int32_t PMSG_ANIMAL_ISUNDERWATER = 0xA14;
-constexpr int32_t PMSG_PTTOPT_ISSPECIALPLANE = 0x3700;
-constexpr int32_t PMSG_PTTOPT_GETPPHANDLE_1X1 = 0xB00;
 
 bool IsMoving(const CHandle* handle)
 {
-    return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(kStatusStanding);
+    return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(STATUS_WALK_WAITING);
 }
 
 int32_t Ask(CHandle* handle, int32_t id) { return handle->SendMessage(CMessageBlock(id, {})); }
@@ -49,7 +44,7 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
     // cost is 0 whatever the unit may ignore, and the unit need not be asked (a message).
     if (IsBoxFree(x, z, u->m_ColRadius, plane))
         return 0;
-    const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, MSG_IGNORES_BLOCKED) > 0;
+    const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, PMSG_PTTOPT_ISINOBSTACLE) > 0;
     return GetStaticCostInRadius(x, z, u->m_ColRadius, ignoresBlocked ? PATH_COST_BLOCKED : 0, plane);
 }
 

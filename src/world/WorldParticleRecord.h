@@ -2,7 +2,7 @@
 // The saved form of world effect objects: a reference writes "ParticleID" (the kind number)
 // and then the object's own members; a load makes the object of that kind again. The handle
 // manager's "m_ParticleManager" holds the list of them as "m_ParticleList".
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,52 +14,12 @@
 #include <regex>
 #include <thread>
 
+#include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kGame = KORVANTH_BINARY_DIR "/korvanth";
-
-pid_t StartGame(const std::string& folder, int frameLimit, const std::vector<std::string>& args)
-{
-    const bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (chdir(folder.c_str()) != 0)
-        _exit(120);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
-    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
-    std::vector<std::string> argv;
-    if (!ownDisplay)
-        argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
-    argv.push_back(kGame);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
-    _exit(121);
-}
-
-int WaitForExit(pid_t pid, std::chrono::seconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 uint16_t FreePort()
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -140,20 +99,18 @@ int Rounds(const std::string& text)
 
 TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
 {
-    ASSERT_TRUE(fs::exists(kGame)) << "build the korvanth target first";
-    const bool display = getenv("DISPLAY") && *getenv("DISPLAY");
-    if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no display and no xvfb-run";
-    const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
-    ASSERT_TRUE(fs::exists(archive)) << "the demo_data target was not built";
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ASSERT_FALSE(DemoArchive().empty()) << "the demo_data target was not built";
     ScratchFolder folder("ki_end_to_end");
-    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder.Absolute() / "data");
-    fs::create_symlink(archive, folder.Absolute() / "kvt0.qma");
+    LinkDemoData(folder.Absolute());
     const uint16_t port = FreePort();
     folder.Write("Engine.ini", "<InitFile><ScreenFormat>1</><ScreenXSize>640</><ScreenYSize>480</><IsLogFileOn>1</>"
                                "<KIServerPort>" + std::to_string(port) +
                                    "</><KIDebugger>1</><KIDebuggerToken>e2e-token</></>");
-    const pid_t game = StartGame(folder.Absolute().string(), 1800, {"-level", "multiplayer/riverford"});
+    const pid_t game = StartRealGame(folder.Absolute(), {{"-level", "multiplayer/riverford"}, 1800, {}});
     ASSERT_GT(game, 0);
     Debugger debugger;
     ASSERT_TRUE(debugger.Connect(port, std::chrono::seconds(60)));
@@ -179,11 +136,8 @@ TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
     }
     EXPECT_GT(later, first) << text;
     kill(game, SIGTERM);
-    WaitForExit(game, std::chrono::seconds(60));
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-        if (entry.path().extension() == ".log")
-            log = folder.Read(entry.path().filename().string());
+    WaitForRealGame(game, std::chrono::seconds(60));
+    const std::string log = RealGameLog(folder.Absolute());
     EXPECT_NE(log.find("Starte Singleplayerkimodul f\xC3\xBCr Spieler 1"), std::string::npos) << log.substr(0, 4000);
     EXPECT_NE(log.find("KI-Debugger wartet auf 127.0.0.1:" + std::to_string(port)), std::string::npos);
     EXPECT_EQ(log.find("e2e-token"), std::string::npos);

@@ -15,11 +15,20 @@
 
 namespace {
 
+// Two pages that open and close without a slide, so that no frame has to be drawn.
+const char* const kTestDialogMap =
+    "start data/men\xFC/start.dlg\nlogo data/men\xFC/logo.dlg\noptions data/men\xFC/options.dlg\n";
+
 // A main control set up without a window, as far as the menus and queues go.
 class MainControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_Folder.Write("data/men\xC3\xBC/dialogs.map", kTestDialogMap);
+        m_Folder.Write("data/men\xC3\xBC/logo.dlg", "FRAME LOGO EXTENT 0 0 100 100 /FRAME\n");
+        m_Folder.Write("data/men\xC3\xBC/start.dlg",
+                       "FRAME START EXTENT 100 100 500 500 BUTTON QUIT EXTENT 0 0 10 10 /BUTTON /FRAME\n");
+        m_Folder.Write("data/men\xC3\xBC/options.dlg", "FRAME OPTIONS EXTENT 100 100 500 500 /FRAME\n");
         g_pSettings = m_Settings.get();
         m_Control = std::make_unique<CMainControl>();
         m_Control->Init(nullptr);
@@ -79,7 +88,8 @@ TEST_F(MainControlTest, MessagesSetTheQueueStatus)
         {"wait for dialogs", MakeMessage(MCMSG_WAIT_FOR_DIALOGS), MSGSTATUS_WAIT_DIALOGS},
         {"skip a frame", MakeMessage(MCMSG_SKIP_FRAME), MSGSTATUS_SKIP_FRAME},
         {"wait seconds", MakeMessage(MCMSG_WAIT_SECONDS, {3}), MSGSTATUS_WAIT_TIME},
-        {"logo holds the queue", MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}), MSGSTATUS_HOLD},
+        // Without a device no picture loads, and a picture that is not shown holds nothing.
+        {"a logo that cannot load", MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}), MSGSTATUS_RUN},
         {"no such logo", MakeMessage(MCMSG_SHOW_LOGO, {2, 0, 1500}), MSGSTATUS_RUN},
         {"logo block too short", MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM}), MSGSTATUS_RUN},
         {"wait without seconds", MakeMessage(MCMSG_WAIT_SECONDS), MSGSTATUS_RUN},
@@ -102,14 +112,19 @@ TEST_F(MainControlTest, DialogsOpenAndCloseByName)
     ASSERT_NE(menus, nullptr);
     Handle(Dialog(MCMSG_OPEN_DIALOG, "start"));
     Handle(Dialog(MCMSG_OPEN_DIALOG_NOW, "options"));
-    EXPECT_EQ(menus->GetOpenDialogCount(), 2);
+    // The start page brings the logo page with it.
+    EXPECT_EQ(menus->GetOpenDialogs(), (std::vector<std::string>{"logo", "start", "options"}));
+    EXPECT_NE(menus->FindWidget("STARTQUIT"), nullptr);
     Handle(Dialog(MCMSG_CLOSE_DIALOG, "start"));
-    EXPECT_EQ(menus->GetOpenDialogCount(), 1);
+    EXPECT_EQ(menus->GetOpenDialogs(), (std::vector<std::string>{"options"}));
     // A name whose length runs past the block is not read.
     Handle(MessageBlock{MCMSG_CLOSE_DIALOG_NOW, 2, 40, 'o'});
-    EXPECT_EQ(menus->GetOpenDialogCount(), 1);
+    EXPECT_EQ(menus->GetOpenDialogs().size(), 1u);
     Handle(MakeMessage(MCMSG_CLOSE_ALL_DIALOGS));
-    EXPECT_EQ(menus->GetOpenDialogCount(), 0);
+    EXPECT_TRUE(menus->GetOpenDialogs().empty());
+    // A page the map does not name opens nothing.
+    Handle(Dialog(MCMSG_OPEN_DIALOG_NOW, "nosuchpage"));
+    EXPECT_TRUE(menus->GetOpenDialogs().empty());
 }
 
 TEST_F(MainControlTest, WaitingForDialogsHoldsTheQueueUntilTheyClose)
@@ -125,6 +140,24 @@ TEST_F(MainControlTest, WaitingForDialogsHoldsTheQueueUntilTheyClose)
     EXPECT_FALSE(m_Control->IsLogoSequenceDone());
     m_Control->DoFrame();
     EXPECT_TRUE(m_Control->IsLogoSequenceDone());
+}
+
+TEST(PictureOverlay, AlphaRisesOrFallsOverTheDuration)
+{
+    struct Case {
+        uint32_t elapsed;
+        int duration;
+        bool fadeOut;
+        int alpha;
+    };
+    const Case cases[] = {
+        {0, 2000, false, 0},    {1000, 2000, false, 127}, {2000, 2000, false, 255}, {5000, 2000, false, 255},
+        {0, 2000, true, 255},   {1000, 2000, true, 128},  {2000, 2000, true, 0},    {0, 0, false, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsed << " of " << c.duration << (c.fadeOut ? " out" : " in"));
+        EXPECT_EQ(PictureAlpha(c.elapsed, c.duration, c.fadeOut), c.alpha);
+    }
 }
 
 TEST_F(MainControlTest, InputQueueIsHandledOncePerPass)
@@ -382,3 +415,24 @@ TEST(MainControlInput, MouseEventsBecomeGuiEvents)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainControlTest, ADamagedSavegameIsNotLoaded)
+{
+    m_Folder.Write("savegame/broken.000", std::string("\x78\x9c not a savegame at all", 24));
+    m_Control->SetSavegameFolder(1);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("broken"), std::string::npos);
+    EXPECT_FALSE(CMainControl::IsReadableSavegame("savegame/broken.000"));
+    ASSERT_TRUE(m_Control->SelectSavegame(0));
+    Queues().ClearMessageQueue();
+    Handle(MakeMessage(MCMSG_LOAD_SAVEGAME));
+    EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+    // Without a game the player is brought back to the start page.
+    ASSERT_EQ(Queues().GetMessageCount(), 1u);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // The real program on the demo level, driven as a player would, through injected input: the
 // start view is the level's start camera over the west camp on every start (a fresh folder,
 // then again with the settings the first run wrote), and keys, the screen edge, the wheel
-// and the turn key move the camera. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
+// and the turn key move the camera; Home resets the view and End flies to the standard offset. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,48 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <signal.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
-#include "engine/images/BmpImage.h"
+#include "support/RealGame.h"
 #include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kGame = KORVANTH_BINARY_DIR "/korvanth";
 const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    bool Ok() const { return width > 0 && height > 0; }
-};
-
-Picture ReadBmp(const std::string& path)
-{
-    Picture p;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CBmpImage image;
-    if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path) || image.GetBitCount() != 24)
-        return p;
-    p.width = image.GetWidth();
-    p.height = image.GetHeight();
-    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = image.GetPixels() + size_t(p.height - 1 - y) * size_t(p.width) * 3;
-        for (int x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
-    }
-    return p;
-}
 
 // The share of pixels that differ by more than the tolerance in any channel.
 double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
@@ -67,18 +37,6 @@ double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
     return double(differing) / double(a.rgb.size() / 3);
 }
 
-// Share of pixels in the lower half whose green clearly leads: ground under the camera.
-double GroundShare(const Picture& p)
-{
-    size_t ground = 0, all = 0;
-    for (int y = p.height / 2; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x, ++all) {
-            const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-            ground += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
-        }
-    return all ? double(ground) / double(all) : 0.0;
-}
-
 double BlackShare(const Picture& p)
 {
     size_t black = 0;
@@ -87,60 +45,23 @@ double BlackShare(const Picture& p)
     return p.rgb.empty() ? 1.0 : double(black) / double(p.rgb.size() / 3);
 }
 
-// Starts the game in the folder with an input script; its exit code, -1 when it hung.
-int RunGame(const fs::path& folder, const std::string& script, int frameLimit)
-{
-    {
-        std::ofstream(folder / "input.txt") << script;
-    }
-    const bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(120);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
-        setenv("KORVANTH_INPUT_SCRIPT", (folder / "input.txt").c_str(), 1);
-        const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
-        std::vector<std::string> argv;
-        if (!ownDisplay)
-            argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
-        argv.insert(argv.end(), {kGame, "-level", "multiplayer/riverford"});
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        execvp(raw[0], raw.data());
-        _exit(121);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 class PlayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(kGame)) << "build the korvanth target first";
-        const bool display = getenv("DISPLAY") && *getenv("DISPLAY");
-        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no display and no xvfb-run";
-        const fs::path folder = m_Folder.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        for (const auto& entry : fs::directory_iterator(fs::path(KORVANTH_BINARY_DIR) / "data"))
-            if (entry.path().extension() == ".qma")
-                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+        const std::string cannot = RealGameCannotShow();
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
+        LinkDemoData(m_Folder.Absolute());
     }
-    Picture Shot(const std::string& name) const { return ReadBmp((m_Folder.Absolute() / name).string()); }
+    // The demo level with an input script; the exit code, -1 when it hung.
+    int RunLevel(const std::string& script, int frameLimit)
+    {
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, frameLimit, {}};
+        return RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240));
+    }
+    Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
 
     ScratchFolder m_Folder{"play"};
 };
@@ -149,7 +70,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 {
     const std::string settle = std::to_string(kSettledPass);
     // A fresh folder: the game writes its settings from the defaults.
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
+    ASSERT_EQ(RunLevel(settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
     ASSERT_TRUE(fs::exists(m_Folder.Absolute() / "Engine.ini"));
     const Picture first = Shot("first.bmp");
     ASSERT_TRUE(first.Ok()) << "no screenshot";
@@ -163,25 +84,37 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(p + 1, "keydown Right");
     at(p + 5, "keyup Right");
     at(p + 6, "screenshot scrolled.bmp");
+    // The wheel flies to its destination in a quarter second and takes no step while it flies.
     at(p + 7, "wheel 1");
-    at(p + 9, "screenshot zoomed.bmp");
-    at(p + 10, "wheel -1");
-    at(p + 11, "wheel -1");
-    at(p + 12, "wheel -1");
-    at(p + 13, "wheel -1");
-    at(p + 15, "screenshot farthest.bmp");
-    at(p + 16, "keydown Insert");
-    at(p + 22, "keyup Insert");
-    at(p + 23, "screenshot turned.bmp");
-    at(p + 24, "mousemove 0 300");
-    at(p + 30, "mousemove 400 300");
-    at(p + 32, "screenshot edge.bmp");
+    at(p + 30, "screenshot zoomed.bmp");
+    at(p + 31, "wheel -1");
+    at(p + 51, "wheel -1");
+    at(p + 71, "wheel -1");
+    at(p + 91, "wheel -1");
+    at(p + 111, "screenshot farthest.bmp");
+    at(p + 112, "keydown Insert");
+    at(p + 118, "keyup Insert");
+    at(p + 119, "screenshot turned.bmp");
+    at(p + 120, "mousemove 0 300");
+    at(p + 126, "mousemove 400 300");
+    at(p + 128, "screenshot edge.bmp");
     // Far beyond the map's edge: the look-at point stops at the border.
-    at(p + 33, "keydown Up");
-    at(p + 233, "keyup Up");
-    at(p + 234, "screenshot border.bmp");
-    at(p + 235, "quit");
-    ASSERT_EQ(RunGame(m_Folder.Absolute(), script, 1000), 0);
+    at(p + 129, "keydown Up");
+    at(p + 329, "keyup Up");
+    at(p + 330, "screenshot border.bmp");
+    // Home resets the view over the map's middle; End flies back to the standard offset after
+    // a turn.
+    at(p + 331, "keydown Home");
+    at(p + 332, "keyup Home");
+    at(p + 336, "screenshot reset.bmp");
+    at(p + 337, "keydown Insert");
+    at(p + 343, "keyup Insert");
+    at(p + 344, "screenshot reset_turned.bmp");
+    at(p + 345, "keydown End");
+    at(p + 346, "keyup End");
+    at(p + 380, "screenshot restored.bmp");
+    at(p + 381, "quit");
+    ASSERT_EQ(RunLevel(script, 1200), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
 
@@ -208,6 +141,16 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     const Picture border = Shot("border.bmp");
     ASSERT_TRUE(border.Ok());
     EXPECT_GT(GroundShare(border), 0.05) << "the camera stayed over the map";
+
+    const Picture reset = Shot("reset.bmp");
+    const Picture turned = Shot("reset_turned.bmp");
+    const Picture restored = Shot("restored.bmp");
+    ASSERT_TRUE(reset.Ok() && turned.Ok() && restored.Ok());
+    EXPECT_GT(DifferingShare(border, reset), 0.02) << "Home reset the view";
+    EXPECT_GT(GroundShare(reset), 0.05) << "the reset view looks at the map";
+    EXPECT_GT(DifferingShare(reset, turned), 0.02) << "the turn key turned";
+    EXPECT_GT(DifferingShare(turned, restored), 0.02) << "End flew back";
+    EXPECT_LT(DifferingShare(reset, restored), DifferingShare(turned, restored)) << "back at the standard offset";
 }
 
 }  // namespace

@@ -9,86 +9,35 @@
 #include <filesystem>
 #include <regex>
 #include <signal.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
+#include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const GAME = KORVANTH_BINARY_DIR "/korvanth";
-
-// Runs the game in folder; with no display of our own, under a virtual one.
-pid_t StartGame(const std::string& folder, int frameLimit, const std::vector<std::string>& args = {})
+pid_t StartGame(const ScratchFolder& folder, int frameLimit, const std::vector<std::string>& args = {})
 {
-    bool ownDisplay = getenv("DISPLAY") && *getenv("DISPLAY");
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (chdir(folder.c_str()) != 0)
-        _exit(120);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("KORVANTH_FRAME_LIMIT", std::to_string(frameLimit).c_str(), 1);
-    // In a sanitizer build the system libraries under the window layer (D-Bus) keep memory
-    // to the end of the process; heap errors still end the game, and the shell's own leaks
-    // are checked by the in-process tests.
-    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
-    std::vector<std::string> argv;
-    if (!ownDisplay) {
-        argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
-    }
-    argv.push_back(GAME);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
-    _exit(121);
+    return StartRealGame(folder.Absolute(), {args, frameLimit, {}});
 }
 
-// Exit code, or -1 when the process did not end in time (it is then killed).
 int WaitForExit(pid_t pid, std::chrono::seconds timeout)
 {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-bool Running(pid_t pid)
-{
-    return waitpid(pid, nullptr, WNOHANG) == 0;
-}
-
-std::string FindLog(const ScratchFolder& folder)
-{
-    for (const auto& entry : fs::directory_iterator(folder.Absolute().string()))
-        if (entry.path().extension() == ".log")
-            return folder.Read(entry.path().filename().string());
-    return std::string();
+    return WaitForRealGame(pid, timeout);
 }
 
 class ShellEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(GAME)) << "build the korvanth target first";
-        bool display = getenv("DISPLAY") && *getenv("DISPLAY");
-        if (!display && system("command -v xvfb-run >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no display and no xvfb-run";
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", fs::path(m_Folder.Absolute().string()) / "data");
+        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+        const std::string cannot = RealGameCannotShow();
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
+        // Archives stay out: a test writes one of its own.
+        LinkDemoData(m_Folder.Absolute(), false);
     }
 
     ScratchFolder m_Folder{"shell"};
@@ -100,7 +49,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     // An older keyword file: imported at start, written back in the new format at exit.
     m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
     const int frames = 240;
-    pid_t first = StartGame(m_Folder.Absolute().string(), frames);
+    pid_t first = StartGame(m_Folder, frames);
     ASSERT_GT(first, 0);
 
     // Once the first copy holds the lock (its settings are rewritten right after it took
@@ -108,11 +57,11 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Running(first)) << "the first copy ended before the second could start";
+    ASSERT_TRUE(RealGameRunning(first)) << "the first copy ended before the second could start";
     std::string settingsBefore = m_Folder.Read("Engine.ini");
-    pid_t second = StartGame(m_Folder.Absolute().string(), 100000);
+    pid_t second = StartGame(m_Folder, 100000);
     EXPECT_EQ(WaitForExit(second, std::chrono::seconds(20)), 0);
-    EXPECT_TRUE(Running(first)) << "the second copy outlived the first";
+    EXPECT_TRUE(RealGameRunning(first)) << "the second copy outlived the first";
 
     EXPECT_EQ(WaitForExit(first, std::chrono::seconds(60)), 0);
 
@@ -123,7 +72,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     EXPECT_NE(settings.find("<IsLogFileOn>1</>"), std::string::npos);
     EXPECT_NE(settings.find("<Version>1.000000</>"), std::string::npos);
 
-    std::string log = FindLog(m_Folder);
+    std::string log = RealGameLog(m_Folder.Absolute());
     ASSERT_FALSE(log.empty()) << "no log file written";
     EXPECT_NE(log.find("Logdatei vom "), std::string::npos);
     // The log file is UTF-8.
@@ -147,7 +96,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
 TEST_F(ShellEndToEnd, IniFlagImportsAKeywordFileAndRewritesIt)
 {
     m_Folder.Write("old.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 720\nSCREEN_YSIZE 540\nTIMEPERCHAR 50\n");
-    pid_t game = StartGame(m_Folder.Absolute().string(), 30, {"-ini", "old.ini"});
+    pid_t game = StartGame(m_Folder, 30, {"-ini", "old.ini"});
     ASSERT_GT(game, 0);
     EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 0);
     std::string old = m_Folder.Read("old.ini");
@@ -165,7 +114,7 @@ TEST_F(ShellEndToEnd, SettingsThatCannotBeWrittenEndTheStartWithAnError)
 {
     // A folder where the settings file should be: it can be neither read nor replaced.
     fs::create_directory(fs::path(m_Folder.Absolute().string()) / "Engine.ini");
-    pid_t game = StartGame(m_Folder.Absolute().string(), 30);
+    pid_t game = StartGame(m_Folder, 30);
     ASSERT_GT(game, 0);
     int code = WaitForExit(game, std::chrono::seconds(60));
     EXPECT_NE(code, 0);
@@ -179,10 +128,10 @@ TEST_F(ShellEndToEnd, ArchiveOfAnotherVersionIsLoggedFromTheFirstStep)
     std::string archive = "Resource File V0.9";
     archive.resize(300, '\0');
     m_Folder.Write("kvt0.qma", archive);
-    pid_t game = StartGame(m_Folder.Absolute().string(), 30);
+    pid_t game = StartGame(m_Folder, 30);
     ASSERT_GT(game, 0);
     EXPECT_EQ(WaitForExit(game, std::chrono::seconds(60)), 2);
-    const std::string log = FindLog(m_Folder);
+    const std::string log = RealGameLog(m_Folder.Absolute());
     ASSERT_FALSE(log.empty()) << "no log file written";
     EXPECT_EQ(log.find("INFO   :Logdatei vom "), 0u) << log;
     EXPECT_NE(log.find("kvt0.qma"), std::string::npos) << log;
@@ -195,13 +144,13 @@ TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
     if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display of its own (a wrapper would take the signal)";
     m_Folder.Write("Engine.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
-    pid_t game = StartGame(m_Folder.Absolute().string(), 100000);
+    pid_t game = StartGame(m_Folder, 100000);
     ASSERT_GT(game, 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(Running(game));
+    ASSERT_TRUE(RealGameRunning(game));
     kill(game, SIGTERM);
     int code = WaitForExit(game, std::chrono::seconds(30));
     EXPECT_EQ(code, 0);

@@ -112,8 +112,8 @@ BannerMarch MarchOnRiverford(const char* folderName)
     for (auto it = units.rbegin(); it != units.rend(); ++it)
         order.AddUnit((*it)->GetHID());
     run.ordered = hm.ExecuteCommandFrom(*order.GetBlock(), kWestmark, true, false);
-    const CUnitGroup* group = CGroupManager::Get().FindGroup(
-        units.front()->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {})));
+    const CUnitGroup* group = hm.GetGroupManager().FindGroup(
+        units.front()->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     if (!run.ordered || !group || group->GetKind() != kLineFormation)
         return run;
     run.members = group->GetMemberCount();
@@ -126,14 +126,14 @@ BannerMarch MarchOnRiverford(const char* folderName)
         const bool moving = std::any_of(units.begin(), units.end(), [](CHandle* u) { return u->HasStatus(STATUS_MOVE); });
         quiet = moving ? 0 : quiet + 1;
     }
-    group = CGroupManager::Get().FindGroup(groupID);
+    group = hm.GetGroupManager().FindGroup(groupID);
     for (CHandle* u : units) {
         CPoint2D offset(0, 0);
         if (!group || !group->GetOffset(u->GetHID(), offset))
             offset = CPoint2D(-1 << 20, -1 << 20); // no place: shows as far off
         run.soldiers.push_back({u->GetHID(), CPoint2D(tx + offset.m_x, tz + offset.m_z), CPoint2D(u->GetPosX(), u->GetPosZ())});
     }
-    CGroupManager::Get().RemoveGroupsOf(&hm);
+    hm.GetGroupManager().RemoveGroupsOf(&hm);
     return run;
 }
 

@@ -61,8 +61,8 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
     for (auto it = soldiers.rbegin(); it != soldiers.rend(); ++it)
         msg.AddUnit((*it)->GetHID());
     ASSERT_TRUE(t.hm().ExecuteCommandFrom(*msg.GetBlock(), kPlayer, true, false));
-    CUnitGroup* group = CGroupManager::Get().FindGroup(
-        bearer->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {})));
+    CUnitGroup* group = t.hm().GetGroupManager().FindGroup(
+        bearer->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->GetMemberCount(), 30);
     ASSERT_EQ(group->GetKind(), kLineFormation);

@@ -54,9 +54,11 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         EXPECT_TRUE(p->Init(nullptr, 1, false));
         // A behaviour not built yet answers no message; the walking behaviour answers its
         // message 1 (an order to run there) as a refused order, the shooting behaviour its
-        // request to shoot (at nothing) and the dying behaviour the death with 0.
+        // request to shoot (at nothing), the dying behaviour the death and the arming behaviour
+        // its walk to a building (none found) with 0.
         CMessageBlock msg(1 * 256 + id, {});
-        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING;
+        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
+                             id == PROPERTY_ARMING;
         EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }

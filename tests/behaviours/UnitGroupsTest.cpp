@@ -39,7 +39,7 @@ constexpr int32_t kTypeMove = 4;
 
 class UnitGroups : public ::testing::Test {
 protected:
-    ~UnitGroups() override { CGroupManager::Get().Clear(); }
+    ~UnitGroups() override { t.hm().GetGroupManager().Clear(); }
 
     // A group command for the units, the first listed first.
     static CMessageBlock Command(const std::vector<CHandle*>& units, int32_t type, Fixed x, Fixed z,
@@ -54,11 +54,11 @@ protected:
     CUnitGroup* Make(const std::vector<CHandle*>& units, int32_t type, Fixed x = Cells(40), Fixed z = Cells(40),
                      Fixed direction = kNoDirection)
     {
-        return CGroupManager::Get().CreateGroup(&t.hm(), Command(units, type, x, z, direction));
+        return t.hm().GetGroupManager().CreateGroup(&t.hm(), Command(units, type, x, z, direction));
     }
     static int32_t GroupOf(CHandle* unit)
     {
-        return unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+        return unit->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));
     }
     std::vector<CHandle*> Row(int32_t count, int32_t cx, int32_t cz)
     {
@@ -97,7 +97,7 @@ TEST_F(UnitGroups, TheOrderTypeChoosesTheGroupClassAndSpeedMatching)
             EXPECT_EQ(GroupOf(u), group->GetID()) << "a unit belongs to the group made last";
         EXPECT_TRUE(group->AllowsPassThrough());
     }
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "each new group took the units from the one before";
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1) << "each new group took the units from the one before";
 }
 
 TEST_F(UnitGroups, OnlyLivingWalkersJoinAndAGroupWithoutMembersIsNotMade)
@@ -114,24 +114,38 @@ TEST_F(UnitGroups, OnlyLivingWalkersJoinAndAGroupWithoutMembersIsNotMade)
     EXPECT_EQ(group->GetMemberCount(), 2);
 
     EXPECT_EQ(Make({units[1], house}, kTypeMove), nullptr);
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1);
+}
+
+TEST_F(UnitGroups, ANewLevelCountsGroupIdsFromZeroAgain)
+{
+    ASSERT_NE(Make(Row(2, 10, 10), kTypeMove), nullptr);
+    CUnitGroup* group = Make(Row(2, 20, 20), kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetID(), 1);
+    // The level's objects go, and with them its groups and the ids they used.
+    t.hm().DeleteAllHandles();
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 0);
+    group = Make(Row(2, 10, 10), kTypeMove);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetID(), 0);
 }
 
 TEST_F(UnitGroups, TheIdCounterSkipsMinusOneAndWraps)
 {
     const std::vector<CHandle*> units = Row(2, 10, 10);
-    CGroupManager::Get().SetNextGroupID(-1);
+    t.hm().GetGroupManager().SetNextGroupID(-1);
     EXPECT_EQ(Make(units, kTypeMove), nullptr) << "the id -1 names no group";
     CUnitGroup* group = Make(units, kTypeMove);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetID(), 0);
-    EXPECT_EQ(CGroupManager::Get().FindGroup(GROUP_NONE), nullptr);
-    EXPECT_EQ(CGroupManager::Get().FindGroup(12345), nullptr);
+    EXPECT_EQ(t.hm().GetGroupManager().FindGroup(GROUP_NONE), nullptr);
+    EXPECT_EQ(t.hm().GetGroupManager().FindGroup(12345), nullptr);
 }
 
 TEST_F(UnitGroups, JoiningAnotherGroupLeavesTheOldOneWhichGoesWithItsLastMember)
 {
-    CGroupManager& groups = CGroupManager::Get();
+    CGroupManager& groups = t.hm().GetGroupManager();
     const std::vector<CHandle*> units = Row(3, 10, 10);
     CUnitGroup* first = Make({units[0], units[1]}, kTypeMove);
     ASSERT_NE(first, nullptr);
@@ -178,11 +192,11 @@ TEST_F(UnitGroups, TheSlowestMemberSetsTheSpeedUntilItLeaves)
     for (CHandle* u : units)
         EXPECT_EQ(WalkingTestWorld::Walk(u).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2) << "everyone walks as slowly";
 
-    CGroupManager::Get().RemoveFromGroup(group, units[1], units[1]->GetHID(), false);
+    t.hm().GetGroupManager().RemoveFromGroup(group, units[1], units[1]->GetHID(), false);
     EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed / 2) << "one slow member is left";
     EXPECT_EQ(WalkingTestWorld::Walk(units[1]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2)
         << "a leaving member walks at its own cruising speed again";
-    CGroupManager::Get().RemoveFromGroup(group, units[2], units[2]->GetHID(), false);
+    t.hm().GetGroupManager().RemoveFromGroup(group, units[2], units[2]->GetHID(), false);
     EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed);
     EXPECT_EQ(group->GetSlowestCount(), 1);
     EXPECT_EQ(WalkingTestWorld::Walk(units[0]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed)
@@ -246,7 +260,7 @@ TEST_F(UnitGroups, FiveUnitsNearTheirSlotsTakeTheFirstRowAndEveryJitterComesFrom
         copies.push_back(again.Soldier(10, 10));
         copies.back()->SetPosition(CPoint3D(CPoint2D(Cells(12.5) + columns[i], Cells(10.5)), 0), false, false);
     }
-    CUnitGroup* copy = CGroupManager::Get().CreateGroup(&again.hm(), Command(copies, kTypeMove, Cells(40), Cells(40)));
+    CUnitGroup* copy = again.hm().GetGroupManager().CreateGroup(&again.hm(), Command(copies, kTypeMove, Cells(40), Cells(40)));
     ASSERT_NE(copy, nullptr);
     for (size_t i = 0; i < units.size(); ++i) {
         CPoint2D a, b;
@@ -255,7 +269,7 @@ TEST_F(UnitGroups, FiveUnitsNearTheirSlotsTakeTheFirstRowAndEveryJitterComesFrom
         EXPECT_EQ(a.m_x, b.m_x);
         EXPECT_EQ(a.m_z, b.m_z);
     }
-    CGroupManager::Get().Clear();
+    t.hm().GetGroupManager().Clear();
 }
 
 TEST_F(UnitGroups, AttackFormationsTurnWithTheGroupDirectionAndSkipBlockedSlots)
@@ -284,7 +298,7 @@ TEST_F(UnitGroups, AttackFormationsTurnWithTheGroupDirectionAndSkipBlockedSlots)
         if (c.blockCentre)
             world.Block(21, 20);
         CMessageBlock block = Command(units, GROUP_FORMATION_WEDGE, Cells(40), Cells(40), c.direction);
-        CUnitGroup* group = CGroupManager::Get().CreateGroup(&world.hm(), block);
+        CUnitGroup* group = world.hm().GetGroupManager().CreateGroup(&world.hm(), block);
         ASSERT_NE(group, nullptr);
         std::vector<std::pair<int32_t, int32_t>> got;
         for (CHandle* u : units) {
@@ -308,7 +322,7 @@ TEST_F(UnitGroups, AttackFormationsTurnWithTheGroupDirectionAndSkipBlockedSlots)
             std::sort(want.begin(), want.end());
             EXPECT_EQ(got, want);
         }
-        CGroupManager::Get().Clear();
+        world.hm().GetGroupManager().Clear();
     }
 }
 
@@ -331,12 +345,12 @@ TEST_F(UnitGroups, MembersThatCannotSeeTheirLeaderLeadTheirOwnSubGroup)
         std::vector<CHandle*> units = {world.Soldier(10, 10), world.Soldier(c.secondX, 10)};
         if (c.wall)
             world.BlockRect(11, 5, 11, 15);
-        CUnitGroup* group = CGroupManager::Get().CreateGroup(&world.hm(), Command(units, kTypeMove, Cells(40), Cells(40)));
+        CUnitGroup* group = world.hm().GetGroupManager().CreateGroup(&world.hm(), Command(units, kTypeMove, Cells(40), Cells(40)));
         ASSERT_NE(group, nullptr);
         ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
         EXPECT_EQ(group->GetSubGroups().size(), c.leaders);
         EXPECT_EQ(group->GetSubGroups().begin()->first, units[0]->GetHID()) << "the first member leads";
-        CGroupManager::Get().Clear();
+        world.hm().GetGroupManager().Clear();
     }
 }
 
@@ -348,8 +362,8 @@ TEST_F(UnitGroups, AMoveGroupWithoutTargetPointRefusesTheOrderAndDissolvesWholly
     EXPECT_FALSE(group->SetOrder(0x201, std::nullopt, std::nullopt));
     // A member that vanished does not keep the group alive.
     t.hm().DeleteHandle(units[2]->GetHID());
-    CGroupManager::Get().Dissolve(group);
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 0);
+    t.hm().GetGroupManager().Dissolve(group);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 0);
     EXPECT_EQ(GroupOf(units[0]), GROUP_NONE);
     EXPECT_EQ(GroupOf(units[1]), GROUP_NONE);
 }
@@ -375,11 +389,11 @@ TEST_F(UnitGroups, AManagerThatEndsTakesItsGroupsWithIt)
     {
         WalkingTestWorld other;
         std::vector<CHandle*> units = {other.Soldier(5, 5), other.Soldier(6, 5)};
-        ASSERT_NE(CGroupManager::Get().CreateGroup(&other.hm(), Command(units, kTypeMove, Cells(9), Cells(9))), nullptr);
+        ASSERT_NE(other.hm().GetGroupManager().CreateGroup(&other.hm(), Command(units, kTypeMove, Cells(9), Cells(9))), nullptr);
         ASSERT_NE(Make(Row(2, 10, 10), kTypeMove), nullptr);
-        EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 2);
+        EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount() + other.hm().GetGroupManager().GetGroupCount(), 2);
     }
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "only the ended manager's group went";
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1) << "only the ended manager's group went";
 }
 
 std::string SaveGroups(CHandleManager& manager)
@@ -387,7 +401,7 @@ std::string SaveGroups(CHandleManager& manager)
     CMemFile file;
     CTextArchive archive;
     archive.Attach(&file, false);
-    CGroupManager::Get().Serialize(archive, &manager);
+    manager.GetGroupManager().Serialize(archive, &manager);
     return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
 }
 
@@ -397,7 +411,7 @@ void LoadGroups(const std::string& text, CHandleManager& manager)
     CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
     CTextArchive archive;
     ASSERT_TRUE(archive.Attach(&file, true));
-    CGroupManager::Get().Serialize(archive, &manager);
+    manager.GetGroupManager().Serialize(archive, &manager);
 }
 
 TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
@@ -418,9 +432,9 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     for (int32_t i = 0; i < 6; ++i)
         copies.push_back(other.Soldier(10 + i, 10));
     ASSERT_EQ(copies[5]->GetHID(), units[5]->GetHID());
-    CGroupManager::Get().RemoveGroupsOf(&t.hm());
+    t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
     LoadGroups(saved, other.hm());
-    CUnitGroup* loaded = CGroupManager::Get().FindGroup(id);
+    CUnitGroup* loaded = other.hm().GetGroupManager().FindGroup(id);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetHandleManager(), &other.hm());
     EXPECT_EQ(loaded->GetKind(), GROUP_FORMATION_WEDGE);
@@ -436,7 +450,7 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     EXPECT_TRUE(loaded->IsSameCommand(msg));
 
     // Records that contradict themselves are dropped; the good one beside them is kept.
-    CGroupManager::Get().RemoveGroupsOf(&other.hm());
+    other.hm().GetGroupManager().RemoveGroupsOf(&other.hm());
     std::list<CUnitGroupRecord> records(3);
     auto it = records.begin();
     it->m_GroupID = 50;
@@ -454,9 +468,9 @@ TEST_F(UnitGroups, AGroupIsSavedWithItsGameAndALoadedOneGoesOnTheSame)
     out.MemberList("m_UnitGroups", records, 0);
     LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
                other.hm());
-    EXPECT_NE(CGroupManager::Get().FindGroup(50), nullptr);
-    EXPECT_EQ(CGroupManager::Get().FindGroup(51), nullptr) << "a member twice";
-    EXPECT_EQ(CGroupManager::Get().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
+    EXPECT_NE(other.hm().GetGroupManager().FindGroup(50), nullptr);
+    EXPECT_EQ(other.hm().GetGroupManager().FindGroup(51), nullptr) << "a member twice";
+    EXPECT_EQ(other.hm().GetGroupManager().FindGroup(52), nullptr) << "an offset of a unit that is not a member";
 }
 
 TEST_F(UnitGroups, ASavedGroupOfObjectsThatAreNotOnePlayersUnitsIsDropped)
@@ -481,7 +495,7 @@ TEST_F(UnitGroups, ASavedGroupOfObjectsThatAreNotOnePlayersUnitsIsDropped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGroupManager::Get().RemoveGroupsOf(&t.hm());
+        t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
         std::list<CUnitGroupRecord> records(1);
         records.front().m_GroupID = 60;
         records.front().m_Members = c.members;
@@ -494,17 +508,17 @@ TEST_F(UnitGroups, ASavedGroupOfObjectsThatAreNotOnePlayersUnitsIsDropped)
         LogCapture log;
         LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
                    t.hm());
-        EXPECT_EQ(CGroupManager::Get().FindGroup(60) != nullptr, c.kept);
+        EXPECT_EQ(t.hm().GetGroupManager().FindGroup(60) != nullptr, c.kept);
         EXPECT_EQ(log.Contains("ist keine Einheit des Spielers"), !c.kept) << log.All();
     }
-    CGroupManager::Get().RemoveGroupsOf(&t.hm());
+    t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
 }
 
 // Whether the group, saved, loads again in a copy of the world.
 bool LoadsAgain(const std::vector<CHandle*>& units, int32_t id, CHandleManager& manager)
 {
     const std::string saved = SaveGroups(manager);
-    CGroupManager::Get().RemoveGroupsOf(&manager);
+    manager.GetGroupManager().RemoveGroupsOf(&manager);
     // The same objects under the same HIDs: a unit gone since still took its slot.
     WalkingTestWorld other;
     std::vector<HID> gone;
@@ -517,8 +531,8 @@ bool LoadsAgain(const std::vector<CHandle*>& units, int32_t id, CHandleManager& 
     for (HID hid : gone)
         other.hm().DeleteHandle(hid);
     LoadGroups(saved, other.hm());
-    const bool found = CGroupManager::Get().FindGroup(id) != nullptr;
-    CGroupManager::Get().RemoveGroupsOf(&other.hm());
+    const bool found = other.hm().GetGroupManager().FindGroup(id) != nullptr;
+    other.hm().GetGroupManager().RemoveGroupsOf(&other.hm());
     LoadGroups(saved, manager);
     return found;
 }
@@ -536,14 +550,14 @@ TEST_F(UnitGroups, ALeaderThatLeavesBeforeItsPathArrivedHandsItsFollowersToTheFi
     ASSERT_EQ(group->GetPathLeaders().count(leader), 1u) << "the path is planned on the leader's next tick";
 
     t.hm().DeleteHandle(leader);
-    ASSERT_EQ(CGroupManager::Get().FindGroup(id), group);
+    ASSERT_EQ(t.hm().GetGroupManager().FindGroup(id), group);
     EXPECT_FALSE(group->HasMember(leader));
     EXPECT_EQ(group->GetSubGroups().count(leader), 0u);
     ASSERT_EQ(group->GetSubGroups().count(heir), 1u);
     EXPECT_EQ(group->GetSubGroups().at(heir), std::vector<HID>{last});
     EXPECT_EQ(group->GetPathLeaders(), std::set<HID>{heir});
     EXPECT_TRUE(LoadsAgain({nullptr, units[1], units[2]}, id, t.hm()));
-    group = CGroupManager::Get().FindGroup(id);
+    group = t.hm().GetGroupManager().FindGroup(id);
     ASSERT_NE(group, nullptr);
 
     // The heir's path reaches the last soldier, which walks to its own place.

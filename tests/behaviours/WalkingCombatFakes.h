@@ -20,15 +20,15 @@ public:
     int32_t HandleMessage(CMessageBlock& msg) override
     {
         switch (msg.Id()) {
-        case walking::PMSG_ATTACK_GETFIGHTRANGE:
+        case PMSG_ATTACK_GETFIGHTRANGE:
             msg.SetParam(0, minimum);
             msg.SetParam(1, maximum);
             return 1;
-        case walking::PMSG_ATTACK_GETSHOOTTOLERANCE:
+        case PMSG_ATTACK_GETSHOOTTOLERANCE:
             return toleranceDegrees;
-        case walking::PMSG_ATTACK_ISAUTOMATICTARGET:
+        case PMSG_ATTACK_ISAUTOMATICTARGET:
             return automatic ? 1 : 0;
-        case walking::PMSG_ATTACK_WASAUTOMATICTARGET:
+        case PMSG_ATTACK_WASAUTOMATICTARGET:
             return wasAutomatic ? 1 : 0;
         default:
             return 0;

@@ -56,14 +56,14 @@ TEST(WalkingPassing, AWalkerGetsPastFriendsStandingOnItsLine)
 
 class WalkingGroupPassing : public ::testing::Test {
 protected:
-    ~WalkingGroupPassing() override { CGroupManager::Get().Clear(); }
+    ~WalkingGroupPassing() override { t.hm().GetGroupManager().Clear(); }
     CUnitGroup* Make(const std::vector<CHandle*>& units, int32_t type)
     {
         CGroupCommandMsg msg;
         msg.Create(static_cast<int32_t>(units.size()), Cells(40), Cells(40), -1, type, -200 * kDeg, -1, 0);
         for (auto it = units.rbegin(); it != units.rend(); ++it)
             msg.AddUnit((*it)->GetHID());
-        return CGroupManager::Get().CreateGroup(&t.hm(), *msg.GetBlock());
+        return t.hm().GetGroupManager().CreateGroup(&t.hm(), *msg.GetBlock());
     }
     WalkingTestWorld t;
 };
@@ -90,7 +90,7 @@ TEST_F(WalkingGroupPassing, MembersPassEachOtherByTheGroupsKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGroupManager::Get().Clear();
+        t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
         CHandle* me = t.Soldier(30, 8 + 6 * static_cast<int32_t>(&c - cases));
         CHandle* other = t.Soldier(30 + c.apart, 8 + 6 * static_cast<int32_t>(&c - cases));
         if (c.type >= 0) {

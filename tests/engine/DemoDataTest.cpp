@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ModelConfigWriter.h"
 #include "TextureGenerator.h"
 #include "core/EngineFile.h"
 #include "core/FsName.h"
@@ -225,7 +228,8 @@ TEST_F(DemoData, EveryModelLoadsThroughTheManagerWithItsAnimationsBound)
         ASSERT_NE(object, nullptr);
         const CModel& model = *object->GetModel();
         size_t named = 0;
-        const std::string config = name.substr(0, name.size() - 4) + ".cfg";
+        // A level of detail "lod_x" plays the configuration of x.
+        const std::string config = ModelConfigPath(name);
         CEngineFile file;
         if (InArchive(config) && file.Open(config)) {
             std::string line;
@@ -349,7 +353,8 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
 
 TEST(TextureGenerator, PatternsAreRepeatableOpaqueAndDistinct)
 {
-    const char* patterns[] = {"STONE", "WOOD", "GRASS", "TILES", "CLOTH", "GRAIN"};
+    const char* patterns[] = {"STONE", "WOOD", "GRASS", "TILES", "CLOTH", "GRAIN",
+                              "ROCK",  "BARK", "PEBBLES", "MEADOW", "DIRT", "FUR"};
     std::vector<std::vector<uint8_t>> results;
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -406,6 +411,41 @@ TEST(TextureGenerator, BlobIsDarkestInTheMiddleAndClearAtTheBorder)
         EXPECT_LE(alpha(x, 32), alpha(x - 1, 32)) << x;
     EXPECT_GT(alpha(44, 32), 0);
     EXPECT_LT(alpha(44, 32), alpha(32, 32));
+}
+
+TEST(TextureGenerator, PortraitsAreFramedAndTellTheirKindsApart)
+{
+    std::vector<std::vector<uint8_t>> results;
+    for (uint32_t kind = 0; kind <= 9; ++kind) {
+        SCOPED_TRACE(kind);
+        TextureSpec spec;
+        spec.file = "bild.tga";
+        spec.size = 64;
+        spec.pattern = "PORTRAIT";
+        spec.seed = kind;
+        const float cloth[3] = {220, 60, 40}, ground[3] = {120, 150, 190};
+        std::copy(cloth, cloth + 3, spec.base);
+        std::copy(ground, ground + 3, spec.second);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(GenerateTexture(spec, pixels));
+        size_t ground0 = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            ASSERT_EQ(255, pixels[i + 3]) << "opaque";
+            // Pixels of the bare ground: its colour, darkening downwards (blue above red).
+            ground0 += pixels[i] > pixels[i + 2] + 30;
+        }
+        // The frame: the ground's colour darkened, all round.
+        EXPECT_EQ(pixels[0], uint8_t(190 * 0.35f + 0.5f));
+        EXPECT_LT(ground0, pixels.size() / 4 * 85 / 100) << "a picture covers the ground";
+        EXPECT_GT(ground0, pixels.size() / 4 * 25 / 100) << "the ground shows round the picture";
+        results.push_back(pixels);
+    }
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t j = i + 1; j < results.size(); ++j)
+            EXPECT_NE(results[i], results[j]) << i << " and " << j;
+    std::istringstream line("bild_x.tga 64 PORTRAIT 10 1 2 3 4 5 6");
+    std::vector<TextureSpec> specs;
+    EXPECT_FALSE(ReadTextureSpecs(line, specs)) << "portraits are 0..9";
 }
 
 TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)
@@ -518,3 +558,149 @@ TEST(TextureGenerator, BitmapsAndTargasAreWrittenByTheirExtension)
 }
 
 }  // namespace
+
+namespace {
+
+// The files the hand-written demo data names: every "<KEY>_FILENAME" of the level projects
+// (models as ".max", which the game loads as ".qmo"; ground textures) and of the sky box and
+// menu-background descriptions, as game paths with forward slashes.
+struct NamedFiles {
+    std::set<std::string> models, textures;
+    std::map<int32_t, std::string> modelOfType;
+};
+
+std::string GamePathOf(std::string value)
+{
+    std::replace(value.begin(), value.end(), '\\', '/');
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (EndsWith(value, ".max"))
+        value.replace(value.size() - 4, 4, ".qmo");
+    return value;
+}
+
+void CollectNamedFiles(const std::filesystem::path& file, NamedFiles& out)
+{
+    std::ifstream in(file);
+    std::string line;
+    int32_t type = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key) || key.rfind("//", 0) == 0 || key[0] == ';')
+            continue;
+        if (key == "OBJ_GUID")
+            words >> type;
+        if (key.find("FILENAME") == std::string::npos || !(words >> value))
+            continue;
+        if (value.size() >= 2 && value.front() == '"')
+            value = value.substr(1, value.size() - 2);
+        value = GamePathOf(value);
+        if (EndsWith(value, ".qmo")) {
+            out.models.insert(value);
+            // A scaffold's flames lie beside it, "geruest" in its name read as "feuer".
+            const size_t scaffold = value.find("geruest");
+            if (key == "OBJ_SCAFFOLD_FILENAME" && scaffold != std::string::npos)
+                out.models.insert(value.substr(0, scaffold) + "feuer" + value.substr(scaffold + 7));
+            if (key == "OBJ_FILENAME")
+                out.modelOfType[type] = value;
+        } else {
+            out.textures.insert(value);
+        }
+    }
+}
+
+// The animation numbers the object types ask of their models: walk (10001) and run (10008),
+// the lumberjack's walk with a load (90001).
+std::map<int32_t, std::set<int32_t>> AnimationsOfTypes(const std::filesystem::path& propertyIni)
+{
+    std::map<int32_t, std::set<int32_t>> out;
+    std::ifstream in(propertyIni);
+    std::string line;
+    int32_t type = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        int32_t id = 0, a = 0, b = 0, value = 0;
+        if (!(words >> key))
+            continue;
+        if (key == "GUID")
+            words >> type;
+        else if (key == "VALUEID" && (words >> id >> a >> b >> value) && (id == 10001 || id == 10008 || id == 90001))
+            out[type].insert(value);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DemoData, EveryFileTheDemoDataNamesIsPackedAndLoads)
+{
+    NamedFiles named;
+    const std::filesystem::path data = std::filesystem::path(KORVANTH_SOURCE_DIR) / "data";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        if (entry.is_regular_file() && (entry.path().extension() == ".prj" || entry.path().filename() == "skybox.ini" ||
+                                        entry.path().filename() == "menuanim.ini"))
+            CollectNamedFiles(entry.path(), named);
+    ASSERT_GE(named.models.size(), 5u);
+    ASSERT_GE(named.textures.size(), 4u);
+    CModelManager manager(nullptr);
+    for (const std::string& model : named.models) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(InArchive(model));
+        std::unique_ptr<C3DObject> object(manager.CreateObject(model, 0, 1));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(0, object->LoadAllAnimations());
+        for (const ModelMaterial& m : object->GetModel()->GetGeometry()->m_Materials) {
+            int w = 0, h = 0;
+            EXPECT_TRUE(LoadImage(m.m_TextureName, w, h)) << m.m_TextureName;
+        }
+    }
+    for (const std::string& texture : named.textures) {
+        SCOPED_TRACE(texture);
+        EXPECT_TRUE(InArchive(texture));
+        int w = 0, h = 0;
+        EXPECT_TRUE(LoadImage(texture, w, h));
+    }
+    // Every animation a unit type plays is a slot of its model.
+    for (const auto& [type, animations] : AnimationsOfTypes(data / "gifcon" / "property.ini")) {
+        const auto model = named.modelOfType.find(type);
+        ASSERT_NE(model, named.modelOfType.end()) << "type " << type << " has no model";
+        std::unique_ptr<C3DObject> object(manager.CreateObject(model->second, 0, 1));
+        ASSERT_NE(object, nullptr) << model->second;
+        for (int32_t id : animations)
+            EXPECT_GE(object->MapAnimationId(id), 0) << model->second << " plays no animation " << id;
+    }
+}
+
+TEST_F(DemoData, FiguresCarryEveryActionAndACheaperLevelOfDetail)
+{
+    // walk, run, attack, hit, death, idle, work
+    const int32_t actions[] = {1, 2, 3, 4, 5, 6, 7};
+    CModelManager manager(nullptr);
+    for (const char* figure : {"arbeiter", "soldat", "bogenschuetze", "hirsch"}) {
+        SCOPED_TRACE(figure);
+        const std::string name = std::string("data/q3d/demo/") + figure + ".qmo";
+        const std::string lod = std::string("data/q3d/demo/lod_") + figure + ".qmo";
+        std::unique_ptr<C3DObject> object(manager.CreateObject(name, 0, 1));
+        ASSERT_NE(object, nullptr);
+        for (int32_t id : actions) {
+            if (id != 7 || std::string(figure) != "hirsch") {
+                EXPECT_GE(object->MapAnimationId(id), 0) << "animation " << id;
+            }
+        }
+        ModelGeometry full, cheap;
+        ASSERT_TRUE(full.Load(name));
+        ASSERT_TRUE(cheap.Load(lod));
+        ASSERT_EQ(full.m_Bones.size(), cheap.m_Bones.size());
+        for (size_t b = 0; b < full.m_Bones.size(); ++b)
+            EXPECT_EQ(full.m_Bones[b].m_Name, cheap.m_Bones[b].m_Name);
+        size_t fullFaces = 0, cheapFaces = 0;
+        for (const SubObject& s : full.m_SubObjects)
+            fullFaces += s.m_Faces.size();
+        for (const SubObject& s : cheap.m_SubObjects)
+            cheapFaces += s.m_Faces.size();
+        EXPECT_LT(cheapFaces * 10, fullFaces * 7) << fullFaces << " faces, the level of detail " << cheapFaces;
+        EXPECT_LE(fullFaces, 1200u) << "a thousand figures stay cheap to draw";
+        std::printf("%s: %zu faces, level of detail %zu, %zu bones\n", figure, fullFaces, cheapFaces, full.m_Bones.size());
+    }
+}

@@ -26,7 +26,7 @@ float FloatAt(const std::vector<uint8_t>& bytes, size_t offset)
     return f;
 }
 
-std::unique_ptr<CRenderDevice> MakeNullDevice(uint32_t shaderVersion = D3DVS_VERSION(1, 1))
+std::unique_ptr<CRenderDevice> MakeNullModelDevice(uint32_t shaderVersion = D3DVS_VERSION(1, 1))
 {
     NullGfxConfig config;
     config.trace = false;
@@ -266,7 +266,7 @@ TEST_F(WrittenModels, SkinnedMeshGoesToStaticAndSkinBuffers)
 TEST_F(WrittenModels, BuffersOnTheDeviceAndSoftwareSkinning)
 {
     for (uint32_t version : {D3DVS_VERSION(1, 1), 0u}) {
-        std::unique_ptr<CRenderDevice> device = MakeNullDevice(version);
+        std::unique_ptr<CRenderDevice> device = MakeNullModelDevice(version);
         ASSERT_NE(device, nullptr);
         CModelManager manager(device.get());
         ASSERT_TRUE(manager.CreateShaders());
@@ -330,7 +330,7 @@ TEST(ModelShaders, AllThirteenAreCreatedFromTheDataFolder)
     // The shader files are looked up relative to the working folder, as the game runs.
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(KORVANTH_SOURCE_DIR);
-    std::unique_ptr<CRenderDevice> device = MakeNullDevice();
+    std::unique_ptr<CRenderDevice> device = MakeNullModelDevice();
     ASSERT_NE(device, nullptr);
     {
         CModelManager manager(device.get());

@@ -202,7 +202,7 @@ bool DrawScene(CRenderDevice& rd)
     return true;
 }
 
-CRenderDevice* MakeNullDevice()
+CRenderDevice* MakeNullSceneDevice()
 {
     NullGfxConfig config;
     config.displayMode = GfxDisplayMode{kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
@@ -212,7 +212,7 @@ CRenderDevice* MakeNullDevice()
 TEST(RenderDeviceScene, NullBackEndLogMatchesReference)
 {
     SetMessageBoxesSuppressed(true);
-    std::unique_ptr<CRenderDevice> rd(MakeNullDevice());
+    std::unique_ptr<CRenderDevice> rd(MakeNullSceneDevice());
     ASSERT_TRUE(rd->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1));
     ASSERT_TRUE(DrawScene(*rd));
     const auto& log = dynamic_cast<CGfxDeviceBase*>(rd->GetD3DDevice())->GetLog();

@@ -105,8 +105,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, worker, house, oak and gold vein.
     EXPECT_EQ(catalog.GetObjectCount(), 8);
-    // Grass, rock, river bed and the water of the river.
-    EXPECT_EQ(catalog.GetTextureCount(), 4);
+    // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
+    EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
     ASSERT_NE(catalog.GetObjectEntry(kHouse), nullptr);
     EXPECT_EQ(catalog.GetObjectEntry(kHouse)->m_FileName, "data\\q3d\\demo\\huette.qmo");

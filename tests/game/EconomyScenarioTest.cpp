@@ -18,7 +18,7 @@ constexpr int32_t kNoNearnessRule = 0x8000;
 struct ScenarioWorld : CommandWorld {
     ScenarioWorld()
     {
-        hm().GetEconomy().m_Toolbar.ReadText("GUID 5201\nBUTTONID 2\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\nENDGUID\n");
+        hm().GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 2\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\nENDGUID\n");
         world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {34, kHouseGold}, {11, kHouseWood}, {27, 8}});
         world.SetDefaults(GUID_SOLDIER, {{13, 1}, {14, 120}, {22, 1}, {34, kSoldierGold}});
         world.Create(GUID_TREE, HANDLE_LIST_TREES, 40, 40);

@@ -86,7 +86,7 @@ TEST(LevelStart, PreloadLoadsTheModelsOfTheListedTypes)
     EXPECT_EQ(manager.FindModel("data\\q3d\\demo\\burg.qmo"), nullptr);
     EXPECT_TRUE(log.Contains("try to load data\\q3d\\demo\\fehlt.qmo")) << log.All();
     EXPECT_GT(engine.m_LoadProfile.m_ModelTime, 0.0f);
-    EXPECT_EQ(engine.LoadModel("", true), nullptr);
+    EXPECT_EQ(engine.LoadModel("", true).Get(), nullptr);
     EXPECT_NE(engine.LoadSharedModel("data\\q3d\\demo\\soldat.qmo", false), nullptr);
     g_pModelManager = previous;
 }

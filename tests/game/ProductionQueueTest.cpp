@@ -16,7 +16,7 @@ constexpr GUID kFastUnit = 3101;
 struct ProductionWorld : CommandWorld {
     ProductionWorld()
     {
-        hm().GetEconomy().m_Toolbar.ReadText("GUID 5201\nBUTTONID 2\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\n"
+        hm().GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 2\nBUTTONMSG 5101\nMAKE_MSG\nREQUIRED_GUID 5201\n"
                                              "BUTTONID 3\nBUTTONMSG 5102\nMAKE_MSG\nREQUIRED_GUID 5201\n"
                                              "BUTTONID 4\nBUTTONMSG 5109\nONLYONCE_MSG\nREQUIRED_GUID 5201\nENDGUID\n"
                                              "GUID 3550\nBUTTONID 5\nBUTTONMSG 3101\nMAKE_MSG\nREQUIRED_GUID 3550\nENDGUID\n");
@@ -210,7 +210,7 @@ TEST(ProductionQueues, NationButtonsAreProducedByTheBuildingOfThePlayersNation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetEconomy().m_Toolbar.ReadText("GUID 5201\nBUTTONID 6\nBUTTONMSG 5108\nMAKE_MSG\n"
+        w.hm().GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 6\nBUTTONMSG 5108\nMAKE_MSG\n"
                                                "REQUIRED_GUID_NATION 550\nENDGUID\n");
         w.world.SetDefaults(kNationUnit, {{13, 5}});
         w.player(kPlayer).SetNationID(c.nation);

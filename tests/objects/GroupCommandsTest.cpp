@@ -47,7 +47,7 @@ protected:
         bearer->m_MatchInt |= kStandardBearer;
         theirs = Crew(t.world.Create(GUID_SOLDIER, kOther, 20, 20));
     }
-    ~GroupCommands() override { CGroupManager::Get().Clear(); }
+    ~GroupCommands() override { t.hm().GetGroupManager().Clear(); }
 
     CHandle* Crew(CHandle* h)
     {
@@ -75,9 +75,9 @@ protected:
     bool Run(const CMessageBlock& cmd, int32_t sender) { return t.hm().ExecuteCommandFrom(cmd, sender, true, false); }
     static int32_t GroupOf(CHandle* unit)
     {
-        return unit->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETGROUPID, {}));
+        return unit->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));
     }
-    CUnitGroup* Group(CHandle* unit) { return CGroupManager::Get().FindGroup(GroupOf(unit)); }
+    CUnitGroup* Group(CHandle* unit) { return t.hm().GetGroupManager().FindGroup(GroupOf(unit)); }
     void FormBanner(int32_t sender)
     {
         Run(ListCommand(PCMD_FORM_BANNER, {}, {mine[0], bearer, mine[1]}), sender);
@@ -108,7 +108,7 @@ TEST_F(GroupCommands, AGroupOrderMovesTheSendersUnitsAsOneGroupAndSkipsForeignOn
     Run(GroupOrder({mine[1], mine[0]}, kTypePlain, Cells(30), Cells(30)), kMe);
     EXPECT_EQ(GroupOf(mine[0]), id) << "the same units in the same formation keep their group";
     EXPECT_EQ(group->GetTarget().x, Cells(30));
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1);
 
     Run(GroupOrder({mine[0]}, kTypePlain, Cells(20), Cells(20)), kMe);
     EXPECT_EQ(GroupOf(mine[0]), GROUP_NONE) << "a single unit walks alone and leaves its group";
@@ -117,7 +117,7 @@ TEST_F(GroupCommands, AGroupOrderMovesTheSendersUnitsAsOneGroupAndSkipsForeignOn
     Run(GroupOrder({mine[1], mine[2]}, kTypeMove, Cells(30), Cells(30)), kMe);
     Run(GroupOrder({mine[1], mine[2]}, kTypeMove, Cells(30), Cells(30)), kMe);
     EXPECT_NE(GroupOf(mine[1]), id) << "a move group in formation is made again for every order";
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1);
 }
 
 // A walk onto a wall: the list holds the target value, the wall piece, then the units.
@@ -148,7 +148,7 @@ TEST_F(GroupCommands, AWallWalkMovesTheSendersListedUnitsAsOneGroup)
     const int32_t id = group->GetID();
     Run(WallWalk(0, wall, {mine[1], mine[0]}), kMe);
     EXPECT_EQ(GroupOf(mine[0]), id) << "the same units keep their group";
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1);
 
     Run(WallWalk(0, wall, {mine[0], mine[1], mine[2]}), kMe);
     CUnitGroup* bigger = Group(mine[2]);
@@ -156,7 +156,7 @@ TEST_F(GroupCommands, AWallWalkMovesTheSendersListedUnitsAsOneGroup)
     EXPECT_NE(bigger->GetID(), id);
     EXPECT_EQ(bigger->GetMemberCount(), 3);
     EXPECT_EQ(Group(mine[0]), bigger);
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 1) << "the old group went with its last member";
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1) << "the old group went with its last member";
 
     Run(WallWalk(0, wall, {mine[0]}), kOther);
     EXPECT_EQ(Group(mine[0]), bigger) << "another player's command moves nobody of mine";
@@ -165,7 +165,7 @@ TEST_F(GroupCommands, AWallWalkMovesTheSendersListedUnitsAsOneGroup)
 TEST_F(GroupCommands, AMoveGroupWithoutTargetPointIsDissolvedAtOnce)
 {
     Run(GroupOrder({mine[0], mine[1]}, kTypeMove, -4096, -4096), kMe);
-    EXPECT_EQ(CGroupManager::Get().GetGroupCount(), 0);
+    EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 0);
     EXPECT_EQ(GroupOf(mine[0]), GROUP_NONE);
     EXPECT_EQ(GroupOf(mine[1]), GROUP_NONE);
 }
@@ -199,7 +199,7 @@ TEST_F(GroupCommands, ForgedCommandsChangeNothing)
     FormBanner(kMe);
     Run(GroupOrder({mine[0], mine[1]}, kTypeMove, Cells(40), Cells(40)), kMe);
     const int32_t groupBefore = GroupOf(mine[0]);
-    const int32_t groups = CGroupManager::Get().GetGroupCount();
+    const int32_t groups = t.hm().GetGroupManager().GetGroupCount();
     const HID leader = bearer->GetHID();
 
     struct Case {
@@ -230,7 +230,7 @@ TEST_F(GroupCommands, ForgedCommandsChangeNothing)
         EXPECT_FALSE(t.hm().IsInBanner(mine[2]->GetHID()));
         EXPECT_EQ(GroupOf(mine[0]), groupBefore);
         EXPECT_EQ(GroupOf(mine[2]), GROUP_NONE);
-        EXPECT_EQ(CGroupManager::Get().GetGroupCount(), groups);
+        EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), groups);
     }
 }
 

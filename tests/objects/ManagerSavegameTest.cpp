@@ -233,6 +233,80 @@ TEST(ManagerSavegame, ObjectsOfTheWrongKindSizesAndPlacesNoGameMakesRefuseTheLoa
     }
 }
 
+TEST(ManagerSavegame, WalkerNumbersAndNamedObjectsOfTheWrongKindAreRefusedOrDropped)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    const std::string text = SaveManager(hm);
+    const HID soldier = level.made[5];
+    const std::string tree = std::to_string(level.made[6]);
+    const std::string house = std::to_string(level.made[7]);
+    const std::string gone = std::to_string(level.made[1]);
+    const std::string soldierWord = std::to_string(soldier);
+    // The soldier walks: its element (the last of list 2, the house's list 4 follows) holds the
+    // walking behaviour's members.
+    const size_t own = text.find(Element(soldier));
+    ASSERT_NE(own, std::string::npos);
+    ASSERT_LT(text.find("<m_PPHandle1x1>", own), text.find(Element(level.made[7])));
+    const auto walker = [&](const std::string& field, const std::string& value) {
+        return ReplaceAfter(text, Element(soldier), "<" + field + ">", "<" + field + ">" + value + "</><m_Unused>");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        const char* log;  // null: no warning at all
+    };
+    const Case cases[] = {
+        // Numbers no game has.
+        {"a path plane of 99", walker("m_PPHandle1x1", "99"), false, "m_PPHandle1x1 99"},
+        {"a path plane of -7", walker("m_PPHandleNxN", "-7"), false, "m_PPHandleNxN -7"},
+        {"formation 1000000", walker("m_FormationNum", "1000000"), false, "m_FormationNum 1000000"},
+        {"mounted formation -2", walker("m_FormationNumMounted", "-2"), false, "m_FormationNumMounted -2"},
+        // HIDs of the wrong kind or of no object at all.
+        {"a unit waited for that is a tree", walker("m_WaitForHID", tree), false, "m_WaitForHID"},
+        {"a walk target in list 13", walker("m_DestHID", std::to_string(MakeHID(0, 13, 1))), false, "m_DestHID"},
+        {"a walk target in a slot no list has", walker("m_DestHID", std::to_string(MakeHID(0x7FFF, 1, 1))), false,
+         "m_DestHID"},
+        {"a quarry of HID -5", walker("m_QuarryHID", "-5"), false, "m_QuarryHID"},
+        {"a unit to escape in list 20", walker("m_HIDToEscape", std::to_string(MakeHID(1, 20, 1))), false,
+         "m_HIDToEscape"},
+        {"a last attacker that is a tree", walker("m_LastAttackerHID", tree), false, "m_LastAttackerHID"},
+        {"a last attacker in list 31", walker("m_LastAttackerHID", std::to_string(MakeHID(7, 31, 0))), false,
+         "m_LastAttackerHID"},
+        // What a game makes: targets a player named (a tree too), objects gone since.
+        {"a walk target that is a tree", walker("m_DestHID", tree), true, nullptr},
+        {"a quarry gone since", walker("m_QuarryHID", gone), true, nullptr},
+        {"a unit waited for gone since", walker("m_WaitForHID", gone), true, nullptr},
+        {"a last attacker that is a house", walker("m_LastAttackerHID", house), true, nullptr},
+        // Entries of the manager that name what no game makes are dropped: the rest loads.
+        {"trigger flags of HID -9", ReplaceInText(text, "<m_HIDTrigger><mapsize>1</>", "<m_HIDTrigger><mapsize>2</><k0001>-9</><v0001>1</>"),
+         true, "m_HIDTrigger"},
+        {"a head hunter that is a soldier",
+         ReplaceInText(text, "<m_HeadHunters><fixedsize>3</><i0000>0</>", "<m_HeadHunters><fixedsize>3</><i0000>" + soldierWord + "</>"),
+         true, "m_HeadHunters"},
+        {"a head hunter of HID -3",
+         ReplaceInText(text, "<m_HeadHunters><fixedsize>3</><i0000>0</>", "<m_HeadHunters><fixedsize>3</><i0000>-3</>"), true,
+         "m_HeadHunters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.text != text);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        EXPECT_EQ(LoadManager(c.text, fresh.hm()), c.loads) << log.All();
+        if (!c.log) {
+            EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        if (c.loads) {
+            EXPECT_EQ(fresh.hm().GetHeadHunter(0), nullptr);
+            EXPECT_EQ(SaveManager(fresh.hm()), text) << "the entry is dropped, the rest kept";
+        }
+    }
+}
+
 namespace {
 // The members beside the objects: level caps, tournament offers, views, diplomacy, the fog
 // cycle standing in a stopped list, and a castle lot with its planner and a placed pattern.
@@ -240,8 +314,7 @@ struct SavedCastleLevel : SavedLevel {
     SavedCastleLevel()
     {
         CHandleManager& hm = world.hm();
-        hm.m_MaxHeroLevel = 6;
-        hm.m_MaxNormalLevel = 2;
+        hm.SetLevelCaps(2, 6);
         *hm.GetTournamentResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
@@ -275,13 +348,15 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
     CHandleManager& loaded = fresh.hm();
     EXPECT_EQ(SaveManager(loaded), text);
-    EXPECT_EQ(loaded.m_MaxHeroLevel, 6);
-    EXPECT_EQ(loaded.m_MaxNormalLevel, 2);
+    EXPECT_EQ(loaded.GetMaxHeroLevel(), 6);
+    EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
     EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
     EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
-    ASSERT_EQ(loaded.GetTempViews().size(), 2u);
-    EXPECT_EQ(loaded.GetTempViews()[1].player, -1);
-    EXPECT_EQ(loaded.GetTempViews()[1].zOrHid, static_cast<int32_t>(level.made[0]));
+    // The views the deaths of the level opened come first, the two added here last.
+    ASSERT_EQ(loaded.GetTempViews().size(), level.world.hm().GetTempViews().size());
+    ASSERT_GE(loaded.GetTempViews().size(), 2u);
+    EXPECT_EQ(loaded.GetTempViews().back().player, -1);
+    EXPECT_EQ(loaded.GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
     EXPECT_TRUE(loaded.IsFriend(1, 2));
     EXPECT_EQ(loaded.GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
     EXPECT_EQ(loaded.GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));

@@ -56,7 +56,7 @@ TEST(MessageBlock, DebugNames)
         {PMSG_ENERGY_ADDHITPOINTS, "PMSG_ENERGY_ADDHITPOINTS"},
         {PMSG_EVOKEANIMAL_EVOKED, "PMSG_EVOKEANIMAL_EVOKED"},
         {PMSG_PTTOPT_FINDTO, "PMSG_PTTOPT_FINDTO"},
-        {PMSG_PTTOPT_MSG9, "0x00000900"},
+        {PMSG_PTTOPT_CHECKPOS, "0x00000900"},
         // The further ids of the object itself print as numbers.
         {PMSG_HANDLE_ADDHITPOINTSPERCENT, "0x0000027f"},
         {kUnnamedWalkingMessage, "0x00002a00"},
@@ -102,7 +102,7 @@ TEST(MessageBlock, SavegameFormByName)
 TEST(MessageBlock, AddressCarryingIdsAreKnown)
 {
     EXPECT_TRUE(IsAddressCarryingMessage(PMSG_PTTOPT_RESOLVE_COLL));
-    EXPECT_TRUE(IsAddressCarryingMessage(PMSG_SHOOTPROJECTILE_TRAJECTORY));
-    EXPECT_TRUE(IsAddressCarryingMessage(PMSG_PTTOPT_FINDTO_RECORD));
+    EXPECT_TRUE(IsAddressCarryingMessage(PMSG_SHOOTPROJECTILE_GETTRAJECTORY));
+    EXPECT_TRUE(IsAddressCarryingMessage(PMSG_PTTOPT_GETFINDTOGOAL));
     EXPECT_FALSE(IsAddressCarryingMessage(PMSG_PTTOPT_FINDTO));
 }

@@ -168,7 +168,7 @@ TEST(MessageDispatch, OutsideInputCannotCarryAddresses)
     DispatchWorld w;
     LogCapture log;
     EXPECT_FALSE(w.soldier->PostOutsideMessage(CMessageBlock(PMSG_PTTOPT_RESOLVE_COLL, {1234}), false));
-    EXPECT_FALSE(w.soldier->PostOutsideMessage(CMessageBlock(PMSG_PTTOPT_FINDTO_RECORD, {1234}), false));
+    EXPECT_FALSE(w.soldier->PostOutsideMessage(CMessageBlock(PMSG_PTTOPT_GETFINDTOGOAL, {1234}), false));
     EXPECT_TRUE(w.soldier->PostOutsideMessage(CMessageBlock(PMSG_PTTOPT_FINDTO, {}), false));
     EXPECT_EQ(w.soldier->GetMessageQueue().GetCount(), 1);
     EXPECT_EQ(log.Count(LOG_WARNING), 2u);

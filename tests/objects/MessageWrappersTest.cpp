@@ -34,7 +34,7 @@ TEST(MessageWrappers, FindToForms)
     EXPECT_EQ(unit.GetFlagMode(), 2);
 
     CFindToMsg facing(4096, 8192, 1, 45 * 4096, 2, true, FINDTO_MODE1 | FINDTO_MODE2);
-    EXPECT_EQ(facing.GetBlock()->Id(), PMSG_PTTOPT_FINDTO_DIRECT);
+    EXPECT_EQ(facing.GetBlock()->Id(), PMSG_PTTOPT_FINDTO_RUN);
     EXPECT_EQ(facing.GetTargetHID(), HID_INVALID);
     EXPECT_EQ(facing.GetTargetPos(), CPoint2D(4096, 8192));
     EXPECT_EQ(facing.GetDirection(), 45 * 4096);
@@ -70,7 +70,7 @@ TEST(MessageWrappers, PathWaypoints)
     CPathMsg shortPath(1, 10, 20, 30);
     EXPECT_EQ(Params(shortPath), (std::vector<int32_t>{10, 20, 1, 30, -1, DIRECTION_NONE, -1, 0, 0}));
     CPathMsg full(0, 1, 2, 3, 4, 5, 6, true);
-    EXPECT_EQ(full.GetBlock()->Id(), PMSG_PTTOPT_FULLPATH);
+    EXPECT_EQ(full.GetBlock()->Id(), PMSG_PTTOPT_PATH_RUN);
 
     // Saved indices that do not fit the block never let a waypoint land outside it.
     path.AddWaypoint(CPoint2D(0, 0));

@@ -71,12 +71,12 @@ TEST(ObjectOwnMessages, Table)
     const auto none = [](OwnWorld&) {};
     const OwnCase cases[] = {
         {"heal by percent", none, [](OwnWorld&) { return CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {25}); }, 30, 90,
-         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"heal by percent with a source", none,
          [](OwnWorld& w) { return CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {-25, w.other->GetHID()}); }, -30, 30,
          [](OwnWorld& w) {
-             return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED},
-                                                {PROPERTY_ATTACK, PMSG_ATTACK_ATTACKEDBY}});
+             return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP},
+                                                {PROPERTY_ATTACK, PMSG_ATTACK_ATTACKHANDLE}});
          }},
         {"heal by 0 percent", none, [](OwnWorld&) { return CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {0}); }, -1,
          60, [](OwnWorld&) { return Journal{}; }},
@@ -85,33 +85,33 @@ TEST(ObjectOwnMessages, Table)
          [](OwnWorld&) { return Journal{}; }},
         {"a hit by another object", none, [](OwnWorld& w) { return Hit(-30, w.other->GetHID()); }, 0, 30,
          [](OwnWorld& w) {
-             return Received(w.self->GetHID(), {{PROPERTY_ATTACK, PMSG_ATTACK_ATTACKEDBY},
-                                                {PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}});
+             return Received(w.self->GetHID(), {{PROPERTY_ATTACK, PMSG_ATTACK_ATTACKHANDLE},
+                                                {PROPERTY_WALKING, PMSG_PTTOPT_NOP}});
          }},
         {"a hit of 0 points", none, [](OwnWorld& w) { return Hit(0, w.other->GetHID()); }, -1, 60,
          [](OwnWorld&) { return Journal{}; }},
         {"a hit by the object itself counts thousandths", none, [](OwnWorld& w) { return Hit(-30000, w.self->GetHID()); },
-         0, 30, [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         0, 30, [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"a hit from the ground on a wall", [](OwnWorld& w) { w.self->SetStatus(STATUS_ONWALL, true); },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 39,
-         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"a hit from a wall on a wall", [](OwnWorld& w) { w.self->SetStatus(STATUS_ONWALL, true); },
          [](OwnWorld&) { return Hit(-30, HID_NONE, STATUS_ONWALL); }, 0, 30,
-         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"a rider keeps 30 percent",
          [](OwnWorld& w) {
              w.self->SetStatus(STATUS_ISMOUNTED, true);
              w.self->m_LinkedHID = w.other->GetHID();
          },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 51,
-         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"an invulnerable object", [](OwnWorld& w) { w.self->m_IsInvulnerable = true; },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 60,
-         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}}); }},
+         [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"a pest hit infects", none, [](OwnWorld&) { return Hit(-10, HID_NONE, 0, true); }, 0, 50,
          [](OwnWorld& w) {
              return Received(w.self->GetHID(), {{PROPERTY_DYING, PMSG_DIE_INFECT},
-                                                {PROPERTY_WALKING, PMSG_PTTOPT_HITPOINTSCHANGED}});
+                                                {PROPERTY_WALKING, PMSG_PTTOPT_NOP}});
          }},
         {"a passenger hands the hit to its boat",
          [](OwnWorld& w) {
@@ -219,7 +219,7 @@ TEST(ObjectOwnMessages, TransferValueStartsTheTwoTimedUpgrades)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OwnWorld w;
-        w.world.hm().GetEconomy().m_TempUpgrades.ReadText(
+        w.world.hm().GetUpgrades().TempUpgrades().ReadText(
             "TEMPUPGRADE 9401\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n"
             "TEMPUPGRADE 9402\nUPGRADETIME 3000\nUPGRADETEMPORARY\nEND\n");
         w.self->SendMessage(CMessageBlock(PMSG_HANDLE_TRANSFERVALUE, {w.other->GetHID(), VALUE_ENDURANCE, c.own, c.others}));

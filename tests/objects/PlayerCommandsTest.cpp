@@ -317,13 +317,13 @@ TEST(PlayerCommandEconomy, MarketTrades)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetEconomy().m_WoodCost = c.price;
+        w.hm().GetEconomy().SetMarketPrice(MARKET_WOOD, c.price);
         w.player(0).AddResource(RESOURCE_GOLD, c.gold);
         w.player(0).AddResource(RESOURCE_WOOD, c.wood);
         w.Run(0, {PCMD_MARKET_TRADE, 0, c.kind});
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), c.goldAfter);
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_WOOD), c.woodAfter);
-        EXPECT_EQ(w.hm().GetEconomy().m_WoodCost, c.priceAfter);
+        EXPECT_EQ(w.hm().GetEconomy().GetMarketPrice(MARKET_WOOD), c.priceAfter);
     }
 }
 

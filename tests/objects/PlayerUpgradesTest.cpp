@@ -56,7 +56,7 @@ TEST(UpgradeBits, TargetDefinitionChains)
 struct UpgradeWorld : CommandWorld {
     UpgradeWorld()
     {
-        hm().GetEconomy().m_UpgradeBits.LoadText("bit 0 = 1");
+        hm().GetUpgrades().UpgradeBits().LoadText("bit 0 = 1");
         world.engine.GetProjectCatalog().LoadText("OBJ_NAME \"Soldat\"\nOBJ_GUID 5101\nOBJ_UPGRADES\n{\nUPG_GUID 9101\n"
                                                   "UPG_GUID 9150\n}\nOBJ_NAME \"Haus\"\nOBJ_GUID 5201\nOBJ_UPGRADES\n{\n"
                                                   "UPG_GUID 9101\n}\n");
@@ -94,7 +94,7 @@ TEST(PlayerUpgrades, NeutralListStoresButReadsNothing)
     UpgradeWorld w;
     w.hm().ApplyUpgrade(HANDLE_LIST_NEUTRAL, kForge, false);
     EXPECT_EQ(w.hm().GetUpgradeSum(HANDLE_LIST_NEUTRAL, GUID_SOLDIER, VALUE_HITPOINTS), 0);
-    EXPECT_EQ(w.hm().GetEconomy().m_GuidUpgrades[HANDLE_LIST_NEUTRAL].count(GUID_SOLDIER), 1u);
+    EXPECT_TRUE(w.hm().GetUpgrades().HasUpgradeTable(HANDLE_LIST_NEUTRAL, GUID_SOLDIER));
 }
 
 TEST(PlayerUpgrades, StackRunsInOrderInTheSecondHalfOfTheTick)
@@ -220,7 +220,7 @@ TEST(TempUpgrades, DurationValuesAndMessages)
         w.world.SetDefaults(9300, {{114, 50}});
         CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
         const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
-        w.hm().GetEconomy().m_TempUpgrades.ReadText(c.definition);
+        w.hm().GetUpgrades().TempUpgrades().ReadText(c.definition);
         TempUpgradeDef def;
         ASSERT_TRUE(w.hm().GetTempUpgrade(9300, def));
         EXPECT_TRUE(soldier->AddTempUpgrade(def));
@@ -244,7 +244,7 @@ TEST(TempUpgrades, StartTickAndEndMessagesAndDeath)
     CommandWorld w;
     CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
     w.world.Record(soldier, PROPERTY_ATTACK);
-    w.hm().GetEconomy().m_TempUpgrades.ReadText("TEMPUPGRADE 9301\nMSGSTART 111 1 5\nMSGEND 211 0\nEFFECT 30 a.pef\nEND\n");
+    w.hm().GetUpgrades().TempUpgrades().ReadText("TEMPUPGRADE 9301\nMSGSTART 111 1 5\nMSGEND 211 0\nEFFECT 30 a.pef\nEND\n");
     TempUpgradeDef def;
     ASSERT_TRUE(w.hm().GetTempUpgrade(9301, def));
     ASSERT_TRUE(soldier->AddTempUpgrade(def));
@@ -347,7 +347,7 @@ TEST(PlayerUpgrades, UpgradeBitConditionsAskTheTargetDefinitions)
     UpgradeWorld w;
     CDataLines lines("BEGIN\nBUTTONMSG 5\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_CHECKGUID\nMM_GUID 5101\nMM_END\nEND\n");
     w.hm().GetTargets().ReadDefinitionLines(lines, "rules", w.hm().GetTargets().GetTargetDefinitions());
-    w.hm().GetEconomy().m_UpgradeBits.LoadText("bit 2 = 5\nbit 3 = -5\nbit 4 = 6\nbit 5 = -6");
+    w.hm().GetUpgrades().UpgradeBits().LoadText("bit 2 = 5\nbit 3 = -5\nbit 4 = 6\nbit 5 = -6");
     CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
     CHandle* worker = w.world.Create(GUID_WORKER, 1);
     ASSERT_NE(soldier, nullptr);

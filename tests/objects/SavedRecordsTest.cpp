@@ -10,7 +10,7 @@
 #include "game/GameEngine.h"
 #include "game/GameRecords.h"
 #include "objects/ManagerRecords.h"
-#include "render/effects/ProjectileRecords.h"
+#include "behaviours/combat/ProjectileRecords.h"
 #include "render/effects/TreadMark.h"
 #include "support/LogCapture.h"
 #include "world/PatternMatrix.h"

@@ -431,3 +431,32 @@ TEST_F(BStar2Fixture, ASavedSearchWhoseIndexesDoNotFitIsRefused)
     EXPECT_FALSE(LoadSearch(damaged, loaded));
     EXPECT_EQ(loaded.GetNodeCount(), 0) << "no search is left running";
 }
+
+TEST_F(BStar2Fixture, ASearchSavedAfterOneWhoseSmoothingGaveUpLoads)
+{
+    // Between x = 10 and 15 other units stand: a barging search walks over them to its target,
+    // but no walk of the smoothing may end on them, so the smoothing gives up with its indexes
+    // in the middle of the path.
+    m_Costs.m_Cost = [](Fixed x, Fixed z) { return x > F(10) && x < F(15) && z < F(50) ? OCCUPIED + 1000 : 0; };
+    CHandle& first = Unit(1, F(10), F(10), 0);
+    EXPECT_EQ(RunToEnd(Walker(ONE), BStarSpec::ForTarget(first, 0, CPoint2D(F(16), F(10)), false, ONE / 2, true)),
+              BSTAR_BEST)
+        << "no connection from the start";
+    std::vector<BStarStep> steps;
+    m_Search.GetWaypoints(steps);
+
+    // The next search is saved between its calls, as a game saved at that tick would be.
+    CHandle& second = Unit(2, F(10), F(100));
+    m_Search.NewTick();
+    m_Search.RequestTurn(second.GetHID());
+    ASSERT_EQ(m_Search.StartSearch(Walker(ONE / 8),
+                                   BStarSpec::ForTarget(second, 0, CPoint2D(F(200), F(100)), false, ONE, false)),
+              BSTAR_MORE_TIME);
+    const std::string text = SaveSearch(m_Search);
+    TestSearch loaded;
+    loaded.InitWithCosts(CAPACITY, &m_Costs, nullptr);
+    loaded.m_Units = m_Search.m_Units;
+    ASSERT_TRUE(LoadSearch(text, loaded)) << "a search the game made is refused";
+    EXPECT_EQ(SaveSearch(loaded), text);
+    EXPECT_EQ(loaded.GetNodeCount(), m_Search.GetNodeCount());
+}

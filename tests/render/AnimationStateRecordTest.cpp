@@ -7,7 +7,7 @@
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "game/LevelTestSupport.h"
-#include "render/effects/AnimationStateRecord.h"
+#include "world/AnimationStateRecord.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +74,9 @@ TEST_F(AnimationStateRecord, HeldObjectsComeBackAsTheyStood)
         SCOPED_TRACE(c.name);
         SMeshRef mesh;
         if (c.shared)
-            mesh.shared = m_Game.LoadSharedModel(kSoldierModel, false);
+            mesh = CModelRef::Borrowed(m_Game.LoadSharedModel(kSoldierModel, false));
         else
-            mesh.owned = m_Game.LoadModel(kSoldierModel, false);
+            mesh = m_Game.LoadModel(kSoldierModel, false);
         ASSERT_NE(mesh.Get(), nullptr);
         if (c.animate) {
             ASSERT_GT(mesh.Get()->GetModel()->GetAnimationCount(), 1);
@@ -89,7 +89,7 @@ TEST_F(AnimationStateRecord, HeldObjectsComeBackAsTheyStood)
         EXPECT_FALSE(failed);
         ASSERT_NE(loaded.Get(), nullptr);
         EXPECT_EQ(loaded.Get()->IsShared(), c.shared);
-        EXPECT_EQ(loaded.owned != nullptr, !c.shared) << "only an instance of its own is owned";
+        EXPECT_EQ(loaded.OwnsObject(), !c.shared) << "only an instance of its own is owned";
         EXPECT_EQ(SaveMesh(loaded), text);
     }
 }
@@ -100,7 +100,7 @@ TEST_F(AnimationStateRecord, NoneAndUnloadableModelsGiveNone)
     const std::string empty = SaveMesh(none);
     EXPECT_EQ(empty, "<arrowmesh></>");
     SMeshRef loaded;
-    loaded.owned = m_Game.LoadModel(kSoldierModel, false);
+    loaded = m_Game.LoadModel(kSoldierModel, false);
     const auto [result, failed] = LoadMesh(empty, &m_Game, loaded);
     EXPECT_FALSE(result) << "an empty element is a missing member";
     EXPECT_FALSE(failed);
@@ -110,8 +110,8 @@ TEST_F(AnimationStateRecord, NoneAndUnloadableModelsGiveNone)
 TEST_F(AnimationStateRecord, NamesAndAnimationsThatAreNotThereAreRefused)
 {
     SMeshRef mesh;
-    mesh.owned = m_Game.LoadModel(kSoldierModel, false);
-    ASSERT_NE(mesh.owned, nullptr);
+    mesh = m_Game.LoadModel(kSoldierModel, false);
+    ASSERT_TRUE(mesh.OwnsObject());
     mesh.Get()->StartAnimation(0, 128.0f, false, 40);
     const std::string text = SaveMesh(mesh);
     const std::string name = mesh.Get()->GetModel()->GetName();

@@ -11,6 +11,8 @@
 #include "core/Point3D.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
+#include "render/handles/HandleDrawing.h"
+#include "render/handles/RenderHandle.h"
 #include "script/Area.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"
@@ -118,7 +120,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     ASSERT_NE(memory, nullptr);
     ASSERT_TRUE(memory->HasSnapshot());
     const Matrix4 seenAt = enemyHouse->GetWorldMatrix();
-    CRenderHandle* image = enemyHouse->GetRenderHandle();
+    IVisualProxy* image = enemyHouse->GetRenderHandle();
     ASSERT_EQ(memory->GetRenderHandle(), image);
 
     // Moved under the fog: the player still sees it where it stood.
@@ -136,7 +138,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     ASSERT_EQ(Memory(hid), memory);
     EXPECT_TRUE(memory->OwnsRenderHandle());
     EXPECT_EQ(memory->GetRenderHandle(), image);
-    EXPECT_EQ(image->GetOwner(), nullptr);
+    EXPECT_EQ(dynamic_cast<CRenderHandle&>(*image).GetOwner(), nullptr);
     EXPECT_TRUE(Remembered(memory));
     EXPECT_EQ(image->GetWorldMatrix(), seenAt);
 
@@ -152,7 +154,7 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
 {
     hm().SetFogDebugMode(0);
     // Before the first drawn frame there is no view to test against: nothing is culled.
-    EXPECT_TRUE(scene->m_Soldier->IsInView(true));
+    EXPECT_TRUE(IsHandleInView(*scene->m_Soldier, true));
     struct Case {
         const char* name;
         Vector3 eye, at;
@@ -170,9 +172,9 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
         scene->SetCamera(c.eye, c.at);
         Frame();
         Frame();
-        EXPECT_EQ(scene->m_Soldier->IsInView(true), c.soldier);
-        EXPECT_EQ(scene->m_House->IsInView(true), c.house);
-        EXPECT_EQ(scene->m_Tree->IsInView(true), c.tree);
+        EXPECT_EQ(IsHandleInView(*scene->m_Soldier, true), c.soldier);
+        EXPECT_EQ(IsHandleInView(*scene->m_House, true), c.house);
+        EXPECT_EQ(IsHandleInView(*scene->m_Tree, true), c.tree);
         CellRect rect;
         hm().GetVisibleMapRect(rect);
         EXPECT_EQ(rect.left > rect.right || rect.top > rect.bottom, c.mapRectEmpty);

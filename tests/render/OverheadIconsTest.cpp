@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "engine/models/ModelManager.h"
+#include "render/handles/HandleDrawing.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -427,7 +428,7 @@ TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
     scene->DrawFrame(500);
     ASSERT_NE(keeper->last, nullptr);
     keeper->last->draws.clear();
-    soldier->DrawOverheadDisplay();
+    DrawOverheadDisplay(*soldier);
     const auto& draws = keeper->last->draws;
     ASSERT_EQ(draws.size(), 2u);
     struct Quad {
@@ -482,7 +483,7 @@ TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
     auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
     ASSERT_NE(base, nullptr);
     base->ClearLog();
-    soldier->DrawOverheadDisplay();
+    DrawOverheadDisplay(*soldier);
     int quads = 0;
     for (const std::string& line : base->GetLog())
         quads += line.rfind(kQuad, 0) == 0;
@@ -557,7 +558,7 @@ TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
     ASSERT_NE(base, nullptr);
     auto quads = [&] {
         base->ClearLog();
-        soldier->DrawOverheadDisplay();
+        DrawOverheadDisplay(*soldier);
         int n = 0;
         for (const std::string& line : base->GetLog())
             n += line.rfind(kQuad, 0) == 0;

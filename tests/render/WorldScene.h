@@ -243,6 +243,15 @@ public:
             handle->SetShowStatus(kShown);
         return handle;
     }
+    // Soldiers placed from now on draw this model (a game path, found in the mounted archive)
+    // in place of the scene's own; it must play the bow animation too.
+    void UseSoldierModel(const std::string& model)
+    {
+        SRenderObjectEntry e;
+        e.m_ModelFile = model;
+        e.m_ShadowFile = m_Folder + "/schatten.qmo";
+        m_Context.SetObjectEntry(GUID_SOLDIER, e);
+    }
     // Soldiers in rows on the near bank, every one bowing from another point of the animation.
     void AddSoldiers(int count)
     {
@@ -250,7 +259,7 @@ public:
             const float x = 1.0f + float(i % 28) * 0.5f;
             const float z = 0.5f + float((i / 28) % 8) * 0.6f;
             if (CHandle* s = Place(GUID_SOLDIER, i % 8, x, z))
-                if (CRenderHandle* r = s->GetRenderHandle())
+                if (IVisualProxy* r = s->GetRenderHandle())
                     r->StartAnimation(kBowAnimation, 128.0f, false, (i * 97) % 3000);
         }
     }

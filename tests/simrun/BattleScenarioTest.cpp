@@ -14,7 +14,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
-#include "render/effects/WorldParticleList.h"
+#include "world/WorldParticleList.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -114,8 +114,8 @@ std::string TopFolder(const fs::path& srcRoot, const fs::path& file)
 std::string LayerFault(const std::string& from, const std::string& to)
 {
     static const std::set<std::string> simulation = {"objects", "game", "world", "path",
-                                                     "behaviours", "render", "ai", "script"};
-    static const std::set<std::string> presentation = {"input", "gui", "hud", "sound", "net"};
+                                                     "behaviours", "ai", "script"};
+    static const std::set<std::string> presentation = {"render", "input", "gui", "hud", "sound", "net"};
     static const std::set<std::string> known = [] {
         std::set<std::string> all = {"core", "platform", "engine", "app"};
         all.insert(simulation.begin(), simulation.end());

@@ -112,6 +112,16 @@ bool ParseLevelDescription(std::istream& in, LevelTerrainDescription& out, std::
             LevelFord f{};
             ok = static_cast<bool>(line >> f.x >> f.z >> f.radius >> f.bank >> f.bed) && f.radius >= 0 && f.bank >= 0;
             desc.fords.push_back(f);
+        } else if (word == "SHORE") {
+            ok = static_cast<bool>(line >> desc.shoreTexture >> desc.shoreHeight);
+        } else if (word == "PATCH") {
+            LevelPatch p{};
+            ok = static_cast<bool>(line >> p.x >> p.z >> p.radius >> p.texture) && p.radius > 0;
+            desc.patches.push_back(p);
+        } else if (word == "PATH") {
+            LevelPath p{};
+            ok = static_cast<bool>(line >> p.x0 >> p.z0 >> p.x1 >> p.z1 >> p.halfWidth >> p.texture) && p.halfWidth >= 0;
+            desc.paths.push_back(p);
         } else if (word == "TEXTURES") {
             ok = static_cast<bool>(line >> desc.groundTexture >> desc.bedTexture >> desc.steepTexture >>
                                    desc.steepRise);
@@ -180,6 +190,37 @@ std::vector<uint8_t> BuildHeightMapFile(const LevelTerrainDescription& desc, con
     return out;
 }
 
+namespace {
+
+// Ground that is neither river bed nor steep: a path over everything, the shore below its
+// height, patches; the later patch wins. Distances in doubled tile units, from tile centres.
+int32_t GroundCover(const LevelTerrainDescription& desc, int32_t x, int32_t z, int32_t low)
+{
+    const int64_t cx = 2 * int64_t(x) + 1, cz = 2 * int64_t(z) + 1;
+    for (const LevelPath& p : desc.paths) {
+        const int64_t ax = 2 * int64_t(p.x0), az = 2 * int64_t(p.z0), dx = 2 * int64_t(p.x1) - ax, dz = 2 * int64_t(p.z1) - az;
+        const int64_t len2 = dx * dx + dz * dz;
+        const int64_t t = len2 > 0 ? std::clamp<int64_t>((cx - ax) * dx + (cz - az) * dz, 0, len2) : 0;
+        // The nearest point on the segment, scaled by len2, against the tile centre.
+        const int64_t ex = (ax - cx) * std::max<int64_t>(len2, 1) + t * dx, ez = (az - cz) * std::max<int64_t>(len2, 1) + t * dz;
+        const int64_t w = 2 * int64_t(p.halfWidth) * std::max<int64_t>(len2, 1);
+        const double d2 = double(ex) * double(ex) + double(ez) * double(ez);
+        if (d2 <= double(w) * double(w))
+            return p.texture;
+    }
+    if (desc.shoreTexture >= 0 && low < desc.shoreHeight)
+        return desc.shoreTexture;
+    int32_t texture = desc.groundTexture;
+    for (const LevelPatch& p : desc.patches) {
+        const int64_t dx = cx - 2 * int64_t(p.x), dz = cz - 2 * int64_t(p.z), r = 2 * int64_t(p.radius);
+        if (dx * dx + dz * dz <= r * r)
+            texture = p.texture;
+    }
+    return texture;
+}
+
+} // namespace
+
 std::vector<uint8_t> BuildTileMapFile(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights)
 {
     const int32_t vx = desc.sizeX + 1;
@@ -198,6 +239,8 @@ std::vector<uint8_t> BuildTileMapFile(const LevelTerrainDescription& desc, const
                 texture = desc.bedTexture;
             else if (high - low > desc.steepRise)
                 texture = desc.steepTexture;
+            else
+                texture = GroundCover(desc, x, z, low);
             PutU32(out, static_cast<uint32_t>(texture));
         }
     return out;

@@ -17,6 +17,10 @@
 //   FORD <x> <z> <radius> <bank> <bed height>    raises the river bed there (a shallow crossing)
 //   TEXTURES <ground> <bed> <steep> <steep rise>  texture GUIDs; a tile whose corners differ by
 //                                                more than <steep rise> world units is steep
+//   SHORE <texture> <height>                     ground whose lowest corner is below <height>
+//   PATCH <x> <z> <radius> <texture>             a round patch of other ground (a meadow)
+//   PATH <x0> <z0> <x1> <z1> <half width> <texture>  a path along a segment, over shore and
+//                                                patches; bed and steep tiles keep theirs
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -32,6 +36,13 @@ struct LevelFord {
     int32_t x, z, radius, bank, bed;
 };
 
+struct LevelPatch {
+    int32_t x, z, radius, texture;
+};
+struct LevelPath {
+    int32_t x0, z0, x1, z1, halfWidth, texture;
+};
+
 struct LevelTerrainDescription {
     int32_t sizeX = 0;
     int32_t sizeZ = 0;
@@ -45,6 +56,10 @@ struct LevelTerrainDescription {
     int32_t bedTexture = -1;
     int32_t steepTexture = -1;
     int32_t steepRise = 1 << 30;
+    int32_t shoreTexture = -1;
+    int32_t shoreHeight = 0;
+    std::vector<LevelPatch> patches;
+    std::vector<LevelPath> paths;
 };
 
 // False with a message naming the line for an unknown statement or a bad value.

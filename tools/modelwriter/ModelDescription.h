@@ -18,6 +18,31 @@
 //                                         the end mark, is at 50 unless given)
 //   SKYBOX <name> <material> <half size>  a box seen from inside: sides mapped from the top
 //                                         of the texture (v 0) down to the horizon (v 1)
+//   SHAPE <name> <material> <shape>       a rigid sub-object of one shape (below)
+//   BONE <name> <parent|-> <x> <y> <z>    a figure's bone turning about that joint; the first
+//                                         one (parent "-") is the root, parents come first
+//   PART <bone> <material> <shape>        a body part bound whole to the bone; all parts form
+//                                         the model's one skinned mesh "Figur"
+//     shapes: BOX <centre x y z> <size x y z>
+//             ROOF <centre x y z> <size x y z>       a gable prism, ridge along x
+//             TUBE <from x y z> <to x y z> <r from> <r to> <sides>
+//             BALL <centre x y z> <radius x y z> <sides>
+//             ROCK <centre x y z> <radius x y z> <sides> <seed>   a ball with bumps
+//   CLIP <file> <guid> <frames> <LOOP|ONCE> <label> | <id>:<label> ...
+//                                         an animation of the figure (named like ANIMATION's
+//                                         file), time label 1 (or each label <id>) at the
+//                                         fraction <label> of its length; then
+//                                         its motion lines up to END:
+//     TURN <bone> <x|y|z> <motion>        degrees about the axis (right-hand rule), in the
+//                                         parent's frame; z first, then x, then y
+//     MOVE <x|y|z> <motion>               the root's movement, in lengths
+//     motions (t the clip's fraction 0..1):
+//             WAVE <offset> <amplitude> <phase>     offset + amplitude sin(2 pi (t + phase))
+//             PULSE <amplitude> <start> <end>       a half sine between the fractions
+//             RAMP <from> <to> <start> <end>        smoothed, held before and after
+//   LOD                                   also write "lod_<file>", the figure with half the
+//                                         sides on its round parts, same bones and dummies
+//   DEFINE <name> ... ENDDEFINE           keeps the lines between; USE <name> puts them here
 //   CASTSHADOW <0|1>
 //   UNIT <world units per unit>           scales every length on the lines after it (all
 //                                         models that follow), so that models can be written

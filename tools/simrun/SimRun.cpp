@@ -164,20 +164,17 @@ CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
     return MakeCommandRecordHeader(level);
 }
 
-CSimRun::CActiveGroups::CActiveGroups(CSimRun& run) : m_Run(run) { std::swap(m_Run.m_Groups, CGroupManager::Get()); }
-CSimRun::CActiveGroups::~CActiveGroups() { std::swap(m_Run.m_Groups, CGroupManager::Get()); }
 
 CSimRun::CSimRun() = default;
 
 CSimRun::~CSimRun()
 {
-    CActiveGroups active(*this);
+    // The game goes before the accounts its events fill.
     m_Game.reset();
 }
 
 bool CSimRun::Start(const SimRunOptions& options)
 {
-    CActiveGroups active(*this);
     m_Options = options;
     m_RandomState = options.seed;
     m_Accounting.Reset();
@@ -338,7 +335,6 @@ void CSimRun::IssueRandomWalk(int32_t list)
 
 void CSimRun::Step()
 {
-    CActiveGroups active(*this);
     if (m_Options.randomCommands)
         IssueRandomCommands();
     m_Game->GameTick();
@@ -367,7 +363,6 @@ std::string CSimRun::ChecksumLines() const
 
 bool CSimRun::Save(const std::string& file)
 {
-    CActiveGroups active(*this);
     return CGameSavegame::Write(file, m_Root, *m_Game, AccountingMember());
 }
 
@@ -394,7 +389,6 @@ bool CSimRun::Run(std::ostream& out)
 
 std::string CSimRun::SavegameText()
 {
-    CActiveGroups active(*this);
     CMemFile file;
     CTextArchive archive;
     archive.Attach(&file, false);

@@ -9,7 +9,6 @@
 #include "game/Accounting.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HID.h"
-#include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 
 #include <cstdint>
@@ -127,20 +126,6 @@ private:
     // The root's own member besides the game: the accounts of the players.
     CGameSavegame::Members AccountingMember();
 
-    // The unit groups live in one program-wide group manager, as a game has its process to
-    // itself. Two runs side by side each keep their own groups here and swap them in while
-    // their game runs, saves, loads or ends: two processes in one.
-    class CActiveGroups {
-    public:
-        explicit CActiveGroups(CSimRun& run);
-        ~CActiveGroups();
-        CActiveGroups(const CActiveGroups&) = delete;
-        CActiveGroups& operator=(const CActiveGroups&) = delete;
-
-    private:
-        CSimRun& m_Run;
-    };
-    CGroupManager m_Groups;
     SimRunOptions m_Options;
     SavegameRoot m_Root;
     std::unique_ptr<CGameEngine> m_Game;

@@ -517,6 +517,246 @@ Colour Slider(const TextureSpec& s, int x, int y)
     return Clear();
 }
 
+// Rock: coarse fractal shading crossed by a few dark cracks (where a second noise field
+// passes its middle value).
+Colour Rock(const TextureSpec& s, int x, int y)
+{
+    const float body = Fractal(x, y, s.size / 4, s.size, s.seed);
+    const float crackField = Fractal(x, y, s.size / 4, s.size, s.seed + 17);
+    const float crack = std::fabs(crackField - 0.5f) < 0.012f ? 0.6f : 1.0f;
+    const float fine = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 9));
+    return Mix(s.second, s.base, body, crack * (0.88f + 0.18f * fine));
+}
+
+// Bark: vertical furrows that wander a little, dark in the grooves.
+Colour Bark(const TextureSpec& s, int x, int y)
+{
+    const float wander = ValueNoise(x, y, s.size / 8, s.size / 4, s.size, s.seed) * 6.0f;
+    const float ridges = ValueNoise(int(float(x) + wander) % s.size, y, 4, s.size / 2, s.size, s.seed + 5);
+    const float fine = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 3));
+    return Mix(s.second, s.base, Smooth(ridges), 0.85f + 0.25f * fine);
+}
+
+// Pebbles: round stones of the first colour, each its own shade, in sand of the second; one
+// stone per cell of a jittered grid, tileable.
+Colour Pebbles(const TextureSpec& s, int x, int y)
+{
+    const int cell = std::max(4, s.size / 16);
+    const int cells = s.size / cell;
+    const int cx = x / cell, cy = y / cell;
+    float best = 1e9f;
+    uint32_t bestHash = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int gx = cx + dx, gy = cy + dy;
+            const uint32_t h = Hash(uint32_t((gx + cells) % cells), uint32_t((gy + cells) % cells), s.seed);
+            const float px = (float(gx) + 0.2f + 0.6f * Unit(h)) * float(cell);
+            const float py = (float(gy) + 0.2f + 0.6f * Unit(h * 2654435761u + 1)) * float(cell);
+            const float d = ((float(x) - px) * (float(x) - px) + (float(y) - py) * (float(y) - py)) / float(cell * cell);
+            if (d < best)
+                best = d, bestHash = h;
+        }
+    const float fine = Unit(Hash(uint32_t(x), uint32_t(y), s.seed + 7));
+    if (best > 0.22f)
+        return Mix(s.second, s.second, 0.0f, 0.85f + 0.2f * fine);
+    // Lit from the upper left: brighter towards the stone's top.
+    const float shade = (0.8f + 0.35f * Unit(bestHash >> 3)) * (1.05f - best);
+    return Mix(s.base, s.second, 0.15f * fine, shade);
+}
+
+// A meadow: the grass pattern with scattered flowers (white, yellow and the first colour).
+Colour Meadow(const TextureSpec& s, int x, int y)
+{
+    const uint32_t h = Hash(uint32_t(x / 2), uint32_t(y / 2), s.seed + 11);
+    if ((h & 0xFF) < 5) {
+        static const float kFlowers[3][3] = {{245, 245, 235}, {240, 210, 60}, {200, 110, 190}};
+        const float* f = kFlowers[(h >> 8) % 3];
+        return Mix(f, f, 0.0f, 0.9f + 0.1f * Unit(h));
+    }
+    return Grass(s, x, y);
+}
+
+// A trodden dirt path: the first colour in soft patches, wheel ruts along y and small stones.
+Colour Dirt(const TextureSpec& s, int x, int y)
+{
+    const float patches = Fractal(x, y, s.size / 4, s.size, s.seed);
+    const float fx = float(x % (s.size / 2)) / float(s.size / 2);
+    const float rut = std::fabs(fx - 0.3f) < 0.05f || std::fabs(fx - 0.7f) < 0.05f ? 0.85f : 1.0f;
+    const uint32_t h = Hash(uint32_t(x), uint32_t(y), s.seed + 13);
+    const float fine = Unit(h);
+    if ((h & 0x1FF) < 3)
+        return Mix(s.second, s.second, 0.0f, 1.4f);
+    return Mix(s.second, s.base, 0.4f + 0.6f * patches, rut * (0.88f + 0.2f * fine));
+}
+
+// Fur: short strokes slanting down, the second colour in the roots.
+Colour Fur(const TextureSpec& s, int x, int y)
+{
+    const float strokes = ValueNoise(x, (y + x / 3) % s.size, 1, 6, s.size, s.seed);
+    const float patches = Fractal(x, y, s.size / 4, s.size, s.seed + 3);
+    return Mix(s.second, s.base, 0.55f * strokes + 0.45f * patches, 1.0f);
+}
+
+// Portraits of what the HUD shows (seed): 0 worker, 1 foot soldier, 2 archer, 3 deer, 4 keep,
+// 5 house, 6 barracks, 7 oak, 8 fir, 9 gold vein. A pictogram in three tones on a ground that
+// shades from the second colour at the top to a darker one, framed; the first colour is the
+// owner's cloth. Returns 0 outside, 1 skin/wood/stone, 2 cloth, 3 iron/gold/bow.
+bool InSegment(float u, float v, float u0, float v0, float u1, float v1, float r)
+{
+    const float du = u1 - u0, dv = v1 - v0;
+    const float len2 = du * du + dv * dv;
+    const float t = len2 > 0.0f ? std::clamp(((u - u0) * du + (v - v0) * dv) / len2, 0.0f, 1.0f) : 0.0f;
+    const float eu = u0 + t * du - u, ev = v0 + t * dv - v;
+    return eu * eu + ev * ev <= r * r;
+}
+
+bool InEllipse(float u, float v, float cu, float cv, float ru, float rv)
+{
+    const float a = (u - cu) / ru, b = (v - cv) / rv;
+    return a * a + b * b <= 1.0f;
+}
+
+int PortraitHuman(uint32_t kind, float u, float v)
+{
+    // The tools first: they lie over the body.
+    if (kind == 0 && (InSegment(u, v, 0.7f, 0.78f, 0.76f, 0.3f, 0.022f)))
+        return 1;
+    if (kind == 0 && InRect(u, v, 0.72f, 0.26f, 0.86f, 0.38f) == 2)
+        return 3;
+    if (kind == 1 && InSegment(u, v, 0.74f, 0.72f, 0.8f, 0.16f, 0.025f))
+        return 3;
+    if (kind == 1 && InSegment(u, v, 0.68f, 0.62f, 0.86f, 0.63f, 0.02f))
+        return 1;
+    if (kind == 1 && InDisc(u, v, 0.3f, 0.56f, 0.17f))
+        return InDisc(u, v, 0.3f, 0.56f, 0.045f) ? 3 : 2;
+    if (kind == 2) {
+        // The bow: an arc on the left and its string.
+        const float d = std::sqrt((u - 0.48f) * (u - 0.48f) + (v - 0.52f) * (v - 0.52f));
+        if (u < 0.36f && std::fabs(d - 0.3f) < 0.025f)
+            return 3;
+        if (InSegment(u, v, 0.245f, 0.33f, 0.245f, 0.71f, 0.006f))
+            return 3;
+        if (InSegment(u, v, 0.64f, 0.42f, 0.76f, 0.16f, 0.035f))
+            return 3;
+    }
+    if (InDisc(u, v, 0.5f, 0.24f, 0.1f))
+        return kind == 1 && v < 0.22f ? 3 : (kind != 1 && v < 0.2f ? 2 : 1);
+    if (InSegment(u, v, 0.5f, 0.38f, 0.5f, 0.64f, 0.13f))
+        return 2;
+    if (InSegment(u, v, 0.38f, 0.42f, 0.3f, 0.66f, 0.045f) || InSegment(u, v, 0.62f, 0.42f, 0.7f, 0.66f, 0.045f))
+        return 1;
+    if (InSegment(u, v, 0.45f, 0.7f, 0.43f, 0.92f, 0.05f) || InSegment(u, v, 0.55f, 0.7f, 0.57f, 0.92f, 0.05f))
+        return 1;
+    return 0;
+}
+
+int PortraitShape(uint32_t kind, float u, float v)
+{
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+        return PortraitHuman(kind, u, v);
+    case 3:  // deer, its head to the right, antlers up
+        if (InSegment(u, v, 0.72f, 0.3f, 0.66f, 0.12f, 0.018f) || InSegment(u, v, 0.68f, 0.2f, 0.6f, 0.14f, 0.015f) ||
+            InSegment(u, v, 0.76f, 0.3f, 0.84f, 0.12f, 0.018f))
+            return 3;
+        if (InEllipse(u, v, 0.46f, 0.52f, 0.24f, 0.12f) || InSegment(u, v, 0.62f, 0.48f, 0.72f, 0.32f, 0.06f) ||
+            InEllipse(u, v, 0.76f, 0.32f, 0.09f, 0.05f))
+            return 1;
+        if (InSegment(u, v, 0.3f, 0.56f, 0.28f, 0.88f, 0.025f) || InSegment(u, v, 0.38f, 0.58f, 0.38f, 0.88f, 0.025f) ||
+            InSegment(u, v, 0.56f, 0.58f, 0.56f, 0.88f, 0.025f) || InSegment(u, v, 0.63f, 0.56f, 0.65f, 0.88f, 0.025f))
+            return 1;
+        return 0;
+    case 4:  // keep: a hall between two towers with pointed roofs, a banner
+        if (InSegment(u, v, 0.5f, 0.08f, 0.5f, 0.3f, 0.012f))
+            return 1;
+        if (InRect(u, v, 0.5f, 0.08f, 0.64f, 0.16f) == 2)
+            return 2;
+        for (const float cu : {0.22f, 0.78f})
+            if (v >= 0.2f && v <= 0.38f && std::fabs(u - cu) <= (v - 0.2f) * 0.6f)
+                return 3;
+        if (InRect(u, v, 0.13f, 0.38f, 0.31f, 0.9f) == 2 || InRect(u, v, 0.69f, 0.38f, 0.87f, 0.9f) == 2)
+            return 1;
+        if (InRect(u, v, 0.44f, 0.68f, 0.56f, 0.9f) == 2)
+            return 2;
+        if (InRect(u, v, 0.31f, 0.48f, 0.69f, 0.9f) == 2 ||
+            (v >= 0.42f && v < 0.48f && u > 0.31f && u < 0.69f && int((u - 0.31f) * 20.0f) % 2 == 0))
+            return 1;
+        return 0;
+    case 5:  // house: walls, a red gable roof, a door
+        if (v >= 0.2f && v <= 0.5f && std::fabs(u - 0.5f) <= (v - 0.2f) * 1.25f)
+            return 3;
+        if (InRect(u, v, 0.45f, 0.66f, 0.57f, 0.86f) == 2)
+            return 2;
+        if (InRect(u, v, 0.16f, 0.5f, 0.84f, 0.86f) == 2)
+            return 1;
+        return 0;
+    case 6:  // barracks: a long hall, a roof, two shields in the owner's colour
+        if (v >= 0.28f && v <= 0.46f && u >= 0.12f - (v - 0.28f) * 0.3f && u <= 0.88f + (v - 0.28f) * 0.3f)
+            return 3;
+        if (InDisc(u, v, 0.28f, 0.62f, 0.07f) || InDisc(u, v, 0.72f, 0.62f, 0.07f))
+            return 2;
+        if (InRect(u, v, 0.08f, 0.46f, 0.92f, 0.86f) == 2)
+            return 1;
+        return 0;
+    case 7:  // oak
+        if (InDisc(u, v, 0.5f, 0.36f, 0.26f) || InDisc(u, v, 0.3f, 0.46f, 0.15f) || InDisc(u, v, 0.7f, 0.46f, 0.15f))
+            return 2;
+        return InRect(u, v, 0.44f, 0.5f, 0.56f, 0.9f) == 2 ? 1 : 0;
+    case 8:  // fir
+        for (int tier = 0; tier < 3; ++tier) {
+            const float top = 0.1f + 0.2f * float(tier), bottom = top + 0.32f;
+            if (v >= top && v <= bottom && std::fabs(u - 0.5f) <= (v - top) * (0.55f + 0.1f * float(tier)))
+                return 2;
+        }
+        return InRect(u, v, 0.45f, 0.74f, 0.55f, 0.9f) == 2 ? 1 : 0;
+    case 9:  // gold vein: a rock with nuggets
+        if (InDisc(u, v, 0.38f, 0.56f, 0.06f) || InDisc(u, v, 0.62f, 0.48f, 0.05f) || InDisc(u, v, 0.55f, 0.7f, 0.05f))
+            return 3;
+        return InEllipse(u, v, 0.5f, 0.62f, 0.36f, 0.26f) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+Colour Portrait(const TextureSpec& s, int x, int y)
+{
+    // Tones per kind: skin/wood/stone, cloth (the first colour unless the kind has its own),
+    // iron/roof/gold.
+    static const float kTones[10][3][3] = {
+        {{236, 196, 160}, {0, 0, 0}, {196, 200, 210}},   {{236, 196, 160}, {0, 0, 0}, {206, 210, 220}},
+        {{236, 196, 160}, {0, 0, 0}, {150, 104, 64}},    {{180, 124, 76}, {0, 0, 0}, {226, 212, 180}},
+        {{196, 190, 178}, {0, 0, 0}, {176, 80, 60}},     {{236, 226, 200}, {0, 0, 0}, {186, 74, 50}},
+        {{176, 170, 160}, {0, 0, 0}, {126, 92, 80}},     {{110, 76, 46}, {76, 140, 56}, {0, 0, 0}},
+        {{110, 76, 46}, {50, 110, 62}, {0, 0, 0}},       {{150, 146, 140}, {0, 0, 0}, {244, 204, 70}},
+    };
+    constexpr int kSamples = 4;
+    const float fu = 1.0f / float(s.size);
+    const int frame = std::max(1, s.size / 32);
+    if (x < frame || y < frame || x >= s.size - frame || y >= s.size - frame)
+        return Solid(s.second, 0.35f, 255.0f);
+    const uint32_t kind = std::min<uint32_t>(s.seed, 9);
+    float sum[3] = {0, 0, 0};
+    for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+            const float u = (float(x) + (float(sx) + 0.5f) / kSamples) * fu;
+            const float v = (float(y) + (float(sy) + 0.5f) / kSamples) * fu;
+            const int part = PortraitShape(kind, u, v);
+            const float* tone = part == 0   ? nullptr
+                                : part == 2 && kTones[kind][1][0] == 0.0f ? s.base
+                                                                          : kTones[kind][part - 1];
+            // Lit from the upper left.
+            const float light = 1.1f - 0.3f * (u + v) * 0.5f;
+            for (int i = 0; i < 3; ++i)
+                sum[i] += tone ? std::min(255.0f, tone[i] * light) : s.second[i] * (1.0f - 0.45f * v);
+        }
+    Colour out;
+    for (int i = 0; i < 3; ++i)
+        out.c[i] = sum[i] / float(kSamples * kSamples);
+    return out;
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -527,7 +767,8 @@ const Pattern kPatterns[] = {
     {"GRAIN", Grain}, {"BLOB", Blob}, {"RANK", Rank}, {"DIGIT", Digit},
     {"PICTO", Picto}, {"BAR", Bar},
     {"FRAME", Frame}, {"ARROWS", Arrows}, {"CHECKBOX", Checkbox}, {"DECOR", Decor}, {"ICONSHEET", IconSheet},
-    {"SLIDER", Slider},
+    {"SLIDER", Slider}, {"ROCK", Rock}, {"BARK", Bark}, {"PEBBLES", Pebbles}, {"MEADOW", Meadow},
+    {"DIRT", Dirt}, {"FUR", Fur}, {"PORTRAIT", Portrait},
 };
 
 // The icon patterns take the rank or the digit as their seed.
@@ -539,6 +780,8 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed <= 9;
     if (pattern == "PICTO")
         return seed <= 7;
+    if (pattern == "PORTRAIT")
+        return seed <= 9;
     if (pattern == "FRAME")
         return seed <= 255;
     // The cell sheets take their cell size in pixels.

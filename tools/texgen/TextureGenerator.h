@@ -6,7 +6,11 @@
 //
 // Description lines (blank lines and lines starting with '#' are skipped):
 //   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
-// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, BLOB, RANK, DIGIT, PICTO, BAR or one of
+// pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, ROCK (cracked rock), BARK,
+// PEBBLES (stones in sand), MEADOW (grass with flowers), DIRT (a path), FUR, PORTRAIT (seed
+// 0..9: worker, foot soldier, archer, deer, keep, house, barracks, oak, fir, gold vein; the first
+// colour the owner's cloth, the second the ground), BLOB, RANK, DIGIT,
+// PICTO, BAR or one of
 // the GUI sheets FRAME, SLIDER (4 x 4 cells; FRAME's seed is the fill alpha, 0 opaque), ARROWS,
 // CHECKBOX, DECOR, ICONSHEET (cells of seed x seed pixels: down arrows, check boxes, frame
 // chains/title bar/hook, pictograms); size a

@@ -3,9 +3,9 @@
 #include "game/Accounting.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 
 namespace {
-constexpr int32_t MSG_BUILDING_MAKEGUID = 0x2D03;
 constexpr int32_t MADE = 0;
 constexpr int32_t NOT_MADE = 1;
 // The new unit stands two cells beside the building; the production queue counts its housing.
@@ -22,7 +22,7 @@ bool CPropertyBuilding::Init(const CValueArray* values, int32_t, bool)
 
 int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
 {
-    if (msg.Id() != MSG_BUILDING_MAKEGUID)
+    if (msg.Id() != PMSG_BUILDING_CREATEUNIT)
         return CProperty::HandleMessage(msg);
     CHandle* building = GetHandle();
     CHandleManager* hm = building ? building->GetHandleManager() : nullptr;

@@ -39,7 +39,7 @@ int32_t CAttackInfo::FromAttacker(CHandle* attacker, int32_t valueId)
     m_FireAttack = attacker->CheckMatchBits(kRecordFireArrowCode) ? 1 : 0;
     m_PestAttack = attacker->CheckMatchBits(kRecordPlagueCarrierCode) ? 1 : 0;
     AttackPoints = -attacker->GetValues().GetCurrent(valueId);
-    CMessageBlock range(walking::PMSG_ATTACK_GETFIGHTRANGE, {0, 0});
+    CMessageBlock range(PMSG_ATTACK_GETFIGHTRANGE, {0, 0});
     const int32_t answer = attacker->SendMessage(range);
     // Without an attack behaviour the answer is -1 and the block keeps its zeros.
     if (answer != 0)

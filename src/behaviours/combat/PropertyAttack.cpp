@@ -201,7 +201,7 @@ bool CPropertyAttack::GetFightRange(Fixed& min, Fixed& max)
 
 int32_t CPropertyAttack::GetCurrentStubbornness()
 {
-    if (m_Handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_ISINOBSTACLE, {})) == 1)
+    if (m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_ISINOBSTACLE, {})) == 1)
         return kAttackMaxStubbornness;
     return std::max({m_Stubbornness[0], m_Stubbornness[1], m_Stubbornness[2]});
 }
@@ -273,7 +273,7 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
             if (m_MatchInt & (c.bits << 8))
                 return c.answer;
         return 0;
-    case PMSG_ATTACK_ATTACKEDBY: {
+    case PMSG_ATTACK_ATTACKHANDLE: {
         const HID oldTarget = m_TargetHID;
         const bool oldAuto = m_AutomaticTarget, oldLast = m_LastTargetWasAutomatic;
         if (!AttackHandle(msg.Param(0)) && m_TargetHID != oldTarget) {
@@ -284,7 +284,7 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         }
         return 0;
     }
-    case walking::PMSG_ATTACK_SETSTUBBORNNESS:
+    case PMSG_ATTACK_SETSTUBBORNNESS:
         if (msg.Count() >= 2)
             SetStubbornness(msg.Param(0), msg.Param(1), msg.Count() >= 3 ? msg.Param(2) != 0 : true);
         else
@@ -302,7 +302,7 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         m_Handle->SendMessage(near);
         return std::max(far.Param(1), near.Param(1));
     }
-    case walking::PMSG_ATTACK_RESTOREAGGRESSIVENESS:
+    case PMSG_ATTACK_RESTOREAGGRESSIVENESS:
         RestoreAggressiveness();
         return 1;
     case PMSG_ATTACK_GETSTUBBORNNESS:
@@ -343,7 +343,7 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         m_Stubbornness[0] = m_BackupRestoreStubbornness;
         m_Stubbornness[1] = m_Stubbornness[2] = 0;
         return 0;
-    case walking::PMSG_ATTACK_GETFIGHTRANGE: {
+    case PMSG_ATTACK_GETFIGHTRANGE: {
         Fixed min = 0, max = 0;
         if (!GetFightRange(min, max))
             return 0;
@@ -351,7 +351,7 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         msg.SetParam(1, max);
         return 1;
     }
-    case walking::PMSG_ATTACK_GETSHOOTTOLERANCE:
+    case PMSG_ATTACK_GETSHOOTTOLERANCE:
         return m_ShootTolerance;
     case PMSG_ATTACK_UPDATEMATCHBITS:
         if (HasFightFar())
@@ -363,9 +363,9 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         if (hm)
             hm->GetSearchQueue().Remove(m_Handle->GetHID());
         return 1;
-    case walking::PMSG_ATTACK_ISAUTOMATICTARGET:
+    case PMSG_ATTACK_ISAUTOMATICTARGET:
         return m_AutomaticTarget ? 1 : 0;
-    case walking::PMSG_ATTACK_WASAUTOMATICTARGET: {
+    case PMSG_ATTACK_WASAUTOMATICTARGET: {
         const int32_t mode = msg.Param(0);
         const int32_t answer = mode == 0 && m_SearchCounter >= SEARCH_INTERVAL_MS ? 2 : (m_LastTargetWasAutomatic ? 1 : 0);
         if (mode == 1)
@@ -437,9 +437,9 @@ bool CPropertyAttack::GoToTarget(int32_t walkFlags)
     if (!GetFightRange(min, max))
         return false;
     if (m_AutomaticTarget) {
-        const Fixed tether = m_Handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETTETHERLENGTH, {}));
+        const Fixed tether = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {}));
         if (tether >= 0) {
-            CMessageBlock home(walking::PMSG_PTTOPT_GETHOMEPOS, {0, 0});
+            CMessageBlock home(PMSG_PTTOPT_GETHOMEPOS, {0, 0});
             CPoint2D homePos(m_Handle->GetPos());
             if (m_Handle->SendMessage(home) == 1)
                 homePos = CPoint2D(home.Param(0), home.Param(1));
@@ -462,7 +462,7 @@ bool CPropertyAttack::GoToTarget(int32_t walkFlags)
     const bool near = HasFightNear();
     CMessageBlock walk = near && target->HasProperty(PROPERTY_BUILDING, true)
                              ? CMessageBlock(PMSG_PTTOPT_FINDTO, {target->GetHID(), m_ShootTolerance, walkFlags})
-                             : CMessageBlock(walking::PMSG_PTTOPT_FINDTO_UNIT,
+                             : CMessageBlock(PMSG_PTTOPT_FINDTO_UNIT,
                                              {target->GetHID(), min, max, 0, m_ShootTolerance, walkFlags, 0, 0});
     COrder order(walk, CMessageBlock(PMSG_ATTACK_REACHED, {near ? 0 : 1}), m_Handle->GetHID(),
                  CMessageBlock(PMSG_ATTACK_NOTREACHED, {}), m_Handle->GetHID());

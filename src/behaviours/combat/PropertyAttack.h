@@ -46,6 +46,7 @@ public:
     int32_t GetAttackMode() const { return m_AttackMode; }
     int32_t GetAggressiveness() const { return m_Aggressiveness; }
     int32_t GetSearchCounter() const { return m_SearchCounter; }
+    void SetSearchCounter(int32_t ms) { m_SearchCounter = ms; }
     bool IsAutomaticTarget() const { return m_AutomaticTarget; }
 
     enum EStatus : int32_t { ATTACK_IDLE = 0, ATTACK_WALKING = 1, ATTACK_FIGHTING = 2 };

@@ -170,19 +170,19 @@ bool CPropertyAttack::SearchTarget()
     if (stubbornness == 2 && currentClass == 0)
         return false;
     // TODO: siege engines and wall rams ask their own behaviours here once those exist.
-    CMessageBlock outside(walking::PMSG_PTTOPT_ISOUTSIDETETHER, {m_Handle->GetPosX(), m_Handle->GetPos().m_y, m_Handle->GetPosZ()});
+    CMessageBlock outside(PMSG_PTTOPT_ISOUTSIDETETHER, {m_Handle->GetPosX(), m_Handle->GetPos().m_y, m_Handle->GetPosZ()});
     if (m_Handle->SendMessage(outside) == 1)
         return false;
     Fixed min = 0, max = 0;
     if (!GetFightRange(min, max))
         return false;
     Fixed radius = max;
-    if (m_Handle->SendMessage(CMessageBlock(walking::PMSG_PTTOPT_GETCANMOVE, {})) == 1)
+    if (m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETCANMOVE, {})) == 1)
         radius = WrapAdd(radius, SearchSightTerm(*m_Handle));
     CHandle* ownBuilding = m_Handle->HasStatus(STATUS_QUARTERED) ? m_Handle->GetQuarterParent() : nullptr;
     // TODO: a quartered unit's search reaches as far as its building is large once buildings
     // answer their size.
-    CMessageBlock home(walking::PMSG_PTTOPT_GETHOMEPOS, {0, 0});
+    CMessageBlock home(PMSG_PTTOPT_GETHOMEPOS, {0, 0});
     CPoint2D centre(m_Handle->GetPos());
     if (m_Handle->SendMessage(home) == 1)
         centre = CPoint2D(home.Param(0), home.Param(1));

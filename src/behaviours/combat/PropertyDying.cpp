@@ -240,7 +240,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     // behaviours once those exist.
     const int32_t anim = m_DieAnim;
     // The dead leave their movement group first: the walk's abort forgets the group.
-    CGroupManager::Get().ReleaseUnit(m_Handle, own);
+    m_Handle->GetHandleManager()->GetGroupManager().ReleaseUnit(m_Handle, own);
     m_Handle->AbortAllProperties();
     m_Handle->SetAnimation(anim, kDyingAnimSpeed, false, false, false);
     // TODO: the robbable gold needs the list flag of the handle manager; until then no corpse

@@ -12,8 +12,8 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
-#include "render/effects/ArrowParticle.h"
-#include "render/effects/WorldParticleList.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "world/WorldParticleList.h"
 #include "world/HeightMap.h"
 
 #include <algorithm>
@@ -455,7 +455,7 @@ std::unique_ptr<CTrajectory> CPropertyShootProjectile::GetTrajectory(const CMess
 
 std::unique_ptr<IShotFlight> CPropertyShootProjectile::MakeShotFlight(HID target)
 {
-    return GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_TRAJECTORY, {target}));
+    return GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_GETTRAJECTORY, {target}));
 }
 
 void CPropertyShootProjectile::SetMainObjects()

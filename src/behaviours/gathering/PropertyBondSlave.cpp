@@ -4,10 +4,9 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 
 namespace {
-constexpr int32_t MSG_WORKER_SETJOB = 0x12D;
-constexpr int32_t MSG_WORKER_GETJOB = 0x22D;
 constexpr int32_t JOB_AUTOMATIC = -1;
 constexpr int32_t JOB_REFUSED = -1;
 constexpr int32_t FLAG_BY_PLAYER = 1;
@@ -48,9 +47,9 @@ void CPropertyBondSlave::OnOwnerChange(HID oldHID, HID newHID)
 int32_t CPropertyBondSlave::HandleMessage(CMessageBlock& msg)
 {
     switch (msg.Id()) {
-    case MSG_WORKER_GETJOB:
+    case PMSG_BONDSLAVE_GETSTATUS:
         return m_Job;
-    case MSG_WORKER_SETJOB: {
+    case PMSG_BONDSLAVE_SETSTATUS: {
         const int32_t kind = msg.Param(0) == JOB_AUTOMATIC ? JOB_IDLE : msg.Param(0);
         if (kind < JOB_LUMBERING || kind > JOB_COOKING)
             return JOB_REFUSED;

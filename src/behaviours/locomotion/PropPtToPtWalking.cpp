@@ -170,7 +170,7 @@ void CPropPtToPtWalking::OnOwnerChange(HID oldHID, HID newHID)
     if (m_Handle->HasStatus(STATUS_QUARTERED))
         if (CHandleManager* manager = GetManager())
             if (CHandle* building = manager->GetHandle(m_Handle->m_QuarterParent, false))
-                building->SendMessage(CMessageBlock(PMSG_QUARTER_OWNERCHANGE, {oldHID, newHID}));
+                building->SendMessage(CMessageBlock(PMSG_QUARTER_REPLACE_HID, {oldHID, newHID}));
 }
 
 std::string CPropPtToPtWalking::toString()

@@ -31,6 +31,7 @@ class CHandleManager;
 class IWalkPresentation;
 
 struct CCollisionPair;
+class CUnitGroup;
 
 class CPropPtToPtWalking : public CProperty {
 public:
@@ -56,6 +57,9 @@ public:
     void DoFrameTick(int32_t ms) override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    // After a load, with every object back: plane and formation numbers in range and the objects
+    // named of the kind each field expects; false with a log line per fault.
+    bool CheckLoaded(const CHandleManager& manager) const;
 
     // ---- walk orders (PropPtToPtWalkingOrders.cpp) ----
     bool OnMsgFindTo(const COrder& order, bool run);
@@ -265,6 +269,8 @@ public:
     bool ReplaceQuarry(HID oldHID, HID newHID);
     void EnterWaitForOpportunity();
     // ---- unit groups (PropPtToPtWalkingGroups.cpp) ----
+    // The unit's group in its own game's group manager; null without one.
+    CUnitGroup* FindOwnGroup() const;
     // An order of the unit's own takes it out of its group, unless it marches with a banner.
     void LeaveGroupForOwnOrder();
     // Leaves the group for good (owner change); the group goes with its last member.

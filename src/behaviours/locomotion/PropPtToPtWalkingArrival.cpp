@@ -27,7 +27,6 @@ constexpr int32_t kHomeCheckEvery = 16;
 constexpr uint32_t kHomeIdleBits = 0x1000 | STATUS_CARRIING | STATUS_ONWALL;
 constexpr int32_t kGoHomeFlags = 32;
 constexpr int32_t kWallSteps = 2;
-constexpr int32_t kPatternWalkGoTo = 0x32F;
 constexpr int32_t kFootprintMask = 0xF8;
 } // namespace
 
@@ -124,7 +123,7 @@ bool CPropPtToPtWalking::IsBeyondTether(const CPoint3D& point)
         return false;
     const bool onWall = m_Handle->HasStatus(STATUS_ONWALL);
     const bool farFighter = m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false);
-    if (farFighter && onWall && m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALK_GETWALL, {2})) > 0)
+    if (farFighter && onWall && m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GET_HEIGHT, {2})) > 0)
         return false;
     const CPoint2D home = s.m_HomePosition;
     if (!onWall || s.m_TetherLength > 0)
@@ -175,7 +174,7 @@ void CPropPtToPtWalking::SetHomeHere()
     CBehaviourSettings& s = m_BehaviourSettings;
     s.m_HomePosition = COrientedPoint(CPoint2D(m_Handle->GetPos()), m_Handle->GetAbsoluteDirection());
     s.m_HomeOnWall =
-        m_Handle->HasStatus(STATUS_ONWALL) ? m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALK_GETWALL, {0})) : 0;
+        m_Handle->HasStatus(STATUS_ONWALL) ? m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GET_HEIGHT, {0})) : 0;
 }
 
 void CPropPtToPtWalking::SetPlaneNxN(int32_t a)
@@ -230,7 +229,7 @@ void CPropPtToPtWalking::GoHomeTick()
     }
     WalkLog("Going home (%d,%d)\n", home.m_x, home.m_z);
     if (s.m_HomeOnWall != 0) {
-        m_Handle->SendMessage(CMessageBlock(kPatternWalkGoTo, {home.m_x, home.m_z, s.m_HomeOnWall, 0, -1, -1, -1}));
+        m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GOTO_WALL, {home.m_x, home.m_z, s.m_HomeOnWall, 0, -1, -1, -1}));
         return;
     }
     CMessageBlock order(PMSG_PTTOPT_FINDTO, {home.m_x, home.m_z, 0, s.m_HomePosition.m_diroriented, 5, kGoHomeFlags});

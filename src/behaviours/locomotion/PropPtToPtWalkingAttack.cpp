@@ -5,6 +5,7 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
@@ -15,8 +16,6 @@
 using namespace walking;
 
 namespace {
-constexpr int32_t kBuildingNearestPos = PMSG_BUILDING_GETNEARESTPOS;
-constexpr int32_t kBuildingGetLot = 0x3403;
 constexpr int32_t kPatternNearestPos = 0x20129;
 constexpr int32_t kTowerNearestPos = 0x1632;
 constexpr int32_t kFanSteps = 30;
@@ -32,7 +31,7 @@ CPoint2D CPropPtToPtWalking::GetQuarryTargetPoint(CHandle* quarry) const
         return CPoint2D(msg.Param(0), msg.Param(1));
     };
     if (quarry->HasProperty(PROPERTY_BUILDING, false))
-        return ask(kBuildingNearestPos);
+        return ask(PMSG_BUILDING_GETNEARESTPOS);
     if (quarry->HasProperty(PROPERTY_PATTERN, false))
         return ask(kPatternNearestPos);
     if (quarry->HasProperty(PROPERTY_TOWER, false))
@@ -155,8 +154,8 @@ bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
         const bool me = m_Handle->HasStatus(STATUS_ONWALL), it = other->HasStatus(STATUS_ONWALL);
         if (me != it)
             return false;
-        if (me && m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALK_GETWALL, {0})) !=
-                      other->SendMessage(CMessageBlock(PMSG_PATTERNWALK_GETWALL, {0})))
+        if (me && m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GET_HEIGHT, {0})) !=
+                      other->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_GET_HEIGHT, {0})))
             return false;
     }
     if (attack && !m_CanMove && m_Handle->CheckMatchBits(MATCH_ATTACK_FIXED_AIM)) {
@@ -198,12 +197,12 @@ bool CPropPtToPtWalking::GetOrderPosition(const CMessageBlock* order, COrientedP
     goal = COrientedPoint(CPoint2D(unit->GetPos()), goal.m_diroriented);
     if (!unit->HasProperty(PROPERTY_BUILDING, false))
         return true;
-    CMessageBlock lot(kBuildingGetLot, {m_Handle->GetHID(), -1, -1});
+    CMessageBlock lot(PMSG_BUILDING_GETLOTOFHANDLE, {m_Handle->GetHID(), -1, -1});
     if (unit->SendMessage(lot) > 0) {
         goal = COrientedPoint(CPoint2D(lot.Param(0), lot.Param(1)), IntToFixed(lot.Param(2)));
         return true;
     }
-    CMessageBlock nearest(kBuildingNearestPos, {goal.m_x, goal.m_z, m_Handle->GetHID(), m_PPHandleNxN});
+    CMessageBlock nearest(PMSG_BUILDING_GETNEARESTPOS, {goal.m_x, goal.m_z, m_Handle->GetHID(), m_PPHandleNxN});
     const int32_t answer = unit->SendMessage(nearest);
     if (answer < 0) {
         LogWarning("Habe keine Position am Geb\xE4ude %x bekommen\n", static_cast<unsigned>(unit->GetHID()));

@@ -28,7 +28,6 @@ constexpr int32_t kGroupKindFirstFighting = 1;
 constexpr int32_t kGroupKindLastFighting = 3;
 constexpr int32_t kGroupKindLoose = 0;
 constexpr int32_t kGroupKindLooseToo = 4;
-constexpr int32_t PMSG_QUARTER_ACCEPTS = 0x2317;
 constexpr int32_t kQuarryOfAttacker = 1;
 constexpr Fixed kOvertakeAngle = 23 * 4096;
 constexpr int32_t kMakeWayRing = 1;
@@ -126,11 +125,11 @@ bool CPropPtToPtWalking::MayPassUnit(CHandle* x, bool groupTest, bool quarryTest
     if (quarryTest && ((m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID == x->GetHID()) ||
                        AskUnit(*x, PMSG_PTTOPT_GETQUARRY, {kQuarryOfAttacker}) == static_cast<int32_t>(me)))
         return true;
-    if (AskUnit(*m_Handle, PMSG_QUARTER_ACCEPTS, {x->GetHID()}) == 1 || AskUnit(*x, PMSG_QUARTER_ACCEPTS, {me}) == 1)
+    if (AskUnit(*m_Handle, PMSG_QUARTER_ARRIVED, {x->GetHID()}) == 1 || AskUnit(*x, PMSG_QUARTER_ARRIVED, {me}) == 1)
         return true;
     if (!groupTest || m_GroupID < 0 || AskUnit(*x, PMSG_PTTOPT_GETGROUPID) != m_GroupID)
         return false;
-    const CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    const CUnitGroup* group = FindOwnGroup();
     if (!group || !group->AllowsPassThrough())
         return false;
     const int32_t otherPlane = AskUnit(*x, PMSG_PTTOPT_GETPPHANDLE_NXN);

@@ -11,7 +11,7 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 #include <cstdio>
 #include <string>
@@ -38,19 +38,13 @@ constexpr float kSpeedUnitsFloat = 1280.0f;
 constexpr float kTurnAnimSpeed = 128.0f;
 constexpr int32_t kEffectTicksMoving = 2;
 constexpr int32_t kDummiesMax = 99;
-constexpr int32_t kSiegePrepareAnim = 0x62E;
-constexpr int32_t kCrewAnim = 0x42E;
-constexpr int32_t kMountAnim = 0x50D;
-constexpr int32_t kBoatAnim = 0x50E;
-constexpr int32_t kDiveAnim = 0x318;
-constexpr int32_t kSwimAnim = 0x10F;
 constexpr int32_t kMountWalk = 5;
 constexpr int32_t kMountRun = 6;
 // The walk animation's length is the time of its label 1; the random start keeps 200 ms clear of its end.
 constexpr int32_t kWalkLengthLabel = 1;
 constexpr int32_t kRandomStartReserve = 200;
 constexpr uint32_t kRandomStartBits =
-    STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_WALK_RESUMED | STATUS_SWIMMING;
+    STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_PATHSEARCH_ENDED | STATUS_SWIMMING;
 constexpr int32_t kFootprintWide = 6;
 constexpr int32_t kFootprintHoof = 0x802;
 constexpr GUID kHoofedType = 1210;
@@ -75,7 +69,6 @@ struct LoadAnim {
     int32_t message;
 };
 constexpr LoadAnim kLoadAnims[] = {{1, 0x507}, {2, 0x308}, {3, 0x30C}, {4, 0x535}};
-constexpr int32_t kGoldAnimFallback = 0x316;
 
 std::string DummyName(const char* prefix, int32_t n)
 {
@@ -93,12 +86,12 @@ void CPropPtToPtWalking::StartWalkAnimation()
     int32_t anim = m_SpeedInfo.m_IsRunning ? m_RunAnim : m_WalkAnim;
     Fixed speed = m_SpeedInfo.m_CurSpeed;
     if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, false))
-        m_Handle->SendMessage(CMessageBlock(kSiegePrepareAnim, {}));
+        m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_CREW_WALK, {}));
     int32_t load = 0, loadType = 0;
     m_Handle->GetLoad(load, loadType);
     if (m_Handle->HasStatus(STATUS_CREW_A)) {
         if (CHandle* linked = m_Handle->GetLinkedHandle()) {
-            anim = linked->SendMessage(CMessageBlock(kCrewAnim, {m_Handle->GetHID()}));
+            anim = linked->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_CREW_WALK_ANIM, {m_Handle->GetHID()}));
             speed = linked->SendMessage(CMessageBlock(PMSG_PTTOPT_GETCURSPEED, {}));
             speed = FixedDiv(speed, 1280);
         }
@@ -107,24 +100,24 @@ void CPropPtToPtWalking::StartWalkAnimation()
             if (entry.loadType == loadType) {
                 int32_t answer = m_Handle->SendMessage(CMessageBlock(entry.message, {PresentationRandom()}));
                 if (answer == -1 && entry.message == 0x30C)
-                    answer = m_Handle->SendMessage(CMessageBlock(kGoldAnimFallback, {}));
+                    answer = m_Handle->SendMessage(CMessageBlock(PMSG_HUNTING_GETWALKANIM, {}));
                 if (answer != -1)
                     anim = answer;
             }
     } else if (m_Handle->HasStatus(STATUS_ISMOUNTED)) {
         CHandle* mount = m_Handle->GetLinkedHandle();
         const bool running = mount && mount->SendMessage(CMessageBlock(PMSG_PTTOPT_ISRUNNING, {})) == 1;
-        anim = m_Handle->SendMessage(CMessageBlock(kMountAnim, {running ? kMountRun : kMountWalk}));
+        anim = m_Handle->SendMessage(CMessageBlock(PMSG_RIDING_GETANIM, {running ? kMountRun : kMountWalk}));
         if (mount)
             speed = mount->SendMessage(CMessageBlock(PMSG_PTTOPT_GETSPEED, {}));
     } else if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT)) {
-        anim = m_Handle->SendMessage(CMessageBlock(kBoatAnim, {kMountWalk}));
+        anim = m_Handle->SendMessage(CMessageBlock(PMSG_RIDINGBOAT_GETANIM, {kMountWalk}));
         if (CHandle* boat = m_Handle->GetLinkedHandle())
             speed = boat->SendMessage(CMessageBlock(PMSG_PTTOPT_GETSPEED, {}));
     } else if (m_Handle->HasStatus(STATUS_DIVING)) {
-        anim = m_Handle->SendMessage(CMessageBlock(kDiveAnim, {}));
+        anim = m_Handle->SendMessage(CMessageBlock(PMSG_DIVING_GETWALKANIM, {}));
     } else if (m_Handle->HasStatus(STATUS_SWIMMING)) {
-        anim = m_Handle->SendMessage(CMessageBlock(kSwimAnim, {}));
+        anim = m_Handle->SendMessage(CMessageBlock(PMSG_SWIM_GETWALKANIM, {}));
     }
     m_Handle->m_newAnimNr = anim;
     m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnitsFloat;
@@ -200,11 +193,11 @@ bool CPropPtToPtWalking::IsOnLand() const
 {
     CHandleManager* manager = GetManager();
     CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
-    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return true;
     const Vector3& world = m_Handle->m_Position;
-    return terrain->GetHeight(world.x, world.y, world.z) >= terrain->GetWaterLevel();
+    return terrain->GetGroundHeight(world.x, world.y, world.z) >= terrain->GetWaterHeight();
 }
 
 bool CPropPtToPtWalking::IsFootprintGround() const

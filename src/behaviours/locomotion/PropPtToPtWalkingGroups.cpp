@@ -6,6 +6,12 @@
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 
+CUnitGroup* CPropPtToPtWalking::FindOwnGroup() const
+{
+    CHandleManager* manager = GetManager();
+    return manager ? manager->GetGroupManager().FindGroup(m_GroupID) : nullptr;
+}
+
 void CPropPtToPtWalking::LeaveGroupForOwnOrder()
 {
     CHandleManager* manager = GetManager();
@@ -17,21 +23,20 @@ void CPropPtToPtWalking::LeaveGroupForOwnOrder()
 
 void CPropPtToPtWalking::LeaveGroup()
 {
-    CGroupManager& groups = CGroupManager::Get();
-    if (CUnitGroup* group = groups.FindGroup(m_GroupID))
-        groups.RemoveFromGroup(group, m_Handle, m_Handle->GetHID(), false);
+    if (CUnitGroup* group = FindOwnGroup())
+        GetManager()->GetGroupManager().RemoveFromGroup(group, m_Handle, m_Handle->GetHID(), false);
     m_GroupID = GROUP_NONE;
 }
 
 int32_t CPropPtToPtWalking::GetGroupKind() const
 {
-    const CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    const CUnitGroup* group = FindOwnGroup();
     return group ? group->GetKind() : -1;
 }
 
 void CPropPtToPtWalking::IssueWallOrderToGroup(const COrder& wallOrder)
 {
-    CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    CUnitGroup* group = FindOwnGroup();
     CHandleManager* manager = GetManager();
     if (!group || !manager) {
         m_Handle->IssueOrder(wallOrder);
@@ -48,13 +53,13 @@ void CPropPtToPtWalking::IssueWallOrderToGroup(const COrder& wallOrder)
         order.m_Msg.SetParam(0, goal.x);
         order.m_Msg.SetParam(1, goal.z);
         member->IssueOrder(order);
-        if (!CGroupManager::Get().FindGroup(m_GroupID))
+        if (!FindOwnGroup())
             break;
     }
 }
 
 bool CPropPtToPtWalking::AcceptedByGroup()
 {
-    CUnitGroup* group = CGroupManager::Get().FindGroup(m_GroupID);
+    CUnitGroup* group = FindOwnGroup();
     return !group || group->OnMemberPath(m_Handle->GetHID());
 }

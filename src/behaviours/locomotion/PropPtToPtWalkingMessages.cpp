@@ -238,7 +238,7 @@ int32_t OnIsSpecialPlane(CPropPtToPtWalking&, CMessageBlock&) { return 0; }
 int32_t OnIsGoingToQuarter(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
     const OptionalBlock& success = w.GetSuccessMessage();
-    return Bool(success && success->Id() == PMSG_QUARTER_ENTER && w.GetSuccessMessageTarget() == msg.Param(0));
+    return Bool(success && success->Id() == PMSG_QUARTER_QUARTER && w.GetSuccessMessageTarget() == msg.Param(0));
 }
 
 int32_t OnEscortUnit(CPropPtToPtWalking& w, CMessageBlock& msg)

@@ -125,7 +125,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
         if (m_Handle->HasStatus(STATUS_ONWALL)) {
             WalkLog("OnMsgFindTo: Ich kann nicht fliegen! Suche Abstieg\n");
             COrder wall = order;
-            wall.m_Msg.SetId(run ? PMSG_PATTERNWALK_FINDTO_RUN : PMSG_PATTERNWALK_FINDTO);
+            wall.m_Msg.SetId(run ? PMSG_PATTERNWALKING_RUNTO : PMSG_PATTERNWALKING_FINDTO);
             wall.m_Msg.SetParam(wall.m_Msg.Count() - 1, (flags & ~WALKFLAG_GROUP) | WALKFLAG_REISSUE_BLOCKED);
             if (flags & WALKFLAG_GROUP)
                 IssueWallOrderToGroup(wall);

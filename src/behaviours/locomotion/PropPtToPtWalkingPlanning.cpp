@@ -29,7 +29,7 @@ bool CPropPtToPtWalking::StartWalking(bool allowProjection, bool planNow)
 
 bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
 {
-    m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+    m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     const CPoint2D here(m_Handle->GetPos());
     if (!m_HighPath.empty() && CPoint2D(m_HighPath.front()) == here) {
         if (m_NextTargetHighPathPos == m_HighPath.begin())
@@ -81,7 +81,7 @@ void CPropPtToPtWalking::StopWalking(bool keepQuarry)
 {
     WalkLog("Stop moving\n");
     ClearHighPath();
-    m_Handle->SetStatus(STATUS_WALK_WAITING | STATUS_MOVE | STATUS_WALK_RESUMED, false);
+    m_Handle->SetStatus(STATUS_WALK_WAITING | STATUS_MOVE | STATUS_PATHSEARCH_ENDED, false);
     SetWalkStatus(WALK_STANDING);
     m_WaitCounter = 0;
     m_PlanPhase = 0;

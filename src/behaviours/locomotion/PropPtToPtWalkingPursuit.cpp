@@ -23,8 +23,6 @@ constexpr uint32_t kHiddenQuarryBits = 0x20100;
 constexpr int32_t kFullCircle = 360;
 constexpr uint32_t kHelpFilterMode = 0x114;
 constexpr int32_t kPursuitSightValue = 18;
-constexpr int32_t PMSG_ANIMAL_ISUNDERWATER = 0x0A14;
-constexpr int32_t PMSG_PATTERNWALK_ATPATHEND = 0x0A2F;
 } // namespace
 
 CHandle* CPropPtToPtWalking::SetQuarry(HID hid, bool escort, bool attack)
@@ -175,7 +173,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     }
     if (meOnWall || (itOnWall && !attackingFar)) {
         if (itOnWall == q.m_OnWall) {
-            m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALK_ATPATHEND, {}));
+            m_Handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_RETRY, {}));
             return true;
         }
         WalkLog("Stopped seeking handle %x because it changed its wall status).\n", hex);

@@ -11,7 +11,7 @@
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainHeights.h"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
         WalkLog("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
         m_IsBarging = false;
         m_IsFollowingBStar = false;
-        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
         if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
             m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_CruisingSpeed);
     }
@@ -192,15 +192,15 @@ void CPropPtToPtWalking::ShowOnGround()
 {
     CHandleManager* manager = GetManager();
     CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
-    const CTerrain* terrain = engine ? engine->GetTerrain() : nullptr;
+    const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return;
     Vector3& world = m_Handle->m_Position;
-    world.y = terrain->GetHeight(world.x, world.y, world.z);
+    world.y = terrain->GetGroundHeight(world.x, world.y, world.z);
     const bool floats = (HasMatchBits(MATCH_WALK_WATER) && (HasMatchBits(MATCH_WALK_RUN_SOUND) || !HasMatchBits(MATCH_WALK_SILENT))) ||
                         m_Handle->HasStatus(STATUS_SWIMMING);
     if (floats)
-        world.y = std::max(world.y, terrain->GetWaterLevel());
+        world.y = std::max(world.y, terrain->GetWaterHeight());
 }
 
 void CPropPtToPtWalking::DoFrameTick(int32_t)

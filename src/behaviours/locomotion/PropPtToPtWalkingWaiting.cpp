@@ -62,7 +62,7 @@ void CPropPtToPtWalking::WaitForUnitTick()
     if (m_WaitCounter >= kWaitUnitTicks || (other && !other->HasStatus(STATUS_MOVE))) {
         WalkLog("Gave up waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
         if (m_Handle->HasStatus(STATUS_MOVE))
-            m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+            m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     } else if (other) {
         WalkLog("Waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
         CSectorGrid* grid = m_Handle->GetSectorGrid();
@@ -97,7 +97,7 @@ void CPropPtToPtWalking::WaitForPathTick()
     SetWalkStatus(m_RestoreStatus);
     if (m_Handle->HasStatus(STATUS_MOVE) && m_Status == WALK_WALKING) {
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
-        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
         return;
     }
     Abort();
@@ -121,7 +121,7 @@ void CPropPtToPtWalking::WaitPatientlyTick()
     if (++m_WaitCounter < kPatienceTicks)
         return;
     if (m_Handle->HasStatus(STATUS_MOVE))
-        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     WalkLog("At the end of my patience.\n");
     SetWalkStatus(m_RestoreStatus);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_WAITFORPATH, {m_HIDToEscape}));
@@ -156,6 +156,6 @@ void CPropPtToPtWalking::WaitOpportunityTick()
         }
         SetWalkStatus(m_RestoreStatus);
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
-        m_Handle->SetStatus(STATUS_WALK_RESUMED, true);
+        m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     }
 }

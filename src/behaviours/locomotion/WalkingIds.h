@@ -1,7 +1,6 @@
 #pragma once
-// Names of the walking behaviour's message ids, states, order flags and the other behaviours'
-// messages it sends. Kept in one namespace so that the shared id table (objects/MessageIds.h)
-// can grow the same names without a clash.
+// Names of the walking behaviour's states, order flags and match bits. Its message ids and
+// those it sends to other behaviours are in the family lists (objects/MessageIdList.h).
 #include "core/Common.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
@@ -9,67 +8,6 @@
 #include <cstdint>
 
 namespace walking {
-
-// ---- orders and messages of property 0 ----
-inline constexpr int32_t PMSG_PTTOPT_FINDTO_RUN = 0x100;
-inline constexpr int32_t PMSG_PTTOPT_FINDTO_UNIT = 0x400;
-inline constexpr int32_t PMSG_PTTOPT_PATH_RUN = 0x600;
-inline constexpr int32_t PMSG_PTTOPT_CHECKPOS = 0x900;
-inline constexpr int32_t PMSG_PTTOPT_GETFIRSTHIGHPOINT = 0xA00;
-inline constexpr int32_t PMSG_PTTOPT_SETRUNNING = 0xE00;
-inline constexpr int32_t PMSG_PTTOPT_WAITFORPATH = 0x1000;
-inline constexpr int32_t PMSG_PTTOPT_NOP = 0x1100;
-inline constexpr int32_t PMSG_PTTOPT_GETGROUPTYPE = 0x1300;
-inline constexpr int32_t PMSG_PTTOPT_GETGROUPID = 0x1500;
-inline constexpr int32_t PMSG_PTTOPT_SETGROUPID = 0x1600;
-inline constexpr int32_t PMSG_PTTOPT_SETDEFAULTSPEED = 0x1700;
-inline constexpr int32_t PMSG_PTTOPT_UPDATEANIM = 0x1A00;
-inline constexpr int32_t PMSG_PTTOPT_RESTOREORDER = 0x1B00;
-inline constexpr int32_t PMSG_PTTOPT_ISHIGHPATHEND = 0x1D00;
-inline constexpr int32_t PMSG_PTTOPT_ISBARGING = 0x1E00;
-inline constexpr int32_t PMSG_PTTOPT_GETQUARRY = 0x1F00;
-inline constexpr int32_t PMSG_PTTOPT_GETFIGHTKIND = 0x2000;
-inline constexpr int32_t PMSG_PTTOPT_GETTETHERLENGTH = 0x2200;
-inline constexpr int32_t PMSG_PTTOPT_GETTRAJECTORYPOINT = 0x2300;
-inline constexpr int32_t PMSG_PTTOPT_ISINOBSTACLE = 0x2400;
-inline constexpr int32_t PMSG_PTTOPT_SETHOMEPOS = 0x2500;
-inline constexpr int32_t PMSG_PTTOPT_ISRUNNING = 0x2600;
-inline constexpr int32_t PMSG_PTTOPT_GETCANMOVE = 0x2800;
-inline constexpr int32_t PMSG_PTTOPT_SETCANMOVE = 0x2900;
-inline constexpr int32_t PMSG_PTTOPT_GETCURSPEED = 0x2B00;
-inline constexpr int32_t PMSG_PTTOPT_ISHELD = 0x2C00;
-inline constexpr int32_t PMSG_PTTOPT_HOLD = 0x2D00;
-inline constexpr int32_t PMSG_PTTOPT_WAITPATIENTLY = 0x2E00;
-inline constexpr int32_t PMSG_PTTOPT_SETMAXWALKTURN = 0x2F00;
-inline constexpr int32_t PMSG_PTTOPT_MAYPASSUNIT = 0x3000;
-inline constexpr int32_t PMSG_PTTOPT_ISSURROUNDED = 0x3100;
-inline constexpr int32_t PMSG_PTTOPT_ALERTNEIGHBOURS = 0x3200;
-inline constexpr int32_t PMSG_PTTOPT_GETHOMEPOS = 0x3300;
-inline constexpr int32_t PMSG_PTTOPT_ISFOLLOWINGBSTAR = 0x3400;
-inline constexpr int32_t PMSG_PTTOPT_GETPREDICTEDPOS = 0x3600;
-inline constexpr int32_t PMSG_PTTOPT_ISSPECIALPLANE = 0x3700;
-inline constexpr int32_t PMSG_PTTOPT_ISGOINGTOQUARTER = 0x3800;
-inline constexpr int32_t PMSG_PTTOPT_ESCORTUNIT = 0x3900;
-inline constexpr int32_t PMSG_PTTOPT_SETMORALE = 0x3B00;
-inline constexpr int32_t PMSG_PTTOPT_GETFINDTOGOAL = 0x3C00;
-inline constexpr int32_t PMSG_PTTOPT_RESTOREBACKUPSETTINGS = 0x3D00;
-inline constexpr int32_t PMSG_PTTOPT_MAKEWAY = 0x3E00;
-inline constexpr int32_t PMSG_PTTOPT_REPLACEQUARRY = 0x3F00;
-inline constexpr int32_t PMSG_PTTOPT_CANATTACKUNIT = 0x4000;
-inline constexpr int32_t PMSG_PTTOPT_ISOUTSIDETETHER = 0x4200;
-
-// ---- messages to other behaviours ----
-inline constexpr int32_t PMSG_ATTACK_SETSTUBBORNNESS = 0x0A11;
-inline constexpr int32_t PMSG_ATTACK_RESTOREAGGRESSIVENESS = 0x0E11;
-inline constexpr int32_t PMSG_ATTACK_GETFIGHTRANGE = 0x1711;
-inline constexpr int32_t PMSG_ATTACK_GETSHOOTTOLERANCE = 0x1811;
-inline constexpr int32_t PMSG_ATTACK_ISAUTOMATICTARGET = 0x1C11;
-inline constexpr int32_t PMSG_ATTACK_WASAUTOMATICTARGET = 0x1D11;
-inline constexpr int32_t PMSG_QUARTER_ENTER = 0x1617;
-inline constexpr int32_t PMSG_QUARTER_OWNERCHANGE = 0x2417;
-inline constexpr int32_t PMSG_PATTERNWALK_FINDTO = 0x12F;
-inline constexpr int32_t PMSG_PATTERNWALK_FINDTO_RUN = 0x22F;
-inline constexpr int32_t PMSG_PATTERNWALK_GETWALL = 0x62F;
 
 // ---- walking states (m_Status) ----
 enum EWalkState : int32_t {
@@ -93,10 +31,6 @@ enum EPlanState : int32_t {
     PLAN_BLOCKED_FINAL = 3,
     PLAN_BAD_STEP = 4,
 };
-
-// ---- handle status bits of the walker beyond objects/HandleStatus.h ----
-inline constexpr uint32_t STATUS_WALK_WAITING = 0x10;
-inline constexpr uint32_t STATUS_WALK_RESUMED = 0x800;
 
 // ---- walk order flags (last parameter) ----
 enum EWalkFlags : int32_t {

@@ -97,32 +97,15 @@ CMeshHandle::CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderO
 CMeshHandle::~CMeshHandle()
 {
     ReleaseShadowTexture();
-    FreeObject();
-}
-
-void CMeshHandle::FreeObject()
-{
-    // Only private instances we made or were given to own are ours; shared instances belong
-    // to the model manager.
-    m_OwnedObject.reset();
-    m_pObject = nullptr;
 }
 
 void CMeshHandle::SetOwnsObject(bool owns)
 {
     CRenderHandle::SetOwnsObject(owns);
-    if (!owns)
-        (void)m_OwnedObject.release();
-    else if (m_pObject && !m_OwnedObject && !m_pObject->IsShared())
-        m_OwnedObject.reset(m_pObject);
-}
-
-void CMeshHandle::TakeObject(C3DObject* object, bool owned)
-{
-    FreeObject();
-    m_pObject = object;
-    if (owned)
-        m_OwnedObject.reset(object);
+    if (owns)
+        m_Object.Claim();
+    else
+        m_Object.Disown();
 }
 
 bool CMeshHandle::Serialize(CTextArchive& archive)
@@ -137,8 +120,8 @@ bool CMeshHandle::Serialize(CTextArchive& archive)
     archive.SerializeString("m_StaticMeshFilename", m_StaticMeshFilename, 0);
     Logger().Info("Serialize Mesh %s\n", m_MeshFilename.c_str());
     AnimationState state;
-    if (m_pObject && !archive.IsLoading())
-        m_pObject->GetAnimationState(state);
+    if (m_Object.Get() && !archive.IsLoading())
+        m_Object->GetAnimationState(state);
     CSavedAnimation saved(state);
     archive.MemberObject("m_MainMesh", saved, 0);
     Logger().Info("Mesh serialisiert\n");
@@ -153,8 +136,8 @@ bool CMeshHandle::Serialize(CTextArchive& archive)
             m_MeshLoaded = false;
             SetMeshName(m_MeshFilename, false, false);
         }
-        if (m_pObject && state.m_AnimationId >= 0)
-            m_pObject->SetAnimationState(state, false);
+        if (m_Object.Get() && state.m_AnimationId >= 0)
+            m_Object->SetAnimationState(state, false);
         ApplyMaterialColour();
     }
     return true;
@@ -163,7 +146,7 @@ bool CMeshHandle::Serialize(CTextArchive& archive)
 void CMeshHandle::SetMeshName(const std::string& name, bool carryState, bool log)
 {
     m_MeshFilename = name;
-    std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(name, log) : nullptr;
+    CModelRef object = m_pContext ? m_pContext->LoadModel(name, log) : CModelRef();
     if (!object) {
         m_MeshLoaded = false;
         return;
@@ -172,20 +155,20 @@ void CMeshHandle::SetMeshName(const std::string& name, bool carryState, bool log
     m_MeshLoaded = true;
 }
 
-void CMeshHandle::SetObject(std::unique_ptr<C3DObject> object, bool freeOld, bool carryState)
+void CMeshHandle::SetObject(CModelRef object, bool freeOld, bool carryState)
 {
     if (!object)
         return;
-    if (m_pObject && carryState) {
+    if (m_Object.Get() && carryState) {
         AnimationState state;
-        m_pObject->GetAnimationState(state);
+        m_Object->GetAnimationState(state);
         if (state.m_AnimationId >= 0)
             object->SetAnimationState(state, false);
     }
     // The old object goes whatever freeOld says when it is ours: keeping it would leak it.
     (void)freeOld;
-    C3DObject* raw = object.release();
-    TakeObject(raw, !raw->IsShared());
+    m_Object = std::move(object);
+    C3DObject* raw = m_Object.Get();
     if (raw->GetModel())
         m_MeshFilename = raw->GetModel()->GetName();
     raw->LoadAllAnimations();
@@ -194,15 +177,15 @@ void CMeshHandle::SetObject(std::unique_ptr<C3DObject> object, bool freeOld, boo
 
 C3DObject* CMeshHandle::GetObject(const std::string* subObject)
 {
-    if (!m_pObject && !m_MeshFilename.empty() && !m_MeshLoaded)
+    if (!m_Object.Get() && !m_MeshFilename.empty() && !m_MeshLoaded)
         SetMeshName(m_MeshFilename, false, true);
-    return subObject ? nullptr : m_pObject;
+    return subObject ? nullptr : m_Object.Get();
 }
 
 std::unique_ptr<C3DObject> CMeshHandle::CreateSubObjectInstance(const std::string& subObject)
 {
     GetObject(nullptr);
-    return m_pObject ? m_pObject->CreateObjectWithSubObject(subObject) : nullptr;
+    return m_Object.Get() ? m_Object->CreateObjectWithSubObject(subObject) : nullptr;
 }
 
 void CMeshHandle::SetAttachment(const std::string& dummy, const std::string& subObject)
@@ -225,7 +208,7 @@ void CMeshHandle::ReplaceObject(const std::string& name, bool log)
         m_StaticMeshFilename = name;
         return;
     }
-    TakeObject(shared, false);
+    m_Object = CModelRef::Borrowed(shared);
     ApplyMaterialColour();
 }
 
@@ -235,8 +218,8 @@ void CMeshHandle::SetSubMeshes(const std::string& scaffold)
     m_PendingFire.clear();
     if (scaffold.empty())
         return;
-    auto load = [this](const std::string& name, std::unique_ptr<C3DObject>& slot, std::string& pending) {
-        std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(name, false) : nullptr;
+    auto load = [this](const std::string& name, CModelRef& slot, std::string& pending) {
+        CModelRef object = m_pContext ? m_pContext->LoadModel(name, false) : CModelRef();
         if (object)
             slot = std::move(object);
         else
@@ -259,7 +242,7 @@ void CMeshHandle::EnsureMeshLoaded(bool log)
                                            std::tuple{&fire, &m_Fire, &m_PendingFire}}) {
             if (name->empty())
                 continue;
-            std::unique_ptr<C3DObject> object = m_pContext ? m_pContext->LoadModel(*name, false) : nullptr;
+            CModelRef object = m_pContext ? m_pContext->LoadModel(*name, false) : CModelRef();
             if (object)
                 *slot = std::move(object);
             else
@@ -326,8 +309,8 @@ void CMeshHandle::SetPackedColor(uint32_t argb)
 
 void CMeshHandle::ApplyMaterialColour() const
 {
-    if (m_pObject)
-        m_pObject->SetEffectMaterialColor(m_fColorR * m_FogColor, m_fColorG * m_FogColor, m_fColorB * m_FogColor);
+    if (m_Object.Get())
+        m_Object->SetEffectMaterialColor(m_fColorR * m_FogColor, m_fColorG * m_FogColor, m_fColorB * m_FogColor);
 }
 
 void CMeshHandle::GetPassTint(uint32_t passBits, float out[4]) const

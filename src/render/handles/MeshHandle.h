@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object3d/ModelRef.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
 
@@ -52,7 +53,7 @@ public:
     void SetAlpha(float alpha) override { m_Alpha = alpha; }
     void SetBrightness(float brightness) override { m_Brightness = brightness; }
     void SetMeshName(const std::string& name, bool carryState, bool log) override;
-    void SetObject(std::unique_ptr<C3DObject> object, bool freeOld, bool carryState);
+    void SetObject(CModelRef object, bool freeOld, bool carryState);
     C3DObject* GetObject(const std::string* subObject) override;
     // A new instance holding the sub-object, owned by the caller.
     std::unique_ptr<C3DObject> CreateSubObjectInstance(const std::string& subObject);
@@ -102,9 +103,9 @@ public:
                            const Vector3& position, int32_t flags) override;
 
     // ---- state for the owner and tests ----
-    C3DObject* GetMainMesh() const { return m_pObject; }
-    C3DObject* GetScaffold() const { return m_Scaffold.get(); }
-    C3DObject* GetFireMesh() const { return m_Fire.get(); }
+    C3DObject* GetMainMesh() const { return m_Object.Get(); }
+    C3DObject* GetScaffold() const { return m_Scaffold.Get(); }
+    C3DObject* GetFireMesh() const { return m_Fire.Get(); }
     uint32_t GetPackedColor() const { return m_Color; }
     float GetAlpha() const { return m_Alpha; }
     float GetBrightness() const { return m_Brightness; }
@@ -117,8 +118,6 @@ public:
     void GetPassTint(uint32_t passBits, float out[4]) const;
 
 private:
-    void TakeObject(C3DObject* object, bool owned);
-    void FreeObject();
     void ApplyMaterialColour() const;
     void DrawMainPass(uint32_t passBits);
     void DrawConstruction(uint32_t passBits);
@@ -135,11 +134,10 @@ private:
 
     const SRenderObjectEntry* m_pEntry;
     bool m_Building;
-    C3DObject* m_pObject = nullptr;
-    std::unique_ptr<C3DObject> m_OwnedObject;  // holds m_pObject unless it is shared
+    CModelRef m_Object;
     std::array<std::string, 2> m_LODLevels;
-    std::unique_ptr<C3DObject> m_Scaffold;
-    std::unique_ptr<C3DObject> m_Fire;
+    CModelRef m_Scaffold;
+    CModelRef m_Fire;
     uint32_t m_Color = 0xFFFFFFFFu;
     float m_fColorR = 1.0f;
     float m_fColorG = 1.0f;

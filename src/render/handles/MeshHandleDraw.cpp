@@ -51,12 +51,12 @@ bool CMeshHandle::OwnerIsTower() const
 void CMeshHandle::UpdateFrame()
 {
     EnsureMeshLoaded(false);
-    if (!m_pObject)
+    if (!m_Object.Get())
         return;
     if (CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr)
         device->SetWorldTransform(m_World);
-    m_pObject->SetWorldMatrix(m_World);
-    m_pObject->Update(m_AnimationInterval, false);
+    m_Object->SetWorldMatrix(m_World);
+    m_Object->Update(m_AnimationInterval, false);
     UpdateShadowTexture();
 }
 
@@ -68,12 +68,12 @@ void CMeshHandle::Draw(uint32_t passBits)
     if (passBits & (RENDERPASS_SHADOW | RENDERPASS_MAIN))
         DrawShadow(passBits);
     EnsureMeshLoaded(false);
-    if (!m_pObject)
+    if (!m_Object.Get())
         return;
     if (m_pContext->m_ShowAttachments != m_pContext->m_AppliedAttachments) {
         // Recorded in the shared context: the first handle drawn after a change applies it.
         m_pContext->m_AppliedAttachments = m_pContext->m_ShowAttachments;
-        m_pObject->SetAttachedSubObjectsVisible(m_pContext->m_ShowAttachments);
+        m_Object->SetAttachedSubObjectsVisible(m_pContext->m_ShowAttachments);
     }
     const uint32_t mainBit = OwnerIsTower() ? RENDERPASS_TOWERS : RENDERPASS_MAIN;
     if (passBits & mainBit)
@@ -84,7 +84,7 @@ void CMeshHandle::Draw(uint32_t passBits)
         ApplyMaterialColour();
         device->SetWorldTransform(m_World);
         device->ApplyStateBlock("Objects");
-        m_pObject->Render(kMovingCopyOpacity, false);
+        m_Object->Render(kMovingCopyOpacity, false);
     }
     const bool onWall = (OwnerStatus() & STATUS_ONWALL) != 0;
     if ((passBits & RENDERPASS_SELECTION) || ((passBits & RENDERPASS_STATUS_MARKER) && onWall)) {
@@ -94,14 +94,14 @@ void CMeshHandle::Draw(uint32_t passBits)
     if ((passBits & RENDERPASS_DEBUG_BOXES)) {
         device->SetWorldTransform(m_World);
         device->ApplyStateBlock("alpharect2");
-        m_pObject->DrawDebugBoxes();
+        m_Object->DrawDebugBoxes();
         Vector3 hitbox[8];
-        if (m_pObject->GetDummyBox("hitbox", hitbox))
+        if (m_Object->GetDummyBox("hitbox", hitbox))
             DrawBoxEdges(*device, hitbox, kHitboxEdgeColour);
     }
     if ((passBits & RENDERPASS_ATTACHMENT) && m_Attachment && !m_AttachmentDummy.empty() && m_pOwner) {
         Vector3 dummy;
-        if (m_pObject->GetDummyPosition(m_AttachmentDummy, dummy)) {
+        if (m_Object->GetDummyPosition(m_AttachmentDummy, dummy)) {
             Matrix4 shift, world;
             Mat4Translation(shift, dummy.x, dummy.y, dummy.z);
             // The dummy shift first, then the object's placement.
@@ -124,14 +124,14 @@ void CMeshHandle::DrawMainPass(uint32_t passBits)
             d->GetRenderState(D3DRS_ZFUNC, &depthCompare);
         device.ApplyStateBlock("OccludedObjects");
         device.SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
-        m_pObject->RenderTinted(m_fColorR, m_fColorG, m_fColorB, kOccludedOpacity, false);
+        m_Object->RenderTinted(m_fColorR, m_fColorG, m_fColorB, kOccludedOpacity, false);
         device.SetRenderState(D3DRS_ZFUNC, depthCompare);
         return;
     }
     device.ApplyStateBlock("Objects");
     float tint[4];
     GetPassTint(passBits, tint);
-    m_pObject->RenderTinted(tint[0], tint[1], tint[2], tint[3], false);
+    m_Object->RenderTinted(tint[0], tint[1], tint[2], tint[3], false);
 }
 
 void CMeshHandle::DrawConstruction(uint32_t passBits)
@@ -150,7 +150,7 @@ void CMeshHandle::DrawConstruction(uint32_t passBits)
         // The scaffold shows in the first half of the construction, the building in the second.
         const float building = m_Scaffold ? Clamp01(2.0f * p - 1.0f) : Clamp01(p);
         if (building > 0.0f)
-            m_pObject->Render(building, false);
+            m_Object->Render(building, false);
         if (m_Scaffold)
             m_Scaffold->Render(std::min(2.0f * p, 1.0f), false);
     }
@@ -158,14 +158,14 @@ void CMeshHandle::DrawConstruction(uint32_t passBits)
         begin();
         if (m_Scaffold)
             m_Scaffold->Render(1.0f, false);
-        m_pObject->Render(p, false);
+        m_Object->Render(p, false);
     }
     if (passBits & RENDERPASS_FIRE) {
         begin();
         if (m_Fire)
             m_Fire->Render(1.0f, false);
         const float grey = Clamp01(p - kFireDarkening);
-        m_pObject->RenderTinted(grey, grey, grey, Clamp01(p), false);
+        m_Object->RenderTinted(grey, grey, grey, Clamp01(p), false);
     }
 }
 

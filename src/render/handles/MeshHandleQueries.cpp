@@ -27,20 +27,20 @@ float Distance(const Vector3& a, const Vector3& b)
 Vector3 CMeshHandle::GetBoundingCenter(Vector3& out, bool animated)
 {
     EnsureMeshLoaded(false);
-    out = m_pObject ? m_pObject->GetBoundingCenter(animated) : Vector3();
+    out = m_Object.Get() ? m_Object->GetBoundingCenter(animated) : Vector3();
     return out;
 }
 
 Vector3 CMeshHandle::GetBoundingHalfExtents(Vector3& out, bool animated)
 {
     EnsureMeshLoaded(false);
-    if (!m_pObject) {
+    if (!m_Object.Get()) {
         out = Vector3();
     } else if (animated) {
-        out = m_pObject->GetBoundingHalfExtents(true);
+        out = m_Object->GetBoundingHalfExtents(true);
     } else {
         Vector3 c[8];
-        m_pObject->GetBoundingCorners(false, c);
+        m_Object->GetBoundingCorners(false, c);
         out = Vector3((c[7].x - c[0].x) * 0.5f, (c[7].y - c[0].y) * 0.5f, (c[7].z - c[0].z) * 0.5f);
     }
     return out;
@@ -49,14 +49,14 @@ Vector3 CMeshHandle::GetBoundingHalfExtents(Vector3& out, bool animated)
 float CMeshHandle::GetBoundingRadius(bool animated)
 {
     EnsureMeshLoaded(false);
-    return m_pObject ? m_pObject->GetBoundingRadius(animated) : 0.0f;
+    return m_Object.Get() ? m_Object->GetBoundingRadius(animated) : 0.0f;
 }
 
 void CMeshHandle::GetBoundingCorners(Vector3 out[8], bool animated)
 {
     EnsureMeshLoaded(false);
-    if (m_pObject) {
-        m_pObject->GetBoundingCorners(animated, out);
+    if (m_Object.Get()) {
+        m_Object->GetBoundingCorners(animated, out);
         return;
     }
     for (int i = 0; i < 8; ++i)
@@ -66,57 +66,57 @@ void CMeshHandle::GetBoundingCorners(Vector3 out[8], bool animated)
 bool CMeshHandle::GetDummyPosition(const std::string& name, Vector3& out)
 {
     EnsureMeshLoaded(false);
-    return m_pObject && m_pObject->GetDummyPosition(name, out);
+    return m_Object.Get() && m_Object->GetDummyPosition(name, out);
 }
 
 int32_t CMeshHandle::GetAnimationTimeLabel(int32_t animation, int32_t label)
 {
     EnsureMeshLoaded(true);
-    if (!m_pObject)
+    if (!m_Object.Get())
         return 0;
     // Loaded here if the loader thread has not got to it: game logic must not see a label
     // appear later on one machine than on another.
-    m_pObject->LoadAnimation(m_pObject->MapAnimationId(animation));
-    return m_pObject->GetTimeLabel(label, animation);
+    m_Object->LoadAnimation(m_Object->MapAnimationId(animation));
+    return m_Object->GetTimeLabel(label, animation);
 }
 
 int32_t CMeshHandle::StartAnimation(int32_t animation, float speed, bool blend, int32_t startTime)
 {
     Logger().Info("try to start animation at timeindex %d %d\n", animation, startTime);
-    return m_pObject ? m_pObject->StartAnimation(animation, speed, blend, startTime) : 0;
+    return m_Object.Get() ? m_Object->StartAnimation(animation, speed, blend, startTime) : 0;
 }
 
 bool CMeshHandle::ShowSubObject(const std::string& name, bool visible)
 {
     EnsureMeshLoaded(false);
-    return m_pObject && m_pObject->SetSubObjectVisible(name, visible);
+    return m_Object.Get() && m_Object->SetSubObjectVisible(name, visible);
 }
 
 void CMeshHandle::SetAnimationSpeed(float speed)
 {
     EnsureMeshLoaded(false);
-    if (m_pObject)
-        m_pObject->SetSpeed(speed);
+    if (m_Object.Get())
+        m_Object->SetSpeed(speed);
 }
 
 bool CMeshHandle::IntersectRay(const Vector3& origin, const Vector3& direction, float& best, Vector3& hit,
                                int32_t flags)
 {
     EnsureMeshLoaded(false);
-    if (!m_pObject)
+    if (!m_Object.Get())
         return false;
     Vector3 end;
     Vec3Add(end, origin, direction);
     const std::string noFilter;
     float distance = 0.0f;
     Vector3 point;
-    if (!m_pObject->IntersectRaySpheres(origin, end, m_World, distance, point, false, noFilter) || distance >= best)
+    if (!m_Object->IntersectRaySpheres(origin, end, m_World, distance, point, false, noFilter) || distance >= best)
         return false;
     if (!(flags & RAY_SPHERES_ONLY) &&
-        (!m_pObject->IntersectRayBoxes(origin, end, m_World, distance, point, false, noFilter) || distance >= best))
+        (!m_Object->IntersectRayBoxes(origin, end, m_World, distance, point, false, noFilter) || distance >= best))
         return false;
     if ((flags & RAY_TRIANGLES) &&
-        (!m_pObject->IntersectRayTriangles(origin, end, m_World, distance, point, nullptr, noFilter) ||
+        (!m_Object->IntersectRayTriangles(origin, end, m_World, distance, point, nullptr, noFilter) ||
          distance >= best))
         return false;
     best = distance;
@@ -129,7 +129,7 @@ bool CMeshHandle::PickAtScreenPoint(int32_t x, int32_t y, float& best, float& be
 {
     EnsureMeshLoaded(false);
     CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
-    if (!m_pObject || !device)
+    if (!m_Object.Get() || !device)
         return false;
     device->SetWorldTransform(m_World);
     const Vector3& eye = m_pContext->GetCameraEye();
@@ -138,7 +138,7 @@ bool CMeshHandle::PickAtScreenPoint(int32_t x, int32_t y, float& best, float& be
     const std::string noFilter;
 
     Vector3 box[8];
-    if (m_pObject->GetDummyBox(kHitboxDummy, box)) {
+    if (m_Object->GetDummyBox(kHitboxDummy, box)) {
         for (Vector3& corner : box)
             corner = TransformPoint(corner, m_World);
         float distance = 0.0f;
@@ -158,9 +158,9 @@ bool CMeshHandle::PickAtScreenPoint(int32_t x, int32_t y, float& best, float& be
 
     float r = 0.0f;
     Vector3 point;
-    if (!m_pObject->PickSpheresAtScreenPoint(fx, fy, eye, m_World, r, point, false, noFilter, true))
+    if (!m_Object->PickSpheresAtScreenPoint(fx, fy, eye, m_World, r, point, false, noFilter, true))
         return false;
-    if (!m_pObject->PickBoxesAtScreenPoint(fx, fy, eye, m_World, r, point, true, noFilter, true))
+    if (!m_Object->PickBoxesAtScreenPoint(fx, fy, eye, m_World, r, point, true, noFilter, true))
         return false;
 
     if (!(flags & PICK_BY_DISTANCE)) {
@@ -191,7 +191,7 @@ bool CMeshHandle::PickAtScreenPoint(int32_t x, int32_t y, float& best, float& be
         hit = point;
         return true;
     }
-    if (!m_pObject->PickAtScreenPoint(fx, fy, eye, m_World, r, point, nullptr, noFilter) || !(r < best))
+    if (!m_Object->PickAtScreenPoint(fx, fy, eye, m_World, r, point, nullptr, noFilter) || !(r < best))
         return false;
     best = r;
     hit = point;

@@ -125,8 +125,8 @@ void CMeshHandle::DrawShadowAt(const Vector3& position, float yaw, uint32_t stat
     } else if (m_ShadowMode == SHADOWMODE_BLOB) {
         device.ApplyStateBlock("Shadow");
         Vector3 offset;
-        if (m_pObject && m_pObject->GetSubObjectCount() > 0) {
-            const Matrix4& sub = m_pObject->GetSubObjectMatrix(0);
+        if (m_Object.Get() && m_Object->GetSubObjectCount() > 0) {
+            const Matrix4& sub = m_Object->GetSubObjectMatrix(0);
             const float c = std::cos(yaw), s = std::sin(yaw);
             offset = Vector3(sub.m[3][0] * c - sub.m[3][2] * s, 0.0f, sub.m[3][0] * s + sub.m[3][2] * c);
         }
@@ -183,7 +183,7 @@ void CMeshHandle::ReleaseShadowTexture()
 void CMeshHandle::UpdateShadowTexture()
 {
     CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
-    if (!device || !m_pObject || !m_ShadowProjector)
+    if (!device || !m_Object.Get() || !m_ShadowProjector)
         return;
     const Vector3& light = m_pContext->m_ShadowLight;
     if (m_ShadowMode == SHADOWMODE_STATIC_TEXTURE) {
@@ -193,7 +193,7 @@ void CMeshHandle::UpdateShadowTexture()
             m_ShadowMode = SHADOWMODE_NONE;
             return;
         }
-        m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, m_ShadowTextureDirty);
+        m_ShadowProjector->RenderOccluder(*device, m_Object.Get(), m_ShadowTexture, m_World, light, m_ShadowTextureDirty);
         m_ShadowTextureDirty = false;
     } else if (m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE) {
         // Last frame's pool texture is someone else's now.
@@ -211,7 +211,7 @@ void CMeshHandle::UpdateShadowTexture()
         if (severalParts)
             m_ShadowProjector->RenderOccluders(*device, m_ShadowCasters, m_ShadowTexture, light, true);
         else
-            m_ShadowProjector->RenderOccluder(*device, m_pObject, m_ShadowTexture, m_World, light, true);
+            m_ShadowProjector->RenderOccluder(*device, m_Object.Get(), m_ShadowTexture, m_World, light, true);
     }
 }
 
@@ -232,7 +232,7 @@ bool CMeshHandle::CollectShadowCasters()
     }
     m_ShadowCasters.resize(2);
     size_t count = GetShadowCasterInfo(m_ShadowCasters[0]) ? 1 : 0;
-    CRenderHandle* other = partner && partner != m_pOwner ? partner->GetRenderHandle() : nullptr;
+    CRenderHandle* other = partner && partner != m_pOwner ? RenderHandleOf(*partner) : nullptr;
     if (other && other->GetShadowCasterInfo(m_ShadowCasters[count])) {
         // The partner's own frame update may come later: its pose follows its matrix now.
         const SShadowCaster& c = m_ShadowCasters[count];
@@ -248,18 +248,18 @@ bool CMeshHandle::CollectShadowCasters()
 bool CMeshHandle::GetShadowCasterInfo(SShadowCaster& out)
 {
     EnsureMeshLoaded(false);
-    if (!m_pObject)
+    if (!m_Object.Get())
         return false;
     out.m_World = m_World;
-    m_pObject->GetBoundingCorners(true, out.m_Corners);
-    out.m_pObject = m_pObject;
+    m_Object->GetBoundingCorners(true, out.m_Corners);
+    out.m_pObject = m_Object.Get();
     return true;
 }
 
 bool CMeshHandle::UpdateShadowVisibility()
 {
     CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
-    if (m_ShadowMode < SHADOWMODE_STATIC_TEXTURE || !m_ShadowProjector || !m_pObject || !device)
+    if (m_ShadowMode < SHADOWMODE_STATIC_TEXTURE || !m_ShadowProjector || !m_Object.Get() || !device)
         return false;
-    return m_ShadowProjector->UpdateVisibility(*device, m_pObject, m_World, m_pContext->m_ShadowLight);
+    return m_ShadowProjector->UpdateVisibility(*device, m_Object.Get(), m_World, m_pContext->m_ShadowLight);
 }

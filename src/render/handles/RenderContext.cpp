@@ -4,6 +4,10 @@
 #include "core/Logger.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
+#include "engine/device/RenderDevice.h"
+#include "render/handles/HandleDrawing.h"
+#include "render/handles/MeshHandle.h"
+#include "render/handles/ViewVolume.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
 
@@ -28,11 +32,11 @@ CRenderTexturePool* CRenderContext::GetRenderTextures()
     return m_RenderTextures.get();
 }
 
-std::unique_ptr<C3DObject> CRenderContext::LoadModel(const std::string& name, bool log) const
+CModelRef CRenderContext::LoadModel(const std::string& name, bool log) const
 {
     if (!m_pModels || name.empty())
-        return nullptr;
-    std::unique_ptr<C3DObject> object(m_pModels->CreateObject(name, 0, 0));
+        return CModelRef();
+    CModelRef object = CModelRef::Owned(m_pModels->CreateObject(name, 0, 0));
     if (!object && log)
         Logger().Info("Modell %s noch nicht geladen\n", name.c_str());
     return object;
@@ -81,10 +85,52 @@ std::unique_ptr<CShadowProjector> CRenderContext::CreateBlobShadow(const std::st
 
 std::unique_ptr<CShadowProjector> CRenderContext::CreateGroundPlaneShadow(const std::string& model) const
 {
-    std::unique_ptr<C3DObject> object = m_pTerrain ? LoadModel(model, false) : nullptr;
+    CModelRef object = m_pTerrain ? LoadModel(model, false) : CModelRef();
     if (!object)
         return nullptr;
     auto projector = std::make_unique<CShadowProjector>(m_pTerrain);
     projector->SetGroundPlaneModel(std::move(object));
     return projector;
+}
+
+std::unique_ptr<IVisualProxy> CRenderContext::CreateVisual(CHandle& owner, int32_t guid, C3DObject* object,
+                                                           bool building, bool sharedModel)
+{
+    auto made = std::make_unique<CMeshHandle>(&owner, this, FindObjectEntry(guid), building, sharedModel);
+    if (object)
+        made->SetObject(CModelRef::Borrowed(object), false, false);
+    return made;
+}
+
+bool CRenderContext::SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel)
+{
+    const SRenderObjectEntry* entry = FindObjectEntry(guid);
+    const CMeshHandle made(&owner, this, entry, building, sharedModel);
+    CMeshHandle* mesh = dynamic_cast<CMeshHandle*>(&current);
+    if (!made.GetMainMesh() || !mesh)
+        return false;
+    mesh->SetMeshName(made.GetMeshFilename(), true, false);
+    if (entry)
+        mesh->LoadLodMeshes(entry->m_ModelFile);
+    return true;
+}
+
+EViewCells CRenderContext::GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left,
+                                        int32_t& top, int32_t& right, int32_t& bottom) const
+{
+    if (!m_pDevice || !m_HasCamera)
+        return EViewCells::WholeMap;
+    const CViewVolume volume(m_CameraEye, m_CameraAt, m_pDevice->m_NearPlane, m_pDevice->m_FarPlane,
+                             m_pDevice->m_FieldOfView, m_pDevice->m_AspectFactor);
+    return volume.GetMapRect(tileX, tileZ, low, high, left, top, right, bottom) ? EViewCells::Rect : EViewCells::None;
+}
+
+bool CRenderContext::IsInView(CHandle& handle)
+{
+    return IsHandleInView(handle, true);
+}
+
+bool CRenderContext::IsHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
+{
+    return IsHandleHiddenBehind(handle, objects);
 }

@@ -17,6 +17,8 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "engine/object3d/ModelRef.h"
+#include "objects/VisualProxy.h"
 
 class C3DObject;
 class CModelManager;
@@ -37,10 +39,12 @@ struct SRenderObjectEntry {
     std::string m_GroundPlaneFile;  // OBJ_GROUNDPLANE_FILENAME
 };
 
-class CRenderContext {
+// The render context is also what makes the objects' looks (mesh render handles) and what
+// tells the simulation the camera's view.
+class CRenderContext : public IVisualServices {
 public:
     CRenderContext(CModelManager* models, CRenderDevice* device);
-    ~CRenderContext();
+    ~CRenderContext() override;
     CRenderContext(const CRenderContext&) = delete;
     CRenderContext& operator=(const CRenderContext&) = delete;
 
@@ -50,7 +54,7 @@ public:
     void SetDevice(CRenderDevice* device);
 
     // A private instance of the model, null when it cannot be loaded (yet).
-    std::unique_ptr<C3DObject> LoadModel(const std::string& name, bool log) const;
+    CModelRef LoadModel(const std::string& name, bool log) const;
     // The shared instance of the model (owned by the model manager), null when missing.
     C3DObject* LoadSharedModel(const std::string& name) const;
     // Whether a model file can be found (archives or loose files).
@@ -76,6 +80,15 @@ public:
     using EntryLookup = std::function<bool(int32_t guid, SRenderObjectEntry& out)>;
     void SetEntryLookup(EntryLookup lookup) { m_EntryLookup = std::move(lookup); }
     const SRenderObjectEntry* FindObjectEntry(int32_t guid);
+
+    // ---- IVisualServices (RenderContext.cpp) ----
+    std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, C3DObject* object, bool building,
+                                               bool sharedModel) override;
+    bool SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel) override;
+    EViewCells GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left, int32_t& top,
+                            int32_t& right, int32_t& bottom) const override;
+    bool IsInView(CHandle& handle) override;
+    bool IsHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects) override;
 
     // The camera of the frame: eye, the point looked at, the view matrix.
     void SetCamera(const Vector3& eye, const Vector3& at, const Matrix4& view);

@@ -1,5 +1,7 @@
 #include "render/handles/RenderHandle.h"
 
+#include "objects/Handle.h"
+
 CRenderHandle::CRenderHandle(CHandle* owner, CRenderContext* context) : m_pContext(context), m_pOwner(owner)
 {
     Mat4Identity(m_World);
@@ -33,4 +35,9 @@ void CRenderHandle::SetMeshName(const std::string& name, bool carryState, bool l
 void CRenderHandle::SetAttachment(const std::string& dummy, const std::string& subObject)
 {
     (void)dummy, (void)subObject;
+}
+
+CRenderHandle* RenderHandleOf(const CHandle& handle)
+{
+    return dynamic_cast<CRenderHandle*>(handle.GetRenderHandle());
 }

@@ -77,12 +77,7 @@ void StaticBox(C3DObject& model, Vector3& centre, Vector3& half)
 
 }  // namespace
 
-CShadowProjector::~CShadowProjector()
-{
-    // The blob model is the model manager's shared instance.
-    if (m_GroundPlane && m_GroundPlane->IsShared())
-        (void)m_GroundPlane.release();
-}
+CShadowProjector::~CShadowProjector() = default;
 
 void CShadowProjector::SetBlobModel(C3DObject* model)
 {
@@ -90,7 +85,7 @@ void CShadowProjector::SetBlobModel(C3DObject* model)
     m_BlobRadius = model ? model->GetBoundingRadius(false) : 0.0f;
 }
 
-void CShadowProjector::SetGroundPlaneModel(std::unique_ptr<C3DObject> model)
+void CShadowProjector::SetGroundPlaneModel(CModelRef model)
 {
     m_GroundPlane = std::move(model);
     m_GroundPlaneRadius = m_GroundPlane ? m_GroundPlane->GetBoundingRadius(false) : 0.0f;
@@ -154,11 +149,11 @@ void CShadowProjector::DrawBlob(CRenderDevice& device, const Vector3& p, float y
 
 bool CShadowProjector::DrawGroundPlane(CRenderDevice& device, const Vector3& p, float yaw)
 {
-    IGfxTexture* texture = FirstTexture(m_GroundPlane.get());
+    IGfxTexture* texture = FirstTexture(m_GroundPlane.Get());
     if (!texture)
         return false;
     IGfxDevice* d = device.GetD3DDevice();
-    if (d && BuildCellVertices(m_GroundPlane.get(), p, yaw, 0, true, m_Scratch)) {
+    if (d && BuildCellVertices(m_GroundPlane.Get(), p, yaw, 0, true, m_Scratch)) {
         d->SetTexture(0, texture);
         device.DrawTriangleList(m_Scratch.data(), uint32_t(m_Scratch.size()));
     }

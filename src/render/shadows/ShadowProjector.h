@@ -13,6 +13,7 @@
 
 #include "engine/device/RenderDevice.h"
 #include "engine/object3d/3DObject.h"
+#include "engine/object3d/ModelRef.h"
 #include "engine/maths/Vector3.h"
 
 class CTerrain;
@@ -44,9 +45,9 @@ public:
     // The model manager's shared instance (not freed here).
     void SetBlobModel(C3DObject* model);
     // A private instance, owned from now on.
-    void SetGroundPlaneModel(std::unique_ptr<C3DObject> model);
+    void SetGroundPlaneModel(CModelRef model);
     C3DObject* GetBlobModel() const { return m_pBlob; }
-    C3DObject* GetGroundPlaneModel() const { return m_GroundPlane.get(); }
+    C3DObject* GetGroundPlaneModel() const { return m_GroundPlane.Get(); }
     float GetBlobRadius() const { return m_BlobRadius; }
     float GetGroundPlaneRadius() const { return m_GroundPlaneRadius; }
 
@@ -108,7 +109,7 @@ private:
 
     CTerrain* m_pTerrain;
     C3DObject* m_pBlob = nullptr;
-    std::unique_ptr<C3DObject> m_GroundPlane;
+    CModelRef m_GroundPlane;
     float m_BlobRadius = 0.0f;
     float m_GroundPlaneRadius = 0.0f;
     std::vector<ColouredVertex> m_Scratch;

@@ -25,6 +25,7 @@
 #include "render/terrain/TerrainQuadtree.h"
 #include "render/terrain/TerrainRecords.h"
 #include "render/terrain/TerrainServices.h"
+#include "world/TerrainHeights.h"
 
 class CEngineFile;
 class CRenderDevice;
@@ -34,7 +35,7 @@ inline constexpr size_t TERRAIN_HEIGHT_RECORD_SIZE = 36;
 // Size of one record of the tile-map file.
 inline constexpr size_t TERRAIN_TILE_RECORD_SIZE = 4;
 
-class CTerrain {
+class CTerrain : public ITerrainGround {
 public:
     // layered: the settings' "TerrainQuality" is below 2. softwareProcessing: the legacy
     // setting "TERRAIN_SOFTWAREPROCESSING" is 1. Both are fixed for the terrain's life.
@@ -108,6 +109,26 @@ public:
     Vector3 GetSmoothNormal(const Vector3& position) const;
     Vector3 GetSlopeAngles(float x, float y, float z, float& angleX, float& angleZ) const;
     void AlignToTerrain(float x, float y, float z, float yaw, Matrix4& out) const;
+
+    // --- The ground as the simulation reads it (TerrainQueries.cpp) -----------------------
+    int32_t GetVertexCountX() const override { return m_Desc.m_DimX + 1; }
+    int32_t GetVertexCountZ() const override { return m_Desc.m_DimZ + 1; }
+    // 0 outside the grid.
+    float GetVertexHeight(int32_t x, int32_t z) const override;
+    float GetWaterHeight() const override { return m_Water.m_Level; }
+    float GetGroundHeight(float x, float y, float z) const override { return GetHeight(x, y, z); }
+    Fixed GetGroundHeightFixed(const CPoint2D& position) const override { return GetHeightFixed(position); }
+    bool GetCellGround(int32_t x, int32_t z, STerrainCellGround& out) const override;
+    Fixed GetPathNormal() const override { return m_Desc.m_PathNormal; }
+    Fixed GetBuildAreaNormal() const override { return m_Desc.m_BuildAreaNormal; }
+    void GetGroundTilt(float x, float y, float z, float& angleX, float& angleZ) const override
+    {
+        (void)GetSlopeAngles(x, y, z, angleX, angleZ);
+    }
+    void AlignToGround(float x, float y, float z, float yaw, Matrix4& out) const override
+    {
+        AlignToTerrain(x, y, z, yaw, out);
+    }
 
     // --- Lighting and fog (TerrainLighting.cpp) -----------------------------------------
     void ComputeVertexNormal(int x, int z);

@@ -238,3 +238,22 @@ void CTerrain::AlignToTerrain(float x, float y, float z, float yaw, Matrix4& out
     Mat4Translation(translation, x, y, z);
     Mat4Multiply(out, translation, rotation);
 }
+
+float CTerrain::GetVertexHeight(int32_t x, int32_t z) const
+{
+    const STerrainVertex* vertex = GetVertex(x, z);
+    return vertex ? vertex->m_Position.y : 0.0f;
+}
+
+bool CTerrain::GetCellGround(int32_t x, int32_t z, STerrainCellGround& out) const
+{
+    const STerrainVertex* vertex = GetVertex(x, z);
+    const STerrainTile* tile = GetTile(x, z);
+    if (!vertex || !tile)
+        return false;
+    out.m_VertexHeight = vertex->m_Position.y;
+    out.m_NormalY1 = tile->m_Normal1.y;
+    out.m_NormalY2 = tile->m_Normal2.y;
+    out.m_TextureGUID = tile->m_TextureGUID;
+    return true;
+}

@@ -1,0 +1,510 @@
+// The main control's services for the menu pages: profiles, question boxes, the game set-up
+// and its player slots, statistics and the settings by name; and the messages the pages send.
+#include "app/MainControl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "app/FileList.h"
+#include "app/Settings.h"
+#include "core/CodePage.h"
+#include "core/CompressedFile.h"
+#include "core/FsName.h"
+#include "core/Logger.h"
+#include "engine/device/AdapterEnumerator.h"
+#include "engine/device/RenderDevice.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+#include "gui/MenuListener.h"
+#include "gui/MenuManager.h"
+#include "gui/TextManager.h"
+
+namespace {
+const char* const kProfilesFile = "profiles.ini";
+const char* const kMultiplayerLevelFolder = "data/levels/multiplayer";
+const char* const kMultiplayerLevelExtension = ".lvl";
+constexpr int32_t kTextGameTypeFirst = 15500;
+constexpr int32_t kTextPlayTime = 15349;
+constexpr int32_t kTextNoName = 15195;
+// TODO(world): the game types come from the random-map types with the level lists; until
+// then the one type every level is listed under.
+constexpr int32_t kGameTypeCount = 1;
+// The in-game options page is up (CGameEngine's menu state 1).
+constexpr int32_t kMenuStateIngameOptions = 1;
+constexpr int32_t kTicksPerMinute = 20 * 60;
+
+struct IntSetting {
+    const char* name;
+    int CSettings::*member;
+};
+constexpr IntSetting INT_SETTINGS[] = {
+    {"LevelType", &CSettings::LevelType},
+    {"GameType", &CSettings::GameType},
+    {"UnitLimit", &CSettings::UnitLimit},
+    {"Resourcen", &CSettings::Resourcen},
+    {"TimeLimit", &CSettings::TimeLimit},
+    {"SaveReplay", &CSettings::SaveReplay},
+    {"LockTeams", &CSettings::LockTeams},
+    {"MapExplored", &CSettings::MapExplored},
+    {"ScreenXSize", &CSettings::ScreenXSize},
+    {"ScreenYSize", &CSettings::ScreenYSize},
+    {"ScreenDepth", &CSettings::ScreenDepth},
+    {"TextureQuality", &CSettings::TextureQuality},
+    {"TerrainQuality", &CSettings::TerrainQuality},
+    {"ParticlesQuality", &CSettings::ParticlesQuality},
+    {"ShadowQuality", &CSettings::ShadowQuality},
+    {"UnitResponse", &CSettings::UnitResponse},
+    {"ShowOccluded", &CSettings::ShowOccluded},
+    {"CamMaxDistance", &CSettings::CamMaxDistance},
+    {"MouseScroll", &CSettings::MouseScroll},
+    {"EnableMouseScroll", &CSettings::EnableMouseScroll},
+    {"KeyboardScroll", &CSettings::KeyboardScroll},
+    {"GameSpeed", &CSettings::GameSpeed},
+    {"EnhancedTooltips", &CSettings::EnhancedTooltips},
+    {"MouseSpeed", &CSettings::MouseSpeed},
+    {"LockCamera", &CSettings::LockCamera},
+    {"EnableZoom", &CSettings::EnableZoom},
+    {"RandomMapSize", &CSettings::RandomMapSize},
+    {"RandomPlayers", &CSettings::RandomPlayers},
+    {"RandomTerrain", &CSettings::RandomTerrain},
+    {"RandomLandscape", &CSettings::RandomLandscape},
+    {"RandomDaytime", &CSettings::RandomDaytime},
+};
+
+struct TextSetting {
+    const char* name;
+    WideName40 CSettings::*member;
+};
+constexpr TextSetting TEXT_SETTINGS[] = {
+    {"NetName", &CSettings::NetName},
+    {"NetSession", &CSettings::NetSession},
+    {"RandomMapSeed", &CSettings::RandomMapSeed},
+};
+
+std::vector<int32_t> CopyBlock(const int32_t* block)
+{
+    std::vector<int32_t> copy;
+    if (block && block[1] >= 0)
+        copy.assign(block, block + block[1] + 2);
+    return copy;
+}
+} // namespace
+
+std::vector<DisplayModeEntry> OfferedDisplayModes()
+{
+    std::vector<DisplayModeEntry> list;
+    const int adapter = g_pSettings ? g_pSettings->Direct3DDriver : 0;
+    CAdapterEnumerator modes;
+    if (modes.Enumerate() && adapter >= 0 && adapter < modes.GetAdapterCount()) {
+        const std::vector<DisplayMode>& all = modes.GetModes(adapter);
+        for (size_t i = 0; i < all.size(); ++i)
+            CMenuListener::AddDisplayMode(list, int(all[i].Width), int(all[i].Height), all[i].Format,
+                                          int(all[i].RefreshRate), int(i));
+    }
+    // A window may take any of the offered sizes, whatever the screen's modes are.
+    if (g_pRenderDevice && g_pRenderDevice->IsWindowed()) {
+        const int sizes[][2] = {{800, 600}, {1024, 768}, {1280, 1024}};
+        for (const auto& size : sizes)
+            CMenuListener::AddDisplayMode(list, size[0], size[1], DISPLAYFMT_X8R8G8B8, 0, -1);
+    }
+    return list;
+}
+
+// ---- settings by name ----
+
+int32_t* CMainControl::SettingInt(const char* name)
+{
+    if (!g_pSettings)
+        return nullptr;
+    for (const IntSetting& s : INT_SETTINGS)
+        if (std::string(name) == s.name)
+            return &(g_pSettings->*s.member);
+    return nullptr;
+}
+
+float* CMainControl::SettingFloat(const char* name)
+{
+    if (!g_pSettings || std::string(name) != "Gamma")
+        return nullptr;
+    return &g_pSettings->Gamma;
+}
+
+char16_t* CMainControl::SettingText(const char* name)
+{
+    if (!g_pSettings)
+        return nullptr;
+    for (const TextSetting& s : TEXT_SETTINGS)
+        if (std::string(name) == s.name)
+            return (g_pSettings->*s.member).data();
+    return nullptr;
+}
+
+bool CMainControl::SaveSettings()
+{
+    return g_pSettings && g_pSettings->Save();
+}
+
+bool CMainControl::IsMenuStart() const
+{
+    return !g_pSettings || g_pSettings->LevelFile.empty();
+}
+
+// ---- profiles ----
+
+void CMainControl::SelectProfile(int index)
+{
+    m_Campaign.SelectProfile(index);
+    CopyProfileNameToSettings();
+    m_Campaign.SaveProfiles(kProfilesFile);
+}
+
+void CMainControl::CopyProfileNameToSettings()
+{
+    if (!g_pSettings)
+        return;
+    const std::u16string name = m_Campaign.GetCurrentName();
+    g_pSettings->NetName.fill(0);
+    std::copy_n(name.begin(), std::min(name.size(), g_pSettings->NetName.size() - 1), g_pSettings->NetName.begin());
+}
+
+bool CMainControl::CreateProfile(int& index)
+{
+    if (!g_pSettings)
+        return false;
+    const std::u16string name(g_pSettings->NetName.data());
+    // The name becomes part of nothing on disk, but it must stay printable text.
+    if (name.empty() || m_Campaign.FindProfile(name) ||
+        std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; }))
+        return false;
+    index = m_Campaign.AddProfile(name);
+    if (index < 0)
+        return false;
+    m_Campaign.SaveProfiles(kProfilesFile);
+    // TODO(script): campaign 0 is selected for the new profile once the campaigns are read.
+    return true;
+}
+
+void CMainControl::DeleteProfile(int index)
+{
+    const int guid = m_Campaign.GetProfileGUID(index);
+    if (guid < 0)
+        return;
+    m_Campaign.DeleteProfile(index);
+    Logger().Info("deleting all savegames width %03X ...\n", static_cast<unsigned>(guid));
+    char pattern[16];
+    std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(guid));
+    CFileList files("savegame", pattern, CFileList::LIST_FILES);
+    FileListPosition pos = nullptr;
+    FileListEntry entry;
+    files.GetFirst(pos, entry);
+    while (files.GetNext(pos, entry)) {
+        const std::string name = WideToMultiByteNew(entry.name);
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = std::string("savegame/") + name;
+        Logger().Info("try to delete file: %s\n", path.c_str());
+        std::error_code error;
+        std::filesystem::remove(FsPathFromGame(path), error);
+    }
+    m_Campaign.SaveProfiles(kProfilesFile);
+}
+
+// ---- savegame names ----
+
+bool CMainControl::SavegameExists() const
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(FsPathFromGame(GetSavegamePath(false)), error);
+}
+
+void CMainControl::MakeDefaultSaveName()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[64];
+    std::snprintf(name, sizeof name, "savegame_%04d_%02d_%02d_%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
+    SetSavegameName(MultiByteToWideNew(name));
+}
+
+// ---- question and message boxes ----
+
+void CMainControl::OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
+                                 const char16_t* okLabel, const char16_t* cancelLabel)
+{
+    m_RequestText = text ? text : u"";
+    m_RequestMessages[0] = CopyBlock(okMessage);
+    m_RequestMessages[1] = CopyBlock(cancelMessage);
+    m_HasRequestLabel[0] = okLabel != nullptr;
+    m_HasRequestLabel[1] = cancelLabel != nullptr;
+    m_RequestLabels[0] = okLabel ? okLabel : u"";
+    m_RequestLabels[1] = cancelLabel ? cancelLabel : u"";
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "infoframe");
+}
+
+void CMainControl::OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel)
+{
+    m_RequestText = text ? text : u"";
+    m_RequestMessages[0] = CopyBlock(okMessage);
+    m_RequestMessages[1].clear();
+    m_HasRequestLabel[0] = okLabel != nullptr;
+    m_HasRequestLabel[1] = false;
+    m_RequestLabels[0] = okLabel ? okLabel : u"";
+    m_RequestLabels[1].clear();
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "msgbox");
+}
+
+const char16_t* CMainControl::GetRequestText() const
+{
+    return m_RequestText.c_str();
+}
+
+const char16_t* CMainControl::GetRequestLabel(bool second) const
+{
+    const int i = second ? 1 : 0;
+    return m_HasRequestLabel[i] ? m_RequestLabels[i].c_str() : nullptr;
+}
+
+void CMainControl::ConfirmInfoFrame()
+{
+    if (!m_RequestMessages[0].empty())
+        QueueMessage(m_RequestMessages[0].data());
+    m_RequestMessages[0].clear();
+    m_RequestMessages[1].clear();
+}
+
+void CMainControl::CancelInfoFrame()
+{
+    if (!m_RequestMessages[1].empty())
+        QueueMessage(m_RequestMessages[1].data());
+    m_RequestMessages[0].clear();
+    m_RequestMessages[1].clear();
+}
+
+// ---- game set-up ----
+
+void CMainControl::FillGameTypes(std::vector<std::u16string>& names) const
+{
+    for (int32_t type = 0; type < kGameTypeCount; ++type)
+        names.emplace_back(TextManager().GetText(kTextGameTypeFirst + type));
+}
+
+void CMainControl::FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType)
+{
+    (void)gameType;
+    m_MultiplayerLevels.clear();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPathFromGame(kMultiplayerLevelFolder), error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, kMultiplayerLevelExtension) == 0)
+            m_MultiplayerLevels.push_back(file.substr(0, file.size() - 4));
+    }
+    std::sort(m_MultiplayerLevels.begin(), m_MultiplayerLevels.end());
+    for (const std::string& name : m_MultiplayerLevels)
+        names.push_back(MultiByteToWideNew(name));
+}
+
+bool CMainControl::SelectMultiplayerLevel(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_MultiplayerLevels.size())
+        return false;
+    m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kMultiplayerLevelExtension;
+    Logger().Info("Level gew\xE4hlt: %s\n", m_ChosenLevelFile.c_str());
+    return true;
+}
+
+std::string CMainControl::GetLevelPreviewName() const
+{
+    if (m_ChosenLevelFile.size() < 3)
+        return std::string();
+    return m_ChosenLevelFile.substr(0, m_ChosenLevelFile.size() - 3) + "tga";
+}
+
+void CMainControl::PrepareGameSettings(bool keepRecords)
+{
+    if (keepRecords && !m_LobbyRecords.empty())
+        return;
+    // TODO(net): the slots come from the level's player sections with the lobby records of the
+    // network engine; a local game has the player and one computer opponent.
+    m_LobbyRecords.clear();
+    LobbyPlayerRecord local;
+    local.netcomId = -1;
+    local.name = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
+    local.kind = LOBBY_HUMAN;
+    local.team = 0;
+    local.colour = 0;
+    m_LobbyRecords.push_back(local);
+    LobbyPlayerRecord computer;
+    computer.netcomId = 0;
+    computer.kind = LOBBY_COMPUTER;
+    computer.team = 1;
+    computer.colour = 1;
+    m_LobbyRecords.push_back(computer);
+}
+
+bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
+{
+    for (const LobbyPlayerRecord& r : m_LobbyRecords)
+        if (r.netcomId == netcomId) {
+            out = r;
+            return true;
+        }
+    return false;
+}
+
+void CMainControl::SetLobbyPlayer(const LobbyPlayerRecord& record)
+{
+    for (LobbyPlayerRecord& r : m_LobbyRecords)
+        if (r.netcomId == record.netcomId)
+            r = record;
+}
+
+bool CMainControl::GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const
+{
+    if (row < 0 || row >= m_Accounting.GetRowCount())
+        return false;
+    name = m_Accounting.GetRowName(row);
+    colour = m_Accounting.GetRowColor(row);
+    cells.clear();
+    for (int32_t column = 0; column < 12; ++column)
+        cells.push_back(m_Accounting.GetCell(row, column));
+    return true;
+}
+
+void CMainControl::SaveGameFromCommand(const int32_t* block)
+{
+    const int32_t count = block[1];
+    const int32_t length = count >= 1 ? block[2] : -1;
+    if (length < 0 || length > count - 1 || static_cast<size_t>(length) >= m_SavegameName.size()) {
+        Logger().Warning("Speicherbefehl ohne g\xFCltigen Namen.\n");
+        return;
+    }
+    std::u16string name;
+    for (int32_t i = 0; i < length; ++i)
+        name.push_back(static_cast<char16_t>(block[3 + i]));
+    SetSavegameName(name);
+    const std::string path = GetSavegamePath(false);
+    if (SaveGame(false))
+        Logger().Info("Spielstand %s geschrieben\n", path.c_str());
+}
+
+void CMainControl::ApplyGameEndStatus(const int32_t* block)
+{
+    if (block[1] < 2 || !m_GameEngine)
+        return;
+    const int32_t player = block[2];
+    const int32_t status = block[3];
+    if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
+        return;
+    // TODO(game): the game engine's game end (messages, the other players' outcome) decides the page.
+    m_GameEngine->SetGameEndStatus(player, status);
+    if (player != m_GameEngine->GetAktPlayerIndex() || (status != GAMEEND_LOST && status != GAMEEND_WON))
+        return;
+    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
+}
+
+bool CMainControl::IsReadableSavegame(const std::string& path)
+{
+    CCompressedFile file;
+    if (!file.Open(path, 0))
+        return false;
+    CTextArchive archive;
+    const bool parsed = archive.Attach(&file, true);
+    // A savegame holds a game: a text without one is as damaged as one that does not parse.
+    const bool ok = parsed && !archive.HasLoadFailed() && !file.Failed() && archive.HasMember("m_GameEngine");
+    file.Close();
+    return ok;
+}
+
+bool CMainControl::OpenIngameMenu()
+{
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+        return false;
+    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameoptions");
+    return true;
+}
+
+// ---- messages of the menu pages ----
+
+void CMainControl::OnStartSetUpGame(const int32_t*)
+{
+    m_bPlaybackActive = false;
+    if (m_ChosenLevelFile.empty()) {
+        Logger().Warning("Kein Level gew\xE4hlt, das Spiel startet nicht.\n");
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "createsingleplayergame");
+        return;
+    }
+    for (const LobbyPlayerRecord& r : m_LobbyRecords)
+        Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
+    // TODO(game): the slots reach the game's players once the game engine takes lobby records;
+    // until then the level's own players play, as in a level started from the command line.
+    m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
+    if (!StartLevel(m_ChosenLevelFile, GAMETYPE_SINGLE_LEVEL, true)) {
+        Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    }
+}
+
+void CMainControl::OnGameStatistics(const int32_t*)
+{
+    if (m_pNetCom)
+        m_pNetCom->CloseSession();
+    m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
+    const int32_t ticks = m_GameEngine && m_GameEngine->GetHandleManager()
+                              ? m_GameEngine->GetHandleManager()->GetGameTickCounter()
+                              : 0;
+    const int32_t minutes = ticks / kTicksPerMinute;
+    char text[32];
+    std::snprintf(text, sizeof text, " %d:%02d", minutes / 60, minutes % 60);
+    m_PlayTimeText = std::u16string(TextManager().GetText(kTextPlayTime)) + MultiByteToWideNew(text);
+    EndGame();
+    if (m_pMenuManager)
+        m_pMenuManager->Reset();
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "accounting");
+}
+
+void CMainControl::OnDeleteProfile(const int32_t* block)
+{
+    if (block[1] < 1)
+        return;
+    DeleteProfile(block[2]);
+    QueueDialogMessage(MCMSG_CLOSE_DIALOG, "selectprofile");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "selectprofile");
+}
+
+void CMainControl::OnDeleteSavegame(const int32_t* block)
+{
+    std::string page;
+    if (!ReadTextParam(block, 0, page))
+        return;
+    const std::string path = GetSavegamePath(false);
+    Logger().Info("try to delete file: %s\n", path.c_str());
+    std::error_code error;
+    std::filesystem::remove(FsPathFromGame(path), error);
+    QueueDialogMessage(MCMSG_CLOSE_DIALOG, page.c_str());
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, page.c_str());
+}
+
+void CMainControl::OnCloseGameEndPage(const int32_t*)
+{
+    // TODO(game): the game engine closes whichever game end page it opened.
+    if (m_GameEngine)
+        m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    if (m_pMenuManager) {
+        m_pMenuManager->CloseDialog("gameend_victory", false);
+        m_pMenuManager->CloseDialog("gameend_defeat", false);
+    }
+}
+
+void CMainControl::OnLeaveMenuState(const int32_t*)
+{
+    if (m_GameEngine)
+        m_GameEngine->SetMenuState(MENUSTATE_NONE);
+}

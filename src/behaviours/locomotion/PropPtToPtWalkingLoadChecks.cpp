@@ -1,0 +1,49 @@
+// What a loaded walker carries must be something a game makes: a savegame is outside input.
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+
+#include "core/Logger.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/SavegameChecks.h"
+#include "path/PathPlanner.h"
+
+namespace {
+// Type values give formation numbers; none lies beyond the banner formations.
+bool IsFormationNumber(int32_t number) { return number >= -1 && number <= BANNER_FORMATION_LAST; }
+bool IsWalkerPlane(int32_t plane) { return plane >= 0 && plane < PATH_PLANE_COUNT; }
+} // namespace
+
+bool CPropPtToPtWalking::CheckLoaded(const CHandleManager& manager) const
+{
+    const HID own = m_Handle->GetHID();
+    bool ok = true;
+    const auto range = [&](const char* field, int32_t value, bool fits) {
+        if (!fits) {
+            Logger().Warning("CPropPtToPtWalking: %s %d von 0x%08X au\xDF" "erhalb des Bereichs.\n", field, value,
+                             static_cast<unsigned>(own));
+            ok = false;
+        }
+    };
+    range("m_PPHandle1x1", m_PPHandle1x1, IsWalkerPlane(m_PPHandle1x1));
+    range("m_PPHandleNxN", m_PPHandleNxN, IsWalkerPlane(m_PPHandleNxN));
+    range("m_FormationNum", m_FormationNum, IsFormationNumber(m_FormationNum));
+    range("m_FormationNumMounted", m_FormationNumMounted, IsFormationNumber(m_FormationNumMounted));
+
+    // Walk and attack targets are any object a player named, and may be gone since: only a HID
+    // no object can carry is wrong. A unit waited for walked into this one's way: never a tree
+    // or a resource.
+    const auto reference = [&](const char* field, HID named, bool moves) {
+        if (IsNoHID(named))
+            return;
+        const CHandle* object = manager.GetHandle(named, false);
+        if (IsPossibleHID(manager, named) && (!moves || !object || object->GetHandleList() <= HANDLE_LIST_NEUTRAL))
+            return;
+        RefuseReference(own, field, named);
+        ok = false;
+    };
+    reference("m_DestHID", m_DestHID, false);
+    reference("m_QuarryHID", m_QuarryBeliefs.m_QuarryHID, false);
+    reference("m_HIDToEscape", m_HIDToEscape, false);
+    reference("m_WaitForHID", m_WaitForHID, true);
+    return ok;
+}

@@ -1,0 +1,454 @@
+// CGameEngine: where the camera stands (the standard view, centring and moves to points, areas
+// and units), the camera test tools, and the questions and orders about map areas that the
+// level scripts and the win and loss rules ask. Camera values are presentation floats; none of
+// them is read back by the simulation.
+#include "game/GameEngine.h"
+
+#include "core/Clock.h"
+#include "core/EngineFile.h"
+#include "core/File.h"
+#include "core/Logger.h"
+#include "core/Point3D.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "objects/PropertyIds.h"
+#include "script/Area.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr float kMovementViewHeight = 5000.0f;
+constexpr float kMovementViewLookAtHeight = -1.0f;
+constexpr int32_t kStraightMove = 1;
+constexpr const char* kStartColours[] = {"yellow", "blue", "green", "red", "purple", "pink", "orange", "cyan", "white"};
+
+Vector3 CameraAdd(const Vector3& a, const Vector3& b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+Vector3 CameraSub(const Vector3& a, const Vector3& b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// Three floats after the keyword at column start; false when they do not parse.
+bool ReadCameraTriple(const std::string& line, size_t start, Vector3& out)
+{
+    if (line.size() < start)
+        return false;
+    return std::sscanf(line.c_str() + start, "%f %f %f", &out.x, &out.y, &out.z) == 3;
+}
+
+bool WriteCameraText(CFile& file, const std::string& text) { return file.Write(text.data(), uint32_t(text.size())); }
+
+}  // namespace
+
+// ---- the standard view ----
+
+bool CGameEngine::LoadCameraOffset(const std::string& path)
+{
+    CEngineFile file;
+    if (!file.Open(path)) {
+        Logger().Warning("%s fehlt, die Kamera beh\xE4lt ihren Abstand\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    if (!file.ReadLine(line))
+        return false;
+    char keyword[64] = {};
+    Vector3 offset;
+    if (std::sscanf(line.c_str(), "%63s %f %f %f", keyword, &offset.x, &offset.y, &offset.z) != 4 ||
+        !std::isfinite(offset.x + offset.y + offset.z)) {
+        Logger().Warning("%s: keine Kameraverschiebung in \"%s\"\n", path.c_str(), line.c_str());
+        return false;
+    }
+    m_CameraOffset = offset;
+    return true;
+}
+
+bool CGameEngine::SaveCameraOffset(const std::string& path)
+{
+    if (!m_Camera)
+        return false;
+    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return false;
+    char line[128];
+    std::snprintf(line, sizeof line, "CAMERA_OFFSET %f %f %f\n", offset.x, offset.y, offset.z);
+    if (!WriteCameraText(file, line) || !file.Close())
+        return false;
+    m_CameraOffset = offset;
+    return true;
+}
+
+void CGameEngine::ResetCamera()
+{
+    if (!m_Camera || !m_HandleManager)
+        return;
+    const float centreX = m_HandleManager->GetWorldSizeX() * 0.5f;
+    const float centreZ = m_HandleManager->GetWorldSizeZ() * 0.5f;
+    if (m_IsMovementView) {
+        m_Camera->SetLookAt(Vector3(centreX, kMovementViewLookAtHeight, centreZ));
+        const Vector3 at = m_Camera->GetLookAt();
+        m_Camera->SetEye(Vector3(at.x, kMovementViewHeight, at.z));
+        m_Camera->SetUp(Vector3(0.0f, 0.0f, 1.0f));
+        m_MovementViewOffset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+    } else {
+        LoadCameraOffset();
+        const Vector3 at(centreX, 0.0f, centreZ);
+        m_Camera->SetView(CameraAdd(at, m_CameraOffset), at);
+        m_Camera->SetUp(Vector3(0.0f, 1.0f, 0.0f));
+    }
+    OnCameraChanged();
+}
+
+void CGameEngine::CenterCamera(float x, float z, bool standardOffset)
+{
+    if (!m_Camera)
+        return;
+    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+    m_Camera->SetLookAt(Vector3(x, 0.0f, z));
+    const Vector3 at = m_Camera->GetLookAt();
+    if (m_IsMovementView) {
+        m_Camera->SetView(CameraAdd(at, m_MovementViewOffset), at);
+        m_Camera->SetUp(Vector3(0.0f, 0.0f, 1.0f));
+    } else {
+        m_Camera->SetView(CameraAdd(at, standardOffset ? m_CameraOffset : offset), at);
+        m_Camera->SetUp(Vector3(0.0f, 1.0f, 0.0f));
+    }
+    OnCameraChanged();
+}
+
+void CGameEngine::MoveCameraTo(float x, float z)
+{
+    if (!m_Camera)
+        return;
+    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+    m_Camera->SetLookAt(Vector3(x, m_Camera->GetLookAt().y, z));
+    m_Camera->SetEye(CameraAdd(m_Camera->GetLookAt(), offset));
+    OnCameraChanged();
+    if (m_Camera->Update())
+        m_IsNewCamera = true;
+}
+
+void CGameEngine::SetCamera(const Vector3& eye, const Vector3& at, bool notify)
+{
+    if (!m_Camera)
+        return;
+    m_Camera->SetLookAt(at);
+    m_Camera->SetEye(eye);
+    if (notify)
+        OnCameraChanged();
+    if (m_Camera->Update())
+        m_IsNewCamera = true;
+}
+
+void CGameEngine::GetCamera(Vector3& eye, Vector3& at) const
+{
+    if (!m_Camera)
+        return;
+    eye = m_Camera->GetEye();
+    at = m_Camera->GetLookAt();
+}
+
+void CGameEngine::RestoreCameraOffset(int32_t ms)
+{
+    if (!m_Camera)
+        return;
+    m_Camera->SetLookAt(m_Camera->GetLookAt());
+    const Vector3 at = m_Camera->GetLookAt();
+    AddCameraKey(CameraAdd(at, m_IsMovementView ? m_MovementViewOffset : m_CameraOffset), at, ms);
+}
+
+// ---- flights ----
+
+void CGameEngine::AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms)
+{
+    if (!m_Camera)
+        return;
+    if (IsPaused() || ms < 1) {
+        m_Camera->SetView(eye, at);
+        OnCameraChanged();
+        return;
+    }
+    StartCameraFlight({eye}, {at}, ms, kStraightMove);
+}
+
+void CGameEngine::StartCameraFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
+                                    int32_t type)
+{
+    if (!m_Camera)
+        return;
+    m_Camera->StartFlight(eyes, ats, ms, type);
+    m_CameraTime = m_Camera->AdvanceFlight(0);
+    OnCameraChanged();
+}
+
+void CGameEngine::StopCameraFlight()
+{
+    if (m_Camera)
+        m_Camera->StopFlight();
+    m_CameraTime = 0;
+}
+
+void CGameEngine::AdvanceCameraFlight(int32_t frameMs)
+{
+    if (!m_Camera || m_CameraTime < 1)
+        return;
+    m_CameraTime = m_Camera->AdvanceFlight(frameMs);
+    OnCameraChanged();
+}
+
+void CGameEngine::MoveCameraToPoint(int32_t ms, const CPoint3D& point)
+{
+    if (!m_Camera || !m_HandleManager)
+        return;
+    StopCameraFlight();
+    m_Camera->SetLookAt(Vector3(FixedToFloat(point.m_x) * float(m_HandleManager->GetTileSize(0)),
+                                FixedToFloat(point.m_y) * float(m_HandleManager->GetTileSize(1)),
+                                FixedToFloat(point.m_z) * float(m_HandleManager->GetTileSize(2))));
+    RestoreCameraOffset(ms);
+}
+
+void CGameEngine::MoveCameraToArea(int32_t ms, const std::string& area)
+{
+    const SArea* rect = FindArea(area);
+    if (!rect)
+        return;
+    CPoint3D point;
+    point.m_x = (IntToFixed(rect->right + 1) + IntToFixed(rect->left)) / 2;
+    point.m_z = (IntToFixed(rect->top + 1) + IntToFixed(rect->bottom)) / 2;
+    point.m_y = GetTerrainHeightAt(point);
+    MoveCameraToPoint(ms, point);
+}
+
+void CGameEngine::MoveCameraToUnit(int32_t ms, const std::string& unitName)
+{
+    CHandle* handle = m_HandleManager ? m_HandleManager->GetHandle(FindHandleByName(unitName), false) : nullptr;
+    if (!handle)
+        return;
+    CPoint3D point;
+    point.m_x = handle->GetPosX();
+    point.m_z = handle->GetPosZ();
+    point.m_y = GetTerrainHeightAt(point);
+    MoveCameraToPoint(ms, point);
+}
+
+void CGameEngine::CenterCameraOnStartPosition(int32_t player)
+{
+    if (player < 0 || player > 8 || !m_HandleManager)
+        return;
+    const char* colour = kStartColours[player];
+    const SArea* area = FindArea(std::string("start ") + colour);
+    if (!area)
+        area = FindArea(std::string("start") + colour);
+    if (area) {
+        CenterCamera(float((area->left + area->right) / 2 * m_HandleManager->GetTileSize(0)),
+                     float((area->top + area->bottom) / 2 * m_HandleManager->GetTileSize(2)), true);
+        return;
+    }
+    if (const CHandle* first = m_HandleManager->GetFirstHandleInList(player))
+        CenterCamera(first->m_Position.x, first->m_Position.z, true);
+}
+
+void CGameEngine::SetCameraHID(HID hid)
+{
+    m_CameraHID = hid;
+    m_IsEgoShooterCam = false;
+}
+
+void CGameEngine::SetCameraToUnit(const std::string& unitName) { SetCameraHID(FindHandleByName(unitName)); }
+
+void CGameEngine::SetMovementView(bool on)
+{
+    m_IsMovementView = on;
+    if (m_Camera)
+        m_Camera->SetLocked(on);
+    // TODO: the terrain's movement-view drawing follows the flag once the render side reads it
+    // from the engine.
+    ResetCamera();
+}
+
+// ---- recording and playback ----
+
+void CGameEngine::StartCameraRecording(int32_t frames)
+{
+    m_CamRecordFrames = frames;
+    m_CamRecordAt.clear();
+    m_CamRecordFrom.clear();
+}
+
+void CGameEngine::RecordCameraFrame(const std::string& path)
+{
+    if (!m_Camera || m_CamRecordFrames <= 0)
+        return;
+    --m_CamRecordFrames;
+    m_CamRecordAt.push_back(m_Camera->GetLookAt());
+    m_CamRecordFrom.push_back(m_Camera->GetEye());
+    if (m_CamRecordFrames > 0)
+        return;
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return;
+    for (size_t i = 0; i < m_CamRecordAt.size(); ++i) {
+        m_Camera->SetLookAt(m_CamRecordAt[i]);
+        m_Camera->SetEye(m_CamRecordFrom[i]);
+        const Vector3 eye = m_Camera->GetEye();
+        const Vector3 at = m_Camera->GetLookAt();
+        char lines[160];
+        std::snprintf(lines, sizeof lines, "CAMERA_FROM %f %f %f\nCAMERA_AT %f %f %f\n", eye.x, eye.y, eye.z, at.x,
+                      at.y, at.z);
+        WriteCameraText(file, lines);
+    }
+    file.Close();
+}
+
+bool CGameEngine::StartCameraPlayback(const std::string& path)
+{
+    m_CamPlayFrames = 0;
+    m_CamRecordAt.clear();
+    m_CamRecordFrom.clear();
+    // A file of the working folder, not installation data: read as it is named.
+    CFile file;
+    if (!file.Open(path, CFile::modeRead))
+        return false;
+    std::string text;
+    char buffer[4096];
+    for (uint32_t got = 0; (got = file.Read(buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
+    file.Close();
+    std::istringstream lines(text);
+    std::string line;
+    bool haveFrom = false, haveAt = false;
+    Vector3 eye, at;
+    while (std::getline(lines, line)) {
+        if (line.find("CAMERA_FROM") != std::string::npos)
+            haveFrom = ReadCameraTriple(line, 12, eye);
+        else if (line.find("CAMERA_AT") != std::string::npos)
+            haveAt = ReadCameraTriple(line, 10, at);
+        if (haveFrom && haveAt) {
+            m_CamRecordAt.push_back(at);
+            m_CamRecordFrom.push_back(eye);
+            ++m_CamPlayFrames;
+            haveFrom = haveAt = false;
+        }
+    }
+    m_CamPlayStart = CClock::GetTickCount();
+    return true;
+}
+
+void CGameEngine::PlayCameraFrame()
+{
+    const int32_t k = m_CamPlayFrames;
+    const int32_t n = int32_t(m_CamRecordAt.size());
+    if (!m_Camera || k <= 0 || n < k)
+        return;
+    m_Camera->SetLookAt(m_CamRecordAt[size_t(n - k)]);
+    m_Camera->SetEye(m_CamRecordFrom[size_t(n - k)]);
+    OnCameraChanged();
+    if (--m_CamPlayFrames == 0) {
+        const float s = float(CClock::GetTickCount() - m_CamPlayStart) * 0.001f;
+        Logger().Info("Berechnete Framerate: %1.2f (%d Frames, %1.2f Sekunden)\n", s > 0.0f ? float(n) / s : 0.0f, n, s);
+    }
+}
+
+void CGameEngine::RunCameraTools()
+{
+    if (m_IsScreenSaverActive)
+        return;
+    if (m_CamRecordFrames > 0)
+        RecordCameraFrame();
+    if (m_CamPlayFrames > 0)
+        PlayCameraFrame();
+}
+
+// ---- areas and rule queries ----
+
+std::vector<HID> CGameEngine::FindHandlesByName(const std::string& unitName) const
+{
+    std::vector<HID> out;
+    const auto list = m_UnitNames.find(unitName);
+    if (list == m_UnitNames.end())
+        return out;
+    std::stringstream in(list->second);
+    std::string word;
+    while (std::getline(in, word, ';'))
+        if (!word.empty())
+            out.push_back(HID(std::strtol(word.c_str(), nullptr, 10)));
+    return out;
+}
+
+HID CGameEngine::FindHandleByName(const std::string& unitName) const
+{
+    const std::vector<HID> hids = FindHandlesByName(unitName);
+    return hids.empty() ? HID_NONE : hids.front();
+}
+
+void CGameEngine::RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area)
+{
+    MatchRule rule;
+    const SArea* rect = FindArea(area);
+    if (!m_HandleManager || !rect || !m_HandleManager->GetButtonCommand(targetId, rule))
+        return;
+    std::vector<CHandle*> found;
+    m_HandleManager->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, player);
+    for (CHandle* handle : found)
+        m_HandleManager->KillHandle(handle->GetHID());
+}
+
+void CGameEngine::StopUnitsInArea(const std::string& area)
+{
+    const SArea* rect = FindArea(area);
+    if (!m_HandleManager || !rect)
+        return;
+    MatchRule rule = MatchRule::MakeCleared();
+    rule.m_Mode = MM_CHECKPROPERTY;
+    rule.m_PropertyId = PROPERTY_WALKING;
+    std::vector<CHandle*> found;
+    m_HandleManager->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, 0);
+    for (CHandle* handle : found)
+        handle->AbortAllProperties();
+}
+
+bool CGameEngine::AreUnitsInArea(const std::string& unitName, const std::string& area, bool all) const
+{
+    const SArea* rect = FindArea(area);
+    if (!rect || !m_HandleManager)
+        return false;
+    int32_t inside = 0;
+    for (HID hid : FindHandlesByName(unitName)) {
+        const CHandle* handle = m_HandleManager->GetHandle(hid, false);
+        if (!handle)
+            continue;
+        const RasterPos& cell = handle->GetRasterPos();
+        if (cell.x >= rect->left && cell.x <= rect->right && cell.y >= rect->top && cell.y <= rect->bottom)
+            ++inside;
+        else if (all)
+            return false;
+    }
+    return inside > 0;
+}
+
+int32_t CGameEngine::CountUnits(int32_t player, int32_t targetId) const
+{
+    MatchRule rule;
+    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+        return 0;
+    rule.m_Mode2 |= MM2_DONOTIGNOREQUARTEREDUNITS;
+    return m_HandleManager->CountMatchingHandles(player, rule);
+}
+
+int32_t CGameEngine::GetPlayerResource(int32_t player, int32_t resource) const
+{
+    const CPlayer* record = player >= 0 && player < 8 ? GetPlayer(player) : nullptr;
+    return record ? record->GetResource(resource) : 0;
+}
+
+bool CGameEngine::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const
+{
+    MatchRule rule;
+    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+        return false;
+    const CHandle* first = m_HandleManager->FindFirstMatchingHandle(rule, player);
+    return first && m_HandleManager->IsHIDTriggerFlag(first->GetHID(), bit);
+}

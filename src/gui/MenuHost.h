@@ -1,0 +1,101 @@
+#pragma once
+// What the menu pages need from the application: its message queue, the running game, the
+// profiles, the savegame folder, the local player slots, the question boxes and the settings.
+// The main control fills it in; page tests use a small fake. The pages never reach the
+// application any other way, so that the GUI folder stays below the application.
+//
+// Threads: main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGameEngine;
+class CGuiDesktop;
+
+// One player slot of a game being set up. Kinds: 0 free, 1 to 4 a computer player, 999 a human.
+struct LobbyPlayerRecord {
+    int32_t netcomId = -1;
+    std::u16string name;
+    int32_t kind = 0;
+    int32_t nation = 0;
+    int32_t team = 0;
+    int32_t handicap = 0;
+    int32_t colour = 0;
+    int32_t ready = 0;
+};
+
+enum ELobbyKind : int32_t {
+    LOBBY_FREE = 0,
+    LOBBY_COMPUTER = 4,
+    LOBBY_HUMAN = 999,
+};
+
+class IMenuHost {
+public:
+    virtual ~IMenuHost() = default;
+
+    // Copies the block.
+    virtual void QueueMessage(const int32_t* block) = 0;
+    virtual CGameEngine* GetGameEngine() const = 0;
+    virtual CGuiDesktop* GetDesktop() const = 0;
+    virtual bool IsLobbyLaunch() const { return false; }
+
+    // ---- profiles ----
+    virtual int GetCurProfileIndex() const = 0;
+    virtual void FillProfileNames(std::vector<std::u16string>& names) const = 0;
+    // Makes the profile current and copies its name into "NetName".
+    virtual void SelectProfile(int index) = 0;
+    // A profile named by "NetName"; false when that name exists already.
+    virtual bool CreateProfile(int& index) = 0;
+    virtual void CopyProfileNameToSettings() = 0;
+
+    // ---- savegames: the current folder (1 savegame, 2 multiplayer, 3 autoplay) and name ----
+    virtual void SetSavegameFolder(int kind) = 0;
+    virtual bool FillSavegameList(std::vector<std::string>& texts) = 0;
+    virtual bool SelectSavegame(int index) = 0;
+    // The current savegame name: 40 UTF-16 units, edited in place by the name field.
+    virtual char16_t* GetSavegameNameBuffer() = 0;
+    virtual bool SavegameExists() const = 0;
+    virtual void MakeDefaultSaveName() = 0;
+
+    // ---- question and message boxes ----
+    // Blocks may be null; labels null keep the buttons' own texts.
+    virtual void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
+                               const char16_t* okLabel, const char16_t* cancelLabel) = 0;
+    virtual void OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel) = 0;
+    virtual const char16_t* GetRequestText() const = 0;
+    virtual const char16_t* GetRequestLabel(bool second) const = 0;
+    virtual void ConfirmInfoFrame() = 0;
+    virtual void CancelInfoFrame() = 0;
+
+    // ---- game set-up ----
+    virtual void FillGameTypes(std::vector<std::u16string>& names) const = 0;
+    virtual void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) = 0;
+    virtual bool SelectMultiplayerLevel(int index) = 0;
+    virtual bool IsLevelChosen() const = 0;
+    virtual std::string GetLevelPreviewName() const = 0;
+    // Copies the set-up into the game to start and fills the player slots from the level.
+    virtual void PrepareGameSettings(bool keepRecords) = 0;
+    virtual int GetLobbyPlayerCount() const = 0;
+    virtual bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const = 0;
+    virtual void SetLobbyPlayer(const LobbyPlayerRecord& record) = 0;
+
+    // ---- statistics of the last game ----
+    virtual int GetStatisticsRowCount() const = 0;
+    virtual bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const = 0;
+    virtual const char16_t* GetPlayTimeText() const = 0;
+    // -1 for a campaign game.
+    virtual int GetSessionGameType() const = 0;
+
+    // ---- display and settings ----
+    virtual void ChangeDisplayMode(int width, int height, int depth) = 0;
+    // The settings member of that name, null when there is none of that type.
+    virtual int32_t* SettingInt(const char* name) = 0;
+    virtual float* SettingFloat(const char* name) = 0;
+    // A 40-unit UTF-16 buffer ("NetName", "NetSession", "RandomMapSeed").
+    virtual char16_t* SettingText(const char* name) = 0;
+    // Written whole to a temporary file that replaces the settings file only when complete.
+    virtual bool SaveSettings() = 0;
+    // The menu flag: false when the program was started straight into a level.
+    virtual bool IsMenuStart() const { return true; }
+};

@@ -1,0 +1,129 @@
+#pragma once
+// The logic of every menu page. Controls ask it for their state and report the player's
+// actions with control queries; a page handler, picked by the query's dialog name, answers by
+// control name and request code and acts through the menu host (MenuHost.h), mostly by
+// queueing page requests and application messages for the main control.
+//
+// Handlers return 1 when they handled the query, 0 when they knew the control but had no
+// answer (a missing "int" or "array" cell), -1 otherwise. The handlers are grouped by page
+// family: MenuPagesStart.cpp, MenuPagesSetup.cpp, MenuPagesSave.cpp, MenuPagesOptions.cpp and
+// MenuPagesGameEnd.cpp.
+//
+// Threads: main thread only.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/AppMessages.h"
+#include "gui/ControlQuery.h"
+#include "gui/MessageReceiver.h"
+
+class CMenuManager;
+class IMenuHost;
+
+struct DisplayModeEntry {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Bits = 0;
+    int32_t RefreshRate = 0;
+    int32_t ModeIndex = 0;
+};
+
+
+class CMenuListener : public CMessageReceiver {
+public:
+    explicit CMenuListener(IMenuHost* host);
+    ~CMenuListener() override;
+    CMenuListener(const CMenuListener&) = delete;
+    CMenuListener& operator=(const CMenuListener&) = delete;
+
+    void SetMenuManager(CMenuManager* manager) { m_MenuManager = manager; }
+    int OnMessage(int32_t* block) override;
+    int OnControlQuery(CControlQuery& query);
+
+    void PostPageRequest(int32_t code, const std::string& page);
+    static std::vector<int32_t> MakePageRequestBlock(int32_t code, const std::string& text);
+    void SetPendingRequest(const int32_t* block);
+    void FlushPendingRequest();
+    bool HasPendingRequest() const { return !m_PendingRequest.empty(); }
+
+    // Display modes offered by the video page: widths 800, 1024, 1280, 1400, 1600 at 16 or 32
+    // bits, one entry per size and depth, in the adapter's order.
+    void SetDisplayModes(std::vector<DisplayModeEntry> modes) { m_DisplayModes = std::move(modes); }
+    const std::vector<DisplayModeEntry>& GetDisplayModes() const { return m_DisplayModes; }
+    // Adds an adapter mode (width, height, D3D format, refresh rate, index) by the rules above.
+    static void AddDisplayMode(std::vector<DisplayModeEntry>& list, int width, int height, uint32_t format, int rate,
+                               int index);
+
+    int GetSelectedProfile() const { return m_SelectedProfile; }
+
+private:
+    using Handler = int (CMenuListener::*)(CControlQuery&);
+    struct PageEntry {
+        const char* dialog;
+        Handler handler;
+    };
+    static const PageEntry PAGE_TABLE[];
+
+    // Start, profile and message pages.
+    int OnStart(CControlQuery& q);
+    int OnSelectProfile(CControlQuery& q);
+    int OnSinglePlayerMenu(CControlQuery& q);
+    int OnInfoFrame(CControlQuery& q);
+    int OnCredits(CControlQuery& q);
+    // Game set-up and player slots.
+    int OnGameSetup(CControlQuery& q);
+    int OnLoadMultiplayerMap(CControlQuery& q);
+    int OnSinglePlayerStart(CControlQuery& q);
+    // Load and save.
+    int OnLoadSaveGame(CControlQuery& q);
+    int OnIngameLoadGame(CControlQuery& q);
+    // Options.
+    int OnOptions(CControlQuery& q);
+    int OnSoundOptions(CControlQuery& q);
+    int OnVideoOptions(CControlQuery& q);
+    int OnGameplayOptions(CControlQuery& q);
+    int OnIngameOptions(CControlQuery& q);
+    // Game end and statistics.
+    int OnGameEnd(CControlQuery& q);
+    int OnAccounting(CControlQuery& q);
+    int OnAccountPage(CControlQuery& q);
+
+    // Helpers shared by the handlers.
+    // Page requests are the messages MCMSG_CLOSE_DIALOG(_NOW) and MCMSG_OPEN_DIALOG(_NOW) with the
+    // page name as text.
+    void ClosePage(const CControlQuery& q) { PostPageRequest(MCMSG_CLOSE_DIALOG, q.GetDialogName()); }
+    void Refresh(const CControlQuery& q, const std::string& control, int32_t request = CQ_STATUS);
+    void QueuePlain(int32_t id);
+    // Replaces the texts of a list control by these and points "array" at them; false without "array".
+    bool AnswerList(CControlQuery& q, const std::vector<std::u16string>& texts,
+                    const std::vector<int32_t>* values = nullptr);
+    bool AnswerTextIds(CControlQuery& q, std::initializer_list<int32_t> ids);
+    const char16_t* KeepText(const std::string& key, const std::u16string& text);
+    // The slot number after a control-name prefix, or -1 when the name does not start with it.
+    static int SlotOf(const std::string& control, const std::string& prefix);
+
+    IMenuHost* m_Host;
+    CMenuManager* m_MenuManager = nullptr;
+    std::vector<DisplayModeEntry> m_DisplayModes;
+    std::vector<int32_t> m_PendingRequest;
+    std::u16string m_TimeLimitText;
+    // Texts handed to list controls, by dialog + control name; they live until refilled.
+    std::map<std::string, std::vector<std::u16string>> m_ListTexts;
+    std::map<std::string, std::u16string> m_Texts;
+
+    // Values some pages keep for the whole run.
+    int m_SelectedProfile = 0;
+    std::string m_OptionsSubPage;
+    struct VideoWorkingCopy {
+        int32_t width = 0, height = 0, depth = 0;
+        int32_t texture = 0, terrain = 0, particles = 0, shadow = 0;
+        float gamma = 1.0f;
+    } m_Video;
+    bool m_IngameLoadSelected = false;
+    bool m_LoadSelected = false;
+    std::string m_AccountSubPage;
+    std::string m_PreviewName;
+    int32_t m_SpeechTestId = -1;
+};

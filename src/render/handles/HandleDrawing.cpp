@@ -1,0 +1,288 @@
+// One game object drawn: the entry of the render passes, its marker, the screen-point pick, the
+// camera tests of the frame update and the icons above it.
+#include "render/handles/HandleDrawing.h"
+
+#include "engine/device/RenderDevice.h"
+#include "engine/device/TextureEntry.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "objects/FogState.h"
+#include "objects/Handle.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "render/handles/RenderContext.h"
+#include "render/handles/RenderHandle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pass bits that reach the render handle whatever the object's show status says.
+constexpr uint32_t kUnmaskedPassBits = RENDERPASS_OCCLUDED | RENDERPASS_GREY | RENDERPASS_DEBUG_BOXES |
+                                       RENDERPASS_DEBUG_AI;
+constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_SHADOW;
+// Own match bits (code: bits << 8 | 0xFF).
+constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
+constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
+
+// Overhead display, in world units around the anchor above the object.
+constexpr float kAnchorAboveBounds = 15.0f;
+constexpr float kMountedRise = 50.0f;
+constexpr float kBoatShift = 50.0f;
+constexpr float kBarHalfWidth = 30.0f;
+constexpr float kBarHalfHeight = 4.0f;
+constexpr uint32_t kBarBackground = 0xFFFF0000u;
+constexpr uint32_t kBarFill = 0xFF00FF00u;
+constexpr float kBarRise = 12.0f;
+constexpr float kRankAboveBounds = 30.0f;
+constexpr float kBondSlaveAboveBounds = 50.0f;
+constexpr float kIconHalf = 20.0f;
+constexpr uint32_t kIconWhite = 0xFFFFFFFFu;
+// The control-group number, right of the anchor.
+constexpr float kGroupLeft = 15.0f;
+constexpr float kGroupRight = 45.0f;
+constexpr float kGroupHalfHeight = 15.0f;
+constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
+constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
+
+}  // namespace
+
+void DrawHandle(CHandle& handle, uint32_t passBits)
+{
+    CHandleManager* const manager = handle.GetHandleManager();
+    if (!handle.m_RenderHandle)
+        return;
+    const uint32_t shown = handle.GetShowStatus();
+    if (passBits & RENDERPASS_FRAME_UPDATE) {
+        if (shown & kFrameUpdateShowBits)
+            handle.m_RenderHandle->UpdateFrame();
+        return;
+    }
+    float brightness = 1.0f;
+    if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
+        manager->GetFogShowMode() == 0)
+        brightness = manager->GetFogBrightness(handle.m_RasterPos.x, handle.m_RasterPos.y);
+    handle.m_RenderHandle->SetFogColor(brightness);
+    uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
+    if (handle.HasProperty(PROPERTY_MULTI_PART, true))
+        bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
+    if (bits)
+        handle.m_RenderHandle->Draw(bits);
+}
+
+void DrawHandleMarker(CHandle& handle, uint32_t passBits)
+{
+    // TODO: the status marker and the group command targets come with the HUD markers; the
+    // selection rectangle is drawn by the render handle.
+    if (handle.m_RenderHandle)
+        handle.m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
+}
+
+bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre)
+{
+    if (!handle.m_RenderHandle)
+        return false;
+    int32_t flags = 0;
+    if (handle.CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !handle.HasProperty(PROPERTY_WALKING, true))
+        flags |= PICK_BY_DISTANCE;
+    if (handle.CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
+        flags |= PICK_HITBOX_ONLY;
+    Vector3 hit;
+    return handle.m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, handle.m_Position, flags);
+}
+
+bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
+{
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    if (!handle.m_RenderHandle || !context)
+        return false;
+    Vector3 centre;
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    Vec3Add(centre, centre, handle.m_Position);
+    Vector3 direction;
+    Vec3Subtract(direction, centre, context->GetCameraEye());
+    const float distance = Vec3Length(direction);
+    for (CHandle* other : objects) {
+        if (other == &handle || !other->m_RenderHandle)
+            continue;
+        float best = distance;
+        Vector3 hit;
+        if (other->m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY))
+            return true;
+    }
+    return false;
+}
+
+bool IsHandleInView(CHandle& handle, bool recompute)
+{
+    if (!recompute)
+        return handle.m_IsVisible;
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
+    const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
+    if (!handle.m_RenderHandle || !device || !context->HasCamera() ||
+        (plane[0] == 0.0f && plane[1] == 0.0f && plane[2] == 0.0f && plane[3] == 0.0f)) {
+        handle.m_IsVisible = true;
+        return handle.m_IsVisible;
+    }
+    Matrix4 turn;
+    Mat4RotationY(turn, handle.m_YRot);
+    auto place = [&](const Vector3& local) {
+        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.m_Position.x,
+                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.m_Position.y,
+                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + handle.m_Position.z);
+        return p;
+    };
+    Vector3 centre;
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    const Vector3 c = place(centre);
+    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, handle.m_RenderHandle->GetBoundingRadius(false));
+    bool visible = sphere == 2;
+    if (sphere == 1) {
+        Vector3 corners[8];
+        handle.m_RenderHandle->GetBoundingCorners(corners, false);
+        for (Vector3& corner : corners)
+            corner = place(corner);
+        visible = device->BoxInFrustum(corners) != 0;
+    }
+    if (!visible)
+        visible = handle.m_RenderHandle->IsAlwaysVisible();
+    handle.m_IsVisible = visible;
+    return handle.m_IsVisible;
+}
+
+namespace {
+
+// The point above the model's bounds the overhead icons are drawn around.
+Vector3 OverheadAnchor(const CHandle& handle, float rise)
+{
+    Vector3 centre, half;
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.m_RenderHandle->GetBoundingHalfExtents(half, false);
+    Vector3 anchor(handle.m_Position.x, handle.m_Position.y + centre.y + half.y + rise, handle.m_Position.z);
+    if (handle.HasStatus(STATUS_ISMOUNTED))
+        anchor.y += kMountedRise;
+    if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT)) {
+        anchor.x -= kBoatShift * std::sin(handle.m_YRot);
+        anchor.z -= kBoatShift * std::cos(handle.m_YRot);
+    }
+    return anchor;
+}
+
+// A screen-facing quad around the anchor: the camera's right and up axes are the columns of the
+// view matrix's turn.
+void DrawFacingQuad(CRenderDevice& device, const Matrix4& view, const Vector3& anchor, float x0, float x1,
+                    float y, uint32_t colour, float u1)
+{
+    const Vector3 right(view.m[0][0], view.m[1][0], view.m[2][0]);
+    const Vector3 up(view.m[0][1], view.m[1][1], view.m[2][1]);
+    auto corner = [&](float x, float cy, float u, float v) {
+        return ColouredVertex{anchor.x + right.x * x + up.x * cy, anchor.y + right.y * x + up.y * cy,
+                              anchor.z + right.z * x + up.z * cy, colour, 0, u, v};
+    };
+    const ColouredVertex strip[4] = {corner(x0, y, 0.0f, 0.0f), corner(x1, y, u1, 0.0f),
+                                     corner(x0, -y, 0.0f, 1.0f), corner(x1, -y, u1, 1.0f)};
+    device.DrawTriangleStrip(strip, 4);
+}
+
+void BeginIcons(CRenderDevice& device, const TextureEntry* icon)
+{
+    Matrix4 identity;
+    Mat4Identity(identity);
+    // The state block switches depth test and writes off; the next block restores them.
+    device.ApplyStateBlock("3dicons-cubic");
+    device.SetWorldTransform(identity);
+    if (IGfxDevice* d = device.GetD3DDevice())
+        d->SetTexture(0, icon ? icon->texture : nullptr);
+}
+
+// The control group of the local player that holds the object; -1 for none.
+int32_t LocalControlGroup(const CHandleManager& manager, HID hid)
+{
+    const CGameEngine* game = manager.GetGameEngine();
+    const CPlayer* player = game ? game->GetPlayer(manager.GetLocalPlayer()) : nullptr;
+    return player ? player->FindGroupOfHID(hid) : -1;
+}
+
+}  // namespace
+
+void DrawOverheadDisplay(CHandle& handle)
+{
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device || !handle.m_RenderHandle)
+        return;
+    if (handle.HasStatus(STATUS_CARRIING) && !handle.CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
+        return;
+    if (handle.HasProperty(PROPERTY_BUILDING, true) && handle.CheckMatchBits(MATCH_BUILDING_HIDES_DISPLAY))
+        return;
+    const Matrix4& view = context->GetViewMatrix();
+    Vector3 anchor = OverheadAnchor(handle, kAnchorAboveBounds);
+    const int32_t maxHitPoints = handle.GetValues().GetMax(VALUE_HITPOINTS);
+    if (maxHitPoints > 0 && handle.m_HealthBarTexture) {
+        const float f =
+            std::clamp(float(handle.GetValues().GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
+        Matrix4 identity;
+        Mat4Identity(identity);
+        device->ApplyStateBlock("Font");
+        device->SetWorldTransform(identity);
+        if (IGfxDevice* d = device->GetD3DDevice())
+            d->SetTexture(0, handle.m_HealthBarTexture->texture);
+        DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
+        DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
+                       kBarHalfHeight, kBarFill, f);
+        anchor.y += kBarRise;
+    }
+    if (handle.GetHandleList() == manager->GetLocalPlayer())
+        if (const TextureEntry* digit = manager->GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
+            BeginIcons(*device, digit);
+            DrawFacingQuad(*device, view, anchor, kGroupLeft, kGroupRight, kGroupHalfHeight, kIconWhite, 1.0f);
+        }
+    if (!handle.HasProperty(PROPERTY_BOND_SLAVE, false))
+        return;
+    CMessageBlock freed(PMSG_BONDSLAVE_ISUSERACTION, {});
+    if (handle.SendMessage(freed) == 1)
+        return;
+    CMessageBlock kind(PMSG_BONDSLAVE_GETSTATUS, {0});
+    const int32_t k = handle.SendMessage(kind);
+    // Without its picture (no such task, file missing) nothing is drawn.
+    const TextureEntry* icon = manager->GetBondSlaveIcon(k);
+    if (!icon)
+        return;
+    BeginIcons(*device, icon);
+    DrawFacingQuad(*device, view, OverheadAnchor(handle, kBondSlaveAboveBounds), -kIconHalf, kIconHalf, kIconHalf,
+                   kIconWhite, 1.0f);
+}
+
+void DrawRankIcon(CHandle& handle)
+{
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device || !handle.m_RenderHandle || handle.HasStatus(STATUS_DIED))
+        return;
+    if (handle.GetHandleList() != manager->GetLocalPlayer()) {
+        if (handle.HasStatus(STATUS_MASKED | STATUS_QUARTERED))
+            return;
+        if (!(manager->GetFogStateAround(handle.m_RasterPos.x, handle.m_RasterPos.y, manager->GetLocalPlayer(), 0) &
+              FOG_VISIBLE))
+            return;
+    }
+    if (handle.m_LastExperienceRank < 1 || handle.HasStatus(STATUS_QUARTERED))
+        return;
+    // Without its picture (no such rank, file missing) nothing is drawn.
+    const TextureEntry* icon = manager->GetRankIcon(handle.m_LastExperienceRank);
+    if (!icon)
+        return;
+    BeginIcons(*device, icon);
+    DrawFacingQuad(*device, context->GetViewMatrix(), OverheadAnchor(handle, kRankAboveBounds), -kIconHalf, kIconHalf,
+                   kIconHalf, kIconWhite, 1.0f);
+}

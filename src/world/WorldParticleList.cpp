@@ -1,0 +1,26 @@
+#include "world/WorldParticleList.h"
+
+void CWorldParticleList::Add(std::unique_ptr<CWorldParticle> particle)
+{
+    if (particle)
+        m_Particles.push_back(std::move(particle));
+}
+
+void CWorldParticleList::Tick()
+{
+    // Every effect ticks before any is deleted, so the order of ticks never depends on deaths.
+    std::vector<bool> ended(m_Particles.size());
+    for (size_t i = 0; i < m_Particles.size(); ++i)
+        ended[i] = !m_Particles[i]->Tick();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Particles.size(); ++i)
+        if (!ended[i])
+            m_Particles[kept++] = std::move(m_Particles[i]);
+    m_Particles.resize(kept);
+}
+
+void CWorldParticleList::UpdateFrame(int32_t frameMs)
+{
+    for (auto& particle : m_Particles)
+        particle->UpdateFrame(frameMs);
+}

@@ -1,0 +1,320 @@
+// The page handlers of the menu listener against a fake application: what each click queues,
+// what each control is answered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "gui/MenuHost.h"
+#include "gui/MenuListener.h"
+#include "gui/TextManager.h"
+
+namespace {
+
+using Block = std::vector<int32_t>;
+
+Block Page(int32_t code, const std::string& name)
+{
+    return CMenuListener::MakePageRequestBlock(code, name);
+}
+
+class FakeHost : public IMenuHost {
+public:
+    void QueueMessage(const int32_t* block) override { queued.emplace_back(block, block + block[1] + 2); }
+    CGameEngine* GetGameEngine() const override { return nullptr; }
+    CGuiDesktop* GetDesktop() const override { return nullptr; }
+    int GetCurProfileIndex() const override { return current; }
+    void FillProfileNames(std::vector<std::u16string>& names) const override { names = profiles; }
+    void SelectProfile(int index) override { current = index; }
+    bool CreateProfile(int& index) override
+    {
+        const std::u16string name(netName);
+        if (std::find(profiles.begin(), profiles.end(), name) != profiles.end())
+            return false;
+        profiles.push_back(name);
+        index = int(profiles.size()) - 1;
+        return true;
+    }
+    void CopyProfileNameToSettings() override { copiedName = true; }
+    void SetSavegameFolder(int kind) override { folder = kind; }
+    bool FillSavegameList(std::vector<std::string>& texts) override
+    {
+        texts = savegames;
+        return true;
+    }
+    bool SelectSavegame(int index) override { return index >= 0 && index < int(savegames.size()); }
+    char16_t* GetSavegameNameBuffer() override { return savegameName; }
+    bool SavegameExists() const override { return exists; }
+    void MakeDefaultSaveName() override { std::copy_n(u"default", 8, savegameName); }
+    void OpenInfoFrame(const char16_t* text, const int32_t* ok, const int32_t* cancel, const char16_t*,
+                       const char16_t*) override
+    {
+        question = text ? text : u"";
+        okMessage = ok ? Block(ok, ok + ok[1] + 2) : Block();
+        cancelMessage = cancel ? Block(cancel, cancel + cancel[1] + 2) : Block();
+        queued.push_back(Page(MCMSG_OPEN_DIALOG, "infoframe"));
+    }
+    void OpenMessageBox(const char16_t* text, const int32_t*, const char16_t*) override
+    {
+        question = text ? text : u"";
+        queued.push_back(Page(MCMSG_OPEN_DIALOG, "msgbox"));
+    }
+    const char16_t* GetRequestText() const override { return question.c_str(); }
+    const char16_t* GetRequestLabel(bool) const override { return nullptr; }
+    void ConfirmInfoFrame() override {}
+    void CancelInfoFrame() override {}
+    void FillGameTypes(std::vector<std::u16string>& names) const override { names = {u"Conquest"}; }
+    void FillMultiplayerLevels(std::vector<std::u16string>& names, int) override { names = {u"riverford"}; }
+    bool SelectMultiplayerLevel(int index) override { return index == 0; }
+    bool IsLevelChosen() const override { return true; }
+    std::string GetLevelPreviewName() const override { return "riverford.tga"; }
+    void PrepareGameSettings(bool) override {}
+    int GetLobbyPlayerCount() const override { return int(records.size()); }
+    bool GetLobbyPlayer(int id, LobbyPlayerRecord& out) const override
+    {
+        for (const LobbyPlayerRecord& r : records)
+            if (r.netcomId == id) {
+                out = r;
+                return true;
+            }
+        return false;
+    }
+    void SetLobbyPlayer(const LobbyPlayerRecord& record) override
+    {
+        for (LobbyPlayerRecord& r : records)
+            if (r.netcomId == record.netcomId)
+                r = record;
+    }
+    int GetStatisticsRowCount() const override { return 3; }
+    bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const override
+    {
+        name = u"Player";
+        colour = row;
+        cells.clear();
+        for (int c = 0; c < 12; ++c)
+            cells.push_back(std::u16string(1, char16_t(u'A' + row)) + std::u16string(1, char16_t(u'a' + c)));
+        return true;
+    }
+    const char16_t* GetPlayTimeText() const override { return u"0:05"; }
+    int GetSessionGameType() const override { return 0; }
+    void ChangeDisplayMode(int, int, int) override {}
+    int32_t* SettingInt(const char* name) override
+    {
+        auto it = ints.find(name);
+        return it == ints.end() ? nullptr : &it->second;
+    }
+    float* SettingFloat(const char* name) override { return std::string(name) == "Gamma" ? &gamma : nullptr; }
+    char16_t* SettingText(const char* name) override { return std::string(name) == "NetName" ? netName : nullptr; }
+    bool SaveSettings() override { return true; }
+
+    std::vector<Block> queued;
+    std::vector<std::u16string> profiles;
+    int current = -1;
+    bool copiedName = false;
+    int folder = 0;
+    std::vector<std::string> savegames;
+    char16_t savegameName[40] = {};
+    bool exists = false;
+    std::u16string question;
+    Block okMessage, cancelMessage;
+    std::vector<LobbyPlayerRecord> records;
+    std::map<std::string, int32_t> ints{{"LevelType", 0}, {"GameType", 0}, {"TimeLimit", 20}};
+    float gamma = 1.0f;
+    char16_t netName[40] = {};
+};
+
+class MenuPages : public ::testing::Test {
+protected:
+    void SetUp() override { TextManager().Clear(); }
+    int Ask(const std::string& dialog, const std::string& control, int32_t request,
+            const std::function<void(CControlQuery&)>& fill = nullptr, CControlQuery** keep = nullptr)
+    {
+        m_Query = std::make_unique<CControlQuery>(dialog, control, request);
+        if (fill)
+            fill(*m_Query);
+        if (keep)
+            *keep = m_Query.get();
+        return m_Listener.OnControlQuery(*m_Query);
+    }
+    int32_t Int(const char* cell) const
+    {
+        int32_t v = -12345;
+        m_Query->GetInt(cell, v);
+        return v;
+    }
+
+    FakeHost m_Host;
+    CMenuListener m_Listener{&m_Host};
+    std::unique_ptr<CControlQuery> m_Query;
+};
+
+TEST_F(MenuPages, SinglePlayerLeadsToTheProfilePageUntilOneIsCurrent)
+{
+    EXPECT_EQ(Ask("start", "singleplayermenu", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "selectprofile")}));
+    EXPECT_EQ(m_Host.folder, 1);
+    m_Host.queued.clear();
+    m_Host.current = 0;
+    EXPECT_EQ(Ask("start", "singleplayermenu", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "singleplayermenu")}));
+    EXPECT_TRUE(m_Host.copiedName);
+    // Any other button opens the page of its name.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("start", "options", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "start"), Page(MCMSG_OPEN_DIALOG, "options")}));
+    EXPECT_EQ(Ask("start", "options", CQ_STATUS), -1);
+    EXPECT_EQ(Ask("start", "gamespy", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_DISABLED));
+}
+
+TEST_F(MenuPages, ProfilesAreCreatedOnlyWithANewName)
+{
+    EXPECT_EQ(Ask("selectprofile", "profilename", CQ_STATUS), -1); // S = no current profile
+    EXPECT_EQ(Ask("selectprofile", "ok", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN));
+    EXPECT_EQ(Ask("selectprofile", "create", CQ_ACTIVATED), -1); // empty name
+    std::copy_n(u"Anna", 5, m_Host.netName);
+    EXPECT_EQ(Ask("selectprofile", "create", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.profiles, (std::vector<std::u16string>{u"Anna"}));
+    EXPECT_EQ(Ask("selectprofile", "delete", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), 0);
+    // The same name again: a message, no second profile.
+    EXPECT_EQ(Ask("selectprofile", "create", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.profiles.size(), 1u);
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "msgbox"));
+    // Deleting asks first; the answer carries the index.
+    EXPECT_EQ(Ask("selectprofile", "delete", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.okMessage, (Block{41, 1, 0}));
+    // Cancel goes back to the start while no profile is current.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("selectprofile", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "start"));
+    // A row beyond the list selects nothing.
+    EXPECT_EQ(Ask("selectprofile", "profilelist", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 4); }),
+              1);
+    EXPECT_EQ(m_Listener.GetSelectedProfile(), -1);
+}
+
+TEST_F(MenuPages, TypedCharactersAreCheckedByTheirField)
+{
+    struct Case {
+        const char* dialog;
+        const char* control;
+        char16_t key;
+        int answer; // 1 refused, -1 inserted
+    };
+    const Case cases[] = {
+        {"savegame", "filename", u'.', 1}, {"savegame", "filename", u'/', 1}, {"savegame", "filename", u'\\', 1},
+        {"savegame", "filename", u':', 1}, {"savegame", "filename", u'a', -1}, {"savegame", "filename", u'7', -1},
+        {"createsingleplayergame", "timelimit", u'a', 1}, {"createsingleplayergame", "timelimit", u'0', -1},
+        {"createsingleplayergame", "timelimit", u'9', -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + char(c.key));
+        EXPECT_EQ(Ask(c.dialog, c.control, CQ_KEY, [&](CControlQuery& q) { q.SetInt("key", c.key); }), c.answer);
+    }
+}
+
+TEST_F(MenuPages, TheTimeLimitStaysBetweenOneAnd999)
+{
+    m_Host.ints["TimeLimit"] = 1500;
+    EXPECT_EQ(Ask("createsingleplayergame", "timelimit", CQ_TEXT), 1);
+    EXPECT_EQ(m_Host.ints["TimeLimit"], 999);
+    EXPECT_EQ(Int("size"), 4);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(m_Query->GetPointer("text"))), u"999");
+    std::u16string typed = u"0";
+    Ask("createsingleplayergame", "timelimit", CQ_TEXT_CHANGED, [&](CControlQuery& q) { q.SetPointer("text", typed.c_str()); });
+    EXPECT_EQ(m_Host.ints["TimeLimit"], 1);
+}
+
+TEST_F(MenuPages, SavingOverAnExistingSavegameAsksAndNoReopensThePage)
+{
+    EXPECT_EQ(Ask("savegame", "save", CQ_ACTIVATED), 1);
+    EXPECT_EQ(std::u16string(m_Host.savegameName), u"default"); // an empty name gets the default
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG_NOW, "savegame"), Block{38, 0}}));
+    m_Host.queued.clear();
+    m_Host.exists = true;
+    EXPECT_EQ(Ask("savegame", "save", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.okMessage, (Block{38, 0}));
+    EXPECT_EQ(m_Host.cancelMessage, Page(MCMSG_OPEN_DIALOG, "savegame"));
+}
+
+TEST_F(MenuPages, TheInGameMenuIsTheWayBackFromSaveAndLoad)
+{
+    EXPECT_EQ(Ask("ingameoptions", "savegame", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "savegame"));
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("savegame", "cancel3", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "savegame"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    // Without a stored way back, cancel3 opens the in-game menu all the same; the in-game load
+    // page leaves the menu state instead.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("ingameloadgame", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued.back(), (Block{55, 0}));
+    // From the game end page, leaving the load page reopens it.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("gameend_defeat", "load", CQ_ACTIVATED), 1);
+    EXPECT_EQ(Ask("ingameloadgame", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "gameend_defeat"));
+}
+
+TEST_F(MenuPages, AComputerInAFreeSlotTakesAComputerTeam)
+{
+    LobbyPlayerRecord local;
+    local.netcomId = -1;
+    local.kind = LOBBY_HUMAN;
+    LobbyPlayerRecord computer;
+    computer.netcomId = 0;
+    computer.kind = LOBBY_COMPUTER;
+    computer.team = 3;
+    computer.colour = 1;
+    LobbyPlayerRecord free;
+    free.netcomId = 1;
+    free.colour = 2;
+    free.handicap = 4;
+    m_Host.records = {local, computer, free};
+    EXPECT_EQ(Ask("singleplayerstart", "name2", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 4); }), 1);
+    EXPECT_EQ(m_Host.records[2].kind, LOBBY_COMPUTER);
+    EXPECT_EQ(m_Host.records[2].handicap, 0);
+    EXPECT_EQ(m_Host.records[2].team, 3);
+    // A colour another slot has is not offered, the slot's own is.
+    std::vector<const char16_t*> rows;
+    std::vector<int32_t> values;
+    Ask("singleplayerstart", "color2", CQ_LIST, [&](CControlQuery& q) {
+        q.SetPointer("array", &rows);
+        q.SetPointer("indexarray", &values);
+    });
+    EXPECT_EQ(std::count(values.begin(), values.end(), 1), 0);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 2), 1);
+    // Slots without a record are hidden; the local player's name cannot change.
+    EXPECT_EQ(Ask("singleplayerstart", "race4", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN));
+    EXPECT_EQ(Ask("singleplayerstart", "name0", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_DISABLED));
+    EXPECT_EQ(Ask("singleplayerstart", "start2", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), 0);
+}
+
+TEST_F(MenuPages, StatisticsPagesShowFourColumnsEach)
+{
+    EXPECT_EQ(Ask("account2", "value31", CQ_TEXT), 1);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(m_Query->GetPointer("text"))), u"Bl"); // value 11 of row 1
+    EXPECT_EQ(Ask("account0", "name2", CQ_TEXT), 1);
+    EXPECT_EQ(uint32_t(Int("color")), 0xFF17A710u);
+    EXPECT_EQ(Ask("account0", "name3", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN));
+    EXPECT_EQ(Ask("account0", "name3", CQ_TEXT), -1);
+}
+
+TEST_F(MenuPages, GammaMapsToSliderPositions)
+{
+    Ask("videooptions", "videooptions", CQ_STATUS);
+    EXPECT_EQ(Ask("videooptions", "gamma", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 25);
+    Ask("videooptions", "gamma", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 99); });
+    EXPECT_FLOAT_EQ(m_Host.gamma, 2.48f);
+    Ask("videooptions", "gamma", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 0); });
+    EXPECT_FLOAT_EQ(m_Host.gamma, 0.5f);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "support/RealGame.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+fs::path RealGameProgram()
+{
+    return fs::path(KORVANTH_BINARY_DIR) / "korvanth";
+}
+
+static bool HasDisplay()
+{
+    const char* display = getenv("DISPLAY");
+    return display && *display;
+}
+
+std::string RealGameCannotShow()
+{
+    if (!HasDisplay() && system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        return "no display and no xvfb-run";
+    return std::string();
+}
+
+fs::path DemoArchive()
+{
+    const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+    return fs::exists(archive) ? archive : fs::path();
+}
+
+void LinkDemoData(const fs::path& folder, bool withArchives)
+{
+    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+    const fs::path built = fs::path(KORVANTH_BINARY_DIR) / "data";
+    if (!withArchives || !fs::is_directory(built))
+        return;
+    for (const auto& entry : fs::directory_iterator(built))
+        if (entry.path().extension() == ".qma")
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
+}
+
+pid_t StartRealGame(const fs::path& folder, const RealGameRun& run)
+{
+    const bool ownDisplay = HasDisplay();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(folder.c_str()) != 0)
+        _exit(120);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("KORVANTH_FRAME_LIMIT", std::to_string(run.frameLimit).c_str(), 1);
+    // In a sanitizer build the system libraries under the window layer (D-Bus) keep memory to
+    // the end of the process; heap errors still end the game, and the program's own leaks are
+    // checked by the in-process tests.
+    const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
+    for (const auto& [name, value] : run.env) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::vector<std::string> argv;
+    if (!ownDisplay)
+        argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
+    argv.push_back(RealGameProgram().string());
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(121);
+}
+
+int WaitForRealGame(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+int RunRealGameScript(const fs::path& folder, const std::string& script, RealGameRun run,
+                      std::chrono::milliseconds timeout)
+{
+    const fs::path file = folder / "input.txt";
+    {
+        std::ofstream(file) << script;
+    }
+    run.env.emplace_back("KORVANTH_INPUT_SCRIPT", file.string());
+    return WaitForRealGame(StartRealGame(folder, run), timeout);
+}
+
+bool RealGameRunning(pid_t pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+std::string RealGameLog(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".log") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The real program started as a player starts it: in a folder of its own (its settings, log
+// and savegames land there), under a virtual display when the test has none, and watched
+// from outside as a separate process.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+struct RealGameRun {
+    std::vector<std::string> args;
+    // Frames until the game ends by itself (KORVANTH_FRAME_LIMIT).
+    int frameLimit = 60;
+    // Environment for the game only; no value: the variable is removed.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+// The program the build made.
+std::filesystem::path RealGameProgram();
+// Empty when the game can show a window here; otherwise why not (the test then skips).
+std::string RealGameCannotShow();
+// The demo archive the build made (empty path when it was not built).
+std::filesystem::path DemoArchive();
+// Links the source tree's data folder into folder, and the built archives unless the test
+// writes archives of its own.
+void LinkDemoData(const std::filesystem::path& folder, bool withArchives = true);
+
+pid_t StartRealGame(const std::filesystem::path& folder, const RealGameRun& run);
+// Exit code (128 + signal when killed by one), or -1 when it did not end in time; it is then
+// killed.
+int WaitForRealGame(pid_t pid, std::chrono::milliseconds timeout);
+bool RealGameRunning(pid_t pid);
+// Writes the input script into folder, runs the game with it (KORVANTH_INPUT_SCRIPT) and
+// waits: the exit code, or -1 when it hung.
+int RunRealGameScript(const std::filesystem::path& folder, const std::string& script, RealGameRun run,
+                      std::chrono::milliseconds timeout);
+// The text of the log file the game wrote into folder; empty when there is none.
+std::string RealGameLog(const std::filesystem::path& folder);

@@ -1,0 +1,51 @@
+#pragma once
+// Screenshots the real program wrote (24-bit BMP), read as a player sees them: top row first,
+// RGB.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/images/BmpImage.h"
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool Ok() const { return width > 0 && height > 0; }
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// An empty picture when the file is missing or not a 24-bit BMP.
+inline Picture ReadBmp(const std::filesystem::path& path)
+{
+    Picture p;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CBmpImage image;
+    if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path.string()) || image.GetBitCount() != 24)
+        return p;
+    p.width = image.GetWidth();
+    p.height = image.GetHeight();
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = image.GetPixels() + size_t(p.height - 1 - y) * size_t(p.width) * 3;
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
+    }
+    return p;
+}
+
+// Share of pixels in the lower half whose green clearly leads: ground under the camera.
+inline double GroundShare(const Picture& p)
+{
+    size_t ground = 0, all = 0;
+    for (int y = p.height / 2; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x, ++all) {
+            const uint8_t* c = p.At(x, y);
+            ground += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
+        }
+    return all ? double(ground) / double(all) : 0.0;
+}
