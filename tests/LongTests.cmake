@@ -3,7 +3,9 @@
 # of earlier runs to order by). A test that takes tens of seconds under the sanitizers belongs
 # here.
 set(_long_tests
-  HeadlessGame.TraceIsTheSameInEveryRunAndBuild)
+  HeadlessGame.TraceIsTheSameInEveryRunAndBuild
+  LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
+  SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 # Tests of the real program whose injected key holds span a number of passes: beside a full
 # parallel run the software renderer draws too few frames for the camera to move visibly.
 set(_serial_tests

@@ -147,5 +147,13 @@ bool CKIControl::Serialize(CTextArchive& a)
     }
     a.MemberInt("m_iKiPaused", m_iKiPaused, -1);
     a.MemberBool("m_bKiStopped", m_bKiStopped, -1);
+    a.MemberInt("m_iRandomSeed", m_iRandomSeed, -1);
     return true;
+}
+
+int32_t CKIControl::NextRandom()
+{
+    const uint32_t next = static_cast<uint32_t>(m_iRandomSeed) * 214013u + 2531011u;
+    m_iRandomSeed = static_cast<int32_t>(next);
+    return static_cast<int32_t>((next >> 16) & 0x7FFFu);
 }

@@ -136,6 +136,11 @@ public:
     // ---- pause ----
     // Sets the pause state (the game engine passes its settings' state at level start).
     void Pause(int32_t state) { m_iKiPaused = state; }
+    // The AI's own chance (x * 214013 + 2531011, bits 16..30: 0..32767), apart from the game's,
+    // so that a script's draws do not move the simulation's; saved with the control.
+    int32_t NextRandom();
+    void SetRandomSeed(int32_t seed) { m_iRandomSeed = seed; }
+    int32_t GetRandomSeed() const { return m_iRandomSeed; }
     int32_t GetState() const { return m_iKiPaused; }
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
     bool IsDebug() const { return m_bDebug != 0; }
@@ -177,6 +182,7 @@ private:
     int32_t m_iEngineCount = 0;
     int32_t m_iKiPaused = KI_STATE_RUNNING;
     bool m_bKiStopped = true;
+    int32_t m_iRandomSeed = 1;
     CKINatives m_Natives;
     std::string m_UploadFolder;
     size_t m_UploadMaxBytes = 0;

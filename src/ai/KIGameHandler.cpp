@@ -1,31 +1,67 @@
 #include "ai/KIGameHandler.h"
 
-#include <algorithm>
-#include <iterator>
+#include "ai/KIMessages.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+
+#include <map>
 
 namespace {
-using KIMessageHandler = void (*)(CGameEngine& game, std::vector<int32_t>& block);
-struct KIMessageEntry {
-    int32_t id;
-    int32_t slots;
-    KIMessageHandler handler;
-};
-// Message id -> expected slot count and handler; empty until the game side is built.
-const KIMessageEntry* const kKIMessages = nullptr;
-constexpr size_t kKIMessageCount = 0;
+// Message id -> its entry, built once from the family tables; an id in two tables is a
+// programming error the first table wins.
+const std::map<int32_t, KIMessageEntry>& KIMessageTable()
+{
+    static const std::map<int32_t, KIMessageEntry> table = [] {
+        std::map<int32_t, KIMessageEntry> out;
+        for (auto family : {KISearchMessages(), KIGameMessages(), KIObjectMessages(), KIOrderMessages()})
+            for (const KIMessageEntry& entry : family)
+                out.emplace(entry.id, entry);
+        return out;
+    }();
+    return table;
+}
 } // namespace
+
+CHandleManager& KIMessageContext::Manager() const
+{
+    return *m_Game.GetHandleManager();
+}
+
+CHandle* KIMessageContext::Object(int32_t hid) const
+{
+    return Manager().GetHandle(static_cast<HID>(hid), false);
+}
+
+bool KIMessageContext::Post(int32_t command, const std::vector<int32_t>& params) const
+{
+    CMessageBlock block = CMessageBlock::WithCount(command, static_cast<int32_t>(params.size()));
+    for (size_t i = 0; i < params.size(); ++i)
+        block.SetParam(static_cast<int32_t>(i), params[i]);
+    // The AI runs inside the game step on every machine alike, so its commands run at once
+    // (and are not recorded: a replay's AI gives them again).
+    return Manager().ExecuteCommandFrom(block, Player(), true, false);
+}
+
+bool KIMessageContext::Post(int32_t command, std::initializer_list<int32_t> params) const
+{
+    return Post(command, std::vector<int32_t>(params));
+}
 
 void CKIGameHandler::HandleMessage(std::vector<int32_t>& block)
 {
-    if (block.size() < 2 || !m_GameEngine)
+    if (block.size() < 2 || !m_GameEngine || !m_GameEngine->GetHandleManager())
         return;
-    for (size_t i = 0; i < kKIMessageCount; ++i) {
-        const KIMessageEntry& entry = kKIMessages[i];
-        if (entry.id != block[0])
-            continue;
-        if (entry.slots >= 0 && block[1] != entry.slots)
-            return;
-        entry.handler(*m_GameEngine, block);
+    // A block whose count disagrees with its length is refused like a wrong count.
+    if (block[1] < 0 || static_cast<size_t>(block[1]) + 2 != block.size())
         return;
-    }
+    const auto& table = KIMessageTable();
+    const auto it = table.find(block[0]);
+    if (it == table.end())
+        return;
+    if (it->second.slots >= 0 && block[1] != it->second.slots)
+        return;
+    KIMessageContext context(*m_GameEngine, block);
+    it->second.handler(context);
 }

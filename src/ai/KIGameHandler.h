@@ -4,10 +4,9 @@
 // what slot 0 already holds (the module's player for most natives). That is the one answer of
 // every message whose game side is not there yet.
 //
-// TODO: the messages themselves (searches and counts, players, game, map and economy, questions
-// about objects and types, orders to units and buildings, group moves, castle plans, walls and
-// siege engines, and the debugger's step blocks 30000 and 30001) are not built yet; until
-// then the table is empty.
+// The messages are the tables of the families (KIMessages.h); the castle plans and siege
+// engines answer "not possible" (0) until castles and siege engines play.
+// TODO: the rows that no family table lists yet leave the block as it is.
 #include "ai/KINatives.h"
 
 #include <cstdint>

@@ -14,6 +14,9 @@ bool IsKISearch(int32_t message)
 {
     return (message >= 20004 && message <= 20007) || (message >= 20260 && message <= 20264) || message == 20100;
 }
+// Messages whose answers leave through slots 1 and up rather than through the slots that
+// carried the variable references (the position and the alarm questions).
+bool KIOutputsFromSlot1(int32_t message) { return message == 20012 || message == 20782; }
 // Element counts an array native accepts.
 constexpr int32_t kKIArrayCountMin = 1;
 constexpr int32_t kKIArrayCountMax = 99;
@@ -132,7 +135,8 @@ void CKINatives::SendMessageNative(const KINativeEntry& entry, uint32_t, CKIModu
     // carried it, which still holds the reference when the handler wrote nothing there.
     for (int32_t v = 0; v < entry.variables && v < p; ++v) {
         const size_t i = args.size() - static_cast<size_t>(entry.variables) + static_cast<size_t>(v);
-        const int32_t value = slotOf[i] >= 0 ? block[static_cast<size_t>(2 + slotOf[i])] : args[i];
+        const int32_t slot = KIOutputsFromSlot1(entry.message) && 1 + v < n ? 1 + v : slotOf[i];
+        const int32_t value = slot >= 0 ? block[static_cast<size_t>(2 + slot)] : args[i];
         data.SetValue(static_cast<uint32_t>(args[i]), value);
     }
     if (entry.pushes > 0)

@@ -15,6 +15,7 @@
 #include "core/Logger.h"
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "net/NetComEngine.h"
@@ -360,8 +361,11 @@ bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
 void CMainControl::SetLobbyPlayer(const LobbyPlayerRecord& record)
 {
     for (LobbyPlayerRecord& r : m_LobbyRecords)
-        if (r.netcomId == record.netcomId)
+        if (r.netcomId == record.netcomId) {
             r = record;
+            return;
+        }
+    m_LobbyRecords.push_back(record);
 }
 
 bool CMainControl::GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const
@@ -401,12 +405,21 @@ void CMainControl::ApplyGameEndStatus(const int32_t* block)
     const int32_t status = block[3];
     if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
         return;
-    // TODO(game): the game engine's game end (messages, the other players' outcome) decides the page.
+    // The game decides the others' outcome and, for the local player, opens the page.
     m_GameEngine->SetGameEndStatus(player, status);
-    if (player != m_GameEngine->GetAktPlayerIndex() || (status != GAMEEND_LOST && status != GAMEEND_WON))
+}
+
+void CMainControl::OpenGameEndPage()
+{
+    const int32_t state = m_GameEngine ? m_GameEngine->GetMenuState() : MENUSTATE_NONE;
+    if (state != MENUSTATE_VICTORY && state != MENUSTATE_DEFEAT) {
+        m_GameEndPageState = 0;
         return;
-    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, status == GAMEEND_WON ? "gameend_victory" : "gameend_defeat");
+    }
+    if (state == m_GameEndPageState)
+        return;
+    m_GameEndPageState = state;
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
 bool CMainControl::IsReadableSavegame(const std::string& path)
@@ -443,10 +456,10 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     }
     for (const LobbyPlayerRecord& r : m_LobbyRecords)
         Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
-    // TODO(game): the slots reach the game's players once the game engine takes lobby records;
-    // until then the level's own players play, as in a level started from the command line.
+    // A game type of 0 or more makes the game hand the lobby's slots to the level's players; a
+    // level started from the command line (type -1) keeps the players of its level data.
     m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
-    if (!StartLevel(m_ChosenLevelFile, GAMETYPE_SINGLE_LEVEL, true)) {
+    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }

@@ -9,8 +9,10 @@
 #include "core/CompressedFile.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "game/GameEngine.h"
 #include "gui/MenuManager.h"
+#include "gui/TextManager.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 
@@ -29,18 +31,7 @@ constexpr int32_t kCommandSaveGame = 0x50000054;
 constexpr int32_t kCommandChecksumDump = 0x5000006D;
 constexpr size_t kHostNameSize = 256;
 constexpr size_t kProfileSuffixLength = 4;
-
-// A savegame name comes from the menus or, for a networked save, from another machine: it
-// must stay a bare name inside its folder.
-bool IsBareName(const std::string& name)
-{
-    if (name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
+constexpr int32_t kTextDamagedSavegame = 15966;
 
 std::string HostNameUpper()
 {
@@ -118,8 +109,12 @@ bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
         char text[128];
         std::snprintf(text, sizeof text, "(%02d/%02d/%02d %d:%02d) %s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
                       local.tm_mday, local.tm_hour, local.tm_min, name.c_str());
-        m_SavegameList.push_back({name, text});
-        texts.push_back(text);
+        std::string shown = text;
+        // A savegame that does not read back is listed as such; loading it is refused.
+        if (!IsReadableSavegame(m_SavegameFolder + "/" + WideToMultiByteNew(entry.name)))
+            shown += " " + WideToMultiByteNew(TextManager().GetText(kTextDamagedSavegame));
+        m_SavegameList.push_back({name, shown});
+        texts.push_back(shown);
     }
     return true;
 }
@@ -146,7 +141,7 @@ bool CMainControl::SaveGame(bool checksumDump)
         CGameEngine& game;
         ~ResumeAfterSave() { game.SetSaveHalt(false); }
     } resume{*m_GameEngine};
-    if (!IsBareName(name)) {
+    if (!IsBareFileName(name)) {
         Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen, nicht gespeichert.\n", name.c_str());
         return false;
     }
@@ -211,7 +206,7 @@ bool CMainControl::LoadSelectedSavegame()
     const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
-    if (!IsBareName(name)) {
+    if (!IsBareFileName(name)) {
         Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen.\n", name.c_str());
         return false;
     }

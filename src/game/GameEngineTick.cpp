@@ -6,6 +6,8 @@
 #include "ai/KIControl.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "game/GameEnd.h"
+#include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "script/GameChecker.h"
@@ -16,6 +18,10 @@
 namespace {
 constexpr const char* kSpeedUpKey = "KD_SPEEDUP_GAME";
 constexpr int32_t kStepRealUnits = GAME_STEP_MS * 100; // 5000: real ms of a step times k
+// Info messages of another player's end: 200 + player lost, 210 + player won.
+constexpr int32_t INFO_PLAYER_DEFEATED = 200;
+constexpr int32_t INFO_PLAYER_WON = 210;
+constexpr uint32_t INFO_GAME_END_FLAGS = 0x4010000;
 
 int32_t RateFactor(int32_t speed)
 {
@@ -186,9 +192,38 @@ void CGameEngine::CheckEndGameStatus()
 
 void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
 {
-    // TODO: the game-end messages, statistics and menus come with the game end.
-    if (CPlayer* p = GetPlayer(player))
-        p->SetGameEndStatus(status);
+    CPlayer* p = GetPlayer(player);
+    if (!p)
+        return;
+    if (p->GetGameEndStatus() != GAMEEND_PLAYING) {
+        // A finished player keeps its outcome.
+        Logger().Warning("es wurde versucht ein beendetem Spieler ein neuen EndGame Status zu geben\n");
+        return;
+    }
+    p->SetGameEndStatus(status);
+    const bool local = player == m_AktPlayer;
+    IGameFeedback& feedback = m_HandleManager->Feedback();
+    if (status == GAMEEND_LOST && !local && m_GameType >= GAMETYPE_SKIRMISH)
+        feedback.ShowInfoMessage(INFO_PLAYER_DEFEATED + player, -1, INFO_GAME_END_FLAGS);
+    if (status == GAMEEND_WON) {
+        // Whoever is not the winner's friend both ways has lost with it.
+        for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+            if (!m_HandleManager->IsFriend(i, player) || !m_HandleManager->IsFriend(player, i))
+                SetGameEndStatus(i, GAMEEND_LOST);
+        if (!local && m_GameType >= GAMETYPE_SINGLE_LEVEL)
+            feedback.ShowInfoMessage(INFO_PLAYER_WON + player, -1, INFO_GAME_END_FLAGS);
+    }
+    if (!local) {
+        Logger().Info("Player %d wurd auf GameEndStatus %d gesetzt.\n", player, status);
+        return;
+    }
+    if (status != GAMEEND_LOST && status != GAMEEND_WON) {
+        Logger().Warning("No valid GameEndStatus %d\n", status);
+        return;
+    }
+    // TODO: the campaign's level result and the profiles once campaign levels are played.
+    // The main control opens the page of this menu state after the step.
+    m_MenuState = status == GAMEEND_WON ? MENUSTATE_VICTORY : MENUSTATE_DEFEAT;
 }
 
 void CGameEngine::TickTriggerEngines(int32_t ms)

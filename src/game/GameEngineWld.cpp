@@ -161,8 +161,8 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     RefreshAllTerrainCells();
     if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
-    m_VictoryChecker->Load(kVictoryRules);
-    m_DefeatChecker->Load(kDefeatRules);
+    m_VictoryChecker->Load(kVictoryRules, this);
+    m_DefeatChecker->Load(kDefeatRules, this);
     // TODO: the default start units (random-map start) are read here once they exist.
     m_HandleManager->ReadDefaultDat(kDefaultDat);
     m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));

@@ -418,14 +418,16 @@ TEST(MainControlInput, MouseEventsBecomeGuiEvents)
 
 namespace {
 
-TEST_F(MainControlTest, ADamagedSavegameIsNotLoaded)
+TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
 {
     m_Folder.Write("savegame/broken.000", std::string("\x78\x9c not a savegame at all", 24));
     m_Control->SetSavegameFolder(1);
     std::vector<std::string> texts;
     ASSERT_TRUE(m_Control->FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 1u);
+    // The list shows the damage (the text table's word for it, its number without a table).
     EXPECT_NE(texts[0].find("broken"), std::string::npos);
+    EXPECT_NE(texts[0].find("15966"), std::string::npos) << texts[0];
     EXPECT_FALSE(CMainControl::IsReadableSavegame("savegame/broken.000"));
     ASSERT_TRUE(m_Control->SelectSavegame(0));
     Queues().ClearMessageQueue();

@@ -125,6 +125,9 @@ TEST_F(MenuEndToEnd, ProfileSkirmishSaveLeaveLoadAndQuit)
     EXPECT_EQ(log.find("Fehler so um Zeile"), std::string::npos);
     EXPECT_NE(log.find("Level gew\xC3\xA4hlt: data/levels/multiplayer/riverford.lvl"), std::string::npos);
     EXPECT_NE(log.find("Spielstand savegame/mill.000 geschrieben"), std::string::npos) << log;
+    // The slots of the set-up page are the game's players: the second one is run by the computer.
+    EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 0"), std::string::npos) << log;
     EXPECT_NE(log.find("Gesamt Ladezeit"), std::string::npos) << "the savegame was not loaded";
 
     // The profile: its name, written character by character, and its id in the savegame's name.

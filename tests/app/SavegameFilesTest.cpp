@@ -75,20 +75,21 @@ TEST_F(SavegameFiles, PathsDependOnTheFolderAndTheProfile)
 TEST_F(SavegameFiles, TheListShowsTheProfilesSavegamesWithoutSuffix)
 {
     m_Control->SetSavegameFolder(1);
-    for (const char* file : {"savegame/burg.000", "savegame/other.01A", "savegame/.000", "savegame/zweite.000"})
+    for (const char* file : {"savegame/other.01A", "savegame/.000", "savegame/zweite.000"})
         ASSERT_TRUE(m_Folder.Write(file, "x"));
+    ASSERT_TRUE(m_Folder.Write("savegame/burg.000", "<m_GameEngine></>"));
     std::vector<std::string> texts;
     ASSERT_TRUE(m_Control->FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 2u);
     std::vector<std::string> names;
     for (const std::string& t : texts) {
-        // "(yy/mm/dd h:mm) name"
+        // "(yy/mm/dd h:mm) name", and the damaged one marked after its name
         ASSERT_EQ(t[0], '(');
         ASSERT_EQ(t[3], '/');
         names.push_back(t.substr(t.find(") ") + 2));
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"burg", "zweite"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"burg", "zweite 15966"}));
     EXPECT_TRUE(m_Control->SelectSavegame(1));
     EXPECT_FALSE(m_Control->SelectSavegame(2));
     EXPECT_FALSE(m_Control->SelectSavegame(-1));

@@ -2,7 +2,9 @@
 // at most two a frame (five times that with the speed-up key); pause, menus, the lockstep and
 // the win and loss checks act on the steps.
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/MessageBlock.h"
@@ -356,31 +358,45 @@ TEST(GameLockstep, SaveHaltEndsTheFrameAfterOneStep)
 
 TEST(GameEnd, RulesAreFirstAskedAtTheTwentiethStep)
 {
+    ScratchFolder folder("game_end_rules");
+    ASSERT_TRUE(folder.Write("defeat.ini", "GAMETYPE 0\nNATION 0\nOR\nCHECKPLAYERID 1\n/OR\n/NATION\n"));
+    ASSERT_TRUE(folder.Write("victory.ini", "GAMETYPE 0\nNATION 0\nOR\nCHECKPLAYERID 2\n"
+                                            "RESOURCEGREATERTHAN 0 100\n/OR\n/NATION\n"));
     ClockedGame game;
-    for (int32_t p = 0; p < MAX_PLAYERS; ++p)
+    game.engine.m_GameType = GAMETYPE_SKIRMISH;
+    ASSERT_TRUE(game.engine.GetDefeatChecker()->Load(folder.File("defeat.ini"), &game.engine));
+    ASSERT_TRUE(game.engine.GetVictoryChecker()->Load(folder.File("victory.ini"), &game.engine));
+    CHandleManager& hm = *game.engine.GetHandleManager();
+    // Players 0 and 3 are allied with the winner-to-be and so keep playing when it wins.
+    for (int32_t ally : {0, 3}) {
+        hm.SetFriend(ally, 2, true);
+        hm.SetFriend(2, ally, true);
+        hm.SetEnemy(ally, 2, false);
+        hm.SetEnemy(2, ally, false);
+    }
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
         game.engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);
-    std::vector<int32_t> askedAtStep;
-    game.engine.GetDefeatChecker()->AddRule([&](int32_t, int32_t, int32_t player) {
-        askedAtStep.push_back(game.engine.GetTimeElapsed() / GAME_STEP_MS);
-        return player == 1;
-    });
-    game.engine.GetVictoryChecker()->AddRule([](int32_t, int32_t, int32_t player) { return player == 2; });
+        game.engine.GetPlayer(p)->SetResource(0, 0);
+    }
+    const auto statuses = [&] {
+        std::vector<int32_t> out;
+        for (int32_t p = 0; p < 4; ++p)
+            out.push_back(game.engine.GetPlayer(p)->GetGameEndStatus());
+        return out;
+    };
     for (int32_t step = 1; step < 20; ++step) {
         game.engine.GameTick();
         game.engine.CheckEndGameStatus();
     }
-    EXPECT_TRUE(askedAtStep.empty());
+    EXPECT_EQ(statuses(), (std::vector<int32_t>{GAMEEND_PLAYING, GAMEEND_PLAYING, GAMEEND_PLAYING, GAMEEND_PLAYING}));
     game.engine.GameTick();
     game.engine.CheckEndGameStatus();
-    // Players 0..3 are playing; each is asked once.
-    EXPECT_EQ(askedAtStep, (std::vector<int32_t>{20, 20, 20, 20}));
-    EXPECT_EQ(game.engine.GetPlayer(1)->GetGameEndStatus(), GAMEEND_LOST);
-    EXPECT_EQ(game.engine.GetPlayer(2)->GetGameEndStatus(), GAMEEND_WON);
-    EXPECT_EQ(game.engine.GetPlayer(0)->GetGameEndStatus(), GAMEEND_PLAYING);
+    EXPECT_EQ(statuses(), (std::vector<int32_t>{GAMEEND_PLAYING, GAMEEND_LOST, GAMEEND_WON, GAMEEND_PLAYING}));
+    // Every step from then on, for those still playing: 3 wins, and 0, its enemy, loses.
+    game.engine.GetPlayer(3)->SetResource(0, 101);
     game.engine.GameTick();
     game.engine.CheckEndGameStatus();
-    // Every step from then on, for those still playing.
-    EXPECT_EQ(askedAtStep.size(), 6u);
+    EXPECT_EQ(statuses(), (std::vector<int32_t>{GAMEEND_LOST, GAMEEND_LOST, GAMEEND_WON, GAMEEND_WON}));
 }
 
 TEST(GameEnd, EmptyRuleSetsDecideNothing)

@@ -1,8 +1,10 @@
 #include "SimRun.h"
 
+#include "ai/KIControl.h"
 #include "core/Logger.h"
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
@@ -13,6 +15,7 @@
 #include "game/Player.h"
 #include "game/ProductionQueue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,26 @@ public:
 private:
     uint32_t m_OldFlags;
 };
+} // namespace
+
+namespace {
+// "0,1": players 0..7, each once.
+bool ParseSimRunPlayers(const std::string& text, std::vector<int32_t>& players)
+{
+    players.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        long long player = 0;
+        if (!ParseNumber(text.substr(start, comma - start), 0, MAX_PLAYERS - 1, player))
+            return false;
+        if (std::find(players.begin(), players.end(), static_cast<int32_t>(player)) != players.end())
+            return false;
+        players.push_back(static_cast<int32_t>(player));
+        start = comma + 1;
+    }
+    return !players.empty();
+}
 } // namespace
 
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error)
@@ -127,6 +150,20 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
             options.seed = static_cast<uint32_t>(number);
             options.randomFile = args[i + 2];
             i += 2;
+        } else if (a == "--ai") {
+            if (!need(1) || !ParseSimRunPlayers(args[i + 1], options.aiPlayers)) {
+                error = error.empty() ? "--ai needs a comma list of players 0..7" : error;
+                return false;
+            }
+            ++i;
+        } else if (a == "--seed") {
+            if (!need(1) || !ParseNumber(args[i + 1], 0, 0xFFFFFFFFll, number)) {
+                error = error.empty() ? "--seed needs a number" : error;
+                return false;
+            }
+            options.haveGameSeed = true;
+            options.gameSeed = static_cast<uint32_t>(number);
+            ++i;
         } else {
             error = "unknown option " + a;
             return false;
@@ -200,7 +237,28 @@ bool CSimRun::Start(const SimRunOptions& options)
         }
         if (m_Game->HasLevelFailed())
             return false;
-        m_Game->StartLevel(false, true);
+        const bool ai = !options.aiPlayers.empty();
+        if (ai) {
+            // A skirmish of computer players: the named players are run by the AI, the rules of
+            // the skirmish game type decide the end.
+            m_Game->m_GameType = GAMETYPE_SKIRMISH;
+            for (int32_t index : options.aiPlayers) {
+                CPlayer* player = m_Game->GetPlayer(index);
+                if (!player || !player->IsPlayerActive()) {
+                    Logger().Warning("simrun: Spieler %d spielt in diesem Level nicht mit.\n", index);
+                    return false;
+                }
+                player->SetType(PLAYER_TYPE_COMPUTER);
+                player->SetGameEndStatus(GAMEEND_PLAYING);
+            }
+        }
+        if (options.haveGameSeed) {
+            // The game's chance walks a table: the seed moves the walk's start along it.
+            for (uint32_t i = 0; i < options.gameSeed % GAME_RANDOM_TABLE_SIZE; ++i)
+                m_Game->NextRandom();
+            m_Game->GetKIEngine()->SetRandomSeed(static_cast<int32_t>(options.gameSeed));
+        }
+        m_Game->StartLevel(false, !ai);
         // The statistics of every player taking part, as a lobby game opens them.
         for (int32_t index = 0; index < MAX_PLAYERS; ++index) {
             const CPlayer* player = m_Game->GetPlayer(index);
@@ -338,6 +396,17 @@ void CSimRun::Step()
     if (m_Options.randomCommands)
         IssueRandomCommands();
     m_Game->GameTick();
+    // The frame driver asks the rules after every step; a run of computer players does too.
+    if (!m_Options.aiPlayers.empty())
+        m_Game->CheckEndGameStatus();
+}
+
+int32_t CSimRun::GetWinner() const
+{
+    for (int32_t index = 0; index < MAX_PLAYERS; ++index)
+        if (m_Game->GetPlayer(index)->GetGameEndStatus() == GAMEEND_WON)
+            return index;
+    return -1;
 }
 
 std::vector<int32_t> CSimRun::ListChecksums() const
@@ -380,6 +449,13 @@ bool CSimRun::Run(std::ostream& out)
             out << ChecksumLines();
         if (GetStep() == m_Options.saveAt && !m_Options.saveFile.empty())
             ok = Save(m_Options.saveFile) && ok;
+        if (!m_Options.aiPlayers.empty() && GetWinner() >= 0)
+            break;
+    }
+    if (!m_Options.aiPlayers.empty()) {
+        const int32_t winner = GetWinner();
+        out << "end step " << GetStep() << " winner " << (winner >= 0 ? std::to_string(winner) : std::string("none"))
+            << "\n";
     }
     out.flush();
     if (m_Options.randomCommands)

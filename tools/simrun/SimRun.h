@@ -31,11 +31,16 @@ struct SimRunOptions {
     std::string randomFile;
     // The step at which --compare-load saves the game and loads it beside the running one.
     int32_t compareLoad = -1;
+    // --ai: the players the computer runs (a skirmish: the win and loss rules decide its end).
+    std::vector<int32_t> aiPlayers;
+    // --seed: where the game's and the AI's chance start.
+    bool haveGameSeed = false;
+    uint32_t gameSeed = 0;
 };
 
 // "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
-// "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>"; false with a message for an unknown
-// option, a missing value or a number that is not one.
+// "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>", "--ai <players>" (a comma list of
+// 0..7), "--seed <n>"; false with a message for an unknown option, a missing value or a number that is not one.
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
 // A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
 std::string SimRunLevelFile(const std::string& name);
@@ -89,9 +94,12 @@ public:
     // "step <n> list <l> checksum <hex>", one line per handle list.
     std::string ChecksumLines() const;
     // Steps to options.steps, printing the checksum lines every 20 steps and saving at the
-    // step of --save-at (also at once when a loaded game is already there). False when a save
-    // fails.
+    // step of --save-at (also at once when a loaded game is already there). With --ai the run
+    // ends when the game is decided, printing "end step <n> winner <player>" ("winner none" when
+    // the steps ran out first). False when a save fails.
     bool Run(std::ostream& out);
+    // The player who has won, -1 while nobody has.
+    int32_t GetWinner() const;
     bool Save(const std::string& file);
     CGameEngine* GetGame() const { return m_Game.get(); }
     // Steps both runs to steps and names the first difference; step -1 when there is none.

@@ -1,0 +1,133 @@
+// What a computer player may ask about the game as a whole: game type, map, players and their
+// stocks, the clock, and its own chance.
+#include "ai/KIMessages.h"
+
+#include "ai/KIControl.h"
+#include "game/GameEnd.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+
+namespace {
+constexpr int32_t kKIFixedSetting = 2;
+constexpr int32_t kKIUpgradeFirst = 9000;
+constexpr int32_t kKIUpgradeLast = 11999;
+constexpr int32_t kKIRandomMax = 32767;
+constexpr int32_t kKILivingSpaceOffered = 6;
+constexpr int32_t kKILivingSpaceUsed = 5;
+
+const CPlayer* PlayerOf(KIMessageContext& c, int32_t slot) { return c.Game().GetPlayer(c.Get(slot)); }
+
+void GetNation(KIMessageContext& c)
+{
+    const CPlayer* p = PlayerOf(c, 1);
+    c.Set(0, p ? p->GetNationID() : -1);
+}
+void IsGameTypeNegative(KIMessageContext& c) { c.Set(0, c.Game().m_GameType < 0 ? 1 : 0); }
+void GetGameType(KIMessageContext& c) { c.Set(0, c.Game().m_GameType); }
+void CountActivePlayers(KIMessageContext& c)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        count += c.Game().GetPlayer(i)->IsPlayerActive() ? 1 : 0;
+    c.Set(0, count);
+}
+void GetPlayerType(KIMessageContext& c)
+{
+    const CPlayer* p = PlayerOf(c, 1);
+    c.Set(0, p ? p->GetType() : PLAYER_TYPE_NONE);
+}
+void GetMapWidth(KIMessageContext& c) { c.Set(0, c.Manager().GetLevelXSize()); }
+void GetMapHeight(KIMessageContext& c) { c.Set(0, c.Manager().GetLevelZSize()); }
+void GetStrength(KIMessageContext& c)
+{
+    // A single-player level: the difficulty (1 reads as 3, 2 as 5); otherwise 5 minus the
+    // handicap, 3 when the player does not exist.
+    int32_t answer = 3;
+    if (c.Game().m_GameType == GAMETYPE_SINGLE_LEVEL) {
+        const int32_t level = c.Game().GetDifficultyLevel();
+        answer = level == 1 ? 3 : level == 2 ? 5 : level;
+    } else if (const CPlayer* p = c.Game().GetPlayer(c.Player())) {
+        answer = 5 - p->GetHandicap();
+    }
+    c.Set(0, answer < 0 ? 3 : answer);
+}
+void Random(KIMessageContext& c)
+{
+    CKIControl* ai = c.Game().GetKIEngine();
+    const int64_t r = ai ? ai->NextRandom() : 0;
+    const int64_t lo = c.Get(1);
+    const int64_t hi = c.Get(2);
+    // 64 bits: a script's bounds may be anything; the answer wraps into 32 bits as the
+    // module's arithmetic does.
+    const int64_t value = lo + (r * (hi - lo + 1) - 1) / kKIRandomMax;
+    c.Set(0, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
+}
+void GetFixedSetting(KIMessageContext& c) { c.Set(0, kKIFixedSetting); }
+void IsGuidInUpgradeRange(KIMessageContext& c)
+{
+    c.Set(0, c.Get(1) >= kKIUpgradeFirst && c.Get(1) <= kKIUpgradeLast ? 1 : 0);
+}
+void GetResource(KIMessageContext& c)
+{
+    const CPlayer* p = PlayerOf(c, 1);
+    c.Set(0, p ? p->GetResource(c.Get(2)) : 0);
+}
+void GetMaxLivingSpace(KIMessageContext& c) { c.Set(0, c.Game().GetMaxLivingSpace()); }
+void GetFreeLivingSpace(KIMessageContext& c)
+{
+    const CPlayer* p = PlayerOf(c, 1);
+    c.Set(0, p ? p->GetResource(kKILivingSpaceOffered) - p->GetResource(kKILivingSpaceUsed) : 0);
+}
+void GetLivingSpace(KIMessageContext& c)
+{
+    const CPlayer* p = PlayerOf(c, 1);
+    c.Set(0, p ? p->GetResource(kKILivingSpaceOffered) : 0);
+}
+void GetWaterPart(KIMessageContext& c) { c.Set(0, c.Game().GetWaterPart()); }
+void CountInProduction(KIMessageContext& c) { c.Set(0, c.Manager().GetMakingGuidCount(c.Player(), c.Get(1))); }
+void GetPlayerParity(KIMessageContext& c) { c.Set(0, c.Player() & 1); }
+void IsOwnColor(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h && h->GetColorID() == c.Manager().GetPlayerColor(c.Player()) ? 1 : 0);
+}
+void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
+void GetRelation(KIMessageContext& c)
+{
+    const CHandleManager& hm = c.Manager();
+    const int32_t a = c.Get(1);
+    const int32_t b = c.Get(2);
+    c.Set(0, (hm.IsFriend(a, b) ? 1 : 0) + (hm.IsEnemy(a, b) ? 2 : 0) + (hm.HasSharedView(a, b) ? 4 : 0));
+}
+
+constexpr KIMessageEntry kKIGameMessages[] = {
+    {20000, 2, GetNation},
+    {20013, 1, IsGameTypeNegative},
+    {20014, 1, GetGameType},
+    {20015, 1, CountActivePlayers},
+    {20018, 2, GetPlayerType},
+    {20023, 1, GetMapWidth},
+    {20024, 1, GetMapHeight},
+    {20025, 1, GetStrength},
+    {20026, 3, Random},
+    {20028, 1, GetFixedSetting},
+    {20029, 2, IsGuidInUpgradeRange},
+    {20030, 3, GetResource},
+    {20032, 3, GetRelation},
+    {20051, 1, GetMaxLivingSpace},
+    {20052, 2, GetFreeLivingSpace},
+    {20053, 2, GetLivingSpace},
+    {20215, 1, GetWaterPart},
+    {20330, 2, CountInProduction},
+    {20760, -1, GetPlayerParity},
+    {20765, -1, IsOwnColor},
+    {50736, -1, GetGameTick},
+};
+} // namespace
+
+std::span<const KIMessageEntry> KIGameMessages()
+{
+    return kKIGameMessages;
+}

@@ -1,0 +1,115 @@
+// What a computer player may ask about one object or one object type. A question about an
+// object that does not exist answers 0 (or the row's failure answer), never a value left over
+// from an earlier question.
+#include "ai/KIMessages.h"
+
+#include "core/Fixed.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleType.h"
+#include "objects/MatchRule.h"
+#include "objects/PropertyIds.h"
+
+namespace {
+constexpr int32_t kKIValueHitpoints = 14;
+// A value's fraction runs 0..100000; the scripts get percent.
+constexpr int32_t kKIFractionPerPercent = 1000;
+
+bool IsDying(const CHandle& h) { return (h.GetStatus() & STATUS_DIED) != 0; }
+
+void IsAlive(KIMessageContext& c)
+{
+    // Also 0 on a wrong slot count: the row checks nothing itself.
+    const CHandle* h = c.Count() == 2 ? c.Object(c.Get(1)) : nullptr;
+    c.Set(0, h && !IsDying(*h) ? 1 : 0);
+}
+void IsDeadOrGone(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h && !IsDying(*h) ? 0 : 1);
+}
+void GetGuidOf(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(0));
+    c.Set(0, h ? static_cast<int32_t>(h->GetTypeGUID()) : -1);
+}
+void GetHitpoints(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetFraction(kKIValueHitpoints) / kKIFractionPerPercent : 0);
+}
+void GetPosition(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    // A missing object gives 0 for both outputs as well: the same on every machine.
+    c.Set(0, h ? 1 : 0);
+    c.Set(1, h ? FixedToInt(h->GetPosX()) : 0);
+    c.Set(2, h ? FixedToInt(h->GetPosZ()) : 0);
+}
+void MatchesTarget(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    if (!h)
+        return;
+    MatchRule rule;
+    const bool known = c.Manager().GetButtonCommand(c.Get(2), rule);
+    c.Set(0, known && h->Match(rule, c.Player(), nullptr) ? 1 : 0);
+}
+void IsKISelected(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h && h->HasKISelectionFlag(c.Player()) ? 1 : 0);
+}
+void GetValue(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetCurrent(c.Get(2)) : 0);
+}
+void GetMaxValue(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetMax(c.Get(2)) : 0);
+}
+void HasLiveAttacker(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h && c.Object(static_cast<int32_t>(h->GetLastAttackerHID())) ? 1 : 0);
+}
+
+bool TypeHas(KIMessageContext& c, int32_t property)
+{
+    const CHandleType* type = c.Manager().GetHandleType(c.Get(0));
+    return type && type->FindProperty(property, 0xFFFFFFFFu);
+}
+void IsGuidBuilding(KIMessageContext& c)
+{
+    const bool yes = TypeHas(c, PROPERTY_BUILDING) || TypeHas(c, PROPERTY_PATTERN) || TypeHas(c, PROPERTY_TOWER);
+    c.Set(0, yes ? 1 : 0);
+}
+void IsGuidLumberer(KIMessageContext& c) { c.Set(0, TypeHas(c, PROPERTY_LUMBERING) ? 1 : 0); }
+void IsGuidRider(KIMessageContext& c) { c.Set(0, TypeHas(c, PROPERTY_RIDING) ? 1 : 0); }
+
+constexpr KIMessageEntry kKIObjectMessages[] = {
+    {20008, 3, MatchesTarget},
+    {20009, 3, MatchesTarget},
+    {20010, -1, IsAlive},
+    {20011, 2, GetHitpoints},
+    {20012, 4, GetPosition},
+    {20325, 2, IsDeadOrGone},
+    {20335, 1, IsGuidBuilding},
+    {20372, 1, IsGuidLumberer},
+    {20375, 2, IsKISelected},
+    {20420, 1, IsGuidRider},
+    {20425, 1, GetGuidOf},
+    {20670, 2, HasLiveAttacker},
+    {50200, 3, GetValue},
+    {50203, 3, GetMaxValue},
+};
+} // namespace
+
+std::span<const KIMessageEntry> KIObjectMessages()
+{
+    return kKIObjectMessages;
+}

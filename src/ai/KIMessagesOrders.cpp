@@ -1,0 +1,243 @@
+// A computer player's orders. Each becomes a player command run with the module player as its
+// sender, so the executor refuses what that player may not order, as for any human. Castle
+// plans, walls and siege engines answer "not possible" until castles and siege engines play.
+#include "ai/KIMessages.h"
+
+#include "core/Fixed.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+// A command parameter: a slot of the block, or a constant.
+struct KIParam {
+    bool fromSlot;
+    int32_t value;
+};
+constexpr KIParam S(int32_t slot) { return {true, slot}; }
+constexpr KIParam K(int32_t value) { return {false, value}; }
+constexpr int32_t kKINoAnswer = INT32_MIN;
+
+// Orders that only copy slots into a command: {b, 1, u} and the like.
+struct KICommandRow {
+    int32_t id;
+    int32_t slots;
+    int32_t command;
+    int32_t count;
+    std::array<KIParam, 3> params;
+    // Written into slot 0 after posting; kKINoAnswer leaves it.
+    int32_t answer;
+};
+
+constexpr KICommandRow kKICommandRows[] = {
+    {20044, 3, PCMD_CONSTRUCT, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    {20202, 3, PCMD_HARVEST, 3, {S(2), K(1), S(1)}, 0},
+    {20204, 3, PCMD_HUNT2, 3, {S(2), K(1), S(1)}, 100},
+    {20205, 3, PCMD_MINE_GOLD, 3, {S(2), K(1), S(1)}, 1},
+    {20046, 3, PCMD_MOUNT, 3, {S(2), K(1), S(1)}, 0},
+    {20047, 2, PCMD_DISMOUNT, 2, {K(1), S(1), K(0)}, 0},
+    {20201, 2, PCMD_STOP, 2, {K(1), S(1), K(0)}, kKINoAnswer},
+    {20410, 2, PCMD_ARM, 2, {K(1), S(1), K(0)}, kKINoAnswer},
+    {20350, -1, PCMD_ENTER_BUILDING, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    {20355, 3, PCMD_ENTER_BUILDING, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    {20360, -1, PCMD_BOARD_BOAT, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    {20440, -1, PCMD_LEAVE_BOAT, 2, {K(1), S(1), K(0)}, kKINoAnswer},
+    {20285, 3, PCMD_SET_ATTACK_MODE, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    {20104, 2, PCMD_CANCEL_PRODUCTION, 2, {S(1), K(0), K(0)}, kKINoAnswer},
+    {20535, 3, PCMD_START_COUNTER_UPGRADE, 2, {S(2), S(1), K(0)}, kKINoAnswer},
+    {50130, 2, PCMD_OPEN_DOOR, 1, {S(1), K(0), K(0)}, kKINoAnswer},
+    {50131, 2, PCMD_CLOSE_DOOR, 1, {S(1), K(0), K(0)}, kKINoAnswer},
+};
+
+void RunCommandRow(KIMessageContext& c)
+{
+    for (const KICommandRow& row : kKICommandRows) {
+        if (row.id != c.Id())
+            continue;
+        std::vector<int32_t> params;
+        for (int32_t i = 0; i < row.count; ++i) {
+            const KIParam& p = row.params[static_cast<size_t>(i)];
+            params.push_back(p.fromSlot ? c.Get(p.value) : p.value);
+        }
+        c.Post(row.command, params);
+        if (row.answer != kKINoAnswer)
+            c.Set(0, row.answer);
+        return;
+    }
+}
+
+void LeaveBuilding(KIMessageContext& c)
+{
+    if (c.Get(2) == -1)
+        c.Post(PCMD_EMPTY_BUILDING, {c.Get(1)});
+    else
+        c.Post(PCMD_LEAVE_BUILDING, {c.Get(1), c.Get(2)});
+}
+
+void MarkKISelected(KIMessageContext& c)
+{
+    if (CHandle* h = c.Object(c.Get(1)))
+        h->SetKISelectionFlag(c.Player(), c.Id() == 20036);
+}
+
+void DestroyObject(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    if (!h)
+        return;
+    c.Post(h->HasProperty(PROPERTY_BUILDING, true) ? PCMD_DEMOLISH : PCMD_KILL_UNITS, {1, c.Get(1)});
+}
+
+void Attack(KIMessageContext& c)
+{
+    const CHandle* target = c.Object(c.Get(2));
+    if (!target || !(target->HasProperty(PROPERTY_BUILDING, true) || target->HasProperty(PROPERTY_WALKING, true)))
+        return;
+    c.Post(PCMD_ATTACK, {c.Get(2), 1, c.Get(1), 0});
+}
+
+// {t or m, count, units}: one command per listed unit.
+void ForEachListed(KIMessageContext& c, int32_t command, bool attack)
+{
+    const int32_t n = c.Get(2);
+    if (n < 1)
+        return;
+    for (int32_t i = 0; i < n && 3 + i < c.Count(); ++i) {
+        if (attack)
+            c.Post(command, {c.Get(1), 1, c.Get(3 + i), 0});
+        else
+            c.Post(command, {c.Get(1), 1, c.Get(3 + i)});
+    }
+}
+void AttackList(KIMessageContext& c) { ForEachListed(c, PCMD_ATTACK, true); }
+void SetAttackModeList(KIMessageContext& c) { ForEachListed(c, PCMD_SET_ATTACK_MODE, false); }
+
+void Produce(KIMessageContext& c)
+{
+    c.Post(PCMD_PRODUCE, {c.Get(1), c.Get(2), c.Player()});
+    c.Set(0, 100);
+}
+
+// The group order's words: target, -1, the order type, -200 and 1 as Fixed, flags, units.
+constexpr Fixed kKIGroupTargetValue = -819200;
+constexpr Fixed kKIGroupOne = 4096;
+void PostGroupOrder(KIMessageContext& c, int32_t x, int32_t z, int32_t type, int32_t flags,
+                    const std::vector<int32_t>& units)
+{
+    std::vector<int32_t> params = {IntToFixed(x), IntToFixed(z), -1, type, kKIGroupTargetValue, kKIGroupOne, flags,
+                                   static_cast<int32_t>(units.size())};
+    params.insert(params.end(), units.begin(), units.end());
+    c.Post(PCMD_GROUP_ORDER, params);
+}
+
+int32_t GroupFlags(int32_t id)
+{
+    switch (id) {
+    case 20515:
+    case 20520: return 1;
+    case 20060:
+    case 20222: return 2;
+    case 20300:
+    case 20305: return 3;
+    default: return 0;
+    }
+}
+
+void MoveUnit(KIMessageContext& c)
+{
+    const CHandle* u = c.Object(c.Get(1));
+    if (!u || (u->GetStatus() & STATUS_DIED))
+        return;
+    PostGroupOrder(c, c.Get(2), c.Get(3), 0, GroupFlags(c.Id()), {c.Get(1)});
+}
+
+// Block {x, z, type, count, units}: living units, each once, in the order listed.
+void GroupOrder(KIMessageContext& c)
+{
+    const int32_t n = c.Get(4);
+    if (n < 1)
+        return;
+    std::vector<int32_t> units;
+    for (int32_t i = 0; i < n && 5 + i < c.Count(); ++i) {
+        const int32_t hid = c.Get(5 + i);
+        const CHandle* u = c.Object(hid);
+        if (!u || (u->GetStatus() & STATUS_DIED) || std::find(units.begin(), units.end(), hid) != units.end())
+            continue;
+        units.push_back(hid);
+    }
+    PostGroupOrder(c, c.Get(1), c.Get(2), c.Get(3), GroupFlags(c.Id()), units);
+}
+
+// Castle plots, walls and siege engines do not play yet: the questions answer "not possible"
+// and the orders post nothing.
+void NotPossible(KIMessageContext& c) { c.Set(0, 0); }
+void CastleAreaNotPossible(KIMessageContext& c)
+{
+    c.Set(0, 0);
+    c.Set(1, -1);
+}
+void Nothing(KIMessageContext&) {}
+
+constexpr KIMessageEntry kKIOrderMessages[] = {
+    {20044, 3, RunCommandRow},
+    {20202, 3, RunCommandRow},
+    {20204, 3, RunCommandRow},
+    {20205, 3, RunCommandRow},
+    {20046, 3, RunCommandRow},
+    {20047, 2, RunCommandRow},
+    {20201, 2, RunCommandRow},
+    {20410, 2, RunCommandRow},
+    {20350, -1, RunCommandRow},
+    {20355, 3, RunCommandRow},
+    {20360, -1, RunCommandRow},
+    {20440, -1, RunCommandRow},
+    {20285, 3, RunCommandRow},
+    {20104, 2, RunCommandRow},
+    {20535, 3, RunCommandRow},
+    {50130, 2, RunCommandRow},
+    {50131, 2, RunCommandRow},
+    {20430, -1, LeaveBuilding},
+    {20036, 2, MarkKISelected},
+    {20037, 2, MarkKISelected},
+    {20038, 2, DestroyObject},
+    {20103, 2, DestroyObject},
+    {20320, 3, Attack},
+    {20340, -1, AttackList},
+    {20315, -1, SetAttackModeList},
+    {20101, 3, Produce},
+    {20505, 4, MoveUnit},
+    {20515, 4, MoveUnit},
+    {20060, 4, MoveUnit},
+    {20300, 4, MoveUnit},
+    {20510, -1, GroupOrder},
+    {20520, -1, GroupOrder},
+    {20222, -1, GroupOrder},
+    {20305, -1, GroupOrder},
+    {50000, 5, CastleAreaNotPossible},
+    {50001, 9, NotPossible},
+    {50002, 1, NotPossible},
+    {50003, 8, NotPossible},
+    {50004, 4, Nothing},
+    {50006, 3, Nothing},
+    {50700, 3, NotPossible},
+    {50710, 2, Nothing},
+    {50720, 5, NotPossible},
+    {50730, 2, Nothing},
+    {50731, 2, Nothing},
+    {50110, 3, Nothing},
+    {50120, 2, Nothing},
+    {50121, 2, Nothing},
+    {50122, 3, Nothing},
+};
+} // namespace
+
+std::span<const KIMessageEntry> KIOrderMessages()
+{
+    return kKIOrderMessages;
+}

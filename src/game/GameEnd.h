@@ -1,0 +1,9 @@
+#pragma once
+// The end of a player's game: the game type whose rules the demo set's skirmish uses and the
+// menu states of the game-end pages. The engine sets its menu state to a page's; the main
+// control sees it after the step and opens the page (the simulation cannot reach the menus).
+#include <cstdint>
+
+inline constexpr int32_t GAMETYPE_SKIRMISH = 0;
+inline constexpr int32_t MENUSTATE_VICTORY = 6;
+inline constexpr int32_t MENUSTATE_DEFEAT = 7;

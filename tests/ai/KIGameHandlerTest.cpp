@@ -1,0 +1,273 @@
+// The game's answers to the AI's message blocks, on a small world: searches and counts, the
+// game and its players, questions about objects and types, and orders, which run as commands
+// of the module's player through the executor.
+#include "objects/CommandTestWorld.h"
+#include "support/LogCapture.h"
+
+#include "ai/KIControl.h"
+#include "ai/KIGameHandler.h"
+#include "game/GameEnd.h"
+#include "game/Player.h"
+#include "objects/HandleStatus.h"
+#include "objects/PlayerCommandIds.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class KIMessageWorld {
+public:
+    KIMessageWorld() : handler(&w.world.engine)
+    {
+        w.hm().SetLocalPlayer(0);
+        soldierA = Id(w.world.Create(GUID_SOLDIER, 1, 10, 10, CREATE_COUNTS_FOR_PLAYER));
+        soldierB = Id(w.world.Create(GUID_SOLDIER, 1, 14, 10, CREATE_COUNTS_FOR_PLAYER));
+        worker = Id(w.world.Create(GUID_WORKER, 1, 20, 20, CREATE_COUNTS_FOR_PLAYER));
+        house = Id(w.world.Create(GUID_HOUSE, 1, 30, 30, CREATE_COUNTS_FOR_PLAYER));
+        enemy = Id(w.world.Create(GUID_SOLDIER, 0, 40, 40, CREATE_COUNTS_FOR_PLAYER));
+    }
+    static int32_t Id(CHandle* h) { return h ? static_cast<int32_t>(h->GetHID()) : -1; }
+    // Sends {id, n, slots} and gives the block back.
+    std::vector<int32_t> Ask(int32_t id, std::vector<int32_t> slots)
+    {
+        std::vector<int32_t> block = {id, static_cast<int32_t>(slots.size())};
+        block.insert(block.end(), slots.begin(), slots.end());
+        handler.HandleMessage(block);
+        return std::vector<int32_t>(block.begin() + 2, block.end());
+    }
+    int32_t Answer(int32_t id, std::vector<int32_t> slots) { return Ask(id, std::move(slots)).at(0); }
+    CHandle* Object(int32_t hid) { return w.hm().GetHandle(static_cast<HID>(hid), false); }
+    // Notes the words of every command of these ids instead of running it.
+    std::vector<std::string>& Capture(std::initializer_list<int32_t> ids)
+    {
+        for (int32_t id : ids)
+            w.hm().SetCommandExecutor(id, [this](CHandleManager&, const CMessageBlock& cmd, bool) {
+                posted.push_back(Words(cmd));
+            });
+        return posted;
+    }
+
+    CommandWorld w;
+    CKIGameHandler handler;
+    std::vector<std::string> posted;
+    int32_t soldierA = 0, soldierB = 0, worker = 0, house = 0, enemy = 0;
+};
+
+struct KIAnswerCase {
+    const char* name;
+    int32_t id;
+    std::vector<int32_t> slots;
+    int32_t expected;
+};
+
+std::string KIHex(int32_t command, const std::string& rest)
+{
+    std::ostringstream out;
+    out << std::hex << command << std::dec << rest;
+    return out.str();
+}
+
+} // namespace
+
+TEST(KIMessages, GameAndPlayerQuestions)
+{
+    KIMessageWorld k;
+    k.w.world.engine.m_GameType = GAMETYPE_SKIRMISH;
+    k.w.player(1).SetNationID(2);
+    k.w.player(1).SetType(PLAYER_TYPE_COMPUTER);
+    k.w.player(1).SetHandicap(1);
+    k.w.player(1).SetResource(0, 250);
+    k.w.player(1).SetResource(5, 4);
+    k.w.player(1).SetResource(6, 10);
+    for (int32_t p = 4; p < 8; ++p)
+        k.w.player(p).SetActive(false);
+    const std::vector<KIAnswerCase> cases = {
+        {"nation", 20000, {1, 1}, 2},
+        {"nation of a player outside 0..7", 20000, {1, 8}, -1},
+        {"game type negative", 20013, {1}, 0},
+        {"game type", 20014, {1}, GAMETYPE_SKIRMISH},
+        {"active players", 20015, {1}, 4},
+        {"player type", 20018, {1, 1}, PLAYER_TYPE_COMPUTER},
+        {"player type outside 0..7", 20018, {1, -1}, 0},
+        {"map width", 20023, {1}, kTestMapSize},
+        {"map height", 20024, {1}, kTestMapSize},
+        {"strength: 5 minus the handicap", 20025, {1}, 4},
+        {"fixed setting", 20028, {1}, 2},
+        {"upgrade range low end", 20029, {1, 9000}, 1},
+        {"upgrade range past the end", 20029, {1, 12000}, 0},
+        {"resource", 20030, {1, 1, 0}, 250},
+        {"resource of a player outside 0..7", 20030, {1, 9, 0}, 0},
+        {"free living space", 20052, {1, 1}, 6},
+        {"living space", 20053, {1, 1}, 10},
+        {"max living space", 20051, {1}, 125},
+        {"parity", 20760, {3}, 1},
+        {"relation: enemies", 20032, {1, 1, 0}, 2},
+        {"relation: itself", 20032, {1, 1, 1}, 1 + 4},
+        {"wrong slot count leaves slot 0", 20014, {1, 99}, 1},
+        {"unknown id leaves slot 0", 20034, {1, 2, 3, 4}, 1},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
+TEST(KIMessages, RandomNumbersComeFromTheAIsGeneratorWithinBounds)
+{
+    KIMessageWorld k;
+    CKIControl* ai = k.w.world.engine.GetKIEngine();
+    ASSERT_NE(ai, nullptr);
+    ai->SetRandomSeed(7);
+    const int32_t gameIndex = k.w.world.engine.GetRandomIndex();
+    std::vector<int32_t> first;
+    for (int i = 0; i < 50; ++i) {
+        const int32_t r = k.Answer(20026, {1, 3, 6});
+        EXPECT_GE(r, 3);
+        EXPECT_LE(r, 6);
+        first.push_back(r);
+    }
+    EXPECT_EQ(k.w.world.engine.GetRandomIndex(), gameIndex) << "the game's chance is not touched";
+    ai->SetRandomSeed(7);
+    for (int32_t r : first)
+        EXPECT_EQ(k.Answer(20026, {1, 3, 6}), r);
+}
+
+TEST(KIMessages, SearchesAndCounts)
+{
+    KIMessageWorld k;
+    const std::vector<KIAnswerCase> cases = {
+        {"nearest soldier", 20261, {1, 1, GUID_SOLDIER, 13, 10, 0}, k.soldierB},
+        {"nearest soldier from the other side", 20261, {1, 1, GUID_SOLDIER, 9, 10, 0}, k.soldierA},
+        {"radius as Fixed: a tiny circle", 20261, {1, 1, GUID_SOLDIER, 20, 20, 0, 40}, 0},
+        {"nearest own building", 20002, {1, 1, 0, 0, 0, 0}, k.house},
+        {"own GUID", 20003, {1, 1, 0, 0, GUID_WORKER, 0}, k.worker},
+        {"nothing of a GUID", 20261, {1, 1, GUID_GOLD, 0, 0, 0}, 0},
+        {"another list is not searched", 20261, {0, 0, GUID_WORKER, 0, 0, 0}, 0},
+        {"has GUID", 20031, {1, GUID_SOLDIER}, 1},
+        {"has no GUID", 20031, {1, GUID_TREE}, 0},
+        {"count GUID", 20039, {1, 1, GUID_SOLDIER}, 2},
+        {"count buildings", 20040, {1}, 1},
+        {"count units", 20041, {1}, 3},
+        {"count units of player 0", 20041, {0}, 1},
+        {"count target by GUID", 20221, {1, 1, GUID_WORKER}, 1},
+        {"count a target that does not exist", 20221, {1, 1, 77}, 0},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
+TEST(KIMessages, PicksSkipWhatThePlayerPickedUntilUnmarked)
+{
+    KIMessageWorld k;
+    const std::vector<int32_t> pick = {1, 1, GUID_SOLDIER, 11, 10, 0};
+    const int32_t a = k.Answer(20005, pick);
+    const int32_t b = k.Answer(20005, pick);
+    EXPECT_EQ(a, k.soldierA);
+    EXPECT_EQ(b, k.soldierB);
+    EXPECT_EQ(k.Answer(20005, pick), 0);
+    EXPECT_EQ(k.Answer(20375, {1, a}), 1);
+    EXPECT_EQ(k.Answer(20375, {2, a}), 0) << "the flag is per player";
+    k.Ask(20037, {1, b});
+    EXPECT_EQ(k.Answer(20005, pick), b);
+    k.Ask(20037, {1, a});
+    k.Ask(20036, {1, a});
+    EXPECT_EQ(k.Answer(20375, {1, a}), 1);
+}
+
+TEST(KIMessages, QuestionsAboutObjectsAndTypes)
+{
+    KIMessageWorld k;
+    const int32_t missing = k.soldierA + 77;
+    const std::vector<KIAnswerCase> cases = {
+        {"alive", 20010, {1, k.soldierA}, 1},
+        {"missing is not alive", 20010, {1, missing}, 0},
+        {"alive on a wrong slot count", 20010, {1, k.soldierA, 0}, 0},
+        {"dead or gone", 20325, {1, missing}, 1},
+        {"GUID of", 20425, {k.worker}, GUID_WORKER},
+        {"GUID of a missing object", 20425, {missing}, -1},
+        {"hit points in percent", 20011, {1, k.soldierA}, 100},
+        {"hit points of a missing object", 20011, {1, missing}, 0},
+        {"matches its GUID", 20009, {1, k.soldierA, GUID_SOLDIER}, 1},
+        {"does not match another GUID", 20009, {1, k.soldierA, GUID_WORKER}, 0},
+        {"a missing object leaves slot 0", 20009, {3, missing, GUID_SOLDIER}, 3},
+        {"house is a building type", 20335, {GUID_HOUSE}, 1},
+        {"soldier is no building type", 20335, {GUID_SOLDIER}, 0},
+        {"unknown type", 20335, {4711}, 0},
+        {"value", 50200, {1, k.soldierA, 14}, 120},
+        {"value of a missing object", 50200, {1, missing, 14}, 0},
+        {"no attacker yet", 20670, {1, k.soldierA}, 0},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+    // Slots 1 and 2 carry the position out (slot 3 is not read).
+    EXPECT_EQ(k.Ask(20012, {1, k.worker, 5, 6}), (std::vector<int32_t>{1, 20, 20, 6}));
+    // A missing object's outputs are 0, not what an earlier question left behind.
+    EXPECT_EQ(k.Ask(20012, {1, missing, 5, 6}), (std::vector<int32_t>{0, 0, 0, 6}));
+}
+
+TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)
+{
+    KIMessageWorld k;
+    const int32_t u = k.soldierA;
+    const int32_t b = k.house;
+    const std::string us = std::to_string(u);
+    const std::string bs = std::to_string(b);
+    struct OrderCase {
+        const char* name;
+        int32_t id;
+        std::vector<int32_t> slots;
+        std::vector<std::string> posted;
+        int32_t answer;
+    };
+    const std::vector<OrderCase> cases = {
+        {"construct", 20044, {1, u, b}, {KIHex(PCMD_CONSTRUCT, " " + bs + " 1 " + us)}, 1},
+        {"mine gold answers 1", 20205, {1, u, b}, {KIHex(PCMD_MINE_GOLD, " " + bs + " 1 " + us)}, 1},
+        {"hunt answers 100", 20204, {1, u, b}, {KIHex(PCMD_HUNT2, " " + bs + " 1 " + us)}, 100},
+        {"stop", 20201, {1, u}, {KIHex(PCMD_STOP, " 1 " + us)}, 1},
+        {"produce answers 100", 20101, {1, b, GUID_WORKER}, {KIHex(PCMD_PRODUCE, " " + bs + " 5102 1")}, 100},
+        {"attack a unit", 20320, {1, u, k.enemy}, {KIHex(PCMD_ATTACK, " " + std::to_string(k.enemy) + " 1 " + us + " 0")}, 1},
+        {"attack a missing object posts nothing", 20320, {1, u, k.enemy + 99}, {}, 1},
+        {"leave building with -1 empties it", 20430, {1, b, -1}, {KIHex(PCMD_EMPTY_BUILDING, " " + bs)}, 1},
+        {"leave building", 20430, {1, b, u}, {KIHex(PCMD_LEAVE_BUILDING, " " + bs + " " + us)}, 1},
+        {"destroy a building", 20103, {1, b}, {KIHex(PCMD_DEMOLISH, " 1 " + bs)}, 1},
+        {"destroy a unit", 20103, {1, u}, {KIHex(PCMD_KILL_UNITS, " 1 " + us)}, 1},
+        {"move one unit", 20505, {1, u, 7, 9}, {KIHex(PCMD_GROUP_ORDER, " 28672 36864 -1 0 -819200 4096 0 1 " + us)}, 1},
+        {"move one unit, flag 3", 20300, {1, u, 7, 9}, {KIHex(PCMD_GROUP_ORDER, " 28672 36864 -1 0 -819200 4096 3 1 " + us)}, 1},
+        {"group: repeats and missing units dropped", 20222, {1, 2, 3, 5, 5, u, u, k.enemy + 99, u, k.soldierB},
+         {KIHex(PCMD_GROUP_ORDER, " 8192 12288 -1 5 -819200 4096 2 2 " + us + " " + std::to_string(k.soldierB))}, 1},
+        {"attack list", 20340, {1, k.enemy, 2, u, k.soldierB},
+         {KIHex(PCMD_ATTACK, " " + std::to_string(k.enemy) + " 1 " + us + " 0"),
+          KIHex(PCMD_ATTACK, " " + std::to_string(k.enemy) + " 1 " + std::to_string(k.soldierB) + " 0")}, 1},
+        {"attack list of none", 20340, {1, k.enemy, 0}, {}, 1},
+        {"wrong slot count posts nothing", 20044, {1, u, b, 0}, {}, 1},
+        {"castle area is not possible", 50000, {1, 5, 6, 7, 8}, {}, 0},
+    };
+    for (const OrderCase& c : cases) {
+        KIMessageWorld fresh;
+        std::vector<std::string>& posted =
+            fresh.Capture({PCMD_CONSTRUCT, PCMD_MINE_GOLD, PCMD_HUNT2, PCMD_STOP, PCMD_PRODUCE, PCMD_ATTACK, PCMD_EMPTY_BUILDING,
+                           PCMD_LEAVE_BUILDING, PCMD_DEMOLISH, PCMD_KILL_UNITS, PCMD_GROUP_ORDER});
+        EXPECT_EQ(fresh.Answer(c.id, c.slots), c.answer) << c.name;
+        EXPECT_EQ(posted, c.posted) << c.name;
+    }
+    // A dying unit is not moved.
+    KIMessageWorld dying;
+    std::vector<std::string>& posted = dying.Capture({PCMD_GROUP_ORDER});
+    dying.Object(dying.soldierA)->SetStatus(STATUS_DIED, true);
+    dying.Ask(20505, {1, dying.soldierA, 7, 9});
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST(KIMessages, OrdersAreCheckedAgainstTheModulesPlayer)
+{
+    // Player 1's module orders its own soldier and player 0's soldier to attack; the executor
+    // hands the order to its own unit only and refuses the other player's.
+    KIMessageWorld k;
+    LogCapture log;
+    k.Ask(20320, {1, k.soldierA, k.enemy});
+    k.Ask(20320, {1, k.enemy, k.soldierA});
+    EXPECT_FALSE(Queued(*k.Object(k.soldierA)).empty());
+    EXPECT_TRUE(Queued(*k.Object(k.enemy)).empty());
+}

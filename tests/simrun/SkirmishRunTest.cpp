@@ -1,0 +1,160 @@
+// Headless skirmishes of computer players: the tool's --ai and --seed options, the end line,
+// and the end the win and loss rules decide.
+#include "SimRun.h"
+#include "core/ResourceArchive.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+// The source tree's data/ and the built demo archive, as the game runs from.
+class SkirmishFolder {
+public:
+    explicit SkirmishFolder(const std::string& name) : m_Scratch(name)
+    {
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Scratch.Absolute() / "data");
+        const fs::path archive = fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma";
+        if (fs::exists(archive))
+            fs::create_symlink(archive, m_Scratch.Absolute() / "kvt0.qma");
+    }
+    const fs::path& Absolute() const { return m_Scratch.Absolute(); }
+
+private:
+    ScratchFolder m_Scratch;
+};
+
+std::string RunSkirmishTool(const SkirmishFolder& folder, const std::string& args, int* status)
+{
+    const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
+    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + tool + "' " + args + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    *status = pclose(pipe);
+    return out;
+}
+
+std::string LastLine(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        last = line;
+    return last;
+}
+} // namespace
+
+TEST(SkirmishRun, OptionsNameTheComputerPlayersAndTheSeed)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::vector<int32_t> players;
+    };
+    const Case cases[] = {
+        {{"--level", "riverford", "--steps", "10", "--ai", "0,1"}, true, {0, 1}},
+        {{"--level", "riverford", "--steps", "10", "--ai", "3"}, true, {3}},
+        {{"--level", "riverford", "--steps", "10", "--ai", "0,0"}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--ai", "0,8"}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--ai", "0,"}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--ai", ""}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--ai"}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--seed", "4294967295"}, true, {}},
+        {{"--level", "riverford", "--steps", "10", "--seed", "-1"}, false, {}},
+        {{"--level", "riverford", "--steps", "10", "--seed"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SimRunOptions options;
+        std::string error;
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(ParseSimRunOptions(c.args, options, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(options.aiPlayers, c.players);
+        }
+    }
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--steps", "1", "--seed", "12"}, options, error));
+    EXPECT_TRUE(options.haveGameSeed);
+    EXPECT_EQ(options.gameSeed, 12u);
+}
+
+TEST(SkirmishRun, ComputerPlayersRunTheSameGameForTheSameSeedAndPrintTheEnd)
+{
+    SkirmishFolder folder("skirmish_run");
+    int status = -1;
+    const std::string first = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 3 --steps 60", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(LastLine(first), "end step 60 winner none");
+    const std::string again = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 3 --steps 60", &status);
+    EXPECT_EQ(again, first);
+    // A player the level does not have is refused.
+    RunSkirmishTool(folder, "--level riverford --ai 0,7 --steps 10", &status);
+    EXPECT_NE(status, 0);
+}
+
+TEST(SkirmishRun, APlayerWithoutKeepAndUnitsLosesAndTheLastOneWins)
+{
+    SkirmishFolder folder("skirmish_end");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--steps", "400", "--ai", "0,1", "--seed", "5"}, options, error));
+    CSimRun run;
+    ASSERT_TRUE(run.Start(options));
+    CGameEngine& game = *run.GetGame();
+    CHandleManager& hm = *game.GetHandleManager();
+    // Everything of player 1 goes; players beyond 0 and 1 take no part.
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(1); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(1, slot))
+            hm.DeleteHandle(h->GetHID());
+    for (int32_t p = 2; p < MAX_PLAYERS; ++p)
+        if (game.GetPlayer(p)->GetGameEndStatus() == GAMEEND_PLAYING)
+            game.GetPlayer(p)->SetGameEndStatus(GAMEEND_NOT_PLAYING);
+    std::ostringstream out;
+    ASSERT_TRUE(run.Run(out));
+    // The rules are asked from the first second of game time on (step 20).
+    EXPECT_EQ(LastLine(out.str()), "end step 20 winner 0");
+    EXPECT_EQ(game.GetPlayer(1)->GetGameEndStatus(), GAMEEND_LOST);
+}
+
+TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
+{
+    // Needs the keep, the fighting and gathering behaviours and the skirmish module of the AI;
+    // until the demo set has them the computer players cannot decide a game.
+    const std::string skirmishModule = std::string(KORVANTH_SOURCE_DIR) + "/data-src/ai/skirmish.kia";
+    std::ifstream types(std::string(KORVANTH_SOURCE_DIR) + "/data/gifcon/property.ini", std::ios::binary);
+    const std::string typeText((std::istreambuf_iterator<char>(types)), std::istreambuf_iterator<char>());
+    if (!fs::exists(skirmishModule) || typeText.find("GUID 5202") == std::string::npos)
+        GTEST_SKIP() << "the demo set has no keep or no skirmish module yet";
+    SkirmishFolder folder("skirmish_seeds");
+    for (int seed = 1; seed <= 10; ++seed) {
+        int status = -1;
+        const std::string out =
+            RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed " + std::to_string(seed) + " --steps 72000", &status);
+        ASSERT_EQ(status, 0) << seed;
+        int step = 0;
+        int winner = -1;
+        EXPECT_EQ(std::sscanf(LastLine(out).c_str(), "end step %d winner %d", &step, &winner), 2)
+            << "seed " << seed << ": " << LastLine(out);
+        EXPECT_LE(step, 72000);
+    }
+}
