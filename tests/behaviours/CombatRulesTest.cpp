@@ -5,6 +5,7 @@
 #include "behaviours/combat/PropertyFightNear.h"
 #include "behaviours/combat/PropertyShootProjectile.h"
 #include "behaviours/combat/Trajectory.h"
+#include "game/GameFeedback.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -197,17 +198,35 @@ private:
     std::map<std::pair<int32_t, int32_t>, int32_t> m_Labels;
 };
 
+// The positional sounds a fight asks for: (action, play flags, type) and the place in cells.
+class CombatSounds : public IGameFeedback {
+public:
+    struct Sound {
+        int32_t action, flags;
+        GUID guid;
+        float x, z;
+    };
+    void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid, int32_t) override
+    {
+        sounds.push_back({action, flags, guid, world.x, world.z});
+    }
+    std::vector<Sound> sounds;
+};
+
 struct BlowRun {
     std::vector<std::pair<int32_t, int32_t>> hits;  // (ms after the order, hit points lost)
+    std::vector<CombatSounds::Sound> sounds;
     int32_t successAt = -1;
     int32_t faultAt = -1;
     std::string log;
 };
 
 // The demo soldier's blow animation is 3; value 19 (near attack) 50.
-BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2)
+BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2, int32_t targetHitpoints = 0)
 {
     ObjectTestWorld world;
+    CombatSounds sounds;
+    world.hm().SetGameFeedback(&sounds);
     world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 500}, {16, 160}, {19, 50}, {22, 1}, {28, 100}});
     CHandle* a = world.Create(GUID_SOLDIER, 0, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, 1, 11, 10);
@@ -216,6 +235,8 @@ BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2)
         return run;
     a->SetRenderHandle(std::make_unique<CLabelRenderHandle>(
         a, std::map<std::pair<int32_t, int32_t>, int32_t>{{{3, 1}, end}, {{3, 2}, hit1}, {{3, 22}, hit2}}));
+    if (targetHitpoints > 0)
+        b->GetValues().SetCurrent(VALUE_HITPOINTS, targetHitpoints);
     CRecordingProperty* replies = world.Record(a, PROPERTY_BOND_SLAVE);
     a->SetStatus(STATUS_FIGHTING, true);
     // No attack behaviour: it would take the blow's replies and go on fighting.
@@ -244,6 +265,8 @@ BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2)
     }
     (void)replies;
     run.log = log.All();
+    run.sounds = sounds.sounds;
+    world.hm().SetGameFeedback(nullptr);
     return run;
 }
 
@@ -262,6 +285,27 @@ TEST(MeleeBlow, DamageIsTheAnimationLengthTimesTheNearAttackOver2000SplitOverIts
     EXPECT_EQ(two.hits[1].second, 13);
     EXPECT_LT(two.hits[0].first, two.hits[1].first);
     EXPECT_GT(two.successAt, two.hits[1].first);
+}
+
+TEST(MeleeBlow, EveryHitSoundsAtTheStrikerAndTheFallenCries)
+{
+    // Two hit labels: two blow sounds of the striker's type (action 6, flags 67) where it stands.
+    const BlowRun two = Blow(1000, 400, 700);
+    ASSERT_EQ(two.sounds.size(), 2u) << two.log;
+    for (const CombatSounds::Sound& s : two.sounds) {
+        EXPECT_EQ(s.action, 6);
+        EXPECT_EQ(s.flags, 67);
+        EXPECT_EQ(s.guid, GUID_SOLDIER);
+        EXPECT_NEAR(s.x / s.z, 1.0f, 0.01f) << "at the striker (10.5, 10.5), not the struck";
+    }
+    // A blow that kills: the blow, then the death cry (action 101) of the fallen's type at its place.
+    const BlowRun kill = Blow(1000, 400, 0, 10);
+    ASSERT_EQ(kill.sounds.size(), 2u) << kill.log;
+    EXPECT_EQ(kill.sounds[0].action, 6);
+    EXPECT_EQ(kill.sounds[1].action, 101);
+    EXPECT_EQ(kill.sounds[1].flags, 67);
+    EXPECT_EQ(kill.sounds[1].guid, GUID_SOLDIER);
+    EXPECT_GT(kill.sounds[1].x, kill.sounds[0].x) << "the fallen stood east of the striker";
 }
 
 TEST(MeleeBlow, FaultyTimeLabelsAreRefusedWithTheWarning)

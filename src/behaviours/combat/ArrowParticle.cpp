@@ -6,6 +6,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -22,6 +23,11 @@ constexpr Fixed kArrowNearRadius = 4096;      // within the fight range: 1.0 cel
 constexpr Fixed kArrowFarRadius = 6144;       // beyond it: 1.5 cells
 constexpr Fixed kArrowStrikeRadius = 2048;    // another object within 0.5 cell of the path
 constexpr int32_t kArrowArmouredCode = 0x20000;
+constexpr Fixed kArrowOneCell = 4096;
+// Impact sounds: action ids of the shooter's sound set (into the ground, into an object).
+constexpr int32_t kArrowSoundGround = 3;
+constexpr int32_t kArrowSoundObject = 2;
+constexpr int32_t kArrowSoundFlags = 34;
 constexpr float kArrowDegToRad = 3.14159265f / 180.0f;
 // Modes of the searches for objects in the arrow's way and around an area hit.
 constexpr uint32_t kArrowStruckMode = MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
@@ -80,8 +86,11 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
     CHandle* target = m_Info.targethid != 0 ? m_Manager->GetHandle(m_Info.targethid, true) : nullptr;
     CHandle* struck = nullptr;
     CPoint3D impact = q;
-    const auto land = [this]() {
-        // TODO: the thud and the "einschlagboden" effect come with the sound services and effects.
+    const auto land = [this, &q]() {
+        const CGameEngine* engine = m_Manager->GetGameEngine();
+        if (engine && q.m_y < WrapAdd(engine->GetTerrainHeightAt(q), kArrowOneCell))
+            Sound(kArrowSoundGround, q);
+        // TODO: the "einschlagboden" effect comes with the effect files.
         m_Info.targethid = 0;
         return EHit::Ground;
     };
@@ -144,6 +153,7 @@ bool CArrowParticle::Tick()
         // TODO: the blood (or no-blood) effect at the hit zone comes with the effect files.
         SendHit(*target);
         if (m_Info.DamageRadius > 0) {
+            Sound(kArrowSoundGround, target->GetPos());
             if (CSectorGrid* grid = m_Manager->GetSectorGrid()) {
                 MatchRule rule;
                 rule.m_Mode = kArrowAreaUnitMode;
@@ -162,9 +172,17 @@ bool CArrowParticle::Tick()
         }
         return false;
     }
-    // TODO: the impact effect and sound on buildings and walls come with the effect files.
+    // TODO: the impact effect on buildings and walls comes with the effect files.
+    Sound(kArrowSoundObject, g);
     SendHit(*target);
     return false;
+}
+
+void CArrowParticle::Sound(int32_t action, const CPoint3D& at) const
+{
+    const auto tile = [this](int32_t axis) { return static_cast<float>(m_Manager->GetTileSize(axis)); };
+    const Vector3 world(FixedToFloat(at.m_x) * tile(0), FixedToFloat(at.m_y) * tile(1), FixedToFloat(at.m_z) * tile(2));
+    m_Manager->Feedback().PlayActionSound3D(action, kArrowSoundFlags, world, m_Info.AttackerValues.AttackerGUID, 0);
 }
 
 void CArrowParticle::SendHit(CHandle& object)

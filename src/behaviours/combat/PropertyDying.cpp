@@ -3,6 +3,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/CounterUpgrades.h"
 #include "objects/Handle.h"
@@ -33,6 +34,9 @@ constexpr int32_t kDyingTriggerDied = 2;
 constexpr int32_t kDyingAccountingDied = 6;
 constexpr int32_t kDyingAccountingKilled = 4;
 constexpr GUID kDyingBannerRewardLeader = 8010;
+// The death cry: action id of the type's sound set and play flags.
+constexpr int32_t kDyingSoundCry = 101;
+constexpr int32_t kDyingSoundFlags = 67;
 constexpr int32_t kDyingBannerReward = 50;
 constexpr int32_t kDyingDeathViewSize = 8;
 constexpr int32_t kDyingDeathViewMs = 10000;
@@ -231,7 +235,9 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (hm)
         hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), kDyingDeathViewSize, list,
                         kDyingDeathViewMs, false, kDyingDeathViewFlags);
-    // TODO: the death cry (action 101 of sound set 67) comes with the sound services.
+    if (msg.Count() == 0 && hm)
+        hm->Feedback().PlayActionSound3D(kDyingSoundCry, kDyingSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                         m_Handle->GetDisplayGUID(), -1);
     m_Handle->m_Selectable = false;
     if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
         if (CHandle* boat = m_Handle->GetLinkedHandle())

@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -30,6 +31,13 @@ constexpr int32_t kNearClosedGateCode = 0x229;
 constexpr int32_t kNearRamCode = 0x2002E;
 constexpr int32_t kNearRamBlowsToOpen = 2;
 constexpr int32_t kNearGateLockSeconds = 60;
+// Blow sounds: action ids of the type's sound set and their play flags.
+constexpr int32_t kNearSoundBlow = 6;
+constexpr int32_t kNearSoundBlowArmour = 7;
+constexpr int32_t kNearSoundFlags = 67;
+constexpr int32_t kNearSoundRamFlags = 19;
+constexpr int32_t kNearArmouredCode = 0x20000;
+constexpr int32_t kNearAnySound = -1;
 } // namespace
 
 bool CPropertyFightNear::SerializeMembers(CTextArchive& a)
@@ -144,6 +152,10 @@ void CPropertyFightNear::Hit(int32_t damage)
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (!hm)
         return;
+    const auto sound = [&](int32_t action, int32_t flags, const CHandle& at) {
+        hm->Feedback().PlayActionSound3D(action, flags, at.GetWorldPos(at.GetPos()), m_Handle->GetTypeGUID(),
+                                         kNearAnySound);
+    };
     const auto strike = [&](CHandle& target) {
         CAttackInfo info;
         info.FromAttacker(m_Handle, VALUE_ATTACK_FAR);
@@ -166,9 +178,11 @@ void CPropertyFightNear::Hit(int32_t damage)
         for (CHandle* h : found)
             hids.push_back(h->GetHID());
         for (HID hid : hids)
-            if (CHandle* target = hm->GetHandle(hid, true))
+            if (CHandle* target = hm->GetHandle(hid, true)) {
                 strike(*target);
-        // TODO: the blow sounds (action 6 of sound set 67) come with the sound services.
+                if (CHandle* still = hm->GetHandle(hid, false))
+                    sound(kNearSoundBlow, kNearSoundFlags, *still);
+            }
         return;
     }
     CHandle* target = hm->GetHandle(m_TargetHID, true);
@@ -178,11 +192,13 @@ void CPropertyFightNear::Hit(int32_t damage)
         if (++m_HitCount > kNearRamBlowsToOpen) {
             target->SendMessage(CMessageBlock(PMSG_PATTERN_GATE_OPEN, {kNearGateLockSeconds}));
             Abort();
+            return;
         }
+        sound(kNearSoundBlowArmour, kNearSoundRamFlags, *m_Handle);
         return;
     }
     LogDebug("Treffer: Entfernung: %d (max %d)\n", PointDistance(m_Handle->GetPos(), target->GetPos()), m_MaxDist);
+    const bool armour = target->CheckMatchBits(kNearArmouredCode) || target->HasProperty(PROPERTY_BUILDING, true);
     strike(*target);
-    // TODO: the blow sound (action 7 against armour and buildings, else 6) comes with the sound
-    // services.
+    sound(armour ? kNearSoundBlowArmour : kNearSoundBlow, kNearSoundFlags, *m_Handle);
 }

@@ -5,6 +5,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -41,6 +42,11 @@ constexpr int32_t kBowLabelLaunch = 3;
 constexpr int32_t kBowLabelObjectOff = 5;
 constexpr int32_t kBowCannonDelayMs = 6000;
 constexpr int32_t kBowMagazineDelayMs = 2000;
+// The bow's draw and release sounds: action ids of the type's sound set and play flags.
+constexpr int32_t kBowSoundDraw = 8;
+constexpr int32_t kBowSoundDrawFlags = 34;
+constexpr int32_t kBowSoundRelease = 5;
+constexpr int32_t kBowSoundReleaseFlags = 35;
 constexpr int32_t kBowDamageTimeBase = 2000;
 constexpr uint32_t kBowShowProjectileBit = 0x400;
 constexpr int32_t kBowTempViewSize = 4;
@@ -311,8 +317,10 @@ void CPropertyShootProjectile::ShootArrows()
     m_IsBusy = m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true);
     const int32_t anim = GetAnim(1, 0);
     m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
-    // TODO: the bow sound (action 8 of set 34) and a rider's horse animation come with the
-    // sound services and the riding behaviour.
+    if (CHandleManager* hm = m_Handle->GetHandleManager())
+        hm->Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                         m_Handle->GetTypeGUID(), 0);
+    // TODO: a rider's horse animation comes with the riding behaviour.
     ClearEvents(kBowReadyGroup);
     const int32_t launch = m_Handle->GetAnimationLabelTime(anim, kBowLabelLaunch);
     if (launch != 0)
@@ -393,8 +401,9 @@ void CPropertyShootProjectile::StartArrows()
         info.targetid = m_TZoneID;
         info.arrowName = m_MainObjects[i];
         hm->GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(hm, std::move(info)));
-        // TODO: the release sound (action 5 of set 35) and the camera shake of the great bows
-        // come with the sound services.
+        hm->Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
+                                         m_Handle->GetTypeGUID(), -1);
+        // TODO: the camera shake of the great bows comes with the camera services.
         LogDebugFor(m_Handle->GetHID(), "Pfeil++ gestartet\n");
     }
     m_CanShoot = false;
