@@ -11,6 +11,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +36,7 @@ constexpr int32_t kCorpseSteps = 700;        // 35 s: 30 s lying, 3 s sinking, t
 constexpr int32_t kSoldierRows = 10;
 constexpr int32_t kFieldWest = 40;
 constexpr int32_t kFieldEast = 90;
+constexpr int32_t kMultiplayerFightMode = 2;
 
 struct Camp {
     int32_t list;
@@ -48,6 +52,7 @@ struct Outcome {
     int32_t arrowsSeen = 0;
     int32_t corpsesLeft = -1;
     int32_t idleNextToEnemy = 0;
+    std::string survivors;  // who still stood on the field when the fight ended
     std::vector<int32_t> checksums;
     bool operator==(const Outcome& o) const
     {
@@ -87,6 +92,10 @@ std::vector<CHandle*> Fighters(CHandleManager& hm, int32_t list)
 // Both camps at the ford, then each unit's one order: attack the enemy standing across from it.
 void SetUpBattle(CHandleManager& hm)
 {
+    // The ford is a multiplayer map: both camps take its fight mode (engage what is in sight of
+    // home) rather than a single level's, in which units strike only what comes into reach.
+    for (const Camp& camp : kCamps)
+        hm.SetPlayerFightMode(camp.list, kMultiplayerFightMode);
     std::vector<CHandle*> units[2];
     for (int32_t c = 0; c < 2; ++c) {
         const Camp& camp = kCamps[c];
@@ -133,6 +142,28 @@ void Finish(CSimRun& run, Outcome& out)
                 if (attack && attack->GetStatus() == CPropertyAttack::ATTACK_IDLE &&
                     PointDistance(h->GetPos(), e->GetPos()) < 4096 + 2048)
                     ++out.idleNextToEnemy;
+        }
+    for (int32_t c = 0; c < 2; ++c)
+        for (CHandle* h : Fighters(hm, c)) {
+            auto* attack = static_cast<CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
+            CMessageBlock home(PMSG_PTTOPT_GETHOMEPOS, {0, 0});
+            const int32_t hasHome = h->SendMessage(home);
+            const int32_t tether = h->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {}));
+            CMessageBlock range(PMSG_ATTACK_GETFIGHTRANGE, {0, 0});
+            h->SendMessage(range);
+            const int32_t outside = h->SendMessage(
+                CMessageBlock(PMSG_PTTOPT_ISOUTSIDETETHER, {h->GetPosX(), h->GetPos().m_y, h->GetPosZ()}));
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "%x camp %d type %u at (%d, %d) hp %d status %x %s home %d (%d, %d) tether %d outside %d range "
+                          "%d..%d sight %d enemy around %d\n",
+                          static_cast<unsigned>(h->GetHID()), c, static_cast<unsigned>(h->GetTypeGUID()),
+                          FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ()),
+                          h->GetValues().GetCurrent(VALUE_HITPOINTS), static_cast<unsigned>(h->GetStatus()),
+                          attack ? attack->toString().c_str() : "no attack", hasHome, home.Param(0) / 4096,
+                          home.Param(1) / 4096, tether, outside, range.Param(0), range.Param(1),
+                          h->GetValues().GetCurrent(VALUE_SIGHT), attack && attack->AnyEnemyAround() ? 1 : 0);
+            out.survivors += line;
         }
     out.checksums = run.ListChecksums();
     for (int32_t i = 0; i < kCorpseSteps; ++i)
@@ -182,6 +213,9 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
         Finish(run, out);
     }
     const Outcome& o = runs[0];
+    // The camps fight it out by themselves well within the limit.
+    EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
+    EXPECT_EQ(o.idleNextToEnemy, 0) << o.survivors;
     // Blood was shed on both banks of the reckoning below.
     EXPECT_GT(o.kills[0] + o.kills[1], 10);
     // Each camp's kills are the other camp's dead.
@@ -193,8 +227,8 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
     std::printf("battle: west %d alive, east %d alive, ended at step %d\n", o.alive[0], o.alive[1], o.endStep);
 }
 
-// Disabled: the loaded game still parts from the whole one within the first cycle after the
-// load (an archer's search counter); kept to be enabled with the fix.
+// Disabled: the loaded game still parts from the whole one soon after the load (a soldier's
+// path-search-ended status bit is set in the whole game only); kept to be enabled with the fix.
 TEST_F(BattleScenario, DISABLED_AGameSavedInMidBattleGoesOnLikeTheUninterruptedOne)
 {
     CSimRun whole;
