@@ -406,6 +406,8 @@ public:
     void SetGUID(GUID guid);
     // Step 5 of the tick: the animation a behaviour asked for starts on the render handle.
     void StartRequestedAnimation();
+    // A unit whose hit points ran out dies, a building collapses (once: the death sets DIED).
+    void UpdateCollapseDust();
     void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
     void DoCameraShake();
     // The shake record; not saved.

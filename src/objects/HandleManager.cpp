@@ -18,6 +18,7 @@
 #include "path/GroupManager.h"
 #include "path/PathPlanner.h"
 #include "world/WorldParticleList.h"
+#include "behaviours/combat/AttackSearchQueue.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
@@ -49,6 +50,10 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
     SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
+    m_SearchNewTargetQueue = std::make_unique<CAttackSearchQueue>();
+    SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
+    SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
+    SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
     ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
@@ -93,6 +98,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     if (!InitWorldGrids(xSize, zSize, ground && ground->GetVertexCountX() > 1 ? ground : nullptr))
         return false;
     m_ListsAllocated = true;
+    m_SearchNewTargetQueue->Clear();
     // Single-player levels fight in mode 1, every other game type in mode 2.
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);

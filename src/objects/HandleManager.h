@@ -61,6 +61,7 @@ class IVisualServices;
 class CRenderDevice;
 struct TextureEntry;
 class CWorldParticleList;
+class CAttackSearchQueue;
 class CTextArchive;
 class CGameEngine;
 class CHandle;
@@ -652,6 +653,8 @@ public:
     void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
     const std::vector<HID>& GetGameTickOnDemandList() const { return m_GameTickOnDemandList; }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
+    // The attack behaviours' queue of units waiting for a target search.
+    CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
     // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
     // these traces between runs and builds. Empty by default.
     using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
@@ -908,6 +911,7 @@ private:
     int32_t m_AttackPoints = 0;
     std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
+    std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     TickTrace m_TickTrace;
     double m_WalkTickMs = 0.0;
     int32_t m_StatusDisplayMode = 0;

@@ -92,6 +92,12 @@ void CHandleManager::DeleteHandle(HID hid)
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
     pool.RemoveConstructingOrder(hid, HIDList(hid));
+    // Its death queued a move to the neutral list; a savegame must not name an object that is gone.
+    for (size_t i = m_MoveList_HID.size(); i-- > 0;)
+        if (m_MoveList_HID[i] == hid) {
+            m_MoveList_HID.erase(m_MoveList_HID.begin() + static_cast<std::ptrdiff_t>(i));
+            m_MoveList_newHandleList.erase(m_MoveList_newHandleList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     // Out of its slot before it is destroyed, so nothing finds it half gone; the generation stays
     // and the next object in the slot gets the next one.
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);

@@ -1,5 +1,7 @@
 #include "objects/HandleManager.h"
 
+#include "behaviours/combat/AttackSearchQueue.h"
+
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
@@ -208,6 +210,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     SerializePathSearches(a);
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
+    m_SearchNewTargetQueue->Serialize(a);
     // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
     // slots are refilled.
     return true;

@@ -90,7 +90,7 @@ bool CHandle::DoGameTick(int32_t ms)
             ApplyPropertyRequests();
     }
     StartRequestedAnimation();
-    // TODO: the collapse dust of a falling building advances here once it exists.
+    UpdateCollapseDust();
     UpdateTempUpgrades();
     m_HandleValues.ApplyCurAdd(ms);
     DoFireTick();
@@ -114,6 +114,19 @@ bool CHandle::DoGameTick(int32_t ms)
     if (HasStatus(kTickLinkBits) && !GetLinkedHandle())
         m_Status &= ~kTickLinkBits;
     return true;
+}
+
+void CHandle::UpdateCollapseDust()
+{
+    if (HasStatus(STATUS_DIED) || m_HandleValues.GetMax(VALUE_HITPOINTS) == 0 ||
+        m_HandleValues.GetCurrent(VALUE_HITPOINTS) > 0)
+        return;
+    // The hit points ran out: a building collapses, anything else dies.
+    if (HasProperty(PROPERTY_BUILDING, false))
+        SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
+    else
+        SendMessage(CMessageBlock(PMSG_DIE, {}));
+    // TODO: the dust clouds over the hit zones come with the linked effects.
 }
 
 void CHandle::StartRequestedAnimation()

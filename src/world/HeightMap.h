@@ -31,8 +31,8 @@ struct QuarterPoint {
 };
 
 // A shot's path as the height test sees it: its height over a ground point.
-// TODO: the projectile's ballistic trajectory (CTrajectory) comes with the projectile behaviour;
-// the height map reads it only through this interface.
+// The projectile's trajectory (CTrajectory) offers it; the height map reads it only through this
+// interface.
 class ITrajectoryHeights {
 public:
     virtual ~ITrajectoryHeights() = default;
@@ -74,6 +74,11 @@ public:
     void ReplaceHID(HID oldHid, HID newHid);
 
     bool IsTrajectoryFree(const ITrajectoryHeights& trajectory);
+    // A straight test shot (5 cells per second) between two points.
+    bool IsTrajectoryFreeBetween(const CPoint3D& start, const CPoint3D& end);
+    // A straight shot from the attacker to the target, each 0.75 above its ground (buildings,
+    // walls and towers at their ground); false when either object is missing.
+    bool CanHitBallistic(HID attacker, HID target, CHandleManager& manager);
     // Points of the last trajectory test (quarter cells), for the debug view.
     const std::vector<QuarterPoint>& GetLastTrajectory() const { return m_LastTrajectory; }
     // The stepping line between two quarter-cell points: |dx| + |dz| + 1 points.

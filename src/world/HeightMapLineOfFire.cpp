@@ -2,15 +2,32 @@
 #include "world/HeightMap.h"
 
 #include "behaviours/Property.h"
+#include "behaviours/combat/Trajectory.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "world/ShotFlight.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int32_t kShotSampleMs = 100;
 constexpr Fixed kCellHalf = 2048;
+constexpr Fixed kShotRaise = 3072;
+
+// The object's position at its ground (the water where that is higher), raised unless it is a
+// building, a wall or a tower.
+CPoint3D ShotPoint(const CHandle& h, const CHeightMap& map)
+{
+    CPoint3D p = h.GetPos();
+    p.m_y = std::max(map.GetHeightAtPos(p), map.GetWaterLevel());
+    const bool fixed = h.HasProperty(PROPERTY_BUILDING, false) || h.HasProperty(PROPERTY_PATTERN, false) ||
+                       h.HasProperty(PROPERTY_TOWER, false);
+    if (!fixed)
+        p.m_y = WrapAdd(p.m_y, kShotRaise);
+    return p;
+}
 
 IShotSource* FindShotSource(CHandle& shooter)
 {
@@ -66,4 +83,20 @@ bool CHeightMap::IsLineOfFireFreeAt(HID actor, HID target, CHandleManager& manag
         return true;
     const CPoint2D centre(WrapAdd(IntToFixed(cell.x), kCellHalf), WrapAdd(IntToFixed(cell.z), kCellHalf));
     return CheckLineOfFire(actor, target, manager, centre, place);
+}
+
+bool CHeightMap::IsTrajectoryFreeBetween(const CPoint3D& start, const CPoint3D& end)
+{
+    CTrajectory trajectory;
+    trajectory.SetupDefault(start, end);
+    return IsTrajectoryFree(trajectory);
+}
+
+bool CHeightMap::CanHitBallistic(HID attacker, HID target, CHandleManager& manager)
+{
+    const CHandle* a = manager.GetHandle(attacker, false);
+    const CHandle* b = manager.GetHandle(target, false);
+    if (!a || !b)
+        return false;
+    return IsTrajectoryFreeBetween(ShotPoint(*a, *this), ShotPoint(*b, *this));
 }

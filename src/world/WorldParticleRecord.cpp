@@ -1,6 +1,8 @@
 #include "world/WorldParticleRecord.h"
 
 #include "core/Logger.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "world/FadingMeshParticle.h"
 #include "core/TextArchive.h"
 
 #include <algorithm>
@@ -12,7 +14,14 @@ using ParticleMaker = std::unique_ptr<CWorldParticle> (*)(CHandleManager* owner)
 // By kind number; index 0 is no kind.
 // TODO: the effect kinds (particle effects, tread marks, footprints, projectiles, ...) enter
 // their makers here as they are built; until then a savegame naming one fails to load.
-constexpr ParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {};
+std::unique_ptr<CWorldParticle> MakeArrow(CHandleManager* owner) { return std::make_unique<CArrowParticle>(owner); }
+std::unique_ptr<CWorldParticle> MakeFadingMesh(CHandleManager* owner)
+{
+    return std::make_unique<CFadingMeshParticle>(owner);
+}
+
+constexpr ParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {
+    nullptr, &MakeArrow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeFadingMesh};
 } // namespace
 
 bool CreateWorldParticle(std::unique_ptr<CWorldParticle>& particle, int32_t type, CHandleManager* owner)

@@ -22,14 +22,14 @@ TEST(BehaviourBase, DefaultsOfANewBehaviour)
 {
     ObjectTestWorld world;
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
-    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_ATTACK);
+    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_HEALING);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_PropBits, -1);
     EXPECT_TRUE(p->m_Enabled);
     EXPECT_FALSE(p->m_IsIdle);
-    EXPECT_EQ(p->GetPropertyId(), PROPERTY_ATTACK);
+    EXPECT_EQ(p->GetPropertyId(), PROPERTY_HEALING);
     EXPECT_EQ(p->toString(), "(toString() wurde nicht \xfc" "berladen)");
-    CMessageBlock msg(PMSG_ATTACK, {});
+    CMessageBlock msg(1 * 256 + PROPERTY_HEALING, {});
     EXPECT_EQ(p->HandleMessage(msg), -1);
     EXPECT_EQ(p->GetChecksum(), 0);
     EXPECT_FALSE(p->IsBusy());
@@ -55,10 +55,13 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // A behaviour not built yet answers no message; the walking behaviour answers its
         // message 1 (an order to run there) as a refused order, the building its message 1
         // (start the construction) as done; the tree and the deposit answer a take without an
-        // amount with nothing taken.
+        // amount with nothing taken; the shooting behaviour its request to shoot (at nothing),
+        // the dying behaviour the death and the arming behaviour its walk to a building (none
+        // found) with 0.
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
-                             id == PROPERTY_RESOURCE;
+                             id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
+                             id == PROPERTY_ARMING;
         EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }

@@ -43,6 +43,10 @@ PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter)
     CHandle* quarry = quarrySlower ? t.world.Create(GUID_WORKER, 1, 14, 30) : t.Soldier(14, 30);
     CPoint2D home(pursuer->GetPos());
     CTestAttack* attack = nullptr;
+    // The soldier's own attack behaviour would stop it at its weapon's reach: the stand-in
+    // answers a reach of 0, so that the walk alone decides where the pursuit ends.
+    if (quarrySlower && tether < 0)
+        Install<CTestAttack>(pursuer, PROPERTY_ATTACK);
     if (tether >= 0) {
         attack = Install<CTestAttack>(pursuer, PROPERTY_ATTACK);
         attack->automatic = attack->wasAutomatic = true;

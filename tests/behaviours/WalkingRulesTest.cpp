@@ -544,3 +544,32 @@ TEST(WalkingSaving, PairsFiledForTheSecondHalfOfACycleSurviveALoad)
     CPropPtToPtWalking damaged(t.Soldier(30, 30));
     EXPECT_FALSE(LoadObject(odd, damaged));
 }
+
+TEST(WalkingSaving, TheIdleCheckCounterRunsOnThroughALoad)
+{
+    WalkingTestWorld t;
+    CHandle* soldier = t.Soldier(5, 5);
+    CPropPtToPtWalking& w = t.Walk(soldier);
+    w.m_BehaviourSettings.m_HomeCheckCounter = 11;
+    w.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter = 7;
+    const std::string text = SaveObject(w);
+
+    // The loaded unit is another HID: without the saved counters it would check on other ticks.
+    CHandle* other = t.Soldier(40, 40);
+    CPropPtToPtWalking back(other);
+    ASSERT_TRUE(LoadObject(text, back));
+    EXPECT_EQ(back.m_BehaviourSettings.m_HomeCheckCounter, 11);
+    EXPECT_EQ(back.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, 7);
+    EXPECT_EQ(SaveObject(back), text);
+
+    // A savegame written before the counters were saved restarts them as a new unit does.
+    std::string old = ReplaceInText(text, "<m_HomeCheckCounter>11</>", "");
+    old = ReplaceInText(old, "<m_BackupHomeCheckCounter>7</>", "");
+    CPropPtToPtWalking fromOld(other);
+    ASSERT_TRUE(LoadObject(old, fromOld));
+    EXPECT_EQ(fromOld.m_BehaviourSettings.m_HomeCheckCounter, static_cast<int32_t>(other->GetHID()) % 17);
+    EXPECT_EQ(fromOld.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, -1);
+    // Peers of other builds still agree: the checksum record stays as it was.
+    EXPECT_EQ(SaveArchiveText([&](CTextArchive& a) { w.SerializeChecksumMembers(a); }).find("m_HomeCheckCounter"),
+              std::string::npos);
+}

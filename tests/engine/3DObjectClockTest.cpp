@@ -155,7 +155,7 @@ TEST_F(AnimationClock, EmptyAnimationAdvancesWithoutDividingByZero)
 TEST_F(AnimationClock, TimeLabelsAndAnimationState)
 {
     C3DObject& o = *NewObject();
-    EXPECT_EQ(800, o.GetTimeLabel(1, 0));
+    EXPECT_EQ(250, o.GetTimeLabel(1, 0));  // in milliseconds
     EXPECT_EQ(0, o.GetTimeLabel(2, 0));   // no such label
     EXPECT_EQ(0, o.GetTimeLabel(1, 1));   // that animation has none
     EXPECT_EQ(0, o.GetTimeLabel(1, 42));  // no such animation

@@ -53,7 +53,8 @@ TEST(AnimationResource, ArmAnimationRoundTrip)
     const TimeLabel* label = a.FindTimeLabel(1);
     ASSERT_NE(nullptr, label);
     EXPECT_EQ("mitte", label->m_Name);
-    EXPECT_EQ(2400u, label->m_Time);
+    // Half of its second, in milliseconds as behaviours time their events.
+    EXPECT_EQ(500u, label->m_Time);
     EXPECT_EQ(nullptr, a.FindTimeLabel(2));
 
     // Sampled halfway, the lower bone has turned by both angles and its pivot followed the

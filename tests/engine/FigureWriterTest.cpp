@@ -159,6 +159,36 @@ TEST(FigureWriter, LevelOfDetailKeepsBonesAndHalvesRoundParts)
     EXPECT_EQ(24u, lod.m_SubObjects[0].m_Faces.size());
 }
 
+// Behaviours time blows and shots on the labels in milliseconds: a clip of 30 frames (one
+// second) puts a label at fraction f at f * 1000 ms.
+TEST(FigureWriter, ClipLabelsAreMillisecondsAtTheirFractions)
+{
+    struct Row {
+        const char* labels;
+        std::vector<std::pair<int32_t, uint32_t>> expected;  // (id, ms)
+    };
+    const Row rows[] = {
+        {"0.5", {{1, 500}}},
+        {"1:1 2:0.3 3:0.7 5:0.7", {{1, 1000}, {2, 300}, {3, 700}, {5, 700}}},
+        {"22:0.6 1:0", {{22, 600}, {1, 0}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.labels);
+        ScratchFolder folder("figure_labels");
+        std::string text = TwoBones(folder.File("drehen.anm"));
+        const std::string plain = " 9 30 ONCE 0.5\n";
+        text.replace(text.find(plain), plain.size(), std::string(" 9 30 ONCE ") + r.labels + "\n");
+        std::istringstream description(text);
+        ASSERT_TRUE(WriteModelsFromDescription(description, folder.File("")));
+        CModelManager manager(nullptr);
+        std::unique_ptr<C3DObject> object(manager.CreateObject(folder.File("figur.qmo"), 0, 1));
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(0, object->LoadAllAnimations());
+        for (const auto& [id, ms] : r.expected)
+            EXPECT_EQ(object->GetTimeLabel(id, 9), static_cast<int32_t>(ms)) << "label " << id;
+    }
+}
+
 TEST(FigureWriter, BadFigureDescriptionsFail)
 {
     const char* const cases[] = {
@@ -176,6 +206,12 @@ TEST(FigureWriter, BadFigureDescriptionsFail)
         "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 1.5\nEND\n",                         // label beyond the clip
         "MODEL a.qmo\nBONE A - 0 0 0\nCLIP data/.. 1 10 LOOP 0.5\nEND\n",
         "MODEL a.qmo\nCLIP a.anm 1 10 LOOP 0.5\nEND\n",                                         // no skeleton
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 1:0.5 1:0.7\nEND\n",                 // label 1 twice
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 2:1.2\nEND\n",                       // beyond the clip
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 0:0.5\nEND\n",                       // no id 0
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 0.5 2:0.5\nEND\n",                   // bare after one
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP 2:0.5x\nEND\n",
+        "MODEL a.qmo\nBONE A - 0 0 0\nCLIP a.anm 1 10 LOOP\nEND\n",                             // no label
         "MODEL a.qmo\nLOD\n",
         "MODEL a.qmo\nUSE nirgends\n",
         "DEFINE a\nMODEL a.qmo\n",                                                              // not closed

@@ -105,8 +105,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
-    // Soldier, bearer, pikeman, worker, house, oak, gold vein, keep and barracks.
-    EXPECT_EQ(catalog.GetObjectCount(), 9);
+    // Soldier, bearer, pikeman, archer, worker, house, oak, gold vein, keep and barracks.
+    EXPECT_EQ(catalog.GetObjectCount(), 10);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
@@ -114,7 +114,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(catalog.GetObjectEntry(kHouse)->m_FileName, "data\\q3d\\demo\\huette.qmo");
     std::vector<GUID> upgraded;
     EXPECT_TRUE(catalog.GetObjectUpgrades(9100, upgraded));
-    EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker, kBearer, kPikeman}));
+    EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker, kBearer, kPikeman, 5105}));
 
     const CTerrain* terrain = engine.GetTerrain();
     ASSERT_NE(terrain, nullptr);

@@ -35,8 +35,9 @@ TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
     soldier->ApplyPropertyRequests();
 
     const std::string text = SaveObject(*soldier);
+    // The attack behaviour's events: the two added here and its own match-bit update of its start.
     for (const char* member : {"<m_MessageQueue><listsize>2</>", "<IssueOrderMsg><Msg><MsgID>273</>", "<PROPID17>",
-                               "<m_TimersWS><listsize>1</>", "<m_Events><listsize>2</>", "<m_EnabledProperties>"})
+                               "<m_TimersWS><listsize>1</>", "<m_Events><listsize>3</>", "<m_EnabledProperties>"})
         EXPECT_NE(text.find(member), std::string::npos) << member;
 
     CHandle loaded(&world.hm(), soldier->GetHID());

@@ -352,9 +352,11 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
     EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
     EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
-    ASSERT_EQ(loaded.GetTempViews().size(), 2u);
-    EXPECT_EQ(loaded.GetTempViews()[1].player, -1);
-    EXPECT_EQ(loaded.GetTempViews()[1].zOrHid, static_cast<int32_t>(level.made[0]));
+    // The views the deaths of the level opened come first, the two added here last.
+    ASSERT_EQ(loaded.GetTempViews().size(), level.world.hm().GetTempViews().size());
+    ASSERT_GE(loaded.GetTempViews().size(), 2u);
+    EXPECT_EQ(loaded.GetTempViews().back().player, -1);
+    EXPECT_EQ(loaded.GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
     EXPECT_TRUE(loaded.IsFriend(1, 2));
     EXPECT_EQ(loaded.GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
     EXPECT_EQ(loaded.GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));

@@ -1,4 +1,5 @@
 // The sync state of an object, its checksum, the list checksums, and the debug dump.
+#include "behaviours/combat/PropertyAttack.h"
 #include "ObjectTestWorld.h"
 #include "core/ChecksumFile.h"
 #include "objects/HandleType.h"
@@ -63,9 +64,15 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
     CHandle* a = world.Create(GUID_SOLDIER, 2);
     CHandle* b = world.Create(GUID_SOLDIER, 2);
     ASSERT_TRUE(a && b);
-    // New objects alternate between the two tick lists, which is part of the state.
+    // New objects alternate between the two tick lists and start their target searches at
+    // times of their own, both part of the state.
     EXPECT_NE(a->ComputeChecksum(), b->ComputeChecksum());
-    b->m_GameTickListIndex = a->m_GameTickListIndex;
+    const auto alike = [&](CHandle& h) {
+        h.m_GameTickListIndex = a->m_GameTickListIndex;
+        static_cast<CPropertyAttack*>(h.GetProperty(PROPERTY_ATTACK))->SetSearchCounter(0);
+    };
+    alike(*a);
+    alike(*b);
     ASSERT_EQ(a->ComputeChecksum(), b->ComputeChecksum());
 
     struct Change {
@@ -90,7 +97,7 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
         SCOPED_TRACE(c.name);
         CHandle* changed = world.Create(GUID_SOLDIER, 2);
         ASSERT_NE(changed, nullptr);
-        changed->m_GameTickListIndex = a->m_GameTickListIndex;
+        alike(*changed);
         const int32_t before = changed->ComputeChecksum();
         ASSERT_EQ(before, a->ComputeChecksum());
         c.apply(*changed);

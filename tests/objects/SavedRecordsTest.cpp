@@ -10,7 +10,7 @@
 #include "game/GameEngine.h"
 #include "game/GameRecords.h"
 #include "objects/ManagerRecords.h"
-#include "render/effects/ProjectileRecords.h"
+#include "behaviours/combat/ProjectileRecords.h"
 #include "render/effects/TreadMark.h"
 #include "support/LogCapture.h"
 #include "world/PatternMatrix.h"
@@ -271,7 +271,7 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
              ArrowInfo r;
              r.msg = CMessageBlock(0x201, {7});
              r.GameTrajectoryFunction = std::make_unique<CTrajectory>();
-             r.GameTrajectoryFunction->m_StartTimeInMS = 1200;
+             r.GameTrajectoryFunction->Setup(CPoint3D(), CPoint3D(), 0, 1200);
              auto result = RoundTrip(r);
              // Only the trajectory that was saved comes back.
              ArrowInfo loaded;
@@ -284,10 +284,10 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
              result.second = "<r>" + result.second.substr(result.second.find("<msg>"));
              return result;
          },
-         "<msg><MsgID>513</><MsgSize>1</><MsgParm00>7</></><GameTrajectoryFunction><m_DurationInSec>0.000000</>"
-         "<m_Gravitation>0.000000</><m_SlopeAngle>0.000000</><m_StartPt><x>0.000000</><y>0.000000</><z>0.000000</></>"
-         "<m_StartTimeInMS>1200</><m_TargetPt><x>0.000000</><y>0.000000</><z>0.000000</></><m_Velocity>0.000000</>"
-         "<m_YRot>0.000000</></>"},
+         "<msg><MsgID>513</><MsgSize>1</><MsgParm00>7</></><GameTrajectoryFunction><m_DurationInSec>0</>"
+         "<m_Gravitation>0</><m_SlopeAngle>0</><m_StartPt><m_y>0</><m_x>0</><m_z>0</></>"
+         "<m_StartTimeInMS>1200</><m_TargetPt><m_y>0</><m_x>0</><m_z>0</></><m_Velocity>0</>"
+         "<m_YRot>0</></>"},
         {"rectangle",
          [] {
              RectRecord r{-1, 0, 63, 64};

@@ -7,7 +7,7 @@
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "game/LevelTestSupport.h"
-#include "render/effects/AnimationStateRecord.h"
+#include "world/AnimationStateRecord.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -71,8 +71,8 @@ TEST(MeshHandleAnimation, TimeLabelsAndSpeed)
     Models models;
     const SRenderObjectEntry entry = models.Entry("soldat.qmo");
     CMeshHandle soldier(nullptr, &models.Context(), &entry);
-    // 24 frames of 160 ms; label 1 marks the middle.
-    EXPECT_EQ(soldier.GetAnimationTimeLabel(kBowAnimation, kLabelMiddle), 1920);
+    // 24 frames at 30 a second; label 1 marks the middle, in milliseconds.
+    EXPECT_EQ(soldier.GetAnimationTimeLabel(kBowAnimation, kLabelMiddle), 400);
     EXPECT_EQ(soldier.GetAnimationTimeLabel(kBowAnimation, 7), 0);
     EXPECT_EQ(soldier.GetAnimationTimeLabel(201, kLabelMiddle), 0);
 

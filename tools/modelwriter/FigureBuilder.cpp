@@ -389,12 +389,15 @@ void CFigure::BuildClip(const FigureClip& clip, float unit, AnimationResource& a
             if (t.m_LinkIndices[l] >= 0 && size_t(t.m_LinkIndices[l]) < animation.m_BoneTracks.size())
                 t.m_Links[l] = &animation.m_BoneTracks[size_t(t.m_LinkIndices[l])];
     }
-    auto label = std::make_unique<TimeLabel>();
-    label->m_Id = 1;
-    label->m_Name = "mitte";
-    label->m_Frame = std::clamp(int32_t(std::lround(clip.label * float(frames))), 0, frames);
-    label->m_Time = uint32_t(label->m_Frame) * kTicksPerFrame;
-    animation.AddTimeLabel(std::move(label));
+    for (const auto& [id, fraction] : clip.labels) {
+        auto label = std::make_unique<TimeLabel>();
+        label->m_Id = id;
+        label->m_Name = id == 1 ? "mitte" : "marke" + std::to_string(id);
+        label->m_Frame = std::clamp(int32_t(std::lround(fraction * float(frames))), 0, frames);
+        // Behaviours time their blows and shots on labels in milliseconds, not animation ticks.
+        label->m_Time = uint32_t(label->m_Frame) * 1000u / uint32_t(kFramesPerSecond);
+        animation.AddTimeLabel(std::move(label));
+    }
 }
 
 void AddRigidShape(ModelGeometry& geometry, const std::string& name, const FigurePart& part, float uvPerLength)

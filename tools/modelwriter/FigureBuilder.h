@@ -56,7 +56,8 @@ struct FigureClip {
     int32_t guid = 0;
     int32_t frames = 2;
     bool loop = true;
-    float label = 0.5f;   // time label 1 ("mitte") at this fraction
+    // Time labels (id, fraction of the length); label 1 is "mitte", the others "marke<id>".
+    std::vector<std::pair<int32_t, float>> labels{{1, 0.5f}};
     std::vector<MotionTerm> terms;
 };
 

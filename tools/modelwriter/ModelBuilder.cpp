@@ -320,6 +320,7 @@ void BuildArmAnimation(AnimationResource& animation, const ModelGeometry& arm, f
     label->m_Id = 1;
     label->m_Name = "mitte";
     label->m_Frame = frames / 2;
-    label->m_Time = animation.m_Length / 2;
+    // In milliseconds, as behaviours time their events on labels.
+    label->m_Time = framesPerSecond > 0 ? uint32_t(label->m_Frame) * 1000u / uint32_t(framesPerSecond) : 0;
     animation.AddTimeLabel(std::move(label));
 }

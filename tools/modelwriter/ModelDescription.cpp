@@ -28,6 +28,38 @@ struct PendingModel {
     std::vector<std::pair<std::string, Vector3>> dummies;
 };
 
+// A clip's time labels: one bare fraction for label 1, or one or more "<id>:<fraction>"; every
+// fraction in 0..1, no id twice.
+bool ReadClipLabels(std::istream& line, std::vector<std::pair<int32_t, float>>& labels)
+{
+    labels.clear();
+    bool bare = false;
+    std::string mark;
+    while (line >> mark) {
+        if (bare)
+            return false;
+        int32_t id = 1;
+        float fraction = -1.0f;
+        std::istringstream spec(mark);
+        if (mark.find(':') != std::string::npos) {
+            char colon = 0;
+            if (!(spec >> id >> colon >> fraction) || colon != ':' || id <= 0)
+                return false;
+        } else if (!(spec >> fraction) || !labels.empty()) {
+            return false;
+        } else {
+            bare = true;
+        }
+        if (!(fraction >= 0.0f && fraction <= 1.0f) || !spec.eof())
+            return false;
+        for (const auto& label : labels)
+            if (label.first == id)
+                return false;
+        labels.emplace_back(id, fraction);
+    }
+    return !labels.empty();
+}
+
 // The level of detail: the same skeleton with half the sides on its round parts, the same
 // materials and dummies, under "lod_<file>" (the engine reads its configuration from <file>).
 constexpr float kLodDetail = 0.5f;
@@ -270,6 +302,34 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
                 return Fail(lineNo, text);
             AnimationResource animation;
             BuildArmAnimation(animation, *model.geometry, a, b, frames, 160, 30);
+            // Optional time labels "<id>:<percent of the length>" (label 1 is the animation's
+            // end mark, "mitte" at half its length unless given).
+            std::string mark;
+            while (line >> mark) {
+                int32_t id = 0, percent = 0;
+                char colon = 0;
+                std::istringstream spec(mark);
+                if (!(spec >> id >> colon >> percent) || colon != ':' || id <= 0 || percent < 0 || percent > 100)
+                    return Fail(lineNo, text);
+                // Milliseconds, as behaviours time their events on labels (30 frames a second).
+                const int32_t frame = int32_t(int64_t(std::max(frames, 2)) * percent / 100);
+                const uint32_t time = uint32_t(frame) * 1000u / 30u;
+                bool found = false;
+                for (const auto& label : animation.GetTimeLabels())
+                    if (label->m_Id == id) {
+                        label->m_Time = time;
+                        label->m_Frame = frame;
+                        found = true;
+                    }
+                if (!found) {
+                    auto label = std::make_unique<TimeLabel>();
+                    label->m_Id = id;
+                    label->m_Name = "marke" + std::to_string(id);
+                    label->m_Frame = frame;
+                    label->m_Time = time;
+                    animation.AddTimeLabel(std::move(label));
+                }
+            }
             if (!WriteAnimationFile(animation, folder + "/" + title)) {
                 std::fprintf(stderr, "cannot write %s\n", file.c_str());
                 return false;
@@ -313,8 +373,8 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
         } else if (keyword == "CLIP") {
             FigureClip next;
             std::string mode;
-            if (!(line >> next.file >> next.guid >> next.frames >> mode >> next.label) || next.frames < 2 ||
-                next.frames > 600 || (mode != "LOOP" && mode != "ONCE") || next.label < 0.0f || next.label > 1.0f)
+            if (!(line >> next.file >> next.guid >> next.frames >> mode) || next.frames < 2 || next.frames > 600 ||
+                (mode != "LOOP" && mode != "ONCE") || !ReadClipLabels(line, next.labels))
                 return Fail(lineNo, text);
             const std::string title = next.file.substr(next.file.find_last_of('/') + 1);
             if (title.empty() || title == "." || title == ".." || model.figure.Empty())

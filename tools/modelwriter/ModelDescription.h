@@ -8,12 +8,14 @@
 //   CYLINDER <name> <material> <x> <y> <z> <radius> <height> <sides>
 //   DUMMY <name> <x> <y> <z>
 //   ARM <name> <material> <length> <radius> <sides> <rings>
-//   ANIMATION <file> <guid> <upper angle> <lower angle> <frames>
+//   ANIMATION <file> <guid> <upper angle> <lower angle> <frames> [<label id>:<percent> ...]
 //                                         the arm's bending animation, named in the .cfg as
 //                                         <file>, which the game looks up from its data root
 //                                         (give the full game path, "data/q3d/x/y.anm"); the
 //                                         file is written into the output folder under the
-//                                         last part of that name
+//                                         last part of that name; each label mark puts time
+//                                         label <id> at that share of the length (label 1,
+//                                         the end mark, is at 50 unless given)
 //   SKYBOX <name> <material> <half size>  a box seen from inside: sides mapped from the top
 //                                         of the texture (v 0) down to the horizon (v 1)
 //   SHAPE <name> <material> <shape>       a rigid sub-object of one shape (below)
@@ -26,9 +28,10 @@
 //             TUBE <from x y z> <to x y z> <r from> <r to> <sides>
 //             BALL <centre x y z> <radius x y z> <sides>
 //             ROCK <centre x y z> <radius x y z> <sides> <seed>   a ball with bumps
-//   CLIP <file> <guid> <frames> <LOOP|ONCE> <label>
+//   CLIP <file> <guid> <frames> <LOOP|ONCE> <label> | <id>:<label> ...
 //                                         an animation of the figure (named like ANIMATION's
-//                                         file), time label 1 at the fraction <label>; then
+//                                         file), time label 1 (or each label <id>) at the
+//                                         fraction <label> of its length; then
 //                                         its motion lines up to END:
 //     TURN <bone> <x|y|z> <motion>        degrees about the axis (right-hand rule), in the
 //                                         parent's frame; z first, then x, then y

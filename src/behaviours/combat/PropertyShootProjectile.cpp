@@ -1,6 +1,479 @@
 #include "behaviours/combat/PropertyShootProjectile.h"
 
+#include "behaviours/combat/AttackInfo.h"
+#include "behaviours/combat/Trajectory.h"
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "objects/PropertyIds.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "world/WorldParticleList.h"
+#include "world/HeightMap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <sstream>
+
+namespace {
+constexpr uint32_t kBowKeyMatch = 110001;
+constexpr uint32_t kBowKeyShootAnim = 110002;
+constexpr uint32_t kBowKeyPresentAnim = 110003;
+constexpr uint32_t kBowKeyReloadAnim = 110004;
+constexpr uint32_t kBowKeyBulletsCount = 110005;
+constexpr uint32_t kBowKeyMainObject = 110007;
+constexpr uint32_t kBowKeyVelocity = 110008;
+constexpr uint32_t kBowKeyLaunchAngle = 110009;
+constexpr int32_t kBowTimerGroup = 128;
+constexpr int32_t kBowReadyGroup = 129;
+constexpr float kBowAnimSpeed = 128.0f;
+constexpr int32_t kBowMinDelay = 100;
+constexpr int32_t kBowNotBusyLead = 300;
+constexpr int32_t kBowLabelEnd = 1;
+constexpr int32_t kBowLabelObjectOn = 2;
+constexpr int32_t kBowLabelLaunch = 3;
+constexpr int32_t kBowLabelObjectOff = 5;
+constexpr int32_t kBowCannonDelayMs = 6000;
+constexpr int32_t kBowMagazineDelayMs = 2000;
+// The bow's draw and release sounds: action ids of the type's sound set and play flags.
+constexpr int32_t kBowSoundDraw = 8;
+constexpr int32_t kBowSoundDrawFlags = 34;
+constexpr int32_t kBowSoundRelease = 5;
+constexpr int32_t kBowSoundReleaseFlags = 35;
+constexpr int32_t kBowDamageTimeBase = 2000;
+constexpr uint32_t kBowShowProjectileBit = 0x400;
+constexpr int32_t kBowTempViewSize = 4;
+constexpr int32_t kBowTempViewMs = 10000;
+constexpr int32_t kBowTempViewFlags = 3;
+constexpr int32_t kBowShotFlags = 0x21;
+constexpr int32_t kBowFireArrowFlag = 0x40;
+constexpr int32_t kBowDecorativeFlag = 0x80;
+constexpr int32_t kBowBurnableCode = 0x2000FF;
+constexpr Fixed kBowMaxLaunchAngle = IntToFixed(45);
+constexpr Fixed kBowTwoCells = IntToFixed(2);
+constexpr Fixed kBowOneCell = IntToFixed(1);
+
+int32_t BowAtLeast(int32_t t) { return std::max(t, kBowMinDelay); }
+} // namespace
+
+Fixed CPropertyShootProjectile::LaunchAngleFromTypeValue(int32_t value)
+{
+    return std::clamp<Fixed>(IntToFixed(2 * value / 3), 0, kBowMaxLaunchAngle);
+}
+
+bool CPropertyShootProjectile::SerializeMembers(CTextArchive& a)
+{
+    a.SerializeString("m_MainObject", m_MainObject, 0);
+    a.MemberInt("m_TargetHID", m_TargetHID, 0);
+    a.MemberInt("m_TZoneID", m_TZoneID, 0);
+    a.MemberInt("m_BulletsCur", m_BulletsCur, 0);
+    a.MemberInt("m_BulletsCount", m_BulletsCount, 0);
+    a.MemberInt("m_ShootDelay", m_ShootDelay, 0);
+    a.MemberBool("m_CanShoot", m_CanShoot, 0);
+    a.MemberBool("m_SendDone", m_SendDone, 0);
+    a.MemberBool("m_IsGunPresent", m_IsGunPresent, 0);
+    a.SerializeString("m_ShootPosition", m_ShootPosition, 0);
+    a.MemberBool("m_IsBusy", m_IsBusy, 0);
+    a.MemberBool("m_IsSteuerboard", m_IsSteuerboard, 0);
+    a.MemberInt("m_CannonCounter", m_CannonCounter, 0);
+    a.MemberInt("m_GunSelect", m_GunSelect, 0);
+    a.MemberAnimList("m_PresentAnim", m_PresentAnim, 0);
+    a.MemberAnimList("m_ShootAnim", m_ShootAnim, 0);
+    a.MemberAnimList("m_ReloadAnim", m_ReloadAnim, 0);
+    a.MemberInt("m_Hitpoints", m_Hitpoints, 0);
+    a.MemberInt("m_ProjectileVelocity", m_ProjectileVelocity, 0);
+    a.MemberInt("m_ProjectileSlopeAngle", m_ProjectileSlopeAngle, 0);
+    if (a.IsLoading()) {
+        m_BulletsCount = std::max(1, m_BulletsCount);
+        SetMainObjects();
+    }
+    return true;
+}
+
+bool CPropertyShootProjectile::SerializeChecksumMembers(CTextArchive& a)
+{
+    const bool sendDone = m_SendDone;
+    SerializeMembers(a);
+    m_SendDone = sendDone;
+    return true;
+}
+
+void CPropertyShootProjectile::ReadTypeValues(const CValueArray* values)
+{
+    if (!values)
+        return;
+    const auto text = [values](uint32_t key) { return values->Lookup(key) ? values->GetString(key) : std::string(); };
+    const auto number = [values](uint32_t key, int32_t fallback) { return values->Lookup(key) ? values->GetInt(key) : fallback; };
+    m_MainObject = text(kBowKeyMainObject);
+    SetMainObjects();
+    m_ShootAnim.Parse(text(kBowKeyShootAnim));
+    m_MatchInt = number(kBowKeyMatch, m_MatchInt);
+    if (HasKind(KIND_CANNON))
+        m_ShootPosition = "Muendung01";
+    else if (HasKind(KIND_BOW))
+        m_ShootPosition = "schussposition01";
+    else if (HasKind(KIND_GUN))
+        m_ShootPosition = "gun01";
+    else {
+        m_PresentAnim.Parse(text(kBowKeyPresentAnim));
+        m_ReloadAnim.Parse(text(kBowKeyReloadAnim));
+    }
+    m_ShootDelay = kBowCannonDelayMs;
+    m_CanShoot = true;
+    m_IsBusy = false;
+    m_IsGunPresent = false;
+    m_ProjectileVelocity = IntToFixed(number(kBowKeyVelocity, 0));
+    m_ProjectileSlopeAngle = LaunchAngleFromTypeValue(number(kBowKeyLaunchAngle, 0));
+    if (HasKind(KIND_MAGAZINE)) {
+        m_BulletsCount = std::max(1, number(kBowKeyBulletsCount, 1));
+        m_BulletsCur = 0;
+        m_PresentAnim.Parse(text(kBowKeyPresentAnim));
+        m_ReloadAnim.Parse(text(kBowKeyReloadAnim));
+        m_ShootDelay = kBowMagazineDelayMs;
+        if (HasKind(KIND_BOW))
+            m_BulletsCur = m_BulletsCount;
+    }
+}
+
 bool CPropertyShootProjectile::Init(const CValueArray* values, int32_t, bool)
 {
-    return InitFromValues(values);
+    if (values && values->Lookup(kBowKeyMatch))
+        m_MatchInt = values->GetInt(kBowKeyMatch);
+    ReadTypeValues(values);
+    return true;
+}
+
+std::string CPropertyShootProjectile::toString()
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "CPropertyShootProjectile %s", HasKind(KIND_FIRE_ARROWS) ? "schie\xdft mit Feuerpfeilen" : "");
+    return text;
+}
+
+bool CPropertyShootProjectile::Abort()
+{
+    m_IsGunPresent = false;
+    m_IsBusy = false;
+    if (HasKind(KIND_BOW | KIND_GUN) || m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true))
+        ClearEvents(kBowTimerGroup);
+    SendFaultMessage();
+    return true;
+}
+
+bool CPropertyShootProjectile::OnOrder(const COrder& order)
+{
+    const int32_t id = order.m_Msg.Id();
+    if (m_Handle->HasStatus(STATUS_DIED) && id != PMSG_SHOOTPROJECTILE_ABORT)
+        return false;
+    if (id == PMSG_SHOOTPROJECTILE) {
+        SetSuccessMessage(order);
+        SetFaultMessage(order);
+    }
+    CMessageBlock msg = order.m_Msg;
+    return HandleMessage(msg) != -1;
+}
+
+void CPropertyShootProjectile::Done()
+{
+    m_IsBusy = false;
+    SendSuccessMessage();
+}
+
+int32_t CPropertyShootProjectile::HandleMessage(CMessageBlock& msg)
+{
+    if (m_Handle->HasStatus(STATUS_DIED) && msg.Id() != PMSG_SHOOTPROJECTILE_ABORT)
+        return -1;
+    switch (msg.Id()) {
+    case PMSG_SHOOTPROJECTILE:
+    case PMSG_SHOOTPROJECTILE_SHOOT:
+        StartShot(msg);
+        return 0;
+    case PMSG_SHOOTPROJECTILE_RELOADSHOOT:
+        m_BulletsCur = 0;
+        StartShot(msg);
+        return 0;
+    case PMSG_SHOOTPROJECTILE_ARROWSTART:
+        StartArrows();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_OBJECTON:
+    case PMSG_SHOOTPROJECTILE_OBJECTOFF:
+        // TODO: showing and hiding the projectile sub-objects on the weapon comes with the render
+        // handle's sub-object switches; nothing of the simulation depends on it.
+        return 0;
+    case PMSG_SHOOTPROJECTILE_ARROWEND:
+    case PMSG_SHOOTPROJECTILE_CANNONDELAY:
+    case PMSG_SHOOTPROJECTILE_SHIPDELAY:
+        if (msg.Id() != PMSG_SHOOTPROJECTILE_ARROWEND)
+            m_CanShoot = true;
+        Done();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_CANNONANIM:
+    case PMSG_SHOOTPROJECTILE_NOTBUSY:
+        m_IsBusy = false;
+        return 0;
+    case PMSG_SHOOTPROJECTILE_GUNRELOADED:
+        m_IsBusy = false;
+        m_BulletsCur = 0;
+        m_IsGunPresent = true;
+        Done();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_ABORT:
+        Abort();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_ISCANNON:
+        return HasKind(KIND_CANNON) ? 1 : 0;
+    case PMSG_SHOOTPROJECTILE_GETHITPOINTS:
+        return msg.Param(0) == m_TargetHID ? m_Hitpoints : -1;
+    case PMSG_SHOOTPROJECTILE_READY:
+        m_CanShoot = true;
+        if (m_SendDone) {
+            m_SendDone = false;
+            Done();
+        }
+        return 1;
+    case PMSG_SHOOTPROJECTILE_GETHEIGHT: {
+        // The match rules' range test: the height a shot gains over a distance, in floating
+        // point as the rule reads it; the result is truncated to an int before it is used.
+        const int32_t d = msg.Param(0);
+        const double radians = FixedToFloat(m_ProjectileSlopeAngle) * 0.017453292;
+        msg.SetParam(0, d > 0 ? static_cast<int32_t>(std::tan(static_cast<float>(radians)) * static_cast<float>(d)) : 0);
+        return 1;
+    }
+    case PMSG_SHOOTPROJECTILE_DONE:
+        Done();
+        return 1;
+    case PMSG_SHOOTPROJECTILE_SETMAINOBJECT:
+        SetMainObjects();
+        return 1;
+    default:
+        // TODO: the cannon, gun and broadside kinds (their shots, delays and reloads) come with
+        // the siege weapons and ships.
+        return -1;
+    }
+}
+
+void CPropertyShootProjectile::StartShot(const CMessageBlock& msg)
+{
+    m_TargetHID = msg.Param(0);
+    m_TZoneID = msg.Count() >= 2 ? msg.Param(1) : -1;
+    if (HasKind(KIND_BOW))
+        ShootArrows();
+}
+
+int32_t CPropertyShootProjectile::GetAnim(int32_t kind, int32_t index)
+{
+    // TODO: riders and boat crews ask their riding behaviours for the animation.
+    switch (kind) {
+    case 1:
+        return m_ShootAnim.GetWrapped(index);
+    case 2:
+        return m_PresentAnim.GetWrapped(index);
+    case 3:
+        return m_ReloadAnim.GetWrapped(index);
+    default:
+        return 0;
+    }
+}
+
+void CPropertyShootProjectile::Reload(const CMessageBlock& msg)
+{
+    const int32_t anim = m_ReloadAnim.GetWrapped(0);
+    m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
+    AddTimer(m_Handle->GetAnimationLabelTime(anim, kBowLabelEnd), msg, false, kBowTimerGroup);
+}
+
+void CPropertyShootProjectile::AddTempView()
+{
+    if (CHandleManager* hm = m_Handle->GetHandleManager())
+        hm->AddTempView(-1, m_Handle->GetHID(), kBowTempViewSize, HIDList(m_TargetHID), kBowTempViewMs, false, kBowTempViewFlags);
+}
+
+void CPropertyShootProjectile::ShootArrows()
+{
+    if (HasKind(KIND_SHOW_PROJECTILE))
+        m_Handle->AddShowStatus(kBowShowProjectileBit);
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, false) : nullptr;
+    if (!target) {
+        Done();
+        return;
+    }
+    m_TargetPoint = target->GetPos();
+    if (!m_CanShoot) {
+        m_SendDone = true;
+        return;
+    }
+    if (HasKind(KIND_MAGAZINE) && m_BulletsCur >= m_BulletsCount) {
+        Reload(CMessageBlock(PMSG_SHOOTPROJECTILE_RELOADSHOOT, {m_TargetHID, m_TZoneID}));
+        return;
+    }
+    m_IsBusy = m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true);
+    const int32_t anim = GetAnim(1, 0);
+    m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
+    if (CHandleManager* hm = m_Handle->GetHandleManager())
+        hm->Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                         m_Handle->GetTypeGUID(), 0);
+    // TODO: a rider's horse animation comes with the riding behaviour.
+    ClearEvents(kBowReadyGroup);
+    const int32_t launch = m_Handle->GetAnimationLabelTime(anim, kBowLabelLaunch);
+    if (launch != 0)
+        AddTimer(BowAtLeast(launch), CMessageBlock(PMSG_SHOOTPROJECTILE_ARROWSTART, {}), false, kBowTimerGroup);
+    AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kBowLabelObjectOn)), CMessageBlock(PMSG_SHOOTPROJECTILE_OBJECTON, {}),
+             false, kBowTimerGroup);
+    const int32_t off = m_Handle->GetAnimationLabelTime(anim, kBowLabelObjectOff);
+    if (off != 0)
+        AddTimer(BowAtLeast(off), CMessageBlock(PMSG_SHOOTPROJECTILE_OBJECTOFF, {}), false, kBowTimerGroup);
+    const int32_t end = m_Handle->GetAnimationLabelTime(anim, kBowLabelEnd);
+    AddTimer(BowAtLeast(end), CMessageBlock(PMSG_SHOOTPROJECTILE_ARROWEND, {}), false, kBowTimerGroup);
+    AddTimer(BowAtLeast(end), CMessageBlock(PMSG_SHOOTPROJECTILE_READY, {}), false, kBowReadyGroup);
+    m_Hitpoints = m_Handle->GetValues().GetCurrent(VALUE_ATTACK_FAR);
+    if (!HasKind(KIND_UNSCALED_DAMAGE))
+        m_Hitpoints = static_cast<int32_t>(static_cast<int64_t>(end) * m_Hitpoints / kBowDamageTimeBase);
+    AddTimer(BowAtLeast(end - kBowNotBusyLead), CMessageBlock(PMSG_SHOOTPROJECTILE_NOTBUSY, {}), false, kBowTimerGroup);
+    AddTempView();
+}
+
+void CPropertyShootProjectile::StartArrows()
+{
+    AddTempView();
+    if (HasKind(KIND_MAGAZINE))
+        ++m_BulletsCur;
+    if (HasKind(KIND_SHOW_PROJECTILE))
+        m_Handle->RemoveShowStatus(kBowShowProjectileBit);
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!hm)
+        return;
+    CHandle* target = IsNoHID(m_TargetHID) ? nullptr : hm->GetHandle(m_TargetHID, true);
+    if (target) {
+        // The shooter hears of the target's death and chooses anew.
+        target->IssueOrder(COrder(CMessageBlock(PMSG_DIE_SETDEATHLISTENER, {}), CMessageBlock(PMSG_SHOOTPROJECTILE_DONE, {}),
+                                  m_Handle->GetHID(), OptionalBlock(), HID_INVALID));
+    } else if (!m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true)) {
+        Done();
+        return;
+    }
+    // TODO: the muzzle effects at the "schussposition%02d" dummies come with the effect files.
+    for (size_t i = 0; i < m_MainObjects.size(); ++i) {
+        ArrowInfo info;
+        info.AttackerValues.FromAttacker(m_Handle, VALUE_ATTACK_FAR);
+        info.flags = kBowShotFlags;
+        if (HasKind(KIND_FIRE_ARROWS) && target) {
+            info.AttackerValues.m_FireAttack = target->CheckMatchBits(kBowBurnableCode) ? 1 : 0;
+            if (info.AttackerValues.m_FireAttack)
+                info.flags |= kBowFireArrowFlag;
+        }
+        LogDebug("Dieser Pfeil verursacht %d Schaden\n", m_Hitpoints);
+        info.AttackerValues.SetAttackPoints(-m_Hitpoints);
+        const int32_t radius = m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_DAMAGE_RADIUS, {}));
+        info.DamageRadius = WrapMul(radius, kBowOneCell);
+        CPoint3D start1, aim1, start2, aim2;
+        if (!GetArrowPoints(*m_Handle, start1, target, aim1) || !GetGroundPoints(*m_Handle, start2, target, aim2))
+            continue;
+        if (i > 0) {
+            char dummy[32];
+            std::snprintf(dummy, sizeof dummy, "schussposition%02d", static_cast<int>(i + 1));
+            CPoint3D other;
+            if (m_Handle->GetDummyPoint(dummy, other))
+                start1 = other;
+            // TODO: against buildings, towers and wall pieces the extra arrows stick in the
+            // model's surface once mesh rays exist; they scatter like the others meanwhile.
+            const auto scatter = [this]() {
+                const int32_t r = m_GameEngine ? m_GameEngine->NextRandom() : 0;
+                return WrapSub(static_cast<Fixed>(static_cast<uint32_t>(r) % static_cast<uint32_t>(kBowTwoCells)), kBowOneCell);
+            };
+            aim1.m_x = WrapAdd(aim1.m_x, scatter());
+            aim1.m_z = WrapAdd(aim1.m_z, scatter());
+            if (CHeightMap* map = hm->GetHeightMap())
+                aim1.m_y = map->GetHeightAtPos(aim1);
+            info.flags |= kBowDecorativeFlag;
+            info.DamageRadius = 0;
+        }
+        info.FrameTrajectoryFunction = MakeTrajectory(start1, aim1);
+        info.GameTrajectoryFunction = MakeTrajectory(start2, aim2);
+        info.targethid = m_TargetHID;
+        info.targetid = m_TZoneID;
+        info.arrowName = m_MainObjects[i];
+        hm->GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(hm, std::move(info)));
+        hm->Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
+                                         m_Handle->GetTypeGUID(), -1);
+        // TODO: the camera shake of the great bows comes with the camera services.
+        LogDebugFor(m_Handle->GetHID(), "Pfeil++ gestartet\n");
+    }
+    m_CanShoot = false;
+}
+
+bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
+{
+    aim = target ? target->GetPos() : m_TargetPoint;
+    // TODO: a quartered shooter shoots from its building's muzzle once buildings have them.
+    if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint("geschoss01", start))
+        return true;
+    start = shooter.GetPos();
+    if (CHandleManager* hm = shooter.GetHandleManager())
+        if (CHeightMap* map = hm->GetHeightMap())
+            start.m_y = map->GetHeightAtPos(start);
+    return true;
+}
+
+bool CPropertyShootProjectile::GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
+{
+    aim = target ? target->GetPos() : m_TargetPoint;
+    start = shooter.GetPos();
+    if (CHandleManager* hm = shooter.GetHandleManager())
+        if (CHeightMap* map = hm->GetHeightMap())
+            start.m_y = map->GetHeightAtPos(start);
+    return true;
+}
+
+std::unique_ptr<CTrajectory> CPropertyShootProjectile::MakeTrajectory(const CPoint3D& start, const CPoint3D& aim)
+{
+    auto trajectory = std::make_unique<CTrajectory>();
+    // TODO: the launch angle adds the ground pitch under the shooter once units tilt with the
+    // ground in the simulation.
+    trajectory->SetupBallistic(start, aim, m_ProjectileVelocity, m_ProjectileSlopeAngle,
+                               m_GameEngine ? m_GameEngine->GetClockMs() : 0);
+    return trajectory;
+}
+
+std::unique_ptr<CTrajectory> CPropertyShootProjectile::GetTrajectory(const CMessageBlock& query)
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!hm)
+        return nullptr;
+    CPoint3D start, aim;
+    if (query.Count() == 1) {
+        CHandle* target = IsNoHID(query.Param(0)) ? nullptr : hm->GetHandle(query.Param(0), false);
+        if (!target)
+            return nullptr;
+        GetGroundPoints(*m_Handle, start, target, aim);
+    } else if (query.Count() == 3) {
+        GetGroundPoints(*m_Handle, start, nullptr, aim);
+        aim = CPoint3D(CPoint2D(query.Param(0), query.Param(2)), query.Param(1));
+    } else {
+        return nullptr;
+    }
+    return MakeTrajectory(start, aim);
+}
+
+std::unique_ptr<IShotFlight> CPropertyShootProjectile::MakeShotFlight(HID target)
+{
+    return GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_GETTRAJECTORY, {target}));
+}
+
+void CPropertyShootProjectile::SetMainObjects()
+{
+    m_MainObjects.clear();
+    std::istringstream names(m_MainObject);
+    std::string name;
+    // TODO: each name stands for a sub-object of the shooter's model once the render handle
+    // hands sub-objects out; until then every name is one arrow of the volley.
+    while (names >> name)
+        m_MainObjects.push_back(name);
 }

@@ -389,6 +389,10 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     SerializeFiledPairs(archive, "m_HardPairs", m_HardPairs);
     SerializeFiledPairs(archive, "m_SoftPairs", m_SoftPairs);
     SerializeSearchState(archive);
+    // The idle checks' counter runs on through a load, else the loaded game checks homes on
+    // other ticks than the uninterrupted one. Older savegames restart it from the HID.
+    archive.MemberInt("m_HomeCheckCounter", m_BehaviourSettings.m_HomeCheckCounter, -1);
+    archive.MemberInt("m_BackupHomeCheckCounter", m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, -1);
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     ~CBehaviourSettings() override = default;
 
     // Saved order: m_TryToFollowVanishedUnits, m_HomePosition, m_HomeOnWall, m_TetherLength,
-    // m_targetDirOffset, m_targetOffset, m_offsetInObjectSpace (not m_HomeCheckCounter).
+    // m_targetDirOffset, m_targetOffset, m_offsetInObjectSpace (m_HomeCheckCounter is saved by
+    // the walking behaviour after its other members, and is not in the checksum).
     bool Serialize(CTextArchive& archive) override;
 
     bool m_TryToFollowVanishedUnits = true;

@@ -6,6 +6,9 @@
 #include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "engine/device/RenderDevice.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "world/FadingMeshParticle.h"
+#include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
 #include "objects/HandleManager.h"
 #include "render/effects/WorldEffects.h"
@@ -139,6 +142,7 @@ void CWorldRender::Render(CRenderDevice& device)
             if (m_IsShowKISelection)
                 passes |= RENDERPASS_DEBUG_AI;
             m_pHandles->RenderHandles(passes);
+            RenderWorldParticles(device);
         }
         if (m_IsShowHeightmap)
             m_pHandles->RenderHandles(RENDERPASS_HEIGHTMAP);
@@ -162,6 +166,39 @@ void CWorldRender::Render(CRenderDevice& device)
     if (m_Effects)
         m_Effects->RenderScreenFade();
     m_IsUpdateTerrain = false;
+}
+
+void CWorldRender::RenderWorldParticles(CRenderDevice& device)
+{
+    CWorldParticleList* particles = m_pHandles->GetWorldParticleList();
+    if (!particles)
+        return;
+    for (const std::unique_ptr<CWorldParticle>& particle : particles->GetParticles()) {
+        const Matrix4* world = nullptr;
+        C3DObject* model = nullptr;
+        float opacity = 1.0f;
+        if (particle->GetType() == CArrowParticle::TYPE) {
+            const auto& arrow = static_cast<const CArrowParticle&>(*particle);
+            world = &arrow.GetWorldMatrix();
+            model = arrow.GetModel();
+        } else if (particle->GetType() == CFadingMeshParticle::TYPE) {
+            const auto& fading = static_cast<const CFadingMeshParticle&>(*particle);
+            // Out of the player's sight nothing is drawn; the fading goes on all the same.
+            if (!m_pHandles->IsPositionVisible(fading.GetPosition(), -1, false))
+                continue;
+            world = &fading.GetWorldMatrix();
+            model = fading.GetModel();
+            opacity = fading.GetAlpha();
+        }
+        if (!world)
+            continue;
+        device.SetWorldTransform(*world);
+        device.ApplyStateBlock("Objects");
+        if (model) {
+            model->SetWorldMatrix(*world);
+            model->UpdateAndRender(opacity, false);
+        }
+    }
 }
 
 bool CWorldRender::ReadLights(const std::string& file)

@@ -85,6 +85,10 @@ public:
     uint32_t m_FogColour = 0xFF8098B0u;
 
 private:
+    // The world effect objects that carry a model: arrows in flight under their frame
+    // trajectories' matrices, fading meshes at their opacity.
+    void RenderWorldParticles(CRenderDevice& device);
+
     CTerrain* m_pTerrain;
     CHandleManager* m_pHandles;
     CRenderContext* m_pContext;

@@ -1,4 +1,4 @@
-#include "render/effects/ProjectileRecords.h"
+#include "behaviours/combat/ProjectileRecords.h"
 
 #include "core/TextArchive.h"
 

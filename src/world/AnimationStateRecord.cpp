@@ -1,4 +1,4 @@
-#include "render/effects/AnimationStateRecord.h"
+#include "world/AnimationStateRecord.h"
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"

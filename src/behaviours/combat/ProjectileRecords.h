@@ -6,7 +6,7 @@
 #include "behaviours/combat/Trajectory.h"
 #include "engine/maths/Vector3.h"
 #include "objects/MessageBlock.h"
-#include "render/effects/AnimationStateRecord.h"
+#include "world/AnimationStateRecord.h"
 
 #include <memory>
 
@@ -57,6 +57,8 @@ struct ArrowInfo {
     OptionalBlock msg;
     std::unique_ptr<CTrajectory> FrameTrajectoryFunction;
     std::unique_ptr<CTrajectory> GameTrajectoryFunction;
+    // The shooter's projectile name the arrow takes its model from (not saved: the model is).
+    std::string arrowName;
 };
 
 bool SerializeRecord(CTextArchive& archive, ArrowInfo& arrow, int flags);

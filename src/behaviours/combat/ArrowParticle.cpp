@@ -1,0 +1,238 @@
+#include "behaviours/combat/ArrowParticle.h"
+
+#include "behaviours/combat/Trajectory.h"
+#include "core/TextArchive.h"
+#include "behaviours/Property.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/object3d/3DObject.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/MatchRule.h"
+#include "objects/PropertyIds.h"
+#include "world/HeightMap.h"
+#include "world/SectorGrid.h"
+#include "world/WorldParticleRecord.h"
+
+#include <cmath>
+
+namespace {
+constexpr Fixed kArrowNearRadius = 4096;      // within the fight range: 1.0 cell around the target
+constexpr Fixed kArrowFarRadius = 6144;       // beyond it: 1.5 cells
+constexpr Fixed kArrowStrikeRadius = 2048;    // another object within 0.5 cell of the path
+constexpr int32_t kArrowArmouredCode = 0x20000;
+constexpr Fixed kArrowOneCell = 4096;
+// Impact sounds: action ids of the shooter's sound set (into the ground, into an object).
+constexpr int32_t kArrowSoundGround = 3;
+constexpr int32_t kArrowSoundObject = 2;
+constexpr int32_t kArrowSoundFlags = 34;
+constexpr float kArrowDegToRad = 3.14159265f / 180.0f;
+// Modes of the searches for objects in the arrow's way and around an area hit.
+constexpr uint32_t kArrowStruckMode = MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
+constexpr uint32_t kArrowAreaMode = MM_ANDALL | MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
+constexpr uint32_t kArrowAreaUnitMode = MM_CHECKPROPERTY | MM_ANDALL | MM_HL_ENEMYLIST | MM_CHECKNOTHANDLETYPE;
+
+Fixed ArrowHalfHeightInCells(const CHandle& object, int32_t tileY)
+{
+    const ModelGeometry* geometry = object.GetGeometry();
+    if (!geometry || tileY <= 0)
+        return 0;
+    const float half = (geometry->m_Bounds.m_Corners[7].y - geometry->m_Bounds.m_Corners[0].y) * 0.5f;
+    return FloatToFixed(half / static_cast<float>(tileY));
+}
+} // namespace
+
+CArrowParticle::CArrowParticle(CHandleManager* manager) : m_Manager(manager) {}
+
+CArrowParticle::CArrowParticle(CHandleManager* manager, ArrowInfo info) : m_Manager(manager), m_Info(std::move(info))
+{
+    LoadModel();
+    // TODO: a fire arrow carries its burning effect ("brandpfeil_feuer.pef") once effect files
+    // can be played.
+}
+
+CArrowParticle::~CArrowParticle() = default;
+
+void CArrowParticle::LoadModel()
+{
+    CGameEngine* engine = m_Manager ? m_Manager->GetGameEngine() : nullptr;
+    if (!engine || m_Info.arrowName.empty() || m_Model)
+        return;
+    // A missing model leaves the arrow invisible; it flies and hits all the same.
+    m_Model = engine->LoadModel("data/q3d/demo/" + m_Info.arrowName + ".qmo", false);
+}
+
+bool CArrowParticle::Serialize(CTextArchive& a)
+{
+    std::unique_ptr<CWorldParticle> fire;
+    a.Member("m_Fire", fire, 0);
+    a.Member("m_Info", m_Info, 0);
+    a.MemberInt("m_Flighttime", m_Flighttime, 0);
+    a.MemberVector3("m_Position", m_Position, 0);
+    a.MemberBool("m_IsFading", m_IsFading, 0);
+    a.MemberInt("m_FadeTime", m_FadeTime, 0);
+    a.MemberBool("m_Missed", m_Missed, 0);
+    if (a.IsLoading())
+        m_FrameTime = m_Flighttime;
+    return true;
+}
+
+CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
+{
+    const CTrajectory& game = *m_Info.GameTrajectoryFunction;
+    const CPoint3D q = game.GetPosition(m_Flighttime);
+    CHandle* target = m_Info.targethid != 0 ? m_Manager->GetHandle(m_Info.targethid, true) : nullptr;
+    CHandle* struck = nullptr;
+    CPoint3D impact = q;
+    const auto land = [this, &q]() {
+        const CGameEngine* engine = m_Manager->GetGameEngine();
+        if (engine && q.m_y < WrapAdd(engine->GetTerrainHeightAt(q), kArrowOneCell))
+            Sound(kArrowSoundGround, q);
+        // TODO: the "einschlagboden" effect comes with the effect files.
+        m_Info.targethid = 0;
+        return EHit::Ground;
+    };
+    if (target && PointDistance(target->GetPos(), q) < radius) {
+        struck = target;
+        impact = game.GetTargetPt();
+    } else if (CHeightMap* map = m_Manager->GetHeightMap(); map && q.m_y < map->GetHeightAtPos(q)) {
+        const HID occupant = map->GetHIDAtPos(q);
+        struck = IsNoHID(occupant) || occupant == 0 ? nullptr : m_Manager->GetHandle(occupant, true);
+        if (!struck)
+            return land();
+    } else {
+        CSectorGrid* grid = m_Manager->GetSectorGrid();
+        MatchRule rule;
+        rule.m_Mode = kArrowStruckMode;
+        struck = grid ? grid->FindNearest(q, rule, kArrowStrikeRadius, HIDList(m_Info.AttackerValues.AttackerHID), -1) : nullptr;
+        if (!struck) {
+            const CGameEngine* engine = m_Manager->GetGameEngine();
+            if (!engine || q.m_y >= engine->GetTerrainHeightAt(q))
+                return EHit::None;
+            return land();
+        }
+    }
+    if (struck != target) {
+        const Fixed top = WrapAdd(struck->GetPos().m_y, WrapMul(2, ArrowHalfHeightInCells(*struck, m_Manager->GetTileSize(1))));
+        if (q.m_y >= top)
+            return EHit::None;
+    }
+    m_Missed = struck != target;
+    m_Info.AttackerValues.m_TargetPos = impact;
+    return struck == target ? EHit::Target : EHit::Object;
+}
+
+bool CArrowParticle::Tick()
+{
+    m_Flighttime += TICK_MS;
+    if (!m_Info.GameTrajectoryFunction || !m_Manager)
+        return false;
+    const CAttackInfo& attack = m_Info.AttackerValues;
+    const CPoint3D g = m_Info.GameTrajectoryFunction->GetPosition(m_Flighttime);
+    EHit hit = EHit::None;
+    if (PointDistance(g, attack.AttackerPos) < attack.AttackerFightRange) {
+        hit = CheckHit(kArrowNearRadius);
+        if (hit == EHit::None)
+            return true;
+    } else {
+        hit = CheckHit(kArrowFarRadius);
+        if (hit == EHit::None) {
+            m_IsFading = true;
+            return false;
+        }
+    }
+    // A shot whose shooter or target is gone deals nothing.
+    CHandle* attacker = m_Manager->GetHandle(attack.AttackerHID, false);
+    CHandle* target = m_Info.targethid != 0 ? m_Manager->GetHandle(m_Info.targethid, true) : nullptr;
+    if (!attacker || !target)
+        return false;
+    const CProperty* walking = target->GetProperty(PROPERTY_WALKING);
+    if (walking && walking->IsEnabled() && !target->CheckMatchBits(kArrowArmouredCode)) {
+        // TODO: the blood (or no-blood) effect at the hit zone comes with the effect files.
+        SendHit(*target);
+        if (m_Info.DamageRadius > 0) {
+            Sound(kArrowSoundGround, target->GetPos());
+            if (CSectorGrid* grid = m_Manager->GetSectorGrid()) {
+                MatchRule rule;
+                rule.m_Mode = kArrowAreaUnitMode;
+                rule.m_PropertyId = PROPERTY_WALKING;
+                rule.m_MatchCode = kArrowArmouredCode;
+                HandlePtrList around;
+                grid->CollectInRange(around, target->GetPos(), rule, m_Info.DamageRadius, HIDList(attack.AttackerHID), false);
+                std::vector<HID> hids;
+                for (CHandle* h : around)
+                    if (h != target)
+                        hids.push_back(h->GetHID());
+                for (HID hid : hids)
+                    if (CHandle* other = m_Manager->GetHandle(hid, true))
+                        SendHit(*other);
+            }
+        }
+        return false;
+    }
+    // TODO: the impact effect on buildings and walls comes with the effect files.
+    Sound(kArrowSoundObject, g);
+    SendHit(*target);
+    return false;
+}
+
+void CArrowParticle::Sound(int32_t action, const CPoint3D& at) const
+{
+    const auto tile = [this](int32_t axis) { return static_cast<float>(m_Manager->GetTileSize(axis)); };
+    const Vector3 world(FixedToFloat(at.m_x) * tile(0), FixedToFloat(at.m_y) * tile(1), FixedToFloat(at.m_z) * tile(2));
+    m_Manager->Feedback().PlayActionSound3D(action, kArrowSoundFlags, world, m_Info.AttackerValues.AttackerGUID, 0);
+}
+
+void CArrowParticle::SendHit(CHandle& object)
+{
+    if (m_Info.flags & FLAG_DECORATIVE)
+        return;
+    const CMessageBlock hit = m_Info.AttackerValues.ToHitMessage();
+    if (!(m_Info.flags & FLAG_AREA)) {
+        CHandle* receiver = &object;
+        if (object.HasStatus(STATUS_CARRIING))
+            receiver = object.GetLinkedHandle();
+        if (receiver) {
+            CMessageBlock copy = hit;
+            receiver->SendMessage(copy);
+        }
+        return;
+    }
+    CSectorGrid* grid = m_Manager->GetSectorGrid();
+    if (!grid)
+        return;
+    MatchRule rule;
+    rule.m_Mode = kArrowAreaMode;
+    HandlePtrList around;
+    grid->CollectInRange(around, object.GetPos(), rule, m_Info.DamageRadius, HIDList(m_Info.AttackerValues.AttackerHID), false);
+    std::vector<HID> hids;
+    for (CHandle* h : around)
+        hids.push_back(h->GetHID());
+    for (HID hid : hids)
+        if (CHandle* other = m_Manager->GetHandle(hid, true)) {
+            CMessageBlock copy = hit;
+            other->SendMessage(copy);
+        }
+}
+
+void CArrowParticle::UpdateFrame(int32_t frameMs)
+{
+    if (!m_Info.FrameTrajectoryFunction || !m_Manager)
+        return;
+    m_FrameTime += frameMs;
+    CPoint3D p;
+    int32_t pitch = 0, yaw = 0;
+    m_Info.FrameTrajectoryFunction->GetPositionAtTime(m_FrameTime, p, pitch, yaw);
+    const float sx = static_cast<float>(m_Manager->GetTileSize(0));
+    const float sz = static_cast<float>(m_Manager->GetTileSize(2));
+    m_Position = Vector3(FixedToFloat(p.m_x) * sx, FixedToFloat(p.m_y) * sx, FixedToFloat(p.m_z) * sz);
+    Matrix4 rotX, rotY, move;
+    Mat4RotationX(rotX, static_cast<float>(pitch) * kArrowDegToRad);
+    Mat4RotationY(rotY, static_cast<float>(yaw) * kArrowDegToRad);
+    Mat4TranslationVec(move, m_Position);
+    m_World = rotX * rotY * move;
+    // TODO: the trail effects ("geschoss_%d.pef", the fire arrow's smoke) come with the effect
+    // files.
+}
