@@ -52,6 +52,9 @@ void DrawFrames(benchmark::State& state, bool demoFigures)
             scene.UseSoldierModel("data/q3d/demo/soldat.qmo");
         scene.AddSoldiers(int(state.range(0)));
         uint32_t clock = 0;
+        // The first frame uploads the textures and buffers: drawn outside the timed frames.
+        clock += kFrameMs;
+        scene.DrawFrame(clock);
         for (auto _ : state) {
             clock += kFrameMs;
             scene.DrawFrame(clock);
@@ -95,7 +98,14 @@ void BM_DrawFrameDemoFigures(benchmark::State& state)
     fs::remove_all(folder, ignored);
 }
 
-BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawFrameDemoFigures)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At least a second of frames each, so that no single slow frame decides the result.
+BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DrawFrameDemoFigures)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 }  // namespace

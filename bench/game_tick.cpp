@@ -1,6 +1,6 @@
 // Steps per second of wall time of a headless game: the frame driver with a clock that moves
 // 50 ms a frame (one step and one frame update per frame), with 100, 1,000 and 5,000 demo
-// objects that either idle or run a repeating timer each.
+// objects (one a map cell) that either idle or run a repeating timer each.
 #include "core/ValueArray.h"
 #include "behaviours/Property.h"
 #include "game/GameEngine.h"
@@ -25,6 +25,7 @@ constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {1000, 1000, 1000, 1000, 1000
 constexpr GUID kTypes[] = {5101, 5102, 5101, 5102, 5201};
 constexpr int32_t kTimerGroup = 7;
 constexpr int32_t kFramesPerRun = 200;
+constexpr int64_t kCellStep = 7919;
 
 void SetDefaults(CHandleManager& hm, GUID guid, std::initializer_list<std::pair<int32_t, int32_t>> values)
 {
@@ -53,8 +54,10 @@ public:
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;
             request.guid = kTypes[static_cast<size_t>(i) % std::size(kTypes)];
             request.handleList = i % HANDLE_LIST_PLAYER_COUNT;
-            request.position = Vector3((static_cast<float>((i * 37) % kMapSize) + 0.5f) * kTile, 0.0f,
-                                       (static_cast<float>((i * 91) % kMapSize) + 0.5f) * kTile);
+            // Distinct cells: an odd step through all cells of the map visits each once.
+            const int32_t cell = static_cast<int32_t>((static_cast<int64_t>(i) * kCellStep) % (kMapSize * kMapSize));
+            request.position = Vector3((static_cast<float>(cell % kMapSize) + 0.5f) * kTile, 0.0f,
+                                       (static_cast<float>(cell / kMapSize) + 0.5f) * kTile);
             CHandle* h = hm().CreateHandle(request, "");
             if (!h || !timers || h->GetEnabledProperties().IsEmpty())
                 continue;

@@ -1,15 +1,22 @@
 // Saving and loading the demo level with 2,000 objects: the savegame file written whole
 // (text, compression, temporary file and rename) and read whole (parse, level, objects).
+// The same with 2,000 soldiers all walking across the river (each writes its window of
+// planned steps), printed as "walkers 2000 save-ms <x> load-ms <y> bytes <n>".
 #include "app/GameSavegame.h"
+#include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -20,7 +27,9 @@ constexpr GUID kWorker = 5102;
 const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
 
 struct DemoGame {
-    DemoGame()
+    // walkers: that many soldiers on distinct cells, each walking to its mirror point across
+    // the river; otherwise soldiers and workers standing on a grid up to 2,000 objects.
+    explicit DemoGame(int32_t walkers = 0)
     {
         // A game folder as the game runs in: the source tree's data/ and the built archive.
         namespace fs = std::filesystem;
@@ -45,6 +54,13 @@ struct DemoGame {
         }
         game->StartLevel(false, true);
         CHandleManager& hm = *game->GetHandleManager();
+        if (walkers > 0) {
+            PlaceWalkers(hm, walkers);
+            for (int step = 0; step < 10; ++step)
+                game->GameTick();
+            Finish(walkers);
+            return;
+        }
         // Units of the eight players on a grid until the level holds 2,000 objects.
         int32_t total = 0;
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
@@ -64,8 +80,36 @@ struct DemoGame {
         objects = total;
         for (int step = 0; step < 20; ++step)
             game->GameTick();
+        Finish(kObjects);
+    }
+    void PlaceWalkers(CHandleManager& hm, int32_t count)
+    {
+        const int32_t width = hm.GetLevelXSize(), depth = hm.GetLevelZSize(), cells = width * depth;
+        // An odd step through all cells visits each once; occupied or blocked cells refuse.
+        for (int32_t i = 0; i < cells && objects < count; ++i) {
+            const int32_t cell = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % cells);
+            const int32_t x = cell % width, z = cell / width;
+            if (hm.GetPathPlanner()->GetCellCost(x, z, 0) != 0)
+                continue;
+            CreateHandleRequest request;
+            request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+            request.guid = kSoldier;
+            request.handleList = objects % HANDLE_LIST_PLAYER_COUNT;
+            request.position = Vector3(static_cast<float>((x * 2 + 1) * hm.GetTileSize(0)) / 2, 0.0f,
+                                       static_cast<float>((z * 2 + 1) * hm.GetTileSize(2)) / 2);
+            CHandle* h = hm.CreateHandle(request, "");
+            if (!h)
+                continue;
+            const Fixed goalX = IntToFixed(width) - h->GetPosX();
+            h->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO,
+                                               {goalX, h->GetPosZ(), 0, walking::NO_DIRECTION, 5, walking::WALKFLAG_OWN})));
+            ++objects;
+        }
+    }
+    void Finish(int32_t wanted)
+    {
         path = (std::filesystem::temp_directory_path() / ("korvanth-bench-" + std::to_string(getpid()) + ".sav")).string();
-        if (objects < kObjects)
+        if (objects < wanted)
             failure = "only " + std::to_string(objects) + " objects";
         else if (!CGameSavegame::Write(path, root, *game))
             failure = "the savegame cannot be written";
@@ -121,4 +165,39 @@ void BM_LoadDemoLevel(benchmark::State& state)
     state.counters["objects"] = demo.objects;
 }
 BENCHMARK(BM_LoadDemoLevel)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAndLoadWalkers(benchmark::State& state)
+{
+    // Its own game after the standing one is gone: one level at a time in the archive folder.
+    const auto walkers = static_cast<int32_t>(state.range(0));
+    DemoGame demo(walkers);
+    if (!demo.ready) {
+        state.SkipWithError(("the walkers could not be set up: " + demo.failure).c_str());
+        return;
+    }
+    double saveMs = 0.0, loadMs = 0.0;
+    bool loadedAll = true;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const bool written = CGameSavegame::Write(demo.path, demo.root, *demo.game);
+        saveMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        SavegameRoot root;
+        std::unique_ptr<CGameEngine> loaded = CGameSavegame::Read(demo.path, root);
+        loadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loadedAll = loadedAll && written && loaded != nullptr;
+    }
+    if (!loadedAll) {
+        state.SkipWithError("the savegame of the walkers did not load");
+        return;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    double load[1] = {-1.0};
+    getloadavg(load, 1);
+    std::printf("walkers %d save-ms %.0f load-ms %.0f bytes %llu load-average %.2f\n", walkers, saveMs / runs,
+                loadMs / runs, static_cast<unsigned long long>(std::filesystem::file_size(demo.path)), load[0]);
+    state.counters["save_ms"] = saveMs / runs;
+    state.counters["load_ms"] = loadMs / runs;
+}
+BENCHMARK(BM_SaveAndLoadWalkers)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace

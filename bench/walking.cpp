@@ -1,6 +1,7 @@
 // Walking units on the demo level: 100, 500 and 2,000 soldiers walking random orders across
 // riverford (hills, the river and its ford), the unit steps per second of wall time. Each
-// soldier gets a new random goal as soon as it stands; the planner finds its coarse path.
+// soldier gets a new random goal as soon as it stands (outside the timed part); the planner
+// finds its coarse path. Timed: whole game steps (CGameEngine::GameTick).
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
@@ -18,7 +19,6 @@
 
 namespace {
 constexpr GUID kSoldier = 5101;
-constexpr int32_t kStepMs = 50;
 constexpr int32_t kToleranceDegrees = 5;
 const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
 
@@ -113,10 +113,12 @@ void BM_WalkingUnits(benchmark::State& state)
     int64_t steps = 0;
     int64_t walking = 0;
     for (auto _ : state) {
-        // One round: the manager ticks half of the objects in each of its two 50 ms steps.
+        state.PauseTiming();
         level.GiveOrders();
-        level.hm().DoGameTick(kStepMs);
-        level.hm().DoGameTick(kStepMs);
+        state.ResumeTiming();
+        // One game step ticks half of the objects; two steps tick every soldier once.
+        level.game->GameTick();
+        level.game->GameTick();
         steps += static_cast<int64_t>(level.soldiers.size());
         for (CHandle* h : level.soldiers)
             walking += h->HasStatus(STATUS_MOVE) ? 1 : 0;

@@ -4,6 +4,7 @@
 # here.
 set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild
+  LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
   SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 # Tests of the real program whose injected key holds span a number of passes: beside a full
 # parallel run the software renderer draws too few frames for the camera to move visibly.

@@ -124,7 +124,7 @@ void Produce(KIMessageContext& c)
     c.Set(0, 100);
 }
 
-// The group order of Part 0.7: target, -1, the order type, -200 and 1 as Fixed, flags, units.
+// The group order's words: target, -1, the order type, -200 and 1 as Fixed, flags, units.
 constexpr Fixed kKIGroupTargetValue = -819200;
 constexpr Fixed kKIGroupOne = 4096;
 void PostGroupOrder(KIMessageContext& c, int32_t x, int32_t z, int32_t type, int32_t flags,

@@ -1,11 +1,16 @@
 #pragma once
-// The main control's camera commands for the console and the key bindings: "ResetCamera",
-// "SetCamera", "savecameraoffset", "recordcam <frames>", "PlayCam" and "MovementView <0|1>".
-#include <optional>
+// The camera commands of the console and the key bindings, on the running game (none: the
+// reply says there is no game).
+#include <cstdint>
 #include <string>
 
 class CGameEngine;
 
-// The reply, or nothing when the line is none of these commands. Names match without regard
-// to case.
-std::optional<std::string> RunCameraCommand(CGameEngine* game, const std::string& line);
+std::string ResetCameraCommand(CGameEngine* game);
+std::string SetCameraCommand(CGameEngine* game);
+std::string SaveCameraOffsetCommand(CGameEngine* game);
+std::string RecordCameraCommand(CGameEngine* game, int32_t frames);
+std::string PlayCameraCommand(CGameEngine* game);
+std::string MovementViewCommand(CGameEngine* game, bool on);
+
+inline constexpr const char* kCommandNoGame = "Kein Spiel vorhanden.";

@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "app/MainControl.h"
+#include "app/Settings.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
+#include "input/KeyChord.h"
+#include "objects/HandleManager.h"
 
 namespace {
 
@@ -15,6 +18,17 @@ std::u16string DecimalText(int value)
     char digits[16];
     std::snprintf(digits, sizeof(digits), "%d", value);
     return ToWideString(digits);
+}
+
+// The counters' object type of the "[PECH" tag.
+constexpr GUID kPechGuid = 914;
+// An elite unit's longer description follows its name at this text-id distance.
+constexpr int kEnhancedTooltipTextOffset = 200000;
+
+std::u16string TextOf(int id)
+{
+    const char16_t* text = nullptr;
+    return TextManager().FindText(id, &text) && text ? std::u16string(text) : std::u16string();
 }
 
 }  // namespace
@@ -38,8 +52,50 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
                                std::u16string& insert)
 {
     const LevelInfo& level = m_Control.GetCurLevel();
+    const CGameEngine* game = m_Control.GetGameEngine();
+    const CHandleManager* handles = game ? game->GetHandleManager() : nullptr;
     int value = 0;
+    int second = 0;
     switch (tag) {
+    case MarkupTag::ELITEUNIT: {
+        // A missing slot number reads as slot 0.
+        if (std::sscanf(args.c_str(), "%d", &value) != 1)
+            value = 0;
+        GUID guid = 0;
+        int32_t price = 0;
+        if (!handles || !handles->GetTournamentEliteUnit(value, game->GetAktPlayerIndex(), guid, price))
+            return false;
+        insert = TextOf(int(guid)) + u"[CR;ICON RESOURCENICONS 16]" + DecimalText(price);
+        const std::u16string more = TextOf(int(guid) + kEnhancedTooltipTextOffset);
+        if (g_pSettings && g_pSettings->EnhancedTooltips != 0 && !more.empty())
+            insert += u"[CR;COLOR FFFFFF96]" + more;
+        return true;
+    }
+    case MarkupTag::BODYCOUNTER:
+    case MarkupTag::GUIDCOUNTER:
+        // Both numbers must be there: a counter of an unknown player or type shows nothing.
+        if (!handles || std::sscanf(args.c_str(), "%d %d", &value, &second) != 2)
+            return false;
+        insert = DecimalText(tag == MarkupTag::BODYCOUNTER ? handles->GetBodyCount(value, GUID(second))
+                                                           : handles->GetGuidCount(value, GUID(second)));
+        return true;
+    case MarkupTag::PECH: {
+        const CPlayer* player = game ? game->GetAktPlayer() : nullptr;
+        if (!handles || !player)
+            return false;
+        insert = DecimalText(handles->GetGuidCount(player->GetPlayerID(), kPechGuid));
+        return true;
+    }
+    case MarkupTag::KEYID: {
+        // A missing key id reads as 0.
+        if (std::sscanf(args.c_str(), "%d", &value) != 1)
+            value = 0;
+        std::string keys;
+        if (!g_pSettings || !g_pSettings->m_KeyMap.GetKeyText(value, keys))
+            return false;
+        insert = u"(" + CKeyChord(keys).GetDisplayText() + u")";
+        return true;
+    }
     case MarkupTag::PLAYERNAME:
         return std::sscanf(args.c_str(), "%d", &value) == 1 && PlayerName(value, insert);
     case MarkupTag::PLAYERNAMEPLID1:
@@ -57,9 +113,8 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
         return true;
     default:
         // TODO(game): costs, requirements, upgrade targets, head-hunter texts, formations,
-        // trade values, body and type counters, script variables, count-downs and the
-        // worker-pool shares come with the game engine's text services; TODO(input): KEYID
-        // with the key map's display texts; TODO(app): CURLEVELINFOS.
+        // trade values, script variables, count-downs and the worker-pool shares come with
+        // the game engine's text services; TODO(app): CURLEVELINFOS.
         return false;
     }
 }

@@ -4,6 +4,10 @@
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
+#include "gui/2DResourceCache.h"
+#include "gui/IconSet.h"
+#include "gui/TextLayout.h"
+#include "gui/TextManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +17,10 @@
 namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
+// The progress picture is one cell of this size.
+constexpr int kProgressCell = 256;
+// A text block's text: font and colour of the block, wrapped at the block's width.
+constexpr uint32_t kBlockTextFlags = CTextFormat::TF_FONT | CTextFormat::TF_COLOR | CTextFormat::TF_WRAP;
 
 bool ReadRect(const char* value, int32_t (&rect)[4])
 {
@@ -107,10 +115,8 @@ bool CLoadingScreen::Load(const std::string& path)
         CTextureCache& cache = g_pRenderDevice->GetTextureCache();
         if (!m_BackgroundName.empty())
             m_Background = cache.GetTextureWithFormat(m_BackgroundName, D3DFMT_A8R8G8B8, false, 1, 0);
-        // TODO: the progress picture is a 256 x 256 icon set of the 2D resource cache
-        // (C2DResourceCache::GetIconSet) once the GUI has it; until then a plain texture.
         if (!m_ProgressName.empty())
-            m_Progress = cache.GetTexture(m_ProgressName, false, 1, 0);
+            m_Progress = C2DResourceCache::GetIconSet(m_ProgressName, kProgressCell, kProgressCell, true);
     }
     return true;
 }
@@ -121,9 +127,9 @@ void CLoadingScreen::Release()
         CTextureCache& cache = g_pRenderDevice->GetTextureCache();
         if (m_Background)
             cache.ReleaseTexture(m_Background);
-        if (m_Progress)
-            cache.ReleaseTexture(m_Progress);
     }
+    if (m_Progress)
+        C2DResourceCache::Release(m_Progress);
     m_Background = nullptr;
     m_Progress = nullptr;
     m_BackgroundName.clear();
@@ -159,19 +165,27 @@ void CLoadingScreen::Draw(int width, int height, bool debugBlocks) const
         device->SetTexture(0, m_Background->texture);
         DrawQuad({0, 0, width, height}, kWhite);
     }
-    if (m_Progress && device) {
-        device->SetTexture(0, m_Progress->texture);
-        DrawQuad(GetProgressRect(width, height), m_ProgressColour);
-    }
     if (device)
         device->SetTexture(0, nullptr);
+    if (m_Progress) {
+        const RectRecord r = GetProgressRect(width, height);
+        if (r.right > r.left && r.bottom > r.top)
+            m_Progress->DrawIconPart(GuiRect{r.left, r.top, r.right, r.bottom}, nullptr, 0, m_ProgressColour, 1.0f);
+    }
     for (const LoadingTextBlock& block : m_TextBlocks) {
         const RectRecord r = ScaleToScreen(block.extent, width, height);
         if (debugBlocks) {
             DrawQuad(r, kBlack);
             DrawQuad({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kWhite);
         }
-        // TODO: the block's text (its id laid out in the rectangle with its font and colour,
-        // CTextManager::FormatTextById and DrawLayout) comes with the GUI text layout.
+        CTextLayout layout;
+        CTextFormat format;
+        format.m_Flags = kBlockTextFlags;
+        format.m_FontStyle = block.font;
+        format.m_Color = block.colour;
+        const int blockWidth = r.right - r.left;
+        TextManager().FormatTextById(block.textId, &blockWidth, format, &layout);
+        TextManager().DrawLayout(GuiPoint{r.left, r.top}, false, &layout);
+        TextManager().ClearLayout(&layout);
     }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct TextureEntry;
+class CIconSet;
 
 struct LoadingTextBlock {
     int32_t textId = 20012;
@@ -61,7 +62,7 @@ private:
     std::string m_BackgroundName;
     std::string m_ProgressName;
     TextureEntry* m_Background = nullptr;
-    TextureEntry* m_Progress = nullptr;
+    CIconSet* m_Progress = nullptr;
     int32_t m_ProgressRect[4] = {};
     uint32_t m_ProgressColour = 0xFFFFFFFFu;
     bool m_Vertical = false;

@@ -1,9 +1,11 @@
 #include "app/MainControl.h"
 
-#include "app/CameraCommands.h"
+#include "app/ConsoleSocket.h"
+#include "app/GeneralCommandGroup.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
 #include "app/GameSoundHooks.h"
+#include "app/GroupCommands.h"
 #include "app/MainFrame.h"
 #include "app/RenderPasses.h"
 #include "app/Settings.h"
@@ -21,11 +23,14 @@
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
 #include "hud/HudElement.h"
+#include "hud/IngameGui.h"
 #include "hud/MousePointer.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
-#include "input/GeneralCommandGroup.h"
+#include "input/KeyChord.h"
 #include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
@@ -172,7 +177,13 @@ bool CMainControl::Init(CMainFrame* window)
     MousePointer().EnsureLoaded();
     if (settings.HardwareCursor)
         MousePointer().EnableHardwareCursor(true);
-    // TODO(app): the key-binding text table (key texts and dialog requests).
+    // Key names in the chosen language (text ids 50000 + key code); a key without a text shows
+    // its number.
+    SetKeyTextLookup([](int id) {
+        const char16_t* text = nullptr;
+        return TextManager().FindText(id, &text) && text ? std::u16string(text) : std::u16string();
+    });
+    // TODO(app): the key-binding dialog requests.
 
     int width = GetBackBufferWidth();
     int height = GetBackBufferHeight();
@@ -185,9 +196,16 @@ bool CMainControl::Init(CMainFrame* window)
     m_pConsole->Init(width, height / 2);
     m_pConsole->SetRootGroup(m_pCommandGroup.get());
     m_pConsole->SetPathPlannerSource([this] { return m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr; });
-    m_pConsole->SetMainCommands([this](const std::string& line) { return RunCameraCommand(m_GameEngine.get(), line); });
-    m_pSoundCommandGroup = std::make_unique<CSoundCommandGroup>();
-    m_pCommandGroup->AddSubGroup(m_pSoundCommandGroup.get());
+    // The control-group commands of the key bindings.
+    m_pConsole->SetMainCommands([this](const std::string& line) { return RunGroupCommand(m_GameEngine.get(), line); });
+    m_pCommandGroup->AddSubGroup(std::make_unique<CSoundCommandGroup>());
+    m_LevelServices.SetConsole(m_pConsole.get());
+    if (settings.ConsoleSocket != 0) {
+        m_pConsoleSocket = std::make_unique<CConsoleSocket>(*m_pConsole);
+        if (!m_pConsoleSocket->Start(settings.ConsoleSocketAddress, settings.ConsoleSocketPort,
+                                     settings.ConsoleSocketToken))
+            m_pConsoleSocket.reset();
+    }
 
     m_pNetCom = std::make_unique<CNetComEngine>(this, m_pCommandGroup.get());
     if (settings.KIDebugger != 0) {
@@ -198,6 +216,7 @@ bool CMainControl::Init(CMainFrame* window)
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
     m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
+    m_pMenuManager->RegisterCommands(m_pCommandGroup.get());
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {
@@ -250,6 +269,8 @@ void CMainControl::EndMainControl()
         m_pNetCom->CloseSession();
         m_pNetCom.reset();
     }
+    m_LevelServices.SetConsole(nullptr);
+    m_pConsoleSocket.reset();
     m_pConsole.reset();
     m_pMenuManager.reset();
     if (m_pPictureTexture && g_pRenderDevice)
@@ -258,8 +279,8 @@ void CMainControl::EndMainControl()
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
     }
+    m_pIngameGui.reset();
     m_pHudRoot.reset();
-    m_pSoundCommandGroup.reset();
     m_pCommandGroup.reset();
     m_pDesktop.reset();
     SoundManager().Shutdown();
@@ -277,10 +298,14 @@ bool CMainControl::DoFrame()
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
+    if (m_pIngameGui)
+        m_pIngameGui->Update();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
         m_GameEngine->Tick();
         OpenGameEndPage();
     }
+    if (m_pConsoleSocket)
+        m_pConsoleSocket->Poll();
     if (m_KIDebug)
         m_KIDebug->Poll((m_StateFlags & MCSTATE_GAME) ? m_GameEngine.get() : nullptr);
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
@@ -440,7 +465,7 @@ void CMainControl::HandleKeys()
         std::string command;
         if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
             g_pSettings->m_KeyMap.FindCommand(chord->GetText(), command))
-            m_pConsole->ExecuteLine(command);
+            m_pConsole->AddText(m_pConsole->ExecuteLine(command));
     }
     // Typed characters go to the widget with the keyboard focus (edit fields), after the keys.
     std::u16string typed = std::move(m_TypedCharacters);
@@ -550,13 +575,17 @@ void CMainControl::ProcessMessage(const int32_t* block)
 
 void CMainControl::HandleGameMessage(const int32_t* block)
 {
-    // TODO(app): the network session messages 0x10000001 to 0x10000015 and player commands
-    // for the handle manager.
+    // TODO(app): the network session messages 0x10000001 to 0x10000015.
     const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
     if (block[0] == PCMD_SAVE_GAME && single)
         SaveGameFromCommand(block);
     else if (block[0] == MC_GAME_END_STATUS_COMMAND && single)
         ApplyGameEndStatus(block);
+    else if (IsPlayerCommandId(block[0]) && m_GameEngine && m_GameEngine->GetHandleManager())
+        // The local player's own commands (the HUD's orders), at the turn the network engine
+        // gave them; the record keeps them with their sender.
+        m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block),
+                                                             m_GameEngine->GetAktPlayerIndex(), true, true);
 }
 
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)

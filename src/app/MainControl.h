@@ -29,15 +29,16 @@
 class CAdapterEnumerator;
 struct TextureEntry;
 class CConsole;
+class CConsoleSocket;
 class CGameEngine;
 class CGeneralCommandGroup;
 class CGuiDesktop;
 class CGuiTextValues;
 class CHudElement;
+class CIngameGui;
 class CMainFrame;
 class CMenuManager;
 class CNetComEngine;
-class CSoundCommandGroup;
 
 // State flags of the main control.
 enum EMainControlState : uint32_t {
@@ -127,6 +128,11 @@ public:
     bool IsInitialised() const { return m_bInitialised != 0; }
     uint32_t GetStateFlags() const { return m_StateFlags; }
     void SetShowInfo(bool show) { m_bShowInfo = show; }
+    // The profiler display asked for by the console (0 none); the overlay reads it.
+    void SetProfilerMode(int mode) { m_ProfilerMode = mode; }
+    int GetProfilerMode() const { return m_ProfilerMode; }
+    // The name automatic video capture would use.
+    void SetAutoAviName(const std::string& name) { m_AutoAviName = name; }
     bool GetShowInfo() const { return m_bShowInfo; }
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
@@ -219,6 +225,7 @@ public:
     void PrepareGameSettings(bool keepRecords) override;
     int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
+    // Replaces the record of the same netcom id, or adds it.
     void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
     int GetStatisticsRowCount() const override { return m_Accounting.GetRowCount(); }
     bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const override;
@@ -358,11 +365,13 @@ private:
     // outlive everything that was handed them.
     std::unique_ptr<CGuiDesktop> m_pDesktop;
     std::unique_ptr<CGeneralCommandGroup> m_pCommandGroup;
-    std::unique_ptr<CSoundCommandGroup> m_pSoundCommandGroup;
     std::unique_ptr<CConsole> m_pConsole;
+    std::unique_ptr<CConsoleSocket> m_pConsoleSocket;
     std::unique_ptr<CNetComEngine> m_pNetCom;
     // The AI debugger link; none unless the settings turn it on.
     std::unique_ptr<CKIDebugService> m_KIDebug;
+    // The running game's HUD: made when play begins, gone before the game and the desktop.
+    std::unique_ptr<CIngameGui> m_pIngameGui;
     std::unique_ptr<CMenuManager> m_pMenuManager;
     std::unique_ptr<CGuiTextValues> m_pTextValues;
     std::unique_ptr<CHudElement> m_pHudRoot;
@@ -383,6 +392,8 @@ private:
     bool m_bStopAutoplay = false;
     bool m_bPlaybackActive = false;
     bool m_bShowInfo = false;
+    int m_ProfilerMode = 0;
+    std::string m_AutoAviName;
     bool m_bScreenshotRequested = false;
     bool m_bLogoSequenceDone = false;
 

@@ -11,10 +11,13 @@
 #include "gui/IconSet.h"
 #include "gui/MenuManager.h"
 #include "app/GameFrontEnd.h"
+#include "hud/IngameGui.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
+#include "render/effects/EffectWalkPresentation.h"
+#include "render/effects/WorldEffects.h"
 
 #include <cctype>
 
@@ -111,6 +114,8 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
+    AttachEffectPresentation();
+    CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
     if (g_pRenderDevice) {
         // TODO(input): the game camera derives its clip planes from its distance and fog end
@@ -160,7 +165,11 @@ bool CMainControl::StartGame()
     m_GameEngine->m_LobbyRecords = GameLobbyRecords(m_LobbyRecords);
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
-    // TODO(net): the game gets the network engine and the general command group.
+    // TODO(net): the game gets the general command group.
+    if (m_pNetCom) {
+        m_pNetCom->DropWaiting();
+        m_GameEngine->SetNetwork(m_pNetCom.get());
+    }
     m_Accounting.Reset();
     m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
     m_GameEngine->SetLevelServices(&m_LevelServices);
@@ -278,6 +287,10 @@ void CMainControl::BeginPlay(int slot)
         if (CPlayer* player = m_GameEngine->GetAktPlayer())
             player->SetName(std::u16string(g_pSettings->NetName.data()));
     }
+    m_pIngameGui = std::make_unique<CIngameGui>(m_GameEngine.get(), m_pDesktop.get());
+    if (g_pSettings)
+        m_pIngameGui->GetCommandController().m_KeyMap = &g_pSettings->m_KeyMap;
+    m_pIngameGui->RefreshToolbarMode();
     m_bGameActive = true;
     // The new game's finish: clocks, level script and computer players (none during a playback).
     m_GameEngine->StartLevel(false, m_bPlaybackActive);
@@ -287,11 +300,15 @@ void CMainControl::BeginPlay(int slot)
 
 bool CMainControl::EndGame()
 {
+    m_pIngameGui.reset();
+    if (m_pNetCom)
+        m_pNetCom->DropWaiting();
     if (m_bGameActive || m_GameEngine) {
         LockGameView(false);
         Logger().SetClockSource(nullptr);
         m_GameLogClock.SetGame(nullptr);
         m_GameEngine.reset();
+        DetachEffectPresentation();
         DetachGameSound();
         m_StateFlags = MCSTATE_RENDER | MCSTATE_MOUSE;
         m_bGameActive = false;
@@ -345,3 +362,4 @@ void CMainControl::EndLoadingScreen()
 {
     m_pLoadingScreen->Release();
 }
+

@@ -361,8 +361,11 @@ bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
 void CMainControl::SetLobbyPlayer(const LobbyPlayerRecord& record)
 {
     for (LobbyPlayerRecord& r : m_LobbyRecords)
-        if (r.netcomId == record.netcomId)
+        if (r.netcomId == record.netcomId) {
             r = record;
+            return;
+        }
+    m_LobbyRecords.push_back(record);
 }
 
 bool CMainControl::GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const

@@ -9,6 +9,7 @@
 #include "core/CompressedFile.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "game/GameEngine.h"
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
@@ -31,18 +32,6 @@ constexpr int32_t kCommandChecksumDump = 0x5000006D;
 constexpr size_t kHostNameSize = 256;
 constexpr size_t kProfileSuffixLength = 4;
 constexpr int32_t kTextDamagedSavegame = 15966;
-
-// A savegame name comes from the menus or, for a networked save, from another machine: it
-// must stay a bare name inside its folder.
-bool IsBareName(const std::string& name)
-{
-    if (name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == '/' || c == '\\' || c == ':')
-            return false;
-    return true;
-}
 
 std::string HostNameUpper()
 {
@@ -152,7 +141,7 @@ bool CMainControl::SaveGame(bool checksumDump)
         CGameEngine& game;
         ~ResumeAfterSave() { game.SetSaveHalt(false); }
     } resume{*m_GameEngine};
-    if (!IsBareName(name)) {
+    if (!IsBareFileName(name)) {
         Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen, nicht gespeichert.\n", name.c_str());
         return false;
     }
@@ -217,7 +206,7 @@ bool CMainControl::LoadSelectedSavegame()
     const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
-    if (!IsBareName(name)) {
+    if (!IsBareFileName(name)) {
         Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen.\n", name.c_str());
         return false;
     }

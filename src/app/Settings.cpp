@@ -184,6 +184,10 @@ void CSettings::SetBuiltInDefaults()
     KIDebuggerUpload = 0;
     KIDebuggerUploadFolder = "kiupload";
     KIDebuggerUploadMax = 262144;
+    ConsoleSocket = 0;
+    ConsoleSocketAddress = "127.0.0.1";
+    ConsoleSocketPort = 5480;
+    ConsoleSocketToken.clear();
     Version = 0.0f;
     ShowOccluded = 0;
     MipMapLevel = 1;
@@ -431,6 +435,10 @@ bool CSettings::Serialize(CTextArchive& ar)
     ar.MemberInt("KIDebuggerUpload", KIDebuggerUpload, -1);
     ar.SerializeString("KIDebuggerUploadFolder", KIDebuggerUploadFolder, -1);
     ar.MemberInt("KIDebuggerUploadMax", KIDebuggerUploadMax, -1);
+    ar.MemberInt("ConsoleSocket", ConsoleSocket, -1);
+    ar.SerializeString("ConsoleSocketAddress", ConsoleSocketAddress, -1);
+    ar.MemberInt("ConsoleSocketPort", ConsoleSocketPort, -1);
+    ar.SerializeString("ConsoleSocketToken", ConsoleSocketToken, -1);
     ar.MemberObject("SoundManager", SoundManager(), 0);
     // The name keeps the last zero even when the file held 40 non-zero units.
     NetName.back() = 0;

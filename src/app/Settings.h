@@ -80,6 +80,13 @@ public:
     int KIDebuggerUpload;
     std::string KIDebuggerUploadFolder;
     int KIDebuggerUploadMax;
+    // The console over TCP: off unless ConsoleSocket is 1; it listens on ConsoleSocketAddress
+    // (the loopback address when empty) at ConsoleSocketPort and takes commands only from a
+    // peer that first sends ConsoleSocketToken.
+    int ConsoleSocket;
+    std::string ConsoleSocketAddress;
+    int ConsoleSocketPort;
+    std::string ConsoleSocketToken;
     float Version;
     int ShowOccluded;
     int MipMapLevel;

@@ -47,6 +47,16 @@ void MakeLowerUmlaut(std::string& text)
         c = LowerUmlaut(c);
 }
 
+bool IsBareFileName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
 void MakeUpperUmlaut(std::string& text)
 {
     for (char& c : text)

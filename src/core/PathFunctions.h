@@ -11,6 +11,9 @@ void MakeUpperUmlaut(std::string& text);
 std::string ToLowerUmlaut(std::string text);
 // The lower-case mapping on a zero-terminated buffer.
 void LowerCaseUmlautInPlace(char* buffer);
+// A name typed by a player or read from another machine that must stay inside its folder: no
+// separator, drive colon, control character, "." or "..".
+bool IsBareFileName(const std::string& name);
 // Index of the last occurrence, -1 when absent.
 int FindLastChar(const char* text, char character);
 

@@ -11,6 +11,13 @@ namespace {
 // differs from where the previous load ended.
 int g_LastReportedPercent = -1;
 
+// Loads are capped by their size and their nesting, not by a count of elements that a large
+// game reaches (every walking unit writes some 1,700): each closed element takes at least six
+// bytes ("<a></>"), so no stream within the byte cap reaches this element cap, which only
+// bounds what a damaged stream makes the parser allocate. Savegames nest a few dozen deep.
+constexpr int32_t kDefaultElementLimit = static_cast<int32_t>(CTextArchive::LOAD_BYTES_MAX / 6);
+constexpr int32_t kLoadDepthMax = 256;
+
 // Elements with at least this many children get a name index on their first look-up.
 constexpr int INDEX_MIN_CHILDREN = 32;
 
@@ -21,7 +28,10 @@ int32_t TextToInt(const char* text)
 }
 } // namespace
 
-CTextArchive::CTextArchive() = default;
+CTextArchive::CTextArchive()
+{
+    m_ElementLimit = kDefaultElementLimit;
+}
 CTextArchive::~CTextArchive() = default;
 
 bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
@@ -63,6 +73,7 @@ void CTextArchive::SetLoadLimits(uint64_t maxBytes, int32_t maxElements)
 bool CTextArchive::ParseTree(CTextArchiveNode* root)
 {
     CTextArchiveNode* current = root;
+    int32_t depth = 0;
     bool beyondRoot = false;
     for (;;) {
         char* token = nullptr;
@@ -80,9 +91,16 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
                 break;
             }
             current = current->GetParent();
+            --depth;
         } else {
             if (m_ElementCount >= m_ElementLimit) {
                 Logger().Error("CTextArchive: Mehr als %d Elemente, Laden abgebrochen.\n", m_ElementLimit);
+                m_LoadFailed = true;
+                return false;
+            }
+            if (depth >= kLoadDepthMax) {
+                Logger().Error("CTextArchive: Elemente tiefer als %d verschachtelt, Laden abgebrochen.\n",
+                               kLoadDepthMax);
                 m_LoadFailed = true;
                 return false;
             }
@@ -91,6 +109,7 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
             node->SetName(token);
             current->AddChild(m_Tree, node);
             current = node;
+            ++depth;
             ++m_ElementCount;
         }
     }

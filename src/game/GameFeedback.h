@@ -3,6 +3,7 @@
 // progress, chat lines and the save requests of networked games. The application fills it in;
 // headless games and tests run without one (every call then does nothing) or with a recorder.
 // Nothing here may change the simulation: a game runs the same with or without it.
+#include "engine/maths/Vector3.h"
 #include "objects/HID.h"
 
 #include <cstdint>
@@ -30,4 +31,13 @@ public:
     // checksum dump) with the name they use.
     virtual void PostAppMessage(int32_t /*id*/, const std::string& /*name*/) {}
     virtual void SetWeather(int32_t /*kind*/) {}
+    // A named sound event heard from a world position: the fight's "SFX_SWORDCLASH",
+    // "SFX_BOWRELEASE", "SFX_ARROWHIT" and "SFX_DEATH".
+    virtual void PlaySoundEvent3D(const std::string& /*name*/, const Vector3& /*world*/) {}
+    // An object type's action sound at a world position: blows, shots, chopping, hammering
+    // (action, play flags, type GUID, variant: -1 any of the action's sounds).
+    virtual void PlayActionSound3D(int32_t /*action*/, int32_t /*flags*/, const Vector3& /*world*/, GUID /*guid*/,
+                                   int32_t /*variant*/)
+    {
+    }
 };

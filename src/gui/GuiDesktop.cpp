@@ -65,7 +65,7 @@ void CGuiDesktop::PlayMenuMusic(const std::string& file, bool loop)
         GuiSound().FadeOut(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, true);
     m_MusicFile = file;
     m_MusicSoundId = GuiSound().PlayMusicStream(file, DESKTOP_MUSIC_FLAGS, 0, loop);
-    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, GuiSound().GetVolume(DESKTOP_MUSIC_GROUP));
+    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, DESKTOP_MUSIC_GROUP);
 }
 
 void CGuiDesktop::StopMenuMusic()
@@ -81,7 +81,7 @@ void CGuiDesktop::RestartMenuMusic()
     if (m_MusicFile.empty())
         return;
     m_MusicSoundId = GuiSound().PlayMusicStream(m_MusicFile, DESKTOP_MUSIC_FLAGS, 0, m_MusicLoop);
-    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, GuiSound().GetVolume(DESKTOP_MUSIC_GROUP));
+    GuiSound().FadeIn(m_MusicSoundId, DESKTOP_MUSIC_FADE_MS, DESKTOP_MUSIC_GROUP);
 }
 
 int CGuiDesktop::GetMenuMusicLength()

@@ -2,25 +2,33 @@
 
 #include "sound/SoundManager.h"
 
-// TODO(sound): CSoundManager::PlayEventSound, PlayMusicStream, FadeIn, FadeOut and
-// GetSoundLength do not exist yet; until they do, the GUI plays nothing and says so here.
-int CGuiSound::PlayEventSound(const std::string&, uint32_t, int, int)
+// The program's GUI sound: each call is the sound manager's call of the same name. Without a
+// sound device the manager answers -1 and 0, which the GUI takes as "nothing plays".
+int CGuiSound::PlayEventSound(const std::string& eventName, uint32_t flags, int volumeGroup, int arg)
 {
-    return -1;
+    return SoundManager().PlayEventSound(eventName, int32_t(flags), volumeGroup, arg != 0);
 }
 
-int CGuiSound::PlayMusicStream(const std::string&, uint32_t, int, bool)
+int CGuiSound::PlayMusicStream(const std::string& file, uint32_t flags, int startMs, bool loop)
 {
-    return -1;
+    return SoundManager().PlayMusicStream(file, int32_t(flags), startMs, loop);
 }
 
-void CGuiSound::FadeIn(int, int, int) {}
-
-void CGuiSound::FadeOut(int, int, bool) {}
-
-int CGuiSound::GetSoundLength(int)
+void CGuiSound::FadeIn(int soundId, int durationMs, int volumeGroup)
 {
-    return 0;
+    if (soundId != -1)
+        SoundManager().FadeIn(soundId, durationMs, volumeGroup);
+}
+
+void CGuiSound::FadeOut(int soundId, int durationMs, bool stopAtEnd)
+{
+    if (soundId != -1)
+        SoundManager().FadeOut(soundId, durationMs, stopAtEnd);
+}
+
+int CGuiSound::GetSoundLength(int soundId)
+{
+    return soundId == -1 ? 0 : SoundManager().GetSoundLength(soundId);
 }
 
 int CGuiSound::GetVolume(int group)

@@ -8,10 +8,11 @@
 class CGuiSound {
 public:
     virtual ~CGuiSound() = default;
-    // Answer: a sound id, -1 when nothing plays.
+    // Answer: a sound id, -1 when nothing plays. A non-zero arg loops the event's sound.
     virtual int PlayEventSound(const std::string& eventName, uint32_t flags, int volumeGroup, int arg);
     virtual int PlayMusicStream(const std::string& file, uint32_t flags, int startMs, bool loop);
-    virtual void FadeIn(int soundId, int durationMs, int volume);
+    // Fades in to the current volume of the group (0 music, 1 effects, 2 speech).
+    virtual void FadeIn(int soundId, int durationMs, int volumeGroup);
     virtual void FadeOut(int soundId, int durationMs, bool stopAtEnd);
     virtual int GetSoundLength(int soundId);
     virtual int GetVolume(int group);

@@ -172,9 +172,10 @@ bool CMenuEditField::OnKey(const CKeyChord* chord, char16_t character)
         CControlQuery q(m_Desc.dialogName, m_Desc.controlName, CQ_KEY);
         q.SetPointer("keydef", chord);
         if (NotifyListeners(q.GetMessageBlock()) != -1) {
-            // TODO(input): CKeyChord::GetDisplayText (localised key names); the chord's own
-            // key names until then.
-            SetText(ToWideString(chord->GetText()));
+            std::u16string keys = chord->GetDisplayText();
+            if (keys.size() >= size_t(MAX_SIZE))
+                keys.resize(size_t(MAX_SIZE) - 1);
+            SetText(keys);
             m_Cursor = Length();
             int32_t colour = 0;
             if (q.GetInt("color", colour))

@@ -5,10 +5,12 @@
 #include "core/Logger.h"
 #include "gui/ControlQuery.h"
 #include "gui/GuiDesktop.h"
+#include "gui/MenuCommandGroups.h"
 #include "gui/MenuFrame.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/PopupLayer.h"
+#include "input/CommandGroup.h"
 #include "input/DIEngine.h"
 #include "sound/SoundManager.h"
 
@@ -18,6 +20,7 @@ constexpr GuiRect kFullScreen{0, 0, 1280, 1024};
 constexpr uint32_t kMenuInputBlock = 0x2;
 constexpr int32_t kMenuSoundFlags = 0x12;
 constexpr int32_t kMenuSoundGroup = 1;
+constexpr const char* kMenuGroupName = "MENU";
 } // namespace
 
 std::string MenuUpper(const std::string& word)
@@ -33,10 +36,19 @@ std::string MenuUpper(const std::string& word)
     return upper;
 }
 
+void CMenuManager::RegisterCommands(CCommandGroup* parent)
+{
+    if (!parent)
+        return;
+    auto menu = std::make_unique<CDialogCommandGroup>(kMenuGroupName, this);
+    menu->AddSubGroup(std::make_unique<CListenerCommandGroup>("LISTENER"));
+    parent->AddSubGroup(std::move(menu));
+    m_CommandParent = parent;
+}
+
 CMenuManager::CMenuManager(IMenuHost* host, CGuiDesktop* desktop, const std::string& dialogMap)
     : m_Host(host), m_Desktop(desktop)
 {
-    // TODO(input): the console groups "MENU" (Show, Hide) and "LISTENER" once console commands exist.
     m_Listener = std::make_unique<CMenuListener>(host);
     m_Listener->SetMenuManager(this);
     CWidget* root = desktop;
@@ -57,6 +69,8 @@ CMenuManager::CMenuManager(IMenuHost* host, CGuiDesktop* desktop, const std::str
 
 CMenuManager::~CMenuManager()
 {
+    if (m_CommandParent)
+        m_CommandParent->RemoveSubGroup(kMenuGroupName);
     CWidget* root = m_Desktop ? static_cast<CWidget*>(m_Desktop) : m_OwnRoot.get();
     if (root) {
         root->RemoveListener(this);

@@ -1,34 +1,184 @@
 #include "hud/IngameGui.h"
 
 #include "game/GameEngine.h"
+#include "gui/Widget.h"
+#include "hud/GameViewLayer.h"
+#include "input/DIEngine.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
 
-CIngameGui::CIngameGui(CGameEngine* engine)
-    : m_GameEngine(engine), m_CommandController(std::make_unique<CCommandController>(engine, this))
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kPointWords = 2;
+constexpr int32_t kRectWords = 4;
+constexpr int32_t kCellPointWords = 3;
+
+GuiRect RectOf(const int32_t* block) { return GuiRect{block[2], block[3], block[4], block[5]}; }
+
+}  // namespace
+
+CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
+    : m_GameEngine(engine), m_CommandController(std::make_unique<CCommandController>(engine, this)), m_Root(root),
+      m_Picking(std::make_unique<CGameHudPicking>(engine))
 {
+    auto layer = std::make_unique<CGameViewLayer>(1);
+    layer->AddListener(this);
+    m_GameViewLayer = layer.get();
+    if (m_Root) {
+        if (m_Root->GetScreenWidth() > 0)
+            layer->SetScreenSize(m_Root->GetScreenWidth(), m_Root->GetScreenHeight());
+        // Behind every other widget (the root as sibling puts it first): the menus stay in
+        // front of the view and take their clicks.
+        m_Root->AddChild(std::move(layer), m_Root);
+    } else {
+        m_OwnedLayer = std::move(layer);
+    }
 }
 
-CIngameGui::~CIngameGui() = default;
+CIngameGui::~CIngameGui()
+{
+    if (m_Root && m_GameViewLayer)
+        m_Root->DeleteChild(m_GameViewLayer);
+}
+
+void CIngameGui::SetKeyQuery(std::function<bool(const char*)> query)
+{
+    m_KeyQuery = query;
+    m_CommandController->m_IsKeyActive = std::move(query);
+}
+
+bool CIngameGui::KeyHeld(const char* binding) const
+{
+    if (m_KeyQuery)
+        return m_KeyQuery(binding);
+    return DIEngine().IsKeyActive(binding, false);
+}
+
+int32_t CIngameGui::Player() const
+{
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    return hm ? hm->GetLocalPlayer() : 0;
+}
+
+CHandle* CIngameGui::FirstSelected() const
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm || hm->GetSelectionCount() == 0)
+        return nullptr;
+    return hm->GetSelection().GetSelected().front();
+}
+
+bool CIngameGui::SelectionIsForeign() const
+{
+    const CHandle* first = FirstSelected();
+    return first && first->GetHandleList() != Player();
+}
+
+void CIngameGui::SetHudVisible(bool visible)
+{
+    if (m_GameViewLayer)
+        m_GameViewLayer->SetVisible(visible ? 1 : 0);
+}
+
+void CIngameGui::Update()
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm)
+        return;
+    const bool paused = m_GameEngine->IsPaused();
+    if (paused == m_InputEnabled) {
+        int32_t pause[] = {MSG_PAUSE, paused ? 1 : 0};
+        OnMessage(pause);
+    }
+    std::vector<HID> now;
+    for (const CHandle* h : hm->GetSelection().GetSelected())
+        now.push_back(h->GetHID());
+    if (now != m_LastSelection)
+        RefreshToolbarMode();
+}
 
 int CIngameGui::OnMessage(int32_t* block)
 {
     if (!block)
         return -1;
-    switch (block[0]) {
+    const int32_t id = block[0];
+    const int32_t count = block[1];
+    // While the game is paused the view takes no input: no selection, no orders.
+    const bool viewInput = id >= GAMEVIEW_DRAG && id <= GAMEVIEW_RIGHT_UP;
+    if (viewInput && !m_InputEnabled)
+        return 0;
+    switch (id) {
+    case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
+    case MSG_PAUSE:
+        m_InputEnabled = count == 0;
+        if (m_GameViewLayer)
+            m_GameViewLayer->SetInputEnabled(m_InputEnabled);
+        return 0;
+    case GAMEVIEW_DRAG:
+        if (count >= kRectWords)
+            OnDragSelect(RectOf(block));
+        return 0;
+    case GAMEVIEW_LEFT_UP:
+        if (count >= kRectWords)
+            TestPic(RectOf(block));
+        return 0;
+    case MSG_SELECT_ONLY:
+        if (count >= 1)
+            SelectOnly(block[2]);
+        return 0;
+    case GAMEVIEW_RIGHT_CLICK:
+    case GAMEVIEW_RIGHT_DBLCLK:
+        if (count == kCellPointWords) {
+            const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+            const float cellX = hm ? float(hm->GetTileSize(0)) : 1.0f;
+            const float cellZ = hm ? float(hm->GetTileSize(2)) : 1.0f;
+            m_OrderTarget.m_WorldX = FixedToFloat(block[2]) * cellX;
+            m_OrderTarget.m_WorldY = 0.0f;
+            m_OrderTarget.m_WorldZ = FixedToFloat(block[3]) * cellZ;
+            IssueRightClickOrder(block[2], block[3], block[4] != 0, id == GAMEVIEW_RIGHT_DBLCLK);
+        } else if (count >= kPointWords) {
+            IssueRightClickOrder(block[2], block[3], false, id == GAMEVIEW_RIGHT_DBLCLK);
+        }
+        return 0;
+    case GAMEVIEW_MOVE:
+        if (count >= kPointWords)
+            UpdateHoverTarget(block[2], block[3]);
+        return 0;
+    case GAMEVIEW_LEFT_CLICK: return 0;
+    case GAMEVIEW_LEFT_DBLCLK:
+        if (count >= kPointWords)
+            SelectSimilarAt(block[2], block[3]);
+        return 0;
+    case GAMEVIEW_RIGHT_DOWN:
+        m_RightButtonHeld = true;
+        if (count >= kPointWords)
+            StoreGroundPoint(block[2], block[3]);
+        return 0;
+    case GAMEVIEW_RIGHT_UP: m_RightButtonHeld = false; return 0;
     case GUINOTIFY_FORMATION:
-        if (block[1] == 1 && block[2] >= 0 && m_GameEngine && m_GameEngine->GetHandleManager()) {
+        if (count == 1 && block[2] >= 0 && m_GameEngine && m_GameEngine->GetHandleManager()) {
             m_GameEngine->GetHandleManager()->SetFormationID(block[2]);
-            return 1;
+            return 0;
         }
         return -1;
-    case GUINOTIFY_ORDER_MARKER:
-        if (block[1] != 3)
+    case GUINOTIFY_ORDER_MARKER: {
+        if (count != 3)
             return -1;
         m_OrderMarker[0] = block[2];
         m_OrderMarker[1] = block[3];
         m_OrderMarker[2] = block[4];
         m_HasOrderMarker = true;
-        return 1;
+        // The layer's marker wants world units.
+        const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+        if (m_GameViewLayer && hm) {
+            int32_t world[] = {GUINOTIFY_ORDER_MARKER, 3, FixedToInt(block[2]) * hm->GetTileSize(0),
+                               FixedToInt(block[3]) * hm->GetTileSize(1), FixedToInt(block[4]) * hm->GetTileSize(2)};
+            m_GameViewLayer->HandleMessage(world);
+        }
+        return 0;
+    }
     default: return -1;
     }
 }

@@ -10,12 +10,12 @@
 
 namespace {
 // The steps a unit has still to walk; null without a walking behaviour or steps.
-const std::vector<BStarStep>* PendingStepsOf(CHandle& unit)
+const CStepRing* PendingStepsOf(CHandle& unit)
 {
     auto* walking = dynamic_cast<CPropPtToPtWalking*>(unit.GetProperty(PROPERTY_WALKING));
     if (!walking)
         return nullptr;
-    const std::vector<BStarStep>& steps = walking->GetTrajectory(nullptr);
+    const CStepRing& steps = walking->GetTrajectory(nullptr);
     return steps.empty() ? nullptr : &steps;
 }
 
@@ -28,7 +28,7 @@ bool RadiiOverlap(const CHandle& a, const CPoint2D& pa, const CHandle& b, const 
     return PointDistance(pa, pb) < WrapAdd(a.m_ColRadius, b.m_ColRadius);
 }
 
-CPoint2D StepOrHere(const std::vector<BStarStep>* steps, size_t i, const CHandle& unit)
+CPoint2D StepOrHere(const CStepRing* steps, size_t i, const CHandle& unit)
 {
     if (!steps)
         return CPoint2D(unit.m_Pos);
@@ -38,8 +38,8 @@ CPoint2D StepOrHere(const std::vector<BStarStep>* steps, size_t i, const CHandle
 
 bool CHandle::CheckCollision(CHandle& other, bool ownStepsOnly)
 {
-    const std::vector<BStarStep>* mine = PendingStepsOf(*this);
-    const std::vector<BStarStep>* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
+    const CStepRing* mine = PendingStepsOf(*this);
+    const CStepRing* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
     const size_t n = std::max(mine ? mine->size() : 0, theirs ? theirs->size() : 0);
     if (n == 0)
         return RadiiOverlap(*this, CPoint2D(m_Pos), other, CPoint2D(other.m_Pos));
@@ -51,8 +51,8 @@ bool CHandle::CheckCollision(CHandle& other, bool ownStepsOnly)
 
 bool CHandle::CheckStepEndCollision(CHandle& other, bool ownStepsOnly)
 {
-    const std::vector<BStarStep>* mine = PendingStepsOf(*this);
-    const std::vector<BStarStep>* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
+    const CStepRing* mine = PendingStepsOf(*this);
+    const CStepRing* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
     const size_t last = static_cast<size_t>(-1);
     return RadiiOverlap(*this, StepOrHere(mine, last, *this), other, StepOrHere(theirs, last, other));
 }

@@ -485,6 +485,16 @@ public:
     void RenderHandles(uint32_t flags);
     void DrawHandleMarkers(uint32_t flags);
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
+    // The HUD's questions about the screen (HandleManagerMouseTargets.cpp); the device must
+    // hold the game camera's view and projection. The order target under a screen point:
+    // false when neither an object there nor the ground is a target of the selection.
+    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player);
+    bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    // The list's objects whose centre lies inside the frame join the selection, in slot order.
+    void SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t list);
+    void KeepSelectedWithProperty(int32_t propertyId);
+    // Double click: the local player's walkers in view of the same kind as the one clicked.
+    void SelectSimilarHandles(CHandle* handle, bool addToGroup);
     void SetFogDebugMode(int32_t mode);
     // Target display values of the fog map from the local player's fog grids (or the wall
     // tool's overlay); immediate also sets the shown values.

@@ -7,6 +7,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
 #include "engine/device/TextureEntry.h"
+#include "engine/maths/Matrix4.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -14,6 +15,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/TargetDefinitions.h"
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "world/ByteGrid.h"
@@ -242,6 +244,63 @@ CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
         return h;
     return pass(m_StaticRenderList,
                 [&](const CHandle& c) { return includeAll || c.HasProperty(PROPERTY_RESOURCE, true); });
+}
+
+// The HUD's order target under the mouse: the same groups as the pick, each answering for the
+// last object hit in it that a definition of the selection takes.
+bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
+{
+    result.snapshot = false;
+    float best = RENDER_PICK_FAR;
+    float bestCentre = RENDER_PICK_FAR;
+    // Each group answers for the last object hit in it; the first group with an answer wins.
+    auto group = [&](const std::vector<CHandle*>& list, auto&& accepts) {
+        bool found = false;
+        for (CHandle* handle : list) {
+            if (!accepts(*handle) || !PickHandleTest(*handle, x, y, best, bestCentre))
+                continue;
+            MouseTarget candidate;
+            if (m_Targets->TestTargetOnHandle(*handle, candidate, player)) {
+                result = candidate;
+                found = true;
+            } else {
+                found = false;
+            }
+        }
+        return found;
+    };
+    auto walker = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
+    auto building = [](const CHandle& h) { return h.HasProperty(PROPERTY_BUILDING, true); };
+    if (group(m_DynamicRenderList, [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); }) ||
+        group(m_DynamicRenderList, [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); }) ||
+        group(m_DynamicRenderList, [&](const CHandle& h) { return !walker(h); }) ||
+        group(m_StaticRenderList, building) ||
+        group(m_StaticRenderList, [&](const CHandle& h) { return !building(h); }))
+        return true;
+    // TODO(hud): the shown fog snapshots are a seventh group once they can be picked.
+    if (m_Targets->GetDefaultTarget(result)) {
+        result.kind += MOUSE_TARGET_NO_OBJECT_BIT;
+        return true;
+    }
+    return false;
+}
+
+bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+                                          int32_t bottom) const
+{
+    CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr;
+    if (!device || !handle.m_RenderHandle)
+        return false;
+    Vector3 centre;
+    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    Vec3Add(centre, centre, handle.m_Position);
+    Matrix4 identity;
+    Mat4Identity(identity);
+    const Vector3 p = device->ProjectToScreen(centre, identity);
+    // Behind the camera the projection flips; such an object is never inside.
+    if (!(p.z > 0.0f && p.z < 1.0f))
+        return false;
+    return p.x > float(left) && p.x < float(right) && p.y > float(top) && p.y < float(bottom);
 }
 
 void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)

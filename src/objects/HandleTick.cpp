@@ -77,9 +77,9 @@ bool CHandle::DoGameTick(int32_t ms)
                 m_HandleManager->AddWalkTickTime(static_cast<double>(CClock::QueryCounter() - start) * 1000.0 /
                                                  static_cast<double>(CClock::QueryFrequency()));
         }
-        // Copy: a behaviour's tick may ask for switches, which wait for the request pass.
-        const CIntList active = GetEnabledProperties();
-        for (int32_t id : active)
+        // The live list: a behaviour's tick may only ask for switches, and they wait for the
+        // request pass below, so the list cannot change under the loop.
+        for (int32_t id : GetEnabledProperties())
             if (id != PROPERTY_WALKING)
                 if (CProperty* p = GetProperty(id)) {
                     if (trace && *trace)

@@ -153,6 +153,8 @@ inline constexpr EPlayerCommand PCMD_SET_SYNC_COUNT = 0x50000093;
 inline constexpr int32_t PCMD_FIRST = 0x50000001;
 inline constexpr int32_t PCMD_LAST = 0x50000093;
 inline constexpr int32_t PCMD_COUNT = PCMD_LAST - PCMD_FIRST + 1;
+// Command numbers (as the console's message filter takes them) count from this id: n is n + base.
+inline constexpr int32_t PCMD_NUMBER_BASE = PCMD_FIRST - 1;
 
 constexpr bool IsPlayerCommandId(int32_t id) { return id >= PCMD_FIRST && id <= PCMD_LAST; }
 // Sender of the game's own commands (scripts, triggers, deferred queues, playback); commands of

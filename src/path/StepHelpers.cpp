@@ -164,7 +164,8 @@ int TakeOneStep(BStarStep& step, const CPoint2D& target, CHandle* unit, int32_t 
     return finish(STEP_UNDER_WAY);
 }
 
-bool SpreadTurn(std::vector<BStarStep>& trajectory, std::size_t position, Fixed maxTurn)
+namespace {
+template <class Steps> bool SpreadTurnOver(Steps& trajectory, std::size_t position, Fixed maxTurn)
 {
     if (position >= trajectory.size() || position == 0)
         return false;
@@ -196,6 +197,17 @@ bool SpreadTurn(std::vector<BStarStep>& trajectory, std::size_t position, Fixed 
     }
     turned.m_status = STEP_TURNING_WALK;
     return true;
+}
+} // namespace
+
+bool SpreadTurn(std::vector<BStarStep>& trajectory, std::size_t position, Fixed maxTurn)
+{
+    return SpreadTurnOver(trajectory, position, maxTurn);
+}
+
+bool SpreadTurn(CStepRing& trajectory, std::size_t position, Fixed maxTurn)
+{
+    return SpreadTurnOver(trajectory, position, maxTurn);
 }
 
 void GetCornersMinMax(const Vector3 corners[8], Vector3& minimum, Vector3& maximum)

@@ -13,6 +13,7 @@
 #include "engine/maths/Vector3.h"
 #include "path/PathStep.h"
 #include "path/SpeedInfo.h"
+#include "path/StepRing.h"
 
 class CHandle;
 class C3DObject;
@@ -60,6 +61,7 @@ int TakeOneStep(BStarStep& step, const CPoint2D& target, CHandle* unit, int32_t 
 // Smooths an instant turn at trajectory[position] over the steps before it. False when position
 // names no step or the first one.
 bool SpreadTurn(std::vector<BStarStep>& trajectory, std::size_t position, Fixed maxTurn);
+bool SpreadTurn(CStepRing& trajectory, std::size_t position, Fixed maxTurn);
 
 void GetCornersMinMax(const Vector3 corners[8], Vector3& minimum, Vector3& maximum);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -39,7 +40,17 @@ public:
     {
         std::lock_guard<std::mutex> guard(g_SettingsLock);
         m_Settings = g_Settings;
+        // The running program shows what it would play by copying the log into this file.
+        if (const char* path = getenv("KORVANTH_AUDIO_LOG"); path && *path)
+            m_LogFile = fopen(path, "a");
     }
+    ~CNullAudio() override
+    {
+        if (m_LogFile)
+            fclose(m_LogFile);
+    }
+    CNullAudio(const CNullAudio&) = delete;
+    CNullAudio& operator=(const CNullAudio&) = delete;
 
     bool GetDrivers(std::vector<AudioDriverInfo>& out) override
     {
@@ -241,7 +252,7 @@ private:
         item.rate = d->GetRate();
         const int32_t id = m_NextHandle++;
         m_Items[id] = item;
-        Log("OpenStream %d %s loop=%d", id, name.c_str(), item.loop ? 1 : 0);
+        Log("OpenStream %d %s loop=%d frames=%d", id, name.c_str(), item.loop ? 1 : 0, item.frames);
         return id;
     }
     void StopQuietly(int32_t channel)
@@ -274,6 +285,10 @@ private:
         vsnprintf(text, sizeof text, format, args);
         va_end(args);
         m_Log.emplace_back(text);
+        if (m_LogFile) {
+            fprintf(m_LogFile, "%s\n", text);
+            fflush(m_LogFile);
+        }
     }
 
     NullAudioSettings m_Settings;
@@ -283,6 +298,7 @@ private:
     std::map<int32_t, NullItem> m_Items;
     int32_t m_NextHandle = 1;
     std::vector<std::string> m_Log;
+    FILE* m_LogFile = nullptr;
 };
 
 }  // namespace

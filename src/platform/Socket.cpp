@@ -62,6 +62,21 @@ int CTcpListener::Accept()
     return id;
 }
 
+std::string CTcpListener::GetPeerAddress(int id) const
+{
+    const auto it = m_Connections.find(id);
+    if (it == m_Connections.end())
+        return std::string();
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(it->second.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return std::string();
+    char text[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text))
+        return std::string();
+    return std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
 bool CTcpListener::Receive(int id, std::string& bytes)
 {
     auto it = m_Connections.find(id);

@@ -32,6 +32,8 @@ public:
     bool Send(int id, std::string_view bytes);
     void Close(int id);
     void CloseAll();
+    // "a.b.c.d:port" of the peer of a connection; empty when unknown.
+    std::string GetPeerAddress(int id) const;
     void Stop();
     std::vector<int> GetConnections() const;
 

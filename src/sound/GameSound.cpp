@@ -17,6 +17,8 @@ const EventFlags EVENT_FLAGS[] = {
     {"SFX_HEADHUNTERSTART", 20},
 };
 constexpr int32_t kDefaultEventFlags = 20;
+// Sounds of a fight at a position: priority 2, at most four at once, a far one making way.
+constexpr int32_t kPositionalEventFlags = 0x42 | 0x200;
 // Splashes of walking through water.
 constexpr int32_t kWalkEventFlags = 17;
 constexpr int32_t kAnyVariant = -1;
@@ -39,6 +41,17 @@ void CGameSoundFeedback::PlayActionSound(int32_t action, int32_t kind, GUID guid
 void CGameSoundFeedback::PlaySoundEvent(const std::string& name)
 {
     m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, false);
+}
+
+void CGameSoundFeedback::PlaySoundEvent3D(const std::string& name, const Vector3& world)
+{
+    m_Manager.PlayEventSound3D(name, kPositionalEventFlags, world, SOUND_GROUP_EFFECTS);
+}
+
+void CGameSoundFeedback::PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid,
+                                           int32_t variant)
+{
+    m_Manager.PlayActionSound3D(action, flags, world, int32_t(guid), variant, SOUND_GROUP_EFFECTS);
 }
 
 int32_t CWalkSound::AttachDummyEffect(HID, const std::string&, const std::string&) { return -1; }

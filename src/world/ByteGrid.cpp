@@ -62,27 +62,35 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
     height = clampSize(height);
     if (mask.m_BitGrid.empty())
         return;
-    int32_t sourceColumn[kStampClamped];
-    for (int32_t i = 0; i < width; ++i)
-        sourceColumn[i] = (width / 2 + i * mask.m_XSize) / width;
+    // Every unit that enters a new cell stamps its sight, so the per-cell work is kept to a
+    // bit test: the columns inside the grid and their mask words and bits are found once.
+    const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(-static_cast<int64_t>(x0), 0, width));
+    const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, width));
+    if (first >= last)
+        return;
+    int32_t columnWord[kStampClamped];
+    uint32_t columnBit[kStampClamped];
+    for (int32_t i = first; i < last; ++i) {
+        const int32_t sc = (width / 2 + i * mask.m_XSize) / width;
+        // Scaling up past twice the mask's size rounds the last cells one past its edge:
+        // those read as clear rather than from the padding or the next row.
+        const bool inside = sc < mask.m_XSize;
+        columnWord[i] = inside ? sc / CBitGrid::BITS_PER_WORD : 0;
+        columnBit[i] = inside ? 1u << (sc % CBitGrid::BITS_PER_WORD) : 0u;
+    }
     for (int32_t j = 0; j < height; ++j) {
-        const int32_t y = y0 + j;
+        const int64_t y = static_cast<int64_t>(y0) + j;
         if (y < 0 || y >= m_YSize)
             continue;
         const int32_t sr = (height / 2 + j * mask.m_YSize) / height;
-        for (int32_t i = 0; i < width; ++i) {
-            const int32_t x = x0 + i;
-            if (x < 0 || x >= m_XSize)
+        if (sr >= mask.m_YSize)
+            continue;
+        const uint32_t* row = &mask.m_BitGrid[static_cast<size_t>(sr) * static_cast<size_t>(mask.m_IntXSize)];
+        const int64_t rowStart = y * m_XSize + x0;  // rowStart + i lies in the row for i in [first, last)
+        for (int32_t i = first; i < last; ++i) {
+            if (!(row[columnWord[i]] & columnBit[i]))
                 continue;
-            const int32_t sc = sourceColumn[i];
-            // Scaling up past twice the mask's size rounds the last cells one past its edge:
-            // those read as clear rather than from the padding or the next row.
-            if (sc >= mask.m_XSize || sr >= mask.m_YSize)
-                continue;
-            const uint32_t word = mask.m_BitGrid[static_cast<size_t>(sr * mask.m_IntXSize + sc / CBitGrid::BITS_PER_WORD)];
-            if (!((word >> (sc % CBitGrid::BITS_PER_WORD)) & 1u))
-                continue;
-            uint8_t& cell = m_ByteGrid[static_cast<size_t>(y * m_XSize + x)];
+            uint8_t& cell = m_ByteGrid[static_cast<size_t>(rowStart + i)];
             cell = overwrite ? value : static_cast<uint8_t>(cell | value);
         }
     }

@@ -125,6 +125,14 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
         return 0;
     if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
         return 0;
+    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
+    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
+    const Fixed d = PointDistance(pa, pb);
+    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    // Most pairs lie apart: the distance settles them before any behaviour is asked.
+    if (d >= e && d >= o)
+        return 0;
     // Asked with its own position: a mover counts as idle once it stands at its path's end.
     if (checkIdle && IsMoving(a) &&
         a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->m_Pos.m_x, a->m_Pos.m_z})) == 0)
@@ -142,14 +150,9 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
             (Ask(b, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(a, PMSG_PTTOPT_ISSPECIALPLANE) == 1))
             return 0;
     }
-    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
-    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
-    const Fixed d = PointDistance(pa, pb);
-    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
     int32_t cost = 0;
     if (d < e)
         cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), FIXED_ONE);
-    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
     if (d < o)
         cost = WrapAdd(cost, FixedDiv(WrapSub(o, d), o));
     return cost;

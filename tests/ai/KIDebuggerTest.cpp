@@ -17,53 +17,13 @@
 
 #include <chrono>
 #include <cstring>
+#include "support/LoopbackClient.h"
+
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 namespace {
-// A debugger program's end of the connection.
-class Client {
-public:
-    explicit Client(uint16_t port)
-    {
-        m_Socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        m_Connected = connect(m_Socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        timeval wait{0, 20000};
-        setsockopt(m_Socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    }
-    ~Client() { close(m_Socket); }
-    bool Connected() const { return m_Connected; }
-    void Send(const std::string& line) { ::send(m_Socket, line.data(), line.size(), MSG_NOSIGNAL); }
-    // Polls the other side until the received text holds part (or the peer closed); the text.
-    std::string WaitFor(const std::string& part, const std::function<void()>& poll)
-    {
-        for (int i = 0; i < 200 && m_Received.find(part) == std::string::npos; ++i) {
-            poll();
-            char buffer[4096];
-            const ssize_t n = recv(m_Socket, buffer, sizeof buffer, 0);
-            if (n == 0) {
-                m_Closed = true;
-                break;
-            }
-            if (n > 0)
-                m_Received.append(buffer, static_cast<size_t>(n));
-        }
-        return m_Received;
-    }
-    bool Closed() const { return m_Closed; }
-
-private:
-    int m_Socket = -1;
-    bool m_Connected = false;
-    bool m_Closed = false;
-    std::string m_Received;
-};
-
 class ListenerTransport : public IKIDebugTransport {
 public:
     int Accept() override { return listener.Accept(); }
@@ -176,7 +136,7 @@ TEST(KIDebugger, TheServiceRefusesAWrongTokenWithoutLoggingTheRightOne)
     CKIDebugService service;
     ASSERT_TRUE(service.Start(settings)) << log.All();
     ASSERT_NE(service.GetPort(), 0);
-    Client client(static_cast<uint16_t>(service.GetPort()));
+    LoopbackClient client(static_cast<uint16_t>(service.GetPort()));
     ASSERT_TRUE(client.Connected());
     client.Send("AUTH falsch\n");
     const std::string answer = client.WaitFor("ERR token", [&] { service.Poll(nullptr); });
@@ -196,7 +156,7 @@ TEST(KIDebugger, StepsAndReadsVariablesOverTheLink)
     std::string error;
     ASSERT_TRUE(transport.listener.Listen("127.0.0.1", 0, error)) << error;
     CKIDebugLink link(transport, "sesam");
-    Client client(transport.listener.GetPort());
+    LoopbackClient client(transport.listener.GetPort());
     ASSERT_TRUE(client.Connected());
     auto poll = [&] { link.Poll(&world.control); };
     client.Send("1100\n");
@@ -204,7 +164,7 @@ TEST(KIDebugger, StepsAndReadsVariablesOverTheLink)
     // A request before the token was no token: the connection is refused.
     EXPECT_NE(client.WaitFor("ERR token", poll).find("ERR token"), std::string::npos);
 
-    Client debugger(transport.listener.GetPort());
+    LoopbackClient debugger(transport.listener.GetPort());
     debugger.Send("AUTH sesam\n1100\n");
     std::string text = debugger.WaitFor("OK 1100", poll);
     EXPECT_NE(text.find("ENGINES 0 -1 -1 -1 -1 -1 -1 -1"), std::string::npos) << text;

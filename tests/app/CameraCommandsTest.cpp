@@ -11,18 +11,19 @@
 TEST(CameraCommands, RepliesWithAndWithoutAGame)
 {
     const struct {
-        const char* line;
+        std::string reply;
         const char* withoutGame;
     } cases[] = {
-        {"ResetCamera", "Kein Spiel vorhanden."},
-        {"setcamera", "Kein Spiel vorhanden."},
-        {"PlayCam", "Kein Spiel vorhanden."},
-        {"MovementView 1", "Kein Spiel vorhanden."},
+        {ResetCameraCommand(nullptr), "Kein Spiel vorhanden."},
+        {SetCameraCommand(nullptr), "Kein Spiel vorhanden."},
+        {PlayCameraCommand(nullptr), "Kein Spiel vorhanden."},
+        {RecordCameraCommand(nullptr, 3), "Kein Spiel vorhanden."},
+        {SaveCameraOffsetCommand(nullptr), "Kein Spiel vorhanden."},
+        // The view switch is remembered for the next game and always answers.
+        {MovementViewCommand(nullptr, true), "MovementView ist aktiviert"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RunCameraCommand(nullptr, c.line), std::optional<std::string>(c.withoutGame)) << c.line;
-    EXPECT_EQ(RunCameraCommand(nullptr, "UpdatePPLayers"), std::nullopt);
-    EXPECT_EQ(RunCameraCommand(nullptr, ""), std::nullopt);
+        EXPECT_EQ(c.reply, c.withoutGame);
 }
 
 TEST(CameraCommands, ResetAndSetMoveTheCamera)
@@ -36,13 +37,14 @@ TEST(CameraCommands, ResetAndSetMoveTheCamera)
     game.SetCamera(std::move(camera));
     game.m_CameraOffset = Vector3(0.0f, 1000.0f, -1000.0f);
     view->SetView(Vector3(10, 900, 10), Vector3(10, 0, 500));
-    EXPECT_EQ(RunCameraCommand(&game, "ResetCamera"), std::optional<std::string>("Camera zur\xFC" "ckgesetzt"));
+    EXPECT_EQ(ResetCameraCommand(&game), "Camera zur\xFC" "ckgesetzt");
     EXPECT_EQ(view->GetLookAt(), Vector3(1600, 0, 1600));
-    EXPECT_EQ(RunCameraCommand(&game, "SetCamera"), std::optional<std::string>("Camera gesetzt"));
+    EXPECT_EQ(SetCameraCommand(&game), "Camera gesetzt");
     EXPECT_EQ(game.m_CameraTime, 250);
-    EXPECT_EQ(RunCameraCommand(&game, "MovementView 1"), std::optional<std::string>("MovementView ist aktiviert"));
+    EXPECT_EQ(MovementViewCommand(&game, true), "MovementView ist aktiviert");
     EXPECT_TRUE(game.IsMovementView());
-    EXPECT_EQ(RunCameraCommand(&game, "movementview 0"), std::optional<std::string>("MovementView ist deaktiviert"));
-    EXPECT_EQ(RunCameraCommand(&game, "recordcam 3"), std::optional<std::string>("Aufzeichnung gestartet"));
+    EXPECT_EQ(MovementViewCommand(&game, false), "MovementView ist deaktiviert");
+    EXPECT_FALSE(game.IsMovementView());
+    EXPECT_EQ(RecordCameraCommand(&game, 3), "Aufzeichnung gestartet");
     EXPECT_EQ(game.m_CamRecordFrames, 3);
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// The parser's nesting cap.
+constexpr int32_t kLoadDepthMax = 256;
+} // namespace
+
 struct ParseCase {
     std::string input;
     bool sound; // false: the damage is reported
@@ -170,7 +175,8 @@ TEST(ArchiveParseTest, CompressedStreamOfEndlessElementsIsRefusedAtTheLimit)
     CTextArchive archive;
     EXPECT_FALSE(archive.Attach(&stream, true));
     EXPECT_TRUE(archive.HasLoadFailed());
-    EXPECT_EQ(archive.GetElementCount(), CTextArchive::LOAD_ELEMENTS_MAX);
+    // Refused by its nesting long before any element cap.
+    EXPECT_EQ(archive.GetElementCount(), kLoadDepthMax);
     EXPECT_TRUE(log.Contains("Elemente"));
 }
 
@@ -222,5 +228,54 @@ TEST(ArchiveParseTest, EscapesUndoInPlace)
         std::string buffer = escaped;
         size_t length = CTextArchive::UnescapeInPlace(buffer.data());
         EXPECT_EQ(std::string(buffer.c_str(), length), plain);
+    }
+}
+
+TEST(ArchiveParseTest, LargeGamesLoadAndOnlyTheNestingIsCapped)
+{
+    // More elements than a whole older limit of two million (a game of some 1,200 walkers),
+    // each closed and flat: loads under the default limits.
+    {
+        constexpr int32_t kElements = 2000001;
+        std::string text;
+        text.reserve(static_cast<size_t>(kElements) * 8);
+        for (int32_t i = 0; i < kElements; ++i)
+            text += "<i>7</>";
+        LogCapture log;
+        LoadedArchive in(text);
+        EXPECT_TRUE(in.attached);
+        EXPECT_FALSE(in.archive.HasLoadFailed());
+        EXPECT_EQ(in.archive.GetElementCount(), kElements);
+        EXPECT_EQ(log.Count(), 0u) << log.All();
+    }
+    // Nesting: the deepest allowed loads, one deeper is refused with its log line.
+    const struct {
+        const char* what;
+        int32_t depth;
+        bool attached;
+    } cases[] = {
+        {"a savegame's depth", 40, true},
+        {"the deepest allowed", kLoadDepthMax, true},
+        {"one deeper", kLoadDepthMax + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (int32_t i = 0; i < c.depth; ++i)
+            text += "<d>";
+        for (int32_t i = 0; i < c.depth; ++i)
+            text += "</>";
+        LogCapture log;
+        LoadedArchive in(text);
+        EXPECT_EQ(in.attached, c.attached);
+        EXPECT_EQ(in.archive.HasLoadFailed(), !c.attached);
+        if (!c.attached)
+            EXPECT_TRUE(log.Contains("verschachtelt")) << log.All();
+        // A second element at the top level after a deep one is not deeper.
+        if (c.attached) {
+            LoadedArchive twice(text + text);
+            EXPECT_TRUE(twice.attached);
+            EXPECT_EQ(twice.archive.GetElementCount(), 2 * c.depth);
+        }
     }
 }

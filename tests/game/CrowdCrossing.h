@@ -142,6 +142,15 @@ public:
 
     const std::vector<Unit>& Units() const { return m_Units; }
 
+    // Every unit's order at once, for a caller that steps the game itself (the benchmark).
+    bool OrderAll()
+    {
+        for (const Unit& u : m_Units)
+            if (!Order(u))
+                return false;
+        return true;
+    }
+
 private:
     std::vector<CPoint2D> FreeCells(const Block& block, int32_t count) const
     {

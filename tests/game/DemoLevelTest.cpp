@@ -20,6 +20,7 @@ constexpr GUID kSoldier = 5101;
 constexpr GUID kWorker = 5102;
 constexpr GUID kBearer = 5103, kPikeman = 5104;
 constexpr GUID kHouse = 5201;
+constexpr GUID kKeep = 5202;
 constexpr GUID kTree = 5301;
 constexpr GUID kGold = 5401;
 
@@ -59,11 +60,12 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
         {"player 0 soldiers", 0, kSoldier, 10}, {"player 1 houses", 1, kHouse, 1},
         {"player 1 workers", 1, kWorker, 5}, {"player 1 soldiers", 1, kSoldier, 10},
         {"trees", HANDLE_LIST_TREES, kTree, 32}, {"gold deposits", HANDLE_LIST_RESOURCES, kGold, 4},
+        {"player 0 keeps", 0, kKeep, 1},     {"player 1 keeps", 1, kKeep, 1},
     };
     for (const Count& c : counts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CountObjects(hm, c.list, c.guid), c.expected);
-        EXPECT_EQ(hm.GetHandleCount(c.list), c.list < HANDLE_LIST_PLAYER_COUNT ? 16 : c.expected);
+        EXPECT_EQ(hm.GetHandleCount(c.list), c.list < HANDLE_LIST_PLAYER_COUNT ? 17 : c.expected);
     }
     for (int32_t list = 2; list <= HANDLE_LIST_NEUTRAL; ++list)
         EXPECT_EQ(hm.GetHandleCount(list), 0) << list;
@@ -103,8 +105,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
-    // Soldier, bearer, pikeman, worker, house, oak and gold vein.
-    EXPECT_EQ(catalog.GetObjectCount(), 7);
+    // Soldier, bearer, pikeman, worker, house, oak, gold vein, keep and barracks.
+    EXPECT_EQ(catalog.GetObjectCount(), 9);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
@@ -190,7 +192,7 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     EXPECT_TRUE(hm.GetDamageTables()->m_BonusTable.IsLoaded());
 
     // The command rules: attack, fell and mine are defined.
-    for (int32_t button : {1001, 1003, 1004})
+    for (int32_t button : {411, 400, 402})
         EXPECT_NE(hm.FindTargetDefinition(button), nullptr) << button;
 
     // The bearer is the only hero; the groups count their members (nested groups included).

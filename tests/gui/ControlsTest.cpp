@@ -460,9 +460,12 @@ TEST_F(Controls, EditFieldKeyDefinitionMode)
     listener.log.clear();
     root.OnKeyDown(CKeyChord("SHIFT"), 0); // a modifier alone is no definition
     EXPECT_TRUE(listener.Requests(CQ_KEY).empty());
+    // The field shows the keys' names of the text table; a key without one shows its text id.
+    SetKeyTextLookup([](int id) { return id == 50016 ? std::u16string(u"Umschalt") : std::u16string(); });
     root.OnKeyDown(CKeyChord("SHIFT A"), u'A');
+    SetKeyTextLookup(nullptr);
     EXPECT_EQ(listener.Requests(CQ_KEY).size(), 1u);
-    EXPECT_EQ(field->GetText(), u"SHIFT A");
+    EXPECT_EQ(field->GetText(), u"Umschalt 50065");
     EXPECT_EQ(field->GetTextColour(), 0xFFFF0000u);
 }
 

@@ -501,6 +501,8 @@ TEST(PlayerCommandGame, GameWideValuesOnlyFromTheHostOrTheGame)
         SCOPED_TRACE(c.name);
         CommandWorld w;
         w.hm().GetCommandSettings().m_HostPlayer = 5;
+        // Player 3 plays: a finished player's status is never changed again.
+        w.player(3).SetGameEndStatus(GAMEEND_PLAYING);
         const int32_t before = w.player(3).GetGameEndStatus();
         w.Run(c.sender, c.words);
         EXPECT_EQ(w.world.engine.GetGameSpeed(), c.speed);

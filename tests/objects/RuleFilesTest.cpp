@@ -272,7 +272,7 @@ TEST_F(DemoRules, SoldiersOfTwoPlayersAreEnemies)
     CHandle* redWorker = world.Create(GUID_WORKER, 0, 11, 11);
     ASSERT_TRUE(red && blue && farBlue && redWorker);
     SeeAll();
-    constexpr int32_t kAttack = 1001;
+    constexpr int32_t kAttack = 411;
     MouseTarget result;
     // Each soldier may attack the other, once the other stands in its player's sight.
     ASSERT_TRUE(world.hm().FindTargetForPair(*red, *blue, result));
@@ -323,17 +323,17 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     SeeAll();
     world.hm().SelectHandle(red, false);
     world.hm().UpdateActiveTargets();
-    EXPECT_TRUE(world.hm().IsTargetActive(1001));
-    EXPECT_TRUE(world.hm().IsTargetActive(1002));
-    EXPECT_FALSE(world.hm().IsTargetActive(1003));
+    EXPECT_TRUE(world.hm().IsTargetActive(411));
+    EXPECT_TRUE(world.hm().IsTargetActive(448));
+    EXPECT_FALSE(world.hm().IsTargetActive(400));
     CTargetDefinitions& targets = world.hm().GetTargets();
     MouseTarget result;
     EXPECT_TRUE(targets.TestTargetOnHandle(*blue, result, 0));
     EXPECT_EQ(result.kind, MOUSE_TARGET_OBJECT);
-    EXPECT_EQ(result.buttonMsg, 1001);
+    EXPECT_EQ(result.buttonMsg, 411);
     EXPECT_FALSE(targets.TestTargetOnHandle(*tree, result, 0));
     ASSERT_TRUE(targets.GetDefaultTarget(result));
-    EXPECT_EQ(result.buttonMsg, 1002);
+    EXPECT_EQ(result.buttonMsg, 448);
     // An enemy selected: nothing applies.
     world.hm().ClearSelection();
     world.hm().SelectHandle(blue, false);
@@ -363,7 +363,7 @@ TEST_F(DemoRules, ButtonCommandsOfScripts)
     house->SetMatchBits(0x403);
     EXPECT_TRUE(house->Match(rule, 0, nullptr));
     // Definitions found by their button message, disabled or not.
-    EXPECT_NE(world.hm().FindTargetDefinition(1005), nullptr);
+    EXPECT_NE(world.hm().FindTargetDefinition(410), nullptr);
     EXPECT_EQ(world.hm().FindTargetDefinition(4711), nullptr);
 }
 

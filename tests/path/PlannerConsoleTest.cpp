@@ -55,9 +55,7 @@ TEST_F(PlannerConsoleFixture, UpdatePPLayersMergesWhileTheSwitchIsOn)
     EXPECT_EQ(m_Console.ExecutePathPlannerCommand("UpdatePPLayers"), std::optional<std::string>("ok"));
     EXPECT_FALSE(LowerPartJoined());
     EXPECT_EQ(m_Console.ExecutePathPlannerCommand("  toggleupdategrobraster "), std::optional<std::string>("UpdateGrobRaster - on"));
-    const size_t lines = m_Console.GetLineCount();
-    m_Console.ExecuteLine("updatepplayers");
-    EXPECT_EQ(m_Console.GetLineCount(), lines + 1);  // the reply
+    EXPECT_EQ(m_Console.ExecuteLine("updatepplayers"), "ok");  // the reply the console prints
     EXPECT_TRUE(LowerPartJoined());
     EXPECT_NE(m_Planner.GetRegionId(0, 8, 5), m_Planner.GetRegionId(0, 8, 12));
 }

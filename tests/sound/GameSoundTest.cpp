@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -163,4 +164,65 @@ TEST(GameSound, TheNationsMusicLoopsOn)
     EXPECT_EQ(w.CountLog("PlayStream"), 3u);
     EXPECT_GE(w.CountLog("SetVolume ch=0 " + std::to_string(CPlatformSoundInterface::ToLibraryVolume(349))), 1u);
     EXPECT_TRUE(w.manager.IsSoundPlaying(box.GetCurMusicHandle()));
+}
+
+TEST(GameSound, AFightIsHeardFromWhereItHappens)
+{
+    SoundTestWorld w("sound_fight", 0, SoundTestWorld::DEMO_DATA);
+    if (!w.folder.HasArchive())
+        GTEST_SKIP() << "the demo archive is not built";
+    ASSERT_TRUE(w.manager.LoadDatabase());
+    CGameSoundFeedback feedback(w.manager);
+    // The listener looks at the ford (world 8192, 8192: sound units 64, 64).
+    Vector3 eye(7000.0f, 1500.0f, 7000.0f);
+    ASSERT_TRUE(w.manager.SetListener(eye, Vector3(8192.0f, 0.0f, 8192.0f)));
+    struct Case {
+        const char* event;
+        const char* file;
+        float x, z;  // world units
+        bool heard;
+    };
+    const Case cases[] = {
+        {"SFX_SWORDCLASH", "sword_clash_1.wav", 8448.0f, 8192.0f, true},
+        {"SFX_SWORDCLASH2", "sword_clash_2.wav", 8192.0f, 7936.0f, true},
+        {"SFX_BOWRELEASE", "bow_release.wav", 7680.0f, 8960.0f, true},
+        {"SFX_ARROWHIT", "arrow_hit.wav", 9216.0f, 8192.0f, true},
+        {"SFX_DEATH", "death.wav", 8192.0f, 8704.0f, true},
+        // Beyond the audible limit (20 units, 2560 world units): dropped, nothing is loaded.
+        {"SFX_DEATH", "death.wav", 8192.0f + 2600.0f, 8192.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.x));
+        const size_t before = w.Log().size();
+        feedback.PlaySoundEvent3D(c.event, Vector3(c.x, 900.0f, c.z));
+        const std::vector<std::string> calls(w.Log().begin() + long(before), w.Log().end());
+        char where[64];
+        std::snprintf(where, sizeof(where), "%.3f 0.000 %.3f", c.x / 128.0f, c.z / 128.0f);
+        size_t placed = 0;
+        for (const std::string& line : calls)
+            placed += line.rfind("Set3D", 0) == 0 && line.find(where) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(placed, c.heard ? 1u : 0u);
+        if (!c.heard) {
+            EXPECT_TRUE(calls.empty());
+        }
+        w.manager.WorkerPass(10);
+    }
+    // The behaviours' own form: an object type's action sound at its place (a soldier's blow,
+    // a woodcutter's chop), any of the action's sounds.
+    const size_t before = w.Log().size();
+    feedback.PlayActionSound3D(6, 67, Vector3(8320.0f, 0.0f, 8320.0f), kSoldier, -1);
+    feedback.PlayActionSound3D(105, 17, Vector3(8064.0f, 0.0f, 8064.0f), 5102, -1);
+    const std::vector<std::string> blows(w.Log().begin() + long(before), w.Log().end());
+    auto placedAt = [&blows](const char* where) {
+        return std::count_if(blows.begin(), blows.end(), [where](const std::string& l) {
+            return l.rfind("Set3D", 0) == 0 && l.find(where) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(placedAt(" 65.000 0.000 65.000"), 1);
+    EXPECT_EQ(placedAt(" 63.000 0.000 63.000"), 1);
+    EXPECT_EQ(w.CountLog(LoadLine("axe.wav", 0)), 1u);
+    // Each sample was loaded once, as a positional one (the two clashes are equally long).
+    EXPECT_EQ(w.CountLog(LoadLine("sword_clash_1.wav", 0)), 2u);
+    for (const char* file : {"bow_release.wav", "arrow_hit.wav", "death.wav"})
+        EXPECT_EQ(w.CountLog(LoadLine(file, 0)), 1u) << file;
 }

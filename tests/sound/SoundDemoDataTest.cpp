@@ -25,7 +25,7 @@ std::set<std::string> NamedFiles()
         if (colon != std::string::npos)
             files.insert(line.substr(colon + 1));
     }
-    for (const char* file : {"data/sfx/ambients.ini", "data/gifcon/musicconfig.ini"}) {
+    for (const char* file : {"data/sfx/ambients.ini", "data/gifcon/musicconfig.ini", "data/men\xFC/start.dlg"}) {
         CDataLines more("");
         EXPECT_TRUE(CDataLines::FromFile(file, more));
         while (more.Next(line)) {
@@ -47,7 +47,10 @@ TEST(SoundDemoData, EveryEventTheGameAsksForIsNamed)
                                        "SFX_SIGNAL", "SFX_REGEN", "SFX_CONVERT", "SFX_STEUERSCHRAUBEHOCH",
                                        "SFX_STEUERSCHRAUBERUNTER", "SFX_BANNERBILDEN", "SFX_HEADHUNTERSTART",
                                        "SFX_HEADHUNTERSUCCESS", "SFX_EXPLOSION1", "SFX_BUILDINGEXPLODE",
-                                       "SFX_PATTERNBUILD", "SFX_WRONGPLACE", "SFX_TREEFALL", "SFX_PECH1", "SFX_PECH2"};
+                                       "SFX_PATTERNBUILD", "SFX_WRONGPLACE", "SFX_TREEFALL", "SFX_PECH1", "SFX_PECH2",
+                                       // The fight's sounds at their place.
+                                       "SFX_SWORDCLASH", "SFX_SWORDCLASH2", "SFX_BOWRELEASE", "SFX_ARROWHIT",
+                                       "SFX_DEATH"};
     for (int k = 0; k < 8; ++k)
         events.push_back("SFX_WATERWALK" + std::to_string(k));
     for (const std::string& e : events) {
@@ -95,5 +98,30 @@ TEST(SoundDemoData, TheSynthesiserIsRepeatable)
         if (s.name == "music_loop.wav") {
             EXPECT_EQ(s.samples.size(), 8u * 22050u);
         }
+    }
+}
+
+TEST(SoundDemoData, TheDemosTypesAnswerWhatTheGameAsksThemFor)
+{
+    SoundTestWorld w("demo_actions", 0, SoundTestWorld::DEMO_DATA);
+    ASSERT_TRUE(w.manager.LoadDatabase());
+    struct Case {
+        int32_t guid;
+        int32_t action;
+        const char* why;
+    };
+    const Case cases[] = {
+        {5101, 100, "a soldier selected"},  {5102, 100, "a woodcutter selected"},
+        {5103, 100, "an archer selected"},  {5104, 100, "a pikeman selected"},
+        {5201, 103, "a house selected"},    {5101, 12, "a soldier ordered"},
+        {5101, 6, "a soldier's blow"},      {5103, 5, "an archer's shot"},
+        {5102, 105, "chopping"},            {5102, 103, "hammering"},
+        {5101, 10, "walking"},              {5201, 101, "a house collapsing"},
+    };
+    for (const Case& c : cases) {
+        const int32_t sound = w.manager.GetDatabase().GetSoundGUID(c.guid, c.action, 0);
+        std::string file;
+        float factor = 0.0f;
+        EXPECT_TRUE(w.manager.GetDatabase().GetSoundFile(sound, file, factor)) << c.why;
     }
 }

@@ -307,6 +307,10 @@ std::vector<SynthSound> SynthesiseAll()
     add("axe.wav", Thud(61, 180.0, 0.03, 0.35), 0.8);
     add("pick.wav", Ting(), 0.7);
     add("building_collapse.wav", Collapse(), 0.9);
+    // A falling fifth over a dull blow: a soldier falls.
+    Signal death = Response(392.0, 261.6);
+    Mix(death, Thud(31, 90.0, 0.01, 0.3), 0.0, 0.8);
+    add("death.wav", death, 0.7);
     add("response_1.wav", Response(523.3, 659.3), 0.6);
     add("response_2.wav", Response(587.3, 784.0), 0.6);
     add("response_3.wav", Response(659.3, 523.3), 0.6);
@@ -324,5 +328,9 @@ std::vector<SynthSound> SynthesiseAll()
     static const int attack[16] = {0, 0, 3, 0, 7, 5, 3, 2, 0, 0, 3, 0, 8, 7, 5, 3};
     static const int attackBass[8] = {0, 0, 3, 3, 5, 5, 0, 0};
     add("music_attack.wav", Music(attack, attackBass, 16, 0.35, 0.6, 77), 0.75);
+    // The menu's tune: slower and softer than the game's, without drums.
+    static const int menu[16] = {7, 4, 0, 4, 9, 7, 5, 4, 2, 5, 9, 7, 4, 2, 0, -100};
+    static const int menuBass[8] = {0, 0, 9, 9, 5, 5, 7, 7};
+    add("music_menu.wav", Music(menu, menuBass, 16, 0.6, 0.1, 0), 0.6);
     return out;
 }

@@ -199,6 +199,48 @@ Colour Blob(const TextureSpec& s, int x, int y)
     return out;
 }
 
+// Effect sprites, drawn on a clear ground. PUFF: a soft round cloud, the first colour in the
+// middle shading to the second at the rim, its alpha broken up by noise (smoke, dust, fire).
+Colour Puff(const TextureSpec& s, int x, int y)
+{
+    const float half = 0.5f * float(s.size);
+    const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float grain = ValueNoise(x, y, std::max(2, s.size / 8), std::max(2, s.size / 8), s.size, s.seed);
+    const float t = std::clamp(r, 0.0f, 1.0f);
+    Colour out = Mix(s.base, s.second, t, 1.0f);
+    out.alpha = 255.0f * (1.0f - Smooth(t)) * (0.65f + 0.35f * grain);
+    return out;
+}
+
+// RING: a soft ring near the rim (the selection mark on the ground), the first colour inside
+// it fading to the second at its edges.
+Colour Ring(const TextureSpec& s, int x, int y)
+{
+    constexpr float kRadius = 0.8f, kWidth = 0.12f;
+    const float half = 0.5f * float(s.size);
+    const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+    const float d = std::fabs(std::sqrt(dx * dx + dy * dy) - kRadius) / kWidth;
+    const float t = std::clamp(d, 0.0f, 1.0f);
+    Colour out = Mix(s.base, s.second, t, 1.0f);
+    out.alpha = 255.0f * (1.0f - Smooth(t));
+    return out;
+}
+
+// FOOTSTEP: the print of a sole (ball and heel) pointing up, in the first colour.
+Colour Footstep(const TextureSpec& s, int x, int y)
+{
+    const float u = (float(x) + 0.5f) / float(s.size) - 0.5f, v = (float(y) + 0.5f) / float(s.size) - 0.5f;
+    const auto ellipse = [&](float cx, float cy, float rx, float ry) {
+        const float ex = (u - cx) / rx, ey = (v - cy) / ry;
+        return ex * ex + ey * ey;
+    };
+    const float d = std::min(ellipse(0.0f, -0.12f, 0.16f, 0.26f), ellipse(0.0f, 0.27f, 0.12f, 0.14f));
+    Colour out = Mix(s.base, s.second, std::clamp(d, 0.0f, 1.0f), 1.0f);
+    out.alpha = 220.0f * (1.0f - Smooth(std::clamp((d - 0.6f) / 0.4f, 0.0f, 1.0f)));
+    return out;
+}
+
 // Icons: a glyph in the first colour with a border in the second on a clear ground. The
 // shape answers 2 inside the glyph, 1 in its border and 0 outside for a point of the unit
 // square (y downwards); 4 x 4 samples per pixel give the soft edges.
@@ -769,6 +811,7 @@ const Pattern kPatterns[] = {
     {"FRAME", Frame}, {"ARROWS", Arrows}, {"CHECKBOX", Checkbox}, {"DECOR", Decor}, {"ICONSHEET", IconSheet},
     {"SLIDER", Slider}, {"ROCK", Rock}, {"BARK", Bark}, {"PEBBLES", Pebbles}, {"MEADOW", Meadow},
     {"DIRT", Dirt}, {"FUR", Fur}, {"PORTRAIT", Portrait},
+    {"PUFF", Puff}, {"RING", Ring}, {"FOOTSTEP", Footstep},
 };
 
 // The icon patterns take the rank or the digit as their seed.

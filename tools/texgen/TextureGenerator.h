@@ -10,7 +10,8 @@
 // PEBBLES (stones in sand), MEADOW (grass with flowers), DIRT (a path), FUR, PORTRAIT (seed
 // 0..9: worker, foot soldier, archer, deer, keep, house, barracks, oak, fir, gold vein; the first
 // colour the owner's cloth, the second the ground), BLOB, RANK, DIGIT,
-// PICTO, BAR or one of
+// PICTO, BAR, the effect sprites PUFF (soft cloud), RING (ground ring) and FOOTSTEP (sole print),
+// or one of
 // the GUI sheets FRAME, SLIDER (4 x 4 cells; FRAME's seed is the fill alpha, 0 opaque), ARROWS,
 // CHECKBOX, DECOR, ICONSHEET (cells of seed x seed pixels: down arrows, check boxes, frame
 // chains/title bar/hook, pictograms); size a
@@ -38,7 +39,7 @@ struct TextureSpec {
 // Reads every line; false (with the line named on stderr) at the first one that is wrong.
 bool ReadTextureSpecs(std::istream& in, std::vector<TextureSpec>& specs);
 
-// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB, RANK, DIGIT and PICTO. False for an
+// B8G8R8A8 pixels, top row first; alpha opaque but in BLOB, RANK, DIGIT, PICTO and the effect sprites. False for an
 // unknown pattern or a seed the icon patterns do not draw.
 bool GenerateTexture(const TextureSpec& spec, std::vector<uint8_t>& bgra);
 

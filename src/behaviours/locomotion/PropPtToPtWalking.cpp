@@ -261,7 +261,7 @@ private:
 // The step list as "listsize" and "i%04d" entries.
 class CTrajectoryRecord : public CSerializable {
 public:
-    explicit CTrajectoryRecord(std::vector<BStarStep>& steps) : m_Steps(steps) {}
+    explicit CTrajectoryRecord(CStepRing& steps) : m_Steps(steps) {}
     bool Serialize(CTextArchive& archive) override
     {
         int32_t count = static_cast<int32_t>(m_Steps.size());
@@ -295,7 +295,7 @@ public:
 
 private:
     static constexpr int32_t kStepsMax = 1000;
-    std::vector<BStarStep>& m_Steps;
+    CStepRing& m_Steps;
 };
 } // namespace
 

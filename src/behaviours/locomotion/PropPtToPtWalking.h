@@ -19,6 +19,7 @@
 #include "objects/Order.h"
 #include "path/BStar2.h"
 #include "path/PathStep.h"
+#include "path/StepRing.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +37,7 @@ class CUnitGroup;
 class CPropPtToPtWalking : public CProperty {
 public:
     using HighPath = std::list<CPoint3D>;
-    using Trajectory = std::vector<BStarStep>;
+    using Trajectory = CStepRing;
     using HidPair = std::pair<HID, HID>;
 
     explicit CPropPtToPtWalking(CHandle* owner);
@@ -244,6 +245,9 @@ public:
     // The escape search of a unit standing in an obstacle, run to its end in this call; true
     // with the way out in m_Trajectory.
     bool FindEscapeTrajectory();
+    // The search's waypoints into m_Trajectory; GetWaypoints' answer.
+    bool FetchWaypoints(BStar2& search);
+    std::vector<BStarStep> m_Waypoints;  // scratch of FetchWaypoints, kept for its storage
     BStar2* GetPathSearch() const;
     BStarSpec m_Spec;
 

@@ -70,6 +70,18 @@ struct LoadAnim {
 };
 constexpr LoadAnim kLoadAnims[] = {{1, 0x507}, {2, 0x308}, {3, 0x30C}, {4, 0x535}};
 
+// Shows and plays nothing; its effect ids are those of a presentation without effects.
+class CNullWalkPresentation : public IWalkPresentation {
+public:
+    int32_t AttachDummyEffect(HID, const std::string&, const std::string&) override { return -1; }
+    void StopEffect(HID, int32_t) override {}
+    void PlaceEffect(const Vector3&, const std::string&) override {}
+    void AddFootprint(const Vector3&, float, int32_t, int32_t) override {}
+    void AddSurfRing(const Vector3&) override {}
+    void PlaySound(const std::string&, const Vector3&) override {}
+    void PlayActionSound(int32_t, int32_t, const Vector3&, GUID) override {}
+};
+
 std::string DummyName(const char* prefix, int32_t n)
 {
     char name[32];
@@ -263,9 +275,12 @@ void CPropPtToPtWalking::ShowInWater(IWalkPresentation& fx, bool moving)
 
 void CPropPtToPtWalking::UpdateWalkEffects()
 {
+    // Without a presentation the counters and effect ids step all the same: a game must save
+    // the same whether its effects are shown or not.
+    static CNullWalkPresentation s_Silent;
     IWalkPresentation* fx = GetWalkPresentation();
     if (!fx)
-        return;
+        fx = &s_Silent;
     const bool moving = m_Handle->HasStatus(STATUS_MOVE) && !m_Handle->HasStatus(STATUS_WALK_WAITING);
     if (--m_BowWavesTickCounter > 0 && moving == m_IsMoving)
         return;

@@ -72,7 +72,7 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
     if (!keepFirst && !m_Trajectory.empty()) {
         const BStarStep& f = m_Trajectory.front();
         if (f.m_pos == here && f.m_dir == m_Handle->GetAbsoluteDirection())
-            m_Trajectory.erase(m_Trajectory.begin());
+            m_Trajectory.pop_front();
     }
     return !(m_EndeErreicht != PLAN_DONE && m_Trajectory.empty());
 }

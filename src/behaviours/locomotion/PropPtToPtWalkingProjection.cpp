@@ -139,7 +139,7 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
                     stand.m_pos = CPoint2D(m_Handle->GetPos());
                     stand.m_dir = m_Handle->GetAbsoluteDirection();
                     stand.m_speed = m_SpeedInfo.m_CurSpeed;
-                    m_Trajectory.insert(m_Trajectory.begin(), stand);
+                    m_Trajectory.push_front(stand);
                 }
             } else {
                 WalkLog("Added waypoint (%d,%d) before (%d,%d)\n", q.m_x, q.m_z, wNow.m_x, wNow.m_z);

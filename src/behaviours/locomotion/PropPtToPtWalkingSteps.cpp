@@ -42,7 +42,7 @@ void CPropPtToPtWalking::DoWalk()
     if (r == 2 || m_Trajectory.empty())
         return;
     const BStarStep walked = m_Trajectory.back();
-    m_Trajectory.erase(m_Trajectory.begin());
+    m_Trajectory.pop_front();
     if (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() < static_cast<size_t>(TRAJECTORY_WINDOW)) {
         const BStarStep previous = m_Trajectory.empty() ? walked : m_Trajectory.back();
         BStarStep next;
@@ -146,7 +146,7 @@ void CPropPtToPtWalking::FileCollision(HID lower, HID higher, bool hard)
 
 bool CPropPtToPtWalking::PredictStandingCollision()
 {
-    if (!IsEmpty(m_HardPairs) || m_Trajectory.empty())
+    if (!IsEmpty(m_HardPairs) || IsEmpty(m_SoftPairs) || m_Trajectory.empty())
         return false;
     CHandleManager* manager = GetManager();
     if (!manager)
@@ -169,7 +169,11 @@ bool CPropPtToPtWalking::PredictStandingCollision()
 
 void CPropPtToPtWalking::ProcessCollisions()
 {
+    // Both sets are empty nearly always; walking or clearing their buckets would cost a
+    // walker more than its step.
     for (PairSet* set : {&m_HardPairs, &m_SoftPairs}) {
+        if (IsEmpty(*set))
+            continue;
         for (const auto& [pair, filed] : *set) {
             if (m_Handle->HasStatus(STATUS_WALK_WAITING))
                 break;

@@ -121,6 +121,13 @@ bool CPropPtToPtWalking::SetNewPath()
     return EvaluateSearchResult();
 }
 
+bool CPropPtToPtWalking::FetchWaypoints(BStar2& search)
+{
+    const bool found = search.GetWaypoints(m_Waypoints);
+    m_Trajectory.assign(m_Waypoints.begin(), m_Waypoints.end());
+    return found;
+}
+
 void CPropPtToPtWalking::PassOccupiedWaypoints()
 {
     CSectorGrid* grid = m_Handle->GetSectorGrid();
@@ -199,7 +206,7 @@ bool CPropPtToPtWalking::EvaluateSearchResult()
     // A path (3, 4, 5, 6).
     m_TrappedCount = 0;
     BStar2* search = GetPathSearch();
-    m_IsFollowingBStar = search && search->GetWaypoints(m_Trajectory);
+    m_IsFollowingBStar = search && FetchWaypoints(*search);
     if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
         ThinTrajectory();
     if (!m_Trajectory.empty()) {
@@ -287,6 +294,6 @@ bool CPropPtToPtWalking::FindEscapeTrajectory()
         result = search->ContinueSearch(m_Handle->GetHID());
     if (result != BSTAR_COST_REACHED)
         return false;
-    search->GetWaypoints(m_Trajectory);
+    FetchWaypoints(*search);
     return true;
 }

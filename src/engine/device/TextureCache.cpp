@@ -272,6 +272,18 @@ size_t CTextureCache::GetTextureCount()
     return m_Textures.size();
 }
 
+void CTextureCache::ForEachTexture(
+    const std::function<void(const std::string& name, uint32_t width, uint32_t height, bool wide)>& visit)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);
+    for (const auto& [key, entry] : m_Textures) {
+        uint32_t width = 0, height = 0;
+        if (entry->texture)
+            m_Device.GetTextureSize(0, entry->texture, width, height);
+        visit(entry->name, width, height, entry->format == D3DFMT_A8R8G8B8);
+    }
+}
+
 int32_t CTextureCache::GetReferenceCount(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Device.m_TextureLock);

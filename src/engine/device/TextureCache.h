@@ -15,6 +15,7 @@
 // image-surface cache (mouse cursors) is main-thread only.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ public:
 
     // Inspection (tests, debug overlay).
     size_t GetTextureCount();
+    // Every cached texture with its top level's size; wide is true for 32-bit pixels.
+    void ForEachTexture(const std::function<void(const std::string& name, uint32_t width, uint32_t height, bool wide)>& visit);
     // Holders of a cached key (as stored); 0 when it is not cached.
     int32_t GetReferenceCount(const std::string& key);
     size_t GetImageSurfaceCount() const { return m_ImageSurfaces.size(); }

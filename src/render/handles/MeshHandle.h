@@ -12,9 +12,9 @@
 // shadow textures rendered from the light (static: kept while in view and re-rendered on
 // change; dynamic: every frame into the frame pool) projected onto the cells. A carrier and what
 // it carries, or a multi-head object and its trailing part, share one dynamic texture.
-// TODO: the selection decal, linked effects and the info-font debug texts come with ground
-// decals, effects and the text manager; until then the selection is always the bounding
-// rectangle.
+// The selection is a ring decal on the ground (the world's effects draw it) or, without its
+// texture, the bounding rectangle.
+// TODO: the info-font debug texts come with the text manager.
 #include <array>
 #include <memory>
 #include <string>

@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
+#include "render/effects/WorldEffects.h"
 #include "render/handles/MeshHandle.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr float kOccludedOpacity = 0.5f;
 // The fire pass darkens the building by what is left of the progress above this.
 constexpr float kFireDarkening = 0.4f;
 constexpr uint32_t kHitboxEdgeColour = 0xFF00FF00u;
+// The ring lies a little outside the object's footprint.
+constexpr float kSelectionRingScale = 1.3f;
 
 float Clamp01(float v)
 {
@@ -172,6 +175,16 @@ void CMeshHandle::DrawConstruction(uint32_t passBits)
 void CMeshHandle::DrawSelectionRectangle()
 {
     CRenderDevice& device = *m_pContext->GetDevice();
+    // The ring on the ground where the world has its texture; the bounding rectangle otherwise.
+    if (CWorldEffects* effects = GetWorldEffects(); effects && effects->HasSelectionDecal() && m_pOwner) {
+        Vector3 half;
+        GetBoundingHalfExtents(half, false);
+        const float radius = m_pEntry && m_pEntry->m_SelectionRadius > 0.0f ? m_pEntry->m_SelectionRadius
+                                                                           : std::max(half.x, half.z) * kSelectionRingScale;
+        const Vector3 centre(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]);
+        effects->DrawSelectionDecal(centre, 0.0f, radius, m_Color | 0xFF000000u);
+        return;
+    }
     device.SetWorldTransform(m_World);
     if (IGfxDevice* d = device.GetD3DDevice())
         d->SetTexture(0, nullptr);

@@ -6,7 +6,9 @@
 #include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/maths/KeyTrack.h"
 #include "objects/HandleManager.h"
+#include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
 #include "render/terrain/Terrain.h"
@@ -47,7 +49,12 @@ CWorldRender::CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderCo
     // Shadows are laid on the terrain the world draws.
     if (m_pContext)
         m_pContext->SetTerrain(terrain);
+    if (m_pContext)
+        m_Effects = std::make_unique<CWorldEffects>(handles, terrain, m_pContext->GetDevice(), m_pContext->GetModelManager());
+    m_EffectsTime = GetAnimationTime();
 }
+
+CWorldRender::~CWorldRender() = default;
 
 void CWorldRender::SetCamera(const Vector3& eye, const Vector3& at)
 {
@@ -107,6 +114,14 @@ void CWorldRender::Render(CRenderDevice& device)
         }
         m_pTerrain->RenderBorder(device);
     }
+    // Effects step on the animation clock, which stands while the game is paused.
+    const uint32_t now = GetAnimationTime();
+    if (m_Effects) {
+        m_Effects->Advance(int32_t(now - m_EffectsTime));
+        if (!m_IsMovementView && (m_RenderMask & RENDERMASK_EFFECTS))
+            m_Effects->Render(WORLDEFFECT_PASS_GROUND);
+    }
+    m_EffectsTime = now;
 
     if (m_pHandles) {
         if (m_IsMovementView) {
@@ -126,17 +141,24 @@ void CWorldRender::Render(CRenderDevice& device)
         if (m_IsShowHeightmap)
             m_pHandles->RenderHandles(RENDERPASS_HEIGHTMAP);
     }
+    const bool effects = m_Effects && !m_IsMovementView && (m_RenderMask & RENDERMASK_EFFECTS);
+    if (effects)
+        m_Effects->Render(WORLDEFFECT_PASS_UNDERWATER);
 
     if (!m_IsMovementView) {
         if (m_pTerrain && (m_RenderMask & RENDERMASK_WATER))
             m_pTerrain->RenderWater(device);
         if (m_pHandles && (m_RenderMask & RENDERMASK_EFFECTS))
             m_pHandles->RenderHandles(RENDERPASS_LINKED_EFFECTS | RENDERPASS_MOVING_COPY);
+        if (effects)
+            m_Effects->Render(WORLDEFFECT_PASS_EFFECTS);
         if (m_pHandles && (m_RenderMask & RENDERMASK_OBJECTS))
             m_pHandles->DrawHandleMarkers(RENDERPASS_STATUS_MARKER);
     }
     if (m_pTerrain && m_IsWeatherOn)
         m_pTerrain->RenderWeather(device, m_View);
+    if (m_Effects)
+        m_Effects->RenderScreenFade();
     m_IsUpdateTerrain = false;
 }
 

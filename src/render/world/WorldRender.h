@@ -8,11 +8,12 @@
 // through its own. Nothing drawn here feeds the simulation, and nothing per frame allocates.
 //
 // TODO: range circles, defence radius, camera spline display, the mouse pointer's object,
-// world effect objects, info messages, screen fade, count-down, area names, the paused text
+// info messages, count-down, area names, the paused text
 // and the network lag list come with the effects, HUD and network views.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/maths/Matrix4.h"
@@ -23,6 +24,7 @@ class CHandleManager;
 class CRenderContext;
 class CRenderDevice;
 class CTerrain;
+class CWorldEffects;
 
 // Switch bits of m_RenderMask; all on at start.
 enum ERenderMask : uint32_t {
@@ -45,6 +47,7 @@ struct SWorldLight {
 class CWorldRender {
 public:
     CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderContext* context);
+    ~CWorldRender();
 
     // The camera of the next frames: eye and point looked at; builds the view and the
     // projection from the device's field of view, aspect and planes, and marks the terrain's
@@ -68,6 +71,8 @@ public:
     void SetObjectLight(const SWorldLight& light) { m_Light = light; }
 
     CSkyBox& GetSkyBox() { return m_SkyBox; }
+    // Effects, footprints, fires and the screen fade of this world; null without a context.
+    CWorldEffects* GetEffects() const { return m_Effects.get(); }
     uint32_t m_RenderMask = RENDERMASK_ALL;
     bool m_IsMovementView = false;
     bool m_IsShowHeightmap = false;
@@ -83,6 +88,8 @@ private:
     CHandleManager* m_pHandles;
     CRenderContext* m_pContext;
     CSkyBox m_SkyBox;
+    std::unique_ptr<CWorldEffects> m_Effects;
+    uint32_t m_EffectsTime = 0;
     Vector3 m_Eye{0.0f, 100.0f, -100.0f};
     Vector3 m_At;
     Matrix4 m_View;

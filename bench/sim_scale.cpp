@@ -1,0 +1,210 @@
+// The simulation at scale: 200, 1,000, 2,000 and 4,000 walking soldiers on the demo level,
+// whole game steps (CGameEngine::GameTick) with every order given outside the timed part.
+//   cross:  every soldier is ordered once to the mirror point across the river;
+//   random: a soldier that stands gets a new random goal before the next step.
+// Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
+// average beside it: the machine is shared, so compare numbers taken at a low load, or count
+// instructions (bench/instructions.sh runs the 2,000-unit cross case under callgrind; only the
+// timed steps are instrumented).
+#include "behaviours/locomotion/WalkingIds.h"
+#include "core/ResourceArchive.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
+
+#include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr GUID kSoldier = 5101;
+constexpr int32_t kToleranceDegrees = 5;
+const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
+enum Scenario : int64_t { kCross = 0, kRandom = 1 };
+
+// Steps per case: 200, or KORVANTH_SIM_STEPS.
+int32_t StepsPerCase()
+{
+    const char* text = std::getenv("KORVANTH_SIM_STEPS");
+    const int32_t steps = text ? std::atoi(text) : 0;
+    return steps > 0 ? steps : 200;
+}
+
+// The game's generator formula, seeded per case so that every run walks the same orders.
+class Random {
+public:
+    explicit Random(uint32_t seed) : m_State(seed) {}
+    int32_t Below(int32_t n)
+    {
+        m_State = m_State * 214013u + 2531011u;
+        return static_cast<int32_t>((m_State >> 16) & 0x7FFF) % n;
+    }
+
+private:
+    uint32_t m_State;
+};
+
+class ScaleLevel {
+public:
+    explicit ScaleLevel(int32_t units) : m_Random(4711)
+    {
+        // A game folder as the game sees one: the source tree's data beside the built archive.
+        namespace fs = std::filesystem;
+        m_Folder = fs::temp_directory_path() / ("korvanth-bench-simscale-" + std::to_string(getpid()));
+        std::error_code error;
+        fs::create_directories(m_Folder, error);
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Folder / "data", error);
+        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", m_Folder / "kvt0.qma", error);
+        ResourceArchive().SetFolder(m_Folder.string());
+        if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK)
+            return;
+        m_Game = std::make_unique<CGameEngine>();
+        if (!m_Game->StartLoadingLevel(kLevel, false))
+            return;
+        while (m_Game->LoadNextWldSection(false) >= 0) {
+        }
+        m_Game->StartLevel(false, true);
+        CHandleManager& manager = *m_Game->GetHandleManager();
+        m_Width = manager.GetLevelXSize();
+        m_Depth = manager.GetLevelZSize();
+        // One soldier a free cell, cells drawn at random.
+        const PathPlanner& planner = *manager.GetPathPlanner();
+        std::vector<char> used(static_cast<size_t>(m_Width * m_Depth), 0);
+        for (int32_t i = 0; i < 20 * units && static_cast<int32_t>(m_Soldiers.size()) < units; ++i) {
+            const int32_t x = m_Random.Below(m_Width), z = m_Random.Below(m_Depth);
+            char& taken = used[static_cast<size_t>(z * m_Width + x)];
+            if (taken || planner.GetCellCost(x, z, 0) != 0)
+                continue;
+            CreateHandleRequest request;
+            request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+            request.guid = kSoldier;
+            request.handleList = static_cast<int32_t>(m_Soldiers.size()) % HANDLE_LIST_PLAYER_COUNT;
+            request.position = Vector3(static_cast<float>((x * 2 + 1) * manager.GetTileSize(0)) / 2, 0.0f,
+                                       static_cast<float>((z * 2 + 1) * manager.GetTileSize(2)) / 2);
+            if (CHandle* h = manager.CreateHandle(request, "")) {
+                taken = 1;
+                m_Soldiers.push_back(h);
+            }
+        }
+        m_Ready = static_cast<int32_t>(m_Soldiers.size()) == units;
+    }
+    ~ScaleLevel()
+    {
+        m_Game.reset();
+        ResourceArchive().SetFolder("");
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+    }
+    bool Ready() const { return m_Ready; }
+    CGameEngine& Game() { return *m_Game; }
+    const std::vector<CHandle*>& Soldiers() const { return m_Soldiers; }
+
+    // Every soldier to the mirror point of its cell across the river (which runs north-south
+    // through the middle of the map).
+    void OrderAcross()
+    {
+        for (CHandle* h : m_Soldiers) {
+            const Fixed x = IntToFixed(m_Width) - h->GetPosX();
+            Order(*h, x, h->GetPosZ());
+        }
+    }
+
+    // Soldiers that stand get a walk order to a random cell.
+    void OrderStanding()
+    {
+        for (CHandle* h : m_Soldiers)
+            if (!h->HasStatus(STATUS_MOVE))
+                Order(*h, IntToFixed(m_Random.Below(m_Width)) + FIXED_HALF,
+                      IntToFixed(m_Random.Below(m_Depth)) + FIXED_HALF);
+    }
+
+private:
+    static void Order(CHandle& h, Fixed x, Fixed z)
+    {
+        h.IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, 0, walking::NO_DIRECTION, kToleranceDegrees, 0})));
+    }
+
+    std::filesystem::path m_Folder;
+    std::unique_ptr<CGameEngine> m_Game;
+    Random m_Random;
+    std::vector<CHandle*> m_Soldiers;
+    int32_t m_Width = 0;
+    int32_t m_Depth = 0;
+    bool m_Ready = false;
+};
+
+double LoadAverage()
+{
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+// The only instrumented part under callgrind: one game step.
+[[gnu::noinline]] void TimedStep(CGameEngine& game)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    game.GameTick();
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+void BM_SimScale(benchmark::State& state)
+{
+    const auto units = static_cast<int32_t>(state.range(0));
+    const bool cross = state.range(1) == kCross;
+    ScaleLevel level(units);
+    if (!level.Ready()) {
+        state.SkipWithError("the demo level could not be set up");
+        return;
+    }
+    if (cross)
+        level.OrderAcross();
+    double seconds = 0.0;
+    int64_t steps = 0;
+    int64_t walking = 0;
+    for (auto _ : state) {
+        if (!cross) {
+            state.PauseTiming();
+            level.OrderStanding();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        TimedStep(level.Game());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++steps;
+        for (const CHandle* h : level.Soldiers())
+            walking += h->HasStatus(STATUS_MOVE) ? 1 : 0;
+    }
+    const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
+    std::printf("units %d scenario %s ms-per-step %.3f load-average %.2f\n", units, cross ? "cross" : "random",
+                msPerStep, LoadAverage());
+    std::fflush(stdout);
+    state.counters["ms_per_step"] = msPerStep;
+    state.counters["walking"] = steps > 0 ? static_cast<double>(walking) / static_cast<double>(steps * units) : 0.0;
+}
+
+void Cases(benchmark::internal::Benchmark* b)
+{
+    for (int64_t scenario : {kCross, kRandom})
+        for (int64_t units : {200, 1000, 2000, 4000})
+            b->Args({units, scenario});
+    b->ArgNames({"units", "scenario"});
+    b->Iterations(StepsPerCase());
+}
+BENCHMARK(BM_SimScale)->Apply(Cases)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// What the in-game GUI asks of the 3D view at a screen point: the object under it, the order
+// target there, the objects inside a frame and the ground point. CGameHudPicking answers with
+// the game camera's transforms on the render device (put in place for each question and
+// taken back after, so the GUI's own drawing is untouched); tests put their own answers in.
+//
+// Threads: main thread only.
+#include "engine/maths/Vector3.h"
+#include "gui/GuiTypes.h"
+
+#include <cstdint>
+
+class CGameEngine;
+class CHandle;
+struct MouseTarget;
+
+class IHudPicking {
+public:
+    virtual ~IHudPicking() = default;
+    virtual CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) = 0;
+    virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
+    // The list's objects inside the frame join the selection.
+    virtual void SelectInScreenRect(const GuiRect& rect, int32_t list) = 0;
+    // False when the ray under the point meets no ground of the map (sky, past the edge).
+    virtual bool GroundPointAt(int32_t x, int32_t y, Vector3& world) = 0;
+};
+
+class CGameHudPicking : public IHudPicking {
+public:
+    explicit CGameHudPicking(CGameEngine* engine) : m_GameEngine(engine) {}
+    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) override;
+    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
+    void SelectInScreenRect(const GuiRect& rect, int32_t list) override;
+    bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override;
+
+private:
+    CGameEngine* m_GameEngine;
+};

@@ -1,0 +1,58 @@
+// CHandleManager: the selections the HUD makes from the screen: the objects inside a dragged
+// frame, and the double-click and modifier forms of the selection. The device's view and
+// projection must be the game camera's while the frame is tested (the HUD sets them).
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+
+namespace {
+
+// The status bits a double click must find equal: mounted, carrying, on a wall, crew.
+constexpr uint32_t kSimilarStatusBits = 0x7006000;
+constexpr int32_t kSimilarBehaviours[] = {PROPERTY_WALKING, PROPERTY_RIDING, PROPERTY_SHOOT_PROJECTILE};
+
+}  // namespace
+
+void CHandleManager::SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                               int32_t list)
+{
+    const int32_t slots = GetMaxHandleCount(list);
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        CHandle* handle = GetHandleInSlot(list, slot);
+        if (handle && !handle->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
+            IsHandleInScreenRect(*handle, left, top, right, bottom))
+            SelectHandle(handle, false);
+    }
+}
+
+void CHandleManager::KeepSelectedWithProperty(int32_t propertyId)
+{
+    m_Selection.RemoveNonWalkersFromSelection(propertyId);
+}
+
+void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
+{
+    if (!handle || !handle->HasProperty(PROPERTY_WALKING, false) || IsInBanner(handle->GetHID()) ||
+        handle->GetHandleList() != m_LocalPlayer)
+        return;
+    const CHandle* model = handle;
+    if (handle->HasStatus(STATUS_CARRIING))
+        if (const CHandle* linked = GetHandle(handle->m_LinkedHID, false))
+            model = linked;
+    if (!addToGroup)
+        ClearSelection();
+    const std::vector<CHandle*> candidates = m_DynamicRenderList;
+    for (CHandle* other : candidates) {
+        if (other->m_GUID != model->m_GUID || other->GetHandleList() != handle->GetHandleList() ||
+            other->HasStatus(STATUS_QUARTERED) ||
+            (other->GetStatus() & kSimilarStatusBits) != (model->GetStatus() & kSimilarStatusBits) ||
+            IsInBanner(other->GetHID()))
+            continue;
+        bool alike = true;
+        for (int32_t behaviour : kSimilarBehaviours)
+            alike = alike && other->HasProperty(behaviour, false) == model->HasProperty(behaviour, false);
+        if (alike)
+            SelectHandle(other, false);
+    }
+}

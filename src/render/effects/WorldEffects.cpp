@@ -1,0 +1,316 @@
+#include "render/effects/WorldEffects.h"
+
+#include "engine/device/RenderDevice.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "render/effects/EffectParticle.h"
+#include "render/effects/FootprintParticle.h"
+#include "render/effects/GroundDecal.h"
+#include "render/effects/HandleEffect.h"
+#include "render/terrain/Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+CWorldEffects* g_WorldEffects = nullptr;
+
+constexpr int32_t kFireLevelMax = 1000;
+constexpr int32_t kFireSpread = 800;
+constexpr float kFireStrengthMax = 3.0f;
+// The object of this type burns pitch at its first two zones.
+constexpr GUID kPitchFireGuid = 7052;
+// A faint fire still shows as a small one.
+constexpr float kFireScaleMin = 0.35f;
+// Where the search for the ground under a point starts, above the point.
+constexpr float kGroundSearchHeight = 100000.0f;
+
+// A model still loading in the background has no bounds and no dummies yet.
+bool HasModel(CHandle& object)
+{
+    IVisualProxy* proxy = object.GetRenderHandle();
+    if (!proxy)
+        return false;
+    Vector3 half;
+    proxy->GetBoundingHalfExtents(half, false);
+    return half.x != 0.0f || half.y != 0.0f || half.z != 0.0f;
+}
+
+CEffectParticle* AsEffect(CWorldEffect* e) { return e && e->GetType() == 9 ? static_cast<CEffectParticle*>(e) : nullptr; }
+} // namespace
+
+CWorldEffects* GetWorldEffects() { return g_WorldEffects; }
+
+void CWorldEffects::SetParticlesQuality(int32_t quality) { CFootprintParticle::s_ParticlesQuality = quality; }
+
+std::vector<float> FireStrengths(int32_t level, int32_t zoneCount)
+{
+    std::vector<float> out;
+    if (zoneCount <= 0)
+        return out;
+    int32_t c = std::clamp(level, 0, kFireLevelMax);
+    const int32_t step = kFireSpread / zoneCount;
+    for (int32_t i = 0; i < zoneCount; ++i, c -= step)
+        out.push_back(c <= 0 ? 0.0f : std::min(float(c) * 0.01f, kFireStrengthMax));
+    return out;
+}
+
+CWorldEffects::CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, CModelManager* models)
+    : m_Handles(handles), m_Terrain(terrain), m_Device(device)
+{
+    m_Manager.CreateStateBlocks(device, models);
+    SetEffectManager(&m_Manager);
+    m_SelectionDecal = std::make_unique<CGroundDecal>(terrain);
+    m_SelectionDecal->SetTexture(device, SELECTION_DECAL_TEXTURE);
+    g_WorldEffects = this;
+}
+
+CWorldEffects::~CWorldEffects()
+{
+    m_List.Clear();
+    if (g_WorldEffects == this)
+        g_WorldEffects = nullptr;
+    if (GetEffectManager() == &m_Manager)
+        SetEffectManager(nullptr);
+}
+
+void CWorldEffects::Advance(int32_t frameMs)
+{
+    // The global manager belongs to the world drawn last.
+    SetEffectManager(&m_Manager);
+    g_WorldEffects = this;
+    UpdateObjects(frameMs);
+    m_List.Advance(frameMs);
+}
+
+void CWorldEffects::Render(int32_t pass) { m_List.Render(pass); }
+
+void CWorldEffects::RenderScreenFade()
+{
+    if (m_Device && m_ScreenFade.IsActive())
+        m_ScreenFade.Render(*m_Device);
+}
+
+CEffectParticle* CWorldEffects::PlaceEffect(const std::string& effectFile, const Vector3& world, float rotY)
+{
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetPositionAndRotation(world, rotY);
+    if (effect->GetEffect())
+        effect->GetEffect()->Move(world, rotY);
+    return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
+}
+
+CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset)
+{
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetRelativePosition(object, offset, 0.0f, false);
+    effect->UpdateFrame(0);
+    return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
+}
+
+void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type)
+{
+    m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, world, yaw, side == 0, type));
+    // Each step raises a little dust where the foot lands, on the ground whatever height the
+    // walker reports.
+    Vector3 ground = world;
+    if (m_Terrain && m_Terrain->HasGrid())
+        ground.y = m_Terrain->GetHeight(world.x, world.y + kGroundSearchHeight, world.z);
+    PlaceEffect(EFFECT_STEP_DUST, ground, yaw);
+}
+
+bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }
+
+void CWorldEffects::DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour)
+{
+    if (!m_Device || !m_SelectionDecal)
+        return;
+    m_Device->ApplyStateBlock("Footprint");
+    m_SelectionDecal->Draw(centre.x, centre.y, centre.z, yaw, colour, radius, false);
+}
+
+void CWorldEffects::AttachUnitEffect(HID unit, const std::string& dummy, const std::string& effectFile)
+{
+    CHandle* handle = m_Handles ? m_Handles->GetHandle(unit, false) : nullptr;
+    if (!handle)
+        return;
+    Vector3 local;
+    if (!handle->GetDummyPosition(dummy, local))
+        local = Vector3();
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetRelativePosition(unit, local, 0.0f, true);
+    effect->UpdateFrame(0);
+    m_UnitEffects[unit].push_back(m_List.Add(std::move(effect)));
+}
+
+void CWorldEffects::StopUnitEffects(HID unit)
+{
+    const auto it = m_UnitEffects.find(unit);
+    if (it == m_UnitEffects.end())
+        return;
+    for (int32_t id : it->second)
+        if (CWorldEffect* e = m_List.Find(id))
+            e->Stop();
+    m_UnitEffects.erase(it);
+}
+
+std::vector<CEffectParticle*> CWorldEffects::GetFires(HID object) const
+{
+    std::vector<CEffectParticle*> out;
+    const auto it = m_Fires.find(object);
+    if (it != m_Fires.end())
+        for (int32_t id : it->second)
+            out.push_back(id ? AsEffect(m_List.Find(id)) : nullptr);
+    return out;
+}
+
+void CWorldEffects::SetHitZoneFire(CHandle& object, size_t zone, float strength)
+{
+    std::vector<int32_t>& fires = m_Fires[object.GetHID()];
+    if (fires.size() <= zone)
+        fires.resize(zone + 1, 0);
+    CEffectParticle* fire = fires[zone] ? AsEffect(m_List.Find(fires[zone])) : nullptr;
+    if (strength <= 0.0f) {
+        if (fire)
+            fire->Stop();
+        fires[zone] = 0;
+        return;
+    }
+    const float scale = std::max(strength, kFireScaleMin);
+    if (fire) {
+        if (fire->GetEffect() && fire->GetEffect()->GetScale() != scale)
+            fire->SetScale(scale);
+        return;
+    }
+    const char* file = EFFECT_FIRE;
+    if (object.GetTypeGUID() == kPitchFireGuid && zone < 2)
+        file = zone == 0 ? EFFECT_FIRE_PITCH1 : EFFECT_FIRE_PITCH2;
+    const Vector3 at = object.GetHitZoneWorldPos(int32_t(zone));
+    const Vector3 offset(at.x - object.m_Position.x, at.y - object.m_Position.y, at.z - object.m_Position.z);
+    if (CEffectParticle* made = AttachEffect(file, object.GetHID(), offset)) {
+        made->SetScale(scale);
+        fires[zone] = m_List.GetLastId();
+    }
+}
+
+void CWorldEffects::UpdateObjects(int32_t frameMs)
+{
+    if (!m_Handles)
+        return;
+    for (auto it = m_Dressed.begin(); it != m_Dressed.end();)
+        it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_Dressed.erase(it);
+    for (auto it = m_HandleEffects.begin(); it != m_HandleEffects.end();)
+        it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_HandleEffects.erase(it);
+    // Objects that are gone put out their fires.
+    for (auto it = m_Fires.begin(); it != m_Fires.end();) {
+        if (m_Handles->GetHandle(it->first, false)) {
+            ++it;
+            continue;
+        }
+        for (int32_t id : it->second)
+            if (CWorldEffect* e = m_List.Find(id))
+                e->Stop();
+        it = m_Fires.erase(it);
+    }
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
+        if (m_Handles->GetMaxHandleCount(list) <= 0)
+            continue;
+        for (HID hid = m_Handles->GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Handles->GetNextHIDOfList(hid)) {
+            CHandle* object = m_Handles->GetHandle(hid, false);
+            if (!object)
+                continue;
+            if (auto seen = m_Dressed.find(hid); (seen == m_Dressed.end() || seen->second != object) && HasModel(*object)) {
+                m_Dressed[hid] = object;
+                AttachDummyEffects(*object);
+            }
+            if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
+                UpdateHandleEffects(*object, frameMs);
+            const int32_t level = object->GetFireStatus() * 10;
+            if (level <= 0 && !m_Fires.count(hid))
+                continue;
+            const std::vector<float> strengths = FireStrengths(level, object->GetHitZoneCount());
+            for (size_t zone = 0; zone < strengths.size(); ++zone)
+                SetHitZoneFire(*object, zone, strengths[zone]);
+            if (level <= 0)
+                m_Fires.erase(hid);
+        }
+    }
+}
+
+void CWorldEffects::UpdateHandleEffects(CHandle& object, int32_t frameMs)
+{
+    auto& running = m_HandleEffects[object.GetHID()];
+    // The object's list of names decides: new names start, removed names end.
+    std::vector<std::unique_ptr<CHandleEffect>> kept;
+    for (const std::string& name : object.m_HefList) {
+        auto found = std::find_if(running.begin(), running.end(),
+                                  [&](const auto& e) { return e && e->GetFileName() == name; });
+        if (found != running.end())
+            kept.push_back(std::move(*found));
+        else
+            kept.push_back(std::make_unique<CHandleEffect>(name, object.GetHID()));
+    }
+    running = std::move(kept);
+    for (auto& effect : running)
+        effect->Update(frameMs, [&](const ParticleMove& record, float angle) { PlaceAround(object, record, angle); });
+    if (running.empty())
+        m_HandleEffects.erase(object.GetHID());
+}
+
+void CWorldEffects::PlaceAround(CHandle& object, const ParticleMove& record, float angle)
+{
+    constexpr int32_t kVisionRange = 18;
+    float r = 0.0f;
+    if (record.Flags & PARTICLEMOVE_CENTERPOS) {
+        r = 0.0f;
+    } else if (record.Flags & PARTICLEMOVE_EXTENTRADIUS) {
+        Vector3 half;
+        if (IVisualProxy* proxy = object.GetRenderHandle())
+            proxy->GetBoundingHalfExtents(half, false);
+        r = std::max(half.x, half.z);
+    } else {
+        r = float(object.GetValues().GetCurrent(kVisionRange) / 4) * float(m_Handles->GetTileSize(0));
+        if (record.Flags & PARTICLEMOVE_HALFVISIONRANGE)
+            r *= 0.6666667f;
+    }
+    const Vector3& o = object.m_Position;
+    Vector3 point(o.x + r * std::cos(angle), 0.0f, o.z + r * std::sin(angle));
+    if (m_Terrain && m_Terrain->HasGrid())
+        point.y = std::max(m_Terrain->GetHeight(point.x, kGroundSearchHeight, point.z), m_Terrain->GetWaterLevel());
+    const Vector3 offset(point.x - o.x, point.y - o.y, point.z - o.z);
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, record.EffectFile, std::max(record.EffectDuration, 100),
+                                                    false, 1.0f, 0);
+    // Carried along at that offset, turned by its angle on the circle.
+    effect->SetRelativePosition(object.GetHID(), offset, angle, false);
+    effect->UpdateFrame(0);
+    m_List.Add(std::move(effect));
+}
+
+void CWorldEffects::AttachDummyEffects(CHandle& object)
+{
+    constexpr int32_t kDummyEffectsQuality = 2;
+    constexpr int32_t kDummiesMax = 99;
+    if (CFootprintParticle::s_ParticlesQuality < kDummyEffectsQuality || !m_Handles)
+        return;
+    for (const auto& entry : m_Handles->GetEffectList()) {
+        for (int32_t n = 1; n <= kDummiesMax; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s%02d", entry.dummyPrefix.c_str(), n);
+            Vector3 local;
+            if (!object.GetDummyPosition(name, local))
+                break;
+            SetEffectManager(&m_Manager);
+            // The list names its files below the data folder.
+            const std::string file = entry.effectFile.rfind("data/", 0) == 0 ? entry.effectFile : "data/" + entry.effectFile;
+            auto effect = std::make_unique<CEffectParticle>(m_Handles, file, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+            effect->SetRelativePosition(object.GetHID(), local, 0.0f, true);
+            effect->UpdateFrame(0);
+            m_UnitEffects[object.GetHID()].push_back(m_List.Add(std::move(effect)));
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Everything the running world shows besides its objects and ground: the effect manager, the
+// presentation's world effect objects, the fire and smoke of burning objects, walking effects
+// (dust, footprints) and the screen fade. One per world drawing; it reads the game objects and
+// never changes them, and its chance comes from the effects' own generator.
+#include "render/effects/EffectManager.h"
+#include "render/effects/ScreenFade.h"
+#include "render/effects/WorldEffectList.h"
+#include "objects/HID.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEffectParticle;
+class CHandle;
+class CHandleManager;
+class CRenderDevice;
+class CModelManager;
+class CTerrain;
+
+inline constexpr const char* EFFECT_FIRE = "data/effects/feuer.pef";
+inline constexpr const char* EFFECT_FIRE_PITCH1 = "data/effects/feuer_pech1.pef";
+inline constexpr const char* EFFECT_FIRE_PITCH2 = "data/effects/feuer_pech2.pef";
+inline constexpr const char* EFFECT_COLLAPSE_DUST = "data/effects/einsturzstaubwolken.pef";
+inline constexpr const char* EFFECT_BUILDING_SMOKE = "data/effects/building_smoke.pef";
+inline constexpr const char* EFFECT_STEP_DUST = "data/effects/schritt_staub.pef";
+inline constexpr const char* EFFECT_HIT_SPARK = "data/effects/treffer_funken.pef";
+inline constexpr const char* EFFECT_ARROW_TRAIL = "data/effects/pfeil_spur.pef";
+inline constexpr const char* SELECTION_DECAL_TEXTURE = "data/textures/effects/selektion_ring.tga";
+
+// The strength of the fire at each hit zone for a fire level 0..1000: the fire spreads over
+// more zones and grows stronger as the level rises (0 = no fire at that zone).
+std::vector<float> FireStrengths(int32_t level, int32_t zoneCount);
+
+class CWorldEffects {
+public:
+    // "ParticlesQuality": from 2 on objects carry the effects of the level's effect list, and
+    // footprints live their full time.
+    static void SetParticlesQuality(int32_t quality);
+
+    CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, CModelManager* models);
+    ~CWorldEffects();
+    CWorldEffects(const CWorldEffects&) = delete;
+    CWorldEffects& operator=(const CWorldEffects&) = delete;
+
+    // Frame time in ms: objects' fires follow their fire state, effects step and follow.
+    void Advance(int32_t frameMs);
+    // The world effect objects of a pass (EWorldEffectPass).
+    void Render(int32_t pass);
+    void RenderScreenFade();
+
+    // A named effect standing at a world position (hit sparks, arrow trails, ...); null when the
+    // file cannot be played.
+    CEffectParticle* PlaceEffect(const std::string& effectFile, const Vector3& world, float rotY = 0.0f);
+    // An effect riding on an object at an offset in its turned frame.
+    CEffectParticle* AttachEffect(const std::string& effectFile, HID object, const Vector3& offset);
+    void AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type);
+    // The selection mark on the ground under an object (drawn by the object display).
+    bool HasSelectionDecal() const;
+    void DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour);
+
+    // Walking effects attached to dummies of a unit; all of that unit's are stopped at once.
+    void AttachUnitEffect(HID unit, const std::string& dummy, const std::string& effectFile);
+    void StopUnitEffects(HID unit);
+
+    CEffectManager& GetManager() { return m_Manager; }
+    CWorldEffectList& GetList() { return m_List; }
+    CScreenFade& GetScreenFade() { return m_ScreenFade; }
+    // The fires burning at the object's hit zones, in zone order (null: no fire there).
+    std::vector<CEffectParticle*> GetFires(HID object) const;
+
+private:
+    // The effects of the level's effect list on the numbered dummies of a newly seen object.
+    void AttachDummyEffects(CHandle& object);
+    // Fires follow the objects' fire state, handle effects the objects' lists of names.
+    void UpdateObjects(int32_t frameMs);
+    void UpdateHandleEffects(CHandle& object, int32_t frameMs);
+    void PlaceAround(CHandle& object, const struct ParticleMove& record, float angle);
+    void SetHitZoneFire(CHandle& object, size_t zone, float strength);
+
+    CHandleManager* m_Handles;
+    CTerrain* m_Terrain;
+    CRenderDevice* m_Device;
+    CEffectManager m_Manager;
+    CWorldEffectList m_List;
+    CScreenFade m_ScreenFade;
+    std::unique_ptr<class CGroundDecal> m_SelectionDecal;
+    // Ids in m_List of the fire at each hit zone of a burning object (0: none).
+    std::map<HID, std::vector<int32_t>> m_Fires;
+    std::map<HID, std::vector<int32_t>> m_UnitEffects;
+    std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
+    // Objects whose dummy effects were attached.
+    std::map<HID, const CHandle*> m_Dressed;
+};
+
+// The running world's effects; null while no world is drawn.
+CWorldEffects* GetWorldEffects();

@@ -1,0 +1,120 @@
+// The live values of the text markup in the running program: the counters of the demo level's
+// players, the key names of the key bindings in the player's language, and the tags that show
+// nothing when their numbers are missing or no game runs.
+#include "app/MainControl.h"
+#include "app/Settings.h"
+#include "game/GameEngine.h"
+#include "gui/TextLayout.h"
+#include "gui/TextManager.h"
+#include "gui/TextValueSource.h"
+#include "input/KeyChord.h"
+#include "objects/HandleManager.h"
+#include "support/GameFolder.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo level's foot soldier.
+constexpr GUID kSoldierGuid = 5101;
+constexpr int32_t kBoundKeyId = 4711;
+
+std::u16string Text(int id)
+{
+    const char16_t* text = nullptr;
+    return TextManager().FindText(id, &text) ? std::u16string(text) : std::u16string(u"<none>");
+}
+
+class GuiTextValues : public ::testing::Test {
+protected:
+    void SetUp() override { g_pSettings = m_Settings.get(); }
+    void TearDown() override
+    {
+        if (m_Control)
+            m_Control->EndMainControl();
+        m_Control.reset();
+        g_pSettings = nullptr;
+    }
+    // The value source of the program's text manager, which the control fills in.
+    CTextValueSource& Values()
+    {
+        CTextValueSource* source = TextManager().GetValueSource();
+        EXPECT_NE(source, nullptr);
+        return *source;
+    }
+    bool Expand(MarkupTag tag, const std::string& args, std::u16string& out)
+    {
+        CTextFormat format;
+        out.clear();
+        return Values().ExpandTag(tag, args, format, out);
+    }
+
+    GameFolder m_Folder{"gui_text_values"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Scratch().Absolute()};
+    std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
+    std::unique_ptr<CMainControl> m_Control;
+};
+
+}  // namespace
+
+TEST_F(GuiTextValues, CountersAndKeyNamesOfTheRunningGame)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->m_KeyMap.SetKeyText(kBoundKeyId, "CONTROL A");
+    m_Control = std::make_unique<CMainControl>();
+    m_Control->Init(nullptr);
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName("multiplayer/riverford"), GAMETYPE_SINGLE_LEVEL, true));
+    const CHandleManager& handles = *m_Control->GetGameEngine()->GetHandleManager();
+    const int32_t soldiers = handles.GetGuidCount(0, kSoldierGuid);
+    EXPECT_GT(soldiers, 0) << "the demo level gives the first player soldiers";
+
+    // The key names come from the text table of the chosen language.
+    EXPECT_EQ(Text(50017), u"Strg");
+    struct Case {
+        MarkupTag tag;
+        const char* args;
+        bool inserts;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {MarkupTag::GUIDCOUNTER, "0 5101", true, ToWideString(std::to_string(soldiers))},
+        {MarkupTag::BODYCOUNTER, "0 5101", true, u"0"},
+        {MarkupTag::GUIDCOUNTER, "0", false, u""},         // the type is missing
+        {MarkupTag::GUIDCOUNTER, "99 5101", true, u"0"},   // no such player
+        {MarkupTag::KEYID, "4711", true, u"(Strg A)"},
+        {MarkupTag::KEYID, "4712", false, u""},            // an id the key map does not know
+        {MarkupTag::KEYID, "", false, u""},                // a missing id is 0, which is not bound
+        {MarkupTag::ELITEUNIT, "7", false, u""},           // no tournament on the demo level
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::u16string out;
+        EXPECT_EQ(Expand(c.tag, c.args, out), c.inserts);
+        EXPECT_EQ(out, c.text);
+    }
+    // The markup shows the key only where the caller asks for key names.
+    CTextLayout layout;
+    CTextFormat format;
+    format.m_Flags = CTextFormat::TF_KEYID;
+    const int width = 1000;
+    ASSERT_TRUE(TextManager().FormatText(u"[KEYID 4711]", &width, format, &layout));
+    std::u16string shown;
+    for (const auto& piece : layout.m_Pieces)
+        shown += piece->m_Text;
+    TextManager().ClearLayout(&layout);
+    EXPECT_EQ(shown, u"(Strg A)");
+}
+
+TEST_F(GuiTextValues, TheEditFieldsKeyNamesFollowTheTextTable)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Control = std::make_unique<CMainControl>();
+    m_Control->Init(nullptr);
+    // German key names; a code without a text shows its text id.
+    EXPECT_EQ(CKeyChord("SHIFT F5").GetDisplayText(), u"Umschalt F5");
+    EXPECT_EQ(CKeyChord("DELETE").GetDisplayText(), u"Entf");
+    EXPECT_EQ(CKeyChord(uint32_t(7)).GetDisplayText(), u"50007");
+}

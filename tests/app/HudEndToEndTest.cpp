@@ -1,0 +1,153 @@
+// The real program on the demo level, commanded with the mouse as a player commands it: a click
+// selects a soldier, a frame selects five, Ctrl+1 keeps them as group 1, a right click on the
+// ground walks them there, a click on empty ground lets them go, 1 brings the group back and a
+// second right click walks it again. The game's record then holds the walk orders, the first
+// and the last for the same five soldiers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes until the level is loaded and the first sight of the units has lifted the fog (units
+// in the fog cannot be selected); generous, since a loaded machine runs fewer steps a pass.
+constexpr int kHudSettledPass = 150;
+// The start view (800 x 600): the west camp's house on the left, its soldiers right of it.
+constexpr const char* kSoldier = "430 318";
+constexpr const char* kFrameFrom = "360 280";
+constexpr const char* kFrameOver = "400 310";
+constexpr const char* kFrameTo = "445 335";
+constexpr const char* kGround = "600 450";
+constexpr const char* kEmptyGround = "700 560";
+constexpr const char* kOtherGround = "250 480";
+constexpr const char* kSky = "400 40";
+// The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
+constexpr int32_t kGroupCountParam = 7;
+
+double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+{
+    if (a.width != b.width || a.height != b.height || !a.Ok())
+        return 1.0;
+    size_t differing = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+            ++all;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all ? double(differing) / double(all) : 1.0;
+}
+
+struct RecordedOrder {
+    int32_t id;
+    std::vector<int32_t> objects;
+};
+
+// The walk and attack orders of the record, in order.
+std::vector<RecordedOrder> RecordedOrders(const fs::path& file)
+{
+    std::vector<RecordedOrder> out;
+    CCommandRecorder playback;
+    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
+        return out;
+    std::optional<CMessageBlock> command;
+    // The end of the file gives no command.
+    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
+        if (command->Id() == PCMD_GROUP_ORDER) {
+            RecordedOrder order{command->Id(), {}};
+            const int32_t n = command->Param(kGroupCountParam);
+            for (int32_t i = 0; i < n; ++i)
+                order.objects.push_back(command->Param(kGroupCountParam + 1 + i));
+            std::sort(order.objects.begin(), order.objects.end());
+            out.push_back(order);
+        } else if (command->Id() == PCMD_ATTACK) {
+            out.push_back(RecordedOrder{command->Id(), {}});
+        }
+    }
+    return out;
+}
+
+TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hud");
+    LinkDemoData(folder.Absolute());
+    // A settings file of the old text kind: the game records every command it runs.
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    const int p = kHudSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kSoldier);
+    at(p + 3, "screenshot one.bmp");
+    at(p + 4, std::string("buttondown left ") + kFrameFrom);
+    at(p + 5, std::string("mousemove ") + kFrameOver);
+    at(p + 6, std::string("mousemove ") + kFrameTo);
+    at(p + 7, "screenshot band.bmp");
+    at(p + 8, std::string("buttonup left ") + kFrameTo);
+    at(p + 10, "screenshot five.bmp");
+    at(p + 11, "keydown Left Ctrl");
+    at(p + 12, "key 1");
+    at(p + 13, "keyup Left Ctrl");
+    at(p + 14, std::string("mousemove ") + kGround);
+    at(p + 15, std::string("click right ") + kGround);
+    at(p + 18, std::string("click left ") + kEmptyGround);
+    at(p + 20, "screenshot none.bmp");
+    at(p + 21, "key 1");
+    at(p + 23, "screenshot group.bmp");
+    at(p + 24, std::string("mousemove ") + kSky);
+    at(p + 25, std::string("click right ") + kSky);
+    at(p + 26, std::string("mousemove ") + kOtherGround);
+    at(p + 27, std::string("click right ") + kOtherGround);
+    at(p + 90, "screenshot walked.bmp");
+    at(p + 91, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 600, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const std::vector<RecordedOrder> orders = RecordedOrders(folder.Absolute() / "autoplay.rec");
+    // On a loaded machine the pointer near the top edge scrolls the view far enough for the
+    // sky point to meet the far hills: that click may walk the group too.
+    ASSERT_GE(orders.size(), 2u) << "two walk orders";
+    ASSERT_LE(orders.size(), 3u);
+    for (const RecordedOrder& order : orders)
+        EXPECT_EQ(order.id, PCMD_GROUP_ORDER) << "walk orders only, no attack";
+    EXPECT_EQ(orders.front().objects.size(), 5u) << "the frame took five soldiers";
+    EXPECT_EQ(orders.back().objects, orders.front().objects) << "group 1 brought the same five back";
+
+    // What the player saw: the selection markers come and go, the band shows while dragging,
+    // and the soldiers left their place.
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    ASSERT_TRUE(start.Ok());
+    const int x0 = 320, y0 = 270, x1 = 460, y1 = 360;
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "one.bmp"), x0, y0, x1, y1), 0.002) << "a marker";
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "band.bmp"), x0, y0, x1, y1), 0.1) << "the band";
+    EXPECT_GT(ChangedShare(start, ReadBmp(folder.Absolute() / "walked.bmp"), x0, y0, x1, y1), 0.02) << "they left";
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// The in-game GUI between the game view and the command controller: clicks and frames select,
+// the pointer follows what a right click would do, and a right click posts the order.
+#include "hud/IngameGui.h"
+
+#include "hud/GameViewLayer.h"
+#include "hud/MousePointer.h"
+#include "hud/ToolbarSections.h"
+#include "objects/FogState.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/TargetDefinitions.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Block = std::vector<int32_t>;
+
+class PostedCommands : public IGameNetwork {
+public:
+    int32_t Tick() override { return 1; }
+    bool IsNetworkGame() const override { return false; }
+    bool IsConnected() const override { return true; }
+    void AddToChecksum(int32_t) override {}
+    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+    void SendToAll(const std::vector<int32_t>&) override {}
+    std::vector<Block> posted;
+};
+
+// The view as a table: which object stands at which screen point, and the ground 8 world units
+// per pixel up to the map's edge (64 cells of 128 units).
+constexpr float kWorldPerPixel = 8.0f;
+constexpr float kMapWorldSize = 64.0f * 128.0f;
+
+class TablePicking : public IHudPicking {
+public:
+    explicit TablePicking(CHandleManager& hm) : m_Hm(hm) {}
+    CHandle* PickHandleAt(int32_t x, int32_t y, bool) override
+    {
+        auto it = objects.find({x, y});
+        return it == objects.end() ? nullptr : it->second;
+    }
+    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override
+    {
+        if (CHandle* h = PickHandleAt(x, y, true))
+            if (m_Hm.GetTargets().TestTargetOnHandle(*h, result, player))
+                return true;
+        if (!m_Hm.GetTargets().GetDefaultTarget(result))
+            return false;
+        result.kind += MOUSE_TARGET_NO_OBJECT_BIT;
+        return true;
+    }
+    void SelectInScreenRect(const GuiRect& r, int32_t list) override
+    {
+        for (const auto& [point, h] : objects)
+            if (h->GetHandleList() == list && point.first > r.left && point.first < r.right &&
+                point.second > r.top && point.second < r.bottom)
+                m_Hm.SelectHandle(h, false);
+    }
+    bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override
+    {
+        world = Vector3(float(x) * kWorldPerPixel, 0.0f, float(y) * kWorldPerPixel);
+        return x >= 0 && y >= 0 && world.x <= kMapWorldSize && world.z <= kMapWorldSize;
+    }
+    std::map<std::pair<int32_t, int32_t>, CHandle*> objects;
+
+private:
+    CHandleManager& m_Hm;
+};
+
+class HudWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.ready);
+        {
+            const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+            ASSERT_TRUE(world.hm().ReadRuleFiles());
+            ASSERT_TRUE(world.hm().ReadToolbarIni());
+        }
+        // Sight (value 18) as the demo units have it.
+        world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
+        world.SetDefaults(GUID_WORKER, {{14, 60}, {18, 4}});
+        world.hm().SetLocalPlayer(0);
+        // Every object is drawn; whether it is in sight is the rules' question.
+        world.hm().SetFogShowMode(0);
+        world.engine.SetNetwork(&network);
+        auto table = std::make_unique<TablePicking>(world.hm());
+        view = table.get();
+        hud.SetPicking(std::move(table));
+        hud.SetKeyQuery([this](const char* binding) { return held.count(binding) > 0; });
+        hud.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
+    }
+    void TearDown() override { world.engine.SetNetwork(nullptr); }
+
+    CHandle* Place(GUID guid, int32_t list, int32_t x, int32_t y)
+    {
+        CHandle* h = world.Create(guid, list, x / 16, y / 16);
+        if (h)
+            view->objects[{x, y}] = h;
+        return h;
+    }
+    void SeeAll()
+    {
+        for (int32_t i = 0; i < 40 && world.hm().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+            world.hm().UpdateFog();
+    }
+    // What the game view layer sends for a click and for a frame.
+    void Click(int32_t x, int32_t y)
+    {
+        int32_t up[] = {GAMEVIEW_LEFT_UP, 4, x, y, x, y};
+        hud.OnMessage(up);
+    }
+    void Frame(int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        int32_t drag[] = {GAMEVIEW_DRAG, 4, left, top, right, bottom};
+        hud.OnMessage(drag);
+        int32_t up[] = {GAMEVIEW_LEFT_UP, 4, left, top, right, bottom};
+        hud.OnMessage(up);
+    }
+    void RightClick(int32_t x, int32_t y)
+    {
+        int32_t move[] = {GAMEVIEW_MOVE, 2, x, y};
+        hud.OnMessage(move);
+        int32_t down[] = {GAMEVIEW_RIGHT_DOWN, 2, x, y};
+        hud.OnMessage(down);
+        int32_t click[] = {GAMEVIEW_RIGHT_CLICK, 2, x, y};
+        hud.OnMessage(click);
+        int32_t up[] = {GAMEVIEW_RIGHT_UP, 2, x, y};
+        hud.OnMessage(up);
+    }
+    std::set<HID> Selected()
+    {
+        std::set<HID> out;
+        for (const CHandle* h : world.hm().GetSelection().GetSelected())
+            out.insert(h->GetHID());
+        return out;
+    }
+
+    ObjectTestWorld world;
+    PostedCommands network;
+    CIngameGui hud{&world.engine};
+    TablePicking* view = nullptr;
+    std::set<std::string> held;
+};
+
+TEST_F(HudWorld, ClicksAndFramesSelectTheLocalPlayersObjects)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* b = Place(GUID_SOLDIER, 0, 140, 110);
+    CHandle* worker = Place(GUID_WORKER, 0, 300, 300);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 120);
+    ASSERT_TRUE(a && b && worker && enemy);
+
+    Click(100, 100);
+    EXPECT_EQ(Selected(), std::set<HID>{a->GetHID()});
+    // A frame takes the player's objects inside it, never the enemy's.
+    Frame(90, 90, 200, 200);
+    EXPECT_EQ(Selected(), (std::set<HID>{a->GetHID(), b->GetHID()}));
+    // A frame drawn the other way round arrives normalised from the layer; a thin one is a click.
+    Frame(90, 90, 91, 400);
+    EXPECT_TRUE(Selected().empty());
+    // With the add key a click adds, and a second click on a selected one takes it out again.
+    Click(100, 100);
+    held.insert("KD_ADD_TO_GROUP");
+    Click(300, 300);
+    EXPECT_EQ(Selected(), (std::set<HID>{a->GetHID(), worker->GetHID()}));
+    Click(100, 100);
+    EXPECT_EQ(Selected(), std::set<HID>{worker->GetHID()});
+    held.clear();
+    // Empty ground clears the selection.
+    Click(700, 700);
+    EXPECT_TRUE(Selected().empty());
+    // An enemy may be looked at alone; a click on one's own then replaces it.
+    Click(160, 120);
+    EXPECT_EQ(Selected(), std::set<HID>{enemy->GetHID()});
+    Click(100, 100);
+    EXPECT_EQ(Selected(), std::set<HID>{a->GetHID()});
+    // Message 102 selects one object alone.
+    int32_t only[] = {CIngameGui::MSG_SELECT_ONLY, 1, int32_t(b->GetHID())};
+    hud.OnMessage(only);
+    EXPECT_EQ(Selected(), std::set<HID>{b->GetHID()});
+}
+
+TEST_F(HudWorld, ToolbarSectionsFollowTheKindOfSelection)
+{
+    CHandle* soldier = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* soldier2 = Place(GUID_SOLDIER, 0, 120, 100);
+    CHandle* worker = Place(GUID_WORKER, 0, 300, 300);
+    CHandle* house = Place(GUID_HOUSE, 0, 500, 500);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 120);
+    ASSERT_TRUE(soldier && soldier2 && worker && house && enemy);
+    struct Row {
+        const char* name;
+        std::vector<CHandle*> selection;
+        int32_t mask;
+    };
+    const Row rows[] = {
+        {"nothing", {}, 0x141},
+        {"an enemy", {enemy}, 0x103},
+        {"two soldiers", {soldier, soldier2}, 0x327},
+        {"a soldier and a worker", {soldier, worker}, 0x327},
+        // A fighter: info, commands and fight status.
+        {"one soldier", {soldier}, 0x307},
+        // No fighter, no building: the fight status goes.
+        {"one worker", {worker}, 0x107 & ~0x200},
+        // A house takes a garrison; its toolbar has no meeting point, so no fight status.
+        {"one house", {house}, 0x327 & ~0x200},
+    };
+    for (const Row& row : rows) {
+        world.hm().ClearSelection();
+        for (CHandle* h : row.selection)
+            world.hm().SelectHandle(h, false);
+        int32_t refresh[] = {CIngameGui::MSG_REFRESH_TOOLBAR, 0};
+        hud.OnMessage(refresh);
+        EXPECT_EQ(hud.GetToolbarSectionMask(), row.mask) << row.name;
+    }
+}
+
+TEST_F(HudWorld, ThePointerShowsWhatARightClickWouldDo)
+{
+    CHandle* soldier = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* worker = Place(GUID_WORKER, 0, 120, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 150, 100);
+    CHandle* tree = Place(GUID_TREE, HANDLE_LIST_TREES, 240, 100);
+    CHandle* house = Place(GUID_HOUSE, 0, 300, 100);
+    house->SetMatchBits(0x403);
+    ASSERT_TRUE(soldier && worker && enemy && tree && house);
+    SeeAll();
+    // The soldier's own answer picks the attack pointer.
+    constexpr int32_t kAttackPointers[] = {13, 12, 6, 20};
+    const int32_t answer = soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_CANATTACKUNIT, {int32_t(enemy->GetHID())}));
+    const int32_t attackPointer = answer >= 0 && answer < 4 ? kAttackPointers[answer] : 7;
+    struct Row {
+        const char* name;
+        CHandle* selected;
+        int32_t x, y;
+        int32_t pointer;
+        int32_t command;
+    };
+    const Row rows[] = {
+        {"nothing selected", nullptr, 500, 500, 7, 0},
+        {"ground", soldier, 500, 500, 1, 448},
+        {"enemy in sight", soldier, 150, 100, attackPointer, 411},
+        {"own house", soldier, 300, 100, 6, 410},
+        {"tree for a lumberjack", worker, 240, 100, 4, 400},
+        {"tree for a soldier is ground", soldier, 240, 100, 1, 448},
+    };
+    for (const Row& row : rows) {
+        world.hm().ClearSelection();
+        if (row.selected)
+            world.hm().SelectHandle(row.selected, false);
+        hud.RefreshToolbarMode();
+        MousePointer().SetPointer(-1, 0);
+        int32_t move[] = {GAMEVIEW_MOVE, 2, row.x, row.y};
+        hud.OnMessage(move);
+        EXPECT_EQ(MousePointer().GetPointer(), row.pointer) << row.name;
+        if (row.command != 0)
+            EXPECT_EQ(hud.GetOrderTarget().m_GuiCommand, row.command) << row.name;
+        else
+            EXPECT_EQ(hud.GetOrderTarget().m_Flags, 0) << row.name;
+    }
+}
+
+TEST_F(HudWorld, RightClicksPostWalkAndAttackOrders)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* b = Place(GUID_SOLDIER, 0, 120, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 100);
+    ASSERT_TRUE(a && b && enemy);
+    SeeAll();
+    Frame(50, 50, 140, 150);
+    ASSERT_EQ(Selected().size(), 2u);
+
+    RightClick(400, 300);
+    ASSERT_EQ(network.posted.size(), 1u);
+    const Block& walk = network.posted[0];
+    EXPECT_EQ(walk[0], PCMD_GROUP_ORDER);
+    // The place is the ground under the pointer in cells (20.12): 400 * 8 / 128 = 25, 300 * 8 / 128 = 18.75.
+    EXPECT_NE(std::find(walk.begin(), walk.end(), IntToFixed(25)), walk.end());
+    EXPECT_NE(std::find(walk.begin(), walk.end(), IntToFixed(75) / 4), walk.end());
+    EXPECT_NE(std::find(walk.begin(), walk.end(), int32_t(a->GetHID())), walk.end());
+    EXPECT_NE(std::find(walk.begin(), walk.end(), int32_t(b->GetHID())), walk.end());
+
+    RightClick(160, 100);
+    ASSERT_EQ(network.posted.size(), 2u);
+    const Block expected{PCMD_ATTACK, 5, int32_t(enemy->GetHID()), 2, int32_t(a->GetHID()), int32_t(b->GetHID()), 0};
+    EXPECT_EQ(network.posted[1], expected);
+    // The selection itself is not changed by an order.
+    EXPECT_EQ(Selected().size(), 2u);
+}
+
+TEST_F(HudWorld, BadRightClicksOrderNothing)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 200, 100);
+    ASSERT_TRUE(a && enemy);
+    SeeAll();
+    Click(100, 100);
+    // Past the map's edge there is no ground to walk to.
+    RightClick(5000, 100);
+    EXPECT_TRUE(network.posted.empty());
+    // A paused game takes neither selections nor orders.
+    int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
+    hud.OnMessage(pause);
+    RightClick(400, 300);
+    Click(700, 700);
+    EXPECT_TRUE(network.posted.empty());
+    EXPECT_EQ(Selected(), std::set<HID>{a->GetHID()});
+    int32_t resume[] = {CIngameGui::MSG_PAUSE, 0};
+    hud.OnMessage(resume);
+    // An enemy's units take no orders from us.
+    Click(200, 100);
+    RightClick(400, 300);
+    EXPECT_TRUE(network.posted.empty());
+}
+
+TEST_F(HudWorld, AnEnemyInTheFogIsNoTargetButTheGroundBelowIt)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 16, 16);
+    ASSERT_TRUE(a);
+    SeeAll();
+    // Far beyond the soldier's sight.
+    CHandle* hidden = Place(GUID_SOLDIER, 1, 1000, 1000);
+    ASSERT_TRUE(hidden);
+    Click(16, 16);
+    RightClick(1000, 1000);
+    ASSERT_EQ(network.posted.size(), 1u);
+    EXPECT_EQ(network.posted[0][0], PCMD_GROUP_ORDER);
+}
+
+}  // namespace
