@@ -94,8 +94,9 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
-    EXPECT_NE(log.find("GAMEEND_DEFEAT"), std::string::npos) << log;
-    EXPECT_EQ(log.find("GAMEEND_VICTORY"), std::string::npos);
+    // The start lists every page; "GetDialog" is the page being opened.
+    EXPECT_NE(log.find("GetDialog: GAMEEND_DEFEAT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetDialog: GAMEEND_VICTORY"), std::string::npos) << log;
     const Picture shot = ReadBmp(folder.Absolute() / "defeat.bmp");
     ASSERT_GT(shot.width, 0);
     // The page's frame (dark brown) stands around its button row.
