@@ -199,6 +199,12 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
     const Vector3 half = model->GetBoundingHalfExtents(false);
     Vector3 low(centre.x - half.x, centre.y - half.y, centre.z - half.z);
     Vector3 high(centre.x + half.x, centre.y + half.y, centre.z + half.z);
+    // An instance whose bounds were never computed (no frame drawn yet) measures with the
+    // model file's own box.
+    if (half.x <= 0.0f || half.z <= 0.0f) {
+        low = geometry->m_Bounds.m_Corners[0];
+        high = geometry->m_Bounds.m_Corners[7];
+    }
     Vector3 dummy[8];
     if (model->GetDummyBox("blocking01", dummy)) {
         low = high = dummy[0];
