@@ -15,7 +15,7 @@ const std::map<int32_t, KIMessageEntry>& KIMessageTable()
 {
     static const std::map<int32_t, KIMessageEntry> table = [] {
         std::map<int32_t, KIMessageEntry> out;
-        for (auto family : {KISearchMessages(), KIGameMessages(), KIObjectMessages(), KIOrderMessages()})
+        for (auto family : {KISearchMessages(), KIGameMessages(), KIObjectMessages(), KIOrderMessages(), KIServiceMessages()})
             for (const KIMessageEntry& entry : family)
                 out.emplace(entry.id, entry);
         return out;

@@ -53,3 +53,4 @@ std::span<const KIMessageEntry> KISearchMessages();
 std::span<const KIMessageEntry> KIGameMessages();
 std::span<const KIMessageEntry> KIObjectMessages();
 std::span<const KIMessageEntry> KIOrderMessages();
+std::span<const KIMessageEntry> KIServiceMessages();

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "core/CodePage.h"
+#include "core/Logger.h"
+#include "game/GameChat.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
@@ -11,7 +14,26 @@
 
 namespace {
 
-CGameSoundFeedback g_Feedback(SoundManager());
+// The game's sounds, and its chat lines made as the game shows them.
+// TODO: the line is drawn as an info message once the HUD's info messages show texts; until
+// then the log carries it.
+class CGameChatFeedback : public CGameSoundFeedback {
+public:
+    using CGameSoundFeedback::CGameSoundFeedback;
+    void SetGame(const CGameEngine* game) { m_Game = game; }
+    void AddChatMessage(int32_t player, const std::u16string& text) override
+    {
+        if (!m_Game)
+            return;
+        if (const auto line = MakeChatLine(*m_Game, player, text))
+            Logger().Info("Chat %08X: %s\n", static_cast<unsigned>(line->colour), WideToMultiByteNew(line->text).c_str());
+    }
+
+private:
+    const CGameEngine* m_Game = nullptr;
+};
+
+CGameChatFeedback g_Feedback(SoundManager());
 CWalkSound g_WalkSound(SoundManager());
 
 }  // namespace
@@ -20,6 +42,7 @@ void AttachGameSound(CGameEngine& game)
 {
     SoundManager().SetAmbientsPaused(true);
     SoundManager().StopAmbients();
+    g_Feedback.SetGame(&game);
     if (CHandleManager* manager = game.GetHandleManager())
         manager->SetGameFeedback(&g_Feedback);
     if (!GetWalkPresentation())
@@ -53,4 +76,6 @@ void DetachGameSound()
     SoundManager().StopAmbients();
     if (GetWalkPresentation() == &g_WalkSound)
         SetWalkPresentation(nullptr);
+    // The game goes; no chat line may ask it for names afterwards.
+    g_Feedback.SetGame(nullptr);
 }

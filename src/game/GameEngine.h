@@ -54,6 +54,7 @@ class ILevelServices;
 class CTextArchive;
 class CPoint2D;
 class CPoint3D;
+struct CellRect;
 
 inline constexpr int32_t MAX_PLAYERS = 8;
 // AI modules of the level start: the single-player module and the multiplayer module.
@@ -77,6 +78,8 @@ inline constexpr int32_t GAME_END_CHECK_DELAY_MS = 1000;
 inline constexpr int32_t GAME_DEFAULT_MAX_LIVINGSPACE = 125;
 inline constexpr int32_t GAME_FLAG_OWNER_NOBODY = 8;
 inline constexpr int32_t TERRAIN_ANIMATION_STEP_MS = 25;
+// How far the AI's reachable-cell question looks (cells).
+inline constexpr int32_t KI_REACHABLE_RADIUS = 32;
 
 // Game types: 0..6 skirmish and multiplayer, -1 a single-player level, below -1 modes in which
 // the player does not steer (pause, quick save and quick load do nothing).
@@ -513,6 +516,42 @@ public:
     std::unique_ptr<PathPlanner> m_PathPlanner = MakePathPlanner();
     std::unique_ptr<PathPlanner> MakePathPlanner();
     // ==== end of path planner ====
+
+    // ==== services of the computer players (GameEngineKIServices.cpp) ====
+    // Answers read only what every machine shares, so the AI decides alike everywhere. A HID
+    // that names no object gives 0 or false, never a value left over from an earlier question.
+    // Objects of handle list `list` in the rectangle (cells, right and bottom included) that
+    // match the target id's rule; 0 for a target id without definition.
+    int32_t CountTargetsInRect(int32_t list, int32_t targetId, const CellRect& rect) const;
+    // The same summed over the players' lists 0..6.
+    int32_t CountTargetsInRectAllPlayers(int32_t targetId, const CellRect& rect) const;
+    // The nearest cell to (x, z) that a walker on the ground can reach, at most
+    // KI_REACHABLE_RADIUS cells away, written back.
+    bool FindNearestReachable(int32_t& x, int32_t& z) const;
+    void ToggleShowKISelection() { m_IsShowKISelection = !m_IsShowKISelection; }
+    bool SetKISelectionFlag(HID hid, int32_t player, bool on) const;
+    // The object's reply to the production question: the GUID in production (0 for none).
+    int32_t QueryHandleF03(HID hid) const;
+    // On a yes: a = the GUID, b = the fraction done in percent; the outputs stay otherwise.
+    bool QueryHandleProgress(HID hid, int32_t& a, int32_t& b) const;
+    bool GetHandlePosition(HID hid, int32_t& x, int32_t& z) const;
+    // Entries of the production queue of the object's player, minus 1.
+    int32_t GetQueueLengthOfOwner(HID hid) const;
+    // Whether the building type's toolbar offers the button.
+    bool CanBuildingOffer(GUID building, int32_t button) const;
+    int32_t GetKIVariable(int32_t player, int32_t index) const;
+    void SetKIVariable(int32_t player, int32_t index, int32_t value);
+    bool StartKIModule(int32_t player, int32_t moduleId, const std::vector<int32_t>& params);
+    bool RunKIModuleToEnd(int32_t player, int32_t moduleId, const std::vector<int32_t>& params);
+    void DeleteKIEngine(int32_t player);
+    // Whether a building of the GUID fits at cell (x, z) for the handle list; plane and region
+    // (-1 none) ask that the footprint touch that region of that path plane. The cell of the
+    // snapped position is written back.
+    bool FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region);
+    // The builder is the first object of the unit name; posts the placing command when the
+    // place fits.
+    bool BuildBuildingByName(const std::string& unitName, GUID guid, int32_t x, int32_t z);
+    // ==== end of services of the computer players ====
 
 private:
     void SerializeTriggerEngines(CTextArchive& archive);

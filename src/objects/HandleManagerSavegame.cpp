@@ -204,6 +204,9 @@ bool CHandleManager::Serialize(CTextArchive& a)
         a.SetLoadFailed();
     if (loading)
         DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
+    // The watched areas take back their lists in the order the objects entered them.
+    if (loading && m_SectorGrid)
+        m_SectorGrid->BindLoadedAreas(*this);
     SerializeTickLists(a);
     m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);

@@ -1,10 +1,13 @@
 #include "world/SectorGrid.h"
 
 #include "core/Logger.h"
+#include "core/TextArchive.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 constexpr Fixed kNoLimit = 0x7FFFFFFF;
@@ -152,6 +155,8 @@ void CSectorGrid::RemoveHandle(CHandle* handle)
                 UnlinkAll(list, handle);
         }
     }
+    // Movers are refiled out and in at each cell change, so an object that no longer passes
+    // an area's rule leaves its list at its next cell change.
     for (auto& [key, area] : m_Areas)
         area->RemoveHandle(handle);
 }
@@ -312,7 +317,11 @@ int32_t CSectorGrid::RegisterArea(std::unique_ptr<CArea> area)
     const int32_t key = ++m_LastAreaKey;
     CArea* a = area.get();
     m_Areas[key] = std::move(area);
-    CollectInRect(a->GetRect(), a->GetHandles(), a->GetRule(), a->GetPlayer());
+    HandlePtrList candidates;
+    CollectInRect(a->GetBounds(), candidates, a->GetMatchRule(), a->GetPlayer());
+    for (CHandle* handle : candidates)
+        if (a->Contains(handle->m_RasterPos.x, handle->m_RasterPos.y))
+            a->GetHandles().push_back(handle);
     return key;
 }
 
@@ -331,6 +340,65 @@ const HandlePtrList* CSectorGrid::GetAreaHandles(int32_t key) const
 {
     const auto it = m_Areas.find(key);
     return it == m_Areas.end() ? nullptr : &it->second->GetHandles();
+}
+
+const CArea* CSectorGrid::GetArea(int32_t key) const
+{
+    const auto it = m_Areas.find(key);
+    return it == m_Areas.end() ? nullptr : it->second.get();
+}
+
+bool CSectorGrid::Serialize(CTextArchive& archive)
+{
+    // Optional: savegames from before areas were saved load without them.
+    constexpr int kOptional = -1;
+    if (!archive.BeginSection("m_Areas", kOptional))
+        return true;
+    archive.MemberInt("m_LastAreaKey", m_LastAreaKey, kOptional);
+    int32_t count = static_cast<int32_t>(m_Areas.size());
+    archive.MemberInt("m_AreaCount", count, kOptional);
+    char name[16];
+    if (!archive.IsLoading()) {
+        int32_t n = 0;
+        for (auto& [key, area] : m_Areas) {
+            std::snprintf(name, sizeof name, "a%04d", n++);
+            archive.BeginSection(name, 0);
+            int32_t k = key;
+            archive.MemberInt("m_Key", k, 0);
+            area->Serialize(archive);
+            archive.EndSection(name);
+        }
+    } else {
+        m_Areas.clear();
+        for (int32_t n = 0; n < count; ++n) {
+            std::snprintf(name, sizeof name, "a%04d", n);
+            if (!archive.HasMember(name)) {
+                Logger().Warning("CSectorGrid: gespeicherter Bereich %d fehlt.\n", n);
+                archive.SetLoadFailed();
+                break;
+            }
+            archive.BeginSection(name, 0);
+            int32_t key = 0;
+            archive.MemberInt("m_Key", key, 0);
+            auto area = std::make_unique<CArea>(0, MatchRule(), 0, 0, 0, 0, 0);
+            area->Serialize(archive);
+            archive.EndSection(name);
+            if (key <= 0 || key > m_LastAreaKey || m_Areas.count(key)) {
+                Logger().Warning("CSectorGrid: gespeicherter Bereich mit der Nummer %d abgewiesen.\n", key);
+                archive.SetLoadFailed();
+                continue;
+            }
+            m_Areas[key] = std::move(area);
+        }
+    }
+    archive.EndSection("m_Areas");
+    return true;
+}
+
+void CSectorGrid::BindLoadedAreas(CHandleManager& manager)
+{
+    for (auto& [key, area] : m_Areas)
+        area->BindLoadedHandles([&manager](uint32_t hid) { return manager.GetHandle(static_cast<HID>(hid), false); });
 }
 
 // ---- lists ----

@@ -47,7 +47,9 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     int32_t GetSectorColumns() const { return m_W; }
     int32_t GetSectorRows() const { return m_H; }
-    bool Serialize(CTextArchive&) override { return true; }
+    // The registered areas with their numbers and the counter; the objects themselves are
+    // filed again as they load, and BindLoadedAreas then gives each area its saved list.
+    bool Serialize(CTextArchive& archive) override;
 
     // ---- filing ----
     void AddHandle(CHandle* handle);
@@ -83,6 +85,9 @@ public:
     void UnregisterArea(int32_t key);
     int32_t GetAreaCount(int32_t key) const;
     const HandlePtrList* GetAreaHandles(int32_t key) const;
+    const CArea* GetArea(int32_t key) const;
+    // After a load, once every object exists again.
+    void BindLoadedAreas(CHandleManager& manager);
 
     // ---- lists, for tests and the debug view ----
     const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;

@@ -217,9 +217,9 @@ TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
     EXPECT_EQ(Grid().GetAreaCount(key), 1);
 
     CHandle* arriving = level.CreateInCell(GUID_SOLDIER, 1, 20, 20);
-    Place(arriving, At(8, 8)); // right and bottom edges belong to the area
+    Place(arriving, At(7, 7)); // the last cell inside: right and bottom edges lie outside
     EXPECT_EQ(Grid().GetAreaCount(key), 2);
-    Place(arriving, At(9, 8));
+    Place(arriving, At(8, 7));
     EXPECT_EQ(Grid().GetAreaCount(key), 1);
     level.hm().DeleteHandle(inside->GetHID());
     EXPECT_EQ(Grid().GetAreaCount(key), 0);

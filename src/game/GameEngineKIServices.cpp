@@ -1,0 +1,253 @@
+// CGameEngine: what the computer players ask of the game beyond the scripts' services, and the
+// building-place check that the AI and the console share.
+#include "ai/KIControl.h"
+#include "ai/KIEngine.h"
+#include "core/Fixed.h"
+#include "core/Point2D.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
+#include "engine/object3d/3DObject.h"
+#include "game/GameEngine.h"
+#include "game/ProductionQueue.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/HandleType.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
+#include "objects/ToolbarDefs.h"
+#include "script/Area.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+// The walkers' plane: the question is asked for units on foot.
+constexpr int32_t kKIReachablePlane = 0;
+// The building behaviour's value handed to the placement check.
+constexpr uint32_t kBuildingPlacementValue = 40003;
+constexpr int32_t kKICountedLists = 7;
+} // namespace
+
+int32_t CGameEngine::CountTargetsInRect(int32_t list, int32_t targetId, const CellRect& rect) const
+{
+    MatchRule rule;
+    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+        return 0;
+    std::vector<CHandle*> found;
+    m_HandleManager->CollectHandlesInArea(rect, rule, found, list);
+    return static_cast<int32_t>(
+        std::count_if(found.begin(), found.end(), [list](const CHandle* h) { return h->GetHandleList() == list; }));
+}
+
+int32_t CGameEngine::CountTargetsInRectAllPlayers(int32_t targetId, const CellRect& rect) const
+{
+    int32_t sum = 0;
+    for (int32_t list = 0; list < kKICountedLists; ++list)
+        sum += CountTargetsInRect(list, targetId, rect);
+    return sum;
+}
+
+bool CGameEngine::FindNearestReachable(int32_t& x, int32_t& z) const
+{
+    if (!m_PathPlanner)
+        return false;
+    int32_t column = x, row = z;
+    const CPoint2D start(IntToFixed(x), IntToFixed(z));
+    if (!m_PathPlanner->FindNearestReachable(kKIReachablePlane, start, column, row, KI_REACHABLE_RADIUS))
+        return false;
+    x = column;
+    z = row;
+    return true;
+}
+
+bool CGameEngine::SetKISelectionFlag(HID hid, int32_t player, bool on) const
+{
+    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    if (!h)
+        return false;
+    h->SetKISelectionFlag(player, on);
+    return true;
+}
+
+int32_t CGameEngine::QueryHandleF03(HID hid) const
+{
+    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    if (!h)
+        return 0;
+    CMessageBlock msg = CMessageBlock::WithCount(PMSG_BUILDING_GETMAKEPROGRESS, 2);
+    h->SendMessage(msg);
+    return msg.Param(0);
+}
+
+bool CGameEngine::QueryHandleProgress(HID hid, int32_t& a, int32_t& b) const
+{
+    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    if (!h)
+        return false;
+    CMessageBlock msg = CMessageBlock::WithCount(PMSG_BUILDING_GETMAKEPROGRESS, 2);
+    if (h->SendMessage(msg) != 1)
+        return false;
+    // The fraction travels as float bits; a value that is no number counts as nothing done.
+    const float fraction = std::bit_cast<float>(msg.Param(1));
+    a = msg.Param(0);
+    b = std::isfinite(fraction) ? static_cast<int32_t>(std::clamp(fraction, -1.0f, 1.0f) * 100.0f) : 0;
+    return true;
+}
+
+bool CGameEngine::GetHandlePosition(HID hid, int32_t& x, int32_t& z) const
+{
+    const CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    if (!h)
+        return false;
+    x = FixedToInt(h->GetPosX());
+    z = FixedToInt(h->GetPosZ());
+    return true;
+}
+
+int32_t CGameEngine::GetQueueLengthOfOwner(HID hid) const
+{
+    const CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    const int32_t owner = h ? h->GetHandleList() : -1;
+    if (owner < 0 || owner >= MAX_PLAYERS)
+        return 0;
+    return static_cast<int32_t>(m_HandleManager->GetProductionQueue().GetQueue(owner).size()) - 1;
+}
+
+bool CGameEngine::CanBuildingOffer(GUID building, int32_t button) const
+{
+    if (!m_HandleManager)
+        return false;
+    const CToolbarDefs& toolbars = m_HandleManager->GetEconomy().Toolbar();
+    const std::vector<ButtonDef>* buttons = toolbars.GetToolbar(building);
+    if (!buttons)
+        return false;
+    // The kind stands in the button's definition, not in its number.
+    if (toolbars.IsButtonOfKind(button, UPGRADE_MSG))
+        return std::any_of(buttons->begin(), buttons->end(), [button](const ButtonDef& b) { return b.buttonMsg == button; });
+    ButtonDef def;
+    if (!toolbars.GetToolbarButton(button, def))
+        return false;
+    const GUID required = def.required[0];
+    if (required == building && !toolbars.IsButtonOfKind(static_cast<int32_t>(required), UPGRADE_MSG))
+        return true;
+    for (int32_t p = 0; p < MAX_PLAYERS; ++p)
+        if (def.requiredNation[0] != 0 && GetNationGuid(p, def.requiredNation[0]) == building)
+            return true;
+    return false;
+}
+
+int32_t CGameEngine::GetKIVariable(int32_t player, int32_t index) const
+{
+    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && m_KIEngine ? m_KIEngine->GetEngine(player) : nullptr;
+    if (!engine || index < 0 || static_cast<size_t>(index) >= engine->GetGlobalList().size())
+        return 0;
+    return engine->GetGlobalList()[static_cast<size_t>(index)];
+}
+
+void CGameEngine::SetKIVariable(int32_t player, int32_t index, int32_t value)
+{
+    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && m_KIEngine ? m_KIEngine->GetEngine(player) : nullptr;
+    if (engine && index >= 0 && static_cast<size_t>(index) < engine->GetGlobalList().size())
+        engine->GetGlobalList()[static_cast<size_t>(index)] = value;
+}
+
+bool CGameEngine::StartKIModule(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
+{
+    return m_KIEngine && m_KIEngine->StartModuleWithParams(player, moduleId, params);
+}
+
+bool CGameEngine::RunKIModuleToEnd(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
+{
+    return m_KIEngine && m_KIEngine->RunModuleToEnd(player, moduleId, params);
+}
+
+void CGameEngine::DeleteKIEngine(int32_t player)
+{
+    if (m_KIEngine)
+        m_KIEngine->DeleteEngine(player);
+}
+
+bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region)
+{
+    if (!m_HandleManager)
+        return false;
+    const CHandleType* type = m_HandleManager->GetHandleType(guid);
+    const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
+    const ProjectObjectEntry* entry = FindObjectType(guid);
+    if (!building || !entry)
+        return false;
+    const int32_t spacing = building->values ? building->values->GetInt(kBuildingPlacementValue)
+                                             : type->GetValue(kBuildingPlacementValue);
+    // A headless game measures with its own model manager: the same files give the same
+    // footprint with or without a window.
+    CModelManager* models = g_pModelManager ? g_pModelManager : m_OwnModelManager.get();
+    if (!models || entry->m_FileName.empty())
+        return false;
+    CModelRef model = CModelRef::Owned(models->CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels));
+    const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
+    if (!geometry)
+        return false;
+    const float tileX = static_cast<float>(m_HandleManager->GetTileSize(0));
+    const float tileZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    Vector3 position(static_cast<float>(x) * tileX, 0.0f, static_cast<float>(z) * tileZ);
+    const Vector3 centre = model->GetBoundingCenter(false);
+    const Vector3 half = model->GetBoundingHalfExtents(false);
+    Vector3 low(centre.x - half.x, centre.y - half.y, centre.z - half.z);
+    Vector3 high(centre.x + half.x, centre.y + half.y, centre.z + half.z);
+    // An instance whose bounds were never computed (no frame drawn yet) measures with the
+    // model file's own box.
+    if (half.x <= 0.0f || half.z <= 0.0f) {
+        low = geometry->m_Bounds.m_Corners[0];
+        high = geometry->m_Bounds.m_Corners[7];
+    }
+    Vector3 dummy[8];
+    if (model->GetDummyBox("blocking01", dummy)) {
+        low = high = dummy[0];
+        for (const Vector3& c : dummy) {
+            low = Vector3(std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z));
+            high = Vector3(std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z));
+        }
+    }
+    // The footprint's minimum corner goes onto a cell boundary.
+    const float cornerX = position.x + low.x, cornerZ = position.z + low.z;
+    position.x -= cornerX - std::floor(cornerX / tileX) * tileX;
+    position.z -= cornerZ - std::floor(cornerZ / tileZ) * tileZ;
+    if (!m_HandleManager->CheckBuildingPlacement(geometry, low, high, position, 0.0f, spacing, list, plane, region))
+        return false;
+    // Whole cells: the callers hand them on as cells.
+    x = FixedToInt(FloatToFixed(position.x / tileX));
+    z = FixedToInt(FloatToFixed(position.z / tileZ));
+    return true;
+}
+
+bool CGameEngine::BuildBuildingByName(const std::string& unitName, GUID guid, int32_t x, int32_t z)
+{
+    const HID builderHid = FindHandleByName(unitName);
+    const CHandle* builder = m_HandleManager ? m_HandleManager->GetHandle(builderHid, false) : nullptr;
+    if (!builder)
+        return false;
+    const int32_t list = HIDList(builderHid);
+    if (!FindBuildingPlace(x, z, guid, list, -1, -1))
+        return false;
+    const float wx = static_cast<float>(x) * static_cast<float>(m_HandleManager->GetTileSize(0));
+    const float wz = static_cast<float>(z) * static_cast<float>(m_HandleManager->GetTileSize(2));
+    const std::vector<int32_t> params = {static_cast<int32_t>(guid), 0, std::bit_cast<int32_t>(wx), 0,
+                                         std::bit_cast<int32_t>(wz), 1, static_cast<int32_t>(builderHid)};
+    if (m_NetComEngine) {
+        std::vector<int32_t> block = {PCMD_PLACE_BUILDING, static_cast<int32_t>(params.size())};
+        block.insert(block.end(), params.begin(), params.end());
+        m_NetComEngine->PostCommand(block);
+    } else {
+        CMessageBlock block = CMessageBlock::WithCount(PCMD_PLACE_BUILDING, static_cast<int32_t>(params.size()));
+        for (size_t i = 0; i < params.size(); ++i)
+            block.SetParam(static_cast<int32_t>(i), params[i]);
+        // The builder's player places: the executor checks it as for a human's click.
+        m_HandleManager->ExecuteCommandFrom(block, list, true, true);
+    }
+    return true;
+}

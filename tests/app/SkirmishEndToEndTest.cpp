@@ -1,0 +1,110 @@
+// The real program ends a skirmish by its defeat rules: a game folder whose rules see the local
+// player holding none of its units makes the game open the defeat page one second of game
+// time after the start, as the last unit's death would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSkirmishWidth = 640;
+constexpr int kSkirmishHeight = 480;
+// The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
+constexpr int kSkirmishStartPage = 470;
+
+// Design coordinates (1280 x 1024) scaled to the window.
+class SkirmishScript {
+public:
+    SkirmishScript& At(int pass, const std::string& command)
+    {
+        m_Text << pass << " " << command << "\n";
+        return *this;
+    }
+    SkirmishScript& Click(int pass, int x, int y)
+    {
+        return At(pass, "click left " + std::to_string(x * kSkirmishWidth / 1280) + " " +
+                            std::to_string(y * kSkirmishHeight / 1024));
+    }
+    SkirmishScript& Type(int pass, const std::string& letters)
+    {
+        for (size_t i = 0; i < letters.size(); ++i)
+            At(pass + int(i), std::string("key ") + letters[i]);
+        return *this;
+    }
+    std::string Text() const { return m_Text.str(); }
+
+private:
+    std::ostringstream m_Text;
+};
+
+// The demo data, with a defeat rule file of the test's own in place of the demo set's: in a
+// skirmish a player loses when it holds no keep and none of a type nobody has.
+void WriteGameFolder(const ScratchFolder& folder)
+{
+    LinkDemoData(folder.Absolute());
+    fs::remove(folder.Absolute() / "data");
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    fs::create_directory(folder.Absolute() / "data");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "gifcon")
+            fs::create_directory_symlink(entry.path(), folder.Absolute() / "data" / entry.path().filename());
+    fs::create_directory(folder.Absolute() / "data" / "gifcon");
+    for (const auto& entry : fs::directory_iterator(source / "gifcon"))
+        if (entry.path().filename() != "gametypedefeat.ini")
+            fs::create_symlink(entry.path(), folder.Absolute() / "data" / "gifcon" / entry.path().filename());
+    folder.Write("data/gifcon/gametypedefeat.ini", "GAMETYPE 0\nNATION 0\nAND\nMATCHLOWERTHAN 5202 1\n"
+                                                   "MATCHLOWERTHAN 9999 1\n/AND\n/NATION\n/GAMETYPE\n");
+}
+
+} // namespace
+
+TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("skirmish_end");
+    WriteGameFolder(folder);
+    folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kSkirmishWidth) +
+                                   "\nSCREEN_YSIZE " + std::to_string(kSkirmishHeight) + "\n");
+    const int p = kSkirmishStartPage;
+    SkirmishScript s;
+    s.Click(p + 5, 640, 384);                          // single player: no profile yet
+    s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
+    s.Click(p + 62, 533, 664);                         // ok
+    s.Click(p + 102, 640, 364);                        // new skirmish
+    s.Click(p + 142, 800, 214);                        // the demo map
+    s.Click(p + 146, 215, 834);                        // next
+    s.Click(p + 188, 218, 498);                        // the second slot's list
+    s.Click(p + 200, 218, 562);                        // a computer player
+    s.Click(p + 216, 220, 834);                        // start
+    s.At(p + 340, "screenshot defeat.bmp");
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, p + 360, {{"KORVANTH_AUDIO", "null"}}},
+                                     std::chrono::seconds(300));
+    ASSERT_GE(rc, 0) << "the game hung";
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+    // The start lists every page; "GetDialog" is the page being opened.
+    EXPECT_NE(log.find("GetDialog: GAMEEND_DEFEAT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetDialog: GAMEEND_VICTORY"), std::string::npos) << log;
+    const Picture shot = ReadBmp(folder.Absolute() / "defeat.bmp");
+    ASSERT_GT(shot.width, 0);
+    // The page's frame (dark brown) stands around its button row.
+    size_t frame = 0, all = 0;
+    for (int y = 660 * shot.height / 1024; y < 700 * shot.height / 1024; ++y)
+        for (int x = 460 * shot.width / 1280; x < 820 * shot.width / 1280; ++x, ++all) {
+            const uint8_t* c = shot.At(x, y);
+            frame += c[0] > c[2] + 8 && c[0] < 110 && c[1] < 90 && c[2] < 70 ? 1 : 0;
+        }
+    EXPECT_GT(all ? double(frame) / double(all) : 0.0, 0.5);
+}

@@ -1,0 +1,86 @@
+// The building-place check that the AI and the console use, on the demo level: a house fits
+// near its player's buildings with its footprint on whole cells, never on taken ground, never for
+// another player far from its own buildings, never for a type that is no building.
+#include "LevelTestSupport.h"
+
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "script/Area.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr const char* kPlaceLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr int32_t kPlaceWestmark = 0;
+constexpr int32_t kPlaceOther = 1;
+constexpr GUID kPlaceSoldier = 5101, kPlaceHouse = 5201, kPlaceKeep = 5202;
+// Enough cells around the keep to hold a house's place; the search stays inside it.
+constexpr int32_t kPlaceSearchRadius = 12;
+
+CHandle* FirstOfType(CHandleManager& hm, int32_t list, GUID guid)
+{
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+            if (h->GetTypeGUID() == guid)
+                return h;
+    return nullptr;
+}
+} // namespace
+
+TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFree)
+{
+    GameFolder folder("demo_building_place");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    // As the headless tools do: the models are read without a device.
+    engine.AttachRenderContext(nullptr);
+    LoadWholeLevel(engine, kPlaceLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    CHandle* keep = FirstOfType(hm, kPlaceWestmark, kPlaceKeep);
+    ASSERT_NE(keep, nullptr);
+    // The keep stands finished, as its building behaviour marks it: new buildings go near it.
+    keep->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    ASSERT_TRUE(keep->CheckMatchBits(MATCHCODE_FINISHED_BUILDING));
+    const int32_t kx = keep->GetRasterPos().x, kz = keep->GetRasterPos().y;
+
+    int32_t x = kx, z = kz;
+    EXPECT_FALSE(engine.FindBuildingPlace(x, z, kPlaceSoldier, kPlaceWestmark, -1, -1)) << "no building";
+    x = kx;
+    z = kz;
+    EXPECT_FALSE(engine.FindBuildingPlace(x, z, 4711, kPlaceWestmark, -1, -1)) << "no type";
+
+    bool found = false;
+    int32_t fx = 0, fz = 0;
+    for (int32_t r = 1; r <= kPlaceSearchRadius && !found; ++r)
+        for (int32_t dz = -r; dz <= r && !found; ++dz)
+            for (int32_t dx = -r; dx <= r && !found; ++dx) {
+                fx = kx + dx;
+                fz = kz + dz;
+                found = engine.FindBuildingPlace(fx, fz, kPlaceHouse, kPlaceWestmark, -1, -1);
+                if (found) {
+                    EXPECT_LE(std::abs(fx - (kx + dx)), 1) << "the snap moves by less than a cell";
+                    EXPECT_LE(std::abs(fz - (kz + dz)), 1);
+                }
+            }
+    ASSERT_TRUE(found) << "no free place near the keep";
+    // Ground taken by a building's footprint refuses the house; the cell is not written back.
+    hm.SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, true, false);
+    int32_t bx = fx, bz = fz;
+    EXPECT_FALSE(engine.FindBuildingPlace(bx, bz, kPlaceHouse, kPlaceWestmark, -1, -1)) << "on taken ground";
+    EXPECT_EQ(bx, fx);
+    hm.SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, false, false);
+    int32_t ox = fx, oz = fz;
+    EXPECT_FALSE(engine.FindBuildingPlace(ox, oz, kPlaceHouse, kPlaceOther, -1, -1))
+        << "the other player has no building near there";
+
+    // The nearest reachable cell to the keep's own cell lies beside it, within the bound.
+    int32_t rx = kx, rz = kz;
+    ASSERT_TRUE(engine.FindNearestReachable(rx, rz));
+    EXPECT_LE(std::abs(rx - kx), KI_REACHABLE_RADIUS);
+    EXPECT_LE(std::abs(rz - kz), KI_REACHABLE_RADIUS);
+    EXPECT_EQ(engine.GetPathPlanner()->GetCellCost(rx, rz, 0), 0) << "a free cell";
+}
