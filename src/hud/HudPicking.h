@@ -5,6 +5,7 @@
 // taken back after, so the GUI's own drawing is untouched); tests put their own answers in.
 //
 // Threads: main thread only.
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "gui/GuiTypes.h"
 
@@ -12,6 +13,8 @@
 
 class CGameEngine;
 class CHandle;
+class CRenderContext;
+class CRenderDevice;
 struct MouseTarget;
 
 class IHudPicking {
@@ -35,4 +38,23 @@ public:
 
 private:
     CGameEngine* m_GameEngine;
+};
+
+// The game camera's view and projection on the render device for the length of one question
+// or one drawing from the HUD; the device's own transforms come back when it goes. Device()
+// is null without a device or camera.
+class CHudCameraScope {
+public:
+    explicit CHudCameraScope(CGameEngine* engine);
+    ~CHudCameraScope();
+    CHudCameraScope(const CHudCameraScope&) = delete;
+    CHudCameraScope& operator=(const CHudCameraScope&) = delete;
+    CRenderDevice* Device() const { return m_Device; }
+    CRenderContext* Context() const { return m_Context; }
+
+private:
+    CRenderDevice* m_Device = nullptr;
+    CRenderContext* m_Context = nullptr;
+    Matrix4 m_View;
+    Matrix4 m_Projection;
 };
