@@ -37,6 +37,14 @@ int32_t ValueFrom(const std::string& line, size_t from)
     return value;
 }
 
+// Only a change of visibility is passed on: showing or hiding a widget lets the tree drop
+// the mouse capture, which would break a click on the view that is under way.
+void ShowIfChanged(CWidget* widget, bool show)
+{
+    if (widget && (widget->IsVisible() != 0) != show)
+        widget->SetVisible(show ? 1 : 0);
+}
+
 bool ToggleFlags(uint32_t flags)
 {
     return flags == 0x01000000u || flags == 0x0D000000u;
@@ -154,15 +162,15 @@ void CIngameGui::RefreshBuildMenu()
         CWidget* page = e.widget->GetParent();
         if (page != lastPage) {
             if (pending)
-                pending->SetVisible(0);
+                ShowIfChanged(pending, false);
             pending = nullptr;
             newPage = true;
             lastPage = page;
         }
         if (e.kind == BuildMenuEntry::TEXT) {
             if (pending && pending->GetParent() == page)
-                pending->SetVisible(0);
-            e.widget->SetVisible(1);
+                ShowIfChanged(pending, false);
+            ShowIfChanged(e.widget, true);
             if (newPage) {
                 newPage = false;
                 pending = nullptr;
@@ -191,20 +199,20 @@ void CIngameGui::RefreshBuildMenu()
         ButtonDef shown = *button->GetDef();
         shown.buttonMsg = d;
         button->SetDef(&shown);
-        button->SetVisible(a != BUTTON_NOT_AVAILABLE ? 1 : 0);
+        ShowIfChanged(button, a != BUTTON_NOT_AVAILABLE);
         int32_t state[] = {BUTTON_SET_STATE, 2, d, a};
         button->OnMessage(state);
         if (a != BUTTON_NOT_AVAILABLE)
             pending = nullptr;
     }
     if (pending)
-        pending->SetVisible(0);
+        ShowIfChanged(pending, false);
     if (m_BuildMenuTabs.empty())
         return;
     // TODO(hud): the castle tab follows the player's building plot once the castle lots have
     // their slot search; until then every tab shows while the menu is enabled.
     for (size_t t = 0; t < m_BuildMenuTabs.size(); ++t)
-        m_BuildMenuTabs[t]->SetVisible(m_BuildMenuEnabled && !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))) ? 1 : 0);
+        ShowIfChanged(m_BuildMenuTabs[t], m_BuildMenuEnabled && !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))));
 }
 
 void CIngameGui::SetBuildMenuEnabled(bool on)

@@ -121,12 +121,13 @@ void CToolbarPanel::SetMode(int32_t mask)
         mask &= ~SECTION_MINIMAP;
     if (!m_EconomyAllowed)
         mask &= ~SECTION_ECONOMY;
+    // Only changes are passed on: showing or hiding lets the tree drop the mouse capture.
     for (int i = 0; i < SECTION_COUNT; ++i)
-        if (!(mask & (1 << i)))
+        if (!(mask & (1 << i)) && m_Sections[size_t(i)]->IsVisible())
             m_Sections[size_t(i)]->SetVisible(0);
     m_Mode = mask;
     for (int i = 0; i < SECTION_COUNT; ++i)
-        if (mask & (1 << i))
+        if ((mask & (1 << i)) && !m_Sections[size_t(i)]->IsVisible())
             m_Sections[size_t(i)]->SetVisible(1);
     if (mask == kFrontSectionMask) {
         CHandle* first = First();
