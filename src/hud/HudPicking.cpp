@@ -104,7 +104,7 @@ bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)
 
 bool WithCameraTransforms(CGameEngine* engine, const std::function<void()>& draw)
 {
-    const CCameraTransforms camera(engine);
+    const CHudCameraScope camera(engine);
     if (!camera.Device())
         return false;
     draw();

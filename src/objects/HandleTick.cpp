@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PropertyIds.h"
 #include "world/TerrainHeights.h"
 
@@ -126,7 +127,9 @@ void CHandle::UpdateCollapseDust()
         SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
     else
         SendMessage(CMessageBlock(PMSG_DIE, {}));
-    // TODO: the dust clouds over the hit zones come with the linked effects.
+    // Presentation only: a headless game has no effects and nothing changes.
+    if (IObjectEffects* effects = GetObjectEffects())
+        effects->StartCollapseDust(m_HID);
 }
 
 void CHandle::StartRequestedAnimation()
