@@ -83,6 +83,9 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     // After the render handle: a building stands on the lowest ground under its model's box.
     PlaceOnGround();
     UpdateWorldMatrix();
+    // A building lays out its footprint once its model's box and dummies are known.
+    if (HasProperty(PROPERTY_BUILDING, false))
+        SendMessage(CMessageBlock(PMSG_BUILDING_LAYOUTFOOTPRINT, {}));
     // ---- map grids ----
     if (CSectorGrid* grid = GetSectorGrid(); grid && grid->IsInitialized())
         grid->AddHandle(this);

@@ -52,10 +52,12 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
             continue;
         EXPECT_EQ(p->GetPropertyId(), id);
         EXPECT_TRUE(p->Init(nullptr, 1, false));
-        // A behaviour not built yet answers no message; the walking behaviour is built and
-        // answers its message 1 (an order to run there) as a refused order.
+        // A behaviour not built yet answers no message; the walking behaviour answers its
+        // message 1 (an order to run there) as a refused order, the building its message 1
+        // (start the construction) as done.
         CMessageBlock msg(1 * 256 + id, {});
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_WALKING ? 0 : -1);
+        const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING;
+        EXPECT_EQ(p->HandleMessage(msg), answers ? 0 : -1);
     }
 }
 

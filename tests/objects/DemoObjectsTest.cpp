@@ -38,7 +38,9 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
     const Case cases[] = {
         {"soldier", soldier, kDemoPlayer, {PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_ATTACK, PROPERTY_FIGHT_NEAR}, 0x30000},
         {"worker", worker, kDemoPlayer,
-         {PROPERTY_WALKING, PROPERTY_GOLD_MINING, PROPERTY_LUMBERING, PROPERTY_DYING, PROPERTY_BOND_SLAVE}, 0x50000},
+         {PROPERTY_WALKING, PROPERTY_CONSTRUCT_BUILDING, PROPERTY_GOLD_MINING, PROPERTY_LUMBERING, PROPERTY_DYING,
+          PROPERTY_BOND_SLAVE},
+         0x50000},
         {"house", house, kDemoPlayer, {PROPERTY_BUILDING, PROPERTY_QUARTER}, 0x280000},
         {"tree", tree, HANDLE_LIST_TREES, {PROPERTY_TREE}, 0x200100},
         {"gold deposit", gold, HANDLE_LIST_RESOURCES, {PROPERTY_RESOURCE}, 0x800200},

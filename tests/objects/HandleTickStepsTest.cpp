@@ -121,7 +121,8 @@ TEST(ObjectTickSteps, BurningBuildingCallsTheFireGuardsAndWithdrawsWhenOut)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    CHandle* house = world.Create(GUID_HOUSE, kStepsPlayer, 10, 10);
+    // A standing house: the fire would destroy a construction site's one hit point at once.
+    CHandle* house = world.Create(GUID_HOUSE, kStepsPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
     ASSERT_NE(house, nullptr);
     const CWorkerPool& pool = hm.GetWorkerPool();
     const auto listed = [&] {

@@ -92,7 +92,8 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
         hm.SetFireSetting(p, kStaticIncrease, 0);
         hm.SetFireSetting(p, kMaxDamage, 20);
     }
-    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10);
+    // A standing house: a construction site has one hit point.
+    CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
     house->m_FireStatus = 5000;
     const int32_t hit = house->GetValues().GetCurrent(VALUE_HITPOINTS);
     ASSERT_EQ(hit, house->GetValues().GetMax(VALUE_HITPOINTS));

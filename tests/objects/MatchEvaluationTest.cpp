@@ -35,7 +35,8 @@ protected:
         s0 = Add("s0", GUID_SOLDIER, 0, 3, 4);
         s1 = Add("s1", GUID_SOLDIER, 1, 10, 4);
         w1 = Add("w1", GUID_WORKER, 1, 5, 20);
-        h0 = Add("h0", GUID_HOUSE, 0, 20, 20);
+        // A standing house, not a construction site with its one hit point.
+        h0 = Add("h0", GUID_HOUSE, 0, 20, 20, CREATE_COUNTS_FOR_PLAYER);
         tree = Add("tree", GUID_TREE, HANDLE_LIST_TREES, 30, 30);
         gold = Add("gold", GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         hero1 = Add("hero1", GUID_SOLDIER, 1, 12, 6);
@@ -49,9 +50,9 @@ protected:
             ASSERT_NE(h, nullptr);
     }
 
-    CHandle* Add(const char* name, GUID guid, int32_t list, int32_t x, int32_t z)
+    CHandle* Add(const char* name, GUID guid, int32_t list, int32_t x, int32_t z, uint32_t flags = 0)
     {
-        CHandle* h = world.Create(guid, list, x, z);
+        CHandle* h = world.Create(guid, list, x, z, flags);
         objects.push_back(h);
         names.push_back(name);
         return h;

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(DiscoveredObjects, BuildingDestroyedUnderFogIsRememberedUntilThePlaceIsSeen)
 {
-    CHandle* house = level.CreateInCell(GUID_HOUSE, kEnemy, 20, 20);
+    CHandle* house = level.CreateInCell(GUID_HOUSE, kEnemy, 20, 20, CREATE_COUNTS_FOR_PLAYER);
     ASSERT_NE(house, nullptr);
     const HID hid = house->GetHID();
     CDiscoveredHandle* memory = Memory(hid);
@@ -112,7 +112,7 @@ TEST_F(DiscoveredObjects, MemoryFollowsTheObjectOnlyWhileInSight)
         SCOPED_TRACE(c.name);
         WorldTestLevel fresh{kDiscoveryMapSize, 100};
         fresh.hm().SetLocalPlayer(kLocal);
-        CHandle* house = fresh.CreateInCell(GUID_HOUSE, kEnemy, 30, 30);
+        CHandle* house = fresh.CreateInCell(GUID_HOUSE, kEnemy, 30, 30, CREATE_COUNTS_FOR_PLAYER);
         CDiscoveredHandle* memory = fresh.hm().GetDiscoveredList()->Find(house->GetHID());
         ASSERT_NE(memory, nullptr);
         CByteGrid& seen = *fresh.hm().GetFOGVisible();

@@ -4,6 +4,7 @@
 #include "WorldTestLevel.h"
 
 #include "objects/MatchRule.h"
+#include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
 #include "world/SectorGrid.h"
 
@@ -131,7 +132,9 @@ protected:
             if (ring > limit)
                 continue;
             Fixed d = PointDistance(h->m_Pos, c);
-            if (outline && h->m_ColRadius > 0)
+            if (outline && h->HasProperty(PROPERTY_BUILDING, true))
+                d = h->GetDistanceToPos(c); // a building's outline, tested with its footprint
+            else if (outline && h->m_ColRadius > 0)
                 d = std::max(0, d - h->m_ColRadius);
             if (d > radius || !h->Match(f.rule, f.player, nullptr))
                 continue;

@@ -4,6 +4,7 @@
 
 #include "core/Common.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "script/Area.h"
 #include "support/LogCapture.h"
@@ -27,12 +28,14 @@ CPoint2D At(int32_t cx, int32_t cz, Fixed fx = FIXED_ONE / 2, Fixed fz = FIXED_O
 class SectorGridRules : public ::testing::Test {
 protected:
     CSectorGrid& Grid() { return *level.hm().GetSectorGrid(); }
-    // Moves an object the way every mover does: out of the grid, new place, back in.
+    // Moves an object the way every mover does: out of the grid, new place, back in. A
+    // building lays its footprint out at the new place, as its outline gives its distance.
     void Place(CHandle* h, const CPoint2D& p)
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(p, 0);
         h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        h->SendMessage(CMessageBlock(PMSG_BUILDING_LAYOUTFOOTPRINT, {}));
         Grid().AddHandle(h);
     }
     WorldTestLevel level{kRulesMapSize, 50};

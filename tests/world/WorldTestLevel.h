@@ -79,19 +79,21 @@ public:
     }
 
     // A new object at world position (x, z).
-    CHandle* CreateAt(GUID guid, int32_t list, float x, float z)
+    CHandle* CreateAt(GUID guid, int32_t list, float x, float z, uint32_t extraFlags = 0)
     {
         CreateHandleRequest request;
-        request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION | extraFlags;
         request.guid = guid;
         request.handleList = list;
         request.position = Vector3(x, 0.0f, z);
         return hm().CreateHandle(request, "");
     }
     // A new object in the middle of cell (cx, cz).
-    CHandle* CreateInCell(GUID guid, int32_t list, int32_t cx, int32_t cz)
+    // A building made with CREATE_COUNTS_FOR_PLAYER stands finished instead of as a site.
+    CHandle* CreateInCell(GUID guid, int32_t list, int32_t cx, int32_t cz, uint32_t extraFlags = 0)
     {
-        return CreateAt(guid, list, (static_cast<float>(cx) + 0.5f) * kTile, (static_cast<float>(cz) + 0.5f) * kTile);
+        return CreateAt(guid, list, (static_cast<float>(cx) + 0.5f) * kTile, (static_cast<float>(cz) + 0.5f) * kTile,
+                        extraFlags);
     }
 
     CGameEngine engine;

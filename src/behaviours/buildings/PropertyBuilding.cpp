@@ -1,42 +1,386 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
-#include "game/Accounting.h"
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
+#include "world/HeightMap.h"
 
 namespace {
-constexpr int32_t MADE = 0;
-constexpr int32_t NOT_MADE = 1;
-// The new unit stands two cells beside the building; the production queue counts its housing.
-constexpr float UNIT_OFFSET_CELLS = 2.0f;
+constexpr int32_t kMatchBitsValue = 40003;
 constexpr uint32_t kBuildingShowStatus = 3;
+// Types that hand attack mode 1 to their units instead of 2.
+constexpr GUID kDefensiveTypes[] = {1560, 2560, 3560};
+constexpr int32_t kMeetingPointBehind = 3;
+// The gathering state bits that survive a new type value.
+constexpr int32_t kKeptMatchBits = 0x4C00403;
+
+void SerializeRect(CTextArchive& archive, const char* name, BuildingRect& rect)
+{
+    if (!archive.BeginSection(name, 0))
+        return;
+    archive.MemberInt("left", rect.left, 0);
+    archive.MemberInt("top", rect.top, 0);
+    archive.MemberInt("right", rect.right, 0);
+    archive.MemberInt("bottom", rect.bottom, 0);
+    archive.EndSection(name);
+}
 } // namespace
 
-bool CPropertyBuilding::Init(const CValueArray* values, int32_t, bool)
+bool BuildingParkingLot::Serialize(CTextArchive& archive)
 {
-    // TODO: the footprint, the construction site and the rest of the building's start.
-    m_Handle->AddShowStatus(kBuildingShowStatus);
-    return InitFromValues(values);
+    archive.MemberInt("m_x", m_x, 0);
+    archive.MemberInt("m_z", m_z, 0);
+    archive.MemberInt("m_HID", m_HID, 0);
+    archive.MemberInt("m_Dir", m_Dir, 0);
+    return true;
+}
+
+bool BuildingCell::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("m_x", m_x, 0);
+    archive.MemberInt("m_z", m_z, 0);
+    return true;
+}
+
+CPropertyBuilding::~CPropertyBuilding()
+{
+    CancelProduction();
+    CHandle* owner = GetHandle();
+    if (owner && !m_IsDead) {
+        if (IsFinished()) {
+            if (CPlayer* player = OwnerPlayer()) {
+                player->AddResource(RESOURCE_LIVINGSPACE_USED, -owner->GetValues().GetCurrent(VALUE_HOUSING));
+                player->AddResource(RESOURCE_LIVINGSPACE, -owner->GetValues().GetCurrent(VALUE_LIVINGSPACE));
+            }
+        } else {
+            // The manager takes one off the type's count for every removed object, and a
+            // building counts only from its completion on.
+            owner->AddGuidCount(1);
+            if (m_IsBuildBuilding)
+                owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
+        }
+    }
+    MarkBuildingGrid(false);
+    SetPathBlocked(false, true);
+}
+
+CPlayer* CPropertyBuilding::OwnerPlayer() const
+{
+    return m_Handle ? m_Handle->GetPlayer() : nullptr;
+}
+
+int32_t CPropertyBuilding::ItemValue(GUID guid, int32_t valueId) const
+{
+    return m_Handle ? m_Handle->GetConfigValue(guid, static_cast<uint32_t>(valueId)) : 0;
+}
+
+void CPropertyBuilding::ReadTypeValues(const CValueArray* values)
+{
+    const int32_t typeBits = values ? values->GetInt(kMatchBitsValue) : 0;
+    m_MatchInt = (m_MatchInt & kKeptMatchBits) | (typeBits & ~0xFF);
+    m_BurnDown = HasMatchBits(0x80003);
+    m_MatchIntBackup = m_MatchInt;
+}
+
+bool CPropertyBuilding::Init(const CValueArray* values, int32_t, bool created)
+{
+    m_IsLoading = created;
+    m_HeightmapInserted = true;
+    m_MatchInt = 0;
+    ReadTypeValues(values);
+    CHandle* owner = GetHandle();
+    owner->AddShowStatus(kBuildingShowStatus);
+    for (GUID type : kDefensiveTypes)
+        if (owner->GetTypeGUID() == type)
+            m_AttackMode = 1;
+
+    const int32_t buildTime = owner->GetConfigValue(owner->GetTypeGUID(), VALUE_BUILDTIME);
+    m_BuildTime = std::max(1, WrapMul(buildTime, 100));
+    if (CPlayer* player = OwnerPlayer()) {
+        int32_t costs[PLAYER_RESOURCE_COUNT] = {};
+        if (player->GetCostsFixed(owner->GetTypeGUID(), costs))
+            for (int32_t i = 0; i < PLAYER_RESOURCE_COUNT; ++i)
+                m_CostPerTick[i] = i < PLAYER_COST_COUNT ? costs[i] / m_BuildTime : costs[i];
+    }
+    m_HitpointsPerTick = VALUE_FRACTION_FULL / m_BuildTime;
+    SetMatchBits(kFinished);
+
+    m_MeetingTarget = -1;
+    m_BuildSecondCounter = 0;
+    m_MatchIntBackup = m_MatchInt;
+    if (!created)
+        StartBuild();
+    m_IsExplode = HasMatchBits(0x1000003);
+    ClearMatchBits(kProducing);
+    return true;
+}
+
+void CPropertyBuilding::LayoutFootprint()
+{
+    // Sent by the owner once its model is loaded: the footprint, the exit and the meeting
+    // point come from the model's box and dummies. The cells enter the grids at once.
+    CHandle* owner = GetHandle();
+    MarkBuildingGrid(false);
+    const bool blocked = m_IsPPRaster || m_IsLoading;
+    SetPathBlocked(false, false);
+    InitFootprint();
+    CPoint3D exit;
+    if (GetExitPoint(exit)) {
+        m_MeetingPoint = exit;
+    } else {
+        m_MeetingPoint = owner->m_Pos;
+        m_MeetingPoint.m_z = WrapSub(m_MeetingPoint.m_z, IntToFixed(kMeetingPointBehind));
+    }
+    MarkBuildingGrid(true);
+    if (blocked)
+        SetPathBlocked(true, true);
+}
+
+bool CPropertyBuilding::IsGridCell(int32_t column, int32_t row) const
+{
+    if (column < 0 || row < 0 || column >= GRID_SIZE || row >= GRID_SIZE)
+        return false;
+    return m_TestGrid[row * GRID_SIZE + column] != 0;
+}
+
+int32_t CPropertyBuilding::GetChecksum()
+{
+    return WrapAdd(WrapAdd(m_BuildingArea.left, WrapMul(3, m_BuildingArea.top)),
+                   WrapAdd(WrapMul(2, m_BuildingArea.right), WrapMul(4, m_BuildingArea.bottom)));
+}
+
+void CPropertyBuilding::DoGameTick(int32_t ms)
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (m_MeetingTarget != -1) {
+        if (CHandle* target = hm ? hm->GetHandle(m_MeetingTarget, false) : nullptr)
+            m_MeetingPoint = target->m_Pos;
+        else
+            m_MeetingTarget = -1;
+    }
+    ProcessEvents(ms);
+    if (m_IsDead)
+        return;
+    if (m_MakeGuid != 0 && !m_IsSleeping)
+        ProductionStep();
+    if (IsFinished()) {
+        BurnDownStep();
+    } else if (m_HeightmapInserted && m_BuildCounter >= m_BuildTime / 2) {
+        if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+            map->RemoveHID(m_Handle->GetHID());
+        m_HeightmapInserted = false;
+    }
+    CheckZeroHitpoints();
+    if (!m_IsDead)
+        DamageDisplayStep();
 }
 
 int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
 {
-    if (msg.Id() != PMSG_BUILDING_CREATEUNIT)
-        return CProperty::HandleMessage(msg);
-    CHandle* building = GetHandle();
-    CHandleManager* hm = building ? building->GetHandleManager() : nullptr;
-    if (!hm)
-        return NOT_MADE;
-    CreateHandleRequest request;
-    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN;
-    request.guid = msg.Param(0);
-    request.handleList = msg.Param(1);
-    request.position = building->m_Position;
-    request.position.z += UNIT_OFFSET_CELLS * static_cast<float>(hm->GetTileSize(2));
-    CHandle* unit = hm->CreateHandle(request, "");
-    if (!unit)
-        return NOT_MADE;
-    hm->AddAccountingEvent(request.handleList, ACCOUNT_UNIT_PRODUCED, request.guid);
-    return MADE;
+    switch (msg.Id()) {
+    case PMSG_BUILDING_STARTBUILD:
+        StartBuild();
+        return 0;
+    case PMSG_BUILDING_BUILDTICK:
+        return OnBuildTick(msg);
+    case PMSG_BUILDING_GETNEARESTPOS:
+        return OnGetNearestPos(msg);
+    case PMSG_BUILDING_REGPOS:
+        return OnRegPos(msg);
+    case PMSG_BUILDING_UNREGPOS:
+        return OnUnregPos(msg);
+    case PMSG_BUILDING_ADDMAKEGUID:
+        return OnAddMakeGuid(msg.Param(0));
+    case PMSG_BUILDING_GETMAKEPROGRESS:
+        return OnGetMakeProgress(msg);
+    case PMSG_BUILDING_GETMAKEQUEUE:
+        return OnGetMakeQueue(msg);
+    case PMSG_BUILDING_DELMAKEGUID:
+        return OnDelMakeGuid(msg.Param(1));
+    case PMSG_BUILDING_SETMEETINGPOINT:
+        return OnSetMeetingPoint(msg);
+    case PMSG_BUILDING_GETMEETINGPOINT:
+        msg.SetParam(0, m_MeetingPoint.m_x);
+        msg.SetParam(1, m_MeetingPoint.m_z);
+        return 0;
+    case PMSG_BUILDING_ADDHITPOINTS:
+        return OnAddHitpoints();
+    case PMSG_BUILDING_FINALLYDEATH:
+        return OnFinallyDeath();
+    case PMSG_BUILDING_GETEXITPOS: {
+        CPoint3D exit;
+        GetExitPoint(exit);
+        msg.SetParam(0, exit.m_x);
+        msg.SetParam(1, exit.m_y);
+        msg.SetParam(2, exit.m_z);
+        return 0;
+    }
+    case PMSG_BUILDING_CREATEUNIT:
+        return CreateUnit(msg.Param(0), msg.Param(1), 100) ? 0 : 1;
+    case PMSG_BUILDING_CREATEUNITHP:
+        return CreateUnit(msg.Param(1), msg.Param(0), msg.Param(2)) ? 1 : 0;
+    case PMSG_BUILDING_UNBLOCK:
+        SetPathBlocked(false, msg.Param(0) != 0);
+        return 0;
+    case PMSG_BUILDING_BLOCK:
+        SetPathBlocked(true, msg.Param(0) != 0);
+        return 0;
+    case PMSG_BUILDING_GETLOTOFHANDLE:
+        return OnGetLotOfHandle(msg);
+    case PMSG_BUILDING_SETATTACKMODE:
+        m_AttackMode = msg.Param(0);
+        return 0;
+    case PMSG_BUILDING_GETATTACKMODE:
+        return m_AttackMode;
+    case PMSG_BUILDING_DESTROY:
+        return OnDestroy();
+    case PMSG_BUILDING_GETOUTLINEPOINT:
+        return OnGetOutlinePoint(msg);
+    case PMSG_BUILDING_DEMOLISH:
+        return OnDemolish();
+    case PMSG_BUILDING_COLLAPSEMOVE:
+        return OnCollapseMove(msg);
+    case PMSG_BUILDING_FIREOFF:
+        m_Handle->SetFireStatus(0);
+        return 1;
+    case PMSG_BUILDING_ENDDESTRUCTION:
+        return OnEndDestruction();
+    case PMSG_BUILDING_GETSIZE:
+        return std::max(m_BuildingArea.right - m_BuildingArea.left + 1, m_BuildingArea.bottom - m_BuildingArea.top + 1);
+    case PMSG_BUILDING_INSERTHEIGHTMAP:
+        if (!HasMatchBits(0x20003))
+            if (CHeightMap* map = m_Handle->GetHandleManager() ? m_Handle->GetHandleManager()->GetHeightMap() : nullptr)
+                map->RegisterHandle(*m_Handle, true);
+        return 0;
+    case PMSG_BUILDING_SENDTOMEETINGPOINT:
+        return SendToMeetingPoint(msg.Param(0));
+    case PMSG_BUILDING_STOREOBJECT:
+        m_ObjectStore.push_back(msg.Param(0));
+        SetMatchBits(msg.Param(0) == 1290 ? 0x40000003 : static_cast<int32_t>(0x80000003u));
+        return 1;
+    case PMSG_BUILDING_GETSTOREDOBJECT:
+        msg.SetParam(0, static_cast<int32_t>(m_ObjectStore.size()));
+        if (!m_ObjectStore.empty())
+            msg.SetParam(1, m_ObjectStore.front());
+        return 1;
+    case PMSG_BUILDING_REFRESHPROGRESS:
+        return 1;
+    case PMSG_BUILDING_LAYOUTFOOTPRINT:
+        LayoutFootprint();
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
+{
+    archive.MemberBool("m_IsLoading", m_IsLoading, 0);
+    archive.MemberBool("m_IsExplode", m_IsExplode, 0);
+    archive.MemberInt("m_UndergroundBuilding", m_UndergroundBuilding, 0);
+    archive.MemberBool("m_IsSleeping", m_IsSleeping, 0);
+    archive.MemberBool("m_IsDying", m_IsDying, 0);
+    archive.MemberInt("m_HitpointsPerTick", m_HitpointsPerTick, 0);
+    archive.MemberIntArray("m_CostPerTick", m_CostPerTick, 7, 0);
+    SerializeRect(archive, "m_BuildingArea", m_BuildingArea);
+    SerializeRect(archive, "m_FFBArea", m_FFBArea);
+    archive.MemberInt("m_BuildCounter", m_BuildCounter, 0);
+    archive.MemberInt("m_BuildSecondCounter", m_BuildSecondCounter, 0);
+    archive.MemberInt("m_BuildTime", m_BuildTime, 0);
+    archive.MemberInt("m_Target", m_Target, 0);
+    archive.MemberInt("m_RequestPos", m_RequestPos, 0);
+    archive.MemberIntArray("m_RegisteredHandles", m_RegisteredHandles, 4, 0);
+    archive.MemberBool("m_growed", m_growed, 0);
+    archive.MemberBool("m_IsBuildBuilding", m_IsBuildBuilding, 0);
+    archive.MemberIntList("m_MakeQueue", m_MakeQueue, 0);
+    archive.MemberInt("m_MakeStartTime", m_MakeStartTime, 0);
+    archive.MemberInt("m_MakeTime", m_MakeTime, 0);
+    archive.MemberInt("m_MakeGuid", m_MakeGuid, 0);
+    archive.MemberInt("m_MatchIntBackup", m_MatchIntBackup, 0);
+    archive.MemberPoint3D("m_MeetingPoint", m_MeetingPoint, 0);
+    archive.MemberInt("m_MeetingTarget", m_MeetingTarget, 0);
+    archive.MemberBool("m_IsDead", m_IsDead, 0);
+    archive.MemberInt("m_MasterBuilding", m_MasterBuilding, 0);
+    archive.MemberIntList("m_SlaveBuildings", m_SlaveBuildings, 0);
+    archive.MemberBool("m_IsPPRaster", m_IsPPRaster, 0);
+    archive.MemberInt("m_curAnim", m_curAnim, 0);
+    archive.MemberBool("m_BurnDown", m_BurnDown, 0);
+    archive.MemberInt("m_LastTrackHID", m_LastTrackHID, 0);
+    archive.MemberBool("m_HeightmapInserted", m_HeightmapInserted, 0);
+    archive.MemberInt("m_AttackMode", m_AttackMode, 0);
+    archive.MemberInt("m_LastHorse", m_LastHorse, 0);
+    archive.MemberInt("m_HPBuildCounter", m_HPBuildCounter, 0);
+    return true;
+}
+
+bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
+{
+    archive.MemberInt("m_BackupShowStatus", m_BackupShowStatus, 0);
+    archive.MemberBool("m_IsLoading", m_IsLoading, 0);
+    archive.MemberBool("m_IsExplode", m_IsExplode, 0);
+    archive.MemberBool("m_IsMsgSent", m_IsMsgSent, 0);
+    archive.MemberFixedArray("m_TestGrid", m_TestGrid, GRID_SIZE * GRID_SIZE, 0);
+    archive.MemberInt("m_UndergroundBuilding", m_UndergroundBuilding, 0);
+    archive.MemberBool("m_IsSleeping", m_IsSleeping, 0);
+    archive.MemberBool("m_IsDying", m_IsDying, 0);
+    archive.MemberInt("m_HitpointsPerTick", m_HitpointsPerTick, 0);
+    archive.MemberIntArray("m_CostPerTick", m_CostPerTick, 7, 0);
+    SerializeRect(archive, "m_BuildingArea", m_BuildingArea);
+    SerializeRect(archive, "m_FFBArea", m_FFBArea);
+    archive.MemberInt("m_BuildCounter", m_BuildCounter, 0);
+    archive.MemberInt("m_BuildSecondCounter", m_BuildSecondCounter, 0);
+    archive.MemberInt("m_BuildTime", m_BuildTime, 0);
+    archive.MemberInt("m_Target", m_Target, 0);
+    archive.MemberInt("m_RequestPos", m_RequestPos, 0);
+    archive.MemberIntArray("m_RegisteredHandles", m_RegisteredHandles, 4, 0);
+    archive.MemberBool("m_growed", m_growed, 0);
+    archive.MemberArray("m_ParkingLots", m_ParkingLots, 0);
+    archive.MemberBool("m_IsBuildBuilding", m_IsBuildBuilding, 0);
+    archive.MemberIntList("m_MakeQueue", m_MakeQueue, 0);
+    archive.MemberInt("m_MakeStartTime", m_MakeStartTime, 0);
+    archive.MemberInt("m_MakeTime", m_MakeTime, 0);
+    archive.MemberInt("m_MakeGuid", m_MakeGuid, 0);
+    archive.MemberInt("m_MatchIntBackup", m_MatchIntBackup, 0);
+    archive.MemberPoint3D("m_MeetingPoint", m_MeetingPoint, 0);
+    archive.MemberInt("m_MeetingTarget", m_MeetingTarget, 0);
+    archive.MemberBool("m_IsDead", m_IsDead, 0);
+    archive.MemberInt("m_AttackMode", m_AttackMode, 0);
+    archive.MemberInt("m_DyingCounter", m_DyingCounter, 0);
+    archive.MemberFloat("m_DyingSpeed", m_DyingSpeed, 0);
+    archive.MemberInt("m_MasterBuilding", m_MasterBuilding, 0);
+    archive.MemberIntList("m_SlaveBuildings", m_SlaveBuildings, 0);
+    bool pathBlocked = m_IsPPRaster;
+    archive.MemberBool("m_IsPPRaster", pathBlocked, 0);
+    archive.MemberInt("m_curAnim", m_curAnim, 0);
+    archive.MemberBool("m_BurnDown", m_BurnDown, 0);
+    archive.MemberInt("m_LastTrackHID", m_LastTrackHID, 0);
+    archive.MemberBool("m_IsMoving", m_IsMoving, 0);
+    if (archive.BeginSection("m_MoveSpeed", 0)) {
+        archive.MemberFloat("x", m_MoveStart[0], 0);
+        archive.MemberFloat("y", m_MoveStart[1], 0);
+        archive.MemberFloat("z", m_MoveStart[2], 0);
+        archive.EndSection("m_MoveSpeed");
+    }
+    archive.MemberFloat("m_MoveTime", m_MoveTime, 0);
+    archive.MemberInt("m_LastHorse", m_LastHorse, 0);
+    archive.MemberBool("m_NoResourcenAnnounced", m_NoResourcenAnnounced, 0);
+    archive.MemberBool("m_HeightmapInserted", m_HeightmapInserted, 0);
+    archive.MemberArray("m_FFBDummies", m_FFBDummies, 0);
+    archive.MemberArray("m_ObjectStore", m_ObjectStore, 0);
+    archive.MemberBool("m_IsBlocking", m_IsBlocking, 0);
+    archive.MemberInt("m_HPBuildCounter", m_HPBuildCounter, 0);
+    if (archive.IsLoading()) {
+        // The planner of the loading game knows nothing of the footprint yet: enter it again.
+        m_IsPPRaster = false;
+        if (pathBlocked)
+            SetPathBlocked(true, false);
+    } else {
+        m_IsPPRaster = pathBlocked;
+    }
+    return true;
 }

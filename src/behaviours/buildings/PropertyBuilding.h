@@ -1,13 +1,177 @@
 #pragma once
-// Behaviour: the building itself: construction, production, doors and positions.
-// TODO: construction, the building's own production list, doors, positions, meeting points and
-// demolition come with the building behaviours; this is the least the production queues need:
-// a building makes the unit it is asked for beside itself.
+// Behaviour: the building itself. It covers map cells (blocked for walkers while it stands),
+// offers parking lots around its footprint, is raised and repaired by workers' build steps,
+// burns down when badly damaged, collapses when destroyed and frees its ground, and produces
+// units from its queue, which leave through its exit and walk to its meeting point.
 #include "behaviours/Property.h"
+#include "core/IntList.h"
+#include "core/Point3D.h"
+
+#include <cstdint>
+#include <vector>
+
+class CPlayer;
+
+struct BuildingParkingLot : public CSerializable {
+    Fixed m_x = 0;
+    Fixed m_z = 0;
+    HID m_HID = -1;
+    int32_t m_Dir = 0;
+    bool Serialize(CTextArchive& archive) override;
+};
+
+struct BuildingCell : public CSerializable {
+    int32_t m_x = 0;
+    int32_t m_z = 0;
+    bool Serialize(CTextArchive& archive) override;
+};
+
+struct BuildingRect {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+};
 
 class CPropertyBuilding : public CProperty {
 public:
+    // The footprint grid: 20 x 20 with a free border, so a footprint spans at most 18 x 18.
+    static constexpr int32_t GRID_SIZE = 20;
+    static constexpr int32_t GRID_INNER = GRID_SIZE - 2;
+    // Production queue behind the current item.
+    static constexpr int32_t MAX_QUEUE = 30;
+
     explicit CPropertyBuilding(CHandle* owner) : CProperty(owner) {}
-    bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    ~CPropertyBuilding() override;
+
+    bool Init(const CValueArray* values, int32_t handleList, bool created) override;
+    void ReadTypeValues(const CValueArray* values) override;
     int32_t HandleMessage(CMessageBlock& msg) override;
+    int32_t GetChecksum() override;
+    std::string toString() override { return "CPropertyBuilding"; }
+    bool Abort() override { return true; }
+    bool OnOrder(const COrder&) override { return true; }
+    void DoGameTick(int32_t ms) override;
+    void DoFrameTick(int32_t ms) override;
+    bool SerializeChecksumMembers(CTextArchive& archive) override;
+    bool SerializeMembers(CTextArchive& archive) override;
+
+    // ---- read by tests and tools ----
+    bool IsFinished() const { return HasMatchBits(kFinished); }
+    bool IsDead() const { return m_IsDead; }
+    bool IsPathBlocked() const { return m_IsPPRaster; }
+    int32_t GetBuildCounter() const { return m_BuildCounter; }
+    int32_t GetBuildTime() const { return m_BuildTime; }
+    GUID GetMakeGuid() const { return m_MakeGuid; }
+    const CIntList& GetMakeQueue() const { return m_MakeQueue; }
+    const std::vector<BuildingParkingLot>& GetParkingLots() const { return m_ParkingLots; }
+    const BuildingRect& GetBuildingArea() const { return m_BuildingArea; }
+    const CPoint3D& GetMeetingPoint() const { return m_MeetingPoint; }
+    bool IsGridCell(int32_t column, int32_t row) const;
+
+    // Match bits of the building behaviour (codes: bit | property id).
+    static constexpr int32_t kFinished = 0x403;
+    static constexpr int32_t kProducing = 0x4000003;
+
+    // Parking lots of a footprint grid whose top-left covered cell is at grid (1, 1) and whose
+    // origin is (ox, oz) in Fixed cells; public for the table tests.
+    static void GenerateParkingLots(const int8_t (&grid)[GRID_SIZE * GRID_SIZE], Fixed ox, Fixed oz,
+                                    std::vector<BuildingParkingLot>& lots);
+
+private:
+    // ---- footprint and positions (PropertyBuildingFootprint.cpp) ----
+    void InitFootprint();
+    void LayoutFootprint();
+    void SetPathBlocked(bool blocked, bool flush);
+    void MarkBuildingGrid(bool mark);
+    bool GetExitPoint(CPoint3D& point) const;
+    int32_t OnGetNearestPos(CMessageBlock& msg);
+    int32_t OnRegPos(CMessageBlock& msg);
+    int32_t OnUnregPos(CMessageBlock& msg);
+    int32_t OnGetLotOfHandle(CMessageBlock& msg);
+    int32_t OnSetMeetingPoint(CMessageBlock& msg);
+    int32_t OnGetOutlinePoint(CMessageBlock& msg);
+    void StandingPlace(const BuildingParkingLot& lot, const CHandle* unit, Fixed& x, Fixed& z) const;
+
+    // ---- construction, repair and destruction (PropertyBuildingConstruction.cpp) ----
+    void StartBuild();
+    int32_t OnBuildTick(CMessageBlock& msg);
+    int32_t Repair(int32_t work);
+    int32_t Construct(int32_t work);
+    void Complete();
+    int32_t OnDestroy();
+    int32_t OnDemolish();
+    int32_t OnCollapseMove(CMessageBlock& msg);
+    int32_t OnEndDestruction();
+    int32_t OnFinallyDeath();
+    int32_t OnAddHitpoints();
+    void BurnDownStep();
+    void DamageDisplayStep();
+    void CheckZeroHitpoints();
+
+    // ---- production (PropertyBuildingProduction.cpp) ----
+    int32_t OnAddMakeGuid(GUID guid);
+    int32_t OnDelMakeGuid(GUID guid);
+    int32_t OnGetMakeProgress(CMessageBlock& msg);
+    int32_t OnGetMakeQueue(CMessageBlock& msg);
+    void ProductionStep();
+    bool StartItem();
+    bool CanMake(GUID guid) const;
+    CHandle* CreateUnit(GUID guid, int32_t handleList, int32_t strength);
+    int32_t SendToMeetingPoint(HID unit);
+    void CancelProduction();
+
+    CPlayer* OwnerPlayer() const;
+    int32_t ItemValue(GUID guid, int32_t valueId) const;
+
+    // Saved members, in savegame order.
+    int32_t m_BackupShowStatus = 0;
+    bool m_IsLoading = false;
+    bool m_IsExplode = false;
+    bool m_IsMsgSent = false;
+    int8_t m_TestGrid[GRID_SIZE * GRID_SIZE] = {};
+    GUID m_UndergroundBuilding = 0;
+    bool m_IsSleeping = false;
+    bool m_IsDying = false;
+    int32_t m_HitpointsPerTick = 0;
+    int32_t m_CostPerTick[7] = {};
+    BuildingRect m_BuildingArea;
+    BuildingRect m_FFBArea;
+    int32_t m_BuildCounter = 0;
+    int32_t m_BuildSecondCounter = 0;
+    int32_t m_BuildTime = 1;
+    HID m_Target = 0;
+    int32_t m_RequestPos = -1;
+    int32_t m_RegisteredHandles[4] = {-1, -1, -1, -1};
+    bool m_growed = false;
+    std::vector<BuildingParkingLot> m_ParkingLots;
+    bool m_IsBuildBuilding = false;
+    CIntList m_MakeQueue;
+    int32_t m_MakeStartTime = 0;
+    int32_t m_MakeTime = 0;
+    GUID m_MakeGuid = 0;
+    int32_t m_MatchIntBackup = 0;
+    CPoint3D m_MeetingPoint;
+    HID m_MeetingTarget = -1;
+    bool m_IsDead = false;
+    int32_t m_AttackMode = 2;
+    int32_t m_DyingCounter = 0;
+    float m_DyingSpeed = 0.0f;
+    HID m_MasterBuilding = 0;
+    CIntList m_SlaveBuildings;
+    bool m_IsPPRaster = false;
+    int32_t m_curAnim = 0;
+    bool m_BurnDown = true;
+    int32_t m_LastTrackHID = 0;
+    bool m_IsMoving = false;
+    float m_MoveStart[3] = {0.0f, 0.0f, 0.0f};
+    float m_MoveTime = 0.0f;
+    int32_t m_LastHorse = 0;
+    bool m_NoResourcenAnnounced = false;
+    bool m_HeightmapInserted = true;
+    std::vector<BuildingCell> m_FFBDummies;
+    std::vector<int32_t> m_ObjectStore;
+    bool m_IsBlocking = false;
+    int32_t m_HPBuildCounter = 0;
+
+    // Not saved.
+    bool m_RepairShortShown = false;
+    float m_Acceleration = 0.0f;
 };

@@ -1,0 +1,297 @@
+// Construction by workers' build steps, repair, burning down, destruction and the collapse.
+#include "behaviours/buildings/PropertyBuilding.h"
+
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "game/WorkerPool.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
+#include "world/HeightMap.h"
+
+namespace {
+constexpr uint32_t kShowSite = 4;
+constexpr uint32_t kShowFinished = 3;
+constexpr uint32_t kStatusDying = 0x40000;
+constexpr float kSiteProgress = 0.1f;
+// The match bits a new start of construction keeps.
+constexpr int32_t kStartBuildClear = static_cast<int32_t>(0xEDEFFFFCu);
+constexpr int32_t kPercentScale = 1000;
+// Damage below this percent shows the damaged look; a building that burns down loses
+// 0.3 hit points per tick below it.
+constexpr int32_t kDamagedPercent = 40;
+constexpr int32_t kDamagedPercentNegativeGame = 10;
+constexpr int32_t kTimerGroup = 128;
+constexpr int32_t kAccountBuilt = 1;
+constexpr int32_t kAccountLost = 7;
+constexpr int32_t kAccountDestroyed = 5;
+constexpr int32_t kNoStatsBits = 0x2000003;
+constexpr int32_t kSleeperBits = 0x100003;
+
+// The five resource shares of one build unit.
+struct BuildCosts {
+    explicit BuildCosts(const int32_t (&perTick)[7]) { std::copy(perTick, perTick + PLAYER_COST_COUNT, costs); }
+    int32_t costs[PLAYER_COST_COUNT] = {};
+};
+} // namespace
+
+void CPropertyBuilding::StartBuild()
+{
+    CHandle* owner = GetHandle();
+    owner->m_XRot = 0.0f;
+    owner->SetPosition(owner->m_Pos, true, false);
+    owner->SetShowStatus(kShowSite);
+    owner->m_BuildProgress = kSiteProgress;
+    owner->SetFireStatus(0);
+    owner->SetStatus(kStatusDying, false);
+    owner->GetValues().SetCurrent(VALUE_HITPOINTS, 1);
+    owner->AddMakingGuidCount(owner->GetTypeGUID(), 1);
+    m_IsBuildBuilding = true;
+    m_BuildCounter = m_BuildTime;
+    ClearMatchBits(kStartBuildClear);
+    m_IsDead = false;
+    m_HPBuildCounter = owner->GetValues().GetFraction(VALUE_HITPOINTS);
+}
+
+int32_t CPropertyBuilding::OnBuildTick(CMessageBlock& msg)
+{
+    const int32_t work = msg.Param(0) / 10;
+    if (m_IsDead || m_IsSleeping)
+        return 0;
+    if (IsFinished()) {
+        if (m_Handle->GetValues().IsFull(VALUE_HITPOINTS))
+            return 0;
+        return Repair(work);
+    }
+    return Construct(work);
+}
+
+int32_t CPropertyBuilding::Repair(int32_t work)
+{
+    const int32_t r = work / 2;
+    const int32_t percent = r * 100;
+    CPlayer* player = OwnerPlayer();
+    if (!player)
+        return 0;
+    if (player->FindShortResourcePercent(BuildCosts(m_CostPerTick).costs, percent) >= 0) {
+        m_RepairShortShown = true;
+        Logger().Info("Nicht genug resourcen zum weiterreparieren!\n");
+        return 0;
+    }
+    m_RepairShortShown = false;
+    player->PayPercent(BuildCosts(m_CostPerTick).costs, percent);
+    m_Handle->GetValues().AddFraction(VALUE_HITPOINTS, WrapMul(m_HitpointsPerTick, r));
+    return 1;
+}
+
+int32_t CPropertyBuilding::Construct(int32_t work)
+{
+    CHandle* owner = GetHandle();
+    CHandleManager* hm = owner->GetHandleManager();
+    if (100 - m_BuildCounter * 100 / m_BuildTime > 70 && !m_HeightmapInserted) {
+        m_HeightmapInserted = true;
+        if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+            map->RegisterHandle(*owner, true);
+    }
+    SetPathBlocked(true, true);
+    m_BuildCounter = WrapSub(m_BuildCounter, work);
+    CHandleValues& values = owner->GetValues();
+    values.AddFraction(VALUE_HITPOINTS, WrapMul(work, m_HitpointsPerTick));
+    m_HPBuildCounter = WrapMul(work, m_HitpointsPerTick);
+    if (m_BuildCounter > 0) {
+        owner->m_BuildProgress =
+            std::max(1.0f - static_cast<float>(m_BuildCounter) / static_cast<float>(m_BuildTime), kSiteProgress);
+        if (values.GetCurrent(VALUE_HITPOINTS) >= values.GetMax(VALUE_HITPOINTS))
+            values.SetCurrent(VALUE_HITPOINTS, values.GetMax(VALUE_HITPOINTS) - 1);
+        return 1;
+    }
+    Complete();
+    return 0;
+}
+
+void CPropertyBuilding::Complete()
+{
+    CHandle* owner = GetHandle();
+    CHandleManager* hm = owner->GetHandleManager();
+    owner->m_BuildProgress = 1.0f;
+    owner->GetValues().AddFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL - m_HPBuildCounter);
+    owner->SetShowStatus(kShowFinished);
+    m_MatchInt = m_MatchIntBackup;
+    if (!HasMatchBits(kNoStatsBits) && hm)
+        hm->AddAccountingEvent(owner->GetHandleList(), kAccountBuilt, owner->GetTypeGUID());
+    m_IsExplode = HasMatchBits(0x1000003);
+    SetMatchBits(kFinished);
+    owner->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    owner->AddGuidCount(1);
+    owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
+    m_IsBuildBuilding = false;
+    m_BuildCounter = 0;
+    if (CPlayer* player = OwnerPlayer()) {
+        player->AddResource(RESOURCE_LIVINGSPACE_USED, owner->GetValues().GetCurrent(VALUE_HOUSING));
+        player->AddResource(RESOURCE_LIVINGSPACE, owner->GetValues().GetCurrent(VALUE_LIVINGSPACE));
+    }
+}
+
+int32_t CPropertyBuilding::OnAddHitpoints()
+{
+    if (m_IsDead)
+        return 0;
+    CHandle* owner = GetHandle();
+    CHandleManager* hm = owner->GetHandleManager();
+    if (hm && OwnerPlayer() && !HasMatchBits(kNoStatsBits) && !HasMatchBits(kSleeperBits))
+        hm->GetWorkerPool().AddRepairingOrder(owner->GetHID(), owner->GetHandleList());
+    CheckZeroHitpoints();
+    return 0;
+}
+
+void CPropertyBuilding::CheckZeroHitpoints()
+{
+    // A building whose hit points are gone is destroyed; nothing else watches them.
+    CHandle* owner = GetHandle();
+    if (!m_IsDead && owner->GetValues().HasValue(VALUE_HITPOINTS) && owner->GetValues().GetCurrent(VALUE_HITPOINTS) <= 0)
+        OnDestroy();
+}
+
+void CPropertyBuilding::BurnDownStep()
+{
+    CHandle* owner = GetHandle();
+    const int32_t h = owner->GetValues().GetFraction(VALUE_HITPOINTS) / kPercentScale;
+    CGameEngine* engine = owner->GetGameEngine();
+    const int32_t limit = engine && engine->IsEditorGameTest() ? kDamagedPercentNegativeGame : kDamagedPercent;
+    if (h < limit && m_BurnDown)
+        owner->GetValues().AddFraction(VALUE_HITPOINTS, -300);
+}
+
+void CPropertyBuilding::DamageDisplayStep()
+{
+    CHandle* owner = GetHandle();
+    if (owner->HasStatus(kStatusDying) || !owner->GetValues().HasValue(VALUE_HITPOINTS) || !IsFinished() || m_IsSleeping)
+        return;
+    const int32_t h = owner->GetValues().GetFraction(VALUE_HITPOINTS) / kPercentScale;
+    if (h <= kDamagedPercent) {
+        owner->RemoveShowStatus(1);
+        owner->AddShowStatus(32);
+        owner->m_BuildProgress = static_cast<float>(h) * 0.025f;
+    } else {
+        owner->RemoveShowStatus(32);
+        owner->AddShowStatus(1);
+    }
+}
+
+int32_t CPropertyBuilding::OnDemolish()
+{
+    if (!IsFinished())
+        if (CPlayer* player = OwnerPlayer())
+            player->PayPercent(BuildCosts(m_CostPerTick).costs, WrapNeg(m_BuildCounter));
+    OnDestroy();
+    return 0;
+}
+
+int32_t CPropertyBuilding::OnDestroy()
+{
+    CHandle* owner = GetHandle();
+    if (owner->HasStatus(kStatusDying))
+        return 1;
+    CHandleManager* hm = owner->GetHandleManager();
+    const HID hid = owner->GetHID();
+    if (hm)
+        hm->SetHIDTriggerFlag(hid, 2, true);
+    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+        map->RemoveHID(hid);
+    m_HeightmapInserted = false;
+    const HID attacker = owner->GetLastAttackerHID();
+    if (hm && !HasMatchBits(kNoStatsBits) && !HasMatchBits(kSleeperBits)) {
+        hm->AddAccountingEvent(owner->GetHandleList(), kAccountLost, owner->GetTypeGUID());
+        if (attacker != -1)
+            hm->AddAccountingEvent(HIDList(attacker), kAccountDestroyed, owner->GetTypeGUID());
+    }
+    if (IsFinished()) {
+        owner->AddGuidCount(-1);
+        if (CPlayer* player = OwnerPlayer()) {
+            player->AddResource(RESOURCE_LIVINGSPACE_USED, -owner->GetValues().GetCurrent(VALUE_HOUSING));
+            player->AddResource(RESOURCE_LIVINGSPACE, -owner->GetValues().GetCurrent(VALUE_LIVINGSPACE));
+        }
+    } else {
+        if (m_IsBuildBuilding)
+            owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
+        m_IsBuildBuilding = false;
+    }
+    owner->SetStatus(kStatusDying, true);
+    m_DyingCounter = 0;
+    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+        map->RegisterHandle(*owner, true);
+    m_IsDead = true;
+    m_IsDying = true;
+    owner->RemoveShowStatus(2);
+    owner->SendMessage(CMessageBlock(PMSG_QUARTER_EMPTY, {}));
+    if (hm && OwnerPlayer()) {
+        CWorkerPool& pool = hm->GetWorkerPool();
+        pool.RemoveRepairingOrder(hid, owner->GetHandleList());
+        pool.RemoveConstructingOrder(hid, owner->GetHandleList());
+        pool.RemoveFireguardingOrder(hid, owner->GetHandleList());
+    }
+    m_IsDying = false;
+    // Burn, two sinking movements, fire out, and the end: all by the building's own timers.
+    AddTimer(100, CMessageBlock(PMSG_BUILDING_COLLAPSEMOVE, {-800, 300}), false, kTimerGroup);
+    AddTimer(1300, CMessageBlock(PMSG_BUILDING_COLLAPSEMOVE, {-200, 2000}), false, kTimerGroup);
+    AddTimer(100, CMessageBlock(PMSG_BUILDING_FIREOFF, {}), false, kTimerGroup);
+    const bool quick = HasMatchBits(kNoStatsBits) || HasMatchBits(kSleeperBits);
+    AddTimer(quick ? 1300 : 4500, CMessageBlock(PMSG_BUILDING_ENDDESTRUCTION, {}), false, kTimerGroup);
+    return 1;
+}
+
+int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)
+{
+    m_DyingCounter = msg.Param(1);
+    const Vector3& at = GetHandle()->m_Position;
+    m_MoveStart[0] = at.x;
+    m_MoveStart[1] = at.y;
+    m_MoveStart[2] = at.z;
+    m_Acceleration = static_cast<float>(msg.Param(0));
+    m_MoveTime = 0.0f;
+    m_IsMoving = true;
+    return 1;
+}
+
+void CPropertyBuilding::DoFrameTick(int32_t ms)
+{
+    if (!m_IsDead || !m_IsMoving)
+        return;
+    CHandle* owner = GetHandle();
+    const int32_t dt = std::min(ms, m_DyingCounter);
+    m_MoveTime += static_cast<float>(dt) * 0.001f;
+    // Only the drawn model sinks; the simulation's position stays.
+    owner->m_Position.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
+    owner->UpdateWorldMatrix();
+    m_DyingCounter -= dt;
+    if (m_DyingCounter <= 0)
+        m_IsMoving = false;
+}
+
+int32_t CPropertyBuilding::OnEndDestruction()
+{
+    SetPathBlocked(false, true);
+    ClearMatchBits(kFinished);
+    m_IsDying = false;
+    CHandleManager* hm = GetHandle()->GetHandleManager();
+    if (m_MasterBuilding != 0)
+        if (CHandle* master = hm ? hm->GetHandle(m_MasterBuilding, false) : nullptr)
+            return master->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
+    return OnFinallyDeath();
+}
+
+int32_t CPropertyBuilding::OnFinallyDeath()
+{
+    CHandle* owner = GetHandle();
+    CHandleManager* hm = owner->GetHandleManager();
+    if (hm)
+        hm->KillHandle(owner->GetHID());
+    // The ground is free for walkers and for a new building in this same step.
+    SetPathBlocked(false, true);
+    MarkBuildingGrid(false);
+    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+        map->RemoveHID(owner->GetHID());
+    return 0;
+}

@@ -1,0 +1,360 @@
+// Buildings on the demo level: a worker of Westmark raises a barracks from a placed site, the
+// barracks trains five soldiers who leave it, two workers repair it after damage, and when it
+// is destroyed it burns, collapses and frees its ground for walkers and a new building.
+#include "LevelTestSupport.h"
+
+#include "behaviours/buildings/PropertyBuilding.h"
+#include "behaviours/buildings/PropertyConstructBuilding.h"
+#include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace demo_buildings_test {
+
+constexpr const char* kRiverford = "data/levels/multiplayer/riverford.lvl";
+constexpr int32_t kWestmark = 0, kOstfurt = 1;
+// The barracks trains pikemen; the house keeps the foot soldier's button (a button message
+// belongs to one toolbar).
+constexpr GUID kSoldier = 5104, kWorker = 5102, kKeep = 5202, kBarracks = 5203;
+constexpr int32_t kNoNearness = 0x8000;
+constexpr int32_t kTickLimit = 4000;
+
+int32_t Bits(float f)
+{
+    int32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+std::vector<CHandle*> AllOf(CHandleManager& hm, int32_t list, GUID guid)
+{
+    std::vector<CHandle*> found;
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+            if (h->GetTypeGUID() == guid)
+                found.push_back(h);
+    return found;
+}
+
+bool RunCommand(CHandleManager& hm, int32_t sender, const std::vector<int32_t>& words)
+{
+    CMessageBlock block = CMessageBlock::WithCount(words[0], static_cast<int32_t>(words.size()) - 1);
+    for (size_t i = 1; i < words.size(); ++i)
+        block.SetParam(static_cast<int32_t>(i - 1), words[i]);
+    return hm.ExecuteCommandFrom(block, sender, true, true);
+}
+
+CPropertyBuilding* BuildingOf(CHandle* h)
+{
+    return h ? dynamic_cast<CPropertyBuilding*>(h->GetProperty(PROPERTY_BUILDING)) : nullptr;
+}
+
+// A free place for the barracks east of the Westmark workers, found with the placement check.
+Vector3 FindSite(CHandleManager& hm, const CHandle& near)
+{
+    const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
+    for (int32_t dz = 0; dz < 16; ++dz)
+        for (int32_t dx = 0; dx < 16; ++dx) {
+            const Vector3 site(near.m_Position.x + tx * (6 + dx), 0.0f, near.m_Position.z + tz * (4 + dz));
+            if (hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+                                          kNoNearness, kWestmark, -1, 0))
+                return site;
+        }
+    return Vector3(0, 0, 0);
+}
+
+bool FootprintBlocked(CGameEngine& engine, const CPropertyBuilding& building, bool all)
+{
+    const BuildingRect& area = building.GetBuildingArea();
+    for (int32_t z = area.top; z <= area.bottom; ++z)
+        for (int32_t x = area.left; x <= area.right; ++x)
+            if (engine.IsCellBlocked(0, x, z) != all)
+                return !all;
+    return all;
+}
+
+struct Outcome {
+    std::vector<float> progress;
+    int32_t goldPaid = 0;
+    std::vector<CPoint2D> soldiers;
+    bool repairedFull = false;
+    int32_t collapseTicks = 0;
+    bool groundFree = false;
+    bool placeable = false;
+    bool operator==(const Outcome& other) const
+    {
+        if (soldiers.size() != other.soldiers.size())
+            return false;
+        for (size_t i = 0; i < soldiers.size(); ++i)
+            if (soldiers[i].m_x != other.soldiers[i].m_x || soldiers[i].m_z != other.soldiers[i].m_z)
+                return false;
+        return progress == other.progress && goldPaid == other.goldPaid && repairedFull == other.repairedFull &&
+               collapseTicks == other.collapseTicks && groundFree == other.groundFree && placeable == other.placeable;
+    }
+};
+
+// The whole life of a barracks; every step is also checked as it happens.
+Outcome RunBarracks(std::string* savedMidway = nullptr)
+{
+    Outcome out;
+    CGameEngine engine;
+    // With the models' geometry: the footprints come from the models' boxes.
+    engine.AttachRenderContext(nullptr);
+    LoadWholeLevel(engine, kRiverford);
+    EXPECT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    CPlayer& west = *engine.GetPlayer(kWestmark);
+    west.SetResource(RESOURCE_GOLD, 5000);
+    west.SetResource(RESOURCE_WOOD, 5000);
+    west.SetResource(RESOURCE_LIVINGSPACE, west.GetResource(RESOURCE_LIVINGSPACE_USED) + 50);
+    const std::vector<CHandle*> workers = AllOf(hm, kWestmark, kWorker);
+    EXPECT_GE(workers.size(), 3u);
+    if (workers.size() < 3)
+        return out;
+    const Vector3 site = FindSite(hm, *workers[0]);
+    EXPECT_NE(site.x, 0.0f);
+
+    const int32_t gold = west.GetResource(RESOURCE_GOLD);
+    RunCommand(hm, kWestmark,
+               {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(workers[0]->GetHID())});
+    out.goldPaid = gold - west.GetResource(RESOURCE_GOLD);
+    const std::vector<CHandle*> barracks = AllOf(hm, kWestmark, kBarracks);
+    EXPECT_EQ(barracks.size(), 1u);
+    if (barracks.empty())
+        return out;
+    CHandle* building = barracks.front();
+    CPropertyBuilding* behaviour = BuildingOf(building);
+    EXPECT_NE(behaviour, nullptr);
+    if (!behaviour)
+        return out;
+    const HID buildingHid = building->GetHID();
+    EXPECT_FALSE(behaviour->IsFinished());
+    EXPECT_EQ(behaviour->GetBuildCounter(), behaviour->GetBuildTime());
+    EXPECT_EQ(building->GetValues().GetCurrent(VALUE_HITPOINTS), 1);
+
+    // Construction: the worker walks over and builds; the site goes through its stages.
+    float last = -1.0f;
+    int32_t ticks = 0;
+    bool saved = false;
+    while (!behaviour->IsFinished() && ticks < kTickLimit) {
+        hm.DoGameTick(100);
+        ++ticks;
+        if (building->m_BuildProgress != last) {
+            last = building->m_BuildProgress;
+            // Progress in tenths: the stages the scaffold shows.
+            const float stage = static_cast<float>(static_cast<int32_t>(last * 10.0f)) / 10.0f;
+            if (out.progress.empty() || out.progress.back() != stage)
+                out.progress.push_back(stage);
+        }
+        if (savedMidway && !saved && behaviour->GetBuildCounter() < behaviour->GetBuildTime() / 2) {
+            // Saved and loaded back mid-construction: the same text, and the game goes on alike.
+            *savedMidway = ArchiveObject("handle", *building);
+            std::string data = *savedMidway;
+            CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+            CTextArchive archive;
+            EXPECT_TRUE(archive.Attach(&file, true));
+            archive.MemberObject("handle", *building, 0);
+            EXPECT_FALSE(archive.HasLoadFailed());
+            behaviour = BuildingOf(building);
+            EXPECT_NE(behaviour, nullptr);
+            if (!behaviour)
+                return out;
+            EXPECT_TRUE(behaviour->IsPathBlocked());
+            EXPECT_EQ(ArchiveObject("handle", *building), *savedMidway);
+            // Loaded into the live object, the replaced behaviour freed the cells as it went;
+            // a real load starts from an empty map. Enter them again.
+            building->SendMessage(CMessageBlock(PMSG_BUILDING_UNBLOCK, {0}));
+            building->SendMessage(CMessageBlock(PMSG_BUILDING_BLOCK, {1}));
+            saved = true;
+        }
+        if (behaviour->IsPathBlocked())
+            EXPECT_TRUE(FootprintBlocked(engine, *behaviour, true)) << "cells follow the footprint at once";
+    }
+    EXPECT_TRUE(behaviour->IsFinished()) << "ticks " << ticks;
+    EXPECT_TRUE(building->GetValues().IsFull(VALUE_HITPOINTS));
+    EXPECT_TRUE(FootprintBlocked(engine, *behaviour, true));
+
+    // Five soldiers from the queue; each comes out of the barracks onto free ground.
+    for (int i = 0; i < 5; ++i)
+        RunCommand(hm, kWestmark, {PCMD_PRODUCE, static_cast<int32_t>(buildingHid), kSoldier, kWestmark});
+    EXPECT_EQ(behaviour->GetMakeGuid(), kSoldier);
+    EXPECT_EQ(behaviour->GetMakeQueue().size(), 4u);
+    const size_t soldiersBefore = AllOf(hm, kWestmark, kSoldier).size();
+    for (ticks = 0; AllOf(hm, kWestmark, kSoldier).size() < soldiersBefore + 5 && ticks < kTickLimit; ++ticks)
+        hm.DoGameTick(100);
+    const std::vector<CHandle*> soldiers = AllOf(hm, kWestmark, kSoldier);
+    EXPECT_EQ(soldiers.size(), soldiersBefore + 5);
+    for (int i = 0; i < 30; ++i)
+        hm.DoGameTick(100);
+    const BuildingRect& area = behaviour->GetBuildingArea();
+    for (size_t i = soldiersBefore; i < soldiers.size(); ++i) {
+        const int32_t x = FixedToInt(soldiers[i]->m_Pos.m_x), z = FixedToInt(soldiers[i]->m_Pos.m_z);
+        EXPECT_FALSE(x >= area.left && x <= area.right && z >= area.top && z <= area.bottom)
+            << "soldier " << i << " stands inside the barracks at " << x << "," << z;
+        out.soldiers.push_back(soldiers[i]->m_Pos);
+    }
+
+    // Damage, then two workers repair it to full; the player pays for the repair.
+    building->GetValues().SetFraction(VALUE_HITPOINTS, 60000);
+    building->SendMessage(CMessageBlock(PMSG_BUILDING_ADDHITPOINTS, {}));
+    RunCommand(hm, kWestmark,
+               {PCMD_CONSTRUCT, static_cast<int32_t>(buildingHid), 2, static_cast<int32_t>(workers[1]->GetHID()),
+                static_cast<int32_t>(workers[2]->GetHID())});
+    const int32_t goldBeforeRepair = west.GetResource(RESOURCE_GOLD);
+    for (ticks = 0; !building->GetValues().IsFull(VALUE_HITPOINTS) && ticks < kTickLimit; ++ticks)
+        hm.DoGameTick(100);
+    out.repairedFull = building->GetValues().IsFull(VALUE_HITPOINTS);
+    EXPECT_TRUE(out.repairedFull);
+    EXPECT_LT(west.GetResource(RESOURCE_GOLD), goldBeforeRepair);
+
+    // Destroyed: it burns and collapses, then its ground is free for walkers and building.
+    building->GetValues().SetCurrent(VALUE_HITPOINTS, 0);
+    building->SendMessage(CMessageBlock(PMSG_BUILDING_ADDHITPOINTS, {}));
+    EXPECT_TRUE(behaviour->IsDead());
+    EXPECT_TRUE(building->HasStatus(STATUS_DIED));
+    const BuildingRect footprint = area;
+    for (ticks = 0; hm.GetHandle(buildingHid, false) && ticks < kTickLimit; ++ticks)
+        hm.DoGameTick(100);
+    out.collapseTicks = ticks;
+    EXPECT_EQ(hm.GetHandle(buildingHid, false), nullptr);
+    out.groundFree = true;
+    for (int32_t z = footprint.top; z <= footprint.bottom; ++z)
+        for (int32_t x = footprint.left; x <= footprint.right; ++x)
+            out.groundFree = out.groundFree && !engine.IsCellBlocked(0, x, z);
+    const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
+    out.placeable = hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+                                              kNoNearness, kWestmark, -1, 0);
+    EXPECT_TRUE(out.groundFree);
+    EXPECT_TRUE(out.placeable);
+    return out;
+}
+
+class DemoLevelBuildings : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_Folder.HasArchive()) << "the demo_data target was not built"; }
+    GameFolder m_Folder{"demo_buildings"};
+};
+
+TEST_F(DemoLevelBuildings, BarracksIsBuiltTrainsIsRepairedAndCollapses)
+{
+    const Outcome first = RunBarracks();
+    EXPECT_EQ(first.goldPaid, 150);
+    ASSERT_GE(first.progress.size(), 3u) << "the site shows its stages";
+    EXPECT_FLOAT_EQ(first.progress.front(), 0.1f);
+    EXPECT_FLOAT_EQ(first.progress.back(), 1.0f);
+    EXPECT_EQ(first.soldiers.size(), 5u);
+    // A building without master or parts is gone after its collapse (4.5 s); each list's
+    // behaviours run every second call of the manager's tick.
+    EXPECT_GE(first.collapseTicks, 90);
+    EXPECT_LE(first.collapseTicks, 100);
+    EXPECT_EQ(RunBarracks(), first) << "the same game gives the same outcome";
+}
+
+TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
+{
+    CGameEngine engine;
+    // With the models' geometry: the footprints come from the models' boxes.
+    engine.AttachRenderContext(nullptr);
+    LoadWholeLevel(engine, kRiverford);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    for (int32_t player : {kWestmark, kOstfurt}) {
+        SCOPED_TRACE(player);
+        const std::vector<CHandle*> keeps = AllOf(hm, player, kKeep);
+        ASSERT_EQ(keeps.size(), 1u);
+        CPropertyBuilding* keep = BuildingOf(keeps.front());
+        ASSERT_NE(keep, nullptr);
+        EXPECT_TRUE(keep->IsFinished());
+        EXPECT_TRUE(keep->IsPathBlocked());
+        EXPECT_TRUE(FootprintBlocked(engine, *keep, true));
+        EXPECT_GT(keep->GetParkingLots().size(), 12u);
+        EXPECT_EQ(hm.GetGuidCount(player, kKeep), 1);
+    }
+}
+
+TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
+{
+    CGameEngine engine;
+    // With the models' geometry: the footprints come from the models' boxes.
+    engine.AttachRenderContext(nullptr);
+    LoadWholeLevel(engine, kRiverford);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    engine.GetPlayer(kWestmark)->SetResource(RESOURCE_GOLD, 50000);
+    engine.GetPlayer(kWestmark)->SetResource(RESOURCE_LIVINGSPACE, 500);
+    CHandle* westKeep = AllOf(hm, kWestmark, kKeep).front();
+    CHandle* eastKeep = AllOf(hm, kOstfurt, kKeep).front();
+    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
+    const Vector3 site = FindSite(hm, *worker);
+    RunCommand(hm, kWestmark,
+               {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
+    CHandle* barracks = AllOf(hm, kWestmark, kBarracks).front();
+    CPropertyBuilding* building = BuildingOf(barracks);
+    ASSERT_NE(building, nullptr);
+
+    // Ostfurt places nothing with Westmark's worker, nor orders it.
+    const size_t sites = AllOf(hm, kWestmark, kBarracks).size() + AllOf(hm, kOstfurt, kBarracks).size();
+    RunCommand(hm, kOstfurt,
+               {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(site.x + 2000), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
+    EXPECT_EQ(AllOf(hm, kWestmark, kBarracks).size() + AllOf(hm, kOstfurt, kBarracks).size(), sites);
+
+    // A worker refuses to build another player's site or to repair an enemy building.
+    auto* construct = dynamic_cast<CPropertyConstructBuilding*>(worker->GetProperty(PROPERTY_CONSTRUCT_BUILDING));
+    ASSERT_NE(construct, nullptr);
+    eastKeep->GetValues().SetFraction(VALUE_HITPOINTS, 50000);
+    EXPECT_FALSE(worker->IssueOrder(COrder(CMessageBlock(PMSG_CONSTRUCT_BUILDING, {static_cast<int32_t>(eastKeep->GetHID())}))));
+    EXPECT_EQ(construct->GetStatus(), CPropertyConstructBuilding::STATUS_IDLE);
+    const int32_t eastHp = eastKeep->GetValues().GetFraction(VALUE_HITPOINTS);
+    for (int i = 0; i < 20; ++i)
+        hm.DoGameTick(100);
+    EXPECT_LE(eastKeep->GetValues().GetFraction(VALUE_HITPOINTS), eastHp);
+
+    // Production: not before the building stands, not a type it has no button for, not over
+    // the queue's limit.
+    EXPECT_EQ(barracks->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {kSoldier})), 0) << "a site makes nothing";
+    building->HandleMessage(*std::make_unique<CMessageBlock>(PMSG_BUILDING_BUILDTICK, std::initializer_list<int32_t>{
+                                                                 building->GetBuildTime() * 10 + 10, 0}));
+    ASSERT_TRUE(building->IsFinished());
+    EXPECT_EQ(barracks->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {kKeep})), 0);
+    EXPECT_EQ(barracks->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {kWorker})), 0);
+    int32_t accepted = 0;
+    for (int i = 0; i < CPropertyBuilding::MAX_QUEUE + 5; ++i)
+        accepted += barracks->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {kSoldier}));
+    EXPECT_EQ(accepted, CPropertyBuilding::MAX_QUEUE + 1) << "the current item and 30 queued";
+    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
+
+    // Ostfurt cannot produce in or demolish Westmark's buildings.
+    RunCommand(hm, kOstfurt, {PCMD_PRODUCE, static_cast<int32_t>(westKeep->GetHID()), kSoldier, kOstfurt});
+    RunCommand(hm, kOstfurt, {PCMD_DEMOLISH, 1, static_cast<int32_t>(barracks->GetHID())});
+    hm.DoGameTick(100);
+    EXPECT_NE(hm.GetHandle(barracks->GetHID(), false), nullptr);
+    EXPECT_FALSE(building->IsDead());
+
+    // Cancelling the queue gives the counters back.
+    while (barracks->SendMessage(CMessageBlock(PMSG_BUILDING_DELMAKEGUID, {0, kSoldier})) == 1) {
+    }
+    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), 0);
+    EXPECT_EQ(building->GetMakeGuid(), 0);
+}
+
+TEST_F(DemoLevelBuildings, ASiteSavedAndLoadedMidwayGoesOnAlike)
+{
+    const Outcome plain = RunBarracks();
+    std::string midway;
+    const Outcome reloaded = RunBarracks(&midway);
+    ASSERT_FALSE(midway.empty());
+    EXPECT_NE(midway.find("m_BuildCounter"), std::string::npos);
+    EXPECT_NE(midway.find("m_ParkingLots"), std::string::npos);
+    EXPECT_EQ(reloaded, plain);
+}
+
+} // namespace demo_buildings_test
