@@ -205,6 +205,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
     SerializeTickLists(a);
     m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);
+    if (loading && !CheckLoadedCollisionPairs(*this, *m_CollisionPairs))
+        a.SetLoadFailed();
     SerializePathSearches(a);
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);

@@ -6,8 +6,10 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
 #include "objects/PropertyIds.h"
+#include "path/CollisionPairs.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 // Larger than any map of ours in cells; a size beyond it is damaged input.
@@ -37,6 +39,13 @@ bool NearMap(int64_t value, int64_t extent)
 bool NearMapFloat(float value, float extent)
 {
     return std::isfinite(value) && (extent <= 0.0f || (value >= -extent && value <= 2.0f * extent));
+}
+
+// The objects the sector grid files as movers: only they make collision pairs.
+bool MakesCollisionPairs(const CHandle& object)
+{
+    return object.HasProperty(PROPERTY_WALKING, true) || object.HasProperty(PROPERTY_MULTI_PART, true) ||
+           object.HasProperty(PROPERTY_TRAIN, true);
 }
 
 } // namespace
@@ -143,6 +152,22 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 RefuseReference(hid, "m_LastAttackerHID", attacker);
                 ok = false;
             }
+            // Quarters are buildings, mines, engines or the unit itself (hidden in a tower); the
+            // ignored object and the one told of an owner change may be any object, gone since
+            // too: only a HID no object can carry, or a tree to live in, is wrong.
+            const HID quarter = object->m_QuarterParent;
+            const CHandle* building = manager.GetHandle(quarter, false);
+            if (!IsNoHID(quarter) &&
+                (!IsPossibleHID(manager, quarter) || (building && building->GetHandleList() == HANDLE_LIST_TREES))) {
+                RefuseReference(hid, "m_QuarterParent", quarter);
+                ok = false;
+            }
+            for (const auto& [field, named] : {std::pair<const char*, HID>{"m_IgnoreHID", object->m_IgnoreHID},
+                                               std::pair<const char*, HID>{"m_MoveMsgHID", object->m_MoveMsgHID}})
+                if (!IsNoHID(named) && !IsPossibleHID(manager, named)) {
+                    RefuseReference(hid, field, named);
+                    ok = false;
+                }
             if (const auto* walker = dynamic_cast<const CPropPtToPtWalking*>(object->GetProperty(PROPERTY_WALKING)))
                 ok = walker->CheckLoaded(manager) && ok;
         }
@@ -169,3 +194,19 @@ bool CheckLoadedReferences(const CHandleManager& manager)
         }
     return ok;
 }
+
+bool CheckLoadedCollisionPairs(const CHandleManager& manager, const CCollisionPairs& pairs)
+{
+    bool ok = true;
+    for (const auto* list : {&pairs.GetSoftList(), &pairs.GetHardList()})
+        for (const CCollisionPair& pair : *list)
+            for (HID unit : {pair.m_LowHID, pair.m_HighHID}) {
+                const CHandle* object = manager.GetHandle(unit, false);
+                if (IsPossibleHID(manager, unit) && (!object || MakesCollisionPairs(*object)))
+                    continue;
+                RefuseReference(HID_NONE, "m_CollisionPairs", unit);
+                ok = false;
+            }
+    return ok;
+}
+

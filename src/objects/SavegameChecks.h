@@ -6,6 +6,7 @@
 
 #include "objects/HID.h"
 
+class CCollisionPairs;
 class CHandle;
 class CHandleManager;
 
@@ -16,6 +17,9 @@ bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object);
 // Every HID that the objects and the manager's lists carry names an object of the kind the field
 // expects. False with a log line per fault.
 bool CheckLoadedReferences(const CHandleManager& manager);
+// The collision pairs name objects that move, gone since included. False with a log line per
+// fault.
+bool CheckLoadedCollisionPairs(const CHandleManager& manager, const CCollisionPairs& pairs);
 // The map size a savegame gives: the level's own when one is loaded, else a size a map can have
 // (0 without a level).
 bool IsLoadedLevelSize(int32_t before, int32_t loaded);

@@ -6,6 +6,8 @@
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "path/SectorGridStepCosts.h"
 
 namespace {
@@ -607,6 +609,27 @@ bool BStar2::Serialize(CTextArchive& archive)
         return true;
     if (!ok || !LoadedIndexesFit()) {
         Logger().Warning("BStar2: gespeicherte Suche passt nicht zu ihren Knoten und wird verworfen.\n");
+        ResetSearch();
+        archive.SetLoadFailed();
+        return false;
+    }
+    // The searcher and the units waiting for a turn walk, or are gone since.
+    bool unitsWalk = true;
+    const auto check = [&](HID unit) {
+        const CHandle* object = FindUnit(unit);
+        if (m_Manager == nullptr ||
+            (IsPossibleHID(*m_Manager, unit) && (object == nullptr || object->HasProperty(PROPERTY_WALKING, true))))
+            return;
+        RefuseReference(HID_NONE, "m_PathSearches", unit);
+        unitsWalk = false;
+    };
+    if (m_Request.m_unit != HID_NONE)
+        check(m_Request.m_unit);
+    for (const auto& [unit, count] : m_WaitCounters)
+        check(unit);
+    for (const auto& [unit, asked] : m_Askers)
+        check(unit);
+    if (!unitsWalk) {
         ResetSearch();
         archive.SetLoadFailed();
         return false;

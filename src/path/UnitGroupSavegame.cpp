@@ -1,5 +1,6 @@
 #include "path/UnitGroup.h"
 
+#include "core/Logger.h"
 #include "path/UnitGroupRecord.h"
 
 #include <algorithm>
@@ -48,9 +49,17 @@ bool CUnitGroup::LoadFrom(const CUnitGroupRecord& r)
     if (members.empty() || members.size() != r.m_Members.size() || members.count(HID_NONE) ||
         r.m_SlowestCount < GROUP_SPEED_MATCHING_OFF)
         return false;
-    const auto isMember = [&](int32_t hid) { return members.count(hid) != 0; };
+    // Targets, offsets, sub-groups and kinds are the members' own: a HID beyond them names
+    // something no order gave the group.
+    const auto isMember = [&](const char* field, int32_t hid) {
+        if (members.count(hid) != 0)
+            return true;
+        Logger().Warning("CUnitGroup: %s nennt 0x%08X, kein Mitglied der Gruppe %d.\n", field,
+                         static_cast<unsigned>(hid), r.m_GroupID);
+        return false;
+    };
     for (const auto& [hid, offset] : r.m_OffsetMap)
-        if (!isMember(hid))
+        if (!isMember("m_OffsetMap", hid))
             return false;
     if (r.m_TargetMap.size() % group_savegame::kTargetWords != 0)
         return false;
@@ -61,35 +70,38 @@ bool CUnitGroup::LoadFrom(const CUnitGroupRecord& r)
         t.x = *it++;
         t.z = *it++;
         t.direction = *it++;
-        if (!isMember(hid))
+        if (!isMember("m_TargetMap", hid))
             return false;
         targets[hid] = t;
     }
     std::map<HID, std::vector<HID>> subGroups;
     for (auto it = r.m_SubGroups.begin(); it != r.m_SubGroups.end();) {
         const HID leader = *it++;
-        if (it == r.m_SubGroups.end() || !isMember(leader))
+        if (it == r.m_SubGroups.end() || !isMember("m_SubGroups", leader))
             return false;
         const int32_t count = *it++;
         if (count < 0 || count > static_cast<int32_t>(members.size()))
             return false;
         std::vector<HID>& followers = subGroups[leader];
         for (int32_t i = 0; i < count; ++i) {
-            if (it == r.m_SubGroups.end() || !isMember(*it))
+            if (it == r.m_SubGroups.end() || !isMember("m_SubGroups", *it))
                 return false;
             followers.push_back(*it++);
         }
     }
     std::set<HID> pathLeaders;
     for (int32_t hid : r.m_PathLeaders) {
-        if (!subGroups.count(hid))
+        if (!subGroups.count(hid)) {
+            Logger().Warning("CUnitGroup: m_PathLeaders nennt 0x%08X, keinen F\xFChrer der Gruppe %d.\n",
+                             static_cast<unsigned>(hid), r.m_GroupID);
             return false;
+        }
         pathLeaders.insert(hid);
     }
     std::array<std::vector<HID>, GROUP_KIND_LISTS> kinds;
     for (size_t k = 0; k < kinds.size(); ++k)
         for (int32_t hid : r.m_KindLists[k]) {
-            if (!isMember(hid))
+            if (!isMember("m_KindLists", hid))
                 return false;
             kinds[k].push_back(hid);
         }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <set>
 #include <cstdlib>
@@ -510,6 +511,65 @@ TEST_F(UnitGroups, ASavedGroupOfObjectsThatAreNotOnePlayersUnitsIsDropped)
                    t.hm());
         EXPECT_EQ(t.hm().GetGroupManager().FindGroup(60) != nullptr, c.kept);
         EXPECT_EQ(log.Contains("ist keine Einheit des Spielers"), !c.kept) << log.All();
+    }
+    t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
+}
+
+TEST_F(UnitGroups, ASavedGroupWhoseTargetsOrSubGroupsNameNoMemberIsDropped)
+{
+    CHandle* a = t.Soldier(10, 10);
+    CHandle* b = t.Soldier(12, 10);
+    CHandle* tree = t.world.Create(GUID_TREE, HANDLE_LIST_TREES, 16, 16);
+    CHandle* house = t.world.Create(GUID_HOUSE, 1, 20, 20);
+    ASSERT_TRUE(a && b && tree && house);
+    const HID ha = a->GetHID(), hb = b->GetHID();
+    struct Case {
+        const char* name;
+        std::function<void(CUnitGroupRecord&)> edit;
+        const char* log;  // null: the group is kept
+    };
+    const Case cases[] = {
+        {"targets, offsets and a sub-group of its members",
+         [&](CUnitGroupRecord& r) {
+             r.m_TargetMap = {ha, 4096, 4096, 0};
+             r.m_OffsetMap[hb] = CPoint2D(4096, 0);
+             r.m_SubGroups = {ha, 1, hb};
+             r.m_PathLeaders = {ha};
+             r.m_KindLists[0] = {hb};
+         },
+         nullptr},
+        {"a target for a tree", [&](CUnitGroupRecord& r) { r.m_TargetMap = {tree->GetHID(), 4096, 4096, 0}; },
+         "m_TargetMap nennt"},
+        {"an offset for a house", [&](CUnitGroupRecord& r) { r.m_OffsetMap[house->GetHID()] = CPoint2D(0, 0); },
+         "m_OffsetMap nennt"},
+        {"a sub-group led by a house", [&](CUnitGroupRecord& r) { r.m_SubGroups = {house->GetHID(), 1, hb}; },
+         "m_SubGroups nennt"},
+        {"a follower of HID -1", [&](CUnitGroupRecord& r) { r.m_SubGroups = {ha, 1, HID_INVALID}; }, "m_SubGroups nennt"},
+        {"a path leader who leads none", [&](CUnitGroupRecord& r) { r.m_PathLeaders = {hb}; }, "m_PathLeaders nennt"},
+        {"a kind list naming an object gone", [&](CUnitGroupRecord& r) { r.m_KindLists[2] = {MakeHID(40, 1, 1)}; },
+         "m_KindLists nennt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
+        std::list<CUnitGroupRecord> records(1);
+        records.front().m_GroupID = 70;
+        records.front().m_Members = {ha, hb};
+        c.edit(records.front());
+        int32_t next = 71;
+        CMemFile file;
+        CTextArchive out;
+        out.Attach(&file, false);
+        out.MemberInt("m_NextGroupID", next, 0);
+        out.MemberList("m_UnitGroups", records, 0);
+        LogCapture log;
+        LoadGroups(std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength())),
+                   t.hm());
+        EXPECT_EQ(t.hm().GetGroupManager().FindGroup(70) != nullptr, c.log == nullptr) << log.All();
+        if (c.log) {
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+            EXPECT_TRUE(log.Contains("Gruppe 70 verworfen")) << log.All();
+        }
     }
     t.hm().GetGroupManager().RemoveGroupsOf(&t.hm());
 }

@@ -5,10 +5,14 @@
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "path/BStar2.h"
+#include "path/CollisionPairs.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 std::string SaveManager(CHandleManager& manager)
@@ -279,6 +283,23 @@ TEST(ManagerSavegame, WalkerNumbersAndNamedObjectsOfTheWrongKindAreRefusedOrDrop
         {"a quarry gone since", walker("m_QuarryHID", gone), true, nullptr},
         {"a unit waited for gone since", walker("m_WaitForHID", gone), true, nullptr},
         {"a last attacker that is a house", walker("m_LastAttackerHID", house), true, nullptr},
+        // The object's own references: quarters are buildings, mines, engines or the unit itself.
+        {"quartered in a tree", walker("m_QuarterParent", tree), false, "m_QuarterParent"},
+        {"quartered in list 17", walker("m_QuarterParent", std::to_string(MakeHID(0, 17, 1))), false, "m_QuarterParent"},
+        {"quartered in a slot no list has", walker("m_QuarterParent", std::to_string(MakeHID(0x7FFF, 4, 1))), false,
+         "m_QuarterParent"},
+        {"quartered in a house", walker("m_QuarterParent", house), true, nullptr},
+        {"hidden in itself", walker("m_QuarterParent", soldierWord), true, nullptr},
+        {"quartered in a building gone since", walker("m_QuarterParent", gone), true, nullptr},
+        {"an ignored object in list 30", walker("m_IgnoreHID", std::to_string(MakeHID(1, 30, 1))), false, "m_IgnoreHID"},
+        {"an ignored object in a slot no list has", walker("m_IgnoreHID", std::to_string(MakeHID(0x7FFF, 2, 1))), false,
+         "m_IgnoreHID"},
+        {"an ignored house", walker("m_IgnoreHID", house), true, nullptr},
+        {"no ignored object", walker("m_IgnoreHID", "0"), true, nullptr},
+        {"an owner-change notice to list 25", walker("m_MoveMsgHID", std::to_string(MakeHID(2, 25, 1))), false,
+         "m_MoveMsgHID"},
+        {"an owner-change notice of HID -4", walker("m_MoveMsgHID", "-4"), false, "m_MoveMsgHID"},
+        {"an owner-change notice to an object gone since", walker("m_MoveMsgHID", gone), true, nullptr},
         // Entries of the manager that name what no game makes are dropped: the rest loads.
         {"trigger flags of HID -9", ReplaceInText(text, "<m_HIDTrigger><mapsize>1</>", "<m_HIDTrigger><mapsize>2</><k0001>-9</><v0001>1</>"),
          true, "m_HIDTrigger"},
@@ -305,6 +326,59 @@ TEST(ManagerSavegame, WalkerNumbersAndNamedObjectsOfTheWrongKindAreRefusedOrDrop
             EXPECT_EQ(SaveManager(fresh.hm()), text) << "the entry is dropped, the rest kept";
         }
     }
+}
+
+TEST(ManagerSavegame, CollisionPairsAndPathSearchesNameUnitsThatWalk)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    // Two soldiers of list 2 touch, and one of them waits for its list's path search.
+    const HID low = std::min(level.made[3], level.made[5]);
+    const HID high = std::max(level.made[3], level.made[5]);
+    ASSERT_TRUE(hm.GetCollisionPairs()->Classify(low, high, 2 * 4096));
+    hm.GetPathSearch(2)->RequestTurn(level.made[5]);
+    const std::string text = SaveManager(hm);
+    const std::string lowWord = std::to_string(low);
+    const std::string asker = "<m_Askers><mapsize>1</><k0000>" + std::to_string(level.made[5]) + "</>";
+    const auto pairLow = [&](HID hid) {
+        return ReplaceAfter(text, "<m_CollisionHardList>", "<i0000>" + lowWord + "</>",
+                            "<i0000>" + std::to_string(hid) + "</>");
+    };
+    const auto askerIs = [&](HID hid) {
+        return ReplaceInText(text, asker, "<m_Askers><mapsize>1</><k0000>" + std::to_string(hid) + "</>");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* log;  // null: loads without a warning
+    };
+    const Case cases[] = {
+        {"a pair with a tree", pairLow(level.made[6]), "m_CollisionPairs"},
+        {"a pair with a house", pairLow(level.made[7]), "m_CollisionPairs"},
+        {"a pair with HID -1", pairLow(HID_INVALID), "m_CollisionPairs"},
+        {"a pair in list 12", pairLow(MakeHID(1, 12, 1)), "m_CollisionPairs"},
+        {"a pair with a unit gone since", pairLow(level.made[1]), nullptr},
+        {"a search asked by a tree", askerIs(level.made[6]), "m_PathSearches"},
+        {"a search asked by a house", askerIs(level.made[7]), "m_PathSearches"},
+        {"a search asked by HID -1", askerIs(HID_INVALID), "m_PathSearches"},
+        {"a search asked by a unit gone since", askerIs(level.made[1]), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.text != text);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        EXPECT_EQ(LoadManager(c.text, fresh.hm()), c.log == nullptr) << log.All();
+        if (c.log)
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        else
+            EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
+    }
+    // The game as saved loads.
+    ObjectTestWorld fresh;
+    LogCapture log;
+    EXPECT_TRUE(LoadManager(text, fresh.hm())) << log.All();
+    EXPECT_NE(fresh.hm().GetCollisionPairs()->Find(low, high), nullptr);
 }
 
 namespace {

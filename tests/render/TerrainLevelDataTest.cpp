@@ -315,4 +315,40 @@ TEST(TerrainLevel, BuildSequenceReadsTheSideFilesBesideTheLevel)
     EXPECT_TRUE(log.Contains("4 Bytes statt"));
 }
 
+// A map longer than its grid was made for another level: what fits is read, the rest is logged.
+TEST(TerrainLevel, MapsLongerThanTheGridAreReadWithALogLine)
+{
+    const std::string heights = HeightMapFile(8, 64, [](int x, int z) { return float(x + z); });
+    const std::string tiles = TileMapFile(std::vector<int32_t>(64, 2));
+    struct Case {
+        const char* name;
+        std::string hlm;
+        std::string tlm;
+        const char* log;  // null: read without a warning
+    };
+    const Case cases[] = {
+        {"both as long as the grid", heights, tiles, nullptr},
+        {"heights twice as long", heights + heights, tiles, "H\xF6henkarte: l\xE4nger als die 81 Eintr\xE4ge"},
+        {"tiles one byte longer", heights, tiles + "x", "Kachelkarte: l\xE4nger als die 64 Eintr\xE4ge"},
+    };
+    ScratchFolder folder("terrain_level_long");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(folder.Write("long.lvl", Block()));
+        ASSERT_TRUE(folder.Write("long.hlm", c.hlm));
+        ASSERT_TRUE(folder.Write("long.tlm", c.tlm));
+        CEngineFile level;
+        ASSERT_TRUE(level.Open(folder.File("long.lvl")));
+        CTerrain terrain(true);
+        LogCapture log;
+        ASSERT_TRUE(LoadLevelTerrain(terrain, level, folder.File("long.lvl"), nullptr)) << log.All();
+        EXPECT_EQ(terrain.GetVertex(3, 4)->m_Position.y, 7.0f);
+        EXPECT_EQ(terrain.GetTile(7, 7)->m_TextureGUID, 2);
+        if (c.log)
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        else
+            EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
+    }
+}
+
 }  // namespace
