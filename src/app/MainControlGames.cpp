@@ -11,6 +11,7 @@
 #include "gui/IconSet.h"
 #include "gui/MenuManager.h"
 #include "app/GameFrontEnd.h"
+#include "hud/HudInfo.h"
 #include "hud/IngameGui.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
@@ -279,6 +280,9 @@ void CMainControl::BeginPlay(int slot)
     m_pIngameGui = std::make_unique<CIngameGui>(m_GameEngine.get(), m_pDesktop.get());
     if (g_pSettings)
         m_pIngameGui->GetCommandController().m_KeyMap = &g_pSettings->m_KeyMap;
+    if (g_pSettings && m_pIngameGui->GetHudInfo())
+        m_pIngameGui->GetHudInfo()->ApplySettings(g_pSettings->IsStatusBar != 0, g_pSettings->EnhancedTooltips != 0,
+                                                    g_pSettings->TimePerChar);
     m_pIngameGui->RefreshToolbarMode();
     m_bGameActive = true;
     // The new game's finish: clocks, level script and computer players (none during a playback).

@@ -40,4 +40,10 @@ public:
                                    int32_t /*variant*/)
     {
     }
+    // Info message number at a map cell (the minimap is pinged there) with its style flags:
+    // 0 no such message, 1 shown, 2 queued, 3 dropped.
+    virtual int32_t ShowInfoMessageAtCell(int32_t /*number*/, int32_t /*x*/, int32_t /*z*/, uint32_t /*flags*/)
+    {
+        return 0;
+    }
 };

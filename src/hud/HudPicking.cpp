@@ -114,3 +114,12 @@ bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)
     }
     return false;
 }
+
+bool WithCameraTransforms(CGameEngine* engine, const std::function<void()>& draw)
+{
+    const CCameraTransforms camera(engine);
+    if (!camera.Device())
+        return false;
+    draw();
+    return true;
+}

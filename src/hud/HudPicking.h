@@ -9,6 +9,7 @@
 #include "gui/GuiTypes.h"
 
 #include <cstdint>
+#include <functional>
 
 class CGameEngine;
 class CHandle;
@@ -36,3 +37,7 @@ public:
 private:
     CGameEngine* m_GameEngine;
 };
+
+// Runs draw with the game camera's view and projection on the render device and puts the GUI's
+// pair back after; false (draw not run) without a device or camera.
+bool WithCameraTransforms(CGameEngine* engine, const std::function<void()>& draw);

@@ -3,6 +3,8 @@
 #include "game/GameEngine.h"
 #include "gui/Widget.h"
 #include "hud/GameViewLayer.h"
+#include "hud/HudInfo.h"
+#include "hud/MinimapWidget.h"
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -32,6 +34,7 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
         // Behind every other widget (the root as sibling puts it first): the menus stay in
         // front of the view and take their clicks.
         m_Root->AddChild(std::move(layer), m_Root);
+        m_HudInfo = std::make_unique<CHudInfo>(engine, *m_Root, m_GameViewLayer, this);
     } else {
         m_OwnedLayer = std::move(layer);
     }
@@ -39,6 +42,7 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
 
 CIngameGui::~CIngameGui()
 {
+    m_HudInfo.reset();
     if (m_Root && m_GameViewLayer)
         m_Root->DeleteChild(m_GameViewLayer);
 }
@@ -80,6 +84,8 @@ void CIngameGui::SetHudVisible(bool visible)
 {
     if (m_GameViewLayer)
         m_GameViewLayer->SetVisible(visible ? 1 : 0);
+    if (m_HudInfo)
+        m_HudInfo->SetVisible(visible);
 }
 
 void CIngameGui::Update()
@@ -108,6 +114,8 @@ int CIngameGui::OnMessage(int32_t* block)
     // While the game is paused the view takes no input: no selection, no orders.
     const bool viewInput = id >= GAMEVIEW_DRAG && id <= GAMEVIEW_RIGHT_UP;
     if (viewInput && !m_InputEnabled)
+        return 0;
+    if (m_HudInfo && m_HudInfo->OnMessage(block))
         return 0;
     switch (id) {
     case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
@@ -141,6 +149,15 @@ int CIngameGui::OnMessage(int32_t* block)
         } else if (count >= kPointWords) {
             IssueRightClickOrder(block[2], block[3], false, id == GAMEVIEW_RIGHT_DBLCLK);
         }
+        return 0;
+    case MINIMAP_CENTER:
+        if (count >= kPointWords)
+            CenterOnMapCell(block[2], block[3]);
+        return 0;
+    case MINIMAP_ORDER:
+    case MINIMAP_ORDER_DIRECT:
+        if (count >= kPointWords)
+            OrderAtMapCell(block[2], block[3], id == MINIMAP_ORDER_DIRECT);
         return 0;
     case GAMEVIEW_MOVE:
         if (count >= kPointWords)

@@ -22,6 +22,7 @@
 
 class CGameEngine;
 class CGameViewLayer;
+class CHudInfo;
 class CHandle;
 class CWidget;
 
@@ -58,6 +59,11 @@ public:
     void SelectSimilarAt(int32_t x, int32_t y);
     void UpdateHoverTarget(int32_t x, int32_t y);
     void IssueRightClickOrder(int32_t x, int32_t y, bool positionGiven, bool doubleClick);
+    // Minimap clicks (IngameGuiMinimap.cpp): cells as 20.12 fixed-point numbers.
+    void CenterOnMapCell(int32_t x, int32_t z);
+    void OrderAtMapCell(int32_t x, int32_t z, bool doubleClick);
+    // Status bar and minimap; null without a root.
+    CHudInfo* GetHudInfo() const { return m_HudInfo.get(); }
 
     int32_t GetToolbarSectionMask() const { return m_ToolbarSectionMask; }
     const TargetOrder& GetOrderTarget() const { return m_OrderTarget; }
@@ -107,4 +113,5 @@ private:
     std::vector<HID> m_LastSelection;
     bool m_HasOrderMarker = false;
     int32_t m_OrderMarker[3] = {};
+    std::unique_ptr<CHudInfo> m_HudInfo;
 };

@@ -68,15 +68,30 @@ void CHandleManagerEconomy::SerializeMarketPrices(CTextArchive& a)
     a.MemberInt("m_StoneCost", m_StoneCost, 0);
 }
 
-void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, size_t recentMax)
+void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, int32_t rings)
 {
     m_RecentSignals.push_front(CPoint2D(x, z));
-    if (m_RecentSignals.size() > recentMax)
+    if (m_RecentSignals.size() > RECENT_SIGNALS)
         m_RecentSignals.pop_back();
     const bool standing = std::any_of(m_Signals.begin(), m_Signals.end(),
                                       [x, z](const MapSignal& s) { return s.x == x && s.z == z; });
     if (!standing)
-        m_Signals.push_back({0, 0, 1, x, z, colour});
+        m_Signals.push_back({0, 0, rings, x, z, colour});
+}
+
+void CHandleManagerEconomy::AgeMapSignals(int32_t elapsedMs)
+{
+    for (auto it = m_Signals.begin(); it != m_Signals.end();) {
+        it->age += elapsedMs;
+        if (it->age <= SIGNAL_RING_MS) {
+            ++it;
+        } else if (--it->flag > 0) {
+            it->age = 0;
+            ++it;
+        } else {
+            it = m_Signals.erase(it);
+        }
+    }
 }
 
 void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) const { delete economy; }

@@ -72,9 +72,13 @@ public:
     // The count of unit responses so far (the value before this one).
     int32_t NextUnitResponse() { return m_UnitResponseCounter++; }
 
-    // A signal at a map position goes to the recent ones (at most recentMax) and stands on the
-    // map unless one stands there already.
-    void AddMapSignal(int32_t x, int32_t z, uint32_t colour, size_t recentMax);
+    // A signal at a map position goes to the recent ones (the newest RECENT_SIGNALS) and stands
+    // on the map unless one stands there already, for `rings` rings of SIGNAL_RING_MS each.
+    static constexpr size_t RECENT_SIGNALS = 5;
+    static constexpr int32_t SIGNAL_RING_MS = 2000;
+    void AddMapSignal(int32_t x, int32_t z, uint32_t colour, int32_t rings);
+    // Frame time, never the simulation's: the rings grow and end by the drawing's clock.
+    void AgeMapSignals(int32_t elapsedMs);
     const std::list<CPoint2D>& GetRecentSignals() const { return m_RecentSignals; }
     const std::vector<MapSignal>& GetMapSignals() const { return m_Signals; }
 

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
+#include "objects/HandleAttackReport.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "objects/TempUpgradeDefs.h"
@@ -117,7 +118,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
         t = 0;
     h.GetValues().AddScaled(VALUE_HITPOINTS, SaturateToInt32(t), 1000);
     SendHitPointNotices(h, SaturateToInt32(t / 1000), &msg);
-    // TODO: the attack report to the local player's info messages comes with the HUD services.
+    ReportAttack(h, attacker);
     return 0;
 }
 
@@ -154,7 +155,7 @@ int32_t COwnMessages::AddHitPointsPercent(CHandle& h, CMessageBlock& msg)
         if (manager && !IsNoHID(source) && manager->GetHandle(source, false))
             h.SetLastAttacker(source);
     }
-    // TODO: the attack report to the local player's info messages comes with the HUD services.
+    ReportAttack(h, msg.Count() >= 2 ? HID(msg.Param(1)) : HID(0));
     return SaturateToInt32(amount);
 }
 

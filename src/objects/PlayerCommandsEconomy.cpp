@@ -35,7 +35,7 @@ constexpr Fixed PRICE_MAX = 6144;
 constexpr int32_t PRICE_MOVE_DIVISOR = 5;
 constexpr uint32_t SIGNAL_COLOURS[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
                                        0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
-constexpr size_t RECENT_SIGNALS = 5;
+constexpr int32_t SIGNAL_RINGS = 1;
 constexpr int32_t GAME_END_WON = 2;
 constexpr int32_t INFO_SLOWER = 10, INFO_FASTER = 9;
 constexpr uint32_t INFO_SPEED_FLAGS = 0x3010000;
@@ -348,7 +348,7 @@ void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
         return;
     m_Manager.Feedback().PlaySoundEvent("SFX_SIGNAL");
     const int32_t colour = std::clamp(m_Manager.GetPlayerColor(player), 0, 8);
-    Economy().AddMapSignal(x, z, SIGNAL_COLOURS[colour], RECENT_SIGNALS);
+    Economy().AddMapSignal(x, z, SIGNAL_COLOURS[colour], SIGNAL_RINGS);
 }
 
 bool CPlayerCommands::CheckCheatCode(int32_t player, const std::string& text, bool& alsoChat)

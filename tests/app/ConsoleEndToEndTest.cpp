@@ -32,11 +32,12 @@ double ChangedShare(const Picture& a, const Picture& b, int top, int bottom)
 }
 
 // Pixels of the console's white text in rows [top, bottom).
-size_t WhitePixels(const Picture& p, int top, int bottom)
+// right < 0: the whole width.
+size_t WhitePixels(const Picture& p, int top, int bottom, int right = -1)
 {
     size_t white = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < p.width; ++x) {
+        for (int x = 0; x < (right < 0 ? p.width : right); ++x) {
             const uint8_t* c = p.At(x, y);
             white += c[0] > 240 && c[1] > 240 && c[2] > 240 ? 1 : 0;
         }
@@ -87,7 +88,8 @@ TEST_F(ConsoleEndToEnd, F12OpensTheConsoleAndATypedCommandAnswers)
     EXPECT_GT(ChangedShare(before, open, 0, kHeight / 2 - 10), 0.6);
     EXPECT_LT(ChangedShare(before, open, kHeight / 2 + 20, kHeight), 0.1);
     EXPECT_GT(WhitePixels(open, 0, kHeight / 2), 500u);
-    EXPECT_LT(WhitePixels(before, 0, kHeight / 2), 50u);
+    // Left of the HUD's minimap in the top right corner, whose outline of the view is white.
+    EXPECT_LT(WhitePixels(before, 0, kHeight / 2, kWidth - 130), 50u);
     // The answer to showbinds: the two start-up bindings, in the rows above the prompt.
     EXPECT_GT(WhitePixels(open, kHeight / 2 - 60, kHeight / 2 - 12), 60u);
     // Control+F12 closed it again.

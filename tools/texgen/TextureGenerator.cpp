@@ -419,6 +419,17 @@ Colour Solid(const float* rgb, float shade, float alpha)
     return c;
 }
 
+// BORDER: a frame of seed pixels in the first colour, its innermost pixel in the second, clear
+// inside (a picture drawn over another one, such as the minimap's rim).
+Colour Border(const TextureSpec& s, int x, int y)
+{
+    const int edge = std::min(std::min(x, y), std::min(s.size - 1 - x, s.size - 1 - y));
+    const int width = int(s.seed);
+    if (edge >= width)
+        return Clear();
+    return Solid(edge == width - 1 ? s.second : s.base, 1.0f, 255.0f);
+}
+
 // FRAME: 4 x 4 cells of size / 4, numbered row by row; cells 0..8 are the pieces of a bevelled frame (top-left,
 // top, top-right, left, fill, right, bottom-left, bottom, bottom-right) with the border in the
 // second colour and the fill in the first at the seed's alpha (0 = opaque).
@@ -812,6 +823,7 @@ const Pattern kPatterns[] = {
     {"SLIDER", Slider}, {"ROCK", Rock}, {"BARK", Bark}, {"PEBBLES", Pebbles}, {"MEADOW", Meadow},
     {"DIRT", Dirt}, {"FUR", Fur}, {"PORTRAIT", Portrait},
     {"PUFF", Puff}, {"RING", Ring}, {"FOOTSTEP", Footstep},
+    {"BORDER", Border},
 };
 
 // The icon patterns take the rank or the digit as their seed.

@@ -1,0 +1,28 @@
+#include "hud/HudFeedback.h"
+
+#include "hud/InfoMessages.h"
+
+namespace {
+constexpr uint32_t kWordBits = 0xFFFF;
+}  // namespace
+
+void CHudFeedback::ShowInfoMessage(int32_t number, int32_t word, uint32_t flags)
+{
+    if (word != -1 && (flags & CELL_WORD_FLAG)) {
+        m_Messages.ShowMessage(number, word >> 16, word & int32_t(kWordBits), flags);
+        return;
+    }
+    // A player word goes to the text's format value with the caller's low flag bits.
+    const uint32_t value = word == -1 ? 0u : uint32_t(word) & kWordBits;
+    m_Messages.ShowMessage(number, -1, -1, (flags & ~kWordBits) | value);
+}
+
+void CHudFeedback::ShowText(int32_t textId, uint32_t colour, int32_t ms)
+{
+    m_Messages.ShowTextById(TEXT_TYPE, textId, colour, ms);
+}
+
+int32_t CHudFeedback::ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags)
+{
+    return m_Messages.ShowMessage(number, x, z, flags);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The HUD's half of the game's feedback service: info messages and texts go to the HUD's
+// info messages, everything else (sounds, refreshes, chat) to the service the HUD found in
+// place, which it puts back when it goes.
+//
+// Threads: main thread only.
+#include "game/GameFeedback.h"
+
+class CInfoMessages;
+
+class CHudFeedback : public IGameFeedback {
+public:
+    // Style flags of messages that carry a map cell in their word ((x << 16) | z).
+    static constexpr uint32_t CELL_WORD_FLAG = 0x10000;
+    static constexpr int32_t TEXT_TYPE = 1;
+
+    CHudFeedback(IGameFeedback& inner, CInfoMessages& messages) : m_Inner(inner), m_Messages(messages) {}
+
+    void PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags) override
+    {
+        m_Inner.PlayActionSound(action, kind, guid, counter, flags);
+    }
+    void PlaySoundEvent(const std::string& name) override { m_Inner.PlaySoundEvent(name); }
+    void ShowInfoMessage(int32_t number, int32_t word, uint32_t flags) override;
+    void ShowText(int32_t textId, uint32_t colour, int32_t ms) override;
+    void RefreshHud(int32_t flags) override { m_Inner.RefreshHud(flags); }
+    void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override
+    {
+        m_Inner.SetButtonProgress(guid, progress, count);
+    }
+    void AddChatMessage(int32_t player, const std::u16string& text) override { m_Inner.AddChatMessage(player, text); }
+    void PostAppMessage(int32_t id, const std::string& name) override { m_Inner.PostAppMessage(id, name); }
+    void SetWeather(int32_t kind) override { m_Inner.SetWeather(kind); }
+    void PlaySoundEvent3D(const std::string& name, const Vector3& world) override
+    {
+        m_Inner.PlaySoundEvent3D(name, world);
+    }
+    void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid, int32_t variant) override
+    {
+        m_Inner.PlayActionSound3D(action, flags, world, guid, variant);
+    }
+    int32_t ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags) override;
+
+    IGameFeedback& GetInner() const { return m_Inner; }
+
+private:
+    IGameFeedback& m_Inner;
+    CInfoMessages& m_Messages;
+};

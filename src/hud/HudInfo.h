@@ -1,0 +1,58 @@
+#pragma once
+// The HUD's information widgets of a running game: the status bar along the top, the minimap
+// in the top right corner, the button tooltips and the info messages, put under the root
+// the in-game GUI is given. The in-game GUI listens to the minimap: its clicks move the camera
+// and order the selection. While it lives, the game's info messages come to it.
+//
+// Threads: main thread only.
+#include "gui/GuiTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+class CGameEngine;
+class CHudFeedback;
+class CInfoMessages;
+class CMessageReceiver;
+class CMinimapWidget;
+class CStatusBarWidget;
+class CTooltipWindow;
+class CWidget;
+
+class CHudInfo {
+public:
+    static constexpr GuiRect STATUS_BAR_RECT{0, 0, GUI_DESIGN_WIDTH, 28};
+    // Top right, under the status bar, with room for the map turned by any angle.
+    static constexpr GuiRect MINIMAP_RECT{GUI_DESIGN_WIDTH - 196, 32, GUI_DESIGN_WIDTH - 4, 224};
+
+    // The widgets go under the root, which owns them, right after `after` (the game view, so
+    // that menus stay in front of them; null: at the end); listener hears the minimap.
+    CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener);
+    ~CHudInfo();
+    CHudInfo(const CHudInfo&) = delete;
+    CHudInfo& operator=(const CHudInfo&) = delete;
+
+    // Messages for the tooltip: TOOLTIP_SHOW {message, flags, percent, x, y} (the last three may
+    // be left out) and TOOLTIP_HIDE {message}. False for other ids.
+    enum : int32_t { TOOLTIP_SHOW = 200, TOOLTIP_HIDE = 210 };
+    bool OnMessage(const int32_t* block);
+    void SetVisible(bool visible);
+    // The player's settings: the status bar switch, the tooltips' extra lines and the time a
+    // message shows per character.
+    void ApplySettings(bool statusBar, bool enhancedTooltips, int32_t timePerChar);
+    CStatusBarWidget* GetStatusBar() const { return m_StatusBar; }
+    CMinimapWidget* GetMinimap() const { return m_Minimap; }
+    CTooltipWindow* GetTooltip() const { return m_Tooltip; }
+    CInfoMessages* GetInfoMessages() const { return m_InfoMessages.get(); }
+
+private:
+    CGameEngine* m_GameEngine;
+    CWidget& m_Root;
+    std::unique_ptr<CInfoMessages> m_InfoMessages;
+    std::unique_ptr<CHudFeedback> m_Feedback;
+    CWidget* m_MessageLayer = nullptr;
+    CStatusBarWidget* m_StatusBar = nullptr;
+    CMinimapWidget* m_Minimap = nullptr;
+    CTooltipWindow* m_Tooltip = nullptr;
+    bool m_StatusBarWanted = true;
+};

@@ -1,0 +1,107 @@
+#include "hud/MinimapDots.h"
+
+#include "engine/device/RenderDevice.h"
+#include "gui/GuiDraw.h"
+#include "hud/Minimap.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t kMinimapColourTable[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
+                                            0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
+constexpr int32_t kObjectLists = 9;
+constexpr int32_t kFishingProperty = 55;
+constexpr int32_t kFieldMatchCode = 0x2003;
+constexpr int32_t kFarmMatchCode = 0x1003;
+constexpr float kRingGrowth = 0.0025f;
+constexpr float kRingStep = 0.62831855f;
+constexpr float kRingFullTurn = 6.2831855f;
+// A ring on a map 32 cells wide grows one cell per 400 ms; wider maps scale it.
+constexpr int32_t kRingSizeCells = 32;
+const char* const kDotStateBlock = "alpharect1";
+
+bool PassesOverlayFilter(const CHandle& h, int32_t filter)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        return h.HasProperty(PROPERTY_LUMBERING, true) || h.HasProperty(kFishingProperty, true) ||
+               h.CheckMatchBits(kFieldMatchCode, 0, false) || h.CheckMatchBits(kFarmMatchCode, 0, false) ||
+               h.HasProperty(PROPERTY_RESOURCE, true);
+    case 2: return h.HasProperty(PROPERTY_ATTACK, true) && !h.HasProperty(PROPERTY_LUMBERING, true);
+    default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t MinimapPlayerColour(int32_t index)
+{
+    constexpr int32_t grey = int32_t(std::size(kMinimapColourTable)) - 1;
+    return kMinimapColourTable[index >= 0 && index < grey ? index : grey];
+}
+
+std::vector<MinimapDot> CollectMinimapDots(const CHandleManager& hm)
+{
+    std::vector<MinimapDot> out;
+    const int32_t filter = hm.GetOverlayFilter();
+    for (int32_t list = 0; list < kObjectLists; ++list) {
+        const int32_t slots = hm.GetMaxHandleCount(list);
+        for (int32_t slot = 0; slot < slots; ++slot) {
+            const CHandle* h = hm.GetHandleInSlot(list, slot);
+            if (!h || h->HasStatus(STATUS_DIED) || !(h->GetShowStatusFor(-1, false) & MINIMAP_SHOWN_BITS))
+                continue;
+            if (!PassesOverlayFilter(*h, filter))
+                continue;
+            const uint32_t colour = h->m_IsSelected ? MINIMAP_SELECTED_COLOUR : MinimapPlayerColour(h->GetColorID());
+            out.push_back({h->m_Position.x, h->m_Position.z, colour});
+        }
+    }
+    return out;
+}
+
+std::vector<MinimapDot> CollectSignalDots(const CHandleManager& hm, int32_t mapWidth)
+{
+    std::vector<MinimapDot> out;
+    const float cellW = float(hm.GetTileSize(0)), cellD = float(hm.GetTileSize(2));
+    const float sizeFactor = float(mapWidth) / float(kRingSizeCells);
+    for (const MapSignal& s : hm.GetEconomy().GetMapSignals()) {
+        if (s.age > CHandleManagerEconomy::SIGNAL_RING_MS)
+            continue;
+        const float r = sizeFactor * float(s.age) * kRingGrowth;
+        const uint32_t alpha = uint32_t(255 - s.age * 255 / CHandleManagerEconomy::SIGNAL_RING_MS);
+        const uint32_t colour = alpha << 24 | (s.colour & 0xFFFFFF);
+        const float cx = float(s.x) * cellW, cz = float(s.z) * cellD;
+        if (r <= 0.0f) {
+            out.push_back({cx, cz, colour});
+            continue;
+        }
+        const float step = kRingStep / r;
+        for (float a = 0.0f; a < kRingFullTurn; a += step)
+            out.push_back({cx + std::sin(a) * cellW * r, cz + std::cos(a) * cellD * r, colour});
+    }
+    return out;
+}
+
+void DrawMinimapDots(CHandleManager& hm, const CMinimap& map, int32_t elapsedMs)
+{
+    hm.GetEconomy().AgeMapSignals(elapsedMs);
+    if (!GuiApplyStateBlock(kDotStateBlock))
+        return;
+    auto draw = [&map](const MinimapDot& dot) {
+        float x = 0.0f, y = 0.0f;
+        map.WorldToScreen(dot.x, dot.z, x, y);
+        GuiDrawQuad(GuiQuad{x - 1.0f, y - 1.0f, x + 1.0f, y + 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}, dot.colour, nullptr);
+    };
+    for (const MinimapDot& dot : CollectMinimapDots(hm))
+        draw(dot);
+    for (const MinimapDot& dot : CollectSignalDots(hm, map.GetWidth()))
+        draw(dot);
+}

@@ -1,0 +1,141 @@
+// The real program on the demo level shows the status bar and the minimap; a left click on
+// the minimap moves the view there, and a right click there walks the selected soldier (the
+// game's record holds the walk order).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes until the level is loaded and the units' first sight has lifted the fog.
+constexpr int kInfoSettledPass = 150;
+// The start view (800 x 600): a soldier of the west camp.
+constexpr const char* kInfoSoldier = "430 318";
+// The minimap: 128 of 1280 x 1024 design units in the top right corner, its centre at design
+// (1180, 128), on screen (737, 75). Points within 25 pixels of it lie on the map however the
+// camera turns it.
+constexpr int kMapCentreX = 737, kMapCentreY = 75;
+constexpr const char* kMapFar = "715 60";
+constexpr const char* kMapOrder = "752 89";
+// The status bar's font colour (red 236, green 214, blue 140).
+constexpr uint8_t kBarText[3] = {236, 214, 140};
+// The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
+constexpr int32_t kInfoGroupCountParam = 7;
+
+double ViewChange(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || !a.Ok())
+        return 0.0;
+    size_t differing = 0, all = 0;
+    // The 3D view below the status bar, left of the minimap.
+    for (int y = 20; y < a.height; ++y)
+        for (int x = 0; x < a.width - 140; ++x) {
+            ++all;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all ? double(differing) / double(all) : 0.0;
+}
+
+int CountNear(const Picture& p, int x0, int y0, int x1, int y1, const uint8_t (&rgb)[3], int tolerance)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (std::abs(c[0] - rgb[0]) <= tolerance && std::abs(c[1] - rgb[1]) <= tolerance &&
+                std::abs(c[2] - rgb[2]) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+struct WalkOrder {
+    int32_t x, z;
+    std::vector<int32_t> objects;
+};
+
+std::vector<WalkOrder> RecordedWalks(const fs::path& file)
+{
+    std::vector<WalkOrder> out;
+    CCommandRecorder playback;
+    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
+        return out;
+    std::optional<CMessageBlock> command;
+    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
+        if (command->Id() != PCMD_GROUP_ORDER)
+            continue;
+        WalkOrder order{command->Param(0), command->Param(1), {}};
+        const int32_t n = command->Param(kInfoGroupCountParam);
+        for (int32_t i = 0; i < n; ++i)
+            order.objects.push_back(command->Param(kInfoGroupCountParam + 1 + i));
+        out.push_back(order);
+    }
+    return out;
+}
+
+TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hudinfo");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    const int p = kInfoSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kInfoSoldier);
+    at(p + 3, std::string("mousemove ") + kMapFar);
+    at(p + 4, std::string("click left ") + kMapFar);
+    at(p + 8, "screenshot moved.bmp");
+    at(p + 9, std::string("mousemove ") + kMapOrder);
+    at(p + 10, std::string("click right ") + kMapOrder);
+    at(p + 14, "screenshot ordered.bmp");
+    at(p + 15, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 400, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture moved = ReadBmp(folder.Absolute() / "moved.bmp");
+    ASSERT_TRUE(start.Ok() && moved.Ok());
+    // The status bar along the top carries its numbers and the name in its font colour.
+    EXPECT_GT(CountNear(start, 0, 0, start.width, 17, kBarText, 40), 40) << "status bar texts";
+    // The minimap: unexplored land black under the fog, the camp's soldiers as dots in their
+    // player's colour, the view's outline in white.
+    const int x0 = kMapCentreX - 45, y0 = kMapCentreY - 45, x1 = kMapCentreX + 45, y1 = kMapCentreY + 45;
+    const uint8_t black[3] = {0, 0, 0}, yellow[3] = {255, 206, 13}, white[3] = {255, 255, 255};
+    EXPECT_GT(CountNear(start, x0, y0, x1, y1, black, 4), 2500) << "unexplored land is black";
+    EXPECT_GE(CountNear(start, x0, y0, x1, y1, yellow, 40), 8) << "the soldiers' dots";
+    EXPECT_GE(CountNear(start, x0, y0, x1, y1, white, 10), 10) << "the outline of the view";
+    // The left click on the map moved the view far away.
+    EXPECT_GT(ViewChange(start, moved), 0.3);
+
+    const std::vector<WalkOrder> walks = RecordedWalks(folder.Absolute() / "autoplay.rec");
+    ASSERT_EQ(walks.size(), 1u) << "the right click on the map walked the soldier";
+    EXPECT_EQ(walks[0].objects.size(), 1u);
+}
+
+}  // namespace
