@@ -17,50 +17,37 @@ constexpr int kGroundSteps = 512;
 constexpr int kGroundHalvings = 20;
 constexpr float kHeightProbe = 100000.0f;
 
-// The camera's view and projection on the device for the length of one question.
-class CCameraTransforms {
-public:
-    explicit CCameraTransforms(CGameEngine* engine)
-    {
-        CRenderContext* context = engine ? engine->GetRenderContext() : nullptr;
-        m_Device = context ? context->GetDevice() : nullptr;
-        if (!m_Device || !context->HasCamera()) {
-            m_Device = nullptr;
-            return;
-        }
-        m_Context = context;
-        m_View = m_Device->GetViewTransform();
-        m_Projection = m_Device->GetProjectionTransform();
-        Matrix4 projection;
-        Mat4PerspectiveFov(projection, m_Device->m_NearPlane, m_Device->m_FarPlane, m_Device->m_FieldOfView,
-                           m_Device->m_AspectFactor);
-        m_Device->SetViewTransform(context->GetViewMatrix());
-        m_Device->SetProjectionTransform(projection);
-    }
-    ~CCameraTransforms()
-    {
-        if (!m_Device)
-            return;
-        m_Device->SetViewTransform(m_View);
-        m_Device->SetProjectionTransform(m_Projection);
-    }
-    CCameraTransforms(const CCameraTransforms&) = delete;
-    CCameraTransforms& operator=(const CCameraTransforms&) = delete;
-    CRenderDevice* Device() const { return m_Device; }
-    CRenderContext* Context() const { return m_Context; }
-
-private:
-    CRenderDevice* m_Device = nullptr;
-    CRenderContext* m_Context = nullptr;
-    Matrix4 m_View;
-    Matrix4 m_Projection;
-};
-
 }  // namespace
+
+CHudCameraScope::CHudCameraScope(CGameEngine* engine)
+{
+    CRenderContext* context = engine ? engine->GetRenderContext() : nullptr;
+    m_Device = context ? context->GetDevice() : nullptr;
+    if (!m_Device || !context->HasCamera()) {
+        m_Device = nullptr;
+        return;
+    }
+    m_Context = context;
+    m_View = m_Device->GetViewTransform();
+    m_Projection = m_Device->GetProjectionTransform();
+    Matrix4 projection;
+    Mat4PerspectiveFov(projection, m_Device->m_NearPlane, m_Device->m_FarPlane, m_Device->m_FieldOfView,
+                       m_Device->m_AspectFactor);
+    m_Device->SetViewTransform(context->GetViewMatrix());
+    m_Device->SetProjectionTransform(projection);
+}
+
+CHudCameraScope::~CHudCameraScope()
+{
+    if (!m_Device)
+        return;
+    m_Device->SetViewTransform(m_View);
+    m_Device->SetProjectionTransform(m_Projection);
+}
 
 CHandle* CGameHudPicking::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
-    CCameraTransforms camera(m_GameEngine);
+    CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return nullptr;
     return m_GameEngine->GetHandleManager()->PickHandleAt(x, y, includeAll);
@@ -68,7 +55,7 @@ CHandle* CGameHudPicking::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 
 bool CGameHudPicking::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
-    CCameraTransforms camera(m_GameEngine);
+    CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return false;
     return m_GameEngine->GetHandleManager()->FindMouseTarget(result, x, y, player);
@@ -76,7 +63,7 @@ bool CGameHudPicking::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y,
 
 void CGameHudPicking::SelectInScreenRect(const GuiRect& rect, int32_t list)
 {
-    CCameraTransforms camera(m_GameEngine);
+    CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return;
     m_GameEngine->GetHandleManager()->SelectHandlesInScreenRect(rect.left, rect.top, rect.right, rect.bottom, list);
@@ -84,7 +71,7 @@ void CGameHudPicking::SelectInScreenRect(const GuiRect& rect, int32_t list)
 
 bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)
 {
-    CCameraTransforms camera(m_GameEngine);
+    CHudCameraScope camera(m_GameEngine);
     const CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!camera.Device() || !terrain || !hm)
@@ -117,7 +104,7 @@ bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)
 
 bool WithCameraTransforms(CGameEngine* engine, const std::function<void()>& draw)
 {
-    const CCameraTransforms camera(engine);
+    const CHudCameraScope camera(engine);
     if (!camera.Device())
         return false;
     draw();

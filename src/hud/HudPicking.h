@@ -5,6 +5,7 @@
 // taken back after, so the GUI's own drawing is untouched); tests put their own answers in.
 //
 // Threads: main thread only.
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "gui/GuiTypes.h"
 
@@ -13,6 +14,8 @@
 
 class CGameEngine;
 class CHandle;
+class CRenderContext;
+class CRenderDevice;
 struct MouseTarget;
 
 class IHudPicking {
@@ -41,3 +44,21 @@ private:
 // Runs draw with the game camera's view and projection on the render device and puts the GUI's
 // pair back after; false (draw not run) without a device or camera.
 bool WithCameraTransforms(CGameEngine* engine, const std::function<void()>& draw);
+// The game camera's view and projection on the render device for the length of one question
+// or one drawing from the HUD; the device's own transforms come back when it goes. Device()
+// is null without a device or camera.
+class CHudCameraScope {
+public:
+    explicit CHudCameraScope(CGameEngine* engine);
+    ~CHudCameraScope();
+    CHudCameraScope(const CHudCameraScope&) = delete;
+    CHudCameraScope& operator=(const CHudCameraScope&) = delete;
+    CRenderDevice* Device() const { return m_Device; }
+    CRenderContext* Context() const { return m_Context; }
+
+private:
+    CRenderDevice* m_Device = nullptr;
+    CRenderContext* m_Context = nullptr;
+    Matrix4 m_View;
+    Matrix4 m_Projection;
+};

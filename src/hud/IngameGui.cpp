@@ -1,10 +1,16 @@
 #include "hud/IngameGui.h"
 
 #include "game/GameEngine.h"
+#include "gui/GuiClock.h"
 #include "gui/Widget.h"
+#include "hud/BuildMenuPanel.h"
+#include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "hud/HudInfo.h"
 #include "hud/MinimapWidget.h"
+#include "hud/MousePointer.h"
+#include "hud/ToolbarButton.h"
+#include "hud/ToolbarPanel.h"
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -19,15 +25,24 @@ constexpr int32_t kCellPointWords = 3;
 
 GuiRect RectOf(const int32_t* block) { return GuiRect{block[2], block[3], block[4], block[5]}; }
 
+constexpr const char* kSlotsFile = "data/gifcon/GUISlots.ini";
+constexpr const char* kIconsFile = "data/gifcon/icons.ini";
+constexpr int32_t kBuildMenuFrameSlot = 100001;
+constexpr int32_t kStartSections = 0x141;
+constexpr int32_t kBuildMenuRefreshMs = 500;
+
 }  // namespace
 
 CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
     : m_GameEngine(engine), m_CommandController(std::make_unique<CCommandController>(engine, this)), m_Root(root),
       m_Picking(std::make_unique<CGameHudPicking>(engine))
 {
+    m_IconTable.LoadSlots(kSlotsFile);
+    m_IconTable.LoadIcons(kIconsFile);
     auto layer = std::make_unique<CGameViewLayer>(1);
     layer->AddListener(this);
     m_GameViewLayer = layer.get();
+    BuildToolbar();
     if (m_Root) {
         if (m_Root->GetScreenWidth() > 0)
             layer->SetScreenSize(m_Root->GetScreenWidth(), m_Root->GetScreenHeight());
@@ -45,6 +60,28 @@ CIngameGui::~CIngameGui()
     m_HudInfo.reset();
     if (m_Root && m_GameViewLayer)
         m_Root->DeleteChild(m_GameViewLayer);
+    // The preview's model belongs to this level's model manager.
+    MousePointer().SetPreviewVisible(false);
+    MousePointer().SetPreviewObject(CModelRef());
+}
+
+void CIngameGui::BuildToolbar()
+{
+    // The frame first, so that the toolbar panel (and the tabs on it) lie in front of it.
+    m_BuildMenuFrame = m_GameViewLayer->Add(std::make_unique<CWidget>(m_IconTable.GetSlotRect(kBuildMenuFrameSlot), 0));
+    m_BuildMenuFrame->SetName("BuildMenuFrame");
+    m_Toolbar = m_GameViewLayer->Add(std::make_unique<CToolbarPanel>(
+        m_IconTable.GetSlotRect(CToolbarPanel::PANEL_SLOT), &m_IconTable, m_GameEngine, 1));
+    m_Toolbar->SetToolbarHoldQuery([this]() { return m_ToolbarHold; });
+    LoadBuildMenu(LocalNation());
+    RefreshBuildMenu();
+    m_Toolbar->SetMode(kStartSections);
+}
+
+int32_t CIngameGui::LocalNation() const
+{
+    const CPlayer* player = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
+    return player ? player->GetNationID() : -1;
 }
 
 void CIngameGui::SetKeyQuery(std::function<bool(const char*)> query)
@@ -86,6 +123,8 @@ void CIngameGui::SetHudVisible(bool visible)
         m_GameViewLayer->SetVisible(visible ? 1 : 0);
     if (m_HudInfo)
         m_HudInfo->SetVisible(visible);
+    if (m_Toolbar && visible)
+        m_Toolbar->SetVisible(1);
 }
 
 void CIngameGui::Update()
@@ -103,6 +142,12 @@ void CIngameGui::Update()
         now.push_back(h->GetHID());
     if (now != m_LastSelection)
         RefreshToolbarMode();
+    // What may be built follows the player's objects and resources.
+    const uint32_t tick = GuiTickCount();
+    if (int32_t(tick - m_LastBuildMenuRefresh) >= kBuildMenuRefreshMs) {
+        m_LastBuildMenuRefresh = tick;
+        RefreshBuildMenu();
+    }
 }
 
 int CIngameGui::OnMessage(int32_t* block)
@@ -123,6 +168,8 @@ int CIngameGui::OnMessage(int32_t* block)
         m_InputEnabled = count == 0;
         if (m_GameViewLayer)
             m_GameViewLayer->SetInputEnabled(m_InputEnabled);
+        if (m_Toolbar)
+            m_Toolbar->SetInputEnabled(m_InputEnabled);
         return 0;
     case GAMEVIEW_DRAG:
         if (count >= kRectWords)
@@ -160,8 +207,12 @@ int CIngameGui::OnMessage(int32_t* block)
             OrderAtMapCell(block[2], block[3], id == MINIMAP_ORDER_DIRECT);
         return 0;
     case GAMEVIEW_MOVE:
-        if (count >= kPointWords)
+        if (count >= kPointWords) {
+            // The toolbar asks the pointer's place when the shown type changes.
+            if (m_GameViewLayer)
+                MousePointer().SetPosition(PointerPos{block[2], block[3]}, false);
             UpdateHoverTarget(block[2], block[3]);
+        }
         return 0;
     case GAMEVIEW_LEFT_CLICK: return 0;
     case GAMEVIEW_LEFT_DBLCLK:
@@ -196,6 +247,6 @@ int CIngameGui::OnMessage(int32_t* block)
         }
         return 0;
     }
-    default: return -1;
+    default: return OnToolbarMessage(block);
     }
 }

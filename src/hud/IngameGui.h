@@ -1,29 +1,37 @@
 #pragma once
 // CIngameGui: the in-game HUD of a running game. It owns the command controller and the game
-// view layer (the 3D view in the widget tree, put under the root it is given) and listens to
-// the layer: clicks and frames select the local player's objects, the pointer's shape follows
-// what a right click would do there, and a right click becomes an order of the selection.
-// Orders leave only through the command controller, as player commands posted through the
+// view layer (the 3D view in the widget tree, put under the root it is given) with the toolbar
+// panel, the build menu and the placement layer below it, and listens to all of them: clicks
+// and frames select the local player's objects, the pointer's shape follows what a right click
+// would do there, a right click becomes an order of the selection, a toolbar button runs its
+// command, and a building picked from a toolbar or the build menu is placed with the mouse.
+// Orders leave only through the command controller or as player commands posted through the
 // game's network service; nothing here changes the simulation.
 //
-// TODO(hud): the toolbars and build menus, portraits, status bar, tooltips, minimap, range
-// circles and target mode (ButtonDef and TargetOrder from clicks of toolbar buttons).
+// TODO(hud): status bar, tooltips, minimap, range circles, target and pattern modes.
 //
 // Threads: main thread only.
 #include "gui/GuiTypes.h"
 #include "gui/MessageReceiver.h"
+#include "hud/GuiIconTable.h"
 #include "hud/HudPicking.h"
 #include "input/CommandController.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+class CBuildMenuPanel;
+class CBuildingPlacementLayer;
 class CGameEngine;
 class CGameViewLayer;
 class CHudInfo;
 class CHandle;
+class CToolbarButton;
+class CToolbarPanel;
 class CWidget;
 
 class CIngameGui : public CMessageReceiver {
@@ -33,7 +41,21 @@ public:
         MSG_REFRESH_TOOLBAR = 8,
         MSG_PAUSE = 25,
         MSG_SELECT_ONLY = 102,
+        MSG_DESELECT = 103,
+        MSG_MENU_OPEN = 255,
+        MSG_BUILD_MENU_VISIBLE = 294,
+        MSG_TO_BUILD_MENU = 297,
+        MSG_NEXT_LIST_TYPE = 384,
     };
+    // One line of the build menu file that made a widget.
+    struct BuildMenuEntry {
+        enum : int32_t { BUTTON = 0, TEXT = 1 };
+        int32_t kind;
+        int32_t id;
+        bool link;
+        CWidget* widget;
+    };
+    static constexpr const char* BUILD_MENU_FILE = "data/gifcon/buildmenu.ini";
     // Pointer ids the controller sets itself.
     enum : int32_t { POINTER_NORMAL = 7 };
     static constexpr const char* ADD_TO_GROUP_KEY = "KD_ADD_TO_GROUP";
@@ -65,6 +87,30 @@ public:
     // Status bar and minimap; null without a root.
     CHudInfo* GetHudInfo() const { return m_HudInfo.get(); }
 
+    // Toolbar buttons and placement (IngameGuiButtons.cpp).
+    void OnButtonCommand(int32_t message, bool execute, uint32_t flags);
+    void OnToolbarClick(int32_t message, uint32_t flags);
+    void CancelProduction(int32_t message, uint32_t flags);
+    void LeavePlacementMode();
+    // The site test of the building placement: tints the preview, true when it may stand.
+    bool TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation);
+    void PlaceBuilding(int32_t x, int32_t y, int32_t guid, int32_t rotation);
+    int32_t GetPlacementMessage() const { return m_PlacementMsg; }
+    bool GetToolbarHold() const { return m_ToolbarHold; }
+
+    // The build menu (IngameGuiBuildMenu.cpp).
+    void LoadBuildMenu(int32_t nation, const std::string& file = BUILD_MENU_FILE);
+    void RefreshBuildMenu();
+    void SetBuildMenuEnabled(bool on);
+    static bool IsPreloadGuid(int32_t guid);
+    const std::vector<BuildMenuEntry>& GetBuildMenuEntries() const { return m_BuildMenuEntries; }
+    const std::vector<CBuildMenuPanel*>& GetBuildMenuTabs() const { return m_BuildMenuTabs; }
+    const std::vector<CWidget*>& GetBuildMenuPages() const { return m_BuildMenuPages; }
+    CWidget* GetBuildMenuFrame() const { return m_BuildMenuFrame; }
+
+    CToolbarPanel* GetToolbarPanel() const { return m_Toolbar; }
+    CBuildingPlacementLayer* GetBuildingPlacementLayer() const { return m_BuildingLayer; }
+    CGuiIconTable& GetIconTable() { return m_IconTable; }
     int32_t GetToolbarSectionMask() const { return m_ToolbarSectionMask; }
     const TargetOrder& GetOrderTarget() const { return m_OrderTarget; }
     bool IsRightButtonHeld() const { return m_RightButtonHeld; }
@@ -84,6 +130,10 @@ public:
     // Held bindings; the input engine's unless a test puts its own in (the command controller
     // gets the same).
     void SetKeyQuery(std::function<bool(const char*)> query);
+    // Whether a building may stand at a world point; the game's own test unless a test puts
+    // another in.
+    using SiteTest = std::function<bool(int32_t player, const Vector3& world, int32_t guid, int32_t rotation)>;
+    void SetSiteTest(SiteTest test) { m_SiteTest = std::move(test); }
     // The command-all-players console switch.
     void SetCommandAll(bool on) { m_CommandAll = on; }
 
@@ -97,6 +147,15 @@ private:
     bool AimAtGround(TargetOrder& order, int32_t x, int32_t y);
     void OrderWithAlternatives(int32_t x, int32_t y, int32_t orderFlags);
     void ApplyMouseTarget(const MouseTarget& target);
+    void BuildToolbar();
+    int OnToolbarMessage(int32_t* block);
+    int32_t LocalNation() const;
+    void Deselect(HID hid);
+    // The cell under the pointer (the object's there, else the ground's); false off the map.
+    bool PlacementCell(int32_t x, int32_t y, int32_t& cellX, int32_t& cellZ, Vector3& world);
+    bool TestBuildingSite(int32_t player, const Vector3& world, int32_t guid, int32_t rotation);
+    void Post(const std::vector<int32_t>& block);
+    void ReleaseButton(CWidget* tree, int32_t message);
 
     CGameEngine* m_GameEngine;
     std::unique_ptr<CCommandController> m_CommandController;
@@ -114,4 +173,17 @@ private:
     bool m_HasOrderMarker = false;
     int32_t m_OrderMarker[3] = {};
     std::unique_ptr<CHudInfo> m_HudInfo;
+    CGuiIconTable m_IconTable;
+    CToolbarPanel* m_Toolbar = nullptr;
+    CWidget* m_BuildMenuFrame = nullptr;
+    std::vector<CBuildMenuPanel*> m_BuildMenuTabs;
+    std::vector<CWidget*> m_BuildMenuPages;
+    std::vector<BuildMenuEntry> m_BuildMenuEntries;
+    std::set<int32_t> m_Preloaded;
+    SiteTest m_SiteTest;
+    bool m_BuildMenuEnabled = true;
+    bool m_ToolbarHold = false;
+    CBuildingPlacementLayer* m_BuildingLayer = nullptr;
+    int32_t m_PlacementMsg = -1;
+    uint32_t m_LastBuildMenuRefresh = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "hud/MousePointer.h"
+#include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
 #include "input/KeyMap.h"
 #include "objects/ButtonMouseMode.h"
@@ -43,16 +44,21 @@ void CIngameGui::RefreshToolbarMode()
     if (!hm)
         return;
     hm->UpdateActiveTargets();
-    m_LastSelection.clear();
     const std::vector<CHandle*>& selected = hm->GetSelection().GetSelected();
-    for (const CHandle* h : selected)
-        m_LastSelection.push_back(h->GetHID());
-    if (!selected.empty())
+    if (!selected.empty() && !m_ToolbarHold)
         m_CommandController->UpdateKeyContext(selected.front());
+    // An empty selection ends the toolbar hold.
+    if (selected.empty())
+        m_ToolbarHold = false;
     m_ToolbarSectionMask = ChooseToolbarSections(*hm, selected, Player());
     if (m_ToolbarSectionMask == TOOLBAR_SECTIONS_MIXED && m_CommandController->m_KeyMap)
         m_CommandController->m_KeyMap->SelectBindingGroup(kMixedBindingGroup);
-    // TODO(hud): the toolbar panel shows the mask's sections.
+    if (m_Toolbar)
+        m_Toolbar->SetMode(m_ToolbarSectionMask);
+    // After the toolbar: its list may move the shown type's first object to the front.
+    m_LastSelection.clear();
+    for (const CHandle* h : hm->GetSelection().GetSelected())
+        m_LastSelection.push_back(h->GetHID());
 }
 
 void CIngameGui::OnDragSelect(const GuiRect& rect)

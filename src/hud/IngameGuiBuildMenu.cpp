@@ -1,0 +1,227 @@
+// CIngameGui: the build menu, its tabs and pages from the build menu file, and which of its
+// buttons are shown for the local player.
+#include "hud/IngameGui.h"
+
+#include "core/DataLines.h"
+#include "game/GameEngine.h"
+#include "hud/ButtonAvailability.h"
+#include "gui/TextManager.h"
+#include "hud/BuildMenuPanel.h"
+#include "hud/GameViewLayer.h"
+#include "hud/ToolbarButton.h"
+#include "hud/ToolbarInfo.h"
+#include "hud/ToolbarPanel.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/PlayerCommandIds.h"
+
+namespace {
+
+constexpr int32_t kTabSlotBase = 100010;
+constexpr int32_t kPageSlot = 100001;
+constexpr const char* kPageSkin = "data/gifcon/Panel.bkg";
+constexpr const char* kTabSkins = "data/gifcon/BuildTab.bkg data/gifcon/BuildTab_selected.bkg";
+constexpr int32_t kLeft = 15;
+constexpr int32_t kTop = 22;
+constexpr int32_t kRow = 65;
+constexpr int32_t kTextRow = 30;
+constexpr int32_t kButtonSize = 56;
+constexpr uint32_t kLinkFlags = 0x15000000u;
+constexpr int32_t kAvailabilityCommand = 199;
+
+int32_t ValueFrom(const std::string& line, size_t from)
+{
+    int value = 0;
+    if (line.size() > from)
+        ScanInt(std::string_view(line).substr(from), value);
+    return value;
+}
+
+// Only a change of visibility is passed on: showing or hiding a widget lets the tree drop
+// the mouse capture, which would break a click on the view that is under way.
+void ShowIfChanged(CWidget* widget, bool show)
+{
+    if (widget && (widget->IsVisible() != 0) != show)
+        widget->SetVisible(show ? 1 : 0);
+}
+
+bool ToggleFlags(uint32_t flags)
+{
+    return flags == 0x01000000u || flags == 0x0D000000u;
+}
+
+}  // namespace
+
+bool CIngameGui::IsPreloadGuid(int32_t guid)
+{
+    return (guid >= 1500 && guid <= 1999) || (guid >= 2500 && guid <= 2999) || (guid >= 3500 && guid <= 3998);
+}
+
+void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
+{
+    if (!m_BuildMenuFrame || !m_Toolbar)
+        return;
+    m_BuildMenuEntries.clear();
+    m_BuildMenuFrame->DeleteChildren();
+    for (CBuildMenuPanel* tab : m_BuildMenuTabs)
+        m_Toolbar->DeleteChild(tab);
+    m_BuildMenuTabs.clear();
+    m_BuildMenuPages.clear();
+    std::string text;
+    if (!CDataLines::ReadTextFile(file, text))
+        return;
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    CDataLines lines(text);
+    std::string line;
+    int32_t x = kLeft, y = kTop;
+    int32_t lineNation = -1;
+    const GuiRect pageRect = m_IconTable.GetSlotRect(kPageSlot);
+    // Pages fill the frame from its own origin; the frame's slot has the page's size.
+    const GuiRect pageLocal{0, 0, pageRect.Width(), pageRect.Height()};
+    while (lines.Next(line)) {
+        if (StartsWithText(line, "NEWTAB")) {
+            const int32_t t = int32_t(m_BuildMenuPages.size());
+            const std::string name = line.size() > 7 ? line.substr(7) : std::string();
+            auto tab = std::make_unique<CBuildMenuPanel>(m_IconTable.GetSlotRect(kTabSlotBase + t), kTabSkins,
+                                                         CBuildMenuPanel::TOOLTIP_BASE + t, 1);
+            tab->SetName(name);
+            tab->SetKeyMap(m_CommandController->m_KeyMap);
+            CBuildMenuPanel* added = m_Toolbar->Add(std::move(tab));
+            m_BuildMenuTabs.push_back(added);
+            if (t > 0)
+                m_BuildMenuTabs.front()->AddTab(added, true);
+            CWidget* page = m_BuildMenuFrame->Add(std::make_unique<CWidget>(pageLocal, t == 0 ? 1 : 0));
+            page->SetName("BuildMenuPage");
+            page->LoadSkin(kPageSkin);
+            m_BuildMenuPages.push_back(page);
+            added->SetPage(page);
+            x = kLeft;
+            y = kTop;
+            continue;
+        }
+        if (m_BuildMenuPages.empty())
+            continue;
+        if (StartsWithText(line, "NATION")) {
+            lineNation = ValueFrom(line, 7);
+            continue;
+        }
+        if (lineNation != nation)
+            continue;
+        CWidget* page = m_BuildMenuPages.back();
+        const int32_t width = m_BuildMenuPages.front()->GetRect().Width();
+        if (StartsWithText(line, "TXT")) {
+            const int32_t id = ValueFrom(line, 4);
+            if (x != kLeft)
+                y += kRow;
+            x = kLeft;
+            auto label = std::make_unique<CToolbarLabel>(GuiRect{kLeft, y, width - kLeft, y + kTextRow}, 1);
+            label->SetTextId(id);
+            m_BuildMenuEntries.push_back({BuildMenuEntry::TEXT, id, false, page->Add(std::move(label))});
+            y += kTextRow;
+        } else if (StartsWithText(line, "NEXTLINE")) {
+            y += x != kLeft ? kRow : kTextRow;
+            x = kLeft;
+        } else {
+            const bool link = StartsWithText(line, "LINKGUID");
+            if (!link && !StartsWithText(line, "GUID"))
+                continue;
+            const int32_t guid = ValueFrom(line, link ? 9 : 5);
+            if (x + kRow > m_BuildMenuFrame->GetClientArea().Width()) {
+                x = kLeft;
+                y += kRow;
+            }
+            ButtonDef def;
+            if (!hm || !hm->GetToolbarButton(guid, def)) {
+                x += kRow;
+                continue;
+            }
+            const GuiRect r{x, y, x + kButtonSize, y + kButtonSize};
+            std::unique_ptr<CToolbarButton> button;
+            if (link) {
+                def.flags = kLinkFlags;
+                button = std::make_unique<CToolbarButton>(r, &m_IconTable, &def, 0, false, hm);
+            } else {
+                button = std::make_unique<CToolbarButton>(r, &m_IconTable, &def, 0, ToggleFlags(def.flags), nullptr);
+            }
+            m_BuildMenuEntries.push_back({BuildMenuEntry::BUTTON, guid, link, page->Add(std::move(button))});
+            x += kRow;
+        }
+    }
+}
+
+void CIngameGui::RefreshBuildMenu()
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm || !m_GameEngine)
+        return;
+    const int32_t player = Player();
+    CWidget* pending = nullptr;
+    CWidget* lastPage = nullptr;
+    bool newPage = false;
+    for (const BuildMenuEntry& e : m_BuildMenuEntries) {
+        CWidget* page = e.widget->GetParent();
+        if (page != lastPage) {
+            if (pending)
+                ShowIfChanged(pending, false);
+            pending = nullptr;
+            newPage = true;
+            lastPage = page;
+        }
+        if (e.kind == BuildMenuEntry::TEXT) {
+            if (pending && pending->GetParent() == page)
+                ShowIfChanged(pending, false);
+            ShowIfChanged(e.widget, true);
+            if (newPage) {
+                newPage = false;
+                pending = nullptr;
+            } else {
+                pending = e.widget;
+            }
+            continue;
+        }
+        auto* button = static_cast<CToolbarButton*>(e.widget);
+        int32_t a = BUTTON_NOT_AVAILABLE;
+        ButtonDef def;
+        if (e.link) {
+            if (hm->GetToolbarButton(e.id, def)) {
+                def.flags = kLinkFlags;
+                a = CheckButtonAvailability(*m_GameEngine, kAvailabilityCommand, e.id, player, &def);
+            }
+        } else {
+            a = CheckButtonAvailability(*m_GameEngine, kAvailabilityCommand, e.id, player, nullptr);
+        }
+        if (a == BUTTON_AVAILABLE && IsPreloadGuid(e.id) && !m_Preloaded.count(e.id) &&
+            m_GameEngine->GetNetwork()) {
+            Post({PCMD_PRELOAD_MODEL, 1, e.id});
+            m_Preloaded.insert(e.id);
+        }
+        const GUID d = hm->GetUpgradedBuildingGuid(player, e.id);
+        ButtonDef shown = *button->GetDef();
+        shown.buttonMsg = d;
+        button->SetDef(&shown);
+        ShowIfChanged(button, a != BUTTON_NOT_AVAILABLE);
+        int32_t state[] = {BUTTON_SET_STATE, 2, d, a};
+        button->OnMessage(state);
+        if (a != BUTTON_NOT_AVAILABLE)
+            pending = nullptr;
+    }
+    if (pending)
+        ShowIfChanged(pending, false);
+    if (m_BuildMenuTabs.empty())
+        return;
+    // TODO(hud): the castle tab follows the player's building plot once the castle lots have
+    // their slot search; until then every tab shows while the menu is enabled.
+    for (size_t t = 0; t < m_BuildMenuTabs.size(); ++t)
+        ShowIfChanged(m_BuildMenuTabs[t], m_BuildMenuEnabled && !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))));
+}
+
+void CIngameGui::SetBuildMenuEnabled(bool on)
+{
+    m_BuildMenuEnabled = on;
+    for (CBuildMenuPanel* tab : m_BuildMenuTabs)
+        tab->SetVisible(on ? 1 : 0);
+    if (m_Toolbar)
+        m_Toolbar->SetEconomyAllowed(on);
+    if (on)
+        RefreshBuildMenu();
+}

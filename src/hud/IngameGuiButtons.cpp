@@ -1,0 +1,348 @@
+// CIngameGui: toolbar buttons, their commands and the building placement.
+#include "hud/IngameGui.h"
+
+#include "core/Fixed.h"
+#include "core/Logger.h"
+#include "core/ValueArray.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/object3d/3DObject.h"
+#include "game/GameEngine.h"
+#include "gui/GuiDraw.h"
+#include "hud/BuildMenuPanel.h"
+#include "hud/BuildingPlacementLayer.h"
+#include "hud/GameViewLayer.h"
+#include "hud/MousePointer.h"
+#include "hud/ToolbarButton.h"
+#include "hud/ToolbarPanel.h"
+#include "input/KeyMap.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleType.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/ProjectCatalog.h"
+#include "objects/PropertyIds.h"
+#include "render/effects/GroundDecal.h"
+#include "render/handles/RenderContext.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kReleaseWorkers = 311;
+constexpr int32_t kHoldButtons[] = {407, 529, 531};
+constexpr int32_t kToolbarCommandWord = 38;
+constexpr int32_t kPatternBuildings[] = {1770, 2770, 3770};
+constexpr uint32_t kCancelKind = 0x06000000u;
+constexpr const char* kFootprintTexture = "data/Textures/Selektion/gebaeude_kreis.tga";
+// The building's placement flags: its building entry's value, and a bit for a second kind.
+constexpr uint32_t kPlacementFlagsValue = 40003;
+constexpr int32_t kPlacementExtraProperty = 5;
+constexpr int32_t kPlacementExtraBit = 0x400;
+constexpr float kPlacementFixedOne = 4096.0f;
+constexpr float kPlacementGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kPlacementRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr int32_t kBuildingClickWords = 11;
+
+ButtonDef GuiRecord(int32_t word, int32_t message, uint32_t flags)
+{
+    ButtonDef def;
+    def.buttonId = word;
+    def.buttonMsg = message;
+    def.flags = flags;
+    return def;
+}
+
+bool IsPatternBuilding(int32_t m)
+{
+    return std::find(std::begin(kPatternBuildings), std::end(kPatternBuildings), m) != std::end(kPatternBuildings);
+}
+
+}  // namespace
+
+void CIngameGui::Post(const std::vector<int32_t>& block)
+{
+    if (IGameNetwork* network = m_GameEngine ? m_GameEngine->GetNetwork() : nullptr)
+        network->PostCommand(block);
+}
+
+void CIngameGui::ReleaseButton(CWidget* tree, int32_t message)
+{
+    if (!tree)
+        return;
+    int32_t off[] = {BUTTON_SET_TOGGLED, 2, message, 0};
+    tree->HandleMessage(off);
+}
+
+void CIngameGui::Deselect(HID hid)
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    CHandle* h = hm ? hm->GetHandle(hid, false) : nullptr;
+    if (!h || hm->IsInBanner(hid) || hm->IsBannerLeader(hid))
+        return;
+    hm->RemoveFromSelection(h);
+    RefreshToolbarMode();
+}
+
+int CIngameGui::OnToolbarMessage(int32_t* block)
+{
+    const int32_t id = block[0];
+    const int32_t count = block[1];
+    auto p = [&](int i) { return count > i ? block[2 + i] : 0; };
+    switch (id) {
+    case CToolbarPanel::NOTIFY_DESELECT:
+        if (count >= 1)
+            Deselect(HID(p(0)));
+        return 0;
+    case TOOLBAR_CLICK:
+    case TOOLBAR_RIGHT_CLICK: {
+        if (count < 2)
+            return -1;
+        const uint32_t flags = uint32_t(p(1));
+        const int32_t kind = ButtonKind(flags);
+        if (kind == KIND_LIST_ENTRY) {
+            m_Toolbar->ClickListEntry(p(0), int32_t(flags & 0xFFFFFF), kind, id == TOOLBAR_RIGHT_CLICK);
+        } else if (kind == KIND_SLOT) {
+            CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+            if (CHandle* h = hm ? hm->GetHandle(HID(p(0)), false) : nullptr) {
+                const bool was = hm->GetSelection().IsSelected(h);
+                hm->ClearSelection();
+                hm->SelectHandle(h, false);
+                float x = 0.0f, z = 0.0f;
+                if (was)
+                    hm->GetSelection().FocusNextGroup(x, z);
+                m_CommandController->PlaySelectionResponse(h);
+                RefreshToolbarMode();
+            }
+        } else {
+            OnToolbarClick(p(0), flags);
+        }
+        return 0;
+    }
+    case TOOLBAR_CANCEL:
+        if (count >= 2)
+            CancelProduction(p(0), uint32_t(p(1)));
+        return 0;
+    case TOOLBAR_TOGGLE_ON:
+    case TOOLBAR_TOGGLE_OFF:
+        if (count >= 2)
+            OnButtonCommand(p(0), id == TOOLBAR_TOGGLE_ON, uint32_t(p(1)));
+        return 0;
+    case PLACEMENT_MOVED:
+        if (count >= 4)
+            TestBuildingPlacement(p(0), p(1), p(2), p(3));
+        return 0;
+    case PLACEMENT_ROTATE:
+        if (m_BuildingLayer)
+            m_BuildingLayer->HandleMessage(block);
+        return 1;
+    case PLACEMENT_CLICKED:
+        if (count >= 4)
+            PlaceBuilding(p(0), p(1), p(2), p(3));
+        return 0;
+    case PLACEMENT_CANCELLED: LeavePlacementMode(); return 0;
+    case MSG_MENU_OPEN:
+        if (!m_BuildMenuFrame)
+            return 0;
+        if (p(0) < 1) {
+            m_BuildMenuFrame->SetVisible(0);
+        } else if (m_BuildMenuEnabled) {
+            m_BuildMenuFrame->SetVisible(1);
+        }
+        return 0;
+    case MSG_BUILD_MENU_VISIBLE: return m_BuildMenuFrame && m_BuildMenuFrame->IsVisible() ? 1 : 0;
+    case MSG_TO_BUILD_MENU:
+        if (m_BuildMenuFrame)
+            m_BuildMenuFrame->HandleMessage(block);
+        return 0;
+    case CToolbarPanel::MSG_SET_MODE:
+        if (m_Toolbar)
+            m_Toolbar->OnMessage(block);
+        return 0;
+    case MSG_NEXT_LIST_TYPE:
+        if (m_Toolbar)
+            m_Toolbar->SelectNextListType();
+        return 0;
+    default: return -1;
+    }
+}
+
+void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm)
+        return;
+    const int32_t kind = ButtonKind(flags);
+    if (kind == KIND_INFO_FRAME) {
+        // TODO(hud): info frames.
+        return;
+    }
+    const bool hold = std::find(std::begin(kHoldButtons), std::end(kHoldButtons), message) != std::end(kHoldButtons);
+    if (message == kReleaseWorkers || hold) {
+        if (message == kReleaseWorkers)
+            Post({PCMD_RELEASE_WORKERS, 1, Player()});
+        if (hold) {
+            m_ToolbarHold = true;
+            if (m_Toolbar)
+                m_Toolbar->Refresh(CToolbarPanel::SECTION_COMMANDS);
+        }
+        if (m_CommandController->m_KeyMap)
+            m_CommandController->m_KeyMap->SetGuidContext(message);
+        return;
+    }
+    // TODO(hud): the pattern tool's buttons (331, 332, 6801) once the pattern tool exists.
+    if ((kind == KIND_UPGRADE || kind == KIND_MAKEONLY_ONCE) && hm->GetMakingGuidCount(Player(), message) > 0) {
+        if (kind == KIND_UPGRADE)
+            CancelProduction(message, flags);
+        return;
+    }
+    if (kind == KIND_MAKE)
+        message = CHandleManager::GetBaseBuildingGuid(message);
+    m_CommandController->HandleGuiCommand(GuiRecord(kToolbarCommandWord, message, flags), true);
+}
+
+void CIngameGui::CancelProduction(int32_t message, uint32_t flags)
+{
+    ButtonDef record = GuiRecord(0, message, kCancelKind);
+    if (flags == uint32_t(KIND_UPGRADE) << 24)
+        record.flags = flags;
+    if (flags == uint32_t(KIND_MAKE) << 24)
+        record.buttonMsg = CHandleManager::GetBaseBuildingGuid(message);
+    m_CommandController->HandleGuiCommand(record, true);
+}
+
+void CIngameGui::OnButtonCommand(int32_t message, bool execute, uint32_t flags)
+{
+    const int32_t kind = ButtonKind(flags);
+    if (kind == KIND_DIRECT) {
+        m_CommandController->HandleGuiCommand(GuiRecord(0, message, flags), true);
+        return;
+    }
+    if (kind != KIND_BUILD && kind != KIND_ONLYONCE) {
+        // TODO(hud): target orders, the target pick and the pattern tool's buttons.
+        return;
+    }
+    LeavePlacementMode();
+    if (execute)
+        m_PlacementMsg = message;
+    if (IsPatternBuilding(message)) {
+        // TODO(hud): pattern (wall) placement once the castle tools exist.
+        Logger().Info("Mauerbau ist noch nicht m\xF6glich (%d)\n", message);
+        return;
+    }
+    if (!m_BuildingLayer && m_GameViewLayer) {
+        CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
+        auto decal = std::make_unique<CGroundDecal>(terrain);
+        if (CRenderDevice* device = GuiDevice())
+            decal->SetTexture(device, kFootprintTexture);
+        auto layer = std::make_unique<CBuildingPlacementLayer>(m_GameEngine, std::move(decal));
+        // In front of every other child of the view: it takes all mouse input while shown.
+        m_BuildingLayer = m_GameViewLayer->Add(std::move(layer));
+    }
+    if (execute && m_BuildingLayer)
+        m_BuildingLayer->SetBuilding(message);
+}
+
+void CIngameGui::LeavePlacementMode()
+{
+    if (m_PlacementMsg == -1)
+        return;
+    ReleaseButton(m_BuildMenuFrame, m_PlacementMsg);
+    ReleaseButton(m_Toolbar, m_PlacementMsg);
+    if (m_BuildingLayer)
+        m_BuildingLayer->Leave();
+    m_PlacementMsg = -1;
+}
+
+bool CIngameGui::PlacementCell(int32_t x, int32_t y, int32_t& cellX, int32_t& cellZ, Vector3& world)
+{
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm)
+        return false;
+    const bool ground = m_Picking->GroundPointAt(x, y, world);
+    MousePointer().SetWorldPoint(world, ground);
+    if (CHandle* h = m_Picking->PickHandleAt(x, y, true)) {
+        cellX = FixedToInt(h->GetPosX());
+        cellZ = FixedToInt(h->GetPosZ());
+        return true;
+    }
+    if (!ground)
+        return false;
+    cellX = int32_t(world.x / float(std::max(hm->GetTileSize(0), 1)));
+    cellZ = int32_t(world.z / float(std::max(hm->GetTileSize(2), 1)));
+    return true;
+}
+
+bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t guid, int32_t rotation)
+{
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const ProjectObjectEntry* entry = m_GameEngine ? m_GameEngine->FindObjectType(guid) : nullptr;
+    const CHandleType* type = hm ? hm->GetHandleType(guid) : nullptr;
+    if (!entry || !type)
+        return false;
+    const HandleTypeEntry* building = type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu);
+    // TODO(hud): siege engines stand only on a tower of the player's castle.
+    if (!building)
+        return false;
+    // The models the world draws with: the render context's manager.
+    CRenderContext* render = m_GameEngine->GetRenderContext();
+    C3DObject* model = render ? render->LoadSharedModel(entry->m_FileName) : nullptr;
+    const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
+    if (!geometry)
+        return false;
+    int32_t flags = building->values ? building->values->GetInt(kPlacementFlagsValue) : 0;
+    if (type->FindProperty(kPlacementExtraProperty, 0xFFFFFFFFu))
+        flags |= kPlacementExtraBit;
+    const Vector3& c1 = geometry->m_Bounds.m_Corners[0];
+    const Vector3& c7 = geometry->m_Bounds.m_Corners[7];
+    const float direction = float(rotation) / kPlacementFixedOne;
+    if (!hm->CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
+        return false;
+    return hm->IsPositionVisible(world, player, false) && hm->CanAfford(player, guid, true, -1);
+}
+
+bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation)
+{
+    int32_t cellX = 0, cellZ = 0;
+    Vector3 world;
+    CMousePointer& pointer = MousePointer();
+    const bool onMap = PlacementCell(x, y, cellX, cellZ, world);
+    pointer.SetWorldPosition(world.x, world.y, world.z, float(rotation) / kPlacementFixedOne);
+    const bool ok = onMap && pointer.IsWorldPositionValid() &&
+                    (m_SiteTest ? m_SiteTest(Player(), world, guid, rotation) : TestBuildingSite(Player(), world, guid, rotation));
+    const float* tint = ok ? kPlacementGreen : kPlacementRed;
+    pointer.SetPreviewTint(tint[0], tint[1], tint[2], tint[3]);
+    return ok;
+}
+
+void CIngameGui::PlaceBuilding(int32_t x, int32_t y, int32_t guid, int32_t rotation)
+{
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm)
+        return;
+    // A refused site keeps the placement running with the red preview; nothing is sent.
+    if (!TestBuildingPlacement(x, y, guid, rotation))
+        return;
+    int32_t cellX = 0, cellZ = 0;
+    Vector3 world;
+    PlacementCell(x, y, cellX, cellZ, world);
+    const float tileX = float(std::max(hm->GetTileSize(0), 1));
+    const float tileZ = float(std::max(hm->GetTileSize(2), 1));
+    const Vector3 snapped = MousePointer().SnapPreviewToGrid(tileX, tileZ);
+    // The hit point is the ground's under the pointer (an object's own hit point is not asked).
+    std::vector<int32_t> click{PCMD_SET_BUILDING_CLICK,
+                               kBuildingClickWords,
+                               Player(),
+                               cellX,
+                               cellZ,
+                               guid,
+                               FloatToFixed(snapped.x / tileX),
+                               FloatToFixed(snapped.z / tileZ),
+                               int32_t(world.x),
+                               int32_t(world.y),
+                               int32_t(world.z),
+                               rotation,
+                               0};
+    Post(click);
+    LeavePlacementMode();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// CToolbarPanel: the command area of the running game. Eleven sections, each shown while its
+// bit is set in the section mask the in-game GUI chooses (ToolbarSections.h), filled from the
+// current selection: the info section (portrait and name of the shown type), the command
+// buttons of that type's toolbar, the selection list with one entry per selected object, and
+// the fight-status buttons. Buttons report their clicks to the panel's listeners (the in-game
+// GUI); the panel itself posts only the selection list's orders to a building or siege engine.
+//
+// Threads: main thread only.
+#include "gui/Widget.h"
+#include "objects/HID.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CGameEngine;
+class CGuiIconTable;
+class CHandle;
+class CHandleManager;
+class CToolbarButton;
+class CToolbarLabel;
+class CToolbarPortrait;
+struct ButtonDef;
+
+class CToolbarPanel : public CWidget {
+public:
+    enum : int32_t {
+        SECTION_COUNT = 11,
+        SECTION_INFO = 0x001,
+        SECTION_COMMANDS = 0x004,
+        SECTION_BANNER = 0x010,
+        SECTION_LIST = 0x020,
+        SECTION_ECONOMY = 0x040,
+        SECTION_PATTERN = 0x080,
+        SECTION_MINIMAP = 0x100,
+        SECTION_STATUS = 0x200,
+        COMMAND_BUTTONS = 18,
+        LIST_ENTRIES = 30,
+    };
+    // Blocks the panel answers and notifies (block[0]).
+    enum : int32_t {
+        MSG_SET_MODE = 290,
+        NOTIFY_SELECT_ONLY = 102,
+        NOTIFY_DESELECT = 103,
+        NOTIFY_POINTER = 130,
+    };
+    static constexpr int32_t START_MODE = 0x100;
+    static constexpr int32_t PANEL_SLOT = 100000;
+
+    CToolbarPanel(const GuiRect& rect, const CGuiIconTable* icons, CGameEngine* engine, int visible);
+    ~CToolbarPanel() override;
+
+    bool OnMessage(int32_t* block) override;
+    void DrawContent(const GuiRect&) override {}
+
+    void SetMode(int32_t mask);
+    int32_t GetMode() const { return m_Mode; }
+    void Refresh(int32_t mask);
+    void SetMinimapAllowed(bool allowed);
+    void SetEconomyAllowed(bool allowed);
+    void ClickButtonByMsg(int32_t message);
+    void ClickStatusButton(int32_t message);
+    void ClearListState();
+    void ClickListEntry(int32_t message, int32_t position, int32_t kind, bool rightClick);
+    bool SelectListType(GUID guid);
+    void SelectNextListType();
+    void SortSelectionList();
+    static bool IsSortedLast(int32_t message);
+
+    // The toolbar hold of the in-game GUI (the command section then shows one button only).
+    void SetToolbarHoldQuery(std::function<bool()> query) { m_ToolbarHold = std::move(query); }
+
+    GUID GetShownGuid() const { return m_ShownGuid; }
+    bool IsListActive() const { return m_ListActive; }
+    CWidget* GetSection(int32_t bit) const;
+    CToolbarButton* GetCommandButton(int index) const { return m_CommandButtons[size_t(index)]; }
+    CToolbarButton* GetListEntry(int index) const { return m_ListEntries[size_t(index)].button; }
+    HID GetListHID(int index) const { return m_ListEntries[size_t(index)].hid; }
+    CToolbarButton* GetStatusButton(int index) const { return m_StatusButtons[size_t(index)]; }
+    CToolbarPortrait* GetPortrait() const { return m_Info; }
+    CToolbarLabel* GetTitle() const { return m_Title; }
+
+private:
+    struct ListEntry {
+        CToolbarButton* button = nullptr;
+        HID hid = HID_NONE;
+    };
+
+    void BuildSections();
+    CHandleManager* Handles() const;
+    int32_t Player() const;
+    CHandle* First() const;
+    bool ToolbarHold() const { return m_ToolbarHold && m_ToolbarHold(); }
+    void Post(const std::vector<int32_t>& block);
+    // Section fillers (ToolbarPanelFill.cpp).
+    void FillCommandSection();
+    void FillSelectionList();
+    void FillInfoSection();
+    void FillStatusSection();
+    void ShowCommand(int32_t position, const ButtonDef& def, int32_t state);
+    bool ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& state, bool& toggle);
+    void SetListEntry(int32_t position, const CHandle& h, bool healthBar);
+
+    std::array<CWidget*, SECTION_COUNT> m_Sections{};
+    std::array<CToolbarButton*, 3> m_StatusButtons{};
+    CToolbarLabel* m_Title = nullptr;
+    CToolbarPortrait* m_Info = nullptr;
+    std::array<CToolbarLabel*, 3> m_GroupLabels{};
+    const CGuiIconTable* m_IconTable;
+    CGameEngine* m_GameEngine;
+    bool m_ListActive = false;
+    int32_t m_Mode = START_MODE;
+    std::vector<ListEntry> m_ListEntries;
+    std::vector<CToolbarButton*> m_CommandButtons;
+    GUID m_ShownGuid = 0;
+    bool m_MinimapAllowed = true;
+    bool m_EconomyAllowed = true;
+    std::function<bool()> m_ToolbarHold;
+};

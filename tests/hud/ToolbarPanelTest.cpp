@@ -1,0 +1,417 @@
+// The toolbar panel and the building placement of the in-game GUI: which buttons a selection
+// shows, what their clicks post, the build menu's tabs and pages, and how the placement tints
+// its preview and posts the site.
+#include "hud/BuildMenuPanel.h"
+#include "hud/BuildingPlacementLayer.h"
+#include "hud/GameViewLayer.h"
+#include "hud/IngameGui.h"
+#include "hud/MousePointer.h"
+#include "hud/ToolbarButton.h"
+#include "hud/ToolbarInfo.h"
+#include "hud/ToolbarPanel.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hud_toolbar_test {
+
+using Block = std::vector<int32_t>;
+
+class Posted : public IGameNetwork {
+public:
+    int32_t Tick() override { return 1; }
+    bool IsNetworkGame() const override { return false; }
+    bool IsConnected() const override { return true; }
+    void AddToChecksum(int32_t) override {}
+    void PostCommand(const std::vector<int32_t>& block) override { blocks.push_back(block); }
+    void SendToAll(const std::vector<int32_t>&) override {}
+    std::vector<Block> blocks;
+};
+
+// Ground 8 world units per pixel inside the 64-cell map; objects nowhere.
+class GroundOnly : public IHudPicking {
+public:
+    CHandle* PickHandleAt(int32_t, int32_t, bool) override { return nullptr; }
+    bool FindMouseTarget(MouseTarget&, int32_t, int32_t, int32_t) override { return false; }
+    void SelectInScreenRect(const GuiRect&, int32_t) override {}
+    bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override
+    {
+        world = Vector3(float(x) * 8.0f, 0.0f, float(y) * 8.0f);
+        return x >= 0 && y >= 0 && x < 1024 && y < 1024;
+    }
+};
+
+class ToolbarWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.ready);
+        const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+        ASSERT_TRUE(world.hm().ReadRuleFiles());
+        ASSERT_TRUE(world.hm().ReadToolbarIni());
+        // Value 1 allows a type's buttons for the player.
+        world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
+        world.SetDefaults(GUID_WORKER, {{1, 1}, {14, 60}, {18, 4}});
+        world.SetDefaults(GUID_HOUSE, {{1, 1}, {13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
+        world.hm().SetLocalPlayer(0);
+        // Every object is drawn and may be selected.
+        world.hm().SetFogShowMode(0);
+        world.engine.SetNetwork(&network);
+        hud = std::make_unique<CIngameGui>(&world.engine);
+        hud->SetPicking(std::make_unique<GroundOnly>());
+        hud->SetKeyQuery([](const char*) { return false; });
+        hud->GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
+    }
+    void TearDown() override
+    {
+        hud.reset();
+        world.engine.SetNetwork(nullptr);
+    }
+    void Select(const std::vector<CHandle*>& handles)
+    {
+        world.hm().ClearSelection();
+        hud->RefreshToolbarMode();
+        for (CHandle* h : handles)
+            world.hm().SelectHandle(h, false);
+        hud->RefreshToolbarMode();
+    }
+    CToolbarPanel& Panel() { return *hud->GetToolbarPanel(); }
+    // Position -> button message of the shown command buttons.
+    std::map<int, int32_t> Commands()
+    {
+        std::map<int, int32_t> out;
+        for (int i = 0; i < CToolbarPanel::COMMAND_BUTTONS; ++i)
+            if (!Panel().GetCommandButton(i)->IsEmpty())
+                out[i] = Panel().GetCommandButton(i)->GetDef()->buttonMsg;
+        return out;
+    }
+    std::vector<int32_t> ListMessages()
+    {
+        std::vector<int32_t> out;
+        for (int i = 0; i < CToolbarPanel::LIST_ENTRIES; ++i)
+            if (!Panel().GetListEntry(i)->IsEmpty())
+                out.push_back(Panel().GetListEntry(i)->GetDef()->buttonMsg);
+        return out;
+    }
+    std::vector<Block> PostedWith(int32_t id)
+    {
+        std::vector<Block> out;
+        for (const Block& b : network.blocks)
+            if (!b.empty() && b[0] == id)
+                out.push_back(b);
+        return out;
+    }
+
+    ObjectTestWorld world;
+    Posted network;
+    std::unique_ptr<CIngameGui> hud;
+};
+
+TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* garrisonHouse = world.Create(GUID_HOUSE, 0, 20, 10);
+    CHandle* enemy = world.Create(GUID_SOLDIER, 1, 30, 30);
+    ASSERT_TRUE(soldier && soldier2 && worker && house && garrisonHouse && enemy);
+    garrisonHouse->SetMatchBits(0x403);
+    struct Row {
+        const char* name;
+        std::vector<CHandle*> selection;
+        std::map<int, int32_t> commands;  // only checked while the command section shows
+        int32_t portrait;
+        std::vector<int32_t> list;
+        GUID shown;
+    };
+    const Row rows[] = {
+        {"nothing", {}, {}, 0, {}, 0},
+        // The soldier's three fight modes at their button ids.
+        {"one soldier", {soldier}, {{0, 422}, {1, 423}, {2, 420}}, GUID_SOLDIER, {}, GUID_SOLDIER},
+        // The worker builds the house and the barracks.
+        {"one worker", {worker}, {{1, 5201}, {5, 5203}}, GUID_WORKER, {}, GUID_WORKER},
+        // A building that takes no garrison shows only its last button.
+        {"a plain house", {house}, {{17, 529}}, GUID_HOUSE, {}, GUID_HOUSE},
+        // One that does shows its production and its upgrade.
+        {"a garrison house", {garrisonHouse}, {{2, 5101}, {3, 5102}, {4, 9100}}, GUID_HOUSE, {}, GUID_HOUSE},
+        // Several: one list entry each, highest message first; the first type's commands.
+        {"two soldiers and a worker", {soldier, worker, soldier2}, {{1, 5201}, {5, 5203}}, GUID_WORKER,
+         {GUID_WORKER, GUID_SOLDIER, GUID_SOLDIER}, GUID_WORKER},
+        // Another player's soldier: the portrait only.
+        {"an enemy", {enemy}, {}, GUID_SOLDIER, {}, GUID_SOLDIER},
+    };
+    for (const Row& row : rows) {
+        Select(row.selection);
+        SCOPED_TRACE(row.name);
+        if (Panel().GetMode() & CToolbarPanel::SECTION_COMMANDS)
+            EXPECT_EQ(Commands(), row.commands);
+        else
+            EXPECT_TRUE(row.commands.empty());
+        EXPECT_EQ(Panel().GetPortrait()->GetIcon(), row.portrait);
+        if (Panel().GetMode() & CToolbarPanel::SECTION_LIST)
+            EXPECT_EQ(ListMessages(), row.list);
+        else
+            EXPECT_TRUE(row.list.empty());
+        EXPECT_EQ(Panel().GetShownGuid(), row.shown);
+    }
+    // The worker's building buttons switch on and off; the others are plain buttons.
+    Select({worker});
+    EXPECT_TRUE(Panel().GetCommandButton(1)->IsToggleable());
+    Select({soldier});
+    EXPECT_FALSE(Panel().GetCommandButton(0)->IsToggleable());
+    // Of several types, the shown type's entries are highlighted.
+    Select({soldier, worker, soldier2});
+    EXPECT_EQ(Panel().GetListEntry(0)->GetHighlight() & 1, 1);
+    EXPECT_EQ(Panel().GetListEntry(1)->GetHighlight() & 1, 0);
+}
+
+TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(soldier && soldier2 && worker);
+    Select({soldier, worker, soldier2});
+    ASSERT_EQ(Panel().GetShownGuid(), GUID_WORKER);
+    // The next type is the soldiers'; the one after wraps to the worker.
+    int32_t next[] = {CIngameGui::MSG_NEXT_LIST_TYPE, 0};
+    hud->OnMessage(next);
+    EXPECT_EQ(Panel().GetShownGuid(), GUID_SOLDIER);
+    EXPECT_EQ(Commands(), (std::map<int, int32_t>{{0, 422}, {1, 423}, {2, 420}}));
+    hud->OnMessage(next);
+    EXPECT_EQ(Panel().GetShownGuid(), GUID_WORKER);
+    // A left click on a highlighted entry keeps that object alone; a right click lets it go.
+    Panel().GetListEntry(0)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(world.hm().GetSelectionCount(), 1);
+    EXPECT_EQ(world.hm().GetSelection().GetSelected().front(), worker);
+    Select({soldier, worker, soldier2});
+    const HID second = Panel().GetListHID(1);
+    Panel().GetListEntry(1)->OnRClick(GuiPoint{0, 0});
+    EXPECT_EQ(world.hm().GetSelectionCount(), 2);
+    EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
+    // Nothing here posts a command.
+    EXPECT_TRUE(network.blocks.empty());
+}
+
+TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    ASSERT_TRUE(soldier && soldier2);
+    Select({soldier, soldier2});
+    // Button 1 is the defensive mode (423): attack mode 2 for both soldiers.
+    CToolbarButton* defend = Panel().GetCommandButton(1);
+    ASSERT_EQ(defend->GetDef()->buttonMsg, 423);
+    defend->OnLClick(GuiPoint{0, 0});
+    const std::vector<Block> modes = PostedWith(PCMD_SET_ATTACK_MODE);
+    ASSERT_EQ(modes.size(), 1u);
+    const Block& b = modes.front();
+    EXPECT_NE(std::find(b.begin(), b.end(), int32_t(soldier->GetHID())), b.end());
+    EXPECT_NE(std::find(b.begin(), b.end(), int32_t(soldier2->GetHID())), b.end());
+    // While the game is paused the toolbar takes no clicks.
+    int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
+    hud->OnMessage(pause);
+    network.blocks.clear();
+    int32_t click[] = {TOOLBAR_CLICK, 2, 423, int32_t(DO_MSG)};
+    hud->OnMessage(click);
+    EXPECT_TRUE(network.blocks.empty());
+}
+
+TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
+{
+    CToolbarButton a(GuiRect{0, 0, 10, 10}, nullptr, nullptr, 1, true, nullptr);
+    const ButtonDef make = MakeButtonDef(5101, KIND_MAKE);
+    const ButtonDef build = MakeButtonDef(5201, KIND_BUILD);
+    a.SetDef(&build);
+    CToolbarButton b(GuiRect{0, 0, 10, 10}, nullptr, &make, 1, false, nullptr);
+    CToolbarButton empty(GuiRect{0, 0, 10, 10}, nullptr, nullptr, 1, false, nullptr);
+    struct Row {
+        const char* name;
+        Block block;
+        bool answerA, answerB;
+        float progressB;
+        int32_t counterB;
+    };
+    const Row rows[] = {
+        // Full progress above 0.99; every button gets it and none claims it.
+        {"progress to all", {52, 3, -1, 0x7FFFFFFF, 2}, false, false, 1.0f, 2},
+        {"half for the soldier", {52, 3, 5101, 0x40000000, 3}, false, true, 0.5f, 3},
+        // With a kind word only the buttons of exactly that flags word change.
+        {"kind of another button", {52, 4, -1, 0, 7, int32_t(BUILD_MSG)}, false, false, 0.5f, 3},
+        {"kind of this button", {52, 4, -1, 0, 7, int32_t(MAKE_MSG)}, false, false, 0.0f, 7},
+        {"another message", {53, 2, 9999, 3}, false, false, 0.0f, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Block ba = row.block, bb = row.block, be = row.block;
+        EXPECT_EQ(a.OnMessage(ba.data()), row.answerA);
+        EXPECT_EQ(b.OnMessage(bb.data()), row.answerB);
+        EXPECT_FALSE(empty.OnMessage(be.data()));
+        EXPECT_FLOAT_EQ(b.GetProgress(), row.progressB);
+        EXPECT_EQ(b.GetCounter(), row.counterB);
+    }
+    // Toggle state by block, and the query writes it back.
+    Block on{50, 2, 5201, 1};
+    EXPECT_TRUE(a.OnMessage(on.data()));
+    Block ask{51, 2, 5201, 0};
+    a.OnMessage(ask.data());
+    EXPECT_EQ(ask[3], 1);
+    // A button greyed by the state block takes no clicks; blinking stops at a click.
+    Block grey{53, 2, 5101, CToolbarButton::STATE_UNAVAILABLE};
+    b.OnMessage(grey.data());
+    EXPECT_EQ(b.IconTint(), CToolbarButton::TINT_GREYED);
+    Block blink{54, 2, 5101, -1};
+    EXPECT_TRUE(b.OnMessage(blink.data()));
+    b.OnRClick(GuiPoint{0, 0});
+    EXPECT_EQ(b.GetBlinkTime(), 0);
+}
+
+TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
+{
+    const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+    ASSERT_EQ(tabs.size(), 2u) << "the demo build menu's two tabs";
+    CWidget* frame = hud->GetBuildMenuFrame();
+    ASSERT_TRUE(frame);
+    // Nation 0 of the demo: the house on the first page, the barracks on the second.
+    std::vector<int32_t> buttons;
+    for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+        if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
+            buttons.push_back(e.id);
+    EXPECT_EQ(buttons, (std::vector<int32_t>{5201, 5203}));
+    EXPECT_FALSE(frame->IsVisible());
+    tabs[1]->OnLClick(GuiPoint{0, 0});
+    EXPECT_TRUE(frame->IsVisible());
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), 1);
+    EXPECT_TRUE(hud->GetBuildMenuPages()[1]->IsVisible());
+    EXPECT_FALSE(hud->GetBuildMenuPages()[0]->IsVisible());
+    // The open tab's click closes the menu.
+    tabs[1]->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), -1);
+    EXPECT_FALSE(frame->IsVisible());
+    // The hot key past the last tab opens the last one; a second press closes it.
+    int32_t key[] = {CBuildMenuPanel::MSG_HOT_KEY, 1, CBuildMenuPanel::TOOLTIP_BASE + 7};
+    EXPECT_TRUE(tabs[0]->OnMessage(key));
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), 1);
+    EXPECT_TRUE(tabs[0]->OnMessage(key));
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), -1);
+    // A hidden tab never opens; the open one stays.
+    tabs[0]->SelectTabByIndex(0);
+    tabs[1]->SetVisible(0);
+    tabs[0]->SelectTabByIndex(1);
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), 0);
+}
+
+TEST_F(ToolbarWorld, BuildMenuButtonsFollowWhatThePlayerMayBuild)
+{
+    auto shown = [this]() {
+        std::map<int32_t, int32_t> out;  // GUID -> state, for the visible buttons
+        hud->RefreshBuildMenu();
+        for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+            if (e.kind == CIngameGui::BuildMenuEntry::BUTTON && e.widget->IsVisible())
+                out[e.id] = static_cast<CToolbarButton*>(e.widget)->GetState();
+        return out;
+    };
+    // Without a worker the buildings that need one are greyed.
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 3}, {5203, 3}}));
+    ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 1}, {5203, 1}}));
+    // A locked button is hidden.
+    world.hm().SetButtonLocked(5203, true);
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 1}}));
+}
+
+TEST_F(ToolbarWorld, PlacementTintsThePreviewAndPostsOnlyAllowedSites)
+{
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(worker);
+    // Sites left of x = 200 pixels are blocked.
+    hud->SetSiteTest([](int32_t, const Vector3& at, int32_t, int32_t) { return at.x >= 1600.0f; });
+    Select({worker});
+    CToolbarButton* barracks = Panel().GetCommandButton(5);
+    ASSERT_EQ(barracks->GetDef()->buttonMsg, 5203);
+    barracks->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(hud->GetPlacementMessage(), 5203);
+    CBuildingPlacementLayer* layer = hud->GetBuildingPlacementLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetGuid(), 5203);
+    struct Row {
+        const char* name;
+        int32_t x, y;
+        bool green;
+    };
+    const Row rows[] = {
+        {"open ground", 300, 100, true},
+        {"blocked ground", 100, 100, false},
+        {"past the map's edge", 2000, 100, false},
+        {"edge of the blocked part", 200, 100, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t move[] = {PLACEMENT_MOVED, 4, row.x, row.y, 5203, 0};
+        hud->OnMessage(move);
+        const float* tint = MousePointer().GetPreviewTint();
+        EXPECT_EQ(tint[0], row.green ? 0.0f : 1.0f);
+        EXPECT_EQ(tint[1], row.green ? 1.0f : 0.0f);
+    }
+    // A click on blocked ground is refused: nothing posted, the placement goes on.
+    int32_t refused[] = {PLACEMENT_CLICKED, 4, 100, 100, 5203, 0};
+    hud->OnMessage(refused);
+    EXPECT_TRUE(PostedWith(PCMD_SET_BUILDING_CLICK).empty());
+    EXPECT_EQ(hud->GetPlacementMessage(), 5203);
+    // On open ground the site is posted for the local player and the placement ends.
+    int32_t placed[] = {PLACEMENT_CLICKED, 4, 300, 100, 5203, CBuildingPlacementLayer::QUARTER_TURN};
+    hud->OnMessage(placed);
+    const std::vector<Block> clicks = PostedWith(PCMD_SET_BUILDING_CLICK);
+    ASSERT_EQ(clicks.size(), 1u);
+    const Block& c = clicks.front();
+    ASSERT_EQ(c.size(), 13u);
+    EXPECT_EQ(c[1], 11);
+    EXPECT_EQ(c[2], 0) << "player";
+    EXPECT_EQ(c[3], 300 * 8 / kTestTile) << "cell x";
+    EXPECT_EQ(c[4], 100 * 8 / kTestTile) << "cell z";
+    EXPECT_EQ(c[5], 5203);
+    EXPECT_EQ(c[11], CBuildingPlacementLayer::QUARTER_TURN);
+    EXPECT_EQ(hud->GetPlacementMessage(), -1);
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_FALSE(barracks->IsToggled()) << "the button is released";
+}
+
+TEST_F(ToolbarWorld, PlacementEndsOnRightClickAndOnTheButton)
+{
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(worker);
+    Select({worker});
+    CToolbarButton* house = Panel().GetCommandButton(1);
+    house->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(hud->GetPlacementMessage(), 5201);
+    hud->GetBuildingPlacementLayer()->OnRClick(GuiPoint{0, 0});
+    EXPECT_EQ(hud->GetPlacementMessage(), -1);
+    EXPECT_FALSE(hud->GetBuildingPlacementLayer()->IsVisible());
+    // Pressed and pressed again: on, then off.
+    house->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(hud->GetPlacementMessage(), 5201);
+    house->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(hud->GetPlacementMessage(), -1);
+    // Rotation: four quarter turns fall short of a whole turn, a fifth wraps.
+    CBuildingPlacementLayer* layer = hud->GetBuildingPlacementLayer();
+    house->OnLClick(GuiPoint{0, 0});
+    int32_t rotate[] = {PLACEMENT_ROTATE, 0};
+    EXPECT_EQ(hud->OnMessage(rotate), 1);
+    // The test world has no object catalogue, so the layer stays hidden and turns nothing.
+    EXPECT_EQ(layer->GetRotation(), 0);
+    for (int i = 0; i < 4; ++i)
+        layer->Rotate();
+    EXPECT_EQ(layer->GetRotation(), 25732);
+    layer->Rotate();
+    EXPECT_EQ(layer->GetRotation(), 6430);
+    EXPECT_TRUE(PostedWith(PCMD_SET_BUILDING_CLICK).empty());
+}
+
+}  // namespace hud_toolbar_test
