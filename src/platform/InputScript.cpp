@@ -180,6 +180,17 @@ void PushKey(uint32_t windowId, bool down, SDL_Keycode key, SDL_Scancode scancod
     SDL_PushEvent(&e);
 }
 
+// The character a held Shift makes of a key on a US keyboard (scripts type "(" as Shift and 9).
+char ShiftedChar(char c)
+{
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    for (size_t i = 0; kPlain[i]; ++i)
+        if (kPlain[i] == c)
+            return kShifted[i];
+    return c;
+}
+
 void PushText(uint32_t windowId, const std::string& text)
 {
     SDL_Event e{};
@@ -233,7 +244,7 @@ void CInputScript::Inject(uint32_t pass, CPlatformWindow& window)
             PushKey(id, true, key, scancode, mod);
             // A single printable character types itself, as SDL's text event would follow.
             if (c.text.size() == 1 && c.text[0] > ' ' && c.text[0] < 0x7F && !(mod & (KMOD_CTRL | KMOD_ALT))) {
-                const char typed = (mod & KMOD_SHIFT) ? c.text[0] : char(tolower(c.text[0]));
+                const char typed = (mod & KMOD_SHIFT) ? ShiftedChar(c.text[0]) : char(tolower(c.text[0]));
                 PushText(id, std::string(1, typed));
             }
             PushKey(id, false, key, scancode, mod);

@@ -10,7 +10,8 @@
 // "Left Ctrl", "F1", "Space").
 //   keydown <key>            a key goes down (and stays down until keyup)
 //   keyup <key>              it comes up
-//   key <key>                down and up in the same pass (a single letter types itself)
+//   key <key>                down and up in the same pass (a single letter types itself; with
+//                            Shift held, the character Shift makes of it on a US keyboard)
 //   mousemove <x> <y>        the pointer moves to window position (x, y)
 //   buttondown <b> <x> <y>   b = left, right or middle
 //   buttonup <b> <x> <y>

@@ -7,13 +7,19 @@
 #include <list>
 
 namespace {
-using ParticleMaker = std::unique_ptr<CWorldParticle> (*)(CHandleManager* owner);
-
 // By kind number; index 0 is no kind.
-// TODO: the effect kinds (particle effects, tread marks, footprints, projectiles, ...) enter
-// their makers here as they are built; until then a savegame naming one fails to load.
-constexpr ParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {};
+// TODO: the effect kinds still missing (projectiles, spell objects, ...) enter their makers
+// through SetWorldParticleMaker as they are built; until then a savegame naming one fails to load.
+WorldParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {};
 } // namespace
+
+bool SetWorldParticleMaker(int32_t type, WorldParticleMaker maker)
+{
+    if (type < 1 || type > WORLD_PARTICLE_TYPE_MAX)
+        return false;
+    kParticleMakers[type] = maker;
+    return true;
+}
 
 bool CreateWorldParticle(std::unique_ptr<CWorldParticle>& particle, int32_t type, CHandleManager* owner)
 {

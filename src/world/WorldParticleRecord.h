@@ -16,6 +16,10 @@ inline constexpr int32_t WORLD_PARTICLE_TYPE_MAX = 15;
 // A new effect object of a kind 1..WORLD_PARTICLE_TYPE_MAX for the owner; false (and null) for
 // a kind without a class.
 bool CreateWorldParticle(std::unique_ptr<CWorldParticle>& particle, int32_t type, CHandleManager* owner);
+// The drawing side enters the makers of its kinds (the simulation cannot name them); false for
+// a kind outside 1..WORLD_PARTICLE_TYPE_MAX.
+using WorldParticleMaker = std::unique_ptr<CWorldParticle> (*)(CHandleManager* owner);
+bool SetWorldParticleMaker(int32_t type, WorldParticleMaker maker);
 
 // A null reference writes nothing. A load of a kind without a class fails with a log line.
 bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CWorldParticle>& particle, int flags);

@@ -25,6 +25,7 @@
 #include "render/effects/EffectParticle.h"
 #include "render/effects/EffectWalkPresentation.h"
 #include "render/effects/FootprintParticle.h"
+#include "objects/ObjectEffects.h"
 #include "render/effects/WorldEffects.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
@@ -244,6 +245,43 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
     refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/effects_walk_unselected_gl.ppm", unselected);
     EXPECT_GT(Differing(walk, unselected, Screen(feet), 30), 20);
     ComparePicture(walk, "effects_walk_gl.ppm");
+}
+
+// The building code calls for the collapse dust by the object; it rises at every hit zone, once.
+TEST_F(EffectPictures, CollapseDustRisesAtTheHitZones)
+{
+    GameFolder folder("effect_collapse_gl");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(Start(engine));
+    CHandleManager& hm = *engine.GetHandleManager();
+    CWorldEffects* effects = GetWorldEffects();
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(GetObjectEffects(), effects);
+    CHandle* house = FirstBuildingWithHitZones(hm);
+    ASSERT_NE(house, nullptr);
+    // The effects' clock runs on from where it stands (an earlier test may have moved it).
+    uint32_t clock = 1000000;
+    SetAnimationClock(clock);
+    Frame(engine, true);
+
+    GetObjectEffects()->StartCollapseDust(house->GetHID());
+    GetObjectEffects()->StartCollapseDust(house->GetHID());
+    const std::vector<CEffectParticle*> dust = effects->GetCollapseDust(house->GetHID());
+    ASSERT_EQ(int32_t(dust.size()), house->GetHitZoneCount());
+    for (CEffectParticle* cloud : dust) {
+        ASSERT_NE(cloud, nullptr);
+        ASSERT_NE(cloud->GetEffect(), nullptr);
+        EXPECT_EQ(cloud->GetEffect()->GetTemplate()->m_Name, EFFECT_COLLAPSE_DUST);
+    }
+    for (int i = 0; i < 4; ++i) {
+        clock += 2 * GAME_STEP_MS;
+        SetAnimationClock(clock);
+        Frame(engine, true);
+    }
+    // TODO: the cloud does not show in this picture yet; it is kept for a look, not compared.
+    refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/effects_collapse_gl.ppm", Frame(engine, true));
+    EXPECT_EQ(effects->GetCollapseDust(house->GetHID()).size(), dust.size()) << "still running";
 }
 
 }  // namespace

@@ -305,6 +305,8 @@ void CPropPtToPtWalking::UpdateWalkEffects()
                 fx->StopEffect(me, id);
             m_EffectID.clear();
         }
+        if (moving)
+            fx->UpdateWheelTracks(me, "rad");
     }
     if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED) || !IsFootprintGround())
         return;

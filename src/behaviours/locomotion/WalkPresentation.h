@@ -25,6 +25,8 @@ public:
     virtual void PlaySound(const std::string& name, const Vector3& world) = 0;
     // The action sound of an object type (10 moving, 11 running) on a channel, at a position.
     virtual void PlayActionSound(int32_t action, int32_t channel, const Vector3& world, GUID type) = 0;
+    // The tracks of the unit's wheel dummies named by prefix and a two-digit number move on.
+    virtual void UpdateWheelTracks(HID unit, const std::string& prefix) { (void)unit, (void)prefix; }
 };
 
 // Null until the application sets one.

@@ -57,6 +57,14 @@ void CEffectWalkPresentation::PlayActionSound(int32_t action, int32_t channel, c
         m_Next->PlayActionSound(action, channel, world, type);
 }
 
+void CEffectWalkPresentation::UpdateWheelTracks(HID unit, const std::string& prefix)
+{
+    if (CWorldEffects* effects = GetWorldEffects())
+        effects->UpdateWheelTracks(unit, prefix);
+    if (m_Next)
+        m_Next->UpdateWheelTracks(unit, prefix);
+}
+
 void AttachEffectPresentation()
 {
     if (GetWalkPresentation() == &g_EffectWalk)

@@ -14,6 +14,7 @@ public:
     void AddSurfRing(const Vector3& world) override;
     void PlaySound(const std::string& name, const Vector3& world) override;
     void PlayActionSound(int32_t action, int32_t channel, const Vector3& world, GUID type) override;
+    void UpdateWheelTracks(HID unit, const std::string& prefix) override;
 
     IWalkPresentation* m_Next = nullptr;
 };

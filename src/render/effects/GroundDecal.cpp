@@ -2,6 +2,8 @@
 
 #include "engine/device/TextureCache.h"
 #include "engine/device/TextureEntry.h"
+#include "engine/object3d/3DObject.h"
+#include "path/StepHelpers.h"
 #include "render/terrain/Terrain.h"
 
 #include <algorithm>
@@ -107,4 +109,96 @@ bool CGroundDecal::DrawFlat(float x, float y, float z, float yaw, float size, ui
                                  {size, 0, size, colour, 0, 1, 1}};
     m_Device->DrawTriangleStrip(v, 4);
     return true;
+}
+
+namespace {
+// The texture's border layout: outer halves hold the corners, the centre half the edges.
+std::pair<float, float> BorderRange(int k, int first, int last)
+{
+    if (first == last)
+        return {0.0f, 1.0f};
+    if (k == first)
+        return {0.0f, 0.5f};
+    if (k == last)
+        return {0.5f, 1.0f};
+    return {0.25f, 0.75f};
+}
+} // namespace
+
+const std::vector<ColouredVertex>& CGroundDecal::BuildFootprint(float x, float y, float z, float yaw, uint32_t colour)
+{
+    m_Vertices.clear();
+    if (!m_Terrain || !m_Terrain->HasGrid() || m_Terrain->GetSizeX() <= 0 || m_Terrain->GetSizeZ() <= 0)
+        return m_Vertices;
+    const int32_t sx = m_Terrain->GetSizeX(), sz = m_Terrain->GetSizeZ();
+    Matrix4 rotation, translation, world;
+    Mat4RotationY(rotation, yaw);
+    Mat4Translation(translation, x, y, z);
+    Mat4Multiply(world, translation, rotation);
+    float xmin = x, xmax = x, zmin = z, zmax = z;
+    int32_t rect[4];
+    if (GetHelperGridRect(m_Object, "blocking01", world, rect, sx, sz)) {
+        xmin = float((rect[0] - 1) * sx), zmin = float((rect[1] - 1) * sz);
+        xmax = float((rect[2] + 1) * sx), zmax = float((rect[3] + 1) * sz);
+    } else if (m_Object) {
+        const Vector3 centre = m_Object->GetBoundingCenter(false), half = m_Object->GetBoundingHalfExtents(false);
+        const float c = std::cos(yaw), s = std::sin(yaw);
+        bool first = true;
+        for (const float dx : {-half.x, half.x})
+            for (const float dz : {-half.z, half.z}) {
+                const float lx = centre.x + dx, lz = centre.z + dz;
+                // Row vectors turned about y as the matrix functions turn them.
+                const float wx = x + lx * c - lz * s, wz = z + lx * s + lz * c;
+                xmin = first ? wx : std::min(xmin, wx), xmax = first ? wx : std::max(xmax, wx);
+                zmin = first ? wz : std::min(zmin, wz), zmax = first ? wz : std::max(zmax, wz);
+                first = false;
+            }
+    } else {
+        return m_Vertices;
+    }
+    return BuildOutline(xmin, zmin, xmax, zmax, colour);
+}
+
+const std::vector<ColouredVertex>& CGroundDecal::BuildOutline(float xmin, float zmin, float xmax, float zmax,
+                                                              uint32_t colour)
+{
+    m_Vertices.clear();
+    if (!m_Terrain || !m_Terrain->HasGrid() || m_Terrain->GetSizeX() <= 0 || m_Terrain->GetSizeZ() <= 0)
+        return m_Vertices;
+    const int32_t sx = m_Terrain->GetSizeX(), sz = m_Terrain->GetSizeZ();
+    const int i0 = int(xmin / float(sx)), i1 = int(xmax / float(sx));
+    const int j0 = int(zmin / float(sz)), j1 = int(zmax / float(sz));
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            if (i < 0 || j < 0 || i >= m_Terrain->GetDimX() || j >= m_Terrain->GetDimZ())
+                continue;
+            // Only the outline: inner cells stay bare.
+            if (i != i0 && i != i1 && j != j0 && j != j1)
+                continue;
+            const auto [us, ue] = BorderRange(i, i0, i1);
+            const auto [vs, ve] = BorderRange(j, j0, j1);
+            const STerrainVertex* v[4] = {m_Terrain->GetVertex(i, j), m_Terrain->GetVertex(i, j + 1),
+                                          m_Terrain->GetVertex(i + 1, j), m_Terrain->GetVertex(i + 1, j + 1)};
+            if (!v[0] || !v[1] || !v[2] || !v[3])
+                continue;
+            const float uv[4][2] = {{us, vs}, {us, ve}, {ue, vs}, {ue, ve}};
+            for (int k = 0; k < 4; ++k)
+                m_Vertices.push_back({v[k]->m_Position.x, v[k]->m_Position.y, v[k]->m_Position.z, colour, 0, uv[k][0],
+                                      uv[k][1]});
+        }
+    return m_Vertices;
+}
+
+void CGroundDecal::DrawFootprint(float x, float y, float z, float yaw, uint32_t colour)
+{
+    CRenderDevice* device = m_Device;
+    const auto& v = BuildFootprint(x, y, z, yaw, colour);
+    if (!device || v.empty())
+        return;
+    Matrix4 identity;
+    device->SetWorldTransform(Mat4Identity(identity));
+    if (IGfxDevice* d = device->GetD3DDevice())
+        d->SetTexture(0, m_Texture ? m_Texture->texture : nullptr);
+    for (size_t i = 0; i + 4 <= v.size(); i += 4)
+        device->DrawTriangleStrip(&v[i], 4);
 }

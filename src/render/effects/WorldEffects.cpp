@@ -7,6 +7,12 @@
 #include "render/effects/FootprintParticle.h"
 #include "render/effects/GroundDecal.h"
 #include "render/effects/HandleEffect.h"
+#include "render/effects/TreadMarkParticle.h"
+#include "game/GameEngine.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/ProjectCatalog.h"
+#include "objects/PropertyIds.h"
 #include "render/terrain/Terrain.h"
 
 #include <algorithm>
@@ -42,7 +48,11 @@ CEffectParticle* AsEffect(CWorldEffect* e) { return e && e->GetType() == 9 ? sta
 
 CWorldEffects* GetWorldEffects() { return g_WorldEffects; }
 
-void CWorldEffects::SetParticlesQuality(int32_t quality) { CFootprintParticle::s_ParticlesQuality = quality; }
+void CWorldEffects::SetParticlesQuality(int32_t quality)
+{
+    CFootprintParticle::s_ParticlesQuality = quality;
+    CTreadMarkParticle::s_ParticlesQuality = quality;
+}
 
 std::vector<float> FireStrengths(int32_t level, int32_t zoneCount)
 {
@@ -64,6 +74,7 @@ CWorldEffects::CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRender
     m_SelectionDecal = std::make_unique<CGroundDecal>(terrain);
     m_SelectionDecal->SetTexture(device, SELECTION_DECAL_TEXTURE);
     g_WorldEffects = this;
+    SetObjectEffects(this);
 }
 
 CWorldEffects::~CWorldEffects()
@@ -71,6 +82,8 @@ CWorldEffects::~CWorldEffects()
     m_List.Clear();
     if (g_WorldEffects == this)
         g_WorldEffects = nullptr;
+    if (GetObjectEffects() == this)
+        SetObjectEffects(nullptr);
     if (GetEffectManager() == &m_Manager)
         SetEffectManager(nullptr);
 }
@@ -80,6 +93,7 @@ void CWorldEffects::Advance(int32_t frameMs)
     // The global manager belongs to the world drawn last.
     SetEffectManager(&m_Manager);
     g_WorldEffects = this;
+    SetObjectEffects(this);
     UpdateObjects(frameMs);
     m_List.Advance(frameMs);
 }
@@ -124,12 +138,30 @@ void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, 
 
 bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }
 
-void CWorldEffects::DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour)
+void CWorldEffects::DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour, bool onWater)
 {
     if (!m_Device || !m_SelectionDecal)
         return;
     m_Device->ApplyStateBlock("Footprint");
-    m_SelectionDecal->Draw(centre.x, centre.y, centre.z, yaw, colour, radius, false);
+    m_SelectionDecal->Draw(centre.x, centre.y, centre.z, yaw, colour, radius, onWater);
+}
+
+void CWorldEffects::DrawSelectionFootprint(C3DObject* object, const Vector3& position, float yaw, uint32_t colour)
+{
+    if (!m_Device || !m_SelectionDecal)
+        return;
+    m_Device->ApplyStateBlock("Footprint");
+    m_SelectionDecal->SetObject(object);
+    m_SelectionDecal->DrawFootprint(position.x, position.y, position.z, yaw, colour);
+    m_SelectionDecal->SetObject(nullptr);
+}
+
+void CWorldEffects::DrawSelectionFlat(const Vector3& position, float yaw, float radius, uint32_t colour)
+{
+    if (!m_Device || !m_SelectionDecal)
+        return;
+    m_Device->ApplyStateBlock("Footprint");
+    m_SelectionDecal->DrawFlat(position.x, position.y, position.z, yaw, radius, colour);
 }
 
 void CWorldEffects::AttachUnitEffect(HID unit, const std::string& dummy, const std::string& effectFile)
@@ -156,6 +188,77 @@ void CWorldEffects::StopUnitEffects(HID unit)
         if (CWorldEffect* e = m_List.Find(id))
             e->Stop();
     m_UnitEffects.erase(it);
+}
+
+void CWorldEffects::UpdateWheelTracks(HID unit, const std::string& prefix)
+{
+    constexpr int32_t kTracksMax = 100;
+    CHandle* handle = m_Handles ? m_Handles->GetHandle(unit, false) : nullptr;
+    if (!handle)
+        return;
+    const CGameEngine* engine = m_Handles->GetGameEngine();
+    const int32_t cellX = std::max(1, m_Handles->GetTileSize(0)), cellZ = std::max(1, m_Handles->GetTileSize(2));
+    std::vector<int32_t>& tracks = m_Tracks[unit];
+    for (int32_t n = 1; n <= kTracksMax; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%02d", prefix.c_str(), n);
+        CPoint3D point;
+        if (!handle->GetDummyPoint(name, point))
+            break;
+        if (tracks.size() < size_t(n))
+            tracks.resize(size_t(n), 0);
+        auto* track = static_cast<CTreadMarkParticle*>(tracks[n - 1] ? m_List.Find(tracks[n - 1]) : nullptr);
+        if (!track) {
+            tracks[n - 1] = m_List.Add(std::make_unique<CTreadMarkParticle>(m_Handles, m_Terrain, m_Device));
+            track = static_cast<CTreadMarkParticle*>(m_List.Find(tracks[n - 1]));
+        }
+        const Vector3 world = handle->GetWorldPos(point);
+        const int32_t flags =
+            engine ? engine->GetTextureFlagsAt(int32_t(std::floor(world.x / float(cellX))), int32_t(std::floor(world.z / float(cellZ))))
+                   : 0;
+        if (flags & TEXTURE_BIT_FOOTPRINTS)
+            track->AddPoint(world);
+        else
+            track->AddGap();
+    }
+}
+
+std::vector<CTreadMarkParticle*> CWorldEffects::GetWheelTracks(HID unit) const
+{
+    std::vector<CTreadMarkParticle*> out;
+    if (const auto it = m_Tracks.find(unit); it != m_Tracks.end())
+        for (int32_t id : it->second) {
+            CWorldEffect* e = id ? m_List.Find(id) : nullptr;
+            out.push_back(e && e->GetType() == 15 ? static_cast<CTreadMarkParticle*>(e) : nullptr);
+        }
+    return out;
+}
+
+void CWorldEffects::StartCollapseDust(HID object)
+{
+    CHandle* handle = m_Handles ? m_Handles->GetHandle(object, false) : nullptr;
+    if (!handle || m_CollapseDust.count(object))
+        return;
+    std::vector<int32_t>& dust = m_CollapseDust[object];
+    const int32_t zones = handle->GetHitZoneCount();
+    for (int32_t zone = 0; zone < std::max(zones, 1); ++zone) {
+        Vector3 offset;
+        if (zones > 0) {
+            const Vector3 at = handle->GetHitZoneWorldPos(zone);
+            offset = Vector3(at.x - handle->m_Position.x, at.y - handle->m_Position.y, at.z - handle->m_Position.z);
+        }
+        if (AttachEffect(EFFECT_COLLAPSE_DUST, object, offset))
+            dust.push_back(m_List.GetLastId());
+    }
+}
+
+std::vector<CEffectParticle*> CWorldEffects::GetCollapseDust(HID object) const
+{
+    std::vector<CEffectParticle*> out;
+    if (const auto it = m_CollapseDust.find(object); it != m_CollapseDust.end())
+        for (int32_t id : it->second)
+            out.push_back(AsEffect(m_List.Find(id)));
+    return out;
 }
 
 std::vector<CEffectParticle*> CWorldEffects::GetFires(HID object) const
@@ -205,6 +308,20 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
         it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_Dressed.erase(it);
     for (auto it = m_HandleEffects.begin(); it != m_HandleEffects.end();)
         it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_HandleEffects.erase(it);
+    // The tracks of vehicles that are gone fade out and end.
+    for (auto it = m_Tracks.begin(); it != m_Tracks.end();) {
+        if (m_Handles->GetHandle(it->first, false)) {
+            ++it;
+            continue;
+        }
+        for (int32_t id : it->second)
+            if (CWorldEffect* e = id ? m_List.Find(id) : nullptr; e && e->GetType() == 15)
+                static_cast<CTreadMarkParticle*>(e)->SetDeleteWhenEmpty(true);
+        it = m_Tracks.erase(it);
+    }
+    // The dust stays with the ruin; only the bookkeeping of objects that are gone goes.
+    for (auto it = m_CollapseDust.begin(); it != m_CollapseDust.end();)
+        it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_CollapseDust.erase(it);
     // Objects that are gone put out their fires.
     for (auto it = m_Fires.begin(); it != m_Fires.end();) {
         if (m_Handles->GetHandle(it->first, false)) {
@@ -229,6 +346,11 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
             }
             if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
                 UpdateHandleEffects(*object, frameMs);
+            // A building brought to no hit points collapses until it is dead.
+            if (object->GetValues().GetMax(VALUE_HITPOINTS) > 0 && object->GetValues().GetCurrent(VALUE_HITPOINTS) <= 0 &&
+                !object->HasStatus(STATUS_DIED) && object->HasProperty(PROPERTY_BUILDING, true) &&
+                !m_CollapseDust.count(hid))
+                StartCollapseDust(hid);
             const int32_t level = object->GetFireStatus() * 10;
             if (level <= 0 && !m_Fires.count(hid))
                 continue;

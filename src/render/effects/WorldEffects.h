@@ -7,9 +7,11 @@
 #include "render/effects/ScreenFade.h"
 #include "render/effects/WorldEffectList.h"
 #include "objects/HID.h"
+#include "objects/ObjectEffects.h"
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,14 +36,14 @@ inline constexpr const char* SELECTION_DECAL_TEXTURE = "data/textures/effects/se
 // more zones and grows stronger as the level rises (0 = no fire at that zone).
 std::vector<float> FireStrengths(int32_t level, int32_t zoneCount);
 
-class CWorldEffects {
+class CWorldEffects : public IObjectEffects {
 public:
     // "ParticlesQuality": from 2 on objects carry the effects of the level's effect list, and
     // footprints live their full time.
     static void SetParticlesQuality(int32_t quality);
 
     CWorldEffects(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, CModelManager* models);
-    ~CWorldEffects();
+    ~CWorldEffects() override;
     CWorldEffects(const CWorldEffects&) = delete;
     CWorldEffects& operator=(const CWorldEffects&) = delete;
 
@@ -59,15 +61,33 @@ public:
     void AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type);
     // The selection mark on the ground under an object (drawn by the object display).
     bool HasSelectionDecal() const;
-    void DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour);
+    void DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour, bool onWater = false);
+    // The mark of objects whose type asks for it to outline their footprint.
+    void DrawSelectionFootprint(class C3DObject* object, const Vector3& position, float yaw, uint32_t colour);
+    // The mark of objects on walls, where there is no ground to follow.
+    void DrawSelectionFlat(const Vector3& position, float yaw, float radius, uint32_t colour);
 
     // Walking effects attached to dummies of a unit; all of that unit's are stopped at once.
     void AttachUnitEffect(HID unit, const std::string& dummy, const std::string& effectFile);
     void StopUnitEffects(HID unit);
+    // One track per wheel dummy (prefix and a two-digit number) of the unit: the dummy's place
+    // is added where the ground takes marks, the track breaks where it does not.
+    void UpdateWheelTracks(HID unit, const std::string& prefix);
+    // The tracks of the unit, by dummy number; null where the unit has none.
+    std::vector<class CTreadMarkParticle*> GetWheelTracks(HID unit) const;
+
+    // The dust clouds of a collapsing building at its hit zones (at its position without any).
+    // A building at no hit points that has not yet died starts them by itself.
+    void StartCollapseDust(HID object) override;
+    void StartEffectAt(const std::string& effectFile, const Vector3& world) override { PlaceEffect(effectFile, world); }
+    // The collapse dust running at the object, in zone order.
+    std::vector<CEffectParticle*> GetCollapseDust(HID object) const;
 
     CEffectManager& GetManager() { return m_Manager; }
     CWorldEffectList& GetList() { return m_List; }
     CScreenFade& GetScreenFade() { return m_ScreenFade; }
+    CTerrain* GetTerrain() const { return m_Terrain; }
+    CRenderDevice* GetDevice() const { return m_Device; }
     // The fires burning at the object's hit zones, in zone order (null: no fire there).
     std::vector<CEffectParticle*> GetFires(HID object) const;
 
@@ -91,6 +111,8 @@ private:
     std::map<HID, std::vector<int32_t>> m_Fires;
     std::map<HID, std::vector<int32_t>> m_UnitEffects;
     std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
+    std::map<HID, std::vector<int32_t>> m_Tracks;
+    std::map<HID, std::vector<int32_t>> m_CollapseDust;
     // Objects whose dummy effects were attached.
     std::map<HID, const CHandle*> m_Dressed;
 };

@@ -182,7 +182,15 @@ void CMeshHandle::DrawSelectionRectangle()
         const float radius = m_pEntry && m_pEntry->m_SelectionRadius > 0.0f ? m_pEntry->m_SelectionRadius
                                                                            : std::max(half.x, half.z) * kSelectionRingScale;
         const Vector3 centre(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]);
-        effects->DrawSelectionDecal(centre, 0.0f, radius, m_Color | 0xFF000000u);
+        const uint32_t colour = m_Color | 0xFF000000u;
+        if (m_pEntry && m_pEntry->m_SelectionUseBBox != 0)
+            effects->DrawSelectionFootprint(m_Object.Get(), m_pOwner->m_Position, m_pOwner->m_YRot, colour);
+        else if (m_pOwner->HasStatus(STATUS_ONWALL))
+            // No terrain to follow up on a wall.
+            effects->DrawSelectionFlat(m_pOwner->m_Position, m_pOwner->m_YRot, radius, colour);
+        else
+            effects->DrawSelectionDecal(centre, 0.0f, radius, colour,
+                                        (m_pEntry && m_pEntry->m_OnWater != 0) || m_pOwner->HasStatus(STATUS_SWIMMING));
         return;
     }
     device.SetWorldTransform(m_World);
