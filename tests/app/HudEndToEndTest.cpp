@@ -37,7 +37,8 @@ constexpr const char* kFrameOver = "400 310";
 constexpr const char* kFrameTo = "445 335";
 constexpr const char* kGround = "600 450";
 constexpr const char* kEmptyGround = "700 560";
-constexpr const char* kOtherGround = "250 480";
+// Clear of the toolbar panel in the lower left, which would hide walkers standing beside it.
+constexpr const char* kOtherGround = "560 500";
 constexpr const char* kSky = "400 40";
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
 constexpr int32_t kGroupCountParam = 7;

@@ -169,7 +169,7 @@ TEST_F(MinimapWorld, AFoggedEnemyCampShowsNothingOnTheMap)
     std::vector<CHandle*> camp;
     for (int32_t i = 0; i < 3; ++i)
         camp.push_back(world.Create(GUID_SOLDIER, 1, 50 + i, 50));
-    camp.push_back(world.Create(GUID_HOUSE, 1, 54, 54));
+    camp.push_back(world.Create(GUID_HOUSE, 1, 54, 54, CREATE_COUNTS_FOR_PLAYER));
     ASSERT_TRUE(scout && std::all_of(camp.begin(), camp.end(), [](CHandle* h) { return h != nullptr; }));
     SeeAll();
     ASSERT_EQ(world.hm().GetFogState(50, 50, 0) & FOG_DISCOVERED, 0) << "the camp lies in the fog";

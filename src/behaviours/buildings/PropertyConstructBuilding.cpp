@@ -17,7 +17,7 @@
 namespace {
 constexpr int32_t kNeutralMorale = 50;
 constexpr int32_t kTriggerJobDone = 5;
-constexpr int32_t kTimerGroup = 128;
+constexpr int32_t kConstructTimerGroup = 128;
 constexpr int32_t kJobEnded = 4;
 constexpr int32_t kFinishedBuilding = 0x403;
 } // namespace
@@ -165,7 +165,7 @@ void CPropertyConstructBuilding::EndJob()
 {
     m_Status = STATUS_IDLE;
     m_Handle->SetStatus(STATUS_CONSTRUCT, false);
-    ClearEvents(kTimerGroup);
+    ClearEvents(kConstructTimerGroup);
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm)
         hm->SetHIDTriggerFlag(m_Handle->GetHID(), kTriggerJobDone, true);
@@ -183,7 +183,7 @@ void CPropertyConstructBuilding::EndJob()
 
 bool CPropertyConstructBuilding::Abort()
 {
-    ClearEvents(kTimerGroup);
+    ClearEvents(kConstructTimerGroup);
     if (m_Status == STATUS_WAITING && m_Handle->HasStatus(STATUS_CONSTRUCT))
         m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
     if (m_Status != STATUS_IDLE)
