@@ -46,7 +46,7 @@ private:
 };
 
 // The demo data, with a defeat rule file of the test's own in place of the demo set's: in a
-// skirmish a player loses when it holds no keep and none of a type nobody has.
+// skirmish a player loses when it holds none of two types nobody has.
 void WriteGameFolder(const ScratchFolder& folder)
 {
     LinkDemoData(folder.Absolute());
@@ -60,7 +60,7 @@ void WriteGameFolder(const ScratchFolder& folder)
     for (const auto& entry : fs::directory_iterator(source / "gifcon"))
         if (entry.path().filename() != "gametypedefeat.ini")
             fs::create_symlink(entry.path(), folder.Absolute() / "data" / "gifcon" / entry.path().filename());
-    folder.Write("data/gifcon/gametypedefeat.ini", "GAMETYPE 0\nNATION 0\nAND\nMATCHLOWERTHAN 5202 1\n"
+    folder.Write("data/gifcon/gametypedefeat.ini", "GAMETYPE 0\nNATION 0\nAND\nMATCHLOWERTHAN 9998 1\n"
                                                    "MATCHLOWERTHAN 9999 1\n/AND\n/NATION\n/GAMETYPE\n");
 }
 

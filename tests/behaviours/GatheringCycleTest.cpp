@@ -41,7 +41,8 @@ protected:
         w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, kGatherCapacity}, {22, 1},
                                           {28, 100}, {32, kGatherYield}, {33, kGatherYield}});
         w.world.SetDefaults(GUID_TREE, {{14, 50}, {25, kTreeWood}});
-        keep = w.world.Create(GUID_HOUSE, kGatherPlayer, 30, 30);
+        // Standing as a level places it: loads go only to a finished headquarters.
+        keep = w.world.Create(GUID_HOUSE, kGatherPlayer, 30, 30, CREATE_COUNTS_FOR_PLAYER);
         ASSERT_NE(keep, nullptr);
         keep->SetProperty(PROPERTY_BUILDING, std::make_unique<CKeepDouble>(keep));
         keep->SetMatchBits(kHQForGoldAndWood);

@@ -77,10 +77,13 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
     EXPECT_FALSE(engine.FindBuildingPlace(ox, oz, kPlaceHouse, kPlaceOther, -1, -1))
         << "the other player has no building near there";
 
-    // The nearest reachable cell to the keep's own cell lies beside it, within the bound.
-    int32_t rx = kx, rz = kz;
+    // From the free place found for the house the nearest reachable cell lies within the bound;
+    // the keep's own cell is blocked by its footprint and has no region to search from.
+    int32_t rx = fx, rz = fz;
     ASSERT_TRUE(engine.FindNearestReachable(rx, rz));
-    EXPECT_LE(std::abs(rx - kx), KI_REACHABLE_RADIUS);
-    EXPECT_LE(std::abs(rz - kz), KI_REACHABLE_RADIUS);
+    EXPECT_LE(std::abs(rx - fx), KI_REACHABLE_RADIUS);
+    EXPECT_LE(std::abs(rz - fz), KI_REACHABLE_RADIUS);
+    int32_t bx2 = kx, bz2 = kz;
+    EXPECT_FALSE(engine.FindNearestReachable(bx2, bz2)) << "from inside the keep";
     EXPECT_EQ(engine.GetPathPlanner()->GetCellCost(rx, rz, 0), 0) << "a free cell";
 }
