@@ -140,6 +140,8 @@ void CGameEngine::Render(CRenderDevice& device)
         m_WorldRender->m_IsUpdateTerrain = true;
     if (m_Terrain)
         m_Terrain->SetWorldTime(uint32_t(m_TimeElapsed));
+    if (m_HandleManager)
+        m_HandleManager->SetFogClock(uint32_t(m_TimeElapsed));
     m_WorldRender->Render(device);
     m_IsUpdateTerrain = false;
 }

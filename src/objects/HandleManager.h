@@ -503,8 +503,11 @@ public:
     // Bit `player` in a disc of `size` around each of the player's objects that pass the chain;
     // a copy of the visible grid when none does.
     void StampMatchingHandles(int32_t player, const MatchRule& chain, CByteGrid& grid, int32_t size);
-    // Brightness 0..1 the fog of war leaves the cell for drawing.
-    float GetFogBrightness(int32_t x, int32_t z) const;
+    // Brightness 0..1 the fog of war leaves the cell for drawing; the cell's shown level first
+    // fades toward its target by the animation clock.
+    float GetFogBrightness(int32_t x, int32_t z);
+    // The animation clock (ms) the fog fades by; the renderer sets it every frame.
+    void SetFogClock(uint32_t nowMs) { m_FogClockMs = nowMs; }
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
     // the world.
     void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
@@ -894,6 +897,7 @@ private:
     // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
     const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
     int32_t m_FogShowMode = 0;
+    uint32_t m_FogClockMs = 0;
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
     // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----

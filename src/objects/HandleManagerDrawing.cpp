@@ -342,9 +342,11 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
     // fog rows (twice, the full map height) once the minimap exists.
 }
 
-float CHandleManager::GetFogBrightness(int32_t x, int32_t z) const
+float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
 {
     if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
         return 1.0f;
-    return float(m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)].m_Level) / 255.0f;
+    FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+    cell.Fade(m_FogClockMs);
+    return float(cell.m_Level) / 255.0f;
 }

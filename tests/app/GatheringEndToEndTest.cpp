@@ -6,6 +6,7 @@
 // workers who work fast enough for a short run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -167,4 +168,19 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
             changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
         }
     EXPECT_GT(changed, 100u) << "the workers still stand where they stood";
+
+    // The neutral tree and vein in sight are lit as the fog display fades them in, not black.
+    struct Area {
+        const char* what;
+        int x0, y0, x1, y1;
+    };
+    for (const Area& a : {Area{"tree crown", 585, 240, 635, 290}, Area{"vein rock", 390, 385, 450, 415}}) {
+        size_t lit = 0, all = 0;
+        for (int y = a.y0; y < a.y1; ++y)
+            for (int x = a.x0; x < a.x1; ++x, ++all) {
+                const uint8_t* c = start.At(x, y);
+                lit += std::max({c[0], c[1], c[2]}) > 40 ? 1 : 0;
+            }
+        EXPECT_GT(double(lit) / double(all), 0.5) << a.what;
+    }
 }

@@ -72,6 +72,36 @@ TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
     }
 }
 
+// Drawing reads the brightness: the shown level follows the target one step per 10 ms of the
+// animation clock, up when the cell comes into sight and down when it leaves it.
+TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
+{
+    CByteGrid& visible = *hm().GetFOGVisible();
+    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    Mark(discovered, 6, 6, 0);
+    Mark(visible, 6, 6, 0);
+    hm().SetFogClock(0);
+    hm().UpdateFogDisplay(false);
+    struct Step {
+        uint32_t clockMs;
+        bool inSight;
+        uint16_t shown;
+    };
+    const Step steps[] = {
+        {0, true, 0},       {500, true, 50},     {509, true, 50},    {510, true, 51},
+        {5000, true, 255},  {5000, false, 255},  {5500, false, 205}, {9000, false, kDiscovered},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.clockMs);
+        visible.Set(6, 6, step.inSight ? 1 : 0);
+        hm().UpdateFogDisplay(false);
+        hm().SetFogClock(step.clockMs);
+        EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), float(step.shown) / 255.0f);
+        EXPECT_EQ(Cell(6, 6).m_Level, step.shown);
+    }
+    EXPECT_FLOAT_EQ(hm().GetFogBrightness(-1, 6), 1.0f) << "outside the map nothing is hidden";
+}
+
 TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
 {
     CByteGrid& visible = *hm().GetFOGVisible();
