@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/Clock.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
 #include "engine/device/TextureEntry.h"
@@ -346,5 +347,10 @@ float CHandleManager::GetFogBrightness(int32_t x, int32_t z) const
 {
     if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
         return 1.0f;
-    return float(m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)].m_Level) / 255.0f;
+    // The fog cycle only sets the targets; drawing moves the shown level toward them, so an
+    // object that comes into sight brightens instead of staying as dark as unknown ground. The
+    // shown level is drawing state, which is why a const reader may move it.
+    FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+    cell.Fade(CClock::GetTickCount());
+    return float(cell.m_Level) / 255.0f;
 }
