@@ -15,7 +15,8 @@ set(_serial_tests
   HudEndToEnd.ClicksFramesGroupsAndRightClicksCommandTheSoldiers
   HudEndToEnd.AWorkerPlacesABarracksFromTheBuildMenu
   HudInfoEndToEnd.StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier
-  EffectsEndToEnd.WalkingSoldiersShowRingsDustAndFootprints)
+  EffectsEndToEnd.WalkingSoldiersShowRingsDustAndFootprints
+  BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")

@@ -135,6 +135,23 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
     EXPECT_EQ(Cell(10, 10).m_Level, kUnknown) << "the renderers fade toward it";
 }
 
+// Objects are drawn with the brightness of their cell: reading it for drawing fades the shown
+// value toward the target, so what comes into sight does not stay as dark as unknown ground.
+TEST_F(FogDisplay, DrawingBrightensACellThatCameIntoSight)
+{
+    Mark(*hm().GetFOGVisible(), 6, 6, 0);
+    Mark(*hm().GetFOGDiscovered(), 6, 6, 0);
+    Mark(*hm().GetFOGDiscovered(), 7, 6, 0);
+    hm().UpdateFogDisplay(false);
+    ASSERT_EQ(Cell(6, 6).m_Level, kUnknown);
+    // The animation clock has run beyond the 255 steps of 10 ms a full fade takes.
+    hm().SetFogClock(5000);
+    EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), 1.0f);
+    EXPECT_EQ(Cell(6, 6).m_Level, kVisible);
+    EXPECT_NEAR(hm().GetFogBrightness(7, 6), 128.0f / 255.0f, 1e-6);
+    EXPECT_FLOAT_EQ(hm().GetFogBrightness(8, 6), 0.0f) << "unknown ground stays dark";
+}
+
 TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
 {
     CByteGrid& visible = *hm().GetFOGVisible();

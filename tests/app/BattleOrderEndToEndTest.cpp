@@ -1,0 +1,133 @@
+// A fight the player orders in the real program: the demo level with an enemy troop a few cells
+// up the path from the western camp, out of reach. The player frames the camp's soldiers and
+// right-clicks an enemy; the soldiers march and fight, the enemy is drawn as the player sees it
+// (lit, not as dark as unknown ground) and the log counts a kill for the player. Left alone the
+// two sides stand out of each other's reach: a kill needs the order.
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+// Passes: the level loaded and the first sight of the units has lifted the fog; the last one
+// leaves the fight time for its first dead on a loaded machine too.
+constexpr int kOrderSettled = 150;
+constexpr int kOrderEnd = 520;
+// The start view (800 x 600): the camp's soldiers right of the house; the enemy troop stands
+// up the path beyond them.
+constexpr const char* kOrderFrameFrom = "320 275";
+constexpr const char* kOrderFrameOver = "380 320";
+constexpr const char* kOrderFrameTo = "445 375";
+constexpr const char* kOrderEnemy = "470 262";
+// Where the enemy troop stands in the start view.
+constexpr int kEnemyLeft = 415, kEnemyTop = 225, kEnemyRight = 530, kEnemyBottom = 300;
+
+std::string OrderObject(int guid, int x, int z, int rot, int colour)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %d\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %d.0\nOBJ_COLOR %d\n}\n",
+                  guid, x, z, rot, colour);
+    return text;
+}
+
+// The source tree's data, but the demo level's objects with an enemy troop of soldiers and
+// archers seven cells east of the western camp's soldiers (x 3264 and 3392), beyond the reach
+// of either side. The loose level file is newer than the archive's and wins.
+void WriteOrderLevel(const fs::path& folder)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    fs::remove(folder / "data");
+    fs::create_directory(folder / "data");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "levels")
+            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    const fs::path levels = folder / "data" / "levels" / "multiplayer";
+    fs::create_directories(levels);
+    for (const char* name : {"riverford.lvl", "riverford.prj"})
+        fs::create_symlink(source / "levels" / "multiplayer" / name, levels / name);
+    std::ifstream in(source / "levels" / "multiplayer" / "riverford.wld");
+    std::stringstream wld;
+    wld << in.rdbuf();
+    constexpr int kSoldier = 5101, kArcher = 5105;
+    for (int z = 8000; z <= 8512; z += 128)
+        wld << OrderObject(kSoldier, 4288, z, 270, 1);
+    for (int z = 8128; z <= 8512; z += 128)
+        wld << OrderObject(kArcher, 4544, z, 270, 1);
+    std::ofstream(levels / "riverford.wld") << wld.str();
+}
+
+// Pixels in the rectangle almost black: what an object under unknown fog is drawn as.
+size_t DarkPixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
+            n += std::max({p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]}) < 24 ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    if (DemoArchive().empty())
+        GTEST_SKIP() << "the demo archive is not built";
+    ScratchFolder folder("battle_order");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteOrderLevel(dir);
+    folder.Write("Engine.ini", "LOG_FILE 1\n");
+
+    const int p = kOrderSettled;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("buttondown left ") + kOrderFrameFrom);
+    at(p + 2, std::string("mousemove ") + kOrderFrameOver);
+    at(p + 3, std::string("mousemove ") + kOrderFrameTo);
+    at(p + 4, std::string("buttonup left ") + kOrderFrameTo);
+    at(p + 7, std::string("mousemove ") + kOrderEnemy);
+    at(p + 8, std::string("click right ") + kOrderEnemy);
+    at(p + 100, "screenshot fight.bmp");
+    at(kOrderEnd, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kOrderEnd + 60, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
+
+    // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
+    if (const char* keep = getenv("KORVANTH_BATTLE_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+                fs::copy_file(entry.path(), fs::path(keep) / ("order_" + entry.path().filename().string()),
+                              fs::copy_options::overwrite_existing);
+
+    // The enemy troop stands in the camp's sight: drawn lit. Under unknown fog its figures
+    // would be black silhouettes, hundreds of pixels of them.
+    const Picture start = ReadBmp(dir / "start.bmp");
+    ASSERT_TRUE(start.Ok());
+    ASSERT_EQ(start.width, 800);
+    EXPECT_LT(DarkPixels(start, kEnemyLeft, kEnemyTop, kEnemyRight, kEnemyBottom), 200u);
+    EXPECT_TRUE(ReadBmp(dir / "fight.bmp").Ok());
+
+    // A kill for the player, which only the order brings about: the dead one's list (1) loses a unit, the killer's (0) counts it.
+    const std::string log = RealGameLog(dir);
+    EXPECT_NE(log.find("Accounting Event for 1: 6 "), std::string::npos) << "an enemy fell";
+    EXPECT_NE(log.find("Accounting Event for 0: 4 "), std::string::npos) << "the player's side killed it";
+}
