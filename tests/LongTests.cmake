@@ -5,7 +5,8 @@
 set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild
   LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
-  SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd)
+  SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd
+  EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 # Tests of the real program whose injected key holds and clicks span a number of passes: beside
 # a full parallel run the software renderer draws too few frames for the camera to move visibly
 # or for an order to go out before the script's next step.
@@ -16,7 +17,8 @@ set(_serial_tests
   HudEndToEnd.AWorkerPlacesABarracksFromTheBuildMenu
   HudInfoEndToEnd.StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier
   EffectsEndToEnd.WalkingSoldiersShowRingsDustAndFootprints
-  BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill)
+  BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill
+  EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")

@@ -25,6 +25,7 @@
 #include "hud/HudElement.h"
 #include "hud/IngameGui.h"
 #include "hud/MousePointer.h"
+#include "render/effects/EffectManager.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
 #include "input/KeyChord.h"
@@ -543,6 +544,9 @@ void CMainControl::RestoreRenderStates()
 {
     // TODO(game): re-apply the game's light.
     DefineRenderStates();
+    // The device reset took every state block, the effects' too.
+    if (CEffectManager* effects = GetEffectManager())
+        effects->CreateStateBlocks(effects->GetDevice(), effects->GetModelManager());
 }
 
 void CMainControl::LockGameView(bool locked)

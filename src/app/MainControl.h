@@ -325,6 +325,10 @@ private:
     static void PrepareGameDrawing(CGameEngine& game);
     // Puts a loaded game in place of the running one and starts it.
     void InstallLoadedGame(std::unique_ptr<CGameEngine> game);
+    // What a new game gets as it starts, for a loaded one: hooks, menus, network, services.
+    void ConnectLoadedGame();
+    // The local player's key bindings and the in-game GUI over the running game.
+    void OpenGameControls();
     int GetProfileId() const;
     // The local player of a new game: the slot-th human player (counted from 0), else player 0.
     int32_t ChooseLocalPlayer(int slot) const;

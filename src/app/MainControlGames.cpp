@@ -273,6 +273,21 @@ void CMainControl::BeginPlay(int slot)
     if (local < 0)
         local = ChooseLocalPlayer(slot);
     m_GameEngine->SetAktPlayer(local);
+    if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
+        // TODO(game): the statistics account of that player is named too.
+        if (CPlayer* player = m_GameEngine->GetAktPlayer())
+            player->SetName(std::u16string(g_pSettings->NetName.data()));
+    }
+    OpenGameControls();
+    m_bGameActive = true;
+    // The new game's finish: clocks, level script and computer players (none during a playback).
+    m_GameEngine->StartLevel(false, m_bPlaybackActive);
+    m_StateFlags |= MCSTATE_GAME;
+    StartGameSound(*m_GameEngine);
+}
+
+void CMainControl::OpenGameControls()
+{
     // The local player's key bindings: no object type yet, the nation's subgroup, group 0.
     if (g_pSettings) {
         if (const CPlayer* player = m_GameEngine->GetAktPlayer()) {
@@ -283,11 +298,6 @@ void CMainControl::BeginPlay(int slot)
             keys.SetGroupMask(0);
         }
     }
-    if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
-        // TODO(game): the statistics account of that player is named too.
-        if (CPlayer* player = m_GameEngine->GetAktPlayer())
-            player->SetName(std::u16string(g_pSettings->NetName.data()));
-    }
     m_pIngameGui = std::make_unique<CIngameGui>(m_GameEngine.get(), m_pDesktop.get());
     if (g_pSettings)
         m_pIngameGui->GetCommandController().m_KeyMap = &g_pSettings->m_KeyMap;
@@ -295,11 +305,27 @@ void CMainControl::BeginPlay(int slot)
         m_pIngameGui->GetHudInfo()->ApplySettings(g_pSettings->IsStatusBar != 0, g_pSettings->EnhancedTooltips != 0,
                                                     g_pSettings->TimePerChar);
     m_pIngameGui->RefreshToolbarMode();
-    m_bGameActive = true;
-    // The new game's finish: clocks, level script and computer players (none during a playback).
-    m_GameEngine->StartLevel(false, m_bPlaybackActive);
-    m_StateFlags |= MCSTATE_GAME;
-    StartGameSound(*m_GameEngine);
+}
+
+void CMainControl::ConnectLoadedGame()
+{
+    // Ending the game it replaces let go of the presentation hooks this one took while it
+    // loaded; without them nothing of the world's effects and sounds would show or sound.
+    AttachGameSound(*m_GameEngine);
+    AttachEffectPresentation();
+    // Loaded from the start page: its menus go as they do for a new game.
+    if (m_pDesktop) {
+        if (m_pMenuManager)
+            m_pMenuManager->Reset();
+        m_pDesktop->ReleaseResources();
+        m_pDesktop->EndMenu();
+    }
+    // The player's commands reach the game through the network engine, as in a new game.
+    if (m_pNetCom) {
+        m_pNetCom->DropWaiting();
+        m_GameEngine->SetNetwork(m_pNetCom.get());
+    }
+    m_GameEngine->SetLevelServices(&m_LevelServices);
 }
 
 bool CMainControl::EndGame()

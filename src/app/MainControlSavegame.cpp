@@ -3,6 +3,7 @@
 
 #include "app/FileList.h"
 #include "app/GameSavegame.h"
+#include "app/GameSoundHooks.h"
 #include "app/Settings.h"
 #include "core/Clock.h"
 #include "core/CodePage.h"
@@ -251,6 +252,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 {
     EndGame();
     m_GameEngine = std::move(game);
+    ConnectLoadedGame();
     DefineRenderStates();
     m_DescriptorGameType = m_GameEngine->m_GameType;
     if (m_LoadingAccounting)
@@ -263,11 +265,14 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     if (g_pSettings)
         if (CPlayer* player = m_GameEngine->GetAktPlayer())
             player->SetName(std::u16string(g_pSettings->NetName.data()));
+    // The player takes the loaded game over with the same controls a new game gives.
+    OpenGameControls();
     m_GameEngine->StartLevel(true, false);
-    // TODO(hud): the toolbar is redrawn and the head hunters reported to the in-game GUI.
+    // TODO(hud): the head hunters are reported to the in-game GUI.
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
     ResetScreenFade();
+    StartGameSound(*m_GameEngine);
 }
 
 bool CMainControl::Serialize(CTextArchive& a)

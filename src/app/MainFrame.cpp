@@ -52,7 +52,6 @@ void CMainFrame::SetPaused(bool paused)
         return;
     C2DResourceCache::InvalidateAll();
     g_pRenderDevice->ResetDevice();
-    // TODO(render): record the effect manager's state blocks again when it exists.
     C2DResourceCache::RestoreAll();
     m_bPaused = 0;
     DIEngine().AcquireMouse();

@@ -2,6 +2,7 @@
 // the frame step ticks, the end of the game, and levels that cannot start.
 #include "app/MainControl.h"
 #include "app/Settings.h"
+#include "behaviours/locomotion/WalkPresentation.h"
 #include "core/CodePage.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
@@ -10,6 +11,7 @@
 #include "core/MessageBlock.h"
 #include "core/ResourceArchive.h"
 #include "core/TextArchive.h"
+#include "net/NetComEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "support/GameFolder.h"
@@ -197,6 +199,31 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
 }
 
 namespace {
+
+// A loaded game is played as a started one: ending the game it replaces must not take the
+// walking effects and sounds, the player's command route or the level services with it.
+TEST_F(GameStart, ALoadedGameIsConnectedAsAStartedOneIs)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+    CGameEngine* started = m_Control->GetGameEngine();
+    IWalkPresentation* const walking = GetWalkPresentation();
+    ASSERT_NE(walking, nullptr);
+    ASSERT_NE(started->GetNetwork(), nullptr);
+    ILevelServices* const services = started->GetLevelServices();
+    m_Control->SetSavegameFolder(1);
+    m_Control->SetSavegameName(u"connected");
+    ASSERT_TRUE(m_Control->SaveGame(false));
+    m_Control->SetSavegameName(u"connected");
+    ASSERT_TRUE(m_Control->LoadSelectedSavegame());
+    CGameEngine* loaded = m_Control->GetGameEngine();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(GetWalkPresentation(), walking);
+    EXPECT_EQ(loaded->GetNetwork(), static_cast<IGameNetwork*>(m_Control->GetNetComEngine()));
+    EXPECT_EQ(loaded->GetLevelServices(), services);
+}
 
 TEST_F(GameStart, FocusLossPausesTheGameAndAGameEndStatusResumesIt)
 {

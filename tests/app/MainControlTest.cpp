@@ -12,6 +12,7 @@
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"
 #include "platform/NullGraphicsDevice.h"
+#include "render/effects/EffectManager.h"
 
 namespace {
 
@@ -253,6 +254,22 @@ TEST_F(MainControlDeviceTest, DisplayModeChangesOnlyForSixteenOrThirtyTwoBits)
         }
         ExpectScreen(width, height);
     }
+}
+
+// A mode change resets the device, which drops every state block: the effects draw with theirs
+// again afterwards, as the passes do.
+TEST_F(MainControlDeviceTest, StateBlocksOfTheEffectsOutliveADeviceReset)
+{
+    CEffectManager effects;
+    effects.CreateStateBlocks(m_Device.get(), nullptr);
+    SetEffectManager(&effects);
+    m_Control->ChangeDisplayMode(800, 600, 32);
+    for (const char* block : {EFFECT_STATE_ADDITIVE, EFFECT_STATE_ALPHA, EFFECT_STATE_OBJECTS}) {
+        SCOPED_TRACE(block);
+        m_Device->ForgetStateBlock();
+        EXPECT_TRUE(m_Device->ApplyStateBlock(block));
+    }
+    SetEffectManager(nullptr);
 }
 
 TEST_F(MainControlDeviceTest, VideoSwitchesToItsModeAndBackWithThePointerReset)

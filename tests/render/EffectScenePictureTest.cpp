@@ -274,14 +274,29 @@ TEST_F(EffectPictures, CollapseDustRisesAtTheHitZones)
         ASSERT_NE(cloud->GetEffect(), nullptr);
         EXPECT_EQ(cloud->GetEffect()->GetTemplate()->m_Name, EFFECT_COLLAPSE_DUST);
     }
-    for (int i = 0; i < 4; ++i) {
+    std::vector<Vector3> where;
+    for (CEffectParticle* cloud : dust)
+        where.push_back(cloud->GetPosition());
+    for (int i = 0; i < 8; ++i) {
         clock += 2 * GAME_STEP_MS;
         SetAnimationClock(clock);
         Frame(engine, true);
     }
-    // TODO: the cloud does not show in this picture yet; it is kept for a look, not compared.
-    refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/effects_collapse_gl.ppm", Frame(engine, true));
     EXPECT_EQ(effects->GetCollapseDust(house->GetHID()).size(), dust.size()) << "still running";
+    // The collapsing house sinks into the ground; its cloud stays where it stood. (Its drawn
+    // position only, and it is put back for the picture.)
+    house->m_Position.y -= 800.0f;
+    Frame(engine, true);
+    house->m_Position.y += 800.0f;
+    for (size_t i = 0; i < dust.size(); ++i)
+        EXPECT_FLOAT_EQ(dust[i]->GetPosition().y, where[i].y) << i;
+    const refpic::Picture with = Frame(engine, true);
+    const refpic::Picture without = Frame(engine, false);
+    refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/effects_collapse_gl.ppm", with);
+    // The cloud hides most of the house up to its roof.
+    const Vector3 at = house->m_Position;
+    EXPECT_GT(Differing(with, without, Screen(Vector3(at.x, at.y + 150.0f, at.z)), 30), 2000);
+    ComparePicture(with, "effects_collapse_gl.ppm");
 }
 
 }  // namespace

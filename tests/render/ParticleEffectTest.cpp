@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "engine/device/RenderDevice.h"
+#include "platform/NullGraphicsDevice.h"
 #include "render/effects/ParticleEffect.h"
 
 using namespace effecttest;
@@ -182,3 +184,31 @@ TEST(ParticleDrawing, SixVerticesPerLiveParticleWithPackedColour)
     EXPECT_FLOAT_EQ(v[1].x - v[0].x, 14.0f);
     EXPECT_FLOAT_EQ(v[0].y - v[2].y, 14.0f);
 }
+
+namespace {
+
+// Whatever coordinate set and texture transform the pass before left on stage 0 (the layered
+// terrain leaves its third set), every effect block draws the particles' own coordinates.
+TEST(EffectStateBlocks, EveryBlockDrawsTheEffectsOwnTextureCoordinates)
+{
+    CRenderDevice device(std::make_unique<CNullGfxSystem>());
+    ASSERT_TRUE(device.Init(nullptr, 0, D3DDEVTYPE_HAL, 64, 64, false, false, true, 2));
+    CEffectManager manager;
+    manager.CreateStateBlocks(&device, nullptr);
+    IGfxDevice* d = device.GetD3DDevice();
+    ASSERT_NE(d, nullptr);
+    for (const char* block : {EFFECT_STATE_ADDITIVE, EFFECT_STATE_ALPHA, EFFECT_STATE_OBJECTS}) {
+        SCOPED_TRACE(block);
+        d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 2);
+        d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        device.ForgetStateBlock();
+        device.ApplyStateBlock(block);
+        uint32_t index = 99, transform = 99;
+        d->GetTextureStageState(0, D3DTSS_TEXCOORDINDEX, &index);
+        d->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &transform);
+        EXPECT_EQ(index, 0u);
+        EXPECT_EQ(transform, uint32_t(D3DTTFF_DISABLE));
+    }
+}
+
+} // namespace

@@ -40,6 +40,10 @@ const StateSetting kStates[] = {
     {true, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTA_DIFFUSE},
     {true, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
     {true, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+    // Effect vertices carry one coordinate set, untransformed; the layered terrain leaves
+    // stage 0 on its third set, which would draw every particle in one flat colour.
+    {true, D3DTSS_TEXCOORDINDEX, 0, 0, 0},
+    {true, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE, D3DTTFF_DISABLE, D3DTTFF_DISABLE},
 };
 } // namespace
 

@@ -242,12 +242,10 @@ void CWorldEffects::StartCollapseDust(HID object)
     std::vector<int32_t>& dust = m_CollapseDust[object];
     const int32_t zones = handle->GetHitZoneCount();
     for (int32_t zone = 0; zone < std::max(zones, 1); ++zone) {
-        Vector3 offset;
-        if (zones > 0) {
-            const Vector3 at = handle->GetHitZoneWorldPos(zone);
-            offset = Vector3(at.x - handle->m_Position.x, at.y - handle->m_Position.y, at.z - handle->m_Position.z);
-        }
-        if (AttachEffect(EFFECT_COLLAPSE_DUST, object, offset))
+        // The cloud stays where the house stood: the collapsing model sinks into the ground and
+        // would take a cloud riding on it along, out of sight.
+        const Vector3 at = zones > 0 ? handle->GetHitZoneWorldPos(zone) : handle->m_Position;
+        if (PlaceEffect(EFFECT_COLLAPSE_DUST, at))
             dust.push_back(m_List.GetLastId());
     }
 }
@@ -346,10 +344,10 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
             }
             if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
                 UpdateHandleEffects(*object, frameMs);
-            // A building brought to no hit points collapses until it is dead.
+            // A building brought to no hit points collapses. Its behaviour marks it dying in the
+            // same step, before the object's own tick could call for the dust.
             if (object->GetValues().GetMax(VALUE_HITPOINTS) > 0 && object->GetValues().GetCurrent(VALUE_HITPOINTS) <= 0 &&
-                !object->HasStatus(STATUS_DIED) && object->HasProperty(PROPERTY_BUILDING, true) &&
-                !m_CollapseDust.count(hid))
+                object->HasProperty(PROPERTY_BUILDING, true) && !m_CollapseDust.count(hid))
                 StartCollapseDust(hid);
             const int32_t level = object->GetFireStatus() * 10;
             if (level <= 0 && !m_Fires.count(hid))

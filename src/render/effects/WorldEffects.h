@@ -77,7 +77,7 @@ public:
     std::vector<class CTreadMarkParticle*> GetWheelTracks(HID unit) const;
 
     // The dust clouds of a collapsing building at its hit zones (at its position without any).
-    // A building at no hit points that has not yet died starts them by itself.
+    // A building at no hit points starts them by itself.
     void StartCollapseDust(HID object) override;
     void StartEffectAt(const std::string& effectFile, const Vector3& world) override { PlaceEffect(effectFile, world); }
     // The collapse dust running at the object, in zone order.
