@@ -5,6 +5,7 @@
 // frame; C does the same for the frame's game milliseconds, which drive the visual work.
 #include "ai/KIControl.h"
 #include "core/Logger.h"
+#include "engine/maths/KeyTrack.h"
 #include "game/GameEngine.h"
 #include "game/GameEnd.h"
 #include "game/GameFeedback.h"
@@ -127,6 +128,8 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {
         m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
+        // Figures' animations and the camera's glide after the ground run on this clock.
+        AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
         AdvanceCameraFlight(frameGameMs);
         // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
     }

@@ -197,13 +197,18 @@ bool CKVTCamera::FollowTerrain(const Vector3& offset, bool smooth)
         m_BandHigh = h + kBandHalf;
         return false;
     }
-    // Small bumps inside the band leave the view calm; beyond it the look-at point glides.
+    // Small bumps inside the band leave the view calm; beyond it the look-at point glides. A
+    // frame without time (a paused game) moves nothing; a long frame goes at most the whole way,
+    // never past the ground, so a slow renderer does not make the view swing.
+    const float share = std::min(dt * kGlidePerMs, 1.0f);
+    if (!(share > 0.0f))
+        return false;
     if (h - LOOKAT_ABOVE_GROUND > m_BandHigh) {
-        m_LookAt.y += std::min(h - m_BandHigh, kGlideStep) * dt * kGlidePerMs;
+        m_LookAt.y += std::min(h - m_BandHigh, kGlideStep) * share;
         m_BandHigh = m_LookAt.y;
         m_BandLow = m_LookAt.y - kBandHalf;
     } else if (h < m_BandLow) {
-        m_LookAt.y -= std::min(m_BandLow - h, kGlideStep) * dt * kGlidePerMs;
+        m_LookAt.y -= std::min(m_BandLow - h, kGlideStep) * share;
         m_BandLow = m_LookAt.y;
         m_BandHigh = m_LookAt.y + kBandHalf;
     } else {

@@ -262,6 +262,36 @@ TEST_F(CameraOnGround, ApplyGlidesTheLookAtPointAfterRisingGround)
     EXPECT_LE(m_Camera.GetLookAt().y, 1000.0f + 300.0f);
 }
 
+TEST_F(CameraOnGround, ALongFrameNeverCarriesTheGlidePastTheGroundAndNoTimeMovesNothing)
+{
+    CRenderDevice device;
+    RaiseGround(1000.0f);
+    const Vector3 at = m_Camera.GetLookAt();
+    // A paused game: the clock stands, the view stays and no move is reported.
+    EXPECT_FALSE(m_Camera.Apply(device));
+    EXPECT_EQ(m_Camera.GetLookAt().y, at.y);
+    // Frames of five seconds (a stalled renderer): each goes at most the whole way.
+    uint32_t clock = 1000;
+    int frames = 0;
+    do {
+        clock += 5000;
+        SetAnimationClock(clock);
+        ASSERT_LT(++frames, 50) << "the glide ends";
+    } while (m_Camera.Apply(device));
+    EXPECT_GE(m_Camera.GetLookAt().y, 1000.0f);
+    EXPECT_LE(m_Camera.GetLookAt().y, 1000.0f + CKVTCamera::LOOKAT_ABOVE_GROUND);
+    // Down again to the water's level: never below the look-at height there.
+    const float valley = m_Terrain.GetWaterLevel() + CKVTCamera::LOOKAT_ABOVE_GROUND;
+    RaiseGround(m_Terrain.GetWaterLevel());
+    do {
+        clock += 5000;
+        SetAnimationClock(clock);
+        ASSERT_LT(++frames, 200) << "the glide ends";
+    } while (m_Camera.Apply(device) && m_Camera.GetLookAt().y >= valley);
+    EXPECT_GE(m_Camera.GetLookAt().y, valley);
+    EXPECT_LE(m_Camera.GetLookAt().y, valley + 300.0f);
+}
+
 TEST_F(CameraOnGround, FreeFlyNeverFollowsTheGround)
 {
     CRenderDevice device;
