@@ -136,4 +136,6 @@ public:
         (void)x;
         (void)y;
     }
+    // The mouse pointer's shape (mouse look shows its own).
+    virtual void SetMousePointer(int shape) { (void)shape; }
 };
