@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/GameCommandLineInfo.h"
+#include "app/GameFrontEnd.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
 #include "app/Screenshot.h"
@@ -42,6 +43,7 @@ CGameApp::~CGameApp()
 {
     // A start-up that ended early: the same order as Shutdown, without its steps.
     m_pPump.reset();
+    GameFrontEnd().SetWindow(nullptr);
     m_pMainFrame.reset();
     m_pMainControl.reset();
     ReleaseSettings();
@@ -181,6 +183,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     bool fullScreen = settings.ScreenFormat == 0;
     CPlatformWindow* window = &m_pMainFrame->GetWindow();
     DIEngine().SetKeyStateQuery([window](uint32_t vk) { return window->IsKeyDown(vk); });
+    GameFrontEnd().SetWindow(window);
     DIEngine().SetDoubleClickTimeout(uint32_t(std::max(0, settings.DoubleClickTimeout)));
     DIEngine().Init(fullScreen);
     DIEngine().SetScreenSize(m_pMainControl->GetBackBufferWidth(), m_pMainControl->GetBackBufferHeight());
@@ -251,6 +254,7 @@ void CGameApp::Shutdown()
     ReleaseSettings();
     DestroyRenderDevice();
     m_pPump.reset();
+    GameFrontEnd().SetWindow(nullptr);
     m_pMainFrame.reset();
     m_pMainControl.reset();
 }

@@ -40,20 +40,3 @@ uint32_t GameFrameClearColour(const CGameEngine* game, bool enableFog)
     const auto* camera = dynamic_cast<const CKVTCamera*>(game->GetCamera());
     return camera ? camera->m_FogColor : kNoFogClearColour;
 }
-
-void ApplyGameFog(const CGameEngine& game, CRenderDevice& device)
-{
-    IGfxDevice* d = device.GetD3DDevice();
-    const auto* camera = dynamic_cast<const CKVTCamera*>(game.GetCamera());
-    if (!d || !camera)
-        return;
-    float start = camera->m_FogStart;
-    float end = camera->m_FogEnd;
-    if (!(end > start)) {
-        start = device.m_FarPlane;
-        end = device.m_FarPlane * 2.0f;
-    }
-    d->SetRenderState(D3DRS_FOGCOLOR, camera->m_FogColor);
-    d->SetRenderState(D3DRS_FOGSTART, GfxFloatBits(start));
-    d->SetRenderState(D3DRS_FOGEND, GfxFloatBits(end));
-}

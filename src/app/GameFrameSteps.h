@@ -13,6 +13,3 @@ class CRenderDevice;
 void RunGameShadowPasses(CGameEngine& game, CRenderDevice& device, int32_t shadowQuality, bool drawScene);
 // The game camera's fog colour when fog is on and the game has a camera, else black.
 uint32_t GameFrameClearColour(const CGameEngine* game, bool enableFog);
-// The fog colour and distances of the game camera for the passes that fog; a camera without
-// distances fogs nothing (beyond the far plane).
-void ApplyGameFog(const CGameEngine& game, CRenderDevice& device);

@@ -1,6 +1,8 @@
 #include "app/GameFrontEnd.h"
 
+#include "hud/MousePointer.h"
 #include "input/DIEngine.h"
+#include "platform/Window.h"
 
 CGameFrontEnd& GameFrontEnd()
 {
@@ -36,4 +38,13 @@ int CGameFrontEnd::TakeWheelStep()
 void CGameFrontEnd::SetMousePosition(int x, int y)
 {
     DIEngine().SetMousePosition(x, y);
+    // The system cursor goes back too: left where it was, its next motion would report the
+    // whole way moved since mouse look began, and the view would turn on and on.
+    if (m_Window)
+        m_Window->WarpMouse(DIEngine().GetMouseX(), DIEngine().GetMouseY());
+}
+
+void CGameFrontEnd::SetMousePointer(int shape)
+{
+    MousePointer().SetPointer(shape, 0);
 }

@@ -3,13 +3,21 @@
 // key bindings, the mouse and the wheel for the camera.
 #include "game/GameServices.h"
 
+class CPlatformWindow;
+
 class CGameFrontEnd : public IGameFrontEnd {
 public:
+    // The window whose system cursor is put back with the mouse; null leaves the cursor alone.
+    void SetWindow(CPlatformWindow* window) { m_Window = window; }
     std::u16string GetText(int32_t id) const override;
     bool IsKeyHeld(const char* command) const override;
     void GetMouse(int& x, int& y, int& width, int& height) const override;
     int TakeWheelStep() override;
     void SetMousePosition(int x, int y) override;
+    void SetMousePointer(int shape) override;
+
+private:
+    CPlatformWindow* m_Window = nullptr;
 };
 
 // The program's one front end.

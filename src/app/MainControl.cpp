@@ -316,8 +316,6 @@ bool CMainControl::DoFrame()
         RunGameShadowPasses(*m_GameEngine, *g_pRenderDevice, g_pSettings ? g_pSettings->ShadowQuality : 0,
                             (m_StateFlags & MCSTATE_RENDER) != 0);
     ClearFrame(GameFrameClearColour(gameRuns ? m_GameEngine.get() : nullptr, m_EnableFog != 0));
-    if (gameRuns && g_pRenderDevice)
-        ApplyGameFog(*m_GameEngine, *g_pRenderDevice);
     if (BeginScene()) {
         if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine && g_pRenderDevice)
             m_GameEngine->Render(*g_pRenderDevice);

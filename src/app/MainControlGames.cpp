@@ -91,11 +91,6 @@ int32_t CGameLogClock::GetGameTickCounter() const
     return manager ? manager->GetGameTickCounter() : 0;
 }
 
-namespace {
-constexpr float kGameNearPlane = 50.0f;
-constexpr float kGameFarPlane = 40000.0f;
-}  // namespace
-
 void CMainControl::PrepareGameDrawing(CGameEngine& game)
 {
     // The terrain is made anew for the quality only while it is still empty, so this comes
@@ -118,12 +113,6 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     AttachEffectPresentation();
     CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
-    if (g_pRenderDevice) {
-        // TODO(input): the game camera derives its clip planes from its distance and fog end
-        // every frame; until it does, the whole map lies between these.
-        g_pRenderDevice->m_NearPlane = kGameNearPlane;
-        g_pRenderDevice->m_FarPlane = kGameFarPlane;
-    }
     game.AttachRenderContext(g_pRenderDevice);
 }
 

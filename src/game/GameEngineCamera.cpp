@@ -15,6 +15,8 @@ constexpr float kZoomPerMs = 5.0f;
 constexpr int32_t kNoCameraGameType = -2;
 constexpr int32_t kWheelMoveMs = 250;
 constexpr float kMouseLookStep = 0.010471975f;
+// The pointer shape shown while the mouse turns the view.
+constexpr int kMouseLookPointer = 9;
 
 enum : int32_t { SCROLL_IDLE = 0, SCROLL_FIRST = 1, SCROLL_SECOND = 2 };
 
@@ -131,6 +133,7 @@ void CGameEngine::ControlCamera(int32_t frameMs)
         if (m_CameraControl.lockCamera)
             m_Camera->Pitch(float(mouseY - m_LastMouseY) * factor);
         m_FrontEnd->SetMousePosition(m_LastMouseX, m_LastMouseY);
+        m_FrontEnd->SetMousePointer(kMouseLookPointer);
         changed = true;
         int width2 = 0, height2 = 0;
         m_FrontEnd->GetMouse(mouseX, mouseY, width2, height2);

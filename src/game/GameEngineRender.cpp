@@ -134,8 +134,11 @@ void CGameEngine::Render(CRenderDevice& device)
 {
     if (!m_WorldRender)
         return;
-    if (m_Camera)
-        m_WorldRender->SetCamera(m_Camera->GetEye(), m_Camera->GetLookAt());
+    if (m_Camera) {
+        if (m_Camera->Apply(device))
+            m_IsNewCamera = true;
+        m_WorldRender->SetCamera(m_Camera->GetEye(), m_Camera->GetLookAt(), m_Camera->GetUp(), m_Camera->GetRoll());
+    }
     if (m_IsUpdateTerrain)
         m_WorldRender->m_IsUpdateTerrain = true;
     if (m_Terrain)

@@ -128,8 +128,8 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {
         m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
-        // The program-wide animation clock that models and effects step on: it follows game
-        // time and stands while the game does. The simulation never reads it.
+        // The program-wide animation clock that models, effects and the camera's glide step on:
+        // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
         AdvanceCameraFlight(frameGameMs);
         // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.

@@ -14,6 +14,8 @@ struct Vector3;
 class CTerrain;
 
 // The game camera (CKVTCamera in input/). Owned by the game engine once handed over.
+class CRenderDevice;
+
 class IGameCamera : public CSerializable {
 public:
     virtual Vector3 GetEye() const = 0;
@@ -28,6 +30,17 @@ public:
     }
     // Once per frame; true when the view changed.
     virtual bool Update() = 0;
+    // Once per frame before drawing: the view, projection, clip planes and fog go to the device;
+    // true when the camera moved by itself (gliding after the ground).
+    virtual bool Apply(CRenderDevice& device)
+    {
+        (void)device;
+        return false;
+    }
+    // Straight up unless the camera rolls or flies.
+    virtual Vector3 GetUp() const;
+    // Turn about the view axis (radians).
+    virtual float GetRoll() const { return 0.0f; }
     // The level's fog block: colour (0xFFRRGGBB) and distances.
     virtual void SetFog(uint32_t colour, float start, float end)
     {
@@ -123,4 +136,6 @@ public:
         (void)x;
         (void)y;
     }
+    // The mouse pointer's shape (mouse look shows its own).
+    virtual void SetMousePointer(int shape) { (void)shape; }
 };

@@ -10,6 +10,8 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "core/TextArchive.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/maths/KeyTrack.h"
 #include "render/terrain/Terrain.h"
 
 namespace {
@@ -21,6 +23,11 @@ constexpr float kPanStep = 0.01f;
 constexpr float kKeyZoomStep = 0.09f;
 constexpr float kWheelIn = 0.38f, kWheelOut = -0.76f;
 constexpr float kLockedZoomIn = 0.98f, kLockedZoomOut = 1.02f;
+// The clip planes move out with the eye distance by this share of it.
+constexpr float kClipPerDistance = 0.0625f;
+// Gliding after the ground: at most this far per step, this much per millisecond.
+constexpr float kGlideStep = 100.0f;
+constexpr float kGlidePerMs = 0.005f;
 
 CVector3 CameraVec(const Vector3& v) { return CVector3(v.x, v.y, v.z); }
 Vector3 CameraPoint(const CVector3& v) { return Vector3(v.x, v.y, v.z); }
@@ -34,6 +41,8 @@ struct SetupKey {
 
 CKVTCamera::CKVTCamera()
 {
+    Mat4Identity(m_Billboard);
+    m_LastFollowTime = GetAnimationTime();
     ReadSetup(SETUP_FILE);
     UpdateMaxDistance(10);
 }
@@ -54,6 +63,8 @@ void CKVTCamera::ReadSetupText(const std::string& text)
 {
     std::istringstream in(text);
     std::string line;
+    float fogStart = 0.0f;
+    bool hasFogStart = false;
     while (std::getline(in, line)) {
         MakeUpperUmlaut(line);
         auto value = [&](const char* key, float& out) {
@@ -83,7 +94,18 @@ void CKVTCamera::ReadSetupText(const std::string& text)
             m_Fov = std::clamp(v, 0.1f, 3.0f);
         else if (value("ZOOMSPEED", v))
             m_ZoomSpeedFactor = std::floor(v) * 0.001f;
+        else if (value("FRONTCLIP", v))
+            m_NearClip = v;
+        else if (value("FOGSTART", v))
+            fogStart = v, hasFogStart = true;
+        else if (value("BACKCLIP", v))
+            m_FarClip = v;
+        else if (value("ASPECTRATIO", v))
+            m_AspectFactor = v > 0.0f ? v : 0.0f;
     }
+    // The fog begins this far short of the back clip.
+    if (hasFogStart)
+        m_FogStart = m_FarClip - fogStart;
 }
 
 void CKVTCamera::UpdateMaxDistance(int camMaxDistanceSetting)
@@ -163,17 +185,37 @@ void CKVTCamera::SetLookAt(const Vector3& p, bool smooth)
 
 bool CKVTCamera::FollowTerrain(const Vector3& offset, bool smooth)
 {
-    (void)offset;
-    (void)smooth;
+    const uint32_t now = GetAnimationTime();
+    const float dt = float(int32_t(now - m_LastFollowTime));
+    m_LastFollowTime = now;
     if (!m_Terrain || m_Locked || m_FreeFly || !m_Constrained)
         return false;
-    // The look-at point sits on the ground at once; a gliding follow is not needed while the
-    // ground is read under the point every move.
     const float h = GroundAt(m_LookAt.x, m_LookAt.z) + LOOKAT_ABOVE_GROUND;
-    m_LookAt.y = h;
-    m_BandLow = h - kBandHalf;
-    m_BandHigh = h + kBandHalf;
-    return false;
+    if (!smooth) {
+        m_LookAt.y = h;
+        m_BandLow = h - kBandHalf;
+        m_BandHigh = h + kBandHalf;
+        return false;
+    }
+    // Small bumps inside the band leave the view calm; beyond it the look-at point glides. A
+    // frame without time (a paused game) moves nothing; a long frame goes at most the whole way,
+    // never past the ground, so a slow renderer does not make the view swing.
+    const float share = std::min(dt * kGlidePerMs, 1.0f);
+    if (!(share > 0.0f))
+        return false;
+    if (h - LOOKAT_ABOVE_GROUND > m_BandHigh) {
+        m_LookAt.y += std::min(h - m_BandHigh, kGlideStep) * share;
+        m_BandHigh = m_LookAt.y;
+        m_BandLow = m_LookAt.y - kBandHalf;
+    } else if (h < m_BandLow) {
+        m_LookAt.y -= std::min(m_BandLow - h, kGlideStep) * share;
+        m_BandLow = m_LookAt.y;
+        m_BandHigh = m_LookAt.y + kBandHalf;
+    } else {
+        return false;
+    }
+    SetEye(CameraPoint(CameraVec(m_LookAt) + CameraVec(offset)));
+    return true;
 }
 
 void CKVTCamera::SetEye(const Vector3& p)
@@ -309,6 +351,44 @@ bool CKVTCamera::Update()
     const bool changed = m_Changed;
     m_Changed = false;
     return changed;
+}
+
+bool CKVTCamera::Apply(CRenderDevice& device)
+{
+    device.m_FieldOfView = m_Fov;
+    if (m_AspectFactor > 0.0f)
+        device.m_AspectFactor = m_AspectFactor;
+    Matrix4 view;
+    Mat4LookAt(view, m_Eye, m_LookAt, m_Up, m_Roll);
+    device.SetViewTransform(view);
+    Matrix4 rotation = view;
+    rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
+    rotation.m[3][3] = 1.0f;
+    Mat4Inverse(m_Billboard, rotation);
+
+    const float d = GetDistance();
+    device.m_NearPlane = d * kClipPerDistance + m_NearClip;
+    device.m_FarPlane = d * kClipPerDistance + m_FarClip;
+    Matrix4 projection;
+    device.SetProjectionTransform(
+        Mat4PerspectiveFov(projection, device.m_NearPlane, device.m_FarPlane, m_Fov, device.m_AspectFactor));
+
+    m_AppliedFogStart = d + m_FogStart;
+    m_AppliedFogEnd = m_AppliedFogStart + m_FogEnd;
+    if (m_FogEnd > 0.0f) {
+        m_FarClip = m_AppliedFogEnd;
+    } else {
+        // A level without a fog range would put the back clip at the fog's start and cut the
+        // world off there: the clip stays and the fog lies beyond it.
+        m_AppliedFogStart = device.m_FarPlane;
+        m_AppliedFogEnd = device.m_FarPlane * 2.0f;
+    }
+    if (IGfxDevice* d3d = device.GetD3DDevice()) {
+        d3d->SetRenderState(D3DRS_FOGCOLOR, m_FogColor);
+        d3d->SetRenderState(D3DRS_FOGSTART, GfxFloatBits(m_AppliedFogStart));
+        d3d->SetRenderState(D3DRS_FOGEND, GfxFloatBits(m_AppliedFogEnd));
+    }
+    return FollowTerrain(CameraPoint(CameraVec(m_Eye) - CameraVec(m_LookAt)), true);
 }
 
 void CKVTCamera::SetFog(uint32_t colour, float start, float end)

@@ -11,6 +11,7 @@
 //
 // A move that would make a non-number (a zero-length direction: eye on the look-at point) is
 // refused with a log line and leaves the camera where it was, so the view is always defined.
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "input/CameraFlight.h"
 #include "game/GameServices.h"
@@ -42,6 +43,7 @@ public:
     void SetLookAt(const Vector3& at, bool smooth);
     void SetView(const Vector3& eye, const Vector3& at) override;
     bool Update() override;
+    bool Apply(CRenderDevice& device) override;
     void SetFog(uint32_t colour, float start, float end) override;
     void SetMapBounds(float maxX, float maxZ) override;
     void SetTerrain(const CTerrain* terrain) override { m_Terrain = terrain; }
@@ -64,8 +66,15 @@ public:
     int32_t AdvanceFlight(int32_t ms) override;
     void StopFlight() override { m_Flight.Stop(); }
     const CCameraFlight& GetFlight() const { return m_Flight; }
-    Vector3 GetUp() const { return m_Up; }
-    float GetRoll() const { return m_Roll; }
+    Vector3 GetUp() const override { return m_Up; }
+    float GetRoll() const override { return m_Roll; }
+    // The inverse of the view's rotation, for sprites that face the camera.
+    const Matrix4& GetBillboardMatrix() const { return m_Billboard; }
+    float GetNearClip() const { return m_NearClip; }
+    float GetFarClip() const { return m_FarClip; }
+    // Where the fog starts and ends in the last applied frame (eye-distance units).
+    float GetAppliedFogStart() const { return m_AppliedFogStart; }
+    float GetAppliedFogEnd() const { return m_AppliedFogEnd; }
     bool IsLocked() const { return m_Locked; }
     bool IsFreeFly() const { return m_FreeFly; }
     void SetFreeFly(bool on) { m_FreeFly = on; }
@@ -81,6 +90,7 @@ public:
     float GetHeading() const;
 
     uint32_t m_FogColor = 0;
+    // Saved under the old names: the fog's start beyond the look-at distance and its range.
     float m_FogStart = 0.0f;
     float m_FogEnd = 0.0f;
 
@@ -109,6 +119,16 @@ private:
     Vector3 m_LookAt{0.0f, 0.0f, 0.0f};
     Vector3 m_Up{0.0f, 1.0f, 0.0f};
     float m_Roll = 0.0f;
+    // The device's clip planes beyond the eye distance ("FRONTCLIP", "BACKCLIP"); the far one
+    // follows the fog's end from frame to frame. The default back clip takes in a whole map.
+    float m_NearClip = 1.0f;
+    float m_FarClip = 40000.0f;
+    // "ASPECTRATIO"; 0 leaves the device's own (the window's height over its width).
+    float m_AspectFactor = 0.0f;
+    float m_AppliedFogStart = 0.0f;
+    float m_AppliedFogEnd = 0.0f;
+    Matrix4 m_Billboard;
+    uint32_t m_LastFollowTime = 0;
     bool m_Changed = true;
     CCameraFlight m_Flight;
 };

@@ -155,6 +155,12 @@ void CPlatformWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE :
 
 void CPlatformWindow::SetRelativeMouseMode(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
+void CPlatformWindow::WarpMouse(int x, int y)
+{
+    if (m_Window)
+        SDL_WarpMouseInWindow(Sdl(m_Window), x, y);
+}
+
 bool CPlatformWindow::HasFocus() const
 {
     return m_Window && (SDL_GetWindowFlags(Sdl(m_Window)) & SDL_WINDOW_INPUT_FOCUS) != 0;

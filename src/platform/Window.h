@@ -116,6 +116,8 @@ public:
     void ShowCursor(bool show);
     // Relative mode hides the pointer and reports only motion (dx, dy).
     void SetRelativeMouseMode(bool on);
+    // Puts the system cursor at a client position; its motion arrives as a mouse message.
+    void WarpMouse(int x, int y);
     bool HasFocus() const;
     // Down state of a virtual key right now (GetAsyncKeyState's top bit as a bool), as the
     // events pumped so far tell it: injected input (see InputScript.h) counts like real keys.

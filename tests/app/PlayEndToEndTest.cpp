@@ -102,18 +102,20 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(p + 129, "keydown Up");
     at(p + 329, "keyup Up");
     at(p + 330, "screenshot border.bmp");
-    // Home resets the view over the map's middle; End flies back to the standard offset after
-    // a turn.
+    // Home resets the view over the map's middle, whose ground lies above the reset's look-at
+    // height: the look-at point glides up onto it in under a second of game time, which takes
+    // this many passes even on a fast machine. End flies back to the standard offset after a turn.
+    const int glided = p + 331 + 120;
     at(p + 331, "keydown Home");
     at(p + 332, "keyup Home");
-    at(p + 336, "screenshot reset.bmp");
-    at(p + 337, "keydown Insert");
-    at(p + 343, "keyup Insert");
-    at(p + 344, "screenshot reset_turned.bmp");
-    at(p + 345, "keydown End");
-    at(p + 346, "keyup End");
-    at(p + 380, "screenshot restored.bmp");
-    at(p + 381, "quit");
+    at(glided, "screenshot reset.bmp");
+    at(glided + 1, "keydown Insert");
+    at(glided + 7, "keyup Insert");
+    at(glided + 8, "screenshot reset_turned.bmp");
+    at(glided + 9, "keydown End");
+    at(glided + 10, "keyup End");
+    at(glided + 44, "screenshot restored.bmp");
+    at(glided + 45, "quit");
     ASSERT_EQ(RunLevel(script, 1200), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
+#include "engine/maths/KeyTrack.h"
 #include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
@@ -272,6 +273,22 @@ TEST(GamePause, PauseStopsStepsAndObjectFramesButNotTheCamera)
     EXPECT_TRUE(game.engine.IsPaused());
     game.engine.ResumeGame();
     EXPECT_EQ(game.Frame(50), 1);
+}
+
+TEST(GamePause, TheAnimationClockRunsWithGameTimeAndStandsWhilePaused)
+{
+    ClockedGame game;
+    SetRealTimeAnimation(false);
+    SetAnimationClock(0);
+    game.Frame(40);
+    EXPECT_EQ(GetAnimationTime(), 40u);
+    game.engine.PauseGame();
+    game.Frame(100);
+    EXPECT_EQ(GetAnimationTime(), 40u) << "figures and the camera's glide stand while paused";
+    game.engine.ResumeGame();
+    game.Frame(60);
+    EXPECT_EQ(GetAnimationTime(), 100u);
+    SetRealTimeAnimation(true);
 }
 
 TEST(GamePause, TogglePauseTellsThePeersAndSpecialModesIgnoreIt)

@@ -36,8 +36,9 @@ public:
         mouseY = y;
         ++putBack;
     }
+    void SetMousePointer(int shape) override { pointer = shape; }
     std::set<std::string> held;
-    int mouseX = 400, mouseY = 300, wheel = 0, putBack = 0;
+    int mouseX = 400, mouseY = 300, wheel = 0, putBack = 0, pointer = -1;
 };
 
 float Length(const Vector3& a, const Vector3& b)
@@ -106,6 +107,7 @@ TEST(CameraSteering, MouseLookTurnsAndPutsTheMouseBack)
     w.engine.ControlCamera(16);
     EXPECT_EQ(w.front.putBack, 1);
     EXPECT_EQ(w.front.mouseX, 400);
+    EXPECT_EQ(w.front.pointer, 9) << "mouse look shows its own pointer";
     EXPECT_NEAR(w.camera->GetHeading() - heading, -30 * 0.010471975f, 1e-3f);
     EXPECT_EQ(w.camera->GetLookAt(), at);
     EXPECT_NEAR(w.camera->GetDistance(), distance, 0.5f);

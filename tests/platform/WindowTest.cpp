@@ -60,6 +60,26 @@ TEST(Window, QueueDeliversSystemEventsAndPostedMessagesInOrder)
     EXPECT_FALSE(window.PeekMessage(m));
 }
 
+TEST(Window, WarpedCursorArrivesAsAMouseMove)
+{
+    CPlatformWindow window;
+    if (!window.Create("Maus", 128, 96, false)) GTEST_SKIP() << "no display";
+    WindowMessage m;
+    while (window.PeekMessage(m)) {
+    }
+    window.WarpMouse(40, 30);
+    bool moved = false;
+    for (int tries = 0; tries < 100 && !moved; ++tries) {
+        while (window.PeekMessage(m))
+            if (m.message == WM_MOUSEMOVE && (m.lParam & 0xFFFF) == 40 && (m.lParam >> 16) == 30)
+                moved = true;
+        if (!moved)
+            SDL_Delay(10);
+    }
+    EXPECT_TRUE(moved) << "the game's mouse follows the system cursor put back by mouse look";
+    window.Destroy();
+}
+
 TEST(MessageBox, SuppressedBoxesAnswerWithTheFirstButton)
 {
     SetMessageBoxesSuppressed(true);

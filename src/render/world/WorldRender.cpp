@@ -59,13 +59,15 @@ CWorldRender::CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderCo
 
 CWorldRender::~CWorldRender() = default;
 
-void CWorldRender::SetCamera(const Vector3& eye, const Vector3& at)
+void CWorldRender::SetCamera(const Vector3& eye, const Vector3& at, const Vector3& up, float roll)
 {
-    if (eye == m_Eye && at == m_At)
+    if (eye == m_Eye && at == m_At && up == m_Up && roll == m_Roll)
         return;
     m_Eye = eye;
     m_At = at;
-    Mat4LookAt(m_View, eye, at, Vector3(0.0f, 1.0f, 0.0f), 0.0f);
+    m_Up = up;
+    m_Roll = roll;
+    Mat4LookAt(m_View, eye, at, up, roll);
     m_IsUpdateTerrain = true;
     if (m_pContext)
         m_pContext->SetCamera(eye, at, m_View);

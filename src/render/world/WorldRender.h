@@ -52,7 +52,8 @@ public:
     // The camera of the next frames: eye and point looked at; builds the view and the
     // projection from the device's field of view, aspect and planes, and marks the terrain's
     // visibility for a new pass.
-    void SetCamera(const Vector3& eye, const Vector3& at);
+    void SetCamera(const Vector3& eye, const Vector3& at, const Vector3& up = Vector3(0.0f, 1.0f, 0.0f),
+                   float roll = 0.0f);
     const Matrix4& GetView() const { return m_View; }
     // Frame time in ms of real time: water animation (a step per full 25 ms) and weather. The
     // running game steps the water itself, in its frame driver.
@@ -95,6 +96,8 @@ private:
     std::unique_ptr<CWorldEffects> m_Effects;
     uint32_t m_EffectsTime = 0;
     Vector3 m_Eye{0.0f, 100.0f, -100.0f};
+    Vector3 m_Up{0.0f, 1.0f, 0.0f};
+    float m_Roll = 0.0f;
     Vector3 m_At;
     Matrix4 m_View;
     Matrix4 m_Projection;
