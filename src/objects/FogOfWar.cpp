@@ -360,6 +360,16 @@ void CFogOfWar::SerializeFogCycle(CTextArchive& a)
     }
 }
 
+void CFogOfWar::SerializeWorkGrids(CTextArchive& a)
+{
+    // Without them a game saved in mid-cycle would end the cycle with the stamps made after
+    // the load only, and its units would lose sight of targets the uninterrupted game sees.
+    if (m_FOGVisibleWork)
+        a.MemberObject("m_FOGVisibleWork", *m_FOGVisibleWork, -1);
+    if (m_FOGClearedUpWork)
+        a.MemberObject("m_FOGClearedUpWork", *m_FOGClearedUpWork, -1);
+}
+
 void CFogOfWar::SerializeDiplomacy(CTextArchive& a)
 {
     a.MemberIntArray("m_FriendList", m_FriendList, HANDLE_LIST_PLAYER_COUNT, 0);

@@ -76,6 +76,9 @@ public:
     void SerializeDiplomacy(CTextArchive& archive);
     void SerializeTempViews(CTextArchive& archive);
     void SerializeFogCycle(CTextArchive& archive);
+    // The running cycle's work grids, "m_FOGVisibleWork" and "m_FOGClearedUpWork"; a savegame
+    // without them leaves them empty.
+    void SerializeWorkGrids(CTextArchive& archive);
 
 private:
     bool StampNextFogHandle(int32_t player);

@@ -375,6 +375,7 @@ bool CHandle::Serialize(CTextArchive& a)
         m_Changed = true;
     SerializeProperties(a);
     a.MemberIntList("m_EnabledProperties", m_Properties.GetEnabledList(), 0);
+    m_Properties.SerializeRequests(a);
     a.MemberDword("m_Status", m_Status, 0);
     if (a.IsLoading()) {
         m_Properties.CheckLoadedEnabledList();

@@ -155,6 +155,13 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_Upgrades->SerializeUpgradeStack(a);
     if (m_FOGDiscovered)
         a.MemberObject("m_FOGDiscovered", *m_FOGDiscovered, 0);
+    // What is in sight decides what units may target: a loaded game must see what the
+    // uninterrupted one saw, not nothing until its first cycle ends. Older savegames lack them.
+    if (m_FOGVisible)
+        a.MemberObject("m_FOGVisible", *m_FOGVisible, -1);
+    if (m_FOGClearedUp)
+        a.MemberObject("m_FOGClearedUp", *m_FOGClearedUp, -1);
+    m_Fog->SerializeWorkGrids(a);
     // The worker pool's members stand in the manager's own element.
     GetEconomy().WorkerPool().Serialize(a);
     a.MemberIntArray("m_FlagsCounter", m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);

@@ -2,6 +2,7 @@
 
 #include "behaviours/Property.h"
 #include "core/Logger.h"
+#include "core/TextArchive.h"
 
 CPropertyTable::CPropertyTable() = default;
 CPropertyTable::~CPropertyTable() = default;
@@ -85,4 +86,28 @@ void CPropertyTable::CheckLoadedEnabledList()
         checked.AddTail(id);
     }
     m_EnabledProperties = checked;
+}
+
+void CPropertyTable::SerializeRequests(CTextArchive& a)
+{
+    // A behaviour that switches others off outside its object's tick (a death blow from the
+    // killer's tick) leaves requests for the object's next tick: a game saved in between must
+    // apply them after the load too.
+    if (!a.IsLoading()) {
+        if (!m_PropertyRequests.empty())
+            a.MemberArray("m_PropertyRequests", m_PropertyRequests, 0);
+        return;
+    }
+    m_PropertyRequests.clear();
+    if (!a.HasMember("m_PropertyRequests"))
+        return;
+    std::vector<int32_t> loaded;
+    a.MemberArray("m_PropertyRequests", loaded, -1);
+    for (int32_t request : loaded) {
+        if (!IsPropertySlot(request >= 0 ? request : ~request)) {
+            Logger().Warning("CHandle: ung\xfc" "ltige Property-Anfrage %d verworfen.\n", request);
+            continue;
+        }
+        m_PropertyRequests.push_back(request);
+    }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CProperty;
+class CTextArchive;
 
 class CPropertyTable {
 public:
@@ -41,6 +42,9 @@ public:
     const CIntList& GetEnabledList() const { return m_EnabledProperties; }
     // A loaded active list is kept only for ids with a behaviour, once each, in saved order.
     void CheckLoadedEnabledList();
+    // "m_PropertyRequests", written only while requests wait; a loaded request for an id
+    // outside 0..59 is dropped.
+    void SerializeRequests(CTextArchive& archive);
 
 private:
     std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;

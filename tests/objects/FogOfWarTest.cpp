@@ -346,9 +346,40 @@ TEST_F(FogWorld, SavedStateComesBack)
     ASSERT_EQ(other.hm().GetTempViews().size(), 1u);
     EXPECT_EQ(other.hm().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
     EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
-    // Discovered cells are saved; what is in sight comes back with the first cycle.
-    EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
+    // What is in sight decides targets: it comes back with the discovered cells.
+    EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(SaveArchiveText(manager(other.hm())), text);
+}
+
+TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
+{
+    for (int32_t i = 0; i < 30; ++i)
+        ASSERT_NE(world.Create(GUID_SOLDIER, i % 2, 5 + i, 5 + 20 * (i % 2)), nullptr);
+    RunCycle();
+    // The next cycle under way: three objects per tick, some of player 0's stamped.
+    for (int32_t i = 0; i < 4; ++i)
+        hm().UpdateFog();
+    ASSERT_GT(hm().GetFogCycleState(), 0);
+    const auto manager = [](CHandleManager& m) { return [&m](CTextArchive& a) { a.Member("m_HandleManager", m, 0); }; };
+    ObjectTestWorld other;
+    ASSERT_TRUE(LoadArchiveText(SaveArchiveText(manager(hm())), manager(other.hm())));
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int32_t player : {0, 1})
+            for (int32_t z = 0; z < 32; ++z)
+                for (int32_t x = 0; x < 42; ++x)
+                    ASSERT_EQ(other.hm().GetFogState(x, z, player), hm().GetFogState(x, z, player))
+                        << "cell " << x << "," << z << " of player " << player;
+    };
+    same("at the load");
+    int32_t calls = 0;
+    while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && calls++ < 1000) {
+        hm().UpdateFog();
+        other.hm().UpdateFog();
+    }
+    EXPECT_EQ(other.hm().GetFogCycleState(), FOG_CYCLE_FINISHED);
+    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
+    same("at the end of the cycle");
 }
 
 } // namespace

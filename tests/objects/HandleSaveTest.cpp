@@ -57,6 +57,49 @@ TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
     EXPECT_EQ(SaveObject(loaded), SaveObject(*soldier));
 }
 
+TEST(ObjectSavegame, SwitchRequestsWaitingForTheNextTickSurviveALoad)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
+    ASSERT_NE(soldier, nullptr);
+    // Nothing waits: the member is left out, as older savegames have it.
+    EXPECT_EQ(SaveObject(*soldier).find("<m_PropertyRequests>"), std::string::npos);
+    // A death blow from another object's tick switches behaviours off for the next one.
+    soldier->RequestPropertyEnable(PROPERTY_ATTACK, false);
+    soldier->RequestPropertyEnable(PROPERTY_DYING, false);
+    soldier->RequestPropertyEnable(PROPERTY_DYING, true);
+    const std::string text = SaveObject(*soldier);
+    EXPECT_NE(text.find("<m_PropertyRequests>"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool attack;
+        bool dying;
+        size_t warnings;
+    };
+    const std::string dyingOn = "<i0002>" + std::to_string(PROPERTY_DYING) + "</>";
+    const Case cases[] = {
+        {"as saved", text, false, true, 0},
+        {"a request for slot 99", ReplaceInText(text, dyingOn, "<i0002>99</>"), false, false, 1},
+        {"a request to switch off slot 99", ReplaceInText(text, dyingOn, "<i0002>" + std::to_string(~99) + "</>"), false, false, 1},
+        {"an older savegame without them", ReplaceInText(text, "<m_PropertyRequests>", "<m_OtherRequests>"), true, true, 0},
+    };
+    soldier->ApplyPropertyRequests();
+    ASSERT_FALSE(soldier->HasProperty(PROPERTY_ATTACK, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHandle loaded(&world.hm(), soldier->GetHID());
+        LogCapture log;
+        ASSERT_TRUE(LoadObject(c.text, loaded));
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), c.warnings) << log.All();
+        loaded.ApplyPropertyRequests();
+        EXPECT_EQ(loaded.HasProperty(PROPERTY_ATTACK, false), c.attack);
+        EXPECT_EQ(loaded.HasProperty(PROPERTY_DYING, false), c.dying);
+        EXPECT_EQ(SaveObject(loaded).find("<m_PropertyRequests>"), std::string::npos);
+    }
+}
+
 TEST(ObjectSavegame, DamagedSavegamesLoseOnlyTheBadParts)
 {
     ObjectTestWorld world;

@@ -227,8 +227,8 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
     std::printf("battle: west %d alive, east %d alive, ended at step %d\n", o.alive[0], o.alive[1], o.endStep);
 }
 
-// Disabled: the loaded game still parts from the whole one soon after the load (a soldier's
-// path-search-ended status bit is set in the whole game only); kept to be enabled with the fix.
+// Disabled: the loaded game still parts from the whole one two steps after the load (a walking
+// soldier's turn radius is worked out in one game only); kept to be enabled with the fix.
 TEST_F(BattleScenario, DISABLED_AGameSavedInMidBattleGoesOnLikeTheUninterruptedOne)
 {
     CSimRun whole;
