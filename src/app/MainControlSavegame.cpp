@@ -1,6 +1,8 @@
 // Savegames and checksum dumps: paths, the list of a folder, saving, loading and the root.
 #include "app/MainControl.h"
 
+#include "app/DispatcherGameEngine.h"
+#include "app/GeneralCommandGroup.h"
 #include "app/FileList.h"
 #include "app/GameSavegame.h"
 #include "app/Settings.h"
@@ -265,6 +267,8 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
             player->SetName(std::u16string(g_pSettings->NetName.data()));
     m_GameEngine->StartLevel(true, false);
     // TODO(hud): the toolbar is redrawn and the head hunters reported to the in-game GUI.
+    if (m_pCommandGroup)
+        m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder));
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
     ResetScreenFade();
