@@ -8,6 +8,7 @@
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
+#include "hud/IngameGui.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/ScratchFolder.h"
 
@@ -186,6 +187,35 @@ TEST_F(GameCommands, GroupsBelowGame)
     std::string path = "/KI";
     EXPECT_TRUE(m_Group->ResolvePath(path));
     EXPECT_EQ(path, "/ki");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolbarCommands, AnswersWithAGui)
+{
+    CGameEngine engine;
+    CIngameGui gui{&engine};
+    std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&engine, &gui, ".");
+    CCommandGroup* toolbar = game->FindSubGroup("TOOLBAR");
+    ASSERT_NE(toolbar, nullptr);
+    struct Case {
+        const char* line;
+        std::string answer;
+    } const cases[] = {
+        {"buildbutton(7)", "ok"},
+        {"rotatebuilding", "ok"},  // nothing is being placed: nothing turns
+        {"button(3)", "button: nicht verf\xFCgbar"},
+        {"statusbutton(3)", "statusbutton: nicht verf\xFCgbar"},
+        {"button", "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\nbutton(int buttonguid)"},
+        {"pressbutton", "Methode nicht vorhanden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolbar->ParseCall(c.line), c.answer) << c.line;
+    // Through the game's group as the console calls it.
+    EXPECT_EQ(game->ParseCall("toolbar/rotatebuilding"), "ok");
+    EXPECT_EQ(game->ParseCall("SelectNextTypeGroup"), "TAB sent - OK");
 }
 
 }  // namespace
