@@ -6,7 +6,9 @@
 #include "hud/IngameGui.h"
 
 namespace {
+namespace toolbar_group {
 enum ButtonCommand : int32_t { kButton, kStatusButton, kBuildButton, kRotateBuilding };
+}  // namespace toolbar_group
 }  // namespace
 
 CButtonCommandGroup::CButtonCommandGroup(const std::string& name, CIngameGui* gui) : CCommandGroup(name), m_Gui(gui)
@@ -22,6 +24,7 @@ CButtonCommandGroup::CButtonCommandGroup(const std::string& name, CIngameGui* gu
 
 std::string CButtonCommandGroup::Execute(int32_t commandId)
 {
+    using namespace toolbar_group;
     int32_t guid = 0;
     GetIntParam(0, guid);
     switch (commandId) {

@@ -19,6 +19,7 @@
 #include "objects/Selection.h"
 
 namespace {
+namespace game_group {
 
 enum GameCommand : int32_t {
     kPause, kResume, kSetSpeed, kSetPlayer, kListPlayers, kShowRaster, kSaveCameraOffset, kSetPpRaster,
@@ -182,12 +183,14 @@ std::string Number(int32_t value)
     return std::to_string(value);
 }
 
+}  // namespace game_group
 }  // namespace
 
 CDispatcherGameEngine::CDispatcherGameEngine(const std::string& name, CGameEngine* engine, CIngameGui* gui,
                                              std::string saveFolder)
     : CCommandGroup(name), m_GameEngine(engine), m_Gui(gui), m_SaveFolder(std::move(saveFolder))
 {
+    using namespace game_group;
     for (const CommandEntry& command : kGameCommands) {
         AddCommand(command.name, static_cast<int32_t>(command.params.size()));
         for (const ParamEntry& param : command.params)
@@ -209,6 +212,7 @@ void CDispatcherGameEngine::SendToGui(std::vector<int32_t> block) const
 
 std::string CDispatcherGameEngine::ListPlayers() const
 {
+    using namespace game_group;
     // The n-th human player counted over the slots in order.
     std::vector<int32_t> humans;
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot) {
@@ -253,6 +257,7 @@ std::string CDispatcherGameEngine::SerializeEngine()
 
 std::string CDispatcherGameEngine::Execute(int32_t commandId)
 {
+    using namespace game_group;
     CGameEngine& game = *m_GameEngine;
     CPlayer* player = game.GetAktPlayer();
     CHandleManager* handles = game.GetHandleManager();

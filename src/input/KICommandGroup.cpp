@@ -7,6 +7,7 @@
 #include "ai/KIModuleObject.h"
 
 namespace {
+namespace ki_group {
 enum KICommand : int32_t { kStartModule, kShowStatus, kListModules, kRunModule, kPauseKI, kListRunningModules };
 
 constexpr const char* kStarted = "Modul gestartet\n";
@@ -18,6 +19,7 @@ std::string ModuleLine(int32_t id, const std::string& name)
     std::snprintf(line, sizeof line, "%10d : ", id);
     return line + name + "\n";
 }
+}  // namespace ki_group
 }  // namespace
 
 CKICommandGroup::CKICommandGroup(const std::string& name, CKIControl* control)
@@ -56,6 +58,7 @@ std::vector<int32_t> CKICommandGroup::ParseModuleParams(const std::string& text)
 
 std::string CKICommandGroup::ListRunningModules(int32_t player) const
 {
+    using namespace ki_group;
     if (player < 0 || player >= KI_PLAYERS)
         return "falsche PlayerID";
     CKIEngine* engine = m_Control->GetEngine(player);
@@ -73,6 +76,7 @@ std::string CKICommandGroup::ListRunningModules(int32_t player) const
 
 std::string CKICommandGroup::Execute(int32_t commandId)
 {
+    using namespace ki_group;
     int32_t player = 0, module = 0;
     std::string text;
     GetIntParam(0, player);

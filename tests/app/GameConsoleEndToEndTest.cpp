@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSettled = 60;
+constexpr int kGameSettled = 60;
 
 // Script lines that type text (no blanks) key by key from pass on, with Shift for the shifted
 // characters of a US keyboard, then Return; pass ends after the last line.
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
 {
-    int pass = kSettled;
+    int pass = kGameSettled;
     std::string script = std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypeLine("game/pause", pass);
