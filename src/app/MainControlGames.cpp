@@ -1,6 +1,8 @@
 // Starting and ending games, and the loading screen.
 #include "app/MainControl.h"
 
+#include "app/DispatcherGameEngine.h"
+#include "app/GeneralCommandGroup.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
 #include "core/Logger.h"
@@ -294,6 +296,8 @@ void CMainControl::OpenGameControls()
         m_pIngameGui->GetHudInfo()->ApplySettings(g_pSettings->IsStatusBar != 0, g_pSettings->EnhancedTooltips != 0,
                                                     g_pSettings->TimePerChar);
     m_pIngameGui->RefreshToolbarMode();
+    if (m_pCommandGroup)
+        m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder));
 }
 
 void CMainControl::ConnectLoadedGame()
@@ -319,6 +323,9 @@ void CMainControl::ConnectLoadedGame()
 
 bool CMainControl::EndGame()
 {
+    // No console line may reach the game, its AI or its GUI once they start to go.
+    if (m_pCommandGroup)
+        m_pCommandGroup->RemoveSubGroup(kGameGroupName);
     m_pIngameGui.reset();
     if (m_pNetCom)
         m_pNetCom->DropWaiting();

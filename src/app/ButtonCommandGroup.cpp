@@ -1,0 +1,51 @@
+#include "app/ButtonCommandGroup.h"
+
+#include "app/GeneralCommandGroup.h"
+#include "hud/BuildMenuPanel.h"
+#include "hud/BuildingPlacementLayer.h"
+#include "hud/IngameGui.h"
+
+namespace {
+namespace toolbar_group {
+enum ButtonCommand : int32_t { kButton, kStatusButton, kBuildButton, kRotateBuilding };
+}  // namespace toolbar_group
+}  // namespace
+
+CButtonCommandGroup::CButtonCommandGroup(const std::string& name, CIngameGui* gui) : CCommandGroup(name), m_Gui(gui)
+{
+    AddCommand("button", 1);
+    AddParam("buttonguid", PARAM_INT);
+    AddCommand("statusbutton", 1);
+    AddParam("buttonguid", PARAM_INT);
+    AddCommand("buildbutton", 1);
+    AddParam("buttonguid", PARAM_INT);
+    AddCommand("rotatebuilding", 0);
+}
+
+std::string CButtonCommandGroup::Execute(int32_t commandId)
+{
+    using namespace toolbar_group;
+    int32_t guid = 0;
+    GetIntParam(0, guid);
+    switch (commandId) {
+    case kButton:
+        return CGeneralCommandGroup::NotAvailable("button");
+    case kStatusButton:
+        return CGeneralCommandGroup::NotAvailable("statusbutton");
+    case kBuildButton:
+        if (CWidget* menu = m_Gui->GetBuildMenuFrame()) {
+            int32_t block[] = {CBuildMenuPanel::MSG_PRESS_OPEN, 1, guid};
+            menu->OnMessage(block);
+        }
+        return "ok";
+    case kRotateBuilding:
+        // Only while a building is being placed; otherwise there is nothing to turn.
+        if (CBuildingPlacementLayer* layer = m_Gui->GetBuildingPlacementLayer()) {
+            int32_t block[] = {PLACEMENT_ROTATE, 0};
+            layer->OnMessage(block);
+        }
+        return "ok";
+    default:
+        return std::string();
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The console group "Game" of the running game: pause and speed, players and groups, camera,
+// cheats and a few network settings. The main control hangs it below the root when a game
+// starts and removes it (with "KI", "HM" and "TOOLBAR" below it) before the game goes.
+#include "input/CommandGroup.h"
+
+#include <memory>
+
+class CGameEngine;
+class CIngameGui;
+
+class CDispatcherGameEngine : public CCommandGroup {
+public:
+    // The GUI may be null (a game without a window); its commands then do nothing. Files of
+    // "Serialize" are bare names inside saveFolder.
+    CDispatcherGameEngine(const std::string& name, CGameEngine* engine, CIngameGui* gui, std::string saveFolder);
+
+protected:
+    std::string Execute(int32_t commandId) override;
+
+private:
+    std::string ListPlayers() const;
+    std::string SerializeEngine();
+    void Post(std::vector<int32_t> block) const;
+    void SendToGui(std::vector<int32_t> block) const;
+
+    CGameEngine* m_GameEngine;
+    CIngameGui* m_Gui;
+    std::string m_SaveFolder;
+};
+
+inline constexpr const char* kGameGroupName = "Game";
+
+// "Game" with the groups that hang below it while a game runs ("KI", "TOOLBAR").
+std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngameGui* gui, const std::string& saveFolder);

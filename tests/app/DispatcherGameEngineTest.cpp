@@ -1,0 +1,221 @@
+// The console's "Game" group on a headless game: each command's answer, the commands it posts
+// to every machine, the settings it changes, and the file names it refuses.
+#include <gtest/gtest.h>
+
+#include "app/DispatcherGameEngine.h"
+#include "ai/KIControl.h"
+#include "app/Settings.h"
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
+#include "game/Player.h"
+#include "hud/IngameGui.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/ScratchFolder.h"
+
+#include <filesystem>
+
+namespace {
+
+using Block = std::vector<int32_t>;
+
+class PostedCommands : public IGameNetwork {
+public:
+    int32_t Tick() override { return 1; }
+    bool IsNetworkGame() const override { return network; }
+    bool IsConnected() const override { return true; }
+    void AddToChecksum(int32_t) override {}
+    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+    void SendToAll(const std::vector<int32_t>&) override {}
+    std::vector<Block> posted;
+    bool network = false;
+};
+
+class GameCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_pSettings = m_Settings.get();
+        m_Engine.SetNetwork(&m_Network);
+        m_Group = MakeGameCommandGroups(&m_Engine, nullptr, m_Folder.Absolute().string());
+    }
+    void TearDown() override { g_pSettings = nullptr; }
+    std::string Run(const std::string& line) { return m_Group->ParseCall(line); }
+
+    ScratchFolder m_Folder{"game_commands"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
+    std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
+    CGameEngine m_Engine;
+    PostedCommands m_Network;
+    std::unique_ptr<CCommandGroup> m_Group;
+};
+
+TEST_F(GameCommands, Answers)
+{
+    const std::string params = "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\n";
+    struct Case {
+        const char* line;
+        std::string answer;
+    } const cases[] = {
+        {"pause", "Spiel angehalten"},
+        {"resume", "Spiel fortgesetzt"},
+        {"togglepause", ""},
+        {"setspeed(3)", ""},
+        {"SelectNextTypeGroup", "TAB sent - OK"},  // no GUI: nothing is sent
+        {"ShowBuildmenu(2)", "ok"},
+        {"Showportraitguid(1)", "ok"},
+        {"LinkCameraToSelectedHandle", "Kein Handle selektiert."},
+        {"UnlinkCamera", "ok"},
+        {"GetGuidCount(0, 4711)", "0"},
+        {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
+        {"showRaster(1)", "showRaster: nicht verf\xFCgbar"},
+        {"Enable3DFog(-1)", "Enable3DFog: nicht verf\xFCgbar"},
+        {"nosuchcommand", "Methode nicht vorhanden"},
+        {"setspeed", params + "setspeed(int gamespeed)"},
+        {"SetFrameSkipThreshold", params + "setframeskipthreshold(float Distance)"},
+        {"BuildBuilding(1)", params + "buildbuilding(String unit, int guid, int rasterxpos, int rasterypos)"},
+        {"ShowHeightmap", params + "showheightmap(int 0=Hide, 1=Show, -1=Toggle)"},
+        {"Serialize(x, 1)", params + "serialize(String filename, int in/out)"},
+        {"addflowcontrol(\"../flow.abl\")", "error loading ../flow.abl!"},
+        {"addflowcontrol(\"missing.abl\")", "error loading missing.abl!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+}
+
+TEST_F(GameCommands, PauseAndSpeed)
+{
+    Run("pause");
+    EXPECT_TRUE(m_Engine.GetPauseState());
+    Run("resume");
+    EXPECT_FALSE(m_Engine.GetPauseState());
+    Run("togglepause");
+    EXPECT_TRUE(m_Engine.GetPauseState());
+    Run("CamKeys(0)");
+    EXPECT_FALSE(m_Engine.m_IsCamKeys);
+    Run("CamKeys(5)");
+    EXPECT_TRUE(m_Engine.m_IsCamKeys);
+}
+
+TEST_F(GameCommands, ListsTheHumanPlayersByColour)
+{
+    for (int32_t slot = 0; slot < MAX_PLAYERS; ++slot)
+        m_Engine.GetPlayer(slot)->SetType(PLAYER_TYPE_NONE);
+    m_Engine.GetPlayer(0)->SetType(PLAYER_TYPE_HUMAN);
+    m_Engine.GetPlayer(1)->SetType(PLAYER_TYPE_HUMAN);
+    m_Engine.GetPlayer(2)->SetType(PLAYER_TYPE_COMPUTER);
+    std::string expected = "Spieler 0: yellow\nSpieler 1: blue\n";
+    for (int n = 2; n < 8; ++n)
+        expected += "Spieler " + std::to_string(n) + ": (nicht vorhanden)\n";
+    EXPECT_EQ(Run("listplayers"), expected);
+
+    // The n-th human, not slot n: a human alone in slot 3 is player 0, in slot 3's colour.
+    m_Engine.GetPlayer(0)->SetType(PLAYER_TYPE_NONE);
+    m_Engine.GetPlayer(1)->SetType(PLAYER_TYPE_NONE);
+    m_Engine.GetPlayer(3)->SetType(PLAYER_TYPE_HUMAN);
+    EXPECT_EQ(Run("listplayers").substr(0, 19), "Spieler 0: red\nSpie");
+}
+
+TEST_F(GameCommands, PostsCommandsToEveryMachine)
+{
+    struct Case {
+        const char* line;
+        const char* answer;
+        std::vector<Block> posted;
+    } const cases[] = {
+        {"setplayer(3)", "", {{PCMD_SET_AKT_PLAYER, 1, 3}}},
+        {"setplayercam(2)", "", {{PCMD_SET_AKT_PLAYER, 1, 2}, {PCMD_SET_AKT_PLAYER, 1, 2}}},
+        {"EndGame(1, 2)", "ok", {{PCMD_SET_GAME_END_STATUS, 2, 1, 2}}},
+        {"setnewchecksumtime(50)", "ok", {{PCMD_SET_CHECKSUM_TIME, 1, 50}}},
+        {"setsynccount(4)", "ok", {{PCMD_SET_SYNC_COUNT, 1, 4}}},
+    };
+    for (const Case& c : cases) {
+        m_Network.posted.clear();
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+        EXPECT_EQ(m_Network.posted, c.posted) << c.line;
+    }
+}
+
+TEST_F(GameCommands, ResourceCheatOnlyOutsideNetworkGames)
+{
+    m_Engine.SetAktPlayer(2);
+    EXPECT_EQ(Run("scheich"), "ok");
+    std::vector<Block> expected;
+    for (int32_t resource = 0; resource < 5; ++resource)
+        expected.push_back({PCMD_ADD_RESOURCE, 3, 2, resource, 1000});
+    EXPECT_EQ(m_Network.posted, expected);
+
+    m_Network.posted.clear();
+    m_Network.network = true;
+    EXPECT_EQ(Run("scheich"), "ok");
+    EXPECT_TRUE(m_Network.posted.empty());
+}
+
+TEST_F(GameCommands, SettingsMembers)
+{
+    Run("setspeed(7)");
+    EXPECT_EQ(m_Settings->GameSpeed, 7);
+    Run("SetLODThreshold(300)");
+    EXPECT_FLOAT_EQ(m_Settings->LODThreshold, 300.0f);
+    Run("SetLODMinLevel(2)");
+    EXPECT_EQ(m_Settings->LODMinLevel, 2);
+    EXPECT_EQ(Run("SetFrameSkipMinLevel(3)"), "ok");
+    EXPECT_EQ(m_Settings->SkipFrames, 3);
+    EXPECT_EQ(Run("SetFrameSkipThreshold(2.9)"), "ok");
+    EXPECT_EQ(m_Settings->SkipThreshold, 2);  // truncated
+}
+
+TEST_F(GameCommands, SerializeWritesBareNamesInsideTheSaveFolder)
+{
+    const std::string refused = "Nur ein Name ohne Ordner ist erlaubt.";
+    for (const char* name : {"../escape.sav", "/tmp/abs.sav", "sub/x.sav", ""})
+        EXPECT_EQ(Run(std::string("Serialize(\"") + name + "\", 1)"), refused) << name;
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Absolute().parent_path() / "escape.sav"));
+
+    EXPECT_EQ(Run("Serialize(\"engine.sav\", 1)"), "ok");
+    EXPECT_GT(std::filesystem::file_size(m_Folder.Absolute() / "engine.sav"), 0u);
+    // Reading an engine over the running game is refused rather than half done.
+    EXPECT_EQ(Run("Serialize(\"engine.sav\", 0)"), "Serialize: nicht verf\xFCgbar");
+}
+
+TEST_F(GameCommands, GroupsBelowGame)
+{
+    EXPECT_EQ(m_Group->GetName(), "game");
+    EXPECT_NE(m_Group->FindSubGroup("ki"), nullptr);
+    EXPECT_EQ(m_Group->FindSubGroup("toolbar"), nullptr);  // a game without a GUI
+    EXPECT_EQ(Run("KI/pauseki(2)"), "Ok");
+    EXPECT_EQ(m_Engine.GetKIEngine()->GetState(), 2);
+    std::string path = "/KI";
+    EXPECT_TRUE(m_Group->ResolvePath(path));
+    EXPECT_EQ(path, "/ki");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolbarCommands, AnswersWithAGui)
+{
+    CGameEngine engine;
+    CIngameGui gui{&engine};
+    std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&engine, &gui, ".");
+    CCommandGroup* toolbar = game->FindSubGroup("TOOLBAR");
+    ASSERT_NE(toolbar, nullptr);
+    struct Case {
+        const char* line;
+        std::string answer;
+    } const cases[] = {
+        {"buildbutton(7)", "ok"},
+        {"rotatebuilding", "ok"},  // nothing is being placed: nothing turns
+        {"button(3)", "button: nicht verf\xFCgbar"},
+        {"statusbutton(3)", "statusbutton: nicht verf\xFCgbar"},
+        {"button", "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\nbutton(int buttonguid)"},
+        {"pressbutton", "Methode nicht vorhanden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolbar->ParseCall(c.line), c.answer) << c.line;
+    // Through the game's group as the console calls it.
+    EXPECT_EQ(game->ParseCall("toolbar/rotatebuilding"), "ok");
+    EXPECT_EQ(game->ParseCall("SelectNextTypeGroup"), "TAB sent - OK");
+}
+
+}  // namespace

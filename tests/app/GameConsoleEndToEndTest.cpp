@@ -1,0 +1,84 @@
+// The console's game commands in the real program: in a running game the player calls the
+// "game" group by its path, pauses the game and its computer players, and the console's own
+// log file (written by the root's writelog) holds the answers the console showed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGameSettled = 60;
+
+// Script lines that type text (no blanks) key by key from pass on, with Shift for the shifted
+// characters of a US keyboard, then Return; pass ends after the last line.
+std::string TypeLine(const std::string& text, int& pass)
+{
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    std::string script;
+    auto line = [&](const std::string& what) { script += std::to_string(pass++) + " " + what + "\n"; };
+    for (char c : text) {
+        if (const char* shifted = std::strchr(kShifted, c); shifted && c) {
+            line("keydown Left Shift");
+            line(std::string("key ") + kPlain[shifted - kShifted]);
+            line("keyup Left Shift");
+        } else {
+            line(std::string("key ") + c);
+        }
+    }
+    line("key Return");
+    return script;
+}
+
+class GameConsoleEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+        const std::string cannot = RealGameCannotShow();
+        if (!cannot.empty())
+            GTEST_SKIP() << cannot;
+        m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
+        LinkDemoData(m_Folder.Absolute());
+    }
+    ScratchFolder m_Folder{"game_console"};
+};
+
+}  // namespace
+
+TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
+{
+    int pass = kGameSettled;
+    std::string script = std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += TypeLine("game/pause", pass);
+    script += TypeLine("/game/ki/pauseki(2)", pass);
+    script += TypeLine("game/listplayers", pass);
+    script += TypeLine("writelog(\"answers.txt\")", pass);
+    script += std::to_string(pass + 20) + " screenshot console.bmp\n";
+    script += std::to_string(pass + 25) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    // Each answer follows its command, with the group path in front of the command.
+    for (const char* expected : {"/>game/pause\nSpiel angehalten\n", "/>/game/ki/pauseki(2)\nOk\n",
+                                 "/>game/listplayers\nSpieler 0: "}) {
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n---\n" << lines;
+    }
+    EXPECT_TRUE(ReadBmp(m_Folder.Absolute() / "console.bmp").Ok());
+}
