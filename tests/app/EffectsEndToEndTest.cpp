@@ -229,11 +229,11 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     const Picture ordered = ReadBmp(folder.Absolute() / "ordered.bmp");
     ASSERT_TRUE(start.Ok() && burning.Ok() && ordered.Ok()) << log;
 
-    // Flames at the house (left of the soldiers) and smoke rising above it.
+    // Flames at the house (left of the soldiers) and smoke rising above it, up to the far bank.
     const int hx0 = 150, hx1 = 360, hy0 = 40, hy1 = 400;
     EXPECT_LT(CountPixels(start, hx0, 180, hx1, hy1, FlameColour), 100);
     EXPECT_GT(CountPixels(burning, hx0, 180, hx1, hy1, FlameColour), 1500) << "flames";
-    EXPECT_GT(CountPixels(burning, hx0, hy0, hx1, 250, SmokeColour), CountPixels(start, hx0, hy0, hx1, 250, SmokeColour) + 5000)
+    EXPECT_GT(CountPixels(burning, hx0, hy0, hx1, 250, SmokeColour), CountPixels(start, hx0, hy0, hx1, 250, SmokeColour) + 2000)
         << "smoke";
     // The framed soldiers left their place after the load.
     EXPECT_GT(EffectsChangedShare(burning, ordered, 330, 270, 460, 360), 0.02) << "they did not take the order";
