@@ -34,38 +34,18 @@ constexpr const char* kOrderEnemy = "470 262";
 // Where the enemy troop stands in the start view.
 constexpr int kEnemyLeft = 415, kEnemyTop = 225, kEnemyRight = 530, kEnemyBottom = 300;
 
-std::string OrderObject(int guid, int x, int z, int rot, int colour)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %d\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %d.0\nOBJ_COLOR %d\n}\n",
-                  guid, x, z, rot, colour);
-    return text;
-}
-
 // The source tree's data, but the demo level's objects with an enemy troop of soldiers and
 // archers seven cells east of the western camp's soldiers (x 3264 and 3392), beyond the reach
-// of either side. The loose level file is newer than the archive's and wins.
+// of either side.
 void WriteOrderLevel(const fs::path& folder)
 {
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    fs::remove(folder / "data");
-    fs::create_directory(folder / "data");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "levels")
-            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
-    const fs::path levels = folder / "data" / "levels" / "multiplayer";
-    fs::create_directories(levels);
-    for (const char* name : {"riverford.lvl", "riverford.prj"})
-        fs::create_symlink(source / "levels" / "multiplayer" / name, levels / name);
-    std::ifstream in(source / "levels" / "multiplayer" / "riverford.wld");
-    std::stringstream wld;
-    wld << in.rdbuf();
     constexpr int kSoldier = 5101, kArcher = 5105;
+    std::string troop;
     for (int z = 8000; z <= 8512; z += 128)
-        wld << OrderObject(kSoldier, 4288, z, 270, 1);
+        troop += LevelObject(kSoldier, 4288, z, 270, 1);
     for (int z = 8128; z <= 8512; z += 128)
-        wld << OrderObject(kArcher, 4544, z, 270, 1);
-    std::ofstream(levels / "riverford.wld") << wld.str();
+        troop += LevelObject(kArcher, 4544, z, 270, 1);
+    WriteDemoLevelWithObjects(folder, troop);
 }
 
 // Pixels in the rectangle almost black: what an object under unknown fog is drawn as.

@@ -74,14 +74,6 @@ size_t BattleHeard(const std::vector<std::string>& calls, const std::string& wav
     return n;
 }
 
-std::string BattleObject(GUID guid, int x, int z, int rot, int colour)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %u\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %d.0\nOBJ_COLOR %d\n}\n",
-                  static_cast<unsigned>(guid), x, z, rot, colour);
-    return text;
-}
-
 double BattleBlack(const Picture& p)
 {
     size_t black = 0;
@@ -107,36 +99,23 @@ protected:
     }
 
     // The folder's data: the source tree's, but the demo level's objects with both camps'
-    // fighters face to face before the western camp. The loose level file is newer than the
-    // archive's and wins.
+    // fighters face to face before the western camp.
     static void WriteLevelVariant(const fs::path& folder)
     {
-        const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-        fs::remove(folder / "data");
-        fs::create_directory(folder / "data");
-        for (const auto& entry : fs::directory_iterator(source))
-            if (entry.path().filename() != "levels")
-                fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
-        const fs::path levels = folder / "data" / "levels" / "multiplayer";
-        fs::create_directories(levels);
-        for (const char* name : {"riverford.lvl", "riverford.prj"})
-            fs::create_symlink(source / "levels" / "multiplayer" / name, levels / name);
-        std::ifstream in(source / "levels" / "multiplayer" / "riverford.wld");
-        std::stringstream wld;
-        wld << in.rdbuf();
         // The western camp's soldiers stand at x 3264 and 3392 (cells 25.5 and 26.5), rows 62.5
         // to 66.5. A level started alone holds its ground and strikes what comes into reach:
         // the enemy soldiers stand a cell from them, the archers of both camps on the flanks
         // within a bow shot, clear of their own lines.
+        std::string fighters;
         for (int z = 8128; z <= 8384; z += 128) {
-            wld << BattleObject(kBattleSoldier, 3520, z, 270, 1);
-            wld << BattleObject(kBattleSoldier, 3648, z, 270, 1);
+            fighters += LevelObject(kBattleSoldier, 3520, z, 270, 1);
+            fighters += LevelObject(kBattleSoldier, 3648, z, 270, 1);
         }
         for (int x = 3776; x <= 4032; x += 128)
-            wld << BattleObject(kBattleArcher, x, 8896, 225, 1);
+            fighters += LevelObject(kBattleArcher, x, 8896, 225, 1);
         for (int x = 2880; x <= 3136; x += 128)
-            wld << BattleObject(kBattleArcher, x, 7488, 45, 0);
-        std::ofstream(levels / "riverford.wld") << wld.str();
+            fighters += LevelObject(kBattleArcher, x, 7488, 45, 0);
+        WriteDemoLevelWithObjects(folder, fighters);
     }
 
     ScratchFolder m_Folder{"battle_real"};

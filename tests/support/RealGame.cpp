@@ -1,5 +1,6 @@
 #include "support/RealGame.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,31 @@ void LinkDemoData(const fs::path& folder, bool withArchives)
     for (const auto& entry : fs::directory_iterator(built))
         if (entry.path().extension() == ".qma")
             fs::create_symlink(entry.path(), folder / entry.path().filename());
+}
+
+void WriteDemoLevelWithObjects(const fs::path& folder, const std::string& extraObjects)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    fs::remove(folder / "data");
+    fs::create_directory(folder / "data");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "levels")
+            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    const fs::path levels = folder / "data" / "levels" / "multiplayer";
+    fs::create_directories(levels);
+    for (const char* name : {"riverford.lvl", "riverford.prj"})
+        fs::create_symlink(source / "levels" / "multiplayer" / name, levels / name);
+    std::ifstream in(source / "levels" / "multiplayer" / "riverford.wld", std::ios::binary);
+    const std::string wld((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(levels / "riverford.wld", std::ios::binary) << wld << extraObjects;
+}
+
+std::string LevelObject(int guid, int x, int z, int rot, int colour)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %d\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %d.0\nOBJ_COLOR %d\n}\n",
+                  guid, x, z, rot, colour);
+    return text;
 }
 
 pid_t StartRealGame(const fs::path& folder, const RealGameRun& run)

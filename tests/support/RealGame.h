@@ -27,6 +27,11 @@ std::filesystem::path DemoArchive();
 // Links the source tree's data folder into folder, and the built archives unless the test
 // writes archives of its own.
 void LinkDemoData(const std::filesystem::path& folder, bool withArchives = true);
+// The source tree's data linked into folder, but the demo level's objects followed by
+// extraObjects; the loose level file is newer than the archive's and wins.
+void WriteDemoLevelWithObjects(const std::filesystem::path& folder, const std::string& extraObjects);
+// One level object: type, position on the ground (x, z), turn in degrees, player colour.
+std::string LevelObject(int guid, int x, int z, int rot, int colour);
 
 pid_t StartRealGame(const std::filesystem::path& folder, const RealGameRun& run);
 // Exit code (128 + signal when killed by one), or -1 when it did not end in time; it is then
