@@ -19,7 +19,7 @@ constexpr int kHeight = 600;
 constexpr int kSettled = 60;
 
 // Share of pixels of the rows [top, bottom) that differ between the pictures.
-double ChangedShare(const Picture& a, const Picture& b, int top, int bottom)
+double ChangedRowShare(const Picture& a, const Picture& b, int top, int bottom)
 {
     size_t changed = 0, all = 0;
     for (int y = top; y < bottom; ++y)
@@ -85,15 +85,15 @@ TEST_F(ConsoleEndToEnd, F12OpensTheConsoleAndATypedCommandAnswers)
     ASSERT_TRUE(before.Ok() && open.Ok() && closed.Ok());
     // The see-through panel covers the upper half and its lines are written in white; the
     // lower half is the game as before.
-    EXPECT_GT(ChangedShare(before, open, 0, kHeight / 2 - 10), 0.6);
-    EXPECT_LT(ChangedShare(before, open, kHeight / 2 + 20, kHeight), 0.1);
+    EXPECT_GT(ChangedRowShare(before, open, 0, kHeight / 2 - 10), 0.6);
+    EXPECT_LT(ChangedRowShare(before, open, kHeight / 2 + 20, kHeight), 0.1);
     EXPECT_GT(WhitePixels(open, 0, kHeight / 2), 500u);
     // Left of the HUD's minimap in the top right corner, whose outline of the view is white.
     EXPECT_LT(WhitePixels(before, 0, kHeight / 2, kWidth - 130), 50u);
     // The answer to showbinds: the two start-up bindings, in the rows above the prompt.
     EXPECT_GT(WhitePixels(open, kHeight / 2 - 60, kHeight / 2 - 12), 60u);
     // Control+F12 closed it again.
-    EXPECT_LT(ChangedShare(before, closed, 0, kHeight / 2 - 10), 0.2);
+    EXPECT_LT(ChangedRowShare(before, closed, 0, kHeight / 2 - 10), 0.2);
 }
 
 TEST_F(ConsoleEndToEnd, ALevelScriptIsRefusedWhatALevelMayNotRunAndTheLevelStarts)

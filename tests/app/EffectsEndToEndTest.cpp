@@ -30,24 +30,6 @@ constexpr const char* kFrameOver = "400 310";
 constexpr const char* kFrameTo = "445 335";
 constexpr const char* kGround = "560 470";
 
-double EffectsChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
-{
-    if (a.width != b.width || a.height != b.height || !a.Ok())
-        return 1.0;
-    size_t differing = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
-            ++all;
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return all ? double(differing) / double(all) : 1.0;
-}
-
 TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
 {
     ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
@@ -85,8 +67,8 @@ TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
     ASSERT_TRUE(start.Ok());
     // The rings under the five selected soldiers, and the soldiers gone from their place.
     const int x0 = 320, y0 = 270, x1 = 460, y1 = 360;
-    EXPECT_GT(EffectsChangedShare(start, selected, x0, y0, x1, y1), 0.004) << "rings";
-    EXPECT_GT(EffectsChangedShare(start, walked, x0, y0, x1, y1), 0.02) << "they left";
+    EXPECT_GT(ChangedShare(start, selected, x0, y0, x1, y1), 0.004) << "rings";
+    EXPECT_GT(ChangedShare(start, walked, x0, y0, x1, y1), 0.02) << "they left";
 }
 
 // Console input as a player types it: one key a pass, Shift held for the characters that need it
@@ -236,7 +218,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     EXPECT_GT(CountPixels(burning, hx0, hy0, hx1, 250, SmokeColour), CountPixels(start, hx0, hy0, hx1, 250, SmokeColour) + 2000)
         << "smoke";
     // The framed soldiers left their place after the load.
-    EXPECT_GT(EffectsChangedShare(burning, ordered, 330, 270, 460, 360), 0.02) << "they did not take the order";
+    EXPECT_GT(ChangedShare(burning, ordered, 330, 270, 460, 360), 0.02) << "they did not take the order";
 
     // The house at its last hit points burns down: a dust cloud rises where it stood (above the
     // HUD's panel).

@@ -43,24 +43,6 @@ constexpr int32_t kLocalPlayer = 0;
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
 constexpr int kMenuBox[4] = {244, 387, 500, 592};
 
-double ChangedShare(const Picture& a, const Picture& b, const int box[4])
-{
-    if (a.width != b.width || a.height != b.height || !a.Ok())
-        return 1.0;
-    size_t differing = 0, all = 0;
-    for (int y = box[1]; y < box[3]; ++y)
-        for (int x = box[0]; x < box[2]; ++x) {
-            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
-            ++all;
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return all ? double(differing) / double(all) : 1.0;
-}
-
 // Pixels around a point whose red (channel 0) or green (channel 1) clearly leads the others.
 size_t TintedPixels(const Picture& p, int cx, int cy, int channel)
 {
@@ -139,8 +121,8 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     const Picture worker = ReadBmp(folder.Absolute() / "worker.bmp");
     const Picture menu = ReadBmp(folder.Absolute() / "menu.bmp");
     ASSERT_TRUE(start.Ok() && worker.Ok() && menu.Ok());
-    EXPECT_GT(ChangedShare(start, worker, kToolbarBox), 0.02) << "the worker's portrait and buttons";
-    EXPECT_GT(ChangedShare(worker, menu, kMenuBox), 0.2) << "the build menu's page";
+    EXPECT_GT(ChangedShare(start, worker, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02) << "the worker's portrait and buttons";
+    EXPECT_GT(ChangedShare(worker, menu, kMenuBox[0], kMenuBox[1], kMenuBox[2], kMenuBox[3]), 0.2) << "the build menu's page";
     const Picture red = ReadBmp(folder.Absolute() / "red.bmp");
     ASSERT_TRUE(red.Ok());
     EXPECT_GT(TintedPixels(red, 700, 200, 0), 150u) << "a red barracks where it cannot stand";

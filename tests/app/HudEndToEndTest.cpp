@@ -43,24 +43,6 @@ constexpr const char* kSky = "400 40";
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
 constexpr int32_t kGroupCountParam = 7;
 
-double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
-{
-    if (a.width != b.width || a.height != b.height || !a.Ok())
-        return 1.0;
-    size_t differing = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
-            ++all;
-            for (size_t c = 0; c < 3; ++c)
-                if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return all ? double(differing) / double(all) : 1.0;
-}
-
 // Pixels of the figures' yellow team colour and leather (the grass is greener, the path paler).
 size_t FigurePixels(const Picture& p)
 {

@@ -22,21 +22,6 @@ const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
 
-// The share of pixels that differ by more than the tolerance in any channel.
-double DifferingShare(const Picture& a, const Picture& b, int tolerance = 24)
-{
-    if (a.width != b.width || a.height != b.height)
-        return 1.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-        for (size_t c = 0; c < 3; ++c)
-            if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance) {
-                ++differing;
-                break;
-            }
-    return double(differing) / double(a.rgb.size() / 3);
-}
-
 double BlackShare(const Picture& p)
 {
     size_t black = 0;
@@ -127,8 +112,8 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     // The same view every time, whatever llvmpipe's rounding and the units' idle animations do.
     EXPECT_LT(BlackShare(first), 0.05) << "a black start";
     EXPECT_LT(BlackShare(second), 0.05) << "a black start";
-    EXPECT_LT(DifferingShare(first, reference), 0.03);
-    EXPECT_LT(DifferingShare(second, reference), 0.03);
+    EXPECT_LT(ChangedShare(first, reference), 0.03);
+    EXPECT_LT(ChangedShare(second, reference), 0.03);
 
     const char* moved[] = {"scrolled.bmp", "zoomed.bmp", "farthest.bmp", "turned.bmp", "edge.bmp"};
     Picture before = second;
@@ -136,7 +121,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
         SCOPED_TRACE(name);
         const Picture after = Shot(name);
         ASSERT_TRUE(after.Ok());
-        EXPECT_GT(DifferingShare(before, after), 0.02) << "the camera moved";
+        EXPECT_GT(ChangedShare(before, after), 0.02) << "the camera moved";
         EXPECT_LT(BlackShare(after), 0.5);
         before = after;
     }
@@ -148,11 +133,11 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     const Picture turned = Shot("reset_turned.bmp");
     const Picture restored = Shot("restored.bmp");
     ASSERT_TRUE(reset.Ok() && turned.Ok() && restored.Ok());
-    EXPECT_GT(DifferingShare(border, reset), 0.02) << "Home reset the view";
+    EXPECT_GT(ChangedShare(border, reset), 0.02) << "Home reset the view";
     EXPECT_GT(GroundShare(reset), 0.05) << "the reset view looks at the map";
-    EXPECT_GT(DifferingShare(reset, turned), 0.02) << "the turn key turned";
-    EXPECT_GT(DifferingShare(turned, restored), 0.02) << "End flew back";
-    EXPECT_LT(DifferingShare(reset, restored), DifferingShare(turned, restored)) << "back at the standard offset";
+    EXPECT_GT(ChangedShare(reset, turned), 0.02) << "the turn key turned";
+    EXPECT_GT(ChangedShare(turned, restored), 0.02) << "End flew back";
+    EXPECT_LT(ChangedShare(reset, restored), ChangedShare(turned, restored)) << "back at the standard offset";
 }
 
 }  // namespace

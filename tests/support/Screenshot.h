@@ -2,6 +2,7 @@
 // Screenshots the real program wrote (24-bit BMP), read as a player sees them: top row first,
 // RGB.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,32 @@ inline Picture ReadBmp(const std::filesystem::path& path)
                 p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + size_t(c)] = row[x * 3 + 2 - c];
     }
     return p;
+}
+
+// Share of the pixels of the box [x0, x1) x [y0, y1) that differ by more than the tolerance in
+// any channel; pictures of other sizes, or none, differ wholly.
+inline double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, int tolerance = 24)
+{
+    if (a.width != b.width || a.height != b.height || !a.Ok())
+        return 1.0;
+    size_t differing = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(q[c])) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all ? double(differing) / double(all) : 1.0;
+}
+
+// The same over the whole picture.
+inline double ChangedShare(const Picture& a, const Picture& b, int tolerance = 24)
+{
+    return ChangedShare(a, b, 0, 0, a.width, a.height, tolerance);
 }
 
 // Share of pixels in the lower half whose green clearly leads: ground under the camera.
