@@ -303,6 +303,7 @@ bool CMainControl::DoFrame()
         m_pIngameGui->Update();
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
         m_GameEngine->Tick();
+        m_GameLogClock.Refresh();
         OpenGameEndPage();
     }
     if (m_pConsoleSocket)

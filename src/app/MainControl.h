@@ -5,9 +5,11 @@
 // there is one. DoFrame is one pass of the game: network input, keys, mouse, the game tick,
 // the 3D scene, the GUI, presentation, and one message of the application queue.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GameLevelServices.h"
@@ -67,14 +69,21 @@ struct InputEvent {
     int32_t y;
 };
 
-// The logger's game time: the running game's tick counter, 0 without a game.
+// The logger's game time: the running game's tick counter, 0 without a game. Only the thread
+// that sets the game reads it; lines logged by other threads (sound, network) take the count
+// that thread last saw, since the game may step or end under them.
 class CGameLogClock : public CLogClockSource {
 public:
-    void SetGame(const CGameEngine* game) { m_Game = game; }
+    void SetGame(const CGameEngine* game);
+    // After each game step, for the other threads' lines.
+    void Refresh() { GetGameTickCounter(); }
     int32_t GetGameTickCounter() const override;
 
 private:
     const CGameEngine* m_Game = nullptr;
+    // The main control is made on the thread that runs the game.
+    const std::thread::id m_GameThread = std::this_thread::get_id();
+    mutable std::atomic<int32_t> m_LastSeen{0};
 };
 
 class CMainControl : public CNetComSink, public CLoadProgressTarget, public IMenuHost {

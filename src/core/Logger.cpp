@@ -233,8 +233,8 @@ std::string CLogger::FormatPrefix(int level, int objectId, int propertyId) const
 
     std::string prefix;
     if (level != -1) {
-        if (m_ClockSource) {
-            int32_t t = m_ClockSource->GetGameTickCounter() * 100;
+        if (const CLogClockSource* clock = m_ClockSource.load(std::memory_order_acquire)) {
+            int32_t t = clock->GetGameTickCounter() * 100;
             char time[40];
             snprintf(time, sizeof(time), "[%02d:%02d:%02d]", (t / 60000) % 60, (t / 1000) % 60, (t / 10) % 100);
             prefix = time;

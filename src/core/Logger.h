@@ -68,7 +68,7 @@ public:
     // Safe while other threads log: the list only changes under the lock.
     void AddListener(CLogListener* listener);
     void RemoveListener(CLogListener* listener);
-    void SetClockSource(const CLogClockSource* source) { m_ClockSource = source; }
+    void SetClockSource(const CLogClockSource* source) { m_ClockSource.store(source, std::memory_order_release); }
     std::string FormatPrefix(int level, int objectId, int propertyId) const;
     bool OpenLogFile();
 
@@ -100,7 +100,8 @@ private:
     int m_CurProperty = -1;
     int m_CurLevel = -1;
     char m_Text[TEXT_MAX + 1] = {};
-    const CLogClockSource* m_ClockSource = nullptr;
+    // Set by the main thread while the sound and network threads log.
+    std::atomic<const CLogClockSource*> m_ClockSource{nullptr};
     std::string m_LogFolder;
     std::string m_LogFileName;
     // File lines kept while buffering (bounded), and whether one of them is a warning or worse.
