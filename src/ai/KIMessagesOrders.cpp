@@ -118,6 +118,15 @@ void ForEachListed(KIMessageContext& c, int32_t command, bool attack)
 void AttackList(KIMessageContext& c) { ForEachListed(c, PCMD_ATTACK, true); }
 void SetAttackModeList(KIMessageContext& c) { ForEachListed(c, PCMD_SET_ATTACK_MODE, false); }
 
+// {b, h}: the meeting point is object h; {b, x, z}: the tile (x, z).
+void SetMeetingPoint(KIMessageContext& c)
+{
+    if (c.Count() == 3)
+        c.Post(PCMD_SET_MEETING_POINT, {-1, c.Get(2), 1, c.Get(1)});
+    else if (c.Count() == 4)
+        c.Post(PCMD_SET_MEETING_POINT, {IntToFixed(c.Get(2)), IntToFixed(c.Get(3)), 1, c.Get(1)});
+}
+
 void Produce(KIMessageContext& c)
 {
     c.Post(PCMD_PRODUCE, {c.Get(1), c.Get(2), c.Player()});
@@ -211,6 +220,7 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {20340, -1, AttackList},
     {20315, -1, SetAttackModeList},
     {20101, 3, Produce},
+    {20102, -1, SetMeetingPoint},
     {20505, 4, MoveUnit},
     {20515, 4, MoveUnit},
     {20060, 4, MoveUnit},

@@ -1,10 +1,12 @@
 // The AI's questions that the game engine's services answer: counts in squares and rectangles,
-// production, the owner's queue, toolbars, reachable cells, and the building place it orders.
+// production, the owner's queue, toolbars, reachable cells, the fog of squares, and the building
+// place it orders.
 #include "ai/KIMessages.h"
 
 #include "core/Fixed.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
@@ -90,6 +92,17 @@ void PlaceBuilding(KIMessageContext& c)
     c.Set(6, z);
 }
 
+// {p, x, z, r}: whether player p has discovered (or now sees) any cell of the square; what
+// the player may know of the map, nothing more.
+void IsSquareDiscovered(KIMessageContext& c)
+{
+    c.Set(0, c.Manager().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_DISCOVERED) ? 1 : 0);
+}
+void IsSquareSeen(KIMessageContext& c)
+{
+    c.Set(0, c.Manager().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_VISIBLE) ? 1 : 0);
+}
+
 constexpr KIMessageEntry kKIServiceMessages[] = {
     {20043, 6, CountInSquare},
     {20365, 7, CountInRect},
@@ -101,6 +114,8 @@ constexpr KIMessageEntry kKIServiceMessages[] = {
     {20275, 3, HasToolbarButton},
     {20020, 5, GetReachablePosition},
     {20100, 8, PlaceBuilding},
+    {20470, -1, IsSquareDiscovered},
+    {20490, -1, IsSquareSeen},
 };
 } // namespace
 

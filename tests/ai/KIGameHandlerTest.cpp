@@ -243,12 +243,15 @@ TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)
         {"attack list of none", 20340, {1, k.enemy, 0}, {}, 1},
         {"wrong slot count posts nothing", 20044, {1, u, b, 0}, {}, 1},
         {"castle area is not possible", 50000, {1, 5, 6, 7, 8}, {}, 0},
+        {"meeting point at an object", 20102, {1, b, u}, {KIHex(PCMD_SET_MEETING_POINT, " -1 " + us + " 1 " + bs)}, 1},
+        {"meeting point at a tile", 20102, {1, b, 7, 9}, {KIHex(PCMD_SET_MEETING_POINT, " 28672 36864 1 " + bs)}, 1},
+        {"meeting point without its place", 20102, {1, b}, {}, 1},
     };
     for (const OrderCase& c : cases) {
         KIMessageWorld fresh;
         std::vector<std::string>& posted =
             fresh.Capture({PCMD_CONSTRUCT, PCMD_MINE_GOLD, PCMD_HUNT2, PCMD_STOP, PCMD_PRODUCE, PCMD_ATTACK, PCMD_EMPTY_BUILDING,
-                           PCMD_LEAVE_BUILDING, PCMD_DEMOLISH, PCMD_KILL_UNITS, PCMD_GROUP_ORDER});
+                           PCMD_LEAVE_BUILDING, PCMD_DEMOLISH, PCMD_KILL_UNITS, PCMD_GROUP_ORDER, PCMD_SET_MEETING_POINT});
         EXPECT_EQ(fresh.Answer(c.id, c.slots), c.answer) << c.name;
         EXPECT_EQ(posted, c.posted) << c.name;
     }

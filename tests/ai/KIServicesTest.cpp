@@ -7,6 +7,7 @@
 #include "ai/KIEngine.h"
 #include "ai/KIGameHandler.h"
 #include "game/ProductionQueue.h"
+#include "objects/FogState.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -161,4 +162,33 @@ TEST(KIServices, APlaceForABuildingTypeWithoutModelIsRefusedAndNothingPosted)
     EXPECT_EQ(k.Answer(20100, {1, k.soldierA, GUID_SOLDIER, 12, 12, 7, 8, 0}), 0) << "no building type";
     EXPECT_TRUE(posted.empty());
     EXPECT_FALSE(k.w.world.engine.BuildBuildingByName("nobody", GUID_HOUSE, 12, 12)) << "a name that names no object";
+}
+
+TEST(KIServices, SquaresThePlayerHasDiscoveredOrSees)
+{
+    KIServiceWorld k;
+    CHandleManager& hm = k.w.hm();
+    // Player 3's scout at (50, 20) with sight 12 (value 18): three cells seen, two more discovered.
+    constexpr int32_t kSight = 18;
+    k.w.world.SetDefaults(GUID_SOLDIER, {{14, 120}, {kSight, 12}});
+    k.w.world.Create(GUID_SOLDIER, 3, 50, 20);
+    for (int32_t i = 0; i < 100 && hm.GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        hm.UpdateFog();
+    ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_DISCOVERED, 0);
+    ASSERT_EQ(hm.GetFogState(20, 50, 3), 0);
+    ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_VISIBLE, 0);
+    const std::vector<KIServiceCase> cases = {
+        {"discovered where the scout stands", 20470, {3, 3, 50, 20, 0}, 1},
+        {"nothing discovered far away", 20470, {3, 3, 20, 50, 1}, 0},
+        {"a large square reaches the scout", 20470, {3, 3, 20, 50, 30}, 1},
+        {"another player's view is not asked", 20470, {3, 2, 50, 20, 0}, 0},
+        {"a player outside 0..7", 20470, {3, 9, 50, 20, 3}, 0},
+        {"seen where the scout looks", 20490, {3, 3, 50, 20, 0}, 1},
+        {"not seen far away", 20490, {3, 3, 20, 50, 1}, 0},
+        {"discovered beyond sight", 20470, {3, 3, 55, 20, 0}, 1},
+        {"but not seen there", 20490, {3, 3, 55, 20, 0}, 0},
+        {"a short block is read all the same", 20490, {3, 3, 20, 50}, 0},
+    };
+    for (const KIServiceCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
 }

@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -138,23 +136,36 @@ TEST(SkirmishRun, APlayerWithoutKeepAndUnitsLosesAndTheLastOneWins)
 
 TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 {
-    // Needs the keep, the fighting and gathering behaviours and the skirmish module of the AI;
-    // until the demo set has them the computer players cannot decide a game.
-    const std::string skirmishModule = std::string(KORVANTH_SOURCE_DIR) + "/data-src/ai/skirmish.kia";
-    std::ifstream types(std::string(KORVANTH_SOURCE_DIR) + "/data/gifcon/property.ini", std::ios::binary);
-    const std::string typeText((std::istreambuf_iterator<char>(types)), std::istreambuf_iterator<char>());
-    if (!fs::exists(skirmishModule) || typeText.find("GUID 5202") == std::string::npos)
-        GTEST_SKIP() << "the demo set has no keep or no skirmish module yet";
     SkirmishFolder folder("skirmish_seeds");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    // Played in this process, step by step: the tool's checksum lines (every object written out
+    // once a game second) would cost most of the time; the end is the same, as seed 1 shows.
+    std::string firstEnd;
     for (int seed = 1; seed <= 10; ++seed) {
-        int status = -1;
-        const std::string out =
-            RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed " + std::to_string(seed) + " --steps 72000", &status);
-        ASSERT_EQ(status, 0) << seed;
-        int step = 0;
-        int winner = -1;
-        EXPECT_EQ(std::sscanf(LastLine(out).c_str(), "end step %d winner %d", &step, &winner), 2)
-            << "seed " << seed << ": " << LastLine(out);
-        EXPECT_LE(step, 72000);
+        SCOPED_TRACE(seed);
+        SimRunOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimRunOptions(
+            {"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(seed), "--steps", "72000"}, options, error))
+            << error;
+        CSimRun run;
+        ASSERT_TRUE(run.Start(options));
+        while (run.GetStep() < options.steps && run.GetWinner() < 0)
+            run.Step();
+        const int32_t winner = run.GetWinner();
+        EXPECT_TRUE(winner == 0 || winner == 1) << "no winner by step " << run.GetStep();
+        EXPECT_LE(run.GetStep(), 72000);
+        if (winner >= 0) {
+            // The loser is marked as such, the winner as the winner.
+            EXPECT_EQ(run.GetGame()->GetPlayer(1 - winner)->GetGameEndStatus(), GAMEEND_LOST);
+        }
+        if (seed == 1)
+            firstEnd = "end step " + std::to_string(run.GetStep()) + " winner " + std::to_string(winner);
     }
+    int status = -1;
+    const std::string out = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 1 --steps 72000", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(LastLine(out), firstEnd);
 }

@@ -273,7 +273,7 @@ bool Assembler::Statement(const std::vector<std::string>& t)
     }
     if (op == "syscall") {
         int64_t n = FindSystemCallNumber(arg(1));
-        if (n < 0 && (!ParseNumber(arg(1), n) || n < 0 || n > 0x0FFFFFFF))
+        if (n < 0 && (!number(arg(1), n) || n < 0 || n > 0x0FFFFFFF))
             return Fail("unknown system call " + arg(1));
         emit(KIOP_SYSCALL, static_cast<uint32_t>(n));
         return true;

@@ -15,7 +15,7 @@
 // Instructions:
 //   push <var>          KIOP_PUSH_VAR        pop <var>|-     KIOP_POP_VAR
 //   pushc <value>       KIOP_PUSH_CONST (values outside 0..0x0FFFFFFF become constant slots)
-//   popd <var>|-        KIOP_POP_DIRECT      syscall <name>|<number>
+//   popd <var>|-        KIOP_POP_DIRECT      syscall <name>|<number>|<equ name>
 //   call <module id>    KIOP_CALL_MODULE     start <module id>  KIOP_START_MODULE
 //   jmp|jz|jnz <label>|@<word index>         word <value>  a raw code word
 // Variables may be written <name>[<element>]; @<hex> gives a raw packed reference.
