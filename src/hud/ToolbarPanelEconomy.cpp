@@ -23,7 +23,7 @@ constexpr int32_t kWorkerSliderSlot = 314;
 constexpr int32_t kWorkerSliderStart = 50;
 constexpr int32_t kWorkerSliderPositions = 101;
 constexpr const char* kNumberSkin = "data/gifcon/editfield.bkg";
-constexpr const char* kWorkerSliderSkin = "data/menü/slider_horz.bkg";
+constexpr const char* kWorkerSliderSkin = "data/men\xFC/slider_horz.bkg";
 
 std::u16string Number(int32_t n)
 {
