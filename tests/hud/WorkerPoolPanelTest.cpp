@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kLeft = 200, kTop = 300;  // where the panel lies, in design units
 
-class Heard : public CMessageReceiver {
+class TriangleListener : public CMessageReceiver {
 public:
     int OnMessage(int32_t* block) override
     {
@@ -49,7 +49,7 @@ protected:
 
     CGuiIconTable icons;
     std::unique_ptr<CWorkerPoolPanel> panel;
-    Heard heard;
+    TriangleListener heard;
 };
 
 TEST_F(WorkerPoolTriangle, APressSnapsTheSharesAndPutsTheMarkerOnThem)
