@@ -2,15 +2,44 @@
 
 #include "app/MainControl.h"
 #include "app/Settings.h"
+#include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/images/TgaImage.h"
 #include "gui/2DResourceCache.h"
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"
 
+#include <vector>
+
 CMainFrame::~CMainFrame()
 {
+    MousePointer().SetHardwareCursor(nullptr);
     m_Window.Destroy();
+}
+
+bool CMainFrame::CWindowCursor::SetCursorImage(const std::string& file, int hotX, int hotY)
+{
+    CEngineFile in;
+    std::vector<uint8_t> bytes;
+    CTgaImage picture;
+    if (file.empty() || !in.Open(file) || !in.ReadAll(bytes) || !picture.LoadFromMemory(bytes.data(), bytes.size(), file))
+        return false;
+    const int w = picture.GetWidth(), h = picture.GetHeight(), bpp = picture.GetBitsPerPixel() / 8;
+    if (w <= 0 || h <= 0 || (bpp != 3 && bpp != 4) || !picture.GetPixels())
+        return false;
+    // Stored bottom row first; the cursor wants the top row first and an alpha byte.
+    std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* from = picture.GetPixels() + (size_t(h - 1 - y) * size_t(w) + size_t(x)) * size_t(bpp);
+            uint8_t* to = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = bpp == 4 ? from[3] : 0xFF;
+        }
+    return m_Window.SetCursorImage(bgra.data(), w, h, hotX, hotY);
 }
 
 bool CMainFrame::Create(const char* title, const CSettings& settings)
@@ -20,6 +49,7 @@ bool CMainFrame::Create(const char* title, const CSettings& settings)
         return false;
     // The game draws its own pointer until the input engine and the HUD take over.
     m_Window.ShowCursor(false);
+    MousePointer().SetHardwareCursor(&m_Cursor);
     return true;
 }
 

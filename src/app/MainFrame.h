@@ -5,7 +5,10 @@
 // messages to the input engine while that engine does not read the mouse itself.
 #include <cstdint>
 
+#include "hud/MousePointer.h"
 #include "platform/Window.h"
+
+#include <string>
 
 class CMainControl;
 class CSettings;
@@ -38,7 +41,21 @@ public:
     bool IsMinimised() const { return m_bMinimised; }
 
 private:
+    // The window's system cursor as the mouse pointer's hardware cursor.
+    class CWindowCursor : public IHardwareCursor {
+    public:
+        explicit CWindowCursor(CPlatformWindow& window) : m_Window(window) {}
+        bool SetCursorImage(const std::string& file, int hotX, int hotY) override;
+        // The system cursor already stands where the mouse is.
+        void SetCursorPosition(int, int) override {}
+        void ShowCursor(bool show) override { m_Window.ShowCursor(show); }
+
+    private:
+        CPlatformWindow& m_Window;
+    };
+
     CPlatformWindow m_Window;
+    CWindowCursor m_Cursor{m_Window};
     CMainControl* m_pMainControl = nullptr;
     uint8_t m_bPaused = 0;
     bool m_bMinimised = false;

@@ -126,6 +126,8 @@ float CGameViewLayer::GetMarkerSize() const
 void CGameViewLayer::DrawContent(const GuiRect& clip)
 {
     (void)clip;
+    if (m_WorldOverlay)
+        m_WorldOverlay();
     // TODO(hud): the order marker's ground decal is drawn with the effects' decals; until then
     // the layer only keeps its position and size.
     if (!m_Dragging || !IsLButtonPressed())

@@ -9,6 +9,7 @@
 #include "gui/Widget.h"
 
 #include <cstdint>
+#include <functional>
 
 // Notifications of the layer (block[0]); points and rectangles in screen pixels.
 enum GameViewNotifyId : int32_t {
@@ -59,6 +60,8 @@ public:
     // Rubber band in design units: start point and current point.
     const GuiRect& GetDragRect() const { return m_DragRect; }
     bool IsDragging() const { return m_Dragging; }
+    // Drawn into the world before anything of the layer: the range of the selection.
+    void SetWorldOverlay(std::function<void()> draw) { m_WorldOverlay = std::move(draw); }
 
 private:
     int Notify2(int32_t id, const GuiPoint& pos);
@@ -68,4 +71,5 @@ private:
     float m_MarkerPos[3] = {0.0f, 0.0f, 0.0f};
     uint32_t m_MarkerEnd = 0;
     bool m_Dragging = false;
+    std::function<void()> m_WorldOverlay;
 };

@@ -8,6 +8,7 @@
 #include "hud/GameViewLayer.h"
 #include "hud/HudInfo.h"
 #include "hud/MinimapWidget.h"
+#include "hud/RangeCircles.h"
 #include "hud/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
@@ -41,6 +42,7 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
     m_IconTable.LoadIcons(kIconsFile);
     auto layer = std::make_unique<CGameViewLayer>(1);
     layer->AddListener(this);
+    layer->SetWorldOverlay([this]() { DrawRangeCircles(); });
     m_GameViewLayer = layer.get();
     BuildToolbar();
     if (m_Root) {

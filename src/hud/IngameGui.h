@@ -26,6 +26,7 @@
 
 class CBuildMenuPanel;
 class CBuildingPlacementLayer;
+class CRangeCircles;
 class CGameEngine;
 class CGameViewLayer;
 class CHudInfo;
@@ -115,6 +116,9 @@ public:
     const TargetOrder& GetOrderTarget() const { return m_OrderTarget; }
     bool IsRightButtonHeld() const { return m_RightButtonHeld; }
     bool IsInputEnabled() const { return m_InputEnabled; }
+    // The range of the first selected object around it, or around the drag point of a facing
+    // (IngameGuiRangeCircles.cpp); with the view's camera, while the frame is drawn.
+    void DrawRangeCircles();
 
     bool HasOrderMarker() const { return m_HasOrderMarker; }
     // x and z in map units (Fixed), y the height word of the notification.
@@ -186,4 +190,5 @@ private:
     CBuildingPlacementLayer* m_BuildingLayer = nullptr;
     int32_t m_PlacementMsg = -1;
     uint32_t m_LastBuildMenuRefresh = 0;
+    std::unique_ptr<CRangeCircles> m_RangeCircles;
 };

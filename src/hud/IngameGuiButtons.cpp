@@ -8,6 +8,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "gui/ControlQuery.h"
 #include "gui/GuiDraw.h"
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
@@ -15,6 +16,7 @@
 #include "hud/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
+#include "hud/WorkerPoolPanel.h"
 #include "input/KeyMap.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -38,6 +40,8 @@ constexpr const char* kFootprintTexture = "data/Textures/Selektion/gebaeude_krei
 // The building's placement flags: its building entry's value, and a bit for a second kind.
 constexpr uint32_t kPlacementFlagsValue = 40003;
 constexpr int32_t kPlacementExtraProperty = 5;
+// The section mask without a selection: info, economy and minimap.
+constexpr int32_t kEconomySections = 0x141;
 constexpr int32_t kPlacementExtraBit = 0x400;
 constexpr float kPlacementFixedOne = 4096.0f;
 constexpr float kPlacementGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -162,6 +166,15 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
     case MSG_NEXT_LIST_TYPE:
         if (m_Toolbar)
             m_Toolbar->SelectNextListType();
+        return 0;
+    case CWorkerPoolPanel::MSG_SHARES:
+        if (count >= 3)
+            Post({PCMD_SET_WORKER_RATES, 4, p(0), p(1), p(2), Player()});
+        return 0;
+    case GUIMSG_SLIDER_DIRECT:
+        // Only the worker slider of the economy section speaks for the player here.
+        if (count >= 1 && m_ToolbarSectionMask == kEconomySections)
+            Post({PCMD_SET_WORKER_RATIO, 2, std::clamp(p(0), 0, 100), Player()});
         return 0;
     default: return -1;
     }

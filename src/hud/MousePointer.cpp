@@ -1,9 +1,30 @@
 #include "hud/MousePointer.h"
 
+#include "core/EngineFile.h"
+#include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/TextureCache.h"
+#include "engine/device/TextureEntry.h"
 #include "engine/object3d/3DObject.h"
+#include "gui/GuiDraw.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kCursorColour = 0xFFFFFFFFu;
+constexpr const char* kCursorStateBlock = "3dicons-point";
+constexpr const char* kAfterCursorStateBlock = "Objects";
+
+bool StartsWith(const std::string& line, const char* keyword)
+{
+    return line.compare(0, std::strlen(keyword), keyword) == 0;
+}
+
+}  // namespace
 
 CMousePointer& MousePointer()
 {
@@ -11,15 +32,183 @@ CMousePointer& MousePointer()
     return instance;
 }
 
+CMousePointer::~CMousePointer()
+{
+    // At exit the device may be gone already: its cache frees the picture.
+    m_SoftwareTexture = nullptr;
+}
+
 bool CMousePointer::EnsureLoaded()
 {
     if (!m_bLoaded) {
-        // TODO(hud): read "data/gifcon/mousepointer.ini".
+        m_bHardware = false;
+        LoadPointerFile(POINTER_FILE);
+        SetPointer(STANDARD_POINTER);
+        SetColor(0);
         m_bLoaded = true;
-        m_Id = 7;
-        m_Color = 0;
     }
     return true;
+}
+
+bool CMousePointer::LoadPointerFile(const std::string& file)
+{
+    for (std::vector<std::string>& names : m_ImageNames)
+        names.clear();
+    m_HotSpots.fill(PointerPos{0, 0});
+    CEngineFile in;
+    if (!in.Open(file))
+        return false;
+    static constexpr struct {
+        const char* keyword;
+        int colour;
+    } kImageLines[] = {{"NORMAL ", 0}, {"RED ", 1}, {"GREEN ", 2}};
+    int id = -1;
+    std::string line;
+    while (in.ReadLine(line)) {
+        if (StartsWith(line, "MOUSEPOINTERID ")) {
+            id = std::atoi(line.c_str() + std::strlen("MOUSEPOINTERID "));
+            if (id < 0 || id >= POINTER_COUNT)
+                Logger().Warning("%s: pointer id %d outside 0..%d, its lines are skipped\n", file.c_str(), id,
+                                 POINTER_COUNT - 1);
+            continue;
+        }
+        const bool known = id >= 0 && id < POINTER_COUNT;
+        for (const auto& image : kImageLines)
+            if (StartsWith(line, image.keyword) && known)
+                m_ImageNames[size_t(id * COLOUR_COUNT + image.colour)].push_back(line.substr(std::strlen(image.keyword)));
+        int x = 0, y = 0;
+        if (StartsWith(line, "OFFSET ") && known && std::sscanf(line.c_str() + 7, "%d %d", &x, &y) == 2)
+            m_HotSpots[size_t(id)] = PointerPos{x, y};
+    }
+    return true;
+}
+
+std::string CMousePointer::GetImageName(int id, int colour) const
+{
+    if (id < 0 || id >= POINTER_COUNT || colour < 0 || colour >= COLOUR_COUNT)
+        return {};
+    const std::vector<std::string>& names = m_ImageNames[size_t(id * COLOUR_COUNT + colour)];
+    return names.empty() ? std::string() : names.front();
+}
+
+PointerPos CMousePointer::GetHotSpot(int id) const
+{
+    return id >= 0 && id < POINTER_COUNT ? m_HotSpots[size_t(id)] : PointerPos{0, 0};
+}
+
+void CMousePointer::ReleaseSoftwareTexture()
+{
+    // A texture of another device (re-created or replaced since) is only forgotten.
+    if (m_SoftwareTexture && m_SoftwareDevice && m_SoftwareDevice == GuiDevice())
+        m_SoftwareDevice->GetTextureCache().ReleaseTexture(m_SoftwareTexture);
+    m_SoftwareTexture = nullptr;
+    m_SoftwareDevice = nullptr;
+}
+
+void CMousePointer::LoadImage(bool movePointer, bool logFailure)
+{
+    const std::string name = GetImageName(m_Id, m_Color);
+    m_SoftwareName = name;
+    if (!m_bHardware) {
+        ReleaseSoftwareTexture();
+        CRenderDevice* device = GuiDevice();
+        if (device && !name.empty()) {
+            m_SoftwareTexture = device->GetTextureCache().GetTextureWithFormat(name, D3DFMT_A8R8G8B8, false, 1, 0);
+            m_SoftwareDevice = device;
+        }
+        return;
+    }
+    const PointerPos hot = GetHotSpot(m_Id);
+    if (m_Cursor && !name.empty() && m_Cursor->SetCursorImage(name, hot.x, hot.y)) {
+        if (movePointer)
+            m_Cursor->SetCursorPosition(m_Pos.x, m_Pos.y);
+    } else if (logFailure) {
+        Logger().Info("Konnte Mauszeiger %s nicht laden\n", name.c_str());
+    }
+}
+
+void CMousePointer::SetPointer(int id, int)
+{
+    if (id == m_Id)
+        return;
+    Logger().Info("Setze MausZeiger %d\n", id);
+    m_Id = id;
+    LoadImage(true, true);
+}
+
+void CMousePointer::ReloadPointer()
+{
+    const int id = m_Id;
+    m_Id = -1;
+    SetPointer(id);
+}
+
+void CMousePointer::SetColor(int colour)
+{
+    if (colour == m_Color)
+        return;
+    m_Color = colour < 0 ? 0 : (colour >= COLOUR_COUNT ? COLOUR_COUNT - 1 : colour);
+    Logger().Info("MausColorID: %d\n", m_Color);
+    LoadImage(false, false);
+}
+
+void CMousePointer::Show(bool show)
+{
+    m_bShown = show;
+    if (m_bHardware && m_Cursor) {
+        m_Cursor->ShowCursor(show);
+        SetPosition(m_Pos, true);
+    }
+    if (show)
+        ReloadPointer();
+}
+
+void CMousePointer::EnableHardwareCursor(bool enable)
+{
+    if (m_bHardware && !enable) {
+        Logger().Info("Deaktiviere HardwareCursor...\n");
+        m_bHardware = false;
+        if (m_Cursor)
+            m_Cursor->ShowCursor(false);
+    } else if (!m_bHardware && enable) {
+        m_bHardware = true;
+        ReloadPointer();
+        if (m_Cursor)
+            m_Cursor->ShowCursor(true);
+    }
+}
+
+void CMousePointer::SetPosition(const PointerPos& pos, bool force)
+{
+    if (pos.x == m_Pos.x && pos.y == m_Pos.y && !force)
+        return;
+    m_Pos = pos;
+    if (m_bHardware && m_Cursor) {
+        m_Cursor->SetCursorPosition(pos.x, pos.y);
+        if (m_bShown)
+            m_Cursor->ShowCursor(true);
+    }
+}
+
+void CMousePointer::DrawSoftwareCursor()
+{
+    EnsureLoaded();
+    if (!m_bShown || m_bHardware)
+        return;
+    CRenderDevice* device = GuiDevice();
+    // The picture belongs to the device it was loaded on: after a new device, load it again.
+    if (device && device != m_SoftwareDevice && !m_SoftwareName.empty()) {
+        m_SoftwareTexture = nullptr;
+        m_SoftwareTexture = device->GetTextureCache().GetTextureWithFormat(m_SoftwareName, D3DFMT_A8R8G8B8, false, 1, 0);
+        m_SoftwareDevice = device;
+    }
+    if (!device || !m_SoftwareTexture || !m_SoftwareTexture->texture)
+        return;
+    GuiApplyStateBlock(kCursorStateBlock);
+    const float x = float(m_Pos.x), y = float(m_Pos.y);
+    const float size = float(CURSOR_SIZE);
+    GuiDrawQuad(GuiQuad{x, y, x + size, y + size, 0.0f, 0.0f, 1.0f, 1.0f}, kCursorColour, m_SoftwareTexture->texture);
+    device->ApplyStateBlock(kAfterCursorStateBlock, true);
 }
 
 void CMousePointer::SetPreviewObject(CModelRef object)

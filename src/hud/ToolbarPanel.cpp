@@ -103,6 +103,7 @@ void CToolbarPanel::BuildSections()
                 m_GroupLabels[l]->SetTextId(kGroupLabelSlots[l]);
             }
             break;
+        case SECTION_ECONOMY: BuildEconomySection(*s); break;
         case SECTION_STATUS:
             for (size_t b = 0; b < 3; ++b) {
                 const ButtonDef def = MakeButtonDef(kStatusMessages[b], KIND_DIRECT);
@@ -153,16 +154,19 @@ void CToolbarPanel::Refresh(int32_t mask)
     if (!First())
         m_ShownGuid = 0;
     const int32_t shown = mask & m_Mode;
-    // TODO(hud): the pattern, banner, economy and tax sections are filled once their widgets
-    // (pattern tool, banner buttons, worker pool, priorities, tax slider) exist.
+    // TODO(hud): the pattern, banner and tax sections are filled once their widgets (pattern tool,
+    // banner formations, tax slider and the tax building's answer) exist.
     if (shown & SECTION_LIST)
         FillSelectionList();
     if (shown & SECTION_COMMANDS)
         FillCommandSection();
+    if (shown & SECTION_ECONOMY)
+        FillEconomySection();
     if (shown & SECTION_INFO)
         FillInfoSection();
     if (shown & SECTION_STATUS)
         FillStatusSection();
+
 }
 
 bool CToolbarPanel::OnMessage(int32_t* block)

@@ -2,8 +2,9 @@
 // CToolbarPanel: the command area of the running game. Eleven sections, each shown while its
 // bit is set in the section mask the in-game GUI chooses (ToolbarSections.h), filled from the
 // current selection: the info section (portrait and name of the shown type), the command
-// buttons of that type's toolbar, the selection list with one entry per selected object, and
-// the fight-status buttons. Buttons report their clicks to the panel's listeners (the in-game
+// buttons of that type's toolbar, the selection list with one entry per selected object, the
+// fight-status buttons, and without a selection the economy (how the worker pool divides the
+// workers). Buttons report their clicks to the panel's listeners (the in-game
 // GUI); the panel itself posts only the selection list's orders to a building or siege engine.
 //
 // Threads: main thread only.
@@ -22,6 +23,8 @@ class CHandleManager;
 class CToolbarButton;
 class CToolbarLabel;
 class CToolbarPortrait;
+class CMenuSlider;
+class CWorkerPoolPanel;
 struct ButtonDef;
 
 class CToolbarPanel : public CWidget {
@@ -81,6 +84,11 @@ public:
     CToolbarButton* GetStatusButton(int index) const { return m_StatusButtons[size_t(index)]; }
     CToolbarPortrait* GetPortrait() const { return m_Info; }
     CToolbarLabel* GetTitle() const { return m_Title; }
+    CWorkerPoolPanel* GetWorkerPoolPanel() const { return m_WorkerPoolPanel; }
+    // The numbers beside the worker slider: free workers and resource workers.
+    CToolbarLabel* GetLeftNumber() const { return m_LeftNumber; }
+    CToolbarLabel* GetRightNumber() const { return m_RightNumber; }
+    CMenuSlider* GetWorkerSlider() const { return m_WorkerSlider; }
 
 private:
     struct ListEntry {
@@ -89,6 +97,7 @@ private:
     };
 
     void BuildSections();
+    void BuildEconomySection(CWidget& section);
     CHandleManager* Handles() const;
     int32_t Player() const;
     CHandle* First() const;
@@ -99,6 +108,7 @@ private:
     void FillSelectionList();
     void FillInfoSection();
     void FillStatusSection();
+    void FillEconomySection();
     void ShowCommand(int32_t position, const ButtonDef& def, int32_t state);
     bool ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& state, bool& toggle);
     void SetListEntry(int32_t position, const CHandle& h, bool healthBar);
@@ -108,6 +118,10 @@ private:
     CToolbarLabel* m_Title = nullptr;
     CToolbarPortrait* m_Info = nullptr;
     std::array<CToolbarLabel*, 3> m_GroupLabels{};
+    CWorkerPoolPanel* m_WorkerPoolPanel = nullptr;
+    CToolbarLabel* m_LeftNumber = nullptr;
+    CMenuSlider* m_WorkerSlider = nullptr;
+    CToolbarLabel* m_RightNumber = nullptr;
     const CGuiIconTable* m_IconTable;
     CGameEngine* m_GameEngine;
     bool m_ListActive = false;

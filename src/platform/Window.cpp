@@ -71,6 +71,10 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
 
 void CPlatformWindow::Destroy()
 {
+    if (m_Cursor) {
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(m_Cursor));
+        m_Cursor = nullptr;
+    }
     if (!m_Window) return;
     SDL_DestroyWindow(Sdl(m_Window));
     m_Window = nullptr;
@@ -152,6 +156,26 @@ void CPlatformWindow::GetClientSize(int& width, int& height) const
 }
 
 void CPlatformWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+bool CPlatformWindow::SetCursorImage(const uint8_t* bgra, int width, int height, int hotX, int hotY)
+{
+    if (!bgra || width <= 0 || height <= 0)
+        return false;
+    // Little-endian B, G, R, A bytes are SDL's ARGB8888.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return false;
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_FreeSurface(surface);
+    if (!cursor)
+        return false;
+    SDL_SetCursor(cursor);
+    if (m_Cursor)
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(m_Cursor));
+    m_Cursor = cursor;
+    return true;
+}
 
 void CPlatformWindow::SetRelativeMouseMode(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 

@@ -114,6 +114,9 @@ public:
     bool IsFullScreen() const { return m_FullScreen; }
     void GetClientSize(int& width, int& height) const;
     void ShowCursor(bool show);
+    // The system cursor's picture: B8G8R8A8 pixels, top row first, with its hot spot. False
+    // (the cursor keeps its picture) when the system refuses it.
+    bool SetCursorImage(const uint8_t* bgra, int width, int height, int hotX, int hotY);
     // Relative mode hides the pointer and reports only motion (dx, dy).
     void SetRelativeMouseMode(bool on);
     // Puts the system cursor at a client position; its motion arrives as a mouse message.
@@ -130,6 +133,7 @@ private:
     void TrackDownState(const void* sdlEvent);
 
     void* m_Window = nullptr;
+    void* m_Cursor = nullptr; // SDL_Cursor* of the last SetCursorImage
     bool m_FullScreen = false;
     std::deque<WindowMessage> m_Queue;
     std::bitset<512> m_DownScancodes;

@@ -3,6 +3,7 @@
 // ground walks them there, a click on empty ground lets them go, 1 brings the group back and a
 // second right click walks it again. The game's record then holds the walk orders, the first
 // and the last for the same five soldiers, and the soldiers stay in the picture while they walk.
+// Without a selection the toolbar shows the economy, and the drawn pointer follows the mouse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,75 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     const size_t standing = FigurePixels(ReadBmp(folder.Absolute() / "five.bmp"));
     ASSERT_GT(standing, 100u) << "the soldiers are in the start view";
     EXPECT_GE(FigurePixels(ReadBmp(folder.Absolute() / "walking.bmp")), standing * 4 / 5) << "the walkers are drawn";
+}
+
+// Pixels of the region that differ from the colour at a reference point by more than 24.
+double ShareUnlike(const Picture& p, int refX, int refY, int x0, int y0, int x1, int y1)
+{
+    if (!p.Ok())
+        return 0.0;
+    auto at = [&](int x, int y, size_t c) { return int(p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + c]); };
+    size_t unlike = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            ++all;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(at(x, y, c) - at(refX, refY, c)) > 24) {
+                    ++unlike;
+                    break;
+                }
+        }
+    return all ? double(unlike) / double(all) : 0.0;
+}
+
+// Nearly white pixels (the standard pointer) in a region.
+size_t WhitePixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
+            n += p.rgb[i] >= 220 && p.rgb[i + 1] >= 220 && p.rgb[i + 2] >= 220 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hud_economy");
+    LinkDemoData(folder.Absolute());
+    // The game draws the pointer itself (the system cursor is in no screenshot).
+    std::ofstream(folder.Absolute() / "Engine.ini") << "<InitFile><HardwareCursor>0</></>";
+
+    const int p = kHudSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, std::string("mousemove ") + kEmptyGround);
+    at(p + 2, "screenshot start.bmp");
+    at(p + 3, std::string("click left ") + kSoldier);
+    at(p + 4, std::string("mousemove ") + kOtherGround);
+    at(p + 6, "screenshot selected.bmp");
+    at(p + 7, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 400, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture selected = ReadBmp(folder.Absolute() / "selected.bmp");
+    ASSERT_TRUE(start.Ok());
+    ASSERT_TRUE(selected.Ok());
+    // The economy section fills the toolbar's middle without a selection (the panel below it
+    // is bare); a selection puts the soldier's commands there instead.
+    const int panelX = 120, panelY = 560;
+    EXPECT_GT(ShareUnlike(start, panelX, panelY, 10, 400, 230, 480), 0.2) << "the worker-pool triangle and numbers";
+    EXPECT_GT(ChangedShare(start, selected, 10, 400, 230, 480), 0.1) << "the selection's own contents";
+    // The standard pointer stands with its point at the mouse, and moves with it.
+    EXPECT_GT(WhitePixels(start, 700, 560, 740, 600), 100u) << "the pointer at the empty ground";
+    EXPECT_LT(WhitePixels(selected, 700, 560, 740, 600), 20u) << "the pointer has left the empty ground";
+    EXPECT_GT(WhitePixels(selected, 560, 500, 600, 540), 100u) << "the pointer at the other ground";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The toolbar panel and the building placement of the in-game GUI: which buttons a selection
 // shows, what their clicks post, the build menu's tabs and pages, and how the placement tints
-// its preview and posts the site.
+// its preview and posts the site, and the economy section shown without a selection.
+#include "game/WorkerPool.h"
+#include "gui/MenuSlider.h"
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
@@ -9,6 +11,7 @@
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
+#include "hud/WorkerPoolPanel.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/ScratchFolder.h"
@@ -17,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <array>
 #include <vector>
 
 namespace hud_toolbar_test {
@@ -412,6 +416,58 @@ TEST_F(ToolbarWorld, PlacementEndsOnRightClickAndOnTheButton)
     layer->Rotate();
     EXPECT_EQ(layer->GetRotation(), 6430);
     EXPECT_TRUE(PostedWith(PCMD_SET_BUILDING_CLICK).empty());
+}
+
+TEST_F(ToolbarWorld, WithoutASelectionTheEconomyShowsHowTheWorkersAreDivided)
+{
+    CWorkerPool& pool = world.hm().GetWorkerPool();
+    // Workers join their player's pool when they are made.
+    for (int i = 0; i < 5; ++i)
+        world.Create(GUID_WORKER, 0, 10 + i, 10);
+    pool.SetResourceWorkerFactor(40, 0);
+    pool.SetRates(20, 30, 0);
+    const int32_t workers = pool.GetWorkerCount(0);
+    ASSERT_EQ(workers, 5);
+    Select({});
+    ASSERT_TRUE(Panel().GetSection(CToolbarPanel::SECTION_ECONOMY)->IsVisible());
+    // 40 % of five workers gather (two, rounded down), three stay free.
+    EXPECT_EQ(Panel().GetLeftNumber()->GetText(), u"3");
+    EXPECT_EQ(Panel().GetRightNumber()->GetText(), u"2");
+    EXPECT_EQ(Panel().GetWorkerSlider()->GetValue(), 40);
+    EXPECT_EQ(Panel().GetWorkerPoolPanel()->GetShares(), (std::array<int32_t, 3>{20, 30, 50}));
+
+    // A selection hides the section; its numbers are not refilled.
+    Select({world.Create(GUID_SOLDIER, 0, 3, 3)});
+    EXPECT_FALSE(Panel().GetSection(CToolbarPanel::SECTION_ECONOMY)->IsVisible());
+}
+
+TEST_F(ToolbarWorld, TheEconomyControlsPostThePlayersWorkerCommands)
+{
+    Select({});
+    struct Row {
+        const char* name;
+        Block sent;
+        Block posted;
+    };
+    const Row rows[] = {
+        {"worker slider", {323, 1, 60}, {PCMD_SET_WORKER_RATIO, 2, 60, 0}},
+        {"worker slider past the end", {323, 1, 150}, {PCMD_SET_WORKER_RATIO, 2, 100, 0}},
+        {"worker slider below the start", {323, 1, -5}, {PCMD_SET_WORKER_RATIO, 2, 0, 0}},
+        {"worker-pool triangle", {260, 3, 50, 0, 50}, {PCMD_SET_WORKER_RATES, 4, 50, 0, 50, 0}},
+    };
+    for (const Row& r : rows) {
+        network.blocks.clear();
+        Block sent = r.sent;
+        hud->OnMessage(sent.data());
+        ASSERT_EQ(network.blocks.size(), 1u) << r.name;
+        EXPECT_EQ(network.blocks[0], r.posted) << r.name;
+    }
+    // With a selection the slider speaks for no one.
+    Select({world.Create(GUID_SOLDIER, 0, 3, 3)});
+    network.blocks.clear();
+    Block slider{323, 1, 60};
+    hud->OnMessage(slider.data());
+    EXPECT_TRUE(PostedWith(PCMD_SET_WORKER_RATIO).empty());
 }
 
 }  // namespace hud_toolbar_test

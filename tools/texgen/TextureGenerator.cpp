@@ -810,6 +810,60 @@ Colour Portrait(const TextureSpec& s, int x, int y)
     return out;
 }
 
+// Mouse pointers 0..7: arrow, sword, axe, pick, hammer, forbidden sign, cross-hair, flag. The
+// pointer's point is the picture's top-left corner (the drawn cursor puts that corner at the
+// mouse position), so every shape reaches into it.
+bool InRing(float u, float v, float cu, float cv, float r, float width)
+{
+    const float d2 = (u - cu) * (u - cu) + (v - cv) * (v - cv);
+    return d2 <= r * r && d2 >= (r - width) * (r - width);
+}
+
+bool PointerInside(uint32_t kind, float u, float v)
+{
+    switch (kind) {
+    case 0:  // arrow: a wedge from the corner with a short tail
+        return (u >= 0.02f && v >= 0.02f && v <= 0.02f + 2.2f * u && u <= 0.02f + 2.2f * v && u + v <= 0.62f) ||
+               InSegment(u, v, 0.2f, 0.2f, 0.44f, 0.44f, 0.045f);
+    case 1:  // sword: blade from the corner, cross guard, grip
+        return InSegment(u, v, 0.03f, 0.03f, 0.36f, 0.36f, 0.035f) ||
+               InSegment(u, v, 0.26f, 0.44f, 0.44f, 0.26f, 0.03f) || InSegment(u, v, 0.36f, 0.36f, 0.48f, 0.48f, 0.03f);
+    case 2:  // axe: the head's edge at the corner, handle down to the right
+        return InEllipse(u, v, 0.12f, 0.12f, 0.11f, 0.11f) || InSegment(u, v, 0.1f, 0.1f, 0.48f, 0.48f, 0.03f);
+    case 3:  // pick: a bent head across the corner, handle down to the right
+        return InSegment(u, v, 0.02f, 0.24f, 0.12f, 0.12f, 0.03f) || InSegment(u, v, 0.12f, 0.12f, 0.24f, 0.02f, 0.03f) ||
+               InSegment(u, v, 0.13f, 0.13f, 0.48f, 0.48f, 0.03f);
+    case 4:  // hammer: a block head across the corner, handle down to the right
+        return InSegment(u, v, 0.04f, 0.2f, 0.2f, 0.04f, 0.07f) || InSegment(u, v, 0.12f, 0.12f, 0.48f, 0.48f, 0.03f);
+    case 5:  // forbidden: a ring with a slash
+        return InRing(u, v, 0.24f, 0.24f, 0.22f, 0.06f) || InSegment(u, v, 0.09f, 0.09f, 0.39f, 0.39f, 0.03f);
+    case 6:  // cross-hair: a ring with four ticks
+        return InRing(u, v, 0.24f, 0.24f, 0.2f, 0.04f) || InSegment(u, v, 0.24f, 0.0f, 0.24f, 0.14f, 0.02f) ||
+               InSegment(u, v, 0.24f, 0.34f, 0.24f, 0.48f, 0.02f) || InSegment(u, v, 0.0f, 0.24f, 0.14f, 0.24f, 0.02f) ||
+               InSegment(u, v, 0.34f, 0.24f, 0.48f, 0.24f, 0.02f);
+    case 7:  // flag: a pole from the corner down, the cloth to the right
+        return InSegment(u, v, 0.04f, 0.02f, 0.04f, 0.5f, 0.025f) || (u >= 0.04f && u <= 0.34f && v >= 0.04f && v <= 0.22f);
+    default:
+        return false;
+    }
+}
+
+int PointerShape(uint32_t kind, float u, float v)
+{
+    if (PointerInside(kind, u, v))
+        return 2;
+    constexpr float b = 0.025f;
+    for (const float o : {-b, b})
+        if (PointerInside(kind, u + o, v) || PointerInside(kind, u, v + o))
+            return 1;
+    return 0;
+}
+
+Colour Pointer(const TextureSpec& s, int x, int y)
+{
+    return Glyph(s, x, y, PointerShape);
+}
+
 using PatternFn = Colour (*)(const TextureSpec&, int, int);
 struct Pattern {
     const char* name;
@@ -818,7 +872,7 @@ struct Pattern {
 const Pattern kPatterns[] = {
     {"STONE", Stone}, {"WOOD", Wood}, {"GRASS", Grass}, {"TILES", Tiles}, {"CLOTH", Cloth}, {"SKY", Sky}, {"WATER", Water},
     {"GRAIN", Grain}, {"BLOB", Blob}, {"RANK", Rank}, {"DIGIT", Digit},
-    {"PICTO", Picto}, {"BAR", Bar},
+    {"PICTO", Picto}, {"POINTER", Pointer}, {"BAR", Bar},
     {"FRAME", Frame}, {"ARROWS", Arrows}, {"CHECKBOX", Checkbox}, {"DECOR", Decor}, {"ICONSHEET", IconSheet},
     {"SLIDER", Slider}, {"ROCK", Rock}, {"BARK", Bark}, {"PEBBLES", Pebbles}, {"MEADOW", Meadow},
     {"DIRT", Dirt}, {"FUR", Fur}, {"PORTRAIT", Portrait},
@@ -833,7 +887,7 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed >= 1 && seed <= 8;
     if (pattern == "DIGIT")
         return seed <= 9;
-    if (pattern == "PICTO")
+    if (pattern == "PICTO" || pattern == "POINTER")
         return seed <= 7;
     if (pattern == "PORTRAIT")
         return seed <= 9;

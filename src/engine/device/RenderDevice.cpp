@@ -574,7 +574,8 @@ bool CRenderDevice::DrawIndexedUP(uint32_t fvf, const void* vertices, uint32_t v
 
 bool CRenderDevice::DrawLitTriangleList(const void* v, uint32_t count) { return DrawUP(FVF_LIT, D3DPT_TRIANGLELIST, count / 3, v, 32); }
 bool CRenderDevice::DrawTriangleList(const void* v, uint32_t count) { return DrawUP(FVF_COLOURED, D3DPT_TRIANGLELIST, count / 3, v, 28); }
-bool CRenderDevice::DrawTriangleStrip(const void* v, uint32_t count) { return DrawUP(FVF_COLOURED, D3DPT_TRIANGLESTRIP, count / 2, v, 28); }
+// A strip of n vertices holds n - 2 triangles.
+bool CRenderDevice::DrawTriangleStrip(const void* v, uint32_t count) { return count >= 3 && DrawUP(FVF_COLOURED, D3DPT_TRIANGLESTRIP, count - 2, v, 28); }
 bool CRenderDevice::DrawScreenTriangleStrip(const void* v, uint32_t count) { return DrawUP(FVF_SCREEN, D3DPT_TRIANGLESTRIP, count / 2, v, 32); }
 bool CRenderDevice::DrawTriangleFan(const void* v, uint32_t primitiveCount) { return DrawUP(FVF_COLOURED, D3DPT_TRIANGLEFAN, primitiveCount, v, 28); }
 bool CRenderDevice::DrawLineList(const void* v, uint32_t count) { return DrawUP(FVF_COLOURED, D3DPT_LINELIST, count / 2, v, 28); }
