@@ -18,6 +18,7 @@ set(_serial_tests
   HudInfoEndToEnd.StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier
   EffectsEndToEnd.WalkingSoldiersShowRingsDustAndFootprints
   BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill
+  WorldLookEndToEnd.PlayersWearTheirColoursAndUnseenGroundIsDark
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
