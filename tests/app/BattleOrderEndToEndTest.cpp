@@ -48,14 +48,15 @@ void WriteOrderLevel(const fs::path& folder)
     WriteDemoLevelWithObjects(folder, troop);
 }
 
-// Pixels in the rectangle almost black: what an object under unknown fog is drawn as.
-size_t DarkPixels(const Picture& p, int x0, int y0, int x1, int y1)
+// Pixels in the rectangle in the enemy's blue, his figures' team colour as it shows lit; under
+// unknown fog they are drawn black.
+size_t EnemyBluePixels(const Picture& p, int x0, int y0, int x1, int y1)
 {
     size_t n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
-            n += std::max({p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]}) < 24 ? 1 : 0;
+            const uint8_t* c = p.At(x, y);
+            n += c[2] > 90 && c[2] > c[1] + 30 && c[0] + 60 < c[2] ? 1 : 0;
         }
     return n;
 }
@@ -98,12 +99,12 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
                 fs::copy_file(entry.path(), fs::path(keep) / ("order_" + entry.path().filename().string()),
                               fs::copy_options::overwrite_existing);
 
-    // The enemy troop stands in the camp's sight: drawn lit. Under unknown fog its figures
-    // would be black silhouettes, hundreds of pixels of them.
+    // The enemy troop stands in the camp's sight: drawn lit, in its colour. Under unknown fog its
+    // figures would be black silhouettes (the ground behind them is black all the same).
     const Picture start = ReadBmp(dir / "start.bmp");
     ASSERT_TRUE(start.Ok());
     ASSERT_EQ(start.width, 800);
-    EXPECT_LT(DarkPixels(start, kEnemyLeft, kEnemyTop, kEnemyRight, kEnemyBottom), 200u);
+    EXPECT_GT(EnemyBluePixels(start, kEnemyLeft, kEnemyTop, kEnemyRight, kEnemyBottom), 40u);
     EXPECT_TRUE(ReadBmp(dir / "fight.bmp").Ok());
 
     // A kill for the player, which only the order brings about: the dead one's list (1) loses a unit, the killer's (0) counts it.

@@ -21,6 +21,8 @@ namespace {
 const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
+// Passes of the second start that lift the fog of war through the console.
+constexpr int kFogLiftPasses = 30;
 
 double BlackShare(const Picture& p)
 {
@@ -61,11 +63,23 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     ASSERT_TRUE(first.Ok()) << "no screenshot";
 
     // Again with the settings the first run wrote, now steered.
-    const int p = kSettledPass;
+    const int p = kSettledPass + kFogLiftPasses;
     std::string script;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(kSettledPass, "screenshot second.bmp");
+    // The moves are judged over ground the camp's people have never seen, which the fog of war
+    // shows black: the console's game command lifts it first.
+    int typed = kSettledPass + 1;
+    at(typed, "key F12");
+    typed += 5;
+    for (char c : std::string("game/togglefog"))
+        at(typed++, std::string("key ") + c);
+    at(typed++, "key Return");
+    at(typed + 1, "keydown Left Ctrl");
+    at(typed + 2, "key F12");
+    at(typed + 3, "keyup Left Ctrl");
+    EXPECT_LT(typed + 3, p);
     // Few passes each: how far a pass moves the camera follows the machine's frame time.
-    at(p, "screenshot second.bmp");
     at(p + 1, "keydown Right");
     at(p + 5, "keyup Right");
     at(p + 6, "screenshot scrolled.bmp");
@@ -101,7 +115,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(glided + 10, "keyup End");
     at(glided + 44, "screenshot restored.bmp");
     at(glided + 45, "quit");
-    ASSERT_EQ(RunLevel(script, 1200), 0);
+    ASSERT_EQ(RunLevel(script, 1250), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
 
@@ -110,8 +124,9 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     const Picture reference = ReadBmp(kReference);
     ASSERT_TRUE(reference.Ok()) << "missing reference " << kReference;
     // The same view every time, whatever llvmpipe's rounding and the units' idle animations do.
-    EXPECT_LT(BlackShare(first), 0.05) << "a black start";
-    EXPECT_LT(BlackShare(second), 0.05) << "a black start";
+    // Beyond the camp lies ground nobody of it has seen, black under the fog of war.
+    EXPECT_LT(BlackShare(first), 0.3) << "a black start";
+    EXPECT_LT(BlackShare(second), 0.3) << "a black start";
     EXPECT_LT(ChangedShare(first, reference), 0.03);
     EXPECT_LT(ChangedShare(second, reference), 0.03);
 

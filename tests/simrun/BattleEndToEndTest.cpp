@@ -146,11 +146,12 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
                 fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
 
-    // What a player saw: the scene under the start camera, during and after the fight.
+    // What a player saw: the scene under the start camera, during and after the fight; beyond
+    // the camps lies ground nobody has seen, black under the fog of war.
     for (const char* name : {"start.bmp", "fight400.bmp", "after.bmp"}) {
         const Picture shot = ReadBmp(folder / name);
         ASSERT_TRUE(shot.Ok()) << "no screenshot " << name;
-        EXPECT_LT(BattleBlack(shot), 0.05) << name;
+        EXPECT_LT(BattleBlack(shot), 0.3) << name;
     }
 
     ScopedWorkingFolder inFolder(folder);

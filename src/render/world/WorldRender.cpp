@@ -14,6 +14,7 @@
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
+#include "render/terrain/GameTerrainFog.h"
 #include "render/terrain/Terrain.h"
 
 namespace {
@@ -54,6 +55,12 @@ CWorldRender::CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderCo
         m_pContext->SetTerrain(terrain);
     if (m_pContext)
         m_Effects = std::make_unique<CWorldEffects>(handles, terrain, m_pContext->GetDevice(), m_pContext->GetModelManager());
+    // The ground darkens under the fog of war as the objects on it do; a world made anew for a
+    // terrain attaches its own.
+    if (terrain && handles) {
+        m_TerrainFog = std::make_unique<CGameTerrainFog>(*handles);
+        terrain->SetFog(m_TerrainFog.get());
+    }
     m_EffectsTime = GetAnimationTime();
 }
 

@@ -20,6 +20,7 @@
 #include "engine/maths/Vector3.h"
 #include "render/handles/SkyBox.h"
 
+class CGameTerrainFog;
 class CHandleManager;
 class CRenderContext;
 class CRenderDevice;
@@ -94,6 +95,8 @@ private:
     CRenderContext* m_pContext;
     CSkyBox m_SkyBox;
     std::unique_ptr<CWorldEffects> m_Effects;
+    // The local player's fog of war over the ground this world draws.
+    std::unique_ptr<CGameTerrainFog> m_TerrainFog;
     uint32_t m_EffectsTime = 0;
     Vector3 m_Eye{0.0f, 100.0f, -100.0f};
     Vector3 m_Up{0.0f, 1.0f, 0.0f};

@@ -1,0 +1,47 @@
+#include "render/terrain/GameTerrainFog.h"
+
+#include "objects/HandleManager.h"
+#include "world/FogMap.h"
+
+namespace {
+
+// Any non-zero show mode shows the ground in full.
+constexpr int32_t kShowEverything = 7;
+
+FogCell* CellAt(CFogMap* map, int x, int z)
+{
+    if (!map || x < 0 || z < 0 || x >= map->XSize || z >= map->YSize)
+        return nullptr;
+    const size_t index = size_t(z) * size_t(map->XSize) + size_t(x);
+    return index < map->m_Cells.size() ? &map->m_Cells[index] : nullptr;
+}
+
+}  // namespace
+
+int32_t CGameTerrainFog::GetFogShowMode() const
+{
+    const CFogMap* map = m_Handles.GetFogMap();
+    if (!map || map->m_Cells.empty())
+        return kShowEverything;
+    return m_Handles.GetFogShowMode();
+}
+
+bool CGameTerrainFog::GetFogCell(int x, int z, STerrainFogCell& cell) const
+{
+    const FogCell* fog = CellAt(m_Handles.GetFogMap(), x, z);
+    if (!fog)
+        return false;
+    cell.m_Current = fog->m_Level;
+    cell.m_Target = fog->m_TargetLevel;
+    cell.m_Time = fog->m_LastFadeMs;
+    return true;
+}
+
+void CGameTerrainFog::SetFogCell(int x, int z, const STerrainFogCell& cell)
+{
+    if (FogCell* fog = CellAt(m_Handles.GetFogMap(), x, z)) {
+        fog->m_Level = cell.m_Current;
+        fog->m_TargetLevel = cell.m_Target;
+        fog->m_LastFadeMs = cell.m_Time;
+    }
+}
