@@ -751,9 +751,9 @@ TEST_F(DemoData, WeaponAnimationsCarryTheLabelsTheirBlowsAndShotsWaitFor)
         ASSERT_NE(object, nullptr) << model->second;
         ASSERT_GE(object->MapAnimationId(animation), 0) << model->second << " plays no animation " << animation;
         EXPECT_EQ(0, object->LoadAllAnimations());
-        const int32_t strike = std::find_if(std::begin(needs), std::end(needs), [&](const Need& n) {
-                                   return n.key == key;
-                               })->strike;
+        const int32_t wanted = key;
+        const int32_t strike =
+            std::find_if(std::begin(needs), std::end(needs), [wanted](const Need& n) { return n.key == wanted; })->strike;
         const int32_t end = object->GetTimeLabel(1, animation);
         const int32_t at = object->GetTimeLabel(strike, animation);
         EXPECT_GT(at, 0) << model->second << " animation " << animation << " has no label " << strike;
