@@ -212,8 +212,10 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
     // The watched areas take back their lists in the order the objects entered them.
-    if (loading && m_SectorGrid)
+    if (loading && m_SectorGrid) {
         m_SectorGrid->BindLoadedAreas(*this);
+        m_SectorGrid->RestoreLoadedOrder();
+    }
     SerializeTickLists(a);
     m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);

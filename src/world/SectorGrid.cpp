@@ -348,7 +348,68 @@ const CArea* CSectorGrid::GetArea(int32_t key) const
     return it == m_Areas.end() ? nullptr : it->second.get();
 }
 
+namespace {
+// The lists whose order a savegame keeps, by the name it keeps them under.
+const char* const kOrderNames[4] = {"m_GeneralOrder", "m_MoverOrder", "m_TreeOrder", "m_FineOrder"};
+} // namespace
+
 bool CSectorGrid::Serialize(CTextArchive& archive)
+{
+    SerializeAreas(archive);
+    // Optional: savegames from before the order was saved load in filing order.
+    constexpr int kOptional = -1;
+    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
+    for (int k = 0; k < 4; ++k) {
+        std::vector<int32_t>& order = m_LoadedOrder[k];
+        order.clear();
+        if (!archive.IsLoading())
+            for (size_t i = 0; i < lists[k]->size(); ++i) {
+                const HandlePtrList& list = (*lists[k])[i];
+                // A single object has no order to keep.
+                if (list.size() < 2)
+                    continue;
+                order.push_back(static_cast<int32_t>(i));
+                order.push_back(static_cast<int32_t>(list.size()));
+                for (const CHandle* handle : list)
+                    order.push_back(static_cast<int32_t>(handle->GetHID()));
+            }
+        archive.SerializeArray(kOrderNames[k], order, kOptional);
+        if (!archive.IsLoading())
+            order.clear();
+    }
+    return true;
+}
+
+void CSectorGrid::RestoreLoadedOrder()
+{
+    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<int32_t>& order = m_LoadedOrder[k];
+        for (size_t at = 0; at + 2 <= order.size();) {
+            const int32_t index = order[at], count = order[at + 1];
+            if (count < 0 || static_cast<size_t>(count) > order.size() - at - 2) {
+                Logger().Warning("CSectorGrid: gespeicherte Reihenfolge %s ist besch\xe4" "digt.\n", kOrderNames[k]);
+                break;
+            }
+            const auto first = order.begin() + static_cast<std::ptrdiff_t>(at + 2);
+            const auto last = first + count;
+            at += 2 + static_cast<size_t>(count);
+            if (index < 0 || static_cast<size_t>(index) >= lists[k]->size())
+                continue;
+            // Objects the saved order does not name (none, in a sound savegame) stay behind
+            // the named ones in their filing order.
+            HandlePtrList& list = (*lists[k])[static_cast<size_t>(index)];
+            std::stable_sort(list.begin(), list.end(), [&](const CHandle* a, const CHandle* b) {
+                return std::find(first, last, static_cast<int32_t>(a->GetHID())) <
+                       std::find(first, last, static_cast<int32_t>(b->GetHID()));
+            });
+        }
+    }
+    for (std::vector<int32_t>& order : m_LoadedOrder)
+        order.clear();
+}
+
+bool CSectorGrid::SerializeAreas(CTextArchive& archive)
 {
     // Optional: savegames from before areas were saved load without them.
     constexpr int kOptional = -1;

@@ -47,8 +47,9 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     int32_t GetSectorColumns() const { return m_W; }
     int32_t GetSectorRows() const { return m_H; }
-    // The registered areas with their numbers and the counter; the objects themselves are
-    // filed again as they load, and BindLoadedAreas then gives each area its saved list.
+    // The registered areas with their numbers and the counter, then the order of the filing
+    // lists; the objects themselves are filed again as they load, BindLoadedAreas then gives
+    // each area its saved list and RestoreLoadedOrder each list its saved order.
     bool Serialize(CTextArchive& archive) override;
 
     // ---- filing ----
@@ -88,6 +89,9 @@ public:
     const CArea* GetArea(int32_t key) const;
     // After a load, once every object exists again.
     void BindLoadedAreas(CHandleManager& manager);
+    // After a load, once every object is filed again: each list takes back its saved order,
+    // which searches that keep the first of equals depend on.
+    void RestoreLoadedOrder();
 
     // ---- lists, for tests and the debug view ----
     const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;
@@ -122,6 +126,7 @@ private:
     void UnregisterFineCells(CHandle* handle);
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     int32_t GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
+    bool SerializeAreas(CTextArchive& archive);
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
     bool m_Initialized = false;
@@ -132,6 +137,8 @@ private:
     std::vector<HandlePtrList> m_Movers;
     std::vector<HandlePtrList> m_Trees;
     std::vector<HandlePtrList> m_Fine;
+    // The filing order read from a savegame, per kind of list: (list index, count, HIDs) runs.
+    std::vector<int32_t> m_LoadedOrder[4];
     PathPlanner* m_PathPlanner = nullptr;
     CHandleManager* m_HandleManager = nullptr;
     bool m_FineRegistration = true;

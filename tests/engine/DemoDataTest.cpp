@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -631,6 +632,27 @@ std::map<int32_t, std::set<int32_t>> AnimationsOfTypes(const std::filesystem::pa
     return out;
 }
 
+// The weapon animations of the unit types: (type, type-value key, animation id).
+std::vector<std::array<int32_t, 3>> WeaponAnimationsOfTypes(const std::filesystem::path& propertyIni)
+{
+    std::vector<std::array<int32_t, 3>> out;
+    std::ifstream in(propertyIni);
+    std::string line;
+    int32_t type = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        int32_t id = 0, a = 0, b = 0, value = 0;
+        if (!(words >> key))
+            continue;
+        if (key == "GUID")
+            words >> type;
+        else if (key == "VALUEID" && (words >> id >> a >> b >> value) && (id == 110002 || id == 190002))
+            out.push_back({type, id, value});
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST_F(DemoData, EveryFileTheDemoDataNamesIsPackedAndLoads)
@@ -703,4 +725,40 @@ TEST_F(DemoData, FiguresCarryEveryActionAndACheaperLevelOfDetail)
         EXPECT_LE(fullFaces, 1200u) << "a thousand figures stay cheap to draw";
         std::printf("%s: %zu faces, level of detail %zu, %zu bones\n", figure, fullFaces, cheapFaces, full.m_Bones.size());
     }
+}
+
+TEST_F(DemoData, WeaponAnimationsCarryTheLabelsTheirBlowsAndShotsWaitFor)
+{
+    // A bow looses its arrow at label 3 and is ready again at label 1; a blow strikes at label
+    // 2 and ends at label 1. An animation without them plays, but no arrow flies, no blow lands.
+    struct Need {
+        int32_t key;
+        int32_t strike;
+    };
+    const Need needs[] = {{110002, 3}, {190002, 2}};
+    NamedFiles named;
+    const std::filesystem::path data = std::filesystem::path(KORVANTH_SOURCE_DIR) / "data";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        if (entry.is_regular_file() && entry.path().extension() == ".prj")
+            CollectNamedFiles(entry.path(), named);
+    CModelManager manager(nullptr);
+    size_t checked = 0;
+    for (const auto& [type, key, animation] : WeaponAnimationsOfTypes(data / "gifcon" / "property.ini")) {
+        SCOPED_TRACE("type " + std::to_string(type) + " key " + std::to_string(key));
+        const auto model = named.modelOfType.find(type);
+        ASSERT_NE(model, named.modelOfType.end());
+        std::unique_ptr<C3DObject> object(manager.CreateObject(model->second, 0, 1));
+        ASSERT_NE(object, nullptr) << model->second;
+        ASSERT_GE(object->MapAnimationId(animation), 0) << model->second << " plays no animation " << animation;
+        EXPECT_EQ(0, object->LoadAllAnimations());
+        const int32_t wanted = key;
+        const int32_t strike =
+            std::find_if(std::begin(needs), std::end(needs), [wanted](const Need& n) { return n.key == wanted; })->strike;
+        const int32_t end = object->GetTimeLabel(1, animation);
+        const int32_t at = object->GetTimeLabel(strike, animation);
+        EXPECT_GT(at, 0) << model->second << " animation " << animation << " has no label " << strike;
+        EXPECT_LT(at, end) << model->second << " animation " << animation << " ends before it strikes";
+        ++checked;
+    }
+    EXPECT_GE(checked, 2u) << "a melee and a bow type at least";
 }

@@ -1,7 +1,8 @@
 // A fight in the real program: the demo level with enemy soldiers and archers placed in reach
 // of the western camp's soldiers, right under the start camera. Nobody gives an order; the
-// units find each other and strike, and some fall. The screenshots show the scene, and the
-// null back end's call log has the blows and the death cries of the fallen.
+// units find each other and strike or shoot, and some fall. The screenshots show the scene, and
+// the null back end's call log has the blows, the bows, the arrows landing and the death cries
+// of the fallen.
 #include "core/File.h"
 #include "core/ResourceArchive.h"
 #include "objects/HID.h"
@@ -173,6 +174,10 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     EXPECT_GE(BattleHeard(calls, "sword_clash_1.wav") + BattleHeard(calls, "sword_clash_2.wav"), 1u)
         << "no sword clash";
     EXPECT_GE(BattleHeard(calls, "death.wav"), 2u) << "units died in the fight";
-    std::printf("battle heard: %zu bows, %zu arrows landing\n", BattleHeard(calls, "bow_release.wav"),
-                BattleHeard(calls, "arrow_hit.wav"));
+    // The archers of both camps shoot: each loosed arrow is heard leaving the bow, and some
+    // land among the fighters.
+    const size_t bows = BattleHeard(calls, "bow_release.wav"), landed = BattleHeard(calls, "arrow_hit.wav");
+    EXPECT_GE(bows, 6u) << "every archer shoots";
+    EXPECT_GE(landed, 1u) << "arrows land";
+    std::printf("battle heard: %zu bows, %zu arrows landing\n", bows, landed);
 }

@@ -227,9 +227,10 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
     std::printf("battle: west %d alive, east %d alive, ended at step %d\n", o.alive[0], o.alive[1], o.endStep);
 }
 
-// Disabled: the loaded game still parts from the whole one two steps after the load (a walking
-// soldier's turn radius is worked out in one game only); kept to be enabled with the fix.
-TEST_F(BattleScenario, DISABLED_AGameSavedInMidBattleGoesOnLikeTheUninterruptedOne)
+// The target searches keep the first of equally good candidates in the order the map's lists
+// hold them, so the loaded game must get back the order the units were filed in, not the order
+// they were loaded in.
+TEST_F(BattleScenario, AGameSavedInMidBattleGoesOnLikeTheUninterruptedOne)
 {
     CSimRun whole;
     ASSERT_TRUE(whole.Start(Options()));

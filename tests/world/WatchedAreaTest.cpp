@@ -204,4 +204,39 @@ TEST_F(WatchedAreas, DamagedSavedAreasAreRefused)
     }
 }
 
+TEST_F(WatchedAreas, ASavedGridGivesEveryListBackItsFilingOrder)
+{
+    // Searches keep the first of equals in list order, so a load must not file the objects in
+    // the order they are loaded in.
+    CHandle* a = level.CreateInCell(GUID_SOLDIER, 1, 4, 4);
+    CHandle* b = level.CreateInCell(GUID_SOLDIER, 1, 4, 4);
+    CHandle* c = level.CreateInCell(GUID_SOLDIER, 1, 4, 4);
+    Place(a, 20, 20);
+    Place(a, 4, 4);  // now filed after b and c
+    const std::vector<CHandle*> filed{b, c, a};
+    ASSERT_EQ(*Grid().GetGeneralList(1, 1), filed);
+    ASSERT_EQ(*Grid().GetFineList(4, 4), filed);
+    const std::vector<CHandle*> movers = *Grid().GetMoverList(1, 1);
+
+    const std::string text = SaveArchiveText([&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); });
+    // As a load files them: one after the other in HID order.
+    const auto load = [&](const std::string& saved) {
+        ASSERT_TRUE(LoadArchiveText(saved, [&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); }));
+        for (CHandle* h : {a, b, c})
+            Grid().RemoveHandle(h);
+        for (CHandle* h : {a, b, c})
+            Grid().AddHandle(h);
+        Grid().RestoreLoadedOrder();
+    };
+    load(text);
+    EXPECT_EQ(*Grid().GetGeneralList(1, 1), filed);
+    EXPECT_EQ(*Grid().GetFineList(4, 4), filed);
+    EXPECT_EQ(*Grid().GetMoverList(1, 1), movers);
+
+    // A savegame from before the order was kept loads in filing order.
+    load(ReplaceInText(ReplaceInText(text, "<m_GeneralOrder>", "<m_Unknown1>"), "<m_FineOrder>", "<m_Unknown2>"));
+    EXPECT_EQ(*Grid().GetGeneralList(1, 1), (std::vector<CHandle*>{a, b, c}));
+    EXPECT_EQ(*Grid().GetFineList(4, 4), (std::vector<CHandle*>{a, b, c}));
+}
+
 } // namespace
