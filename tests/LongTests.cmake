@@ -12,6 +12,7 @@ set(_long_tests
 # or for an order to go out before the script's next step.
 set(_serial_tests
   PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn
+  PlayEndToEnd.TheHeldMiddleButtonTurnsTheViewWithTheMouse
   GatheringEndToEnd.RightClickedWorkersGoMiningAndFelling
   HudEndToEnd.ClicksFramesGroupsAndRightClicksCommandTheSoldiers
   HudEndToEnd.AWorkerPlacesABarracksFromTheBuildMenu

@@ -1,11 +1,14 @@
 #include "app/DispatcherGameEngine.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/ButtonCommandGroup.h"
 #include "app/GeneralCommandGroup.h"
 #include "app/Settings.h"
 #include "core/CompressedFile.h"
+#include "core/FsName.h"
+#include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
@@ -246,7 +249,7 @@ std::string CDispatcherGameEngine::SerializeEngine()
         return CGeneralCommandGroup::NotAvailable("Serialize");
     }
     CCompressedFile stream;
-    if (!stream.Open(m_SaveFolder + "/" + file, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
+    if (!MakeSavegameFolder(m_SaveFolder) || !stream.Open(m_SaveFolder + "/" + file, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
         return "error couldn\xB4t open file";
     CTextArchive archive;
     archive.Attach(&stream, false);
@@ -419,9 +422,24 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     }
 }
 
-std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngameGui* gui, const std::string& saveFolder)
+bool MakeSavegameFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path = FsPathFromGame(folder);
+    if (std::filesystem::is_directory(path, error) || std::filesystem::create_directories(path, error))
+        return true;
+    Logger().Warning("Ordner \"%s\" kann nicht angelegt werden.\n", folder.c_str());
+    return false;
+}
+
+std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngameGui* gui, const std::string& saveFolder,
+                                                     CHandleCommandGroup::Services handleServices)
 {
     auto game = std::make_unique<CDispatcherGameEngine>(kGameGroupName, engine, gui, saveFolder);
+    if (engine->GetHandleManager()) {
+        handleServices.fileFolder = saveFolder;
+        game->AddSubGroup(std::make_unique<CHandleCommandGroup>(kHandleGroupName, engine, std::move(handleServices)));
+    }
     if (engine->GetKIEngine())
         game->AddSubGroup(std::make_unique<CKICommandGroup>("KI", engine->GetKIEngine()));
     if (gui)

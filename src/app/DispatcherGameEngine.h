@@ -2,6 +2,7 @@
 // The console group "Game" of the running game: pause and speed, players and groups, camera,
 // cheats and a few network settings. The main control hangs it below the root when a game
 // starts and removes it (with "KI", "HM" and "TOOLBAR" below it) before the game goes.
+#include "app/HandleCommandGroup.h"
 #include "input/CommandGroup.h"
 
 #include <memory>
@@ -31,5 +32,11 @@ private:
 
 inline constexpr const char* kGameGroupName = "Game";
 
-// "Game" with the groups that hang below it while a game runs ("KI", "TOOLBAR").
-std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngameGui* gui, const std::string& saveFolder);
+// "Game" with the groups that hang below it while a game runs ("HM", "KI", "TOOLBAR"). The
+// files of "HM" go to the save folder too.
+std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngameGui* gui, const std::string& saveFolder,
+                                                     CHandleCommandGroup::Services handleServices = {});
+
+// The savegame folder as the save dialog makes it on a fresh game folder; false when it is
+// missing and cannot be made.
+bool MakeSavegameFolder(const std::string& folder);

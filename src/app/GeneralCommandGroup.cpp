@@ -4,6 +4,7 @@
 #include <fpu_control.h>
 
 #include "app/CameraCommands.h"
+#include "app/DispatcherGameEngine.h"
 #include "app/FileList.h"
 #include "app/MainControl.h"
 #include "app/Settings.h"
@@ -404,7 +405,8 @@ std::string CGeneralCommandGroup::SerializeState()
         return "ok";
     }
     CCompressedFile stream;
-    if (!stream.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
+    if (!MakeSavegameFolder(m_pMainControl->GetSavegameFolder()) ||
+        !stream.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
         return "error couldn\xB4t open file";
     CTextArchive archive;
     archive.Attach(&stream, false);

@@ -307,7 +307,9 @@ void CMainControl::OpenGameControls()
                                                     g_pSettings->TimePerChar);
     m_pIngameGui->RefreshToolbarMode();
     if (m_pCommandGroup)
-        m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder));
+        m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(
+            m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder,
+            {m_pConsole.get(), m_SavegameFolder, [this] { return MakeCommandRecordHeader(m_CurLevel); }}));
 }
 
 void CMainControl::ConnectLoadedGame()

@@ -224,6 +224,10 @@ void CInputScript::Inject(uint32_t pass, CPlatformWindow& window)
     int& mouseX = m_MouseX;
     int& mouseY = m_MouseY;
     const uint32_t id = WindowId(window);
+    // What the system has sent already (the echo of a warped cursor among it) goes first, as
+    // it would before the moves of a real device; a script's move must not be undone by it.
+    if (std::any_of(m_Commands.begin(), m_Commands.end(), [pass](const Command& c) { return c.pass == pass; }))
+        SDL_PumpEvents();
     for (const Command& c : m_Commands) {
         if (c.pass != pass) continue;
         const SDL_Keycode key = SDL_Keycode(c.a);

@@ -1,6 +1,7 @@
 // The console's game commands in the real program: in a running game the player calls the
-// "game" group by its path, pauses the game and its computer players, and the console's own
-// log file (written by the root's writelog) holds the answers the console showed.
+// "game" group by its path, pauses the game and its computer players, asks the handle manager's
+// group and saves into the savegame folder, and the console's own log file (written by the
+// root's writelog) holds the answers the console showed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,6 +65,11 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     script += TypeLine("game/pause", pass);
     script += TypeLine("/game/ki/pauseki(2)", pass);
     script += TypeLine("game/listplayers", pass);
+    // The handle manager's group, and files saved into the savegame folder that a fresh game
+    // folder does not have yet.
+    script += TypeLine("game/hm/showinfos", pass);
+    script += TypeLine("game/hm/serialize(\"handles.txt\",1)", pass);
+    script += TypeLine("serialize(\"whole.sav\",1)", pass);
     script += TypeLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 20) + " screenshot console.bmp\n";
     script += std::to_string(pass + 25) + " quit\n";
@@ -77,8 +83,11 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     const std::string lines = text.str();
     // Each answer follows its command, with the group path in front of the command.
     for (const char* expected : {"/>game/pause\nSpiel angehalten\n", "/>/game/ki/pauseki(2)\nOk\n",
-                                 "/>game/listplayers\nSpieler 0: "}) {
+                                 "/>game/listplayers\nSpieler 0: ", "/>game/hm/showinfos\nDiscoveredHandles: ",
+                                 "/>game/hm/serialize(\"handles.txt\",1)\nok\n", "/>serialize(\"whole.sav\",1)\nok\n"}) {
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n---\n" << lines;
     }
+    EXPECT_GT(fs::file_size(m_Folder.Absolute() / "savegame" / "handles.txt"), 0u);
+    EXPECT_GT(fs::file_size(m_Folder.Absolute() / "savegame" / "whole.sav"), 0u);
     EXPECT_TRUE(ReadBmp(m_Folder.Absolute() / "console.bmp").Ok());
 }

@@ -156,3 +156,39 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 }
 
 }  // namespace
+
+namespace {
+
+// Mouse look: the middle button held, the mouse moved, the view turns and the pointer is put
+// back where the look began; moving it there again turns nothing more, and the view stays
+// turned after the button is let go.
+TEST_F(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse)
+{
+    const int p = kSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p - 2, "mousemove 400 300");
+    at(p, "screenshot before.bmp");
+    at(p + 1, "buttondown middle 400 300");
+    at(p + 3, "mousemove 520 300");
+    at(p + 8, "screenshot turned.bmp");
+    at(p + 9, "mousemove 400 300");
+    at(p + 14, "screenshot back.bmp");
+    at(p + 15, "buttonup middle 400 300");
+    at(p + 16, "mousemove 420 300");
+    at(p + 21, "screenshot released.bmp");
+    at(p + 22, "quit");
+    ASSERT_EQ(RunLevel(script, 400), 0);
+    const Picture before = Shot("before.bmp");
+    const Picture turned = Shot("turned.bmp");
+    const Picture back = Shot("back.bmp");
+    const Picture released = Shot("released.bmp");
+    ASSERT_TRUE(before.Ok() && turned.Ok() && back.Ok() && released.Ok());
+    EXPECT_GT(DifferingShare(before, turned), 0.05) << "the view turned with the mouse";
+    EXPECT_LT(DifferingShare(turned, back), DifferingShare(before, turned) / 2)
+        << "the pointer was put back: moving it to the start again turns nothing";
+    EXPECT_LT(DifferingShare(back, released), DifferingShare(before, turned) / 2)
+        << "a plain move after the button is let go leaves the view";
+}
+
+}  // namespace

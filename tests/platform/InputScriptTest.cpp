@@ -1,6 +1,9 @@
 // The injected-input script: its lines, its refusals, and what a window receives from it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/InputScript.h"
 #include "platform/Window.h"
 #include "support/LogCapture.h"
@@ -97,6 +100,39 @@ TEST(Window, InjectedInputArrivesAsWindowMessages)
     }
     EXPECT_FALSE(window.IsKeyDown(VK_LEFT));
     EXPECT_FALSE(window.IsKeyDown(VK_LBUTTON));
+    window.Destroy();
+}
+
+// Mouse look puts the cursor back with a warp whose echo the system sends later. A script's
+// move and middle button of the next pass come after that echo, as a real mouse's would, so
+// the game sees the pointer where the script moved it, with the middle button held.
+TEST(Window, InjectedMovesComeAfterTheEchoOfAWarpedCursor)
+{
+    CPlatformWindow window;
+    if (!window.Create("Mausblick", 160, 120, false))
+        GTEST_SKIP() << "no display";
+    WindowMessage m;
+    while (window.PeekMessage(m)) {
+    }
+    window.WarpMouse(20, 15);
+    // Time for the display to answer the warp; a late answer only makes this test weaker.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CInputScript script;
+    ASSERT_TRUE(script.Parse("0 buttondown middle 20 15\n0 mousemove 70 30\n"));
+    script.Inject(0, window);
+    int lastX = -1, lastY = -1;
+    bool middleDown = false;
+    while (window.PeekMessage(m)) {
+        if (m.message == WM_MOUSEMOVE) {
+            lastX = int(m.lParam & 0xFFFF);
+            lastY = int(m.lParam >> 16);
+        }
+        middleDown = middleDown || (m.message == WM_MBUTTONDOWN && (m.wParam & MK_MBUTTON) != 0);
+    }
+    EXPECT_EQ(lastX, 70);
+    EXPECT_EQ(lastY, 30);
+    EXPECT_TRUE(middleDown);
+    EXPECT_TRUE(window.IsKeyDown(VK_MBUTTON));
     window.Destroy();
 }
 

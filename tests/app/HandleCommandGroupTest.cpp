@@ -1,0 +1,265 @@
+// The console's "HM" group below "Game" on a small world: each command's answer, the commands
+// it posts to every machine, what it changes in the handle manager, and the files it writes
+// only as bare names inside the save folder (made when a fresh game folder has none yet).
+#include <gtest/gtest.h>
+
+#include "app/DispatcherGameEngine.h"
+#include "app/HandleCommandGroup.h"
+#include "app/Settings.h"
+#include "game/GameServices.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/ObjectTestWorld.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/Selection.h"
+#include "support/ScratchFolder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using Block = std::vector<int32_t>;
+namespace fs = std::filesystem;
+// One cell as a raw Fixed value (20.12).
+constexpr int32_t kOneCell = 4096;
+
+class PostedCommands : public IGameNetwork {
+public:
+    int32_t Tick() override { return 1; }
+    bool IsNetworkGame() const override { return network; }
+    bool IsConnected() const override { return true; }
+    void AddToChecksum(int32_t) override {}
+    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
+    void SendToAll(const std::vector<int32_t>&) override {}
+    std::vector<Block> posted;
+    bool network = false;
+};
+
+std::string Hex(const CHandle* handle)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(handle->GetHID()));
+    return text;
+}
+
+class HandleCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_pSettings = m_Settings.get();
+        m_World.engine.SetNetwork(&m_Network);
+        m_World.hm().SetLocalPlayer(0);
+        m_World.hm().SetFogShowMode(0);
+        m_Game = MakeGameCommandGroups(&m_World.engine, nullptr, m_SaveFolder.string());
+    }
+    void TearDown() override { g_pSettings = nullptr; }
+    // Through "Game", as the console's tree reaches the group.
+    std::string Run(const std::string& line) { return m_Game->ParseCall("hm/" + line); }
+    void Select(CHandle* handle) { m_World.hm().SelectHandle(handle, false); }
+
+    ScratchFolder m_Folder{"handle_commands"};
+    ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
+    // Not there yet, as in a fresh game folder.
+    fs::path m_SaveFolder = m_Folder.Absolute() / "savegame";
+    std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
+    ObjectTestWorld m_World;
+    PostedCommands m_Network;
+    std::unique_ptr<CCommandGroup> m_Game;
+};
+
+TEST_F(HandleCommands, AnswersWithoutASelection)
+{
+    const std::string params = "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\n";
+    struct Case {
+        const char* line;
+        std::string answer;
+    } const cases[] = {
+        {"SetBehavior(1, 2)", "nicht mehr implementiert!"},
+        {"getmeat(5)", ""},
+        {"netcommsg(3)", "no handle selected"},
+        {"CalcBits", "no handle selected"},
+        {"Arm", "Armed"},
+        {"ExecuteTempUpgrade(1)", "Keine Passende Einheit selektiert"},
+        {"startInfluenceUpgrade(1)", "Keine Passende Einheit selektiert"},
+        {"stopInfluenceUpgrade(1)", "Keine Passende Einheit selektiert"},
+        {"serializehandle(\"h.txt\", 1)", "no handle selected"},
+        {"burnbaby(50)", "Kein Handle selektiert"},
+        {"SetSelectedHandlePos(1, 2)", "Kein Handle selektiert."},
+        {"rentahero", "no handle selected"},
+        {"SetTraceFilterToSelectedHandle", "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert."},
+        {"deselectki(\"ABC\", 1)", "wrong hid"},
+        {"deselectki(\"zz\", 1)", "wrong hid"},
+        {"AddUpgrade(8, 4)", "Upgrade wurde NICHT ausgef\xFChrt\n"},
+        {"RemoveUpgrade(8, 4)", "Upgrade wurde NICHT gel\xF6scht\n"},
+        {"RemoveUpgrade(-1, 4)", "Upgrade wurde NICHT gel\xF6scht\n"},
+        {"nofunction", "ok"},
+        {"getpt", "ok"},
+        {"ReloadBonusTable", "Fertig."},
+        {"getguidcount(0, 4711)", "0 - 0"},
+        {"showinfos", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
+        {"showdebugpoints(3)", "showdebugpoints: nicht verf\xFCgbar"},
+        {"addclipradius", "addclipradius: nicht verf\xFCgbar"},
+        {"ToggleShowAttackStatus", "ToggleShowAttackStatus: nicht verf\xFCgbar"},
+        {"SHOWINFOS", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
+        {"nosuchcommand", "Methode nicht vorhanden"},
+        {"getguidcount(1)", "0 - 0"},
+        {"getguidcount", params + "getguidcount(int hl, int guid)"},
+        {"serialize", params + "serialize(String filename, int in = 0 | out = 1)"},
+        {"burnbaby", params + "burnbaby(int Brandausma\xDF in %)"},
+        {"record(\"../x.rec\")", "error open file"},
+        {"playback(\"missing.rec\")", "error open file"},
+        {"serialize(\"a/b\", 1)", "error couldn\xB4t open file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+    EXPECT_TRUE(m_Network.posted.empty()) << "nothing selected, no list in range: nothing posted";
+}
+
+TEST_F(HandleCommands, PostedCommands)
+{
+    CHandle* soldier = m_World.Create(GUID_SOLDIER, 0, 3, 4);
+    CHandle* house = m_World.Create(GUID_HOUSE, 0, 8, 8);
+    CHandle* tree = m_World.Create(GUID_TREE, 8, 12, 4);
+    ASSERT_TRUE(soldier && house && tree);
+    const int32_t s = soldier->GetHID(), h = house->GetHID(), t = tree->GetHID();
+    struct Case {
+        CHandle* selected;
+        std::string line;
+        std::string answer;
+        Block posted;  // empty: nothing
+    } const cases[] = {
+        {soldier, "AddUpgrade(2, 77)", "Upgrade wurde ausgef\xFChrt\n", {PCMD_APPLY_UPGRADE, 2, 2, 77}},
+        {soldier, "RemoveUpgrade(7, 77)", "Upgrade wurde gel\xF6scht\n", {PCMD_REMOVE_UPGRADE, 2, 7, 77}},
+        {soldier, "netcommsg(5)", "", {PCMD_NUMBER_BASE + 5, 1, s}},
+        {soldier, "addhitpoints(40)", "", {PCMD_SEND_MESSAGE, 2, s, 40}},
+        {soldier, "lumbering(\"" + Hex(soldier) + "\", \"" + Hex(tree) + "\")", "", {PCMD_CUT_WOOD, 3, t, 1, s}},
+        {soldier, "lumbering(\"" + Hex(soldier) + "\", \"FFFFF\")", "", {}},
+        {house, "rentahero", "ok", {PCMD_TAKE_ELITE_UNIT, 1, h}},
+        {soldier, "rentahero", "no building selected", {}},
+        {soldier, "setTaxLevel(3)", "ok", {}},  // not a market
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_World.hm().GetSelection().ClearSelection();
+        Select(c.selected);
+        m_Network.posted.clear();
+        EXPECT_EQ(Run(c.line), c.answer);
+        if (c.posted.empty())
+            EXPECT_TRUE(m_Network.posted.empty());
+        else
+            EXPECT_EQ(m_Network.posted, std::vector<Block>{c.posted});
+    }
+}
+
+TEST_F(HandleCommands, CheatsAndHitFactorsStayOutOfNetworkGames)
+{
+    CHandle* soldier = m_World.Create(GUID_SOLDIER, 0, 3, 4);
+    ASSERT_TRUE(soldier);
+    Select(soldier);
+    const int32_t before = m_World.hm().GetHitFactor(1);
+    m_Network.network = true;
+    EXPECT_EQ(Run("addhitpoints(40)"), "");
+    EXPECT_EQ(Run("sethitfaktor(1, 250)"), "ok");
+    EXPECT_TRUE(m_Network.posted.empty());
+    EXPECT_EQ(m_World.hm().GetHitFactor(1), before);
+    m_Network.network = false;
+    EXPECT_EQ(Run("sethitfaktor(1, 250)"), "ok");
+    EXPECT_EQ(m_World.hm().GetHitFactor(1), 250);
+}
+
+TEST_F(HandleCommands, ChangesTheHandleManager)
+{
+    CHandleManager& hm = m_World.hm();
+    CHandle* a = m_World.Create(GUID_SOLDIER, 0, 3, 4, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* b = m_World.Create(GUID_SOLDIER, 0, 5, 4, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_TRUE(a && b);
+    m_World.TickCycle();
+    EXPECT_EQ(Run("getguidcount(0, " + std::to_string(GUID_SOLDIER) + ")"), "2 - 0");
+
+    EXPECT_EQ(Run("selecthid(\"" + Hex(b) + "\")"), "");
+    ASSERT_EQ(hm.GetSelectionCount(), 1);
+    EXPECT_EQ(hm.GetSelection().GetSelected().front(), b);
+
+    EXPECT_EQ(Run("ShowOccludedHandles(2)"), "");
+    EXPECT_EQ(hm.GetStatusDisplayMode(), 2);
+    EXPECT_EQ(Run("setterrainupgradeid(6)"), "");
+    EXPECT_EQ(hm.GetTerrainUpgradeID(), 6);
+
+    struct Mask {
+        const char* line;
+        bool (CHandleManager::*query)(int32_t, int32_t) const;
+        bool expected;
+    } const masks[] = {
+        {"setenemy(1, 2, 1)", &CHandleManager::IsEnemy, true},
+        {"setenemy(1, 2, 0)", &CHandleManager::IsEnemy, false},
+        {"setfriend(1, 3, 1)", &CHandleManager::IsFriend, true},
+        {"setvision(2, 4, 1)", &CHandleManager::HasSharedView, true},
+    };
+    for (const Mask& m : masks) {
+        SCOPED_TRACE(m.line);
+        EXPECT_EQ(Run(m.line), "ok");
+        const std::string args = std::string(m.line).substr(std::string(m.line).find('(') + 1);
+        const int32_t x = args[0] - '0', y = args[3] - '0';
+        EXPECT_EQ((hm.*m.query)(x, y), m.expected);
+    }
+    // "setview" shares both ways.
+    EXPECT_EQ(Run("setview(5, 6)"), "ok");
+    EXPECT_TRUE(hm.HasSharedView(5, 6));
+    EXPECT_TRUE(hm.HasSharedView(6, 5));
+
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Position von %#08x auf (%d, %d, %d) gesetzt.\n",
+                  static_cast<unsigned>(b->GetHID()), 3 * kOneCell, 0, 9 * kOneCell);
+    EXPECT_EQ(Run("SetSelectedHandlePos(" + std::to_string(3 * kOneCell) + ", " + std::to_string(9 * kOneCell) + ")"),
+              expected);
+    EXPECT_EQ(b->GetPos().m_x, 3 * kOneCell);
+    EXPECT_EQ(b->GetPos().m_z, 9 * kOneCell);
+
+    char filter[64];
+    std::snprintf(filter, sizeof filter, "Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(b->GetHID()));
+    EXPECT_EQ(Run("SetTraceFilterToSelectedHandle"), filter);
+
+    EXPECT_EQ(Run("recolorhandlelist(0, 3)"), "ok");
+    m_World.TickCycle();  // list changes take effect at the end of a step
+    EXPECT_EQ(a->GetHandleList(), 3);
+    EXPECT_EQ(Run("getguidcount(3, " + std::to_string(GUID_SOLDIER) + ")"), "2 - 0");
+
+    EXPECT_EQ(Run("deleteallhandles"), "ok");
+    EXPECT_EQ(Run("getguidcount(3, " + std::to_string(GUID_SOLDIER) + ")"), "0 - 0");
+}
+
+TEST_F(HandleCommands, FilesAreBareNamesInsideTheSaveFolderWhichIsMadeWhenMissing)
+{
+    CHandle* soldier = m_World.Create(GUID_SOLDIER, 0, 3, 4);
+    ASSERT_TRUE(soldier);
+    Select(soldier);
+    ASSERT_FALSE(fs::exists(m_SaveFolder));
+    for (const char* name : {"", "../escape.txt", "sub/x.txt", "/abs.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run(std::string("serialize(\"") + name + "\", 1)"), "error couldn\xB4t open file");
+        EXPECT_EQ(Run(std::string("record(\"") + name + "\")"), "error open file");
+    }
+    EXPECT_FALSE(fs::exists(m_Folder.Absolute() / "escape.txt"));
+
+    EXPECT_EQ(Run("serializehandle(\"one.txt\", 1)"), "ok");
+    EXPECT_EQ(Run("serialize(\"all.txt\", 1)"), "ok");
+    EXPECT_GT(fs::file_size(m_SaveFolder / "one.txt"), 0u);
+    EXPECT_GT(fs::file_size(m_SaveFolder / "all.txt"), fs::file_size(m_SaveFolder / "one.txt"));
+    EXPECT_EQ(Run("serialize(\"all.txt\", 0)"), "serialize: nicht verf\xFCgbar");
+
+    // A record made here plays back from its first command.
+    EXPECT_EQ(Run("record(\"game.rec\")"), "");
+    EXPECT_TRUE(m_World.hm().IsRecording());
+    m_World.hm().StopRecording();
+    EXPECT_EQ(Run("playback(\"game.rec\")"), "");
+}
+
+TEST_F(HandleCommands, GameSerializeMakesTheSaveFolderOfAFreshGameFolder)
+{
+    ASSERT_FALSE(fs::exists(m_SaveFolder));
+    EXPECT_EQ(m_Game->ParseCall("Serialize(\"engine.sav\", 1)"), "ok");
+    EXPECT_TRUE(fs::is_regular_file(m_SaveFolder / "engine.sav"));
+}
+
+}  // namespace
