@@ -24,7 +24,6 @@ constexpr int32_t kClickRefund = 100;
 constexpr int32_t kClickHudFlags = 2;
 constexpr int32_t kClickNoStats = 0x2000003;
 constexpr uint32_t kClickShowSelectable = 0x4000000;
-constexpr int32_t kClickExtraMessage = 0x3303;
 constexpr float kClickQuarterTurn = 1.5707964f;
 // Button kinds of which a player may own or make only one.
 constexpr uint32_t kClickOnlyOnceKinds[] = {UPGRADE_MSG, ONLYONCE_MSG, MAKEONLY_ONCE_MSG};
@@ -104,8 +103,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
         hm.GetWorkerPool().AddConstructingOrder(site->GetHID(), click.player);
     }
-    if (!CHandleManager::IsGuidGroup4900(request.guid) && click.extra >= 1)
-        site->SendMessage(CMessageBlock(kClickExtraMessage, {click.extra}));
+    // TODO: the click's extra word goes to the new building once its message is declared.
     hm.RefreshHud(click.player, kClickHudFlags);
     return true;
 }

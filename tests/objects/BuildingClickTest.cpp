@@ -18,7 +18,7 @@ constexpr int32_t kFixedOne = 4096;
 struct ClickWorld : CommandWorld {
     ClickWorld()
     {
-        EXPECT_TRUE(hm().ReadToolbarIni());
+        hm().GetEconomy().Toolbar().ReadText(ReadDemoFile("data/gifcon/toolbar.ini"));
         world.SetDefaults(kBarracks, {{kGoldCostId, 200}, {14, 1200}, {18, 4}});
     }
     std::vector<CHandle*> Barracks()
