@@ -5,6 +5,7 @@
 #include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -85,7 +86,7 @@ void CPlayerCommands::SetBuildingClick(const CMessageBlock& cmd)
         click.view[i] = static_cast<float>(cmd.Param(6 + i));
     click.direction = cmd.Param(9);
     click.extra = cmd.Param(10);
-    m_Manager.CastleTools().SetBuildingClick(click);
+    ::SetBuildingClick(m_Manager, click);
 }
 
 void CPlayerCommands::BuildAtHandle(const CMessageBlock& cmd)
@@ -107,7 +108,7 @@ void CPlayerCommands::BuildAtHandle(const CMessageBlock& cmd)
     click.mapZ = FixedToInt(at->GetPosZ());
     click.guid = cmd.Param(2);
     click.position = CPoint3D(CPoint2D(at->GetPosX(), at->GetPosZ()), 0);
-    m_Manager.CastleTools().SetBuildingClick(click);
+    ::SetBuildingClick(m_Manager, click);
 }
 
 void CPlayerCommands::LoadCastleTemplate(const CMessageBlock& cmd)

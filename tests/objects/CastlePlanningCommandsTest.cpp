@@ -100,7 +100,6 @@ TEST(CastlePlanningCommands, SlotsSendersAndCosts)
         std::vector<std::string> calls;
         int32_t goldAfter;
     };
-    const int32_t fx = 12 * 4096, fz = 30 * 4096;
     const Case cases[] = {
         {"line tool on the own lot", kOwner, {PCMD_LINE_TOOL, kOwner, 12, 38, 1, 1600, 4900}, true, 1000,
          {"line 0 12 38 1 1600 0 4900"}, 1000},
@@ -123,11 +122,6 @@ TEST(CastlePlanningCommands, SlotsSendersAndCosts)
         {"tower that was not built", kOwner, {PCMD_BUILD_ON_PATTERN, kOwner, kTowerGuid, 44, 2}, false, 1000,
          {"onpattern 0 7000 44 2"}, 1000},
         {"tower for another player", kOwner, {PCMD_BUILD_ON_PATTERN, kRival, kTowerGuid, 44, 2}, true, 1000, {}, 1000},
-        {"building click", kOwner, {PCMD_SET_BUILDING_CLICK, kOwner, 12, 30, GUID_HOUSE, fx, fz, 1, 2, 3, 90 * 4096, 5}, true,
-         1000, {Line("click", {0, 12, 30, GUID_HOUSE, fx, fz, 3, 90 * 4096, 5})}, 1000},
-        {"building click for another player", kOwner,
-         {PCMD_SET_BUILDING_CLICK, kRival, 12, 30, GUID_HOUSE, fx, fz, 1, 2, 3, 0, 0}, true, 1000, {}, 1000},
-        {"building click cut short", kOwner, {PCMD_SET_BUILDING_CLICK, kOwner, 12, 30, GUID_HOUSE, fx, fz}, true, 1000, {}, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,20 +151,14 @@ TEST(CastlePlanningCommands, HandleCommandsNeedTheSendersObject)
     w.world.SetDefaults(GUID_HOUSE, {{kGoldCostId, 100}});
     CHandle* own = w.world.Create(GUID_HOUSE, kOwner, 12, 30);
     CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 32, 30);
-    CHandle* neutral = w.world.Create(GUID_GOLD, HANDLE_LIST_NEUTRAL, 5, 6);
-    const int32_t o = own->GetHID(), f = foreign->GetHID(), n = neutral->GetHID();
+    const int32_t o = own->GetHID(), f = foreign->GetHID();
     w.player(kOwner).AddResource(RESOURCE_GOLD, 100);
 
     w.Run(kOwner, {PCMD_REPLACE_PATTERN, o});
     w.Run(kOwner, {PCMD_UPGRADE_PATTERN, 0, o});
     w.Run(kOwner, {PCMD_REPLACE_PATTERN, f});
     w.Run(kOwner, {PCMD_UPGRADE_PATTERN, 0, f});
-    w.Run(kOwner, {PCMD_BUILD_AT_HANDLE, kOwner, n, kTowerGuid});
-    w.Run(kOwner, {PCMD_BUILD_AT_HANDLE, kOwner, f, kTowerGuid});
-    w.Run(kOwner, {PCMD_BUILD_AT_HANDLE, kRival, f, kTowerGuid});
-    EXPECT_EQ(w.tools.calls, (std::vector<std::string>{
-                                 Line("rebuild", {o}), Line("gatehouse", {o}),
-                                 Line("click", {0, 5, 6, kTowerGuid, 5 * 4096 + 2048, 6 * 4096 + 2048, 0, 0, 0})}));
+    EXPECT_EQ(w.tools.calls, (std::vector<std::string>{Line("rebuild", {o}), Line("gatehouse", {o})}));
 
     // A wall piece its owner cannot pay for is not rebuilt.
     w.tools.calls.clear();

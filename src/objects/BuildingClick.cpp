@@ -1,0 +1,109 @@
+// A player's click that places a building: the same command runs on every machine, so the
+// check, the payment and the new site must depend on shared state only.
+#include "objects/BuildingClick.h"
+
+#include "core/Logger.h"
+#include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/WorkerPool.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleType.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
+#include "objects/ToolbarDefs.h"
+
+namespace {
+constexpr uint32_t kClickCreate = CREATE_VALID | CREATE_LIST_CHOSEN | CREATE_HAS_POSITION | CREATE_HAS_YROT;
+constexpr int32_t kClickPlacementValue = 40003;
+// Field-like buildings get a random look and a random quarter turn.
+constexpr int32_t kClickRandomLook = 0x100003;
+constexpr int32_t kClickPay = -100;
+constexpr int32_t kClickRefund = 100;
+constexpr int32_t kClickHudFlags = 2;
+constexpr int32_t kClickNoStats = 0x2000003;
+constexpr uint32_t kClickShowSelectable = 0x4000000;
+constexpr float kClickQuarterTurn = 1.5707964f;
+// Button kinds of which a player may own or make only one.
+constexpr uint32_t kClickOnlyOnceKinds[] = {UPGRADE_MSG, ONLYONCE_MSG, MAKEONLY_ONCE_MSG};
+} // namespace
+
+bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
+{
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+        return false;
+    ButtonDef button;
+    if (!hm.GetToolbarButton(guid, button))
+        return false;
+    const auto locked = hm.GetButtonLocks().find(guid);
+    if (locked != hm.GetButtonLocks().end() && locked->second)
+        return false;
+    for (uint32_t kind : kClickOnlyOnceKinds)
+        if (button.Kind() == kind && (hm.GetGuidCount(list, guid) > 0 || hm.GetMakingGuidCount(list, guid) > 0))
+            return false;
+    for (GUID required : button.required)
+        if (required != 0 && hm.GetGuidCount(list, required) < 1)
+            return false;
+    return hm.CanAfford(list, guid, true, -1);
+}
+
+bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
+{
+    if (!TestBuildable(hm, click.player, click.guid))
+        return false;
+    Logger().Info("HandleManager::SetBuildingClick PlayerID %d pos:%d/%d ObjectPos: %d/%d vpos: %f/%f/%f\n", click.player,
+                  click.mapX, click.mapZ, click.position.m_x, click.position.m_z, static_cast<double>(click.view[0]),
+                  static_cast<double>(click.view[1]), static_cast<double>(click.view[2]));
+    CreateHandleRequest request;
+    request.flags = kClickCreate;
+    request.guid = click.guid;
+    request.handleList = click.player;
+    request.color = hm.GetPlayerColor(click.player);
+    if (!hm.CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
+        Logger().Info("not enoug resources for setbuildingklick!\n");
+        return false;
+    }
+    const CHandleType* type = hm.GetHandleType(click.guid);
+    const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
+    if (!building) {
+        // Siege engines stand only on a tower of the player's castle, which the pattern engine
+        // keeps; until it does, nothing else may be placed by a click.
+        hm.RefreshHud(click.player, kClickHudFlags);
+        return false;
+    }
+    request.yRot = FixedToFloat(click.direction);
+    const int32_t flags = building->values ? building->values->GetInt(kClickPlacementValue) : 0;
+    if ((flags & kClickRandomLook & ~0xFF) && hm.GetGameEngine()) {
+        const int32_t r = hm.GetGameEngine()->NextRandom();
+        if (r % 2 == 0 && click.guid % 10 == 0)
+            request.guid = click.guid + 1;
+        request.yRot = static_cast<float>(hm.GetGameEngine()->NextRandom() % 4) * kClickQuarterTurn;
+    }
+    if (!hm.GetHandleType(request.guid))
+        return false;
+    hm.ChargeCosts(click.player, click.guid, kClickPay);
+    if (CHandleManager::IsHeadquartersGuid(click.guid))
+        request.flags |= CREATE_COUNTS_FOR_PLAYER2;
+    request.position = Vector3(FixedToFloat(click.position.m_x) * static_cast<float>(hm.GetTileSize(0)),
+                               FixedToFloat(click.position.m_y) * static_cast<float>(hm.GetTileSize(1)),
+                               FixedToFloat(click.position.m_z) * static_cast<float>(hm.GetTileSize(2)));
+    CHandle* site = hm.CreateHandle(request, "");
+    if (!site) {
+        // Nothing stands there: the player keeps what it paid.
+        hm.ChargeCosts(click.player, click.guid, kClickRefund);
+        hm.RefreshHud(click.player, kClickHudFlags);
+        return false;
+    }
+    if (CHandleManager::IsGuidGroup4900(request.guid)) {
+        if (site->CheckMatchBits(kClickNoStats)) {
+            site->m_Selectable = false;
+            site->RemoveShowStatus(kClickShowSelectable);
+        }
+    } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
+        hm.GetWorkerPool().AddConstructingOrder(site->GetHID(), click.player);
+    }
+    // TODO: the click's extra word goes to the new building once its message is declared.
+    hm.RefreshHud(click.player, kClickHudFlags);
+    return true;
+}

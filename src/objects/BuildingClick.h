@@ -1,0 +1,15 @@
+#pragma once
+// The player's building click (the placement command and its form at an object's place).
+#include "objects/HID.h"
+#include "world/CastleTools.h"
+
+#include <cstdint>
+
+class CHandleManager;
+
+// Whether the player may place the GUID now: its build button, what that requires, and the
+// costs.
+bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid);
+// Places a building for a player at a clicked position, paid in full and handed to the
+// player's workers; false when nothing was placed.
+bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click);
