@@ -184,10 +184,10 @@ TEST_F(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse)
     const Picture back = Shot("back.bmp");
     const Picture released = Shot("released.bmp");
     ASSERT_TRUE(before.Ok() && turned.Ok() && back.Ok() && released.Ok());
-    EXPECT_GT(DifferingShare(before, turned), 0.05) << "the view turned with the mouse";
-    EXPECT_LT(DifferingShare(turned, back), DifferingShare(before, turned) / 2)
+    EXPECT_GT(ChangedShare(before, turned), 0.05) << "the view turned with the mouse";
+    EXPECT_LT(ChangedShare(turned, back), ChangedShare(before, turned) / 2)
         << "the pointer was put back: moving it to the start again turns nothing";
-    EXPECT_LT(DifferingShare(back, released), DifferingShare(before, turned) / 2)
+    EXPECT_LT(ChangedShare(back, released), ChangedShare(before, turned) / 2)
         << "a plain move after the button is let go leaves the view";
 }
 
