@@ -403,6 +403,35 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         if (g_pSettings)
             g_pSettings->SkipThreshold = static_cast<int>(f);
         return "ok";
+    case kShowPortrait: {
+        int32_t portrait = 0;
+        GetIntParam(2, portrait);
+        game.ShowPortrait(a, b, portrait);
+        return "ok";
+    }
+    case kHidePortrait:
+        game.HidePortrait(a);
+        return "ok";
+    case kShowDlgText:
+        game.ShowDlgText(b, a);
+        return "ok";
+    case kHideDlgTxt:
+        game.EndSpeaking();
+        return "ok";
+    case kAddInfoFrame: {
+        int32_t y = 0;
+        GetIntParam(2, y);
+        game.AddInfoFrame(b, y, a, 0);
+        return "ok";
+    }
+    case kRemoveInfoFrame:
+        game.RemoveInfoFrame(a);
+        return "ok";
+    case kShowInfoText:
+        return game.ShowInfoText(a, b) ? "ok" : "Fehler: kein Text oder falsche Position";
+    case kStartInGameDialog:
+        game.StartInGameDialog(a, b);
+        return "ok";
     case kShowBuildmenu:
         SendToGui({kGuiShowBuildMenu, 1, a + kBuildMenuPanelBase});
         return "ok";

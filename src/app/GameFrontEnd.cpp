@@ -1,5 +1,6 @@
 #include "app/GameFrontEnd.h"
 
+#include "gui/TextManager.h"
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"
 #include "platform/Window.h"
@@ -12,9 +13,10 @@ CGameFrontEnd& GameFrontEnd()
 
 std::u16string CGameFrontEnd::GetText(int32_t id) const
 {
-    // TODO(gui): the text table's entry once the text manager reads it; until then no text.
-    (void)id;
-    return std::u16string();
+    const char16_t* text = nullptr;
+    if (!TextManager().FindText(id, &text) || !text)
+        return std::u16string();
+    return std::u16string(text);
 }
 
 bool CGameFrontEnd::IsKeyHeld(const char* command) const

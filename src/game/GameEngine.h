@@ -19,6 +19,7 @@
 #include "core/Serializable.h"
 #include "engine/maths/Vector3.h"
 #include "engine/object3d/ModelRef.h"
+#include "game/GameRecords.h"
 #include "game/GameServices.h"
 #include "game/LevelRecords.h"
 #include "game/Player.h"
@@ -325,6 +326,36 @@ public:
     // Per step (the count-downs of the level script).
     void TickCountDowns(int32_t ms);
 
+    // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
+    // The HUD shows them on the feedback service's GUI messages; a script waits for a text by
+    // its id turning up in m_SpeakingTextEvents.
+    void ShowPortrait(int32_t position, int32_t frameGuid, int32_t portraitGuid);
+    void HidePortrait(int32_t position);
+    // Positions 0..3 are dialogue slots of the HUD; from 4 on the line belongs to an info frame.
+    void ShowDlgText(int32_t textId, int32_t position);
+    void EndSpeaking();
+    void TickSpeaking(int32_t ms);
+    bool RemoveSpeakingTextEvent(int32_t textId);
+    bool IsSpeakingTextEvent(int32_t textId) const;
+    // The speech stream's length, else the text's speaking time, else 0.
+    int32_t GetSpeechLength(int32_t textId);
+    // Characters of the text times "TimePerChar"; -1 when the text table has no such text.
+    int32_t GetSpeakingTime(int32_t textId) const;
+    // False for a slot outside 0..3 or a text id without text.
+    bool ShowInfoText(int32_t slot, int32_t textId);
+    void TickInfoTexts(int32_t ms);
+    // Type 1 right edge, 2 left edge, 3 centred; one frame per text id.
+    void AddInfoFrame(int32_t x, int32_t y, int32_t textId, int32_t type);
+    void RemoveInfoFrame(int32_t textId);
+    // A framed dialogue text in the menu-frame style; pauses the game (the frame's closer
+    // resumes it). Nothing without a HUD.
+    void StartInGameDialog(int32_t textId, int32_t type);
+    void SetTimePerChar(int32_t ms) { m_TimePerChar = ms; }
+    const std::map<int32_t, InfoFrameDesc>& GetInfoFrames() const { return m_InfoFrames; }
+    std::map<int32_t, InfoFrameDesc>& InfoFrames() { return m_InfoFrames; }
+    // Builds the HUD's widgets of the frames anew (after a load).
+    void ShowAllInfoFrames();
+
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
     bool m_IsLockTeams = false;
@@ -605,6 +636,9 @@ private:
     bool m_IsSaveHalt = false;
     // Not saved: a game loaded from a cinema scene runs at its saved speed, outside the scene.
     bool m_IsCinemaScope = false;
+    int32_t m_SpeechSoundId = -1;
+    int32_t m_TimePerChar = 88;
+    std::map<int32_t, InfoFrameDesc> m_InfoFrames;
     int32_t m_SavedGameSpeed = 0;
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;

@@ -109,8 +109,10 @@ int32_t CGameEngine::Tick()
         CheckEndGameStatus();
         if (!IsPaused())
             TickTriggerEngines(GAME_STEP_MS);
-        // TODO: the quest-menu key (CheckQuestMenuKey), and for every step but the last the
-        // camera flight, speech and info texts with 50 ms, come with camera flights and dialogs.
+        TickSpeaking(GAME_STEP_MS);
+        TickInfoTexts(GAME_STEP_MS);
+        // TODO: the quest-menu key (CheckQuestMenuKey) and the camera flight of every step but
+        // the last come with camera flights and dialog scripts.
     }
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;

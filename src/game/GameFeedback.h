@@ -4,10 +4,12 @@
 // headless games and tests run without one (every call then does nothing) or with a recorder.
 // Nothing here may change the simulation: a game runs the same with or without it.
 #include "engine/maths/Vector3.h"
+#include "game/GameRecords.h"
 #include "objects/HID.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IGameFeedback {
 public:
@@ -46,4 +48,23 @@ public:
     {
         return 0;
     }
+    // The HUD's scene and dialogue display: id and parameters, no count word (27 letterbox
+    // bars, 30/31 portrait shown/hidden, 32/33 text slot shown/hidden).
+    virtual void SendGuiMessage(const std::vector<int32_t>& /*block*/) {}
+    // The speech stream of a dialogue line: its sound id (-1 none) and its length in ms
+    // (-1 unknown). A missing stream leaves the line's text on screen without sound.
+    virtual int32_t PlaySpeech(int32_t /*textId*/, int32_t& lengthMs)
+    {
+        lengthMs = -1;
+        return -1;
+    }
+    // Length in ms of a line's speech stream, -1 when it has none.
+    virtual int32_t GetSpeechFileLength(int32_t /*textId*/) { return -1; }
+    virtual bool IsSoundPlaying(int32_t /*soundId*/) { return false; }
+    virtual void FadeOutSound(int32_t /*soundId*/, int32_t /*ms*/) {}
+    // A framed text over the game view, one per text id; the HUD builds its widget.
+    virtual void ShowInfoFrame(const InfoFrameDesc& /*desc*/) {}
+    virtual void RemoveInfoFrame(int32_t /*textId*/) {}
+    // A HUD slot's rectangle (design units); false without a HUD.
+    virtual bool GetGuiSlotRect(int32_t /*slot*/, RectRecord& /*rect*/) { return false; }
 };

@@ -1,5 +1,6 @@
 #include "hud/HudFeedback.h"
 
+#include "hud/HudInfo.h"
 #include "hud/InfoMessages.h"
 
 namespace {
@@ -25,4 +26,27 @@ void CHudFeedback::ShowText(int32_t textId, uint32_t colour, int32_t ms)
 int32_t CHudFeedback::ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags)
 {
     return m_Messages.ShowMessage(number, x, z, flags);
+}
+
+void CHudFeedback::SendGuiMessage(const std::vector<int32_t>& block)
+{
+    if (m_Info)
+        m_Info->OnGameMessage(block);
+}
+
+void CHudFeedback::ShowInfoFrame(const InfoFrameDesc& desc)
+{
+    if (m_Info)
+        m_Info->ShowInfoFrame(desc);
+}
+
+void CHudFeedback::RemoveInfoFrame(int32_t textId)
+{
+    if (m_Info)
+        m_Info->RemoveInfoFrame(textId);
+}
+
+bool CHudFeedback::GetGuiSlotRect(int32_t slot, RectRecord& rect)
+{
+    return m_Info && m_Info->GetSlotRect(slot, rect);
 }

@@ -6,6 +6,7 @@
 // Threads: main thread only.
 #include "game/GameFeedback.h"
 
+class CHudInfo;
 class CInfoMessages;
 
 class CHudFeedback : public IGameFeedback {
@@ -40,10 +41,21 @@ public:
         m_Inner.PlayActionSound3D(action, flags, world, guid, variant);
     }
     int32_t ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags) override;
+    int32_t PlaySpeech(int32_t textId, int32_t& lengthMs) override { return m_Inner.PlaySpeech(textId, lengthMs); }
+    int32_t GetSpeechFileLength(int32_t textId) override { return m_Inner.GetSpeechFileLength(textId); }
+    bool IsSoundPlaying(int32_t soundId) override { return m_Inner.IsSoundPlaying(soundId); }
+    void FadeOutSound(int32_t soundId, int32_t ms) override { m_Inner.FadeOutSound(soundId, ms); }
+    // Dialogue blocks and info frames go to the HUD once it is set.
+    void SetHudInfo(CHudInfo* info) { m_Info = info; }
+    void SendGuiMessage(const std::vector<int32_t>& block) override;
+    void ShowInfoFrame(const InfoFrameDesc& desc) override;
+    void RemoveInfoFrame(int32_t textId) override;
+    bool GetGuiSlotRect(int32_t slot, RectRecord& rect) override;
 
     IGameFeedback& GetInner() const { return m_Inner; }
 
 private:
     IGameFeedback& m_Inner;
     CInfoMessages& m_Messages;
+    CHudInfo* m_Info = nullptr;
 };

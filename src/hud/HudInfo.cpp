@@ -3,8 +3,12 @@
 #include "game/GameEngine.h"
 #include "gui/GuiClock.h"
 #include "gui/Widget.h"
+#include "hud/GuiIconTable.h"
 #include "hud/HudFeedback.h"
+#include "hud/InfoFrame.h"
 #include "hud/InfoMessages.h"
+#include "hud/MonologueBox.h"
+#include "hud/ToolbarButton.h"
 #include "hud/MinimapWidget.h"
 #include "hud/StatusBar.h"
 #include "hud/Tooltips.h"
@@ -41,11 +45,32 @@ private:
     uint32_t m_LastMs = 0;
 };
 
+constexpr uint32_t kFrameTextBits = 0x00FFFFFFu;
+constexpr size_t kSceneBlockWords = 6;
+
+// Hears the close buttons of the info frames.
+class CInfoFrameCloser : public CMessageReceiver {
+public:
+    explicit CInfoFrameCloser(CHudInfo& info) : m_Info(info) {}
+    int OnMessage(int32_t* block) override
+    {
+        if (!block || block[0] != TOOLBAR_CLICK || block[1] < 2 || block[2] != CInfoFrame::CLOSE_MESSAGE)
+            return -1;
+        m_Info.OnInfoFrameClosed(int32_t(uint32_t(block[3]) & kFrameTextBits));
+        return 0;
+    }
+
+private:
+    CHudInfo& m_Info;
+};
+
 }  // namespace
 
-CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener)
-    : m_GameEngine(engine), m_Root(root)
+CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener,
+                   CGuiIconTable* icons)
+    : m_GameEngine(engine), m_Root(root), m_IconTable(icons), m_FrameParent(after ? after : &root)
 {
+    m_FrameCloser = std::make_unique<CInfoFrameCloser>(*this);
     m_InfoMessages = std::make_unique<CInfoMessages>(engine);
     m_InfoMessages->m_PlaySound = [](int32_t guid) {
         SoundManager().PlaySoundGUID(guid, kMessageSoundFlags, kMessageSoundGroup, false);
@@ -53,6 +78,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     if (CHandleManager* hm = engine ? engine->GetHandleManager() : nullptr) {
         m_Feedback = std::make_unique<CHudFeedback>(hm->Feedback(), *m_InfoMessages);
         hm->SetGameFeedback(m_Feedback.get());
+        m_Feedback->SetHudInfo(this);
     }
     m_MessageLayer = m_Root.Add(std::make_unique<CInfoMessagesLayer>(*m_InfoMessages), after);
     const GuiRect& s = STATUS_BAR_RECT;
@@ -61,12 +87,17 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     m_Minimap = m_Root.Add(std::make_unique<CMinimapWidget>(m.left, m.top, m.right, m.bottom, engine), after);
     if (listener)
         m_Minimap->AddListener(listener);
+    // Over the game view and its panels, behind the status bar, the minimap and the menus.
+    m_Monologue = m_Root.Add(
+        std::make_unique<CMonologueBox>(GuiRect{0, 0, GUI_DESIGN_WIDTH, GUI_DESIGN_HEIGHT}, icons, engine), after);
+    if (listener)
+        m_Monologue->AddListener(listener);
     // In front of everything, hidden until a button asks for it.
     const GuiRect& t = CTooltipWindow::STANDARD_RECT;
     m_Tooltip = m_Root.Add(std::make_unique<CTooltipWindow>(t.left, t.top, t.right, t.bottom,
                                                             engine ? engine->GetHandleManager() : nullptr, 0));
     for (CWidget* w : {static_cast<CWidget*>(m_StatusBar), static_cast<CWidget*>(m_Minimap),
-                       static_cast<CWidget*>(m_Tooltip), m_MessageLayer})
+                       static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer})
         if (m_Root.GetScreenWidth() > 0)
             w->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
 }
@@ -77,7 +108,13 @@ CHudInfo::~CHudInfo()
     m_Root.DeleteChild(m_Minimap);
     m_Root.DeleteChild(m_Tooltip);
     m_Root.DeleteChild(m_MessageLayer);
+    m_Root.DeleteChild(m_Monologue);
+    for (auto& [id, frame] : m_InfoFrames)
+        if (CWidget* parent = frame->GetParent())
+            parent->DeleteChild(frame);
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (m_Feedback)
+        m_Feedback->SetHudInfo(nullptr);
     if (hm && m_Feedback && &hm->Feedback() == m_Feedback.get())
         hm->SetGameFeedback(&m_Feedback->GetInner());
 }
@@ -100,6 +137,64 @@ bool CHudInfo::OnMessage(const int32_t* block)
     return false;
 }
 
+void CHudInfo::OnGameMessage(const std::vector<int32_t>& block)
+{
+    if (block.empty())
+        return;
+    std::vector<int32_t> padded(block);
+    if (padded.size() < kSceneBlockWords)
+        padded.resize(kSceneBlockWords, 0);
+    m_Monologue->OnMessage(padded.data());
+}
+
+void CHudInfo::ShowInfoFrame(const InfoFrameDesc& desc)
+{
+    RemoveInfoFrame(desc.TextGuid);
+    auto frame = std::make_unique<CInfoFrame>(desc, m_IconTable, m_FrameCloser.get());
+    frame->SetName("Ingame Text");
+    if (m_Root.GetScreenWidth() > 0)
+        frame->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
+    m_InfoFrames[desc.TextGuid] = m_FrameParent->Add(std::move(frame));
+}
+
+void CHudInfo::RemoveInfoFrame(int32_t textId)
+{
+    auto it = m_InfoFrames.find(textId);
+    if (it == m_InfoFrames.end())
+        return;
+    // The frame's own close button may be running: it goes after the current event.
+    if (CWidget* parent = it->second->GetParent())
+        parent->DeleteLater(it->second);
+    m_InfoFrames.erase(it);
+}
+
+CInfoFrame* CHudInfo::FindInfoFrame(int32_t textId) const
+{
+    auto it = m_InfoFrames.find(textId);
+    return it == m_InfoFrames.end() ? nullptr : it->second;
+}
+
+bool CHudInfo::GetSlotRect(int32_t slot, RectRecord& rect) const
+{
+    if (!m_IconTable)
+        return false;
+    const GuiRect r = m_IconTable->GetSlotRect(slot);
+    rect = RectRecord{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
+void CHudInfo::OnInfoFrameClosed(int32_t textId)
+{
+    const CInfoFrame* frame = FindInfoFrame(textId);
+    const bool dialog = frame && (frame->GetDesc().Flags & CInfoFrame::CLOSE_BUTTON);
+    if (m_GameEngine) {
+        m_GameEngine->RemoveInfoFrame(textId);
+        if (dialog && m_GameEngine->GetPauseState())
+            m_GameEngine->ResumeGame();
+    }
+    RemoveInfoFrame(textId);
+}
+
 void CHudInfo::SetVisible(bool visible)
 {
     m_StatusBar->SetVisible(visible && m_StatusBarWanted ? 1 : 0);
@@ -111,6 +206,8 @@ void CHudInfo::SetVisible(bool visible)
 void CHudInfo::ApplySettings(bool statusBar, bool enhancedTooltips, int32_t timePerChar)
 {
     m_InfoMessages->SetTimePerChar(timePerChar);
+    if (m_GameEngine)
+        m_GameEngine->SetTimePerChar(timePerChar);
     m_StatusBarWanted = statusBar;
     m_StatusBar->SetVisible(statusBar ? 1 : 0);
     m_Tooltip->GetTextElement().m_EnhancedTooltips = enhancedTooltips;

@@ -2,16 +2,24 @@
 // The HUD's information widgets of a running game: the status bar along the top, the minimap
 // in the top right corner, the button tooltips and the info messages, put under the root
 // the in-game GUI is given. The in-game GUI listens to the minimap: its clicks move the camera
-// and order the selection. While it lives, the game's info messages come to it.
+// and order the selection. While it lives, the game's info messages come to it, and so do its
+// dialogue lines, portraits and info texts (the monologue box) and its info frames.
 //
 // Threads: main thread only.
 #include "gui/GuiTypes.h"
 
+#include "game/GameRecords.h"
+
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 class CGameEngine;
+class CGuiIconTable;
 class CHudFeedback;
+class CInfoFrame;
+class CMonologueBox;
 class CInfoMessages;
 class CMessageReceiver;
 class CMinimapWidget;
@@ -26,8 +34,10 @@ public:
     static constexpr GuiRect MINIMAP_RECT{GUI_DESIGN_WIDTH - 196, 32, GUI_DESIGN_WIDTH - 4, 224};
 
     // The widgets go under the root, which owns them, right after `after` (the game view, so
-    // that menus stay in front of them; null: at the end); listener hears the minimap.
-    CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener);
+    // that menus stay in front of them; null: at the end); listener hears the minimap and
+    // answers the monologue box. Info frames go under `after` (the game view), else the root.
+    CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener,
+             CGuiIconTable* icons = nullptr);
     ~CHudInfo();
     CHudInfo(const CHudInfo&) = delete;
     CHudInfo& operator=(const CHudInfo&) = delete;
@@ -44,6 +54,17 @@ public:
     CMinimapWidget* GetMinimap() const { return m_Minimap; }
     CTooltipWindow* GetTooltip() const { return m_Tooltip; }
     CInfoMessages* GetInfoMessages() const { return m_InfoMessages.get(); }
+    CMonologueBox* GetMonologueBox() const { return m_Monologue; }
+
+    // The game's dialogue and scene blocks (no count word).
+    void OnGameMessage(const std::vector<int32_t>& block);
+    // One frame per text id: a second one replaces the first.
+    void ShowInfoFrame(const InfoFrameDesc& desc);
+    void RemoveInfoFrame(int32_t textId);
+    CInfoFrame* FindInfoFrame(int32_t textId) const;
+    bool GetSlotRect(int32_t slot, RectRecord& rect) const;
+    // The close button of a frame: the game removes the frame and a paused dialogue goes on.
+    void OnInfoFrameClosed(int32_t textId);
 
 private:
     CGameEngine* m_GameEngine;
@@ -54,5 +75,10 @@ private:
     CStatusBarWidget* m_StatusBar = nullptr;
     CMinimapWidget* m_Minimap = nullptr;
     CTooltipWindow* m_Tooltip = nullptr;
+    CMonologueBox* m_Monologue = nullptr;
+    CGuiIconTable* m_IconTable = nullptr;
+    CWidget* m_FrameParent = nullptr;
+    std::map<int32_t, CInfoFrame*> m_InfoFrames;
+    std::unique_ptr<CMessageReceiver> m_FrameCloser;
     bool m_StatusBarWanted = true;
 };

@@ -51,7 +51,7 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
         // Behind every other widget (the root as sibling puts it first): the menus stay in
         // front of the view and take their clicks.
         m_Root->AddChild(std::move(layer), m_Root);
-        m_HudInfo = std::make_unique<CHudInfo>(engine, *m_Root, m_GameViewLayer, this);
+        m_HudInfo = std::make_unique<CHudInfo>(engine, *m_Root, m_GameViewLayer, this, &m_IconTable);
     } else {
         m_OwnedLayer = std::move(layer);
     }

@@ -1,6 +1,7 @@
 #include "sound/GameSound.h"
 
 #include <cstring>
+#include <string>
 
 #include "sound/SoundManager.h"
 
@@ -22,6 +23,8 @@ constexpr int32_t kPositionalEventFlags = 0x42 | 0x200;
 // Splashes of walking through water.
 constexpr int32_t kWalkEventFlags = 17;
 constexpr int32_t kAnyVariant = -1;
+constexpr int32_t kSpeechFlags = 41;
+constexpr int32_t kSpeechGroup = 2;
 
 int32_t FlagsOfEvent(const std::string& name)
 {
@@ -32,6 +35,33 @@ int32_t FlagsOfEvent(const std::string& name)
 }
 
 }  // namespace
+
+std::string CGameSoundFeedback::SpeechFile(int32_t textId)
+{
+    return "data/sprache/" + std::to_string(textId) + ".ogg";
+}
+
+int32_t CGameSoundFeedback::PlaySpeech(int32_t textId, int32_t& lengthMs)
+{
+    lengthMs = -1;
+    return m_Manager.PlaySpeechStream(SpeechFile(textId), kSpeechFlags, &lengthMs, kSpeechGroup);
+}
+
+int32_t CGameSoundFeedback::GetSpeechFileLength(int32_t textId)
+{
+    const int32_t length = m_Manager.GetFileLength(SpeechFile(textId));
+    return length > 0 ? length : -1;
+}
+
+bool CGameSoundFeedback::IsSoundPlaying(int32_t soundId)
+{
+    return m_Manager.IsSoundPlaying(soundId);
+}
+
+void CGameSoundFeedback::FadeOutSound(int32_t soundId, int32_t ms)
+{
+    m_Manager.FadeOut(soundId, ms, true);
+}
 
 void CGameSoundFeedback::PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags)
 {

@@ -15,6 +15,12 @@ public:
     void PlaySoundEvent(const std::string& name) override;
     void PlaySoundEvent3D(const std::string& name, const Vector3& world) override;
     void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid, int32_t variant) override;
+    // Speech streams are named by text id in their folder.
+    int32_t PlaySpeech(int32_t textId, int32_t& lengthMs) override;
+    int32_t GetSpeechFileLength(int32_t textId) override;
+    bool IsSoundPlaying(int32_t soundId) override;
+    void FadeOutSound(int32_t soundId, int32_t ms) override;
+    static std::string SpeechFile(int32_t textId);
 
 private:
     CSoundManager& m_Manager;

@@ -1,0 +1,296 @@
+// Dialogue lines, info texts and info frames of the running game: how long each stays, what
+// the HUD is told, and when a script's wait for a text ends (its id listed as finished).
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/HandleManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Texts : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t id) const override
+    {
+        auto it = texts.find(id);
+        return it == texts.end() ? std::u16string() : it->second;
+    }
+    bool IsKeyHeld(const char*) const override { return false; }
+    std::map<int32_t, std::u16string> texts;
+};
+
+// What the HUD and the sound side were asked, and a speech stream per text id when given.
+class DialogFeedback : public IGameFeedback {
+public:
+    void SendGuiMessage(const std::vector<int32_t>& block) override { gui.push_back(block); }
+    void PlaySoundEvent(const std::string& name) override { sounds.push_back(name); }
+    int32_t PlaySpeech(int32_t textId, int32_t& lengthMs) override
+    {
+        auto it = speech.find(textId);
+        lengthMs = it == speech.end() ? -1 : it->second;
+        if (it == speech.end() || !soundDevice)
+            return -1;
+        playing = nextId;
+        return nextId++;
+    }
+    int32_t GetSpeechFileLength(int32_t textId) override
+    {
+        auto it = speech.find(textId);
+        return it == speech.end() ? -1 : it->second;
+    }
+    bool IsSoundPlaying(int32_t id) override { return id == playing; }
+    void FadeOutSound(int32_t id, int32_t ms) override { fades.push_back({id, ms}); }
+    void ShowInfoFrame(const InfoFrameDesc& desc) override { frames[desc.TextGuid] = desc; }
+    void RemoveInfoFrame(int32_t textId) override { frames.erase(textId); }
+    bool GetGuiSlotRect(int32_t, RectRecord& rect) override
+    {
+        rect = RectRecord{340, 300, 940, 420};
+        return hud;
+    }
+
+    std::vector<std::vector<int32_t>> gui;
+    std::vector<std::string> sounds;
+    std::map<int32_t, int32_t> speech;
+    std::vector<std::pair<int32_t, int32_t>> fades;
+    std::map<int32_t, InfoFrameDesc> frames;
+    bool soundDevice = true;
+    bool hud = true;
+    int32_t nextId = 7;
+    int32_t playing = -1;
+};
+
+class DialogTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine.GetHandleManager()->SetGameFeedback(&feedback);
+        engine.SetFrontEnd(&texts);
+        engine.SetTimePerChar(100);
+        texts.texts[1] = u"twenty characters...";
+        texts.texts[2] = u"ten chars.";
+        texts.texts[3] = u"four";
+    }
+    void TearDown() override
+    {
+        engine.GetHandleManager()->SetGameFeedback(nullptr);
+        engine.SetFrontEnd(nullptr);
+    }
+    std::vector<int32_t> Finished() const
+    {
+        return std::vector<int32_t>(engine.m_SpeakingTextEvents.begin(), engine.m_SpeakingTextEvents.end());
+    }
+    // Runs ms in steps of 50 while the line lasts; how long it ran.
+    int32_t RunLine()
+    {
+        int32_t ms = 0;
+        while (engine.m_IsTextSpeaking && ms < 100000) {
+            engine.TickSpeaking(50);
+            ms += 50;
+        }
+        return ms;
+    }
+
+    DialogFeedback feedback;
+    Texts texts;
+    CGameEngine engine;
+};
+
+using Block = std::vector<int32_t>;
+
+TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
+{
+    struct Row {
+        const char* name;
+        int32_t speechMs;  // -1 no stream
+        bool soundDevice;
+        int32_t runs;
+    };
+    const Row rows[] = {
+        {"no stream: characters x TimePerChar", -1, true, 2000},
+        {"a stream that plays: its length", 1200, true, 1200},
+        {"a stream without sound device: half again its length", 1200, false, 1800},
+    };
+    for (const Row& row : rows) {
+        feedback.speech.clear();
+        if (row.speechMs >= 0)
+            feedback.speech[1] = row.speechMs;
+        feedback.soundDevice = row.soundDevice;
+        feedback.playing = -1;
+        engine.ShowDlgText(1, 0);
+        // The sound stops on its own once its time is over.
+        int32_t ms = 0;
+        while (engine.m_IsTextSpeaking && ms < 100000) {
+            if (ms + 50 >= row.speechMs)
+                feedback.playing = -1;
+            engine.TickSpeaking(50);
+            ms += 50;
+        }
+        EXPECT_EQ(ms, row.runs) << row.name;
+        EXPECT_EQ(Finished(), (std::vector<int32_t>{1})) << row.name;
+        engine.m_SpeakingTextEvents.RemoveAll();
+    }
+}
+
+TEST_F(DialogTexts, TheLineShowsAndHidesInItsDialogueSlot)
+{
+    engine.ShowDlgText(2, 1);
+    EXPECT_EQ(feedback.gui, (std::vector<Block>{{32, 1, 2, -1}}));
+    RunLine();
+    EXPECT_EQ(feedback.gui.back(), (Block{33, 1}));
+}
+
+TEST_F(DialogTexts, ALineStillSpeakingOutlivesItsCounter)
+{
+    feedback.speech[3] = 100;
+    engine.ShowDlgText(3, 0);
+    for (int i = 0; i < 10; ++i)
+        engine.TickSpeaking(50);
+    EXPECT_TRUE(engine.m_IsTextSpeaking);
+    feedback.playing = -1;
+    engine.TickSpeaking(50);
+    EXPECT_FALSE(engine.m_IsTextSpeaking);
+}
+
+TEST_F(DialogTexts, ANewLineReportsTheCutOffOneAtOnceAndItselfOnlyWhenItEnds)
+{
+    feedback.speech[1] = 5000;
+    engine.ShowDlgText(1, 0);
+    engine.ShowDlgText(2, 0);
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{1}));
+    ASSERT_EQ(feedback.fades.size(), 1u);
+    EXPECT_EQ(feedback.fades[0], (std::pair<int32_t, int32_t>{7, 2000}));
+    RunLine();
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(DialogTexts, NeitherSpeechNorTextShowsNothing)
+{
+    engine.ShowDlgText(99, 0);
+    EXPECT_FALSE(engine.m_IsTextSpeaking);
+    EXPECT_TRUE(feedback.gui.empty());
+}
+
+TEST_F(DialogTexts, AShownLineNoLongerCountsAsFinishedAndReportsAreConsumedOneByOne)
+{
+    engine.m_SpeakingTextEvents.AddTail(2);
+    engine.m_SpeakingTextEvents.AddTail(2);
+    EXPECT_TRUE(engine.RemoveSpeakingTextEvent(2));
+    EXPECT_TRUE(engine.IsSpeakingTextEvent(2));
+    engine.ShowDlgText(2, 0);
+    EXPECT_FALSE(engine.IsSpeakingTextEvent(2));
+    EXPECT_FALSE(engine.RemoveSpeakingTextEvent(2));
+}
+
+TEST_F(DialogTexts, AnInfoFrameLineEndsWithItsFrame)
+{
+    engine.AddInfoFrame(10, 20, 2, 0);
+    engine.ShowDlgText(2, 4);
+    EXPECT_TRUE(feedback.gui.empty());
+    RunLine();
+    EXPECT_TRUE(feedback.frames.empty());
+    EXPECT_TRUE(engine.GetInfoFrames().empty());
+}
+
+TEST_F(DialogTexts, SpeechLengthFromTheStreamElseTheText)
+{
+    feedback.speech[3] = 4321;
+    EXPECT_EQ(engine.GetSpeechLength(3), 4321);
+    EXPECT_EQ(engine.GetSpeechLength(2), 1000);
+    EXPECT_EQ(engine.GetSpeechLength(99), 0);
+}
+
+TEST_F(DialogTexts, InfoTextsRunOneAndAHalfTimesTheirTextInTheirSlot)
+{
+    EXPECT_FALSE(engine.ShowInfoText(4, 2));
+    EXPECT_FALSE(engine.ShowInfoText(-1, 2));
+    EXPECT_FALSE(engine.ShowInfoText(0, 99));
+    EXPECT_TRUE(feedback.gui.empty());
+    ASSERT_TRUE(engine.ShowInfoText(1, 2));
+    EXPECT_EQ(engine.m_ShowInfoTimer[1], 1500);
+    EXPECT_EQ(feedback.gui, (std::vector<Block>{{32, 3, 2, -1}}));
+    EXPECT_EQ(feedback.sounds, (std::vector<std::string>{"SFX_TEXT"}));
+    EXPECT_EQ(std::vector<int32_t>(engine.m_InfoHistory.begin(), engine.m_InfoHistory.end()), (std::vector<int32_t>{2}));
+    for (int i = 0; i < 29; ++i)
+        engine.TickInfoTexts(50);
+    EXPECT_TRUE(Finished().empty());
+    engine.TickInfoTexts(50);
+    EXPECT_EQ(feedback.gui.back(), (Block{33, 3}));
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(DialogTexts, AnInfoTextInABusySlotReportsTheOldOneAndRestarts)
+{
+    engine.ShowInfoText(0, 2);
+    engine.TickInfoTexts(500);
+    engine.ShowInfoText(0, 3);
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{2}));
+    EXPECT_EQ(engine.m_ShowInfoTimer[0], 600);
+    EXPECT_EQ(engine.m_ShowInfoTextID[0], 3);
+}
+
+TEST_F(DialogTexts, CinemaModeHidesEveryInfoTextAtTheNextTick)
+{
+    engine.ShowInfoText(0, 2);
+    engine.ShowInfoText(3, 1);
+    engine.SetCinemaScope(true);
+    EXPECT_EQ(feedback.gui.back(), (Block{27, 1}));
+    engine.TickInfoTexts(50);
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(engine.m_ShowInfoTimer[0], 0);
+    EXPECT_EQ(engine.m_ShowInfoTimer[3], 0);
+    engine.SetCinemaScope(false);
+    EXPECT_EQ(feedback.gui.back(), (Block{27, 0}));
+}
+
+TEST_F(DialogTexts, PortraitsGoToTheHudInWhiteWithTheirFrame)
+{
+    engine.ShowPortrait(1, 5, 3);
+    engine.HidePortrait(1);
+    EXPECT_EQ(feedback.gui, (std::vector<Block>{{30, 1, 5, -1, 3, -1}, {31, 1}}));
+}
+
+TEST_F(DialogTexts, InfoFramesOnePerTextWithTheirTypesEdge)
+{
+    struct Row {
+        int32_t type;
+        int32_t flags;
+    };
+    const Row rows[] = {{0, 0x40}, {1, 0x41}, {2, 0x42}, {3, 0x440}, {7, 0x40}};
+    for (const Row& row : rows) {
+        engine.AddInfoFrame(10, 20, 2, row.type);
+        ASSERT_EQ(feedback.frames.size(), 1u);
+        const InfoFrameDesc& d = feedback.frames.at(2);
+        EXPECT_EQ(d.Flags, row.flags) << row.type;
+        EXPECT_EQ(d.Extent, (RectRecord{10, 20, 110, 120}));
+        EXPECT_EQ(d.Background, "data/gifcon/infoframe.bkg");
+        EXPECT_EQ(d.TextFlags, 7);
+        EXPECT_EQ(d.TextFont, "InfoFrame");
+        EXPECT_EQ(d.TextColor, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(engine.GetInfoFrames().size(), 1u);
+    engine.RemoveInfoFrame(2);
+    EXPECT_TRUE(feedback.frames.empty());
+    engine.RemoveInfoFrame(2);
+}
+
+TEST_F(DialogTexts, AnInGameDialogPausesTheGameInTheMenuFrameStyle)
+{
+    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    feedback.hud = false;
+    engine.StartInGameDialog(3, 1);
+    EXPECT_TRUE(feedback.frames.empty());
+    EXPECT_FALSE(engine.GetPauseState());
+    feedback.hud = true;
+    engine.StartInGameDialog(3, 1);
+    ASSERT_EQ(feedback.frames.count(3), 1u);
+    EXPECT_EQ(feedback.frames.at(3).Flags, 0x251);
+    EXPECT_EQ(feedback.frames.at(3).Extent, (RectRecord{340, 300, 940, 420}));
+    EXPECT_TRUE(engine.GetPauseState());
+    EXPECT_EQ(engine.m_InfoHistory.GetCount(), 1);
+}
+
+}  // namespace
