@@ -49,17 +49,8 @@ constexpr int32_t I = CCommandGroup::PARAM_INT;
 constexpr int32_t F = CCommandGroup::PARAM_FLOAT;
 constexpr int32_t S = CCommandGroup::PARAM_STRING;
 
-struct ParamEntry {
-    const char* name;
-    int32_t type;
-};
-struct CommandEntry {
-    const char* name;
-    std::initializer_list<ParamEntry> params;
-};
-
 // Registration order is the command number: keep the rows in the order of the enum above.
-const CommandEntry kGameCommands[] = {
+const CCommandGroup::CommandRow kGameCommands[] = {
     {"pause", {}},
     {"resume", {}},
     {"setspeed", {{"gamespeed", I}}},
@@ -194,11 +185,7 @@ CDispatcherGameEngine::CDispatcherGameEngine(const std::string& name, CGameEngin
     : CCommandGroup(name), m_GameEngine(engine), m_Gui(gui), m_SaveFolder(std::move(saveFolder))
 {
     using namespace game_group;
-    for (const CommandEntry& command : kGameCommands) {
-        AddCommand(command.name, static_cast<int32_t>(command.params.size()));
-        for (const ParamEntry& param : command.params)
-            AddParam(param.name, param.type);
-    }
+    AddCommands(kGameCommands);
 }
 
 void CDispatcherGameEngine::Post(std::vector<int32_t> block) const

@@ -42,19 +42,10 @@ enum HandleCommand : int32_t {
 constexpr int32_t I = CCommandGroup::PARAM_INT;
 constexpr int32_t S = CCommandGroup::PARAM_STRING;
 
-struct ParamEntry {
-    const char* name;
-    int32_t type;
-};
-struct CommandEntry {
-    const char* name;
-    std::initializer_list<ParamEntry> params;
-};
-
 constexpr const char* kInOrOut = "in = 0 | out = 1";
 
 // Registration order is the command number: keep the rows in the order of the enum above.
-const CommandEntry kHandleCommands[] = {
+const CCommandGroup::CommandRow kHandleCommands[] = {
     {"showhandleinfo", {{"HID", S}, {"More", I}}},
     {"showdebugpoints", {{"Mode", I}}},
     {"activateHandleassert", {{"On", I}}},
@@ -132,7 +123,7 @@ constexpr int32_t kUpgradeBitLists = 10;
 constexpr int32_t kFlushEveryCommand = 1;
 constexpr uint32_t kPingColour = 0xc8ff0000;
 constexpr int32_t kPingRings = 1;
-constexpr uint32_t kAllLogLevels = LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG;
+constexpr uint32_t kTraceLogLevels = LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DEBUG;
 constexpr const char* kNoHandle = "no handle selected";
 constexpr const char* kNoFittingUnit = "Keine Passende Einheit selektiert";
 constexpr const char* kCannotOpen = "error couldn\xB4t open file";
@@ -151,11 +142,7 @@ CHandleCommandGroup::CHandleCommandGroup(const std::string& name, CGameEngine* e
     : CCommandGroup(name), m_GameEngine(engine), m_Services(std::move(services))
 {
     using namespace hm_group;
-    for (const CommandEntry& command : kHandleCommands) {
-        AddCommand(command.name, static_cast<int32_t>(command.params.size()));
-        for (const ParamEntry& param : command.params)
-            AddParam(param.name, param.type);
-    }
+    AddCommands(kHandleCommands);
 }
 
 CHandle* CHandleCommandGroup::FirstSelected() const
@@ -405,7 +392,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         return "Fertig.";
     case kSetTraceFilterToSelectedHandle:
         if (m_Services.console)
-            m_Services.console->SetLogFilter(kAllLogLevels, first ? first->GetHID() : -1);
+            m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);
         if (!first)
             return "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert.";
         return Format("Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(first->GetHID()));

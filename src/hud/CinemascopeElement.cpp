@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kBarColour = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr int32_t kInfoTextTop = 50;
 constexpr int32_t kInfoTextLeft = 15;
 constexpr int32_t kInfoTextBottom = 256;
@@ -271,7 +271,7 @@ void CCinemascopeElement::DrawBarTexture(CIconSet* icons, int y)
         return;
     const int count = ScaleX(GUI_DESIGN_WIDTH) / size.x;
     for (int i = 0; i < count; ++i)
-        icons->DrawIcon(GuiPoint{i * size.x, y}, 0, kWhite, 1.0f, 1.0f);
+        icons->DrawIcon(GuiPoint{i * size.x, y}, 0, kOpaqueWhite, 1.0f, 1.0f);
 }
 
 void CCinemascopeElement::DrawText(int i, const TextSlot& slot)

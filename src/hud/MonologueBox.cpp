@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 constexpr int32_t kDialogSlots = 2;
-constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 CMonologueBox::CMonologueBox(const GuiRect& rect, CGuiIconTable* icons, CGameEngine* engine)
@@ -45,7 +45,7 @@ int32_t CMonologueBox::SlideTop(int32_t from, int32_t to, uint32_t t)
     // The ease's last millisecond truncates one unit short of the target; the slide ends there.
     if (t >= SLIDE_MS - 1)
         return to;
-    const double ease = (std::cos(kPi * (1.0 + double(t) / SLIDE_MS)) + 1.0) / 2.0;
+    const double ease = (std::cos(std::numbers::pi * (1.0 + double(t) / SLIDE_MS)) + 1.0) / 2.0;
     return from + int32_t(std::trunc(double(to - from) * ease));
 }
 

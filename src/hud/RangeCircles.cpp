@@ -11,13 +11,13 @@
 #include "render/terrain/Terrain.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
 constexpr float kRadToDeg = 57.295776f;
 constexpr float kDegToRad = 0.017453292f;
-constexpr float kPi = 3.14159265f;
 // Segments per radian: 48 for a full turn.
 constexpr float kSegmentsPerRadian = 7.639437f;
 constexpr int32_t kQuarterTurn = 90;
@@ -71,7 +71,7 @@ void CRangeCircles::DrawRing(CRenderDevice& device, const CPoint3D& centre, Fixe
 {
     if (inner >= outer || halfWidth == 0 || m_CellWidth <= 0.0f)
         return;
-    float start = -kPi, span = 2.0f * kPi;
+    float start = -std::numbers::pi_v<float>, span = 2.0f * std::numbers::pi_v<float>;
     if (direction != -1 && halfWidth != -1) {
         const float dir = float(direction) * kDegToRad, half = float(halfWidth) * kDegToRad;
         start = dir - half;

@@ -64,6 +64,15 @@ void CCommandGroup::AddParam(const std::string& name, int32_t type)
     p.type = type;
 }
 
+void CCommandGroup::AddCommands(std::span<const CommandRow> rows)
+{
+    for (const CommandRow& row : rows) {
+        AddCommand(row.name, static_cast<int32_t>(row.params.size()));
+        for (const ParamRow& param : row.params)
+            AddParam(param.name, param.type);
+    }
+}
+
 void CCommandGroup::AddSubGroup(std::unique_ptr<CCommandGroup> group)
 {
     if (!group || group->GetName().empty())

@@ -4,8 +4,10 @@
 // "cd". A derived group registers its commands in its constructor and runs them by number.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ public:
     // A name registered before changes nothing (its parameters then go nowhere).
     void AddCommand(const std::string& name, int32_t paramCount);
     void AddParam(const std::string& name, int32_t type);
+    // A whole table at once; the row's place is the command's number.
+    struct ParamRow {
+        const char* name;
+        int32_t type;
+    };
+    struct CommandRow {
+        const char* name;
+        std::initializer_list<ParamRow> params;
+    };
+    void AddCommands(std::span<const CommandRow> rows);
 
     // The group owns its sub-groups; an empty name is not entered, an equal name replaced.
     void AddSubGroup(std::unique_ptr<CCommandGroup> group);

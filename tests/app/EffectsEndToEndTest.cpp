@@ -71,25 +71,6 @@ TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
     EXPECT_GT(ChangedShare(start, walked, x0, y0, x1, y1), 0.02) << "they left";
 }
 
-// Console input as a player types it: one key a pass, Shift held for the characters that need it
-// on a US keyboard. Returns the pass after the last key.
-int TypeLine(std::string& script, int pass, const std::string& text)
-{
-    auto at = [&](int p, const std::string& command) { script += std::to_string(p) + " " + command + "\n"; };
-    for (char c : text) {
-        const std::string shifted = c == '(' ? "9" : c == ')' ? "0" : c == '"' ? "'" : "";
-        if (shifted.empty()) {
-            at(pass++, std::string("key ") + c);
-            continue;
-        }
-        at(pass++, "keydown Left Shift");
-        at(pass++, "key " + shifted);
-        at(pass++, "keyup Left Shift");
-    }
-    at(pass++, "key Return");
-    return pass;
-}
-
 // The saved text of the first house of the west camp, burning at `fire` (0..10000) with its hit
 // points at `percent` of the most it can have.
 std::string WithBurningHouse(std::string text, int fire, int percent)
@@ -160,7 +141,8 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 
     // The level as it starts, saved from the console.
     std::string save = std::to_string(p) + " screenshot start.bmp\n" + std::to_string(p + 2) + " key F12\n";
-    const int saved = TypeLine(save, p + 8, "serialize(\"start.sav\",1)");
+    int saved = p + 8;
+    save += TypedLine("serialize(\"start.sav\",1)", saved);
     save += std::to_string(saved + 5) + " quit\n";
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), save, level, std::chrono::seconds(240)), 0);
     std::string text;
@@ -172,7 +154,8 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     ASSERT_TRUE(WriteFile(folder.Absolute() / "savegame" / "falling.sav", WithBurningHouse(text, 6000, 1)));
 
     std::string script = std::to_string(p) + " key F12\n";
-    int pass = TypeLine(script, p + 6, "serialize(\"burning.sav\",0)");
+    int pass = p + 6;
+    script += TypedLine("serialize(\"burning.sav\",0)", pass);
     auto at = [&](int n, const std::string& command) { script += std::to_string(n) + " " + command + "\n"; };
     at(pass + 2, "keydown Left Ctrl");
     at(pass + 3, "key F12");
@@ -188,7 +171,8 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     at(loaded + 10, std::string("click right ") + kGround);
     at(loaded + 60, "screenshot ordered.bmp");
     at(loaded + 62, "key F12");
-    pass = TypeLine(script, loaded + 68, "serialize(\"falling.sav\",0)");
+    pass = loaded + 68;
+    script += TypedLine("serialize(\"falling.sav\",0)", pass);
     at(pass + 2, "keydown Left Ctrl");
     at(pass + 3, "key F12");
     at(pass + 4, "keyup Left Ctrl");

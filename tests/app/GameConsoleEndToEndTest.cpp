@@ -20,27 +20,6 @@ namespace {
 
 constexpr int kGameSettled = 60;
 
-// Script lines that type text (no blanks) key by key from pass on, with Shift for the shifted
-// characters of a US keyboard, then Return; pass ends after the last line.
-std::string TypeLine(const std::string& text, int& pass)
-{
-    static const char kPlain[] = "1234567890-=[]\\;',./`";
-    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
-    std::string script;
-    auto line = [&](const std::string& what) { script += std::to_string(pass++) + " " + what + "\n"; };
-    for (char c : text) {
-        if (const char* shifted = std::strchr(kShifted, c); shifted && c) {
-            line("keydown Left Shift");
-            line(std::string("key ") + kPlain[shifted - kShifted]);
-            line("keyup Left Shift");
-        } else {
-            line(std::string("key ") + c);
-        }
-    }
-    line("key Return");
-    return script;
-}
-
 class GameConsoleEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,15 +41,15 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     int pass = kGameSettled;
     std::string script = std::to_string(pass++) + " key F12\n";
     pass += 5;
-    script += TypeLine("game/pause", pass);
-    script += TypeLine("/game/ki/pauseki(2)", pass);
-    script += TypeLine("game/listplayers", pass);
+    script += TypedLine("game/pause", pass);
+    script += TypedLine("/game/ki/pauseki(2)", pass);
+    script += TypedLine("game/listplayers", pass);
     // The handle manager's group, and files saved into the savegame folder that a fresh game
     // folder does not have yet.
-    script += TypeLine("game/hm/showinfos", pass);
-    script += TypeLine("game/hm/serialize(\"handles.txt\",1)", pass);
-    script += TypeLine("serialize(\"whole.sav\",1)", pass);
-    script += TypeLine("writelog(\"answers.txt\")", pass);
+    script += TypedLine("game/hm/showinfos", pass);
+    script += TypedLine("game/hm/serialize(\"handles.txt\",1)", pass);
+    script += TypedLine("serialize(\"whole.sav\",1)", pass);
+    script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 20) + " screenshot console.bmp\n";
     script += std::to_string(pass + 25) + " quit\n";
     const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};

@@ -20,26 +20,6 @@ namespace {
 constexpr int kDlgSettled = 80;
 constexpr int kDlgWidth = 800, kDlgHeight = 600;
 
-// Keys that type text (no blanks) on a US keyboard from pass on, then Return.
-std::string DlgTypeLine(const std::string& text, int& pass)
-{
-    static const char kPlain[] = "1234567890-=[]\\;',./`";
-    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
-    std::string script;
-    auto line = [&](const std::string& what) { script += std::to_string(pass++) + " " + what + "\n"; };
-    for (char c : text) {
-        if (const char* shifted = std::strchr(kShifted, c); shifted && c) {
-            line("keydown Left Shift");
-            line(std::string("key ") + kPlain[shifted - kShifted]);
-            line("keyup Left Shift");
-        } else {
-            line(std::string("key ") + c);
-        }
-    }
-    line("key Return");
-    return script;
-}
-
 // Share of pixels in the rectangle that differ clearly between the pictures.
 double DlgChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
 {
@@ -105,13 +85,13 @@ TEST_F(HudInfoDialogEndToEnd, DialogueLineInfoTextFrameAndAScenesBarsWithAPortra
     std::string script = std::to_string(pass++) + " screenshot before.bmp\n";
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
-    script += DlgTypeLine("game/addinfoframe(16103,100,400)", pass);
-    script += DlgTypeLine("game/showinfotext(1,16101)", pass);
-    script += DlgTypeLine("game/showdlgtext(0,16100)", pass);
+    script += TypedLine("game/addinfoframe(16103,100,400)", pass);
+    script += TypedLine("game/showinfotext(1,16101)", pass);
+    script += TypedLine("game/showdlgtext(0,16100)", pass);
     pass += 12;
     script += std::to_string(pass++) + " screenshot dialogue.bmp\n";
-    script += DlgTypeLine("game/cinemascope(1)", pass);
-    script += DlgTypeLine("game/showportrait(0,1,1)", pass);
+    script += TypedLine("game/cinemascope(1)", pass);
+    script += TypedLine("game/showportrait(0,1,1)", pass);
     pass += 12;
     script += std::to_string(pass++) + " screenshot scene.bmp\n";
     script += std::to_string(pass + 5) + " quit\n";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -143,4 +144,23 @@ std::string RealGameLog(const fs::path& folder)
             return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
     return std::string();
+}
+
+std::string TypedLine(const std::string& text, int& pass)
+{
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    std::string script;
+    auto line = [&](const std::string& what) { script += std::to_string(pass++) + " " + what + "\n"; };
+    for (char c : text) {
+        if (const char* shifted = std::strchr(kShifted, c); shifted && c) {
+            line("keydown Left Shift");
+            line(std::string("key ") + kPlain[shifted - kShifted]);
+            line("keyup Left Shift");
+        } else {
+            line(std::string("key ") + c);
+        }
+    }
+    line("key Return");
+    return script;
 }

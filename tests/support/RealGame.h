@@ -44,3 +44,6 @@ int RunRealGameScript(const std::filesystem::path& folder, const std::string& sc
                       std::chrono::milliseconds timeout);
 // The text of the log file the game wrote into folder; empty when there is none.
 std::string RealGameLog(const std::filesystem::path& folder);
+// Script lines that type text as a player does, one key a pass from pass on, Shift held for the
+// shifted characters of a US keyboard, then Return; pass ends after the last line.
+std::string TypedLine(const std::string& text, int& pass);
