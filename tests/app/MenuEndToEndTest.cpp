@@ -37,30 +37,6 @@ double FrameShare(const Picture& p, int left, int top, int right, int bottom)
     return all ? double(frame) / double(all) : 0.0;
 }
 
-// An input script in design coordinates (1280 x 1024), scaled to the window.
-class Script {
-public:
-    Script& At(int pass, const std::string& command)
-    {
-        m_Text << pass << " " << command << "\n";
-        return *this;
-    }
-    Script& Click(int pass, int x, int y, int width = kWidth, int height = kHeight)
-    {
-        return At(pass, "click left " + std::to_string(x * width / 1280) + " " + std::to_string(y * height / 1024));
-    }
-    Script& Type(int pass, const std::string& letters)
-    {
-        for (size_t i = 0; i < letters.size(); ++i)
-            At(pass + int(i), std::string("key ") + letters[i]);
-        return *this;
-    }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostringstream m_Text;
-};
-
 // The game from its start page; the volumes are kept by the sound system, which needs a
 // device, if only the null one.
 int RunMenus(const fs::path& folder, const std::string& script, int frameLimit)
@@ -89,7 +65,7 @@ protected:
 TEST_F(MenuEndToEnd, ProfileSkirmishSaveLeaveLoadAndQuit)
 {
     const int p = kStartPage;
-    Script s;
+    MenuInputScript s(kWidth, kHeight);
     // Pages slide for 150 ms; a page change (slide out, then in) is over within 20 passes.
     s.At(p, "screenshot start.bmp").Click(p + 5, 640, 384);              // single player: no profile yet
     s.Type(p + 40, "ANNA").Click(p + 46, 640, 326);                       // name, create
@@ -169,7 +145,7 @@ TEST_F(MenuEndToEnd, ProfileSkirmishSaveLeaveLoadAndQuit)
 TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
 {
     const int p = kStartPage;
-    Script s;
+    MenuInputScript s(kWidth, kHeight);
     s.Click(p + 5, 640, 464);                                  // options
     s.Click(p + 45, 260, 324);                                 // sound
     s.Click(p + 85, 1170, 318);                                // music far right

@@ -24,30 +24,6 @@ constexpr int kStartPage = 470;
 // Game passes after the start click: the level loads, then some seconds of game time.
 constexpr int kPlayPasses = 900;
 
-// Design coordinates (1280 x 1024) scaled to the window.
-class MenuScript {
-public:
-    MenuScript& At(int pass, const std::string& command)
-    {
-        m_Text << pass << " " << command << "\n";
-        return *this;
-    }
-    MenuScript& Click(int pass, int x, int y)
-    {
-        return At(pass, "click left " + std::to_string(x * kWidth / 1280) + " " + std::to_string(y * kHeight / 1024));
-    }
-    MenuScript& Type(int pass, const std::string& letters)
-    {
-        for (size_t i = 0; i < letters.size(); ++i)
-            At(pass + int(i), std::string("key ") + letters[i]);
-        return *this;
-    }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostringstream m_Text;
-};
-
 } // namespace skirmish_ai_e2e
 
 TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
@@ -62,7 +38,7 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
     folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE " +
                                    std::to_string(kWidth) + "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
     const int p = kStartPage;
-    MenuScript s;
+    MenuInputScript s(kWidth, kHeight);
     s.Click(p + 5, 640, 384);                          // single player: no profile yet
     s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
     s.Click(p + 62, 533, 664);                         // ok

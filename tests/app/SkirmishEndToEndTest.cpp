@@ -20,31 +20,6 @@ constexpr int kSkirmishHeight = 480;
 // The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
 constexpr int kSkirmishStartPage = 470;
 
-// Design coordinates (1280 x 1024) scaled to the window.
-class SkirmishScript {
-public:
-    SkirmishScript& At(int pass, const std::string& command)
-    {
-        m_Text << pass << " " << command << "\n";
-        return *this;
-    }
-    SkirmishScript& Click(int pass, int x, int y)
-    {
-        return At(pass, "click left " + std::to_string(x * kSkirmishWidth / 1280) + " " +
-                            std::to_string(y * kSkirmishHeight / 1024));
-    }
-    SkirmishScript& Type(int pass, const std::string& letters)
-    {
-        for (size_t i = 0; i < letters.size(); ++i)
-            At(pass + int(i), std::string("key ") + letters[i]);
-        return *this;
-    }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    std::ostringstream m_Text;
-};
-
 // The demo data, with a defeat rule file of the test's own in place of the demo set's: in a
 // skirmish a player loses when it holds none of two types nobody has.
 void WriteGameFolder(const ScratchFolder& folder)
@@ -77,7 +52,7 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
     folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kSkirmishWidth) +
                                    "\nSCREEN_YSIZE " + std::to_string(kSkirmishHeight) + "\n");
     const int p = kSkirmishStartPage;
-    SkirmishScript s;
+    MenuInputScript s(kSkirmishWidth, kSkirmishHeight);
     s.Click(p + 5, 640, 384);                          // single player: no profile yet
     s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
     s.Click(p + 62, 533, 664);                         // ok

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -47,3 +48,31 @@ std::string RealGameLog(const std::filesystem::path& folder);
 // Script lines that type text as a player does, one key a pass from pass on, Shift held for the
 // shifted characters of a US keyboard, then Return; pass ends after the last line.
 std::string TypedLine(const std::string& text, int& pass);
+
+// An input script for the menus, whose pages are laid out in design coordinates (1280 x 1024)
+// and scaled to the window; a click may name another window size (after a resolution change).
+class MenuInputScript {
+public:
+    MenuInputScript(int width, int height) : m_Width(width), m_Height(height) {}
+    MenuInputScript& At(int pass, const std::string& command)
+    {
+        m_Text << pass << " " << command << "\n";
+        return *this;
+    }
+    MenuInputScript& Click(int pass, int x, int y) { return Click(pass, x, y, m_Width, m_Height); }
+    MenuInputScript& Click(int pass, int x, int y, int width, int height)
+    {
+        return At(pass, "click left " + std::to_string(x * width / 1280) + " " + std::to_string(y * height / 1024));
+    }
+    MenuInputScript& Type(int pass, const std::string& letters)
+    {
+        for (size_t i = 0; i < letters.size(); ++i)
+            At(pass + int(i), std::string("key ") + letters[i]);
+        return *this;
+    }
+    std::string Text() const { return m_Text.str(); }
+
+private:
+    int m_Width, m_Height;
+    std::ostringstream m_Text;
+};
