@@ -14,12 +14,15 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "game/GameServices.h"
+#include "hud/HudInfo.h"
+#include "hud/InfoMessages.h"
 #include "hud/IngameGui.h"
 #include "input/KICommandGroup.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
+#include "render/world/WorldRender.h"
 
 namespace {
 namespace game_group {
@@ -171,6 +174,40 @@ constexpr int32_t kGuiSelectNextTypeGroup = 384;
 constexpr int32_t kGuiShowBuildMenu = 298;
 constexpr int32_t kBuildMenuPanelBase = 180;
 constexpr int32_t kGuiShowPortraitGuid = 385;
+constexpr int32_t kConsoleTextKind = 2;
+constexpr uint32_t kConsoleTextColour = 0xFFFFFFFFu;
+constexpr int32_t kConsoleTextMs = 10000;
+
+// The world's switch bit of each "render..." command.
+uint32_t RenderMaskBit(int32_t commandId)
+{
+    switch (commandId) {
+    case kRenderTerrain:
+        return RENDERMASK_SPLAT;
+    case kRenderWater:
+        return RENDERMASK_WATER;
+    case kRenderEffects:
+        return RENDERMASK_EFFECTS;
+    default:
+        return RENDERMASK_OBJECTS;
+    }
+}
+
+const char* InfoMessageAnswer(int32_t shown)
+{
+    switch (shown) {
+    case CInfoMessages::SHOW_NONE:
+        return "not exist";
+    case CInfoMessages::SHOW_NOW:
+        return "Ok";
+    case CInfoMessages::SHOW_QUEUED:
+        return "cached";
+    case CInfoMessages::SHOW_DROPPED:
+        return "ignored";
+    default:
+        return "not defined";
+    }
+}
 
 std::string Number(int32_t value)
 {
@@ -198,6 +235,12 @@ void CDispatcherGameEngine::SendToGui(std::vector<int32_t> block) const
 {
     if (m_Gui)
         m_Gui->OnMessage(block.data());
+}
+
+CInfoMessages* CDispatcherGameEngine::InfoMessages() const
+{
+    CHudInfo* info = m_Gui ? m_Gui->GetHudInfo() : nullptr;
+    return info ? info->GetInfoMessages() : nullptr;
 }
 
 std::string CDispatcherGameEngine::ListPlayers() const
@@ -293,6 +336,22 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         if (handles)
             handles->SetFogShowMode(-1);
         return std::string();
+    case kRenderTerrain:
+    case kRenderWater:
+    case kRenderEffects:
+    case kRenderObjects:
+        if (CWorldRender* world = game.GetWorldRender()) {
+            const uint32_t bit = RenderMaskBit(commandId);
+            world->m_RenderMask = a != 0 ? world->m_RenderMask | bit : world->m_RenderMask & ~bit;
+        }
+        return std::string();
+    case kPlayNationMusic:
+        game.PlayNationMusic(a);
+        return std::string();
+    case kShowText:
+        if (CInfoMessages* messages = InfoMessages())
+            messages->ShowTextById(kConsoleTextKind, a, kConsoleTextColour, kConsoleTextMs);
+        return std::string();
     case kSetPlayerCam:
         Post({PCMD_SET_AKT_PLAYER, 1, a});
         Post({PCMD_SET_AKT_PLAYER, 1, a});
@@ -341,6 +400,25 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kEndGame:
         Post({PCMD_SET_GAME_END_STATUS, 2, a, b});
         return "ok";
+    case kFreeFly:
+        if (IGameCamera* camera = game.GetCamera())
+            camera->SetFreeFly(a != 0);
+        return a != 0 ? "Freefly on." : "Freefly off";
+    case kIgMsg: {
+        CInfoMessages* messages = InfoMessages();
+        int32_t y = 0, flags = 0;
+        GetIntParam(2, y);
+        GetIntParam(3, flags);
+        return InfoMessageAnswer(messages ? messages->ShowMessage(a, b, y, static_cast<uint32_t>(flags)) : CInfoMessages::SHOW_NONE);
+    }
+    case kShowHeightmap:
+        if (CWorldRender* world = game.GetWorldRender())
+            world->m_IsShowHeightmap = a < 0 ? !world->m_IsShowHeightmap : a != 0;
+        return std::string();
+    case kToggleShowBBox:
+        if (CWorldRender* world = game.GetWorldRender())
+            world->m_IsShowBBox = !world->m_IsShowBBox;
+        return std::string();
     case kRandomCounter:
         return Number(game.GetRandomIndex());
     case kScheich:

@@ -9,6 +9,7 @@
 
 class CGameEngine;
 class CIngameGui;
+class CInfoMessages;
 
 class CDispatcherGameEngine : public CCommandGroup {
 public:
@@ -24,6 +25,8 @@ private:
     std::string SerializeEngine();
     void Post(std::vector<int32_t> block) const;
     void SendToGui(std::vector<int32_t> block) const;
+    // The HUD's info messages; null without a GUI.
+    CInfoMessages* InfoMessages() const;
 
     CGameEngine* m_GameEngine;
     CIngameGui* m_Gui;

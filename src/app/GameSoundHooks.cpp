@@ -53,13 +53,10 @@ void AttachGameSound(CGameEngine& game)
 void StartGameSound(CGameEngine& game)
 {
     SoundManager().SetAmbientsPaused(false);
-    auto* music = static_cast<CMusicBox*>(game.GetMusicBox());
     const CPlayer* player = game.GetAktPlayer();
     // A player who turned the music off hears no nation music.
-    if (music && player && SoundManager().GetVolume(SOUND_GROUP_MUSIC) > 0) {
-        music->SelectNation(player->GetNationID());
-        music->RestartMusic();
-    }
+    if (player && SoundManager().GetVolume(SOUND_GROUP_MUSIC) > 0)
+        game.PlayNationMusic(player->GetNationID());
 }
 
 void UpdateGameSound(CGameEngine& game)

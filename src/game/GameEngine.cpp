@@ -71,6 +71,14 @@ void CGameEngine::SetMusicBox(std::unique_ptr<IGameMusic> musicBox)
     m_MusicBox = std::move(musicBox);
 }
 
+void CGameEngine::PlayNationMusic(int32_t nation)
+{
+    if (!m_MusicBox)
+        return;
+    m_MusicBox->SelectNation(nation);
+    m_MusicBox->RestartMusic();
+}
+
 void CGameEngine::SetClock(std::function<int32_t()> clock)
 {
     m_Clock = clock ? std::move(clock) : std::function<int32_t()>([] { return CClock::GetTimeMs(); });

@@ -173,6 +173,8 @@ public:
     IGameCamera* GetCamera() const { return m_Camera.get(); }
     void SetMusicBox(std::unique_ptr<IGameMusic> musicBox);
     IGameMusic* GetMusicBox() const { return m_MusicBox.get(); }
+    // The nation's music from its first track (nothing without a music box).
+    void PlayNationMusic(int32_t nation);
     void SetNetwork(IGameNetwork* network) { m_NetComEngine = network; }
     IGameNetwork* GetNetwork() const { return m_NetComEngine; }
     void SetFrontEnd(IGameFrontEnd* frontEnd) { m_FrontEnd = frontEnd; }

@@ -88,6 +88,9 @@ public:
         return 0;
     }
     virtual void StopFlight() {}
+    // Free flight: no ground following and no limits; turns move the point looked at.
+    virtual void SetFreeFly(bool on) { (void)on; }
+    virtual bool IsFreeFly() const { return false; }
 };
 
 // The music box (CMusicBox in sound/). Owned by the game engine once handed over; saved as
@@ -97,6 +100,9 @@ public:
     // Attack points gathered over the last cycle drive the battle music.
     virtual void SetAttackPoints(int32_t points) = 0;
     virtual void Tick(int32_t realMs) = 0;
+    // The nation's pool of tracks, played from its start.
+    virtual void SelectNation(int32_t nation) = 0;
+    virtual void RestartMusic() = 0;
 };
 
 // The lockstep of a network game (CNetComEngine in net/). Not owned.

@@ -27,6 +27,7 @@ bool CIconSet::Init(const std::string& file, int cellWidth, int cellHeight, bool
     m_CellWidth = cellWidth;
     m_CellHeight = cellHeight;
     m_Format32 = format32;
+    m_LoadFailed = false;
     if (cellWidth <= 0 || cellHeight <= 0) {
         Logger().Warning("Iconset %s: ung\xFCltige Zellgr\xF6\xDF" "e %d x %d\n", file.c_str(), cellWidth, cellHeight);
         return false;
@@ -43,9 +44,14 @@ bool CIconSet::Load()
         return false;
     if (m_Texture && m_Device == device)
         return true;
+    // A missing or broken picture is asked for once per device, not at every frame that
+    // draws an icon of it (each try logs).
+    if (m_Device == device && m_LoadFailed)
+        return false;
     // A texture of another device (tests build several) is not ours to draw with.
     m_Texture = nullptr;
     m_Device = device;
+    m_LoadFailed = true;
     CTextureCache& cache = device->GetTextureCache();
     m_Texture = m_Format32 ? cache.GetTextureWithFormat(m_File, D3DFMT_A8R8G8B8, false, 1, 0)
                            : cache.GetTexture(m_File, false, 1, 0);
@@ -58,6 +64,7 @@ bool CIconSet::Load()
         m_Texture = nullptr;
         return false;
     }
+    m_LoadFailed = false;
     const int columns = int(tw) / m_CellWidth;
     const int rows = int(th) / m_CellHeight;
     m_CellCount = columns * rows;

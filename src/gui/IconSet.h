@@ -42,6 +42,7 @@ public:
 private:
     TextureEntry* m_Texture = nullptr;
     CRenderDevice* m_Device = nullptr; // the device the texture belongs to
+    bool m_LoadFailed = false;         // the last try on m_Device found no usable picture
     std::vector<float> m_CellOrigins; // u, v per cell
     int m_CellWidth = 0;
     int m_CellHeight = 0;

@@ -76,8 +76,8 @@ public:
     float GetAppliedFogStart() const { return m_AppliedFogStart; }
     float GetAppliedFogEnd() const { return m_AppliedFogEnd; }
     bool IsLocked() const { return m_Locked; }
-    bool IsFreeFly() const { return m_FreeFly; }
-    void SetFreeFly(bool on) { m_FreeFly = on; }
+    bool IsFreeFly() const override { return m_FreeFly; }
+    void SetFreeFly(bool on) override { m_FreeFly = on; }
     void SetConstrained(bool on) { m_Constrained = on; }
 
     float GetDistance() const;

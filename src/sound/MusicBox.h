@@ -34,8 +34,8 @@ public:
     void Tick(int32_t elapsedMs) override;
 
     void SetPool(int32_t index);
-    void SelectNation(int32_t nation);
-    void RestartMusic();
+    void SelectNation(int32_t nation) override;
+    void RestartMusic() override;
     void PlayMusicFile(const std::string& file);
     void Stop();
     void SetAttackMusicFile(const std::string& file);

@@ -9,7 +9,9 @@
 #include "game/GameServices.h"
 #include "game/Player.h"
 #include "hud/IngameGui.h"
+#include "input/KVTCamera.h"
 #include "objects/PlayerCommandIds.h"
+#include "render/world/WorldRender.h"
 #include "support/ScratchFolder.h"
 
 #include <filesystem>
@@ -68,6 +70,10 @@ TEST_F(GameCommands, Answers)
         {"GetGuidCount(0, 4711)", "0"},
         {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
         {"showRaster(1)", "showRaster: nicht verf\xFCgbar"},
+        {"FreeFly(1)", "Freefly on."},  // no camera yet: only the answer
+        {"FreeFly(0)", "Freefly off"},
+        {"igmsg(3, 10, 10, 0)", "not exist"},  // no GUI: no messages
+        {"showText(17100)", ""},
         {"Enable3DFog(-1)", "Enable3DFog: nicht verf\xFCgbar"},
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"setspeed", params + "setspeed(int gamespeed)"},
@@ -148,6 +154,63 @@ TEST_F(GameCommands, ResourceCheatOnlyOutsideNetworkGames)
     m_Network.network = true;
     EXPECT_EQ(Run("scheich"), "ok");
     EXPECT_TRUE(m_Network.posted.empty());
+}
+
+class HeardMusic : public IGameMusic {
+public:
+    void SetAttackPoints(int32_t) override {}
+    void Tick(int32_t) override {}
+    void SelectNation(int32_t nation) override { calls.push_back("nation " + std::to_string(nation)); }
+    void RestartMusic() override { calls.push_back("restart"); }
+    bool Serialize(CTextArchive&) override { return true; }
+    std::vector<std::string> calls;
+};
+
+TEST_F(GameCommands, DisplaySwitchesCameraFlightAndMusic)
+{
+    m_Engine.AttachRenderContext(nullptr);
+    CWorldRender& world = *m_Engine.GetWorldRender();
+    const struct {
+        const char* line;
+        uint32_t mask;
+    } switches[] = {
+        {"renderterrain(0)", RENDERMASK_ALL & ~RENDERMASK_SPLAT},
+        {"renderwater(0)", RENDERMASK_ALL & ~(RENDERMASK_SPLAT | RENDERMASK_WATER)},
+        {"rendereffects(0)", RENDERMASK_OBJECT_EXTRAS | RENDERMASK_OBJECTS},
+        {"renderobjects(0)", RENDERMASK_OBJECT_EXTRAS},
+        {"renderterrain(2)", RENDERMASK_OBJECT_EXTRAS | RENDERMASK_SPLAT},
+        {"renderobjects(1)", RENDERMASK_OBJECT_EXTRAS | RENDERMASK_SPLAT | RENDERMASK_OBJECTS},
+    };
+    for (const auto& c : switches) {
+        EXPECT_EQ(Run(c.line), "") << c.line;
+        EXPECT_EQ(world.m_RenderMask, c.mask) << c.line;
+    }
+    const struct {
+        const char* line;
+        bool heightmap, boxes;
+    } views[] = {
+        {"ShowHeightmap(1)", true, false}, {"ShowHeightmap(-1)", false, false}, {"ShowHeightmap(-1)", true, false},
+        {"ShowHeightmap(0)", false, false}, {"ToggleShowBBox", false, true},    {"ToggleShowBBox", false, false},
+    };
+    for (const auto& c : views) {
+        Run(c.line);
+        EXPECT_EQ(world.m_IsShowHeightmap, c.heightmap) << c.line;
+        EXPECT_EQ(world.m_IsShowBBox, c.boxes) << c.line;
+    }
+
+    auto camera = std::make_unique<CKVTCamera>();
+    CKVTCamera* view = camera.get();
+    m_Engine.SetCamera(std::move(camera));
+    EXPECT_EQ(Run("FreeFly(5)"), "Freefly on.");
+    EXPECT_TRUE(view->IsFreeFly());
+    EXPECT_EQ(Run("FreeFly(0)"), "Freefly off");
+    EXPECT_FALSE(view->IsFreeFly());
+
+    auto music = std::make_unique<HeardMusic>();
+    HeardMusic* heard = music.get();
+    m_Engine.SetMusicBox(std::move(music));
+    EXPECT_EQ(Run("playnationmusic(2)"), "");
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"nation 2", "restart"}));
 }
 
 TEST_F(GameCommands, SettingsMembers)

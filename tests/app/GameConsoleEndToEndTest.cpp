@@ -44,6 +44,9 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     script += TypedLine("game/pause", pass);
     script += TypedLine("/game/ki/pauseki(2)", pass);
     script += TypedLine("game/listplayers", pass);
+    script += TypedLine("game/freefly(1)", pass);
+    script += TypedLine("game/freefly(0)", pass);
+    script += TypedLine("game/igmsg(0,40,40,0)", pass);
     // The handle manager's group, and files saved into the savegame folder that a fresh game
     // folder does not have yet.
     script += TypedLine("game/hm/showinfos", pass);
@@ -62,7 +65,9 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     const std::string lines = text.str();
     // Each answer follows its command, with the group path in front of the command.
     for (const char* expected : {"/>game/pause\nSpiel angehalten\n", "/>/game/ki/pauseki(2)\nOk\n",
-                                 "/>game/listplayers\nSpieler 0: ", "/>game/hm/showinfos\nDiscoveredHandles: ",
+                                 "/>game/listplayers\nSpieler 0: ", "/>game/freefly(1)\nFreefly on.\n",
+                                 "/>game/freefly(0)\nFreefly off\n", "/>game/igmsg(0,40,40,0)\nOk\n",
+                                 "/>game/hm/showinfos\nDiscoveredHandles: ",
                                  "/>game/hm/serialize(\"handles.txt\",1)\nok\n", "/>serialize(\"whole.sav\",1)\nok\n"}) {
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n---\n" << lines;
     }

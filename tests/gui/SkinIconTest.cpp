@@ -297,6 +297,28 @@ TEST(IconSets, AlphaOfSixteenAndThirtyTwoBitTexels)
     EXPECT_EQ(thirtyTwo->GetAlpha(16, 0), 0); // outside the texture
 }
 
+TEST(IconSets, AMissingPictureIsLookedForOnceNotAtEveryDraw)
+{
+    guitest::DeviceScope scope;
+    ScratchFolder folder("gui_icons_missing");
+    CIconSet* icons = C2DResourceCache::GetIconSet(folder.File("fehlt.tga"), 16, 16, false);
+    ASSERT_NE(icons, nullptr);
+    LogCapture log;
+    QuadRecorder rec;
+    for (int frame = 0; frame < 5; ++frame)
+        icons->DrawIconPart(GuiRect{0, 0, 16, 16}, nullptr, 0, 0xFFFFFFFF, 1.0f);
+    EXPECT_TRUE(rec.quads.empty());
+    const size_t firstTry = log.Count(LOG_WARNING);
+    EXPECT_GE(firstTry, 1u);
+    icons->DrawIconPart(GuiRect{0, 0, 16, 16}, nullptr, 0, 0xFFFFFFFF, 1.0f);
+    EXPECT_EQ(log.Count(LOG_WARNING), firstTry) << log.All();
+    // Once the picture is there, a set made anew for it draws.
+    ASSERT_TRUE(guitest::WriteTga(folder.File("fehlt.tga"), 16, 16, [](int, int) { return 0xFFFFFFFFu; }));
+    ASSERT_TRUE(icons->Init(folder.File("fehlt.tga"), 16, 16, false));
+    icons->DrawIconPart(GuiRect{0, 0, 16, 16}, nullptr, 0, 0xFFFFFFFF, 1.0f);
+    EXPECT_EQ(rec.quads.size(), 1u);
+}
+
 TEST(PictureLists, LinesOfNumberTextFile)
 {
     CPictureList list;
