@@ -364,12 +364,34 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         if (!IsBareFileName(s) || s.empty())
             return "error loading " + s + "!";
         return game.AddFlowControl(s) ? "ok" : "error loading " + s + "!";
+    case kGetGuidCountInArea: {
+        std::string area;
+        GetStringParam(2, area);
+        return Number(game.GetGuidCountInArea(a, b, area));
+    }
+    case kIsAreaInSight: {
+        std::string area;
+        GetStringParam(1, area);
+        return game.IsAreaInSight(a, area, 0) ? "inSight" : "not inSight";
+    }
     case kGetGuidCount:
         return Number(game.CountUnits(a, b));
     case kCenterCameraOnArea:
         GetStringParam(1, s);
         game.MoveCameraToArea(0, s);
         return "ok";
+    case kAddAreaView:
+    case kRemoveAreaView: {
+        std::string area;
+        GetStringParam(1, area);
+        if (commandId == kAddAreaView)
+            game.AddAreaView(a, area);
+        else
+            game.RemoveAreaView(a, area);
+        return "ok";
+    }
+    case kTestBuildable:
+        return game.TestBuildable(a, static_cast<GUID>(b)) ? "buildable" : "not buildable";
     case kGetWaterPart:
         return Number(game.GetWaterPart());
     case kSetAttackPoints:

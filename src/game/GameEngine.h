@@ -299,6 +299,16 @@ public:
     int32_t CountUnits(int32_t player, int32_t targetId) const;
     int32_t GetPlayerResource(int32_t player, int32_t resource) const;
     bool HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const;
+    // ---- area services of scripts and the console (GameEngineAreaServices.cpp) ----
+    // The list's objects inside the area that match the target id; 0 without rule or area.
+    int32_t GetGuidCountInArea(int32_t list, int32_t targetId, const std::string& area) const;
+    // Mode 0: some cell of the area is seen now; mode 1: discovered; other modes false.
+    bool IsAreaInSight(int32_t player, const std::string& area, int32_t mode) const;
+    // The player sees the area for good, until the view is removed.
+    void AddAreaView(int32_t player, const std::string& area);
+    void RemoveAreaView(int32_t player, const std::string& area);
+    // Whether the player may produce the GUID now (button, lock, requirements, costs).
+    bool TestBuildable(int32_t player, GUID guid) const;
     Vector3 m_CameraOffset{0.0f, 1400.0f, -1400.0f};
     Vector3 m_MovementViewOffset{0.0f, 5000.0f, 0.0f};
     bool m_IsMovementView = false;

@@ -14,6 +14,7 @@
 #include "path/PathPlanner.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
+#include "script/Area.h"
 #include "script/GameChecker.h"
 
 #include <cmath>
@@ -199,6 +200,9 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
         m_NoShadowRects.push_back(SArea{rect.left, rect.top, rect.right + 1, rect.bottom + 1});
     } else {
         m_Areas[TrimWldLine(name)] = rect;
+        // The permanent area views of the fog of war look their areas up by name.
+        if (m_HandleManager)
+            m_HandleManager->DefineNamedArea(TrimWldLine(name), CellRect{rect.left, rect.top, rect.right, rect.bottom});
     }
 }
 

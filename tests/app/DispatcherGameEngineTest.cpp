@@ -74,6 +74,12 @@ TEST_F(GameCommands, Answers)
         {"FreeFly(0)", "Freefly off"},
         {"igmsg(3, 10, 10, 0)", "not exist"},  // no GUI: no messages
         {"showText(17100)", ""},
+        // No level: no areas, nothing to build.
+        {"GetGuidCountInArea(0, 5101, \"furt\")", "0"},
+        {"IsAreaInSight(0, \"furt\")", "not inSight"},
+        {"AddAreaView(0, \"furt\")", "ok"},
+        {"RemoveAreaView(0, \"furt\")", "ok"},
+        {"TestBuildable(0, 5201)", "not buildable"},
         {"Enable3DFog(-1)", "Enable3DFog: nicht verf\xFCgbar"},
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"setspeed", params + "setspeed(int gamespeed)"},

@@ -202,6 +202,49 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     EXPECT_EQ(hm.GetGuidCount(0, 9002), 15);
 }
 
+TEST_F(DemoLevel, TheLevelsAreasAnswerCountsSightAndViews)
+{
+    CGameEngine engine;
+    LoadWholeLevel(engine, kDemoLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    // Each camp holds its own player's house, soldiers and workers.
+    const struct {
+        int32_t list, target;
+        const char* area;
+        int32_t count;
+    } counts[] = {
+        {0, kHouse, "Westlager", 1}, {1, kHouse, "ostlager", 1}, {0, kSoldier, "Westlager", 10},
+        {0, kWorker, "Westlager", 5}, {1, kWorker, "Westlager", 0}, {0, 0, "Westlager", 0},
+        {0, kWorker, "Nirgendwo", 0},
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ(engine.GetGuidCountInArea(c.list, c.target, c.area), c.count) << c.list << " " << c.area;
+
+    auto run = [&hm]() {
+        for (int step = 0; step < 20; ++step)
+            hm.DoGameTick(100);
+    };
+    run();
+    EXPECT_TRUE(engine.IsAreaInSight(0, "Westlager", 0));
+    EXPECT_FALSE(engine.IsAreaInSight(0, "Ostlager", 0));
+    EXPECT_FALSE(engine.IsAreaInSight(0, "Ostlager", 1));
+    EXPECT_FALSE(engine.IsAreaInSight(0, "Westlager", 2));  // no such mode
+    EXPECT_FALSE(engine.IsAreaInSight(0, "Nirgendwo", 0));
+    // A permanent view of the other camp, and taken away again: what was seen stays discovered.
+    engine.AddAreaView(0, "Ostlager");
+    run();
+    EXPECT_TRUE(engine.IsAreaInSight(0, "Ostlager", 0));
+    engine.RemoveAreaView(0, "Ostlager");
+    run();
+    EXPECT_FALSE(engine.IsAreaInSight(0, "Ostlager", 0));
+    EXPECT_TRUE(engine.IsAreaInSight(0, "Ostlager", 1));
+
+    EXPECT_TRUE(engine.TestBuildable(0, kHouse));
+    EXPECT_FALSE(engine.TestBuildable(0, 4711));  // no build button
+    EXPECT_FALSE(engine.TestBuildable(9, kHouse));
+}
+
 TEST_F(DemoLevel, LoadsTheSameTwice)
 {
     CGameEngine first;
