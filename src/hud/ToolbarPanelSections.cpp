@@ -52,8 +52,6 @@ constexpr int32_t kMinimapSlotBase = 100111;
 constexpr int32_t kMinimapMessages[4] = {573, 571, 570, 576};
 constexpr int32_t kMinimapModeMessage = 573;
 
-enum : int32_t { STATE_ACTIVE = 1, STATE_UNAVAILABLE = 3, STATE_HIDDEN = 4 };
-
 void SendState(CWidget& tree, int32_t message, int32_t state)
 {
     int32_t block[] = {BUTTON_SET_STATE, 2, message, state};
@@ -156,7 +154,7 @@ void CToolbarPanel::FillPatternSection()
         const bool locked = IsButtonLocked(*hm, player, kPatternKindButtons[i - 1]);
         button->SetVisible(locked ? 0 : 1);
         if (!locked)
-            SendState(*button, kPatternKindButtons[i - 1], has ? STATE_ACTIVE : STATE_UNAVAILABLE);
+            SendState(*button, kPatternKindButtons[i - 1], has ? CToolbarButton::STATE_ACTIVE : CToolbarButton::STATE_UNAVAILABLE);
     }
 }
 
@@ -180,14 +178,14 @@ void CToolbarPanel::FillBannerSection()
     const bool locked = IsButtonLocked(*hm, player, kBannerLockButton);
     for (const ButtonDef& record : *toolbar) {
         const int32_t m = record.buttonMsg;
-        int32_t state = STATE_HIDDEN;
+        int32_t state = CToolbarButton::STATE_HIDDEN;
         if (!locked) {
             if (m == kBannerLockButton)
-                state = STATE_ACTIVE;
+                state = CToolbarButton::STATE_ACTIVE;
             else if (m == kBannerLeaderButton)
-                state = leader ? STATE_ACTIVE : STATE_UNAVAILABLE;
+                state = leader ? CToolbarButton::STATE_ACTIVE : CToolbarButton::STATE_UNAVAILABLE;
             else if (std::find(std::begin(kBannerFormations), std::end(kBannerFormations), m) != std::end(kBannerFormations))
-                state = !leader ? STATE_HIDDEN : (m == formation ? STATE_UNAVAILABLE : STATE_ACTIVE);
+                state = !leader ? CToolbarButton::STATE_HIDDEN : (m == formation ? CToolbarButton::STATE_UNAVAILABLE : CToolbarButton::STATE_ACTIVE);
         }
         SendState(*section, m, state);
     }

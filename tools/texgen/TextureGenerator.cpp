@@ -893,7 +893,9 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed >= 1 && seed <= 8;
     if (pattern == "DIGIT")
         return seed <= 9;
-    if (pattern == "PICTO" || pattern == "POINTER")
+    if (pattern == "PICTO")
+        return seed <= 9;
+    if (pattern == "POINTER")
         return seed <= 7;
     if (pattern == "PORTRAIT")
         return seed <= 9;
