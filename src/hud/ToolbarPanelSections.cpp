@@ -59,6 +59,8 @@ void SendState(CWidget& tree, int32_t message, int32_t state)
 }
 
 constexpr GUID kTaxBuildingGuids[] = {1740, 2740, 3740};
+// The trading behaviour's query of its tax level: the message after the one that sets it.
+constexpr int32_t kTaxLevelQuery = PMSG_TRADING_SET_TAXLEVEL + 0x100;
 
 }  // namespace
 
@@ -71,7 +73,7 @@ int32_t TaxValueOf(const CHandleManager& hm, int32_t player)
         if (!h || std::find(std::begin(kTaxBuildingGuids), std::end(kTaxBuildingGuids), h->m_GUID) == std::end(kTaxBuildingGuids))
             continue;
         // A building without the trading behaviour answers nothing (-1): no tax.
-        const int32_t level = h->SendMessage(CMessageBlock(PMSG_TRADING_GET_TAXLEVEL, {}));
+        const int32_t level = h->SendMessage(CMessageBlock(kTaxLevelQuery, {}));
         return level < 0 ? 0 : level;
     }
     return 0;
