@@ -3,8 +3,14 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/Matrix4.h"
 #include "game/GameEngine.h"
+#include "objects/ButtonMouseMode.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
+#include "objects/VisualProxy.h"
 #include "objects/TargetDefinitions.h"
+#include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 
@@ -59,6 +65,42 @@ bool CGameHudPicking::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y,
     if (!camera.Device())
         return false;
     return m_GameEngine->GetHandleManager()->FindMouseTarget(result, x, y, player);
+}
+
+int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definition, int32_t x, int32_t y,
+                                                 int32_t player)
+{
+    CHudCameraScope camera(m_GameEngine);
+    if (!camera.Device())
+        return HID_INVALID;
+    // The pick groups of the mouse-target search; in each the last object hit that the target
+    // chain takes for the player answers, the first group with an answer wins.
+    CHandleManager& hm = *m_GameEngine->GetHandleManager();
+    MatchRule chain = definition.m_TargetRules;
+    chain.m_Player = player;
+    float best = RENDER_PICK_FAR;
+    float bestCentre = RENDER_PICK_FAR;
+    auto group = [&](const std::vector<CHandle*>& list, auto&& accepts) {
+        HID found = HID_INVALID;
+        for (CHandle* handle : list)
+            if (accepts(*handle) && PickHandleTest(*handle, x, y, best, bestCentre) && handle->Match(chain, player, nullptr))
+                found = handle->GetHID();
+        return found;
+    };
+    auto walker = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
+    auto building = [](const CHandle& h) { return h.HasProperty(PROPERTY_BUILDING, true); };
+    const std::vector<CHandle*>& dynamic = hm.GetDynamicRenderList();
+    const std::vector<CHandle*>& fixed = hm.GetStaticRenderList();
+    HID hid = group(dynamic, [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); });
+    if (hid == HID_INVALID)
+        hid = group(dynamic, [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); });
+    if (hid == HID_INVALID)
+        hid = group(dynamic, [&](const CHandle& h) { return !walker(h); });
+    if (hid == HID_INVALID)
+        hid = group(fixed, building);
+    if (hid == HID_INVALID)
+        hid = group(fixed, [&](const CHandle& h) { return !building(h); });
+    return hid;
 }
 
 void CGameHudPicking::SelectInScreenRect(const GuiRect& rect, int32_t list)

@@ -17,12 +17,16 @@ class CHandle;
 class CRenderContext;
 class CRenderDevice;
 struct MouseTarget;
+class CButtonMouseMode;
 
 class IHudPicking {
 public:
     virtual ~IHudPicking() = default;
     virtual CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) = 0;
     virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
+    // The object under the point that the definition's target chain takes for the player; -1
+    // (HID_INVALID) when none does.
+    virtual int32_t PickTargetForDefinition(const CButtonMouseMode& definition, int32_t x, int32_t y, int32_t player) = 0;
     // The list's objects inside the frame join the selection.
     virtual void SelectInScreenRect(const GuiRect& rect, int32_t list) = 0;
     // False when the ray under the point meets no ground of the map (sky, past the edge).
@@ -34,6 +38,7 @@ public:
     explicit CGameHudPicking(CGameEngine* engine) : m_GameEngine(engine) {}
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) override;
     bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
+    int32_t PickTargetForDefinition(const CButtonMouseMode& definition, int32_t x, int32_t y, int32_t player) override;
     void SelectInScreenRect(const GuiRect& rect, int32_t list) override;
     bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override;
 

@@ -15,6 +15,7 @@
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "sound/SoundManager.h"
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ constexpr const char* kIconsFile = "data/gifcon/icons.ini";
 constexpr int32_t kBuildMenuFrameSlot = 100001;
 constexpr int32_t kStartSections = 0x141;
 constexpr int32_t kBuildMenuRefreshMs = 500;
+constexpr int32_t kTaxSoundFlags = 18;
+constexpr int32_t kTaxSoundGroup = 1;
 
 }  // namespace
 
@@ -38,6 +41,7 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
     : m_GameEngine(engine), m_CommandController(std::make_unique<CCommandController>(engine, this)), m_Root(root),
       m_Picking(std::make_unique<CGameHudPicking>(engine))
 {
+    m_PlayEventSound = [](const std::string& name) { SoundManager().PlayEventSound(name, kTaxSoundFlags, kTaxSoundGroup, false); };
     m_IconTable.LoadSlots(kSlotsFile);
     m_IconTable.LoadIcons(kIconsFile);
     auto layer = std::make_unique<CGameViewLayer>(1);

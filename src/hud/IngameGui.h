@@ -8,8 +8,6 @@
 // Orders leave only through the command controller or as player commands posted through the
 // game's network service; nothing here changes the simulation.
 //
-// TODO(hud): status bar, tooltips, minimap, range circles, target and pattern modes.
-//
 // Threads: main thread only.
 #include "gui/GuiTypes.h"
 #include "gui/MessageReceiver.h"
@@ -27,6 +25,8 @@
 class CBuildMenuPanel;
 class CBuildingPlacementLayer;
 class CRangeCircles;
+class CTargetOrderLayer;
+class CTargetPickLayer;
 class CGameEngine;
 class CGameViewLayer;
 class CHudInfo;
@@ -97,6 +97,20 @@ public:
     bool TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation);
     void PlaceBuilding(int32_t x, int32_t y, int32_t guid, int32_t rotation);
     int32_t GetPlacementMessage() const { return m_PlacementMsg; }
+
+    // The target layers (IngameGuiTargets.cpp): a TARGET button's mode and the target pick.
+    void StartTargetOrder(int32_t message, bool execute, uint32_t flags);
+    void EndTargetOrder();
+    void OnTargetChosen(const int32_t* block);
+    void EnterTargetPick(bool on);
+    void LeaveTargetPick();
+    void PostTargetPick();
+    // The tax slider's value: a sound for up or down from the second change on, then the command.
+    void SetTaxRate(int32_t value);
+    // Event sounds of the HUD; the sound manager's unless a test puts its own in.
+    std::function<void(const std::string&)> m_PlayEventSound;
+    CTargetOrderLayer* GetTargetOrderLayer() const { return m_TargetOrderLayer; }
+    CTargetPickLayer* GetTargetPickLayer() const { return m_TargetPickLayer; }
     bool GetToolbarHold() const { return m_ToolbarHold; }
 
     // The build menu (IngameGuiBuildMenu.cpp).
@@ -189,6 +203,9 @@ private:
     bool m_ToolbarHold = false;
     CBuildingPlacementLayer* m_BuildingLayer = nullptr;
     int32_t m_PlacementMsg = -1;
+    CTargetOrderLayer* m_TargetOrderLayer = nullptr;
+    CTargetPickLayer* m_TargetPickLayer = nullptr;
+    int32_t m_LastTaxRate = -1;
     uint32_t m_LastBuildMenuRefresh = 0;
     std::unique_ptr<CRangeCircles> m_RangeCircles;
 };

@@ -14,6 +14,7 @@
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "hud/MousePointer.h"
+#include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/WorkerPoolPanel.h"
@@ -47,6 +48,9 @@ constexpr float kPlacementFixedOne = 4096.0f;
 constexpr float kPlacementGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kPlacementRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr int32_t kBuildingClickWords = 11;
+constexpr int32_t kTargetPickMessage = 330;
+// The section mask of a tax building: its slider sets the tax.
+constexpr int32_t kTaxSections = 0x507;
 
 ButtonDef GuiRecord(int32_t word, int32_t message, uint32_t flags)
 {
@@ -145,6 +149,14 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             PlaceBuilding(p(0), p(1), p(2), p(3));
         return 0;
     case PLACEMENT_CANCELLED: LeavePlacementMode(); return 0;
+    case GUINOTIFY_PANEL:
+        if (m_Toolbar && count >= 1)
+            m_Toolbar->SetOverlayMode(p(0));
+        return 0;
+    case TARGET_CHOSEN: OnTargetChosen(block); return 0;
+    case TARGET_CANCELLED: EndTargetOrder(); return 0;
+    case TARGET_PICKED: PostTargetPick(); return 0;
+    case TARGET_PICK_CANCELLED: LeaveTargetPick(); return 0;
     case MSG_MENU_OPEN:
         if (!m_BuildMenuFrame)
             return 0;
@@ -172,12 +184,22 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             Post({PCMD_SET_WORKER_RATES, 4, p(0), p(1), p(2), Player()});
         return 0;
     case GUIMSG_SLIDER_DIRECT:
-        // Only the worker slider of the economy section speaks for the player here.
+        // The worker slider of the economy section or the tax slider of a tax building.
         if (count >= 1 && m_ToolbarSectionMask == kEconomySections)
             Post({PCMD_SET_WORKER_RATIO, 2, std::clamp(p(0), 0, 100), Player()});
+        else if (count >= 1 && m_ToolbarSectionMask == kTaxSections)
+            SetTaxRate(std::clamp(p(0), 0, 100));
         return 0;
     default: return -1;
     }
+}
+
+void CIngameGui::SetTaxRate(int32_t value)
+{
+    if (m_LastTaxRate >= 0 && value != m_LastTaxRate && m_PlayEventSound)
+        m_PlayEventSound(value > m_LastTaxRate ? "SFX_STEUERSCHRAUBEHOCH" : "SFX_STEUERSCHRAUBERUNTER");
+    m_LastTaxRate = value;
+    Post({PCMD_SET_TAX, 2, Player(), value});
 }
 
 void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
@@ -231,10 +253,16 @@ void CIngameGui::OnButtonCommand(int32_t message, bool execute, uint32_t flags)
         m_CommandController->HandleGuiCommand(GuiRecord(0, message, flags), true);
         return;
     }
-    if (kind != KIND_BUILD && kind != KIND_ONLYONCE) {
-        // TODO(hud): target orders, the target pick and the pattern tool's buttons.
+    if (kind == KIND_TARGET) {
+        StartTargetOrder(message, execute, flags);
         return;
     }
+    if (kind != KIND_BUILD && kind != KIND_ONLYONCE) {
+        if (message == kTargetPickMessage)
+            EnterTargetPick(execute);
+        return;
+    }
+    LeaveTargetPick();
     LeavePlacementMode();
     if (execute)
         m_PlacementMsg = message;

@@ -104,6 +104,9 @@ void CToolbarPanel::BuildSections()
             }
             break;
         case SECTION_ECONOMY: BuildEconomySection(*s); break;
+        case SECTION_PATTERN: BuildPatternSection(*s); break;
+        case SECTION_BANNER: BuildBannerSection(*s); break;
+        case SECTION_TAX: BuildTaxSection(*s); break;
         case SECTION_STATUS:
             for (size_t b = 0; b < 3; ++b) {
                 const ButtonDef def = MakeButtonDef(kStatusMessages[b], KIND_DIRECT);
@@ -114,6 +117,7 @@ void CToolbarPanel::BuildSections()
         default: break;
         }
     }
+    BuildMinimapButtons();
 }
 
 void CToolbarPanel::SetMode(int32_t mask)
@@ -154,19 +158,22 @@ void CToolbarPanel::Refresh(int32_t mask)
     if (!First())
         m_ShownGuid = 0;
     const int32_t shown = mask & m_Mode;
-    // TODO(hud): the pattern, banner and tax sections are filled once their widgets (pattern tool,
-    // banner formations, tax slider and the tax building's answer) exist.
+    if (shown & SECTION_PATTERN)
+        FillPatternSection();
     if (shown & SECTION_LIST)
         FillSelectionList();
     if (shown & SECTION_COMMANDS)
         FillCommandSection();
+    if (shown & SECTION_BANNER)
+        FillBannerSection();
     if (shown & SECTION_ECONOMY)
         FillEconomySection();
     if (shown & SECTION_INFO)
         FillInfoSection();
     if (shown & SECTION_STATUS)
         FillStatusSection();
-
+    if (shown & SECTION_TAX)
+        FillTaxSection();
 }
 
 bool CToolbarPanel::OnMessage(int32_t* block)
@@ -175,6 +182,10 @@ bool CToolbarPanel::OnMessage(int32_t* block)
         return false;
     if (block[0] == MSG_SET_MODE && block[1] >= 1) {
         SetMode(block[2]);
+        return true;
+    }
+    if (block[0] == MSG_OVERLAY_MODE && block[1] >= 1) {
+        SetOverlayMode(block[2]);
         return true;
     }
     return false;

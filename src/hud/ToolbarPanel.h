@@ -3,8 +3,9 @@
 // bit is set in the section mask the in-game GUI chooses (ToolbarSections.h), filled from the
 // current selection: the info section (portrait and name of the shown type), the command
 // buttons of that type's toolbar, the selection list with one entry per selected object, the
-// fight-status buttons, and without a selection the economy (how the worker pool divides the
-// workers). Buttons report their clicks to the panel's listeners (the in-game
+// fight-status buttons, the banner formations, the castle tool's pattern buttons, the tax
+// slider of a tax building, and without a selection the economy (how the worker pool divides
+// the workers). Buttons report their clicks to the panel's listeners (the in-game
 // GUI); the panel itself posts only the selection list's orders to a building or siege engine.
 //
 // Threads: main thread only.
@@ -39,6 +40,7 @@ public:
         SECTION_PATTERN = 0x080,
         SECTION_MINIMAP = 0x100,
         SECTION_STATUS = 0x200,
+        SECTION_TAX = 0x400,
         COMMAND_BUTTONS = 18,
         LIST_ENTRIES = 30,
     };
@@ -48,6 +50,7 @@ public:
         NOTIFY_SELECT_ONLY = 102,
         NOTIFY_DESELECT = 103,
         NOTIFY_POINTER = 130,
+        MSG_OVERLAY_MODE = 100011,
     };
     static constexpr int32_t START_MODE = 0x100;
     static constexpr int32_t PANEL_SLOT = 100000;
@@ -89,6 +92,12 @@ public:
     CToolbarLabel* GetLeftNumber() const { return m_LeftNumber; }
     CToolbarLabel* GetRightNumber() const { return m_RightNumber; }
     CMenuSlider* GetWorkerSlider() const { return m_WorkerSlider; }
+    CMenuSlider* GetTaxSlider() const { return m_TaxSlider; }
+    // 332 (next plot), 6802, 6803, 6804 of the pattern section.
+    CToolbarButton* GetPatternButton(int index) const { return m_PatternButtons[size_t(index)]; }
+    const std::vector<CToolbarButton*>& GetMinimapButtons() const { return m_MinimapButtons; }
+    // The first minimap button shows the overlay display mode (message 100011).
+    void SetOverlayMode(int32_t mode);
 
 private:
     struct ListEntry {
@@ -98,6 +107,14 @@ private:
 
     void BuildSections();
     void BuildEconomySection(CWidget& section);
+    // ToolbarPanelSections.cpp.
+    void BuildPatternSection(CWidget& section);
+    void BuildBannerSection(CWidget& section);
+    void BuildTaxSection(CWidget& section);
+    void BuildMinimapButtons();
+    void FillPatternSection();
+    void FillBannerSection();
+    void FillTaxSection();
     CHandleManager* Handles() const;
     int32_t Player() const;
     CHandle* First() const;
@@ -128,6 +145,9 @@ private:
     int32_t m_Mode = START_MODE;
     std::vector<ListEntry> m_ListEntries;
     std::vector<CToolbarButton*> m_CommandButtons;
+    std::array<CToolbarButton*, 4> m_PatternButtons{};
+    CMenuSlider* m_TaxSlider = nullptr;
+    std::vector<CToolbarButton*> m_MinimapButtons;
     GUID m_ShownGuid = 0;
     bool m_MinimapAllowed = true;
     bool m_EconomyAllowed = true;

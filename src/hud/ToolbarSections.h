@@ -26,3 +26,6 @@ enum ToolbarSectionMaskValue : int32_t {
 bool IsMixedSelection(const std::vector<CHandle*>& selected);
 // The mask for the selection of the local player `player`.
 int32_t ChooseToolbarSections(const CHandleManager& hm, const std::vector<CHandle*>& selected, int32_t player);
+// The tax level the player's first tax building (1740, 2740, 3740) answers; 0 without one, for
+// a building that does not answer, or for a player id outside 0..8.
+int32_t TaxValueOf(const CHandleManager& hm, int32_t player);

@@ -4,7 +4,10 @@
 
 #include "hud/GameViewLayer.h"
 #include "hud/MousePointer.h"
+#include "hud/TargetLayers.h"
+#include "hud/ToolbarButton.h"
 #include "hud/ToolbarSections.h"
+#include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -59,6 +63,13 @@ public:
             return false;
         result.kind += MOUSE_TARGET_NO_OBJECT_BIT;
         return true;
+    }
+    int32_t PickTargetForDefinition(const CButtonMouseMode& definition, int32_t x, int32_t y, int32_t player) override
+    {
+        MatchRule chain = definition.m_TargetRules;
+        chain.m_Player = player;
+        CHandle* h = PickHandleAt(x, y, true);
+        return h && h->Match(chain, player, nullptr) ? h->GetHID() : HID_INVALID;
     }
     void SelectInScreenRect(const GuiRect& r, int32_t list) override
     {
@@ -340,3 +351,218 @@ TEST_F(HudWorld, AnEnemyInTheFogIsNoTargetButTheGroundBelowIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A TARGET button of the toolbar: pressed, the layer takes the next click.
+void PressTargetButton(CIngameGui& gui, int32_t message, bool on = true)
+{
+    int32_t press[] = {on ? TOOLBAR_TOGGLE_ON : TOOLBAR_TOGGLE_OFF, 2, message, int32_t(uint32_t(KIND_TARGET) << 24)};
+    gui.OnMessage(press);
+}
+
+// A definition of our own, added behind the file's ones.
+const CButtonMouseMode* AddDefinition(CHandleManager& hm, int32_t message, int32_t pointer, uint32_t mode, uint32_t mode2)
+{
+    auto definition = std::make_unique<CButtonMouseMode>(&hm.GetTargets().GetDefines());
+    definition->m_ButtonMsg = message;
+    definition->m_PointerId = pointer;
+    definition->m_TargetRules.m_Mode = mode;
+    definition->m_TargetRules.m_Mode2 = mode2;
+    const CButtonMouseMode* raw = definition.get();
+    hm.GetTargets().GetTargetDefinitions().push_back(std::move(definition));
+    return raw;
+}
+
+}  // namespace
+
+// What the order layer makes of the point under the pointer, for the demo's attack (an enemy in
+// sight is required) and walk (any ground) and for definitions of our own with MM2_ bits only
+// and with no bits at all.
+TEST_F(HudWorld, TheTargetOrderLayerJudgesThePointUnderThePointer)
+{
+    CHandle* own = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 130, 100);
+    ASSERT_TRUE(own && enemy);
+    SeeAll();
+    // Far beyond the soldier's sight.
+    CHandle* hidden = Place(GUID_SOLDIER, 1, 1000, 1000);
+    ASSERT_TRUE(hidden);
+    SeeAll();
+    Frame(90, 90, 110, 110);
+    ASSERT_EQ(Selected(), std::set<HID>{own->GetHID()});
+    constexpr uint32_t kEnemyList = 0x400;
+    AddDefinition(world.hm(), 901, 9, 0, 0);
+    // MM2_RETURNTRUE alone: any object under the pointer, else the ground.
+    AddDefinition(world.hm(), 902, 10, 0, 0x80);
+    AddDefinition(world.hm(), 903, 11, kEnemyList, 0);
+    CTargetOrderLayer* layer = nullptr;
+    struct Case {
+        int32_t message;
+        int32_t x, y;
+        int32_t result;
+        HID target;
+        int32_t pointer;
+    };
+    const HID e = enemy->GetHID();
+    // 40 px is 320 world units: 2.5 cells of 128, 10240 in 20.12.
+    const Case cases[] = {
+        {411, 130, 100, CTargetOrderLayer::RESULT_OBJECT, e, 3},
+        {411, 400, 300, CTargetOrderLayer::RESULT_NONE, HID_INVALID, 3},
+        {411, 100, 100, CTargetOrderLayer::RESULT_NONE, HID_INVALID, 3},
+        {411, 1000, 1000, CTargetOrderLayer::RESULT_NONE, HID_INVALID, 3},  // in the fog
+        {448, 40, 40, CTargetOrderLayer::RESULT_GROUND, HID_INVALID, 1},
+        {448, 130, 100, CTargetOrderLayer::RESULT_GROUND, HID_INVALID, 1},
+        {448, 5000, 40, CTargetOrderLayer::RESULT_NONE, HID_INVALID, 1},  // past the map's edge
+        {901, 40, 40, CTargetOrderLayer::RESULT_GROUND, HID_INVALID, 9},
+        {903, 400, 300, CTargetOrderLayer::RESULT_NONE, HID_INVALID, 11},
+        {903, 130, 100, CTargetOrderLayer::RESULT_OBJECT, e, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message " << c.message << " at " << c.x << "," << c.y);
+        PressTargetButton(hud, c.message);
+        layer = hud.GetTargetOrderLayer();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(layer->IsVisible());
+        MousePointer().SetColor(0);
+        layer->TrackScreenPoint(c.x, c.y);
+        EXPECT_EQ(layer->GetResult(), c.result);
+        EXPECT_EQ(layer->GetTargetHID(), c.target);
+        EXPECT_EQ(MousePointer().GetPointer(), c.pointer);
+        EXPECT_EQ(MousePointer().GetColor(), c.result ? CTargetOrderLayer::COLOUR_GREEN : CTargetOrderLayer::COLOUR_RED);
+        EXPECT_FLOAT_EQ(MousePointer().GetPreviewTint()[0], c.result ? 0.5f : 1.0f);
+        if (c.result == CTargetOrderLayer::RESULT_GROUND && c.x == 40) {
+            EXPECT_EQ(layer->GetCellX(), 10240);
+            EXPECT_EQ(layer->GetCellZ(), 10240);
+        }
+    }
+    // MM2_ bits alone: the object under the pointer when the chain takes it, else the ground.
+    PressTargetButton(hud, 902);
+    layer = hud.GetTargetOrderLayer();
+    layer->TrackScreenPoint(130, 100);
+    EXPECT_EQ(layer->GetResult(), CTargetOrderLayer::RESULT_OBJECT);
+    EXPECT_EQ(layer->GetTargetHID(), e);
+    layer->TrackScreenPoint(400, 300);
+    EXPECT_EQ(layer->GetResult(), CTargetOrderLayer::RESULT_GROUND);
+    EXPECT_TRUE(network.posted.empty()) << "pointing alone orders nothing";
+}
+
+TEST_F(HudWorld, ATargetButtonOrdersTheSelectionAtTheChosenTarget)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* b = Place(GUID_SOLDIER, 0, 120, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 100);
+    ASSERT_TRUE(a && b && enemy);
+    SeeAll();
+    Frame(50, 50, 140, 150);
+    ASSERT_EQ(Selected().size(), 2u);
+    // The soldiers' toolbar offers both orders as toggle buttons.
+    ASSERT_TRUE(world.hm().IsTargetActive(448));
+    ASSERT_TRUE(world.hm().IsTargetActive(411));
+
+    // Walk: the ground cell under the pointer, 40 px = 2.5 cells.
+    PressTargetButton(hud, 448);
+    CTargetOrderLayer* layer = hud.GetTargetOrderLayer();
+    ASSERT_TRUE(layer && layer->IsVisible());
+    layer->TrackScreenPoint(40, 40);
+    layer->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(network.posted.size(), 1u);
+    const Block& walk = network.posted[0];
+    EXPECT_EQ(walk[0], PCMD_GROUP_ORDER);
+    EXPECT_EQ(walk[2], 10240);
+    EXPECT_EQ(walk[3], 10240);
+    EXPECT_NE(std::find(walk.begin(), walk.end(), int32_t(a->GetHID())), walk.end());
+    EXPECT_NE(std::find(walk.begin(), walk.end(), int32_t(b->GetHID())), walk.end());
+    EXPECT_FALSE(layer->IsVisible()) << "the order ends the mode";
+    EXPECT_EQ(MousePointer().GetPointer(), CIngameGui::POINTER_NORMAL);
+
+    // Attack: the enemy under the pointer.
+    PressTargetButton(hud, 411);
+    layer->TrackScreenPoint(160, 100);
+    layer->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(network.posted.size(), 2u);
+    const Block attack{PCMD_ATTACK, 5, int32_t(enemy->GetHID()), 2, int32_t(a->GetHID()), int32_t(b->GetHID()), 0};
+    EXPECT_EQ(network.posted[1], attack);
+
+    // No valid target, a click before any move, a right click and Escape all cancel.
+    PressTargetButton(hud, 411);
+    layer->TrackScreenPoint(400, 300);
+    layer->OnLClick(GuiPoint{0, 0});
+    EXPECT_FALSE(layer->IsVisible());
+    PressTargetButton(hud, 448);
+    layer->OnLClick(GuiPoint{0, 0});
+    EXPECT_FALSE(layer->IsVisible());
+    PressTargetButton(hud, 448);
+    layer->TrackScreenPoint(40, 40);
+    layer->OnRClick(GuiPoint{0, 0});
+    EXPECT_FALSE(layer->IsVisible());
+    PressTargetButton(hud, 448);
+    layer->TrackScreenPoint(40, 40);
+    EXPECT_TRUE(layer->OnKey(nullptr, char16_t(0x1B)));
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_EQ(network.posted.size(), 2u);
+
+    // Another target button takes the mode over; the same button switched off ends it.
+    PressTargetButton(hud, 448);
+    PressTargetButton(hud, 411);
+    EXPECT_EQ(layer->GetMessage(), 411);
+    EXPECT_TRUE(layer->IsVisible());
+    PressTargetButton(hud, 411, false);
+    EXPECT_FALSE(layer->IsVisible());
+
+    // A paused game gives no order from a chosen target.
+    PressTargetButton(hud, 448);
+    layer->TrackScreenPoint(40, 40);
+    int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
+    hud.OnMessage(pause);
+    layer->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(network.posted.size(), 2u);
+    EXPECT_FALSE(layer->IsVisible());
+}
+
+TEST_F(HudWorld, AnEnemySelectionTakesNoTargetOrder)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 100);
+    ASSERT_TRUE(a && enemy);
+    SeeAll();
+    Click(160, 100);
+    ASSERT_EQ(Selected(), std::set<HID>{enemy->GetHID()});
+    PressTargetButton(hud, 448);
+    CTargetOrderLayer* layer = hud.GetTargetOrderLayer();
+    layer->TrackScreenPoint(40, 40);
+    layer->OnLClick(GuiPoint{0, 0});
+    EXPECT_TRUE(network.posted.empty());
+}
+
+TEST_F(HudWorld, TheTargetPickTurnsThePointerRedAndPostsThePick)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    ASSERT_TRUE(a);
+    MousePointer().SetColor(2);
+    int32_t on[] = {TOOLBAR_TOGGLE_ON, 2, 330, int32_t(uint32_t(KIND_MAKE) << 24)};
+    hud.OnMessage(on);
+    CTargetPickLayer* pick = hud.GetTargetPickLayer();
+    ASSERT_TRUE(pick && pick->IsVisible());
+    EXPECT_EQ(MousePointer().GetColor(), 1);
+    // A left click picks at the pointer: the object there, or -1 on bare ground.
+    MousePointer().SetPosition(PointerPos{100, 100}, false);
+    pick->OnLClick(GuiPoint{0, 0});
+    MousePointer().SetPosition(PointerPos{400, 300}, false);
+    pick->OnLClick(GuiPoint{0, 0});
+    MousePointer().SetPosition(PointerPos{5000, 300}, false);
+    pick->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(network.posted.size(), 2u) << "past the map's edge nothing is picked";
+    EXPECT_EQ(network.posted[0], (Block{PCMD_TOGGLE_PLANNED_REMOVAL, 4, 800, 800, int32_t(a->GetHID()), 0}));
+    EXPECT_EQ(network.posted[1], (Block{PCMD_TOGGLE_PLANNED_REMOVAL, 4, 3200, 2400, -1, 0}));
+    EXPECT_TRUE(pick->IsVisible()) << "the pick stays until cancelled";
+    pick->OnRClick(GuiPoint{0, 0});
+    EXPECT_FALSE(pick->IsVisible());
+    EXPECT_EQ(MousePointer().GetColor(), 0);
+    // A placement ends the pick as well.
+    hud.OnMessage(on);
+    ASSERT_TRUE(pick->IsVisible());
+    int32_t build[] = {TOOLBAR_TOGGLE_ON, 2, 5203, int32_t(uint32_t(KIND_BUILD) << 24)};
+    hud.OnMessage(build);
+    EXPECT_FALSE(pick->IsVisible());
+}

@@ -11,7 +11,9 @@
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
+#include "hud/ToolbarSections.h"
 #include "hud/WorkerPoolPanel.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/ScratchFolder.h"
@@ -21,6 +23,7 @@
 #include <map>
 #include <string>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace hud_toolbar_test {
@@ -43,6 +46,7 @@ class GroundOnly : public IHudPicking {
 public:
     CHandle* PickHandleAt(int32_t, int32_t, bool) override { return nullptr; }
     bool FindMouseTarget(MouseTarget&, int32_t, int32_t, int32_t) override { return false; }
+    int32_t PickTargetForDefinition(const CButtonMouseMode&, int32_t, int32_t, int32_t) override { return HID_INVALID; }
     void SelectInScreenRect(const GuiRect&, int32_t) override {}
     bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override
     {
@@ -137,8 +141,7 @@ TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
     };
     const Row rows[] = {
         {"nothing", {}, {}, 0, {}, 0},
-        // The soldier's three fight modes at their button ids.
-        {"one soldier", {soldier}, {{0, 422}, {1, 423}, {2, 420}}, GUID_SOLDIER, {}, GUID_SOLDIER},
+        {"one soldier", {soldier}, {{0, 422}, {1, 423}, {2, 420}, {3, 448}, {4, 411}}, GUID_SOLDIER, {}, GUID_SOLDIER},
         // The worker builds the house and the barracks.
         {"one worker", {worker}, {{1, 5201}, {5, 5203}}, GUID_WORKER, {}, GUID_WORKER},
         // A building that takes no garrison shows only its last button.
@@ -164,6 +167,11 @@ TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
         else
             EXPECT_TRUE(row.list.empty());
         EXPECT_EQ(Panel().GetShownGuid(), row.shown);
+        // Target orders switch on while their layer waits for the target.
+        if (std::string(row.name) == "one soldier") {
+            EXPECT_TRUE(Panel().GetCommandButton(3)->IsToggleable());
+            EXPECT_TRUE(Panel().GetCommandButton(4)->IsToggleable());
+        }
     }
     // The worker's building buttons switch on and off; the others are plain buttons.
     Select({worker});
@@ -188,7 +196,7 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     int32_t next[] = {CIngameGui::MSG_NEXT_LIST_TYPE, 0};
     hud->OnMessage(next);
     EXPECT_EQ(Panel().GetShownGuid(), GUID_SOLDIER);
-    EXPECT_EQ(Commands(), (std::map<int, int32_t>{{0, 422}, {1, 423}, {2, 420}}));
+    EXPECT_EQ(Commands(), (std::map<int, int32_t>{{0, 422}, {1, 423}, {2, 420}, {3, 448}, {4, 411}}));
     hud->OnMessage(next);
     EXPECT_EQ(Panel().GetShownGuid(), GUID_WORKER);
     // A left click on a highlighted entry keeps that object alone; a right click lets it go.
@@ -468,6 +476,113 @@ TEST_F(ToolbarWorld, TheEconomyControlsPostThePlayersWorkerCommands)
     Block slider{323, 1, 60};
     hud->OnMessage(slider.data());
     EXPECT_TRUE(PostedWith(PCMD_SET_WORKER_RATIO).empty());
+}
+
+
+int32_t StateOfButton(CWidget* tree, int32_t message)
+{
+    int32_t state = -1;
+    std::function<void(CWidget*)> walk = [&](CWidget* w) {
+        if (auto* b = dynamic_cast<CToolbarButton*>(w); b && b->GetDef()->buttonMsg == message)
+            state = b->GetState();
+        for (int i = 0; i < w->GetChildCount(); ++i)
+            walk(w->GetChild(i));
+    };
+    walk(tree);
+    return state;
+}
+
+// The banner section shows the formation buttons of toolbar 900 by whether a banner leader is
+// selected (without one: the banner button, the leader button greyed, no formations); the pattern section the castle tool's kinds by whether the player owns their
+// building; without those the buttons are greyed or hidden, never an empty frame.
+TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
+{
+    world.hm().GetEconomy().Toolbar().ReadText(
+        "GUID 900\nBUTTONID 0\nBUTTONMSG 901\nDO_MSG\nBUTTONID 1\nBUTTONMSG 902\nDO_MSG\n"
+        "BUTTONID 2\nBUTTONMSG 903\nDO_MSG\nBUTTONID 3\nBUTTONMSG 904\nDO_MSG\nBUTTONID 4\nBUTTONMSG 905\nDO_MSG\n"
+        "BUTTONID 5\nBUTTONMSG 906\nDO_MSG\nENDGUID\n");
+    hud = std::make_unique<CIngameGui>(&world.engine);
+    hud->SetPicking(std::make_unique<GroundOnly>());
+    CHandle* leader = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* member = world.Create(GUID_SOLDIER, 0, 4, 3);
+    ASSERT_TRUE(leader && member);
+    CWidget* banner = Panel().GetSection(CToolbarPanel::SECTION_BANNER);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_EQ(banner->GetChildCount(), 6) << "one button per record of toolbar 900";
+
+    struct Row {
+        const char* name;
+        bool banner;
+        int32_t formation;
+        int32_t states[6];  // 901 .. 906
+    };
+    const Row rows[] = {
+        {"no leader", false, 0, {1, 3, 4, 4, 4, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.hm().ClearBanners();
+        if (row.banner) {
+            world.hm().AddToBanner(leader->GetHID(), member->GetHID());
+            leader->m_BannerFormation = row.formation;
+        }
+        Select({leader, member});
+        Panel().SetMode(CToolbarPanel::SECTION_BANNER | CToolbarPanel::SECTION_INFO);
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(StateOfButton(banner, 901 + i), row.states[i]) << "button " << 901 + i;
+    }
+
+    // The castle tool's kinds are greyed while the player has no building of their kind; the next
+    // plot stays hidden without a second plot.
+    Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
+    ASSERT_TRUE(Panel().GetSection(CToolbarPanel::SECTION_PATTERN)->IsVisible());
+    EXPECT_FALSE(Panel().GetPatternButton(0)->IsVisible());
+    for (int i = 1; i < 4; ++i) {
+        CToolbarButton* b = Panel().GetPatternButton(i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetDef()->buttonMsg, 6801 + i);
+        EXPECT_EQ(b->GetDef()->flags, 0x09000000u);
+        EXPECT_EQ(b->GetDef()->required[0], world.engine.GetNationGuid(0, 9180));
+        EXPECT_EQ(b->GetState(), 3);
+    }
+}
+
+// The tax slider shows the tax building's level (none here: 0), and its changes post the tax
+// with a sound for up or down from the second change on.
+TEST_F(ToolbarWorld, TheTaxSliderPostsTheTaxWithASoundForUpAndDown)
+{
+    EXPECT_EQ(TaxValueOf(world.hm(), 0), 0);
+    EXPECT_EQ(TaxValueOf(world.hm(), -1), 0);
+    EXPECT_EQ(TaxValueOf(world.hm(), 9), 0);
+    ASSERT_NE(Panel().GetTaxSlider(), nullptr);
+    Panel().SetMode(CToolbarPanel::SECTION_TAX);
+    EXPECT_EQ(Panel().GetTaxSlider()->GetValue(), 0);
+    std::vector<std::string> sounds;
+    hud->m_PlayEventSound = [&](const std::string& name) { sounds.push_back(name); };
+    for (int32_t v : {40, 60, 60, 10})
+        hud->SetTaxRate(v);
+    const std::vector<std::string> expected{"SFX_STEUERSCHRAUBEHOCH", "SFX_STEUERSCHRAUBERUNTER"};
+    EXPECT_EQ(sounds, expected);
+    const std::vector<Block> taxes = PostedWith(PCMD_SET_TAX);
+    ASSERT_EQ(taxes.size(), 4u);
+    EXPECT_EQ(taxes[0], (Block{PCMD_SET_TAX, 2, 0, 40}));
+    EXPECT_EQ(taxes[3], (Block{PCMD_SET_TAX, 2, 0, 10}));
+}
+
+// The overlay mode (from the first button beside the map) shows on that button: 573 + mode.
+TEST_F(ToolbarWorld, TheMinimapButtonsStayAndTheFirstShowsTheOverlayMode)
+{
+    ASSERT_EQ(Panel().GetMinimapButtons().size(), 4u);
+    const int32_t expected[] = {573, 571, 570, 576};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Panel().GetMinimapButtons()[i]->GetDef()->buttonMsg, expected[i]);
+    Panel().SetMode(0x001);
+    EXPECT_TRUE(Panel().GetMinimapButtons()[0]->IsVisible()) << "they are no section of the mask";
+    for (int32_t mode : {1, 2, 0}) {
+        int32_t block[] = {100011, 1, mode};
+        hud->OnMessage(block);
+        EXPECT_EQ(Panel().GetMinimapButtons()[0]->GetDef()->buttonMsg, 573 + mode);
+    }
 }
 
 }  // namespace hud_toolbar_test

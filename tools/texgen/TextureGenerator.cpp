@@ -340,7 +340,8 @@ Colour Digit(const TextureSpec& s, int x, int y)
     return Glyph(s, x, y, DigitShape);
 }
 
-// Small task pictograms 0..7: stop sign, log, stone, ore, water drop, hammer, brick wall, pot.
+// Small task pictograms 0..9: stop sign, log, stone, ore, water drop, hammer, brick wall, pot,
+// arrow (walk), sword (attack).
 bool InDisc(float u, float v, float cu, float cv, float r)
 {
     return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= r * r;
@@ -374,6 +375,11 @@ bool PictoInside(uint32_t kind, float u, float v)
     }
     case 7:  // pot: a bowl with a rim
         return (InDisc(u, v, 0.5f, 0.5f, 0.3f) && v >= 0.42f) || (du <= 0.36f && v >= 0.34f && v <= 0.42f);
+    case 8:  // arrow pointing right: a shaft and a head
+        return (u >= 0.14f && u <= 0.56f && dv <= 0.08f) || (u >= 0.56f && u <= 0.86f && dv <= 0.3f * (0.86f - u) / 0.3f);
+    case 9:  // sword, point up: blade, cross guard and grip
+        return (du <= 0.07f && v >= 0.1f && v <= 0.66f) || (du <= 0.26f && v >= 0.66f && v <= 0.74f) ||
+               (du <= 0.05f && v >= 0.74f && v <= 0.9f);
     default:
         return false;
     }
@@ -887,7 +893,9 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
         return seed >= 1 && seed <= 8;
     if (pattern == "DIGIT")
         return seed <= 9;
-    if (pattern == "PICTO" || pattern == "POINTER")
+    if (pattern == "PICTO")
+        return seed <= 9;
+    if (pattern == "POINTER")
         return seed <= 7;
     if (pattern == "PORTRAIT")
         return seed <= 9;

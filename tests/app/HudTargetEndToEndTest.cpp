@@ -1,0 +1,109 @@
+// The real program on the demo level, ordering through the toolbar's target buttons: a click
+// selects a soldier, his walk button opens the target layer, and a click on the ground walks
+// him there; his attack button over bare ground finds no target, so a click there gives no
+// order and ends the mode. The game's record holds the one walk order for that one soldier, and
+// the soldier leaves his place.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace hud_target_e2e {
+
+constexpr int kTargetSettledPass = 150;
+// The start view (800 x 600): a soldier of the west camp, the fourth and fifth command buttons
+// of his toolbar (walk, attack), and two places on the ground.
+constexpr const char* kOneSoldier = "430 318";
+constexpr const char* kWalkButton = "126 410";
+constexpr const char* kAttackButton = "162 410";
+constexpr const char* kWalkTo = "600 450";
+constexpr const char* kBareGround = "700 560";
+// The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
+constexpr int32_t kTargetGroupCountParam = 7;
+
+struct TargetRecord {
+    int32_t walks = 0;
+    int32_t attacks = 0;
+    std::vector<int32_t> walkers;
+};
+
+TargetRecord ReadOrders(const fs::path& file)
+{
+    TargetRecord out;
+    CCommandRecorder playback;
+    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
+        return out;
+    std::optional<CMessageBlock> command;
+    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
+        if (command->Id() == PCMD_GROUP_ORDER) {
+            ++out.walks;
+            const int32_t n = command->Param(kTargetGroupCountParam);
+            out.walkers.clear();
+            for (int32_t i = 0; i < n; ++i)
+                out.walkers.push_back(command->Param(kTargetGroupCountParam + 1 + i));
+        } else if (command->Id() == PCMD_ATTACK || command->Id() == PCMD_ATTACK2) {
+            ++out.attacks;
+        }
+    }
+    return out;
+}
+
+TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCancelled)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hudtarget");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    const int p = kTargetSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kOneSoldier);
+    at(p + 3, "screenshot soldier.bmp");
+    // The attack button first: over bare ground there is no target, the click cancels.
+    at(p + 4, std::string("click left ") + kAttackButton);
+    at(p + 6, std::string("mousemove ") + kBareGround);
+    at(p + 8, "screenshot attack.bmp");
+    at(p + 9, std::string("click left ") + kBareGround);
+    at(p + 11, std::string("click left ") + kWalkButton);
+    at(p + 13, std::string("mousemove ") + kWalkTo);
+    at(p + 15, "screenshot walk.bmp");
+    at(p + 16, std::string("click left ") + kWalkTo);
+    at(p + 60, "screenshot walked.bmp");
+    at(p + 61, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 500, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const TargetRecord orders = ReadOrders(folder.Absolute() / "autoplay.rec");
+    EXPECT_EQ(orders.attacks, 0) << "no target, no attack";
+    ASSERT_EQ(orders.walks, 1) << "the walk button's one order";
+    EXPECT_EQ(orders.walkers.size(), 1u) << "for the one selected soldier";
+
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture soldier = ReadBmp(folder.Absolute() / "soldier.bmp");
+    const Picture walked = ReadBmp(folder.Absolute() / "walked.bmp");
+    ASSERT_TRUE(start.Ok() && soldier.Ok() && walked.Ok());
+    // The soldier's command buttons in the toolbar, and the soldier gone from his place.
+    EXPECT_GT(ChangedShare(start, soldier, 0, 390, 237, 430), 0.05) << "the walk and attack buttons";
+    EXPECT_GT(ChangedShare(soldier, walked, 400, 290, 460, 345), 0.02) << "he left";
+}
+
+}  // namespace hud_target_e2e
