@@ -77,6 +77,19 @@ void HasLiveAttacker(KIMessageContext& c)
     const CHandle* h = c.Object(c.Get(1));
     c.Set(0, h && c.Object(static_cast<int32_t>(h->GetLastAttackerHID())) ? 1 : 0);
 }
+// {x, z}: the module player's attacked place nearest to (x, z), taken from the list; its cell
+// goes to slots 1 and 2, where the native reads it.
+void TakeNearestAlarm(KIMessageContext& c)
+{
+    int32_t x = c.Get(1), z = c.Get(2);
+    if (!c.Manager().TakeNearestAttackedPosition(c.Player(), x, z)) {
+        c.Set(0, 0);
+        return;
+    }
+    c.Set(0, 1);
+    c.Set(1, x);
+    c.Set(2, z);
+}
 
 bool TypeHas(KIMessageContext& c, int32_t property)
 {
@@ -104,6 +117,7 @@ constexpr KIMessageEntry kKIObjectMessages[] = {
     {20420, 1, IsGuidRider},
     {20425, 1, GetGuidOf},
     {20670, 2, HasLiveAttacker},
+    {20782, -1, TakeNearestAlarm},
     {50200, 3, GetValue},
     {50203, 3, GetMaxValue},
 };

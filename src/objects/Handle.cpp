@@ -222,7 +222,11 @@ void CHandle::SetLastAttacker(HID attacker)
     m_NumTicksSinceLastAttack = 0;
     m_LastAttackerHID = attacker;
     SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKHANDLE, {attacker}));
-    // TODO: the table of a computer player's attacked objects comes with the AI services.
+    const CGameEngine* engine = GetGameEngine();
+    const int32_t list = GetHandleList();
+    const CPlayer* player = engine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? engine->GetPlayer(list) : nullptr;
+    if (m_HandleManager && player && player->GetType() == PLAYER_TYPE_COMPUTER)
+        m_HandleManager->NoteAttackedHandle(m_HID, m_RasterPos.x, m_RasterPos.y);
 }
 
 std::unique_ptr<CProperty> CHandle::CreateProperty(int32_t id)

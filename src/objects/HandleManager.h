@@ -88,6 +88,14 @@ struct CallTarget;
 struct PathCell;
 struct Vector3;
 
+// Where an object of a computer player was last attacked, for its AI: map cell and game tick.
+struct AttackedPosition {
+    int32_t time = 0;
+    int32_t x = 0;
+    int32_t z = 0;
+};
+bool SerializeRecord(CTextArchive& archive, AttackedPosition& position, int flags);
+
 // Upgrades a player receives when an object of a translated GUID is created.
 std::vector<GUID> GetCreationUpgrades(GUID guid);
 
@@ -282,6 +290,12 @@ public:
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
     bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
+    // The attacked positions of lists 0..7, one entry per object (HandleManagerAttacked.cpp).
+    void NoteAttackedHandle(HID hid, int32_t x, int32_t z);
+    // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
+    bool TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z);
+    const std::map<HID, AttackedPosition>& GetAttackedPositions(int32_t list) const;
+    void SerializeAttackedPositions(CTextArchive& archive);
     // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
     void SetButtonLocked(GUID guid, bool locked) { m_ButtonLocked[guid] = locked; }
     const std::map<int32_t, bool>& GetButtonLocks() const { return m_ButtonLocked; }
@@ -861,6 +875,7 @@ private:
     std::map<std::string, std::vector<int32_t>> m_NamedAreas;
     int32_t m_OverlayFilter = 0;
     std::map<HID, uint32_t> m_HIDTriggerFlags;
+    std::map<HID, AttackedPosition> m_AttackedPositions[HANDLE_LIST_PLAYER_COUNT];
     std::map<int32_t, bool> m_ButtonLocked;
     std::map<int32_t, int32_t> m_LastSelectedHandleIndex;
 

@@ -187,6 +187,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
     SerializeBanners(a);
+    SerializeAttackedPositions(a);
 
     if (!loading) {
         char name[16];

@@ -2,6 +2,7 @@
 // game and its players, questions about objects and types, and orders, which run as commands
 // of the module's player through the executor.
 #include "objects/CommandTestWorld.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
 #include "ai/KIControl.h"
@@ -205,6 +206,63 @@ TEST(KIMessages, QuestionsAboutObjectsAndTypes)
     EXPECT_EQ(k.Ask(20012, {1, k.worker, 5, 6}), (std::vector<int32_t>{1, 20, 20, 6}));
     // A missing object's outputs are 0, not what an earlier question left behind.
     EXPECT_EQ(k.Ask(20012, {1, missing, 5, 6}), (std::vector<int32_t>{0, 0, 0, 6}));
+}
+
+TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
+{
+    KIMessageWorld k;
+    CHandleManager& hm = k.w.hm();
+    k.w.player(1).SetType(PLAYER_TYPE_COMPUTER);
+    k.w.player(0).SetType(PLAYER_TYPE_HUMAN);
+    // Attacks on the computer's objects are noted at their cells; a human's are not.
+    k.Object(k.soldierA)->SetLastAttacker(static_cast<HID>(k.enemy));
+    k.Object(k.soldierB)->SetLastAttacker(static_cast<HID>(k.enemy));
+    k.Object(k.worker)->SetLastAttacker(static_cast<HID>(k.enemy));
+    k.Object(k.enemy)->SetLastAttacker(static_cast<HID>(k.soldierA));
+    EXPECT_TRUE(hm.GetAttackedPositions(0).empty());
+    ASSERT_EQ(hm.GetAttackedPositions(1).size(), 3u);
+    // A second attack on the same object replaces its entry.
+    k.Object(k.worker)->SetLastAttacker(static_cast<HID>(k.enemy));
+    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 3u);
+    EXPECT_EQ(hm.GetAttackedPositions(1).at(k.soldierB).x, 14);
+
+    struct AlarmCase {
+        const char* name;
+        std::vector<int32_t> slots;
+        std::vector<int32_t> expected;
+    };
+    const AlarmCase cases[] = {
+        {"nearest to the asked cell", {1, 13, 10}, {1, 14, 10}},
+        {"the same cell again gives the next one", {1, 13, 10}, {1, 10, 10}},
+        {"then the last", {1, 13, 10}, {1, 20, 20}},
+        {"an empty list answers 0 and leaves the cell", {1, 13, 10}, {0, 13, 10}},
+        {"a human's list is empty", {0, 13, 10}, {0, 13, 10}},
+        {"a player outside 0..7", {9, 13, 10}, {0, 13, 10}},
+        {"a negative player", {-1, 13, 10}, {0, 13, 10}},
+    };
+    for (const AlarmCase& c : cases)
+        EXPECT_EQ(k.Ask(20782, c.slots), c.expected) << c.name;
+
+    // A tie goes to the first entry in the list's order (by HID); lists beyond 7 are ignored.
+    hm.NoteAttackedHandle(static_cast<HID>(k.soldierB), 12, 10);
+    hm.NoteAttackedHandle(static_cast<HID>(k.soldierA), 8, 10);
+    hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_TREES, 1), 10, 10);
+    hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_NEUTRAL, 1), 10, 10);
+    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 2u);
+    const std::vector<int32_t> firstCell = k.soldierA < k.soldierB ? std::vector<int32_t>{1, 8, 10}
+                                                                   : std::vector<int32_t>{1, 12, 10};
+
+    // Saved with the game; a savegame without them loads with none.
+    const std::string saved = SaveArchiveText([&](CTextArchive& a) { hm.SerializeAttackedPositions(a); });
+    EXPECT_EQ(k.Ask(20782, {1, 10, 10}), firstCell);
+    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 1u);
+    ASSERT_TRUE(LoadArchiveText(saved, [&](CTextArchive& a) { hm.SerializeAttackedPositions(a); }));
+    ASSERT_EQ(hm.GetAttackedPositions(1).size(), 2u);
+    EXPECT_EQ(k.Ask(20782, {1, 10, 10}), firstCell);
+    const std::string older = ReplaceInText(saved, "m_AttackedPositions", "m_SomethingElse");
+    EXPECT_TRUE(LoadArchiveText(older, [&](CTextArchive& a) { hm.SerializeAttackedPositions(a); }));
+    for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
+        EXPECT_TRUE(hm.GetAttackedPositions(list).empty()) << list;
 }
 
 TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)

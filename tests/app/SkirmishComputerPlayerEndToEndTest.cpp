@@ -1,8 +1,8 @@
 // The real program's skirmish against a computer player, started from the start menu as a
 // player starts it: the human player stays passive, the computer player (player 1) sends its
-// workers to gold and to the trees. Its orders run at once and are not recorded (a replay's AI
-// gives them again), so the gatherers' own log lines show them: the passive player's workers
-// get no orders.
+// workers to gold and to the trees and places a building site. Its orders run at once and are
+// not recorded (a replay's AI gives them again), so the gatherers' and the site's own log lines
+// show them: the passive player's workers get no orders.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,5 +62,8 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
         SCOPED_TRACE(line);
         EXPECT_NE(log.find(line), std::string::npos);
     }
+    // Its first site (the barracks) is placed within the first seconds, paid and standing.
+    EXPECT_NE(log.find("HandleManager::SetBuildingClick PlayerID 1 "), std::string::npos);
+    EXPECT_EQ(log.find("HandleManager::SetBuildingClick PlayerID 0 "), std::string::npos);
     EXPECT_TRUE(ReadBmp(folder.Absolute() / "skirmish.bmp").Ok());
 }

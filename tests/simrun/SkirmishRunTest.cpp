@@ -134,6 +134,59 @@ TEST(SkirmishRun, APlayerWithoutKeepAndUnitsLosesAndTheLastOneWins)
     EXPECT_EQ(game.GetPlayer(1)->GetGameEndStatus(), GAMEEND_LOST);
 }
 
+TEST(SkirmishRun, ComputerPlayersRaiseHousesAndABarracksThatTrains)
+{
+    SkirmishFolder folder("skirmish_build");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    constexpr GUID kHouse = 5201, kBarracks = 5203, kPikeman = 5104;
+    constexpr int32_t kSteps = 8000;
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--ai", "0,1", "--seed", "1", "--steps", std::to_string(kSteps)},
+                                   options, error))
+        << error;
+    CSimRun run;
+    ASSERT_TRUE(run.Start(options));
+    CHandleManager& hm = *run.GetGame()->GetHandleManager();
+    // Built to the end: a site carries the finished bits only once its builders are done.
+    auto finished = [&](int32_t player, GUID guid) {
+        int32_t n = 0;
+        for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
+            if (const CHandle* h = hm.GetHandleInSlot(player, slot))
+                n += h->GetTypeGUID() == guid && h->CheckMatchBits(0x403) ? 1 : 0;
+        return n;
+    };
+    struct Seen {
+        int32_t startHouses = 0;
+        bool house = false, barracks = false, pikeman = false;
+    };
+    Seen seen[2];
+    for (int32_t p = 0; p < 2; ++p) {
+        seen[p].startHouses = finished(p, kHouse);
+        EXPECT_EQ(finished(p, kBarracks), 0) << "the level gives player " << p << " no barracks";
+    }
+    // Both barracks stand early; a house takes long, so one player's house and the pikemen
+    // trained once its space is there are enough.
+    auto complete = [&](const Seen& x) { return x.house && x.barracks && x.pikeman; };
+    auto done = [&] { return seen[0].barracks && seen[1].barracks && (complete(seen[0]) || complete(seen[1])); };
+    while (run.GetStep() < kSteps && run.GetWinner() < 0 && !done()) {
+        run.Step();
+        if (run.GetStep() % 20 != 0)
+            continue;
+        for (int32_t p = 0; p < 2; ++p) {
+            seen[p].house = seen[p].house || finished(p, kHouse) > seen[p].startHouses;
+            seen[p].barracks = seen[p].barracks || finished(p, kBarracks) > 0;
+            seen[p].pikeman = seen[p].pikeman || hm.GetGuidCount(p, kPikeman) > 0;
+        }
+    }
+    EXPECT_TRUE(seen[0].barracks) << "player 0 finished no barracks by step " << run.GetStep();
+    EXPECT_TRUE(seen[1].barracks) << "player 1 finished no barracks by step " << run.GetStep();
+    EXPECT_TRUE(complete(seen[0]) || complete(seen[1]))
+        << "no player finished a house and trained at its barracks by step " << run.GetStep();
+}
+
 TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 {
     SkirmishFolder folder("skirmish_seeds");
