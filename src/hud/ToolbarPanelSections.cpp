@@ -59,21 +59,19 @@ void SendState(CWidget& tree, int32_t message, int32_t state)
 }
 
 constexpr GUID kTaxBuildingGuids[] = {1740, 2740, 3740};
-// The trading behaviour's query of its tax level: the message after the one that sets it.
-constexpr int32_t kTaxLevelQuery = PMSG_TRADING_SET_TAXLEVEL + 0x100;
 
 }  // namespace
 
 int32_t TaxValueOf(const CHandleManager& hm, int32_t player)
 {
-    if (player < 0 || player > HANDLE_LIST_PLAYER_COUNT)
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
     for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot) {
         CHandle* h = hm.GetHandleInSlot(player, slot);
         if (!h || std::find(std::begin(kTaxBuildingGuids), std::end(kTaxBuildingGuids), h->m_GUID) == std::end(kTaxBuildingGuids))
             continue;
         // A building without the trading behaviour answers nothing (-1): no tax.
-        const int32_t level = h->SendMessage(CMessageBlock(kTaxLevelQuery, {}));
+        const int32_t level = h->SendMessage(CMessageBlock(PMSG_TRADING_GET_TAXLEVEL, {}));
         return level < 0 ? 0 : level;
     }
     return 0;
