@@ -390,6 +390,12 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     case kReloadBonusTable:
         handles->CreateDamageTables();
         return "Fertig.";
+    case kSetSelectedHandleValue:
+        if (!first)
+            return kNoHandle;
+        if (!handles->ChangeHandleValue(first->GetHID(), a, b, false))
+            return Format("Dieses Handle hat keine LVLVAL_ID %d", a);
+        return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", a, first->GetValues().GetCurrent(a));
     case kSetTraceFilterToSelectedHandle:
         if (m_Services.console)
             m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);

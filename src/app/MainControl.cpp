@@ -124,9 +124,11 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_DELETE_PROFILE, &CMainControl::OnDeleteProfile},
     {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
     {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
-    // TODO(app): the game, lobby and network requests 7, 8, 12, 18, 20, 24, 25, 28, 33, 35, 46
-    // and 53 arrive with the game engine, the network engine and the
-    // profiles.
+    // TODO(app): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
+    // network engine's sessions and lobby records (join, host, host a saved game, start the
+    // clients, pass a lobby record on); 24 for the LAN lobby dialogs (ShowLanDialogs); 25 for the
+    // playback of a recorded game (PlayRecordedGame); 28 for the campaign's level completion
+    // (OnLevelFinished); 33 for the activation of a named level (ActivateLevel).
 };
 
 CMainControl::CMainControl()

@@ -31,6 +31,14 @@ enum EJobChangeMode : int32_t {
     JOB_CHANGE_AUTOMATIC = 2,
 };
 
+// The order lists of a player's buildings that builders take jobs from.
+enum EWorkerOrderList : int32_t {
+    ORDERS_CONSTRUCTING = 0,
+    ORDERS_REPAIRING = 1,
+    ORDERS_FIREGUARDING = 2,
+    ORDERS_COOKING = 3,
+};
+
 inline constexpr int32_t WORKER_PRIORITY_COUNT = 5;
 inline constexpr int32_t WORKER_IDLE_WAIT_TICKS = 20;
 
@@ -59,6 +67,10 @@ public:
     void AddCookingOrder(HID building, int32_t player) { AddOrder(m_CookingOrders, building, player); }
     void RemoveCookingOrder(HID building, int32_t player) { RemoveOrder(m_CookingOrders, building, player); }
     void NotifyFireguards(int32_t player, HID building);
+    // The order building of the worker's player nearest to the worker that it can reach; -1
+    // when none (or when an order building of the list is gone). Lets a quartered worker out
+    // first. (WorkerPoolOrders.cpp)
+    HID FindNearestOrder(HID worker, EWorkerOrderList orders);
     void SetRates(int32_t lumbering, int32_t stone, int32_t player);
     // Lumbering, stone cutting and the rest for ore mining.
     void GetRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& ore) const;

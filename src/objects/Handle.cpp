@@ -38,8 +38,8 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 CHandle::~CHandle()
 {
     ClearMsgQueue();
-    // TODO: running timed upgrades are ended here once they exist; linked effects once those are
-    // built.
+    // Running timed upgrades were ended when the manager took the object out of the game.
+    // TODO: linked effects end here once they are built.
     // The remembered image stays in the world until the player sees the place again.
     if (m_DiscoveredHandle && m_RenderHandle)
         m_DiscoveredHandle->TakeRenderHandle(std::move(m_RenderHandle));

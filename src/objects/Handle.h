@@ -206,6 +206,14 @@ public:
     // Region of a map cell on a path plane (0xFFFF none); a negative plane asks the walking
     // behaviour for the object's own plane, a negative x or z means the object's cell.
     int32_t GetPathRegion(int32_t plane, int32_t x, int32_t z) const;
+    // Length of the ground path the object would walk to the point on its own planes (Fixed
+    // map units, from its position along the waypoints to the point); NO_PATH_LENGTH when none.
+    static constexpr Fixed NO_PATH_LENGTH = 10000000;
+    Fixed GetPathLength(const CPoint2D& target);
+    // Its list stopped or started (a scripted scene); flag: only this object, temporarily.
+    // (HandleListHooks.cpp)
+    void OnListStopped(bool flag);
+    void OnListStarted(bool flag);
 
     // Quarters (HandleQuarters.cpp).
     void EnterQuarter(CHandle& building);

@@ -399,9 +399,10 @@ public:
     void SetOverlayFilter(int32_t mode) { m_OverlayFilter = mode; }
     int32_t GetOverlayFilter() const { return m_OverlayFilter; }
     // Plans a cell path on a plane to the target and, with send, hands it to the object as a
-    // path message. The target may be moved to where the path ends.
+    // path message. The target may be moved to where the path ends. The waypoints go to
+    // waypointsOut when given.
     bool PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target, bool claimTarget,
-                  int32_t kind, bool send);
+                  int32_t kind, bool send, std::vector<CPoint2D>* waypointsOut = nullptr);
     // ==== end of map grids, fog, discovered objects and area queries ====
 
     // ==== player commands, upgrades, building grid and costs, production queues, worker pools ====
@@ -712,6 +713,19 @@ public:
     // Appends the model-dummy effects of effectlist.ini; false when it cannot be opened.
     bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
+    // ---- small services (HandleManagerServices.cpp) ----
+    // The first player list 0..7 whose player has the colour index; 8 when none has it.
+    int32_t FindPlayerByColor(int32_t color) const;
+    // Every object of list 0..7, in slot order, gets a copy of the block; other lists: nothing.
+    void SendMessageToList(int32_t list, const CMessageBlock& block);
+    // The tax answer of the list's first trading building (lists 0..8); 0 without one.
+    int32_t NotifyTradingBuilding(int32_t list);
+    // Hands every dead object of the neutral list to KillHandle.
+    void KillDeadNeutrals();
+    // Sets the current amount of a value (experience is given as experience, so that ranks
+    // follow), or without setCurrent sets its key-0 modifier and fills it. False when the object
+    // or the value does not exist.
+    bool ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent);
     // ==== end of game tick and frame update ====
     // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
     // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.

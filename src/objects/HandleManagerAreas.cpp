@@ -143,7 +143,7 @@ bool CHandleManager::IsInsideMap(const CPoint2D& point) const
 }
 
 bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target,
-                              bool claimTarget, int32_t kind, bool send)
+                              bool claimTarget, int32_t kind, bool send, std::vector<CPoint2D>* waypointsOut)
 {
     if (!handle || !m_PathPlanner)
         return false;
@@ -203,9 +203,10 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath) waits until the walker's
-        // stand-off rule for a target held by a standing unit also holds for a path without
-        // waypoints; with it, such a walker ends on top of the unit.
+        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath) waits for the walker's
+        // collision pairs: on a path without waypoints a unit standing on the target is first
+        // met when the walker already stands on it (one long B* step, no soft pair on the way),
+        // so neither the stand-off rule nor the escape can keep it off.
         (void)smoothingPlane;
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)
@@ -224,6 +225,8 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
             msg.AddWaypoint(w);
         handle->SendMessage(*msg.GetBlock());
     }
+    if (waypointsOut)
+        *waypointsOut = std::move(waypoints);
     // TODO: the path-time counter of the debug overlay comes with the overlay.
     return true;
 }

@@ -256,8 +256,10 @@ void CHandleManager::StopHandleList(int32_t list)
         return;
     m_Lists[list].running = false;
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot))
-            RemoveFromGameTickList(handle); // TODO: CHandle::OnListStopped (false) comes with the object display
+        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+            handle->OnListStopped(false);
+            RemoveFromGameTickList(handle);
+        }
     if (m_PathPlanner)
         m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
@@ -275,8 +277,10 @@ void CHandleManager::StartHandleList(int32_t list)
     ProcessKillList();
     m_Lists[list].running = true;
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot))
-            AddToGameTickList(handle); // TODO: CHandle::OnListStarted (false) comes with the object display
+        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+            handle->OnListStarted(false);
+            AddToGameTickList(handle);
+        }
     if (m_PathPlanner)
         m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
@@ -289,8 +293,8 @@ void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)
     if (!handle || !IsListIndex(list) || m_Lists[list].running || IsTempRunning(list, hid))
         return;
     m_Lists[list].tempRunning.push_back(hid);
-    // TODO: without keepOnMap the object gets CHandle::OnListStarted (true) once that exists.
-    (void)keepOnMap;
+    if (!keepOnMap)
+        handle->OnListStarted(true);
     handle->m_GameTickListIndex = 0;
 }
 
@@ -304,7 +308,8 @@ void CHandleManager::RemoveTempRunningHandle(HID hid)
     // The fog walk of this list goes on with the entry it would have taken next.
     m_Fog->OnTempRunningRemoved(list, static_cast<int32_t>(at - temp.begin()));
     temp.erase(at);
-    // TODO: CHandle::OnListStopped (true) comes with the object display.
+    if (CHandle* handle = GetHandle(hid, false))
+        handle->OnListStopped(true);
 }
 
 void CHandleManager::AddToGameTickList(CHandle* handle)

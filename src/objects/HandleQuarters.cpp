@@ -1,5 +1,5 @@
-// CHandle: going into and out of a building or carrier.
-// TODO: the HUD refresh comes with the toolbar.
+// CHandle: going into and out of a building or carrier. An object that goes in leaves the
+// selection first, so no HUD shows it any more.
 #include "objects/Handle.h"
 
 #include "objects/AttackModeMsg.h"

@@ -331,11 +331,7 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
         handle->SendMessage(msg);
         return;
     }
-    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot)
-        if (CHandle* h = m_Manager.GetHandleInSlot(player, slot)) {
-            CMessageBlock copy = msg;
-            h->SendMessage(copy);
-        }
+    m_Manager.SendMessageToList(player, msg);
 }
 
 void CPlayerCommands::MapSignal(const CMessageBlock& cmd)

@@ -87,6 +87,7 @@ TEST_F(HandleCommands, AnswersWithoutASelection)
         {"burnbaby(50)", "Kein Handle selektiert"},
         {"SetSelectedHandlePos(1, 2)", "Kein Handle selektiert."},
         {"rentahero", "no handle selected"},
+        {"SetSelectedHandleValue(14, 5)", "no handle selected"},
         {"SetTraceFilterToSelectedHandle", "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert."},
         {"deselectki(\"ABC\", 1)", "wrong hid"},
         {"deselectki(\"zz\", 1)", "wrong hid"},
@@ -215,6 +216,12 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
               expected);
     EXPECT_EQ(b->GetPos().m_x, 3 * kOneCell);
     EXPECT_EQ(b->GetPos().m_z, 9 * kOneCell);
+
+    // The soldier has hit points (14) by its type, and no value 17.
+    EXPECT_EQ(Run("SetSelectedHandleValue(14, 75)"), "Wert von LVLVAL_ID 14 ge\xE4ndert auf 75(neu)\n");
+    EXPECT_EQ(b->GetValues().GetMax(14), 75);
+    EXPECT_EQ(b->GetValues().GetCurrent(14), 75);
+    EXPECT_EQ(Run("SetSelectedHandleValue(17, 75)"), "Dieses Handle hat keine LVLVAL_ID 17");
 
     char filter[64];
     std::snprintf(filter, sizeof filter, "Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(b->GetHID()));

@@ -3,6 +3,7 @@
 
 #include "game/Player.h"
 #include "objects/HandleStatus.h"
+#include "objects/MatchRule.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 
@@ -289,6 +290,27 @@ TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
     EXPECT_EQ(members[0]->m_BannerLeaderHID, leader->GetHID()) << "not taken";
     EXPECT_EQ(local->FindGroupOfHID(members[2]->GetHID()), -1);
     EXPECT_EQ(local->FindGroupOfHID(members[0]->GetHID()), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The crew rule of the siege engines: a unit that walks on walls and is free of other duties,
+// and that leads no banner.
+TEST_F(Banners, ABannerLeaderCannotBeCrew)
+{
+    MatchRule crew;
+    crew.m_Mode = MM_CHECKNOTHANDLETYPE | MM_ANDALL;
+    crew.m_Mode2 = MM2_CAN_BE_CREW;
+    crew.m_MatchCode = 0x100 | kCrewBehaviour;
+    world.Record(leader, kCrewBehaviour);
+    CHandle* m = members[0];
+    EXPECT_TRUE(leader->Match(crew, -1, nullptr));
+    hm().AddToBanner(leader->GetHID(), m->GetHID());
+    ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
+    EXPECT_FALSE(leader->Match(crew, -1, nullptr));
+    EXPECT_TRUE(m->Match(crew, -1, nullptr)) << "a member may still be crew";
 }
 
 } // namespace

@@ -162,3 +162,31 @@ TEST_F(AreaQueries, PathRequests)
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in walking behaviour answers 1 for its planes; every plane is blocked alike here.
+TEST_F(AreaQueries, PathLengthAlongTheWay)
+{
+    PathPlanner& planner = *level.hm().GetPathPlanner();
+    for (int32_t row = 0; row <= 14; ++row)
+        planner.SetCell(PATH_MASK_ALL, 12, row, true);
+    // A walled-in cell: none of its neighbours can be reached.
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dz != 0)
+                planner.SetCell(PATH_MASK_ALL, 25 + dx, 25 + dz, true);
+    planner.BuildPlanes(PATH_MASK_ALL);
+    CHandle* walker = Walker(5, 5);
+    const auto at = [](double x, double z) {
+        return CPoint2D(FloatToFixed(static_cast<float>(x)), FloatToFixed(static_cast<float>(z)));
+    };
+    EXPECT_EQ(walker->GetPathLength(at(10.5, 5.5)), IntToFixed(5)) << "in plain sight: the straight line";
+    const Fixed round = walker->GetPathLength(at(20.5, 5.5));
+    EXPECT_GT(round, IntToFixed(15)) << "round the wall is longer than the line through it";
+    EXPECT_LT(round, IntToFixed(15 + 2 * 10)) << "but no longer than down to its end and back";
+    EXPECT_EQ(walker->GetPathLength(at(25.5, 25.5)), CHandle::NO_PATH_LENGTH);
+}
+
+} // namespace
+
