@@ -79,6 +79,10 @@ TEST(Garrison, UnitsEnterUpToTheCapacityAndTheRestAreRefused)
     EXPECT_EQ(Ask(*house, CMessageBlock(PMSG_QUARTER_GETCOUNT, {})), 2);
     EXPECT_EQ(Ask(*house, CMessageBlock(PMSG_QUARTER_HAS_GARRISON, {})), 1) << "the archer shoots from inside";
     EXPECT_EQ(quarter->GetGarison().GetCount(), 1);
+    // New type values (an upgrade) replace the bits, but not the mark of the units inside.
+    quarter->ReadTypeValues(nullptr);
+    EXPECT_TRUE(house->CheckMatchBits(CPropertyQuarter::kQuartered));
+    EXPECT_FALSE(house->CheckMatchBits(CPropertyQuarter::kFreeForQuarter));
     EXPECT_EQ(quarter->toString(),
               "CPropertyQuarter: FreeForQuarter=0, Quartered=1, GarisonCount=1, QuarterListCount=2, EnemyCount=0");
 

@@ -30,7 +30,7 @@ constexpr int32_t kStormFill = 20;
 constexpr int32_t kCaptureCrowd = 10;
 constexpr int32_t kHudSelectedFlag = 4;
 constexpr int32_t kHudPlayerFlag = 512;
-constexpr GUID kPitchGuid = 914;
+constexpr GUID kQuarterPitchGuid = 914;
 constexpr GUID kTunnelGuids[] = {1620, 2620, 3620, 4602};
 // The worker's job message of a unit that found no place.
 constexpr int32_t kNoPlaceJob[3] = {4, 2, 8};
@@ -70,6 +70,9 @@ void CPropertyQuarter::ReadTypeValues(const CValueArray* values)
     m_Handle->GetValues().Fill(VALUE_QUARTER_CAPACITY);
     m_MaxQuarterCount = m_Handle->GetValues().GetCurrent(VALUE_QUARTER_CAPACITY);
     m_MatchInt = values ? values->GetInt(kQuarterMatchValue) : 0;
+    // The type's bits replace the old ones, but units still inside keep the building marked.
+    if (m_CurQuarterCount > 0 || !m_EnemyQuarterList.IsEmpty())
+        SetMatchBits(kQuartered);
     UpdateFreeBit();
 }
 
@@ -497,7 +500,7 @@ void CPropertyQuarter::PitchStep()
         if (CHandle* unit = Unit(hid))
             if (unit->HasProperty(PROPERTY_BOND_SLAVE, true))
                 ++workers;
-    const int32_t pitch = hm->GetGuidCount(list, kPitchGuid);
+    const int32_t pitch = hm->GetGuidCount(list, kQuarterPitchGuid);
     while (pitch < m_Pech / 1000)
         m_Pech -= 1000;
     if (workers * 1000 > m_Pech)
@@ -505,7 +508,7 @@ void CPropertyQuarter::PitchStep()
     else if (workers * 1000 < m_Pech)
         m_Pech -= 1;
     if (m_Pech / 1000 != pitch) {
-        hm->AddGuidCount(list, kPitchGuid, m_Pech / 1000 > pitch ? 1 : -1);
+        hm->AddGuidCount(list, kQuarterPitchGuid, m_Pech / 1000 > pitch ? 1 : -1);
         hm->RefreshHud(list, kHudPlayerFlag);
     }
 }

@@ -11,8 +11,8 @@
 
 namespace {
 constexpr int32_t kHealingSpeedValue = 410001;
-constexpr int64_t kTicksPerMinute = 600;
-constexpr int32_t kBuildingFinished = 0x0403;
+constexpr int64_t kRegenTicksPerMinute = 600;
+constexpr int32_t kRegenBuildingFinished = 0x0403;
 } // namespace
 
 bool CPropertyRegeneration::Init(const CValueArray* values, int32_t, bool)
@@ -29,7 +29,7 @@ int32_t CPropertyRegeneration::FillStep(int32_t healingSpeed, int32_t maxHitpoin
 {
     if (maxHitpoints <= 0)
         return 0;
-    const int64_t step = int64_t(healingSpeed) * VALUE_FRACTION_FULL / (kTicksPerMinute * maxHitpoints);
+    const int64_t step = int64_t(healingSpeed) * VALUE_FRACTION_FULL / (kRegenTicksPerMinute * maxHitpoints);
     return int32_t(std::clamp<int64_t>(step, -VALUE_FRACTION_FULL, VALUE_FRACTION_FULL));
 }
 
@@ -39,7 +39,7 @@ void CPropertyRegeneration::DoGameTick(int32_t)
     if (!m_Handle || m_Handle->HasStatus(STATUS_DIED))
         return;
     if (const CProperty* building = m_Handle->GetProperty(PROPERTY_BUILDING))
-        if (!building->HasMatchBits(kBuildingFinished))
+        if (!building->HasMatchBits(kRegenBuildingFinished))
             return;
     CHandleValues& values = m_Handle->GetValues();
     if (!values.HasValue(VALUE_HITPOINTS))
