@@ -42,8 +42,10 @@ constexpr const char* kBarracksRoof = "620 330";
 constexpr const char* kPikemanButton = "27 454";
 constexpr int32_t kBarracks = 5203;
 constexpr int32_t kPikeman = 5104;
-// The barracks on the screen.
+// The barracks on the screen, and where a trained unit stands beside its exit (below the
+// tooltip of the toolbar's button).
 constexpr int kBarracksBox[4] = {440, 220, 720, 560};
+constexpr int kBesideExitBox[4] = {700, 452, 730, 500};
 
 std::vector<std::vector<int32_t>> Recorded(const fs::path& file, int32_t id)
 {
@@ -166,6 +168,7 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     ASSERT_TRUE(start.Ok() && site.Ok() && done.Ok() && trained.Ok());
     EXPECT_GT(ChangedShare(start, done, kBarracksBox), 0.3) << "the barracks stands where grass was";
     EXPECT_GT(ChangedShare(site, done, kBarracksBox), 0.2) << "the early site is not yet the barracks";
+    EXPECT_GT(ChangedShare(done, trained, kBesideExitBox), 0.08) << "the pikeman beside the barracks";
 }
 
 } // namespace building_e2e
