@@ -24,6 +24,7 @@ set(_serial_tests
   BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill
   SkirmishEndToEnd.TheComputerPlayerSendsItsWorkersToGoldAndWood
   WorldLookEndToEnd.PlayersWearTheirColoursAndUnseenGroundIsDark
+  BuildingEndToEnd.AWorkerRaisesABarracksThatTrainsPikemen
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})

@@ -217,8 +217,9 @@ int CGameApp::Run()
     while (!quit) {
         limiter.BeginPass();
         DIEngine().Poll();
+        const uint32_t scriptPass = m_InputScript.BeginPass(m_PassCount);
         if (m_pMainFrame)
-            m_InputScript.Inject(m_PassCount, m_pMainFrame->GetWindow());
+            m_InputScript.Inject(scriptPass, m_pMainFrame->GetWindow());
         if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
             quit = true;
         if (m_pMainFrame) {
@@ -227,7 +228,7 @@ int CGameApp::Run()
             m_pMainControl->ProcessNextMessage();
         }
         if (m_pRenderDevice)
-            for (const std::string& file : m_InputScript.ScreenshotsAt(m_PassCount))
+            for (const std::string& file : m_InputScript.ScreenshotsAt(scriptPass))
                 SaveShownFrame(*m_pRenderDevice, file);
         ++m_PassCount;
         if (m_FrameLimit != 0 && m_PassCount == m_FrameLimit && m_pMainFrame)

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,7 +14,7 @@
 
 namespace {
 
-enum Kind : int { KEYDOWN = 1, KEYUP, KEY, MOUSEMOVE, BUTTONDOWN, BUTTONUP, CLICK, WHEEL, TEXT, SCREENSHOT, QUIT };
+enum Kind : int { KEYDOWN = 1, KEYUP, KEY, MOUSEMOVE, BUTTONDOWN, BUTTONUP, CLICK, WHEEL, TEXT, SCREENSHOT, QUIT, WAITLOG };
 
 const struct {
     const char* word;
@@ -20,7 +22,7 @@ const struct {
 } kWords[] = {
     {"keydown", KEYDOWN}, {"keyup", KEYUP}, {"key", KEY}, {"mousemove", MOUSEMOVE}, {"buttondown", BUTTONDOWN},
     {"buttonup", BUTTONUP}, {"click", CLICK}, {"wheel", WHEEL}, {"text", TEXT}, {"screenshot", SCREENSHOT},
-    {"quit", QUIT},
+    {"quit", QUIT}, {"waitlog", WAITLOG},
 };
 
 const struct {
@@ -32,6 +34,7 @@ const struct {
 constexpr long kMaxCoordinate = 32767;
 constexpr long kMaxWheel = 100;
 constexpr unsigned long kMaxPass = 100000000;
+constexpr long kMaxWaitSeconds = 3600;
 
 std::string TrimScriptLine(const std::string& s)
 {
@@ -79,8 +82,19 @@ bool CInputScript::Load(const std::string& path)
     return Parse(text.str());
 }
 
+CInputScript::~CInputScript()
+{
+    if (m_Listening)
+        Logger().RemoveListener(this);
+}
+
 bool CInputScript::Parse(const std::string& script)
 {
+    // Not listening while the lists change.
+    if (m_Listening) {
+        Logger().RemoveListener(this);
+        m_Listening = false;
+    }
     m_Commands.clear();
     std::istringstream lines(script);
     std::string line;
@@ -98,7 +112,62 @@ bool CInputScript::Parse(const std::string& script)
     // Passes in order; a stable sort keeps the file order inside one pass.
     std::stable_sort(m_Commands.begin(), m_Commands.end(),
                      [](const Command& a, const Command& b) { return a.pass < b.pass; });
+    m_Seen.assign(m_Commands.size(), 0);
+    m_Done.assign(m_Commands.size(), 0);
+    m_Held = 0;
+    m_WaitStart = -1.0;
+    const bool waits =
+        std::any_of(m_Commands.begin(), m_Commands.end(), [](const Command& c) { return c.kind == WAITLOG; });
+    if (waits) {
+        Logger().AddListener(this);
+        m_Listening = true;
+    }
     return ok;
+}
+
+void CInputScript::OnLogMessage(const char* text, int, int, int)
+{
+    // Under the logger's lock, from any thread: only marks, never logs.
+    std::lock_guard<std::mutex> lock(m_SeenLock);
+    for (size_t i = 0; i < m_Commands.size(); ++i)
+        if (m_Commands[i].kind == WAITLOG && !m_Seen[i] && strstr(text, m_Commands[i].text.c_str()))
+            m_Seen[i] = 1;
+}
+
+double CInputScript::Now() const
+{
+    if (m_Now)
+        return m_Now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t CInputScript::BeginPass(uint32_t mainPass)
+{
+    if (mainPass < m_Held)
+        return HELD;
+    const uint32_t pass = mainPass - m_Held;
+    for (size_t i = 0; i < m_Commands.size(); ++i) {
+        const Command& c = m_Commands[i];
+        if (c.pass != pass || c.kind != WAITLOG || m_Done[i])
+            continue;
+        bool seen = false;
+        {
+            std::lock_guard<std::mutex> lock(m_SeenLock);
+            seen = m_Seen[i] != 0;
+        }
+        const double now = Now();
+        if (m_WaitStart < 0.0)
+            m_WaitStart = now;
+        if (!seen && now - m_WaitStart < double(c.a)) {
+            ++m_Held;
+            return HELD;
+        }
+        if (!seen)
+            Logger().Warning("Eingabeskript: nach %d s nicht mehr gewartet auf \"%.80s\"\n", c.a, c.text.c_str());
+        m_Done[i] = 1;
+        m_WaitStart = -1.0;
+    }
+    return pass;
 }
 
 bool CInputScript::ParseLine(const std::string& line, int)
@@ -150,10 +219,19 @@ bool CInputScript::ParseLine(const std::string& line, int)
         if (c.text.empty() || c.text.size() >= sizeof(SDL_TextInputEvent{}.text) * (c.kind == TEXT ? 1 : 64))
             return false;
         break;
+    case WAITLOG:
+        if (!ReadNumber(in, 1, kMaxWaitSeconds, c.a))
+            return false;
+        std::getline(in, rest);
+        c.text = TrimScriptLine(rest);
+        if (c.text.empty() || c.text.size() >= size_t(CLogger::TEXT_MAX))
+            return false;
+        break;
     case QUIT: break;
     default: return false;
     }
-    if (c.kind != KEYDOWN && c.kind != KEYUP && c.kind != KEY && c.kind != TEXT && c.kind != SCREENSHOT) {
+    if (c.kind != KEYDOWN && c.kind != KEYUP && c.kind != KEY && c.kind != TEXT && c.kind != SCREENSHOT &&
+        c.kind != WAITLOG) {
         if (in >> rest) return false; // trailing words
     }
     m_Commands.push_back(c);

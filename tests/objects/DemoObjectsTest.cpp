@@ -88,8 +88,9 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     const HID s = soldier->GetHID();
     const HID w = worker->GetHID();
 
-    // The behaviours not built yet answer nothing; the tree gives no wood to who asks for none.
-    EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {s})), -1);
+    // A message for a behaviour the house does not have answers nothing; the tree gives no wood
+    // to who asks for none.
+    EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_HUNTING_ABORT, {s})), -1);
     EXPECT_EQ(tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {0})), 0);
     EXPECT_TRUE(house->PostMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {1, 2}), false));
 

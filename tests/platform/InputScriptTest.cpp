@@ -50,6 +50,9 @@ TEST(InputScript, BadLinesAreRefusedWithALogLineAndTheRestRuns)
         "3 wheel 1 2",           // trailing word
         "3 screenshot",          // no file
         "3 quit now",            // trailing word
+        "3 waitlog 5",           // no text
+        "3 waitlog 0 fertig",    // no time cap
+        "3 waitlog x fertig",    // cap not a number
     };
     std::string text;
     for (const char* line : bad)
@@ -60,6 +63,55 @@ TEST(InputScript, BadLinesAreRefusedWithALogLineAndTheRestRuns)
     EXPECT_EQ(script.GetCommands()[0].pass, 4u);
     EXPECT_EQ(log.Count(LOG_ERROR), std::size(bad)) << log.All();
     EXPECT_FALSE(script.Load("no/such/script.txt"));
+}
+
+// A wait holds the script, and so every later pass of it, until its text is logged or its cap
+// runs out; the main loop's passes go on meanwhile.
+TEST(InputScript, AWaitHoldsTheScriptUntilItsLogLineOrItsCap)
+{
+    LogCapture log;
+    double now = 0.0;
+    CInputScript script;
+    script.SetClock([&now] { return now; });
+    ASSERT_TRUE(script.Parse("2 screenshot before.bmp\n"
+                             "3 waitlog 60 Geb\xE4ude 7 fertig\n"
+                             "3 screenshot built.bmp\n"
+                             "5 waitlog 10 never written\n"
+                             "6 screenshot late.bmp\n"));
+    EXPECT_EQ(script.GetCommands()[1].text, "Geb\xE4ude 7 fertig");
+    for (uint32_t pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(script.BeginPass(pass), pass);
+    EXPECT_EQ(script.BeginPass(3), CInputScript::HELD);
+    Logger().Info("Geb\xE4ude 6 fertig\n");
+    now = 59.0;
+    EXPECT_EQ(script.BeginPass(4), CInputScript::HELD) << "another text does not end the wait";
+    Logger().Info("CPropertyBuilding: Geb\xE4ude 7 fertig gebaut\n");
+    EXPECT_EQ(script.BeginPass(5), 3u);
+    EXPECT_EQ(script.ScreenshotsAt(3), std::vector<std::string>{"built.bmp"});
+    EXPECT_EQ(script.BeginPass(6), 4u);
+    EXPECT_EQ(script.BeginPass(7), CInputScript::HELD);
+    now = 68.0;
+    EXPECT_EQ(script.BeginPass(8), CInputScript::HELD);
+    EXPECT_EQ(log.Count(LOG_WARNING), 0u);
+    now = 69.5;
+    EXPECT_EQ(script.BeginPass(9), 5u) << "the cap ends the wait";
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    EXPECT_TRUE(log.Contains("never written")) << log.All();
+    EXPECT_EQ(script.BeginPass(10), 6u);
+    EXPECT_EQ(script.BeginPass(11), 7u);
+}
+
+// A line written before the script reaches its wait counts: the wait is for something to have
+// happened, not for it to happen later.
+TEST(InputScript, ALineLoggedBeforeTheWaitIsReachedEndsItAtOnce)
+{
+    LogCapture log;
+    CInputScript script;
+    script.SetClock([] { return 0.0; });
+    ASSERT_TRUE(script.Parse("4 waitlog 30 Einheit 5104 hergestellt\n4 key a\n"));
+    Logger().Info("Einheit 5104 hergestellt\n");
+    for (uint32_t pass = 0; pass < 6; ++pass)
+        EXPECT_EQ(script.BeginPass(pass), pass);
 }
 
 // Injected input reaches the window as the messages of a real key, button and wheel, and

@@ -278,10 +278,9 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
     }
 }
 
-bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
+// The two runs of members that the savegame and the checksum write alike, in the same order.
+void CPropertyBuilding::SerializeConstructionMembers(CTextArchive& archive)
 {
-    archive.MemberBool("m_IsLoading", m_IsLoading, 0);
-    archive.MemberBool("m_IsExplode", m_IsExplode, 0);
     archive.MemberInt("m_UndergroundBuilding", m_UndergroundBuilding, 0);
     archive.MemberBool("m_IsSleeping", m_IsSleeping, 0);
     archive.MemberBool("m_IsDying", m_IsDying, 0);
@@ -296,6 +295,10 @@ bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
     archive.MemberInt("m_RequestPos", m_RequestPos, 0);
     archive.MemberIntArray("m_RegisteredHandles", m_RegisteredHandles, 4, 0);
     archive.MemberBool("m_growed", m_growed, 0);
+}
+
+void CPropertyBuilding::SerializeProductionMembers(CTextArchive& archive)
+{
     archive.MemberBool("m_IsBuildBuilding", m_IsBuildBuilding, 0);
     archive.MemberIntList("m_MakeQueue", m_MakeQueue, 0);
     archive.MemberInt("m_MakeStartTime", m_MakeStartTime, 0);
@@ -305,6 +308,14 @@ bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
     archive.MemberPoint3D("m_MeetingPoint", m_MeetingPoint, 0);
     archive.MemberInt("m_MeetingTarget", m_MeetingTarget, 0);
     archive.MemberBool("m_IsDead", m_IsDead, 0);
+}
+
+bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
+{
+    archive.MemberBool("m_IsLoading", m_IsLoading, 0);
+    archive.MemberBool("m_IsExplode", m_IsExplode, 0);
+    SerializeConstructionMembers(archive);
+    SerializeProductionMembers(archive);
     archive.MemberInt("m_MasterBuilding", m_MasterBuilding, 0);
     archive.MemberIntList("m_SlaveBuildings", m_SlaveBuildings, 0);
     archive.MemberBool("m_IsPPRaster", m_IsPPRaster, 0);
@@ -325,30 +336,9 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
     archive.MemberBool("m_IsExplode", m_IsExplode, 0);
     archive.MemberBool("m_IsMsgSent", m_IsMsgSent, 0);
     archive.MemberFixedArray("m_TestGrid", m_TestGrid, GRID_SIZE * GRID_SIZE, 0);
-    archive.MemberInt("m_UndergroundBuilding", m_UndergroundBuilding, 0);
-    archive.MemberBool("m_IsSleeping", m_IsSleeping, 0);
-    archive.MemberBool("m_IsDying", m_IsDying, 0);
-    archive.MemberInt("m_HitpointsPerTick", m_HitpointsPerTick, 0);
-    archive.MemberIntArray("m_CostPerTick", m_CostPerTick, 7, 0);
-    SerializeRect(archive, "m_BuildingArea", m_BuildingArea);
-    SerializeRect(archive, "m_FFBArea", m_FFBArea);
-    archive.MemberInt("m_BuildCounter", m_BuildCounter, 0);
-    archive.MemberInt("m_BuildSecondCounter", m_BuildSecondCounter, 0);
-    archive.MemberInt("m_BuildTime", m_BuildTime, 0);
-    archive.MemberInt("m_Target", m_Target, 0);
-    archive.MemberInt("m_RequestPos", m_RequestPos, 0);
-    archive.MemberIntArray("m_RegisteredHandles", m_RegisteredHandles, 4, 0);
-    archive.MemberBool("m_growed", m_growed, 0);
+    SerializeConstructionMembers(archive);
     archive.MemberArray("m_ParkingLots", m_ParkingLots, 0);
-    archive.MemberBool("m_IsBuildBuilding", m_IsBuildBuilding, 0);
-    archive.MemberIntList("m_MakeQueue", m_MakeQueue, 0);
-    archive.MemberInt("m_MakeStartTime", m_MakeStartTime, 0);
-    archive.MemberInt("m_MakeTime", m_MakeTime, 0);
-    archive.MemberInt("m_MakeGuid", m_MakeGuid, 0);
-    archive.MemberInt("m_MatchIntBackup", m_MatchIntBackup, 0);
-    archive.MemberPoint3D("m_MeetingPoint", m_MeetingPoint, 0);
-    archive.MemberInt("m_MeetingTarget", m_MeetingTarget, 0);
-    archive.MemberBool("m_IsDead", m_IsDead, 0);
+    SerializeProductionMembers(archive);
     archive.MemberInt("m_AttackMode", m_AttackMode, 0);
     archive.MemberInt("m_DyingCounter", m_DyingCounter, 0);
     archive.MemberFloat("m_DyingSpeed", m_DyingSpeed, 0);

@@ -76,6 +76,8 @@ public:
                                     std::vector<BuildingParkingLot>& lots);
 
 private:
+    void SerializeConstructionMembers(CTextArchive& archive);
+    void SerializeProductionMembers(CTextArchive& archive);
     // ---- footprint and positions (PropertyBuildingFootprint.cpp) ----
     void InitFootprint();
     void LayoutFootprint();

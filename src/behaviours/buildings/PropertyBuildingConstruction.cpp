@@ -128,6 +128,7 @@ void CPropertyBuilding::Complete()
     owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
     m_IsBuildBuilding = false;
     m_BuildCounter = 0;
+    Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: Geb\xE4ude %d fertig gebaut\n", owner->GetTypeGUID());
     if (CPlayer* player = OwnerPlayer()) {
         player->AddResource(RESOURCE_LIVINGSPACE_USED, owner->GetValues().GetCurrent(VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, owner->GetValues().GetCurrent(VALUE_LIVINGSPACE));

@@ -239,6 +239,7 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
         }
     }
     hm->AddAccountingEvent(building->GetHandleList(), kAccountProduced, guid);
+    Logger().InfoObject(building->GetHID(), "CPropertyBuilding: Einheit %d hergestellt\n", guid);
     unit->AddGuidCount(1);
     SendToMeetingPoint(unit->GetHID());
     return unit;

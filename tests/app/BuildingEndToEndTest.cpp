@@ -1,0 +1,174 @@
+// The real program on the demo level, a building's whole rise as a player makes it: a worker is
+// selected, the barracks' button of the build menu starts the placement, a click where the
+// preview is green places the site (paid at once), a right click on the site sends the worker,
+// the site grows through its stages into the barracks, and the finished barracks, selected,
+// trains pikemen from its button. The level has neither barracks nor pikemen of its own, so
+// every one in the savegame at the end was built or trained here. The script waits for the
+// game's log lines of each step, never for a count of passes, so a loaded machine only makes
+// it slower.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GameSavegame.h"
+#include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace building_e2e {
+
+// The start view (800 x 600).
+constexpr const char* kWorker = "351 345";
+constexpr const char* kBuildingTab = "117 334";
+constexpr const char* kBarracksButton = "281 425";
+// Green for the barracks: east of the house, clear of the build menu's frame.
+constexpr const char* kSite = "520 440";
+// On the site's wall as it stands east of that point.
+constexpr const char* kOnSite = "600 440";
+// The finished barracks' roof, and the pikeman's button of its toolbar.
+constexpr const char* kBarracksRoof = "620 330";
+constexpr const char* kPikemanButton = "27 454";
+constexpr int32_t kBarracks = 5203;
+constexpr int32_t kPikeman = 5104;
+// The barracks on the screen, and where a trained unit stands beside its exit (below the
+// tooltip of the toolbar's button).
+constexpr int kBarracksBox[4] = {440, 220, 720, 560};
+constexpr int kBesideExitBox[4] = {700, 452, 730, 500};
+
+std::vector<std::vector<int32_t>> Recorded(const fs::path& file, int32_t id)
+{
+    std::vector<std::vector<int32_t>> out;
+    CCommandRecorder playback;
+    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
+        return out;
+    std::optional<CMessageBlock> command;
+    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command))
+        if (command->Id() == id) {
+            std::vector<int32_t> words;
+            for (int32_t i = 0; i < command->Count(); ++i)
+                words.push_back(command->Param(i));
+            out.push_back(words);
+        }
+    return out;
+}
+
+// Saved objects of a type: the text from each one's GUID to the next object's.
+std::vector<std::string> SavedObjects(const std::string& text, int32_t guid)
+{
+    std::vector<std::string> out;
+    const std::string key = "<m_GUID>" + std::to_string(guid) + "</>";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t next = text.find("<m_GUID>", at + key.size());
+        out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    }
+    return out;
+}
+
+double ChangedShare(const Picture& a, const Picture& b, const int box[4])
+{
+    if (a.width != b.width || a.height != b.height || !a.Ok())
+        return 0.0;
+    size_t differing = 0, all = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            ++all;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(q[c])) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all ? double(differing) / double(all) : 0.0;
+}
+
+TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("buildinge2e");
+    LinkDemoData(folder.Absolute());
+    fs::create_directories(folder.Absolute() / "savegame");
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+
+    int p = 0;
+    std::string script;
+    auto at = [&](int step, const std::string& command) {
+        p += step;
+        script += std::to_string(p) + " " + command + "\n";
+    };
+    // The level runs; the passes after it let the fog lift from the start view.
+    at(0, "waitlog 180 Loading Level");
+    at(150, "screenshot start.bmp");
+    at(2, std::string("click left ") + kWorker);
+    at(10, std::string("click left ") + kBuildingTab);
+    at(10, std::string("click left ") + kBarracksButton);
+    at(10, std::string("mousemove ") + kSite);
+    at(10, std::string("click left ") + kSite);
+    at(1, "waitlog 60 SetBuildingClick PlayerID 0");
+    at(10, "screenshot site.bmp");
+    at(1, std::string("mousemove ") + kOnSite);
+    at(10, std::string("click right ") + kOnSite);
+    at(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
+    at(1, "waitlog 300 5203 fertig gebaut");
+    at(20, "screenshot built.bmp");
+    at(2, std::string("click left ") + kBarracksRoof);
+    at(10, std::string("click left ") + kPikemanButton);
+    at(10, std::string("click left ") + kPikemanButton);
+    at(1, "waitlog 180 Einheit 5104 hergestellt");
+    at(30, "screenshot trained.bmp");
+    at(2, "key F12");
+    p += 6;
+    script += TypedLine("serialize(\"end.sav\",1)", p);
+    // The console writes the file in the pass that reads the Return.
+    at(5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(900)), 0);
+    const std::string log = RealGameLog(folder.Absolute());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << log;
+
+    // What the player sent: the site, the worker to it, and the pikemen.
+    const fs::path record = folder.Absolute() / "autoplay.rec";
+    const auto clicks = Recorded(record, PCMD_SET_BUILDING_CLICK);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0][0], 0);
+    EXPECT_EQ(clicks[0][3], kBarracks);
+    EXPECT_EQ(Recorded(record, PCMD_CONSTRUCT).size(), 1u);
+    EXPECT_GE(Recorded(record, PCMD_PRODUCE).size(), 2u);
+
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "end.sav").string(), text)) << log;
+    const std::vector<std::string> barracks = SavedObjects(text, kBarracks);
+    ASSERT_EQ(barracks.size(), 1u);
+    EXPECT_NE(barracks[0].find("<m_BuildCounter>0</>"), std::string::npos) << "built to the end";
+    // The first is out when the script goes on; the second may still be in training.
+    EXPECT_GE(SavedObjects(text, kPikeman).size(), 1u) << "a pikeman trained";
+    EXPECT_LE(SavedObjects(text, kPikeman).size(), 2u);
+
+    // The site's stage, the finished barracks and the trained pikemen are seen.
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture site = ReadBmp(folder.Absolute() / "site.bmp");
+    const Picture done = ReadBmp(folder.Absolute() / "built.bmp");
+    const Picture trained = ReadBmp(folder.Absolute() / "trained.bmp");
+    ASSERT_TRUE(start.Ok() && site.Ok() && done.Ok() && trained.Ok());
+    EXPECT_GT(ChangedShare(start, done, kBarracksBox), 0.3) << "the barracks stands where grass was";
+    EXPECT_GT(ChangedShare(site, done, kBarracksBox), 0.2) << "the early site is not yet the barracks";
+    EXPECT_GT(ChangedShare(done, trained, kBesideExitBox), 0.08) << "the pikeman beside the barracks";
+}
+
+} // namespace building_e2e
