@@ -6,6 +6,7 @@ set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild
   LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
   SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd
+  SkirmishLoad.ALoadedSkirmishGoesOnLikeTheUninterruptedOne
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 # Tests of the real program whose injected key holds and clicks span a number of passes: beside
 # a full parallel run the software renderer draws too few frames for the camera to move visibly

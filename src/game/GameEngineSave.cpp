@@ -5,6 +5,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
+#include "objects/SavegameChecks.h"
 #include "script/TriggerEngine.h"
 
 #include <algorithm>
@@ -173,6 +174,11 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_CountDownTriggerEngineID", m_CountDownTriggerEngineID, kRequired);
     archive.MemberObject("m_KIEngine", *m_KIEngine, kRequired);
     archive.Member("m_HandleManager", *m_HandleManager, kRequired);
+    // The object the camera was placed on may be gone since; a HID no object can carry is noise.
+    if (loading && !IsNoHID(m_CameraHID) && !IsPossibleHID(*m_HandleManager, m_CameraHID)) {
+        RefuseReference(HID_NONE, "m_CameraHID", m_CameraHID);
+        m_CameraHID = HID_NONE;
+    }
     archive.MemberInt("m_CamRotCounter", m_CamRotCounter, kRequired);
     archive.MemberFloat("m_CamRotWinkelSpeed", m_CamRotWinkelSpeed, kRequired);
     archive.MemberInt("m_LastWeatherType", m_LastWeatherType, kRequired);

@@ -504,7 +504,11 @@ bool CWorkerPool::Serialize(CTextArchive& a)
     a.MemberIntArray("m_Morale", m_Morale, kWorkerPoolPlayers, 0);
     a.MemberIntArray("m_ResourceWorkerFactor", m_ResourceWorkerFactor, kWorkerPoolPlayers, 0);
     const bool ok = a.MemberInt("m_IdleResourceTimer", m_IdleResourceTimer, 0);
+    // The first tick rebalances every player. A game saved after it must not do so again on
+    // load, or the loaded game shares out its workers differently from the one that was
+    // saved; savegames without the member rebalance once as before.
     if (a.IsLoading())
         m_FirstTickDone = false;
+    a.MemberBool("m_FirstTickDone", m_FirstTickDone, -1);
     return ok;
 }

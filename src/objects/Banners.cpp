@@ -13,6 +13,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 #include <algorithm>
 #include <list>
@@ -300,6 +301,30 @@ void CBanners::SelectBanner(HID hid)
     for (HID member : *list)
         m_Manager.SelectHandleByHID(member);
     m_FormationID = leader->m_BannerFormation - BANNER_FORMATION_BASE;
+}
+
+void CBanners::DropStrayLoadedBanners()
+{
+    for (auto it = m_BannerMap.begin(); it != m_BannerMap.end();) {
+        const HID leader = it->first;
+        const CHandle* head = m_Manager.GetHandle(leader, false);
+        // Objects gone since are let be: the banner forgets them as they are met.
+        const auto fits = [&](HID hid) {
+            const CHandle* object = m_Manager.GetHandle(hid, false);
+            return IsPossibleHID(m_Manager, hid) && HIDList(hid) < HANDLE_LIST_PLAYER_COUNT &&
+                   (!object || !head || object->GetHandleList() == head->GetHandleList());
+        };
+        HID bad = fits(leader) ? HID_NONE : leader;
+        for (HID member : it->second)
+            if (bad == HID_NONE && !fits(member))
+                bad = member;
+        if (bad == HID_NONE) {
+            ++it;
+            continue;
+        }
+        RefuseReference(leader, "m_BannerMap", bad);
+        it = m_BannerMap.erase(it);
+    }
 }
 
 void CBanners::Serialize(CTextArchive& a)

@@ -39,6 +39,9 @@ public:
     // "m_BannerMap" (leader -> members); a loaded entry naming no leader, a leader twice or
     // itself is dropped with a log line.
     void Serialize(CTextArchive& archive);
+    // After the objects are loaded: a banner whose leader or member is a HID no object of the
+    // level can carry, or an object outside the leader's player list, is dropped with a log line.
+    void DropStrayLoadedBanners();
 
 private:
     GUID GetBannerBonusGuid(const CHandle* leader, CHandle* member) const;

@@ -1,6 +1,7 @@
 #include "objects/CounterUpgrades.h"
 
 #include "core/TextArchive.h"
+#include "objects/SavegameChecks.h"
 
 #include <algorithm>
 
@@ -33,6 +34,19 @@ GUID CCounterUpgrades::Tick()
         }
     }
     return ended;
+}
+
+void CCounterUpgrades::DropStrayLoadedEntries(const CHandleManager& manager)
+{
+    // The building that bought it may be gone since: only a HID no object can carry is wrong.
+    for (auto it = m_CounterUpgrades.begin(); it != m_CounterUpgrades.end();) {
+        if (IsNoHID(it->InitiatorHID) || IsPossibleHID(manager, it->InitiatorHID)) {
+            ++it;
+            continue;
+        }
+        RefuseReference(HID_NONE, "InitiatorHID", it->InitiatorHID);
+        it = m_CounterUpgrades.erase(it);
+    }
 }
 
 void CCounterUpgrades::EndByInitiator(HID initiator)

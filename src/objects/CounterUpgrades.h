@@ -15,6 +15,8 @@ struct CounterUpgradeEntry {
 
 inline constexpr int32_t COUNTER_UPGRADE_TICK_MS = 100;
 
+class CHandleManager;
+
 class CCounterUpgrades : public CSerializable {
 public:
     // False (nothing added) when that GUID already runs.
@@ -24,6 +26,9 @@ public:
     GUID Tick();
     void EndByInitiator(HID initiator);
     const std::list<CounterUpgradeEntry>& GetEntries() const { return m_CounterUpgrades; }
+    // After the objects are loaded: entries whose initiator is a HID no object of the level can
+    // carry are dropped with a log line.
+    void DropStrayLoadedEntries(const CHandleManager& manager);
     // "m_CounterUpgrades": elements with "GUID", "InitiatorHID", "Time".
     bool Serialize(CTextArchive& archive) override;
 

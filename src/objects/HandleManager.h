@@ -963,6 +963,9 @@ private:
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     void SerializeTickLists(CTextArchive& archive);
+    // The generation each empty slot last gave: the next object there gets the HID it would
+    // have got in the game that was saved.
+    void SerializeSlotGenerations(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
     void SerializeLevelCaps(CTextArchive& archive);
     void SerializeLineTool(CTextArchive& archive, bool handleSet);

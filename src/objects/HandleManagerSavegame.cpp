@@ -5,10 +5,13 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "objects/Banners.h"
+#include "objects/CounterUpgrades.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "objects/FogOfWar.h"
 #include "objects/SavegameChecks.h"
@@ -210,8 +213,11 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     if (loading && !CheckLoadedReferences(*this))
         a.SetLoadFailed();
-    if (loading)
+    if (loading) {
         DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
+        m_Banners->DropStrayLoadedBanners();
+        m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
+    }
     // The watched areas take back their lists in the order the objects entered them.
     if (loading && m_SectorGrid) {
         m_SectorGrid->BindLoadedAreas(*this);
@@ -226,6 +232,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
     m_SearchNewTargetQueue->Serialize(a);
+    SerializeSlotGenerations(a);
     // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
     // slots are refilled.
     return true;
@@ -281,6 +288,30 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
     }
     a.EndSection("m_Handles");
     return true;
+}
+
+void CHandleManager::SerializeSlotGenerations(CTextArchive& a)
+{
+    // Each entry is the HID the slot's last object had; occupied slots carry theirs in the
+    // object. Optional: older savegames start their empty slots at generation 0.
+    std::list<int32_t> saved;
+    if (!a.IsLoading())
+        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+            for (size_t slot = 0; slot < m_Lists[l].handles.size(); ++slot)
+                if (!m_Lists[l].handles[slot] && m_Lists[l].generations[slot] != 0)
+                    saved.push_back(MakeHID(static_cast<int32_t>(slot), l, m_Lists[l].generations[slot]));
+    a.MemberList("m_SlotGenerations", saved, -1);
+    if (!a.IsLoading())
+        return;
+    for (const HID hid : saved) {
+        const int32_t list = HIDList(hid);
+        const int32_t slot = HIDSlot(hid);
+        if (IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= GetMaxHandleCount(list) || GetHandleInSlot(list, slot)) {
+            RefuseReference(HID_NONE, "m_SlotGenerations", hid);
+            continue;
+        }
+        m_Lists[list].generations[static_cast<size_t>(slot)] = static_cast<uint16_t>(HIDGeneration(hid));
+    }
 }
 
 void CHandleManager::SerializeTickLists(CTextArchive& a)

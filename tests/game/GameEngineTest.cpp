@@ -145,6 +145,28 @@ TEST(GameSave, AGameClockBeforeTheStartRefusesTheLoad)
     }
 }
 
+TEST(GameSave, ACameraObjectNoGameMakesIsDroppedWithALogLine)
+{
+    CGameEngine engine;
+    const std::string text = SaveEngine(engine);
+    struct Case {
+        const char* value;
+        bool dropped;
+    };
+    // Without a level no list has slots: every HID names what no game makes.
+    const Case cases[] = {{"0", false}, {"-1", false}, {"67585", true}, {"-5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string edited = ReplaceFirst(text, "<m_CameraHID>0</>", std::string("<m_CameraHID>") + c.value + "</>");
+        LogCapture log;
+        CGameEngine loaded;
+        EXPECT_TRUE(LoadEngine(edited, loaded));
+        EXPECT_EQ(log.Contains("m_CameraHID"), c.dropped) << log.All();
+        const std::string again = SaveEngine(loaded);
+        EXPECT_EQ(again.find("<m_CameraHID>0</>") != std::string::npos, c.dropped || std::string(c.value) == "0") << again;
+    }
+}
+
 TEST(GameQueries, NationGuids)
 {
     CGameEngine engine;

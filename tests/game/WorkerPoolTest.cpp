@@ -147,6 +147,45 @@ TEST(WorkerPools, SavedAndLoadedPoolsMatch)
     EXPECT_EQ(loaded.GetIdleResourcePool(kPoolPlayer).size(), w.pool().GetIdleResourcePool(kPoolPlayer).size());
 }
 
+TEST(WorkerPools, ALoadedPoolSharesOutItsWorkersOnlyWhenTheSavedOneWould)
+{
+    // Ten workers, half of them gatherers (2 + 2 + 1); then a builder leaves. The pool does not
+    // share out again by itself, so a game that goes on keeps 2 + 2 + 1; a first tick that
+    // rebalances would make 1 + 1 + 2 of the 4 that 9 workers at 50 % want.
+    struct Case {
+        const char* name;
+        bool oldSavegame;
+        int32_t lumbering, stone, ore;
+    };
+    const Case cases[] = {{"saved after its first tick", false, 2, 2, 1},
+                          {"older savegame without the flag rebalances once", true, 1, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolWorld w(10);
+        w.pool().Tick();
+        w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
+        for (int32_t t = 0; t < 21; ++t)
+            w.pool().Tick();
+        ASSERT_EQ(w.Size(JOB_LUMBERING) + w.Size(JOB_STONE_CUTTING) + w.Size(JOB_ORE_MINING), 5);
+        w.hm().DeleteHandle(w.pool().GetConstructingWorker(kPoolPlayer, 0));
+        w.pool().Tick();
+        ASSERT_EQ(w.Size(JOB_LUMBERING), 2);
+        ASSERT_EQ(w.Size(JOB_ORE_MINING), 1);
+        std::string text = SaveObject(w.pool());
+        if (c.oldSavegame) {
+            const std::string member = "<m_FirstTickDone>1</>";
+            const size_t at = text.find(member);
+            ASSERT_NE(at, std::string::npos) << text;
+            text.erase(at, member.size());
+        }
+        ASSERT_TRUE(LoadObject(text, w.pool()));
+        w.pool().Tick();
+        EXPECT_EQ(w.Size(JOB_LUMBERING), c.lumbering);
+        EXPECT_EQ(w.Size(JOB_STONE_CUTTING), c.stone);
+        EXPECT_EQ(w.Size(JOB_ORE_MINING), c.ore);
+    }
+}
+
 namespace {
 
 TEST(WorkerPools, ResourceSitesAreTheTargetsOfTheStoneAndOreRules)

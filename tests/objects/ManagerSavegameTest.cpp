@@ -1,6 +1,8 @@
 // The handle manager's savegame: every object back in its slot under its HID, the manager's
 // lists and counters, the game-tick lists in their order, and what a damaged file does.
 #include "ObjectTestWorld.h"
+#include "objects/Banners.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/FogState.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
@@ -119,6 +121,88 @@ TEST(ManagerSavegame, ALoadedLevelSavesToTheSameTextAndRunsOnAlike)
         ASSERT_EQ(ListChecksums(loaded), ListChecksums(original)) << "step " << step;
     }
     EXPECT_EQ(SaveManager(loaded), SaveManager(original));
+}
+
+TEST(ManagerSavegame, ObjectsMadeAfterALoadGetTheHidsTheSavedGameWouldGive)
+{
+    // The last object of list 2 goes: its slot is the next one the list gives, now with the
+    // next generation, in the loaded game as in the one that was saved.
+    SavedLevel level;
+    CHandleManager& original = level.world.hm();
+    const HID last = level.world.Create(GUID_SOLDIER, 2, 12, 12)->GetHID();
+    original.DeleteHandle(last);
+    const std::string text = SaveManager(original);
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
+    const HID made = level.world.Create(GUID_SOLDIER, 2, 11, 11)->GetHID();
+    EXPECT_EQ(HIDSlot(made), HIDSlot(last));
+    EXPECT_EQ(HIDGeneration(made), HIDGeneration(last) + 1);
+    EXPECT_EQ(fresh.Create(GUID_SOLDIER, 2, 11, 11)->GetHID(), made);
+
+    // Entries that name no empty slot of the level are dropped with a log line; the rest loads.
+    const std::string occupied = std::to_string(MakeHID(HIDSlot(level.made[0]), HIDList(level.made[0]), 5));
+    for (const std::string& bad : {occupied, std::to_string(MakeHID(1, 20, 1)), std::to_string(MakeHID(0x7FFF, 1, 1)), std::string("-3")}) {
+        SCOPED_TRACE(bad);
+        const std::string damaged = ReplaceInText(text, "<m_SlotGenerations><listsize>", "<m_SlotGenerations><listsize>1</><i0000>" + bad + "</><m_Unused>");
+        ASSERT_NE(damaged, text);
+        ObjectTestWorld other;
+        LogCapture badLog;
+        EXPECT_TRUE(LoadManager(damaged, other.hm())) << badLog.All();
+        EXPECT_TRUE(badLog.Contains("m_SlotGenerations")) << badLog.All();
+        EXPECT_EQ(other.hm().GetHandle(level.made[0], false)->GetHID(), level.made[0]);
+    }
+}
+
+TEST(ManagerSavegame, BannersAndCounterUpgradesNamingWhatNoGameMakesAreDropped)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    // Two soldiers of list 2 (made[3] a worker, made[5] a soldier) as a banner written in by hand.
+    const HID leader = level.made[3];
+    const HID member = level.made[5];
+    hm.GetUpgrades().CounterUpgrades().Add(5001, 1000, level.made[7]);
+    const std::string text = SaveManager(hm);
+    const auto banner = [&](HID head, HID one) {
+        return ReplaceInText(text, "<m_BannerMap><mapsize>0</>",
+                             "<m_BannerMap><mapsize>1</><k0000>" + std::to_string(head) + "</><v0000><listsize>1</><i0000>" +
+                                 std::to_string(one) + "</></>");
+    };
+    const std::string initiatorFrom = "<InitiatorHID>" + std::to_string(level.made[7]) + "</>";
+    const auto initiator = [&](const std::string& value) { return ReplaceInText(text, initiatorFrom, "<InitiatorHID>" + value + "</>"); };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* log;  // null: kept without a warning
+        bool bannerKept;
+        bool upgradeKept;
+    };
+    const Case cases[] = {
+        {"a banner of one player's units", banner(leader, member), nullptr, true, true},
+        {"a banner member that is a tree", banner(leader, level.made[6]), "m_BannerMap", false, true},
+        {"a banner member of another player", banner(leader, level.made[0]), "m_BannerMap", false, true},
+        {"a banner leader in list 9", banner(MakeHID(HIDSlot(leader), HANDLE_LIST_TREES, 1), member), "m_BannerMap", false, true},
+        {"a banner member in a slot no list has", banner(leader, MakeHID(0x7FFF, 2, 1)), "m_BannerMap", false, true},
+        {"a banner member gone since", banner(leader, level.made[4]), nullptr, true, true},
+        {"an initiator in list 20", initiator(std::to_string(MakeHID(1, 20, 1))), "InitiatorHID", false, false},
+        {"an initiator of HID -6", initiator("-6"), "InitiatorHID", false, false},
+        {"an initiator gone since", initiator(std::to_string(level.made[1])), nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, text);
+        ObjectTestWorld fresh;
+        LogCapture log;
+        EXPECT_TRUE(LoadManager(c.text, fresh.hm())) << log.All();
+        if (c.log)
+            EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        else
+            EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
+        const bool anyBanner = fresh.hm().GetBanners().FindBanner(leader) != nullptr ||
+                               fresh.hm().GetBanners().FindBanner(MakeHID(HIDSlot(leader), HANDLE_LIST_TREES, 1)) != nullptr;
+        EXPECT_EQ(anyBanner, c.bannerKept);
+        EXPECT_EQ(fresh.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), c.upgradeKept ? 1u : 0u);
+    }
 }
 
 TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
@@ -276,6 +360,10 @@ TEST(ManagerSavegame, WalkerNumbersAndNamedObjectsOfTheWrongKindAreRefusedOrDrop
         {"a unit to escape in list 20", walker("m_HIDToEscape", std::to_string(MakeHID(1, 20, 1))), false,
          "m_HIDToEscape"},
         {"a last attacker that is a tree", walker("m_LastAttackerHID", tree), false, "m_LastAttackerHID"},
+        {"a kept order answering list 19", walker("SuccessMsgTargetHID", std::to_string(MakeHID(1, 19, 1))), false,
+         "m_BackupMsg.SuccessMsgTargetHID"},
+        {"a kept order failing to HID -8", walker("FaultMsgTargetHID", "-8"), false, "m_BackupMsg.FaultMsgTargetHID"},
+        {"a kept order answering a house", walker("SuccessMsgTargetHID", house), true, nullptr},
         {"a last attacker in list 31", walker("m_LastAttackerHID", std::to_string(MakeHID(7, 31, 0))), false,
          "m_LastAttackerHID"},
         // What a game makes: targets a player named (a tree too), objects gone since.

@@ -45,5 +45,8 @@ bool CPropPtToPtWalking::CheckLoaded(const CHandleManager& manager) const
     reference("m_QuarryHID", m_QuarryBeliefs.m_QuarryHID, false);
     reference("m_HIDToEscape", m_HIDToEscape, false);
     reference("m_WaitForHID", m_WaitForHID, true);
+    // The kept order answers any object (-1 the unit itself).
+    reference("m_BackupMsg.SuccessMsgTargetHID", m_BackupMsg.m_SuccessMsgTargetHID, false);
+    reference("m_BackupMsg.FaultMsgTargetHID", m_BackupMsg.m_FaultMsgTargetHID, false);
     return ok;
 }

@@ -1,0 +1,67 @@
+// Skirmishes of two computer players saved and loaded beside the running game: the loaded one
+// goes on like the uninterrupted one, to the last member of its savegame. Each row is a seed and
+// a step of saving at which a loaded game once went its own way.
+#include "SimRun.h"
+#include "core/ResourceArchive.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+class SkirmishLoadFolder {
+public:
+    SkirmishLoadFolder() : m_Scratch("skirmish_load")
+    {
+        const fs::path folder = m_Scratch.Absolute();
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
+        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
+        ResourceArchive().SetFolder(folder.string());
+        ResourceArchive().Mount("kvt");
+    }
+    ~SkirmishLoadFolder()
+    {
+        ResourceArchive().SetFolder("");
+        m_InFolder.reset();
+    }
+
+private:
+    ScratchFolder m_Scratch;
+    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
+};
+} // namespace
+
+TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
+{
+    struct Case {
+        const char* name;
+        int32_t seed;
+        int32_t saveAt;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        // The worker pool shared out its workers again on the first tick after the load.
+        {"workers shared out again", 4, 2345, 2350},
+        // An object made after the load took an emptied slot's first generation, not its next.
+        {"a reused slot's generation", 2, 2000, 2130},
+        {"a reused slot's generation in the battle", 8, 5000, 5400},
+    };
+    SkirmishLoadFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRunOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(c.seed), "--steps",
+                                        std::to_string(c.steps), "--compare-load", std::to_string(c.saveAt)},
+                                       options, error))
+            << error;
+        std::ostringstream out;
+        EXPECT_EQ(CSimRun::RunCompareLoad(options, "compare.sav", out), 0) << out.str();
+        EXPECT_EQ(out.str(), "same to step " + std::to_string(c.steps) + "\n");
+    }
+}
