@@ -100,6 +100,14 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
                        static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer})
         if (m_Root.GetScreenWidth() > 0)
             w->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
+    // The tooltip of an upgrade button counts the upgrades still open.
+    if (engine)
+        m_Tooltip->GetTextElement().m_CountUpgrades = [engine](int32_t guid, int32_t player) {
+            return engine->CountAvailableUpgrades(GUID(guid), player);
+        };
+    // A loaded game brings its frames along; the widgets are built anew from their descriptions.
+    if (engine)
+        engine->ShowAllInfoFrames();
 }
 
 CHudInfo::~CHudInfo()

@@ -25,6 +25,7 @@ class CToolbarLabel;
 class CToolbarPortrait;
 class CMenuSlider;
 class CWorkerPoolPanel;
+class CPriorityPanel;
 struct ButtonDef;
 
 class CToolbarPanel : public CWidget {
@@ -32,6 +33,7 @@ public:
     enum : int32_t {
         SECTION_COUNT = 11,
         SECTION_INFO = 0x001,
+        SECTION_VALUES = 0x002,
         SECTION_COMMANDS = 0x004,
         SECTION_BANNER = 0x010,
         SECTION_LIST = 0x020,
@@ -89,6 +91,7 @@ public:
     CToolbarLabel* GetLeftNumber() const { return m_LeftNumber; }
     CToolbarLabel* GetRightNumber() const { return m_RightNumber; }
     CMenuSlider* GetWorkerSlider() const { return m_WorkerSlider; }
+    CPriorityPanel* GetPriorityPanel() const { return m_PriorityPanel; }
 
 private:
     struct ListEntry {
@@ -122,6 +125,7 @@ private:
     CToolbarLabel* m_LeftNumber = nullptr;
     CMenuSlider* m_WorkerSlider = nullptr;
     CToolbarLabel* m_RightNumber = nullptr;
+    CPriorityPanel* m_PriorityPanel = nullptr;
     const CGuiIconTable* m_IconTable;
     CGameEngine* m_GameEngine;
     bool m_ListActive = false;
