@@ -28,9 +28,9 @@ constexpr int kValuesSettledPass = 150;
 // The start view (800 x 600): a soldier of the west camp.
 constexpr const char* kValuesSoldier = "430 318";
 constexpr const char* kValuesEmptyGround = "700 560";
-// Priority items 0 and 3 of the economy section (design 168,834 and 288,834).
-constexpr const char* kFirstItem = "105 489";
-constexpr const char* kFourthItem = "180 489";
+// Priority items 0 and 3 of the economy section (their middles, inside the panel's frame).
+constexpr const char* kFirstItem = "116 500";
+constexpr const char* kFourthItem = "191 500";
 // The in-game dialogue's frame: 664 design units wide from (340, 300), its close button 60
 // units square, centred, below the one line of text (design 672, about 398).
 constexpr const char* kCloseButton = "420 233";
@@ -108,7 +108,9 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     at(p++, "key F12");
     p += 3;
     script += TypedLine("game/startingamedialog(16102,0)", p);
+    at(p++, "keydown Left Ctrl");
     at(p++, "key F12");
+    at(p++, "keyup Left Ctrl");
     p += 4;
     at(p++, "screenshot dialogue.bmp");
     at(p++, std::string("mousemove ") + kCloseButton);
@@ -128,13 +130,14 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     const std::vector<std::vector<int32_t>> orders = RecordedPriorities(folder.Absolute() / "autoplay.rec");
     ASSERT_FALSE(orders.empty()) << RealGameLog(folder.Absolute());
     EXPECT_EQ(orders.back(), (std::vector<int32_t>{8, 6, 7, 5, 4}));
-    EXPECT_GT(ValuesChanged(economy, swapped, 95, 480, 115, 498), 0.2) << "the first place shows another item";
-    EXPECT_GT(ValuesChanged(economy, swapped, 170, 480, 190, 498), 0.2) << "the fourth place too";
-    EXPECT_LT(ValuesChanged(economy, swapped, 120, 480, 140, 498), 0.05) << "the second place stays";
+    EXPECT_GT(ValuesChanged(economy, swapped, 106, 492, 124, 508), 0.2) << "the first place shows another item";
+    EXPECT_GT(ValuesChanged(economy, swapped, 182, 492, 200, 508), 0.2) << "the fourth place too";
+    EXPECT_LT(ValuesChanged(economy, swapped, 132, 492, 150, 508), 0.05) << "the second place stays";
 
-    // The soldier's values: white text right of its portrait, below its name.
-    EXPECT_GT(ValuesWhitePixels(values, 60, 360, 218, 392), 20u);
-    EXPECT_LT(ValuesWhitePixels(economy, 60, 360, 218, 392), 5u);
+    // The soldier's values: icons and white text right of its portrait, below its name.
+    EXPECT_GT(ValuesChanged(economy, values, 60, 360, 218, 392), 0.05);
+    EXPECT_GT(ValuesWhitePixels(values, 60, 360, 218, 392), 8u);
+    EXPECT_LT(ValuesWhitePixels(economy, 60, 360, 218, 392), 3u);
 
     // The dialogue's frame over the middle of the view, gone after the click on its button.
     const Picture dialogue = ReadBmp(folder.Absolute() / "dialogue.bmp");
