@@ -19,9 +19,9 @@ constexpr int32_t kCostResources = 6;             // gold .. fifth, then the fre
 constexpr int32_t kLivingSpaceIcon = 12;
 constexpr uint32_t kLivingSpaceValue = 27;        // living space the type gives
 constexpr uint32_t kLivingSpacePercentValue = 127;
-constexpr uint32_t kAllowedValue = 1;
+constexpr uint32_t kHookAllowedValue = 1;
 constexpr int32_t kFirstFormationText = 511;
-constexpr int32_t kFormationCount = 6;
+constexpr int32_t kHookFormationCount = 6;
 constexpr int32_t kRequirementsTitleText = 300;
 constexpr int32_t kRequirementMetText = 3;
 constexpr int32_t kRequirementMissingText = 1;
@@ -36,7 +36,7 @@ constexpr uint32_t kOwnedOrMadeOnceKind = 0x0D;
 constexpr uint32_t kShortcutKind = 0x15;
 constexpr uint32_t kUpgradeKind = 0x03;
 
-std::u16string Widen(const std::string& text)
+std::u16string WidenHookText(const std::string& text)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -45,7 +45,7 @@ std::u16string Widen(const std::string& text)
     return out;
 }
 
-void Append(std::string& out, const char* format, int32_t value, char extra = 0)
+void AppendHookPiece(std::string& out, const char* format, int32_t value, char extra = 0)
 {
     char piece[64];
     if (extra)
@@ -55,19 +55,19 @@ void Append(std::string& out, const char* format, int32_t value, char extra = 0)
     out += piece;
 }
 
-int32_t ConfigInt(const CValueArray* values, uint32_t id, bool& present)
+int32_t HookConfigInt(const CValueArray* values, uint32_t id, bool& present)
 {
     const CValueEntry* entry = values ? values->Lookup(id) : nullptr;
     present = entry != nullptr;
     return entry ? entry->GetInt() : 0;
 }
 
-uint32_t KindOf(const ButtonDef& def)
+uint32_t ButtonKindOf(const ButtonDef& def)
 {
     return def.flags >> 24;
 }
 
-template <class C> bool Contains(const C& c, uint32_t v)
+template <class C> bool KindIn(const C& c, uint32_t v)
 {
     return std::find(std::begin(c), std::end(c), v) != std::end(c);
 }
@@ -88,27 +88,27 @@ std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player
                                    ? owner->GetResource(RESOURCE_LIVINGSPACE) - owner->GetResource(RESOURCE_LIVINGSPACE_USED)
                                    : owner->GetResource(i);
         bool present = false;
-        const int32_t value = ConfigInt(values, uint32_t(CPlayer::GetResourceValueId(i)), present);
+        const int32_t value = HookConfigInt(values, uint32_t(CPlayer::GetResourceValueId(i)), present);
         if (!present || value == 0)
             continue;
         const int32_t cost = multiplier * (percent * value / 100);
         text += amount < cost ? "[COLOR 0xFFFF0000]" : "[DEFAULTCOLOR]";
-        Append(text, "[ICON INFOICONS %d]", CPlayer::GetResourceIconId(i));
-        Append(text, "%d ", cost);
+        AppendHookPiece(text, "[ICON INFOICONS %d]", CPlayer::GetResourceIconId(i));
+        AppendHookPiece(text, "%d ", cost);
     }
     text += "[DEFAULTCOLOR]";
     bool present = false;
-    const int32_t space = ConfigInt(values, kLivingSpaceValue, present);
-    const int32_t spacePercent = ConfigInt(values, kLivingSpacePercentValue, present);
+    const int32_t space = HookConfigInt(values, kLivingSpaceValue, present);
+    const int32_t spacePercent = HookConfigInt(values, kLivingSpacePercentValue, present);
     if (space > 0) {
-        Append(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
-        Append(text, "+%d ", space);
+        AppendHookPiece(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
+        AppendHookPiece(text, "+%d ", space);
     } else if (spacePercent > 0) {
-        Append(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
-        Append(text, "+%d%c ", spacePercent, '%');
+        AppendHookPiece(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
+        AppendHookPiece(text, "+%d%c ", spacePercent, '%');
     }
     text += "[DEFAULTCOLOR]";
-    return Widen(text);
+    return WidenHookText(text);
 }
 
 std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid, int32_t player) const
@@ -149,7 +149,7 @@ std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid
 std::u16string CGameEngine::GetFormationText() const
 {
     const int32_t id = m_HandleManager ? m_HandleManager->GetFormationID() : -1;
-    if (id < 0 || id >= kFormationCount || !m_FrontEnd)
+    if (id < 0 || id >= kHookFormationCount || !m_FrontEnd)
         return std::u16string();
     return m_FrontEnd->GetText(kFirstFormationText + id);
 }
@@ -163,7 +163,7 @@ bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
     if (!values)
         return false;
     bool present = false;
-    return ConfigInt(values, kAllowedValue, present) == 0;
+    return HookConfigInt(values, kHookAllowedValue, present) == 0;
 }
 
 int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const
@@ -186,13 +186,13 @@ int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, 
             return BUTTON_STATE_NOT_OFFERED;
         record = &found;
     }
-    const uint32_t kind = KindOf(*record);
+    const uint32_t kind = ButtonKindOf(*record);
     const bool owns = m_HandleManager->GetGuidCount(player, button) > 0;
     if (kind == kShortcutKind)
         return owns ? BUTTON_STATE_AVAILABLE : BUTTON_STATE_NOT_OFFERED;
-    if (!Contains(kBuildableKinds, kind))
+    if (!KindIn(kBuildableKinds, kind))
         return BUTTON_STATE_NOT_OFFERED;
-    if (Contains(kOwnedOnceKinds, kind) && owns)
+    if (KindIn(kOwnedOnceKinds, kind) && owns)
         return BUTTON_STATE_UNIQUE_OWNED;
     if (kind == kOwnedOrMadeOnceKind && (owns || m_HandleManager->GetMakingGuidCount(player, button) > 0))
         return BUTTON_STATE_UNIQUE_OWNED;
@@ -219,7 +219,7 @@ int32_t CGameEngine::CountAvailableUpgrades(GUID guid, int32_t player) const
         return 0;
     int32_t count = 0;
     for (const ButtonDef& d : *bar)
-        if (KindOf(d) == kUpgradeKind && GetButtonState(guid, d.buttonMsg, player, 0, &d) == BUTTON_STATE_AVAILABLE)
+        if (ButtonKindOf(d) == kUpgradeKind && GetButtonState(guid, d.buttonMsg, player, 0, &d) == BUTTON_STATE_AVAILABLE)
             ++count;
     return count;
 }

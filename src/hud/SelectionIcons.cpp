@@ -15,9 +15,9 @@
 namespace {
 
 constexpr const char* kValueFont = "BuildToolBar";
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr int32_t kFractionPerPercent = VALUE_FRACTION_FULL / 100;
+constexpr uint32_t kValueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kValueShadow = 0xFF000000u;
+constexpr int32_t kValueFractionPerPercent = VALUE_FRACTION_FULL / 100;
 
 enum class RowKind { Value, Percent, Range, Capacity, Fire, MountHitpoints };
 
@@ -42,7 +42,7 @@ constexpr RowSpec kRows[] = {
     {VALUE_LIVINGSPACE, RowKind::Value},
 };
 
-std::string Format(const char* format, int32_t a, int32_t b = 0, int32_t c = 0)
+std::string FormatValueText(const char* format, int32_t a, int32_t b = 0, int32_t c = 0)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b, c);
@@ -50,7 +50,7 @@ std::string Format(const char* format, int32_t a, int32_t b = 0, int32_t c = 0)
 }
 
 // The common form: current of base plus bonus, or base plus bonus without a current amount.
-bool ValueText(const CHandle& h, int32_t id, std::string& out)
+bool ValueRowText(const CHandle& h, int32_t id, std::string& out)
 {
     const CHandleValues& v = h.GetValues();
     if (!v.HasValue(id))
@@ -60,18 +60,18 @@ bool ValueText(const CHandle& h, int32_t id, std::string& out)
     if (v.HasCur(id)) {
         const int32_t cur = v.GetCurrent(id);
         if (id == VALUE_EXPERIENCE)
-            out = Format("%d/%d", cur, max);
+            out = FormatValueText("%d/%d", cur, max);
         else if (base != max)
-            out = Format("%d/(%d%+d)", cur, base, max - base);
+            out = FormatValueText("%d/(%d%+d)", cur, base, max - base);
         else
-            out = Format("%d/%d", cur, base);
+            out = FormatValueText("%d/%d", cur, base);
     } else {
-        out = base == max ? Format("%d", base) : Format("%d%+d", base, max - base);
+        out = base == max ? FormatValueText("%d", base) : FormatValueText("%d%+d", base, max - base);
     }
     return true;
 }
 
-bool IsMounted(const CHandle& h)
+bool RidesItsMount(const CHandle& h)
 {
     return (h.GetStatus() & STATUS_ISMOUNTED) != 0;
 }
@@ -80,12 +80,12 @@ bool IsMounted(const CHandle& h)
 bool PercentText(const CHandle& h, int32_t id, std::string& out)
 {
     int32_t fraction = h.GetValues().HasValue(id) ? h.GetValues().GetFraction(id) : -1;
-    if (IsMounted(h))
+    if (RidesItsMount(h))
         if (const CHandle* linked = h.GetLinkedHandle(); linked && linked->GetValues().HasValue(id))
             fraction = linked->GetValues().GetFraction(id);
     if (fraction < 0)
-        return ValueText(h, id, out);
-    out = Format("%d%%", fraction / kFractionPerPercent);
+        return ValueRowText(h, id, out);
+    out = FormatValueText("%d%%", fraction / kValueFractionPerPercent);
     return true;
 }
 
@@ -93,22 +93,22 @@ bool RowText(const CHandle& h, RowKind kind, int32_t id, std::string& out)
 {
     switch (kind) {
     case RowKind::Percent: return PercentText(h, id, out);
-    case RowKind::Range: return h.HasProperty(PROPERTY_FIGHT_FAR, false) && ValueText(h, id, out);
+    case RowKind::Range: return h.HasProperty(PROPERTY_FIGHT_FAR, false) && ValueRowText(h, id, out);
     case RowKind::Fire: {
         const int32_t fire = h.GetFireStatus();
         if (fire == 0)
             return false;
-        out = Format("%d%%", fire);
+        out = FormatValueText("%d%%", fire);
         return true;
     }
     case RowKind::MountHitpoints: {
-        if (!h.HasProperty(PROPERTY_RIDING, false) || !IsMounted(h))
+        if (!h.HasProperty(PROPERTY_RIDING, false) || !RidesItsMount(h))
             return false;
         const CHandle* mount = h.GetLinkedHandle();
-        return mount && ValueText(*mount, VALUE_HITPOINTS, out);
+        return mount && ValueRowText(*mount, VALUE_HITPOINTS, out);
     }
     case RowKind::Value:
-    case RowKind::Capacity: return ValueText(h, id, out);
+    case RowKind::Capacity: return ValueRowText(h, id, out);
     }
     return false;
 }
@@ -162,11 +162,11 @@ void CSelectionIcons::DrawContent(const GuiRect& clip)
         ++slot;
         if (text.bottom - text.top <= lineHeight)
             text.bottom = text.top + lineHeight + 2;
-        m_IconTable->DrawIcon({row.id, icon, clip, CGuiIconTable::MODE_ICON, kWhite, 1.0f});
+        m_IconTable->DrawIcon({row.id, icon, clip, CGuiIconTable::MODE_ICON, kValueWhite, 1.0f});
         if (m_Font) {
-            m_Font->DrawTextInRect(text, row.text.c_str(), kBlack);
+            m_Font->DrawTextInRect(text, row.text.c_str(), kValueShadow);
             const GuiRect shadowed{text.left - 1, text.top - 1, text.right - 1, text.bottom - 1};
-            m_Font->DrawTextInRect(shadowed, row.text.c_str(), kWhite);
+            m_Font->DrawTextInRect(shadowed, row.text.c_str(), kValueWhite);
         }
         if (row.id == VALUE_CAPACITY && row.loadIcon >= 0) {
             // The load's icon follows the text.
@@ -174,7 +174,7 @@ void CSelectionIcons::DrawContent(const GuiRect& clip)
             const int32_t iconWidth = icon.right - icon.left;
             icon.left = text.left + width + 3;
             icon.right = icon.left + iconWidth;
-            m_IconTable->DrawIcon({row.loadIcon, icon, clip, CGuiIconTable::MODE_ICON, kWhite, 1.0f});
+            m_IconTable->DrawIcon({row.loadIcon, icon, clip, CGuiIconTable::MODE_ICON, kValueWhite, 1.0f});
         }
     }
 }
