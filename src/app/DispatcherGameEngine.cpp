@@ -505,6 +505,11 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kHideDlgTxt:
         game.EndSpeaking();
         return "ok";
+    case kStartDialogTrigger:
+        return game.StartDialogTrigger(s) ? "ok" : "error loading " + s + "!";
+    case kStopDialogTrigger:
+        game.StopDialogTrigger();
+        return "ok";
     case kAddInfoFrame: {
         int32_t y = 0;
         GetIntParam(2, y);

@@ -50,3 +50,9 @@ void CGameFrontEnd::SetMousePointer(int shape)
 {
     MousePointer().SetPointer(shape, 0);
 }
+
+void CGameFrontEnd::OpenGameMenu(const char* page)
+{
+    if (page && m_MenuOpener)
+        m_MenuOpener(page);
+}

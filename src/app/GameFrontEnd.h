@@ -3,6 +3,9 @@
 // key bindings, the mouse and the wheel for the camera.
 #include "game/GameServices.h"
 
+#include <functional>
+#include <string>
+
 class CPlatformWindow;
 
 class CGameFrontEnd : public IGameFrontEnd {
@@ -15,9 +18,13 @@ public:
     int TakeWheelStep() override;
     void SetMousePosition(int x, int y) override;
     void SetMousePointer(int shape) override;
+    // The game's menu requests go to the opener (the main control); none: they are dropped.
+    void SetMenuOpener(std::function<void(const std::string&)> opener) { m_MenuOpener = std::move(opener); }
+    void OpenGameMenu(const char* page) override;
 
 private:
     CPlatformWindow* m_Window = nullptr;
+    std::function<void(const std::string&)> m_MenuOpener;
 };
 
 // The program's one front end.

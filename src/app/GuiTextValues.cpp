@@ -1,6 +1,7 @@
 #include "app/GuiTextValues.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/MainControl.h"
 #include "app/Settings.h"
@@ -102,6 +103,28 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
         return PlayerName(int(format.m_Player & 0xFF), insert);
     case MarkupTag::PLAYERNAMEPLID2:
         return PlayerName(int((format.m_Player >> 8) & 0xFF), insert);
+    case MarkupTag::RESOURCES: {
+        if (!game)
+            return false;
+        std::optional<std::u16string> text = game->GetCostText(GUID(format.m_Guid), int32_t(format.m_Player), format.m_Value);
+        if (!text)
+            return false;
+        insert = *text;
+        return true;
+    }
+    case MarkupTag::REQUIREMENTS: {
+        std::optional<std::u16string> text = game ? game->GetRequirementText(format.m_Guid, int32_t(format.m_Player))
+                                                   : std::nullopt;
+        if (!text)
+            return false;
+        insert = *text;
+        return true;
+    }
+    case MarkupTag::FORMATION:
+        if (!game)
+            return false;
+        insert = game->GetFormationText();
+        return true;
     case MarkupTag::CURLEVELNAME:
         insert = level.LevelName;
         return true;
@@ -112,8 +135,7 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
         insert = DecimalText(level.SpielerCount);
         return true;
     default:
-        // TODO(game): costs, requirements, upgrade targets, head-hunter texts, formations,
-        // trade values, script variables, count-downs and the worker-pool shares come with
+        // TODO(game): upgrade targets, head-hunter texts, trade values, script variables, count-downs and the worker-pool shares come with
         // the game engine's text services; TODO(app): CURLEVELINFOS.
         return false;
     }

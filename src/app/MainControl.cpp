@@ -4,6 +4,7 @@
 #include "app/GeneralCommandGroup.h"
 #include "app/GameApp.h"
 #include "app/GameFrameSteps.h"
+#include "app/GameFrontEnd.h"
 #include "app/GameSoundHooks.h"
 #include "app/GroupCommands.h"
 #include "app/MainFrame.h"
@@ -138,6 +139,11 @@ CMainControl::CMainControl()
     SelectSavegameFolder(1);
     // TODO(app): clear the lobby chat (game set-up and lobby services).
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
+    GameFrontEnd().SetMenuOpener([this](const std::string& page) {
+        // TODO(gui): the quest menu page comes with the in-game menus.
+        if (page == "ingameoptions")
+            OpenIngameMenu();
+    });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -148,6 +154,7 @@ CMainControl::CMainControl()
 // with its owners, in reverse order of declaration.
 CMainControl::~CMainControl()
 {
+    GameFrontEnd().SetMenuOpener(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);

@@ -34,6 +34,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ILevelServices;
 class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
+struct ButtonDef;
 class CTerrain;
 class ITerrainGround;
 class C3DObject;
@@ -367,6 +369,39 @@ public:
     std::map<int32_t, InfoFrameDesc>& InfoFrames() { return m_InfoFrames; }
     // Builds the HUD's widgets of the frames anew (after a load).
     void ShowAllInfoFrames();
+    // A dialogue script (trigger engine -1) beside the level's; the level's scripts wait while
+    // it runs. A running one is replaced; false when the file cannot be loaded.
+    bool StartDialogTrigger(const std::string& file);
+    void StopDialogTrigger() { m_IsDialogTriggerRunning = false; }
+    bool IsDialogTriggerRunning() const { return m_IsDialogTriggerRunning; }
+    CTriggerEngine* GetDialogTriggerEngine() const { return m_DialogTriggerEngine.get(); }
+    // Per step: the in-game options asked for, the quest-menu key and the dialogue script.
+    void CheckQuestMenuKey(int32_t ms);
+    // The next CheckQuestMenuKey opens the in-game options.
+    void RequestIngameOptions(bool request) { m_IsIngameOptionsRequested = request; }
+    bool IsIngameOptionsRequested() const { return m_IsIngameOptionsRequested; }
+    void ShowIngameOptions();
+    void ShowQuestMenu();
+
+    // ---- live pieces of the GUI's texts and build-button states (GameEngineTextHooks.cpp) ----
+    enum : int32_t {
+        BUTTON_STATE_AVAILABLE = 1,
+        BUTTON_STATE_UNIQUE_OWNED = 2,      // one only, and the player has it or makes it
+        BUTTON_STATE_REQUIREMENT_MISSING = 3,
+        BUTTON_STATE_NOT_OFFERED = 4,       // locked, or no such button
+    };
+    // What a type costs the player, times the multiplier, in red where he cannot pay; none for
+    // an invalid player.
+    std::optional<std::u16string> GetCostText(GUID guid, int32_t player, int32_t multiplier) const;
+    // The requirements of a toolbar button, each marked met or missing; none when the button
+    // is unknown or requires nothing.
+    std::optional<std::u16string> GetRequirementText(int32_t buttonGuid, int32_t player) const;
+    // The name of the selection's formation; empty for none.
+    std::u16string GetFormationText() const;
+    // The state of a button of the owner's toolbar (or the given record) for a player.
+    int32_t GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const;
+    // The owner's upgrade buttons the player may use now; a negative player is the local one.
+    int32_t CountAvailableUpgrades(GUID guid, int32_t player) const;
 
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
@@ -651,6 +686,10 @@ private:
     int32_t m_SpeechSoundId = -1;
     int32_t m_TimePerChar = 88;
     std::map<int32_t, InfoFrameDesc> m_InfoFrames;
+    std::unique_ptr<CTriggerEngine> m_DialogTriggerEngine;
+    bool IsButtonLockedFor(int32_t player, GUID guid) const;
+    bool m_IsDialogTriggerRunning = false;
+    bool m_IsIngameOptionsRequested = false;
     int32_t m_SavedGameSpeed = 0;
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;

@@ -5,6 +5,7 @@
 
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "script/TriggerEngine.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ constexpr int32_t kDialogFrameSlot = 100500;
 constexpr const char* kFrameBackground = "data/gifcon/infoframe.bkg";
 constexpr const char* kDialogBackground = "data/men\xFC/menuframe.bkg";
 constexpr const char* kFrameFont = "InfoFrame";
+constexpr int32_t kDialogTriggerEngineId = -1;
+constexpr const char* kQuestMenuKey = "KD_CHECK_QUESTMENU";
+constexpr const char* kIngameOptionsPage = "ingameoptions";
+constexpr const char* kQuestMenuPage = "questmenu";
 
 // Listed exactly once, at the end.
 void ReportFinished(CIntList& events, int32_t textId)
@@ -234,4 +239,52 @@ void CGameEngine::ShowAllInfoFrames()
 {
     for (const auto& [id, desc] : m_InfoFrames)
         m_HandleManager->Feedback().ShowInfoFrame(desc);
+}
+
+bool CGameEngine::StartDialogTrigger(const std::string& file)
+{
+    m_DialogTriggerEngine.reset();
+    m_IsDialogTriggerRunning = false;
+    auto engine = std::make_unique<CTriggerEngine>(this, kDialogTriggerEngineId);
+    if (!engine->LoadTriggerFile(file))
+        return false;
+    m_DialogTriggerEngine = std::move(engine);
+    m_IsDialogTriggerRunning = true;
+    return true;
+}
+
+void CGameEngine::ShowIngameOptions()
+{
+    if (m_FrontEnd)
+        m_FrontEnd->OpenGameMenu(kIngameOptionsPage);
+}
+
+void CGameEngine::ShowQuestMenu()
+{
+    if (m_FrontEnd)
+        m_FrontEnd->OpenGameMenu(kQuestMenuPage);
+}
+
+void CGameEngine::CheckQuestMenuKey(int32_t ms)
+{
+    if (m_IsIngameOptionsRequested) {
+        m_IsIngameOptionsRequested = false;
+        ShowIngameOptions();
+    }
+    if (!m_IsDialogTriggerRunning) {
+        // A stopped script goes here; it may be the one running this very call.
+        m_DialogTriggerEngine.reset();
+        // Held over several steps, the key opens the menu once.
+        if (m_FrontEnd && m_FrontEnd->IsKeyHeld(kQuestMenuKey) && !m_QuestMenuKeyLatch) {
+            m_QuestMenuKeyLatch = true;
+            ShowQuestMenu();
+        }
+        return;
+    }
+    if (IsPaused() || !m_DialogTriggerEngine)
+        return;
+    if (m_DialogTriggerEngine->Tick(ms) > 0 && m_IsDialogTriggerRunning)
+        return;
+    m_DialogTriggerEngine.reset();
+    m_IsDialogTriggerRunning = false;
 }

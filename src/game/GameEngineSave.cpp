@@ -187,7 +187,10 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_CheckEndGameStatusCounter", m_CheckEndGameStatusCounter, kRequired);
     // TODO: "m_CountDownList" comes with the level script's count-downs.
     archive.MemberInt("m_FlagOwner", m_FlagOwner, kRequired);
-    // TODO: "m_InfoFrames" comes with the info frames.
+    // Savegames from before the frames were saved have no such member and load without frames.
+    if (loading)
+        m_InfoFrames.clear();
+    archive.MemberMap("m_InfoFrames", m_InfoFrames, kRequired);
     if (m_MusicBox)
         archive.MemberObject("m_MusicBox", *m_MusicBox, kRequired);
     archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);

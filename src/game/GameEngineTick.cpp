@@ -111,8 +111,8 @@ int32_t CGameEngine::Tick()
             TickTriggerEngines(GAME_STEP_MS);
         TickSpeaking(GAME_STEP_MS);
         TickInfoTexts(GAME_STEP_MS);
-        // TODO: the quest-menu key (CheckQuestMenuKey) and the camera flight of every step but
-        // the last come with camera flights and dialog scripts.
+        CheckQuestMenuKey(GAME_STEP_MS);
+        // TODO: the camera flight of every step but the last comes with camera flights.
     }
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;
@@ -234,7 +234,9 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
 
 void CGameEngine::TickTriggerEngines(int32_t ms)
 {
-    // TODO: a running dialog script and the trigger stop switch hold the engines once they exist.
+    // TODO: the trigger stop switch holds the engines once it exists.
+    if (m_IsDialogTriggerRunning)
+        return;
     for (auto& [id, engine] : m_TriggerEngineMap) {
         if (!engine)
             continue;

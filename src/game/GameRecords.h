@@ -47,8 +47,6 @@ struct InfoFrameDesc {
     int32_t Portrait = 0;
     int32_t FrameID = 0;
     int32_t unsavedFrame[2] = {};
-    // TODO: the info-frame widget (CInfoFrame) built on load from this description and added to
-    // the in-game view's info-frame layer comes with the in-game HUD.
 };
 
 bool SerializeRecord(CTextArchive& archive, CountDownEntry& entry, int flags);

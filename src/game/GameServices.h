@@ -144,4 +144,6 @@ public:
     }
     // The mouse pointer's shape (mouse look shows its own).
     virtual void SetMousePointer(int shape) { (void)shape; }
+    // Opens a menu page over the running game ("ingameoptions", "questmenu").
+    virtual void OpenGameMenu(const char* page) { (void)page; }
 };

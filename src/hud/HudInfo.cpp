@@ -68,7 +68,7 @@ private:
 
 CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener,
                    CGuiIconTable* icons)
-    : m_GameEngine(engine), m_Root(root), m_IconTable(icons), m_FrameParent(after ? after : &root)
+    : m_GameEngine(engine), m_Root(root), m_IconTable(icons), m_FrameAfter(after)
 {
     m_FrameCloser = std::make_unique<CInfoFrameCloser>(*this);
     m_InfoMessages = std::make_unique<CInfoMessages>(engine);
@@ -100,6 +100,14 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
                        static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer})
         if (m_Root.GetScreenWidth() > 0)
             w->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
+    // The tooltip of an upgrade button counts the upgrades still open.
+    if (engine)
+        m_Tooltip->GetTextElement().m_CountUpgrades = [engine](int32_t guid, int32_t player) {
+            return engine->CountAvailableUpgrades(GUID(guid), player);
+        };
+    // A loaded game brings its frames along; the widgets are built anew from their descriptions.
+    if (engine)
+        engine->ShowAllInfoFrames();
 }
 
 CHudInfo::~CHudInfo()
@@ -154,7 +162,9 @@ void CHudInfo::ShowInfoFrame(const InfoFrameDesc& desc)
     frame->SetName("Ingame Text");
     if (m_Root.GetScreenWidth() > 0)
         frame->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
-    m_InfoFrames[desc.TextGuid] = m_FrameParent->Add(std::move(frame));
+    // Beside the game view rather than in it: a paused game view takes no input, and the
+    // frame of a paused dialogue must still take the click on its close button.
+    m_InfoFrames[desc.TextGuid] = m_Root.Add(std::move(frame), m_FrameAfter);
 }
 
 void CHudInfo::RemoveInfoFrame(int32_t textId)

@@ -35,7 +35,8 @@ public:
 
     // The widgets go under the root, which owns them, right after `after` (the game view, so
     // that menus stay in front of them; null: at the end); listener hears the minimap and
-    // answers the monologue box. Info frames go under `after` (the game view), else the root.
+    // answers the monologue box. Info frames go right after `after` (the game view) too, in
+    // front of it.
     CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener,
              CGuiIconTable* icons = nullptr);
     ~CHudInfo();
@@ -77,7 +78,7 @@ private:
     CTooltipWindow* m_Tooltip = nullptr;
     CMonologueBox* m_Monologue = nullptr;
     CGuiIconTable* m_IconTable = nullptr;
-    CWidget* m_FrameParent = nullptr;
+    CWidget* m_FrameAfter = nullptr;
     std::map<int32_t, CInfoFrame*> m_InfoFrames;
     std::unique_ptr<CMessageReceiver> m_FrameCloser;
     bool m_StatusBarWanted = true;

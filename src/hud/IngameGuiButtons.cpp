@@ -17,6 +17,7 @@
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
+#include "hud/PriorityPanel.h"
 #include "hud/WorkerPoolPanel.h"
 #include "input/KeyMap.h"
 #include "objects/Handle.h"
@@ -182,6 +183,10 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
     case CWorkerPoolPanel::MSG_SHARES:
         if (count >= 3)
             Post({PCMD_SET_WORKER_RATES, 4, p(0), p(1), p(2), Player()});
+        return 0;
+    case CPriorityPanel::MSG_PRIORITIES:
+        if (count >= CPriorityPanel::ITEMS)
+            Post({PCMD_SET_WORKER_PRIORITIES, 1 + CPriorityPanel::ITEMS, Player(), p(0), p(1), p(2), p(3), p(4)});
         return 0;
     case GUIMSG_SLIDER_DIRECT:
         // The worker slider of the economy section or the tax slider of a tax building.

@@ -3,6 +3,7 @@
 
 #include "game/GameEngine.h"
 #include "hud/GuiIconTable.h"
+#include "hud/SelectionIcons.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "objects/Handle.h"
@@ -78,7 +79,11 @@ void CToolbarPanel::BuildSections()
     auto slot = [this](int32_t id) { return m_IconTable ? m_IconTable->GetSlotRect(id) : GuiRect{0, 0, 10, 10}; };
     for (int32_t bit : kSectionOrder) {
         const int i = BitIndex(bit);
-        auto section = std::make_unique<CWidget>(slot(kSectionSlotBase + i), 0);
+        std::unique_ptr<CWidget> section;
+        if (bit == SECTION_VALUES)
+            section = std::make_unique<CSelectionIcons>(slot(kSectionSlotBase + i), Handles(), m_IconTable, 0);
+        else
+            section = std::make_unique<CWidget>(slot(kSectionSlotBase + i), 0);
         section->SetName("ToolbarSection");
         CWidget* s = AddChild(std::move(section));
         m_Sections[size_t(i)] = s;

@@ -26,6 +26,7 @@ class CToolbarLabel;
 class CToolbarPortrait;
 class CMenuSlider;
 class CWorkerPoolPanel;
+class CPriorityPanel;
 struct ButtonDef;
 
 class CToolbarPanel : public CWidget {
@@ -33,6 +34,7 @@ public:
     enum : int32_t {
         SECTION_COUNT = 11,
         SECTION_INFO = 0x001,
+        SECTION_VALUES = 0x002,
         SECTION_COMMANDS = 0x004,
         SECTION_BANNER = 0x010,
         SECTION_LIST = 0x020,
@@ -98,6 +100,7 @@ public:
     const std::vector<CToolbarButton*>& GetMinimapButtons() const { return m_MinimapButtons; }
     // The first minimap button shows the overlay display mode (message 100011).
     void SetOverlayMode(int32_t mode);
+    CPriorityPanel* GetPriorityPanel() const { return m_PriorityPanel; }
 
 private:
     struct ListEntry {
@@ -139,6 +142,7 @@ private:
     CToolbarLabel* m_LeftNumber = nullptr;
     CMenuSlider* m_WorkerSlider = nullptr;
     CToolbarLabel* m_RightNumber = nullptr;
+    CPriorityPanel* m_PriorityPanel = nullptr;
     const CGuiIconTable* m_IconTable;
     CGameEngine* m_GameEngine;
     bool m_ListActive = false;

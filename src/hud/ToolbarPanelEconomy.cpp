@@ -1,10 +1,12 @@
 // CToolbarPanel: the economy section, shown without a selection: how many workers stay free and
 // how many gather resources (the worker slider and its two numbers), and how the resource
-// workers divide among the three jobs (the worker-pool triangle).
+// workers divide among the three jobs (the worker-pool triangle), and the order of the work
+// priority (the priority panel).
 #include "game/WorkerPool.h"
 #include "gui/ControlQuery.h"
 #include "gui/MenuSlider.h"
 #include "hud/GuiIconTable.h"
+#include "hud/PriorityPanel.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
@@ -54,6 +56,7 @@ void CToolbarPanel::BuildEconomySection(CWidget& section)
     desc.resolution = kWorkerSliderPositions;
     desc.directReporting = true;
     m_WorkerSlider = section.Add(std::make_unique<CMenuSlider>(desc));
+    m_PriorityPanel = section.Add(std::make_unique<CPriorityPanel>(slot(CPriorityPanel::PANEL_SLOT), m_IconTable));
 }
 
 void CToolbarPanel::FillEconomySection()
@@ -73,4 +76,5 @@ void CToolbarPanel::FillEconomySection()
     int32_t lumbering = 0, stone = 0, ore = 0;
     pool.GetRates(player, lumbering, stone, ore);
     m_WorkerPoolPanel->SetValues(lumbering, stone, ore);
+    m_PriorityPanel->SetPriorities(pool.GetPriorities(player));
 }

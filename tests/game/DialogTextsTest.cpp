@@ -1,8 +1,12 @@
 // Dialogue lines, info texts and info frames of the running game: how long each stays, what
 // the HUD is told, and when a script's wait for a text ends (its id listed as finished).
+#include "core/MemFile.h"
+#include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "script/TriggerEngine.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +23,11 @@ public:
         auto it = texts.find(id);
         return it == texts.end() ? std::u16string() : it->second;
     }
-    bool IsKeyHeld(const char*) const override { return false; }
+    bool IsKeyHeld(const char* command) const override { return heldKey == command; }
+    void OpenGameMenu(const char* page) override { menus.push_back(page); }
     std::map<int32_t, std::u16string> texts;
+    std::string heldKey;
+    std::vector<std::string> menus;
 };
 
 // What the HUD and the sound side were asked, and a speech stream per text id when given.
@@ -100,6 +107,25 @@ protected:
 };
 
 using Block = std::vector<int32_t>;
+
+std::string SaveDialogEngine(CGameEngine& engine)
+{
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.MemberObject("m_GameEngine", engine, 0);
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+}
+
+bool LoadDialogEngine(std::string text, CGameEngine& engine)
+{
+    CMemFile file(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+    CTextArchive archive;
+    if (!archive.Attach(&file, true))
+        return false;
+    archive.MemberObject("m_GameEngine", engine, 0);
+    return !archive.HasLoadFailed();
+}
 
 TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
 {
@@ -291,6 +317,120 @@ TEST_F(DialogTexts, AnInGameDialogPausesTheGameInTheMenuFrameStyle)
     EXPECT_EQ(feedback.frames.at(3).Extent, (RectRecord{340, 300, 940, 420}));
     EXPECT_TRUE(engine.GetPauseState());
     EXPECT_EQ(engine.m_InfoHistory.GetCount(), 1);
+}
+
+TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
+{
+    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.AddInfoFrame(10, 20, 2, 1);
+    engine.InfoFrames()[2].Portrait = 77;
+    engine.InfoFrames()[2].FrameID = 5;
+    engine.StartInGameDialog(3, 0);
+    const std::string saved = SaveDialogEngine(engine);
+
+    DialogFeedback shown;
+    CGameEngine loaded;
+    loaded.GetHandleManager()->SetGameFeedback(&shown);
+    // A frame of the game before the load does not stay.
+    loaded.InfoFrames()[9] = InfoFrameDesc{};
+    ASSERT_TRUE(LoadDialogEngine(saved, loaded));
+    ASSERT_EQ(loaded.GetInfoFrames().size(), 2u);
+    for (int32_t id : {2, 3}) {
+        SCOPED_TRACE(id);
+        const InfoFrameDesc& was = engine.GetInfoFrames().at(id);
+        const InfoFrameDesc& is = loaded.GetInfoFrames().at(id);
+        EXPECT_EQ(is.Flags, was.Flags);
+        EXPECT_EQ(is.Background, was.Background);
+        EXPECT_EQ(is.TextFlags, was.TextFlags);
+        EXPECT_EQ(is.TextGuid, id);
+        EXPECT_EQ(is.TextFont, was.TextFont);
+        EXPECT_EQ(is.TextColor, was.TextColor);
+        EXPECT_EQ(is.Extent, was.Extent);
+        EXPECT_EQ(is.Portrait, was.Portrait);
+        EXPECT_EQ(is.FrameID, was.FrameID);
+        // The portrait area's size is not saved.
+        EXPECT_EQ(is.unsavedFrame[0], 0);
+        EXPECT_EQ(is.unsavedFrame[1], 0);
+    }
+    EXPECT_EQ(loaded.GetInfoFrames().at(2).Portrait, 77);
+    EXPECT_EQ(loaded.GetInfoFrames().at(3).Flags, 0x250);
+    loaded.ShowAllInfoFrames();
+    EXPECT_EQ(shown.frames.size(), 2u);
+    EXPECT_EQ(shown.frames.count(3), 1u);
+
+    // A savegame written before the frames were saved loads without frames.
+    std::string older = saved;
+    const size_t at = older.find("<m_InfoFrames>");
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, 14, "<m_Unknown007>");
+    CGameEngine fromOlder;
+    fromOlder.InfoFrames()[9] = InfoFrameDesc{};
+    ASSERT_TRUE(LoadDialogEngine(older, fromOlder));
+    EXPECT_TRUE(fromOlder.GetInfoFrames().empty());
+    loaded.GetHandleManager()->SetGameFeedback(nullptr);
+}
+
+TEST_F(DialogTexts, ADialogScriptHoldsTheLevelScriptsAndTheQuestMenuKeyWhileItRuns)
+{
+    ScratchFolder folder("dialog_script_holds");
+    ASSERT_TRUE(folder.Write("talk.abl", "dialog\n"));
+    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&engine, 1);
+    CTriggerEngine* level = engine.GetTriggerEngineMap()[1].get();
+    texts.heldKey = "KD_CHECK_QUESTMENU";
+
+    EXPECT_FALSE(engine.StartDialogTrigger(folder.File("missing.abl")));
+    EXPECT_FALSE(engine.IsDialogTriggerRunning());
+    EXPECT_EQ(engine.GetDialogTriggerEngine(), nullptr);
+
+    ASSERT_TRUE(engine.StartDialogTrigger(folder.File("talk.abl")));
+    CTriggerEngine* dialog = engine.GetDialogTriggerEngine();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetEngineID(), -1);
+    engine.CheckQuestMenuKey(50);
+    engine.TickTriggerEngines(50);
+    // The dialogue script ran, the level's did not, and the key opened nothing.
+    EXPECT_EQ(dialog->GetTickCount(), 1);
+    EXPECT_EQ(level->GetTickCount(), 0);
+    EXPECT_TRUE(texts.menus.empty());
+
+    // Paused, the dialogue script waits too.
+    engine.PauseGame();
+    engine.CheckQuestMenuKey(50);
+    EXPECT_EQ(dialog->GetTickCount(), 1);
+    engine.ResumeGame();
+
+    // Stopped: the script goes, the level's scripts run again and the key opens the quest menu.
+    engine.StopDialogTrigger();
+    engine.CheckQuestMenuKey(50);
+    EXPECT_EQ(engine.GetDialogTriggerEngine(), nullptr);
+    engine.TickTriggerEngines(50);
+    EXPECT_EQ(level->GetTickCount(), 1);
+    EXPECT_EQ(texts.menus, (std::vector<std::string>{"questmenu"}));
+
+    // A request for the options is served at the next step, once.
+    texts.heldKey.clear();
+    texts.menus.clear();
+    engine.RequestIngameOptions(true);
+    engine.CheckQuestMenuKey(50);
+    engine.CheckQuestMenuKey(50);
+    EXPECT_EQ(texts.menus, (std::vector<std::string>{"ingameoptions"}));
+    EXPECT_FALSE(engine.IsIngameOptionsRequested());
+}
+
+TEST_F(DialogTexts, ANewDialogScriptReplacesTheRunningOne)
+{
+    ScratchFolder folder("dialog_script_replaced");
+    ASSERT_TRUE(folder.Write("a.abl", "a\n"));
+    ASSERT_TRUE(folder.Write("b.abl", "b\n"));
+    ASSERT_TRUE(engine.StartDialogTrigger(folder.File("a.abl")));
+    engine.CheckQuestMenuKey(50);
+    ASSERT_TRUE(engine.StartDialogTrigger(folder.File("b.abl")));
+    EXPECT_EQ(engine.GetDialogTriggerEngine()->GetFileName(), folder.File("b.abl"));
+    EXPECT_EQ(engine.GetDialogTriggerEngine()->GetTickCount(), 0);
+    // A failed start leaves no script running.
+    EXPECT_FALSE(engine.StartDialogTrigger(folder.File("none.abl")));
+    EXPECT_FALSE(engine.IsDialogTriggerRunning());
 }
 
 }  // namespace

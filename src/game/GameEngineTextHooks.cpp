@@ -1,0 +1,225 @@
+// The live pieces of the GUI's texts the markup asks the running game for (what a type costs
+// the player and whether he can pay it, which requirements he lacks, the formation), and the
+// state of the build buttons. Texts are built narrow with the markup's keywords and widened
+// character by character; the texts of the text table are inserted as they are.
+#include "game/GameEngine.h"
+
+#include "core/ValueArray.h"
+#include "game/Player.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/ToolbarDefs.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kCostResources = 6;             // gold .. fifth, then the free living space
+constexpr int32_t kLivingSpaceIcon = 12;
+constexpr uint32_t kLivingSpaceValue = 27;        // living space the type gives
+constexpr uint32_t kLivingSpacePercentValue = 127;
+constexpr uint32_t kHookAllowedValue = 1;
+constexpr int32_t kFirstFormationText = 511;
+constexpr int32_t kHookFormationCount = 6;
+constexpr int32_t kRequirementsTitleText = 300;
+constexpr int32_t kRequirementMetText = 3;
+constexpr int32_t kRequirementMissingText = 1;
+constexpr int32_t kRequirementSeparatorText = 7;
+constexpr int32_t kRequirementsEndText = 2;
+constexpr size_t kMaxHookText = 1024;
+
+// Kinds of button a player builds or makes, by the top byte of the flags word.
+constexpr uint32_t kBuildableKinds[] = {0x01, 0x02, 0x03, 0x04, 0x07, 0x08, 0x0D, 0x10, 0x11};
+constexpr uint32_t kOwnedOnceKinds[] = {0x03, 0x11};
+constexpr uint32_t kOwnedOrMadeOnceKind = 0x0D;
+constexpr uint32_t kShortcutKind = 0x15;
+constexpr uint32_t kUpgradeKind = 0x03;
+
+std::u16string WidenHookText(const std::string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (unsigned char c : text)
+        out.push_back(char16_t(c));
+    return out;
+}
+
+void AppendHookPiece(std::string& out, const char* format, int32_t value, char extra = 0)
+{
+    char piece[64];
+    if (extra)
+        std::snprintf(piece, sizeof piece, format, value, extra);
+    else
+        std::snprintf(piece, sizeof piece, format, value);
+    out += piece;
+}
+
+int32_t HookConfigInt(const CValueArray* values, uint32_t id, bool& present)
+{
+    const CValueEntry* entry = values ? values->Lookup(id) : nullptr;
+    present = entry != nullptr;
+    return entry ? entry->GetInt() : 0;
+}
+
+uint32_t ButtonKindOf(const ButtonDef& def)
+{
+    return def.flags >> 24;
+}
+
+template <class C> bool KindIn(const C& c, uint32_t v)
+{
+    return std::find(std::begin(c), std::end(c), v) != std::end(c);
+}
+
+}  // namespace
+
+std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player, int32_t multiplier) const
+{
+    const CPlayer* owner = GetPlayer(player);
+    if (!owner || player < 0 || player >= MAX_PLAYERS || !m_HandleManager)
+        return std::nullopt;
+    const CHandleManager& hm = *m_HandleManager;
+    const int32_t percent = hm.GetCostPercent(guid, player);
+    const CValueArray* values = hm.GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
+    std::string text;
+    for (int32_t i = 0; i < kCostResources; ++i) {
+        const int32_t amount = i == RESOURCE_LIVINGSPACE_USED
+                                   ? owner->GetResource(RESOURCE_LIVINGSPACE) - owner->GetResource(RESOURCE_LIVINGSPACE_USED)
+                                   : owner->GetResource(i);
+        bool present = false;
+        const int32_t value = HookConfigInt(values, uint32_t(CPlayer::GetResourceValueId(i)), present);
+        if (!present || value == 0)
+            continue;
+        const int32_t cost = multiplier * (percent * value / 100);
+        text += amount < cost ? "[COLOR 0xFFFF0000]" : "[DEFAULTCOLOR]";
+        AppendHookPiece(text, "[ICON INFOICONS %d]", CPlayer::GetResourceIconId(i));
+        AppendHookPiece(text, "%d ", cost);
+    }
+    text += "[DEFAULTCOLOR]";
+    bool present = false;
+    const int32_t space = HookConfigInt(values, kLivingSpaceValue, present);
+    const int32_t spacePercent = HookConfigInt(values, kLivingSpacePercentValue, present);
+    if (space > 0) {
+        AppendHookPiece(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
+        AppendHookPiece(text, "+%d ", space);
+    } else if (spacePercent > 0) {
+        AppendHookPiece(text, "[CR][ICON INFOICONS %d]", kLivingSpaceIcon);
+        AppendHookPiece(text, "+%d%c ", spacePercent, '%');
+    }
+    text += "[DEFAULTCOLOR]";
+    return WidenHookText(text);
+}
+
+std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid, int32_t player) const
+{
+    if (!m_HandleManager)
+        return std::nullopt;
+    ButtonDef def;
+    if (!m_HandleManager->GetEconomy().Toolbar().GetToolbarButton(buttonGuid, def))
+        return std::nullopt;
+    // The required types, then those named by nation.
+    std::vector<GUID> required;
+    bool any = false;
+    for (GUID g : def.required) {
+        any = any || g > 0;
+        required.push_back(g);
+    }
+    for (GUID g : def.requiredNation) {
+        any = any || g > 0;
+        required.push_back(g > 0 ? GetNationGuid(player, g) : g);
+    }
+    if (!any)
+        return std::nullopt;
+    auto textOf = [this](int32_t id) { return m_FrontEnd ? m_FrontEnd->GetText(id) : std::u16string(); };
+    std::u16string text = textOf(kRequirementsTitleText);
+    for (GUID g : required) {
+        if (g <= 0)
+            continue;
+        text += textOf(m_HandleManager->GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
+        text += textOf(kRequirementSeparatorText);
+        text += textOf(int32_t(g));
+    }
+    text += textOf(kRequirementsEndText);
+    if (text.size() > kMaxHookText)
+        text.resize(kMaxHookText);
+    return text;
+}
+
+std::u16string CGameEngine::GetFormationText() const
+{
+    const int32_t id = m_HandleManager ? m_HandleManager->GetFormationID() : -1;
+    if (id < 0 || id >= kHookFormationCount || !m_FrontEnd)
+        return std::u16string();
+    return m_FrontEnd->GetText(kFirstFormationText + id);
+}
+
+bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
+{
+    const auto& locks = m_HandleManager->GetButtonLocks();
+    if (auto it = locks.find(guid); it != locks.end() && it->second)
+        return true;
+    const CValueArray* values = m_HandleManager->GetConfigData(player, guid);
+    if (!values)
+        return false;
+    bool present = false;
+    return HookConfigInt(values, kHookAllowedValue, present) == 0;
+}
+
+int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const
+{
+    (void)depth;
+    if (!m_HandleManager)
+        return BUTTON_STATE_NOT_OFFERED;
+    const CToolbarDefs& toolbars = m_HandleManager->GetEconomy().Toolbar();
+    ButtonDef found;
+    if (!record) {
+        bool have = false;
+        if (const std::vector<ButtonDef>* bar = toolbars.GetToolbar(owner))
+            for (const ButtonDef& d : *bar)
+                if (d.buttonMsg == button) {
+                    found = d;
+                    have = true;
+                    break;
+                }
+        if (!have && !toolbars.GetToolbarButton(button, found))
+            return BUTTON_STATE_NOT_OFFERED;
+        record = &found;
+    }
+    const uint32_t kind = ButtonKindOf(*record);
+    const bool owns = m_HandleManager->GetGuidCount(player, button) > 0;
+    if (kind == kShortcutKind)
+        return owns ? BUTTON_STATE_AVAILABLE : BUTTON_STATE_NOT_OFFERED;
+    if (!KindIn(kBuildableKinds, kind))
+        return BUTTON_STATE_NOT_OFFERED;
+    if (KindIn(kOwnedOnceKinds, kind) && owns)
+        return BUTTON_STATE_UNIQUE_OWNED;
+    if (kind == kOwnedOrMadeOnceKind && (owns || m_HandleManager->GetMakingGuidCount(player, button) > 0))
+        return BUTTON_STATE_UNIQUE_OWNED;
+    if (IsButtonLockedFor(player, button))
+        return BUTTON_STATE_NOT_OFFERED;
+    for (int32_t i = 0; i < BUTTON_REQUIRED_COUNT; ++i) {
+        const GUID plain = record->required[i];
+        const GUID nation = record->requiredNation[i] > 0 ? GetNationGuid(player, record->requiredNation[i]) : 0;
+        for (GUID g : {plain, nation})
+            if (g > 0 && m_HandleManager->GetGuidCount(player, g) == 0)
+                return BUTTON_STATE_REQUIREMENT_MISSING;
+    }
+    return BUTTON_STATE_AVAILABLE;
+}
+
+int32_t CGameEngine::CountAvailableUpgrades(GUID guid, int32_t player) const
+{
+    if (!m_HandleManager)
+        return 0;
+    if (player < 0)
+        player = m_HandleManager->GetLocalPlayer();
+    const std::vector<ButtonDef>* bar = m_HandleManager->GetEconomy().Toolbar().GetToolbar(guid);
+    if (!bar)
+        return 0;
+    int32_t count = 0;
+    for (const ButtonDef& d : *bar)
+        if (ButtonKindOf(d) == kUpgradeKind && GetButtonState(guid, d.buttonMsg, player, 0, &d) == BUTTON_STATE_AVAILABLE)
+            ++count;
+    return count;
+}

@@ -1,0 +1,150 @@
+// The value display and the priority panel in the real program: without a selection the
+// economy section shows the five work-priority items, and dragging the first onto the fourth
+// posts the new order (the game's record holds it); a click on a soldier shows its values right
+// of its portrait. Then an in-game dialogue opens in the middle of the screen with its close
+// button, and a click on that button closes it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objects/CommandRecorder.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kValuesSettledPass = 150;
+// The start view (800 x 600): a soldier of the west camp.
+constexpr const char* kValuesSoldier = "430 318";
+constexpr const char* kValuesEmptyGround = "700 560";
+// Priority items 0 and 3 of the economy section (their middles, inside the panel's frame).
+constexpr const char* kFirstItem = "116 500";
+constexpr const char* kFourthItem = "191 500";
+// The in-game dialogue's frame: 664 design units wide from (340, 300), its close button 60
+// units square, centred, below the one line of text (design 672, about 398).
+constexpr const char* kCloseButton = "420 233";
+
+double ValuesChanged(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+{
+    if (!a.Ok() || a.width != b.width || a.height != b.height)
+        return 0.0;
+    size_t differing = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])) > 24) {
+                    ++differing;
+                    break;
+                }
+    return all ? double(differing) / double(all) : 0.0;
+}
+
+size_t ValuesWhitePixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += c[0] > 220 && c[1] > 220 && c[2] > 220 ? 1 : 0;
+        }
+    return n;
+}
+
+// The work priorities the record's commands set, in order.
+std::vector<std::vector<int32_t>> RecordedPriorities(const fs::path& file)
+{
+    std::vector<std::vector<int32_t>> out;
+    CCommandRecorder playback;
+    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
+        return out;
+    std::optional<CMessageBlock> command;
+    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command))
+        if (command->Id() == PCMD_SET_WORKER_PRIORITIES) {
+            std::vector<int32_t> kinds;
+            for (int32_t i = 1; i < command->Count(); ++i)
+                kinds.push_back(command->Param(i));
+            out.push_back(kinds);
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByItsButton)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hud_values");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    int p = kValuesSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, std::string("mousemove ") + kValuesEmptyGround);
+    at(p + 2, "screenshot economy.bmp");
+    at(p + 3, std::string("mousemove ") + kFirstItem);
+    at(p + 4, std::string("buttondown left ") + kFirstItem);
+    at(p + 5, std::string("mousemove ") + kFourthItem);
+    at(p + 6, std::string("buttonup left ") + kFourthItem);
+    at(p + 7, std::string("mousemove ") + kValuesEmptyGround);
+    at(p + 9, "screenshot swapped.bmp");
+    at(p + 10, std::string("click left ") + kValuesSoldier);
+    at(p + 13, "screenshot values.bmp");
+    p += 14;
+    at(p++, "key F12");
+    p += 3;
+    script += TypedLine("game/startingamedialog(16102,0)", p);
+    at(p++, "keydown Left Ctrl");
+    at(p++, "key F12");
+    at(p++, "keyup Left Ctrl");
+    p += 4;
+    at(p++, "screenshot dialogue.bmp");
+    at(p++, std::string("mousemove ") + kCloseButton);
+    at(p++, std::string("click left ") + kCloseButton);
+    p += 4;
+    at(p++, "screenshot closed.bmp");
+    at(p + 2, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 400, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+
+    const Picture economy = ReadBmp(folder.Absolute() / "economy.bmp");
+    const Picture swapped = ReadBmp(folder.Absolute() / "swapped.bmp");
+    const Picture values = ReadBmp(folder.Absolute() / "values.bmp");
+    ASSERT_TRUE(economy.Ok() && swapped.Ok() && values.Ok()) << RealGameLog(folder.Absolute());
+
+    // The drag posted the order with the first item in the fourth place, and the items swapped.
+    const std::vector<std::vector<int32_t>> orders = RecordedPriorities(folder.Absolute() / "autoplay.rec");
+    ASSERT_FALSE(orders.empty()) << RealGameLog(folder.Absolute());
+    EXPECT_EQ(orders.back(), (std::vector<int32_t>{8, 6, 7, 5, 4}));
+    EXPECT_GT(ValuesChanged(economy, swapped, 106, 492, 124, 508), 0.2) << "the first place shows another item";
+    EXPECT_GT(ValuesChanged(economy, swapped, 182, 492, 200, 508), 0.2) << "the fourth place too";
+    EXPECT_LT(ValuesChanged(economy, swapped, 132, 492, 150, 508), 0.05) << "the second place stays";
+
+    // The soldier's values: icons and white text right of its portrait, below its name.
+    EXPECT_GT(ValuesChanged(economy, values, 60, 360, 218, 392), 0.05);
+    EXPECT_GT(ValuesWhitePixels(values, 60, 360, 218, 392), 8u);
+    EXPECT_LT(ValuesWhitePixels(economy, 60, 360, 218, 392), 3u);
+
+    // The dialogue's frame over the middle of the view, gone after the click on its button.
+    const Picture dialogue = ReadBmp(folder.Absolute() / "dialogue.bmp");
+    const Picture closed = ReadBmp(folder.Absolute() / "closed.bmp");
+    ASSERT_TRUE(dialogue.Ok() && closed.Ok()) << RealGameLog(folder.Absolute());
+    EXPECT_GT(ValuesChanged(values, dialogue, 220, 180, 620, 250), 0.3) << "the frame shows";
+    EXPECT_GT(ValuesWhitePixels(dialogue, 220, 180, 620, 220), 40u) << "its text";
+    EXPECT_GT(ValuesChanged(dialogue, closed, 220, 180, 620, 250), 0.3) << "the click closed it";
+    EXPECT_LT(ValuesWhitePixels(closed, 220, 180, 620, 220), 10u);
+}
