@@ -64,14 +64,18 @@ std::vector<std::vector<int32_t>> Recorded(const fs::path& file, int32_t id)
     return out;
 }
 
-// Saved objects of a type: the text from each one's GUID to the next object's.
-std::vector<std::string> SavedObjects(const std::string& text, int32_t guid)
+// The player's saved objects of a type: the text from each one's GUID to the next object's.
+// The computer player of the other camp builds and trains too.
+std::vector<std::string> SavedObjects(const std::string& text, int32_t guid, int32_t colour = 0)
 {
     std::vector<std::string> out;
     const std::string key = "<m_GUID>" + std::to_string(guid) + "</>";
+    const std::string owner = "<m_ColorID>" + std::to_string(colour) + "</>";
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
         const size_t next = text.find("<m_GUID>", at + key.size());
-        out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (object.find(owner) != std::string::npos)
+            out.push_back(std::move(object));
     }
     return out;
 }

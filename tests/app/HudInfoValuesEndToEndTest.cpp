@@ -111,7 +111,8 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     at(p++, "keydown Left Ctrl");
     at(p++, "key F12");
     at(p++, "keyup Left Ctrl");
-    p += 4;
+    // The console folds away over a second of real time; passes last at least 1/60 s.
+    p += 70;
     at(p++, "screenshot dialogue.bmp");
     at(p++, std::string("mousemove ") + kCloseButton);
     at(p++, std::string("click left ") + kCloseButton);
