@@ -12,13 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/GameSavegame.h"
-#include "objects/CommandRecordHeader.h"
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -50,17 +48,14 @@ constexpr int kBesideExitBox[4] = {700, 452, 730, 500};
 std::vector<std::vector<int32_t>> Recorded(const fs::path& file, int32_t id)
 {
     std::vector<std::vector<int32_t>> out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command))
-        if (command->Id() == id) {
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() == id) {
             std::vector<int32_t> words;
-            for (int32_t i = 0; i < command->Count(); ++i)
-                words.push_back(command->Param(i));
+            for (int32_t i = 0; i < command.Count(); ++i)
+                words.push_back(command.Param(i));
             out.push_back(words);
         }
+    });
     return out;
 }
 

@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "objects/CommandRecordHeader.h"
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -64,17 +62,14 @@ size_t TintedPixels(const Picture& p, int cx, int cy, int channel)
 std::vector<std::vector<int32_t>> RecordedPlacements(const fs::path& file)
 {
     std::vector<std::vector<int32_t>> out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command))
-        if (command->Id() == PCMD_SET_BUILDING_CLICK) {
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_SET_BUILDING_CLICK) {
             std::vector<int32_t> words;
-            for (int32_t i = 0; i < command->Count(); ++i)
-                words.push_back(command->Param(i));
+            for (int32_t i = 0; i < command.Count(); ++i)
+                words.push_back(command.Param(i));
             out.push_back(words);
         }
+    });
     return out;
 }
 

@@ -11,13 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "objects/CommandRecordHeader.h"
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -65,23 +63,18 @@ struct RecordedOrder {
 std::vector<RecordedOrder> RecordedOrders(const fs::path& file)
 {
     std::vector<RecordedOrder> out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    // The end of the file gives no command.
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
-        if (command->Id() == PCMD_GROUP_ORDER) {
-            RecordedOrder order{command->Id(), {}};
-            const int32_t n = command->Param(kGroupCountParam);
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_GROUP_ORDER) {
+            RecordedOrder order{command.Id(), {}};
+            const int32_t n = command.Param(kGroupCountParam);
             for (int32_t i = 0; i < n; ++i)
-                order.objects.push_back(command->Param(kGroupCountParam + 1 + i));
+                order.objects.push_back(command.Param(kGroupCountParam + 1 + i));
             std::sort(order.objects.begin(), order.objects.end());
             out.push_back(order);
-        } else if (command->Id() == PCMD_ATTACK) {
-            out.push_back(RecordedOrder{command->Id(), {}});
+        } else if (command.Id() == PCMD_ATTACK) {
+            out.push_back(RecordedOrder{command.Id(), {}});
         }
-    }
+    });
     return out;
 }
 

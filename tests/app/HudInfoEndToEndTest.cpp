@@ -7,12 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "objects/CommandRecordHeader.h"
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -77,19 +75,15 @@ struct WalkOrder {
 std::vector<WalkOrder> RecordedWalks(const fs::path& file)
 {
     std::vector<WalkOrder> out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
-        if (command->Id() != PCMD_GROUP_ORDER)
-            continue;
-        WalkOrder order{command->Param(0), command->Param(1), {}};
-        const int32_t n = command->Param(kInfoGroupCountParam);
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() != PCMD_GROUP_ORDER)
+            return;
+        WalkOrder order{command.Param(0), command.Param(1), {}};
+        const int32_t n = command.Param(kInfoGroupCountParam);
         for (int32_t i = 0; i < n; ++i)
-            order.objects.push_back(command->Param(kInfoGroupCountParam + 1 + i));
+            order.objects.push_back(command.Param(kInfoGroupCountParam + 1 + i));
         out.push_back(order);
-    }
+    });
     return out;
 }
 

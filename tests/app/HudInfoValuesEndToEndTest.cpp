@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -65,17 +64,14 @@ size_t ValuesWhitePixels(const Picture& p, int x0, int y0, int x1, int y1)
 std::vector<std::vector<int32_t>> RecordedPriorities(const fs::path& file)
 {
     std::vector<std::vector<int32_t>> out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command))
-        if (command->Id() == PCMD_SET_WORKER_PRIORITIES) {
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_SET_WORKER_PRIORITIES) {
             std::vector<int32_t> kinds;
-            for (int32_t i = 1; i < command->Count(); ++i)
-                kinds.push_back(command->Param(i));
+            for (int32_t i = 1; i < command.Count(); ++i)
+                kinds.push_back(command.Param(i));
             out.push_back(kinds);
         }
+    });
     return out;
 }
 

@@ -8,12 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "objects/CommandRecordHeader.h"
-#include "objects/CommandRecorder.h"
+#include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -44,21 +42,17 @@ struct TargetRecord {
 TargetRecord ReadOrders(const fs::path& file)
 {
     TargetRecord out;
-    CCommandRecorder playback;
-    if (!playback.StartPlayback(file.string(), CommandRecordHeader::FirstCommandOffset(file.string())))
-        return out;
-    std::optional<CMessageBlock> command;
-    for (playback.ReadRecordedCommand(command); command; playback.ReadRecordedCommand(command)) {
-        if (command->Id() == PCMD_GROUP_ORDER) {
+    ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_GROUP_ORDER) {
             ++out.walks;
-            const int32_t n = command->Param(kTargetGroupCountParam);
+            const int32_t n = command.Param(kTargetGroupCountParam);
             out.walkers.clear();
             for (int32_t i = 0; i < n; ++i)
-                out.walkers.push_back(command->Param(kTargetGroupCountParam + 1 + i));
-        } else if (command->Id() == PCMD_ATTACK || command->Id() == PCMD_ATTACK2) {
+                out.walkers.push_back(command.Param(kTargetGroupCountParam + 1 + i));
+        } else if (command.Id() == PCMD_ATTACK || command.Id() == PCMD_ATTACK2) {
             ++out.attacks;
         }
-    }
+    });
     return out;
 }
 
