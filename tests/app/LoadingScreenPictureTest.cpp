@@ -16,6 +16,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "support/GameFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 

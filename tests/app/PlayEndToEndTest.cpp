@@ -13,12 +13,13 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kReference = KORVANTH_TEST_DATA "/app/riverford_start.bmp";
+const std::string kReference = std::string(KORVANTH_TEST_DATA) + "/app/riverford_start.bmp";
 // Passes until the level is loaded and the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
 // Passes of the second start that lift the fog of war through the console.

@@ -9,6 +9,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -16,12 +16,13 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestPaths.h"
 
 namespace {
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 64;
-const char* const kReference = KORVANTH_TEST_DATA "/fonts/arial20_text.tga";
+const std::string kReference = std::string(KORVANTH_TEST_DATA) + "/fonts/arial20_text.tga";
 
 using refpic::ReadTga;
 using refpic::WriteTga;

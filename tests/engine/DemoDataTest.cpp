@@ -30,6 +30,7 @@
 #include "engine/object3d/3DObject.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelManager.h"
+#include "support/TestPaths.h"
 
 namespace {
 

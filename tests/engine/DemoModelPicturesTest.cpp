@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 #include "ReferencePicture.h"
 #include "support/GameFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 

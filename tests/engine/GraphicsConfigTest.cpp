@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include "support/TestPaths.h"
 
 using namespace imagetest;
 

@@ -18,6 +18,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestPaths.h"
 
 namespace {
 

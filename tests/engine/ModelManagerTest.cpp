@@ -16,6 +16,7 @@
 #include "engine/models/ModelManager.h"
 #include "engine/device/RenderDevice.h"
 #include "platform/NullGraphicsDevice.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ModelDescription.h"
 #include "ModelTestUtil.h"
 #include "engine/maths/MathsUtil.h"
+#include "support/TestPaths.h"
 
 namespace {
 

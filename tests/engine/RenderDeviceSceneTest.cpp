@@ -17,6 +17,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestPaths.h"
 
 namespace {
 

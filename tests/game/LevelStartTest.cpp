@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace {
 

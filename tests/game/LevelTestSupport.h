@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 // Opens a level and reads its description to the end; the progress values it reported.
 inline std::vector<int32_t> LoadWholeLevel(CGameEngine& engine, const std::string& level, bool* opened = nullptr)

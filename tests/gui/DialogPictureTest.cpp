@@ -20,6 +20,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "support/GameFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const GAME = KORVANTH_BINARY_DIR "/korvanth";
+const std::string GAME = std::string(KORVANTH_BINARY_DIR) + "/korvanth";
 
 struct Screen {
     uint32_t width = 0, height = 0;

@@ -18,6 +18,7 @@
 
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

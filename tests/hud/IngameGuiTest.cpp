@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

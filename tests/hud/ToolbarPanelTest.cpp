@@ -25,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace hud_toolbar_test {
 

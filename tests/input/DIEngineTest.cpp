@@ -8,6 +8,7 @@
 #include "input/DIEngine.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 constexpr GUID kA = 7001;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

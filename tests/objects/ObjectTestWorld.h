@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 // Demo types of data/gifcon/property.ini.
 inline constexpr GUID GUID_SOLDIER = 5101;

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 

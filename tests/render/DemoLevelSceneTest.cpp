@@ -27,6 +27,7 @@
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 #include "support/GameFolder.h"
+#include "support/TestPaths.h"
 
 // A namespace of its own: the picture tests of this folder share a unity build.
 namespace effect_scene {

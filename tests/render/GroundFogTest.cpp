@@ -14,6 +14,7 @@
 #include "render/terrain/GameTerrainFog.h"
 #include "render/terrain/Terrain.h"
 #include "world/FogMap.h"
+#include "support/TestPaths.h"
 
 namespace {
 

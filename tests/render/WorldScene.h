@@ -30,6 +30,7 @@
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
+#include "support/TestPaths.h"
 
 namespace worldscene {
 

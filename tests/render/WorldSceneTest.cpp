@@ -15,6 +15,7 @@
 #include "platform/NullGraphicsDevice.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include "support/TestPaths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <vector>
+#include "support/TestPaths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include "support/TestPaths.h"
 
 namespace {
 namespace fs = std::filesystem;

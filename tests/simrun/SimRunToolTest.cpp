@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "support/TestPaths.h"
 
 namespace {
 struct ToolResult {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include "support/TestPaths.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include "support/TestPaths.h"
 
 namespace {
 namespace fs = std::filesystem;

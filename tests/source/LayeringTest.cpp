@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <set>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

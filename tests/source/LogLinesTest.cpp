@@ -3,6 +3,7 @@
 #include "SourceScan.h"
 
 #include <gtest/gtest.h>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

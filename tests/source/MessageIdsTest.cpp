@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include "support/TestPaths.h"
 
 // A scratch game folder that the engine's files are read from: data/ is the source tree's
 // data (or a copy the test fills), kvt0.qma the built demo archive.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include "support/TestPaths.h"
 
 namespace world_test {
 
