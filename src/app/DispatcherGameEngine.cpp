@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "core/TextArchive.h"
+#include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "game/GameServices.h"
@@ -530,6 +531,53 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kShowportraitguid:
         SendToGui({kGuiShowPortraitGuid, 1, a});
         return "ok";
+    case kShowFog:
+        if (handles)
+            handles->SetFogDebugMode(a);
+        return std::string();
+    case kSetLight:
+        if (!game.SetLight(s))
+            Logger().Warning("Licht \"%s\" gibt es nicht.\n", s.c_str());
+        return std::string();
+    case kSetWeather:
+        game.SetWeather(a);
+        return "ok";
+    case kShowIngameOptions:
+        if (a != 0)
+            game.ShowIngameOptions();
+        else if (IGameFrontEnd* front = game.GetFrontEnd())
+            front->CloseGameMenu("ingameoptions");
+        return "ok";
+    case kQuickSave:
+        game.QuickSave();
+        return "ok";
+    case kQuickLoad:
+        game.QuickLoad();
+        return "ok";
+    case kSaveCamera:
+        // Camera files are written beside the savegames, under a bare name only.
+        if (s.empty() || !IsBareFileName(s) || !MakeSavegameFolder(m_SaveFolder))
+            return "error";
+        return game.SaveCamera(m_SaveFolder + "/" + s) ? "ok" : "error";
+    case kSetCameraRotation:
+        game.SetCameraRotation(a, b);
+        return "ok";
+    case kSetCamPlanar:
+        game.SetCamPlanar();
+        return std::string();
+    case kMoveUnitToTempRunningList:
+        game.MoveUnitToTempRunningList(s);
+        return std::string();
+    case kRemoveUnitFromTempRunningList:
+        game.RemoveUnitFromTempRunningList(s);
+        return std::string();
+    case kToggleInterpolation: {
+        CModelManager* models = g_pModelManager;
+        if (!models)
+            return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
+        models->SetInterpolation(!models->IsInterpolating());
+        return models->IsInterpolating() ? "interpolation on" : "interpolation off";
+    }
     case kSetNewChecksumTime:
         Post({PCMD_SET_CHECKSUM_TIME, 1, a});
         return "ok";

@@ -56,3 +56,14 @@ void CGameFrontEnd::OpenGameMenu(const char* page)
     if (page && m_MenuOpener)
         m_MenuOpener(page);
 }
+
+void CGameFrontEnd::CloseGameMenu(const char* page)
+{
+    if (page && m_MenuCloser)
+        m_MenuCloser(page);
+}
+
+bool CGameFrontEnd::RequestSave(const std::u16string& name)
+{
+    return m_SaveRequester && m_SaveRequester(name);
+}

@@ -21,10 +21,17 @@ public:
     // The game's menu requests go to the opener (the main control); none: they are dropped.
     void SetMenuOpener(std::function<void(const std::string&)> opener) { m_MenuOpener = std::move(opener); }
     void OpenGameMenu(const char* page) override;
+    void CloseGameMenu(const char* page) override;
+    // The game's save and close requests go to the main control; none: refused, dropped.
+    void SetSaveRequester(std::function<bool(const std::u16string&)> requester) { m_SaveRequester = std::move(requester); }
+    void SetMenuCloser(std::function<void(const std::string&)> closer) { m_MenuCloser = std::move(closer); }
+    bool RequestSave(const std::u16string& name) override;
 
 private:
     CPlatformWindow* m_Window = nullptr;
     std::function<void(const std::string&)> m_MenuOpener;
+    std::function<void(const std::string&)> m_MenuCloser;
+    std::function<bool(const std::u16string&)> m_SaveRequester;
 };
 
 // The program's one front end.

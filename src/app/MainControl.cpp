@@ -143,7 +143,14 @@ CMainControl::CMainControl()
         // TODO(gui): the quest menu page comes with the in-game menus.
         if (page == "ingameoptions")
             OpenIngameMenu();
+        else if (page == "ingameloadgame")
+            OpenIngameLoadPage();
     });
+    GameFrontEnd().SetMenuCloser([this](const std::string& page) {
+        if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)
+            m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    });
+    GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -155,6 +162,8 @@ CMainControl::CMainControl()
 CMainControl::~CMainControl()
 {
     GameFrontEnd().SetMenuOpener(nullptr);
+    GameFrontEnd().SetMenuCloser(nullptr);
+    GameFrontEnd().SetSaveRequester(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);

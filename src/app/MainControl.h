@@ -257,6 +257,11 @@ public:
     static bool IsReadableSavegame(const std::string& path);
     // ESCAPE in a running game opens the in-game menu; true when it did.
     bool OpenIngameMenu();
+    // The in-game load page over the running game (the console's quick load).
+    bool OpenIngameLoadPage();
+    // Saves the running game under the name as the save page does; false while no game runs
+    // or a recorded game plays.
+    bool RequestQuickSave(const std::u16string& name);
 
 private:
     using Handler = void (CMainControl::*)(const int32_t* block);

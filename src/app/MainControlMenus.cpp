@@ -444,6 +444,24 @@ bool CMainControl::OpenIngameMenu()
     return true;
 }
 
+bool CMainControl::OpenIngameLoadPage()
+{
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+        return false;
+    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
+    return true;
+}
+
+bool CMainControl::RequestQuickSave(const std::u16string& name)
+{
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_bPlaybackActive || name.empty())
+        return false;
+    SetSavegameName(name);
+    QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
+    return true;
+}
+
 // ---- messages of the menu pages ----
 
 void CMainControl::OnStartSetUpGame(const int32_t*)

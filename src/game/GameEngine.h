@@ -278,6 +278,8 @@ public:
     void StopCameraFlight();
     // Once per frame: a running flight moves the camera on.
     void AdvanceCameraFlight(int32_t frameMs);
+    // The share of a console rotation that falls into this frame.
+    void AdvanceCameraRotation(int32_t frameMs);
     void MoveCameraToPoint(int32_t ms, const CPoint3D& point);
     void MoveCameraToArea(int32_t ms, const std::string& area);
     void MoveCameraToUnit(int32_t ms, const std::string& unitName);
@@ -301,6 +303,23 @@ public:
     int32_t CountUnits(int32_t player, int32_t targetId) const;
     int32_t GetPlayerResource(int32_t player, int32_t resource) const;
     bool HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const;
+    // ---- console and script services (GameEngineConsoleServices.cpp) ----
+    // The quick savegame alternates between two names; nothing while a menu is open, in an
+    // editor test or while the program refuses saving.
+    void QuickSave();
+    // Opens the in-game load page; nothing while a menu is open, in an editor test or a
+    // network game.
+    void QuickLoad();
+    // The eye circles the look-at point by the angle (degrees) within the time (ms).
+    void SetCameraRotation(int32_t degrees, int32_t ms);
+    // The eye glides to the height of the point looked at.
+    void SetCamPlanar();
+    // The camera as four lines of text; false when the file cannot be written.
+    bool SaveCamera(const std::string& path) const;
+    // The named units stand still (taken into the temporary running list) or go on.
+    void MoveUnitToTempRunningList(const std::string& unitName);
+    void RemoveUnitFromTempRunningList(const std::string& unitName);
+
     // ---- area services of scripts and the console (GameEngineAreaServices.cpp) ----
     // The list's objects inside the area that match the target id; 0 without rule or area.
     int32_t GetGuidCountInArea(int32_t list, int32_t targetId, const std::string& area) const;
@@ -462,6 +481,16 @@ public:
     CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
     // The frame order of the world's passes; made with the render context.
     CWorldRender* GetWorldRender() const { return m_WorldRender.get(); }
+
+    // ---- weather and the named lights of the world (GameEngineRender.cpp); what the player
+    // sees and hears only, never read by the simulation ----
+    // 0 clear, 1 rain with its sound, 2 snow; other types are stored and change nothing more.
+    void SetWeather(int32_t type);
+    int32_t GetWeather() const { return m_LastWeatherType; }
+    bool IsWeatherOn() const { return m_IsWeatherOn; }
+    // A light pair of data/projects/lightdata.ini becomes the objects' and the ground's light;
+    // false for an unknown name or while no world is drawn.
+    bool SetLight(const std::string& name);
     // Once the level stands: terrain chunks, sky box, light.
     void PrepareWorldDrawing();
     // One frame of the 3D world on the device, from the camera's eye and look-at.
@@ -478,6 +507,15 @@ public:
     std::unique_ptr<CModelManager> m_OwnModelManager;
     std::unique_ptr<CRenderContext> m_RenderContext;
     std::unique_ptr<CWorldRender> m_WorldRender;
+    // A new world render reads the named lights and takes over the light and the weather.
+    void MakeWorldRender();
+    // After a load: the saved lights and weather reach the terrain and the world render.
+    void ApplySavedLightAndWeather();
+    // The ground's light as the savegame keeps it.
+    void StoreTerrainLight();
+    int32_t m_WeatherSound = -1;
+    int32_t m_QuickSaveIndex = 0;
+    bool m_IsWeatherOn = false;
     std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
     bool m_TerrainLayered = false;
     int32_t m_ShadowQuality = 0;

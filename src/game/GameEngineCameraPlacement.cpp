@@ -15,6 +15,7 @@
 #include "objects/PropertyIds.h"
 #include "script/Area.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -451,4 +452,62 @@ bool CGameEngine::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t b
         return false;
     const CHandle* first = m_HandleManager->FindFirstMatchingHandle(rule, player);
     return first && m_HandleManager->IsHIDTriggerFlag(first->GetHID(), bit);
+}
+
+// ---- camera commands of the console and the level scripts ----
+
+namespace {
+constexpr int32_t kPlanarGlideMs = 250;
+constexpr float kCameraPi = 3.14159265358979f;
+}  // namespace
+
+void CGameEngine::SetCameraRotation(int32_t degrees, int32_t ms)
+{
+    // No time, no turn: a rotation of 0 ms would divide by nothing.
+    if (ms <= 0) {
+        m_CamRotCounter = 0;
+        m_CamRotWinkelSpeed = 0.0f;
+        return;
+    }
+    m_CamRotCounter = ms;
+    m_CamRotWinkelSpeed = float(degrees) * kCameraPi / (float(ms) * 180.0f);
+}
+
+void CGameEngine::AdvanceCameraRotation(int32_t frameMs)
+{
+    if (!m_Camera || m_CamRotCounter <= 0 || frameMs <= 0)
+        return;
+    const int32_t ms = std::min(frameMs, m_CamRotCounter);
+    m_CamRotCounter -= ms;
+    const float angle = m_CamRotWinkelSpeed * float(ms);
+    const Vector3 at = m_Camera->GetLookAt();
+    const Vector3 offset = CameraSub(m_Camera->GetEye(), at);
+    const float c = std::cos(angle), s = std::sin(angle);
+    const Vector3 turned(offset.x * c - offset.z * s, offset.y, offset.x * s + offset.z * c);
+    m_Camera->SetView(Vector3(at.x + turned.x, at.y + turned.y, at.z + turned.z), at);
+    OnCameraChanged();
+}
+
+void CGameEngine::SetCamPlanar()
+{
+    if (!m_Camera)
+        return;
+    const Vector3 at = m_Camera->GetLookAt();
+    const Vector3 eye = m_Camera->GetEye();
+    AddCameraKey(Vector3(eye.x, at.y, eye.z), at, kPlanarGlideMs);
+}
+
+bool CGameEngine::SaveCamera(const std::string& path) const
+{
+    if (!m_Camera)
+        return false;
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return false;
+    const Vector3 eye = m_Camera->GetEye();
+    const Vector3 at = m_Camera->GetLookAt();
+    char text[256];
+    std::snprintf(text, sizeof text, "[CAMEARA]\nCAMERA_FROM %f %f %f\nCAMERA_AT %f %f %f\nCAMERA_ROLL %f\n", eye.x,
+                  eye.y, eye.z, at.x, at.y, at.z, m_Camera->GetRoll());
+    return WriteCameraText(file, text) && file.Close();
 }

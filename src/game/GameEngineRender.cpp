@@ -2,9 +2,11 @@
 // engine hands it the camera and keeps what the render handles need.
 #include <algorithm>
 
+#include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "render/terrain/GameTerrainCatalog.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/Handle.h"
@@ -37,7 +39,7 @@ CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
                 models->CreateShaders();
         }
         m_RenderContext = std::make_unique<CRenderContext>(models, device);
-        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+        MakeWorldRender();
         // Display entries come from the level's project catalogue.
         m_RenderContext->SetEntryLookup([this](int32_t guid, SRenderObjectEntry& out) {
             const ProjectObjectEntry* entry = FindObjectType(GUID(guid));
@@ -73,14 +75,9 @@ void CGameEngine::PrepareWorldDrawing()
         return;
     CRenderDevice* device = m_RenderContext->GetDevice();
     // The terrain may have come with the level after the context was attached.
-    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    MakeWorldRender();
     if (device)
         m_WorldRender->GetSkyBox().Load(m_RenderContext->GetModelManager(), kSkyGuid);
-    SWorldLight light;
-    light.m_Position = m_Light.Pos;
-    light.m_Color = m_Light.Color;
-    light.m_Intensity = m_Light.Intensity;
-    m_WorldRender->SetObjectLight(light);
 }
 
 void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
@@ -99,7 +96,7 @@ void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQualit
     if (m_TerrainCatalog)
         m_Terrain->SetCatalog(m_TerrainCatalog.get());
     if (m_WorldRender)
-        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+        MakeWorldRender();
 }
 
 namespace {
@@ -164,4 +161,106 @@ void CGameEngine::SetTerrainFrameTime(int32_t frameMs)
 {
     if (m_Terrain)
         m_Terrain->SetFrameTime(frameMs);
+}
+
+// ---- weather and the named lights: what the player sees and hears, never read by the simulation ----
+
+namespace {
+
+constexpr int32_t kWeatherClear = 0;
+constexpr int32_t kWeatherRain = 1;
+constexpr int32_t kWeatherSnow = 2;
+// The terrain's own numbers of its two weathers.
+constexpr int32_t kTerrainSnow = 0;
+constexpr int32_t kTerrainRain = 1;
+constexpr const char* kRainSound = "SFX_REGEN";
+constexpr const char* kLightFile = "data/projects/lightdata.ini";
+
+SWorldLight ToWorldLight(const GameLight& light)
+{
+    SWorldLight out;
+    out.m_Position = light.Pos;
+    out.m_Color = light.Color;
+    out.m_Intensity = light.Intensity;
+    return out;
+}
+
+GameLight ToGameLight(const SWorldLight& light)
+{
+    GameLight out;
+    out.Pos = light.m_Position;
+    out.Color = light.m_Color;
+    out.Intensity = light.m_Intensity;
+    return out;
+}
+
+}  // namespace
+
+
+void CGameEngine::SetWeather(int32_t type)
+{
+    IGameFeedback& feedback = m_HandleManager->Feedback();
+    // A second rain must not leave the first one's sound running for ever.
+    if (m_WeatherSound >= 0) {
+        feedback.StopSound(m_WeatherSound);
+        m_WeatherSound = -1;
+    }
+    m_LastWeatherType = type;
+    if (type == kWeatherClear) {
+        m_IsWeatherOn = false;
+    } else if (type == kWeatherRain || type == kWeatherSnow) {
+        if (m_Terrain && m_Terrain->HasGrid())
+            m_Terrain->SetWeather(type == kWeatherRain ? kTerrainRain : kTerrainSnow);
+        m_IsWeatherOn = true;
+        if (type == kWeatherRain)
+            m_WeatherSound = feedback.StartSoundEvent(kRainSound);
+    }
+    if (m_WorldRender)
+        m_WorldRender->m_IsWeatherOn = m_IsWeatherOn;
+}
+
+bool CGameEngine::SetLight(const std::string& name)
+{
+    if (!m_WorldRender || !m_WorldRender->SetLight(name))
+        return false;
+    // The savegame keeps the light the world now shows.
+    m_Light = ToGameLight(m_WorldRender->GetLight());
+    StoreTerrainLight();
+    return true;
+}
+
+void CGameEngine::StoreTerrainLight()
+{
+    if (!m_Terrain || !m_Terrain->HasGrid())
+        return;
+    const STerrainLight& terrain = m_Terrain->GetLight();
+    m_TerrainLight.Pos = terrain.Pos;
+    m_TerrainLight.Color = terrain.Color;
+    m_TerrainLight.Intensity = terrain.Intensity;
+}
+
+void CGameEngine::MakeWorldRender()
+{
+    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    if (!m_WorldRender->ReadLights(kLightFile))
+        Logger().Warning("CGameEngine: keine Lichter in %s\n", kLightFile);
+    m_WorldRender->SetObjectLight(ToWorldLight(m_Light));
+    m_WorldRender->m_IsWeatherOn = m_IsWeatherOn;
+}
+
+void CGameEngine::ApplySavedLightAndWeather()
+{
+    // Older savegames carry no light of the ground (no direction): the level's stays.
+    const bool savedGround = m_TerrainLight.Pos.x != 0.0f || m_TerrainLight.Pos.y != 0.0f || m_TerrainLight.Pos.z != 0.0f;
+    if (savedGround && m_Terrain && m_Terrain->HasGrid()) {
+        STerrainLight& terrain = m_Terrain->GetLight();
+        terrain.Pos = m_TerrainLight.Pos;
+        terrain.Color = m_TerrainLight.Color;
+        terrain.Intensity = m_TerrainLight.Intensity;
+        m_Terrain->ComputeVertexLighting();
+        m_Terrain->UpdateFogColours(nullptr, 0, 0, 0, m_Terrain->GetDimX(), m_Terrain->GetDimZ());
+    }
+    if (m_WorldRender)
+        m_WorldRender->SetObjectLight(ToWorldLight(m_Light));
+    SetWeather(m_LastWeatherType);
 }

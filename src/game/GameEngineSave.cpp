@@ -183,6 +183,8 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberFloat("m_CamRotWinkelSpeed", m_CamRotWinkelSpeed, kRequired);
     archive.MemberInt("m_LastWeatherType", m_LastWeatherType, kRequired);
     archive.Member("m_Light", m_Light, kRequired);
+    if (!loading)
+        StoreTerrainLight();
     archive.Member("m_Terrain.Light", m_TerrainLight, kRequired);
     archive.MemberInt("m_CheckEndGameStatusCounter", m_CheckEndGameStatusCounter, kRequired);
     // TODO: "m_CountDownList" comes with the level script's count-downs.
@@ -219,8 +221,9 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberBool("m_IsNextCamSet", m_IsNextCamSet, kRequired);
     if (!loading)
         m_IsNextCamSet = nextCamSet;
-    // TODO: after loading, the light goes to the device, the terrain relights, the weather is
-    // set again and the key map takes the local player's nation, once those exist.
+    if (loading)
+        ApplySavedLightAndWeather();
+    // TODO: after loading, the key map takes the local player's nation once nations have keys.
     if (m_Camera)
         m_Camera->Serialize(archive);
     archive.MemberStringList("m_GlobalAmbientList", m_GlobalAmbientList, kRequired);

@@ -134,6 +134,7 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
         AdvanceCameraFlight(frameGameMs);
+        AdvanceCameraRotation(frameGameMs);
         // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
     }
     ControlCamera(frameRealMs);

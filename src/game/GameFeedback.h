@@ -32,7 +32,11 @@ public:
     // Application messages of the main control (6 saving page, 11 write savegame, 30 write
     // checksum dump) with the name they use.
     virtual void PostAppMessage(int32_t /*id*/, const std::string& /*name*/) {}
+    // The weather a cheat asks for (0 clear, 1 rain, 2 snow); the game engine carries it out.
     virtual void SetWeather(int32_t /*kind*/) {}
+    // A named sound event that goes on until stopped (the rain): its sound id, -1 when none.
+    virtual int32_t StartSoundEvent(const std::string& /*name*/) { return -1; }
+    virtual void StopSound(int32_t /*soundId*/) {}
     // A named sound event heard from a world position: the fight's "SFX_SWORDCLASH",
     // "SFX_BOWRELEASE", "SFX_ARROWHIT" and "SFX_DEATH".
     virtual void PlaySoundEvent3D(const std::string& /*name*/, const Vector3& /*world*/) {}

@@ -146,4 +146,13 @@ public:
     virtual void SetMousePointer(int shape) { (void)shape; }
     // Opens a menu page over the running game ("ingameoptions", "questmenu").
     virtual void OpenGameMenu(const char* page) { (void)page; }
+    // Closes a menu page the game opened.
+    virtual void CloseGameMenu(const char* page) { (void)page; }
+    // Saves the running game under a name as the save page would; false when the program
+    // refuses saving now.
+    virtual bool RequestSave(const std::u16string& name)
+    {
+        (void)name;
+        return false;
+    }
 };

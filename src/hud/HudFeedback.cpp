@@ -1,5 +1,6 @@
 #include "hud/HudFeedback.h"
 
+#include "game/GameEngine.h"
 #include "hud/HudInfo.h"
 #include "hud/InfoMessages.h"
 
@@ -49,4 +50,12 @@ void CHudFeedback::RemoveInfoFrame(int32_t textId)
 bool CHudFeedback::GetGuiSlotRect(int32_t slot, RectRecord& rect)
 {
     return m_Info && m_Info->GetSlotRect(slot, rect);
+}
+
+void CHudFeedback::SetWeather(int32_t kind)
+{
+    if (CGameEngine* engine = m_Info ? m_Info->GetGameEngine() : nullptr)
+        engine->SetWeather(kind);
+    else
+        m_Inner.SetWeather(kind);
 }

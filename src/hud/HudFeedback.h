@@ -31,7 +31,9 @@ public:
     }
     void AddChatMessage(int32_t player, const std::u16string& text) override { m_Inner.AddChatMessage(player, text); }
     void PostAppMessage(int32_t id, const std::string& name) override { m_Inner.PostAppMessage(id, name); }
-    void SetWeather(int32_t kind) override { m_Inner.SetWeather(kind); }
+    void SetWeather(int32_t kind) override;
+    int32_t StartSoundEvent(const std::string& name) override { return m_Inner.StartSoundEvent(name); }
+    void StopSound(int32_t soundId) override { m_Inner.StopSound(soundId); }
     void PlaySoundEvent3D(const std::string& name, const Vector3& world) override
     {
         m_Inner.PlaySoundEvent3D(name, world);

@@ -67,6 +67,8 @@ public:
     // The close button of a frame: the game removes the frame and a paused dialogue goes on.
     void OnInfoFrameClosed(int32_t textId);
 
+    CGameEngine* GetGameEngine() const { return m_GameEngine; }
+
 private:
     CGameEngine* m_GameEngine;
     CWidget& m_Root;

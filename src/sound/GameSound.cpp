@@ -73,6 +73,16 @@ void CGameSoundFeedback::PlaySoundEvent(const std::string& name)
     m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, false);
 }
 
+int32_t CGameSoundFeedback::StartSoundEvent(const std::string& name)
+{
+    return m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, true);
+}
+
+void CGameSoundFeedback::StopSound(int32_t soundId)
+{
+    m_Manager.StopSound(soundId);
+}
+
 void CGameSoundFeedback::PlaySoundEvent3D(const std::string& name, const Vector3& world)
 {
     m_Manager.PlayEventSound3D(name, kPositionalEventFlags, world, SOUND_GROUP_EFFECTS);

@@ -13,6 +13,8 @@ public:
     // (action, play flags, display GUID, variant, volume group).
     void PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags) override;
     void PlaySoundEvent(const std::string& name) override;
+    int32_t StartSoundEvent(const std::string& name) override;
+    void StopSound(int32_t soundId) override;
     void PlaySoundEvent3D(const std::string& name, const Vector3& world) override;
     void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& world, GUID guid, int32_t variant) override;
     // Speech streams are named by text id in their folder.

@@ -6,10 +6,12 @@
 #include "ai/KIControl.h"
 #include "app/Settings.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
 #include "hud/IngameGui.h"
 #include "input/KVTCamera.h"
+#include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "render/world/WorldRender.h"
 #include "support/ScratchFolder.h"
@@ -217,6 +219,150 @@ TEST_F(GameCommands, DisplaySwitchesCameraFlightAndMusic)
     m_Engine.SetMusicBox(std::move(music));
     EXPECT_EQ(Run("playnationmusic(2)"), "");
     EXPECT_EQ(heard->calls, (std::vector<std::string>{"nation 2", "restart"}));
+}
+
+// What the weather commands ask of the sound side.
+class HeardWeather : public IGameFeedback {
+public:
+    int32_t StartSoundEvent(const std::string& name) override
+    {
+        calls.push_back("start " + name);
+        return ++lastId;
+    }
+    void StopSound(int32_t id) override { calls.push_back("stop " + std::to_string(id)); }
+    std::vector<std::string> calls;
+    int32_t lastId = 0;
+};
+
+TEST_F(GameCommands, WeatherKeepsOneRainSoundAndTheWorldFollows)
+{
+    m_Engine.AttachRenderContext(nullptr);
+    HeardWeather heard;
+    m_Engine.GetHandleManager()->SetGameFeedback(&heard);
+    const struct {
+        const char* line;
+        bool on;
+        int32_t stored;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"SetWeather(1)", true, 1, {"start SFX_REGEN"}},
+        {"SetWeather(1)", true, 1, {"stop 1", "start SFX_REGEN"}},  // the first rain's sound stops
+        {"SetWeather(2)", true, 2, {"stop 2"}},                     // snow falls silently
+        {"SetWeather(9)", true, 9, {}},                             // unknown: stored, nothing more
+        {"SetWeather(0)", false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        heard.calls.clear();
+        EXPECT_EQ(Run(c.line), "ok") << c.line;
+        EXPECT_EQ(m_Engine.IsWeatherOn(), c.on) << c.line;
+        EXPECT_EQ(m_Engine.GetWorldRender()->m_IsWeatherOn, c.on) << c.line;
+        EXPECT_EQ(m_Engine.GetWeather(), c.stored) << c.line;
+        EXPECT_EQ(heard.calls, c.calls) << c.line;
+    }
+    m_Engine.GetHandleManager()->SetGameFeedback(nullptr);
+}
+
+TEST_F(GameCommands, NamedLightsAndFogModes)
+{
+    ASSERT_TRUE(m_Folder.Write("data/projects/lightdata.ini",
+                               "LIGHT_NAME \"Abend\"\n"
+                               "[TERRAIN_LIGHT]\nLIGHT_POSITION 1 2 3\nLIGHT_COLOR 255 128 0\nLIGHT_INTENSITY 40\n"
+                               "[OBJECT_LIGHT]\nLIGHT_POSITION -1 1 0\nLIGHT_COLOR 10 20 30\nLIGHT_INTENSITY 55\n"));
+    m_Engine.AttachRenderContext(nullptr);
+    CWorldRender& world = *m_Engine.GetWorldRender();
+    EXPECT_EQ(Run("setlight(\"abend\")"), "");
+    EXPECT_EQ(world.GetLight().m_Position, Vector3(-1, 1, 0));
+    EXPECT_EQ(world.GetLight().m_Intensity, 55);
+    // An unknown name leaves the light as it is.
+    EXPECT_EQ(Run("setlight(\"morgen\")"), "");
+    EXPECT_EQ(world.GetLight().m_Intensity, 55);
+
+    const struct {
+        int32_t argument, mode;
+    } fog[] = {{0, 7}, {1, 0}, {2, 1}, {5, 3}, {-1, 3}};
+    for (const auto& c : fog) {
+        EXPECT_EQ(Run("showfog(" + std::to_string(c.argument) + ")"), "");
+        EXPECT_EQ(m_Engine.GetHandleManager()->GetFogShowMode(), c.mode) << c.argument;
+    }
+}
+
+TEST_F(GameCommands, CameraFileRotationAndPlanarGlide)
+{
+    auto camera = std::make_unique<CKVTCamera>();
+    CKVTCamera* view = camera.get();
+    m_Engine.SetCamera(std::move(camera));
+    view->SetView(Vector3(100, 500, 0), Vector3(0, 0, 0));
+
+    for (const char* name : {"../cam.txt", "/tmp/cam.txt", ""})
+        EXPECT_EQ(Run(std::string("SaveCamera(\"") + name + "\")"), "error") << name;
+    EXPECT_EQ(Run("SaveCamera(\"cam.txt\")"), "ok");
+    EXPECT_EQ(m_Folder.Read("cam.txt"), "[CAMEARA]\nCAMERA_FROM 100.000000 500.000000 0.000000\n"
+                                        "CAMERA_AT 0.000000 0.000000 0.000000\nCAMERA_ROLL 0.000000\n");
+
+    // A quarter turn within a second, in two frames; no turn once the time has run out.
+    EXPECT_EQ(Run("SetCameraRotation(90, 1000)"), "ok");
+    m_Engine.AdvanceCameraRotation(500);
+    m_Engine.AdvanceCameraRotation(700);
+    EXPECT_NEAR(view->GetEye().x, 0.0f, 0.01f);
+    EXPECT_NEAR(view->GetEye().z, 100.0f, 0.01f);
+    EXPECT_NEAR(view->GetEye().y, 500.0f, 0.01f);
+    m_Engine.AdvanceCameraRotation(500);
+    EXPECT_NEAR(view->GetEye().z, 100.0f, 0.01f);
+    // No time: no turn and no division by it.
+    EXPECT_EQ(Run("SetCameraRotation(90, 0)"), "ok");
+    m_Engine.AdvanceCameraRotation(500);
+    EXPECT_NEAR(view->GetEye().z, 100.0f, 0.01f);
+
+    // Paused, the glide to the look-at point's height is taken at once.
+    m_Engine.PauseGame();
+    EXPECT_EQ(Run("SetCamPlanar"), "");
+    EXPECT_NEAR(view->GetEye().y, 0.0f, 0.01f);
+}
+
+// The menus and the save requests the game asks of the program.
+class MenuRequests : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t id) const override { return u"text " + std::u16string(1, char16_t('0' + id % 10)); }
+    bool IsKeyHeld(const char*) const override { return false; }
+    void OpenGameMenu(const char* page) override { calls.push_back(std::string("open ") + page); }
+    void CloseGameMenu(const char* page) override { calls.push_back(std::string("close ") + page); }
+    bool RequestSave(const std::u16string& name) override
+    {
+        calls.push_back("save " + std::string(name.begin(), name.end()));
+        return acceptSave;
+    }
+    std::vector<std::string> calls;
+    bool acceptSave = true;
+};
+
+TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
+{
+    MenuRequests menus;
+    m_Engine.SetFrontEnd(&menus);
+    for (const char* line : {"quicksave", "quicksave", "quicksave"})
+        EXPECT_EQ(Run(line), "ok");
+    menus.acceptSave = false;  // a refused save does not use up its name
+    Run("quicksave");
+    menus.acceptSave = true;
+    Run("quicksave");
+    EXPECT_EQ(menus.calls, (std::vector<std::string>{"save text 6", "save text 7", "save text 6", "save text 7",
+                                                     "save text 7"}));
+    menus.calls.clear();
+    EXPECT_EQ(Run("quickload"), "ok");
+    EXPECT_EQ(Run("ShowIngameOptions(1)"), "ok");
+    EXPECT_EQ(Run("ShowIngameOptions(0)"), "ok");
+    EXPECT_EQ(menus.calls, (std::vector<std::string>{"open ingameloadgame", "open ingameoptions", "close ingameoptions"}));
+
+    // Not while a menu is open, nor a quick load in a network game.
+    menus.calls.clear();
+    m_Engine.SetMenuState(1);
+    Run("quicksave");
+    Run("quickload");
+    m_Engine.SetMenuState(MENUSTATE_NONE);
+    m_Network.network = true;
+    Run("quickload");
+    EXPECT_TRUE(menus.calls.empty());
+    m_Engine.SetFrontEnd(nullptr);
 }
 
 TEST_F(GameCommands, SettingsMembers)

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "support/RealGame.h"
+#include "support/TestPaths.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 
@@ -74,4 +76,99 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     EXPECT_GT(fs::file_size(m_Folder.Absolute() / "savegame" / "handles.txt"), 0u);
     EXPECT_GT(fs::file_size(m_Folder.Absolute() / "savegame" / "whole.sav"), 0u);
     EXPECT_TRUE(ReadBmp(m_Folder.Absolute() / "console.bmp").Ok());
+}
+
+namespace {
+
+// Mean red, green and blue of the camp's meadow in the start view (right of the toolbar, below
+// the unseen land).
+struct MeanColour {
+    double r = 0, g = 0, b = 0;
+};
+// Frames of a 16-bit mono WAV file the sound generator wrote.
+size_t WavFrames(const fs::path& wav)
+{
+    std::ifstream in(wav, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 12; i + 8 <= b.size();) {
+        const uint32_t chunk = uint8_t(b[i + 4]) | uint8_t(b[i + 5]) << 8 | uint8_t(b[i + 6]) << 16 | uint32_t(uint8_t(b[i + 7])) << 24;
+        if (b.compare(i, 4, "data") == 0)
+            return chunk / 2;
+        i += 8 + chunk + (chunk & 1);
+    }
+    return 0;
+}
+
+MeanColour MeadowMean(const Picture& p)
+{
+    MeanColour m;
+    size_t n = 0;
+    for (int y = p.height * 2 / 3; y < p.height - 10; ++y)
+        for (int x = p.width * 3 / 8; x < p.width - 10; ++x, ++n) {
+            m.r += p.At(x, y)[0];
+            m.g += p.At(x, y)[1];
+            m.b += p.At(x, y)[2];
+        }
+    if (n) {
+        m.r /= double(n);
+        m.g /= double(n);
+        m.b /= double(n);
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
+{
+    const fs::path audio = m_Folder.Absolute() / "audio.log";
+    int pass = kGameSettled;
+    auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    // One command with the console open, then the console folded away (over a second of real
+    // time; passes last at least 1/60 s) and the world's picture taken.
+    auto command = [&](const std::string& line, const std::string& shot) {
+        std::string s = at(pass++, "key F12");
+        pass += 5;
+        s += TypedLine(line, pass);
+        s += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
+        pass += 73;
+        s += at(pass++, "screenshot " + shot);
+        return s;
+    };
+    std::string script = at(pass++, "screenshot day.bmp");
+    script += command("game/setlight(\"night\")", "night.bmp");
+    script += command("game/setweather(1)", "rain.bmp");
+    // The sound runs on its own thread: a moment for the rain to be played.
+    script += at(pass + 60, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"},
+                          pass + 300,
+                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const Picture day = ReadBmp(m_Folder.Absolute() / "day.bmp");
+    const Picture night = ReadBmp(m_Folder.Absolute() / "night.bmp");
+    const Picture rain = ReadBmp(m_Folder.Absolute() / "rain.bmp");
+    ASSERT_TRUE(day.Ok() && night.Ok() && rain.Ok()) << RealGameLog(m_Folder.Absolute());
+    const MeanColour before = MeadowMean(day), after = MeadowMean(night);
+    // The night light is dim and blue: the world darkens and turns from warm to cool.
+    EXPECT_LT(after.r + after.g + after.b, 0.8 * (before.r + before.g + before.b))
+        << before.r << " " << before.g << " " << before.b << " -> " << after.r << " " << after.g << " " << after.b;
+    EXPECT_GT(after.b - after.g, before.b - before.g);
+    EXPECT_EQ(RealGameLog(m_Folder.Absolute()).find("gibt es nicht"), std::string::npos);
+    // Streaks of rain over the world, and its sound.
+    EXPECT_GT(ChangedShare(night, rain, 0, 0, night.width, night.height * 3 / 4), 0.05);
+    const std::string frames = "frames=" + std::to_string(WavFrames(fs::path(KORVANTH_BINARY_DIR) / "data-gen/data/sfx/rain_loop.wav"));
+    std::ifstream in(audio);
+    // The rain's sample loaded (by its length) and then played by its id.
+    int rainId = -1;
+    bool played = false;
+    for (std::string line; std::getline(in, line);) {
+        int id = 0;
+        if (std::sscanf(line.c_str(), "LoadSample %d", &id) == 1 && line.find(frames + " ") != std::string::npos)
+            rainId = id;
+        else if (rainId >= 0 && line.rfind("PlaySample", 0) == 0 &&
+                 line.find(" id=" + std::to_string(rainId) + " ") != std::string::npos)
+            played = true;
+    }
+    EXPECT_TRUE(played) << "the rain was never heard (" << frames << ")";
 }

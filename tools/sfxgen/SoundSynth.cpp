@@ -230,6 +230,31 @@ Signal River()
     return loop;
 }
 
+// Rain: bright hiss with scattered drops, looped without a seam like the river.
+Signal Rain()
+{
+    Noise n(7);
+    // Not the river's length: the two loops stay apart in the null device's call log.
+    const size_t length = size_t(2.5 * kRate);
+    const size_t fade = size_t(0.5 * kRate);
+    Signal s(length + fade);
+    for (double& v : s)
+        v = n.Next() * 0.6;
+    HighPass(s, 2500.0);
+    Noise drops(8);
+    for (int k = 0; k < 60; ++k) {
+        const size_t at = size_t((drops.Next() * 0.5 + 0.5) * double(length + fade - 400));
+        for (size_t i = 0; i < 400 && at + i < s.size(); ++i)
+            s[at + i] += std::sin(double(i) * 0.9) * std::exp(-double(i) / 60.0) * 0.8;
+    }
+    Signal loop(s.begin(), s.begin() + long(length));
+    for (size_t i = 0; i < fade; ++i) {
+        const double w = double(i) / double(fade);
+        loop[i] = loop[i] * w + s[length + i] * (1.0 - w);
+    }
+    return loop;
+}
+
 Signal Birds()
 {
     Signal s = Silence(1.6);
@@ -321,6 +346,7 @@ std::vector<SynthSound> SynthesiseAll()
     add("signal.wav", Response(880.0, 880.0), 0.6);
     add("river_loop.wav", River(), 0.5);
     add("birds.wav", Birds(), 0.5);
+    add("rain_loop.wav", Rain(), 0.5);
     // Sixteen beats at 120 per minute: an 8 s loop; the attack track is faster and drummed.
     static const int melody[16] = {0, 4, 7, 4, 5, 9, 12, 9, 7, 4, 0, 4, 2, 5, -3, -100};
     static const int bass[8] = {0, 0, 5, 5, 7, 7, 0, 0};

@@ -64,6 +64,7 @@ public:
 
     int DrainPreloadedModels();
     void SetInterpolation(bool on) { m_bInterpolate = on ? 1 : 0; }
+    bool IsInterpolating() const { return m_bInterpolate != 0; }
     void SetDepthRange(float nearValue, float farValue)
     {
         m_fDepthNear = nearValue;

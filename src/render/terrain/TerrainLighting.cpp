@@ -57,6 +57,9 @@ void CTerrain::ComputeVertexNormal(int x, int z)
 
 void CTerrain::ComputeVertexLighting()
 {
+    // A terrain without its level has no vertices to light (a light set before the level).
+    if (!HasGrid())
+        return;
     const Vector3 towardsLight = TerrainUnitOrZero(m_Light.Pos);
     const float ambient = 1.0f - 0.01f * float(m_Light.Intensity);
     const float light[3] = {float(m_Light.Color & 0xFF), float((m_Light.Color >> 8) & 0xFF),

@@ -1,0 +1,45 @@
+// CGameEngine: services of the console and the level scripts that act on the running game
+// from outside its steps: the quick savegame and the named units' temporary running.
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
+#include "objects/HandleManager.h"
+
+namespace {
+
+// Text numbers of the two quick-save names; the saves alternate between them.
+constexpr int32_t kQuickSaveText = 15786;
+constexpr int32_t kQuickSaveNames = 2;
+constexpr const char* kIngameLoadPage = "ingameloadgame";
+
+}  // namespace
+
+void CGameEngine::QuickSave()
+{
+    if (m_MenuState != MENUSTATE_NONE || m_GameType < GAMETYPE_SINGLE_LEVEL || !m_FrontEnd)
+        return;
+    if (m_QuickSaveIndex >= kQuickSaveNames || m_QuickSaveIndex < 0)
+        m_QuickSaveIndex = 0;
+    if (m_FrontEnd->RequestSave(m_FrontEnd->GetText(kQuickSaveText + m_QuickSaveIndex)))
+        ++m_QuickSaveIndex;
+}
+
+void CGameEngine::QuickLoad()
+{
+    if (m_MenuState != MENUSTATE_NONE || m_GameType < GAMETYPE_SINGLE_LEVEL || !m_FrontEnd)
+        return;
+    if (m_NetComEngine && m_NetComEngine->IsNetworkGame())
+        return;
+    m_FrontEnd->OpenGameMenu(kIngameLoadPage);
+}
+
+void CGameEngine::MoveUnitToTempRunningList(const std::string& unitName)
+{
+    for (HID hid : FindHandlesByName(unitName))
+        m_HandleManager->AddTempRunningHandle(hid, false);
+}
+
+void CGameEngine::RemoveUnitFromTempRunningList(const std::string& unitName)
+{
+    for (HID hid : FindHandlesByName(unitName))
+        m_HandleManager->RemoveTempRunningHandle(hid);
+}
