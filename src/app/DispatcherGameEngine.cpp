@@ -571,6 +571,12 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kRemoveUnitFromTempRunningList:
         game.RemoveUnitFromTempRunningList(s);
         return std::string();
+    case kEnable3DFog:
+        // TODO: -1 would also move the camera's back clip out, but the camera's clip follows
+        // the fog's end at every frame.
+        if (IGameFrontEnd* front = game.GetFrontEnd())
+            front->EnableFog(a > 0);
+        return std::string("3D-Fog ") + (a > 0 ? "eingeschaltet\n" : "ausgeschaltet\n");
     case kToggleInterpolation: {
         CModelManager* models = g_pModelManager;
         if (!models)

@@ -67,3 +67,9 @@ bool CGameFrontEnd::RequestSave(const std::u16string& name)
 {
     return m_SaveRequester && m_SaveRequester(name);
 }
+
+void CGameFrontEnd::EnableFog(bool on)
+{
+    if (m_FogSwitch)
+        m_FogSwitch(on);
+}

@@ -26,12 +26,15 @@ public:
     void SetSaveRequester(std::function<bool(const std::u16string&)> requester) { m_SaveRequester = std::move(requester); }
     void SetMenuCloser(std::function<void(const std::string&)> closer) { m_MenuCloser = std::move(closer); }
     bool RequestSave(const std::u16string& name) override;
+    void SetFogSwitch(std::function<void(bool)> fogSwitch) { m_FogSwitch = std::move(fogSwitch); }
+    void EnableFog(bool on) override;
 
 private:
     CPlatformWindow* m_Window = nullptr;
     std::function<void(const std::string&)> m_MenuOpener;
     std::function<void(const std::string&)> m_MenuCloser;
     std::function<bool(const std::u16string&)> m_SaveRequester;
+    std::function<void(bool)> m_FogSwitch;
 };
 
 // The program's one front end.

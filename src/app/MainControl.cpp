@@ -151,6 +151,10 @@ CMainControl::CMainControl()
             m_GameEngine->SetMenuState(MENUSTATE_NONE);
     });
     GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
+    GameFrontEnd().SetFogSwitch([this](bool on) {
+        m_EnableFog = on ? 1 : 0;
+        DefineRenderStates();
+    });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -164,6 +168,7 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetMenuOpener(nullptr);
     GameFrontEnd().SetMenuCloser(nullptr);
     GameFrontEnd().SetSaveRequester(nullptr);
+    GameFrontEnd().SetFogSwitch(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);

@@ -146,6 +146,8 @@ public:
     virtual void SetMousePointer(int shape) { (void)shape; }
     // Opens a menu page over the running game ("ingameoptions", "questmenu").
     virtual void OpenGameMenu(const char* page) { (void)page; }
+    // Linear vertex fog on the world's passes (the passes are recorded again).
+    virtual void EnableFog(bool on) { (void)on; }
     // Closes a menu page the game opened.
     virtual void CloseGameMenu(const char* page) { (void)page; }
     // Saves the running game under a name as the save page would; false when the program

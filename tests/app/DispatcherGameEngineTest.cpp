@@ -326,6 +326,7 @@ public:
     bool IsKeyHeld(const char*) const override { return false; }
     void OpenGameMenu(const char* page) override { calls.push_back(std::string("open ") + page); }
     void CloseGameMenu(const char* page) override { calls.push_back(std::string("close ") + page); }
+    void EnableFog(bool on) override { calls.push_back(on ? "fog on" : "fog off"); }
     bool RequestSave(const std::u16string& name) override
     {
         calls.push_back("save " + std::string(name.begin(), name.end()));
@@ -351,7 +352,10 @@ TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
     EXPECT_EQ(Run("quickload"), "ok");
     EXPECT_EQ(Run("ShowIngameOptions(1)"), "ok");
     EXPECT_EQ(Run("ShowIngameOptions(0)"), "ok");
-    EXPECT_EQ(menus.calls, (std::vector<std::string>{"open ingameloadgame", "open ingameoptions", "close ingameoptions"}));
+    EXPECT_EQ(Run("Enable3DFog(1)"), "3D-Fog eingeschaltet\n");
+    EXPECT_EQ(Run("Enable3DFog(-1)"), "3D-Fog ausgeschaltet\n");
+    EXPECT_EQ(menus.calls, (std::vector<std::string>{"open ingameloadgame", "open ingameoptions", "close ingameoptions",
+                                                     "fog on", "fog off"}));
 
     // Not while a menu is open, nor a quick load in a network game.
     menus.calls.clear();
