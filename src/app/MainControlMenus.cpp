@@ -459,7 +459,9 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     // A game type of 0 or more makes the game hand the lobby's slots to the level's players; a
     // level started from the command line (type -1) keeps the players of its level data.
     m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
-    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true)) {
+    // The skirmish's descriptor is the set-up's: it runs at the speed the gameplay options chose.
+    const int32_t speed = g_pSettings ? g_pSettings->GameSpeed : GAME_SPEED_NORMAL;
+    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true, speed)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }

@@ -70,6 +70,8 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+    // A skirmish runs at the speed of the gameplay options (the settings' default here).
+    EXPECT_NE(log.find("Spielgeschwindigkeit 14"), std::string::npos) << log;
     // The start lists every page; "GetDialog" is the page being opened.
     EXPECT_NE(log.find("GetDialog: GAMEEND_DEFEAT"), std::string::npos) << log;
     EXPECT_EQ(log.find("GetDialog: GAMEEND_VICTORY"), std::string::npos) << log;
