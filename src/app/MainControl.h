@@ -88,6 +88,8 @@ private:
 
 class CMainControl : public CNetComSink, public CLoadProgressTarget, public IMenuHost {
 public:
+    // The game speed of a level started by name (the game's own normal speed).
+    static constexpr int32_t kNormalGameSpeed = 10;
     CMainControl();
     virtual ~CMainControl();
     CMainControl(const CMainControl&) = delete;
@@ -164,7 +166,9 @@ public:
     bool StartGame();
     // Describes the level file as the game to play with the given game-type value and starts
     // it (StartGame); false when it cannot be started.
-    bool StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords);
+    // The game speed is the descriptor's: normal unless a set-up chose one.
+    bool StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords,
+                    int32_t gameSpeed = kNormalGameSpeed);
     // The level's sections read one by one, the loading screen drawn at every new percentage;
     // false when the level was refused on the way.
     bool LoadLevelWithProgress();
@@ -368,6 +372,8 @@ private:
     // script activated).
     // TODO(net): the whole game descriptor lives in the network engine once sessions exist.
     int32_t m_DescriptorGameType = -1;
+    // Its game speed: normal for a level started by name, the set-up's "GameSpeed" for a skirmish.
+    int32_t m_DescriptorGameSpeed = kNormalGameSpeed;
     // The players' statistics: the running game's events fill them, the savegame root holds
     // them as "m_Accounting", and they outlive the game for the end screen.
     CAccounting m_Accounting;

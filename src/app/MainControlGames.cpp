@@ -80,6 +80,8 @@ std::vector<SLobbyRecord> GameLobbyRecords(const std::vector<LobbyPlayerRecord>&
 }
 } // namespace
 
+static_assert(CMainControl::kNormalGameSpeed == GAME_SPEED_NORMAL);
+
 std::string LevelFileOfName(const std::string& name)
 {
     if (EndsWithLevelExtension(name))
@@ -128,7 +130,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     game.AttachRenderContext(g_pRenderDevice);
 }
 
-bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords)
+bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords, int32_t gameSpeed)
 {
     m_bPlaybackActive = false;
     // TODO(app): filllevelinfos reads the level's player sections into the lobby records (when
@@ -138,6 +140,8 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     (void)fillRecords;
     DescribeLevelFile(levelFile, m_CurLevel);
     m_DescriptorGameType = gameType;
+    m_DescriptorGameSpeed = gameSpeed;
+    Logger().Info("Spielgeschwindigkeit %d\n", gameSpeed);
     return StartGame();
 }
 
@@ -159,6 +163,7 @@ bool CMainControl::StartGame()
     DefineRenderStates();
     GameStartSettings start;
     start.gameType = m_DescriptorGameType;
+    start.gameSpeed = m_DescriptorGameSpeed;
     if (g_pSettings) {
         start.saveReplay = g_pSettings->SaveReplay != 0;
         start.checkSumTime = g_pSettings->CheckSumEnabled;

@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "app/FileList.h"
+#include "app/LevelPlayerSlots.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
 #include "core/CompressedFile.h"
+#include "core/DataLines.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
 #include "engine/device/AdapterEnumerator.h"
@@ -330,22 +332,20 @@ void CMainControl::PrepareGameSettings(bool keepRecords)
 {
     if (keepRecords && !m_LobbyRecords.empty())
         return;
-    // TODO(net): the slots come from the level's player sections with the lobby records of the
-    // network engine; a local game has the player and one computer opponent.
+    // TODO(net): the records live in the network engine once sessions exist.
+    // The chosen level's player sections are the slots, all free; the local player takes the
+    // first one.
     m_LobbyRecords.clear();
-    LobbyPlayerRecord local;
-    local.netcomId = -1;
-    local.name = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
-    local.kind = LOBBY_HUMAN;
-    local.team = 0;
-    local.colour = 0;
-    m_LobbyRecords.push_back(local);
-    LobbyPlayerRecord computer;
-    computer.netcomId = 0;
-    computer.kind = LOBBY_COMPUTER;
-    computer.team = 1;
-    computer.colour = 1;
-    m_LobbyRecords.push_back(computer);
+    CDataLines lines{std::string()};
+    if (m_ChosenLevelFile.empty() || !CDataLines::FromFile(m_ChosenLevelFile, lines))
+        return;
+    m_LobbyRecords = ReadLevelPlayerSlots(lines);
+    for (LobbyPlayerRecord& r : m_LobbyRecords)
+        if (r.netcomId == -1) {
+            r.kind = LOBBY_HUMAN;
+            r.name = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
+            r.handicap = g_pSettings ? g_pSettings->Handicap : 0;
+        }
 }
 
 bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
@@ -477,7 +477,9 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     // A game type of 0 or more makes the game hand the lobby's slots to the level's players; a
     // level started from the command line (type -1) keeps the players of its level data.
     m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
-    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true)) {
+    // The skirmish's descriptor is the set-up's: it runs at the speed the gameplay options chose.
+    const int32_t speed = g_pSettings ? g_pSettings->GameSpeed : GAME_SPEED_NORMAL;
+    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true, speed)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }

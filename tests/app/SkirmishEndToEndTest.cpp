@@ -62,14 +62,22 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
     s.Click(p + 146, 215, 834);                        // next
     s.Click(p + 188, 218, 498);                        // the second slot's list
     s.Click(p + 200, 218, 562);                        // a computer player
-    s.Click(p + 216, 220, 834);                        // start
-    s.At(p + 340, "screenshot defeat.bmp");
-    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, p + 360, {{"KORVANTH_AUDIO", "null"}}},
+    s.Click(p + 206, 790, 498);                        // its colour list: the level's colours
+    s.Click(p + 212, 790, 584);                        // but the first player's: 1, 2, 3
+    s.Click(p + 222, 220, 834);                        // start
+    s.At(p + 346, "screenshot defeat.bmp");
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, p + 366, {{"KORVANTH_AUDIO", "null"}}},
                                      std::chrono::seconds(300));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+    // The slots are the level's two player sections: the player in the first (team 0, colour
+    // 0), the computer in the second (team 1) with the colour chosen for it.
+    EXPECT_NE(log.find("Spieler -1: Art 999, Team 0, Farbe 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("Spieler 0: Art 4, Team 1, Farbe 3"), std::string::npos) << log;
+    // A skirmish runs at the speed of the gameplay options (the settings' default here).
+    EXPECT_NE(log.find("Spielgeschwindigkeit 14"), std::string::npos) << log;
     // The start lists every page; "GetDialog" is the page being opened.
     EXPECT_NE(log.find("GetDialog: GAMEEND_DEFEAT"), std::string::npos) << log;
     EXPECT_EQ(log.find("GetDialog: GAMEEND_VICTORY"), std::string::npos) << log;
