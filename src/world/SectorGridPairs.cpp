@@ -1,14 +1,61 @@
 // The broad phase of the collision pairs: which movers are near enough to be tested.
 #include "world/SectorGrid.h"
 
+#include "behaviours/locomotion/PropPtToPtWalking.h"
+#include "core/Common.h"
 #include "objects/Handle.h"
+#include "objects/PropertyIds.h"
+#include "objects/HandleStatus.h"
 #include "path/CollisionPairs.h"
+
+#include <algorithm>
+
+namespace {
+bool IsStepping(const CHandle& handle)
+{
+    return handle.HasStatus(STATUS_MOVE) && !handle.HasStatus(STATUS_WALK_WAITING);
+}
+
+// Where the walker stands at the end of the step it walks this tick; false without one.
+bool NextStepEnd(const CHandle& walker, CPoint2D& end)
+{
+    const auto* walking = dynamic_cast<const CPropPtToPtWalking*>(walker.GetProperty(PROPERTY_WALKING));
+    if (!walking)
+        return false;
+    const CStepRing& steps = walking->GetTrajectory(nullptr);
+    if (steps.empty())
+        return false;
+    end = steps.front().m_pos;
+    return true;
+}
+
+// The overlap of a walker at the end of this tick's step with a unit standing still, as a
+// soft cost (below 1.0); 0 for any other pair. Two walkers settle their pairs as they go.
+int32_t StepEndCost(const CSectorGrid& grid, CHandle* a, CHandle* b)
+{
+    const bool aSteps = IsStepping(*a);
+    if (aSteps == IsStepping(*b))
+        return 0;
+    CPoint2D end;
+    if (!NextStepEnd(aSteps ? *a : *b, end))
+        return 0;
+    const int32_t cost = aSteps ? grid.GetOverlapCost(b, a, &end, nullptr, false, false)
+                                : grid.GetOverlapCost(a, b, &end, nullptr, false, false);
+    return cost > 0 ? std::min(cost, FIXED_ONE - 1) : 0;
+}
+} // namespace
 
 bool CSectorGrid::TestPair(CHandle* a, CHandle* b, CCollisionPairs& pairs) const
 {
     if (!a || !b || a == b)
         return false;
-    const int32_t cost = GetOverlapCost(a, b, nullptr, nullptr, false, false);
+    int32_t cost = GetOverlapCost(a, b, nullptr, nullptr, false, false);
+    // A walker covers more ground in one step than the band of the outer radii is wide, so
+    // measured where it stands it could first meet a still unit in full overlap, past the
+    // point where it should have stopped short. Where its step ends counts too, as a soft
+    // pair: it does not touch yet.
+    if (cost == 0)
+        cost = StepEndCost(*this, a, b);
     return pairs.Classify(a->GetHID(), b->GetHID(), cost);
 }
 
@@ -27,6 +74,28 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 for (size_t j = i + 1; j < list.size(); ++j)
                     test(list[i], list[j]);
         }
+        // A walker also meets the still units under its disc where this tick's step ends: it
+        // may share no cell with them yet.
+        const int32_t width = m_W * SECTOR_SIZE, maxX = width - 1, maxZ = m_H * SECTOR_SIZE - 1;
+        HandlePtrList met;
+        for (const HandlePtrList& movers : m_Movers)
+            for (CHandle* walker : movers) {
+                CPoint2D end;
+                if (!IsStepping(*walker) || !NextStepEnd(*walker, end))
+                    continue;
+                const Fixed r = walker->m_ColRadius;
+                met.clear();
+                for (int32_t z = std::clamp(FixedToInt(WrapSub(end.m_z, r)), 0, maxZ);
+                     z <= std::clamp(FixedToInt(WrapAdd(end.m_z, r)), 0, maxZ); ++z)
+                    for (int32_t x = std::clamp(FixedToInt(WrapSub(end.m_x, r)), 0, maxX);
+                         x <= std::clamp(FixedToInt(WrapAdd(end.m_x, r)), 0, maxX); ++x)
+                        for (CHandle* other : m_Fine[static_cast<size_t>(x + z * width)])
+                            if (other != walker && !IsStepping(*other) &&
+                                std::find(met.begin(), met.end(), other) == met.end()) {
+                                met.push_back(other);
+                                test(walker, other);
+                            }
+            }
         return tests;
     }
     for (int32_t sz = 0; sz < m_H; ++sz) {

@@ -4,6 +4,7 @@
 #include "WalkingTestWorld.h"
 
 #include "objects/GroupCommandMsg.h"
+#include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 #include "support/LogCapture.h"
@@ -143,6 +144,92 @@ TEST(WalkingPassing, ATargetHeldByAStandingUnitEndsTheWalkAsAFault)
             EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.25));
         }
         EXPECT_EQ(CPoint2D(stander->GetPos()), standing) << "the unit of another player was not pushed";
+    }
+}
+
+// A walk in plain sight has no waypoint and a walker steps further in one tick than the band
+// of the outer radii is wide: the pair with a unit standing on its line must still be found
+// while they do not touch yet, so that the walker can stop short or plan round it.
+TEST(WalkingPassing, AStandingUnitIsMetBeforeTheWalkerTouchesIt)
+{
+    struct Case {
+        const char* name;
+        double targetX;
+    };
+    const Case cases[] = {
+        {"target on the standing unit", 20.5},
+        {"target behind it", 24.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* walker = t.Soldier(10, 20);
+        CHandle* stander = t.world.Create(GUID_SOLDIER, 2, 20, 20);
+        ASSERT_TRUE(walker->IssueOrder(
+            t.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(c.targetX), Cells(20.5), Cells(0.25), NO_DIRECTION, -1, 0}))));
+        const CCollisionPairs& pairs = *t.hm().GetCollisionPairs();
+        const auto met = [&] {
+            for (const auto* list : {&pairs.GetSoftList(), &pairs.GetHardList()})
+                for (const CCollisionPair& p : *list)
+                    if ((p.m_LowHID == walker->GetHID() || p.m_HighHID == walker->GetHID()) &&
+                        (p.m_LowHID == stander->GetHID() || p.m_HighHID == stander->GetHID()))
+                        return &p;
+            return static_cast<const CCollisionPair*>(nullptr);
+        };
+        const CCollisionPair* first = nullptr;
+        for (int32_t rounds = 0; rounds < kPassRoundLimit && !first && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0;
+             ++rounds) {
+            t.Round();
+            first = met();
+        }
+        ASSERT_NE(first, nullptr) << "the walker never came near the standing unit";
+        EXPECT_FALSE(first->m_IsHard) << "first met in full overlap";
+        const Fixed touching = WrapAdd(walker->m_ColRadius, stander->m_ColRadius);
+        for (int32_t rounds = 0; rounds < kPassRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds) {
+            EXPECT_GE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(stander->GetPos())), touching / 2)
+                << "walked into the unit";
+            t.Round();
+        }
+    }
+}
+
+// The pair itself: a walker whose step of this tick ends on a unit standing still gets a soft
+// pair with it although the two share no map cell yet; a walker that waits, or two walkers,
+// get none from the step alone.
+TEST(WalkingPassing, AStepEndingOnAStillUnitMakesASoftPair)
+{
+    struct Case {
+        const char* name;
+        double stepEnd;  // x of the walker's step end; the walker stands at 10.5, the other at 11.5
+        uint32_t walkerStatus, otherStatus;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"step ends half a cell from it", 11.0, STATUS_MOVE, 0, true},
+        {"step ends on it", 11.5, STATUS_MOVE, 0, true},
+        {"step ends short of both radii", 10.5, STATUS_MOVE, 0, false},
+        {"the walker waits", 11.0, STATUS_MOVE | STATUS_WALK_WAITING, 0, false},
+        {"the other walks too", 11.0, STATUS_MOVE, STATUS_MOVE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* walker = t.Soldier(10, 20);
+        CHandle* other = t.world.Create(GUID_SOLDIER, 2, 11, 20);
+        // Apart by at least both outer radii: nothing pairs them where they stand.
+        ASSERT_GE(IntToFixed(1), WrapAdd(walker->m_ColWarnRadius, other->m_ColWarnRadius));
+        walker->SetStatus(c.walkerStatus, true);
+        other->SetStatus(c.otherStatus, true);
+        BStarStep step;
+        step.m_pos = CPoint2D(Cells(c.stepEnd), Cells(20.5));
+        WalkingTestWorld::Walk(walker).m_Trajectory.clear();
+        WalkingTestWorld::Walk(walker).m_Trajectory.push_back(step);
+        CCollisionPairs pairs(t.hm().GetSectorGrid(), nullptr);
+        pairs.Update();
+        const CCollisionPair* record = pairs.Find(walker->GetHID(), other->GetHID());
+        EXPECT_EQ(record != nullptr, c.paired);
+        if (record)
+            EXPECT_FALSE(record->m_IsHard) << "they do not touch yet";
     }
 }
 

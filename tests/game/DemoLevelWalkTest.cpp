@@ -111,7 +111,7 @@ double CoarseLength(const std::vector<CPoint2D>& points)
 }
 
 // Recorded from a GCC build.
-constexpr uint64_t kRiverfordWalkTrace = 0xdd2ab371e90dd598ull;
+constexpr uint64_t kRiverfordWalkTrace = 0xdac894fdd8e88e56ull;
 } // namespace
 
 TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)
