@@ -37,6 +37,7 @@ bool CGameSavegame::Write(const std::string& path, SavegameRoot& root, CGameEngi
     }
     CTextArchive archive;
     archive.Attach(&file, false);
+    archive.WriteInBlocks();
     WriteRoot(archive, root, game, extra);
     if (archive.HasWriteFailed()) {
         file.Abort();

@@ -153,6 +153,7 @@ bool CMainControl::SaveGame(bool checksumDump)
     }
     CTextArchive archive;
     archive.Attach(&file, false, checksumDump);
+    archive.WriteInBlocks();
     if (checksumDump) {
         if (CHandleManager* manager = m_GameEngine->GetHandleManager())
             manager->SerializeHandleSet(archive, CGameSavegame::BuildCounter());

@@ -39,7 +39,7 @@ void CCompressedFile::StartDeflate()
 {
     EndStream();
     m_Stream = z_stream{};
-    if (deflateInit(&m_Stream, 9) == Z_OK)
+    if (deflateInit(&m_Stream, DEFLATE_LEVEL) == Z_OK)
         m_DeflateActive = true;
     else
         Fail("zlib l\xE4sst sich nicht starten");

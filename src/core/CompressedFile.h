@@ -6,8 +6,11 @@
 // Container, integers little-endian:
 //   0  "ZZZZ"
 //   4  uint32 count of uncompressed bytes (patched in by Close)
-//   8  one zlib stream, level 9, deflated in blocks of 128 KB each ending in a sync flush;
-//      the stream is never finished (no final block, no Adler-32 trailer).
+//   8  one zlib stream deflated in blocks of 128 KB each ending in a sync flush; the stream
+//      is never finished (no final block, no Adler-32 trailer). Any level reads the same; the
+//      writer takes DEFLATE_LEVEL, the fastest: level 9 packs a large game's savegame (tens of
+//      megabytes of repetitive text) at a few megabytes a second, level 1 at some 200, for a
+//      file about a quarter larger.
 //
 // A damaged stream (truncated, garbage, an inflated size other than the header's) ends the
 // data early; Failed() and Close() then report it, and a loader must treat that as a failed
@@ -26,6 +29,7 @@ public:
     static constexpr uint32_t BLOCK_SIZE = 131072;
     // Compressed bytes move in pieces of this size; so do plain bytes when reading.
     static constexpr uint32_t PIECE_SIZE = 32768;
+    static constexpr int DEFLATE_LEVEL = 1;
 
     CCompressedFile() = default;
     ~CCompressedFile() override;

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,16 +12,6 @@ namespace {
 // differs from where the previous load ended.
 int g_LastReportedPercent = -1;
 
-// Loads are capped by their size and their nesting, not by a count of elements that a large
-// game reaches (every walking unit writes some 1,700): each closed element takes at least six
-// bytes ("<a></>"), so no stream within the byte cap reaches this element cap, which only
-// bounds what a damaged stream makes the parser allocate. Savegames nest a few dozen deep.
-constexpr int32_t kDefaultElementLimit = static_cast<int32_t>(CTextArchive::LOAD_BYTES_MAX / 6);
-constexpr int32_t kLoadDepthMax = 256;
-
-// Elements with at least this many children get a name index on their first look-up.
-constexpr int INDEX_MIN_CHILDREN = 32;
-
 int32_t TextToInt(const char* text)
 {
     // The C library's conversion: leading blanks, sign, digits; the rest is ignored.
@@ -28,10 +19,7 @@ int32_t TextToInt(const char* text)
 }
 } // namespace
 
-CTextArchive::CTextArchive()
-{
-    m_ElementLimit = kDefaultElementLimit;
-}
+CTextArchive::CTextArchive() = default;
 CTextArchive::~CTextArchive() = default;
 
 bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
@@ -72,6 +60,9 @@ void CTextArchive::SetLoadLimits(uint64_t maxBytes, int32_t maxElements)
 
 bool CTextArchive::ParseTree(CTextArchiveNode* root)
 {
+    // The last child of each open element, so that appending needs no walk and no element
+    // keeps a pointer for it.
+    CTextArchiveNode* lastChild[LOAD_DEPTH_MAX + 1] = {};
     CTextArchiveNode* current = root;
     int32_t depth = 0;
     bool beyondRoot = false;
@@ -98,18 +89,19 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
                 m_LoadFailed = true;
                 return false;
             }
-            if (depth >= kLoadDepthMax) {
+            if (depth >= LOAD_DEPTH_MAX) {
                 Logger().Error("CTextArchive: Elemente tiefer als %d verschachtelt, Laden abgebrochen.\n",
-                               kLoadDepthMax);
+                               LOAD_DEPTH_MAX);
                 m_LoadFailed = true;
                 return false;
             }
             UnescapeInPlace(token);
             CTextArchiveNode* node = m_Tree.NewNode();
             node->SetName(token);
-            current->AddChild(m_Tree, node);
+            current->AppendChild(node, lastChild[depth]);
+            lastChild[depth] = node;
             current = node;
-            ++depth;
+            lastChild[++depth] = nullptr;
             ++m_ElementCount;
         }
     }
@@ -196,8 +188,11 @@ std::string CTextArchive::EscapeName(std::string_view name)
 
 size_t CTextArchive::UnescapeInPlace(char* text)
 {
-    char* in = text;
-    char* out = text;
+    // Nearly every token has no escape: nothing before the first one moves.
+    char* in = std::strchr(text, ESCAPE);
+    if (!in)
+        return std::strlen(text);
+    char* out = in;
     while (*in) {
         if (*in == ESCAPE && in[1]) {
             char decoded = 0;
@@ -226,16 +221,58 @@ size_t CTextArchive::UnescapeInPlace(char* text)
 // ------------------------------------------------------------------------------------------
 // Writing
 
+void CTextArchive::WriteInBlocks()
+{
+    if (!m_Block)
+        m_Block = std::make_unique_for_overwrite<char[]>(WRITE_BLOCK);
+}
+
+bool CTextArchive::FlushBlock()
+{
+    if (m_BlockFill == 0)
+        return true;
+    const size_t fill = m_BlockFill;
+    m_BlockFill = 0;
+    if (!m_Stream->Write(m_Block.get(), static_cast<uint32_t>(fill))) {
+        m_WriteFailed = true;
+        return false;
+    }
+    return true;
+}
+
 bool CTextArchive::WriteRaw(const char* data, size_t size)
 {
     if (!m_Stream) {
         m_WriteFailed = true;
         return false;
     }
-    if (!m_Stream->Write(data, static_cast<uint32_t>(size))) {
+    m_BytesWritten += size;
+    if (m_BytesWritten > LOAD_BYTES_MAX && m_BytesWritten - size <= LOAD_BYTES_MAX) {
+        // Written whole it could never be loaded again.
+        Logger().Error("CTextArchive: Mehr als %llu Bytes k\xF6nnen nicht gespeichert werden.\n",
+                       static_cast<unsigned long long>(LOAD_BYTES_MAX));
         m_WriteFailed = true;
-        return false;
     }
+    if (!m_Block) {
+        if (!m_Stream->Write(data, static_cast<uint32_t>(size))) {
+            m_WriteFailed = true;
+            return false;
+        }
+        return true;
+    }
+    if (WRITE_BLOCK - m_BlockFill < size) {
+        if (!FlushBlock())
+            return false;
+        if (size > WRITE_BLOCK) {
+            if (!m_Stream->Write(data, static_cast<uint32_t>(size))) {
+                m_WriteFailed = true;
+                return false;
+            }
+            return true;
+        }
+    }
+    std::memcpy(m_Block.get() + m_BlockFill, data, size);
+    m_BlockFill += size;
     return true;
 }
 
@@ -245,14 +282,27 @@ bool CTextArchive::WriteText(const char* text)
         m_WriteFailed = true;
         return false;
     }
-    std::string escaped = EscapeText(text ? text : "");
-    if (escaped.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
-        // It would be written, but no load could read it back.
-        Logger().Error("CTextArchive: Text l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
-                       CTextArchiveReader::TOKEN_MAX);
-        m_WriteFailed = true;
+    text = text ? text : "";
+    bool ok;
+    if (!std::strpbrk(text, "<\x1b")) {
+        const size_t length = std::strlen(text);
+        if (length > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
+            // It would be written, but no load could read it back.
+            Logger().Error("CTextArchive: Text l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
+                           CTextArchiveReader::TOKEN_MAX);
+            m_WriteFailed = true;
+        }
+        ok = WriteRaw(text, length);
+    } else {
+        std::string escaped = EscapeText(text);
+        if (escaped.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
+            Logger().Error("CTextArchive: Text l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
+                           CTextArchiveReader::TOKEN_MAX);
+            m_WriteFailed = true;
+        }
+        ok = WriteRaw(escaped.data(), escaped.size());
     }
-    return WriteRaw(escaped.data(), escaped.size());
+    return EndTopLevelWrite() && ok;
 }
 
 bool CTextArchive::WriteOpenTag(const char* name)
@@ -261,14 +311,22 @@ bool CTextArchive::WriteOpenTag(const char* name)
         m_WriteFailed = true;
         return false;
     }
-    std::string escaped = EscapeName(name ? name : "");
-    if (escaped.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
+    name = name ? name : "";
+    ++m_WriteDepth;
+    std::string escaped;
+    std::string_view plain(name);
+    // Most names need no escape and are written as they stand.
+    if (plain.empty() || plain.find_first_of("<>/\x1b") != std::string_view::npos) {
+        escaped = EscapeName(plain);
+        plain = escaped;
+    }
+    if (plain.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
         Logger().Error("CTextArchive: Name l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
                        CTextArchiveReader::TOKEN_MAX);
         m_WriteFailed = true;
     }
     bool ok = WriteRaw("<", 1);
-    ok = WriteRaw(escaped.data(), escaped.size()) && ok;
+    ok = WriteRaw(plain.data(), plain.size()) && ok;
     ok = WriteRaw(">", 1) && ok;
     return ok;
 }
@@ -279,14 +337,18 @@ bool CTextArchive::WriteCloseTag(const char*)
         m_WriteFailed = true;
         return false;
     }
-    return WriteRaw("</>", 3);
+    --m_WriteDepth;
+    const bool ok = WriteRaw("</>", 3);
+    return EndTopLevelWrite() && ok;
 }
 
-bool CTextArchive::WriteFormatted(const char* format, long long value)
+bool CTextArchive::WriteInteger(long long value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return WriteText(buffer);
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Digits and a sign need no escape.
+    const bool ok = WriteRaw(buffer, static_cast<size_t>(result.ptr - buffer));
+    return EndTopLevelWrite() && ok;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -313,7 +375,7 @@ bool CTextArchive::ValueText(std::string& value, int)
 bool CTextArchive::ValueInt(int32_t& value, int flags)
 {
     if (!m_IsLoading)
-        return WriteFormatted("%lli", value);
+        return WriteInteger(value);
     if (!ValueText(m_ValueText, flags))
         return false;
     value = TextToInt(m_ValueText.c_str());
@@ -323,7 +385,7 @@ bool CTextArchive::ValueInt(int32_t& value, int flags)
 bool CTextArchive::ValueIntD(int32_t& value, int flags)
 {
     if (!m_IsLoading)
-        return WriteFormatted("%lld", value);
+        return WriteInteger(value);
     if (!ValueText(m_ValueText, flags))
         return false;
     value = TextToInt(m_ValueText.c_str());
@@ -343,7 +405,7 @@ bool CTextArchive::ValueIntD(uint32_t& value, int flags)
 bool CTextArchive::ValueByte(uint8_t& value, int flags)
 {
     if (!m_IsLoading)
-        return WriteFormatted("%lli", value);
+        return WriteInteger(value);
     if (!ValueText(m_ValueText, flags))
         return false;
     value = static_cast<uint8_t>(TextToInt(m_ValueText.c_str()));
@@ -353,7 +415,7 @@ bool CTextArchive::ValueByte(uint8_t& value, int flags)
 bool CTextArchive::ValueSignedByte(int8_t& value, int flags)
 {
     if (!m_IsLoading)
-        return WriteFormatted("%lld", value);
+        return WriteInteger(value);
     if (!ValueText(m_ValueText, flags))
         return false;
     value = static_cast<int8_t>(TextToInt(m_ValueText.c_str()));
@@ -372,7 +434,7 @@ bool CTextArchive::ValueSignedByte(char& value, int flags)
 bool CTextArchive::ValueWord(uint16_t& value, int flags)
 {
     if (!m_IsLoading)
-        return WriteFormatted("%lld", value);
+        return WriteInteger(value);
     if (!ValueText(m_ValueText, flags))
         return false;
     value = static_cast<uint16_t>(TextToInt(m_ValueText.c_str()));
@@ -474,25 +536,7 @@ bool CTextArchive::MemberIntD(const char* name, int32_t& value, int flags)
 
 CTextArchiveNode* CTextArchive::FindChild(CTextArchiveNode* node, const char* name)
 {
-    if (!node || !name)
-        return nullptr;
-    if (node->GetChildCount() < INDEX_MIN_CHILDREN) {
-        CTextArchiveNode* child = nullptr;
-        return node->FindChild(name, child) ? child : nullptr;
-    }
-    auto it = m_Index.find(node);
-    if (it == m_Index.end()) {
-        auto& index = m_Index[node];
-        index.reserve(static_cast<size_t>(node->GetChildCount()));
-        for (ArchivePosition pos = node->GetFirstChildPosition(); pos;) {
-            CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
-            if (child->GetNameRaw())
-                index.emplace(child->GetNameRaw(), child); // keeps the first of equal names
-        }
-        it = m_Index.find(node);
-    }
-    auto found = it->second.find(std::string_view(name));
-    return found == it->second.end() ? nullptr : found->second;
+    return m_Tree.FindChild(node, name);
 }
 
 bool CTextArchive::HasMember(const char* name)

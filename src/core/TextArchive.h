@@ -90,11 +90,16 @@ class CTextArchive {
 public:
     // Largest message block read back (parameters); larger "MsgSize" values are refused.
     static constexpr int32_t MESSAGE_PARAMS_MAX = 4096;
-    // Load limits: well above the largest savegame (hundreds of thousands of elements, tens
-    // of megabytes), well below what a crafted stream could make the parser allocate (texts
-    // take at most twice the input, each element 64 bytes).
-    static constexpr uint64_t LOAD_BYTES_MAX = 128ull << 20;
-    static constexpr int32_t LOAD_ELEMENTS_MAX = 2000000;
+    // Load limits. Loads are capped by their size and their nesting, not by a count of
+    // elements that a large game reaches (every walking unit writes some 1,700): the byte cap
+    // holds a game of some 10,000 walking units (about 25 KB of text each) and bounds what a
+    // crafted stream makes the parser allocate (the text once, 48 bytes an element). Each
+    // closed element takes at least six bytes ("<a></>"), so no stream within the byte cap
+    // reaches the element cap, which only bounds a caller's own limits. Savegames nest a few
+    // dozen deep.
+    static constexpr uint64_t LOAD_BYTES_MAX = 256ull << 20;
+    static constexpr int32_t LOAD_ELEMENTS_MAX = static_cast<int32_t>(LOAD_BYTES_MAX / 6);
+    static constexpr int32_t LOAD_DEPTH_MAX = 256;
     static constexpr char ESCAPE = '\x1b';
 
     CTextArchive();
@@ -122,8 +127,16 @@ public:
     // For the records' own range checks: the loaded text is damaged (the caller logs why).
     void SetLoadFailed() { m_LoadFailed = true; }
 
-    // Raw writes (save mode). Each call is one Write of the stream: the multiplayer checksum
-    // weights bytes by their position within each write, so the division must not change.
+    // Save mode: gathers the text in blocks of WRITE_BLOCK bytes and hands each to the stream
+    // whole, when it is full and whenever the writer is back at the top level (so the stream
+    // holds every finished top-level member, as without blocks). For streams that do not weigh
+    // how their input is divided: savegames and dumps, not the multiplayer checksum.
+    void WriteInBlocks();
+    static constexpr size_t WRITE_BLOCK = size_t{1} << 16;
+
+    // Raw writes (save mode). Without blocks each call is one Write of the stream: the
+    // multiplayer checksum weights bytes by their position within each write, so the division
+    // must not change.
     bool WriteText(const char* text);
     bool WriteOpenTag(const char* name);
     bool WriteCloseTag(const char* name);
@@ -299,7 +312,11 @@ private:
     // First child of the current element with that name (indexed for elements with many children).
     CTextArchiveNode* FindChild(CTextArchiveNode* node, const char* name);
     bool WriteRaw(const char* data, size_t size);
-    bool WriteFormatted(const char* format, long long value);
+    bool FlushBlock();
+    // Back at the top level: what is gathered goes to the stream.
+    bool EndTopLevelWrite() { return m_WriteDepth > 0 || FlushBlock(); }
+    // Decimal, as "%lld" writes it.
+    bool WriteInteger(long long value);
     const char* CurrentText() const;
     // A fixed array whose saved size or item count is not the array's: logged, load failed.
     void ReportBadFixedSize(int32_t saved, int32_t count);
@@ -326,6 +343,10 @@ private:
 
     std::string m_ValueText;
     CFile* m_Stream = nullptr;
+    std::unique_ptr<char[]> m_Block;
+    size_t m_BlockFill = 0;
+    int32_t m_WriteDepth = 0;
+    uint64_t m_BytesWritten = 0;
     bool m_IsLoading = false;
     CTextArchiveNode* m_Root = nullptr;
     CTextArchiveNode* m_Current = nullptr;
@@ -348,8 +369,6 @@ private:
     bool m_LoadFailed = false;
     uint64_t m_ByteLimit = LOAD_BYTES_MAX;
     int32_t m_ElementLimit = LOAD_ELEMENTS_MAX;
-    // Name index of elements with many children, so that loading a long list stays linear.
-    std::unordered_map<const CTextArchiveNode*, std::unordered_map<std::string_view, CTextArchiveNode*>> m_Index;
 };
 
 // ------------------------------------------------------------------------------------------

@@ -1,40 +1,30 @@
 #include "core/TextArchiveNode.h"
 
-#include "core/TextArchiveTree.h"
-
 #include <cstring>
 
-void CTextArchiveNode::AddChild(CTextArchiveTree& tree, CTextArchiveNode* child)
+void CTextArchiveNode::AppendChild(CTextArchiveNode* child, CTextArchiveNode* last)
 {
-    CTextArchiveLink* link = tree.NewLink();
-    link->m_Child = child;
-    link->m_Next = nullptr;
-    if (m_LastChild)
-        m_LastChild->m_Next = link;
+    if (last)
+        last->m_Next = child;
     else
-        m_FirstChild = link;
-    m_LastChild = link;
+        m_FirstChild = child;
     child->m_Parent = this;
     ++m_ChildCount;
 }
 
-bool CTextArchiveNode::FindChild(const char* name, CTextArchiveNode*& out) const
+CTextArchiveNode* CTextArchiveNode::FindChild(const char* name, uint32_t hash) const
 {
-    for (const CTextArchiveLink* link = m_FirstChild; link; link = link->m_Next) {
-        const char* childName = link->m_Child->m_Name;
-        if (childName && std::strcmp(childName, name) == 0) {
-            out = link->m_Child;
-            return true;
-        }
-    }
-    return false;
+    for (CTextArchiveNode* child = m_FirstChild; child; child = child->m_Next)
+        if (child->m_NameHash == hash && child->m_Name && std::strcmp(child->m_Name, name) == 0)
+            return child;
+    return nullptr;
 }
 
 CTextArchiveNode* CTextArchiveNode::GetNextChild(ArchivePosition& position)
 {
     if (!position)
         return nullptr;
-    CTextArchiveNode* child = position->m_Child;
-    position = position->m_Next;
+    auto* child = const_cast<CTextArchiveNode*>(position);
+    position = child->m_Next;
     return child;
 }

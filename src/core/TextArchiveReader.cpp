@@ -2,116 +2,109 @@
 
 #include "core/File.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
-bool CTextArchiveReader::ReadByte(uint8_t& byte)
+void CTextArchiveReader::Attach(CFile* stream)
 {
-    if (m_PushedBack) {
-        m_PushedBack = false;
-        byte = '<';
-        return true;
-    }
-    if (m_ReadPos == m_ReadValid) {
-        if (m_StreamEnded || !m_Stream)
-            return false;
-        uint32_t got = m_Stream->Read(m_ReadBuffer, READ_SIZE);
-        if (got > static_cast<uint32_t>(READ_SIZE))
-            got = READ_SIZE;
-        m_ReadValid = got;
-        m_ReadPos = 0;
-        if (got == 0) {
-            // A stream that once reported its end is not asked again.
-            m_StreamEnded = true;
-            return false;
-        }
-        m_BytesRead += got;
-        if (m_BytesRead > m_ByteLimit) {
-            m_StreamEnded = m_OverLimit = true;
-            m_ReadValid = 0;
-            return false;
-        }
-    }
-    byte = m_ReadBuffer[m_ReadPos++];
-    return true;
+    m_Stream = stream;
+    m_Read = false;
+    m_Data.reset();
+    m_Size = m_Pos = 0;
+    m_TagPending = false;
+    m_Stop = EStop::None;
 }
 
-char* CTextArchiveReader::StoreToken()
+bool CTextArchiveReader::ReadAll()
 {
-    const int need = static_cast<int>(m_Token.size()) + 1;
-    char* place;
-    if (need > TEXT_BUFFER_SIZE) {
-        // A token too long for a shared buffer gets one of its own.
-        m_TextBuffers.push_back(std::make_unique<char[]>(need));
-        place = m_TextBuffers.back().get();
-    } else {
-        if (m_CurrentCapacity - m_CurrentUsed < need) {
-            m_TextBuffers.push_back(std::make_unique<char[]>(TEXT_BUFFER_SIZE));
-            m_Current = m_TextBuffers.back().get();
-            m_CurrentCapacity = TEXT_BUFFER_SIZE;
-            m_CurrentUsed = 0;
+    m_Read = true;
+    if (!m_Stream)
+        return true;
+    // A plain stream knows its length; a compressed one gives at least a lower bound. The
+    // buffer grows with realloc, which moves large blocks without copying them.
+    const int64_t hint = m_Stream->GetLength();
+    size_t capacity = static_cast<size_t>(std::clamp<int64_t>(hint, 0, static_cast<int64_t>(std::min<uint64_t>(m_ByteLimit, uint64_t{1} << 28)))) + MIN_READ + 1;
+    m_Data.reset(static_cast<char*>(std::malloc(capacity)));
+    if (!m_Data)
+        throw std::bad_alloc();
+    for (;;) {
+        if (capacity - 1 - m_Size < MIN_READ) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(m_Data.get(), capacity));
+            if (!grown)
+                throw std::bad_alloc();
+            m_Data.release();
+            m_Data.reset(grown);
         }
-        place = m_Current + m_CurrentUsed;
-        m_CurrentUsed += need;
+        // One byte beyond the limit is enough to know the stream is too large.
+        const uint64_t room = m_Size < m_ByteLimit ? m_ByteLimit - m_Size : 0;
+        const uint64_t allowed = std::min<uint64_t>(room, UINT64_MAX - 1) + 1;
+        const auto ask = static_cast<uint32_t>(std::min<uint64_t>({capacity - 1 - m_Size, MAX_READ, allowed}));
+        const uint32_t got = std::min(m_Stream->Read(m_Data.get() + m_Size, ask), ask);
+        if (got == 0)
+            break;
+        m_Size += got;
+        if (m_Size > m_ByteLimit)
+            return false;
     }
-    std::memcpy(place, m_Token.data(), m_Token.size());
-    place[m_Token.size()] = '\0';
-    return place;
+    m_Data.get()[m_Size] = '\0';
+    return true;
 }
 
 int CTextArchiveReader::NextToken(char*& token, bool& isTag)
 {
     token = nullptr;
-    m_Token.clear();
-    uint8_t byte;
-    if (!ReadByte(byte)) {
-        m_Stop = EStop::EndOfStream;
+    if (!m_Read && !ReadAll()) {
+        m_Stop = EStop::TooLarge;
         return 0;
     }
-    if (byte == 0) {
-        m_Stop = EStop::ZeroByte;
+    if (m_Stop == EStop::TooLarge)
         return 0;
-    }
-    if (byte == '<') {
+    char* const data = m_Data.get();
+    const size_t end = m_Size;
+    size_t start;
+    if (m_TagPending) {
+        m_TagPending = false;
         isTag = true;
-        for (;;) {
-            if (!ReadByte(byte)) {
-                m_Stop = EStop::EndInTag;
-                return 0;
-            }
-            if (byte == '>' || byte == 0)
-                break;
-            if (static_cast<int>(m_Token.size()) >= TOKEN_MAX) {
-                m_Stop = EStop::TooLong;
-                return 0;
-            }
-            m_Token.push_back(static_cast<char>(byte));
-        }
-        if (m_Token.empty()) {
-            m_Stop = EStop::EmptyTag;
+        start = m_Pos;
+    } else {
+        if (m_Pos >= end) {
+            m_Stop = EStop::EndOfStream;
             return 0;
         }
-    } else {
-        isTag = false;
-        m_Token.push_back(static_cast<char>(byte));
-        for (;;) {
-            if (!ReadByte(byte)) {
-                m_Stop = EStop::EndInText;
-                return 0;
-            }
-            if (byte == 0)
-                break;
-            if (byte == '<') {
-                m_PushedBack = true;
-                break;
-            }
-            if (static_cast<int>(m_Token.size()) >= TOKEN_MAX) {
-                m_Stop = EStop::TooLong;
-                return 0;
-            }
-            m_Token.push_back(static_cast<char>(byte));
+        if (data[m_Pos] == '\0') {
+            m_Stop = EStop::ZeroByte;
+            return 0;
         }
+        isTag = data[m_Pos] == '<';
+        // A tag's text starts after its "<"; a text starts with its first byte.
+        start = isTag ? m_Pos + 1 : m_Pos;
     }
-    token = StoreToken();
+    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text.
+    const char close = isTag ? '>' : '<';
+    size_t pos = start;
+    while (pos < end && data[pos] != close && data[pos] != '\0')
+        ++pos;
+    const size_t length = pos - start;
+    if (length > static_cast<size_t>(TOKEN_MAX)) {
+        m_Stop = EStop::TooLong;
+        return 0;
+    }
+    if (pos == end) {
+        m_Stop = isTag ? EStop::EndInTag : EStop::EndInText;
+        return 0;
+    }
+    if (isTag && length == 0) {
+        m_Stop = EStop::EmptyTag;
+        return 0;
+    }
+    // A "<" ending a text begins the next token, which is therefore a tag.
+    m_TagPending = !isTag && data[pos] == '<';
+    data[pos] = '\0';
+    m_Pos = pos + 1;
+    token = data + start;
     m_Stop = EStop::None;
-    return static_cast<int>(m_Token.size());
+    return static_cast<int>(length);
 }

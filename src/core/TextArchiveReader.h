@@ -1,18 +1,21 @@
 #pragma once
 // Splits an archive stream into tag and text tokens. Only "<", ">" and the zero byte mean
-// anything; blanks and line breaks are ordinary text. Tokens are kept, zero-terminated, in
-// text buffers that live as long as the reader, because the element tree points into them.
+// anything; blanks and line breaks are ordinary text. The whole stream is read into one buffer
+// first and the tokens are cut out of it in place (each ends in a zero written over its
+// delimiter), because the element tree points into them: a savegame's tens of megabytes of
+// text then cost one allocation instead of one copy per token.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CFile;
 
 class CTextArchiveReader {
 public:
-    static constexpr int READ_SIZE = 4096;
-    static constexpr int TEXT_BUFFER_SIZE = 4096;
+    // Bytes asked of the stream per read: at least the first, at most the second.
+    static constexpr uint32_t MIN_READ = 1u << 16;
+    static constexpr uint32_t MAX_READ = 1u << 24;
     // Longest token accepted; a longer one ends the input as damaged.
     static constexpr int TOKEN_MAX = 65535;
 
@@ -32,41 +35,33 @@ public:
     CTextArchiveReader(const CTextArchiveReader&) = delete;
     CTextArchiveReader& operator=(const CTextArchiveReader&) = delete;
 
-    // Binds a stream; bytes still buffered from an earlier one are dropped.
-    void Attach(CFile* stream)
-    {
-        m_Stream = stream;
-        m_ReadValid = m_ReadPos = 0;
-        m_PushedBack = m_StreamEnded = false;
-        m_BytesRead = 0;
-        m_OverLimit = false;
-    }
-    // Input beyond this many bytes ends the tokens with TooLarge.
+    // Binds a stream; what was read from an earlier one is dropped (tokens handed out before
+    // become invalid).
+    void Attach(CFile* stream);
+    // Input beyond this many bytes ends the tokens with TooLarge before the first one.
     void SetByteLimit(uint64_t limit) { m_ByteLimit = limit; }
-    // Length of the next token (token points at it, zero-terminated, writable); 0 when there
-    // is none, and GetStop tells why.
+    // Length of the next token (token points at it, zero-terminated, writable, valid as long
+    // as the reader and its stream binding); 0 when there is none, and GetStop tells why.
     int NextToken(char*& token, bool& isTag);
-    // Over the byte limit, the input ended there whatever the last token looked like.
-    EStop GetStop() const { return m_OverLimit ? EStop::TooLarge : m_Stop; }
-    int GetTextBufferCount() const { return static_cast<int>(m_TextBuffers.size()); }
+    EStop GetStop() const { return m_Stop; }
+    // Bytes the stream delivered (at most the byte limit plus one read).
+    uint64_t GetBytesRead() const { return m_Size; }
 
 private:
-    bool ReadByte(uint8_t& byte);
-    char* StoreToken();
+    // Reads the whole stream into m_Data; false when it holds more than the byte limit.
+    bool ReadAll();
 
     CFile* m_Stream = nullptr;
-    uint8_t m_ReadBuffer[READ_SIZE] = {};
-    uint32_t m_ReadValid = 0;
-    uint32_t m_ReadPos = 0;
-    bool m_PushedBack = false; // the "<" that ended a text starts the next token
-    bool m_StreamEnded = false;
-    uint64_t m_BytesRead = 0;
+    bool m_Read = false;
     uint64_t m_ByteLimit = UINT64_MAX;
-    bool m_OverLimit = false;
-    std::string m_Token;
-    char* m_Current = nullptr; // current text buffer
-    int m_CurrentCapacity = 0;
-    int m_CurrentUsed = 0;
-    std::vector<std::unique_ptr<char[]>> m_TextBuffers;
+    struct FreeDelete {
+        void operator()(char* data) const { std::free(data); }
+    };
+    // The stream's bytes and a zero after them.
+    std::unique_ptr<char, FreeDelete> m_Data;
+    size_t m_Size = 0;
+    size_t m_Pos = 0;
+    // The "<" that ended a text was overwritten by that text's end: the next token is a tag.
+    bool m_TagPending = false;
     EStop m_Stop = EStop::None;
 };

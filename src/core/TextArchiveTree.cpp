@@ -1,19 +1,12 @@
 #include "core/TextArchiveTree.h"
 
 #include <algorithm>
-
-namespace {
-int NextBlockSize(int capacity)
-{
-    return capacity == 0 ? CTextArchiveTree::FIRST_BLOCK_SIZE
-                         : std::min(capacity * 2, static_cast<int>(CTextArchiveTree::BLOCK_SIZE));
-}
-}  // namespace
+#include <cstring>
 
 CTextArchiveNode* CTextArchiveTree::NewNode()
 {
     if (m_NodesUsed == m_NodeCapacity) {
-        const int size = NextBlockSize(m_NodeCapacity);
+        const int size = m_NodeCapacity == 0 ? FIRST_BLOCK_SIZE : std::min(m_NodeCapacity * 2, BLOCK_SIZE);
         m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * static_cast<size_t>(size))));
         m_NodesUsed = 0;
         m_NodeCapacity = size;
@@ -21,13 +14,53 @@ CTextArchiveNode* CTextArchiveTree::NewNode()
     return new (m_NodeBlocks.back().get() + m_NodesUsed++) CTextArchiveNode();
 }
 
-CTextArchiveLink* CTextArchiveTree::NewLink()
+const CTextArchiveTree::ChildIndex& CTextArchiveTree::IndexOf(const CTextArchiveNode* node)
 {
-    if (m_LinksUsed == m_LinkCapacity) {
-        const int size = NextBlockSize(m_LinkCapacity);
-        m_LinkBlocks.emplace_back(static_cast<CTextArchiveLink*>(::operator new(sizeof(CTextArchiveLink) * static_cast<size_t>(size))));
-        m_LinksUsed = 0;
-        m_LinkCapacity = size;
+    if (node == m_LastIndexed)
+        return *m_LastIndex;
+    auto [it, made] = m_Indexes.try_emplace(node);
+    ChildIndex& index = it->second;
+    if (made) {
+        uint32_t size = 1;
+        while (size < static_cast<uint32_t>(node->GetChildCount()) * 2)
+            size *= 2;
+        index.slots = std::make_unique<CTextArchiveNode*[]>(size);
+        index.mask = size - 1;
+        for (ArchivePosition pos = node->GetFirstChildPosition(); pos;) {
+            CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+            if (!child->GetNameRaw())
+                continue;
+            uint32_t slot = child->GetNameHash() & index.mask;
+            bool taken = false;
+            for (; index.slots[slot]; slot = (slot + 1) & index.mask) {
+                const CTextArchiveNode* there = index.slots[slot];
+                if (there->GetNameHash() == child->GetNameHash() &&
+                    std::strcmp(there->GetNameRaw(), child->GetNameRaw()) == 0) {
+                    taken = true; // keeps the first of equal names
+                    break;
+                }
+            }
+            if (!taken)
+                index.slots[slot] = child;
+        }
     }
-    return new (m_LinkBlocks.back().get() + m_LinksUsed++) CTextArchiveLink();
+    m_LastIndexed = node;
+    m_LastIndex = &index;
+    return index;
+}
+
+CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, const char* name)
+{
+    if (!node || !name)
+        return nullptr;
+    const uint32_t hash = CTextArchiveNode::HashName(name);
+    if (node->GetChildCount() < INDEX_MIN_CHILDREN)
+        return node->FindChild(name, hash);
+    const ChildIndex& index = IndexOf(node);
+    for (uint32_t slot = hash & index.mask; index.slots[slot]; slot = (slot + 1) & index.mask) {
+        CTextArchiveNode* child = index.slots[slot];
+        if (child->GetNameHash() == hash && std::strcmp(child->GetNameRaw(), name) == 0)
+            return child;
+    }
+    return nullptr;
 }

@@ -1,41 +1,54 @@
 #pragma once
-// Pooled storage of a parsed archive: savegames hold hundreds of thousands of elements, so
-// elements and child links come from blocks and are released only all together.
+// Storage of a parsed archive: savegames hold millions of elements, so elements come from
+// blocks (an arena) and are released only all together, and an element with many children gets
+// a flat name index of its own on its first look-up instead of a map node per child.
 #include "core/TextArchiveNode.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class CTextArchiveTree {
 public:
-    static constexpr int BLOCK_SIZE = 10000;
-    // The first blocks are smaller and double up to BLOCK_SIZE, so that the many small loads
-    // (settings, profiles, dumps) do not pay for a savegame's block.
+    // The first block is small and the blocks double up to BLOCK_SIZE, so that the many small
+    // loads (settings, profiles, dumps) do not pay for a savegame's block.
+    static constexpr int BLOCK_SIZE = 16384;
     static constexpr int FIRST_BLOCK_SIZE = 64;
+    // Elements with at least this many children are looked up through an index.
+    static constexpr int INDEX_MIN_CHILDREN = 16;
 
     CTextArchiveTree() = default;
     CTextArchiveTree(const CTextArchiveTree&) = delete;
     CTextArchiveTree& operator=(const CTextArchiveTree&) = delete;
 
     CTextArchiveNode* NewNode();
-    CTextArchiveLink* NewLink();
     int GetNodeBlockCount() const { return static_cast<int>(m_NodeBlocks.size()); }
+    // The first child of node named name (the first of equal names wins), or null.
+    CTextArchiveNode* FindChild(const CTextArchiveNode* node, const char* name);
 
 private:
-    // Blocks are raw storage; each element or link is constructed when it is handed out, so a
-    // small load does not pay for initialising whole blocks.
+    // Open addressing over the children's name hashes; a size of twice the children or more.
+    struct ChildIndex {
+        std::unique_ptr<CTextArchiveNode*[]> slots;
+        uint32_t mask = 0;
+    };
+    const ChildIndex& IndexOf(const CTextArchiveNode* node);
+
+    // Blocks are raw storage; each element is constructed when it is handed out, so a small
+    // load does not pay for initialising whole blocks.
     struct RawDelete {
         void operator()(void* block) const { ::operator delete(block); }
     };
     static_assert(std::is_trivially_destructible_v<CTextArchiveNode>);
-    static_assert(std::is_trivially_destructible_v<CTextArchiveLink>);
 
     std::vector<std::unique_ptr<CTextArchiveNode, RawDelete>> m_NodeBlocks;
     int m_NodesUsed = 0;
     int m_NodeCapacity = 0;
-    std::vector<std::unique_ptr<CTextArchiveLink, RawDelete>> m_LinkBlocks;
-    int m_LinksUsed = 0;
-    int m_LinkCapacity = 0;
+    std::unordered_map<const CTextArchiveNode*, ChildIndex> m_Indexes;
+    // Loads read one element's members one after another: the last index asked is asked again.
+    const CTextArchiveNode* m_LastIndexed = nullptr;
+    const ChildIndex* m_LastIndex = nullptr;
 };

@@ -152,7 +152,8 @@ TEST(ArchiveParseTest, LoadsOverTheLimitsAreRefused)
 TEST(ArchiveParseTest, CompressedStreamOfEndlessElementsIsRefusedAtTheLimit)
 {
     // A few megabytes of "ZZZZ" stream that would open millions of nested elements.
-    const uint32_t elements = static_cast<uint32_t>(CTextArchive::LOAD_ELEMENTS_MAX) + 1000;
+    // More than an older cap of two million elements.
+    const uint32_t elements = 3000000;
     CMemFile packed;
     {
         CCompressedFile file;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 
 TEST(ArchiveValueTest, IntMemberIsWrittenExactlyInFiveWrites)
 {
@@ -108,19 +109,83 @@ TEST(ArchiveValueTest, LoadedForms)
 
 TEST(ArchiveValueTest, MembersAreFoundByNameFirstOneWins)
 {
-    LoadedArchive in("<extra><a>9</></><b>2</><a>1</><a>3</><c>x</>");
-    ASSERT_TRUE(in.attached);
-    int32_t a = 0;
-    int32_t b = 0;
-    EXPECT_TRUE(in.archive.MemberInt("b", b, 0));
-    EXPECT_TRUE(in.archive.MemberInt("a", a, 0));
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 2);
-    // Case matters and the whole name must match.
-    int32_t other = 5;
-    EXPECT_FALSE(in.archive.MemberInt("A", other, 0));
-    EXPECT_FALSE(in.archive.MemberInt("ext", other, 0));
-    EXPECT_EQ(other, 5);
+    // Few children are searched one by one; many get a name index: both find the same.
+    for (int fillers : {0, CTextArchiveTree::INDEX_MIN_CHILDREN, 1000}) {
+        SCOPED_TRACE(testing::Message() << fillers << " more children");
+        std::string text = "<extra><a>9</></><b>2</><a>1</><a>3</><c>x</>";
+        for (int i = 0; i < fillers; ++i)
+            text += "<f" + std::to_string(i) + ">" + std::to_string(i) + "</><a>" + std::to_string(i + 10) + "</>";
+        LoadedArchive in(text);
+        ASSERT_TRUE(in.attached);
+        int32_t a = 0;
+        int32_t b = 0;
+        EXPECT_TRUE(in.archive.MemberInt("b", b, 0));
+        EXPECT_TRUE(in.archive.MemberInt("a", a, 0));
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, 2);
+        // Case matters and the whole name must match.
+        int32_t other = 5;
+        EXPECT_FALSE(in.archive.MemberInt("A", other, 0));
+        EXPECT_FALSE(in.archive.MemberInt("ext", other, 0));
+        EXPECT_FALSE(in.archive.MemberInt("f", other, 0));
+        EXPECT_EQ(other, 5);
+        for (int i = 0; i < fillers; i += 97) {
+            int32_t filler = -1;
+            EXPECT_TRUE(in.archive.MemberInt(("f" + std::to_string(i)).c_str(), filler, 0));
+            EXPECT_EQ(filler, i);
+        }
+    }
+}
+
+TEST(ArchiveValueTest, TextWrittenInBlocksIsTheSameAndReachesTheStreamAtTheTopLevel)
+{
+    struct Record : CSerializable {
+        bool Serialize(CTextArchive& ar) override
+        {
+            ar.MemberInt("n", n, 0);
+            ar.SerializeString("s", s, 0);
+            ar.MemberList("l", l, 0);
+            return true;
+        }
+        int32_t n = -42;
+        std::string s = "a<b\x1b c";
+        std::list<int32_t> l{1, 2, 3};
+    };
+    const auto write = [](CTextArchive& ar) {
+        Record record;
+        ar.BeginSection("all", 0);
+        for (int i = 0; i < 3000; ++i) {
+            record.n = i * 7919 - 100000;
+            ar.MemberObject(("r" + std::to_string(i)).c_str(), record, 0);
+        }
+        ar.EndSection("all");
+        std::string top = "plain";
+        ar.SerializeString("", top, 0);
+    };
+    const std::string plain = SaveText(write);
+    ProbeFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.WriteInBlocks();
+    Record record;
+    archive.MemberObject("first", record, 0);
+    // A finished top-level member is in the stream, in one write.
+    ASSERT_EQ(file.writes.size(), 1u);
+    EXPECT_EQ(file.writes[0], SaveText([](CTextArchive& ar) {
+                  Record r;
+                  ar.MemberObject("first", r, 0);
+              }));
+    file.writes.clear();
+    write(archive);
+    EXPECT_FALSE(archive.HasWriteFailed());
+    std::string joined;
+    for (const std::string& w : file.writes) {
+        EXPECT_LE(w.size(), CTextArchive::WRITE_BLOCK);
+        joined += w;
+    }
+    EXPECT_EQ(joined, plain);
+    // One section in full blocks, its end, and the last member.
+    EXPECT_EQ(file.writes.size(), plain.size() / CTextArchive::WRITE_BLOCK + 2);
 }
 
 TEST(ArchiveValueTest, MissingMembersKeepTheirValue)

@@ -127,7 +127,7 @@ TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
 
     // The same three blocks (131072, 131072, 37856 bytes) deflated by zlib directly.
     z_stream s{};
-    ASSERT_EQ(deflateInit(&s, 9), Z_OK);
+    ASSERT_EQ(deflateInit(&s, CCompressedFile::DEFLATE_LEVEL), Z_OK);
     Bytes expected = ToBytes("ZZZZ");
     expected.insert(expected.end(), file.begin() + 4, file.begin() + 8);
     for (size_t at : {size_t{0}, size_t{131072}, size_t{262144}}) {
