@@ -14,6 +14,9 @@
 #include "hud/ToolbarSections.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/ScratchFolder.h"
@@ -211,6 +214,57 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
     // Nothing here posts a command.
     EXPECT_TRUE(network.blocks.empty());
+}
+
+TEST_F(ToolbarWorld, ASelectionWithoutAListShowsItsOwnCommandsAfterASeveralSelection)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(soldier && soldier2 && worker);
+    Select({soldier, worker, soldier2});
+    ASSERT_EQ(Panel().GetShownGuid(), GUID_WORKER);
+    // A click on one soldier: the selection changes at once, with one refresh; the soldier's
+    // toolbar has no list, so the list's worker no longer decides the buttons.
+    world.hm().ClearSelection();
+    world.hm().SelectHandle(soldier, false);
+    hud->RefreshToolbarMode();
+    ASSERT_FALSE(Panel().GetMode() & CToolbarPanel::SECTION_LIST);
+    EXPECT_FALSE(Panel().IsListActive());
+    EXPECT_EQ(Panel().GetShownGuid(), GUID_SOLDIER);
+    EXPECT_EQ(Commands(), (std::map<int, int32_t>{{0, 422}, {1, 423}, {2, 420}, {3, 448}, {4, 411}}));
+}
+
+TEST_F(ToolbarWorld, ABuildingWithUnitsInsideOffersToLetThemOutAndToShootFromIt)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    ASSERT_TRUE(house && soldier && soldier2);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    const std::map<int, int32_t> production{{2, 5101}, {3, 5102}, {4, 9100}};
+    Select({house});
+    EXPECT_EQ(Commands(), production) << "empty: nothing to let out";
+    for (CHandle* unit : {soldier, soldier2})
+        ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(unit->GetHID())})), 0);
+    Select({house});
+    std::map<int, int32_t> garrison = production;
+    garrison[12] = 416;
+    garrison[13] = 410;
+    EXPECT_EQ(Commands(), garrison);
+    EXPECT_EQ(ListMessages(), (std::vector<int32_t>{GUID_SOLDIER, GUID_SOLDIER})) << "the units inside";
+    EXPECT_TRUE(Panel().GetCommandButton(13)->IsToggleable()) << "shooting waits for its target";
+
+    // "Let out" posts the emptying of the selected building; a click on one unit inside lets
+    // that one out.
+    Panel().GetCommandButton(12)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_EMPTY_BUILDING), (std::vector<Block>{{PCMD_EMPTY_BUILDING, 1, int32_t(house->GetHID())}}));
+    // The units inside are listed from the seventh place on.
+    const HID inside = Panel().GetListHID(6);
+    Panel().GetListEntry(6)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_LEAVE_BUILDING),
+              (std::vector<Block>{{PCMD_LEAVE_BUILDING, 2, int32_t(house->GetHID()), int32_t(inside)}}));
 }
 
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
