@@ -6,7 +6,9 @@
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
+#include "hud/HudFeedback.h"
 #include "hud/IngameGui.h"
+#include "hud/InfoMessages.h"
 #include "hud/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
@@ -265,6 +267,40 @@ TEST_F(ToolbarWorld, ABuildingWithUnitsInsideOffersToLetThemOutAndToShootFromIt)
     Panel().GetListEntry(6)->OnLClick(GuiPoint{0, 0});
     EXPECT_EQ(PostedWith(PCMD_LEAVE_BUILDING),
               (std::vector<Block>{{PCMD_LEAVE_BUILDING, 2, int32_t(house->GetHID()), int32_t(inside)}}));
+}
+
+TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    ASSERT_TRUE(house && soldier);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    // The HUD's feedback, as the running game has it, passes the game's requests on.
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(hud.get());
+    Select({house});
+    ASSERT_TRUE(ListMessages().empty());
+    // A unit going in asks for the refresh of the selected house; it runs with the frame.
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(soldier->GetHID())})), 0);
+    EXPECT_TRUE(ListMessages().empty()) << "not before the frame";
+    hud->Update();
+    EXPECT_EQ(ListMessages(), (std::vector<int32_t>{GUID_SOLDIER}));
+    EXPECT_EQ(Commands().count(12), 1u) << "the let-out button with the first unit inside";
+    // Let out: the list empties and the garrison's buttons go.
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTERALL, {0}));
+    hud->Update();
+    EXPECT_TRUE(ListMessages().empty());
+    EXPECT_EQ(Commands().count(12), 0u);
+    // A request while nothing is selected clears the list's state with the selection.
+    world.hm().ClearSelection();
+    hud->Update();
+    EXPECT_FALSE(Panel().IsListActive());
+    EXPECT_EQ(Panel().GetShownGuid(), 0);
+    world.hm().SetGameFeedback(&before);
 }
 
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
