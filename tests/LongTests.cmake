@@ -27,6 +27,7 @@ set(_serial_tests
   SkirmishEndToEnd.TheComputerPlayerSendsItsWorkersToGoldAndWood
   WorldLookEndToEnd.PlayersWearTheirColoursAndUnseenGroundIsDark
   BuildingEndToEnd.AWorkerRaisesABarracksThatTrainsPikemen
+  GarrisonEndToEnd.FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})

@@ -5,6 +5,7 @@
 //
 // Threads: main thread only.
 #include "game/GameFeedback.h"
+#include "gui/MessageReceiver.h"
 
 class CHudInfo;
 class CInfoMessages;
@@ -24,7 +25,17 @@ public:
     void PlaySoundEvent(const std::string& name) override { m_Inner.PlaySoundEvent(name); }
     void ShowInfoMessage(int32_t number, int32_t word, uint32_t flags) override;
     void ShowText(int32_t textId, uint32_t colour, int32_t ms) override;
-    void RefreshHud(int32_t flags) override { m_Inner.RefreshHud(flags); }
+    // The game's refresh requests reach the in-game GUI as {REFRESH_MESSAGE, 1, flags}.
+    static constexpr int32_t REFRESH_MESSAGE = 9;
+    void SetRefreshListener(CMessageReceiver* listener) { m_RefreshListener = listener; }
+    void RefreshHud(int32_t flags) override
+    {
+        if (m_RefreshListener) {
+            int32_t block[] = {REFRESH_MESSAGE, 1, flags};
+            m_RefreshListener->OnMessage(block);
+        }
+        m_Inner.RefreshHud(flags);
+    }
     void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override
     {
         m_Inner.SetButtonProgress(guid, progress, count);
@@ -60,4 +71,5 @@ private:
     IGameFeedback& m_Inner;
     CInfoMessages& m_Messages;
     CHudInfo* m_Info = nullptr;
+    CMessageReceiver* m_RefreshListener = nullptr;
 };

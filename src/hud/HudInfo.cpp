@@ -79,6 +79,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
         m_Feedback = std::make_unique<CHudFeedback>(hm->Feedback(), *m_InfoMessages);
         hm->SetGameFeedback(m_Feedback.get());
         m_Feedback->SetHudInfo(this);
+        m_Feedback->SetRefreshListener(listener);
     }
     m_MessageLayer = m_Root.Add(std::make_unique<CInfoMessagesLayer>(*m_InfoMessages), after);
     const GuiRect& s = STATUS_BAR_RECT;

@@ -143,6 +143,7 @@ void CIngameGui::Update()
         int32_t pause[] = {MSG_PAUSE, paused ? 1 : 0};
         OnMessage(pause);
     }
+    ProcessUpdates();
     std::vector<HID> now;
     for (const CHandle* h : hm->GetSelection().GetSelected())
         now.push_back(h->GetHID());
@@ -154,6 +155,60 @@ void CIngameGui::Update()
         m_LastBuildMenuRefresh = tick;
         RefreshBuildMenu();
     }
+}
+
+void CIngameGui::RequestUpdate(int32_t bits)
+{
+    // The refreshes themselves ask for more (a list moves its shown type to the front): those
+    // would refresh again every frame.
+    if (!m_ProcessingUpdates)
+        m_UpdateMask |= bits;
+}
+
+void CIngameGui::ProcessUpdates()
+{
+    const int32_t bits = m_UpdateMask;
+    if (bits == 0)
+        return;
+    m_ProcessingUpdates = true;
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    auto refresh = [this](int32_t sections) {
+        if (m_Toolbar)
+            m_Toolbar->Refresh(sections);
+    };
+    if (bits & UPDATE_SELECTION_CLEARED) {
+        m_ToolbarHold = false;
+        if (m_Toolbar)
+            m_Toolbar->ClearListState();
+    }
+    // TODO: the build menu's reload for the player's nation and the production progress of
+    // bit 0x1 wait for nations in the build menu; its refresh is done.
+    if (bits & UPDATE_ALL)
+        RefreshBuildMenu();
+    if (bits & UPDATE_COUNTS) {
+        RefreshBuildMenu();
+        if (hm)
+            hm->UpdateActiveTargets();
+        refresh(CToolbarPanel::SECTION_COMMANDS);
+    }
+    if (bits & UPDATE_SELECTION)
+        RefreshToolbarMode();
+    if (bits & UPDATE_BUILDINGS) {
+        RefreshBuildMenu();
+        refresh(CToolbarPanel::SECTION_VALUES | CToolbarPanel::SECTION_COMMANDS | CToolbarPanel::SECTION_PATTERN);
+    }
+    if (bits & UPDATE_VALUES)
+        refresh(CToolbarPanel::SECTION_VALUES);
+    if (bits & UPDATE_STATUS)
+        refresh(CToolbarPanel::SECTION_STATUS);
+    if (bits & UPDATE_ECONOMY)
+        refresh(CToolbarPanel::SECTION_ECONOMY);
+    if (bits & UPDATE_BANNER)
+        refresh(CToolbarPanel::SECTION_BANNER);
+    if (bits & UPDATE_COMMANDS)
+        refresh(CToolbarPanel::SECTION_COMMANDS);
+    m_UpdateMask = 0;
+    m_ProcessingUpdates = false;
 }
 
 int CIngameGui::OnMessage(int32_t* block)
@@ -170,6 +225,10 @@ int CIngameGui::OnMessage(int32_t* block)
         return 0;
     switch (id) {
     case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
+    case MSG_REQUEST_UPDATE:
+        if (count >= 1)
+            RequestUpdate(block[2]);
+        return 0;
     case MSG_PAUSE:
         m_InputEnabled = count == 0;
         if (m_GameViewLayer)

@@ -40,6 +40,8 @@ public:
     // Messages of the game engine and of the HUD's own widgets (block[0]).
     enum : int32_t {
         MSG_REFRESH_TOOLBAR = 8,
+        // {9, 1, bits}: the game asks for the refreshes of the bits (done once per frame).
+        MSG_REQUEST_UPDATE = 9,
         MSG_PAUSE = 25,
         MSG_SELECT_ONLY = 102,
         MSG_DESELECT = 103,
@@ -57,6 +59,19 @@ public:
         CWidget* widget;
     };
     static constexpr const char* BUILD_MENU_FILE = "data/gifcon/buildmenu.ini";
+    // Refreshes the game asks for (RequestUpdate), run once per frame in this order.
+    enum : int32_t {
+        UPDATE_SELECTION_CLEARED = 0x100,
+        UPDATE_ALL = 0x1,
+        UPDATE_COUNTS = 0x2,
+        UPDATE_SELECTION = 0x4,
+        UPDATE_BUILDINGS = 0x10,
+        UPDATE_VALUES = 0x8,
+        UPDATE_STATUS = 0x20,
+        UPDATE_ECONOMY = 0x40,
+        UPDATE_BANNER = 0x80,
+        UPDATE_COMMANDS = 0x200,
+    };
     // Pointer ids the controller sets itself.
     enum : int32_t { POINTER_NORMAL = 7 };
     static constexpr const char* ADD_TO_GROUP_KEY = "KD_ADD_TO_GROUP";
@@ -72,8 +87,10 @@ public:
     int OnMessage(int32_t* block) override;
     void SetHudVisible(bool visible);
     // Once per frame: a selection changed by others (control groups, deaths) refreshes the
-    // toolbar mode.
+    // toolbar mode, and the refreshes the game asked for run.
     void Update();
+    void RequestUpdate(int32_t bits);
+    void ProcessUpdates();
 
     void RefreshToolbarMode();
     void OnDragSelect(const GuiRect& rect);
@@ -207,5 +224,7 @@ private:
     CTargetPickLayer* m_TargetPickLayer = nullptr;
     int32_t m_LastTaxRate = -1;
     uint32_t m_LastBuildMenuRefresh = 0;
+    int32_t m_UpdateMask = 0;
+    bool m_ProcessingUpdates = false;
     std::unique_ptr<CRangeCircles> m_RangeCircles;
 };

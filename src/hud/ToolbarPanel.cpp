@@ -162,6 +162,10 @@ void CToolbarPanel::Refresh(int32_t mask)
 {
     if (!First())
         m_ShownGuid = 0;
+    // A list no longer shown cannot decide the shown type: the command buttons would show the
+    // type an earlier selection's list had chosen.
+    if (!(m_Mode & SECTION_LIST))
+        m_ListActive = false;
     const int32_t shown = mask & m_Mode;
     if (shown & SECTION_PATTERN)
         FillPatternSection();

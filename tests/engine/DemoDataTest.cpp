@@ -338,7 +338,8 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"leib_stop.tga 32 PICTO 0 220 40 32 0 0 0", true},
         {"leib_pech.tga 32 PICTO 7 40 36 32 0 0 0", true},
         {"befehl_angriff.tga 32 PICTO 9 220 72 48 0 0 0", true},
-        {"leib_x.tga 32 PICTO 10 40 36 32 0 0 0", false},  // pictograms are 0..9
+        {"befehl_schiessen.tga 32 PICTO 11 180 120 60 0 0 0", true},
+        {"leib_x.tga 32 PICTO 12 40 36 32 0 0 0", false},  // pictograms are 0..11
         {"leib_l\xC3\xB6schen.tga 32 PICTO 4 64 140 236 0 0 0", true},  // ö in UTF-8
         {"gr\xC3\xBC\xC3\x9F\xC3\xA4.tga 32 PICTO 4 64 140 236 0 0 0", true},
         {"leib_L\xC3\x96schen.tga 32 PICTO 4 64 140 236 0 0 0", false},  // upper-case Ö

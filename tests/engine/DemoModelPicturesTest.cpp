@@ -202,4 +202,40 @@ TEST_F(DemoModelPictures, EveryStillModel)
     Compare(sheet, "stills");
 }
 
+TEST_F(DemoModelPictures, TheHousesUpgradeVariantWallsItInStone)
+{
+    std::unique_ptr<C3DObject> object(m_Manager->CreateObject(ModelPath("huette"), 0, 1));
+    ASSERT_NE(object, nullptr);
+    const TextureVariant* stone = object->GetModel()->FindTextureVariant(2);
+    ASSERT_NE(stone, nullptr) << "the house's configuration names variant 2";
+    ASSERT_NE(stone->m_pTexture, nullptr) << "and its texture is loaded";
+    const BoundsBlock& bounds = object->GetModel()->GetGeometry()->m_Bounds;
+    const Vector3 centre(bounds.m_Point.x, bounds.m_Point.y, bounds.m_Point.z);
+    const float d = std::max(bounds.m_Radius, 1.0f) * 3.0f;
+    const Vector3 eye(centre.x + d * 0.55f, centre.y + d * 0.5f, centre.z + d * 0.68f);
+    // Side by side: no variant, variant 1 (the house has none of that id), variant 2.
+    const int32_t variants[] = {-1, 1, 2};
+    refpic::Picture sheet;
+    sheet.width = uint32_t(kStillCell * 3);
+    sheet.height = kStillCell;
+    sheet.argb.assign(size_t(sheet.width) * sheet.height, kBackground);
+    for (int i = 0; i < 3; ++i) {
+        object->SetTextureVariant(variants[i]);
+        object->SetTextureVariants(0, variants[i]);
+        DrawInto(*object, eye, centre, kStillCell, kStillCell, sheet, kStillCell * i, 0);
+    }
+    refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/demo_model_huette_variants.ppm", sheet);
+    auto differing = [&](int a, int b) {
+        int n = 0;
+        for (int y = 0; y < kStillCell; ++y)
+            for (int x = 0; x < kStillCell; ++x)
+                n += !refpic::Near(sheet.argb[size_t(y) * sheet.width + size_t(a * kStillCell + x)],
+                                   sheet.argb[size_t(y) * sheet.width + size_t(b * kStillCell + x)], 8);
+        return n;
+    };
+    EXPECT_EQ(differing(0, 1), 0) << "an id without a variant keeps the model's own textures";
+    EXPECT_GT(differing(0, 2), kStillCell * kStillCell / 10) << "the stone variant changes the walls and roof";
+    EXPECT_EQ(object->GetTextureVariants(), std::vector<int32_t>{2});
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "hud/ToolbarSections.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
+#include "objects/HandleValues.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
@@ -30,6 +32,11 @@
 namespace {
 
 using Block = std::vector<int32_t>;
+
+// The demo's pointer for going into a building, and the archer, the one unit that shoots from
+// inside.
+constexpr int32_t kEnterPointer = 10;
+constexpr GUID kArcher = 5105;
 
 class PostedCommands : public IGameNetwork {
 public:
@@ -151,6 +158,18 @@ protected:
         int32_t up[] = {GAMEVIEW_RIGHT_UP, 2, x, y};
         hud.OnMessage(up);
     }
+    // A finished building stands at full strength and opens its doors to units.
+    static void OpenAsFinished(CHandle& building)
+    {
+        building.GetValues().Fill(VALUE_HITPOINTS);
+        building.SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+        building.SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    }
+    // What a unit's walk to the building ends in.
+    static int32_t Quarter(CHandle& building, const CHandle& unit)
+    {
+        return building.SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(unit.GetHID())}));
+    }
     std::set<HID> Selected()
     {
         std::set<HID> out;
@@ -246,8 +265,8 @@ TEST_F(HudWorld, ThePointerShowsWhatARightClickWouldDo)
     CHandle* enemy = Place(GUID_SOLDIER, 1, 150, 100);
     CHandle* tree = Place(GUID_TREE, HANDLE_LIST_TREES, 240, 100);
     CHandle* house = Place(GUID_HOUSE, 0, 300, 100);
-    house->SetMatchBits(0x403);
     ASSERT_TRUE(soldier && worker && enemy && tree && house);
+    OpenAsFinished(*house);
     SeeAll();
     // The soldier's own answer picks the attack pointer.
     constexpr int32_t kAttackPointers[] = {13, 12, 6, 20};
@@ -264,7 +283,7 @@ TEST_F(HudWorld, ThePointerShowsWhatARightClickWouldDo)
         {"nothing selected", nullptr, 500, 500, 7, 0},
         {"ground", soldier, 500, 500, 1, 448},
         {"enemy in sight", soldier, 150, 100, attackPointer, 411},
-        {"own house", soldier, 300, 100, 6, 410},
+        {"own house", soldier, 300, 100, kEnterPointer, 414},
         {"tree for a lumberjack", worker, 240, 100, 4, 400},
         {"tree for a soldier is ground", soldier, 240, 100, 1, 448},
     };
@@ -349,6 +368,86 @@ TEST_F(HudWorld, AnEnemyInTheFogIsNoTargetButTheGroundBelowIt)
     RightClick(1000, 1000);
     ASSERT_EQ(network.posted.size(), 1u);
     EXPECT_EQ(network.posted[0][0], PCMD_GROUP_ORDER);
+}
+
+TEST_F(HudWorld, ARightClickOnAnOwnBuildingWithRoomSendsTheUnitsIn)
+{
+    world.SetDefaults(kArcher, {{14, 80}, {18, 12}});
+    CHandle* soldier = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* worker = Place(GUID_WORKER, 0, 120, 100);
+    CHandle* archer = Place(kArcher, 0, 140, 100);
+    CHandle* other = Place(GUID_SOLDIER, 0, 160, 100);
+    CHandle* roomy = Place(GUID_HOUSE, 0, 300, 100);
+    CHandle* full = Place(GUID_HOUSE, 0, 300, 200);
+    CHandle* site = Place(GUID_HOUSE, 0, 300, 300);
+    CHandle* guarded = Place(GUID_HOUSE, 0, 200, 300);
+    CHandle* enemyHouse = Place(GUID_HOUSE, 1, 180, 116);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 180, 140);
+    ASSERT_TRUE(soldier && worker && archer && other && roomy && full && site && guarded && enemyHouse && enemy);
+    for (CHandle* b : {roomy, full, guarded, enemyHouse})
+        OpenAsFinished(*b);
+    // The demo's house holds six.
+    for (int i = 0; i < 6; ++i) {
+        CHandle* lodger = world.Create(GUID_SOLDIER, 0, 40 + i, 40);
+        ASSERT_TRUE(lodger);
+        ASSERT_EQ(Quarter(*full, *lodger), 0);
+    }
+    ASSERT_EQ(Quarter(*guarded, *archer), 0);
+    SeeAll();
+    const int32_t attackAnswer = soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_CANATTACKUNIT, {int32_t(enemyHouse->GetHID())}));
+    constexpr int32_t kAttackPointers[] = {13, 12, 6, 20};
+    const int32_t attackPointer = attackAnswer >= 0 && attackAnswer < 4 ? kAttackPointers[attackAnswer] : 7;
+    struct Row {
+        const char* name;
+        CHandle* selected;
+        int32_t x, y;
+        int32_t command;  // 0: no order at all
+    };
+    const Row rows[] = {
+        {"soldier on an own building with room", soldier, 300, 100, 414},
+        {"soldier on a full building: the ground before it", soldier, 300, 200, 448},
+        {"soldier on a building not yet opened", soldier, 300, 300, 448},
+        {"soldier on an enemy building", soldier, 180, 116, 411},
+        {"soldier on an own unit: the ground", soldier, 160, 100, 448},
+        // Workers are not made to go in; on an own building they build and mend.
+        {"worker on an own building with room", worker, 300, 100, 569},
+        {"building with an archer inside on an enemy", guarded, 180, 140, 410},
+        {"empty building on an enemy", roomy, 180, 140, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.hm().ClearSelection();
+        world.hm().SelectHandle(row.selected, false);
+        hud.RefreshToolbarMode();
+        int32_t move[] = {GAMEVIEW_MOVE, 2, row.x, row.y};
+        hud.OnMessage(move);
+        if (row.command == 0) {
+            EXPECT_EQ(hud.GetOrderTarget().m_Flags, 0);
+            continue;
+        }
+        EXPECT_EQ(hud.GetOrderTarget().m_GuiCommand, row.command);
+        if (row.command == 414) {
+            EXPECT_EQ(MousePointer().GetPointer(), kEnterPointer);
+        } else if (row.command == 411) {
+            EXPECT_EQ(MousePointer().GetPointer(), attackPointer);
+        }
+    }
+
+    // The orders leave as player commands: the two soldiers go in, the archer inside shoots.
+    world.hm().ClearSelection();
+    world.hm().SelectHandle(soldier, false);
+    world.hm().SelectHandle(other, false);
+    hud.RefreshToolbarMode();
+    RightClick(300, 100);
+    world.hm().ClearSelection();
+    world.hm().SelectHandle(guarded, false);
+    hud.RefreshToolbarMode();
+    RightClick(180, 140);
+    const std::vector<Block> expected{
+        {PCMD_ENTER_BUILDING, 4, int32_t(roomy->GetHID()), 2, int32_t(soldier->GetHID()), int32_t(other->GetHID())},
+        {PCMD_QUARTER_ORDER, 3, int32_t(enemy->GetHID()), 1, int32_t(guarded->GetHID())},
+    };
+    EXPECT_EQ(network.posted, expected);
 }
 
 }  // namespace

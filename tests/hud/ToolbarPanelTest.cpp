@@ -6,7 +6,9 @@
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
+#include "hud/HudFeedback.h"
 #include "hud/IngameGui.h"
+#include "hud/InfoMessages.h"
 #include "hud/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
@@ -14,6 +16,9 @@
 #include "hud/ToolbarSections.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/ScratchFolder.h"
@@ -211,6 +216,91 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
     // Nothing here posts a command.
     EXPECT_TRUE(network.blocks.empty());
+}
+
+TEST_F(ToolbarWorld, ASelectionWithoutAListShowsItsOwnCommandsAfterASeveralSelection)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(soldier && soldier2 && worker);
+    Select({soldier, worker, soldier2});
+    ASSERT_EQ(Panel().GetShownGuid(), GUID_WORKER);
+    // A click on one soldier: the selection changes at once, with one refresh; the soldier's
+    // toolbar has no list, so the list's worker no longer decides the buttons.
+    world.hm().ClearSelection();
+    world.hm().SelectHandle(soldier, false);
+    hud->RefreshToolbarMode();
+    ASSERT_FALSE(Panel().GetMode() & CToolbarPanel::SECTION_LIST);
+    EXPECT_FALSE(Panel().IsListActive());
+    EXPECT_EQ(Panel().GetShownGuid(), GUID_SOLDIER);
+    EXPECT_EQ(Commands(), (std::map<int, int32_t>{{0, 422}, {1, 423}, {2, 420}, {3, 448}, {4, 411}}));
+}
+
+TEST_F(ToolbarWorld, ABuildingWithUnitsInsideOffersToLetThemOutAndToShootFromIt)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* soldier2 = world.Create(GUID_SOLDIER, 0, 4, 3);
+    ASSERT_TRUE(house && soldier && soldier2);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    const std::map<int, int32_t> production{{2, 5101}, {3, 5102}, {4, 9100}};
+    Select({house});
+    EXPECT_EQ(Commands(), production) << "empty: nothing to let out";
+    for (CHandle* unit : {soldier, soldier2})
+        ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(unit->GetHID())})), 0);
+    Select({house});
+    std::map<int, int32_t> garrison = production;
+    garrison[12] = 416;
+    garrison[13] = 410;
+    EXPECT_EQ(Commands(), garrison);
+    EXPECT_EQ(ListMessages(), (std::vector<int32_t>{GUID_SOLDIER, GUID_SOLDIER})) << "the units inside";
+    EXPECT_TRUE(Panel().GetCommandButton(13)->IsToggleable()) << "shooting waits for its target";
+
+    // "Let out" posts the emptying of the selected building; a click on one unit inside lets
+    // that one out.
+    Panel().GetCommandButton(12)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_EMPTY_BUILDING), (std::vector<Block>{{PCMD_EMPTY_BUILDING, 1, int32_t(house->GetHID())}}));
+    // The units inside are listed from the seventh place on.
+    const HID inside = Panel().GetListHID(6);
+    Panel().GetListEntry(6)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_LEAVE_BUILDING),
+              (std::vector<Block>{{PCMD_LEAVE_BUILDING, 2, int32_t(house->GetHID()), int32_t(inside)}}));
+}
+
+TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    ASSERT_TRUE(house && soldier);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+    // The HUD's feedback, as the running game has it, passes the game's requests on.
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(hud.get());
+    Select({house});
+    ASSERT_TRUE(ListMessages().empty());
+    // A unit going in asks for the refresh of the selected house; it runs with the frame.
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(soldier->GetHID())})), 0);
+    EXPECT_TRUE(ListMessages().empty()) << "not before the frame";
+    hud->Update();
+    EXPECT_EQ(ListMessages(), (std::vector<int32_t>{GUID_SOLDIER}));
+    EXPECT_EQ(Commands().count(12), 1u) << "the let-out button with the first unit inside";
+    // Let out: the list empties and the garrison's buttons go.
+    house->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTERALL, {0}));
+    hud->Update();
+    EXPECT_TRUE(ListMessages().empty());
+    EXPECT_EQ(Commands().count(12), 0u);
+    // A request while nothing is selected clears the list's state with the selection.
+    world.hm().ClearSelection();
+    hud->Update();
+    EXPECT_FALSE(Panel().IsListActive());
+    EXPECT_EQ(Panel().GetShownGuid(), 0);
+    world.hm().SetGameFeedback(&before);
 }
 
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)

@@ -388,6 +388,13 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
             if (!(line >> model.config.m_CastShadow))
                 return Fail(lineNo, text);
             model.hasConfig = true;
+        } else if (keyword == "TEXTUREUPGRADE") {
+            int32_t id = 0;
+            std::string file;
+            if (!(line >> id >> file) || id <= 0)
+                return Fail(lineNo, text);
+            model.config.m_TextureVariants.emplace_back(id, file);
+            model.hasConfig = true;
         } else {
             return Fail(lineNo, text);
         }

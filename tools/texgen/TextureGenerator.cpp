@@ -340,8 +340,8 @@ Colour Digit(const TextureSpec& s, int x, int y)
     return Glyph(s, x, y, DigitShape);
 }
 
-// Small task pictograms 0..9: stop sign, log, stone, ore, water drop, hammer, brick wall, pot,
-// arrow (walk), sword (attack).
+// Small task pictograms 0..11: stop sign, log, stone, ore, water drop, hammer, brick wall, pot,
+// arrow (walk), sword (attack), open door with an arrow out (let out), bow (shoot from inside).
 bool InDisc(float u, float v, float cu, float cv, float r)
 {
     return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= r * r;
@@ -380,6 +380,15 @@ bool PictoInside(uint32_t kind, float u, float v)
     case 9:  // sword, point up: blade, cross guard and grip
         return (du <= 0.07f && v >= 0.1f && v <= 0.66f) || (du <= 0.26f && v >= 0.66f && v <= 0.74f) ||
                (du <= 0.05f && v >= 0.74f && v <= 0.9f);
+    case 10:  // door frame on the left, the arrow leaving it to the right
+        return (u >= 0.1f && u <= 0.44f && v >= 0.14f && v <= 0.86f && !(u >= 0.17f && u <= 0.37f && v >= 0.22f)) ||
+               (u >= 0.4f && u <= 0.66f && dv <= 0.07f) || (u >= 0.66f && u <= 0.9f && dv <= 0.24f * (0.9f - u) / 0.24f);
+    case 11: {  // bow: the stave as an arc on the left, the string and an arrow across
+        const float r2 = (u - 0.62f) * (u - 0.62f) + dv * dv;
+        const bool stave = r2 <= 0.46f * 0.46f && r2 >= 0.38f * 0.38f && u <= 0.36f;
+        return stave || (u >= 0.34f && u <= 0.38f && dv <= 0.36f) || (u >= 0.18f && u <= 0.72f && dv <= 0.035f) ||
+               (u >= 0.72f && u <= 0.88f && dv <= 0.12f * (0.88f - u) / 0.16f);
+    }
     default:
         return false;
     }
@@ -816,7 +825,7 @@ Colour Portrait(const TextureSpec& s, int x, int y)
     return out;
 }
 
-// Mouse pointers 0..7: arrow, sword, axe, pick, hammer, forbidden sign, cross-hair, flag. The
+// Mouse pointers 0..8: arrow, sword, axe, pick, hammer, forbidden sign, cross-hair, flag, door. The
 // pointer's point is the picture's top-left corner (the drawn cursor puts that corner at the
 // mouse position), so every shape reaches into it.
 bool InRing(float u, float v, float cu, float cv, float r, float width)
@@ -849,6 +858,9 @@ bool PointerInside(uint32_t kind, float u, float v)
                InSegment(u, v, 0.34f, 0.24f, 0.48f, 0.24f, 0.02f);
     case 7:  // flag: a pole from the corner down, the cloth to the right
         return InSegment(u, v, 0.04f, 0.02f, 0.04f, 0.5f, 0.025f) || (u >= 0.04f && u <= 0.34f && v >= 0.04f && v <= 0.22f);
+    case 8:  // door: an arched frame from the corner with the door standing open in it
+        return (u <= 0.36f && v <= 0.5f && !(u >= 0.07f && u <= 0.29f && v >= 0.07f)) ||
+               (u >= 0.07f && u <= 0.16f && v >= 0.1f && v <= 0.46f);
     default:
         return false;
     }
@@ -894,9 +906,9 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
     if (pattern == "DIGIT")
         return seed <= 9;
     if (pattern == "PICTO")
-        return seed <= 9;
+        return seed <= 11;
     if (pattern == "POINTER")
-        return seed <= 7;
+        return seed <= 8;
     if (pattern == "PORTRAIT")
         return seed <= 9;
     if (pattern == "FRAME")

@@ -274,7 +274,7 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         LayoutFootprint();
         return 0;
     default:
-        return -1;
+        return OnPartsMessage(msg);
     }
 }
 

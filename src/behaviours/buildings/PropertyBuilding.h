@@ -75,8 +75,18 @@ public:
     static void GenerateParkingLots(const int8_t (&grid)[GRID_SIZE * GRID_SIZE], Fixed ox, Fixed oz,
                                     std::vector<BuildingParkingLot>& lots);
 
+    HID GetMasterBuilding() const { return m_MasterBuilding; }
+    const CIntList& GetSlaveBuildings() const { return m_SlaveBuildings; }
+
 private:
     void SerializeConstructionMembers(CTextArchive& archive);
+    // ---- master and parts (PropertyBuildingParts.cpp) ----
+    // Messages of the multi-part links; -1 for any other id.
+    int32_t OnPartsMessage(CMessageBlock& msg);
+    // Whether other may become this building's master (or its part): it exists, is another
+    // object of the same player, and the link makes no cycle of masters (logged when refused).
+    bool LinkAllowed(HID other, bool otherIsMaster) const;
+    void SetSlaveList(const CMessageBlock& msg);
     void SerializeProductionMembers(CTextArchive& archive);
     // ---- footprint and positions (PropertyBuildingFootprint.cpp) ----
     void InitFootprint();

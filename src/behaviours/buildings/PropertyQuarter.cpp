@@ -291,6 +291,8 @@ int32_t CPropertyQuarter::Enter(CHandle& unit)
         SetMatchBits(kQuartered);
         UpdateFreeBit();
         RefreshHud(true);
+        Logger().InfoObject(m_Handle->GetHID(), "CPropertyQuarter: Einheit %d einquartiert (%d von %d)\n", unit.GetTypeGUID(),
+                            m_CurQuarterCount, m_MaxQuarterCount);
         return kTakenIn;
     }
     CHandleManager* hm = m_Handle->GetHandleManager();
@@ -374,6 +376,7 @@ int32_t CPropertyQuarter::DisquarterAll(int32_t flag)
     if (m_CurQuarterCount == 0)
         ClearMatchBits(kQuartered);
     RefreshHud(false);
+    Logger().InfoObject(m_Handle->GetHID(), "CPropertyQuarter: ausquartiert, %d bleiben drin\n", m_CurQuarterCount);
     return 0;
 }
 

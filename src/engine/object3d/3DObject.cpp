@@ -1,13 +1,13 @@
 #include "engine/object3d/3DObject.h"
 
-#include <algorithm>
-
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/ObjectHelpers.h"
+
+#include <algorithm>
 
 using namespace object3d;
 
@@ -175,6 +175,12 @@ void C3DObject::SetShared(bool shared)
 // ---- Upgrades and visibility --------------------------------------------------------------------
 
 void C3DObject::SetUpgrade(int32_t id) { SetUpgrades(std::vector<int32_t>{id}); }
+
+void C3DObject::SetTextureVariants(int32_t index, int32_t value)
+{
+    m_TextureVariants.assign(size_t(std::max(index, 0)) + 1, 0);
+    m_TextureVariants[size_t(std::max(index, 0))] = value;
+}
 
 void C3DObject::SetUpgrades(const std::vector<int32_t>& ids)
 {

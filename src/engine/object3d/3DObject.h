@@ -90,6 +90,13 @@ public:
     // ---- Upgrades and visibility ----
     void SetUpgrade(int32_t id);
     void SetUpgrades(const std::vector<int32_t>& ids);
+    // The texture variant drawn in place of every textured material (the model's variant of
+    // that id; none: the materials' own textures).
+    void SetTextureVariant(int32_t id) { m_nTextureVariant = id; }
+    int32_t GetTextureVariant() const { return m_nTextureVariant; }
+    // The list of variants becomes the one entry value at index.
+    void SetTextureVariants(int32_t index, int32_t value);
+    const std::vector<int32_t>& GetTextureVariants() const { return m_TextureVariants; }
     void UpdateAttachmentVisibility(int32_t index);
     bool IsAttachmentEnabled(const AttachmentNode& node) const;
     bool SetSubObjectVisible(const std::string& name, bool visible);
@@ -241,6 +248,7 @@ private:
     bool m_bEvaluated = false;
     std::vector<int32_t> m_Upgrades;
     int32_t m_nTextureVariant = -1;
+    std::vector<int32_t> m_TextureVariants;
     bool m_bShadowCaster = false;
     bool m_bAttachmentsOn = true;
     bool m_bBoundsValid = false;

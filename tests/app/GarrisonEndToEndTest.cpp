@@ -1,0 +1,179 @@
+// The real program on the demo level, a garrison as a player makes it: a frame around the
+// camp's soldiers selects them, a right click on the own house sends them in (the pointer over
+// the house shows the door), and the house, selected, lists them and lets them out again with
+// its toolbar's button. The script waits for the game's log lines of each step, never for a
+// count of passes; a savegame taken while they are inside shows them quartered.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/GameSavegame.h"
+#include "RecordedCommands.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace garrison_e2e {
+
+// The start view (800 x 600): a frame around the soldiers right of the workers, the house's
+// roof, and the first button of the toolbar's third row (a building's "let out").
+constexpr const char* kFrameFrom = "392 280";
+constexpr const char* kFrameOver = "420 320";
+constexpr const char* kFrameTo = "448 350";
+constexpr const char* kHouseRoof = "285 292";
+constexpr const char* kLetOutButton = "27 498";
+constexpr int32_t kHouse = 5201;
+// Where the framed soldiers stand, and the toolbar's list of the units inside the house.
+constexpr int kSoldiersBox[4] = {395, 285, 445, 350};
+constexpr int kInsideListBox[4] = {135, 522, 205, 542};
+
+int32_t Count(const fs::path& record, int32_t id)
+{
+    int32_t n = 0;
+    ForEachRecordedCommand(record, [&](const CMessageBlock& command) {
+        if (command.Id() == id)
+            ++n;
+    });
+    return n;
+}
+
+// The player's house in the savegame text: from its GUID to the next object's.
+std::string SavedHouse(const std::string& text)
+{
+    const std::string key = "<m_GUID>" + std::to_string(kHouse) + "</>";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t next = text.find("<m_GUID>", at + key.size());
+        std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (object.find("<m_ColorID>0</>") != std::string::npos)
+            return object;
+    }
+    return {};
+}
+
+int32_t SavedInt(const std::string& object, const std::string& member)
+{
+    const std::string key = "<" + member + ">";
+    const size_t at = object.find(key);
+    return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + key.size());
+}
+
+size_t Lines(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+double ChangedShare(const Picture& a, const Picture& b, const int box[4])
+{
+    if (a.width != b.width || a.height != b.height || !a.Ok())
+        return 0.0;
+    size_t differing = 0, all = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            ++all;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(q[c])) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return all ? double(differing) / double(all) : 0.0;
+}
+
+TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("garrisone2e");
+    LinkDemoData(folder.Absolute());
+    fs::create_directories(folder.Absolute() / "savegame");
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+
+    int p = 0;
+    std::string script;
+    auto at = [&](int step, const std::string& command) {
+        p += step;
+        script += std::to_string(p) + " " + command + "\n";
+    };
+    // The level runs; the passes after it let the fog lift from the start view.
+    at(0, "waitlog 180 Loading Level");
+    at(150, "screenshot start.bmp");
+    at(1, std::string("buttondown left ") + kFrameFrom);
+    at(2, std::string("mousemove ") + kFrameOver);
+    at(2, std::string("mousemove ") + kFrameTo);
+    at(2, std::string("buttonup left ") + kFrameTo);
+    at(5, std::string("mousemove ") + kHouseRoof);
+    at(5, "screenshot pointer.bmp");
+    at(1, std::string("click right ") + kHouseRoof);
+    at(1, "waitlog 120 einquartiert");
+    // The others follow the first through the door.
+    at(150, "screenshot inside.bmp");
+    at(1, "key F12");
+    p += 6;
+    script += TypedLine("serialize(\"inside.sav\",1)", p);
+    at(5, "key F12");
+    at(20, std::string("click left ") + kHouseRoof);
+    at(10, "screenshot house.bmp");
+    at(2, std::string("click left ") + kLetOutButton);
+    at(1, "waitlog 60 bleiben drin");
+    at(30, "screenshot out.bmp");
+    at(2, "key F12");
+    p += 6;
+    script += TypedLine("serialize(\"out.sav\",1)", p);
+    at(5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(folder.Absolute());
+
+    // KORVANTH_GARRISON_SHOTS=<folder> keeps the screenshots for a look.
+    if (const char* keep = getenv("KORVANTH_GARRISON_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
+            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+
+    // What the player sent: one order to go in, one to come out.
+    const fs::path record = folder.Absolute() / "autoplay.rec";
+    EXPECT_EQ(Count(record, PCMD_ENTER_BUILDING), 1);
+    EXPECT_EQ(Count(record, PCMD_EMPTY_BUILDING), 1);
+    const size_t entered = Lines(log, "einquartiert (");
+    EXPECT_GE(entered, 2u) << log;
+    EXPECT_NE(log.find("ausquartiert, 0 bleiben drin"), std::string::npos) << log;
+
+    // Inside: the house counts them; out again: none.
+    std::string inside, out;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "inside.sav").string(), inside)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "out.sav").string(), out)) << log;
+    const std::string houseInside = SavedHouse(inside);
+    const std::string houseOut = SavedHouse(out);
+    ASSERT_FALSE(houseInside.empty());
+    ASSERT_FALSE(houseOut.empty());
+    EXPECT_EQ(SavedInt(houseInside, "m_CurQuarterCount"), int32_t(entered));
+    EXPECT_EQ(SavedInt(houseOut, "m_CurQuarterCount"), 0);
+
+    // The soldiers leave their place, and stand outside again at the end.
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture in = ReadBmp(folder.Absolute() / "inside.bmp");
+    const Picture house = ReadBmp(folder.Absolute() / "house.bmp");
+    const Picture after = ReadBmp(folder.Absolute() / "out.bmp");
+    ASSERT_TRUE(start.Ok() && in.Ok() && house.Ok() && after.Ok());
+    EXPECT_GT(ChangedShare(start, in, kSoldiersBox), 0.05) << "the framed soldiers went away";
+    // The house lists them while they are inside, and no longer once they are out.
+    EXPECT_GT(ChangedShare(house, after, kInsideListBox), 0.2) << "the list emptied";
+}
+
+}  // namespace garrison_e2e
