@@ -5,6 +5,7 @@
 #include "world/BitGrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int32_t kStampMin = 2;
@@ -114,11 +115,21 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
             continue;
         uint8_t* cell = &m_ByteGrid[static_cast<size_t>(y * m_XSize + x0 + from)];
         const int32_t n = to - from;
-        if (overwrite)
+        if (overwrite) {
             std::fill_n(cell, n, value);
-        else
-            for (int32_t k = 0; k < n; ++k)
-                cell[k] = static_cast<uint8_t>(cell[k] | value);
+            continue;
+        }
+        // Eight cells at a time: the player's bit in every byte of a word.
+        const uint64_t bits = 0x0101010101010101ull * value;
+        int32_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, cell + k, sizeof word);
+            word |= bits;
+            std::memcpy(cell + k, &word, sizeof word);
+        }
+        for (; k < n; ++k)
+            cell[k] = static_cast<uint8_t>(cell[k] | value);
     }
 }
 
