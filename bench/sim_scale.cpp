@@ -2,6 +2,9 @@
 // whole game steps (CGameEngine::GameTick) with every order given outside the timed part.
 //   cross:  every soldier is ordered once to the mirror point across the river;
 //   random: a soldier that stands gets a new random goal before the next step.
+// A second benchmark gives 500 soldiers of the west bank single orders to the top of the
+// northern knoll (a region no one can reach) and, for comparison, to a reachable cell as far
+// from them, and prints "goal <unreachable|reachable> ms-per-step <x>" for each.
 // Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
 // average beside it: the machine is shared, so compare numbers taken at a low load, or count
 // instructions (bench/instructions.sh runs the 2,000-unit cross case under callgrind; only the
@@ -24,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +66,8 @@ private:
 
 class ScaleLevel {
 public:
-    explicit ScaleLevel(int32_t units) : m_Random(4711)
+    // Soldiers stand on cells west of column maxColumn (the whole map by default).
+    explicit ScaleLevel(int32_t units, int32_t maxColumn = 1 << 30) : m_Random(4711)
     {
         // A game folder as the game sees one: the source tree's data beside the built archive.
         namespace fs = std::filesystem;
@@ -87,7 +92,7 @@ public:
         const PathPlanner& planner = *manager.GetPathPlanner();
         std::vector<char> used(static_cast<size_t>(m_Width * m_Depth), 0);
         for (int32_t i = 0; i < 20 * units && static_cast<int32_t>(m_Soldiers.size()) < units; ++i) {
-            const int32_t x = m_Random.Below(m_Width), z = m_Random.Below(m_Depth);
+            const int32_t x = m_Random.Below(std::min(m_Width, maxColumn)), z = m_Random.Below(m_Depth);
             char& taken = used[static_cast<size_t>(z * m_Width + x)];
             if (taken || planner.GetCellCost(x, z, 0) != 0)
                 continue;
@@ -132,6 +137,13 @@ public:
             if (!h->HasStatus(STATUS_MOVE))
                 Order(*h, IntToFixed(m_Random.Below(m_Width)) + FIXED_HALF,
                       IntToFixed(m_Random.Below(m_Depth)) + FIXED_HALF);
+    }
+
+    // Every soldier to the middle of one cell.
+    void OrderAllTo(int32_t column, int32_t row)
+    {
+        for (CHandle* h : m_Soldiers)
+            Order(*h, IntToFixed(column) + FIXED_HALF, IntToFixed(row) + FIXED_HALF);
     }
 
 private:
@@ -207,4 +219,47 @@ void Cases(benchmark::internal::Benchmark* b)
     b->Iterations(StepsPerCase());
 }
 BENCHMARK(BM_SimScale)->Apply(Cases)->Unit(benchmark::kMillisecond);
+
+// The top of the knoll at (30, 90) lies above slopes too steep to walk; (30, 38) is open
+// meadow as far from the west bank's middle.
+constexpr int32_t kKnollColumn = 30, kKnollRow = 90;
+constexpr int32_t kMeadowColumn = 30, kMeadowRow = 38;
+constexpr int32_t kWestBank = 56;
+constexpr int32_t kGoalUnits = 500;
+
+void BM_UnreachableGoal(benchmark::State& state)
+{
+    const bool unreachable = state.range(0) == 1;
+    ScaleLevel level(kGoalUnits, kWestBank);
+    if (!level.Ready()) {
+        state.SkipWithError("the demo level could not be set up");
+        return;
+    }
+    const PathPlanner& planner = *level.Game().GetHandleManager()->GetPathPlanner();
+    const CHandle& first = *level.Soldiers().front();
+    const auto region = [&planner](int32_t column, int32_t row) { return planner.GetRegionId(0, column, row); };
+    const uint16_t own = region(FixedToInt(first.GetPosX()), FixedToInt(first.GetPosZ()));
+    if (region(kKnollColumn, kKnollRow) == own || region(kMeadowColumn, kMeadowRow) != own) {
+        state.SkipWithError("the knoll's top is reachable or the meadow is not");
+        return;
+    }
+    if (unreachable)
+        level.OrderAllTo(kKnollColumn, kKnollRow);
+    else
+        level.OrderAllTo(kMeadowColumn, kMeadowRow);
+    double seconds = 0.0;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TimedStep(level.Game());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++steps;
+    }
+    const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
+    std::printf("goal %s units %d ms-per-step %.3f load-average %.2f\n", unreachable ? "unreachable" : "reachable",
+                kGoalUnits, msPerStep, LoadAverage());
+    std::fflush(stdout);
+    state.counters["ms_per_step"] = msPerStep;
+}
+BENCHMARK(BM_UnreachableGoal)->Arg(0)->Arg(1)->ArgName("unreachable")->Iterations(StepsPerCase())->Unit(benchmark::kMillisecond);
 } // namespace

@@ -112,6 +112,7 @@ void CFogOfWar::OnTempRunningRemoved(int32_t list, int32_t index)
 
 void CFogOfWar::BuildSightMask()
 {
+    m_SightRuns.clear();
     m_FOGSightMask = std::make_unique<CBitGrid>();
     m_FOGSightMask->Create(FOG_SIGHT_MASK_SIZE, FOG_SIGHT_MASK_SIZE, 1);
     constexpr int32_t last = FOG_SIGHT_MASK_SIZE - 1;
@@ -140,14 +141,26 @@ void CFogOfWar::StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player,
     const int32_t x0 = cx - s / 2;
     const int32_t z0 = cz - s / 2;
     const uint8_t bit = static_cast<uint8_t>(1u << player);
-    const CBitGrid& mask = *m_FOGSightMask;
     if (flags & FOG_VIEW_DISCOVER)
-        m_Manager.GetFOGDiscovered()->StampMask(x0 - kDiscoverMargin, z0 - kDiscoverMargin, mask, s + 2 * kDiscoverMargin,
-                                   s + 2 * kDiscoverMargin, bit, false);
+        m_Manager.GetFOGDiscovered()->StampRuns(x0 - kDiscoverMargin, z0 - kDiscoverMargin,
+                                                SightRuns(s + 2 * kDiscoverMargin), bit, false);
     if (flags & FOG_VIEW_VISIBLE)
-        m_FOGVisibleWork->StampMask(x0, z0, mask, s, s, bit, false);
+        m_FOGVisibleWork->StampRuns(x0, z0, SightRuns(s), bit, false);
     if (flags & FOG_VIEW_CLEAREDUP)
-        m_FOGClearedUpWork->StampMask(x0, z0, mask, s, s, bit, false);
+        m_FOGClearedUpWork->StampRuns(x0, z0, SightRuns(s), bit, false);
+}
+
+const CMaskRuns& CFogOfWar::SightRuns(int32_t size)
+{
+    // Sizes beyond the stamp's limit all scale alike; one entry serves them.
+    constexpr int32_t kSizes = 257;
+    const size_t index = static_cast<size_t>(std::clamp(size, 0, kSizes - 1));
+    if (m_SightRuns.empty())
+        m_SightRuns.resize(kSizes);
+    CMaskRuns& runs = m_SightRuns[index];
+    if (runs.m_Width == 0)
+        runs.Build(*m_FOGSightMask, size, size);
+    return runs;
 }
 
 void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player)

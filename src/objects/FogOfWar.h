@@ -16,6 +16,7 @@
 
 class CBitGrid;
 class CByteGrid;
+struct CMaskRuns;
 class CHandle;
 class CHandleManager;
 class CTextArchive;
@@ -85,6 +86,8 @@ private:
     void StampHandleSight(const CHandle& handle, int32_t player);
     void StampOtherFogSources(int32_t player);
     void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
+    // The sight mask scaled to size x size, made at its first use.
+    const CMaskRuns& SightRuns(int32_t size);
 
     CHandleManager& m_Manager;
     int32_t m_FriendList[HANDLE_LIST_PLAYER_COUNT];
@@ -98,5 +101,6 @@ private:
     std::unique_ptr<CByteGrid> m_FOGVisibleWork;
     std::unique_ptr<CByteGrid> m_FOGClearedUpWork;
     std::unique_ptr<CBitGrid> m_FOGSightMask;
+    std::vector<CMaskRuns> m_SightRuns;
     std::vector<TempView> m_TempView;
 };

@@ -68,14 +68,19 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
     CSectorGrid* grid = refile ? GetSectorGrid() : nullptr;
     if (grid && !grid->IsInitialized())
         grid = nullptr;
-    if (grid)
-        grid->RemoveHandle(this);
+    RasterPos raster = m_RasterPos;
     if (!noGridUpdate) {
         const int32_t xSize = m_HandleManager ? m_HandleManager->GetLevelXSize() : 1;
         const int32_t zSize = m_HandleManager ? m_HandleManager->GetLevelZSize() : 1;
-        m_RasterPos = {std::clamp(FixedToInt(cells.m_x), 0, std::max(0, xSize - 1)),
-                       std::clamp(FixedToInt(cells.m_z), 0, std::max(0, zSize - 1))};
+        raster = {std::clamp(FixedToInt(cells.m_x), 0, std::max(0, xSize - 1)),
+                  std::clamp(FixedToInt(cells.m_z), 0, std::max(0, zSize - 1))};
     }
+    // Most steps stay within the object's cells: it is then only put last in its lists, where
+    // taking it out and filing it again would leave it.
+    const bool inPlace = grid && grid->KeepsCells(this, raster.x, raster.y, cells.m_x, cells.m_z);
+    if (grid && !inPlace)
+        grid->RemoveHandle(this);
+    m_RasterPos = raster;
     const Fixed oldHeight = m_Pos.m_y;
     m_Pos = cells;
     if (onGround) {
@@ -86,7 +91,9 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
     m_Position = GetWorldPos(m_Pos);
     // The grid files the object at its new cell, so that costs and collision pairs see it
     // where it stands.
-    if (grid)
+    if (inPlace)
+        grid->RefileInPlace(this);
+    else if (grid)
         grid->AddHandle(this);
     return false;
 }

@@ -58,12 +58,23 @@ bool CHandleValues::Serialize(CTextArchive& archive)
         for (auto& list : m_MaxList)
             for (ValueModifier& m : list)
                 m.Factor = std::clamp(m.Factor, -100, 100);
+        for (int32_t i = 0; i < VALUE_COUNT; ++i)
+            m_Base[i] = FindBase(i);
     }
     return true;
 }
 
+int32_t CHandleValues::FindBase(int32_t index) const
+{
+    for (const ValueModifier& m : m_MaxList[index])
+        if (m.ID == 0)
+            return m.Value;
+    return 0;
+}
+
 void CHandleValues::Recompute(int32_t index)
 {
+    m_Base[index] = FindBase(index);
     int64_t percent = 0;
     int64_t absolute = 0;
     for (const ValueModifier& m : m_MaxList[index]) {

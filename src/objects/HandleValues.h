@@ -75,7 +75,12 @@ public:
     int32_t AddModifier(int32_t id, int32_t amount, bool isPercent, int32_t key);
     void RemoveModifier(int32_t id, int32_t key);
     int32_t GetModifier(int32_t id, int32_t key) const;
-    int32_t GetBase(int32_t id) const { return GetModifier(id, 0); }
+    // GetModifier(id, 0), kept beside the list: every maximum of a percent value asks it.
+    int32_t GetBase(int32_t id) const
+    {
+        const int32_t i = ValueIdToIndex(id);
+        return i < 0 ? 0 : m_Base[i];
+    }
     int32_t GetMax(int32_t id) const;
     int32_t GetBonus(int32_t id) const;
     int32_t GetCurrent(int32_t id) const;
@@ -102,12 +107,14 @@ public:
 
 private:
     void Recompute(int32_t index);
+    int32_t FindBase(int32_t index) const;
 
     int32_t m_Cur[VALUE_COUNT] = {};
     int32_t m_CurAdd[VALUE_COUNT] = {};
     bool m_HasCur[VALUE_COUNT];
     int32_t m_Max[VALUE_COUNT] = {};
     std::list<ValueModifier> m_MaxList[VALUE_COUNT];
+    int32_t m_Base[VALUE_COUNT] = {};  // not saved: follows m_MaxList
     bool m_Used[VALUE_COUNT] = {};
     CHandle* m_Owner = nullptr;
 };

@@ -2,22 +2,86 @@
 
 #include "core/TextArchive.h"
 
+#include <algorithm>
 #include <memory>
 
-CMessageBlock::CMessageBlock(int32_t id, std::initializer_list<int32_t> params)
+int32_t* CMessageBlock::Allocate(size_t size)
 {
-    m_Words.reserve(params.size() + 2);
-    m_Words.push_back(id);
-    m_Words.push_back(static_cast<int32_t>(params.size()));
-    m_Words.insert(m_Words.end(), params.begin(), params.end());
+    m_Size = size;
+    if (size <= kInlineWords) {
+        m_Heap.reset();
+        return m_Inline;
+    }
+    m_Heap = std::make_unique_for_overwrite<int32_t[]>(size);
+    return m_Heap.get();
+}
+
+CMessageBlock::CMessageBlock(int32_t id, std::initializer_list<int32_t> params) : m_Size(0)
+{
+    int32_t* words = Allocate(params.size() + 2);
+    words[0] = id;
+    words[1] = static_cast<int32_t>(params.size());
+    std::copy(params.begin(), params.end(), words + 2);
+}
+
+CMessageBlock::CMessageBlock(const CMessageBlock& other) : m_Size(0)
+{
+    std::copy_n(other.Words(), other.m_Size, Allocate(other.m_Size));
+}
+
+// A block whose heap words were taken is left empty, {0, 0}, as a default one.
+CMessageBlock::CMessageBlock(CMessageBlock&& other) noexcept : m_Size(other.m_Size), m_Heap(std::move(other.m_Heap))
+{
+    if (!m_Heap)
+        std::copy_n(other.m_Inline, m_Size, m_Inline);
+    else
+        other.MakeEmpty();
+}
+
+CMessageBlock& CMessageBlock::operator=(const CMessageBlock& other)
+{
+    if (this != &other) {
+        // A heap block of the same size is reused.
+        if (m_Heap && m_Size == other.m_Size)
+            std::copy_n(other.Words(), other.m_Size, m_Heap.get());
+        else
+            std::copy_n(other.Words(), other.m_Size, Allocate(other.m_Size));
+    }
+    return *this;
+}
+
+CMessageBlock& CMessageBlock::operator=(CMessageBlock&& other) noexcept
+{
+    if (this != &other) {
+        m_Size = other.m_Size;
+        m_Heap = std::move(other.m_Heap);
+        if (!m_Heap)
+            std::copy_n(other.m_Inline, m_Size, m_Inline);
+        else
+            other.MakeEmpty();
+    }
+    return *this;
+}
+
+void CMessageBlock::MakeEmpty()
+{
+    m_Size = 2;
+    m_Inline[0] = m_Inline[1] = 0;
+}
+
+bool CMessageBlock::operator==(const CMessageBlock& other) const
+{
+    return m_Size == other.m_Size && std::equal(Words(), Words() + m_Size, other.Words());
 }
 
 CMessageBlock CMessageBlock::WithCount(int32_t id, int32_t count)
 {
     CMessageBlock block;
-    block.m_Words.assign(static_cast<size_t>(count > 0 ? count : 0) + 2, 0);
-    block.m_Words[0] = id;
-    block.m_Words[1] = count > 0 ? count : 0;
+    const size_t n = static_cast<size_t>(count > 0 ? count : 0);
+    int32_t* words = block.Allocate(n + 2);
+    std::fill_n(words, n + 2, 0);
+    words[0] = id;
+    words[1] = static_cast<int32_t>(n);
     return block;
 }
 
@@ -27,8 +91,9 @@ CMessageBlock CMessageBlock::FromWords(const int32_t* words)
     if (!words)
         return block;
     const int32_t count = words[1] > 0 ? words[1] : 0;
-    block.m_Words.assign(words, words + count + 2);
-    block.m_Words[1] = count;
+    int32_t* to = block.Allocate(static_cast<size_t>(count) + 2);
+    std::copy_n(words, static_cast<size_t>(count) + 2, to);
+    to[1] = count;
     return block;
 }
 
@@ -36,13 +101,13 @@ int32_t CMessageBlock::Param(int32_t i) const
 {
     if (i < 0 || i >= Count())
         return 0;
-    return m_Words[static_cast<size_t>(i) + 2];
+    return Words()[static_cast<size_t>(i) + 2];
 }
 
 void CMessageBlock::SetParam(int32_t i, int32_t value)
 {
     if (i >= 0 && i < Count())
-        m_Words[static_cast<size_t>(i) + 2] = value;
+        Words()[static_cast<size_t>(i) + 2] = value;
 }
 
 bool SerializeRecord(CTextArchive& archive, CMessageBlock& block, int flags)

@@ -209,9 +209,14 @@ int32_t CPlayerUpgrades::GetUpgradeSum(int32_t list, GUID guid, int32_t valueId)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
-    auto it = m_UpgradeSums.find({list, guid, valueId});
-    const int32_t set = it == m_UpgradeSums.end() ? 0 : it->second;
+    // Sums set by hand are rare: most objects skip that look-up.
+    int32_t set = 0;
+    if (!m_UpgradeSums.empty())
+        if (auto it = m_UpgradeSums.find({list, guid, valueId}); it != m_UpgradeSums.end())
+            set = it->second;
     const auto& tables = m_GuidUpgrades[list];
+    if (tables.empty())
+        return set;
     auto table = tables.find(guid);
     return set + (table == tables.end() ? 0 : table->second->GetSum(valueId));
 }

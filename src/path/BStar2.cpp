@@ -216,7 +216,7 @@ void BStar2::SetupSearch(const CSpeedInfo& speed, const BStarSpec& request)
     m_Facings[2] = 0;
     m_Facings[3] = IntToFixed(-90);
     m_Open.clear();
-    m_NodeMap.clear();
+    m_NodeMap.Clear();
     m_PathBuffer.clear();
     m_Trajectory.clear();
     if (s / 2 >= m_Request.m_goalRadius)
@@ -234,7 +234,7 @@ void BStar2::SetupSearch(const CSpeedInfo& speed, const BStarSpec& request)
     start.m_hDist = FixedDiv(distance, s);
     start.m_hColl = PositionCost(start);
     m_Open.push_back(0);
-    m_NodeMap[{start.m_x, start.m_z}] = 0;
+    m_NodeMap.Insert(start.m_x, start.m_z);
     m_NodeCount = 1;
     m_Best = 0;
     m_Current = 0;
@@ -267,8 +267,7 @@ int32_t BStar2::GoalTest(const BStarNode& node)
 
 void BStar2::Expand(const CPoint2D& position, Fixed facing, int32_t parent)
 {
-    const auto key = std::make_pair(position.m_x, position.m_z);
-    if (m_NodeMap.count(key) != 0)
+    if (!m_NodeMap.Insert(position.m_x, position.m_z))
         return;  // every position is scored once
     const int32_t id = m_NodeCount;
     BStarNode& node = m_Nodes[static_cast<size_t>(id)];
@@ -294,7 +293,6 @@ void BStar2::Expand(const CPoint2D& position, Fixed facing, int32_t parent)
             (m_Request.m_factor > 1 || node.m_hColl < COST_OCCUPIED))
             m_Best = id;
     }
-    m_NodeMap[key] = id;
     ++m_NodeCount;
 }
 
@@ -528,9 +526,9 @@ bool BStar2::SerializeNodes(CTextArchive& archive)
     std::copy(nodes.begin(), nodes.end(), m_Nodes.begin());
     m_NodeCount = static_cast<int32_t>(nodes.size());
     // Every scored position is in the map under its node.
-    m_NodeMap.clear();
+    m_NodeMap.Clear();
     for (int32_t id = 0; id < m_NodeCount; ++id)
-        m_NodeMap[{m_Nodes[static_cast<size_t>(id)].m_x, m_Nodes[static_cast<size_t>(id)].m_z}] = id;
+        m_NodeMap.Insert(m_Nodes[static_cast<size_t>(id)].m_x, m_Nodes[static_cast<size_t>(id)].m_z);
     return true;
 }
 
@@ -554,7 +552,7 @@ bool BStar2::LoadedIndexesFit() const
 void BStar2::ResetSearch()
 {
     m_NodeCount = 0;
-    m_NodeMap.clear();
+    m_NodeMap.Clear();
     m_Open.clear();
     m_PathBuffer.clear();
     m_Trajectory.clear();

@@ -24,6 +24,7 @@
 #include "core/Point2D.h"
 #include "objects/HID.h"
 #include "path/PathStep.h"
+#include "path/PositionSet.h"
 #include "path/SpeedInfo.h"
 #include "path/StepHelpers.h"
 
@@ -151,7 +152,7 @@ private:
     int32_t m_NodeCount = 0;
     int32_t m_Best = 0;
     int32_t m_Current = 0;
-    std::map<std::pair<Fixed, Fixed>, int32_t> m_NodeMap;
+    CPositionSet m_NodeMap;  // every scored position
     std::deque<int32_t> m_Open;
     std::vector<int32_t> m_PathBuffer;  // goal end first, start last
     std::map<HID, int32_t> m_WaitCounters;

@@ -130,7 +130,7 @@ bool CCollisionPairs::Serialize(CTextArchive& archive)
     if (!archive.IsLoading())
         return ok;
     std::list<CCollisionPair> loaded[2];
-    std::map<Key, std::list<CCollisionPair>::iterator> map;
+    PairMap map;
     for (int32_t l = 0; l < 2; ++l) {
         if (lists[l].GetCount() % kSavedPairWords != 0) {
             Logger().Warning("Kollisionspaare: Liste %d hat %d Werte.\n", l, lists[l].GetCount());

@@ -13,8 +13,9 @@
 #include "objects/HID.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <list>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 class CHandleManager;
@@ -71,14 +72,21 @@ public:
 
 private:
     using Key = std::pair<uint32_t, uint32_t>;
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            return static_cast<size_t>(((static_cast<uint64_t>(key.first) << 32) | key.second) * 0x9E3779B97F4A7C15ull >> 16);
+        }
+    };
+    using PairMap = std::unordered_map<Key, std::list<CCollisionPair>::iterator, KeyHash>;
     static Key MakeKey(HID a, HID b);
     // Removes the finished records and hands the others over; soft is the soft list's rule.
     void PassList(std::list<CCollisionPair>& list, bool soft);
 
     std::list<CCollisionPair> m_SoftList;
     std::list<CCollisionPair> m_HardList;
-    // Only looked up, never walked: the lists alone decide every order.
-    std::map<Key, std::list<CCollisionPair>::iterator> m_PairMap;
+    // Only looked up, never walked: the lists alone decide every order, so a hash map serves.
+    PairMap m_PairMap;
     CSectorGrid* m_SectorGrid = nullptr;
     CHandleManager* m_HandleManager = nullptr;
     int32_t m_LastTestCount = 0;

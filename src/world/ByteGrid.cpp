@@ -5,6 +5,7 @@
 #include "world/BitGrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int32_t kStampMin = 2;
@@ -54,45 +55,81 @@ void CByteGrid::IntersectMask(const CByteGrid& other, uint8_t mask)
     }
 }
 
-void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t width, int32_t height, uint8_t value,
-                          bool overwrite)
+void CMaskRuns::Build(const CBitGrid& mask, int32_t width, int32_t height)
 {
     const auto clampSize = [](int32_t v) { return v < kStampMin ? kStampMin : (v > kStampMax ? kStampClamped : v); };
-    width = clampSize(width);
-    height = clampSize(height);
+    m_Width = clampSize(width);
+    m_Height = clampSize(height);
+    m_Runs.clear();
     if (mask.m_BitGrid.empty())
-        return;
-    // Every unit that enters a new cell stamps its sight, so the per-cell work is kept to a
-    // bit test: the columns inside the grid and their mask words and bits are found once.
-    const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(-static_cast<int64_t>(x0), 0, width));
-    const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, width));
-    if (first >= last)
         return;
     int32_t columnWord[kStampClamped];
     uint32_t columnBit[kStampClamped];
-    for (int32_t i = first; i < last; ++i) {
-        const int32_t sc = (width / 2 + i * mask.m_XSize) / width;
+    for (int32_t i = 0; i < m_Width; ++i) {
+        const int32_t sc = (m_Width / 2 + i * mask.m_XSize) / m_Width;
         // Scaling up past twice the mask's size rounds the last cells one past its edge:
         // those read as clear rather than from the padding or the next row.
         const bool inside = sc < mask.m_XSize;
         columnWord[i] = inside ? sc / CBitGrid::BITS_PER_WORD : 0;
         columnBit[i] = inside ? 1u << (sc % CBitGrid::BITS_PER_WORD) : 0u;
     }
-    for (int32_t j = 0; j < height; ++j) {
-        const int64_t y = static_cast<int64_t>(y0) + j;
-        if (y < 0 || y >= m_YSize)
-            continue;
-        const int32_t sr = (height / 2 + j * mask.m_YSize) / height;
+    for (int32_t j = 0; j < m_Height; ++j) {
+        const int32_t sr = (m_Height / 2 + j * mask.m_YSize) / m_Height;
         if (sr >= mask.m_YSize)
             continue;
         const uint32_t* row = &mask.m_BitGrid[static_cast<size_t>(sr) * static_cast<size_t>(mask.m_IntXSize)];
-        const int64_t rowStart = y * m_XSize + x0;  // rowStart + i lies in the row for i in [first, last)
-        for (int32_t i = first; i < last; ++i) {
-            if (!(row[columnWord[i]] & columnBit[i]))
+        for (int32_t i = 0; i < m_Width;) {
+            if (!(row[columnWord[i]] & columnBit[i])) {
+                ++i;
                 continue;
-            uint8_t& cell = m_ByteGrid[static_cast<size_t>(rowStart + i)];
-            cell = overwrite ? value : static_cast<uint8_t>(cell | value);
+            }
+            const int32_t first = i;
+            while (i < m_Width && (row[columnWord[i]] & columnBit[i]))
+                ++i;
+            m_Runs.push_back({j, first, i});
         }
+    }
+}
+
+void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t width, int32_t height, uint8_t value,
+                          bool overwrite)
+{
+    CMaskRuns runs;
+    runs.Build(mask, width, height);
+    StampRuns(x0, y0, runs, value, overwrite);
+}
+
+void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t value, bool overwrite)
+{
+    // The columns inside the grid, as offsets into the stamp.
+    const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(-static_cast<int64_t>(x0), 0, runs.m_Width));
+    const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, runs.m_Width));
+    if (first >= last)
+        return;
+    for (const CMaskRuns::Run& run : runs.m_Runs) {
+        const int64_t y = static_cast<int64_t>(y0) + run.row;
+        if (y < 0 || y >= m_YSize)
+            continue;
+        const int32_t from = std::max(run.first, first), to = std::min(run.end, last);
+        if (from >= to)
+            continue;
+        uint8_t* cell = &m_ByteGrid[static_cast<size_t>(y * m_XSize + x0 + from)];
+        const int32_t n = to - from;
+        if (overwrite) {
+            std::fill_n(cell, n, value);
+            continue;
+        }
+        // Eight cells at a time: the player's bit in every byte of a word.
+        const uint64_t bits = 0x0101010101010101ull * value;
+        int32_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, cell + k, sizeof word);
+            word |= bits;
+            std::memcpy(cell + k, &word, sizeof word);
+        }
+        for (; k < n; ++k)
+            cell[k] = static_cast<uint8_t>(cell[k] | value);
     }
 }
 

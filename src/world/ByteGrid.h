@@ -9,6 +9,23 @@
 
 class CBitGrid;
 
+// The cells a mask sets once scaled to width x height (nearest neighbour), as runs of set cells
+// per row. Stamping the same mask at the same size again and again (every unit's sight, every
+// fog cycle) then costs a few byte loops instead of a bit test per cell.
+struct CMaskRuns {
+    struct Run {
+        int32_t row;   // 0 .. height - 1
+        int32_t first; // first column of the run
+        int32_t end;   // one past its last column
+    };
+    // Sizes below 2 count as 2, above 255 as 256 (as the stamp always scaled them).
+    void Build(const CBitGrid& mask, int32_t width, int32_t height);
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    std::vector<Run> m_Runs;
+};
+
 class CByteGrid : public CSerializable {
 public:
     bool Create(int32_t x, int32_t y);
@@ -21,6 +38,8 @@ public:
     // (x0, y0); cells outside this grid are skipped.
     void StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t width, int32_t height, uint8_t value,
                    bool overwrite);
+    // The same for a mask already scaled.
+    void StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t value, bool overwrite);
     // A loaded grid must have the size it was created with; anything else is refused with a log
     // line and leaves the grid as it was.
     bool Serialize(CTextArchive& archive) override;

@@ -32,6 +32,36 @@ void UnlinkAll(HandlePtrList& list, const CHandle* handle)
 {
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
 }
+
+// What Unlink and push_back leave, without the pass when the handle is last already.
+void MoveToBack(HandlePtrList& list, CHandle* handle)
+{
+    if (!list.empty() && list.back() == handle)
+        return;
+    const auto it = std::find(list.begin(), list.end(), handle);
+    if (it == list.end())
+        list.push_back(handle);
+    else
+        std::rotate(it, it + 1, list.end());
+}
+
+// What UnlinkAll and push_back leave.
+void MoveAllToBack(HandlePtrList& list, CHandle* handle)
+{
+    const auto it = std::find(list.begin(), list.end(), handle);
+    if (it == list.end()) {
+        list.push_back(handle);
+        return;
+    }
+    if (it + 1 == list.end())
+        return;
+    if (std::find(it + 1, list.end(), handle) == list.end()) {
+        std::rotate(it, it + 1, list.end());
+        return;
+    }
+    UnlinkAll(list, handle);
+    list.push_back(handle);
+}
 } // namespace
 
 CSectorGrid::~CSectorGrid()
@@ -71,12 +101,69 @@ void CSectorGrid::Clear()
 
 void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
-    const Fixed r = handle->m_ColRadius;
+    FineSquareAt(handle->m_Pos.m_x, handle->m_Pos.m_z, handle->m_ColRadius, x0, z0, x1, z1);
+}
+
+void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+{
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
-    x0 = std::clamp(FixedToInt(WrapSub(handle->m_Pos.m_x, r)), 0, maxX);
-    x1 = std::clamp(FixedToInt(WrapAdd(handle->m_Pos.m_x, r)), 0, maxX);
-    z0 = std::clamp(FixedToInt(WrapSub(handle->m_Pos.m_z, r)), 0, maxZ);
-    z1 = std::clamp(FixedToInt(WrapAdd(handle->m_Pos.m_z, r)), 0, maxZ);
+    x0 = std::clamp(FixedToInt(WrapSub(x, r)), 0, maxX);
+    x1 = std::clamp(FixedToInt(WrapAdd(x, r)), 0, maxX);
+    z0 = std::clamp(FixedToInt(WrapSub(z, r)), 0, maxZ);
+    z1 = std::clamp(FixedToInt(WrapAdd(z, r)), 0, maxZ);
+}
+
+bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ, Fixed x, Fixed z) const
+{
+    if (!handle || !m_Initialized || !m_Areas.empty() || handle->GetHandleList() == HANDLE_LIST_TREES)
+        return false;
+    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    if (cx < 0 || cz < 0 || !IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE) || cellX < 0 || cellZ < 0 ||
+        cx / SECTOR_SIZE != cellX / SECTOR_SIZE || cz / SECTOR_SIZE != cellZ / SECTOR_SIZE)
+        return false;
+    if (m_Fine.empty())
+        return true;
+    int32_t a[4], b[4];
+    FineSquare(handle, a[0], a[1], a[2], a[3]);
+    FineSquareAt(x, z, handle->m_ColRadius, b[0], b[1], b[2], b[3]);
+    return std::equal(a, a + 4, b);
+}
+
+void CSectorGrid::RefileInPlace(CHandle* handle)
+{
+    // Removing and adding leave the handle last in its sector's lists and in each of its cells.
+    const size_t s = SectorIndex(handle->m_RasterPos.x / SECTOR_SIZE, handle->m_RasterPos.y / SECTOR_SIZE);
+    const bool mover = IsMover(handle);
+    const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
+    if (general == m_General[s].end()) {
+        // Not in its own sector: RemoveHandle would have swept every list.
+        for (HandlePtrList& list : m_General)
+            UnlinkAll(list, handle);
+        for (HandlePtrList& list : m_Movers)
+            UnlinkAll(list, handle);
+        m_General[s].push_back(handle);
+        if (mover)
+            m_Movers[s].push_back(handle);
+    } else {
+        std::rotate(general, general + 1, m_General[s].end());
+        if (mover)
+            MoveToBack(m_Movers[s], handle);
+        else
+            Unlink(m_Movers[s], handle);
+    }
+    if (m_Fine.empty())
+        return;
+    int32_t x0, z0, x1, z1;
+    FineSquare(handle, x0, z0, x1, z1);
+    const int32_t width = m_W * SECTOR_SIZE;
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+            HandlePtrList& cell = m_Fine[static_cast<size_t>(x + z * width)];
+            if (mover)
+                MoveAllToBack(cell, handle);
+            else
+                UnlinkAll(cell, handle);
+        }
 }
 
 void CSectorGrid::RegisterFineCells(CHandle* handle)
@@ -264,6 +351,24 @@ bool CSectorGrid::CollectInRange(HandlePtrList& result, const CPoint2D& position
     const Search search{&filter, radius, player, outline, false, &result};
     RingSearch(position, search, limit);
     return !result.empty();
+}
+
+bool CSectorGrid::AnyInRect(const CellRect& rect, const MatchRule& filter, int32_t player) const
+{
+    if (m_W <= 0 || m_H <= 0)
+        return false;
+    const int32_t c0 = std::clamp(rect.left / SECTOR_SIZE, 0, m_W - 1);
+    const int32_t c1 = std::clamp(rect.right / SECTOR_SIZE, 0, m_W - 1);
+    const int32_t r0 = std::clamp(rect.top / SECTOR_SIZE, 0, m_H - 1);
+    const int32_t r1 = std::clamp(rect.bottom / SECTOR_SIZE, 0, m_H - 1);
+    const bool trees = UsesTreeList(filter, player);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            for (const CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
+                if (rect.ContainsInclusive(handle->m_RasterPos.x, handle->m_RasterPos.y) &&
+                    handle->Match(filter, player, nullptr))
+                    return true;
+    return false;
 }
 
 void CSectorGrid::CollectInRect(const CellRect& rect, HandlePtrList& result, const MatchRule& filter,

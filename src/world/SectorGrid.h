@@ -55,6 +55,11 @@ public:
     // ---- filing ----
     void AddHandle(CHandle* handle);
     void RemoveHandle(CHandle* handle);
+    // Whether a move of the handle to cell and position keeps its sector and fine cells (and no
+    // area watches it): then RefileInPlace after the move files it exactly as RemoveHandle
+    // before and AddHandle after would, without taking it out of its cells.
+    bool KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ, Fixed x, Fixed z) const;
+    void RefileInPlace(CHandle* handle);
 
     // ---- queries ----
     // radius < 0: no limit; extra >= 0: outline distances, extra added to the radius.
@@ -63,6 +68,8 @@ public:
     bool CollectInRange(HandlePtrList& result, const CPoint2D& position, const MatchRule& filter, Fixed radius,
                         int32_t player, bool outline) const;
     void CollectInRect(const CellRect& rect, HandlePtrList& result, const MatchRule& filter, int32_t player) const;
+    // Whether CollectInRect would find anything; stops at the first.
+    bool AnyInRect(const CellRect& rect, const MatchRule& filter, int32_t player) const;
     void CollectInSectors(int32_t left, int32_t top, int32_t right, int32_t bottom, HandlePtrList& result,
                           bool moversOnly) const;
 
@@ -125,6 +132,7 @@ private:
     void RegisterFineCells(CHandle* handle);
     void UnregisterFineCells(CHandle* handle);
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
+    void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     int32_t GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
     bool SerializeAreas(CTextArchive& archive);
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,3 +241,76 @@ TEST(HandleTick, CameraShakeMovesTheCameraAndGivesItBack)
 }
 
 } // namespace
+
+namespace {
+// A recording behaviour that, in the tick it is told, switches behaviours of its object.
+class CSwitchingProperty : public CRecordingProperty {
+public:
+    using CRecordingProperty::CRecordingProperty;
+    void DoGameTick(int32_t ms) override
+    {
+        CRecordingProperty::DoGameTick(ms);
+        if (m_Ticks++ != 0)
+            return;
+        for (const auto& [slot, on] : m_Switches)
+            GetHandle()->RequestPropertyEnable(slot, on);
+    }
+    std::vector<std::pair<int32_t, bool>> m_Switches;
+    int32_t m_Ticks = 0;
+};
+} // namespace
+
+// Behaviours switched on or off during the tick: the switch waits for the end of the loop, so
+// the tick runs the list as it stood at its start, and a behaviour switched on joins the end of
+// the list for the next tick.
+TEST(HandleTick, BehavioursSwitchedDuringTheTickWaitForTheLoopsEnd)
+{
+    constexpr int32_t kA = 40, kB = 41, kC = 42;
+    struct Case {
+        const char* name;
+        int32_t switcher;                                // kA or kB
+        std::vector<std::pair<int32_t, bool>> switches;  // in the switcher's first tick
+        std::vector<std::string> first;                  // journal of the first tick
+        std::vector<std::string> second;                 // of the second tick
+    };
+    const Case cases[] = {
+        {"A switches B off", kA, {{kB, false}}, {"40 tick", "41 tick", "41 off"}, {"40 tick"}},
+        {"B switches A off", kB, {{kA, false}}, {"40 tick", "41 tick", "40 off"}, {"41 tick"}},
+        {"A switches C on", kA, {{kC, true}}, {"40 tick", "41 tick", "42 on"}, {"40 tick", "41 tick", "42 tick"}},
+        {"A switches itself off", kA, {{kA, false}}, {"40 tick", "41 tick", "40 off"}, {"41 tick"}},
+        {"A switches B off and on", kA, {{kB, false}, {kB, true}},
+         {"40 tick", "41 tick", "41 off", "41 on"}, {"40 tick", "41 tick"}},
+        {"A switches A off and C on", kA, {{kA, false}, {kC, true}},
+         {"40 tick", "41 tick", "40 off", "42 on"}, {"41 tick", "42 tick"}},
+        {"B switches A off and on", kB, {{kA, false}, {kA, true}},
+         {"40 tick", "41 tick", "40 off", "40 on"}, {"41 tick", "40 tick"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld world;
+        ASSERT_TRUE(world.ready);
+        CHandle* h = world.Create(GUID_TREE, HANDLE_LIST_TREES, 5, 5);
+        ASSERT_NE(h, nullptr);
+        for (int32_t slot : {kA, kB, kC}) {
+            auto property = std::make_unique<CSwitchingProperty>(h, world.journal);
+            if (slot == c.switcher)
+                property->m_Switches = c.switches;
+            property->m_Enabled = false;
+            h->SetProperty(slot, std::move(property));
+            if (slot != kC)
+                h->RequestPropertyEnable(slot, true);
+        }
+        h->ApplyPropertyRequests();
+        const auto run = [&] {
+            world.journal.clear();
+            h->DoGameTick(100);
+            std::vector<std::string> seen;
+            for (const JournalEntry& e : world.journal)
+                if (e.hid == h->GetHID() && (e.property == kA || e.property == kB || e.property == kC))
+                    seen.push_back(std::to_string(e.property) + " " + e.what);
+            return seen;
+        };
+        EXPECT_EQ(run(), c.first);
+        EXPECT_EQ(run(), c.second);
+    }
+}

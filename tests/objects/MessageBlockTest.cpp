@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(MessageBlock, HoldsExactlyCountPlusTwoWordsAndCopiesNeverAlias)
 {
     const CMessageBlock empty(PMSG_DIE, {});
@@ -33,6 +35,69 @@ TEST(MessageBlock, HoldsExactlyCountPlusTwoWordsAndCopiesNeverAlias)
     EXPECT_EQ(fromRaw, CMessageBlock(PMSG_DIE, {5, 6}));
     const int32_t negative[] = {PMSG_DIE, -4};
     EXPECT_EQ(CMessageBlock::FromWords(negative).Size(), 2u);
+}
+
+// Blocks up to the inline size keep their words inside; longer ones on the heap. Every way of
+// making, copying, moving and assigning gives the same words on both sides of that border.
+TEST(MessageBlock, WordsStayExactAcrossTheInlineBorder)
+{
+    const size_t inlineParams = CMessageBlock::kInlineWords - 2;
+    const size_t counts[] = {0, 1, inlineParams - 1, inlineParams, inlineParams + 1, inlineParams + 9};
+    for (size_t count : counts) {
+        SCOPED_TRACE(count);
+        std::vector<int32_t> raw = {PMSG_ATTACK, static_cast<int32_t>(count)};
+        for (size_t i = 0; i < count; ++i)
+            raw.push_back(static_cast<int32_t>(100 + i));
+        const bool expectInline = count <= inlineParams;
+
+        const CMessageBlock block = CMessageBlock::FromWords(raw.data());
+        ASSERT_EQ(block.Size(), count + 2);
+        EXPECT_EQ(block.IsInline(), expectInline);
+        EXPECT_EQ(std::vector<int32_t>(block.Words(), block.Words() + block.Size()), raw);
+        CMessageBlock zeros = CMessageBlock::WithCount(PMSG_ATTACK, static_cast<int32_t>(count));
+        EXPECT_EQ(zeros.IsInline(), expectInline);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(zeros.Param(static_cast<int32_t>(i)), 0);
+            zeros.SetParam(static_cast<int32_t>(i), raw[i + 2]);
+        }
+        EXPECT_EQ(zeros, block);
+
+        // A copy owns its words.
+        CMessageBlock copy = block;
+        EXPECT_EQ(copy, block);
+        if (count > 0) {
+            copy.SetParam(0, -1);
+            EXPECT_EQ(block.Param(0), 100);
+        }
+        // Moving takes the words; a block whose heap words went is empty.
+        CMessageBlock source = block;
+        const CMessageBlock moved = std::move(source);
+        EXPECT_EQ(moved, block);
+        EXPECT_GE(source.Size(), 2u);
+        EXPECT_EQ(source.Size(), expectInline ? block.Size() : 2u);
+
+        // Assignment both ways across the border, into the same and other sizes.
+        const CMessageBlock small(PMSG_DIE, {1, 2});
+        CMessageBlock big = CMessageBlock::WithCount(PMSG_DIE, static_cast<int32_t>(inlineParams + 3));
+        CMessageBlock a = small;
+        a = block;
+        EXPECT_EQ(a, block);
+        EXPECT_EQ(a.IsInline(), expectInline);
+        CMessageBlock b = big;
+        b = block;
+        EXPECT_EQ(b, block);
+        b = small;
+        EXPECT_EQ(b, small);
+        EXPECT_TRUE(b.IsInline());
+        CMessageBlock c = big;
+        c = CMessageBlock(block);
+        EXPECT_EQ(c, block);
+        CMessageBlock& self = c;
+        c = self;
+        EXPECT_EQ(c, block);
+        // Equal words, not equal storage, make equal blocks.
+        EXPECT_NE(CMessageBlock::WithCount(PMSG_ATTACK, static_cast<int32_t>(count) + 1), block);
+    }
 }
 
 TEST(MessageBlock, IdsAreNumberTimes256PlusProperty)

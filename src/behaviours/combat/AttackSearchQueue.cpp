@@ -14,24 +14,41 @@ int32_t CAttackSearchQueue::ListOf(HID hid)
     return list >= 0 && list < LIST_COUNT ? list : -1;
 }
 
+void CAttackSearchQueue::Count(HID hid, int32_t change)
+{
+    const auto it = m_Queued.try_emplace(hid, 0).first;
+    it->second += change;
+    if (it->second <= 0)
+        m_Queued.erase(it);
+}
+
+void CAttackSearchQueue::RecountAll()
+{
+    m_Queued.clear();
+    for (const CIntList& list : m_Lists)
+        for (int32_t hid : list)
+            Count(hid, 1);
+}
+
 void CAttackSearchQueue::Add(HID hid)
 {
     const int32_t list = ListOf(hid);
-    if (list >= 0)
+    if (list >= 0) {
         m_Lists[static_cast<size_t>(list)].AddTail(hid);
+        Count(hid, 1);
+    }
 }
 
 void CAttackSearchQueue::Remove(HID hid)
 {
     const int32_t list = ListOf(hid);
-    if (list >= 0)
-        m_Lists[static_cast<size_t>(list)].RemoveValue(hid);
+    if (list >= 0 && Contains(hid) && m_Lists[static_cast<size_t>(list)].RemoveValue(hid))
+        Count(hid, -1);
 }
 
 bool CAttackSearchQueue::Contains(HID hid) const
 {
-    const int32_t list = ListOf(hid);
-    return list >= 0 && m_Lists[static_cast<size_t>(list)].Contains(hid);
+    return ListOf(hid) >= 0 && m_Queued.count(hid) > 0;
 }
 
 bool CAttackSearchQueue::TakeTurn(HID hid)
@@ -44,6 +61,7 @@ bool CAttackSearchQueue::TakeTurn(HID hid)
     for (auto it = queue.begin(); it != queue.end() && place < m_Budget; ++it, ++place)
         if (*it == hid) {
             queue.RemoveAt(it);
+            Count(hid, -1);
             --m_Budget;
             return true;
         }
@@ -75,6 +93,7 @@ void CAttackSearchQueue::Clean()
             for (auto place = places.rbegin(); place != places.rend(); ++place)
                 if (**place == stale) {
                     queue.RemoveAt(*place);
+                    Count(stale, -1);
                     Logger().Info("Handle %X wurde nicht aus der AttackingListe gel\xf6scht\n", static_cast<unsigned>(stale));
                 }
         }
@@ -85,6 +104,7 @@ void CAttackSearchQueue::Clear()
 {
     for (CIntList& list : m_Lists)
         list.RemoveAll();
+    m_Queued.clear();
     m_Snapshot = {};
     m_Budget = SEARCHES_PER_TICK;
 }
@@ -107,4 +127,5 @@ void CAttackSearchQueue::Serialize(CTextArchive& archive)
     for (size_t l = 0; l < m_Lists.size(); ++l)
         for (auto it = m_Lists[l].begin(); it != m_Lists[l].end();)
             it = ListOf(*it) == static_cast<int32_t>(l) ? std::next(it) : m_Lists[l].RemoveAt(it);
+    RecountAll();
 }

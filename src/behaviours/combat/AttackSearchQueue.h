@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 class CTextArchive;
 
@@ -41,8 +42,14 @@ public:
 
 private:
     static int32_t ListOf(HID hid);
+    void Count(HID hid, int32_t change);
+    void RecountAll();
 
     std::array<CIntList, LIST_COUNT> m_Lists;
+    // How often each HID stands in the lists: every waiting unit asks each tick whether it
+    // waits, and walking a list of thousands for that cost more than the search it meters.
+    // Only looked up, never walked.
+    std::unordered_map<HID, int32_t> m_Queued;
     std::array<std::array<HID, SEARCHES_PER_TICK>, LIST_COUNT> m_Snapshot{};
     int32_t m_Budget = SEARCHES_PER_TICK;
 };

@@ -103,9 +103,7 @@ bool CPropertyAttack::AnyEnemyAround()
     MatchRule rule;
     rule.m_Mode = MM_HL_ENEMYLIST | MM_CHECKHANDLETYPE;
     rule.m_MatchCode = kSearchHostileAnimalCode;
-    HandlePtrList found;
-    grid->CollectInRect(rect, found, rule, m_Handle->GetHandleList());
-    return !found.empty();
+    return grid->AnyInRect(rect, rule, m_Handle->GetHandleList());
 }
 
 void CPropertyAttack::SearchTurn(int32_t ms)
