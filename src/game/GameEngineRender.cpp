@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/device/RenderDevice.h"
+#include "engine/maths/KeyTrack.h"
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "render/terrain/GameTerrainCatalog.h"
@@ -12,6 +13,7 @@
 #include "render/handles/RenderContext.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
+#include "render/effects/WorldEffects.h"
 #include "render/world/WorldRender.h"
 
 namespace {
@@ -21,6 +23,19 @@ constexpr uint32_t kSkyGuid = 0;
 constexpr int32_t kSimpleTerrainQuality = 2;
 
 }  // namespace
+
+void CGameEngine::MakeWorldRender()
+{
+    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    m_WorldRender->SetGroundMarkerPass([this] { RenderArrow(); });
+    m_GroundLines = m_WorldRender.get();
+}
+
+bool CGameEngine::StartThunderbolt()
+{
+    CWorldEffects* effects = m_WorldRender ? m_WorldRender->GetEffects() : nullptr;
+    return effects && effects->GetScreenFade().Start(GetAnimationTime());
+}
 
 CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
 {
@@ -37,7 +52,7 @@ CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
                 models->CreateShaders();
         }
         m_RenderContext = std::make_unique<CRenderContext>(models, device);
-        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+        MakeWorldRender();
         // Display entries come from the level's project catalogue.
         m_RenderContext->SetEntryLookup([this](int32_t guid, SRenderObjectEntry& out) {
             const ProjectObjectEntry* entry = FindObjectType(GUID(guid));
@@ -73,7 +88,7 @@ void CGameEngine::PrepareWorldDrawing()
         return;
     CRenderDevice* device = m_RenderContext->GetDevice();
     // The terrain may have come with the level after the context was attached.
-    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    MakeWorldRender();
     if (device)
         m_WorldRender->GetSkyBox().Load(m_RenderContext->GetModelManager(), kSkyGuid);
     SWorldLight light;
@@ -99,7 +114,7 @@ void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQualit
     if (m_TerrainCatalog)
         m_Terrain->SetCatalog(m_TerrainCatalog.get());
     if (m_WorldRender)
-        m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+        MakeWorldRender();
 }
 
 namespace {
@@ -124,10 +139,17 @@ void CGameEngine::RenderShadowTexture()
     m_HandleManager->RefreshRenderedHandles();
 }
 
+void CGameEngine::UpdateHandleFrameLists()
+{
+    // The movement view locks the camera: its frame keeps the objects it was locked on.
+    if (!m_IsMovementView && m_HandleManager)
+        m_HandleManager->RefreshRenderLists();
+}
+
 void CGameEngine::RenderSimpleShadows()
 {
     BeginShadowFrame(*m_HandleManager, m_ShadowLight);
-    m_HandleManager->RefreshRenderLists();
+    UpdateHandleFrameLists();
 }
 
 void CGameEngine::Render(CRenderDevice& device)
