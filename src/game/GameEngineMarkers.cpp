@@ -51,7 +51,8 @@ Matrix4 GetArrowWorld(const Vector3& position, float rotation)
     Matrix4 turn, move, world;
     Mat4RotationY(turn, rotation);
     Mat4TranslationVec(move, position);
-    Mat4Multiply(world, turn, move);
+    // Turned first, then moved.
+    Mat4Multiply(world, move, turn);
     return world;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -229,11 +230,20 @@ TEST_F(TextHooks, UpgradeTargetsOfThePlayersNation)
     Player(1).SetNationID(1);
     // Nation 0 keeps 6000 and 1780 (thousands = nation + 1); nation 1 keeps 6200 and 2780;
     // 6210 is no nation type of the block; 1010 is shown as what it upgrades to for the player.
-    const std::u16string farm = u"[CR]" + texts.GetText(int32_t(world.hm().GetUpgradedBuildingGuid(0, 1010)));
-    EXPECT_EQ(world.engine.GetUpgradeText(9100, 0),
-              u"[CR][COLOR FF0000FF]Turns into:[CR]Keep A[CR]Wall A" + farm + u"[DEFAULTCOLOR]");
-    EXPECT_EQ(world.engine.GetUpgradeText(9100, 1),
-              std::u16string(u"[CR][COLOR FF0000FF]Turns into:[CR]Keep B[CR]Wall B[CR]") + texts.GetText(int32_t(world.hm().GetUpgradedBuildingGuid(1, 1010))) + u"[DEFAULTCOLOR]");
+    // The types come in the catalogue's list order.
+    std::vector<GUID> order;
+    ASSERT_TRUE(world.engine.GetProjectCatalog().GetObjectUpgrades(9100, order));
+    auto expected = [&](int32_t player, std::initializer_list<GUID> kept) {
+        std::u16string text = u"[CR][COLOR FF0000FF]Turns into:";
+        for (GUID u : order)
+            if (std::find(kept.begin(), kept.end(), u) != kept.end())
+                text += u"[CR]" + texts.GetText(int32_t(world.hm().GetUpgradedBuildingGuid(player, u)));
+        return text + u"[DEFAULTCOLOR]";
+    };
+    EXPECT_EQ(world.engine.GetUpgradeText(9100, 0), expected(0, {6000, 1780, 1010}));
+    EXPECT_EQ(world.engine.GetUpgradeText(9100, 1), expected(1, {6200, 2780, 1010}));
+    EXPECT_NE(world.engine.GetUpgradeText(9100, 0).find(u"Keep A"), std::u16string::npos);
+    EXPECT_NE(world.engine.GetUpgradeText(9100, 1).find(u"Wall B"), std::u16string::npos);
     EXPECT_EQ(world.engine.GetUpgradeText(9999, 0), u"[CR]") << "an upgrade that affects no type";
 }
 

@@ -93,7 +93,8 @@ TEST_F(WorldMarkers, TheArrowPointsWhereItIsTurnedAndGoesWhenCleared)
     const Case cases[] = {
         {"straight ahead", 0.0f, 1.0f, 0.0f, 128.0f + 64.0f},
         {"twice as long", 0.0f, 2.0f, 0.0f, 256.0f + 64.0f},
-        {"a quarter turn", float(std::numbers::pi / 2), 1.0f, 128.0f + 64.0f, 0.0f},
+        // The engine's rotations turn a positive angle from +z towards -x.
+        {"a quarter turn", float(std::numbers::pi / 2), 1.0f, -(128.0f + 64.0f), 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,20 +46,23 @@ protected:
         m_Device.reset();
         m_Window.Destroy();
     }
-    // The brightest pixel near the screen point of a world point.
-    uint32_t Near(const refpic::Picture& p, const Vector3& world, int channelShift) const
+    // Whether a red pixel (strong red, weak green and blue) lies near the screen point of a
+    // world point.
+    bool RedNear(const refpic::Picture& p, const Vector3& world) const
     {
         Matrix4 identity;
         Mat4Identity(identity);
         const Vector3 at = m_Device->ProjectToScreen(world, identity);
-        uint32_t best = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const int x = int(at.x) + dx, y = int(at.y) + dy;
-                if (x >= 0 && y >= 0 && x < int(p.width) && y < int(p.height))
-                    best = std::max(best, (p.At(x, y) >> channelShift) & 0xFFu);
+                if (x < 0 || y < 0 || x >= int(p.width) || y >= int(p.height))
+                    continue;
+                const uint32_t c = p.At(x, y);
+                if (((c >> 16) & 0xFFu) > 200 && ((c >> 8) & 0xFFu) < 100 && (c & 0xFFu) < 100)
+                    return true;
             }
-        return best;
+        return false;
     }
     // The smallest of the three channels near the point: high only for white.
     uint32_t WhiteNear(const refpic::Picture& p, const Vector3& world) const
@@ -122,8 +125,8 @@ TEST_F(GroundLinesPicture, AnArrowAndAnOutlineLieOnTheGround)
     // The outline's corners and the middle of an edge are red.
     const Vector3 edge = Middle(squareLoop[0], squareLoop[1]);
     for (const Vector3& point : {squareLoop[0], squareLoop[2], edge}) {
-        EXPECT_GT(Near(p, point, 16), 200u) << "outline " << point.x << ", " << point.z;
-        EXPECT_LT(Near(p, point, 8), 120u) << "red, not white";
+        EXPECT_FALSE(RedNear(before, point)) << "ground before the outline";
+        EXPECT_TRUE(RedNear(p, point)) << "outline " << point.x << ", " << point.z;
     }
     // Inside the arrow's shaft the ground shows through: an outline, not a filled shape.
     const Vector3 inside = Middle(arrowLoop[0], arrowLoop[5]);
