@@ -590,6 +590,9 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kSetSyncCount:
         Post({PCMD_SET_SYNC_COUNT, 1, a});
         return "ok";
+    case kStartThunderbolt:
+        game.StartThunderbolt();
+        return "ok";
     default:
         // The display switches, dialogues, portraits, areas and trains these commands reach
         // are not part of this engine yet.

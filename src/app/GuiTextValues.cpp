@@ -1,5 +1,6 @@
 #include "app/GuiTextValues.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -7,6 +8,9 @@
 #include "app/Settings.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "hud/IngameGui.h"
+#include "hud/ToolbarPanel.h"
+#include "hud/WorkerPoolPanel.h"
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
 #include "input/KeyChord.h"
@@ -25,6 +29,9 @@ std::u16string DecimalText(int value)
 constexpr GUID kPechGuid = 914;
 // An elite unit's longer description follows its name at this text-id distance.
 constexpr int kEnhancedTooltipTextOffset = 200000;
+
+// The market tags sell or buy this much.
+constexpr int32_t kTradeQuantity = 100;
 
 std::u16string TextOf(int id)
 {
@@ -134,15 +141,85 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
     case MarkupTag::CURLEVELPLAYERS:
         insert = DecimalText(level.SpielerCount);
         return true;
+    case MarkupTag::UPGRADETARGETS:
+        if (!game)
+            return false;
+        insert = game->GetUpgradeText(GUID(format.m_Guid), int32_t(format.m_Player));
+        return true;
+    case MarkupTag::HEADHUNTERREWARD:
+        if (!game)
+            return false;
+        insert = game->GetHeadHunterCostText(format.m_Guid) + game->GetHeadHunterTargetText(format.m_Guid) +
+                 game->GetHeadHunterOwnerText(format.m_Guid);
+        return true;
+    case MarkupTag::SELLWOOD:
+    case MarkupTag::SELLORE:
+    case MarkupTag::SELLSTONE:
+    case MarkupTag::BUYWOOD:
+    case MarkupTag::BUYORE:
+    case MarkupTag::BUYSTONE:
+        if (!handles)
+            return false;
+        insert = DecimalText(TradeValue(*handles, tag));
+        return true;
+    case MarkupTag::VARIABLE:
+        if (!game)
+            return false;
+        insert = DecimalText(game->GetTriggerVariable(args));
+        return true;
+    case MarkupTag::WOODPERCENTAGE:
+    case MarkupTag::STONEPERCENTAGE:
+    case MarkupTag::OREPERCENTAGE: {
+        int32_t shares[3] = {};
+        if (!WorkerShares(shares))
+            return false;
+        const int index = tag == MarkupTag::WOODPERCENTAGE ? 0 : tag == MarkupTag::STONEPERCENTAGE ? 1 : 2;
+        insert = DecimalText(shares[index]);
+        return true;
+    }
+    case MarkupTag::COUNTDOWN:
+        // A count-down that does not exist (or a missing number) shows 0.
+        if (!game)
+            return false;
+        if (std::sscanf(args.c_str(), "%d", &value) != 1)
+            value = 0;
+        insert = DecimalText(game->GetCountDownTime(value));
+        return true;
     default:
-        // TODO(game): upgrade targets, head-hunter texts, trade values, script variables, count-downs and the worker-pool shares come with
-        // the game engine's text services; TODO(app): CURLEVELINFOS.
+        // TODO(net): CURLEVELINFOS, the chosen level's settings from the network engine's
+        // open-game data.
         return false;
     }
 }
 
-int CGuiTextValues::GetTaskStatus(int)
+int32_t CGuiTextValues::TradeValue(const CHandleManager& handles, MarkupTag tag)
 {
-    // TODO(game): CGameEngine::GetTaskStatus.
-    return 0;
+    switch (tag) {
+    case MarkupTag::SELLWOOD: return handles.GetWoodTradeValue(kTradeQuantity);
+    case MarkupTag::SELLORE: return handles.GetOreTradeValue(kTradeQuantity);
+    case MarkupTag::SELLSTONE: return handles.GetStoneTradeValue(kTradeQuantity);
+    case MarkupTag::BUYWOOD: return handles.GetWoodTradeValue(-kTradeQuantity);
+    case MarkupTag::BUYORE: return handles.GetOreTradeValue(-kTradeQuantity);
+    default: return handles.GetStoneTradeValue(-kTradeQuantity);
+    }
+}
+
+bool CGuiTextValues::WorkerShares(int32_t (&shares)[3]) const
+{
+    CIngameGui* gui = m_Control.GetIngameGui();
+    CToolbarPanel* toolbar = gui ? gui->GetToolbarPanel() : nullptr;
+    if (!toolbar)
+        return false;
+    // The panel answers into parameters 1 to 3, so the question carries four.
+    int32_t block[] = {CWorkerPoolPanel::MSG_GET_SHARES, 4, 0, 0, 0, 0};
+    if (!toolbar->HandleMessage(block))
+        return false;
+    std::copy(block + 3, block + 6, shares);
+    return true;
+}
+
+int CGuiTextValues::GetTaskStatus(int taskId)
+{
+    const CGameEngine* game = m_Control.GetGameEngine();
+    return game ? game->GetQuestTaskMark(taskId) : 0;
 }

@@ -3,6 +3,9 @@
 // main control and its running game.
 #include "gui/TextValueSource.h"
 
+#include <cstdint>
+
+class CHandleManager;
 class CMainControl;
 
 class CGuiTextValues : public CTextValueSource {
@@ -14,5 +17,8 @@ public:
 
 private:
     bool PlayerName(int index, std::u16string& insert) const;
+    static int32_t TradeValue(const CHandleManager& handles, MarkupTag tag);
+    // The worker-pool panel's wood, stone and ore shares; false without a running game's panel.
+    bool WorkerShares(int32_t (&shares)[3]) const;
     const CMainControl& m_Control;
 };

@@ -130,6 +130,8 @@ public:
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
     CGameEngine* GetGameEngine() const override { return m_GameEngine.get(); }
+    // The running game's in-game GUI; null without a game.
+    CIngameGui* GetIngameGui() const { return m_pIngameGui.get(); }
     CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
     CConsole* GetConsole() const { return m_pConsole.get(); }
     CGuiDesktop* GetDesktop() const override { return m_pDesktop.get(); }

@@ -17,6 +17,7 @@
 #include "core/Fixed.h"
 #include "core/OrderedHashMap.h"
 #include "core/Serializable.h"
+#include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "engine/object3d/ModelRef.h"
 #include "game/GameRecords.h"
@@ -356,8 +357,19 @@ public:
     void SetGameEndStatus(int32_t player, int32_t status);
     // Per step, unless paused (the trigger engines of the level script).
     void TickTriggerEngines(int32_t ms);
-    // Per step (the count-downs of the level script).
+    // Per step: every count-down loses the time; those that went below 0 are removed.
     void TickCountDowns(int32_t ms);
+    // ---- count-downs (GameEngineTick.cpp) ----
+    enum : int32_t {
+        COUNTDOWN_CLOCK = 0x1,       // drawn as a clock at its position
+        COUNTDOWN_INFO_FRAME = 0x2,  // shown with an info frame of its text
+    };
+    // Replaces the count-down whose id is the text id, then appends the new one.
+    void AddCountDown(int32_t flags, int32_t timeMs, int32_t id, int32_t textId, IntXY position);
+    void RemoveCountDown(int32_t id);
+    // Whole seconds left of the first count-down with the id; 0 when there is none.
+    int32_t GetCountDownTime(int32_t id) const;
+    const std::list<CountDownEntry>& GetCountDowns() const { return m_CountDownList; }
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
     // The HUD shows them on the feedback service's GUI messages; a script waits for a text by
@@ -421,6 +433,43 @@ public:
     int32_t GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const;
     // The owner's upgrade buttons the player may use now; a negative player is the local one.
     int32_t CountAvailableUpgrades(GUID guid, int32_t player) const;
+    // Head-hunter slot codes 4100..4102 (other codes: empty texts): the hunted player's colour
+    // with the target's name, the hiring player's name, and the price (red while the local
+    // player has too little silver; without a hunter the neutral type's price).
+    std::u16string GetHeadHunterTargetText(int32_t code) const;
+    std::u16string GetHeadHunterOwnerText(int32_t code) const;
+    std::u16string GetHeadHunterCostText(int32_t code) const;
+    // A level script's variable (name lower-cased) from the first engine that has it; 0 when
+    // none has it.
+    int32_t GetTriggerVariable(const std::string& name) const;
+    // The buildings an upgrade type turns the player's buildings into, one per line.
+    std::u16string GetUpgradeText(GUID guid, int32_t player) const;
+    // The quest menu's lines of the main quests shown: {colour, text id, 2, 12} each.
+    void AppendQuestLines(std::vector<int32_t>& lines) const;
+    // 0 no such task, 1 its value is set, 2 it is clear.
+    int32_t GetQuestTaskMark(int32_t taskId) const;
+
+    // ---- world markers (GameEngineMarkers.cpp) ----
+    // The direction arrow at a world position, turned by rotation (radians about the vertical)
+    // and factor x 128 long; not while the first selected object is a siege engine on a wall.
+    void SetArrow(const Vector3& position, float rotation, float factor);
+    void ClearArrow() { m_ShowArrow = false; }
+    bool IsArrowShown() const { return m_ShowArrow; }
+    // The arrow's outline through DrawGroundPolygon, in white, when it is shown.
+    void RenderArrow();
+    // The outline's points, taken through the world matrix and lifted 20 above the ground (or
+    // the water where that lies higher); false without ground or with fewer than two points.
+    bool GetGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world, std::vector<Vector3>& out) const;
+    // Draws the closed outline on the ground through the ground lines of this frame.
+    void DrawGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world, uint32_t colour);
+    // The renderer that draws ground lines; null: nothing is drawn.
+    void SetGroundLines(IGroundLines* lines) { m_GroundLines = lines; }
+    // Whether a map cell lies in one of the level's "noshadow" areas.
+    bool IsInNoShadowArea(int32_t cellX, int32_t cellZ) const;
+    // The white flash of the world's screen fade; false while one runs or nothing is drawn.
+    bool StartThunderbolt();
+    // The handle manager's per-frame object lists, unless the camera is locked.
+    void UpdateHandleFrameLists();
 
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
@@ -724,6 +773,7 @@ private:
     int32_t m_SpeechSoundId = -1;
     int32_t m_TimePerChar = 88;
     std::map<int32_t, InfoFrameDesc> m_InfoFrames;
+    std::list<CountDownEntry> m_CountDownList;
     std::unique_ptr<CTriggerEngine> m_DialogTriggerEngine;
     bool IsButtonLockedFor(int32_t player, GUID guid) const;
     bool m_IsDialogTriggerRunning = false;
@@ -759,6 +809,9 @@ private:
     bool m_HasTerrain = false;
     std::map<std::string, SArea> m_Areas;
     std::vector<SArea> m_NoShadowRects;
+    IGroundLines* m_GroundLines = nullptr;
+    // Makes the world render and hands it the ground markers (GameEngineRender.cpp).
+    void MakeWorldRender();
     std::map<std::string, SCameraRecord> m_Cameras;
     std::map<GUID, int32_t> m_ConfigMap;
     std::vector<HID> m_WallStartLists[2];

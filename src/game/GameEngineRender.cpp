@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/maths/KeyTrack.h"
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
@@ -14,6 +15,7 @@
 #include "render/handles/RenderContext.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
+#include "render/effects/WorldEffects.h"
 #include "render/world/WorldRender.h"
 
 namespace {
@@ -23,6 +25,19 @@ constexpr uint32_t kSkyGuid = 0;
 constexpr int32_t kSimpleTerrainQuality = 2;
 
 }  // namespace
+
+void CGameEngine::MakeWorldRender()
+{
+    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    m_WorldRender->SetGroundMarkerPass([this] { RenderArrow(); });
+    m_GroundLines = m_WorldRender.get();
+}
+
+bool CGameEngine::StartThunderbolt()
+{
+    CWorldEffects* effects = m_WorldRender ? m_WorldRender->GetEffects() : nullptr;
+    return effects && effects->GetScreenFade().Start(GetAnimationTime());
+}
 
 CRenderContext& CGameEngine::AttachRenderContext(CRenderDevice* device)
 {
@@ -121,10 +136,17 @@ void CGameEngine::RenderShadowTexture()
     m_HandleManager->RefreshRenderedHandles();
 }
 
+void CGameEngine::UpdateHandleFrameLists()
+{
+    // The movement view locks the camera: its frame keeps the objects it was locked on.
+    if (!m_IsMovementView && m_HandleManager)
+        m_HandleManager->RefreshRenderLists();
+}
+
 void CGameEngine::RenderSimpleShadows()
 {
     BeginShadowFrame(*m_HandleManager, m_ShadowLight);
-    m_HandleManager->RefreshRenderLists();
+    UpdateHandleFrameLists();
 }
 
 void CGameEngine::Render(CRenderDevice& device)

@@ -187,7 +187,7 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         StoreTerrainLight();
     archive.Member("m_Terrain.Light", m_TerrainLight, kRequired);
     archive.MemberInt("m_CheckEndGameStatusCounter", m_CheckEndGameStatusCounter, kRequired);
-    // TODO: "m_CountDownList" comes with the level script's count-downs.
+    archive.MemberList("m_CountDownList", m_CountDownList, kRequired);
     archive.MemberInt("m_FlagOwner", m_FlagOwner, kRequired);
     // Savegames from before the frames were saved have no such member and load without frames.
     if (loading)

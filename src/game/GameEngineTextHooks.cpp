@@ -8,9 +8,15 @@
 #include "game/Player.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
+#include "objects/Handle.h"
 #include "objects/ToolbarDefs.h"
+#include "script/TriggerEngine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstdio>
 
 namespace {
@@ -66,6 +72,26 @@ uint32_t ButtonKindOf(const ButtonDef& def)
 {
     return def.flags >> 24;
 }
+
+// Head hunters by slot code: code - 4100 is the handle manager's slot.
+constexpr int32_t kFirstHeadHunterCode = 4100;
+constexpr int32_t kHeadHunterSlots = 3;
+constexpr uint32_t kNeutralPriceValue = 12;
+constexpr int32_t kDefaultHeadHunterPrice = 500;
+constexpr int32_t kSilverIcon = 0;
+// The players' colours by colour index; 8 and above grey.
+constexpr uint32_t kHookPlayerColours[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
+                                           0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
+constexpr int32_t kUpgradeTitleText = 299;
+// Nation-bound upgrade targets: the 6000 block names a few types per nation, 200 apart; types
+// ending in 780 or 790 carry nation + 1 in their thousands.
+constexpr GUID kNationBlockFirst = 6000, kNationBlockLast = 6599, kNationBlockStride = 200;
+constexpr GUID kNationBlockTypes[] = {6000, 6070, 6080, 6200, 6270, 6280, 6400, 6470, 6480};
+constexpr GUID kNationThousandsA = 780, kNationThousandsB = 790;
+// Quest menu lines: the colour text of a done quest, of an open one, then colour and line end.
+constexpr int32_t kQuestDoneState = 0x10, kQuestShownState = 0x02;
+constexpr int32_t kQuestDoneColour = 11, kQuestOpenColour = 2, kQuestLineColour = 2, kQuestLineEnd = 12;
+constexpr int32_t kQuestCount = 10;
 
 template <class C> bool KindIn(const C& c, uint32_t v)
 {
@@ -222,4 +248,151 @@ int32_t CGameEngine::CountAvailableUpgrades(GUID guid, int32_t player) const
         if (ButtonKindOf(d) == kUpgradeKind && GetButtonState(guid, d.buttonMsg, player, 0, &d) == BUTTON_STATE_AVAILABLE)
             ++count;
     return count;
+}
+
+namespace {
+
+// The answer of a head hunter to the contract question: price, hunted player, target's text
+// id, hiring player. The players start as none, so a hunter that does not answer names none.
+struct HeadHunterContract {
+    bool asked = false;
+    int32_t price = 0, target = -1, targetText = 0, owner = -1;
+};
+
+HeadHunterContract AskHeadHunter(const CHandleManager* hm, int32_t code)
+{
+    HeadHunterContract c;
+    const int32_t slot = code - kFirstHeadHunterCode;
+    CHandle* hunter = hm && slot >= 0 && slot < kHeadHunterSlots ? hm->GetHeadHunter(slot) : nullptr;
+    if (!hunter)
+        return c;
+    CMessageBlock ask(PMSG_HEADHUNTER_GETCONTRACT, {0, -1, 0, -1});
+    hunter->SendMessage(ask);
+    c.asked = true;
+    c.price = ask.Param(0);
+    c.target = ask.Param(1);
+    c.targetText = ask.Param(2);
+    c.owner = ask.Param(3);
+    return c;
+}
+
+uint32_t HookPlayerColour(const CPlayer& player)
+{
+    const int32_t index = player.GetColor();
+    constexpr int32_t last = int32_t(std::size(kHookPlayerColours)) - 1;
+    return kHookPlayerColours[index >= 0 && index < last ? index : last];
+}
+
+std::u16string ColouredLine(const CPlayer& player, const std::u16string& text)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "[CR;COLOR %X]", unsigned(HookPlayerColour(player)));
+    return WidenHookText(head) + text;
+}
+
+}  // namespace
+
+std::u16string CGameEngine::GetHeadHunterTargetText(int32_t code) const
+{
+    const HeadHunterContract c = AskHeadHunter(m_HandleManager.get(), code);
+    const CPlayer* target = c.asked ? GetPlayer(c.target) : nullptr;
+    if (!target)
+        return std::u16string();
+    return ColouredLine(*target, m_FrontEnd ? m_FrontEnd->GetText(c.targetText) : std::u16string());
+}
+
+std::u16string CGameEngine::GetHeadHunterOwnerText(int32_t code) const
+{
+    const HeadHunterContract c = AskHeadHunter(m_HandleManager.get(), code);
+    const CPlayer* owner = c.asked ? GetPlayer(c.owner) : nullptr;
+    if (!owner)
+        return std::u16string();
+    return ColouredLine(*owner, owner->GetName());
+}
+
+std::u16string CGameEngine::GetHeadHunterCostText(int32_t code) const
+{
+    int32_t price = kDefaultHeadHunterPrice;
+    const int32_t slot = code - kFirstHeadHunterCode;
+    if (slot >= 0 && slot < kHeadHunterSlots && m_HandleManager && m_HandleManager->GetHeadHunter(slot)) {
+        price = AskHeadHunter(m_HandleManager.get(), code).price;
+    } else if (m_HandleManager) {
+        bool present = false;
+        const int32_t value =
+            HookConfigInt(m_HandleManager->GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
+        if (present)
+            price = value;
+    }
+    const CPlayer* local = GetAktPlayer();
+    std::string text;
+    if (local && local->GetResource(RESOURCE_ORE) < price) {
+        AppendHookPiece(text, "[COLOR FFFF0000][ICON INFOICONS %d]", kSilverIcon);
+        AppendHookPiece(text, "%d[DEFAULTCOLOR]", price);
+    } else {
+        AppendHookPiece(text, "[ICON INFOICONS %d]", kSilverIcon);
+        AppendHookPiece(text, "%d", price);
+    }
+    return WidenHookText(text);
+}
+
+int32_t CGameEngine::GetTriggerVariable(const std::string& name) const
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto& [id, engine] : m_TriggerEngineMap) {
+        int32_t value = 0;
+        if (engine && engine->GetVariable(lower, value))
+            return value;
+    }
+    return 0;
+}
+
+std::u16string CGameEngine::GetUpgradeText(GUID guid, int32_t player) const
+{
+    std::u16string text = u"[CR]";
+    std::vector<GUID> types;
+    if (!m_ProjectCatalog.GetObjectUpgrades(guid, types))
+        return text;
+    auto textOf = [this](int32_t id) { return m_FrontEnd ? m_FrontEnd->GetText(id) : std::u16string(); };
+    const CPlayer* owner = GetPlayer(player);
+    const int32_t nation = owner ? owner->GetNationID() : -1;
+    text += u"[COLOR FF0000FF]" + textOf(kUpgradeTitleText);
+    for (GUID u : types) {
+        if (u >= kNationBlockFirst && u <= kNationBlockLast &&
+            (!KindIn(kNationBlockTypes, u) || (u - kNationBlockFirst) / kNationBlockStride != nation))
+            continue;
+        if ((u % 1000 == kNationThousandsA || u % 1000 == kNationThousandsB) && u / 1000 != nation + 1)
+            continue;
+        if (u <= 0)
+            continue;
+        const GUID upgraded = m_HandleManager ? m_HandleManager->GetUpgradedBuildingGuid(player, u) : u;
+        text += u"[CR]" + textOf(int32_t(upgraded));
+    }
+    text += u"[DEFAULTCOLOR]";
+    if (text.size() > kMaxHookText)
+        text.resize(kMaxHookText);
+    return text;
+}
+
+void CGameEngine::AppendQuestLines(std::vector<int32_t>& lines) const
+{
+    for (int32_t i = 0; i < kQuestCount; ++i) {
+        const QuestEntry& quest = m_MainQuest[i];
+        int32_t colour = 0;
+        if (quest.Flag & kQuestDoneState)
+            colour = kQuestDoneColour;
+        else if (quest.Flag & kQuestShownState)
+            colour = kQuestOpenColour;
+        else
+            continue;
+        lines.insert(lines.end(), {colour, quest.TextID, kQuestLineColour, kQuestLineEnd});
+    }
+}
+
+int32_t CGameEngine::GetQuestTaskMark(int32_t taskId) const
+{
+    auto it = m_TaskMap.find(taskId);
+    if (it == m_TaskMap.end())
+        return 0;
+    return it->second ? 1 : 2;
 }

@@ -247,9 +247,44 @@ void CGameEngine::TickTriggerEngines(int32_t ms)
     }
 }
 
-void CGameEngine::TickCountDowns(int32_t)
+void CGameEngine::TickCountDowns(int32_t ms)
 {
-    // TODO: the level script's count-down list is not built yet; nothing counts down.
+    for (CountDownEntry& c : m_CountDownList)
+        c.Timer -= ms;
+    // One at exactly 0 stays until the next step.
+    std::vector<int32_t> ended;
+    for (const CountDownEntry& c : m_CountDownList)
+        if (c.Timer < 0)
+            ended.push_back(c.TimerID);
+    for (int32_t id : ended)
+        RemoveCountDown(id);
+}
+
+void CGameEngine::AddCountDown(int32_t flags, int32_t timeMs, int32_t id, int32_t textId, IntXY position)
+{
+    RemoveCountDown(textId);
+    m_CountDownList.push_back(CountDownEntry{flags, timeMs, id, textId, position});
+    if (flags & COUNTDOWN_INFO_FRAME)
+        AddInfoFrame(position.x, position.y, textId, 1);
+}
+
+void CGameEngine::RemoveCountDown(int32_t id)
+{
+    auto it = std::find_if(m_CountDownList.begin(), m_CountDownList.end(),
+                           [id](const CountDownEntry& c) { return c.TimerID == id; });
+    if (it == m_CountDownList.end())
+        return;
+    if (it->Flags & COUNTDOWN_INFO_FRAME)
+        RemoveInfoFrame(it->TextGuid);
+    m_CountDownList.erase(it);
+}
+
+int32_t CGameEngine::GetCountDownTime(int32_t id) const
+{
+    for (const CountDownEntry& c : m_CountDownList)
+        if (c.TimerID == id)
+            return c.Timer / 1000;
+    return 0;
 }
 
 void CGameEngine::FrameUpdate(int32_t frameMs)

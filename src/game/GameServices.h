@@ -5,6 +5,7 @@
 // benchmarks, the simulation tool) leaves them empty and runs the same: every caller treats a
 // missing service as "nothing to do" and a missing network as a game of one machine.
 #include "core/Serializable.h"
+#include "engine/maths/Vector3.h"
 
 #include <cstdint>
 #include <string>
@@ -119,6 +120,15 @@ public:
     virtual void PostCommand(const std::vector<int32_t>& block) = 0;
     // A network message; to every client when hosting, else to the host.
     virtual void SendToAll(const std::vector<int32_t>& block) = 0;
+};
+
+// Lines on the ground the game asks to have drawn in this frame (the direction arrow, ground
+// outlines): world points already lifted above the ground, joined in order and back to the
+// first. The world's renderer implements it while it draws a frame. Not owned.
+class IGroundLines {
+public:
+    virtual ~IGroundLines() = default;
+    virtual void DrawLineLoop(const Vector3* points, int32_t count, uint32_t colour) = 0;
 };
 
 // Texts of the text table and the state of the key map. Not owned.

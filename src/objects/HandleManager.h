@@ -420,6 +420,11 @@ public:
     void InstallEconomyServices();
     CHandleManagerEconomy& GetEconomy();
     const CHandleManagerEconomy& GetEconomy() const;
+    // What a quantity of the good fetches at the market (positive: sold for gold) or costs
+    // (negative: bought), in whole units.
+    int32_t GetWoodTradeValue(int32_t quantity) const;
+    int32_t GetOreTradeValue(int32_t quantity) const;
+    int32_t GetStoneTradeValue(int32_t quantity) const;
     CCommandSettings& GetCommandSettings();
     // The presentation services; without one nothing is shown or played.
     void SetGameFeedback(IGameFeedback* feedback);

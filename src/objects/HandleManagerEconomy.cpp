@@ -235,3 +235,27 @@ void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
     }
     Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
 }
+
+int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity) const
+{
+    constexpr Fixed kMarketMarkup = 5120; // 1.25
+    const Fixed price = GetMarketPrice(good);
+    const Fixed amount = IntToFixed(quantity < 0 ? -quantity : quantity);
+    const Fixed value = quantity >= 0 ? FixedMul(amount, price) : FixedDiv(amount, price);
+    return FixedToInt(FixedMul(value, kMarketMarkup));
+}
+
+int32_t CHandleManager::GetWoodTradeValue(int32_t quantity) const
+{
+    return GetEconomy().GetTradeValue(MARKET_WOOD, quantity);
+}
+
+int32_t CHandleManager::GetOreTradeValue(int32_t quantity) const
+{
+    return GetEconomy().GetTradeValue(MARKET_ORE, quantity);
+}
+
+int32_t CHandleManager::GetStoneTradeValue(int32_t quantity) const
+{
+    return GetEconomy().GetTradeValue(MARKET_STONE, quantity);
+}

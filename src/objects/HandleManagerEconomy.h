@@ -61,6 +61,8 @@ public:
 
     Fixed GetMarketPrice(EMarketGood good) const;
     void SetMarketPrice(EMarketGood good, Fixed price);
+    // Sold (quantity >= 0): quantity x price x 1.25; bought: |quantity| / price x 1.25.
+    int32_t GetTradeValue(EMarketGood good, int32_t quantity) const;
     // "m_WoodCost", "m_OreCost", "m_StoneCost".
     void SerializeMarketPrices(CTextArchive& archive);
 

@@ -16,3 +16,12 @@ int32_t CTriggerEngine::Tick(int32_t ms)
         m_CountDownTime = m_CountDownTime > ms ? m_CountDownTime - ms : 0;
     return 1;
 }
+
+bool CTriggerEngine::GetVariable(const std::string& name, int32_t& value) const
+{
+    auto it = m_Variables.find(name);
+    if (it == m_Variables.end())
+        return false;
+    value = it->second;
+    return true;
+}

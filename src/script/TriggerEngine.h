@@ -9,6 +9,7 @@
 #include "core/Serializable.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     int32_t GetCountDownTime() const { return m_CountDownTime; }
     void SetCountDownTime(int32_t ms) { m_CountDownTime = ms < 0 ? 0 : ms; }
     int32_t GetTickCount() const { return m_TickCount; }
+    // The script's variables by lower-case name; false when it has none of that name.
+    // TODO: the trigger file declares them and its actions set them (with their saved member);
+    // until then only SetVariable fills them.
+    bool GetVariable(const std::string& name, int32_t& value) const;
+    void SetVariable(const std::string& name, int32_t value) { m_Variables[name] = value; }
 
     // ==== level start: the trigger file (TriggerEngineFile.cpp) ====
     // TODO: least form until the trigger files are read: the file must be there, and its name is
@@ -45,6 +51,7 @@ private:
     int32_t m_EngineID;
     int32_t m_CountDownTime = 0;
     int32_t m_TickCount = 0;
+    std::map<std::string, int32_t> m_Variables;
 
     // ---- level start ----
     std::string m_FileName;

@@ -4,6 +4,7 @@
 // root's writelog) holds the answers the console showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -171,4 +172,56 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
             played = true;
     }
     EXPECT_TRUE(played) << "the rain was never heard (" << frames << ")";
+}
+
+// The thunderbolt flashes the world white for a few seconds: the console's command starts it
+// in the running game, and frames taken while it runs are brighter below the console than the
+// frame before it.
+TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
+{
+    int pass = kGameSettled;
+    std::string script = std::to_string(pass) + " screenshot before.bmp\n";
+    pass += 2;
+    script += std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += TypedLine("game/startthunderbolt", pass);
+    script += TypedLine("writelog(\"answers.txt\")", pass);
+    constexpr int kShots = 30;
+    for (int i = 0; i < kShots; ++i)
+        script += std::to_string(pass + i) + " screenshot flash" + std::to_string(i) + ".bmp\n";
+    script += std::to_string(pass + kShots + 5) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("/>game/startthunderbolt\nok\n"), std::string::npos) << text.str();
+
+    // The lower half of the window, below the console: its darkest channel on average.
+    auto whiteness = [](const Picture& p) {
+        uint64_t sum = 0, count = 0;
+        for (int y = p.height / 2; y < p.height; y += 4)
+            for (int x = 0; x < p.width; x += 4) {
+                const uint8_t* c = p.At(x, y);
+                sum += std::min({c[0], c[1], c[2]});
+                ++count;
+            }
+        return count ? int(sum / count) : 0;
+    };
+    const Picture before = ReadBmp(m_Folder.Absolute() / "before.bmp");
+    ASSERT_TRUE(before.Ok());
+    int brightest = 0;
+    for (int i = 0; i < kShots; ++i) {
+        const fs::path shot = m_Folder.Absolute() / ("flash" + std::to_string(i) + ".bmp");
+        const Picture flash = ReadBmp(shot);
+        if (flash.Ok() && whiteness(flash) > brightest) {
+            brightest = whiteness(flash);
+            // Kept beside the tests for a look.
+            fs::copy_file(shot, fs::path(KORVANTH_BINARY_DIR) / "thunderbolt_flash.bmp", fs::copy_options::overwrite_existing);
+        }
+    }
+    // The frames catch the white overlay at some opacity of its fades, never the same one.
+    EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
 }

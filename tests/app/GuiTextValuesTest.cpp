@@ -7,6 +7,10 @@
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
 #include "gui/TextValueSource.h"
+#include "hud/IngameGui.h"
+#include "hud/ToolbarPanel.h"
+#include "objects/HandleManagerEconomy.h"
+#include "script/TriggerEngine.h"
 #include "input/KeyChord.h"
 #include "objects/HandleManager.h"
 #include "support/GameFolder.h"
@@ -105,6 +109,77 @@ TEST_F(GuiTextValues, CountersAndKeyNamesOfTheRunningGame)
         shown += piece->m_Text;
     TextManager().ClearLayout(&layout);
     EXPECT_EQ(shown, u"(Strg A)");
+}
+
+TEST_F(GuiTextValues, MarketWorkerSharesScriptValuesAndTasksOfTheRunningGame)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Control = std::make_unique<CMainControl>();
+    m_Control->Init(nullptr);
+    // Before a game the game's tags insert nothing.
+    std::u16string out;
+    EXPECT_FALSE(Expand(MarkupTag::SELLWOOD, "", out));
+    EXPECT_FALSE(Expand(MarkupTag::WOODPERCENTAGE, "", out));
+    EXPECT_EQ(Values().GetTaskStatus(5), 0);
+
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName("multiplayer/riverford"), GAMETYPE_SINGLE_LEVEL, true));
+    CGameEngine& game = *m_Control->GetGameEngine();
+    // Wood at two gold, ore at a half, stone at its start price of one.
+    CHandleManagerEconomy& economy = game.GetHandleManager()->GetEconomy();
+    economy.SetMarketPrice(MARKET_WOOD, 2 * 4096);
+    economy.SetMarketPrice(MARKET_ORE, 2048);
+    // The shares the worker-pool panel shows.
+    ASSERT_NE(m_Control->GetIngameGui(), nullptr);
+    CToolbarPanel* toolbar = m_Control->GetIngameGui()->GetToolbarPanel();
+    ASSERT_NE(toolbar, nullptr);
+    int32_t shares[] = {270, 3, 50, 30, 20};
+    ASSERT_TRUE(toolbar->HandleMessage(shares)) << "the start view shows the worker-pool panel";
+    auto& engines = game.GetTriggerEngineMap();
+    engines[1] = std::make_unique<CTriggerEngine>(&game, 1);
+    engines[1]->SetVariable("wolves", 12);
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 61999, 3, 0, IntXY{0, 40});
+    game.m_TaskMap[5] = true;
+    game.m_TaskMap[6] = false;
+
+    struct Case {
+        MarkupTag tag;
+        const char* args;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {MarkupTag::SELLWOOD, "", u"250"},  // 100 x 2 x 1.25
+        {MarkupTag::BUYWOOD, "", u"62"},    // 100 / 2 x 1.25
+        {MarkupTag::SELLORE, "", u"62"},
+        {MarkupTag::BUYORE, "", u"250"},
+        {MarkupTag::SELLSTONE, "", u"125"},
+        {MarkupTag::BUYSTONE, "", u"125"},
+        {MarkupTag::WOODPERCENTAGE, "", u"50"},
+        {MarkupTag::STONEPERCENTAGE, "", u"30"},
+        {MarkupTag::OREPERCENTAGE, "", u"20"},
+        {MarkupTag::VARIABLE, "Wolves", u"12"},
+        {MarkupTag::VARIABLE, "sheep", u"0"},
+        {MarkupTag::UPGRADETARGETS, "", u"[CR]"},  // type 0 upgrades nothing
+        {MarkupTag::COUNTDOWN, "3", u"61"},
+        {MarkupTag::COUNTDOWN, "4", u"0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.tag));
+        EXPECT_TRUE(Expand(c.tag, c.args, out));
+        EXPECT_EQ(out, c.text);
+    }
+    EXPECT_EQ(Values().GetTaskStatus(5), 1);
+    EXPECT_EQ(Values().GetTaskStatus(6), 2);
+    EXPECT_EQ(Values().GetTaskStatus(7), 0);
+
+    // The head-hunter reward of a slot without a hunter: the price alone, here beyond the
+    // player's silver or not.
+    CTextFormat hunter;
+    hunter.m_Guid = 4100;
+    out.clear();
+    ASSERT_TRUE(Values().ExpandTag(MarkupTag::HEADHUNTERREWARD, "", hunter, out));
+    EXPECT_EQ(out, game.GetHeadHunterCostText(4100));
+    EXPECT_NE(out.find(u"[ICON INFOICONS 0]"), std::u16string::npos);
 }
 
 TEST_F(GuiTextValues, TheEditFieldsKeyNamesFollowTheTextTable)

@@ -8,9 +8,11 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ToolbarDefs.h"
+#include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +28,10 @@ public:
     }
     bool IsKeyHeld(const char*) const override { return false; }
     std::map<int32_t, std::u16string> texts{{300, u"R:"}, {3, u"+"}, {1, u"-"}, {7, u" "}, {2, u"."},
-                                            {5102, u"Worker"}, {5201, u"Dwelling"}, {513, u"Wedge"}};
+                                            {5102, u"Worker"}, {5201, u"Dwelling"}, {513, u"Wedge"},
+                                            {299, u"Turns into:"}, {6200, u"Keep B"}, {6270, u"Tower B"},
+                                            {6000, u"Keep A"}, {2780, u"Wall B"}, {1780, u"Wall A"},
+                                            {1020, u"Big farm"}, {1010, u"Farm"}, {77, u"the baron"}};
 };
 
 // Button 901 builds a dwelling once a worker is there; 902 is an upgrade that needs a dwelling;
@@ -162,6 +167,101 @@ TEST_F(TextHooks, OpenUpgradesAreThoseOfStateOne)
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_WORKER, -1), 2);
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_WORKER, 1), 1);
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_TREE, 0), 0);
+}
+
+TEST_F(TextHooks, HeadHunterPricesNamesAndTargets)
+{
+    world.engine.SetAktPlayer(0);
+    // Without a hunter in the slot the neutral type's price counts, 500 when it has none.
+    world.SetDefaults(4101, {{12, 300}});
+    Player(0).SetResource(RESOURCE_ORE, 400);
+    struct Case {
+        const char* name;
+        int32_t code;
+        std::u16string cost;
+    };
+    const Case cases[] = {
+        {"affordable neutral price", 4101, u"[ICON INFOICONS 0]300"},
+        {"default price beyond the silver", 4100, u"[COLOR FFFF0000][ICON INFOICONS 0]500[DEFAULTCOLOR]"},
+        {"a code of no slot", 4200, u"[COLOR FFFF0000][ICON INFOICONS 0]500[DEFAULTCOLOR]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(world.engine.GetHeadHunterCostText(c.code), c.cost);
+        EXPECT_EQ(world.engine.GetHeadHunterTargetText(c.code), u"");
+        EXPECT_EQ(world.engine.GetHeadHunterOwnerText(c.code), u"");
+    }
+    // A hunter that answers no contract names nobody and asks nothing.
+    CHandle* hunter = world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL);
+    ASSERT_NE(hunter, nullptr);
+    world.hm().SetHeadHunter(1, hunter);
+    EXPECT_EQ(world.engine.GetHeadHunterCostText(4101), u"[ICON INFOICONS 0]0");
+    EXPECT_EQ(world.engine.GetHeadHunterTargetText(4101), u"");
+    EXPECT_EQ(world.engine.GetHeadHunterOwnerText(4101), u"");
+}
+
+TEST_F(TextHooks, ScriptVariablesComeFromTheFirstEngineThatHasThem)
+{
+    auto& engines = world.engine.GetTriggerEngineMap();
+    engines[1] = std::make_unique<CTriggerEngine>(&world.engine, 1);
+    engines[2] = std::make_unique<CTriggerEngine>(&world.engine, 2);
+    engines[2]->SetVariable("wolves", 7);
+    engines[1]->SetVariable("gold", 3);
+    EXPECT_EQ(world.engine.GetTriggerVariable("wolves"), 7);
+    EXPECT_EQ(world.engine.GetTriggerVariable("WOLVES"), 7) << "names are looked up in lower case";
+    EXPECT_EQ(world.engine.GetTriggerVariable("gold"), 3);
+    EXPECT_EQ(world.engine.GetTriggerVariable("sheep"), 0);
+    // Both have it now: the first engine in the map's order answers.
+    engines[1]->SetVariable("wolves", 9);
+    const int32_t first = engines.begin()->first;
+    EXPECT_EQ(world.engine.GetTriggerVariable("wolves"), first == 1 ? 9 : 7);
+}
+
+TEST_F(TextHooks, UpgradeTargetsOfThePlayersNation)
+{
+    world.engine.GetProjectCatalog().LoadText(
+        "OBJ_NAME \"a\"\nOBJ_GUID 6000\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n"
+        "OBJ_NAME \"b\"\nOBJ_GUID 6200\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n"
+        "OBJ_NAME \"c\"\nOBJ_GUID 6210\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n"
+        "OBJ_NAME \"d\"\nOBJ_GUID 2780\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n"
+        "OBJ_NAME \"e\"\nOBJ_GUID 1780\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n"
+        "OBJ_NAME \"f\"\nOBJ_GUID 1010\nOBJ_UPGRADES\n{\nUPG_GUID 9100\n}\n");
+    Player(0).SetNationID(0);
+    Player(1).SetNationID(1);
+    // Nation 0 keeps 6000 and 1780 (thousands = nation + 1); nation 1 keeps 6200 and 2780;
+    // 6210 is no nation type of the block; 1010 is shown as what it upgrades to for the player.
+    // The types come in the catalogue's list order.
+    std::vector<GUID> order;
+    ASSERT_TRUE(world.engine.GetProjectCatalog().GetObjectUpgrades(9100, order));
+    auto expected = [&](int32_t player, std::initializer_list<GUID> kept) {
+        std::u16string text = u"[CR][COLOR FF0000FF]Turns into:";
+        for (GUID u : order)
+            if (std::find(kept.begin(), kept.end(), u) != kept.end())
+                text += u"[CR]" + texts.GetText(int32_t(world.hm().GetUpgradedBuildingGuid(player, u)));
+        return text + u"[DEFAULTCOLOR]";
+    };
+    EXPECT_EQ(world.engine.GetUpgradeText(9100, 0), expected(0, {6000, 1780, 1010}));
+    EXPECT_EQ(world.engine.GetUpgradeText(9100, 1), expected(1, {6200, 2780, 1010}));
+    EXPECT_NE(world.engine.GetUpgradeText(9100, 0).find(u"Keep A"), std::u16string::npos);
+    EXPECT_NE(world.engine.GetUpgradeText(9100, 1).find(u"Wall B"), std::u16string::npos);
+    EXPECT_EQ(world.engine.GetUpgradeText(9999, 0), u"[CR]") << "an upgrade that affects no type";
+}
+
+TEST_F(TextHooks, QuestLinesAndTaskMarks)
+{
+    world.engine.m_MainQuest[0] = {0x03, 8001};  // open
+    world.engine.m_MainQuest[2] = {0x13, 8003};  // done
+    world.engine.m_MainQuest[4] = {0x01, 8005};  // not shown
+    world.engine.m_MainQuest[9] = {0x02, 8010};
+    std::vector<int32_t> lines{42};
+    world.engine.AppendQuestLines(lines);
+    EXPECT_EQ(lines, (std::vector<int32_t>{42, 2, 8001, 2, 12, 11, 8003, 2, 12, 2, 8010, 2, 12}));
+
+    world.engine.m_TaskMap[5] = true;
+    world.engine.m_TaskMap[6] = false;
+    EXPECT_EQ(world.engine.GetQuestTaskMark(5), 1);
+    EXPECT_EQ(world.engine.GetQuestTaskMark(6), 2);
+    EXPECT_EQ(world.engine.GetQuestTaskMark(7), 0);
 }
 
 }  // namespace game_text_hooks_test

@@ -60,6 +60,8 @@ void CScreenFade::Render(CRenderDevice& device, uint32_t now)
         d->SetTexture(0, nullptr);
     const float w = float(device.GetWidth()), h = float(device.GetHeight());
     const uint32_t c = GetColour();
-    const ScreenVertex v[4] = {{0, 0, 0, 0, c, 0, 0, 0}, {w, 0, 0, 0, c, 0, 1, 0}, {0, h, 0, 0, c, 0, 0, 1}, {w, h, 0, 0, c, 0, 1, 1}};
+    // Pre-transformed corners need a reciprocal w of 1: with 0 the quad lies at infinity and
+    // nothing of the flash is seen.
+    const ScreenVertex v[4] = {{0, 0, 0, 1, c, 0, 0, 0}, {w, 0, 0, 1, c, 0, 1, 0}, {0, h, 0, 1, c, 0, 0, 1}, {w, h, 0, 1, c, 0, 1, 1}};
     device.DrawScreenTriangleStrip(v, 4);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/DataLines.h"
 #include "core/EngineFile.h"
@@ -125,6 +126,11 @@ void CWorldRender::Render(CRenderDevice& device)
             m_pTerrain->RenderTiles(device);
         }
         m_pTerrain->RenderBorder(device);
+    }
+    if (m_GroundMarkerPass) {
+        m_FrameDevice = &device;
+        m_GroundMarkerPass();
+        m_FrameDevice = nullptr;
     }
     // Effects step on the animation clock, which stands while the game is paused.
     const uint32_t now = GetAnimationTime();
@@ -279,4 +285,26 @@ bool CWorldRender::SetLight(const std::string& name)
     if (m_pContext && m_pContext->GetDevice())
         ApplyLight(*m_pContext->GetDevice());
     return true;
+}
+
+void CWorldRender::DrawLineLoop(const Vector3* points, int32_t count, uint32_t colour)
+{
+    if (!m_FrameDevice || !points || count < 2 || count > 0x7FFF)
+        return;
+    std::vector<ColouredVertex> vertices;
+    std::vector<uint16_t> indices;
+    vertices.reserve(size_t(count));
+    indices.reserve(size_t(count) * 2);
+    for (int32_t i = 0; i < count; ++i) {
+        vertices.push_back(ColouredVertex{points[i].x, points[i].y, points[i].z, colour, 0, 0.0f, 0.0f});
+        indices.push_back(uint16_t(i));
+        indices.push_back(uint16_t((i + 1) % count));
+    }
+    Matrix4 identity;
+    Mat4Identity(identity);
+    m_FrameDevice->SetWorldTransform(identity);
+    m_FrameDevice->ApplyStateBlock("alpharect1");
+    if (IGfxDevice* gfx = m_FrameDevice->GetD3DDevice())
+        gfx->SetTexture(0, nullptr);
+    m_FrameDevice->DrawIndexedLineList(vertices.data(), uint32_t(vertices.size()), indices.data(), uint32_t(indices.size()));
 }

@@ -18,6 +18,7 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "game/GameServices.h"
 #include "render/handles/SkyBox.h"
 
 class CGameTerrainFog;
@@ -45,7 +46,7 @@ struct SWorldLight {
     int32_t m_Intensity = 100;
 };
 
-class CWorldRender {
+class CWorldRender : public IGroundLines {
 public:
     CWorldRender(CTerrain* terrain, CHandleManager* handles, CRenderContext* context);
     ~CWorldRender();
@@ -72,6 +73,12 @@ public:
     const SWorldLight& GetLight() const { return m_Light; }
     void SetObjectLight(const SWorldLight& light) { m_Light = light; }
 
+    // Called after the ground is drawn, before the objects: the game's ground markers.
+    void SetGroundMarkerPass(std::function<void()> pass) { m_GroundMarkerPass = std::move(pass); }
+    // A closed line loop of world points in the pass "alpharect1", untextured; only while a
+    // frame is drawn.
+    void DrawLineLoop(const Vector3* points, int32_t count, uint32_t colour) override;
+
     CSkyBox& GetSkyBox() { return m_SkyBox; }
     // Effects, footprints, fires and the screen fade of this world; null without a context.
     CWorldEffects* GetEffects() const { return m_Effects.get(); }
@@ -91,6 +98,8 @@ private:
     void RenderWorldParticles(CRenderDevice& device);
 
     CTerrain* m_pTerrain;
+    CRenderDevice* m_FrameDevice = nullptr;
+    std::function<void()> m_GroundMarkerPass;
     CHandleManager* m_pHandles;
     CRenderContext* m_pContext;
     CSkyBox m_SkyBox;
