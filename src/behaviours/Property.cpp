@@ -6,6 +6,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
 
 #include <cstdarg>
@@ -75,6 +76,15 @@ void CProperty::DoGameTick(int32_t ms) { ProcessEvents(ms); }
 void CProperty::DoFrameTick(int32_t) {}
 bool CProperty::SerializeChecksumMembers(CTextArchive&) { return true; }
 bool CProperty::SerializeMembers(CTextArchive&) { return true; }
+
+bool CProperty::CheckLoaded(const CHandleManager& manager) const
+{
+    // A reply goes to any object (-1: the owner itself), gone since too.
+    const HID own = m_Handle ? m_Handle->GetHID() : HID_NONE;
+    const bool success = CheckLoadedHID(manager, own, "m_SuccessMsgTargetHID", m_SuccessMsgTargetHID, SavedKind::Any);
+    const bool fault = CheckLoadedHID(manager, own, "m_FaultMsgTargetHID", m_FaultMsgTargetHID, SavedKind::Any);
+    return success && fault;
+}
 
 bool CProperty::InitFromValues(const CValueArray* values)
 {

@@ -17,6 +17,7 @@
 
 class CGameEngine;
 class CHandle;
+class CHandleManager;
 class COrder;
 class CValueArray;
 
@@ -51,6 +52,10 @@ public:
     virtual void DoFrameTick(int32_t ms);
     virtual bool SerializeChecksumMembers(CTextArchive& archive);
     virtual bool SerializeMembers(CTextArchive& archive);
+    // After a load, once every object is back: the HIDs the behaviour carries name objects of
+    // the kinds its fields expect (the base: its replies' targets). False with a log line per
+    // fault; a derived check calls the base.
+    virtual bool CheckLoaded(const CHandleManager& manager) const;
 
     // ---- for derived classes ----
     void LogDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -20,6 +20,8 @@
 #include "path/GroupManager.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
+#include "world/CastleLots.h"
+#include "world/LoadedPatternHids.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
 
@@ -176,9 +178,18 @@ bool CHandleManager::Serialize(CTextArchive& a)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
     m_Upgrades->SerializeCounterUpgrades(a);
     SerializeButtonsAndSelection(a);
+    // The watched areas' rules check the HIDs they name against the level's lists.
+    CHandleManager* const previousManager = a.GetContext<CHandleManager>();
+    a.SetContext(this);
     if (m_SectorGrid)
         a.MemberObject("m_LocationGrid", *m_SectorGrid, 0);
+    a.SetContext(previousManager);
+    // The patterns' HIDs are checked once the objects are back.
+    LoadedPatternHids patternHids;
+    LoadedPatternHids* const previousHids = a.GetContext<LoadedPatternHids>();
+    a.SetContext(&patternHids);
     SerializeLineTool(a, false);
+    a.SetContext(previousHids);
     // The production queue's members stand in the manager's own element.
     GetEconomy().ProductionQueue().Serialize(a);
     // Only the fire guard's efficiency; the other fire values come from the fire settings.
@@ -213,10 +224,17 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     if (loading && !CheckLoadedReferences(*this))
         a.SetLoadFailed();
+    if (loading && !CheckLoadedPatterns(*this, patternHids))
+        a.SetLoadFailed();
     if (loading) {
         DropStrayManagerEntries(*this, m_HIDTriggerFlags, m_HeadHunters);
         m_Banners->DropStrayLoadedBanners();
         m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
+        // Walls and buildings a player marked for pulling down.
+        for (std::vector<HID>& planned : m_CastleLots->m_PlannedRemoveList)
+            std::erase_if(planned, [this](HID hid) {
+                return !CheckLoadedHID(*this, HID_NONE, "m_PlannedRemoveList", hid, SavedKind::OnMap);
+            });
     }
     // The watched areas take back their lists in the order the objects entered them.
     if (loading && m_SectorGrid) {
@@ -232,6 +250,8 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
     m_SearchNewTargetQueue->Serialize(a);
+    if (loading)
+        m_SearchNewTargetQueue->DropStrayLoadedEntries(*this);
     SerializeSlotGenerations(a);
     // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
     // slots are refilled.

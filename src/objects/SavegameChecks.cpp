@@ -1,12 +1,13 @@
 #include "objects/SavegameChecks.h"
 
-#include "behaviours/locomotion/PropPtToPtWalking.h"
+#include "behaviours/Property.h"
 #include "core/Logger.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
 #include "objects/PropertyIds.h"
 #include "path/CollisionPairs.h"
+#include "world/LoadedPatternHids.h"
 
 #include <cmath>
 #include <utility>
@@ -60,6 +61,31 @@ bool IsPossibleHID(const CHandleManager& manager, HID hid)
 {
     const int32_t list = HIDList(hid);
     return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.GetMaxHandleCount(list);
+}
+
+bool CheckLoadedHID(const CHandleManager& manager, HID owner, const char* field, HID named, SavedKind kind)
+{
+    if (IsNoHID(named))
+        return true;
+    bool fits = IsPossibleHID(manager, named);
+    if (const CHandle* object = fits ? manager.GetHandle(named, false) : nullptr) {
+        switch (kind) {
+        case SavedKind::Any:
+            break;
+        case SavedKind::OnMap:
+            fits = object->GetHandleList() <= HANDLE_LIST_NEUTRAL;
+            break;
+        case SavedKind::Walker:
+            fits = object->HasProperty(PROPERTY_WALKING, true);
+            break;
+        case SavedKind::Building:
+            fits = object->HasProperty(PROPERTY_BUILDING, true);
+            break;
+        }
+    }
+    if (!fits)
+        RefuseReference(owner, field, named);
+    return fits;
 }
 
 void DropStrayManagerEntries(const CHandleManager& manager, std::map<HID, uint32_t>& triggerFlags, HID (&headHunters)[3])
@@ -168,8 +194,10 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                     RefuseReference(hid, field, named);
                     ok = false;
                 }
-            if (const auto* walker = dynamic_cast<const CPropPtToPtWalking*>(object->GetProperty(PROPERTY_WALKING)))
-                ok = walker->CheckLoaded(manager) && ok;
+            // Every behaviour checks what it names, its replies' targets too.
+            for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
+                if (const CProperty* behaviour = object->GetProperty(id))
+                    ok = behaviour->CheckLoaded(manager) && ok;
         }
         for (HID hid : manager.GetTempRunningHandles(list))
             if (!manager.GetHandle(hid, false) || HIDList(hid) != list) {
@@ -192,6 +220,14 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                              static_cast<unsigned>(hid), list);
             ok = false;
         }
+    return ok;
+}
+
+bool CheckLoadedPatterns(const CHandleManager& manager, const LoadedPatternHids& loaded)
+{
+    bool ok = true;
+    for (const auto& [field, hid] : loaded.hids)
+        ok = CheckLoadedHID(manager, HID_NONE, field, hid, SavedKind::OnMap) && ok;
     return ok;
 }
 

@@ -3,7 +3,9 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "objects/ManagerRecords.h"
+#include "objects/SavegameChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +110,12 @@ bool CArea::Serialize(CTextArchive& archive)
         archive.Member(name, m_Chain[static_cast<size_t>(i)], 0);
     }
     LinkChain();
+    // The questioner is any object, gone since too: only a HID no object of the level can carry
+    // is damage.
+    if (const CHandleManager* manager = archive.IsLoading() ? archive.GetContext<CHandleManager>() : nullptr)
+        for (const MatchRule& rule : m_Chain)
+            if (!CheckLoadedHID(*manager, HID_NONE, "m_Areas.QuestionerHID", rule.m_QuestionerHID, SavedKind::Any))
+                archive.SetLoadFailed();
     std::vector<int32_t> hids;
     if (!archive.IsLoading())
         for (const CHandle* h : m_Handles)

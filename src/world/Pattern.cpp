@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "world/LoadedPatternHids.h"
 #include "world/PatternEngine.h"
 
 #include <cstdio>
@@ -81,6 +82,9 @@ bool SerializeRecord(CTextArchive& a, std::unique_ptr<CPattern>& pattern, int fl
     a.MemberVector3("m_Pos", p.m_Pos, flags);
     a.MemberInt("m_GUID", p.m_GUID, flags);
     a.MemberInt("m_HID", p.m_HID, flags);
+    if (loading)
+        if (LoadedPatternHids* loaded = a.GetContext<LoadedPatternHids>())
+            loaded->hids.emplace_back("m_AllPatterns.m_HID", p.m_HID);
     a.MemberInt("m_Nation", p.m_Nation, flags);
     a.MemberInt("m_TID", p.m_TID, flags);
     a.MemberInt("m_nTower", p.m_nTower, flags);

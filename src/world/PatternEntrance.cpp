@@ -1,6 +1,7 @@
 #include "world/PatternEntrance.h"
 
 #include "core/TextArchive.h"
+#include "world/LoadedPatternHids.h"
 
 bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CPatternEntrance>& tower, int flags)
 {
@@ -21,5 +22,10 @@ bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CPatternEntrance>& t
     archive.MemberInt("m_EntranceIndex", tower->m_EntranceIndex, flags);
     archive.MemberInt("m_GUID", tower->m_GUID, flags);
     archive.MemberInt("m_HID", tower->m_HID, flags);
+    if (archive.IsLoading())
+        if (LoadedPatternHids* loaded = archive.GetContext<LoadedPatternHids>()) {
+            loaded->hids.emplace_back("m_AllTowers.m_HID", tower->m_HID);
+            loaded->hids.emplace_back("m_AllTowers.m_EntranceHID", tower->m_EntranceHID);
+        }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -563,8 +564,15 @@ bool CSectorGrid::SerializeAreas(CTextArchive& archive)
 
 void CSectorGrid::BindLoadedAreas(CHandleManager& manager)
 {
+    // An area lets its objects go as they are removed: a saved one that is not there is damage,
+    // dropped.
     for (auto& [key, area] : m_Areas)
-        area->BindLoadedHandles([&manager](uint32_t hid) { return manager.GetHandle(static_cast<HID>(hid), false); });
+        area->BindLoadedHandles([&manager](uint32_t hid) {
+            CHandle* object = manager.GetHandle(static_cast<HID>(hid), false);
+            if (!object)
+                RefuseReference(HID_NONE, "m_Areas.m_Handles", static_cast<HID>(hid));
+            return object;
+        });
 }
 
 // ---- lists ----

@@ -1,6 +1,8 @@
 // The handle manager's savegame: every object back in its slot under its HID, the manager's
 // lists and counters, the game-tick lists in their order, and what a damaged file does.
 #include "ObjectTestWorld.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "behaviours/combat/AttackSearchQueue.h"
 #include "objects/Banners.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/FogState.h"
@@ -9,8 +11,14 @@
 #include "objects/PropertyIds.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
+#include "script/Area.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
+#include "world/CastleLots.h"
+#include "world/PatternEngine.h"
+#include "world/PatternEntrance.h"
+#include "world/SectorGrid.h"
+#include "world/WorldParticleList.h"
 
 #include <gtest/gtest.h>
 
@@ -589,4 +597,254 @@ TEST(ManagerSavegame, TheHandleSetDumpOpensWithTheBuildText)
         [&](CTextArchive& a) { level.world.hm().SerializeHandleSet(a, "V 1.1"); }, true);
     EXPECT_EQ(dump.rfind("<m_BuildCounter>V 1.1</><m_GameTickCounter>", 0), 0u) << dump.substr(0, 80);
     EXPECT_NE(dump.find("<m_Handles>"), std::string::npos);
+}
+
+namespace {
+// Where the element that opens at `start` ends (after its "</>").
+size_t ElementEnd(const std::string& text, size_t start)
+{
+    int depth = 0;
+    for (size_t at = start; at < text.size(); ++at) {
+        if (text[at] != '<')
+            continue;
+        if (text.compare(at, 3, "</>") == 0) {
+            if (--depth == 0)
+                return at + 3;
+            at += 2;
+        } else {
+            ++depth;
+        }
+    }
+    return std::string::npos;
+}
+
+// The text with `from` changed to `to` at its first place after the anchors inside the element
+// of the object (or of the manager member `element`); a `from` outside it fails the test.
+std::string InElement(const std::string& text, const std::string& element, std::initializer_list<std::string> anchors,
+                      const std::string& from, const std::string& to)
+{
+    const size_t start = text.find(element);
+    EXPECT_NE(start, std::string::npos) << element;
+    if (start == std::string::npos)
+        return text;
+    size_t at = start;
+    for (const std::string& anchor : anchors) {
+        at = text.find(anchor, at);
+        EXPECT_NE(at, std::string::npos) << anchor;
+        if (at == std::string::npos)
+            return text;
+    }
+    at = text.find(from, at);
+    EXPECT_LT(at, ElementEnd(text, start)) << from << " is not in " << element;
+    if (at == std::string::npos)
+        return text;
+    std::string changed = text;
+    changed.replace(at, from.size(), to);
+    return changed;
+}
+
+// The object's member `field` (the first after the anchors) set to value; the old value is left
+// behind in a member no reader knows.
+std::string WithValue(const std::string& text, HID object, std::initializer_list<std::string> anchors,
+                      const std::string& field, const std::string& value)
+{
+    const std::string open = "<" + field + ">";
+    return InElement(text, Element(object), anchors, open, open + value + "</><m_Unused>");
+}
+
+std::string Word(HID hid) { return std::to_string(hid); }
+
+// A saved-HID case: the text, whether it loads, and the field its log line names (null: no
+// warning at all).
+struct HidCase {
+    const char* name;
+    std::string text;
+    bool loads;
+    const char* log;
+};
+
+void ExpectLoads(const std::string& text, const HidCase& c)
+{
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text, text);
+    ObjectTestWorld fresh;
+    LogCapture log;
+    EXPECT_EQ(LoadManager(c.text, fresh.hm()), c.loads) << log.All();
+    if (c.log)
+        EXPECT_TRUE(log.Contains(c.log)) << log.All();
+    else
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
+}
+} // namespace
+
+TEST(ManagerSavegame, BehavioursNamingObjectsOfTheWrongKindRefuseTheLoad)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    const std::string text = SaveManager(hm);
+    const HID soldier = level.made[5];
+    const HID worker = level.made[3];
+    const HID tree = level.made[6];
+    const HID house = level.made[7];
+    const HID gone = level.made[1];
+    ASSERT_TRUE(hm.GetHandle(worker, false)->GetProperty(PROPERTY_LUMBERING));
+    ASSERT_TRUE(hm.GetHandle(house, false)->GetProperty(PROPERTY_QUARTER));
+    const std::string attack = "<PROPID17>";
+    const std::string fightNear = "<PROPID18>";
+    const std::string emptyList = "><listsize>0</>";
+    const auto listOf = [&](HID object, const std::string& field, HID entry) {
+        return InElement(text, Element(object), {}, "<" + field + emptyList,
+                         "<" + field + "><listsize>1</><i0000>" + Word(entry) + "</>");
+    };
+    const HidCase cases[] = {
+        // Every behaviour's replies go to any object, gone since too, or to the unit itself (-1).
+        {"a reply to list 19", WithValue(text, soldier, {}, "m_SuccessMsgTargetHID", Word(MakeHID(1, 19, 1))), false,
+         "m_SuccessMsgTargetHID"},
+        {"a fault reply to HID -6", WithValue(text, soldier, {}, "m_FaultMsgTargetHID", "-6"), false,
+         "m_FaultMsgTargetHID"},
+        {"an attack's reply to a slot no list has",
+         WithValue(text, soldier, {attack}, "m_SuccessMsgTargetHID", Word(MakeHID(0x7FFF, 3, 1))), false,
+         "m_SuccessMsgTargetHID"},
+        {"a reply to a house", WithValue(text, soldier, {attack}, "m_SuccessMsgTargetHID", Word(house)), true, nullptr},
+        {"a reply to a unit gone since", WithValue(text, soldier, {}, "m_FaultMsgTargetHID", Word(gone)), true, nullptr},
+        {"a reply to the unit itself", WithValue(text, worker, {}, "m_SuccessMsgTargetHID", "-1"), true, nullptr},
+        // Targets are any object a player or a search named.
+        {"an attack target in list 14", WithValue(text, soldier, {attack}, "m_TargetHID", Word(MakeHID(0, 14, 1))), false,
+         "m_TargetHID"},
+        {"a sword fight's target of HID -5", WithValue(text, soldier, {fightNear}, "m_TargetHID", "-5"), false,
+         "m_TargetHID"},
+        {"an attack target that is a tree", WithValue(text, soldier, {attack}, "m_TargetHID", Word(tree)), true, nullptr},
+        {"a sword fight's target gone since", WithValue(text, soldier, {fightNear}, "m_TargetHID", Word(gone)), true,
+         nullptr},
+        // A worker's site and drop point stand on the map; its resource and search centre are
+        // any object.
+        {"a construction site that is a tree", WithValue(text, worker, {}, "m_BuildingHID", Word(tree)), false,
+         "m_BuildingHID"},
+        {"a drop point that is a tree", WithValue(text, worker, {}, "m_HQHID", Word(tree)), false, "m_HQHID"},
+        {"a resource in list 20", WithValue(text, worker, {}, "m_ResourceHID", Word(MakeHID(1, 20, 1))), false,
+         "m_ResourceHID"},
+        {"a search centre of HID -3", WithValue(text, worker, {}, "m_SearchCenterHID", "-3"), false, "m_SearchCenterHID"},
+        {"a construction site that is a house", WithValue(text, worker, {}, "m_BuildingHID", Word(house)), true, nullptr},
+        {"a drop point that is a house", WithValue(text, worker, {}, "m_HQHID", Word(house)), true, nullptr},
+        {"a tree to cut", WithValue(text, worker, {}, "m_ResourceHID", Word(tree)), true, nullptr},
+        // A building's parts are buildings; its garrison, guests and parked units walk.
+        {"a master building that is a soldier", WithValue(text, house, {}, "m_MasterBuilding", Word(soldier)), false,
+         "m_MasterBuilding"},
+        {"a building part that is a tree", listOf(house, "m_SlaveBuildings", tree), false, "m_SlaveBuildings"},
+        {"a garrison of a house", listOf(house, "m_Garison", house), false, "m_Garison"},
+        {"a guest that is a tree", listOf(house, "m_QuarterList", tree), false, "m_QuarterList"},
+        {"a waiting unit in list 16", listOf(house, "m_WaitingList", MakeHID(2, 16, 1)), false, "m_WaitingList"},
+        {"a stormer of HID -2", listOf(house, "m_EnemyQuarterList", -2), false, "m_EnemyQuarterList"},
+        {"a master building that is the house itself", WithValue(text, house, {}, "m_MasterBuilding", Word(house)), true,
+         nullptr},
+        {"a garrison of a soldier", listOf(house, "m_Garison", soldier), true, nullptr},
+        {"a guest gone since", listOf(house, "m_QuarterList", gone), true, nullptr},
+        // A tree's work positions hold wood cutters.
+        {"a work position held by a house", InElement(text, Element(tree), {"<m_RegPos>"}, "<i0000>-1</>",
+                                                      "<i0000>" + Word(house) + "</>"),
+         false, "m_RegPos"},
+        {"a work position held by a worker", InElement(text, Element(tree), {"<m_RegPos>"}, "<i0000>-1</>",
+                                                       "<i0000>" + Word(worker) + "</>"),
+         true, nullptr},
+    };
+    for (const HidCase& c : cases)
+        ExpectLoads(text, c);
+}
+
+TEST(ManagerSavegame, ArrowsInFlightAndWaitingTargetSearchesNameObjectsOfTheirKind)
+{
+    SavedLevel level;
+    CHandleManager& hm = level.world.hm();
+    const HID soldier = level.made[5];
+    const HID worker = level.made[3];
+    const HID tree = level.made[6];
+    const HID house = level.made[7];
+    const HID gone = level.made[1];
+    // An arrow the worker shot at the soldier; the soldier waits for its target search.
+    ArrowInfo arrow;
+    arrow.targethid = soldier;
+    arrow.AttackerValues.AttackerHID = worker;
+    hm.GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(&hm, std::move(arrow)));
+    hm.GetSearchQueue().Add(soldier);
+    const std::string text = SaveManager(hm);
+    const auto arrowValue = [&](const std::string& field, HID value) {
+        const std::string open = "<" + field + ">";
+        return InElement(text, "<m_ParticleManager>", {}, open, open + Word(value) + "</><m_Unused>");
+    };
+    const std::string queued = "<listsize>1</><i0000>" + Word(soldier) + "</>";
+    const auto queueHolds = [&](HID value) {
+        return InElement(text, "<m_SearchNewTargetQueue>", {}, queued, "<listsize>1</><i0000>" + Word(value) + "</>");
+    };
+    const HidCase cases[] = {
+        // The arrow's target is whatever was aimed at; its shooter stands on the map.
+        {"an arrow aimed into list 12", arrowValue("targethid", MakeHID(1, 12, 1)), false, "m_ParticleList.targethid"},
+        {"an arrow shot by a tree", arrowValue("AttackerHID", tree), false, "m_ParticleList.AttackerHID"},
+        {"an arrow shot by HID -7", arrowValue("AttackerHID", -7), false, "m_ParticleList.AttackerHID"},
+        {"an arrow aimed at a house", arrowValue("targethid", house), true, nullptr},
+        {"an arrow whose shooter is gone since", arrowValue("AttackerHID", gone), true, nullptr},
+        // Searches wait for units that attack, in their own list's queue; others are dropped.
+        {"a search for a worker", queueHolds(worker), true, "m_SearchNewTargetQueue"},
+        {"a search for a tree in list 2's queue", queueHolds(tree), true, "m_SearchNewTargetQueue"},
+        {"a search for a unit gone since", queueHolds(gone), true, nullptr},
+    };
+    for (const HidCase& c : cases)
+        ExpectLoads(text, c);
+    // A dropped search leaves the queue empty.
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(queueHolds(worker), fresh.hm()));
+    EXPECT_EQ(fresh.hm().GetSearchQueue().GetList(2).GetCount(), 0);
+}
+
+TEST(ManagerSavegame, PatternsPlannedRemovalsAndWatchedAreasNameObjectsOfTheirKind)
+{
+    SavedCastleLevel level;
+    CHandleManager& hm = level.world.hm();
+    const HID soldier = level.made[5];
+    const HID tree = level.made[6];
+    const HID house = level.made[7];
+    const HID gone = level.made[1];
+    auto tower = std::make_unique<CPatternEntrance>();
+    tower->m_HID = house;
+    hm.GetPatternEngine().AddTower(std::move(tower));
+    // Soldiers in the area around cells 0..9 (the soldier of slot 5 stands at 7, 3).
+    MatchRule soldiers;
+    soldiers.m_Mode = MM_CHECKGUID | MM_ANDALL;
+    soldiers.m_MatchGUID = GUID_SOLDIER;
+    const int32_t area = hm.GetSectorGrid()->RegisterArea(std::make_unique<CArea>(CellRect{0, 0, 10, 10}, soldiers, 2));
+    ASSERT_FALSE(hm.GetSectorGrid()->GetAreaHandles(area)->empty());
+    const std::string text = SaveManager(hm);
+    const auto member = [&](const std::string& element, const std::string& field, const std::string& value) {
+        const std::string open = "<" + field + ">";
+        return InElement(text, element, {}, open, open + value + "</><m_Unused>");
+    };
+    const std::string planned = "<i0000>" + Word(level.made[0]) + "</>";
+    const HidCase cases[] = {
+        // Patterns and towers stand on the map as objects.
+        {"a pattern standing for a tree", member("<m_AllPatterns>", "m_HID", Word(tree)), false, "m_AllPatterns.m_HID"},
+        {"a tower in list 15", member("<m_AllTowers>", "m_HID", Word(MakeHID(3, 15, 1))), false, "m_AllTowers.m_HID"},
+        {"a tower entrance that is a tree", member("<m_AllTowers>", "m_EntranceHID", Word(tree)), false,
+         "m_AllTowers.m_EntranceHID"},
+        {"a pattern standing for a house", member("<m_AllPatterns>", "m_HID", Word(house)), true, nullptr},
+        {"a tower gone since", member("<m_AllTowers>", "m_HID", Word(gone)), true, nullptr},
+        // A removal planned for a tree is dropped, the rest kept.
+        {"a removal planned for a tree",
+         InElement(text, "<m_PlannedRemoveList>", {}, planned, "<i0000>" + Word(tree) + "</>"), true,
+         "m_PlannedRemoveList"},
+        // Watched areas: the questioner of their rule is any object; objects listed that are not
+        // there are dropped.
+        {"an area asked by list 21", member("<m_Areas>", "QuestionerHID", Word(MakeHID(0, 21, 1))), false,
+         "m_Areas.QuestionerHID"},
+        {"an area asked by a soldier", member("<m_Areas>", "QuestionerHID", Word(soldier)), true, nullptr},
+        {"an area listing an object that is not there",
+         InElement(text, "<m_Areas>", {"<m_Handles>"}, "<i0000>", "<i0000>" + Word(gone) + "</><m_Unused>"), true,
+         "m_Areas.m_Handles"},
+    };
+    for (const HidCase& c : cases)
+        ExpectLoads(text, c);
+    ObjectTestWorld fresh;
+    LogCapture log;
+    ASSERT_TRUE(LoadManager(InElement(text, "<m_PlannedRemoveList>", {}, planned, "<i0000>" + Word(tree) + "</>"),
+                            fresh.hm()));
+    EXPECT_EQ(fresh.hm().GetCastleLots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[3]}));
 }

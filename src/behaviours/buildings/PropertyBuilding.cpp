@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/HeightMap.h"
 
 namespace {
@@ -373,4 +374,17 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
         m_IsPPRaster = pathBlocked;
     }
     return true;
+}
+
+bool CPropertyBuilding::CheckLoaded(const CHandleManager& manager) const
+{
+    // Parking lots hold units that walk; a multi-part building's parts are buildings.
+    const HID own = m_Handle->GetHID();
+    bool ok = CProperty::CheckLoaded(manager);
+    for (const BuildingParkingLot& lot : m_ParkingLots)
+        ok = CheckLoadedHID(manager, own, "m_ParkingLots", lot.m_HID, SavedKind::Walker) && ok;
+    ok = CheckLoadedHID(manager, own, "m_MasterBuilding", m_MasterBuilding, SavedKind::Building) && ok;
+    for (HID part : m_SlaveBuildings)
+        ok = CheckLoadedHID(manager, own, "m_SlaveBuildings", part, SavedKind::Building) && ok;
+    return ok;
 }

@@ -52,6 +52,7 @@ public:
     void DoFrameTick(int32_t ms) override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     // ---- read by tests and tools ----
     bool IsFinished() const { return HasMatchBits(kFinished); }

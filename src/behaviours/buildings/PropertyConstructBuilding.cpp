@@ -13,6 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 namespace {
 constexpr int32_t kNeutralMorale = 50;
@@ -241,4 +242,12 @@ bool CPropertyConstructBuilding::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_TotalAnimTime", m_TotalAnimTime, 0);
     archive.MemberInt("m_Auftrag", m_Auftrag, 0);
     return true;
+}
+
+bool CPropertyConstructBuilding::CheckLoaded(const CHandleManager& manager) const
+{
+    // A site a player placed: never a tree or a resource.
+    const bool site =
+        CheckLoadedHID(manager, m_Handle->GetHID(), "m_BuildingHID", m_BuildingHID, SavedKind::OnMap);
+    return CProperty::CheckLoaded(manager) && site;
 }

@@ -28,6 +28,7 @@ public:
     bool Abort() override;
     void DoGameTick(int32_t ms) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     int32_t GetStatus() const { return m_Status; }
     HID GetTarget() const { return m_BuildingHID; }

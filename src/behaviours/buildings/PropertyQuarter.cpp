@@ -15,9 +15,11 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr int32_t kQuarterMatchValue = 240001;
@@ -586,4 +588,18 @@ bool CPropertyQuarter::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_SpecialSecretQuarterTime", m_SpecialSecretQuarterTime, -1);
     archive.MemberInt("m_Pech", m_Pech, -1);
     return true;
+}
+
+bool CPropertyQuarter::CheckLoaded(const CHandleManager& manager) const
+{
+    // Garrison, guests, waiting units and stormers are units that walk in and out.
+    const HID own = m_Handle->GetHID();
+    bool ok = CProperty::CheckLoaded(manager);
+    const std::pair<const char*, const CIntList*> lists[] = {
+        {"m_QuarterList", &m_QuarterList}, {"m_WaitingList", &m_WaitingList}, {"m_Garison", &m_Garison},
+        {"m_EnemyQuarterList", &m_EnemyQuarterList}};
+    for (const auto& [field, list] : lists)
+        for (HID unit : *list)
+            ok = CheckLoadedHID(manager, own, field, unit, SavedKind::Walker) && ok;
+    return ok;
 }

@@ -29,6 +29,7 @@ public:
     bool Abort() override;
     void DoGameTick(int32_t ms) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     int32_t GetMaxQuarterCount() const { return m_MaxQuarterCount; }
     int32_t GetCurQuarterCount() const { return m_CurQuarterCount; }

@@ -12,6 +12,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/HeightMap.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
@@ -74,8 +75,19 @@ bool CArrowParticle::Serialize(CTextArchive& a)
     a.MemberBool("m_IsFading", m_IsFading, 0);
     a.MemberInt("m_FadeTime", m_FadeTime, 0);
     a.MemberBool("m_Missed", m_Missed, 0);
-    if (a.IsLoading())
-        m_FrameTime = m_Flighttime;
+    if (!a.IsLoading())
+        return true;
+    m_FrameTime = m_Flighttime;
+    // The objects are back when the effects are read. The target is any object the shooter
+    // aimed at, the shooter one on the map (trees and resources shoot nothing); both may be
+    // gone since.
+    if (!m_Manager)
+        return true;
+    const bool target = CheckLoadedHID(*m_Manager, HID_NONE, "m_ParticleList.targethid", m_Info.targethid, SavedKind::Any);
+    const bool shooter = CheckLoadedHID(*m_Manager, HID_NONE, "m_ParticleList.AttackerHID",
+                                        m_Info.AttackerValues.AttackerHID, SavedKind::OnMap);
+    if (!target || !shooter)
+        a.SetLoadFailed();
     return true;
 }
 

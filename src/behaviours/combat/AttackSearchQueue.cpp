@@ -2,6 +2,10 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 #include <iterator>
 #include <vector>
@@ -125,7 +129,31 @@ void CAttackSearchQueue::Serialize(CTextArchive& archive)
         for (size_t k = 0; k < SEARCHES_PER_TICK; ++k)
             m_Snapshot[l][k] = snapshot[l * SEARCHES_PER_TICK + k];
     for (size_t l = 0; l < m_Lists.size(); ++l)
-        for (auto it = m_Lists[l].begin(); it != m_Lists[l].end();)
-            it = ListOf(*it) == static_cast<int32_t>(l) ? std::next(it) : m_Lists[l].RemoveAt(it);
+        for (auto it = m_Lists[l].begin(); it != m_Lists[l].end();) {
+            if (ListOf(*it) == static_cast<int32_t>(l)) {
+                ++it;
+                continue;
+            }
+            Logger().Warning("CHandleManager: m_SearchNewTargetQueue %zu nennt 0x%08X aus einer anderen Liste.\n", l,
+                             static_cast<unsigned>(*it));
+            it = m_Lists[l].RemoveAt(it);
+        }
+    RecountAll();
+}
+
+void CAttackSearchQueue::DropStrayLoadedEntries(const CHandleManager& manager)
+{
+    // Units gone since stay: the queue passes over them at their turn, as in the saved game.
+    for (CIntList& list : m_Lists)
+        for (auto it = list.begin(); it != list.end();) {
+            const HID hid = *it;
+            const CHandle* unit = IsPossibleHID(manager, hid) ? manager.GetHandle(hid, false) : nullptr;
+            if (IsPossibleHID(manager, hid) && (!unit || unit->HasProperty(PROPERTY_ATTACK, true))) {
+                ++it;
+                continue;
+            }
+            RefuseReference(HID_NONE, "m_SearchNewTargetQueue", hid);
+            it = list.RemoveAt(it);
+        }
     RecountAll();
 }

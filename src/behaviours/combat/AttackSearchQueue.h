@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+class CHandleManager;
 class CTextArchive;
 
 class CAttackSearchQueue {
@@ -37,8 +38,12 @@ public:
     const CIntList& GetList(int32_t list) const { return m_Lists[static_cast<size_t>(list)]; }
     int32_t GetBudget() const { return m_Budget; }
     void Clear();
-    // The nine lists under "m_SearchNewTargetQueue"; a loaded HID of another list is dropped.
+    // The nine lists under "m_SearchNewTargetQueue"; a loaded HID of another list is dropped
+    // with a log line.
     void Serialize(CTextArchive& archive);
+    // After a load, once the objects are back: entries that name no unit with an attack
+    // behaviour (nor one gone since) are dropped, each with a log line.
+    void DropStrayLoadedEntries(const CHandleManager& manager);
 
 private:
     static int32_t ListOf(HID hid);

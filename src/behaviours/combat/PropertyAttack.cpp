@@ -12,6 +12,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -642,4 +643,11 @@ void CPropertyAttack::DoGameTick(int32_t ms)
             if (!IsNoHID(m_TargetHID) && HIDList(m_TargetHID) == hm->GetLocalPlayer())
                 hm->AddAttackPoints(m_Handle->GetValues().GetMax(VALUE_HITPOINTS));
     ProcessEvents(ms);
+}
+
+bool CPropertyAttack::CheckLoaded(const CHandleManager& manager) const
+{
+    // The target is any object a player or a search named, gone since too.
+    const bool target = CheckLoadedHID(manager, m_Handle->GetHID(), "m_TargetHID", m_TargetHID, SavedKind::Any);
+    return CProperty::CheckLoaded(manager) && target;
 }

@@ -29,6 +29,7 @@ public:
     void DoGameTick(int32_t ms) override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
     // True when an attack was started (PropertyAttackSearch.cpp).
     virtual bool SearchTarget();
     virtual bool HasFightNear();

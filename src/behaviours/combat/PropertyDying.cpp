@@ -13,6 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "path/GroupManager.h"
 
 #include <cstdio>
@@ -382,4 +383,13 @@ void CPropertyDying::SetPlague(bool on)
         m_MatchInt &= ~kDyingInfectedBit;
         m_PestParticleID = -1;
     }
+}
+
+bool CPropertyDying::CheckLoaded(const CHandleManager& manager) const
+{
+    // Whoever asked to hear of the death: any object, gone since too.
+    bool ok = CProperty::CheckLoaded(manager);
+    for (const auto& [listener, message] : m_Listeners)
+        ok = CheckLoadedHID(manager, m_Handle->GetHID(), "m_Listeners", listener, SavedKind::Any) && ok;
+    return ok;
 }

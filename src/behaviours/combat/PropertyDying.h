@@ -21,6 +21,7 @@ public:
     // "m_DieAnim", "m_DieCounter", "m_HideSpeed", "m_Listeners", "m_RobEffectID", "m_RobGold",
     // "m_Status", "m_TimeLabel", "m_PestParticleID".
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     enum EStatus : int32_t { DYING_IDLE = 0, DYING_DYING = 1, DYING_SINKING = 2 };
     int32_t GetStatus() const { return m_Status; }

@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 
 namespace {
 constexpr uint32_t kFarKeyMatch = 200001;
@@ -122,4 +123,11 @@ void CPropertyFightFar::StopGhost()
 {
     if (m_Handle->HasProperty(PROPERTY_GHOST, true))
         m_Handle->SendMessage(CMessageBlock(PMSG_GHOST_STOPSUCK, {}));
+}
+
+bool CPropertyFightFar::CheckLoaded(const CHandleManager& manager) const
+{
+    // The target is any object a player or a search named, gone since too.
+    const bool target = CheckLoadedHID(manager, m_Handle->GetHID(), "m_TargetHID", m_TargetHID, SavedKind::Any);
+    return CProperty::CheckLoaded(manager) && target;
 }

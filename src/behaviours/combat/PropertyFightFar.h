@@ -17,6 +17,7 @@ public:
     bool SerializeChecksumMembers(CTextArchive& archive) override { return SerializeMembers(archive); }
     // "m_MinDist", "m_MaxDist", "m_IsShip".
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     Fixed GetMinDist() const { return m_MinDist; }
     Fixed GetMaxDist() const { return m_MaxDist; }

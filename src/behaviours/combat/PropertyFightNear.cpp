@@ -13,6 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
 
 namespace {
@@ -201,4 +202,11 @@ void CPropertyFightNear::Hit(int32_t damage)
     const bool armour = target->CheckMatchBits(kNearArmouredCode) || target->HasProperty(PROPERTY_BUILDING, true);
     strike(*target);
     sound(armour ? kNearSoundBlowArmour : kNearSoundBlow, kNearSoundFlags, *m_Handle);
+}
+
+bool CPropertyFightNear::CheckLoaded(const CHandleManager& manager) const
+{
+    // The target is any object a player or a search named, gone since too.
+    const bool target = CheckLoadedHID(manager, m_Handle->GetHID(), "m_TargetHID", m_TargetHID, SavedKind::Any);
+    return CProperty::CheckLoaded(manager) && target;
 }

@@ -18,6 +18,7 @@ public:
     bool SerializeChecksumMembers(CTextArchive& archive) override { return SerializeMembers(archive); }
     // "m_MinDist", "m_MaxDist", "m_FightAnim", "m_TargetHID", "m_HitCount".
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     HID GetTargetHID() const { return m_TargetHID; }
     int32_t GetHitCount() const { return m_HitCount; }

@@ -14,6 +14,7 @@
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "behaviours/combat/ArrowParticle.h"
+#include "objects/SavegameChecks.h"
 #include "world/WorldParticleList.h"
 #include "world/HeightMap.h"
 
@@ -476,4 +477,11 @@ void CPropertyShootProjectile::SetMainObjects()
     // hands sub-objects out; until then every name is one arrow of the volley.
     while (names >> name)
         m_MainObjects.push_back(name);
+}
+
+bool CPropertyShootProjectile::CheckLoaded(const CHandleManager& manager) const
+{
+    // The target is any object a player or a search named, gone since too.
+    const bool target = CheckLoadedHID(manager, m_Handle->GetHID(), "m_TargetHID", m_TargetHID, SavedKind::Any);
+    return CProperty::CheckLoaded(manager) && target;
 }

@@ -28,6 +28,7 @@ public:
     bool OnOrder(const COrder& order) override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     // IShotSource: the ground trajectory towards target (the line-of-fire test).
     std::unique_ptr<IShotFlight> MakeShotFlight(HID target) override;

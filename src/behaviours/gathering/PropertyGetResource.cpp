@@ -11,6 +11,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
 
 namespace {
@@ -277,4 +278,14 @@ bool CPropertyGetResource::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_TimedStatus", m_TimedStatus, 0);
     archive.MemberInt("m_Timer", m_Timer, 0);
     return SerializeResourceMembers(archive);
+}
+
+bool CPropertyGetResource::CheckLoaded(const CHandleManager& manager) const
+{
+    // The resource worked is a tree, a vein or a field; the load goes to a drop point on the map.
+    const HID own = m_Handle->GetHID();
+    bool ok = CProperty::CheckLoaded(manager);
+    ok = CheckLoadedHID(manager, own, "m_ResourceHID", m_ResourceHID, SavedKind::Any) && ok;
+    ok = CheckLoadedHID(manager, own, "m_HQHID", m_HQHID, SavedKind::OnMap) && ok;
+    return ok;
 }

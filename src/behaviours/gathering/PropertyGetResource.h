@@ -52,6 +52,7 @@ public:
     bool Abort() override;
     bool OnOrder(const COrder& order) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
     bool SerializeChecksumMembers(CTextArchive& archive) override { return SerializeMembers(archive); }
 
     virtual bool SerializeResourceMembers(CTextArchive& archive) = 0;

@@ -11,6 +11,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
 
 #include <cstdio>
@@ -314,4 +315,11 @@ bool CPropertyLumbering::SerializeResourceMembers(CTextArchive& archive)
     archive.MemberObject("m_TargetTreePos", m_TargetTreePos, 0);
     archive.MemberInt("m_lastTimeLeak", m_lastTimeLeak, 0);
     return archive.MemberInt("m_SearchCenterHID", m_SearchCenterHID, 0);
+}
+
+bool CPropertyLumbering::CheckLoaded(const CHandleManager& manager) const
+{
+    const bool centre =
+        CheckLoadedHID(manager, m_Handle->GetHID(), "m_SearchCenterHID", m_SearchCenterHID, SavedKind::Any);
+    return CPropertyGetResource::CheckLoaded(manager) && centre;
 }

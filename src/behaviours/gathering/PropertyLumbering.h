@@ -18,6 +18,7 @@ public:
     bool OnOrder(const COrder& order) override;
     void DoGameTick(int32_t ms) override;
     bool SerializeResourceMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
     bool OnDestReached(const COrder& order) override;
     bool GoToResource() override;
 

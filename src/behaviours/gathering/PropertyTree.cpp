@@ -8,6 +8,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "objects/SavegameChecks.h"
 #include "path/PathPlanner.h"
 
 #include <algorithm>
@@ -240,4 +241,13 @@ bool CPropertyTree::SerializeChecksumMembers(CTextArchive& archive)
     archive.MemberIntArray("m_RegPos", m_RegPos, 2, 0);
     archive.MemberInt("m_Status", m_Status, 0);
     return archive.MemberInt("m_deltaTime", m_deltaTime, 0);
+}
+
+bool CPropertyTree::CheckLoaded(const CHandleManager& manager) const
+{
+    // Wood cutters stand at the work positions.
+    bool ok = CProperty::CheckLoaded(manager);
+    for (HID cutter : m_RegPos)
+        ok = CheckLoadedHID(manager, m_Handle->GetHID(), "m_RegPos", cutter, SavedKind::Walker) && ok;
+    return ok;
 }

@@ -16,6 +16,7 @@ public:
     void DoGameTick(int32_t ms) override;
     void DoFrameTick(int32_t ms) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
     bool SerializeChecksumMembers(CTextArchive& archive) override;
 
     enum EStatus : int32_t { STANDING = 0, FALLING = 1, REGROWING = 2 };

@@ -60,7 +60,7 @@ public:
     bool SerializeMembers(CTextArchive& archive) override;
     // After a load, with every object back: plane and formation numbers in range and the objects
     // named of the kind each field expects; false with a log line per fault.
-    bool CheckLoaded(const CHandleManager& manager) const;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     // ---- walk orders (PropPtToPtWalkingOrders.cpp) ----
     bool OnMsgFindTo(const COrder& order, bool run);

@@ -32,21 +32,16 @@ bool CPropPtToPtWalking::CheckLoaded(const CHandleManager& manager) const
     // Walk and attack targets are any object a player named, and may be gone since: only a HID
     // no object can carry is wrong. A unit waited for walked into this one's way: never a tree
     // or a resource.
-    const auto reference = [&](const char* field, HID named, bool moves) {
-        if (IsNoHID(named))
-            return;
-        const CHandle* object = manager.GetHandle(named, false);
-        if (IsPossibleHID(manager, named) && (!moves || !object || object->GetHandleList() <= HANDLE_LIST_NEUTRAL))
-            return;
-        RefuseReference(own, field, named);
-        ok = false;
+    const auto reference = [&](const char* field, HID named, SavedKind kind) {
+        ok = CheckLoadedHID(manager, own, field, named, kind) && ok;
     };
-    reference("m_DestHID", m_DestHID, false);
-    reference("m_QuarryHID", m_QuarryBeliefs.m_QuarryHID, false);
-    reference("m_HIDToEscape", m_HIDToEscape, false);
-    reference("m_WaitForHID", m_WaitForHID, true);
+    reference("m_DestHID", m_DestHID, SavedKind::Any);
+    reference("m_QuarryHID", m_QuarryBeliefs.m_QuarryHID, SavedKind::Any);
+    reference("m_HIDToEscape", m_HIDToEscape, SavedKind::Any);
+    reference("m_WaitForHID", m_WaitForHID, SavedKind::OnMap);
     // The kept order answers any object (-1 the unit itself).
-    reference("m_BackupMsg.SuccessMsgTargetHID", m_BackupMsg.m_SuccessMsgTargetHID, false);
-    reference("m_BackupMsg.FaultMsgTargetHID", m_BackupMsg.m_FaultMsgTargetHID, false);
+    reference("m_BackupMsg.SuccessMsgTargetHID", m_BackupMsg.m_SuccessMsgTargetHID, SavedKind::Any);
+    reference("m_BackupMsg.FaultMsgTargetHID", m_BackupMsg.m_FaultMsgTargetHID, SavedKind::Any);
+    ok = CProperty::CheckLoaded(manager) && ok;
     return ok;
 }
