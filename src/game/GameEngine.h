@@ -556,7 +556,8 @@ public:
     std::unique_ptr<CModelManager> m_OwnModelManager;
     std::unique_ptr<CRenderContext> m_RenderContext;
     std::unique_ptr<CWorldRender> m_WorldRender;
-    // A new world render reads the named lights and takes over the light and the weather.
+    // A new world render reads the named lights, takes over the light and the weather and
+    // draws the ground markers.
     void MakeWorldRender();
     // After a load: the saved lights and weather reach the terrain and the world render.
     void ApplySavedLightAndWeather();
@@ -810,8 +811,6 @@ private:
     std::map<std::string, SArea> m_Areas;
     std::vector<SArea> m_NoShadowRects;
     IGroundLines* m_GroundLines = nullptr;
-    // Makes the world render and hands it the ground markers (GameEngineRender.cpp).
-    void MakeWorldRender();
     std::map<std::string, SCameraRecord> m_Cameras;
     std::map<GUID, int32_t> m_ConfigMap;
     std::vector<HID> m_WallStartLists[2];

@@ -26,13 +26,6 @@ constexpr int32_t kSimpleTerrainQuality = 2;
 
 }  // namespace
 
-void CGameEngine::MakeWorldRender()
-{
-    m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
-    m_WorldRender->SetGroundMarkerPass([this] { RenderArrow(); });
-    m_GroundLines = m_WorldRender.get();
-}
-
 bool CGameEngine::StartThunderbolt()
 {
     CWorldEffects* effects = m_WorldRender ? m_WorldRender->GetEffects() : nullptr;
@@ -264,6 +257,8 @@ void CGameEngine::StoreTerrainLight()
 void CGameEngine::MakeWorldRender()
 {
     m_WorldRender = std::make_unique<CWorldRender>(m_Terrain.get(), m_HandleManager.get(), m_RenderContext.get());
+    m_WorldRender->SetGroundMarkerPass([this] { RenderArrow(); });
+    m_GroundLines = m_WorldRender.get();
     if (!m_WorldRender->ReadLights(kLightFile))
         Logger().Warning("CGameEngine: keine Lichter in %s\n", kLightFile);
     m_WorldRender->SetObjectLight(ToWorldLight(m_Light));
