@@ -82,7 +82,7 @@ TEST_F(GameCommands, Answers)
         {"AddAreaView(0, \"furt\")", "ok"},
         {"RemoveAreaView(0, \"furt\")", "ok"},
         {"TestBuildable(0, 5201)", "not buildable"},
-        {"Enable3DFog(-1)", "Enable3DFog: nicht verf\xFCgbar"},
+        {"Enable3DFog(-1)", "3D-Fog ausgeschaltet\n"},  // no program: only the answer
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"setspeed", params + "setspeed(int gamespeed)"},
         {"SetFrameSkipThreshold", params + "setframeskipthreshold(float Distance)"},
