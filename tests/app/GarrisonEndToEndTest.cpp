@@ -74,25 +74,6 @@ size_t Lines(const std::string& log, const std::string& text)
     return n;
 }
 
-double ChangedShare(const Picture& a, const Picture& b, const int box[4])
-{
-    if (a.width != b.width || a.height != b.height || !a.Ok())
-        return 0.0;
-    size_t differing = 0, all = 0;
-    for (int y = box[1]; y < box[3]; ++y)
-        for (int x = box[0]; x < box[2]; ++x) {
-            const uint8_t* p = a.At(x, y);
-            const uint8_t* q = b.At(x, y);
-            ++all;
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(int(p[c]) - int(q[c])) > 24) {
-                    ++differing;
-                    break;
-                }
-        }
-    return all ? double(differing) / double(all) : 0.0;
-}
-
 TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
 {
     ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";

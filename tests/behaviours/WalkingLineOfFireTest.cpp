@@ -17,7 +17,7 @@ using namespace walk_test;
 using namespace walking;
 
 namespace {
-constexpr int32_t kEnemyList = 2;
+constexpr int32_t kLineOfFireEnemyList = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Archer {
@@ -42,7 +42,7 @@ struct Archer {
 // An enemy at degrees from the archer's facing, 5 cells away.
 CHandle* EnemyAt(WalkingTestWorld& t, const CHandle& archer, double degrees)
 {
-    CHandle* enemy = t.world.Create(GUID_SOLDIER, kEnemyList, 30, 30);
+    CHandle* enemy = t.world.Create(GUID_SOLDIER, kLineOfFireEnemyList, 30, 30);
     const double a = degrees * kPi / 180.0;
     const CPoint2D at(archer.GetPosX() + Cells(5 * std::cos(a)), archer.GetPosZ() + Cells(5 * std::sin(a)));
     enemy->SetPosition(CPoint3D(at, 0), false, false);

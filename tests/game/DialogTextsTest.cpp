@@ -7,6 +7,7 @@
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
 #include "support/ScratchFolder.h"
+#include "EngineSaveText.h"
 
 #include <gtest/gtest.h>
 
@@ -106,26 +107,7 @@ protected:
     CGameEngine engine;
 };
 
-using Block = std::vector<int32_t>;
-
-std::string SaveDialogEngine(CGameEngine& engine)
-{
-    CMemFile file;
-    CTextArchive archive;
-    archive.Attach(&file, false);
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
-}
-
-bool LoadDialogEngine(std::string text, CGameEngine& engine)
-{
-    CMemFile file(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
-    CTextArchive archive;
-    if (!archive.Attach(&file, true))
-        return false;
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return !archive.HasLoadFailed();
-}
+using GuiBlock = std::vector<int32_t>;
 
 TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
 {
@@ -164,9 +146,9 @@ TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
 TEST_F(DialogTexts, TheLineShowsAndHidesInItsDialogueSlot)
 {
     engine.ShowDlgText(2, 1);
-    EXPECT_EQ(feedback.gui, (std::vector<Block>{{32, 1, 2, -1}}));
+    EXPECT_EQ(feedback.gui, (std::vector<GuiBlock>{{32, 1, 2, -1}}));
     RunLine();
-    EXPECT_EQ(feedback.gui.back(), (Block{33, 1}));
+    EXPECT_EQ(feedback.gui.back(), (GuiBlock{33, 1}));
 }
 
 TEST_F(DialogTexts, ALineStillSpeakingOutlivesItsCounter)
@@ -237,14 +219,14 @@ TEST_F(DialogTexts, InfoTextsRunOneAndAHalfTimesTheirTextInTheirSlot)
     EXPECT_TRUE(feedback.gui.empty());
     ASSERT_TRUE(engine.ShowInfoText(1, 2));
     EXPECT_EQ(engine.m_ShowInfoTimer[1], 1500);
-    EXPECT_EQ(feedback.gui, (std::vector<Block>{{32, 3, 2, -1}}));
+    EXPECT_EQ(feedback.gui, (std::vector<GuiBlock>{{32, 3, 2, -1}}));
     EXPECT_EQ(feedback.sounds, (std::vector<std::string>{"SFX_TEXT"}));
     EXPECT_EQ(std::vector<int32_t>(engine.m_InfoHistory.begin(), engine.m_InfoHistory.end()), (std::vector<int32_t>{2}));
     for (int i = 0; i < 29; ++i)
         engine.TickInfoTexts(50);
     EXPECT_TRUE(Finished().empty());
     engine.TickInfoTexts(50);
-    EXPECT_EQ(feedback.gui.back(), (Block{33, 3}));
+    EXPECT_EQ(feedback.gui.back(), (GuiBlock{33, 3}));
     EXPECT_EQ(Finished(), (std::vector<int32_t>{2}));
 }
 
@@ -263,20 +245,20 @@ TEST_F(DialogTexts, CinemaModeHidesEveryInfoTextAtTheNextTick)
     engine.ShowInfoText(0, 2);
     engine.ShowInfoText(3, 1);
     engine.SetCinemaScope(true);
-    EXPECT_EQ(feedback.gui.back(), (Block{27, 1}));
+    EXPECT_EQ(feedback.gui.back(), (GuiBlock{27, 1}));
     engine.TickInfoTexts(50);
     EXPECT_EQ(Finished(), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(engine.m_ShowInfoTimer[0], 0);
     EXPECT_EQ(engine.m_ShowInfoTimer[3], 0);
     engine.SetCinemaScope(false);
-    EXPECT_EQ(feedback.gui.back(), (Block{27, 0}));
+    EXPECT_EQ(feedback.gui.back(), (GuiBlock{27, 0}));
 }
 
 TEST_F(DialogTexts, PortraitsGoToTheHudInWhiteWithTheirFrame)
 {
     engine.ShowPortrait(1, 5, 3);
     engine.HidePortrait(1);
-    EXPECT_EQ(feedback.gui, (std::vector<Block>{{30, 1, 5, -1, 3, -1}, {31, 1}}));
+    EXPECT_EQ(feedback.gui, (std::vector<GuiBlock>{{30, 1, 5, -1, 3, -1}, {31, 1}}));
 }
 
 TEST_F(DialogTexts, InfoFramesOnePerTextWithTheirTypesEdge)
@@ -326,14 +308,14 @@ TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
     engine.InfoFrames()[2].Portrait = 77;
     engine.InfoFrames()[2].FrameID = 5;
     engine.StartInGameDialog(3, 0);
-    const std::string saved = SaveDialogEngine(engine);
+    const std::string saved = SaveEngine(engine);
 
     DialogFeedback shown;
     CGameEngine loaded;
     loaded.GetHandleManager()->SetGameFeedback(&shown);
     // A frame of the game before the load does not stay.
     loaded.InfoFrames()[9] = InfoFrameDesc{};
-    ASSERT_TRUE(LoadDialogEngine(saved, loaded));
+    ASSERT_TRUE(LoadEngine(saved, loaded));
     ASSERT_EQ(loaded.GetInfoFrames().size(), 2u);
     for (int32_t id : {2, 3}) {
         SCOPED_TRACE(id);
@@ -365,7 +347,7 @@ TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
     older.replace(at, 14, "<m_Unknown007>");
     CGameEngine fromOlder;
     fromOlder.InfoFrames()[9] = InfoFrameDesc{};
-    ASSERT_TRUE(LoadDialogEngine(older, fromOlder));
+    ASSERT_TRUE(LoadEngine(older, fromOlder));
     EXPECT_TRUE(fromOlder.GetInfoFrames().empty());
     loaded.GetHandleManager()->SetGameFeedback(nullptr);
 }

@@ -8,32 +8,13 @@
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
 #include "support/LogCapture.h"
+#include "EngineSaveText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string SaveEngine(CGameEngine& engine)
-{
-    CMemFile file;
-    CTextArchive archive;
-    archive.Attach(&file, false);
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
-}
-
-bool LoadEngine(const std::string& text, CGameEngine& engine)
-{
-    std::string data = text;
-    CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
-    CTextArchive archive;
-    if (!archive.Attach(&file, true))
-        return false;
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return !archive.HasLoadFailed();
-}
 
 // The text with the first occurrence of from replaced; the whole text when from is absent.
 std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to)

@@ -2,8 +2,7 @@
 // rain is heard, and a clear sky stays silent.
 #include <gtest/gtest.h>
 
-#include "core/MemFile.h"
-#include "core/TextArchive.h"
+#include "EngineSaveText.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
@@ -20,25 +19,6 @@ public:
     std::vector<std::string> started;
 };
 
-std::string SaveWeatherEngine(CGameEngine& engine)
-{
-    CMemFile file;
-    CTextArchive archive;
-    archive.Attach(&file, false);
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
-}
-
-bool LoadWeatherEngine(const std::string& text, CGameEngine& engine)
-{
-    CMemFile file(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
-    CTextArchive archive;
-    if (!archive.Attach(&file, true))
-        return false;
-    archive.MemberObject("m_GameEngine", engine, 0);
-    return !archive.HasLoadFailed();
-}
-
 }  // namespace
 
 TEST(WeatherSave, TheSavedWeatherComesBackWithTheLoadedGame)
@@ -52,12 +32,12 @@ TEST(WeatherSave, TheSavedWeatherComesBackWithTheLoadedGame)
         SCOPED_TRACE(row.weather);
         CGameEngine engine;
         engine.SetWeather(row.weather);
-        const std::string saved = SaveWeatherEngine(engine);
+        const std::string saved = SaveEngine(engine);
 
         HeardRain heard;
         CGameEngine loaded;
         loaded.GetHandleManager()->SetGameFeedback(&heard);
-        ASSERT_TRUE(LoadWeatherEngine(saved, loaded));
+        ASSERT_TRUE(LoadEngine(saved, loaded));
         EXPECT_EQ(loaded.GetWeather(), row.weather);
         EXPECT_EQ(loaded.IsWeatherOn(), row.on);
         EXPECT_EQ(heard.started, row.heard);

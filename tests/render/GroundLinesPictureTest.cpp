@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kLinesWidth = 320;
+constexpr int kLinesHeight = 240;
 constexpr uint32_t kRed = 0xFFFF0000u;
 
 Vector3 Middle(const Vector3& a, const Vector3& b)
@@ -32,11 +32,11 @@ protected:
     void SetUp() override
     {
         SetMessageBoxesSuppressed(true);
-        if (!m_Window.Create("Korvanth", kWidth, kHeight, false))
+        if (!m_Window.Create("Korvanth", kLinesWidth, kLinesHeight, false))
             GTEST_SKIP() << "no display";
         m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1));
-        m_Device->m_AspectFactor = float(kHeight) / float(kWidth);
+        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kLinesWidth, kLinesHeight, false, false, false, 1));
+        m_Device->m_AspectFactor = float(kLinesHeight) / float(kLinesWidth);
         m_Device->m_NearPlane = 50.0f;
         m_Device->m_FarPlane = 10000.0f;
         CRenderPasses::Define(*m_Device, false);

@@ -59,6 +59,12 @@ inline double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, i
     return all ? double(differing) / double(all) : 1.0;
 }
 
+// The same over a box {x0, y0, x1, y1}.
+inline double ChangedShare(const Picture& a, const Picture& b, const int (&box)[4], int tolerance = 24)
+{
+    return ChangedShare(a, b, box[0], box[1], box[2], box[3], tolerance);
+}
+
 // The same over the whole picture.
 inline double ChangedShare(const Picture& a, const Picture& b, int tolerance = 24)
 {

@@ -212,6 +212,18 @@ Signal Blip(double from, double to, double length)
 }
 
 // Rushing water that loops without a seam: its end is faded into its start.
+// The first length samples of s, their start cross-faded with the fade samples after them so
+// that the loop's end runs into its start without a seam.
+Signal SeamlessLoop(const Signal& s, size_t length, size_t fade)
+{
+    Signal loop(s.begin(), s.begin() + long(length));
+    for (size_t i = 0; i < fade; ++i) {
+        const double w = double(i) / double(fade);
+        loop[i] = loop[i] * w + s[length + i] * (1.0 - w);
+    }
+    return loop;
+}
+
 Signal River()
 {
     Noise n(5);
@@ -222,12 +234,7 @@ Signal River()
         v = n.Next();
     LowPass(s, 900.0);
     HighPass(s, 120.0);
-    Signal loop(s.begin(), s.begin() + long(length));
-    for (size_t i = 0; i < fade; ++i) {
-        const double w = double(i) / double(fade);
-        loop[i] = loop[i] * w + s[length + i] * (1.0 - w);
-    }
-    return loop;
+    return SeamlessLoop(s, length, fade);
 }
 
 // Rain: bright hiss with scattered drops, looped without a seam like the river.
@@ -247,12 +254,7 @@ Signal Rain()
         for (size_t i = 0; i < 400 && at + i < s.size(); ++i)
             s[at + i] += std::sin(double(i) * 0.9) * std::exp(-double(i) / 60.0) * 0.8;
     }
-    Signal loop(s.begin(), s.begin() + long(length));
-    for (size_t i = 0; i < fade; ++i) {
-        const double w = double(i) / double(fade);
-        loop[i] = loop[i] * w + s[length + i] * (1.0 - w);
-    }
-    return loop;
+    return SeamlessLoop(s, length, fade);
 }
 
 Signal Birds()
