@@ -185,11 +185,13 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/startthunderbolt", pass);
-    script += TypedLine("writelog(\"answers.txt\")", pass);
+    // The flash lasts about five seconds of game time: the frames right after the command, before
+    // anything else is typed (a slow build takes many seconds to type a line).
     constexpr int kShots = 30;
     for (int i = 0; i < kShots; ++i)
-        script += std::to_string(pass + i) + " screenshot flash" + std::to_string(i) + ".bmp\n";
-    script += std::to_string(pass + kShots + 5) + " quit\n";
+        script += std::to_string(pass++) + " screenshot flash" + std::to_string(i) + ".bmp\n";
+    script += TypedLine("writelog(\"answers.txt\")", pass);
+    script += std::to_string(pass + 5) + " quit\n";
     const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
 
