@@ -65,7 +65,18 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
     std::stringstream text;
     text << in.rdbuf();
-    const std::string lines = text.str();
+    // The console's lines without the log lines other threads (sound, loaders) may write between
+    // a command and its answer.
+    std::string lines;
+    auto isLogLine = [](const std::string& line) {
+        for (const char* level : {"[", "INFO", "WARNING", "ERROR", "DEBUG"})
+            if (line.rfind(level, 0) == 0)
+                return true;
+        return false;
+    };
+    for (std::string line; std::getline(text, line);)
+        if (!isLogLine(line))
+            lines += line + "\n";
     // Each answer follows its command, with the group path in front of the command.
     for (const char* expected : {"/>game/pause\nSpiel angehalten\n", "/>/game/ki/pauseki(2)\nOk\n",
                                  "/>game/listplayers\nSpieler 0: ", "/>game/freefly(1)\nFreefly on.\n",
