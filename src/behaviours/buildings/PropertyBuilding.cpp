@@ -137,6 +137,8 @@ void CPropertyBuilding::LayoutFootprint()
         m_MeetingPoint = owner->m_Pos;
         m_MeetingPoint.m_z = WrapSub(m_MeetingPoint.m_z, IntToFixed(kMeetingPointBehind));
     }
+    // First what it replaces or puts to sleep: their cells are freed before this one takes them.
+    OnPlaced();
     MarkBuildingGrid(true);
     if (blocked)
         SetPathBlocked(true, true);
@@ -274,8 +276,12 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
     case PMSG_BUILDING_LAYOUTFOOTPRINT:
         LayoutFootprint();
         return 0;
-    default:
-        return OnPartsMessage(msg);
+    case PMSG_BUILDING_SETVALUE:
+        return OnGrowFFBArea(msg);
+    default: {
+        const int32_t parts = OnPartsMessage(msg);
+        return parts != -1 ? parts : OnPlaceMessage(msg);
+    }
     }
 }
 
@@ -370,6 +376,10 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
         m_IsPPRaster = false;
         if (pathBlocked)
             SetPathBlocked(true, false);
+        m_Loading = true;
+        if (IsGate())
+            SetGate(!HasMatchBits(0x800003), true);
+        m_Loading = false;
     } else {
         m_IsPPRaster = pathBlocked;
     }

@@ -53,6 +53,7 @@ public:
     bool SerializeChecksumMembers(CTextArchive& archive) override;
     bool SerializeMembers(CTextArchive& archive) override;
     bool CheckLoaded(const CHandleManager& manager) const override;
+    void OnOwnerChange(HID oldHID, HID newHID) override;
 
     // ---- read by tests and tools ----
     bool IsFinished() const { return HasMatchBits(kFinished); }
@@ -77,6 +78,9 @@ public:
                                     std::vector<BuildingParkingLot>& lots);
 
     HID GetMasterBuilding() const { return m_MasterBuilding; }
+    bool IsSleeping() const { return m_IsSleeping; }
+    GUID GetUndergroundBuilding() const { return m_UndergroundBuilding; }
+    bool IsGate() const;
     const CIntList& GetSlaveBuildings() const { return m_SlaveBuildings; }
 
 private:
@@ -89,6 +93,19 @@ private:
     bool LinkAllowed(HID other, bool otherIsMaster) const;
     void SetSlaveList(const CMessageBlock& msg);
     void SerializeProductionMembers(CTextArchive& archive);
+    // ---- gates, sleeping, lifting, owner change (PropertyBuildingGate.cpp) ----
+    int32_t OnPlaceMessage(CMessageBlock& msg);
+    // Once a new building's footprint is known: a gate replaces the wall beneath, a building
+    // placed over a sleeper puts it to sleep.
+    void OnPlaced();
+    void SetGate(bool open, bool forced);
+    void SetGatePassage(bool blocked, bool flush);
+    void AttachGate();
+    void PutBeneathToSleep();
+    void Sleep();
+    void WakeUp();
+    void Lift();
+    void SetDown();
     // ---- footprint and positions (PropertyBuildingFootprint.cpp) ----
     void InitFootprint();
     void LayoutFootprint();
@@ -101,11 +118,13 @@ private:
     int32_t OnGetLotOfHandle(CMessageBlock& msg);
     int32_t OnSetMeetingPoint(CMessageBlock& msg);
     int32_t OnGetOutlinePoint(CMessageBlock& msg);
+    int32_t OnGrowFFBArea(const CMessageBlock& msg);
     void StandingPlace(const BuildingParkingLot& lot, const CHandle* unit, Fixed& x, Fixed& z) const;
 
     // ---- construction, repair and destruction (PropertyBuildingConstruction.cpp) ----
     void StartBuild();
     int32_t OnBuildTick(CMessageBlock& msg);
+    int32_t ForwardBuildTick(CMessageBlock& msg);
     int32_t Repair(int32_t work);
     int32_t Construct(int32_t work);
     void Complete();
@@ -114,6 +133,7 @@ private:
     int32_t OnCollapseMove(CMessageBlock& msg);
     int32_t OnEndDestruction();
     int32_t OnFinallyDeath();
+    void WakeSleeperBeneath();
     int32_t OnAddHitpoints();
     void BurnDownStep();
     void DamageDisplayStep();
@@ -185,6 +205,8 @@ private:
     int32_t m_HPBuildCounter = 0;
 
     // Not saved.
+    bool m_Loading = false;
+    bool m_ForwardingWork = false;
     bool m_RepairShortShown = false;
     float m_Acceleration = 0.0f;
 };

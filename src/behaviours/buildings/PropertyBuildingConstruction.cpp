@@ -9,7 +9,11 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
+#include "objects/MatchRule.h"
 #include "world/HeightMap.h"
+#include "world/SectorGrid.h"
+
+#include <vector>
 
 namespace {
 constexpr uint32_t kShowSite = 4;
@@ -58,14 +62,47 @@ void CPropertyBuilding::StartBuild()
 int32_t CPropertyBuilding::OnBuildTick(CMessageBlock& msg)
 {
     const int32_t work = msg.Param(0) / 10;
-    if (m_IsDead || m_IsSleeping)
+    if (m_IsDead)
         return 0;
+    if (m_IsSleeping)
+        return m_SlaveBuildings.IsEmpty() ? 0 : ForwardBuildTick(msg);
     if (IsFinished()) {
         if (m_Handle->GetValues().IsFull(VALUE_HITPOINTS))
-            return 0;
+            return ForwardBuildTick(msg);
         return Repair(work);
     }
     return Construct(work);
+}
+
+int32_t CPropertyBuilding::ForwardBuildTick(CMessageBlock& msg)
+{
+    // Links are checked when made, but a saved game may still carry a loop: never twice round.
+    if (m_ForwardingWork)
+        return 0;
+    m_ForwardingWork = true;
+    int32_t result = 0;
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (m_MasterBuilding != 0) {
+        CHandle* master = hm ? hm->GetHandle(m_MasterBuilding, false) : nullptr;
+        result = master ? master->SendMessage(msg) : 0;
+    } else {
+        bool answered = false;
+        for (HID hid : CIntList(m_SlaveBuildings)) {
+            CHandle* part = hm ? hm->GetHandle(hid, false) : nullptr;
+            if (!part || (part->GetValues().IsFull(VALUE_HITPOINTS) && part->CheckMatchBits(kFinished)))
+                continue;
+            const int32_t answer = part->SendMessage(msg);
+            if (answer != 2) {
+                result = answer;
+                answered = true;
+                break;
+            }
+        }
+        if (!answered)
+            result = 0;
+    }
+    m_ForwardingWork = false;
+    return result;
 }
 
 int32_t CPropertyBuilding::Repair(int32_t work)
@@ -273,7 +310,11 @@ void CPropertyBuilding::DoFrameTick(int32_t ms)
 
 int32_t CPropertyBuilding::OnEndDestruction()
 {
+    if (HasMatchBits(0x800003))
+        SetGatePassage(false, true);
     SetPathBlocked(false, true);
+    // A part of a building that still stands rises again as a site; a removed one never sees it.
+    AddTimer(1000, CMessageBlock(PMSG_BUILDING_STARTBUILD, {0}), false, kTimerGroup);
     ClearMatchBits(kFinished);
     m_IsDying = false;
     CHandleManager* hm = GetHandle()->GetHandleManager();
@@ -287,6 +328,20 @@ int32_t CPropertyBuilding::OnFinallyDeath()
 {
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner->GetHandleManager();
+    if (!m_SlaveBuildings.IsEmpty()) {
+        // A multi-part building goes only as a whole, once the master and every part are down.
+        bool standing = owner->GetValues().GetFraction(VALUE_HITPOINTS) != 0;
+        std::vector<CHandle*> parts;
+        for (HID hid : m_SlaveBuildings)
+            if (CHandle* part = hm ? hm->GetHandle(hid, false) : nullptr) {
+                standing = standing || part->GetValues().GetFraction(VALUE_HITPOINTS) != 0;
+                parts.push_back(part);
+            }
+        if (standing)
+            return 1;
+        for (CHandle* part : parts)
+            part->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
+    }
     if (hm)
         hm->KillHandle(owner->GetHID());
     // The ground is free for walkers and for a new building in this same step.
@@ -294,5 +349,27 @@ int32_t CPropertyBuilding::OnFinallyDeath()
     MarkBuildingGrid(false);
     if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
         map->RemoveHID(owner->GetHID());
+    if (m_MasterBuilding != 0)
+        if (CHandle* master = hm ? hm->GetHandle(m_MasterBuilding, false) : nullptr)
+            master->SendMessage(CMessageBlock(PMSG_BUILDING_DELETESLAVE, {static_cast<int32_t>(owner->GetHID())}));
+    if (m_UndergroundBuilding != 0)
+        WakeSleeperBeneath();
     return 0;
+}
+
+void CPropertyBuilding::WakeSleeperBeneath()
+{
+    CHandle* owner = GetHandle();
+    CSectorGrid* grid = owner->GetSectorGrid();
+    if (!grid || !grid->IsInitialized())
+        return;
+    MatchRule rule;
+    rule.m_Mode = MM_RETURN_DIED | MM_HL_PLAYERLIST | MM_ANDALL | MM_CHECKGUID;
+    rule.m_Mode2 = MM2_NOHITPOINTS;
+    rule.m_MatchGUID = m_UndergroundBuilding;
+    // Within half a cell: the sleeper lies on the same spot.
+    CHandle* sleeper = grid->FindNearest(CPoint2D(owner->GetPosX(), owner->GetPosZ()), rule, 2048,
+                                         owner->GetHandleList(), Fixed(-1));
+    if (sleeper && sleeper != owner)
+        sleeper->SendMessage(CMessageBlock(PMSG_BUILDING_WAKEUP, {}));
 }

@@ -145,6 +145,23 @@ void CPropertyBuilding::MarkBuildingGrid(bool mark)
         hm->SetBuildingGridCell(cell.m_x, cell.m_z, mark, true);
 }
 
+int32_t CPropertyBuilding::OnGrowFFBArea(const CMessageBlock& msg)
+{
+    // The value comes with a player's placement command: a border wider than a footprint
+    // grid would claim ground far from the building.
+    const int32_t n = msg.Count() >= 1 ? msg.Param(0) : 0;
+    if (n < 0 || n > GRID_INNER) {
+        Logger().WarningObject(GetHandle()->GetHID(), "CPropertyBuilding: Rand %d abgelehnt\n", n);
+        return 0;
+    }
+    m_FFBArea.left -= n;
+    m_FFBArea.top -= n;
+    m_FFBArea.right += n;
+    m_FFBArea.bottom += n;
+    MarkBuildingGrid(true);
+    return 0;
+}
+
 bool CPropertyBuilding::GetExitPoint(CPoint3D& point) const
 {
     CHandle* owner = GetHandle();

@@ -14,6 +14,27 @@
 #include <algorithm>
 #include <set>
 
+namespace {
+// The list an object will be in once the moves waiting for the end of the tick are done.
+int32_t ListOnceMoved(const CHandleManager& hm, const CHandle& h)
+{
+    int32_t list = h.GetHandleList();
+    for (const auto& [hid, to] : hm.GetPendingListChanges())
+        if (hid == h.GetHID())
+            list = to;
+    return list;
+}
+
+// A master and its parts change hands one after the other at the end of a tick, and they
+// announce the new links to each other while only some have moved.
+bool SamePlayerOnceMoved(const CHandleManager& hm, const CHandle& a, const CHandle& b)
+{
+    const int32_t la = a.GetHandleList(), lb = b.GetHandleList();
+    const int32_t ma = ListOnceMoved(hm, a), mb = ListOnceMoved(hm, b);
+    return la == lb || ma == lb || la == mb || ma == mb;
+}
+} // namespace
+
 int32_t CPropertyBuilding::OnPartsMessage(CMessageBlock& msg)
 {
     const HID own = GetHandle()->GetHID();
@@ -55,7 +76,7 @@ bool CPropertyBuilding::LinkAllowed(HID other, bool otherIsMaster) const
     const char* refusal = nullptr;
     if (!target || target == owner)
         refusal = "kein anderes Objekt";
-    else if (target->GetHandleList() != owner->GetHandleList())
+    else if (!SamePlayerOnceMoved(*hm, *target, *owner))
         refusal = "Objekt eines anderen Spielers";
     else {
         // The masters above the new master must not include its new part: up from the master,
