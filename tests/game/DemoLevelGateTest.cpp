@@ -151,6 +151,31 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
     hm.DoGameTick(100);
     EXPECT_TRUE(gate->CheckMatchBits(0x800003)) << "the enemy's command is dropped";
 
+    // Saved shut and loaded back: shut again, without a sound, still a part of the wall.
+    const std::string saved = ArchiveObject("handle", *gate);
+    RunCommand(hm, kWestmark, PCMD_OPEN_DOOR, gate->GetHID());
+    hm.DoGameTick(100);
+    ASSERT_FALSE(engine.IsCellBlocked(0, cx, cz + kHalfRing));
+    {
+        std::string data = saved;
+        CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
+        CTextArchive archive;
+        ASSERT_TRUE(archive.Attach(&file, true));
+        LogCapture reload;
+        archive.MemberObject("handle", *gate, 0);
+        ASSERT_FALSE(archive.HasLoadFailed());
+        EXPECT_TRUE(reload.Contains("Tor zu"));
+    }
+    EXPECT_TRUE(gate->CheckMatchBits(0x800003));
+    EXPECT_TRUE(engine.IsCellBlocked(0, cx, cz + kHalfRing)) << "the loaded gate shuts its passage";
+    EXPECT_EQ(BuildingOf(gate).GetMasterBuilding(), master);
+    EXPECT_EQ(ArchiveObject("handle", *gate), saved);
+    // Loaded into the live object, the replaced behaviour freed the posts as it went; a real
+    // load starts from an empty map. Enter them again.
+    gate->SendMessage(CMessageBlock(PMSG_BUILDING_UNBLOCK, {0}));
+    gate->SendMessage(CMessageBlock(PMSG_BUILDING_BLOCK, {1}));
+    EXPECT_TRUE(engine.IsCellBlocked(0, cx - 1, cz + kHalfRing));
+
     // Shut: Ostfurt's soldier, sent in from the south, stays outside.
     CHandle* enemy = CreateAtCell(hm, kSoldier, kOstfurt, cx + 1, cz + kHalfRing + 3, true);
     ASSERT_NE(enemy, nullptr);

@@ -196,7 +196,7 @@ void CPropertyBuilding::Sleep()
     m_IsSleeping = true;
     StartBuild();
     SetPathBlocked(false, true);
-    m_BackupShowStatus = static_cast<int32_t>(owner->GetShowStatus());
+    m_BackupShowStatus = static_cast<int32_t>(owner->m_ShowStatus);
     owner->SetShowStatus(0);
     owner->m_Selectable = false;
     owner->SetStatus(kStatusHidden, true);
@@ -219,7 +219,7 @@ void CPropertyBuilding::Lift()
     MarkBuildingGrid(false);
     SetPathBlocked(false, true);
     m_IsSleeping = true;
-    m_BackupShowStatus = static_cast<int32_t>(owner->GetShowStatus());
+    m_BackupShowStatus = static_cast<int32_t>(owner->m_ShowStatus);
     owner->SetShowStatus(0);
     owner->m_Selectable = false;
     if (CSectorGrid* grid = owner->GetSectorGrid(); grid && grid->IsInitialized())
