@@ -1,0 +1,55 @@
+// A toolbar button's tooltip is the text under its button message: every button of the demo
+// toolbars must have one in each language, or the player hovers over an empty box.
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace demo_button_texts_test {
+
+std::string Read(const std::string& name)
+{
+    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The numbers that have a text ("number=text" lines, "#" comments).
+std::set<int> TextIds(const std::string& table)
+{
+    std::set<int> ids;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0)
+            continue;
+        if (line.find_first_not_of("0123456789") == eq)
+            ids.insert(std::stoi(line.substr(0, eq)));
+    }
+    return ids;
+}
+
+TEST(DemoButtonTexts, EveryToolbarButtonHasATooltipInEachLanguage)
+{
+    const std::string toolbar = Read("data/gifcon/toolbar.ini");
+    ASSERT_FALSE(toolbar.empty());
+    std::set<int> buttons;
+    std::istringstream lines(toolbar);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("BUTTONMSG ", 0) == 0)
+            buttons.insert(std::stoi(line.substr(10)));
+    ASSERT_TRUE(buttons.count(448) && buttons.count(411)) << "the soldier's walk and attack buttons";
+    for (const char* table : {"data-src/txt/texte_eng.txt", "data-src/txt/texte_deu.txt"}) {
+        SCOPED_TRACE(table);
+        const std::set<int> texts = TextIds(Read(table));
+        ASSERT_FALSE(texts.empty());
+        for (int button : buttons)
+            EXPECT_TRUE(texts.count(button)) << "button " << button << " has no tooltip";
+    }
+}
+
+} // namespace demo_button_texts_test
