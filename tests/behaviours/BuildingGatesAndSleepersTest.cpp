@@ -179,6 +179,36 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     EXPECT_EQ(Of(house).GetMeetingPoint().m_z, house->GetPosZ() - IntToFixed(3));
 }
 
+TEST(BuildingFootprint, TheBuildingGridBorderGrowsOnlyWithinAFootprintGrid)
+{
+    struct Row {
+        const char* name;
+        std::vector<int32_t> grows;
+        int32_t markedOut;  // cells beyond the building marked on its west side
+        bool refused;
+    };
+    const Row rows[] = {
+        {"no border", {0}, 0, false},
+        {"a border of two", {2}, 2, false},
+        {"borders add up", {2, 3}, 5, false},
+        {"a negative border is refused", {-1}, 0, true},
+        {"one wider than the grid is refused", {19}, 0, true},
+        {"and so is one that would add up beyond it", {10, 10}, 10, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        CHandle* house = world.Building(GUID_HOUSE, 0, 30, 30);
+        ASSERT_NE(house, nullptr);
+        LogCapture log;
+        for (int32_t n : row.grows)
+            Send(house, PMSG_BUILDING_SETVALUE, {n});
+        EXPECT_EQ(log.Contains("abgelehnt"), row.refused);
+        for (int32_t d = 1; d <= 12; ++d)
+            EXPECT_EQ(world.hm().GetBuildingGridCell(30 - d, 30), d <= row.markedOut) << "cell " << d << " west";
+    }
+}
+
 TEST(BuildingParts, AMasterThatChangesHandsTakesItsPartsAlong)
 {
     World world;

@@ -147,10 +147,10 @@ void CPropertyBuilding::MarkBuildingGrid(bool mark)
 
 int32_t CPropertyBuilding::OnGrowFFBArea(const CMessageBlock& msg)
 {
-    // The value comes with a player's placement command: a border wider than a footprint
-    // grid would claim ground far from the building.
+    // The value comes with a player's command, which may come again: a border wider than a
+    // footprint grid in all would claim ground far from the building.
     const int32_t n = msg.Count() >= 1 ? msg.Param(0) : 0;
-    if (n < 0 || n > GRID_INNER) {
+    if (n < 0 || n > GRID_INNER || m_BuildingArea.left - (m_FFBArea.left - n) > GRID_INNER) {
         Logger().WarningObject(GetHandle()->GetHID(), "CPropertyBuilding: Rand %d abgelehnt\n", n);
         return 0;
     }
