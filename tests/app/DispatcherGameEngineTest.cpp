@@ -83,6 +83,14 @@ TEST_F(GameCommands, Answers)
         {"RemoveAreaView(0, \"furt\")", "ok"},
         {"TestBuildable(0, 5201)", "not buildable"},
         {"Enable3DFog(-1)", "3D-Fog ausgeschaltet\n"},  // no program: only the answer
+        // No level: no areas, no names; only the answers.
+        {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ok"},
+        {"ReColorHandles(5101, 1, \"furt\")", "ok"},
+        {"convertunit(\"wache\", 1)", "ok"},
+        {"moveUnit(\"wache\", \"furt\", \"furt\")", ""},
+        {"SetQuestTask(3, 1)", "ok"},
+        {"SetGUIPaused(1)", "ok"},
+        {"SetGUIPaused(0)", "ok"},
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"setspeed", params + "setspeed(int gamespeed)"},
         {"SetFrameSkipThreshold", params + "setframeskipthreshold(float Distance)"},
@@ -94,6 +102,19 @@ TEST_F(GameCommands, Answers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.line), c.answer) << c.line;
+}
+
+TEST_F(GameCommands, ObjectsChangeOnlyOutsideNetworkGames)
+{
+    m_Network.network = true;
+    for (const char* line : {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ReColorHandles(5101, 1, \"furt\")",
+                             "convertunit(\"wache\", 1)"}) {
+        const std::string answer = Run(line);
+        EXPECT_NE(answer.find("im Netzwerkspiel nicht verf\xfcgbar"), std::string::npos) << line << ": " << answer;
+    }
+    // The GUI pause is this machine's own.
+    EXPECT_EQ(Run("SetGUIPaused(1)"), "ok");
+    EXPECT_TRUE(m_Engine.IsGUIPaused());
 }
 
 TEST_F(GameCommands, PauseAndSpeed)
