@@ -14,7 +14,9 @@
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "render/world/WorldRender.h"
+#include "objects/ObjectTestWorld.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <filesystem>
 
@@ -446,8 +448,8 @@ TEST(ToolbarCommands, AnswersWithAGui)
     } const cases[] = {
         {"buildbutton(7)", "ok"},
         {"rotatebuilding", "ok"},  // nothing is being placed: nothing turns
-        {"button(3)", "button: nicht verf\xFCgbar"},
-        {"statusbutton(3)", "statusbutton: nicht verf\xFCgbar"},
+        {"button(3)", "ok"},  // no such button shown: nothing is clicked
+        {"statusbutton(3)", "ok"},
         {"button", "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\nbutton(int buttonguid)"},
         {"pressbutton", "Methode nicht vorhanden"},
     };
@@ -456,6 +458,40 @@ TEST(ToolbarCommands, AnswersWithAGui)
     // Through the game's group as the console calls it.
     EXPECT_EQ(game->ParseCall("toolbar/rotatebuilding"), "ok");
     EXPECT_EQ(game->ParseCall("SelectNextTypeGroup"), "TAB sent - OK");
+}
+
+// The console clicks the toolbar's buttons as the player would: the soldier's fight-status button
+// and its command button of the same order both post the attack mode for the selection.
+TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
+{
+    ObjectTestWorld world;
+    const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+    ASSERT_TRUE(world.hm().ReadRuleFiles());
+    ASSERT_TRUE(world.hm().ReadToolbarIni());
+    world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
+    world.hm().SetLocalPlayer(0);
+    world.hm().SetFogShowMode(0);
+    PostedCommands network;
+    world.engine.SetNetwork(&network);
+    {
+        CIngameGui gui{&world.engine};
+        gui.SetKeyQuery([](const char*) { return false; });
+        gui.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
+        std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&world.engine, &gui, ".");
+        CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+        ASSERT_NE(soldier, nullptr);
+        world.hm().SelectHandle(soldier, false);
+        gui.RefreshToolbarMode();
+        for (const char* line : {"toolbar/statusbutton(423)", "toolbar/button(423)"}) {
+            network.posted.clear();
+            EXPECT_EQ(game->ParseCall(line), "ok") << line;
+            int32_t modes = 0;
+            for (const Block& b : network.posted)
+                modes += !b.empty() && b[0] == PCMD_SET_ATTACK_MODE ? 1 : 0;
+            EXPECT_EQ(modes, 1) << line;
+        }
+    }
+    world.engine.SetNetwork(nullptr);
 }
 
 }  // namespace
