@@ -1,9 +1,9 @@
 #include "app/ButtonCommandGroup.h"
 
-#include "app/GeneralCommandGroup.h"
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/IngameGui.h"
+#include "hud/ToolbarPanel.h"
 
 namespace {
 namespace toolbar_group {
@@ -28,10 +28,15 @@ std::string CButtonCommandGroup::Execute(int32_t commandId)
     int32_t guid = 0;
     GetIntParam(0, guid);
     switch (commandId) {
+    // As if the player clicked the button of that message on the toolbar.
     case kButton:
-        return CGeneralCommandGroup::NotAvailable("button");
+        if (CToolbarPanel* toolbar = m_Gui->GetToolbarPanel())
+            toolbar->ClickButtonByMsg(guid);
+        return "ok";
     case kStatusButton:
-        return CGeneralCommandGroup::NotAvailable("statusbutton");
+        if (CToolbarPanel* toolbar = m_Gui->GetToolbarPanel())
+            toolbar->ClickStatusButton(guid);
+        return "ok";
     case kBuildButton:
         if (CWidget* menu = m_Gui->GetBuildMenuFrame()) {
             int32_t block[] = {CBuildMenuPanel::MSG_PRESS_OPEN, 1, guid};

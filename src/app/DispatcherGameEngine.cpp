@@ -289,6 +289,36 @@ std::string CDispatcherGameEngine::SerializeEngine()
     return "ok";
 }
 
+std::string CDispatcherGameEngine::ChangeUnits(int32_t commandId)
+{
+    using namespace game_group;
+    CGameEngine& game = *m_GameEngine;
+    // These change objects at once on this machine only: in a network game the others would
+    // go on without the change.
+    if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
+        return std::string(kGameCommands[commandId].name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+    int32_t a = 0, b = 0, c = 0;
+    std::string text;
+    GetIntParam(0, a);
+    GetIntParam(1, b);
+    switch (commandId) {
+    case kSetUnitsToArea:
+        GetIntParam(2, c);
+        GetStringParam(3, text);
+        game.SetUnitsToArea(a, b, c, text, std::string());
+        break;
+    case kReColorHandles:
+        GetStringParam(2, text);
+        game.ReColorHandles(a, b, text);
+        break;
+    default:
+        GetStringParam(0, text);
+        game.ConvertUnit(text, b, true);
+        break;
+    }
+    return "ok";
+}
+
 std::string CDispatcherGameEngine::Execute(int32_t commandId)
 {
     using namespace game_group;
@@ -592,6 +622,23 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         return "ok";
     case kStartThunderbolt:
         game.StartThunderbolt();
+        return "ok";
+    case kSetUnitsToArea:
+    case kReColorHandles:
+    case kConvertUnit:
+        return ChangeUnits(commandId);
+    case kMoveUnit: {
+        std::string target, view;
+        GetStringParam(1, target);
+        GetStringParam(2, view);
+        game.MoveUnit(s, target, view, 0);
+        return std::string();
+    }
+    case kSetGuiPaused:
+        game.SetGUIPaused(a != 0);
+        return "ok";
+    case kSetQuestTask:
+        game.SetQuestTask(a, b);
         return "ok";
     default:
         // The display switches, dialogues, portraits, areas and trains these commands reach

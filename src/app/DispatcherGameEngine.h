@@ -23,6 +23,8 @@ protected:
 private:
     std::string ListPlayers() const;
     std::string SerializeEngine();
+    // Commands that create, recolour or hand over objects directly.
+    std::string ChangeUnits(int32_t commandId);
     void Post(std::vector<int32_t> block) const;
     void SendToGui(std::vector<int32_t> block) const;
     // The HUD's info messages; null without a GUI.

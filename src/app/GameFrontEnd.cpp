@@ -51,6 +51,11 @@ void CGameFrontEnd::SetMousePointer(int shape)
     MousePointer().SetPointer(shape, 0);
 }
 
+void CGameFrontEnd::ShowMousePointer(bool show)
+{
+    MousePointer().Show(show);
+}
+
 void CGameFrontEnd::OpenGameMenu(const char* page)
 {
     if (page && m_MenuOpener)

@@ -18,6 +18,7 @@ public:
     int TakeWheelStep() override;
     void SetMousePosition(int x, int y) override;
     void SetMousePointer(int shape) override;
+    void ShowMousePointer(bool show) override;
     // The game's menu requests go to the opener (the main control); none: they are dropped.
     void SetMenuOpener(std::function<void(const std::string&)> opener) { m_MenuOpener = std::move(opener); }
     void OpenGameMenu(const char* page) override;

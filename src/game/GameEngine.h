@@ -295,9 +295,28 @@ public:
     void PlayCameraFrame();
     // The frame step's share: recording and playback while they run.
     void RunCameraTools();
-    // The objects registered under a unit name, in registration order.
+    // ---- unit names of level objects and scripts (GameEngineUnitNames.cpp) ----
+    // Appends the object to the name's list (names compare without case, umlauts included).
+    void RegisterUnitName(const std::string& unitName, HID hid);
+    // The name's objects that still exist, dying ones included, in registration order.
     std::vector<HID> FindHandlesByName(const std::string& unitName) const;
     HID FindHandleByName(const std::string& unitName) const;
+    // An object that changed its list keeps its names under the new HID; new HID 0 drops it.
+    void ReplaceHidInUnitNames(HID oldHid, HID newHid);
+    // One group order of the named units to the target area's centre, facing the view area's.
+    void MoveUnit(const std::string& unitName, const std::string& targetArea, const std::string& viewArea,
+                  int32_t orderType);
+    // The named units pass to another player's list at once.
+    void ConvertUnit(const std::string& unitName, int32_t handleList, bool withSound);
+    // Count objects of the GUID for the player, laid out over the area's cells row by row.
+    void SetUnitsToArea(int32_t player, int32_t count, GUID guid, const std::string& area,
+                        const std::string& unitName);
+    // Objects of any list inside the area that match take the colour and pass to its list.
+    void ReColorHandles(int32_t targetId, int32_t colour, const std::string& area);
+    void SetQuestTask(int32_t taskId, int32_t value);
+    // The HUD takes no input, the pointer hides and the camera keys rest while it is set.
+    void SetGUIPaused(bool paused);
+    bool IsGUIPaused() const { return m_IsGUIPaused; }
     void RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area);
     void StopUnitsInArea(const std::string& area);
     bool AreUnitsInArea(const std::string& unitName, const std::string& area, bool all) const;
@@ -771,6 +790,9 @@ private:
     bool m_IsSaveHalt = false;
     // Not saved: a game loaded from a cinema scene runs at its saved speed, outside the scene.
     bool m_IsCinemaScope = false;
+    bool m_IsGUIPaused = false;
+    // The camera-key switch as it was when the GUI pause began.
+    bool m_CamKeysBeforeGUIPause = true;
     int32_t m_SpeechSoundId = -1;
     int32_t m_TimePerChar = 88;
     std::map<int32_t, InfoFrameDesc> m_InfoFrames;

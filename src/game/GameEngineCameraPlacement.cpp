@@ -365,26 +365,6 @@ void CGameEngine::RunCameraTools()
 
 // ---- areas and rule queries ----
 
-std::vector<HID> CGameEngine::FindHandlesByName(const std::string& unitName) const
-{
-    std::vector<HID> out;
-    const auto list = m_UnitNames.find(unitName);
-    if (list == m_UnitNames.end())
-        return out;
-    std::stringstream in(list->second);
-    std::string word;
-    while (std::getline(in, word, ';'))
-        if (!word.empty())
-            out.push_back(HID(std::strtol(word.c_str(), nullptr, 10)));
-    return out;
-}
-
-HID CGameEngine::FindHandleByName(const std::string& unitName) const
-{
-    const std::vector<HID> hids = FindHandlesByName(unitName);
-    return hids.empty() ? HID_NONE : hids.front();
-}
-
 void CGameEngine::RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area)
 {
     MatchRule rule;

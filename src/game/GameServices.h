@@ -154,6 +154,7 @@ public:
     }
     // The mouse pointer's shape (mouse look shows its own).
     virtual void SetMousePointer(int shape) { (void)shape; }
+    virtual void ShowMousePointer(bool show) { (void)show; }
     // Opens a menu page over the running game ("ingameoptions", "questmenu").
     virtual void OpenGameMenu(const char* page) { (void)page; }
     // Linear vertex fog on the world's passes (the passes are recorded again).

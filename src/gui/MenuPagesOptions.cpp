@@ -312,8 +312,8 @@ int CMenuListener::OnIngameOptions(CControlQuery& q)
     CGameEngine* game = m_Host->GetGameEngine();
     if (request == CQ_STATUS) {
         if (c == "savegame" || c == "savegame2" || c == "savegame3") {
-            // TODO(app): also while a recorded game plays back and while the GUI pause is set.
-            if (!game)
+            // TODO(app): also while a recorded game plays back.
+            if (!game || game->IsGUIPaused())
                 q.SetInt("status", int32_t(CONTROL_DISABLED));
             return 1;
         }

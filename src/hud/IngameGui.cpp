@@ -138,7 +138,7 @@ void CIngameGui::Update()
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    const bool paused = m_GameEngine->IsPaused();
+    const bool paused = m_GameEngine->IsPaused() || m_GameEngine->IsGUIPaused();
     if (paused == m_InputEnabled) {
         int32_t pause[] = {MSG_PAUSE, paused ? 1 : 0};
         OnMessage(pause);

@@ -174,8 +174,8 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     const HID hid = PlaceInSlot(list, slot, std::move(owned));
     handle->SetHID(hid);
     m_NewHandleList.push_back(handle);
-    // TODO: a non-empty name is registered as the unit's name once the game engine keeps them.
-    (void)name;
+    if (!name.empty() && m_GameEngine)
+        m_GameEngine->RegisterUnitName(name, hid);
     handle->InitFromType(request);
     if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
         AddGuidCount(list, handle->m_GUID, 1);

@@ -7,6 +7,7 @@
 #include "objects/HandleManager.h"
 #include "objects/Banners.h"
 #include "objects/FogOfWar.h"
+#include "game/GameEngine.h"
 #include "game/WorkerPool.h"
 #include "path/GroupManager.h"
 #include "objects/MessageBlock.h"
@@ -40,7 +41,9 @@ void CHandleManager::KillHandle(HID hid)
 {
     if (hid == HID_INVALID)
         return;
-    // TODO: the game engine drops the HID from its unit names once it keeps them.
+    // Even without an object: a stale HID must not stay in a name's list.
+    if (m_GameEngine)
+        m_GameEngine->ReplaceHidInUnitNames(hid, HID_NONE);
     CHandle* handle = GetHandle(hid, false);
     if (!handle)
         return;
@@ -202,7 +205,9 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     std::unique_ptr<CHandle> owned = TakeFromSlot(hid);
     newHid = PlaceInSlot(list, slot, std::move(owned));
     handle->SetHID(newHid);
-    // TODO: the game engine's unit names follow the new HID (dropped for list 8) once it keeps them.
+    // An object that passes to the neutral list leaves its names.
+    if (m_GameEngine)
+        m_GameEngine->ReplaceHidInUnitNames(hid, list == HANDLE_LIST_NEUTRAL ? HID_NONE : newHid);
 
     if (m_Lists[oldList].running)
         RemoveFromGameTickList(handle);

@@ -14,7 +14,9 @@
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "render/world/WorldRender.h"
+#include "objects/ObjectTestWorld.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <filesystem>
 
@@ -83,6 +85,14 @@ TEST_F(GameCommands, Answers)
         {"RemoveAreaView(0, \"furt\")", "ok"},
         {"TestBuildable(0, 5201)", "not buildable"},
         {"Enable3DFog(-1)", "3D-Fog ausgeschaltet\n"},  // no program: only the answer
+        // No level: no areas, no names; only the answers.
+        {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ok"},
+        {"ReColorHandles(5101, 1, \"furt\")", "ok"},
+        {"convertunit(\"wache\", 1)", "ok"},
+        {"moveUnit(\"wache\", \"furt\", \"furt\")", ""},
+        {"SetQuestTask(3, 1)", "ok"},
+        {"SetGUIPaused(1)", "ok"},
+        {"SetGUIPaused(0)", "ok"},
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"setspeed", params + "setspeed(int gamespeed)"},
         {"SetFrameSkipThreshold", params + "setframeskipthreshold(float Distance)"},
@@ -94,6 +104,19 @@ TEST_F(GameCommands, Answers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.line), c.answer) << c.line;
+}
+
+TEST_F(GameCommands, ObjectsChangeOnlyOutsideNetworkGames)
+{
+    m_Network.network = true;
+    for (const char* line : {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ReColorHandles(5101, 1, \"furt\")",
+                             "convertunit(\"wache\", 1)"}) {
+        const std::string answer = Run(line);
+        EXPECT_NE(answer.find("im Netzwerkspiel nicht verf\xfcgbar"), std::string::npos) << line << ": " << answer;
+    }
+    // The GUI pause is this machine's own.
+    EXPECT_EQ(Run("SetGUIPaused(1)"), "ok");
+    EXPECT_TRUE(m_Engine.IsGUIPaused());
 }
 
 TEST_F(GameCommands, PauseAndSpeed)
@@ -425,8 +448,8 @@ TEST(ToolbarCommands, AnswersWithAGui)
     } const cases[] = {
         {"buildbutton(7)", "ok"},
         {"rotatebuilding", "ok"},  // nothing is being placed: nothing turns
-        {"button(3)", "button: nicht verf\xFCgbar"},
-        {"statusbutton(3)", "statusbutton: nicht verf\xFCgbar"},
+        {"button(3)", "ok"},  // no such button shown: nothing is clicked
+        {"statusbutton(3)", "ok"},
         {"button", "Fehler in der Parameterliste! Die Parameterliste des Befehls lautet:\nbutton(int buttonguid)"},
         {"pressbutton", "Methode nicht vorhanden"},
     };
@@ -435,6 +458,40 @@ TEST(ToolbarCommands, AnswersWithAGui)
     // Through the game's group as the console calls it.
     EXPECT_EQ(game->ParseCall("toolbar/rotatebuilding"), "ok");
     EXPECT_EQ(game->ParseCall("SelectNextTypeGroup"), "TAB sent - OK");
+}
+
+// The console clicks the toolbar's buttons as the player would: the soldier's fight-status button
+// and its command button of the same order both post the attack mode for the selection.
+TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
+{
+    ObjectTestWorld world;
+    const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+    ASSERT_TRUE(world.hm().ReadRuleFiles());
+    ASSERT_TRUE(world.hm().ReadToolbarIni());
+    world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
+    world.hm().SetLocalPlayer(0);
+    world.hm().SetFogShowMode(0);
+    PostedCommands network;
+    world.engine.SetNetwork(&network);
+    {
+        CIngameGui gui{&world.engine};
+        gui.SetKeyQuery([](const char*) { return false; });
+        gui.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
+        std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&world.engine, &gui, ".");
+        CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+        ASSERT_NE(soldier, nullptr);
+        world.hm().SelectHandle(soldier, false);
+        gui.RefreshToolbarMode();
+        for (const char* line : {"toolbar/statusbutton(423)", "toolbar/button(423)"}) {
+            network.posted.clear();
+            EXPECT_EQ(game->ParseCall(line), "ok") << line;
+            int32_t modes = 0;
+            for (const Block& b : network.posted)
+                modes += !b.empty() && b[0] == PCMD_SET_ATTACK_MODE ? 1 : 0;
+            EXPECT_EQ(modes, 1) << line;
+        }
+    }
+    world.engine.SetNetwork(nullptr);
 }
 
 }  // namespace

@@ -238,3 +238,61 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     // The frames catch the white overlay at some opacity of its fades, never the same one.
     EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
 }
+
+// A level script's staging from the console: soldiers of the other player are set into the
+// ford's area, stand there in a row in their blue, and take the player's yellow when the
+// area's soldiers are recoloured. The game is paused, so nobody walks off between the frames.
+TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
+{
+    int pass = kGameSettled;
+    std::string script = std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += TypedLine("game/pause", pass);
+    script += TypedLine("game/togglefog", pass);
+    script += TypedLine("game/centercameraonarea(0,\"furt\")", pass);
+    auto closeAndShoot = [&](const char* picture) {
+        for (const char* step : {"keydown Left Ctrl", "key F12", "keyup Left Ctrl"})
+            script += std::to_string(pass++) + " " + step + "\n";
+        // The console folds away over many frames.
+        pass += 80;
+        script += std::to_string(pass++) + " screenshot " + picture + "\n";
+        script += std::to_string(pass++) + " key F12\n";
+        pass += 5;
+    };
+    closeAndShoot("before.bmp");
+    script += TypedLine("game/setunitstoarea(1,6,5101,\"furt\")", pass);
+    closeAndShoot("blue.bmp");
+    script += TypedLine("game/recolorhandles(5101,0,\"furt\")", pass);
+    closeAndShoot("yellow.bmp");
+    script += TypedLine("writelog(\"answers.txt\")", pass);
+    script += std::to_string(pass + 5) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+
+    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* answer : {"/>game/setunitstoarea(1,6,5101,\"furt\")\nok\n", "/>game/recolorhandles(5101,0,\"furt\")\nok\n"})
+        EXPECT_NE(text.str().find(answer), std::string::npos) << answer << " in\n" << text.str();
+
+    const Picture before = ReadBmp(m_Folder.Absolute() / "before.bmp");
+    const Picture blue = ReadBmp(m_Folder.Absolute() / "blue.bmp");
+    const Picture yellow = ReadBmp(m_Folder.Absolute() / "yellow.bmp");
+    ASSERT_TRUE(before.Ok() && blue.Ok() && yellow.Ok());
+    // The ford lies in the middle of the view: the row of soldiers across the water.
+    const int ford[4] = {before.width / 4, before.height / 3, before.width * 3 / 4, before.height * 5 / 6};
+    auto yellowPixels = [&ford](const Picture& p) {
+        int n = 0;
+        for (int y = ford[1]; y < ford[3]; ++y)
+            for (int x = ford[0]; x < ford[2]; ++x) {
+                const uint8_t* c = p.At(x, y);
+                n += c[0] > 150 && c[1] > 120 && c[2] < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(ChangedShare(before, blue, ford), 0.005) << "the soldiers stand at the ford";
+    EXPECT_LT(yellowPixels(blue), 20) << "they arrive in the other player's blue";
+    EXPECT_GT(yellowPixels(yellow), 100) << "and wear the player's yellow after the recolouring";
+    EXPECT_LT(ChangedShare(blue, yellow, ford), ChangedShare(before, blue, ford)) << "nobody walked off";
+}
