@@ -15,6 +15,7 @@
 #include "app/GameFrontEnd.h"
 #include "hud/HudInfo.h"
 #include "hud/IngameGui.h"
+#include "input/Console.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
@@ -236,7 +237,9 @@ bool CMainControl::LoadLevelWithProgress()
 void CMainControl::FinishGameStart()
 {
     EndLoadingScreen();
-    // TODO(input): the console's script continues (ContinueScript).
+    // A console script held while the game started goes on with it.
+    if (m_pConsole)
+        m_pConsole->ContinueScript();
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {

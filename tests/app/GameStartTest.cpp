@@ -6,6 +6,7 @@
 #include "core/CodePage.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "input/Console.h"
 #include "core/Logger.h"
 #include "core/MemFile.h"
 #include "core/MessageBlock.h"
@@ -300,3 +301,25 @@ TEST_F(GameStart, RestartAndNetworkSlotMessagesReachTheRunningGame)
 }
 
 } // namespace
+
+TEST_F(GameStart, AConsoleScriptHeldDuringAGameStartGoesOnWhenTheGameHasStarted)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    m_Settings->IsShowInfo = 0;
+    Init();
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    CConsole* console = m_Control->GetConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(m_Folder.Scratch().Write("later.ini", "showinfos\n"));
+    SetConsoleScriptStopped(true);
+    EXPECT_TRUE(console->ExecuteScript("later.ini"));
+    EXPECT_FALSE(m_Control->GetShowInfo()) << "the script is held";
+
+    m_Control->ProcessMessage(MakeMessage(MCMSG_RESTART_LEVEL).data());
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    EXPECT_TRUE(m_Control->GetShowInfo()) << "the held line ran once the level had started";
+    EXPECT_FALSE(IsConsoleScriptStopped());
+    SetConsoleScriptStopped(false);
+}
