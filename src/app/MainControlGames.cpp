@@ -146,6 +146,16 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     return StartGame();
 }
 
+bool CMainControl::ActivateLevel(const std::string& levelFile)
+{
+    Logger().Info("Activate Level %s\n", levelFile.c_str());
+    if (m_GameEngine)
+        m_StateFlags |= MCSTATE_GAME;
+    else
+        StartLevel(levelFile, GAMETYPE_NO_CONTROL, true);
+    return true;
+}
+
 bool CMainControl::StartGame()
 {
     // TODO(net): the network engine stops accepting players and purges the lobby records of
