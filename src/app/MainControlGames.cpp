@@ -159,9 +159,10 @@ bool CMainControl::ActivateLevel(const std::string& levelFile)
 bool CMainControl::StartGame()
 {
     // TODO(net): the network engine stops accepting players and purges the lobby records of
-    // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs.
+    // players who left.
     EndGame();
-    if (m_pDesktop && m_DescriptorGameType != -2) {
+    // A level activated without a controlling player keeps the menus' dialogs.
+    if (m_pDesktop && m_DescriptorGameType != GAMETYPE_NO_CONTROL) {
         if (m_pMenuManager)
             m_pMenuManager->Reset();
         m_pDesktop->ReleaseResources();
