@@ -26,7 +26,6 @@ void CKIControlBase::CloseConnections()
 
 CKIControl::CKIControl(CGameEngine* engine, bool debug) : m_GameEngine(engine), m_bDebug(debug ? 1 : 0)
 {
-    // TODO: the console's "KI" command group joins the parent group once the console exists.
     m_Natives.SetReceiver(std::make_unique<CKIGameHandler>(engine));
 }
 

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
@@ -36,6 +37,8 @@
 #include "objects/PlayerCommandIds.h"
 #include "sound/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +96,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_INTRO, &CMainControl::OnIntro},
     {MCMSG_PLAY_VIDEO, &CMainControl::OnPlayVideo},
     {MCMSG_DEACTIVATE_GAME, &CMainControl::OnDeactivateGame},
+    {MCMSG_ACTIVATE_LEVEL, &CMainControl::OnActivateLevel},
     {MCMSG_PLACE_WINDOW, &CMainControl::OnPlaceWindow},
     {MCMSG_VIDEO_ENDED, &CMainControl::OnVideoEnded},
     {MCMSG_QUIT, &CMainControl::OnQuit},
@@ -129,7 +133,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     // network engine's sessions and lobby records (join, host, host a saved game, start the
     // clients, pass a lobby record on); 24 for the LAN lobby dialogs (ShowLanDialogs); 25 for the
     // playback of a recorded game (PlayRecordedGame); 28 for the campaign's level completion
-    // (OnLevelFinished); 33 for the activation of a named level (ActivateLevel).
+    // (OnLevelFinished).
 };
 
 CMainControl::CMainControl()
@@ -790,6 +794,25 @@ void CMainControl::OnDeactivateGame(const int32_t*)
 {
     m_StateFlags &= ~MCSTATE_GAME;
     Logger().Info("Deactivate GAMEENGINE\n");
+}
+
+void CMainControl::OnActivateLevel(const int32_t* block)
+{
+    std::string name;
+    if (!ReadTextParam(block, 0, name))
+        return;
+    // The name stays below the level folder: every part of it a bare name.
+    bool inside = true;
+    for (size_t start = 0; inside && start <= name.size();) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        inside = end > start && IsBareFileName(name.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!inside) {
+        Logger().Warning("Activate Level: Name \"%s\" abgelehnt\n", name.c_str());
+        return;
+    }
+    ActivateLevel(LevelFileOfName(name));
 }
 
 void CMainControl::OnPlaceWindow(const int32_t*)

@@ -104,6 +104,9 @@ public:
     void StartScreenFade(int durationMs, bool toBlack);
     void ResetScreenFade();
     void LockGameView(bool locked);
+    // Starts the level as a game without a controlling player (game type -2) when none runs;
+    // with a game running it only marks the game as running again. Always true.
+    bool ActivateLevel(const std::string& levelFile);
     // Records every named render pass on the device.
     void DefineRenderStates();
     void ApplyGamma();
@@ -307,6 +310,7 @@ private:
     void OnIntro(const int32_t* block);
     void OnPlayVideo(const int32_t* block);
     void OnDeactivateGame(const int32_t* block);
+    void OnActivateLevel(const int32_t* block);
     void OnPlaceWindow(const int32_t* block);
     void OnVideoEnded(const int32_t* block);
     void OnQuit(const int32_t* block);

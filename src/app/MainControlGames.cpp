@@ -15,6 +15,7 @@
 #include "app/GameFrontEnd.h"
 #include "hud/HudInfo.h"
 #include "hud/IngameGui.h"
+#include "input/Console.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
@@ -145,12 +146,23 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     return StartGame();
 }
 
+bool CMainControl::ActivateLevel(const std::string& levelFile)
+{
+    Logger().Info("Activate Level %s\n", levelFile.c_str());
+    if (m_GameEngine)
+        m_StateFlags |= MCSTATE_GAME;
+    else
+        StartLevel(levelFile, GAMETYPE_NO_CONTROL, true);
+    return true;
+}
+
 bool CMainControl::StartGame()
 {
     // TODO(net): the network engine stops accepting players and purges the lobby records of
-    // players who left; TODO(gui): unless the game type is -2 the menus drop their dialogs.
+    // players who left.
     EndGame();
-    if (m_pDesktop && m_DescriptorGameType != -2) {
+    // A level activated without a controlling player keeps the menus' dialogs.
+    if (m_pDesktop && m_DescriptorGameType != GAMETYPE_NO_CONTROL) {
         if (m_pMenuManager)
             m_pMenuManager->Reset();
         m_pDesktop->ReleaseResources();
@@ -236,7 +248,9 @@ bool CMainControl::LoadLevelWithProgress()
 void CMainControl::FinishGameStart()
 {
     EndLoadingScreen();
-    // TODO(input): the console's script continues (ContinueScript).
+    // A console script held while the game started goes on with it.
+    if (m_pConsole)
+        m_pConsole->ContinueScript();
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
 #include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/Banners.h"
 #include "objects/CommandRecorder.h"
 #include "objects/FogOfWar.h"
@@ -32,6 +33,8 @@
 namespace {
 constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
+// The colour table's grey.
+constexpr int32_t kNoPlayerColour = 8;
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
@@ -202,9 +205,10 @@ int32_t CHandleManager::GetHandleCount(int32_t list) const
 
 int32_t CHandleManager::GetPlayerColor(int32_t list) const
 {
-    // TODO: the players' chosen colours come with the player set-up; until then each player
-    // list draws in the colour of its own index.
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? list : 0;
+    // Lists without a player draw in grey.
+    const CPlayer* player =
+        m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
+    return player ? player->GetColor() : kNoPlayerColour;
 }
 
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)

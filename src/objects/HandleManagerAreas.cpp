@@ -203,10 +203,10 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath). The collision pairs
-        // now meet a still unit at the walker's step end, so the stand-off rule holds without
-        // waypoints; switched on, a banner's members still end a quarter cell off their places
-        // and a pursuer that caught a walking quarry is still moving a tick later.
+        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath). Switched on, a pursuer
+        // running at twice its speed takes its last straight step into its quarry (the attack
+        // point lies the pursuer's speed inside contact, and no cell waypoint clips the step):
+        // caught overlapping, it is pushed aside by the pair a tick later.
         (void)smoothingPlane;
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)

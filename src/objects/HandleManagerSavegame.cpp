@@ -376,7 +376,6 @@ void CHandleManager::SerializeTickLists(CTextArchive& a)
 
 bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buildCounter)
 {
-    // TODO: the combat behaviours' "m_SearchNewTargetQueue" comes with its owner.
     std::string build = buildCounter;
     a.SerializeString("m_BuildCounter", build, 0);
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);

@@ -1,6 +1,6 @@
 // CHandleManager: the target definitions of the rule files and the questions asked of them.
-// TODO: the mouse-target search (FindMouseTarget, PickTargetForDefinition) needs the render
-// lists and the pick test of the object display; it is built with them.
+// The mouse-target search (FindMouseTarget, PickTargetForDefinition) lives with the HUD's picking,
+// beside the render lists and the pick test it needs.
 #include "objects/HandleManager.h"
 
 #include "objects/TargetDefinitions.h"

@@ -6,6 +6,7 @@
 #include "core/CodePage.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "input/Console.h"
 #include "core/Logger.h"
 #include "core/MemFile.h"
 #include "core/MessageBlock.h"
@@ -300,3 +301,64 @@ TEST_F(GameStart, RestartAndNetworkSlotMessagesReachTheRunningGame)
 }
 
 } // namespace
+
+TEST_F(GameStart, AConsoleScriptHeldDuringAGameStartGoesOnWhenTheGameHasStarted)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->LevelFile = kDemoLevelName;
+    m_Settings->IsShowInfo = 0;
+    Init();
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    CConsole* console = m_Control->GetConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(m_Folder.Scratch().Write("later.ini", "showinfos\n"));
+    SetConsoleScriptStopped(true);
+    EXPECT_TRUE(console->ExecuteScript("later.ini"));
+    EXPECT_FALSE(m_Control->GetShowInfo()) << "the script is held";
+
+    m_Control->ProcessMessage(MakeMessage(MCMSG_RESTART_LEVEL).data());
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    EXPECT_TRUE(m_Control->GetShowInfo()) << "the held line ran once the level had started";
+    EXPECT_FALSE(IsConsoleScriptStopped());
+    SetConsoleScriptStopped(false);
+}
+
+TEST_F(GameStart, ANamedLevelIsActivatedOnceAndNamesLeavingTheLevelFolderAreRefused)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    ASSERT_EQ(m_Control->GetGameEngine(), nullptr);
+    const auto activate = [&](const char* name) {
+        MessageBlock block = MakeMessage(MCMSG_ACTIVATE_LEVEL);
+        AppendTextParam(block, name);
+        m_Control->ProcessMessage(block.data());
+    };
+    LogCapture log;
+    for (const char* refused : {"../multiplayer/riverford", "multiplayer/../../riverford", "/tmp/riverford", "",
+                                "multiplayer\\riverford", "multiplayer//riverford"}) {
+        SCOPED_TRACE(refused);
+        activate(refused);
+        EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+    }
+    int32_t refusals = 0;
+    for (const std::string& line : log.Texts(LOG_WARNING))
+        refusals += line.find("abgelehnt") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 6);
+    EXPECT_EQ(log.All().find("Activate Level data/"), std::string::npos);
+
+    activate(kDemoLevelName);
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_EQ(game->m_GameType, GAMETYPE_NO_CONTROL);
+    EXPECT_NE(log.All().find("Activate Level data/levels/multiplayer/riverford.lvl\n"), std::string::npos);
+
+    // A running game is only marked as running again, not started anew.
+    m_Control->ProcessMessage(MakeMessage(MCMSG_DEACTIVATE_GAME).data());
+    EXPECT_FALSE(m_Control->GetStateFlags() & MCSTATE_GAME);
+    activate(kDemoLevelName);
+    EXPECT_EQ(m_Control->GetGameEngine(), game);
+    EXPECT_TRUE(m_Control->GetStateFlags() & MCSTATE_GAME);
+}

@@ -23,9 +23,11 @@ struct Result {
     bool steppedOnBlocked = false;
     double coarseLength = 0;
     int32_t coarsePoints = 0;
+    int32_t onPlaceAt = -1;  // the first tick that ends on the ordered place
+    Fixed approach = 0;      // the heading it came in with
 };
 
-Result RunOrder(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& order)
+Result RunOrder(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& order, const CPoint2D& place)
 {
     Result r;
     CPropPtToPtWalking& w = WalkingTestWorld::Walk(soldier);
@@ -43,6 +45,10 @@ Result RunOrder(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& orde
             break;
         t.Round();
         r.steppedOnBlocked = r.steppedOnBlocked || t.IsBlocked(soldier->GetPosX(), soldier->GetPosZ());
+        if (r.onPlaceAt < 0 && CPoint2D(soldier->GetPos()) == place) {
+            r.onPlaceAt = r.ticks + 1;
+            r.approach = soldier->GetAbsoluteDirection();
+        }
     }
     return r;
 }
@@ -54,17 +60,23 @@ TEST(WalkingPlanned, SoldierOrderedAcrossGoesAroundTheWall)
     t.BlockRect(20, 0, 22, 30);
     CHandle* soldier = t.Soldier(4, 4);
     const CMessageBlock order(PMSG_PTTOPT_FINDTO, {Cells(50.5), Cells(10.5), 0, 90 * kDeg, 5, 0});
-    const Result r = RunOrder(t, soldier, order);
+    const CPoint2D place(Cells(50.5), Cells(10.5));
+    const Result r = RunOrder(t, soldier, order, place);
     ASSERT_TRUE(r.arrived) << r.ticks;
     EXPECT_FALSE(r.steppedOnBlocked);
     EXPECT_LE(PointDistance(CPoint2D(soldier->GetPos()), CPoint2D(Cells(50.5), Cells(10.5))), 1229);
     EXPECT_LE(std::abs(soldier->GetAbsoluteDirection() - 90 * kDeg), 5 * kDeg);
     const double ideal = r.coarseLength / (kSoldierSpeed / 4096.0);
     EXPECT_GT(r.coarseLength, 2 * 26.0) << "the path goes up and round the wall's end";
-    // Every coarse point is stepped onto exactly, which costs at most one tick each; the turn
-    // on the spot and the report of arrival one more each.
+    // Every coarse point is stepped onto exactly, which costs at most one tick each, and the
+    // first turn one more. On the place it turns on the spot from the heading it came in with
+    // to the ordered one, then reports its arrival.
     EXPECT_GE(r.ticks, static_cast<int32_t>(ideal));
-    EXPECT_LE(r.ticks, static_cast<int32_t>(ideal) + r.coarsePoints + 2);
+    ASSERT_GE(r.onPlaceAt, 0);
+    EXPECT_LE(r.onPlaceAt, static_cast<int32_t>(ideal) + r.coarsePoints + 1);
+    const Fixed spin = WalkingTestWorld::Walk(soldier).m_SpeedInfo.m_SpinSpeed;
+    const Fixed turn = std::abs(FixedNormalizeAngle(90 * kDeg - r.approach));
+    EXPECT_LE(r.ticks, r.onPlaceAt + (turn + spin - 1) / spin + 1);
 }
 
 TEST(WalkingPlanned, OrderAcrossARiverWithoutAFordEndsAtTheNearestReachablePlace)
@@ -73,7 +85,7 @@ TEST(WalkingPlanned, OrderAcrossARiverWithoutAFordEndsAtTheNearestReachablePlace
     t.BlockRect(30, 0, 32, kTestMapSize - 1);
     CHandle* soldier = t.Soldier(10, 20);
     const CMessageBlock order(PMSG_PTTOPT_FINDTO, {Cells(45.5), Cells(25.5), 0, NO_DIRECTION, 5, 0});
-    const Result r = RunOrder(t, soldier, order);
+    const Result r = RunOrder(t, soldier, order, CPoint2D(Cells(45.5), Cells(25.5)));
     EXPECT_TRUE(r.arrived || r.gaveUp) << r.ticks;
     EXPECT_FALSE(r.steppedOnBlocked);
     EXPECT_FALSE(soldier->HasStatus(STATUS_MOVE));

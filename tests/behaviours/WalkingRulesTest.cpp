@@ -364,6 +364,7 @@ TEST(WalkingProjection, PushesTheNextPointAwayFromBlockedNeighbours)
         {"west blocked, point further north", {{9, 10}}, 0.3, 10.1, 10.5, 10.5, 14.5, true, 10.75, 14.75},
         {"point already past the centre is not moved back", {{9, 10}}, 0.3, 10.1, 10.5, 10.9, 14.5, true, 10.9, 14.75},
         {"west and east blocked cancel along x", {{9, 10}, {11, 10}, {10, 11}}, 0.6, 10.5, 10.5, 10.5, 14.5, true, 10.5, 14.25},
+        {"the destination itself stays where it was ordered", {{9, 10}}, 0.3, 10.1, 10.5, 10.5, 14.5, true, 10.5, 14.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +374,11 @@ TEST(WalkingProjection, PushesTheNextPointAwayFromBlockedNeighbours)
         soldier->SetColRadius(Cells(c.radius));
         for (const auto& [x, z] : c.blocked)
             t.Block(x, z);
+        // Every row but the last has a destination beyond the next point.
+        const bool destination = &c == &cases[std::size(cases) - 1];
         w.m_HighPath = {CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz)), 0)};
+        if (!destination)
+            w.m_HighPath.push_back(CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz + 10)), 0));
         w.m_NextTargetHighPathPos = w.m_HighPath.begin();
         w.m_EndeErreicht = PLAN_BLOCKED;
         const CPoint3D before = w.m_HighPath.front();
@@ -383,6 +388,8 @@ TEST(WalkingProjection, PushesTheNextPointAwayFromBlockedNeighbours)
         for (const CPoint3D& p : w.m_HighPath)
             found = found || (p.m_x == Cells(c.ex) && p.m_z == Cells(c.ez));
         EXPECT_TRUE(found) << "before (" << before.m_x / 4096.0 << ", " << before.m_z / 4096.0 << ")";
+        if (destination)
+            EXPECT_EQ(CPoint2D(w.m_HighPath.back()), CPoint2D(Cells(c.ex), Cells(c.ez))) << "the walk still ends there";
     }
 }
 

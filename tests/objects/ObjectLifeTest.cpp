@@ -31,6 +31,37 @@ protected:
     ObjectTestWorld world;
 };
 
+TEST_F(ObjectLife, ObjectsWearTheColourTheirPlayerChose)
+{
+    Player(1).SetColor(5);
+    Player(2).SetColor(0);
+    Player(0).SetColor(2);
+    struct Case {
+        const char* name;
+        int32_t list;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {"player 1 chose colour 5", 1, 5},
+        {"player 2 chose the first colour", 2, 0},
+        {"player 0 chose colour 2", 0, 2},
+        {"no player: grey", HANDLE_LIST_NEUTRAL, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(world.hm().GetPlayerColor(c.list), c.colour);
+        CHandle* soldier = world.Create(GUID_SOLDIER, c.list, 5 + c.list, 5);
+        ASSERT_NE(soldier, nullptr);
+        EXPECT_EQ(soldier->GetColorID(), c.colour);
+    }
+    // A change of owner takes the new player's colour.
+    CHandle* soldier = world.Create(GUID_SOLDIER, 2, 20, 20);
+    ASSERT_NE(soldier, nullptr);
+    HID newHid = HID_NONE;
+    ASSERT_TRUE(world.hm().MoveHandleToList(soldier->GetHID(), 1, newHid));
+    EXPECT_EQ(soldier->GetColorID(), 5);
+}
+
 TEST_F(ObjectLife, OwnerChangeMovesLivingSpaceColourAndWaiters)
 {
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);

@@ -84,14 +84,18 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
     else if (sx == 0)
         sx = Sign(wc - pc);
 
-    if (sz == 1 && w.m_z <= centre.m_z)
-        w.m_z = centre.m_z + kShift;
-    else if (sz == -1 && w.m_z >= centre.m_z)
-        w.m_z = centre.m_z - kShift;
-    if (sx == 1 && w.m_x <= centre.m_x)
-        w.m_x = centre.m_x + kShift;
-    else if (sx == -1 && w.m_x >= centre.m_x)
-        w.m_x = centre.m_x - kShift;
+    // The destination itself is never shifted: the unit would end off its ordered place (a
+    // banner member off its place in the line). A way round it comes from a corner point below.
+    if (std::next(m_NextTargetHighPathPos) != m_HighPath.end()) {
+        if (sz == 1 && w.m_z <= centre.m_z)
+            w.m_z = centre.m_z + kShift;
+        else if (sz == -1 && w.m_z >= centre.m_z)
+            w.m_z = centre.m_z - kShift;
+        if (sx == 1 && w.m_x <= centre.m_x)
+            w.m_x = centre.m_x + kShift;
+        else if (sx == -1 && w.m_x >= centre.m_x)
+            w.m_x = centre.m_x - kShift;
+    }
 
     // W's coordinates are kept apart: re-planning drops a point that lies at the owner.
     CPoint2D wCoords = w;
