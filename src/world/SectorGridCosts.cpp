@@ -1,6 +1,7 @@
 // CSectorGrid: the movement costs (static cost from the path planner, overlap with nearby units).
 #include "world/SectorGrid.h"
 
+#include "behaviours/Property.h"
 #include "core/Common.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -21,7 +22,18 @@ bool IsMoving(const CHandle* handle)
     return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(STATUS_WALK_WAITING);
 }
 
-int32_t Ask(CHandle* handle, int32_t id) { return handle->SendMessage(CMessageBlock(id, {})); }
+// A unit without the behaviour the id names answers -1 as SendMessage would, without a block
+// being built: most units lack the animal's behaviour that the overlap asks about.
+int32_t Ask(CHandle* handle, int32_t id)
+{
+    const int32_t index = id & 0xFF;
+    if (index != PROPERTY_HANDLE) {
+        const CProperty* property = handle->GetProperty(index);
+        if (!property || !property->IsEnabled())
+            return -1;
+    }
+    return handle->SendMessage(CMessageBlock(id, {}));
+}
 
 // The players' diplomacy decides; a carrier counts as what it carries.
 bool AreFriends(const CHandle* a, const CHandle* b)
