@@ -119,17 +119,34 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
             std::fill_n(cell, n, value);
             continue;
         }
-        // Eight cells at a time: the player's bit in every byte of a word.
-        const uint64_t bits = 0x0101010101010101ull * value;
-        int32_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, cell + k, sizeof word);
-            word |= bits;
-            std::memcpy(cell + k, &word, sizeof word);
+        // Eight cells at a time: the player's bit in every byte of a word. Setting a bit twice
+        // changes nothing, so the last word may overlap the one before instead of a byte loop.
+        if (n >= 8) {
+            const uint64_t bits = 0x0101010101010101ull * value;
+            const auto orWord = [bits](uint8_t* at) {
+                uint64_t word;
+                std::memcpy(&word, at, sizeof word);
+                word |= bits;
+                std::memcpy(at, &word, sizeof word);
+            };
+            for (int32_t k = 0; k + 8 <= n; k += 8)
+                orWord(cell + k);
+            if (n % 8 != 0)
+                orWord(cell + n - 8);
+        } else if (n >= 4) {
+            const uint32_t bits = 0x01010101u * value;
+            const auto orWord = [bits](uint8_t* at) {
+                uint32_t word;
+                std::memcpy(&word, at, sizeof word);
+                word |= bits;
+                std::memcpy(at, &word, sizeof word);
+            };
+            orWord(cell);
+            orWord(cell + n - 4);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                cell[k] = static_cast<uint8_t>(cell[k] | value);
         }
-        for (; k < n; ++k)
-            cell[k] = static_cast<uint8_t>(cell[k] | value);
     }
 }
 
