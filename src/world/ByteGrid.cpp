@@ -106,6 +106,8 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
     const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, runs.m_Width));
     if (first >= last)
         return;
+    const uint64_t bits8 = 0x0101010101010101ull * value;
+    const uint32_t bits4 = 0x01010101u * value;
     for (const CMaskRuns::Run& run : runs.m_Runs) {
         const int64_t y = static_cast<int64_t>(y0) + run.row;
         if (y < 0 || y >= m_YSize)
@@ -122,8 +124,7 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
         // Eight cells at a time: the player's bit in every byte of a word. Setting a bit twice
         // changes nothing, so the last word may overlap the one before instead of a byte loop.
         if (n >= 8) {
-            const uint64_t bits = 0x0101010101010101ull * value;
-            const auto orWord = [bits](uint8_t* at) {
+            const auto orWord = [bits = bits8](uint8_t* at) {
                 uint64_t word;
                 std::memcpy(&word, at, sizeof word);
                 word |= bits;
@@ -134,8 +135,7 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
             if (n % 8 != 0)
                 orWord(cell + n - 8);
         } else if (n >= 4) {
-            const uint32_t bits = 0x01010101u * value;
-            const auto orWord = [bits](uint8_t* at) {
+            const auto orWord = [bits = bits4](uint8_t* at) {
                 uint32_t word;
                 std::memcpy(&word, at, sizeof word);
                 word |= bits;
