@@ -161,6 +161,21 @@ private:
     bool m_Ready = false;
 };
 
+// Where every soldier stands, faces and whether it walks, folded into one word: a change made
+// for speed must leave it as it was.
+uint32_t StateFingerprint(const std::vector<CHandle*>& soldiers)
+{
+    uint32_t hash = 2166136261u;
+    const auto fold = [&hash](int32_t word) { hash = (hash ^ static_cast<uint32_t>(word)) * 16777619u; };
+    for (const CHandle* h : soldiers) {
+        fold(h->GetPosX());
+        fold(h->GetPosZ());
+        fold(h->m_Direction);
+        fold(h->HasStatus(STATUS_MOVE) ? 1 : 0);
+    }
+    return hash;
+}
+
 double LoadAverage()
 {
     double load[1] = {0.0};
@@ -205,6 +220,8 @@ void BM_SimScale(benchmark::State& state)
     const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
     std::printf("units %d scenario %s ms-per-step %.3f load-average %.2f\n", units, cross ? "cross" : "random",
                 msPerStep, LoadAverage());
+    std::printf("units %d scenario %s steps %lld state %08x\n", units, cross ? "cross" : "random",
+                static_cast<long long>(steps), StateFingerprint(level.Soldiers()));
     std::fflush(stdout);
     state.counters["ms_per_step"] = msPerStep;
     state.counters["walking"] = steps > 0 ? static_cast<double>(walking) / static_cast<double>(steps * units) : 0.0;

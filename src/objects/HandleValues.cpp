@@ -243,7 +243,16 @@ void CHandleValues::SetCurAdd(int32_t id, int32_t tenthsPerTick)
 
 void CHandleValues::ApplyCurAdd(int32_t)
 {
-    for (int32_t i = 0; i < VALUE_COUNT; ++i)
+    // Every object, every tick, and nearly all rates are 0: four rates are passed over at once.
+    int32_t i = 0;
+    for (; i + 4 <= VALUE_COUNT; i += 4) {
+        if ((m_CurAdd[i] | m_CurAdd[i + 1] | m_CurAdd[i + 2] | m_CurAdd[i + 3]) == 0)
+            continue;
+        for (int32_t k = i; k < i + 4; ++k)
+            if (m_CurAdd[k] != 0)
+                AddScaled(k + VALUE_FIRST, m_CurAdd[k], 10);
+    }
+    for (; i < VALUE_COUNT; ++i)
         if (m_CurAdd[i] != 0)
             AddScaled(i + VALUE_FIRST, m_CurAdd[i], 10);
 }

@@ -96,6 +96,9 @@ public:
 
     // ---- queries ----
     int32_t GetCellCost(int32_t column, int32_t row, int32_t plane) const;
+    // True when GetCellCost is 0 for every cell of the rectangle (corners included): the
+    // question every walker's position asks, in one pass over the rows.
+    bool IsAreaFree(int32_t plane, int32_t column0, int32_t row0, int32_t column1, int32_t row1) const;
     uint16_t GetRegionId(int32_t plane, int32_t column, int32_t row) const;
     uint16_t GetGridCell(int32_t plane, int32_t column, int32_t row) const;
     bool IsOutsideMap(int32_t column, int32_t row) const;

@@ -5,6 +5,7 @@
 // position. Only asked, never walked, so its order decides nothing.
 #include "core/Fixed.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,7 @@ public:
     {
         if (m_Slots.empty())
             return false;
-        for (size_t i = Hash(x, z) & m_Mask;; i = (i + 1) & m_Mask) {
+        for (size_t i = Hash(x, z, m_Shift);; i = (i + 1) & m_Mask) {
             const Slot& slot = m_Slots[i];
             if (slot.stamp != m_Stamp)
                 return false;
@@ -39,7 +40,7 @@ public:
         // At most half full, so every probe ends at a free slot.
         if (2 * (m_Count + 1) > m_Slots.size())
             Grow();
-        for (size_t i = Hash(x, z) & m_Mask;; i = (i + 1) & m_Mask) {
+        for (size_t i = Hash(x, z, m_Shift);; i = (i + 1) & m_Mask) {
             Slot& slot = m_Slots[i];
             if (slot.stamp != m_Stamp) {
                 slot = {x, z, m_Stamp};
@@ -57,10 +58,13 @@ private:
         Fixed z = 0;
         uint32_t stamp = 0;
     };
-    static size_t Hash(Fixed x, Fixed z)
+    // The top bits of the product: the searched positions lie on a lattice of the step length,
+    // so their low bits repeat, and low product bits that depend only on them would pile the
+    // positions into long probe runs.
+    static size_t Hash(Fixed x, Fixed z, unsigned shift)
     {
         const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
     }
     void Grow()
     {
@@ -69,6 +73,7 @@ private:
         const uint32_t oldStamp = m_Stamp;
         m_Slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         m_Mask = m_Slots.size() - 1;
+        m_Shift = 64 - static_cast<unsigned>(std::countr_zero(m_Slots.size()));
         m_Stamp = 1;
         m_Count = 0;
         for (const Slot& slot : old)
@@ -78,6 +83,7 @@ private:
 
     std::vector<Slot> m_Slots;
     size_t m_Mask = 0;
+    unsigned m_Shift = 63;
     size_t m_Count = 0;
     uint32_t m_Stamp = 1;
 };

@@ -106,6 +106,8 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
     const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, runs.m_Width));
     if (first >= last)
         return;
+    const uint64_t bits8 = 0x0101010101010101ull * value;
+    const uint32_t bits4 = 0x01010101u * value;
     for (const CMaskRuns::Run& run : runs.m_Runs) {
         const int64_t y = static_cast<int64_t>(y0) + run.row;
         if (y < 0 || y >= m_YSize)
@@ -119,17 +121,32 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
             std::fill_n(cell, n, value);
             continue;
         }
-        // Eight cells at a time: the player's bit in every byte of a word.
-        const uint64_t bits = 0x0101010101010101ull * value;
-        int32_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, cell + k, sizeof word);
-            word |= bits;
-            std::memcpy(cell + k, &word, sizeof word);
+        // Eight cells at a time: the player's bit in every byte of a word. Setting a bit twice
+        // changes nothing, so the last word may overlap the one before instead of a byte loop.
+        if (n >= 8) {
+            const auto orWord = [bits = bits8](uint8_t* at) {
+                uint64_t word;
+                std::memcpy(&word, at, sizeof word);
+                word |= bits;
+                std::memcpy(at, &word, sizeof word);
+            };
+            for (int32_t k = 0; k + 8 <= n; k += 8)
+                orWord(cell + k);
+            if (n % 8 != 0)
+                orWord(cell + n - 8);
+        } else if (n >= 4) {
+            const auto orWord = [bits = bits4](uint8_t* at) {
+                uint32_t word;
+                std::memcpy(&word, at, sizeof word);
+                word |= bits;
+                std::memcpy(at, &word, sizeof word);
+            };
+            orWord(cell);
+            orWord(cell + n - 4);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                cell[k] = static_cast<uint8_t>(cell[k] | value);
         }
-        for (; k < n; ++k)
-            cell[k] = static_cast<uint8_t>(cell[k] | value);
     }
 }
 

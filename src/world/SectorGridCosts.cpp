@@ -1,6 +1,7 @@
 // CSectorGrid: the movement costs (static cost from the path planner, overlap with nearby units).
 #include "world/SectorGrid.h"
 
+#include "behaviours/Property.h"
 #include "core/Common.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -9,6 +10,7 @@
 #include "path/PathPlanner.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 constexpr Fixed kLeastOccupiedReach = 5 * 4096;
@@ -21,7 +23,18 @@ bool IsMoving(const CHandle* handle)
     return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(STATUS_WALK_WAITING);
 }
 
-int32_t Ask(CHandle* handle, int32_t id) { return handle->SendMessage(CMessageBlock(id, {})); }
+// A unit without the behaviour the id names answers -1 as SendMessage would, without a block
+// being built: most units lack the animal's behaviour that the overlap asks about.
+int32_t Ask(CHandle* handle, int32_t id)
+{
+    const int32_t index = id & 0xFF;
+    if (index != PROPERTY_HANDLE) {
+        const CProperty* property = handle->GetProperty(index);
+        if (!property || !property->IsEnabled())
+            return -1;
+    }
+    return handle->SendMessage(CMessageBlock(id, {}));
+}
 
 // The players' diplomacy decides; a carrier counts as what it carries.
 bool AreFriends(const CHandle* a, const CHandle* b)
@@ -50,13 +63,10 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
 
 bool CSectorGrid::IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const
 {
-    const int32_t r0 = FixedToInt(WrapSub(z, radius)), r1 = FixedToInt(WrapAdd(z, radius));
-    const int32_t c0 = FixedToInt(WrapSub(x, radius)), c1 = FixedToInt(WrapAdd(x, radius));
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            if (GetStaticCost(IntToFixed(c), IntToFixed(r), plane) != 0)
-                return false;
-    return true;
+    if (!m_PathPlanner)
+        return true;
+    return m_PathPlanner->IsAreaFree(plane, FixedToInt(WrapSub(x, radius)), FixedToInt(WrapSub(z, radius)),
+                                     FixedToInt(WrapAdd(x, radius)), FixedToInt(WrapAdd(z, radius)));
 }
 
 int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const
@@ -121,15 +131,20 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
 {
     if (!a)
         return 0;
+    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
+    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
+    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    // From a cell on, the distance is never below the longer axis: a pair that far apart along
+    // one axis is settled as the distance below would settle it, before anything is computed.
+    const int64_t axis = std::max(std::abs(int64_t{WrapSub(pa.m_x, pb.m_x)}), std::abs(int64_t{WrapSub(pa.m_z, pb.m_z)}));
+    if (axis >= FIXED_ONE && axis >= e && axis >= o)
+        return 0;
     if (IsMoving(a) && (!b || IsMoving(b)))
         return 0;
     if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
         return 0;
-    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
-    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
     const Fixed d = PointDistance(pa, pb);
-    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
-    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
     // Most pairs lie apart: the distance settles them before any behaviour is asked.
     if (d >= e && d >= o)
         return 0;

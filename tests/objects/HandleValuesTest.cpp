@@ -2,8 +2,10 @@
 #include "objects/HandleValues.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 constexpr int32_t kKey = 7;
@@ -227,4 +229,39 @@ TEST(ObjectValues, DebugDumpNamesEveryValue)
     const auto lines = log.Texts(LOG_INFO);
     ASSERT_EQ(lines.size(), static_cast<size_t>(VALUE_COUNT));
     EXPECT_EQ(lines[1], "           Hitpoints(14): 120 von 120 + 0\n");
+}
+
+// Each tick adds every value's rate (tenths per tick) to that value alone, wherever in the list
+// it stands and however many run at once.
+TEST(ObjectValues, EveryRateChangesItsOwnValueEachTick)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> ids;  // these run at 7 tenths a tick, the last value (if named) at -3
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"the first value", {VALUE_FIRST}},
+        {"across the fourth and fifth", {VALUE_FIRST + 3, VALUE_FIRST + 4}},
+        {"the last two", {VALUE_LAST - 1, VALUE_LAST}},
+        {"scattered", {VALUE_FIRST + 1, VALUE_FIRST + 9, VALUE_FIRST + 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHandleValues v;
+        for (int32_t id = VALUE_FIRST; id <= VALUE_LAST; ++id) {
+            v.AddModifier(id, 1000, false, 0);
+            v.SetFraction(id, 50000);
+        }
+        for (int32_t id : c.ids)
+            v.SetCurAdd(id, id == VALUE_LAST ? -3 : 7);
+        v.ApplyCurAdd(100);
+        v.ApplyCurAdd(100);
+        for (int32_t id = VALUE_FIRST; id <= VALUE_LAST; ++id) {
+            const bool runs = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+            // Two ticks of rate / 10 units of a maximum of 1000: 2 * rate * 10 in fractions.
+            const int32_t expected = 50000 + (runs ? 2 * 10 * (id == VALUE_LAST ? -3 : 7) : 0);
+            EXPECT_EQ(v.GetRawFraction(id), expected) << "value " << id;
+        }
+    }
 }

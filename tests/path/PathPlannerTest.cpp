@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GridMaps.h"
@@ -108,6 +109,38 @@ TEST(PathPlanner, PlaneForMoveFlags)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.flags);
         EXPECT_EQ(PathPlanner::GetPlaneForMoveFlags(test.flags), test.plane);
+    }
+}
+
+// A walker's position asks whether every cell under its disc is free in one call; the answer
+// must be the per-cell costs' for every rectangle, off the map and on bad planes included.
+TEST_F(PlannerFixture, AnAreaIsFreeExactlyWhenEveryCellCostsNothing)
+{
+    Build(32);
+    for (const auto& [c, r] : {std::pair{0, 0}, {31, 3}, {3, 31}, {4, 4}, {30, 30}})
+        m_Planner.SetCell(PATH_MASK_ALL, c, r, true);
+    m_Planner.FlushDirtyRegion();
+    // Corners on both sides of every map edge and around the blocked cells.
+    const int32_t edges[] = {-2, -1, 0, 1, 3, 4, 5, 29, 30, 31, 32, 33};
+    for (int32_t plane : {PLANE_SINGLE, PLANE_3X3, -1, 4}) {
+        SCOPED_TRACE(plane);
+        int32_t mismatches = 0, free = 0, blocked = 0;
+        for (int32_t c0 : edges)
+            for (int32_t r0 : edges)
+                for (int32_t c1 : edges)
+                    for (int32_t r1 : edges) {
+                        bool expected = true;
+                        for (int32_t r = r0; r <= r1 && expected; ++r)
+                            for (int32_t c = c0; c <= c1 && expected; ++c)
+                                expected = m_Planner.GetCellCost(c, r, plane) == PATH_COST_FREE;
+                        (expected ? free : blocked) += 1;
+                        mismatches += m_Planner.IsAreaFree(plane, c0, r0, c1, r1) != expected ? 1 : 0;
+                    }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(free, 0);
+        if (plane == PLANE_SINGLE || plane == PLANE_3X3) {
+            EXPECT_GT(blocked, 0);
+        }
     }
 }
 

@@ -67,6 +67,8 @@ TEST(ByteGridStamp, MarksTheCellsOfThePlainRule)
         {"wholly left of the grid", 61, 61, -80, 10, 41, 41, false},
         {"wholly below the grid", 61, 61, 10, 200, 41, 41, false},
         {"sizes clamped: 1 and 300", 61, 61, 4, 4, 1, 300, false},
+        {"a small sight: runs of one to seven cells", 61, 61, 30, 30, 7, 7, false},
+        {"runs a few cells past a word", 61, 61, 40, 20, 13, 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
