@@ -185,9 +185,10 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
             value = 0;
         insert = DecimalText(game->GetCountDownTime(value));
         return true;
+    case MarkupTag::CURLEVELINFOS:
+        insert = m_Control.BuildCurLevelInfos();
+        return true;
     default:
-        // TODO(net): CURLEVELINFOS, the chosen level's settings from the network engine's
-        // open-game data.
         return false;
     }
 }

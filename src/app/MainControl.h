@@ -210,6 +210,10 @@ public:
     LevelInfo& GetCurLevel() { return m_CurLevel; }
     const LevelInfo& GetCurLevel() const { return m_CurLevel; }
     const std::string& GetCurLevelFile() const { return m_curLevelfile; }
+    // The chosen game in lines of label and value (map, size, players, for a random map its
+    // terrain, landscape and daytime, start resources, game type), as the markup's level-infos
+    // tag inserts it (MainControlLevelInfos.cpp).
+    std::u16string BuildCurLevelInfos() const;
     bool IsGameActive() const { return m_bGameActive; }
     // A character the window paired with a key (UTF-16), handed to the widget tree next frame.
     void OnTypedCharacter(char16_t character);

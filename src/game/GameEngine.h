@@ -389,6 +389,18 @@ public:
     // Whole seconds left of the first count-down with the id; 0 when there is none.
     int32_t GetCountDownTime(int32_t id) const;
     const std::list<CountDownEntry>& GetCountDowns() const { return m_CountDownList; }
+    // What the clocks show on a screen of that size: the level count-down centred near the top
+    // (while a script's count-down is shown), then every count-down drawn as a clock, at its
+    // design-space position scaled. Red below ten seconds.
+    struct CountDownClock {
+        std::string text;
+        uint32_t colour = 0;
+        int32_t x = 0, y = 0;
+        bool centred = false;
+    };
+    std::vector<CountDownClock> GetCountDownClocks(int32_t width, int32_t height) const;
+    void SetCountDownTriggerEngine(int32_t id) { m_CountDownTriggerEngineID = id; }
+    int32_t GetShownCountDown() const { return m_CountDown; }
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
     // The HUD shows them on the feedback service's GUI messages; a script waits for a text by
@@ -662,6 +674,8 @@ public:
     const std::map<std::string, SArea>& GetAreas() const { return m_Areas; }
     const std::map<std::string, SCameraRecord>& GetCameras() const { return m_Cameras; }
     const std::vector<SArea>& GetNoShadowRects() const { return m_NoShadowRects; }
+    // Right and bottom exclusive, as the level reader keeps them.
+    void AddNoShadowRect(const SArea& rect) { m_NoShadowRects.push_back(rect); }
     const std::map<GUID, int32_t>& GetConfigMap() const { return m_ConfigMap; }
     const std::vector<HID>& GetWallStartList(int32_t index) const { return m_WallStartLists[index & 1]; }
     const std::vector<SCastleAreaEntry>& GetCastleAreaList(int32_t index) const;

@@ -266,7 +266,7 @@ HeadHunterContract AskHeadHunter(const CHandleManager* hm, int32_t code)
     CHandle* hunter = hm && slot >= 0 && slot < kHeadHunterSlots ? hm->GetHeadHunter(slot) : nullptr;
     if (!hunter)
         return c;
-    CMessageBlock ask(PMSG_HEADHUNTER_GETCONTRACT, {0, -1, 0, -1});
+    CMessageBlock ask(PMSG_HEADHUNTER_GETINFO, {0, -1, 0, -1});
     hunter->SendMessage(ask);
     c.asked = true;
     c.price = ask.Param(0);

@@ -15,6 +15,8 @@
 #include "script/TriggerEngine.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 
 namespace {
 constexpr const char* kSpeedUpKey = "KD_SPEEDUP_GAME";
@@ -285,6 +287,52 @@ int32_t CGameEngine::GetCountDownTime(int32_t id) const
         if (c.TimerID == id)
             return c.Timer / 1000;
     return 0;
+}
+
+namespace {
+constexpr uint32_t kClockWhite = 0xC8FFFFFFu;
+constexpr uint32_t kClockRed = 0xC8FF0000u;
+constexpr int32_t kClockRedBelowSeconds = 10;
+constexpr int64_t kClockDesignWidth = 1280;
+constexpr int64_t kClockDesignHeight = 1024;
+constexpr int64_t kLevelClockTop = 50;
+
+std::string ClockText(int32_t minutes, int32_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
+    return text;
+}
+
+// Positions come from scripts and savegames: scaled in 64 bits and kept on the screen's scale.
+int32_t ScaleFromDesign(int32_t value, int32_t screen, int64_t design)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(value) * screen / design, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+std::vector<CGameEngine::CountDownClock> CGameEngine::GetCountDownClocks(int32_t width, int32_t height) const
+{
+    std::vector<CountDownClock> clocks;
+    if (m_CountDownTriggerEngineID != 0) {
+        CountDownClock level;
+        level.text = ClockText(m_CountDown / 60, m_CountDown % 60);
+        level.colour = m_CountDown < kClockRedBelowSeconds ? kClockRed : kClockWhite;
+        level.y = ScaleFromDesign(int32_t(kLevelClockTop), height, kClockDesignHeight);
+        level.centred = true;
+        clocks.push_back(level);
+    }
+    for (const CountDownEntry& c : m_CountDownList) {
+        if (!(c.Flags & COUNTDOWN_CLOCK))
+            continue;
+        CountDownClock clock;
+        clock.text = ClockText(c.Timer / 60000, (c.Timer / 1000) % 60);
+        clock.colour = c.Timer / 1000 >= kClockRedBelowSeconds ? kClockWhite : kClockRed;
+        clock.x = ScaleFromDesign(c.Position.x, width, kClockDesignWidth);
+        clock.y = ScaleFromDesign(c.Position.y, height, kClockDesignHeight);
+        clocks.push_back(clock);
+    }
+    return clocks;
 }
 
 void CGameEngine::FrameUpdate(int32_t frameMs)

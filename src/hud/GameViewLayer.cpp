@@ -80,6 +80,13 @@ bool CGameViewLayer::OnLButtonUp(const GuiPoint& pos)
     return true;
 }
 
+void CGameViewLayer::SetViewInputEnabled(bool enabled)
+{
+    SetInputEnabled(enabled);
+    if (!enabled)
+        m_Dragging = false;
+}
+
 bool CGameViewLayer::OnMouseMove(const GuiPoint& pos)
 {
     if (m_Dragging && IsLButtonPressed()) {

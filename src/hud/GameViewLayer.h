@@ -60,6 +60,9 @@ public:
     // Rubber band in design units: start point and current point.
     const GuiRect& GetDragRect() const { return m_DragRect; }
     bool IsDragging() const { return m_Dragging; }
+    // Switches the view's input; switched off, a frame being drawn ends without selecting, so
+    // a release that comes after the input is back (a dialogue's close click) frames nothing.
+    void SetViewInputEnabled(bool enabled);
     // Drawn into the world before anything of the layer: the range of the selection.
     void SetWorldOverlay(std::function<void()> draw) { m_WorldOverlay = std::move(draw); }
 

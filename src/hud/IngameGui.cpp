@@ -232,7 +232,7 @@ int CIngameGui::OnMessage(int32_t* block)
     case MSG_PAUSE:
         m_InputEnabled = count == 0;
         if (m_GameViewLayer)
-            m_GameViewLayer->SetInputEnabled(m_InputEnabled);
+            m_GameViewLayer->SetViewInputEnabled(m_InputEnabled);
         if (m_Toolbar)
             m_Toolbar->SetInputEnabled(m_InputEnabled);
         return 0;

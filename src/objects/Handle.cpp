@@ -147,9 +147,12 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 
 bool CHandle::SetupRender(bool count, bool count2)
 {
-    // TODO: the level's no-shadow rectangles reach the render handle once it has a no-shadow
-    // setting. The fog snapshot is made by CHandleManager::RegisterDiscovered.
+    // The fog snapshot is made by CHandleManager::RegisterDiscovered.
     InitRenderHandle(nullptr);
+    if (m_RenderHandle) {
+        const CGameEngine* game = GetGameEngine();
+        m_RenderHandle->SetNoShadow(game && game->IsInNoShadowArea(m_RasterPos.x, m_RasterPos.y));
+    }
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();

@@ -505,7 +505,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     };
     CHandle* hunter = m_Manager.GetHeadHunter(slot);
     if (hunter) {
-        CMessageBlock ask(PMSG_HEADHUNTER_GETCONTRACT, {0, 0, 0, 0});
+        CMessageBlock ask(PMSG_HEADHUNTER_GETINFO, {0, 0, 0, 0});
         hunter->SendMessage(ask);
         const int32_t price = ask.Param(0);
         if (payer && payer->GetResource(RESOURCE_ORE) < price) {

@@ -91,6 +91,8 @@ public:
     // ---- the presentation's frame update, passes and picking ----
     virtual void SetFogColor(float brightness) = 0;
     virtual void InitShadow(bool suppressTextures) = 0;
+    // An object in one of the level's no-shadow areas casts none.
+    virtual void SetNoShadow(bool on) = 0;
     // Whether the object is in view; set by every frame update.
     virtual void EnableShadowTexture(bool inView) = 0;
     virtual void UpdateLevelOfDetail() = 0;

@@ -193,3 +193,32 @@ TEST_F(GuiTextValues, TheEditFieldsKeyNamesFollowTheTextTable)
     EXPECT_EQ(CKeyChord("DELETE").GetDisplayText(), u"Entf");
     EXPECT_EQ(CKeyChord(uint32_t(7)).GetDisplayText(), u"50007");
 }
+
+TEST_F(GuiTextValues, TheLevelInfosNameTheChosenMapItsSizePlayersResourcesAndGame)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Settings->Resourcen = 2;
+    m_Control = std::make_unique<CMainControl>();
+    m_Control->Init(nullptr);
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName("multiplayer/riverford"), GAMETYPE_SINGLE_LEVEL, true));
+    const std::u16string start = u"[COLOR FFE0C080]", middle = u"[DEFAULTCOLOR]", end = u"[CR]";
+    auto line = [&](const std::u16string& label, const std::u16string& value) {
+        return start + label + middle + value + end;
+    };
+    // The level's size and player count as the level set-up gives them.
+    LevelInfo& level = m_Control->GetCurLevel();
+    level.MapSize = 1;
+    level.SpielerCount = 2;
+    std::u16string out;
+    ASSERT_TRUE(Expand(MarkupTag::CURLEVELINFOS, "", out));
+    EXPECT_EQ(out, line(u"Karte: ", u"riverford") + line(u"Größe: ", u"Mittel") + line(u"Spieler: ", u"2 Spieler") +
+                       line(u"Rohstoffe: ", u"Viele Rohstoffe") + line(u"Spiel: ", u"Einzelkarte"));
+
+    // A number without a text shows the text table's number mark; one past the ids, nothing.
+    level.MapSize = 5;
+    level.SpielerCount = INT32_MAX;
+    ASSERT_TRUE(Expand(MarkupTag::CURLEVELINFOS, "", out));
+    EXPECT_NE(out.find(line(u"Größe: ", u"15455")), std::u16string::npos) << "a missing text shows its number";
+    EXPECT_NE(out.find(line(u"Spieler: ", u"")), std::u16string::npos);
+}

@@ -2,6 +2,7 @@
 // answer their whole seconds left, a new one replaces the one whose id is its text id, and
 // those shown with an info frame take it along when they end.
 #include "game/GameEngine.h"
+#include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,68 @@ TEST(CountDowns, ANewOneReplacesTheOneNamedByItsTextIdAndFramesGoWithThem)
     EXPECT_EQ(game.GetCountDownTime(1), 0);
     EXPECT_EQ(game.GetInfoFrames().count(16000), 0u);
     EXPECT_EQ(game.GetCountDowns().size(), 1u);
+}
+
+TEST(CountDowns, ClocksShowMinutesAndSecondsAtTheirScaledPlaceRedBelowTenSeconds)
+{
+    CGameEngine game;
+    // Flag 2 alone is a frame without a clock; positions are in the 1280 x 1024 design space.
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 10000, 1, 101, IntXY{640, 512});
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 9999, 2, 102, IntXY{0, 40});
+    game.AddCountDown(0, 50000, 3, 103, IntXY{5, 5});
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 3725000, 4, 104, IntXY{1280, 1024});
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 0, 5, 105, IntXY{2000000000, -2000000000});
+    struct Row {
+        const char* text;
+        uint32_t colour;
+        int32_t x, y;
+    };
+    const Row rows[] = {
+        {"0:10", 0xC8FFFFFF, 400, 300},      // ten whole seconds: still white
+        {"0:09", 0xC8FF0000, 0, 23},         // 9.999 s: red
+        {"62:05", 0xC8FFFFFF, 800, 600},     // an hour and more counts on in minutes
+        {"0:00", 0xC8FF0000, 1250000000, -1171875000}, // far positions scale without overflow
+    };
+    const auto clocks = game.GetCountDownClocks(800, 600);
+    ASSERT_EQ(clocks.size(), std::size(rows)) << "no level clock, and no clock for flag 0";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        EXPECT_EQ(clocks[i].text, rows[i].text);
+        EXPECT_EQ(clocks[i].colour, rows[i].colour);
+        EXPECT_EQ(clocks[i].x, rows[i].x);
+        EXPECT_EQ(clocks[i].y, rows[i].y);
+        EXPECT_FALSE(clocks[i].centred);
+    }
+}
+
+TEST(CountDowns, TheShownScriptCountDownComesFirstCentredNearTheTop)
+{
+    CGameEngine game;
+    game.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&game, 1);
+    CTriggerEngine& script = *game.GetTriggerEngineMap()[1];
+    game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 70000, 1, 0, IntXY{0, 40});
+    script.SetCountDownTime(75500);
+    game.TickTriggerEngines(0);
+    EXPECT_EQ(game.GetCountDownClocks(1280, 1024).size(), 1u) << "no script count-down is shown yet";
+
+    game.SetCountDownTriggerEngine(1);
+    const struct {
+        int32_t ms;
+        const char* text;
+        uint32_t colour;
+    } rows[] = {{75500, "1:15", 0xC8FFFFFF}, {10999, "0:10", 0xC8FFFFFF}, {9999, "0:09", 0xC8FF0000}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        script.SetCountDownTime(r.ms);
+        game.TickTriggerEngines(0);
+        const auto clocks = game.GetCountDownClocks(1920, 1080);
+        ASSERT_EQ(clocks.size(), 2u);
+        EXPECT_EQ(clocks[0].text, r.text);
+        EXPECT_EQ(clocks[0].colour, r.colour);
+        EXPECT_TRUE(clocks[0].centred);
+        EXPECT_EQ(clocks[0].y, 52) << "50 of 1024";
+        EXPECT_EQ(clocks[1].text, "1:10");
+    }
 }
 
 }  // namespace

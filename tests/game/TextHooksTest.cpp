@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MessageIds.h"
 #include "objects/ToolbarDefs.h"
 #include "script/TriggerEngine.h"
 
@@ -198,6 +199,33 @@ TEST_F(TextHooks, HeadHunterPricesNamesAndTargets)
     EXPECT_EQ(world.engine.GetHeadHunterCostText(4101), u"[ICON INFOICONS 0]0");
     EXPECT_EQ(world.engine.GetHeadHunterTargetText(4101), u"");
     EXPECT_EQ(world.engine.GetHeadHunterOwnerText(4101), u"");
+}
+
+TEST(TextHooksOfAHiredHunter, ThePanelNamesTheHuntedTypeItsPlayerTheCustomerAndTheRaisedPrice)
+{
+    ObjectTestWorld world(ReadDemoFile("data/gifcon/property.ini") +
+                          "\nGUID 4102\nNAME Hunter\nVALUEID 100 0 0 327680\nPROPID 34\n");
+    ASSERT_TRUE(world.ready);
+    TableTexts texts;
+    world.engine.SetFrontEnd(&texts);
+    world.SetDefaults(4102, {{14, 50}, {12, 200}});
+    world.engine.SetAktPlayer(0);
+    world.engine.GetPlayer(0)->SetResource(RESOURCE_ORE, 240);
+    world.engine.GetPlayer(1)->SetColor(1);
+    world.engine.GetPlayer(3)->SetColor(3);
+    world.engine.GetPlayer(3)->SetName(u"Hilde");
+    CHandle* hunter = world.Create(4102, HANDLE_LIST_NEUTRAL, 20, 20);
+    ASSERT_NE(hunter, nullptr);
+    EXPECT_EQ(world.engine.GetHeadHunterCostText(4102), u"[ICON INFOICONS 0]200");
+    EXPECT_EQ(world.engine.GetHeadHunterTargetText(4102), u"") << "no contract yet";
+    EXPECT_EQ(world.engine.GetHeadHunterOwnerText(4102), u"");
+
+    // Player 3 hires it against player 1's workers: the next contract costs 50 more.
+    hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {1, GUID_WORKER, 3}));
+    EXPECT_EQ(world.engine.GetHeadHunterTargetText(4102), u"[CR;COLOR FF0073E6]Worker");
+    EXPECT_EQ(world.engine.GetHeadHunterOwnerText(4102), u"[CR;COLOR FFC41800]Hilde");
+    EXPECT_EQ(world.engine.GetHeadHunterCostText(4102), u"[COLOR FFFF0000][ICON INFOICONS 0]250[DEFAULTCOLOR]");
+    world.engine.SetFrontEnd(nullptr);
 }
 
 TEST_F(TextHooks, ScriptVariablesComeFromTheFirstEngineThatHasThem)

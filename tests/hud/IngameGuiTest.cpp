@@ -2,6 +2,7 @@
 // the pointer follows what a right click would do, and a right click posts the order.
 #include "hud/IngameGui.h"
 
+#include "gui/GuiEvent.h"
 #include "hud/GameViewLayer.h"
 #include "hud/MousePointer.h"
 #include "hud/TargetLayers.h"
@@ -354,6 +355,37 @@ TEST_F(HudWorld, BadRightClicksOrderNothing)
     Click(200, 100);
     RightClick(400, 300);
     EXPECT_TRUE(network.posted.empty());
+}
+
+TEST_F(HudWorld, AFramePressedBeforeADialogueSelectsNothingAfterItsCloseClick)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* b = Place(GUID_SOLDIER, 0, 140, 110);
+    ASSERT_TRUE(a && b);
+    Click(100, 100);
+    CGameViewLayer& layer = *hud.GetGameViewLayer();
+    auto dispatch = [&](int type, int x, int y) {
+        CGuiEvent event(type, x, y);
+        layer.DispatchEvent(&event);
+    };
+    // The player presses on the view; a dialogue pauses the game before the button comes up.
+    dispatch(CGuiEvent::GUIEVENT_LEFT_DOWN, 90, 90);
+    int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
+    hud.OnMessage(pause);
+    dispatch(CGuiEvent::GUIEVENT_LEFT_UP, 120, 120);
+    EXPECT_FALSE(layer.IsDragging());
+    int32_t resume[] = {CIngameGui::MSG_PAUSE, 0};
+    hud.OnMessage(resume);
+    // The dialogue's close button took the press; its release reaches the view, and a move
+    // with the button still held draws no band.
+    dispatch(CGuiEvent::GUIEVENT_MOVE, 400, 400);
+    dispatch(CGuiEvent::GUIEVENT_LEFT_UP, 400, 400);
+    EXPECT_EQ(Selected(), std::set<HID>{a->GetHID()}) << "the old press must not frame both soldiers";
+    // A new press and release on the view frames as before.
+    dispatch(CGuiEvent::GUIEVENT_LEFT_DOWN, 90, 90);
+    dispatch(CGuiEvent::GUIEVENT_MOVE, 200, 200);
+    dispatch(CGuiEvent::GUIEVENT_LEFT_UP, 200, 200);
+    EXPECT_EQ(Selected(), (std::set<HID>{a->GetHID(), b->GetHID()}));
 }
 
 TEST_F(HudWorld, AnEnemyInTheFogIsNoTargetButTheGroundBelowIt)

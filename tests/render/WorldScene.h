@@ -223,6 +223,7 @@ public:
 
     bool Ready() const { return m_Ready; }
     CHandleManager& Handles() { return *m_Engine->GetHandleManager(); }
+    CGameEngine& Engine() { return *m_Engine; }
     CWorldRender& World() { return *m_World; }
     CTerrain& Terrain() { return m_Terrain; }
     void SetCamera(const Vector3& eye, const Vector3& at)

@@ -60,7 +60,8 @@ void CMeshHandle::UpdateFrame()
         device->SetWorldTransform(m_World);
     m_Object->SetWorldMatrix(m_World);
     m_Object->Update(m_AnimationInterval, false);
-    UpdateShadowTexture();
+    if (!m_NoShadow)
+        UpdateShadowTexture();
 }
 
 void CMeshHandle::Draw(uint32_t passBits)
@@ -68,7 +69,7 @@ void CMeshHandle::Draw(uint32_t passBits)
     CRenderDevice* device = m_pContext ? m_pContext->GetDevice() : nullptr;
     if (!device || !m_pContext->m_DrawObjects)
         return;
-    if (passBits & (RENDERPASS_SHADOW | RENDERPASS_MAIN))
+    if ((passBits & (RENDERPASS_SHADOW | RENDERPASS_MAIN)) && !m_NoShadow)
         DrawShadow(passBits);
     EnsureMeshLoaded(false);
     if (!m_Object.Get())

@@ -29,6 +29,8 @@ public:
     CRenderHandle& operator=(const CRenderHandle&) = delete;
 
     void InitShadow(bool suppressTextures) override { (void)suppressTextures; }
+    void SetNoShadow(bool on) override { m_NoShadow = on; }
+    bool IsNoShadow() const { return m_NoShadow; }
     // The mesh handle holds a static shadow texture only while its object is in view.
     void EnableShadowTexture(bool inView) override { (void)inView; }
     // What another object's shadow texture needs to draw this one with it: world matrix,
@@ -69,6 +71,7 @@ protected:
     float m_renderG = 1.0f;
     float m_renderB = 1.0f;
     bool m_OwnsObject = true;
+    bool m_NoShadow = false;
 };
 
 // The render handle behind an object's visual proxy; null when it has none or another kind.

@@ -1,0 +1,78 @@
+#include "app/MainControl.h"
+
+#include "app/Settings.h"
+#include "gui/TextManager.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// Each line: text 11, the label, text 2, the value, text 6.
+constexpr int kLineStartText = 11;
+constexpr int kLineMiddleText = 2;
+constexpr int kLineEndText = 6;
+constexpr int kMapLabel = 15650;
+constexpr int kSeedLabel = 15659;
+constexpr int kSizeLabel = 15651;
+constexpr int kPlayersLabel = 15652;
+constexpr int kTerrainLabel = 15671;
+constexpr int kLandscapeLabel = 15670;
+constexpr int kDaytimeLabel = 15672;
+constexpr int kResourcesLabel = 15654;
+constexpr int kGameTypeLabel = 15673;
+constexpr int kFirstSizeText = 15450;
+constexpr int kFirstPlayerCountText = 15458;
+constexpr int kFirstTerrainText = 15470;
+constexpr int kFirstLandscapeText = 15490;
+constexpr int kFirstDaytimeText = 15500;
+constexpr int kFirstResourcesText = 15550;
+constexpr int kFirstGameTypeText = 15540;
+// The text of at most this many units.
+constexpr size_t kMaxInfoUnits = 8192;
+
+std::u16string TextOf(int id)
+{
+    const char16_t* text = TextManager().GetText(id);
+    return text ? std::u16string(text) : std::u16string();
+}
+
+void AppendLine(std::u16string& out, int label, const std::u16string& value)
+{
+    out += TextOf(kLineStartText) + TextOf(label) + TextOf(kLineMiddleText) + value + TextOf(kLineEndText);
+}
+
+// Numbers from set-up files and savegames: a text id out of the int range shows no text.
+std::u16string TextAt(int first, int32_t offset)
+{
+    const int64_t id = int64_t(first) + offset;
+    return id >= 0 && id <= INT32_MAX ? TextOf(int(id)) : std::u16string();
+}
+
+}  // namespace
+
+std::u16string CMainControl::BuildCurLevelInfos() const
+{
+    const LevelInfo& level = m_CurLevel;
+    const bool random = level.LevelType == LEVELTYPE_RANDOM;
+    std::u16string name;
+    for (char16_t c : level.LevelName) {
+        if (c == 0)
+            break;
+        name += c;
+    }
+    std::u16string out;
+    AppendLine(out, random ? kSeedLabel : kMapLabel, name);
+    AppendLine(out, kSizeLabel, TextAt(kFirstSizeText, level.MapSize));
+    AppendLine(out, kPlayersLabel, TextAt(kFirstPlayerCountText, level.SpielerCount));
+    if (random) {
+        AppendLine(out, kTerrainLabel, TextAt(kFirstTerrainText, level.RandomTerrain));
+        AppendLine(out, kLandscapeLabel, TextAt(kFirstLandscapeText, level.RandomLandscape));
+        AppendLine(out, kDaytimeLabel, TextAt(kFirstDaytimeText, level.RandomDaytime));
+    }
+    AppendLine(out, kResourcesLabel, TextAt(kFirstResourcesText, g_pSettings ? g_pSettings->Resourcen : 0));
+    AppendLine(out, kGameTypeLabel, TextAt(kFirstGameTypeText, m_DescriptorGameType));
+    if (out.size() > kMaxInfoUnits)
+        out.resize(kMaxInfoUnits);
+    return out;
+}
