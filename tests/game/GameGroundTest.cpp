@@ -2,7 +2,6 @@
 // and water whether or not the level is drawn, and the view always draws the game's ground.
 #include "LevelTestSupport.h"
 
-#include "path/PathPlanner.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"
 #include "support/LogCapture.h"
@@ -15,13 +14,14 @@
 namespace {
 
 // Everything of the ground the simulation reads, cell by cell, as text: heights by their bits.
+// (Not the path cells: objects block them by their models' bounds, which a game without a view
+// has not loaded.)
 std::string GroundAsText(const CGameEngine& engine)
 {
     const ITerrainGround& ground = *engine.GetTerrainGround();
     std::string text = "water " + std::to_string(ground.GetWaterHeight()) + " path " +
                        std::to_string(ground.GetPathNormal()) + " build " + std::to_string(ground.GetBuildAreaNormal()) +
                        " water cells " + std::to_string(engine.GetWaterCellCount()) + "\n";
-    const PathPlanner& planner = *engine.GetHandleManager()->GetPathPlanner();
     for (int32_t z = 0; z < ground.GetVertexCountZ(); ++z)
         for (int32_t x = 0; x < ground.GetVertexCountX(); ++x) {
             const float height = ground.GetVertexHeight(x, z);
@@ -33,8 +33,7 @@ std::string GroundAsText(const CGameEngine& engine)
                 std::memcpy(&bits, &cell.m_NormalY1, sizeof(bits));
                 text += " " + std::to_string(bits);
                 std::memcpy(&bits, &cell.m_NormalY2, sizeof(bits));
-                text += " " + std::to_string(bits) + " " + std::to_string(cell.m_TextureGUID) + " " +
-                        std::to_string(planner.GetCellCost(x, z, 0));
+                text += " " + std::to_string(bits) + " " + std::to_string(cell.m_TextureGUID);
             }
             // Halfway into the cell, off the diagonal: both triangles' Fixed heights.
             const CPoint2D inside(IntToFixed(x) + IntToFixed(1) / 4, IntToFixed(z) + IntToFixed(3) / 4);
