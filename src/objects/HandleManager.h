@@ -840,7 +840,6 @@ public:
     // ==== end of castle lots, castle tools and tournament ====
 
 private:
-    // The icons of m_IconDevice taken and given back (HandleManagerDrawing.cpp).
     struct HandleList {
         std::vector<std::unique_ptr<CHandle>> handles;
         std::vector<uint16_t> generations;
