@@ -9,6 +9,7 @@
 #include "objects/ProjectCatalog.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameWorldView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@ constexpr int32_t kCapacities[HANDLE_LIST_COUNT] = {3000, 3000, 3000, 3000, 3000
 struct MinimapLevel {
     MinimapLevel()
     {
+        AttachGameWorldView(engine, nullptr);
         CTerrain& terrain = *engine.GetTerrain();
         terrain.SetDimensions(kMapSize, kMapSize, kTile, kTile, 64, 1);
         for (int z = 0; z < kMapSize; ++z)

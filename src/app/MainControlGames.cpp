@@ -1,5 +1,6 @@
 // Starting and ending games, and the loading screen.
 #include "app/MainControl.h"
+#include "render/world/GameWorldView.h"
 
 #include "app/DispatcherGameEngine.h"
 #include "app/GeneralCommandGroup.h"
@@ -128,7 +129,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     AttachEffectPresentation();
     CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
-    game.AttachRenderContext(g_pRenderDevice);
+    AttachGameWorldView(game, g_pRenderDevice);
 }
 
 bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords, int32_t gameSpeed)

@@ -1,22 +1,20 @@
 // CGameEngine: construction, ownership and the services the application hands over.
 #include "game/GameEngine.h"
-#include "engine/models/ModelManager.h"
-#include "render/handles/RenderContext.h"
-#include "render/world/WorldRender.h"
-#include "render/terrain/GameTerrainCatalog.h"
+#include "game/GameWorldView.h"
+#include "world/TerrainGround.h"
 
 #include "ai/KIControl.h"
 #include "core/Clock.h"
+#include "core/Logger.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
-#include "render/terrain/Terrain.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
 
 CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
 {
     // Simple ground until the application hands over "TerrainQuality" (SetDrawingQuality).
-    m_Terrain = std::make_unique<CTerrain>(m_TerrainLayered);
+    MakeTerrain();
     m_HandleManager = std::make_unique<CHandleManager>(this);
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
         CPlayer& player = m_Player[static_cast<size_t>(i)];
@@ -41,7 +39,9 @@ CGameEngine::~CGameEngine()
     m_VictoryChecker.reset();
     m_DefeatChecker.reset();
     m_Camera.reset();
+    // The terrain gives its textures back to the view's catalogue: the view goes last.
     m_Terrain.reset();
+    m_WorldView.reset();
 }
 
 CPlayer* CGameEngine::GetPlayer(int32_t index) const
@@ -64,6 +64,17 @@ void CGameEngine::SetAktPlayer(int32_t index)
 void CGameEngine::SetCamera(std::unique_ptr<IGameCamera> camera)
 {
     m_Camera = std::move(camera);
+}
+
+void CGameEngine::SetWorldView(std::unique_ptr<IGameWorldView> view)
+{
+    m_WorldView = std::move(view);
+    if (!m_WorldView)
+        return;
+    if (!m_Terrain->HasGrid())
+        MakeTerrain();
+    else
+        Logger().Warning("CGameEngine: die Ansicht kam nach dem Gel\xe4nde, es wird nicht gezeichnet\n");
 }
 
 void CGameEngine::SetMusicBox(std::unique_ptr<IGameMusic> musicBox)
@@ -96,9 +107,4 @@ void CGameEngine::ApplyStartSettings(const GameStartSettings& settings)
     m_TimeLimit = WrapMul(settings.timeLimitMinutes, 60);
     m_DifficultyLevel = settings.difficulty;
     m_MaxLivingSpace = GAME_DEFAULT_MAX_LIVINGSPACE;
-}
-
-const ITerrainGround* CGameEngine::GetTerrainGround() const
-{
-    return m_Terrain.get();
 }

@@ -45,13 +45,14 @@ class CModelManager;
 class CRenderContext;
 class CRenderDevice;
 class CWorldRender;
-class CGameTerrainCatalog;
+class IGameWorldView;
 class ILevelServices;
 class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
 struct ButtonDef;
 class CTerrain;
+class CTerrainGround;
 class ITerrainGround;
 class C3DObject;
 class ILevelServices;
@@ -161,7 +162,15 @@ public:
     CPlayer* GetAktPlayer() const { return GetPlayer(m_AktPlayer); }
     int32_t GetAktPlayerIndex() const { return m_AktPlayer; }
     void SetAktPlayer(int32_t index);
-    CTerrain* GetTerrain() const { return m_Terrain.get(); }
+    // The ground the simulation reads (heights, water, cells, tile textures); always there,
+    // without a grid until a level is read.
+    CTerrainGround* GetGround() const { return m_Terrain.get(); }
+    // The drawn terrain: the world view's; none without one.
+    CTerrain* GetTerrain() const;
+    // How the game is drawn (render/world/GameWorldView); none when headless. The game owns it
+    // once handed over; a game without a level yet makes its ground anew through it.
+    void SetWorldView(std::unique_ptr<IGameWorldView> view);
+    IGameWorldView* GetWorldView() const { return m_WorldView.get(); }
     // The ground as the simulation reads it (heights, water, cells); null without a terrain.
     const ITerrainGround* GetTerrainGround() const;
     CKIControl* GetKIEngine() const { return m_KIEngine.get(); }
@@ -553,14 +562,10 @@ public:
     GameLight m_Light;
     GameLight m_TerrainLight;
 
-    // ---- drawing the running game (GameEngineRender.cpp) ----
-    // What the render handles draw and ask with: the program's model manager (a headless game
-    // makes one of its own) and the device, none when headless. Objects get render handles
-    // only once this is attached, so a game attaches it before its level creates objects.
-    CRenderContext& AttachRenderContext(CRenderDevice* device);
-    CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
-    // The frame order of the world's passes; made with the render context.
-    CWorldRender* GetWorldRender() const { return m_WorldRender.get(); }
+    // ---- drawing the running game (GameEngineRender.cpp), through the world view ----
+    // The view's render context and world render; none without a view.
+    CRenderContext* GetRenderContext() const;
+    CWorldRender* GetWorldRender() const;
 
     // ---- weather and the named lights of the world (GameEngineRender.cpp); what the player
     // sees and hears only, never read by the simulation ----
@@ -584,12 +589,6 @@ public:
     // the texture form also resets the frame's render-texture counters.
     void RenderShadowTexture();
     void RenderSimpleShadows();
-    std::unique_ptr<CModelManager> m_OwnModelManager;
-    std::unique_ptr<CRenderContext> m_RenderContext;
-    std::unique_ptr<CWorldRender> m_WorldRender;
-    // A new world render reads the named lights, takes over the light and the weather and
-    // draws the ground markers.
-    void MakeWorldRender();
     // After a load: the saved lights and weather reach the terrain and the world render.
     void ApplySavedLightAndWeather();
     // The ground's light as the savegame keeps it.
@@ -597,7 +596,6 @@ public:
     int32_t m_WeatherSound = -1;
     int32_t m_QuickSaveIndex = 0;
     bool m_IsWeatherOn = false;
-    std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
     bool m_TerrainLayered = false;
     int32_t m_ShadowQuality = 0;
     // ==== level loading and level start ====
@@ -763,8 +761,11 @@ private:
     bool IsKIHalted() const;
     bool IsSpeedUpKeyHeld() const;
 
+    // A ground of the current quality, drawn by the world view when there is one.
+    void MakeTerrain();
+
     std::array<CPlayer, PLAYER_RECORD_COUNT> m_Player;
-    std::unique_ptr<CTerrain> m_Terrain;
+    std::unique_ptr<CTerrainGround> m_Terrain;
     std::unique_ptr<CHandleManager> m_HandleManager;
     std::unique_ptr<CKIControl> m_KIEngine;
     std::unique_ptr<CGameChecker> m_VictoryChecker;
@@ -773,6 +774,7 @@ private:
     COrderedHashMap<std::string, std::string> m_UnitNames;
     std::unique_ptr<IGameCamera> m_Camera;
     std::unique_ptr<IGameMusic> m_MusicBox;
+    std::unique_ptr<IGameWorldView> m_WorldView;
     IGameNetwork* m_NetComEngine = nullptr;
     IGameFrontEnd* m_FrontEnd = nullptr;
     std::function<int32_t()> m_Clock;

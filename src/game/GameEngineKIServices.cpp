@@ -8,6 +8,7 @@
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "game/GameWorldView.h"
 #include "game/ProductionQueue.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -185,7 +186,7 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
                                              : type->GetValue(kBuildingPlacementValue);
     // A headless game measures with its own model manager: the same files give the same
     // footprint with or without a window.
-    CModelManager* models = g_pModelManager ? g_pModelManager : m_OwnModelManager.get();
+    CModelManager* models = g_pModelManager ? g_pModelManager : m_WorldView ? m_WorldView->GetModelManager() : nullptr;
     if (!models || entry->m_FileName.empty())
         return false;
     CModelRef model = CModelRef::Owned(models->CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels));

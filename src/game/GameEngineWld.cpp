@@ -6,16 +6,15 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "render/terrain/GameTerrainCatalog.h"
+#include "game/GameWorldView.h"
 #include "game/LevelServices.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "render/handles/RenderContext.h"
-#include "render/terrain/Terrain.h"
 #include "script/Area.h"
 #include "script/GameChecker.h"
+#include "world/TerrainGround.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,8 +33,65 @@ constexpr size_t kAmbientNameStart = 9;
 constexpr size_t kFortColorStart = 6;
 // The castle templates are laid out on cells of this many world units.
 constexpr float kCastleCellSize = 128.0f;
+// "TerrainQuality" from this value on draws the simple ground (one base texture per chunk).
+constexpr int32_t kSimpleTerrainQuality = 2;
 
 } // namespace
+
+// ---- the ground ----
+
+void CGameEngine::MakeTerrain()
+{
+    m_Terrain = m_WorldView ? m_WorldView->MakeTerrain(m_TerrainLayered)
+                            : std::make_unique<CTerrainGround>(m_TerrainLayered);
+}
+
+const ITerrainGround* CGameEngine::GetTerrainGround() const
+{
+    return m_Terrain.get();
+}
+
+void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
+{
+    m_ShadowQuality = shadowQuality;
+    if (m_WorldView)
+        m_WorldView->SetShadowQuality(shadowQuality);
+    const bool layered = terrainQuality < kSimpleTerrainQuality;
+    if (layered == m_TerrainLayered)
+        return;
+    m_TerrainLayered = layered;
+    // A terrain keeps its quality for life; only one without a level yet is made anew.
+    if (m_Terrain && m_Terrain->HasGrid())
+        return;
+    MakeTerrain();
+}
+
+void CGameEngine::StoreTerrainLight()
+{
+    if (!m_Terrain || !m_Terrain->HasGrid())
+        return;
+    const STerrainLight& terrain = m_Terrain->GetLight();
+    m_TerrainLight.Pos = terrain.Pos;
+    m_TerrainLight.Color = terrain.Color;
+    m_TerrainLight.Intensity = terrain.Intensity;
+}
+
+void CGameEngine::ApplySavedLightAndWeather()
+{
+    // Older savegames carry no light of the ground (no direction): the level's stays.
+    const bool savedGround = m_TerrainLight.Pos.x != 0.0f || m_TerrainLight.Pos.y != 0.0f || m_TerrainLight.Pos.z != 0.0f;
+    if (savedGround && m_Terrain && m_Terrain->HasGrid()) {
+        STerrainLight& terrain = m_Terrain->GetLight();
+        terrain.Pos = m_TerrainLight.Pos;
+        terrain.Color = m_TerrainLight.Color;
+        terrain.Intensity = m_TerrainLight.Intensity;
+        if (m_WorldView)
+            m_WorldView->RelightTerrain();
+    }
+    if (m_WorldView)
+        m_WorldView->SetObjectLight(m_Light);
+    SetWeather(m_LastWeatherType);
+}
 
 std::string CGameEngine::ReplaceExtension(const std::string& name, const std::string& extension)
 {
@@ -82,7 +138,7 @@ void CGameEngine::FailLevel(const char* reason)
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
     // A fresh, empty terrain: the engine always has one.
-    m_Terrain = std::make_unique<CTerrain>(m_TerrainLayered);
+    MakeTerrain();
 }
 
 bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)
@@ -124,7 +180,7 @@ bool CGameEngine::LoadTextureMap(const std::string& file)
 bool CGameEngine::SetUpTerrain(bool wholeLevel)
 {
     (void)wholeLevel;
-    CTerrain& terrain = *m_Terrain;
+    CTerrainGround& terrain = *m_Terrain;
     const bool read = terrain.ReadDescriptionLines([this](std::string& line) { return m_WldFile.ReadLine(line); });
     if (!read) {
         FailLevel("[TERRAIN] unbrauchbar");
@@ -149,15 +205,12 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
         return false;
     }
-    terrain.SetCatalog(m_TerrainCatalog.get());
     LoadTextureMap(ReplaceExtension(m_WldFileName, ".tlm"));
     if (m_LevelFailed)
         return false;
-    terrain.ComputeVertexLighting();
-    terrain.UpdateFogColours(nullptr, 0, 0, 0, width, height);
     terrain.ComputeWaterAlpha();
-    // TODO: the minimap comes with the HUD.
-    terrain.BuildChunks(m_RenderContext ? m_RenderContext->GetDevice() : nullptr);
+    if (m_WorldView)
+        m_WorldView->PrepareTerrain();
     m_HasTerrain = true;
     RefreshAllTerrainCells();
     if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
@@ -172,7 +225,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
     if (m_Camera) {
         m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
-        m_Camera->SetTerrain(m_Terrain.get());
+        m_Camera->SetTerrain(GetTerrain());
         ResetCamera();
     }
     return true;

@@ -13,6 +13,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
+#include "objects/VisualProxy.h"
 #include "objects/MessageBlock.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
@@ -69,7 +70,6 @@ CHandleManager::~CHandleManager()
 {
     // Objects go first: their behaviours may still look others up while they are destroyed.
     DeleteAllHandles();
-    ReleaseIcons();
 }
 
 bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize,

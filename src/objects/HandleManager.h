@@ -58,6 +58,7 @@ struct CCommandSettings;
 struct TempUpgradeDef;
 class CRenderContext;
 class IVisualServices;
+class IHandleDrawing;
 class CRenderDevice;
 struct TextureEntry;
 class CWorldParticleList;
@@ -491,14 +492,16 @@ public:
     void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
     // ==== end of player commands and economy ====
     // ==== drawing passes, markers, picking and fog display ====
-    // (HandleManagerDrawing.cpp)
-    // What the render handles draw with; null: objects get no render handle (bare tests). A
-    // context with a device brings the icons drawn over the objects (none without one).
-    void SetRenderContext(CRenderContext* context);
+    // (HandleManagerDisplay.cpp)
+    // What the presentation draws the objects with (render/handles/HandleListDrawing attaches
+    // it): the render context as the render handles see it, the services that make the objects'
+    // looks, and the passes over this manager's lists. None: objects get no render handle (bare
+    // tests), nothing is drawn or picked. A context with a device brings the icons drawn over the
+    // objects (none without one).
+    void SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing);
     CRenderContext* GetRenderContext() const { return m_RenderContext; }
-    // What makes the objects' looks and tells the camera's view: the render context, when there
-    // is one.
     IVisualServices* GetVisualServices() const { return m_VisualServices; }
+    IHandleDrawing* GetDrawing() const { return m_Drawing.get(); }
     // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
     // also hands the shown fog snapshots their placement.
     void RefreshRenderLists();
@@ -531,23 +534,22 @@ public:
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
     // the world.
     void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
-    // The icon of an experience rank 1..8 or of a control group 0..9; null outside those or
-    // when its file could not be loaded.
+    bool IsPointerOverWorld() const { return m_PointerOverWorld; }
+    int32_t GetPointerX() const { return m_PointerX; }
+    int32_t GetPointerY() const { return m_PointerY; }
+    bool AreListsAllocated() const { return m_ListsAllocated; }
+    // The icon of an experience rank 1..8 or of a control group 0..9, the bond-slave task icon
+    // 0..8; null outside those, when a file could not be loaded or nothing is drawn.
     TextureEntry* GetRankIcon(int32_t rank) const;
     TextureEntry* GetDigitIcon(int32_t digit) const;
-    // The bond-slave task icon 0..8 and the health bar's texture; null as above.
     TextureEntry* GetBondSlaveIcon(int32_t task) const;
+    // The health bar's texture, which every object holds too.
     TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
+    void SetHealthBarTexture(TextureEntry* texture);
     CRenderContext* m_RenderContext = nullptr;
     IVisualServices* m_VisualServices = nullptr;
-    // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
-    // for 0..9, held from the texture cache of m_IconDevice.
-    TextureEntry* m_RankIcons[8] = {};
-    TextureEntry* m_DigitIcons[10] = {};
-    // "data/icons/leib_*.tga" by task, and "data/textures/selektion/balken.bmp".
-    TextureEntry* m_BondSlaveIcons[9] = {};
+    std::unique_ptr<IHandleDrawing> m_Drawing;
     TextureEntry* m_HealthBarTexture = nullptr;
-    CRenderDevice* m_IconDevice = nullptr;
     bool m_PointerOverWorld = false;
     int32_t m_PointerX = 0;
     int32_t m_PointerY = 0;
@@ -838,9 +840,6 @@ public:
     // ==== end of castle lots, castle tools and tournament ====
 
 private:
-    // The icons of m_IconDevice taken and given back (HandleManagerDrawing.cpp).
-    void LoadIcons(CRenderDevice* device);
-    void ReleaseIcons();
     struct HandleList {
         std::vector<std::unique_ptr<CHandle>> handles;
         std::vector<uint16_t> generations;

@@ -20,6 +20,8 @@
 
 class C3DObject;
 class CHandle;
+struct MouseTarget;
+struct TextureEntry;
 
 // Pass bits handed to Draw by the world render and the marker passes.
 enum ERenderPass : uint32_t {
@@ -135,4 +137,24 @@ public:
     virtual bool IsInView(CHandle& handle) = 0;
     // Whether the ray from the camera to the object meets one of the objects first.
     virtual bool IsHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects) = 0;
+};
+
+// IHandleDrawing: the presentation's passes over the handle manager's per-frame lists, the
+// markers, the screen-point pick and the icons drawn over the objects. The handle manager owns
+// it once the presentation attaches one and forwards its methods of the same names; without one
+// nothing is drawn and nothing is picked.
+class IHandleDrawing {
+public:
+    virtual ~IHandleDrawing() = default;
+    virtual void RefreshRenderLists() = 0;
+    virtual void RefreshRenderedHandles() = 0;
+    virtual void RenderHandles(uint32_t flags) = 0;
+    virtual void DrawHandleMarkers(uint32_t flags) = 0;
+    virtual CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) = 0;
+    virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
+    virtual bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+                                      int32_t bottom) const = 0;
+    virtual TextureEntry* GetRankIcon(int32_t rank) const = 0;
+    virtual TextureEntry* GetDigitIcon(int32_t digit) const = 0;
+    virtual TextureEntry* GetBondSlaveIcon(int32_t task) const = 0;
 };

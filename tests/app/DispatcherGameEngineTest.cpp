@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DispatcherGameEngine.h"
+#include "render/world/GameWorldView.h"
 #include "ai/KIControl.h"
 #include "app/Settings.h"
 #include "game/GameEngine.h"
@@ -199,7 +200,7 @@ public:
 
 TEST_F(GameCommands, DisplaySwitchesCameraFlightAndMusic)
 {
-    m_Engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(m_Engine, nullptr);
     CWorldRender& world = *m_Engine.GetWorldRender();
     const struct {
         const char* line;
@@ -259,7 +260,7 @@ public:
 
 TEST_F(GameCommands, WeatherKeepsOneRainSoundAndTheWorldFollows)
 {
-    m_Engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(m_Engine, nullptr);
     HeardWeather heard;
     m_Engine.GetHandleManager()->SetGameFeedback(&heard);
     const struct {
@@ -291,7 +292,7 @@ TEST_F(GameCommands, NamedLightsAndFogModes)
                                "LIGHT_NAME \"Abend\"\n"
                                "[TERRAIN_LIGHT]\nLIGHT_POSITION 1 2 3\nLIGHT_COLOR 255 128 0\nLIGHT_INTENSITY 40\n"
                                "[OBJECT_LIGHT]\nLIGHT_POSITION -1 1 0\nLIGHT_COLOR 10 20 30\nLIGHT_INTENSITY 55\n"));
-    m_Engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(m_Engine, nullptr);
     CWorldRender& world = *m_Engine.GetWorldRender();
     EXPECT_EQ(Run("setlight(\"abend\")"), "");
     EXPECT_EQ(world.GetLight().m_Position, Vector3(-1, 1, 0));

@@ -8,7 +8,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 
 #include <cstdint>
 #include <string>
@@ -70,7 +70,7 @@ public:
     // catalogue texture with the given TEX_BITS.
     bool LayGround(float height, float waterLevel, int32_t texBits)
     {
-        CTerrain& terrain = *world.engine.GetTerrain();
+        CTerrainGround& terrain = *world.engine.GetGround();
         if (!terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1))
             return false;
         for (int32_t z = 0; z <= kTestMapSize; ++z)

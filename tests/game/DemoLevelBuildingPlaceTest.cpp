@@ -2,6 +2,7 @@
 // near its player's buildings with its footprint on whole cells, never on taken ground, never for
 // another player far from its own buildings, never for a type that is no building.
 #include "LevelTestSupport.h"
+#include "render/world/GameWorldView.h"
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -36,7 +37,7 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
     // As the headless tools do: the models are read without a device.
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kPlaceLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

@@ -2,6 +2,7 @@
 // barracks trains five soldiers who leave it, two workers repair it after damage, and when it
 // is destroyed it burns, collapses and frees its ground for walkers and a new building.
 #include "LevelTestSupport.h"
+#include "render/world/GameWorldView.h"
 
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/buildings/PropertyConstructBuilding.h"
@@ -108,7 +109,7 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
     Outcome out;
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kRiverford);
     EXPECT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -263,7 +264,7 @@ TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
 {
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -285,7 +286,7 @@ TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
 {
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

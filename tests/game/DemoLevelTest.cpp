@@ -4,7 +4,7 @@
 
 #include "game/Player.h"
 #include "objects/DamageTables.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 #include "support/LogCapture.h"
 #include "path/PathPlanner.h"
 #include "world/BitGrid.h"
@@ -128,7 +128,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_TRUE(catalog.GetObjectUpgrades(9100, upgraded));
     EXPECT_EQ(upgraded, (std::vector<GUID>{kSoldier, kWorker, kBearer, kPikeman, 5105}));
 
-    const CTerrain* terrain = engine.GetTerrain();
+    const CTerrainGround* terrain = engine.GetGround();
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->GetDimX(), 128);
     EXPECT_EQ(terrain->GetDimZ(), 128);

@@ -11,6 +11,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/HandleManager.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameWorldView.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
 
@@ -26,6 +27,8 @@ namespace {
 struct ClockedGame {
     ClockedGame()
     {
+        // The frame's game time shows on the drawn terrain.
+        AttachGameWorldView(engine, nullptr);
         engine.SetClock([this] { return now; });
         engine.InitTimeCounters();
     }

@@ -2,7 +2,7 @@
 #include "LevelTestSupport.h"
 
 #include "path/PathPlanner.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 #include "world/BitGrid.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ protected:
         ASSERT_TRUE(m_Folder.TerrainOk());
         LoadWholeLevel(m_Engine, FixtureFolder::kLevel);
         ASSERT_FALSE(m_Engine.HasLevelFailed());
-        m_Terrain = m_Engine.GetTerrain();
+        m_Terrain = m_Engine.GetGround();
         m_Planner = m_Engine.GetHandleManager()->GetPathPlanner();
     }
 
@@ -42,7 +42,7 @@ protected:
 
     FixtureFolder m_Folder{"terrain_cells"};
     CGameEngine m_Engine;
-    CTerrain* m_Terrain = nullptr;
+    CTerrainGround* m_Terrain = nullptr;
     PathPlanner* m_Planner = nullptr;
 };
 

@@ -4,7 +4,7 @@
 
 #include "game/WldBlocks.h"
 #include "game/WldFile.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +147,8 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
         EXPECT_TRUE(engine.HasLevelFailed());
         EXPECT_GE(log.ErrorCount(), 1u);
         EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
-        ASSERT_NE(engine.GetTerrain(), nullptr);
-        EXPECT_EQ(engine.GetTerrain()->GetDimX(), 0) << "the engine keeps an empty terrain";
+        ASSERT_NE(engine.GetGround(), nullptr);
+        EXPECT_EQ(engine.GetGround()->GetDimX(), 0) << "the engine keeps an empty terrain";
         EXPECT_TRUE(engine.GetAreas().empty());
         EXPECT_EQ(engine.GetProjectCatalog().GetObjectCount(), 0);
         EXPECT_EQ(engine.LoadNextWldSection(false), -1);

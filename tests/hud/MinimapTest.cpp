@@ -14,6 +14,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameWorldView.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.ready);
+        // The minimap reads the drawn terrain.
+        AttachGameWorldView(world.engine, nullptr);
         CTerrain& terrain = *world.engine.GetTerrain();
         ASSERT_TRUE(terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1));
         for (int z = 0; z <= kTestMapSize; ++z)

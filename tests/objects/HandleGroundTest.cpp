@@ -1,11 +1,12 @@
 // Objects and the ground of the level: trees need free ground, the height map reads the level's
 // terrain, new and moved objects stand on the terrain, buildings enter their footprints.
 #include "ObjectTestWorld.h"
+#include "render/world/GameWorldView.h"
 #include "engine/models/ModelGeometry.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "world/HeightMap.h"
@@ -24,7 +25,7 @@ constexpr char kGroundOccupied[] = "Konnte Handle nicht erstellen: Untergrund is
 // Ground rising one vertical unit per cell along x (vertex height = x tiles), water at 5 units.
 void PrepareSlope(ObjectTestWorld& world, float waterUnits = 0.0f)
 {
-    CTerrain& terrain = *world.engine.GetTerrain();
+    CTerrainGround& terrain = *world.engine.GetGround();
     ASSERT_TRUE(terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1));
     for (int z = 0; z <= kTestMapSize; ++z)
         for (int x = 0; x <= kTestMapSize; ++x)
@@ -203,7 +204,7 @@ TEST(HandleGround, ACreatedBuildingStandsInTheHeightMap)
     if (!folder.HasArchive())
         GTEST_SKIP() << "the demo archive is not built";
     CGameEngine engine;
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     ASSERT_TRUE(engine.StartLoadingLevel("data/levels/multiplayer/riverford.lvl", false));
     while (engine.LoadNextWldSection(false) >= 0) {
     }

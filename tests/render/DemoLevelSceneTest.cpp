@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/GameFrameSteps.h"
+#include "render/world/GameWorldView.h"
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/KeyTrack.h"
@@ -59,7 +60,7 @@ bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
 {
     engine.SetCamera(std::make_unique<CKVTCamera>());
     engine.SetDrawingQuality(kTerrainQuality, kShadowQuality);
-    engine.AttachRenderContext(device);
+    AttachGameWorldView(engine, device);
     bool opened = false;
     LoadWholeLevel(engine, kDemoLevel, &opened);
     if (!opened || engine.HasLevelFailed())
@@ -152,7 +153,7 @@ TEST(DemoLevelNull, TerrainQualityIsTakenBeforeTheLevelOnly)
         SCOPED_TRACE(c.quality);
         CGameEngine engine;
         engine.SetDrawingQuality(c.quality, kShadowQuality);
-        EXPECT_EQ(engine.GetTerrain()->IsLayered(), c.layered);
+        EXPECT_EQ(engine.GetGround()->IsLayered(), c.layered);
         EXPECT_EQ(engine.IsTerrainLayered(), c.layered);
     }
     SetMessageBoxesSuppressed(true);

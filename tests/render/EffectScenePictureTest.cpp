@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameFrameSteps.h"
+#include "render/world/GameWorldView.h"
 #include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
 #include "engine/device/RenderDevice.h"
@@ -69,7 +70,7 @@ protected:
     {
         engine.SetCamera(std::make_unique<CKVTCamera>());
         engine.SetDrawingQuality(0, 0);
-        engine.AttachRenderContext(m_Device.get());
+        AttachGameWorldView(engine, m_Device.get());
         bool opened = false;
         LoadWholeLevel(engine, "data/levels/multiplayer/riverford.lvl", &opened);
         if (!opened || engine.HasLevelFailed())

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "engine/models/ModelManager.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/HandleDrawing.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
@@ -502,7 +503,7 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     CRenderContext context(&models, device.get());
     CGameEngine game;
     CHandleManager& hm = *game.GetHandleManager();
-    hm.SetRenderContext(&context);
+    AttachHandleDrawing(hm, &context);
     auto square = [&](const TextureEntry* icon) {
         uint32_t w = 0, h = 0;
         return icon && icon->texture && device->GetTextureSize(0, icon->texture, w, h) && w == 32 && h == 32;
@@ -529,7 +530,7 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
     EXPECT_FALSE(log.Contains("balken")) << log.All();
     // Every reference goes back to the cache with the device.
-    hm.SetRenderContext(nullptr);
+    AttachHandleDrawing(hm, nullptr);
     EXPECT_EQ(hm.GetBondSlaveIcon(0), nullptr);
     EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
 }

@@ -26,6 +26,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "platform/NullGraphicsDevice.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
@@ -321,8 +322,7 @@ private:
         water.m_MaxDepth = int32_t(0.5f * kUnit);
         water.m_UseTexture = 1;
         water.m_TextureTiling = 4;
-        water.m_pBaseTexture = m_Catalog.LoadTexture(kWater);
-        water.m_pRefractionTexture = m_Catalog.LoadTexture(kWater);
+        m_Terrain.SetWaterTextures(m_Catalog.LoadTexture(kWater), m_Catalog.LoadTexture(kWater));
         water.m_MinAlpha = 60;
         water.m_MaxAlpha = 200;
         m_Terrain.GetLight().Pos = Vector3(-0.5f, 1.0f, -0.3f);
@@ -346,7 +346,7 @@ private:
         hm.GetTypeCatalog().ReadText(ReadSourceFile("data/gifcon/property.ini"));
         // The sector grid: the frame update finds the objects in view there.
         hm.InitWorldGrids(kMapTiles, kMapTiles, nullptr);
-        hm.SetRenderContext(&m_Context);
+        AttachHandleDrawing(hm, &m_Context);
         // Blob shadows for units and trees; the house would take a shadow texture.
         m_Context.SetTerrain(&m_Terrain);
         m_Context.m_ShadowQuality = 2;

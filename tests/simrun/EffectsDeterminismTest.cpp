@@ -3,6 +3,7 @@
 // burn a house (in all three runs alike) and walk units with random orders, so fires, dust,
 // footprints and their frame steps all run beside the game.
 #include "SimRun.h"
+#include "render/world/GameWorldView.h"
 #include "core/ResourceArchive.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/KeyTrack.h"
@@ -60,7 +61,7 @@ EffectRun RunDrawn(Drawing drawing, CRenderDevice* device)
     if (!game)
         return result;
     if (drawing != Drawing::Headless) {
-        game->AttachRenderContext(device);
+        AttachGameWorldView(*game, device);
         game->PrepareWorldDrawing();
         if (drawing == Drawing::EffectsOn)
             AttachEffectPresentation();

@@ -83,28 +83,6 @@ TEST(LayeringRules, IncludesAreFoundOutsideComments)
     EXPECT_EQ(found[2].target, "FT_FREETYPE_H");
 }
 
-// Drawing code that still sits in the simulation's folders as members of its classes, with
-// what it draws: the only files of the simulation that may include render/ until they move.
-// The list only shrinks (a file that no longer needs render/ must leave it).
-struct PendingMove {
-    const char* file;
-    const char* what;
-};
-const PendingMove kDrawingStillInSimulation[] = {
-    {"objects/HandleManagerDrawing.cpp", "the passes over the render lists, icons and the hovered object"},
-    {"game/GameEngine.cpp", "the game engine's terrain and world render, made with it"},
-    {"game/GameEngineRender.cpp", "the render context, world render and terrain drawing of the game engine"},
-    {"game/GameEngineWld.cpp", "the level's terrain read into the renderer's terrain class"},
-};
-
-bool IsPendingMove(const std::string& name)
-{
-    for (const PendingMove& pending : kDrawingStillInSimulation)
-        if (name == pending.file)
-            return true;
-    return false;
-}
-
 // Where a quoted include leads: beside the including file, else below src/.
 fs::path Resolve(const fs::path& file, const std::string& target)
 {
@@ -132,7 +110,7 @@ TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
                     fault = "\"" + inc.target + "\" is no file of src/";
                 else if (TopFolder(root, target).empty())
                     fault = "\"" + inc.target + "\" lies outside src/";
-                else if (!(TopFolder(root, target) == "render" && IsPendingMove(name)))
+                else
                     fault = LayerFault(from, TopFolder(root, target));
             }
             if (!fault.empty())
@@ -143,19 +121,6 @@ TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
     for (const std::string& f : faults)
         all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all;
-}
-
-TEST(Layering, DrawingStillInTheSimulationNeedsRender)
-{
-    for (const PendingMove& pending : kDrawingStillInSimulation) {
-        SCOPED_TRACE(pending.file);
-        const fs::path file = SRC / pending.file;
-        ASSERT_TRUE(fs::is_regular_file(file));
-        bool includesRender = false;
-        for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file))))
-            includesRender = includesRender || inc.target.rfind("render/", 0) == 0;
-        EXPECT_TRUE(includesRender) << "no longer includes render/: take it off the list";
-    }
 }
 
 TEST(Layering, CoreNamesNoClassOfTheGame)

@@ -1,4 +1,5 @@
 #include "SimRun.h"
+#include "render/world/GameWorldView.h"
 
 #include "ai/KIControl.h"
 #include "core/Logger.h"
@@ -218,7 +219,7 @@ bool CSimRun::Start(const SimRunOptions& options)
     if (!options.load.empty()) {
         // Render handles without a device, as a game without a window has them.
         m_Game = CGameSavegame::Read(options.load, m_Root, nullptr, AccountingMember(), {},
-                                     [](CGameEngine& game) { game.AttachRenderContext(nullptr); });
+                                     [](CGameEngine& game) { AttachGameWorldView(game, nullptr); });
         if (!m_Game)
             return false;
         m_Game->StartLevel(true, true);
@@ -228,7 +229,7 @@ bool CSimRun::Start(const SimRunOptions& options)
         m_Root.level.SetPath(m_Root.levelFile);
         m_Root.level.LevelType = LEVELTYPE_FILE;
         m_Game = std::make_unique<CGameEngine>();
-        m_Game->AttachRenderContext(nullptr);
+        AttachGameWorldView(*m_Game, nullptr);
         if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
             Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
             return false;

@@ -1,20 +1,30 @@
+// CTerrain: its textures from the catalogue, the texture coordinates, the grid copy and the
+// quadtree.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "engine/maths/GeometricTests.h"
 #include "render/terrain/Terrain.h"
-#include "render/terrain/TerrainMaths.h"
+#include "world/TerrainMaths.h"
+
+namespace {
+
+// The starting hit of the segment query: no ground point lies this far out.
+const Vector3 kNoHit(800000.0f, 800000.0f, 800000.0f);
+
+}  // namespace
 
 CTerrain::CTerrain(bool layered, bool softwareProcessing)
-    : m_IsLayered(layered), m_IsSoftwareProcessing(softwareProcessing)
+    : CTerrainGround(layered), m_IsSoftwareProcessing(softwareProcessing)
 {
-    Mat4Identity(m_WorldMatrix);
 }
 
 CTerrain::~CTerrain()
 {
     ReleaseTileTextures();
-    ReleaseTexture(m_Water.m_pBaseTexture);
-    ReleaseTexture(m_Water.m_pRefractionTexture);
+    ReleaseTexture(m_pWaterBaseTexture);
+    ReleaseTexture(m_pWaterRefractionTexture);
     ReleaseTexture(m_pDetailTexture);
     ReleaseTexture(m_pSnowTexture);
     ReleaseTexture(m_pRainTexture);
@@ -41,66 +51,6 @@ void CTerrain::ReleaseTileTextures()
         tile.m_pTexture = nullptr;
 }
 
-void CTerrain::ResetWater()
-{
-    ReleaseTexture(m_Water.m_pBaseTexture);
-    ReleaseTexture(m_Water.m_pRefractionTexture);
-    m_Water = STerrainWater();
-}
-
-void CTerrain::ResetTransform()
-{
-    m_Translation = Vector3();
-    m_Scale = Vector3(1.0f, 1.0f, 1.0f);
-    m_Rotation = Vector3();
-    m_Desc.m_BuildAreaNormal = std::max(m_Desc.m_BuildAreaNormal, m_Desc.m_PathNormal);
-    CreateGrid();
-}
-
-void CTerrain::CreateGrid()
-{
-    // BuildChunks makes the index buffer and the chunks once a device is there; chunks of the
-    // earlier grid would name tiles that are gone.
-    DestroyChunks();
-    ReleaseTileTextures();
-    m_Quadtree = CTerrainQuadtree();
-
-    const int dimX = m_Desc.m_DimX;
-    const int dimZ = m_Desc.m_DimZ;
-    m_Vertices.assign(size_t(dimX + 1) * size_t(dimZ + 1), STerrainVertex());
-    for (int z = 0; z <= dimZ; ++z)
-        for (int x = 0; x <= dimX; ++x)
-            m_Vertices[size_t(VertexIndex(x, z))].m_Position =
-                Vector3(float(x * m_Desc.m_SizeX), 0.0f, float(z * m_Desc.m_SizeZ));
-
-    m_Tiles.assign(size_t(dimX) * size_t(dimZ), STerrainTile());
-    for (int z = 0; z < dimZ; ++z)
-        for (int x = 0; x < dimX; ++x)
-            ComputeTileNormals(x, z);
-    m_BlockedTiles.assign(m_Tiles.size(), 0);
-
-    ComputeTileUVs();
-    ComputeVertexLighting();
-}
-
-void CTerrain::ComputeTileNormals(int x, int z)
-{
-    STerrainTile* tile = GetTile(x, z);
-    if (!tile)
-        return;
-    const int row = m_Desc.m_DimX + 1;
-    const int v = VertexIndex(x, z);
-    const Vector3& p0 = m_Vertices[size_t(v)].m_Position;
-    const Vector3& p1 = m_Vertices[size_t(v + 1)].m_Position;
-    const Vector3& pR = m_Vertices[size_t(v + row)].m_Position;
-    const Vector3& pR1 = m_Vertices[size_t(v + row + 1)].m_Position;
-    Vector3 a, b, n;
-    Vec3Cross(n, Vec3Subtract(a, p0, p1), Vec3Subtract(b, p0, pR));
-    tile->m_Normal1 = TerrainUnitOrZero(n);
-    Vec3Cross(n, Vec3Subtract(a, pR, p1), Vec3Subtract(b, pR, pR1));
-    tile->m_Normal2 = TerrainUnitOrZero(n);
-}
-
 void CTerrain::ComputeTileUVs()
 {
     const int t = m_Desc.m_TextureTiling;
@@ -119,122 +69,6 @@ void CTerrain::ComputeTileUVs()
     }
 }
 
-void CTerrain::ComputeWaterAlpha()
-{
-    const float level = m_Water.m_Level;
-    const int minAlpha = std::clamp(m_Water.m_MinAlpha, 0, 255);
-    const int maxAlpha = std::clamp(m_Water.m_MaxAlpha, 0, 255);
-    const float edgeX = float(m_Desc.m_DimX * m_Desc.m_SizeX);
-    const float edgeZ = float(m_Desc.m_DimZ * m_Desc.m_SizeZ);
-    for (STerrainVertex& vertex : m_Vertices) {
-        const float y = vertex.m_Position.y;
-        int alpha = minAlpha;
-        if (y < level) {
-            float a = std::sqrt((level - y) / float(m_Water.m_MaxDepth)) * 255.0f;
-            // A depth of 0 or below in the block gives no number here: deepest water.
-            if (!(a < 255.0f))
-                a = 255.0f;
-            alpha = std::min(std::max(int(a), minAlpha), maxAlpha);
-        }
-        vertex.m_WaterAlpha = alpha;
-        const Vector3& p = vertex.m_Position;
-        vertex.m_IsBorder = (p.x == 0.0f || p.x == edgeX || p.z == 0.0f || p.z == edgeZ) ? 1 : 0;
-    }
-}
-
-void CTerrain::MarkSteepTiles()
-{
-    const Vector3 down(0.0f, -1.0f, 0.0f);
-    for (size_t i = 0; i < m_Tiles.size() && i < m_BlockedTiles.size(); ++i) {
-        const STerrainTile& tile = m_Tiles[i];
-        Vector3 mean((tile.m_Normal1.x + tile.m_Normal2.x) / 2.0f, (tile.m_Normal1.y + tile.m_Normal2.y) / 2.0f,
-                     (tile.m_Normal1.z + tile.m_Normal2.z) / 2.0f);
-        m_BlockedTiles[i] = Vec3Dot(mean, down) > 0.9f ? 0 : 1;
-    }
-}
-
-bool CTerrain::IsTileInMap(int x, int z) const
-{
-    return x >= 0 && z >= 0 && x < m_Desc.m_DimX && z < m_Desc.m_DimZ && !m_Tiles.empty();
-}
-
-void CTerrain::SetTilesBlocked(int x0, int z0, int x1, int z1, uint8_t blocked)
-{
-    // Only the part of the rectangle inside the map; the loops never leave it.
-    const int fromX = std::max(x0, 0), toX = std::min(x1, m_Desc.m_DimX - 1);
-    const int fromZ = std::max(z0, 0), toZ = std::min(z1, m_Desc.m_DimZ - 1);
-    if (m_BlockedTiles.empty())
-        return;
-    for (int z = fromZ; z <= toZ; ++z)
-        for (int x = fromX; x <= toX; ++x)
-            m_BlockedTiles[size_t(TileIndex(x, z))] = blocked;
-}
-
-void CTerrain::BlockTiles(int x0, int z0, int x1, int z1)
-{
-    SetTilesBlocked(x0, z0, x1, z1, 1);
-}
-
-void CTerrain::UnblockTiles(int x0, int z0, int x1, int z1)
-{
-    SetTilesBlocked(x0, z0, x1, z1, 0);
-}
-
-bool CTerrain::IsTileBlocked(int x, int z) const
-{
-    return IsTileInMap(x, z) && m_BlockedTiles[size_t(TileIndex(x, z))] != 0;
-}
-
-bool CTerrain::AreTilesFree(int x0, int z0, int x1, int z1) const
-{
-    const int fromX = std::max(x0, 0), toX = std::min(x1, m_Desc.m_DimX - 1);
-    const int fromZ = std::max(z0, 0), toZ = std::min(z1, m_Desc.m_DimZ - 1);
-    for (int z = fromZ; z <= toZ; ++z)
-        for (int x = fromX; x <= toX; ++x)
-            if (IsTileBlocked(x, z))
-                return false;
-    return true;
-}
-
-bool CTerrain::AreTilesFlat(int x0, int z0, int x1, int z1) const
-{
-    const Vector3 down(0.0f, -1.0f, 0.0f);
-    const int fromX = std::max(x0, 0), toX = std::min(x1, m_Desc.m_DimX - 1);
-    const int fromZ = std::max(z0, 0), toZ = std::min(z1, m_Desc.m_DimZ - 1);
-    for (int z = fromZ; z <= toZ; ++z) {
-        for (int x = fromX; x <= toX; ++x) {
-            const STerrainTile* tile = GetTile(x, z);
-            if (tile && (tile->m_Normal1 != down || tile->m_Normal2 != down))
-                return false;
-        }
-    }
-    return true;
-}
-
-STerrainTile* CTerrain::GetTile(int x, int z)
-{
-    return IsTileInMap(x, z) ? &m_Tiles[size_t(TileIndex(x, z))] : nullptr;
-}
-
-const STerrainTile* CTerrain::GetTile(int x, int z) const
-{
-    return IsTileInMap(x, z) ? &m_Tiles[size_t(TileIndex(x, z))] : nullptr;
-}
-
-STerrainVertex* CTerrain::GetVertex(int x, int z)
-{
-    if (x < 0 || z < 0 || x > m_Desc.m_DimX || z > m_Desc.m_DimZ || m_Vertices.empty())
-        return nullptr;
-    return &m_Vertices[size_t(VertexIndex(x, z))];
-}
-
-const STerrainVertex* CTerrain::GetVertex(int x, int z) const
-{
-    if (x < 0 || z < 0 || x > m_Desc.m_DimX || z > m_Desc.m_DimZ || m_Vertices.empty())
-        return nullptr;
-    return &m_Vertices[size_t(VertexIndex(x, z))];
-}
-
 void CTerrain::CopyGridTo(CTerrain& other) const
 {
     other.m_Desc.m_DimX = m_Desc.m_DimX;
@@ -251,24 +85,6 @@ void CTerrain::CopyGridTo(CTerrain& other) const
     other.m_Quadtree = CTerrainQuadtree();
 }
 
-void CTerrain::UpdateWorldMatrix()
-{
-    Matrix4 step, result;
-    Mat4TranslationVec(m_WorldMatrix, m_Translation);
-    Mat4Multiply(result, m_WorldMatrix, Mat4ScalingVec(step, m_Scale));
-    Mat4Multiply(m_WorldMatrix, result, Mat4RotationX(step, m_Rotation.x));
-    Mat4Multiply(result, m_WorldMatrix, Mat4RotationY(step, m_Rotation.y));
-    Mat4Multiply(m_WorldMatrix, result, Mat4RotationZ(step, m_Rotation.z));
-}
-
-int CTerrain::GetChunkCount() const
-{
-    if (m_Desc.m_ChunkSize <= 0)
-        return 0;
-    const int perSide = m_Desc.m_DimX / m_Desc.m_ChunkSize;
-    return perSide * perSide;
-}
-
 void CTerrain::BuildQuadtree()
 {
     m_Quadtree = CTerrainQuadtree();
@@ -279,4 +95,108 @@ void CTerrain::BuildQuadtree()
 void CTerrain::UpdateVisibility(const ITerrainFrustum& frustum)
 {
     m_Quadtree.UpdateVisibility(*this, frustum);
+}
+
+void CTerrain::OnGridCreated()
+{
+    // BuildChunks makes the index buffer and the chunks once a device is there; chunks of the
+    // earlier grid would name tiles that are gone.
+    DestroyChunks();
+    ReleaseTileTextures();
+    m_Quadtree = CTerrainQuadtree();
+    ComputeTileUVs();
+    ComputeVertexLighting();
+}
+
+void CTerrain::OnWaterReleased()
+{
+    ReleaseTexture(m_pWaterBaseTexture);
+    ReleaseTexture(m_pWaterRefractionTexture);
+}
+
+void CTerrain::SetWaterTextures(TextureEntry* base, TextureEntry* refraction)
+{
+    OnWaterReleased();
+    m_pWaterBaseTexture = base;
+    m_pWaterRefractionTexture = refraction;
+}
+
+void CTerrain::OnWaterRead()
+{
+    m_pWaterBaseTexture = LoadTexture(int32_t(m_Water.m_BaseTextureGUID));
+    m_pWaterRefractionTexture = LoadTexture(int32_t(m_Water.m_RefractionTextureGUID));
+}
+
+void CTerrain::OnTileTexturesRead()
+{
+    ReleaseTileTextures();
+    // One reference per distinct texture, however many tiles show it.
+    std::map<int32_t, TextureEntry*> loaded;
+    for (STerrainTile& tile : m_Tiles) {
+        auto found = loaded.find(tile.m_TextureGUID);
+        if (found == loaded.end()) {
+            found = loaded.emplace(tile.m_TextureGUID, LoadTexture(tile.m_TextureGUID)).first;
+            if (found->second)
+                m_TileTextures.push_back(found->second);
+        }
+        tile.m_pTexture = found->second;
+    }
+}
+
+bool CTerrain::IntersectSegment(const Vector3& start, const Vector3& end, Vector3& hit) const
+{
+    hit = kNoHit;
+    if (m_Quadtree.IsEmpty() || m_Vertices.empty())
+        return false;
+    Vector3 direction, diff;
+    direction = TerrainUnitOrZero(Vec3Subtract(diff, end, start));
+    float bestDistance = Vec3Length(Vec3Subtract(diff, hit, start));
+    const int r = m_Desc.m_DimX + 1;
+
+    auto testTile = [&](int x, int z) {
+        const int v = VertexIndex(x, z);
+        const Vector3& p00 = m_Vertices[size_t(v)].m_Position;
+        const Vector3& p10 = m_Vertices[size_t(v + 1)].m_Position;
+        const Vector3& p01 = m_Vertices[size_t(v + r)].m_Position;
+        const Vector3& p11 = m_Vertices[size_t(v + r + 1)].m_Position;
+        const Vector3* triangles[2][3] = {{&p01, &p00, &p10}, {&p01, &p10, &p11}};
+        for (const auto& tri : triangles) {
+            float t = 0.0f, u = 0.0f, w = 0.0f;
+            if (!IntersectRayTriangle(start, direction, *tri[0], *tri[1], *tri[2], t, u, w))
+                continue;
+            const Vector3 point(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
+            const float distance = Vec3Length(Vec3Subtract(diff, point, start));
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                hit = point;
+            }
+        }
+    };
+
+    // Depth first from each visible node; a node the line misses is skipped whole.
+    std::vector<int32_t> pending;
+    for (int32_t index : m_Quadtree.VisibleNodes()) {
+        pending.push_back(index);
+        while (!pending.empty()) {
+            const STerrainQuadNode& node = m_Quadtree.Node(pending.back());
+            pending.pop_back();
+            float distance = 0.0f;
+            if (!IntersectRaySphere(start, end, node.m_Center, node.m_Radius, distance))
+                continue;
+            Vector3 corners[8];
+            node.GetCorners(corners);
+            if (!IntersectRayBox(start, end, corners, distance))
+                continue;
+            if (node.m_IsLeaf) {
+                for (int z = node.m_Z; z < node.m_Z + node.m_Size; ++z)
+                    for (int x = node.m_X; x < node.m_X + node.m_Size; ++x)
+                        testTile(x, z);
+                continue;
+            }
+            // Reversed, so the children come off the stack in their own order.
+            for (int child = 3; child >= 0; --child)
+                pending.push_back(node.m_FirstChild + child);
+        }
+    }
+    return hit != kNoHit;
 }

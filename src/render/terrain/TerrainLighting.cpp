@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "render/terrain/Terrain.h"
-#include "render/terrain/TerrainMaths.h"
+#include "world/TerrainMaths.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ void CTerrain::RenderWater(CRenderDevice& device)
         return;
     const bool twoPasses = !m_IsLayered;
     if (m_Water.m_UseTexture) {
-        if (!TextureOf(m_Water.m_pBaseTexture) || !TextureOf(m_Water.m_pRefractionTexture))
+        if (!TextureOf(m_pWaterBaseTexture) || !TextureOf(m_pWaterRefractionTexture))
             return;
         device.ApplyStateBlock("Water");
         device.SetWorldTransform(m_WorldMatrix);
@@ -71,8 +71,8 @@ void CTerrain::RenderWater(CRenderDevice& device)
         SetTextureOffset(d, 0, m_Water.m_Offset1);
         SetTextureOffset(d, 1, m_Water.m_Offset2);
         if (!twoPasses) {
-            d->SetTexture(0, TextureOf(m_Water.m_pBaseTexture));
-            d->SetTexture(1, TextureOf(m_Water.m_pRefractionTexture));
+            d->SetTexture(0, TextureOf(m_pWaterBaseTexture));
+            d->SetTexture(1, TextureOf(m_pWaterRefractionTexture));
         }
         for (int32_t index : m_Quadtree.VisibleNodes())
             DrawWaterQuads(device, m_Quadtree.Node(index), twoPasses);
@@ -125,10 +125,10 @@ void CTerrain::DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& nod
                 continue;
             }
             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-            d->SetTexture(0, TextureOf(m_Water.m_pBaseTexture));
+            d->SetTexture(0, TextureOf(m_pWaterBaseTexture));
             device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CURRENT);
-            d->SetTexture(0, TextureOf(m_Water.m_pRefractionTexture));
+            d->SetTexture(0, TextureOf(m_pWaterRefractionTexture));
             device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
         }
     }

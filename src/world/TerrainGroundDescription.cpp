@@ -1,3 +1,4 @@
+// CTerrainGround: the level's "[TERRAIN]" block and the random map's grid.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -5,7 +6,7 @@
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 
 namespace {
 
@@ -194,12 +195,12 @@ bool CheckRanges(const STerrainDescription& desc, const RangeCheck* checks, size
 
 }  // namespace
 
-bool CTerrain::ReadDescription(CEngineFile& stream)
+bool CTerrainGround::ReadDescription(CEngineFile& stream)
 {
     return ReadDescriptionLines([&stream](std::string& line) { return stream.ReadLine(line); });
 }
 
-bool CTerrain::ReadDescriptionLines(const std::function<bool(std::string&)>& nextLine)
+bool CTerrainGround::ReadDescriptionLines(const std::function<bool(std::string&)>& nextLine)
 {
     STerrainBlock block;
     block.m_Desc = m_Desc;
@@ -240,13 +241,12 @@ bool CTerrain::ReadDescriptionLines(const std::function<bool(std::string&)>& nex
     m_Desc = block.m_Desc;
     m_Light = block.m_Light;
     m_Water = block.m_Water;
-    m_Water.m_pBaseTexture = LoadTexture(int32_t(m_Water.m_BaseTextureGUID));
-    m_Water.m_pRefractionTexture = LoadTexture(int32_t(m_Water.m_RefractionTextureGUID));
+    OnWaterRead();
     ResetTransform();
     return true;
 }
 
-bool CTerrain::CheckBlock(const STerrainBlock& block) const
+bool CTerrainGround::CheckBlock(const STerrainBlock& block) const
 {
     const STerrainDescription& desc = block.m_Desc;
     if (!CheckRanges(desc, kRanges, std::size(kRanges)))
@@ -268,7 +268,7 @@ bool CTerrain::CheckBlock(const STerrainBlock& block) const
     return true;
 }
 
-bool CTerrain::SetDimensions(int dimX, int dimZ, int sizeX, int sizeZ, int chunkSize, int tiling)
+bool CTerrainGround::SetDimensions(int dimX, int dimZ, int sizeX, int sizeZ, int chunkSize, int tiling)
 {
     STerrainBlock block;
     block.m_Desc = m_Desc;

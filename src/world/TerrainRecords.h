@@ -1,6 +1,8 @@
 #pragma once
 // The records of the terrain grid and the values of a level's "[TERRAIN]" block.
-// Plain data: CTerrain owns the arrays, the random-map generator writes into them directly.
+// Plain data: CTerrainGround owns the arrays, the random-map generator writes into them
+// directly. The display fields (lit colours, water alpha, texture coordinates, the tile's
+// texture and visibility) are the drawn terrain's (CTerrain) and never read by the simulation.
 #include <cstddef>
 #include <cstdint>
 
@@ -82,8 +84,6 @@ struct STerrainWater {
     int32_t m_MaxDepth = 1;
     int32_t m_MinAlpha = 0;
     int32_t m_MaxAlpha = 255;
-    TextureEntry* m_pBaseTexture = nullptr;        // not owned
-    TextureEntry* m_pRefractionTexture = nullptr;  // not owned
     float m_WavePhase = 0.0f;
     Vector2 m_Offset1{0.0f, 3.14159265f};
     Vector2 m_Offset2{1.57079633f, 3.14159265f};

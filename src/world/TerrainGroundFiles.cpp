@@ -1,13 +1,13 @@
+// CTerrainGround: the level's height-map and tile-map files.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/BinaryReader.h"
 #include "engine/models/ModelFileReading.h"
-#include "render/terrain/Terrain.h"
+#include "world/TerrainGround.h"
 
 namespace {
 
@@ -42,21 +42,21 @@ constexpr float kTerrainCoordinateMax = 1.0e7f;
 
 }  // namespace
 
-bool CTerrain::ReadHeightMap(CEngineFile& stream)
+bool CTerrainGround::ReadHeightMap(CEngineFile& stream)
 {
     std::vector<uint8_t> data = ReadBytes(stream, m_Vertices.size() * TERRAIN_HEIGHT_RECORD_SIZE);
     NoteTrailingBytes(stream, "H\xF6henkarte", m_Vertices.size());
     return ReadHeightMapData(data.data(), data.size());
 }
 
-bool CTerrain::ReadTileMap(CEngineFile& stream)
+bool CTerrainGround::ReadTileMap(CEngineFile& stream)
 {
     std::vector<uint8_t> data = ReadBytes(stream, m_Tiles.size() * TERRAIN_TILE_RECORD_SIZE);
     NoteTrailingBytes(stream, "Kachelkarte", m_Tiles.size());
     return ReadTileMapData(data.data(), data.size());
 }
 
-bool CTerrain::ReadHeightMapData(const uint8_t* data, size_t size)
+bool CTerrainGround::ReadHeightMapData(const uint8_t* data, size_t size)
 {
     if (!HasGrid()) {
         Logger().Error("H\xF6henkarte: das Terrain hat noch kein Gitter, Level abgelehnt\n");
@@ -96,7 +96,7 @@ bool CTerrain::ReadHeightMapData(const uint8_t* data, size_t size)
     return true;
 }
 
-bool CTerrain::ReadTileMapData(const uint8_t* data, size_t size)
+bool CTerrainGround::ReadTileMapData(const uint8_t* data, size_t size)
 {
     if (!HasGrid()) {
         Logger().Error("Kachelkarte: das Terrain hat noch kein Gitter, Level abgelehnt\n");
@@ -108,19 +108,9 @@ bool CTerrain::ReadTileMapData(const uint8_t* data, size_t size)
                        m_Tiles.size() * TERRAIN_TILE_RECORD_SIZE, m_Tiles.size());
         return false;
     }
-    ReleaseTileTextures();
-    // One reference per distinct texture, however many tiles show it.
-    std::map<int32_t, TextureEntry*> loaded;
-    for (STerrainTile& tile : m_Tiles) {
+    for (STerrainTile& tile : m_Tiles)
         tile.m_TextureGUID = reader.Int32();
-        auto found = loaded.find(tile.m_TextureGUID);
-        if (found == loaded.end()) {
-            found = loaded.emplace(tile.m_TextureGUID, LoadTexture(tile.m_TextureGUID)).first;
-            if (found->second)
-                m_TileTextures.push_back(found->second);
-        }
-        tile.m_pTexture = found->second;
-    }
+    OnTileTexturesRead();
     for (int z = 0; z < m_Desc.m_DimZ; ++z)
         for (int x = 0; x < m_Desc.m_DimX; ++x)
             ComputeTileNormals(x, z);

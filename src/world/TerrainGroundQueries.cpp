@@ -1,22 +1,21 @@
+// CTerrainGround: heights, normals and slopes, and the ground as the simulation reads it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/maths/GeometricTests.h"
 #include "engine/maths/Quaternion.h"
-#include "render/terrain/Terrain.h"
-#include "render/terrain/TerrainMaths.h"
+#include "world/TerrainGround.h"
+#include "world/TerrainMaths.h"
 
 namespace {
 
-// The starting hit of the segment query: no ground point lies this far out.
-const Vector3 kNoHit(800000.0f, 800000.0f, 800000.0f);
 // The vertical line of GetHeight starts this far above the asked height.
 constexpr float kHeightLineLift = 1000.0f;
 
 }  // namespace
 
-float CTerrain::GetHeight(float x, float y, float z) const
+float CTerrainGround::GetHeight(float x, float y, float z) const
 {
     if (m_Vertices.empty())
         return m_Water.m_Level;
@@ -55,13 +54,13 @@ float CTerrain::GetHeight(float x, float y, float z) const
     return m_Water.m_Level;
 }
 
-Fixed CTerrain::VertexHeightFixed(int index) const
+Fixed CTerrainGround::VertexHeightFixed(int index) const
 {
     // One float division and an exact scaling: the same bits on every machine.
     return FloatToFixed(m_Vertices[size_t(index)].m_Position.y / float(m_Desc.m_SizeX));
 }
 
-Fixed CTerrain::GetHeightFixed(const CPoint2D& position) const
+Fixed CTerrainGround::GetHeightFixed(const CPoint2D& position) const
 {
     if (m_Vertices.empty())
         return 0;
@@ -87,7 +86,7 @@ Fixed CTerrain::GetHeightFixed(const CPoint2D& position) const
     return WrapAdd(h00, FixedMul(fx, WrapAdd(WrapSub(h10, h00), FixedMul(fz, WrapSub(h11, h10)))));
 }
 
-bool CTerrain::GetVertexHeight(int x, int z, int32_t& bits) const
+bool CTerrainGround::GetVertexHeight(int x, int z, int32_t& bits) const
 {
     if (m_Vertices.empty())
         return false;
@@ -98,7 +97,7 @@ bool CTerrain::GetVertexHeight(int x, int z, int32_t& bits) const
     return true;
 }
 
-float CTerrain::GetCellMinHeight(int x, int z) const
+float CTerrainGround::GetCellMinHeight(int x, int z) const
 {
     if (!IsTileInMap(x, z))
         return m_Water.m_Level;
@@ -107,7 +106,7 @@ float CTerrain::GetCellMinHeight(int x, int z) const
                      m_Vertices[size_t(v + r)].m_Position.y, m_Vertices[size_t(v + r + 1)].m_Position.y});
 }
 
-float CTerrain::GetCellMaxHeight(int x, int z) const
+float CTerrainGround::GetCellMaxHeight(int x, int z) const
 {
     if (!IsTileInMap(x, z))
         return m_Water.m_Level;
@@ -116,71 +115,13 @@ float CTerrain::GetCellMaxHeight(int x, int z) const
                      m_Vertices[size_t(v + r)].m_Position.y, m_Vertices[size_t(v + r + 1)].m_Position.y});
 }
 
-bool CTerrain::IsInside(float x, float, float z) const
+bool CTerrainGround::IsInside(float x, float, float z) const
 {
     return x > 0.0f && x < float(m_Desc.m_DimX * m_Desc.m_SizeX) && z > 0.0f &&
            z < float(m_Desc.m_DimZ * m_Desc.m_SizeZ);
 }
 
-bool CTerrain::IntersectSegment(const Vector3& start, const Vector3& end, Vector3& hit) const
-{
-    hit = kNoHit;
-    if (m_Quadtree.IsEmpty() || m_Vertices.empty())
-        return false;
-    Vector3 direction, diff;
-    direction = TerrainUnitOrZero(Vec3Subtract(diff, end, start));
-    float bestDistance = Vec3Length(Vec3Subtract(diff, hit, start));
-    const int r = m_Desc.m_DimX + 1;
-
-    auto testTile = [&](int x, int z) {
-        const int v = VertexIndex(x, z);
-        const Vector3& p00 = m_Vertices[size_t(v)].m_Position;
-        const Vector3& p10 = m_Vertices[size_t(v + 1)].m_Position;
-        const Vector3& p01 = m_Vertices[size_t(v + r)].m_Position;
-        const Vector3& p11 = m_Vertices[size_t(v + r + 1)].m_Position;
-        const Vector3* triangles[2][3] = {{&p01, &p00, &p10}, {&p01, &p10, &p11}};
-        for (const auto& tri : triangles) {
-            float t = 0.0f, u = 0.0f, w = 0.0f;
-            if (!IntersectRayTriangle(start, direction, *tri[0], *tri[1], *tri[2], t, u, w))
-                continue;
-            const Vector3 point(start.x + t * direction.x, start.y + t * direction.y, start.z + t * direction.z);
-            const float distance = Vec3Length(Vec3Subtract(diff, point, start));
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                hit = point;
-            }
-        }
-    };
-
-    // Depth first from each visible node; a node the line misses is skipped whole.
-    std::vector<int32_t> pending;
-    for (int32_t index : m_Quadtree.VisibleNodes()) {
-        pending.push_back(index);
-        while (!pending.empty()) {
-            const STerrainQuadNode& node = m_Quadtree.Node(pending.back());
-            pending.pop_back();
-            float distance = 0.0f;
-            if (!IntersectRaySphere(start, end, node.m_Center, node.m_Radius, distance))
-                continue;
-            Vector3 corners[8];
-            node.GetCorners(corners);
-            if (!IntersectRayBox(start, end, corners, distance))
-                continue;
-            if (node.m_IsLeaf) {
-                for (int z = node.m_Z; z < node.m_Z + node.m_Size; ++z)
-                    for (int x = node.m_X; x < node.m_X + node.m_Size; ++x)
-                        testTile(x, z);
-                continue;
-            }
-            // Reversed, so the children come off the stack in their own order.
-            for (int child = 3; child >= 0; --child)
-                pending.push_back(node.m_FirstChild + child);
-        }
-    }
-    return hit != kNoHit;
-}
-
-Vector3 CTerrain::GetTileNormalAt(const Vector3& position) const
+Vector3 CTerrainGround::GetTileNormalAt(const Vector3& position) const
 {
     if (!IsInside(position.x, position.y, position.z))
         return Vector3();
@@ -191,7 +132,7 @@ Vector3 CTerrain::GetTileNormalAt(const Vector3& position) const
     return Vec3Add(sum, tile->m_Normal1, tile->m_Normal2);
 }
 
-Vector3 CTerrain::GetSmoothNormal(const Vector3& position) const
+Vector3 CTerrainGround::GetSmoothNormal(const Vector3& position) const
 {
     if (m_Desc.m_SizeX <= 0 || m_Desc.m_SizeZ <= 0)
         return Vector3();
@@ -212,7 +153,7 @@ Vector3 CTerrain::GetSmoothNormal(const Vector3& position) const
     return TerrainUnitOrZero(mix(mix(a, b, s), mix(cc, d, s), t));
 }
 
-Vector3 CTerrain::GetSlopeAngles(float x, float y, float z, float& angleX, float& angleZ) const
+Vector3 CTerrainGround::GetSlopeAngles(float x, float y, float z, float& angleX, float& angleZ) const
 {
     const Vector3 n = GetSmoothNormal(Vector3(x, y, z));
     const float straightDown = std::atan2(-1.0f, 0.0f);
@@ -221,7 +162,7 @@ Vector3 CTerrain::GetSlopeAngles(float x, float y, float z, float& angleX, float
     return n;
 }
 
-void CTerrain::AlignToTerrain(float x, float y, float z, float yaw, Matrix4& out) const
+void CTerrainGround::AlignToTerrain(float x, float y, float z, float yaw, Matrix4& out) const
 {
     const Vector3 n = GetSmoothNormal(Vector3(x, y, z));
     Quaternion heading, pitch;
@@ -239,13 +180,13 @@ void CTerrain::AlignToTerrain(float x, float y, float z, float yaw, Matrix4& out
     Mat4Multiply(out, translation, rotation);
 }
 
-float CTerrain::GetVertexHeight(int32_t x, int32_t z) const
+float CTerrainGround::GetVertexHeight(int32_t x, int32_t z) const
 {
     const STerrainVertex* vertex = GetVertex(x, z);
     return vertex ? vertex->m_Position.y : 0.0f;
 }
 
-bool CTerrain::GetCellGround(int32_t x, int32_t z, STerrainCellGround& out) const
+bool CTerrainGround::GetCellGround(int32_t x, int32_t z, STerrainCellGround& out) const
 {
     const STerrainVertex* vertex = GetVertex(x, z);
     const STerrainTile* tile = GetTile(x, z);

@@ -1,8 +1,11 @@
-// CHandleManager: the drawing passes of the game objects, their markers, the screen-point
-// pick and the fog display the renderers read.
+// CHandleListDrawing: the drawing passes of the game objects, their markers and the
+// screen-point pick.
+#include "render/handles/HandleListDrawing.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
@@ -18,9 +21,7 @@
 #include "objects/TargetDefinitions.h"
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
-#include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"
-#include "world/FogMap.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
 constexpr const char* kShowHandleInfoKey = "KD_SHOWHANDLEINFO";
-
-// Fog display values of a cell.
-constexpr uint16_t FOGDISPLAY_VISIBLE = 255;
-constexpr uint16_t FOGDISPLAY_DISCOVERED = 128;
-constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
-
-// Fog debug modes of the console: argument -> m_FogShowMode.
-constexpr int32_t kFogShowModes[] = {7, 0, 1};
-constexpr int32_t kFogShowModeOther = 3;
 
 // Cinema scenes of the level script show no icons over the objects and no hovered object.
 bool InCinemaScope(const CGameEngine* game)
@@ -52,25 +44,21 @@ bool IsFixedBuilding(const CHandle& handle)
 
 }  // namespace
 
-void CHandleManager::SetRenderContext(CRenderContext* context)
+CHandleListDrawing::CHandleListDrawing(CHandleManager& handles, CRenderContext* context)
+    : m_Handles(handles), m_Context(context)
 {
-    m_RenderContext = context;
-    m_VisualServices = context;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (device && !device->GetD3DDevice())
         device = nullptr;
-    if (device != m_IconDevice) {
-        ReleaseIcons();
-        LoadIcons(device);
-        // The objects hold the bar of the device they were set up with.
-        for (const HandleList& list : m_Lists)
-            for (const std::unique_ptr<CHandle>& handle : list.handles)
-                if (handle)
-                    handle->m_HealthBarTexture = m_HealthBarTexture;
-    }
+    LoadIcons(device);
 }
 
-void CHandleManager::LoadIcons(CRenderDevice* device)
+CHandleListDrawing::~CHandleListDrawing()
+{
+    ReleaseIcons();
+}
+
+void CHandleListDrawing::LoadIcons(CRenderDevice* device)
 {
     m_IconDevice = device;
     if (!device)
@@ -97,7 +85,7 @@ void CHandleManager::LoadIcons(CRenderDevice* device)
     m_HealthBarTexture = cache.GetTexture("data/textures/selektion/balken.bmp", false, 1, 0);
 }
 
-void CHandleManager::ReleaseIcons()
+void CHandleListDrawing::ReleaseIcons()
 {
     // One reference per load: the stop icon goes back twice.
     auto release = [this](TextureEntry*& icon) {
@@ -112,115 +100,115 @@ void CHandleManager::ReleaseIcons()
     m_IconDevice = nullptr;
 }
 
-TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
+TextureEntry* CHandleListDrawing::GetRankIcon(int32_t rank) const
 {
     return rank >= 1 && rank <= int32_t(std::size(m_RankIcons)) ? m_RankIcons[rank - 1] : nullptr;
 }
 
-TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
+TextureEntry* CHandleListDrawing::GetDigitIcon(int32_t digit) const
 {
     return digit >= 0 && digit < int32_t(std::size(m_DigitIcons)) ? m_DigitIcons[digit] : nullptr;
 }
 
-TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
+TextureEntry* CHandleListDrawing::GetBondSlaveIcon(int32_t task) const
 {
     return task >= 0 && task < int32_t(std::size(m_BondSlaveIcons)) ? m_BondSlaveIcons[task] : nullptr;
 }
 
-void CHandleManager::RefreshRenderLists()
+void CHandleListDrawing::RefreshRenderLists()
 {
-    for (CHandle* handle : m_DynamicRenderList)
+    for (CHandle* handle : m_Handles.GetDynamicRenderList())
         DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
-    for (CHandle* handle : m_StaticRenderList)
+    for (CHandle* handle : m_Handles.GetStaticRenderList())
         DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
 }
 
-void CHandleManager::RefreshRenderedHandles()
+void CHandleListDrawing::RefreshRenderedHandles()
 {
     RefreshRenderLists();
-    for (CDiscoveredHandle* snapshot : m_HiddenNow)
+    for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow())
         if (snapshot->IsShown())
             snapshot->RefreshPlacement();
 }
 
-void CHandleManager::RenderHandles(uint32_t flags)
+void CHandleListDrawing::RenderHandles(uint32_t flags)
 {
-    if (!m_ListsAllocated)
+    if (!m_Handles.AreListsAllocated())
         return;
     // TODO: the height-map debug view (0x800) and the wall tool's pattern previews come with
     // the castle planner.
-    if (m_FogShowMode == 0)
-        for (CDiscoveredHandle* snapshot : m_HiddenNow)
+    if (m_Handles.GetFogShowMode() == 0)
+        for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow())
             snapshot->Draw(flags);
-    for (CHandle* handle : m_StaticRenderList)
+    for (CHandle* handle : m_Handles.GetStaticRenderList())
         DrawHandle(*handle, flags);
-    if (m_StatusDisplayMode != 0 && (flags & kMainPassBits)) {
-        for (CHandle* handle : m_TempRunningRenderList)
+    if (m_Handles.GetStatusDisplayMode() != 0 && (flags & kMainPassBits)) {
+        for (CHandle* handle : m_Handles.GetTempRunningRenderList())
             DrawHandle(*handle, flags);
         // Hidden parts as a silhouette first, then the unit itself in plain grey.
-        for (CHandle* handle : m_OccludedWalkerList)
+        for (CHandle* handle : m_Handles.GetOccludedWalkerList())
             DrawHandle(*handle, flags | RENDERPASS_OCCLUDED);
-        for (CHandle* handle : m_OccludedWalkerList)
+        for (CHandle* handle : m_Handles.GetOccludedWalkerList())
             DrawHandle(*handle, flags | RENDERPASS_GREY);
-        for (CHandle* handle : m_PlainWalkerList)
+        for (CHandle* handle : m_Handles.GetPlainWalkerList())
             DrawHandle(*handle, flags);
     } else {
-        for (CHandle* handle : m_DynamicRenderList)
+        for (CHandle* handle : m_Handles.GetDynamicRenderList())
             DrawHandle(*handle, flags);
     }
     if (!(flags & RENDERPASS_MAIN))
         return;
-    const std::vector<CHandle*>& selected = m_Selection.GetSelected();
-    if (selected.size() == 1 && selected.front()->GetHandleList() == m_LocalPlayer) {
+    const std::vector<CHandle*>& selected = m_Handles.GetSelection().GetSelected();
+    if (selected.size() == 1 && selected.front()->GetHandleList() == m_Handles.GetLocalPlayer()) {
         CMessageBlock msg(PMSG_BUILDING_DRAWMEETINGFLAG, {});
         selected.front()->SendMessage(msg);
     }
-    if (!InCinemaScope(m_GameEngine)) {
-        IGameFrontEnd* frontEnd = m_GameEngine ? m_GameEngine->GetFrontEnd() : nullptr;
+    if (!InCinemaScope(m_Handles.GetGameEngine())) {
+        IGameFrontEnd* frontEnd = m_Handles.GetGameEngine() ? m_Handles.GetGameEngine()->GetFrontEnd() : nullptr;
         const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
-        for (CHandle* handle : m_DynamicRenderList) {
+        for (CHandle* handle : m_Handles.GetDynamicRenderList()) {
             DrawRankIcon(*handle);
             if (showInfo)
                 DrawOverheadDisplay(*handle);
         }
-        for (CHandle* handle : m_StaticRenderList)
+        for (CHandle* handle : m_Handles.GetStaticRenderList())
             DrawRankIcon(*handle);
     }
-    if (CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr)
+    if (CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr)
         device->ApplyStateBlock("Pattern");
 }
 
-void CHandleManager::DrawHandleMarkers(uint32_t flags)
+void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
 {
     if (!(flags & (RENDERPASS_STATUS_MARKER | kPointerMarkerBits)))
         return;
-    const std::vector<HID>& blinking = m_Selection.GetBlinkList();
+    const std::vector<HID>& blinking = m_Handles.GetSelection().GetBlinkList();
     for (HID hid : blinking)
-        if (CHandle* handle = GetHandle(hid, false))
+        if (CHandle* handle = m_Handles.GetHandle(hid, false))
             if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
                 DrawHandleMarker(*handle, flags);
-    for (CHandle* handle : m_Selection.GetSelected())
+    for (CHandle* handle : m_Handles.GetSelection().GetSelected())
         if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())
             DrawHandleMarker(*handle, flags);
-    if (CHandle* highlighted = m_Selection.GetHighlightedHandle())
+    if (CHandle* highlighted = m_Handles.GetSelection().GetHighlightedHandle())
         DrawHandleMarker(*highlighted, flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
     // A cinema scene shows no hovered object.
-    if (InCinemaScope(m_GameEngine))
+    if (InCinemaScope(m_Handles.GetGameEngine()))
         return;
     // TODO: the in-game GUI's hover report (message 41) comes with the HUD.
-    if ((flags & kPointerMarkerBits) && m_PointerOverWorld)
-        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
+    if ((flags & kPointerMarkerBits) && m_Handles.IsPointerOverWorld())
+        if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
                 DrawHandleMarker(*hovered, flags & kPointerMarkerBits);
-    if ((flags & RENDERPASS_STATUS_MARKER) && m_PointerOverWorld)
-        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
+    if ((flags & RENDERPASS_STATUS_MARKER) && m_Handles.IsPointerOverWorld())
+        if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !hovered->HasProperty(PROPERTY_NATUR, true))
                 DrawOverheadDisplay(*hovered);
 }
 
-CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
+CHandle* CHandleListDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
     float best = RENDER_PICK_FAR;
     float bestCentre = RENDER_PICK_FAR;
@@ -233,22 +221,22 @@ CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
         return found;
     };
     auto walking = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
-    if (CHandle* h = pass(m_DynamicRenderList,
+    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(),
                           [&](const CHandle& c) { return walking(c) && !c.HasStatus(STATUS_DIED | STATUS_QUARTERED); }))
         return h;
-    if (CHandle* h = pass(m_DynamicRenderList, [&](const CHandle& c) { return walking(c) && c.HasStatus(STATUS_DIED); }))
+    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(), [&](const CHandle& c) { return walking(c) && c.HasStatus(STATUS_DIED); }))
         return h;
-    if (CHandle* h = pass(m_DynamicRenderList, [&](const CHandle& c) { return !walking(c); }))
+    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(), [&](const CHandle& c) { return !walking(c); }))
         return h;
-    if (CHandle* h = pass(m_StaticRenderList, [](const CHandle& c) { return IsFixedBuilding(c); }))
+    if (CHandle* h = pass(m_Handles.GetStaticRenderList(), [](const CHandle& c) { return IsFixedBuilding(c); }))
         return h;
-    return pass(m_StaticRenderList,
+    return pass(m_Handles.GetStaticRenderList(),
                 [&](const CHandle& c) { return includeAll || c.HasProperty(PROPERTY_RESOURCE, true); });
 }
 
 // The HUD's order target under the mouse: the same groups as the pick, each answering for the
 // last object hit in it that a definition of the selection takes.
-bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
+bool CHandleListDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
     result.snapshot = false;
     float best = RENDER_PICK_FAR;
@@ -260,7 +248,7 @@ bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, 
             if (!accepts(*handle) || !PickHandleTest(*handle, x, y, best, bestCentre))
                 continue;
             MouseTarget candidate;
-            if (m_Targets->TestTargetOnHandle(*handle, candidate, player)) {
+            if (m_Handles.GetTargets().TestTargetOnHandle(*handle, candidate, player)) {
                 result = candidate;
                 found = true;
             } else {
@@ -271,24 +259,24 @@ bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, 
     };
     auto walker = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
     auto building = [](const CHandle& h) { return h.HasProperty(PROPERTY_BUILDING, true); };
-    if (group(m_DynamicRenderList, [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); }) ||
-        group(m_DynamicRenderList, [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); }) ||
-        group(m_DynamicRenderList, [&](const CHandle& h) { return !walker(h); }) ||
-        group(m_StaticRenderList, building) ||
-        group(m_StaticRenderList, [&](const CHandle& h) { return !building(h); }))
+    if (group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); }) ||
+        group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); }) ||
+        group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return !walker(h); }) ||
+        group(m_Handles.GetStaticRenderList(), building) ||
+        group(m_Handles.GetStaticRenderList(), [&](const CHandle& h) { return !building(h); }))
         return true;
     // TODO(hud): the shown fog snapshots are a seventh group once they can be picked.
-    if (m_Targets->GetDefaultTarget(result)) {
+    if (m_Handles.GetTargets().GetDefaultTarget(result)) {
         result.kind += MOUSE_TARGET_NO_OBJECT_BIT;
         return true;
     }
     return false;
 }
 
-bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                                           int32_t bottom) const
 {
-    CRenderDevice* device = m_RenderContext ? m_RenderContext->GetDevice() : nullptr;
+    CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
     if (!device || !handle.m_RenderHandle)
         return false;
     Vector3 centre;
@@ -303,50 +291,16 @@ bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t
     return p.x > float(left) && p.x < float(right) && p.y > float(top) && p.y < float(bottom);
 }
 
-void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
-{
-    m_PointerOverWorld = overWorld;
-    m_PointerX = x;
-    m_PointerY = y;
-}
 
-void CHandleManager::SetFogDebugMode(int32_t mode)
+void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
 {
-    m_FogShowMode = mode >= 0 && mode < int32_t(std::size(kFogShowModes)) ? kFogShowModes[mode] : kFogShowModeOther;
-}
-
-void CHandleManager::UpdateFogDisplay(bool immediate)
-{
-    if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
+    if (!context) {
+        handles.SetDrawing(nullptr, nullptr, nullptr);
+        handles.SetHealthBarTexture(nullptr);
         return;
-    const int32_t p = m_LocalPlayer;
-    if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
-        return;
-    uint8_t mask = 0;
-    for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
-        if (HasSharedView(p, b))
-            mask |= uint8_t(1u << b);
-    CByteGrid overlay;
-    const CByteGrid& source = FogDisplaySource(p, overlay);
-    for (int32_t z = 0; z < m_FogMap->YSize; ++z)
-        for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
-            const uint16_t value = (source.Get(x, z) & mask)             ? FOGDISPLAY_VISIBLE
-                                   : (m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
-                                                                         : FOGDISPLAY_UNKNOWN;
-            FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
-            cell.m_TargetLevel = value;
-            if (immediate)
-                cell.m_Level = value;
-        }
-    // TODO: when immediate and the minimap setting is on, the in-game GUI's minimap redraws its
-    // fog rows (twice, the full map height) once the minimap exists.
-}
-
-float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
-{
-    if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
-        return 1.0f;
-    FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
-    cell.Fade(m_FogClockMs);
-    return float(cell.m_Level) / 255.0f;
+    }
+    auto drawing = std::make_unique<CHandleListDrawing>(handles, context);
+    TextureEntry* bar = drawing->GetHealthBarTexture();
+    handles.SetDrawing(context, context, std::move(drawing));
+    handles.SetHealthBarTexture(bar);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// IGameWorldView: the running game as the player sees it. The presentation side makes it
+// (render/world/GameWorldView) and hands it to the game engine, which owns it from then on; the
+// game calls it at the points of a frame and of a level start where drawing has its share.
+// Everything behind it is display: world passes, render context, sky, lights, weather on the
+// ground, water animation. The simulation reads nothing back from it, so a game without one
+// (tests, the simulation tool, a server) plays the same steps and draws nothing.
+//
+// Threads: main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+
+class CModelManager;
+class CRenderContext;
+class CRenderDevice;
+class CTerrain;
+class CTerrainGround;
+class CWorldRender;
+class IGameCamera;
+struct GameLight;
+
+class IGameWorldView {
+public:
+    virtual ~IGameWorldView() = default;
+
+    // The game's ground, made anew (start, a refused level, another quality): the drawn
+    // terrain, which the view draws from now on and gives its textures.
+    virtual std::unique_ptr<CTerrainGround> MakeTerrain(bool layered) = 0;
+    // The drawn terrain; none when the game's ground came before the view.
+    virtual CTerrain* GetTerrain() const = 0;
+    // Once the level's ground is read: lighting, fog colours and chunks of the drawn terrain.
+    virtual void PrepareTerrain() = 0;
+    // The ground's light changed (a loaded game): lighting and fog colours anew.
+    virtual void RelightTerrain() = 0;
+    // The device the level's terrain chunks are uploaded to; none when nothing is drawn.
+    virtual CRenderDevice* GetDevice() const = 0;
+    // The model manager the game's objects load with (the program's, else the view's own).
+    virtual CModelManager* GetModelManager() const = 0;
+    virtual CRenderContext* GetRenderContext() const = 0;
+    virtual CWorldRender* GetWorldRender() const = 0;
+    // Once the level stands: terrain chunks, sky box, light.
+    virtual void PrepareWorldDrawing() = 0;
+    virtual void SetShadowQuality(int32_t quality) = 0;
+    // One frame of the world from the camera's eye and look-at (without a camera: the last
+    // view); updateTerrain: the ground's visible part is computed anew. now: game time (ms)
+    // of the fog fading.
+    virtual void Render(CRenderDevice& device, const IGameCamera* camera, bool updateTerrain, uint32_t now) = 0;
+    virtual void RenderShadowTexture(const GameLight& light) = 0;
+    virtual void RenderSimpleShadows(const GameLight& light) = 0;
+    // The objects' per-frame update pass over this frame's lists.
+    virtual void UpdateHandleFrameLists() = 0;
+    // Display flag 3 of the render mask.
+    virtual bool AreAnimationsShown() const = 0;
+    virtual bool StartThunderbolt(uint32_t animationTime) = 0;
+    // The ground's water: one step per full 25 ms of real time; the frame's game time.
+    virtual void StepTerrainWater() = 0;
+    virtual void SetTerrainFrameTime(int32_t frameMs) = 0;
+    // The world's weather flag, and the ground's weather when terrainKind is 0 (snow) or 1
+    // (rain); other kinds leave the ground's as it is.
+    virtual void SetWeather(int32_t terrainKind, bool on) = 0;
+    // A named light pair of the light file: the objects' light (written to light) and the
+    // ground's; false for an unknown name.
+    virtual bool SetLight(const std::string& name, GameLight& light) = 0;
+    virtual void SetObjectLight(const GameLight& light) = 0;
+};

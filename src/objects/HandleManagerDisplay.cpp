@@ -1,0 +1,144 @@
+// CHandleManager: what the presentation draws the objects with, the mouse pointer it reports,
+// and the fog display the renderers read. The passes themselves are the presentation's
+// (IHandleDrawing); these forward to it.
+#include <iterator>
+
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/VisualProxy.h"
+#include "world/ByteGrid.h"
+#include "world/FogMap.h"
+
+namespace {
+
+// Fog display values of a cell.
+constexpr uint16_t FOGDISPLAY_VISIBLE = 255;
+constexpr uint16_t FOGDISPLAY_DISCOVERED = 128;
+constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
+
+// Fog debug modes of the console: argument -> m_FogShowMode.
+constexpr int32_t kFogShowModes[] = {7, 0, 1};
+constexpr int32_t kFogShowModeOther = 3;
+
+}  // namespace
+
+void CHandleManager::SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing)
+{
+    m_RenderContext = context;
+    m_VisualServices = visuals;
+    // The new passes take their icons before the old ones give theirs back.
+    m_Drawing = std::move(drawing);
+}
+
+void CHandleManager::SetHealthBarTexture(TextureEntry* texture)
+{
+    m_HealthBarTexture = texture;
+    // The objects hold the bar of the device they were set up with.
+    for (const HandleList& list : m_Lists)
+        for (const std::unique_ptr<CHandle>& handle : list.handles)
+            if (handle)
+                handle->m_HealthBarTexture = texture;
+}
+
+void CHandleManager::RefreshRenderLists()
+{
+    if (m_Drawing)
+        m_Drawing->RefreshRenderLists();
+}
+
+void CHandleManager::RefreshRenderedHandles()
+{
+    if (m_Drawing)
+        m_Drawing->RefreshRenderedHandles();
+}
+
+void CHandleManager::RenderHandles(uint32_t flags)
+{
+    if (m_Drawing)
+        m_Drawing->RenderHandles(flags);
+}
+
+void CHandleManager::DrawHandleMarkers(uint32_t flags)
+{
+    if (m_Drawing)
+        m_Drawing->DrawHandleMarkers(flags);
+}
+
+CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
+{
+    return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
+}
+
+bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
+{
+    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
+}
+
+bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+                                          int32_t bottom) const
+{
+    return m_Drawing && m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
+}
+
+TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
+{
+    return m_Drawing ? m_Drawing->GetRankIcon(rank) : nullptr;
+}
+
+TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
+{
+    return m_Drawing ? m_Drawing->GetDigitIcon(digit) : nullptr;
+}
+
+TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
+{
+    return m_Drawing ? m_Drawing->GetBondSlaveIcon(task) : nullptr;
+}
+
+void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
+{
+    m_PointerOverWorld = overWorld;
+    m_PointerX = x;
+    m_PointerY = y;
+}
+
+void CHandleManager::SetFogDebugMode(int32_t mode)
+{
+    m_FogShowMode = mode >= 0 && mode < int32_t(std::size(kFogShowModes)) ? kFogShowModes[mode] : kFogShowModeOther;
+}
+
+void CHandleManager::UpdateFogDisplay(bool immediate)
+{
+    if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
+        return;
+    const int32_t p = m_LocalPlayer;
+    if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
+        return;
+    uint8_t mask = 0;
+    for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
+        if (HasSharedView(p, b))
+            mask |= uint8_t(1u << b);
+    CByteGrid overlay;
+    const CByteGrid& source = FogDisplaySource(p, overlay);
+    for (int32_t z = 0; z < m_FogMap->YSize; ++z)
+        for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
+            const uint16_t value = (source.Get(x, z) & mask)             ? FOGDISPLAY_VISIBLE
+                                   : (m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
+                                                                         : FOGDISPLAY_UNKNOWN;
+            FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+            cell.m_TargetLevel = value;
+            if (immediate)
+                cell.m_Level = value;
+        }
+    // TODO: when immediate and the minimap setting is on, the in-game GUI's minimap redraws its
+    // fog rows (twice, the full map height) once the minimap exists.
+}
+
+float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
+{
+    if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
+        return 1.0f;
+    FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+    cell.Fade(m_FogClockMs);
+    return float(cell.m_Level) / 255.0f;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// CHandleListDrawing: the passes over the handle manager's per-frame lists (objects, fog
+// snapshots, markers, icons over the objects, the hovered object), the screen-point pick and the
+// HUD's order target under the mouse. Attached to a handle manager, which owns it and forwards
+// its methods of the same names; it reads the manager's lists and writes nothing of the
+// simulation.
+//
+// Threads: main thread only.
+#include <cstdint>
+
+#include "objects/VisualProxy.h"
+
+class CHandleManager;
+class CRenderContext;
+class CRenderDevice;
+
+class CHandleListDrawing final : public IHandleDrawing {
+public:
+    // The icons come from the device's texture cache; none without a device.
+    CHandleListDrawing(CHandleManager& handles, CRenderContext* context);
+    ~CHandleListDrawing() override;
+    CHandleListDrawing(const CHandleListDrawing&) = delete;
+    CHandleListDrawing& operator=(const CHandleListDrawing&) = delete;
+
+    void RefreshRenderLists() override;
+    void RefreshRenderedHandles() override;
+    void RenderHandles(uint32_t flags) override;
+    void DrawHandleMarkers(uint32_t flags) override;
+    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) override;
+    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
+    bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+                              int32_t bottom) const override;
+    TextureEntry* GetRankIcon(int32_t rank) const override;
+    TextureEntry* GetDigitIcon(int32_t digit) const override;
+    TextureEntry* GetBondSlaveIcon(int32_t task) const override;
+    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
+
+private:
+    void LoadIcons(CRenderDevice* device);
+    void ReleaseIcons();
+
+    CHandleManager& m_Handles;
+    CRenderContext* m_Context;
+    // Shared by every object: "data/icons/erfahrung%02d.tga" for 1..8, "data/icons/zahl_%d.tga"
+    // for 0..9, held from the texture cache of m_IconDevice.
+    TextureEntry* m_RankIcons[8] = {};
+    TextureEntry* m_DigitIcons[10] = {};
+    // "data/icons/leib_*.tga" by task, and "data/textures/selektion/balken.bmp".
+    TextureEntry* m_BondSlaveIcons[9] = {};
+    TextureEntry* m_HealthBarTexture = nullptr;
+    CRenderDevice* m_IconDevice = nullptr;
+};
+
+// The handle manager draws through the context from now on (null: nothing is drawn, objects
+// get no render handle).
+void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context);

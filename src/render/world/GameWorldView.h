@@ -1,0 +1,64 @@
+#pragma once
+// CGameWorldView: how the running game is drawn. It owns what drawing needs beside the game
+// (render context, world render, the terrain's texture catalogue, a model manager for a game
+// without the program's) and reads the game; the game reaches it only as an IGameWorldView.
+//
+// A game gets its view from AttachGameWorldView before its level creates objects: objects get
+// render handles, bounds, dummies and animation labels from the view's render context.
+//
+// Threads: main thread only.
+#include <memory>
+
+#include "game/GameWorldView.h"
+
+class CGameEngine;
+class CGameTerrainCatalog;
+
+class CGameWorldView final : public IGameWorldView {
+public:
+    explicit CGameWorldView(CGameEngine& game);
+    ~CGameWorldView() override;
+    CGameWorldView(const CGameWorldView&) = delete;
+    CGameWorldView& operator=(const CGameWorldView&) = delete;
+
+    // The device drawn on (none when headless); a second call changes the device.
+    CRenderContext& Attach(CRenderDevice* device);
+
+    std::unique_ptr<CTerrainGround> MakeTerrain(bool layered) override;
+    CTerrain* GetTerrain() const override { return m_Terrain; }
+    void PrepareTerrain() override;
+    void RelightTerrain() override;
+    CRenderDevice* GetDevice() const override;
+    CModelManager* GetModelManager() const override;
+    CRenderContext* GetRenderContext() const override { return m_RenderContext.get(); }
+    CWorldRender* GetWorldRender() const override { return m_WorldRender.get(); }
+    void PrepareWorldDrawing() override;
+    void SetShadowQuality(int32_t quality) override;
+    void Render(CRenderDevice& device, const IGameCamera* camera, bool updateTerrain, uint32_t now) override;
+    void RenderShadowTexture(const GameLight& light) override;
+    void RenderSimpleShadows(const GameLight& light) override;
+    void UpdateHandleFrameLists() override;
+    bool AreAnimationsShown() const override;
+    bool StartThunderbolt(uint32_t animationTime) override;
+    void StepTerrainWater() override;
+    void SetTerrainFrameTime(int32_t frameMs) override;
+    void SetWeather(int32_t terrainKind, bool on) override;
+    bool SetLight(const std::string& name, GameLight& light) override;
+    void SetObjectLight(const GameLight& light) override;
+
+private:
+    // A new world render reads the named lights, takes over the light and the weather and
+    // draws the game's ground markers.
+    void MakeWorldRender();
+    void BeginShadowFrame(const GameLight& light);
+
+    CGameEngine& m_Game;
+    CTerrain* m_Terrain = nullptr;
+    std::unique_ptr<CModelManager> m_OwnModelManager;
+    std::unique_ptr<CRenderContext> m_RenderContext;
+    std::unique_ptr<CWorldRender> m_WorldRender;
+    std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
+};
+
+// The game's view, made and handed to the game on the first call, attached to the device.
+CRenderContext& AttachGameWorldView(CGameEngine& game, CRenderDevice* device);
