@@ -1,0 +1,123 @@
+// The real program on the demo level with a hunter beside the west camp and a deer in front of
+// it. A click selects the hunter, a right click on the deer sends him hunting: the order goes the
+// whole way to the hunting behaviour, which sets the hunter's attack on the deer. (The kill, the
+// cut and the delivery are the headless Hunting tests'.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSettledPass = 150;
+// The start view (800 x 600).
+constexpr const char* kHunter = "494 395";
+constexpr const char* kDeer = "614 380";
+constexpr int kHunterX = 2880, kHunterZ = 7488;
+constexpr int kDeerX = 3264, kDeerZ = 7232;
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The demo level with the hunter and the deer; the deer keeps its place (it roams every few
+// seconds otherwise, and the click must find it where the start view shows it).
+bool WriteHuntLevel(const fs::path& folder)
+{
+    char deer[128];
+    std::snprintf(deer, sizeof deer, "[OBJECT]\n{\nOBJ_GUID 5501\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT 90.0\n}\n",
+                  kDeerX, kDeerZ);
+    WriteDemoLevelWithObjects(folder, LevelObject(5106, kHunterX, kHunterZ, 0, 0) + deer);
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
+    const fs::path gifcon = folder / "data" / "gifcon";
+    fs::remove(gifcon);
+    fs::create_directory(gifcon);
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "property.ini")
+            fs::create_symlink(entry.path(), gifcon / entry.path().filename());
+    std::string types = ReadText(source / "property.ini");
+    const std::string roams = "VALUEID 210001 0 0 8192";
+    const size_t at = types.find(roams);
+    if (at == std::string::npos)
+        return false;
+    types.replace(at, roams.size(), "VALUEID 210001 0 0 0");
+    std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
+    // A deer one blow fells and a hunter who cuts 300 a minute: a short run.
+    const fs::path levels = folder / "data" / "levels" / "multiplayer";
+    std::string lvl = ReadText(levels / "riverford.lvl");
+    const std::string neutral = "[CONFIGDATA]\n{\nOBJECT_GUID 5301";
+    const std::string west = "PLAYER_COLOR 0\n{\n}\n[CONFIGDATA]\n{\n";
+    const size_t n = lvl.find(neutral), w = lvl.find(west);
+    if (n == std::string::npos || w == std::string::npos || w < n)
+        return false;
+    lvl.insert(w + west.size(), "OBJECT_GUID 5106\n{\nCONFIG_GUID 31\n{\nCONFIG_VALUE \"300\"\n}\n}\n");
+    lvl.insert(n + std::string("[CONFIGDATA]\n{\n").size(),
+               "OBJECT_GUID 5501\n{\nCONFIG_GUID 14\n{\nCONFIG_VALUE \"8\"\n}\n}\n");
+    fs::remove(levels / "riverford.lvl");
+    std::ofstream(levels / "riverford.lvl", std::ios::binary) << lvl;
+    return true;
+}
+
+}  // namespace
+
+TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    if (DemoArchive().empty())
+        GTEST_SKIP() << "the demo archive is not built";
+    ScratchFolder folder("hunting");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    ASSERT_TRUE(WriteHuntLevel(dir)) << "the deer's type lost its roaming bits, or the level its config blocks";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    int p = kSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kHunter);
+    at(p + 3, std::string("mousemove ") + kDeer);
+    at(p + 5, std::string("click right ") + kDeer);
+    // The hunter's attack behaviour takes the deer as its target.
+    at(p + 6, "waitlog 120 Attacking ");
+    at(p + 30, "screenshot hunt.bmp");
+    at(p + 31, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 2000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(400)), 0);
+
+    // KORVANTH_HUNT_SHOTS=<folder> keeps the screenshots and the log for a look.
+    if (const char* keep = getenv("KORVANTH_HUNT_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+                fs::copy_file(entry.path(), fs::path(keep) / ("hunt_" + entry.path().filename().string()),
+                              fs::copy_options::overwrite_existing);
+
+    const std::string log = RealGameLog(dir);
+    ASSERT_FALSE(log.empty());
+    // The right click went the whole way (window, HUD, hunt command, hunting behaviour) and the
+    // hunter went for the deer: its log line names the deer's HID, the attack's the same one.
+    const size_t hunt = log.find("Jage Tier ");
+    ASSERT_NE(hunt, std::string::npos) << "the right click reached the hunter";
+    const std::string deer = log.substr(hunt + 10, log.find('\n', hunt) - hunt - 10);
+    EXPECT_NE(log.find("Attacking " + deer, hunt), std::string::npos) << "the hunter attacks the deer " << deer;
+    EXPECT_EQ(log.find("Eingabeskript: nach 120 s"), std::string::npos) << "the attack came in time";
+    EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
+}
