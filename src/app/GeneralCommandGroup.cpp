@@ -226,7 +226,7 @@ std::string CGeneralCommandGroup::Execute(int32_t commandId)
     case kSetCamera:
         return SetCameraCommand(game);
     case kLogToFile:
-        Logger().SetOutputFlags(a != 0 ? LOGOUT_FILE : 0, a != 0 ? 0 : LOGOUT_FILE);
+        Logger().SetOutputFlags(a != 0 ? uint32_t(LOGOUT_FILE) : 0u, a != 0 ? 0u : uint32_t(LOGOUT_FILE));
         return std::string();
     case kRun:
         if (!IsBareFileName(s))

@@ -10,6 +10,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "render/world/GameWorldView.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ CPropertyBuilding& BuildingOf(CHandle* h)
 CHandle* CreateAtCell(CHandleManager& hm, GUID guid, int32_t list, int32_t x, int32_t z, bool complete)
 {
     CreateHandleRequest request;
-    request.flags = CREATE_VALID | CREATE_HAS_POSITION | (complete ? CREATE_COUNTS_FOR_PLAYER : 0);
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | (complete ? uint32_t(CREATE_COUNTS_FOR_PLAYER) : 0u);
     request.guid = guid;
     request.handleList = list;
     request.position = Vector3((static_cast<float>(x) + 0.5f) * static_cast<float>(hm.GetTileSize(0)), 0.0f,
@@ -90,7 +91,7 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
     GameFolder folder("demo_gate");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

@@ -9,6 +9,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
+#include "render/world/GameWorldView.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(DemoLevelTextureUpgrade, TheStoneWallsUpgradeDoneAtTheHouseWallsEveryOwnDwe
     GameFolder folder("demo_texture_upgrade");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
-    engine.AttachRenderContext(nullptr);
+    AttachGameWorldView(engine, nullptr);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
