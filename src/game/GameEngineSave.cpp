@@ -46,13 +46,20 @@ static void SerializeTextMap(CTextArchive& archive, const char* name, COrderedHa
     if (!archive.IsLoading()) {
         int32_t count = static_cast<int32_t>(map.size());
         archive.MemberInt("mapsize", count, kRequired);
+        // Sorted by key: the hash map's own order depends on the order the entries came in,
+        // which a loaded game does not share with the game that was saved.
+        std::vector<std::pair<std::string, std::string*>> entries;
+        for (auto& [k, v] : map)
+            entries.emplace_back(k, &v);
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         int32_t n = 0;
-        for (auto& [k, v] : map) {
+        for (auto& [k, v] : entries) {
             std::string text = k;
             ItemName(key, 'k', n);
             archive.SerializeString(key, text, kRequired);
             ItemName(value, 'v', n);
-            archive.SerializeString(value, v, kRequired);
+            archive.SerializeString(value, *v, kRequired);
             ++n;
         }
     } else {
