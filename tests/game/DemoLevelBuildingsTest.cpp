@@ -358,4 +358,80 @@ TEST_F(DemoLevelBuildings, ASiteSavedAndLoadedMidwayGoesOnAlike)
     EXPECT_EQ(reloaded, plain);
 }
 
+// A building leaves its type's count once, however it goes: the count afterwards is what it
+// was before the building stood (a count below the truth misleads the build menus and the
+// computer player's questions).
+TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
+{
+    enum class Start { LevelKeep, ClickedSite };
+    enum class End { Destroyed, Removed };
+    struct Case {
+        const char* name;
+        Start start;
+        bool finish;
+        End end;
+    };
+    const Case cases[] = {
+        {"level keep destroyed", Start::LevelKeep, true, End::Destroyed},
+        {"level keep removed", Start::LevelKeep, true, End::Removed},
+        {"clicked site finished then destroyed", Start::ClickedSite, true, End::Destroyed},
+        {"clicked site finished then removed", Start::ClickedSite, true, End::Removed},
+        {"clicked site destroyed unfinished", Start::ClickedSite, false, End::Destroyed},
+        {"clicked site removed unfinished", Start::ClickedSite, false, End::Removed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        engine.AttachRenderContext(nullptr);
+        LoadWholeLevel(engine, kRiverford);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        CHandleManager& hm = *engine.GetHandleManager();
+        CPlayer& west = *engine.GetPlayer(kWestmark);
+        west.SetResource(RESOURCE_GOLD, 5000);
+        west.SetResource(RESOURCE_WOOD, 5000);
+        const GUID type = c.start == Start::LevelKeep ? kKeep : kBarracks;
+        // The keep stood before the game began; a clicked site did not.
+        const int32_t before = c.start == Start::LevelKeep ? 0 : hm.GetGuidCount(kWestmark, type);
+        const int32_t spaceBefore = west.GetResource(RESOURCE_LIVINGSPACE);
+        CHandle* building = nullptr;
+        if (c.start == Start::LevelKeep) {
+            building = AllOf(hm, kWestmark, kKeep).front();
+        } else {
+            CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
+            const Vector3 site = FindSite(hm, *worker);
+            RunCommand(hm, kWestmark,
+                       {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(site.x), 0, Bits(site.z), 1,
+                        static_cast<int32_t>(worker->GetHID())});
+            const std::vector<CHandle*> sites = AllOf(hm, kWestmark, kBarracks);
+            ASSERT_EQ(sites.size(), 1u);
+            building = sites.front();
+            EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before) << "a site counts from its completion on";
+        }
+        CPropertyBuilding* behaviour = BuildingOf(building);
+        ASSERT_NE(behaviour, nullptr);
+        if (c.finish && !behaviour->IsFinished())
+            behaviour->HandleMessage(*std::make_unique<CMessageBlock>(
+                PMSG_BUILDING_BUILDTICK, std::initializer_list<int32_t>{behaviour->GetBuildTime() * 10 + 10, 0}));
+        EXPECT_EQ(behaviour->IsFinished(), c.finish);
+        EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before + (c.finish ? 1 : 0));
+
+        const HID hid = building->GetHID();
+        if (c.end == End::Destroyed) {
+            building->GetValues().SetCurrent(VALUE_HITPOINTS, 0);
+            building->SendMessage(CMessageBlock(PMSG_BUILDING_ADDHITPOINTS, {}));
+            for (int32_t ticks = 0; hm.GetHandle(hid, false) && ticks < kTickLimit; ++ticks)
+                hm.DoGameTick(100);
+        } else {
+            hm.DeleteHandle(hid);
+        }
+        ASSERT_EQ(hm.GetHandle(hid, false), nullptr);
+        EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before);
+        EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, type), 0);
+        // Its living space went with it, once.
+        if (c.start == Start::ClickedSite) {
+            EXPECT_EQ(west.GetResource(RESOURCE_LIVINGSPACE), spaceBefore);
+        }
+    }
+}
+
 } // namespace demo_buildings_test

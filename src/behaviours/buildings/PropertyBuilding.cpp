@@ -52,7 +52,11 @@ CPropertyBuilding::~CPropertyBuilding()
 {
     CancelProduction();
     CHandle* owner = GetHandle();
-    if (owner && !m_IsDead) {
+    if (owner && m_IsDead) {
+        // Its destruction already took it off the count (when finished), its production
+        // count and its living space; the manager's removal takes one more off the count.
+        owner->AddGuidCount(1);
+    } else if (owner) {
         if (IsFinished()) {
             if (CPlayer* player = OwnerPlayer()) {
                 player->AddResource(RESOURCE_LIVINGSPACE_USED, -owner->GetValues().GetCurrent(VALUE_HOUSING));
