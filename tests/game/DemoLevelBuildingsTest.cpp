@@ -382,7 +382,7 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGameEngine engine;
-        engine.AttachRenderContext(nullptr);
+        AttachGameWorldView(engine, nullptr);
         LoadWholeLevel(engine, kRiverford);
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
