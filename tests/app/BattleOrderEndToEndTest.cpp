@@ -21,10 +21,10 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Passes: the level loaded and the first sight of the units has lifted the fog; the last one
-// leaves the fight time for its first dead on a loaded machine too.
+// Passes: the level loaded and the first sight of the units has lifted the fog. The game gives
+// up by itself after many more, should the first dead never come.
 constexpr int kOrderSettled = 150;
-constexpr int kOrderEnd = 520;
+constexpr int kOrderGiveUp = 20000;
 // The start view (800 x 600): the camp's soldiers right of the house; the enemy troop stands
 // up the path beyond them.
 constexpr const char* kOrderFrameFrom = "320 275";
@@ -88,8 +88,11 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     at(p + 7, std::string("mousemove ") + kOrderEnemy);
     at(p + 8, std::string("click right ") + kOrderEnemy);
     at(p + 100, "screenshot fight.bmp");
-    at(kOrderEnd, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kOrderEnd + 60, {{"KORVANTH_AUDIO", "null"}}};
+    // A fast machine runs many passes in a second of game time: the first dead is waited for in
+    // the game's log, not counted in passes.
+    at(p + 101, "waitlog 150 Accounting Event for 1: 6 ");
+    at(p + 103, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kOrderGiveUp, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
