@@ -1,4 +1,5 @@
 #include "behaviours/gathering/PropertyAnimal.h"
+#include "behaviours/gathering/GatheringValues.h"
 
 #include "core/Fixed.h"
 #include "core/TextArchive.h"
@@ -37,7 +38,6 @@ constexpr int32_t kAggressivePreset = 3;
 // Quarter of a degree, in Fixed degrees.
 constexpr Fixed kAngleStep = 1024;
 constexpr Fixed kRoamGoalRadius = 4096;
-constexpr int32_t kNoRegion = 0xFFFF;
 
 const char* const kAppear[3] = {"data/effects/Wolf_erscheinen.pef", "data/effects/Baer_erscheinen.pef",
                                 "data/effects/Katze_erscheinen.pef"};
@@ -190,7 +190,7 @@ bool CPropertyAnimal::FindPlace(const CPoint2D& from, Fixed distance, Fixed angl
     for (int32_t i = 0; i < kCandidates; ++i) {
         const Fixed a = CandidateAngle(angle, i);
         out = CPoint2D(from.m_x + FixedMul(distance, FixedCos(a)), from.m_z + FixedMul(distance, FixedSin(a)));
-        if (out.m_x >= 0 && out.m_z >= 0 && ownRegion != kNoRegion &&
+        if (out.m_x >= 0 && out.m_z >= 0 && ownRegion != gather::kNoRegion &&
             m_Handle->GetPathRegion(-1, FixedToInt(out.m_x), FixedToInt(out.m_z)) == ownRegion)
             return true;
     }
@@ -264,7 +264,7 @@ void CPropertyAnimal::Roam()
         }
         return;
     }
-    // The Part's order of draws: the distance first, then the angle.
+    // The draws in their fixed order: the distance first, then the angle.
     CGameEngine* engine = m_Handle->GetGameEngine();
     const int32_t first = engine ? engine->NextRandom() : 0;
     const Fixed distance = IntToFixed(6 - first % 6);

@@ -1,4 +1,5 @@
 #include "behaviours/gathering/PropertyFireGuarding.h"
+#include "behaviours/gathering/GatheringValues.h"
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
@@ -14,12 +15,8 @@ namespace {
 constexpr GatherIds kFireGuardIds = {PMSG_FIREGUARDING_DEST_REACHED, PMSG_FIREGUARDING_ABORT, PMSG_FIREGUARDING_DELIVER,
                                      PMSG_FIREGUARDING_DELIVER_DONE, 0x4000FF, 0x8, 5};
 constexpr int32_t kFireGuardJob = 5;
-constexpr int32_t kWorkerByPlayer = 1;
 constexpr int32_t kBucketGroup = 128;
-constexpr int32_t kCapacityValue = 17;
 constexpr int32_t kWellMatch = 0x20000403;
-constexpr int32_t kFirstPlane = 0, kLastPlane = 3;
-constexpr int32_t kNoRegion = 0xFFFF;
 constexpr float kFillAnimSpeed = 128.0f;
 } // namespace
 
@@ -77,7 +74,7 @@ bool CPropertyFireGuarding::OnOrder(const COrder& order)
     m_SaveBuildingHID = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
     m_Handle->SetStatus(m_Ids.workStatusBit, true);
     LogDebug("Befehl zum Feuerl\xf6schen erhalten.\n");
-    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kFireGuardJob, kWorkerByPlayer, -1});
+    TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kFireGuardJob, gather::kWorkerByPlayer, -1});
     int32_t load = 0, kind = -1;
     m_Handle->GetLoad(load, kind);
     if (kind == LOAD_WATER && load > 0)
@@ -89,7 +86,7 @@ bool CPropertyFireGuarding::GoToResource()
 {
     const int32_t plane = GetPathPlane();
     CSectorGrid* grid = m_Handle->GetSectorGrid();
-    if (plane < kFirstPlane || plane > kLastPlane || !grid)
+    if (plane < gather::kFirstPlane || plane > gather::kLastPlane || !grid)
         return false;
     MatchRule rule;
     rule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
@@ -97,7 +94,7 @@ bool CPropertyFireGuarding::GoToResource()
     rule.m_Mode2 = MM2_CHECKATTACKPOSITION;
     rule.m_Target.m_PlaneIndex = plane;
     rule.m_Target.m_Region = m_Handle->GetPathRegion(plane, -1, -1);
-    CHandle* well = rule.m_Target.m_Region == kNoRegion
+    CHandle* well = rule.m_Target.m_Region == gather::kNoRegion
                         ? nullptr
                         : grid->FindNearest(CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, -1,
                                             m_Handle->GetHandleList(), -1);
@@ -133,7 +130,7 @@ void CPropertyFireGuarding::BucketStep()
     m_Handle->GetLoad(load, kind);
     if (kind != LOAD_WATER)
         load = 0;
-    const int32_t capacity = m_Handle->GetValues().GetMax(kCapacityValue);
+    const int32_t capacity = m_Handle->GetValues().GetMax(gather::kCapacityValue);
     const int32_t anim = m_GetWaterAnim.GetCount() > 0 ? m_GetWaterAnim.Get(0) : 0;
     if (capacity - load > 0) {
         m_Handle->SetLoad(capacity, LOAD_WATER);

@@ -1,4 +1,5 @@
 #include "behaviours/gathering/PropertyGetResource.h"
+#include "behaviours/gathering/GatheringValues.h"
 
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
@@ -15,10 +16,8 @@
 #include "world/SectorGrid.h"
 
 namespace {
-constexpr int32_t kGatherNoRegion = 0xFFFF;
 constexpr int32_t kGatherWorkerIdle = 4;
 constexpr int32_t kWorkerByReport = 2;
-constexpr int32_t kWorkerByPlayer = 1;
 constexpr int32_t kDeliverGroup = 128;
 constexpr int32_t kShortestDeliveryMs = 100;
 constexpr float kDeliverAnimSpeed = 128.0f;
@@ -117,7 +116,7 @@ void CPropertyGetResource::DeliverOrder(const CMessageBlock& msg)
 {
     // The player's deliver command (two words) first takes the unit off its job.
     if (msg.Count() == 2)
-        TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kGatherWorkerIdle, kWorkerByPlayer, -1});
+        TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kGatherWorkerIdle, gather::kWorkerByPlayer, -1});
     m_Handle->SetStatus(m_Ids.workStatusBit, true);
     GoToHeadquarters(msg.Count() > 0 ? msg.Param(0) : HID_INVALID);
 }
@@ -134,7 +133,7 @@ bool CPropertyGetResource::GoToHeadquarters(HID hq)
         rule.m_MatchCode = m_Ids.hqMatchWord;
         const int32_t plane = GetPathPlane();
         const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
-        if (region != kGatherNoRegion) {
+        if (region != gather::kNoRegion) {
             rule.m_Mode2 |= kReachableInRegion;
             rule.m_Target.m_PlaneIndex = plane;
             rule.m_Target.m_Region = region;

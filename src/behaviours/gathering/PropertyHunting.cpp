@@ -1,4 +1,5 @@
 #include "behaviours/gathering/PropertyHunting.h"
+#include "behaviours/gathering/GatheringValues.h"
 
 #include "behaviours/gathering/PropertyEdibleAnimal.h"
 #include "core/TextArchive.h"
@@ -16,15 +17,12 @@ namespace {
 constexpr GatherIds kHuntingIds = {PMSG_HUNTING_DEST_REACHED, PMSG_HUNTING_ABORT, PMSG_HUNTING_DELIVER,
                                    PMSG_HUNTING_DELIVER_DONE, 0x2003, 0x200, -1};
 constexpr int32_t kHuntGroup = 128;
-constexpr int32_t kCapacityValue = 17;
 constexpr int32_t kFoodYieldValue = 31;
 // The extraction runs at the yield alone: the morale that leaves a rate as it is.
 constexpr int32_t kNeutralMorale = 50;
 constexpr float kExtractAnimSpeed = 128.0f;
 constexpr Fixed kHalfCell = 2048;
 constexpr int32_t kCanAttack = 0x100011;
-constexpr int32_t kFirstPlane = 0, kLastPlane = 3;
-constexpr int32_t kNoRegion = 0xFFFF;
 } // namespace
 
 CPropertyHunting::CPropertyHunting(CHandle* owner) : CPropertyGetResource(owner, kHuntingIds) {}
@@ -84,7 +82,7 @@ int32_t CPropertyHunting::Hunt(HID hid)
     } else {
         const int32_t plane = GetPathPlane();
         CSectorGrid* grid = m_Handle->GetSectorGrid();
-        if (grid && plane >= kFirstPlane && plane <= kLastPlane) {
+        if (grid && plane >= gather::kFirstPlane && plane <= gather::kLastPlane) {
             MatchRule rule;
             rule.m_Mode = MM_RETURN_DIED | MM_CHECKFOG | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
             rule.m_Mode2 = MM2_CHECKATTACKPOSITION;
@@ -96,7 +94,7 @@ int32_t CPropertyHunting::Hunt(HID hid)
             rule.m_Target.m_MinRange = 0;
             rule.m_Target.m_MaxRange = m_Handle->GetColRadius() + kHalfCell;
             rule.m_Target.m_SearchPosition = m_Handle->CheckMatchBits(kCanAttack) ? 1 : 0;
-            if (rule.m_Target.m_Region != kNoRegion)
+            if (rule.m_Target.m_Region != gather::kNoRegion)
                 target = grid->FindNearest(CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, -1,
                                            m_Handle->GetHandleList(), 0);
         }
@@ -161,7 +159,7 @@ void CPropertyHunting::Extract(HID carcassHid)
     m_Handle->GetLoad(load, kind);
     if (kind != LOAD_FOOD)
         load = 0;
-    const int32_t capacity = m_Handle->GetValues().GetMax(kCapacityValue);
+    const int32_t capacity = m_Handle->GetValues().GetMax(gather::kCapacityValue);
     if (CHandle* carcass = GetHandleByHID(carcassHid)) {
         if (capacity - load <= 0) {
             GoToHeadquarters(HID_INVALID);
