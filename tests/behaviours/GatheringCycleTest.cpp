@@ -1,6 +1,7 @@
 // Workers through whole gather cycles on a small flat level: the wood cutter works the trees
 // around its first one and the miner its mine, both carry full loads to the nearest
 // headquarters, and the player's stock grows by exactly what left the trees and the mine.
+#include "KeepDouble.h"
 #include "WalkingTestWorld.h"
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyGoldMining.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+using gather_test::CKeepDouble;
 using walk_test::WalkingTestWorld;
 
 constexpr int32_t kGatherPlayer = 1;
@@ -23,16 +25,6 @@ constexpr int32_t kGatherYield = 60;
 constexpr int32_t kHQForGoldAndWood = 0x1C03;
 constexpr int32_t kMineBits = 0x0103;
 
-// The building behaviour as it stands, with the one answer the headquarters search asks of a
-// reachable building: its approach points lie in the asker's first region.
-class CKeepDouble : public CPropertyBuilding {
-public:
-    using CPropertyBuilding::CPropertyBuilding;
-    int32_t HandleMessage(CMessageBlock& msg) override
-    {
-        return msg.Id() == PMSG_BUILDING_FINDLOTREGION ? 0 : CPropertyBuilding::HandleMessage(msg);
-    }
-};
 
 class GatheringCycle : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Wild animals and hunters on a small flat level: deer roam by the game's sequence and flee
 // from armed units, a carcass hands out and loses its meat, a hunter walks to the animal it
 // was told of (or the nearest one), cuts its meat and carries it to a headquarters for food.
+#include "KeepDouble.h"
 #include "WalkingTestWorld.h"
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyAnimal.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 
 namespace {
+using gather_test::CKeepDouble;
 using walk_test::WalkingTestWorld;
 
 constexpr GUID GUID_HUNTER = 5106;
@@ -27,14 +29,6 @@ constexpr int32_t kFoodYield = 60;
 // Building match code of a headquarters for hunters (low byte 3).
 constexpr int32_t kHQForFood = 0x2003;
 
-class CKeepDouble : public CPropertyBuilding {
-public:
-    using CPropertyBuilding::CPropertyBuilding;
-    int32_t HandleMessage(CMessageBlock& msg) override
-    {
-        return msg.Id() == PMSG_BUILDING_FINDLOTREGION ? 0 : CPropertyBuilding::HandleMessage(msg);
-    }
-};
 
 class Hunting : public ::testing::Test {
 protected:

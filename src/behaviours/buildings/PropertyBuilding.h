@@ -84,6 +84,11 @@ public:
     const CIntList& GetSlaveBuildings() const { return m_SlaveBuildings; }
 
 private:
+    // Every path plane at once.
+    static constexpr int32_t kAllPlanes = 0xFF;
+    // The show status of a building site.
+    static constexpr uint32_t kShowSite = 4;
+
     void SerializeConstructionMembers(CTextArchive& archive);
     // ---- master and parts (PropertyBuildingParts.cpp) ----
     // Messages of the multi-part links; -1 for any other id.

@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace {
-constexpr uint32_t kShowSite = 4;
 constexpr uint32_t kShowFinished = 3;
 constexpr uint32_t kStatusDying = 0x40000;
 constexpr float kSiteProgress = 0.1f;

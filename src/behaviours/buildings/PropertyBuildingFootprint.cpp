@@ -14,7 +14,6 @@
 #include <string>
 
 namespace {
-constexpr int32_t kAllPlanes = 0xFF;
 constexpr int32_t kNoBlockBits = 0x2000003;
 // The lot's place relative to the cell centre: half a cell, a quarter, an eighth.
 constexpr Fixed kLotHalf = 2048, kLotQuarter = 1024, kLotEighth = 512;

@@ -23,14 +23,12 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kAllPlanes = 0xFF;
 constexpr int32_t kGateOpen = 0x400003;
 constexpr int32_t kGateClosed = 0x800003;
 constexpr int32_t kWallPartType = 0x200003;
 constexpr int32_t kSleeperType = 0x100003;
 constexpr int32_t kNoRepairBits = 0x2000003;
 constexpr uint32_t kStatusHidden = 0x40000;
-constexpr uint32_t kShowSite = 4;
 constexpr int32_t kNeutralList = 8;
 constexpr int32_t kGateHudFlag = 512;
 constexpr int32_t kGateSound = 110;
