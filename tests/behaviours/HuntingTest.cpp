@@ -248,6 +248,7 @@ TEST_F(Hunting, ADeadAnimalRotsOneMeatEveryTwoSeconds)
 TEST_F(Hunting, AHunterTakesTheCarcassAndBringsTheMeatHome)
 {
     CHandle* deer = Deer(38, 38);
+    const HID deerHid = deer->GetHID();
     CHandle* hunter = Hunter(33, 33);
     const int32_t foodBefore = player->GetResource(LOAD_FOOD);
     EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HUNTING_HUNT, {deer->GetHID()})), 1);
@@ -264,7 +265,9 @@ TEST_F(Hunting, AHunterTakesTheCarcassAndBringsTheMeatHome)
     }
     EXPECT_GE(cut, kHunterCapacity);
     EXPECT_LE(cut, kDeerMeat);
-    EXPECT_EQ(Meat(deer), 0);
+    // An emptied carcass goes: asked by its HID, it has no meat left or is gone.
+    CHandle* carcass = w.hm().GetHandle(deerHid, false);
+    EXPECT_TRUE(carcass == nullptr || Meat(carcass) == 0);
     const int32_t delivered = player->GetResource(LOAD_FOOD) - foodBefore;
     EXPECT_GE(delivered, kHunterCapacity) << "at least one full load reached the keep";
     EXPECT_EQ(delivered + Food(hunter), cut) << "what was cut is in the stock or in the hunter's hands";
