@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "support/RealGame.h"
 #include "support/TestPaths.h"
@@ -239,6 +240,35 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
 }
 
+// Share of the pixels changed from `b` to `c` that lie more than a few pixels away from any
+// pixel changed from `a` to `b`: whatever moved between the later pictures.
+static double ChangedOutside(const Picture& a, const Picture& b, const Picture& c, const int (&box)[4])
+{
+    constexpr int kNear = 4;
+    auto changed = [](const Picture& p, const Picture& q, int x, int y) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(p.At(x, y)[i]) - int(q.At(x, y)[i])) > 24)
+                return true;
+        return false;
+    };
+    const int w = box[2] - box[0], h = box[3] - box[1];
+    std::vector<uint8_t> near(size_t(w) * size_t(h), 0);
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x)
+            if (changed(a, b, x, y))
+                for (int v = std::max(box[1], y - kNear); v < std::min(box[3], y + kNear + 1); ++v)
+                    for (int u = std::max(box[0], x - kNear); u < std::min(box[2], x + kNear + 1); ++u)
+                        near[size_t(v - box[1]) * size_t(w) + size_t(u - box[0])] = 1;
+    size_t moved = 0, outside = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x)
+            if (changed(b, c, x, y)) {
+                ++moved;
+                outside += near[size_t(y - box[1]) * size_t(w) + size_t(x - box[0])] ? 0 : 1;
+            }
+    return moved ? double(outside) / double(moved) : 0.0;
+}
+
 // A level script's staging from the console: soldiers of the other player are set into the
 // ford's area, stand there in a row in their blue, and take the player's yellow when the
 // area's soldiers are recoloured. The game is paused, so nobody walks off between the frames.
@@ -280,6 +310,9 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     const Picture blue = ReadBmp(m_Folder.Absolute() / "blue.bmp");
     const Picture yellow = ReadBmp(m_Folder.Absolute() / "yellow.bmp");
     ASSERT_TRUE(before.Ok() && blue.Ok() && yellow.Ok());
+    for (const char* picture : {"before.bmp", "blue.bmp", "yellow.bmp"})
+        fs::copy_file(m_Folder.Absolute() / picture, fs::path(KORVANTH_BINARY_DIR) / (std::string("ford_") + picture),
+                      fs::copy_options::overwrite_existing);
     // The ford lies in the middle of the view: the row of soldiers across the water.
     const int ford[4] = {before.width / 4, before.height / 3, before.width * 3 / 4, before.height * 5 / 6};
     auto yellowPixels = [&ford](const Picture& p) {
@@ -294,5 +327,7 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     EXPECT_GT(ChangedShare(before, blue, ford), 0.005) << "the soldiers stand at the ford";
     EXPECT_LT(yellowPixels(blue), 20) << "they arrive in the other player's blue";
     EXPECT_GT(yellowPixels(yellow), 100) << "and wear the player's yellow after the recolouring";
-    EXPECT_LT(ChangedShare(blue, yellow, ford), ChangedShare(before, blue, ford)) << "nobody walked off";
+    // Blue soldiers on blue water change less than their recolouring does, so the shares cannot
+    // be compared: the recoloured pixels must lie where the soldiers appeared.
+    EXPECT_LT(ChangedOutside(before, blue, yellow, ford), 0.2) << "nobody walked off";
 }

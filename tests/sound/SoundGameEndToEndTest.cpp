@@ -4,6 +4,7 @@
 // the camera, and the nation's music plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,13 +91,22 @@ TEST_F(SoundEndToEnd, TheStartPagePlaysTheMenuMusicAndItsButtonsClick)
     size_t at = 0;
     while (at < calls.size() && calls[at].find(music) == std::string::npos)
         ++at;
+    // Only the music's own channel counts: the start sets its full volume, the fade then drops
+    // it to silence and raises it step by step; samples played meanwhile have channels of their own.
+    int musicChannel = -1;
+    for (size_t i = at; i < calls.size() && musicChannel < 0; ++i)
+        if (std::sscanf(calls[i].c_str(), "PlayStream ch=%d", &musicChannel) != 1)
+            musicChannel = -1;
+    ASSERT_GE(musicChannel, 0) << "the tune was opened but never played";
     std::vector<int> volumes;
     for (size_t i = at; i < calls.size(); ++i) {
         int channel = 0, volume = 0;
-        if (std::sscanf(calls[i].c_str(), "SetVolume ch=%d %d", &channel, &volume) == 2)
+        if (std::sscanf(calls[i].c_str(), "SetVolume ch=%d %d", &channel, &volume) == 2 && channel == musicChannel &&
+            (volume == 0 || !volumes.empty()))
             volumes.push_back(volume);
     }
-    ASSERT_GT(volumes.size(), 10u);
+    ASSERT_GT(volumes.size(), 10u) << "the fade starts from silence over many frames";
+    EXPECT_TRUE(std::is_sorted(volumes.begin(), volumes.end())) << "the music fades in";
     EXPECT_LT(volumes.front(), volumes.back()) << "the music fades in";
     // The click, and the pages' opening and closing sounds, are 2D samples.
     EXPECT_EQ(HeardCount(calls, HeardFrames("click.wav") + " mode=" + std::to_string(AUDIO_2D)), 1u);
