@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "platform/Socket.h"
 #include "support/LogCapture.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -184,16 +185,7 @@ TEST(KIDebugger, StepsAndReadsVariablesOverTheLink)
 
 TEST(KIDebugger, StateChangesAreRefusedInANetworkGame)
 {
-    class Network : public IGameNetwork {
-    public:
-        int32_t Tick() override { return 1; }
-        bool IsNetworkGame() const override { return true; }
-        bool IsConnected() const override { return true; }
-        void AddToChecksum(int32_t) override {}
-        void PostCommand(const std::vector<int32_t>&) override {}
-        void SendToAll(const std::vector<int32_t>&) override {}
-    };
-    Network network;
+    RecordingNetwork network{true};
     CGameEngine game;
     game.SetNetwork(&network);
     CKIControl& control = *game.GetKIEngine();

@@ -16,6 +16,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "render/world/WorldRender.h"
 #include "objects/ObjectTestWorld.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
@@ -24,18 +25,6 @@
 namespace {
 
 using Block = std::vector<int32_t>;
-
-class PostedCommands : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return network; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<Block> posted;
-    bool network = false;
-};
 
 class GameCommands : public ::testing::Test {
 protected:
@@ -52,7 +41,7 @@ protected:
     ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
     std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
     CGameEngine m_Engine;
-    PostedCommands m_Network;
+    RecordingNetwork m_Network;
     std::unique_ptr<CCommandGroup> m_Group;
 };
 
@@ -472,7 +461,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
     world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
     world.hm().SetLocalPlayer(0);
     world.hm().SetFogShowMode(0);
-    PostedCommands network;
+    RecordingNetwork network;
     world.engine.SetNetwork(&network);
     {
         CIngameGui gui{&world.engine};

@@ -12,6 +12,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <cstdio>
@@ -23,18 +24,6 @@ using Block = std::vector<int32_t>;
 namespace fs = std::filesystem;
 // One cell as a raw Fixed value (20.12).
 constexpr int32_t kOneCell = 4096;
-
-class PostedCommands : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return network; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<Block> posted;
-    bool network = false;
-};
 
 std::string Hex(const CHandle* handle)
 {
@@ -64,7 +53,7 @@ protected:
     fs::path m_SaveFolder = m_Folder.Absolute() / "savegame";
     std::unique_ptr<CSettings> m_Settings = std::make_unique<CSettings>();
     ObjectTestWorld m_World;
-    PostedCommands m_Network;
+    RecordingNetwork m_Network;
     std::unique_ptr<CCommandGroup> m_Game;
 };
 

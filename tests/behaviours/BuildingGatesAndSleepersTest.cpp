@@ -93,8 +93,9 @@ TEST(BuildingGates, AnOrderChangesTheGateOnlyWhenItIsNotAlreadySo)
         EXPECT_EQ(gate->CheckMatchBits(kOpen), row.open);
         EXPECT_EQ(gate->CheckMatchBits(kShut), row.shut);
         EXPECT_EQ(log.Contains("CPropertyBuilding: Tor"), row.line != nullptr);
-        if (row.line)
+        if (row.line) {
             EXPECT_TRUE(log.Contains(row.line));
+        }
     }
 }
 

@@ -224,8 +224,9 @@ TEST_F(Hunting, ACarcassHandsOutItsMeatUntilNoneIsLeft)
         EXPECT_EQ(taken, r.taken) << r.name;
         EXPECT_EQ(left, r.left) << r.name;
         EXPECT_EQ(Meat(carcass), r.left) << r.name;
-        if (r.ask > 0)
+        if (r.ask > 0) {
             EXPECT_FLOAT_EQ(carcass->m_BuildProgress, r.progress) << r.name;
+        }
     }
     EXPECT_FALSE(carcass->CheckMatchBits(CPropertyEdibleAnimal::kHasMeat, 0, true)) << "no meat";
     EXPECT_FALSE(carcass->m_Selectable);

@@ -177,8 +177,9 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
             building->SendMessage(CMessageBlock(PMSG_BUILDING_BLOCK, {1}));
             saved = true;
         }
-        if (behaviour->IsPathBlocked())
+        if (behaviour->IsPathBlocked()) {
             EXPECT_TRUE(FootprintBlocked(engine, *behaviour, true)) << "cells follow the footprint at once";
+        }
     }
     EXPECT_TRUE(behaviour->IsFinished()) << "ticks " << ticks;
     EXPECT_TRUE(building->GetValues().IsFull(VALUE_HITPOINTS));

@@ -2,6 +2,7 @@
 // at most two a frame (five times that with the speed-up key); pause, menus, the lockstep and
 // the win and loss checks act on the steps.
 #include "support/LogCapture.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include "engine/maths/KeyTrack.h"
@@ -51,28 +52,6 @@ public:
     std::u16string GetText(int32_t id) const override { return u"text " + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)); }
     bool IsKeyHeld(const char* command) const override { return speedUp && std::string(command) == "KD_SPEEDUP_GAME"; }
     bool speedUp = false;
-};
-
-class FakeNetwork : public IGameNetwork {
-public:
-    int32_t Tick() override
-    {
-        ++turns;
-        return turnResult;
-    }
-    bool IsNetworkGame() const override { return network; }
-    bool IsConnected() const override { return connected; }
-    void AddToChecksum(int32_t) override { ++checksums; }
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>& block) override { sent.push_back(block); }
-
-    int32_t turnResult = 1;
-    bool network = true;
-    bool connected = true;
-    int32_t turns = 0;
-    int32_t checksums = 0;
-    std::vector<std::vector<int32_t>> posted;
-    std::vector<std::vector<int32_t>> sent;
 };
 
 TEST(GameSpeed, StepsPerFrameFollowTheSpeed)
@@ -235,7 +214,7 @@ TEST(GameSpeed, NetworkGamesChangeSpeedAtTheCommandsTurn)
 {
     LogCapture log;
     CGameEngine engine;
-    FakeNetwork net;
+    RecordingNetwork net{true};
     engine.SetNetwork(&net);
     engine.ChangeGameSpeed(2, false);
     ASSERT_EQ(net.posted.size(), 1u);
@@ -297,7 +276,7 @@ TEST(GamePause, TheAnimationClockRunsWithGameTimeAndStandsWhilePaused)
 TEST(GamePause, TogglePauseTellsThePeersAndSpecialModesIgnoreIt)
 {
     CGameEngine engine;
-    FakeNetwork net;
+    RecordingNetwork net{true};
     engine.SetNetwork(&net);
     engine.TogglePause();
     EXPECT_TRUE(engine.IsPaused());
@@ -329,7 +308,7 @@ TEST(GameMenus, MenusStopTimeOnlyWhereTheyMay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClockedGame game;
-        FakeNetwork net;
+        RecordingNetwork net{true};
         net.network = c.network;
         game.engine.SetNetwork(&net);
         game.engine.SetMenuState(c.menu);
@@ -344,7 +323,7 @@ TEST(GameMenus, MenusStopTimeOnlyWhereTheyMay)
 TEST(GameLockstep, StallsAndSyncCountHoldTheWorld)
 {
     ClockedGame game;
-    FakeNetwork net;
+    RecordingNetwork net{true};
     game.engine.SetNetwork(&net);
     net.turnResult = 0;
     EXPECT_EQ(game.Frame(100), 0);

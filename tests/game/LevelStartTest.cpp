@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include "support/RecordingNetwork.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -99,16 +100,6 @@ TEST(LevelStart, PreloadLoadsTheModelsOfTheListedTypes)
 
 namespace {
 
-class LostNetwork : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return true; }
-    bool IsConnected() const override { return false; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>&) override {}
-    void SendToAll(const std::vector<int32_t>&) override {}
-};
-
 TEST(LevelStart, ComputerPlayersGetTheirStartModules)
 {
     // Which modules run is the AI's own test (tests/ai); here: engines and the start lines.
@@ -128,7 +119,7 @@ TEST(LevelStart, ComputerPlayersGetTheirStartModules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        LostNetwork network;
+        RecordingNetwork network{true, false};
         CGameEngine engine;
         engine.m_GameType = c.gameType;
         if (c.lostNetwork)

@@ -8,6 +8,7 @@
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/PlayerCommandIds.h"
+#include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr GUID kSoldier = 5101;
 // The ford's area: cells 60..68 both ways.
 constexpr int32_t kFordLeft = 60, kFordWidth = 9;
-
-class Orders : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return false; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<std::vector<int32_t>> posted;
-};
 
 class Pointer : public IGameFrontEnd {
 public:
@@ -68,7 +58,7 @@ protected:
     GameFolder m_Folder{"unit_names"};
     CGameEngine m_Engine;
     CHandleManager* m_Handles = nullptr;
-    Orders m_Orders;
+    RecordingNetwork m_Orders;
 };
 
 TEST_F(UnitNames, NamesCollectTheirObjectsAndLoseTheRemovedOnes)
@@ -120,9 +110,12 @@ TEST_F(UnitNames, UnitsSetIntoAnAreaFillItRowByRowAndStartAgainWhenItIsFull)
     EXPECT_EQ(CountObjects(*m_Handles, 1, kSoldier), before + cells + 1);
     const std::vector<HID> guards = m_Engine.FindHandlesByName("wache");
     ASSERT_EQ(guards.size(), size_t(cells + 1));
-    const struct {
+    struct Case {
         int32_t index, x, z;
-    } cases[] = {{0, 60, 60}, {1, 61, 60}, {8, 68, 60}, {9, 60, 61}, {cells - 1, 68, 68}, {cells, 60, 60}};
+    };
+    constexpr int32_t left = kFordLeft, right = kFordLeft + kFordWidth - 1;
+    const Case cases[] = {{0, left, left},      {1, left + 1, left},       {8, right, left},
+                          {9, left, left + 1}, {cells - 1, right, right}, {cells, left, left}};
     for (const auto& c : cases) {
         const CHandle* guard = m_Handles->GetHandle(guards[size_t(c.index)], false);
         ASSERT_NE(guard, nullptr) << c.index;

@@ -18,6 +18,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/TargetDefinitions.h"
 #include "support/LogCapture.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,6 @@ using Block = std::vector<int32_t>;
 // inside.
 constexpr int32_t kEnterPointer = 10;
 constexpr GUID kArcher = 5105;
-
-class PostedCommands : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return false; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<Block> posted;
-};
 
 // The view as a table: which object stands at which screen point, and the ground 8 world units
 // per pixel up to the map's edge (64 cells of 128 units).
@@ -180,7 +170,7 @@ protected:
     }
 
     ObjectTestWorld world;
-    PostedCommands network;
+    RecordingNetwork network;
     CIngameGui hud{&world.engine};
     TablePicking* view = nullptr;
     std::set<std::string> held;

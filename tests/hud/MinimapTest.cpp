@@ -15,6 +15,7 @@
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,6 @@ constexpr GUID kMapGrass = 7001;
 constexpr GUID kUnknownGround = 7999;
 constexpr uint32_t kGrassColour = 0x339933;  // red in the low byte
 constexpr float kGroundHeight = 100.0f;
-
-class MinimapNetwork : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return false; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<std::vector<int32_t>> posted;
-};
 
 class MinimapCamera : public IGameCamera {
 public:
@@ -371,7 +361,7 @@ TEST_F(MinimapClicks, TheInGameGuiCentresTheCameraAndWalksTheSelection)
     auto camera = std::make_unique<MinimapCamera>();
     MinimapCamera* cam = camera.get();
     world.engine.SetCamera(std::move(camera));
-    MinimapNetwork network;
+    RecordingNetwork network;
     world.engine.SetNetwork(&network);
     {
         CIngameGui hud(&world.engine);

@@ -21,6 +21,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,6 @@
 namespace hud_toolbar_test {
 
 using Block = std::vector<int32_t>;
-
-class Posted : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return false; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { blocks.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<Block> blocks;
-};
 
 // Ground 8 world units per pixel inside the 64-cell map; objects nowhere.
 class GroundOnly : public IHudPicking {
@@ -116,14 +106,14 @@ protected:
     std::vector<Block> PostedWith(int32_t id)
     {
         std::vector<Block> out;
-        for (const Block& b : network.blocks)
+        for (const Block& b : network.posted)
             if (!b.empty() && b[0] == id)
                 out.push_back(b);
         return out;
     }
 
     ObjectTestWorld world;
-    Posted network;
+    RecordingNetwork network;
     std::unique_ptr<CIngameGui> hud;
 };
 
@@ -215,7 +205,7 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     EXPECT_EQ(world.hm().GetSelectionCount(), 2);
     EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
     // Nothing here posts a command.
-    EXPECT_TRUE(network.blocks.empty());
+    EXPECT_TRUE(network.posted.empty());
 }
 
 TEST_F(ToolbarWorld, ASelectionWithoutAListShowsItsOwnCommandsAfterASeveralSelection)
@@ -321,10 +311,10 @@ TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
     // While the game is paused the toolbar takes no clicks.
     int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
     hud->OnMessage(pause);
-    network.blocks.clear();
+    network.posted.clear();
     int32_t click[] = {TOOLBAR_CLICK, 2, 423, int32_t(DO_MSG)};
     hud->OnMessage(click);
-    EXPECT_TRUE(network.blocks.empty());
+    EXPECT_TRUE(network.posted.empty());
 }
 
 TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
@@ -555,20 +545,19 @@ TEST_F(ToolbarWorld, TheEconomyControlsPostThePlayersWorkerCommands)
         {"worker-pool triangle", {260, 3, 50, 0, 50}, {PCMD_SET_WORKER_RATES, 4, 50, 0, 50, 0}},
     };
     for (const Row& r : rows) {
-        network.blocks.clear();
+        network.posted.clear();
         Block sent = r.sent;
         hud->OnMessage(sent.data());
-        ASSERT_EQ(network.blocks.size(), 1u) << r.name;
-        EXPECT_EQ(network.blocks[0], r.posted) << r.name;
+        ASSERT_EQ(network.posted.size(), 1u) << r.name;
+        EXPECT_EQ(network.posted[0], r.posted) << r.name;
     }
     // With a selection the slider speaks for no one.
     Select({world.Create(GUID_SOLDIER, 0, 3, 3)});
-    network.blocks.clear();
+    network.posted.clear();
     Block slider{323, 1, 60};
     hud->OnMessage(slider.data());
     EXPECT_TRUE(PostedWith(PCMD_SET_WORKER_RATIO).empty());
 }
-
 
 int32_t StateOfButton(CWidget* tree, int32_t message)
 {

@@ -5,6 +5,7 @@
 #include "input/KeyMap.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ using Block = std::vector<int32_t>;
 
 // Stand-ins for the selected objects' HIDs and the local player's id in expected blocks.
 constexpr int32_t H1 = -1001, H2 = -1002, H3 = -1003, TARGET = -1004, PID = -1005, PINDEX = -1006;
-
-class PostedBlocks : public IGameNetwork {
-public:
-    int32_t Tick() override { return 1; }
-    bool IsNetworkGame() const override { return false; }
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
-    void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-    void SendToAll(const std::vector<int32_t>&) override {}
-    std::vector<Block> posted;
-};
 
 class NotifiedBlocks : public CMessageReceiver {
 public:
@@ -86,7 +76,7 @@ public:
     }
 
     ObjectTestWorld world;
-    PostedBlocks network;
+    RecordingNetwork network;
     NotifiedBlocks receiver;
     CCommandController controller;
     std::set<std::string> held;
@@ -385,7 +375,7 @@ TEST(CommandController, ShortcutSelectsFirstThenLooks)
 TEST(CommandController, TheHudTakesFormationAndOrderMarker)
 {
     ObjectTestWorld world;
-    PostedBlocks network;
+    RecordingNetwork network;
     world.engine.SetNetwork(&network);
     world.hm().SetFogShowMode(0);
     CIngameGui hud(&world.engine);

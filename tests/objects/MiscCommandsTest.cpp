@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -322,16 +323,6 @@ TEST(MiscCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
 
 TEST(MiscCommands, ProductionPreloadsTheModelsOnEveryMachine)
 {
-    class PostedCommands : public IGameNetwork {
-    public:
-        int32_t Tick() override { return 1; }
-        bool IsNetworkGame() const override { return true; }
-        bool IsConnected() const override { return true; }
-        void AddToChecksum(int32_t) override {}
-        void PostCommand(const std::vector<int32_t>& block) override { posted.push_back(block); }
-        void SendToAll(const std::vector<int32_t>&) override {}
-        std::vector<std::vector<int32_t>> posted;
-    };
     struct Case {
         const char* name;
         GUID guid;
@@ -344,7 +335,7 @@ TEST(MiscCommands, ProductionPreloadsTheModelsOnEveryMachine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        PostedCommands network;
+        RecordingNetwork network{true};
         w.world.engine.SetNetwork(&network);
         w.Run(kLocal, {PCMD_PRODUCE, 0, c.guid, kLocal});
         w.world.engine.SetNetwork(nullptr);
