@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "WorldScene.h"
-#include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenGLGraphicsDevice.h"
-#include "platform/Window.h"
 #include "render/terrain/GameTerrainFog.h"
 #include "render/terrain/Terrain.h"
 #include "world/FogMap.h"
+#include "support/PictureWindow.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -111,43 +108,27 @@ class GroundFogPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxesSuppressed(true);
-        if (!m_Window.Create("Korvanth", kFogPictureWidth, kFogPictureHeight, false))
+        if (!m_Picture.Open(kFogPictureWidth, kFogPictureHeight))
             GTEST_SKIP() << "no display";
-        m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kFogPictureWidth, kFogPictureHeight, false, false,
-                                   false, 1));
-        m_Device->m_AspectFactor = float(kFogPictureHeight) / float(kFogPictureWidth);
-        m_Device->m_NearPlane = 50.0f;
-        m_Device->m_FarPlane = 10000.0f;
-        CRenderPasses::Define(*m_Device, false);
+        ASSERT_NE(m_Picture.Device(), nullptr);
     }
-    void TearDown() override
-    {
-        m_Device.reset();
-        m_Window.Destroy();
-    }
-    CPlatformWindow m_Window;
-    std::unique_ptr<CRenderDevice> m_Device;
+    PictureWindow m_Picture;
 };
 
 TEST_F(GroundFogPicture, SeenGroundLitDiscoveredHalfDarkUnknownBlack)
 {
-    worldscene::CWorldScene scene(m_Device.get());
+    worldscene::CWorldScene scene(m_Picture.Device());
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
     hm.SetFogDebugMode(kNormalFog);
     FillFogColumns(hm);
     scene.DrawFrame(0);
-    refpic::Picture p;
-    ASSERT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    refpic::Picture p = m_Picture.ReadBack();
     refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/ground_fog_gl.ppm", p);
 
     // Flat grass in the foreground, one spot in each column; green is grass's strongest channel.
     auto green = [&](float x) {
-        Matrix4 identity;
-        Mat4Identity(identity);
-        const Vector3 at = m_Device->ProjectToScreen(worldscene::At(x, 0.0f, 2.5f), identity);
+        const Vector3 at = m_Picture.ScreenPoint(worldscene::At(x, 0.0f, 2.5f));
         return int((p.At(int(at.x), int(at.y)) >> 8) & 0xFF);
     };
     const int seen = green(3.0f), discovered = green(8.0f), unknown = green(13.5f);
@@ -159,7 +140,7 @@ TEST_F(GroundFogPicture, SeenGroundLitDiscoveredHalfDarkUnknownBlack)
     // The fog shown off: the same ground in full light.
     hm.SetFogDebugMode(kNoFog);
     scene.DrawFrame(0);
-    ASSERT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    p = m_Picture.ReadBack();
     EXPECT_GT(green(13.5f), 60);
     EXPECT_NEAR(green(8.0f), seen, 12);
 }

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "WorldScene.h"
-#include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
 #include "game/GroundOutline.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenGLGraphicsDevice.h"
-#include "platform/Window.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
+#include "support/PictureWindow.h"
 #include "support/TestPaths.h"
 
 #include <vector>
@@ -31,28 +28,15 @@ class GroundLinesPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxesSuppressed(true);
-        if (!m_Window.Create("Korvanth", kLinesWidth, kLinesHeight, false))
+        if (!m_Picture.Open(kLinesWidth, kLinesHeight))
             GTEST_SKIP() << "no display";
-        m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kLinesWidth, kLinesHeight, false, false, false, 1));
-        m_Device->m_AspectFactor = float(kLinesHeight) / float(kLinesWidth);
-        m_Device->m_NearPlane = 50.0f;
-        m_Device->m_FarPlane = 10000.0f;
-        CRenderPasses::Define(*m_Device, false);
-    }
-    void TearDown() override
-    {
-        m_Device.reset();
-        m_Window.Destroy();
+        ASSERT_NE(m_Picture.Device(), nullptr);
     }
     // Whether a red pixel (strong red, weak green and blue) lies near the screen point of a
     // world point.
     bool RedNear(const refpic::Picture& p, const Vector3& world) const
     {
-        Matrix4 identity;
-        Mat4Identity(identity);
-        const Vector3 at = m_Device->ProjectToScreen(world, identity);
+        const Vector3 at = m_Picture.ScreenPoint(world);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const int x = int(at.x) + dx, y = int(at.y) + dy;
@@ -67,9 +51,7 @@ protected:
     // The smallest of the three channels near the point: high only for white.
     uint32_t WhiteNear(const refpic::Picture& p, const Vector3& world) const
     {
-        Matrix4 identity;
-        Mat4Identity(identity);
-        const Vector3 at = m_Device->ProjectToScreen(world, identity);
+        const Vector3 at = m_Picture.ScreenPoint(world);
         uint32_t best = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
@@ -82,13 +64,12 @@ protected:
         return best;
     }
 
-    CPlatformWindow m_Window;
-    std::unique_ptr<CRenderDevice> m_Device;
+    PictureWindow m_Picture;
 };
 
 TEST_F(GroundLinesPicture, AnArrowAndAnOutlineLieOnTheGround)
 {
-    worldscene::CWorldScene scene(m_Device.get());
+    worldscene::CWorldScene scene(m_Picture.Device());
     ASSERT_TRUE(scene.Ready());
     // The arrow on the near meadow pointing away from the camera, two units long; a square
     // outline on the meadow to its right.
@@ -104,16 +85,14 @@ TEST_F(GroundLinesPicture, AnArrowAndAnOutlineLieOnTheGround)
     ASSERT_TRUE(LiftOntoGround(&scene.Terrain(), square, 4, identity, squareLoop));
 
     scene.DrawFrame(0);
-    refpic::Picture before;
-    ASSERT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(before.argb, before.width, before.height));
+    const refpic::Picture before = m_Picture.ReadBack();
 
     scene.World().SetGroundMarkerPass([&] {
         scene.World().DrawLineLoop(arrowLoop.data(), int32_t(arrowLoop.size()), 0xFFFFFFFFu);
         scene.World().DrawLineLoop(squareLoop.data(), int32_t(squareLoop.size()), kRed);
     });
     scene.DrawFrame(0);
-    refpic::Picture p;
-    ASSERT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
+    const refpic::Picture p = m_Picture.ReadBack();
     refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/ground_lines_gl.ppm", p);
 
     // The arrow's tip, the corners of its foot and the middle of its shaft's side are white

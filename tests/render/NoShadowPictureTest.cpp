@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "WorldScene.h"
-#include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
 #include "game/GameEngine.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenGLGraphicsDevice.h"
-#include "platform/Window.h"
 #include "render/handles/RenderHandle.h"
 #include "render/world/WorldRender.h"
+#include "support/PictureWindow.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -22,35 +19,20 @@ class NoShadowPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxesSuppressed(true);
-        if (!m_Window.Create("Korvanth", kWidth, kHeight, false))
+        if (!m_Picture.Open(kWidth, kHeight))
             GTEST_SKIP() << "no display";
-        m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1));
-        m_Device->m_AspectFactor = float(kHeight) / float(kWidth);
-        m_Device->m_NearPlane = 50.0f;
-        m_Device->m_FarPlane = 10000.0f;
-        CRenderPasses::Define(*m_Device, false);
-    }
-    void TearDown() override
-    {
-        m_Device.reset();
-        m_Window.Destroy();
+        ASSERT_NE(m_Picture.Device(), nullptr);
     }
     refpic::Picture Frame(worldscene::CWorldScene& scene)
     {
         scene.DrawFrame(0);
-        refpic::Picture p;
-        EXPECT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
-        return p;
+        return m_Picture.ReadBack();
     }
     // Pixels within a box around the screen point of a world point that are darker in a than
     // in b on every channel by more than a few steps.
     int DarkerNear(const refpic::Picture& a, const refpic::Picture& b, const Vector3& world) const
     {
-        Matrix4 identity;
-        Mat4Identity(identity);
-        const Vector3 at = m_Device->ProjectToScreen(world, identity);
+        const Vector3 at = m_Picture.ScreenPoint(world);
         int count = 0;
         for (int dy = -30; dy <= 30; ++dy)
             for (int dx = -30; dx <= 30; ++dx) {
@@ -66,8 +48,7 @@ protected:
         return count;
     }
 
-    CPlatformWindow m_Window;
-    std::unique_ptr<CRenderDevice> m_Device;
+    PictureWindow m_Picture;
 };
 
 CRenderHandle* Visual(CHandle* h)
@@ -77,7 +58,7 @@ CRenderHandle* Visual(CHandle* h)
 
 TEST_F(NoShadowPicture, ASoldierInsideTheAreaCastsNoShadowOneOutsideDoes)
 {
-    worldscene::CWorldScene scene(m_Device.get());
+    worldscene::CWorldScene scene(m_Picture.Device());
     ASSERT_TRUE(scene.Ready());
     // Cells 9..11 by 1..3 (right and bottom exclusive) hold no shadows.
     scene.Engine().AddNoShadowRect(SArea{9, 1, 12, 4});

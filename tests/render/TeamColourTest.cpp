@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "WorldScene.h"
-#include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenGLGraphicsDevice.h"
-#include "platform/Window.h"
 #include "support/GameFolder.h"
+#include "support/PictureWindow.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -40,23 +37,16 @@ STeamPixels CountTeamPixels(const refpic::Picture& p, const Vector3& at)
 
 TEST(TeamColourPicture, EachSoldierWearsHisPlayersColour)
 {
-    SetMessageBoxesSuppressed(true);
-    CPlatformWindow window;
-    if (!window.Create("Korvanth", kTeamPictureWidth, kTeamPictureHeight, false))
+    PictureWindow picture;
+    if (!picture.Open(kTeamPictureWidth, kTeamPictureHeight))
         GTEST_SKIP() << "no display";
+    ASSERT_NE(picture.Device(), nullptr);
     GameFolder folder("team_colour", false);
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     refpic::Picture p;
     Vector3 first, second;
     {
-        auto device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(device->Init(&window, 0, D3DDEVTYPE_HAL, kTeamPictureWidth, kTeamPictureHeight, false, false,
-                                 false, 1));
-        device->m_AspectFactor = float(kTeamPictureHeight) / float(kTeamPictureWidth);
-        device->m_NearPlane = 50.0f;
-        device->m_FarPlane = 10000.0f;
-        CRenderPasses::Define(*device, false);
-        worldscene::CWorldScene scene(device.get());
+        worldscene::CWorldScene scene(picture.Device());
         ASSERT_TRUE(scene.Ready());
         scene.UseSoldierModel("data/q3d/demo/soldat.qmo");
         // Close to the camera, on open grass, facing it.
@@ -65,13 +55,11 @@ TEST(TeamColourPicture, EachSoldierWearsHisPlayersColour)
         ASSERT_TRUE(yellow && blue);
         scene.SetCamera(worldscene::At(8.0f, 2.5f, -2.5f), worldscene::At(8.0f, 1.0f, 2.0f));
         scene.DrawFrame(0);
-        ASSERT_TRUE(device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));
-        Matrix4 identity;
-        Mat4Identity(identity);
-        first = device->ProjectToScreen(worldscene::At(6.5f, 1.2f, 2.0f), identity);
-        second = device->ProjectToScreen(worldscene::At(9.5f, 1.2f, 2.0f), identity);
+        p = picture.ReadBack();
+        first = picture.ScreenPoint(worldscene::At(6.5f, 1.2f, 2.0f));
+        second = picture.ScreenPoint(worldscene::At(9.5f, 1.2f, 2.0f));
     }
-    window.Destroy();
+    picture.Close();
     refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/team_colour_gl.ppm", p);
     const STeamPixels a = CountTeamPixels(p, first), b = CountTeamPixels(p, second);
     EXPECT_GT(a.yellow, 20) << "player 0's soldier in yellow";
