@@ -38,10 +38,11 @@ double FrameShare(const Picture& p, int left, int top, int right, int bottom)
 }
 
 // The game from its start page; the volumes are kept by the sound system, which needs a
-// device, if only the null one.
+// device, if only the null one. The limit only guards against a hung program: the longest run
+// took 210 s on a loaded two-core machine with sanitizers and software drawing.
 int RunMenus(const fs::path& folder, const std::string& script, int frameLimit)
 {
-    return RunRealGameScript(folder, script, {{}, frameLimit, {{"KORVANTH_AUDIO", "null"}}}, std::chrono::seconds(300));
+    return RunRealGameScript(folder, script, {{}, frameLimit, {{"KORVANTH_AUDIO", "null"}}}, std::chrono::seconds(540));
 }
 
 class MenuEndToEnd : public ::testing::Test {
