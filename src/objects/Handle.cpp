@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
@@ -196,6 +197,15 @@ void CHandle::SetLoad(int32_t amount, int32_t kind)
 int32_t CHandle::GetConfigValue(GUID guid, uint32_t id) const
 {
     return m_HandleManager ? m_HandleManager->GetConfigValue(GetHandleList(), guid, id) : 0;
+}
+
+void CHandle::PlayLocalActionSound(int32_t action, int32_t soundFlags) const
+{
+    constexpr int32_t kUsualFlags = 67, kNoVariant = -1, kEffectsGroup = 1;
+    if (!m_HandleManager || GetHandleList() != m_HandleManager->GetLocalPlayer())
+        return;
+    m_HandleManager->Feedback().PlayActionSound(action, soundFlags ? soundFlags : kUsualFlags, m_GUID, kNoVariant,
+                                                kEffectsGroup);
 }
 
 int32_t CHandle::GetUpgradeSum(int32_t valueId) const

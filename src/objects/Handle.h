@@ -42,6 +42,8 @@ class CDiscoveredHandle;
 struct TextureEntry;
 
 inline constexpr size_t MSG_QUEUE_MAX = 25;
+// The action sound of a unit that came out of its building and of a building just finished.
+inline constexpr int32_t ACTION_SOUND_READY = 104;
 struct MatchRule;
 
 struct RasterPos {
@@ -86,6 +88,9 @@ public:
     void SetLoad(int32_t amount, int32_t kind);
     CHandleValues& GetValues() { return m_HandleValues; }
     int32_t GetConfigValue(GUID guid, uint32_t id) const;
+    // The type's sound for an action, without position and only for the local player's own
+    // objects (a unit ready, a building finished); sound flags 0 mean the usual 67.
+    void PlayLocalActionSound(int32_t action, int32_t soundFlags = 0) const;
     // Sum of the owner player's upgrade percents for this object's type and a value id.
     int32_t GetUpgradeSum(int32_t valueId) const;
     CHandle* GetLinkedHandle() const;

@@ -2,10 +2,12 @@
 // barracks trains five soldiers who leave it, two workers repair it after damage, and when it
 // is destroyed it burns, collapses and frees its ground for walkers and a new building.
 #include "LevelTestSupport.h"
+#include "objects/CommandTestWorld.h"
 #include "render/world/GameWorldView.h"
 
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/buildings/PropertyConstructBuilding.h"
+#include "behaviours/combat/PropertyAttack.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace demo_buildings_test {
@@ -432,6 +436,94 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
         if (c.start == Start::ClickedSite) {
             EXPECT_EQ(west.GetResource(RESOURCE_LIVINGSPACE), spaceBefore);
         }
+    }
+}
+
+// Game ticks until a unit has stood still for two seconds (at most a minute).
+void UntilItStands(CHandleManager& hm, const CHandle& unit)
+{
+    int32_t still = 0;
+    for (int32_t ticks = 0; still < 20 && ticks < 600; ++ticks) {
+        const CPoint3D before = unit.m_Pos;
+        hm.DoGameTick(100);
+        still = before.m_x == unit.m_Pos.m_x && before.m_z == unit.m_Pos.m_z ? still + 1 : 0;
+    }
+}
+
+// A unit made at a keep: its owner hears it when he is the player at this machine, gatherers
+// come out ready to work, fighters take the keep's fight mode unless a computer player owns
+// them, and the next unit does not walk onto the spot where the last one stands.
+TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMeetingPoint)
+{
+    constexpr GUID kBearer = 5103;
+    constexpr int32_t kKeepMode = 3;
+    struct Case {
+        const char* name;
+        int32_t owner;
+        GUID unit;
+        bool heard;
+        bool keepsPlayersMode;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"the local human's worker", kWestmark, kWorker, true, false, 0},
+        {"the local human's fighter", kWestmark, kBearer, true, false, kKeepMode},
+        {"the computer's worker", kOstfurt, kWorker, false, false, 0},
+        {"the computer's fighter", kOstfurt, kBearer, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        AttachGameWorldView(engine, nullptr);
+        LoadWholeLevel(engine, kRiverford);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        CHandleManager& hm = *engine.GetHandleManager();
+        FeedbackRecorder heard;
+        hm.SetGameFeedback(&heard);
+        hm.SetLocalPlayer(kWestmark);
+        engine.GetPlayer(kWestmark)->SetType(PLAYER_TYPE_HUMAN);
+        engine.GetPlayer(kOstfurt)->SetType(PLAYER_TYPE_COMPUTER);
+        CHandle* keep = AllOf(hm, c.owner, kKeep).front();
+        keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {kKeepMode}));
+        // A meeting point on open ground beside the exit, where a unit made stands at first.
+        CMessageBlock exit = CMessageBlock::WithCount(PMSG_BUILDING_GETEXITPOS, 3);
+        keep->SendMessage(exit);
+        keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT,
+                                        {exit.Param(0) + IntToFixed(3), exit.Param(2) + IntToFixed(3)}));
+        ASSERT_NE(hm.GetPlayerFightMode(c.owner), kKeepMode);
+
+        const size_t before = AllOf(hm, c.owner, c.unit).size();
+        EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {static_cast<int32_t>(c.unit), c.owner})), 0);
+        const std::vector<CHandle*> made = AllOf(hm, c.owner, c.unit);
+        ASSERT_EQ(made.size(), before + 1);
+        CHandle* unit = made.back();
+        const std::string sound = "sound " + std::to_string(ACTION_SOUND_READY) + " 67 " + std::to_string(c.unit);
+        EXPECT_EQ(std::count(heard.calls.begin(), heard.calls.end(), sound), c.heard ? 1 : 0);
+        // The demo worker carries no weapon: only its walking settings are told.
+        if (c.unit != kWorker) {
+            const auto* attack = dynamic_cast<const CPropertyAttack*>(unit->GetProperty(PROPERTY_ATTACK));
+            ASSERT_NE(attack, nullptr);
+            EXPECT_EQ(attack->GetAttackMode(), c.keepsPlayersMode ? hm.GetPlayerFightMode(c.owner) : c.mode);
+        }
+
+        hm.SetGameFeedback(nullptr);
+        // The first stands at the meeting point; the next is sent beside it, not onto it, so
+        // the first is not pushed off its place.
+        if (c.unit == kWorker)
+            continue;
+        UntilItStands(hm, *unit);
+        const CPoint3D first = unit->m_Pos;
+        keep->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {static_cast<int32_t>(c.unit), c.owner}));
+        const CHandle* next = AllOf(hm, c.owner, c.unit).back();
+        UntilItStands(hm, *next);
+        EXPECT_EQ(unit->m_Pos.m_x, first.m_x);
+        EXPECT_EQ(unit->m_Pos.m_z, first.m_z);
+        const CPoint2D meeting(exit.Param(0) + IntToFixed(3), exit.Param(2) + IntToFixed(3));
+        for (const CHandle* u : {static_cast<const CHandle*>(unit), next}) {
+            EXPECT_LE(std::abs(u->m_Pos.m_x - meeting.m_x), IntToFixed(3));
+            EXPECT_LE(std::abs(u->m_Pos.m_z - meeting.m_z), IntToFixed(3));
+        }
+        EXPECT_GT(std::abs(next->m_Pos.m_x - first.m_x) + std::abs(next->m_Pos.m_z - first.m_z), IntToFixed(1) / 2);
     }
 }
 

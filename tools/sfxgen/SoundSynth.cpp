@@ -346,6 +346,8 @@ std::vector<SynthSound> SynthesiseAll()
     add("menu_open.wav", Blip(600.0, 1200.0, 0.15), 0.5);
     add("menu_close.wav", Blip(1200.0, 600.0, 0.15), 0.5);
     add("signal.wav", Response(880.0, 880.0), 0.6);
+    add("ready.wav", Response(659.3, 987.8), 0.6);
+    add("built.wav", Response(392.0, 784.0), 0.7);
     add("river_loop.wav", River(), 0.5);
     add("birds.wav", Birds(), 0.5);
     add("rain_loop.wav", Rain(), 0.5);

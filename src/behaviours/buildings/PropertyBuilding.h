@@ -154,6 +154,7 @@ private:
     bool CanMake(GUID guid) const;
     CHandle* CreateUnit(GUID guid, int32_t handleList, int32_t strength);
     int32_t SendToMeetingPoint(HID unit);
+    void SetNewUnitsFightMode(CHandle& unit) const;
     void CancelProduction();
 
     CPlayer* OwnerPlayer() const;

@@ -152,6 +152,7 @@ void CPropertyBuilding::Complete()
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner->GetHandleManager();
     owner->m_BuildProgress = 1.0f;
+    owner->PlayLocalActionSound(ACTION_SOUND_READY);
     owner->GetValues().AddFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL - m_HPBuildCounter);
     owner->SetShowStatus(kShowFinished);
     m_MatchInt = m_MatchIntBackup;

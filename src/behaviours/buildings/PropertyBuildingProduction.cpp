@@ -4,6 +4,9 @@
 
 #include "core/Logger.h"
 #include "game/Player.h"
+#include "game/GameEngine.h"
+#include "objects/AttackModeMsg.h"
+#include "objects/BehaviourSettingsMsg.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
@@ -12,7 +15,9 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PropertyIds.h"
 #include "objects/ToolbarDefs.h"
+#include "world/SectorGrid.h"
 
 #include <bit>
 
@@ -241,8 +246,31 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
     hm->AddAccountingEvent(building->GetHandleList(), kAccountProduced, guid);
     Logger().InfoObject(building->GetHID(), "CPropertyBuilding: Einheit %d hergestellt\n", guid);
     unit->AddGuidCount(1);
+    if (!hm->GetGameEngine() || !hm->GetGameEngine()->IsCinemaScope())
+        unit->PlayLocalActionSound(ACTION_SOUND_READY);
+    SetNewUnitsFightMode(*unit);
     SendToMeetingPoint(unit->GetHID());
     return unit;
+}
+
+void CPropertyBuilding::SetNewUnitsFightMode(CHandle& unit) const
+{
+    // Gatherers go to work without looking for fights; a computer player's fighters keep what
+    // their type and their player give them, the human's take the building's chosen mode.
+    const bool gatherer = unit.HasProperty(PROPERTY_HARVESTING, false) ||
+                          unit.HasProperty(PROPERTY_LUMBERING, false) ||
+                          unit.HasProperty(PROPERTY_GOLD_MINING, false);
+    const CPlayer* player = unit.GetPlayer();
+    const bool computer = player && player->GetType() == PLAYER_TYPE_COMPUTER;
+    if (!gatherer && computer)
+        return;
+    const int32_t mode = gatherer ? 0 : m_AttackMode;
+    CAttackModeMsg attack;
+    attack.SetAttackMode(mode, false);
+    unit.SendMessage(*attack.GetBlock());
+    CBehaviourSettingsMsg settings;
+    settings.SetPreset(mode, false);
+    unit.SendMessage(*settings.GetBlock());
 }
 
 int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
@@ -253,7 +281,11 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
         return 0;
     if (unit->m_Pos.m_x == m_MeetingPoint.m_x && unit->m_Pos.m_z == m_MeetingPoint.m_z)
         return 1;
-    CFindToMsg walk(m_MeetingPoint.m_x, m_MeetingPoint.m_z, -1, DIRECTION_NONE, -1, true, kWalkRunFlags);
+    // Units made one after another spread round the point instead of queueing for one spot.
+    CPoint2D goal(m_MeetingPoint.m_x, m_MeetingPoint.m_z);
+    if (const CSectorGrid* grid = unit->GetSectorGrid())
+        grid->FindLeastOccupiedPosition(goal, unit);
+    CFindToMsg walk(goal.m_x, goal.m_z, -1, DIRECTION_NONE, -1, true, kWalkRunFlags);
     unit->IssueOrder(COrder(*walk.GetBlock()));
     return 1;
 }
