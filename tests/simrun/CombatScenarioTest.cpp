@@ -3,7 +3,6 @@
 // damage tables give.
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
-#include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
@@ -22,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace combat_scenario {
@@ -42,8 +40,6 @@ constexpr int32_t kStepMs = 50;
 constexpr int64_t kFullFraction = 100000;
 // 60 s of game: a bearer of 120 hit points against one fighter.
 constexpr int32_t kBearerStepLimit = 1200;
-// 20 s of game: some ten searches of a unit holding its place.
-constexpr int32_t kHoldSteps = 400;
 // The walk round to the building's far side and eight blows.
 constexpr int32_t kWalkAndBlowsSteps = 400;
 constexpr int32_t kCellWorld = 128;
@@ -251,69 +247,6 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         // A banner's pikemen fight back and may win; a lone bearer falls.
         if (r.followers == 0)
             EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
-    }
-}
-
-// Counts the log lines of one object that hold a text.
-class ObjectLogCounter : public CLogListener {
-public:
-    ObjectLogCounter(HID hid, std::string text) : m_HID(hid), m_Text(std::move(text))
-    {
-        m_OldFlags = Logger().GetOutputFlags();
-        Logger().SetOutputFlags(LOGOUT_LISTENERS, 0);
-        Logger().AddListener(this);
-    }
-    ~ObjectLogCounter() override
-    {
-        Logger().RemoveListener(this);
-        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
-    }
-    void OnLogMessage(const char* text, int, int object, int) override
-    {
-        if (static_cast<HID>(object) == m_HID && std::string(text).find(m_Text) != std::string::npos)
-            ++m_Count;
-    }
-    int32_t Count() const { return m_Count; }
-
-private:
-    HID m_HID;
-    std::string m_Text;
-    uint32_t m_OldFlags = 0;
-    int32_t m_Count = 0;
-};
-
-// A unit holding its place (tether 0) strikes an enemy in reach of it and leaves one beyond alone;
-// it does not choose the far one at every search only to find that it may not go there.
-TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromThere)
-{
-    struct Row {
-        const char* name;
-        int32_t cellsApart;
-        bool struck;
-    };
-    const Row rows[] = {
-        {"a bearer in reach", 1, true},
-        {"a bearer beyond reach", 3, false},
-    };
-    for (const Row& r : rows) {
-        CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kHoldSteps;
-        ASSERT_TRUE(run.Start(options)) << r.name;
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
-        // The single-player fight mode: hold the place.
-        m.SetPlayerFightMode(0, 1);
-        CHandle* soldier = Put(m, kFootSoldier, 0, 60, 64);
-        CHandle* bearer = Put(m, kBearer, 1, 60 + r.cellsApart, 64);
-        ASSERT_NE(soldier, nullptr) << r.name;
-        ASSERT_NE(bearer, nullptr) << r.name;
-        const int32_t full = HitPoints(bearer);
-        ObjectLogCounter refusals(soldier->GetHID(), "is unreachable");
-        for (int32_t n = 0; n < kHoldSteps; ++n)
-            run.Step();
-        EXPECT_EQ(HitPoints(bearer) < full, r.struck) << r.name;
-        EXPECT_EQ(refusals.Count(), 0) << r.name;
     }
 }
 

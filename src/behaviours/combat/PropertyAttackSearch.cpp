@@ -189,15 +189,6 @@ bool CPropertyAttack::SearchTarget()
     HandlePtrList candidates;
     grid->CollectInRange(candidates, centre, rule[0], radius, m_Handle->GetHandleList(), false);
 
-    // The range rule's tether: a tethered unit takes only candidates it can strike from within its
-    // tether circle, else it would pick one that going there refuses, again at every search.
-    const Fixed tether = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {}));
-    const auto withinTether = [&](CHandle& candidate) {
-        if (tether < 0 || ownBuilding)
-            return true;
-        const Fixed d = std::max<Fixed>(0, WrapSub(candidate.GetDistanceToPos(centre), m_Handle->GetColRadius()));
-        return !(max < WrapSub(d, tether) || WrapAdd(d, tether) < min);
-    };
     Fixed low = min, high = max;
     if (ownBuilding) {
         low = HasFightFar() ? std::max<Fixed>(0, WrapSub(min, m_Handle->GetColRadius())) : 0;
@@ -219,7 +210,7 @@ bool CPropertyAttack::SearchTarget()
             if (candidate->HasStatus(STATUS_QUARTERED))
                 if (CHandle* b = candidate->GetQuarterParent())
                     candidate = b;
-            if (candidate == m_Handle || !withinTether(*candidate))
+            if (candidate == m_Handle)
                 continue;
             const Fixed d = ownBuilding ? ownBuilding->GetDistanceToHandle(*candidate)
                                         : candidate->GetDistanceToPos(CPoint2D(m_Handle->GetPos()));
