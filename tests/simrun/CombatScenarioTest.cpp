@@ -1,0 +1,253 @@
+// Fights on the demo level that must come to an end: a hunter fells the deer it was sent at, an
+// enemy standard bearer falls, and a soldier beside a building keeps striking it for what the
+// damage tables give.
+#include "SimRun.h"
+#include "behaviours/combat/PropertyAttack.h"
+#include "core/ResourceArchive.h"
+#include "game/GameEngine.h"
+#include "objects/CreateHandleRequest.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "objects/PropertyIds.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace combat_scenario {
+namespace fs = std::filesystem;
+
+constexpr GUID kFootSoldier = 5101;
+constexpr GUID kBearer = 5103;
+constexpr GUID kPikeman = 5104;
+constexpr GUID kBowman = 5105;
+constexpr GUID kHunterType = 5106;
+constexpr GUID kDeerType = 5501;
+constexpr GUID kKeepType = 5202;
+constexpr GUID kHouseType = 5201;
+constexpr int32_t kStrikeAnim = 3;
+constexpr int32_t kStepMs = 50;
+// A hit-point fraction of 100000 is a full object.
+constexpr int64_t kFullFraction = 100000;
+// 60 s of game: a bearer of 120 hit points against one fighter.
+constexpr int32_t kBearerStepLimit = 1200;
+// The walk round to the building's far side and eight blows.
+constexpr int32_t kWalkAndBlowsSteps = 400;
+constexpr int32_t kCellWorld = 128;
+// 60 s of game: a deer of 30 hit points takes a few blows and a short chase.
+constexpr int32_t kDeerStepLimit = 1200;
+
+CHandle* Put(CHandleManager& hm, GUID guid, int32_t list, int32_t cx, int32_t cz)
+{
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+    request.guid = guid;
+    request.handleList = list;
+    request.color = list;
+    request.position =
+        Vector3((static_cast<float>(cx) + 0.5f) * kCellWorld, 0.0f, (static_cast<float>(cz) + 0.5f) * kCellWorld);
+    return hm.CreateHandle(request, "");
+}
+
+class CombatScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path folder = m_Scratch.Absolute();
+        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
+        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
+        ResourceArchive().SetFolder(folder.string());
+        ResourceArchive().Mount("kvt");
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = 100000;
+        ASSERT_TRUE(m_Run.Start(options));
+    }
+    void TearDown() override
+    {
+        ResourceArchive().SetFolder("");
+        m_InFolder.reset();
+    }
+    CHandleManager& hm() { return *m_Run.GetGame()->GetHandleManager(); }
+    static int32_t HitPoints(const CHandle* h) { return h ? h->GetValues().GetCurrent(VALUE_HITPOINTS) : 0; }
+    // Steps until the object is dead or gone, or the limit; the steps taken.
+    int32_t StepUntilDead(HID hid, int32_t limit)
+    {
+        int32_t n = 0;
+        for (; n < limit; ++n) {
+            CHandle* h = hm().GetHandle(hid, false);
+            if (!h || h->HasStatus(STATUS_DIED))
+                break;
+            m_Run.Step();
+        }
+        return n;
+    }
+
+    ScratchFolder m_Scratch{"combat_scenario"};
+    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
+    CSimRun m_Run;
+};
+
+// A hunter's quarry is nobody's: the attack must be taken up again after each blow or shot
+// (and the deer followed when it walks on) until the animal falls.
+TEST_F(CombatScenario, AHuntedDeerIsStruckAgainUntilItFalls)
+{
+    struct Row {
+        const char* name;
+        GUID fighter;
+        int32_t deerX;
+        bool byHunt;      // sent by the hunter's own hunt, else by an attack order
+        int32_t deerList; // asked for; a deer is nobody's whatever a level or script asks
+    };
+    const Row rows[] = {
+        {"a melee hunter on its hunt", kHunterType, 63, true, HANDLE_LIST_NEUTRAL},
+        {"a melee hunter ordered to attack", kHunterType, 66, false, HANDLE_LIST_NEUTRAL},
+        {"a bowman ordered to attack", kBowman, 66, false, HANDLE_LIST_NEUTRAL},
+        {"a deer set down for the hunter's own player", kHunterType, 63, true, 0},
+    };
+    int32_t z = 58;
+    for (const Row& r : rows) {
+        z += 6;
+        CHandle* fighter = Put(hm(), r.fighter, 0, 60, z);
+        CHandle* deer = Put(hm(), kDeerType, r.deerList, r.deerX, z);
+        ASSERT_NE(fighter, nullptr) << r.name;
+        ASSERT_NE(deer, nullptr) << r.name;
+        EXPECT_EQ(deer->GetHandleList(), HANDLE_LIST_NEUTRAL) << r.name;
+        const HID deerHid = deer->GetHID();
+        if (r.byHunt)
+            EXPECT_EQ(fighter->SendMessage(CMessageBlock(PMSG_HUNTING_HUNT, {deerHid})), 1) << r.name;
+        else
+            fighter->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {deerHid, 0})));
+        const int32_t full = HitPoints(deer);
+        StepUntilDead(deerHid, kDeerStepLimit);
+        CHandle* carcass = hm().GetHandle(deerHid, false);
+        ASSERT_NE(carcass, nullptr) << r.name;
+        EXPECT_TRUE(carcass->HasStatus(STATUS_DIED)) << r.name << ": " << HitPoints(carcass) << " of " << full << " left";
+    }
+}
+
+
+// A soldier beside a building strikes once per blow animation, every blow taking what the damage
+// table, the armour factors and the owner's hit factor leave of its points. The demo soldier's
+// blow is 600 ms x 12 / 2000 = 3 points; the east camp takes 160 % of every hit.
+TEST_F(CombatScenario, ASoldierBesideABuildingStrikesOncePerBlowForTheTablesShare)
+{
+    struct Row {
+        const char* name;
+        GUID building;
+        int32_t lossPerBlow;  // thousandths of a hit point
+    };
+    const Row rows[] = {
+        // No row for the keep in the table, armour class 10 unlisted (100 %): 3 x 1.6.
+        {"the keep", kKeepType, 4800},
+        // Soldier against house -50 % (3 - 1 = 2), armour class 5 at 60 %: 1.2 x 1.6.
+        {"a house", kHouseType, 1920},
+    };
+    for (const Row& r : rows) {
+        CHandle* building = nullptr;
+        for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+            if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == r.building)
+                building = h;
+        ASSERT_NE(building, nullptr) << r.name;
+        // North of it, on the east bank.
+        CHandle* soldier = Put(hm(), kFootSoldier, 0, FixedToInt(building->GetPosX()), FixedToInt(building->GetPosZ()) - 6);
+        ASSERT_NE(soldier, nullptr) << r.name;
+        const int32_t blowSteps = soldier->GetAnimationLabelTime(kStrikeAnim, 1) / kStepMs;
+        ASSERT_GT(blowSteps, 0) << r.name;
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {building->GetHID(), 0})));
+        // The steps at which the building lost hit points, and how much each time.
+        std::vector<int32_t> at;
+        std::vector<int64_t> loss;
+        int32_t before = building->GetValues().GetFraction(VALUE_HITPOINTS);
+        const int64_t full = building->GetValues().GetMax(VALUE_HITPOINTS);
+        for (int32_t n = 0; n < kWalkAndBlowsSteps && at.size() < 8; ++n) {
+            m_Run.Step();
+            const int32_t now = building->GetValues().GetFraction(VALUE_HITPOINTS);
+            if (now != before) {
+                at.push_back(n);
+                loss.push_back((before - now) * full * 1000 / kFullFraction);
+            }
+            before = now;
+        }
+        ASSERT_EQ(at.size(), 8u) << r.name << ": the soldier reached the building and struck; "
+                                 << static_cast<CPropertyAttack*>(soldier->GetProperty(PROPERTY_ATTACK))->toString();
+        for (size_t i = 0; i < at.size(); ++i) {
+            EXPECT_EQ(loss[i], r.lossPerBlow) << r.name << ", blow " << i;
+            // One blow per animation, taken up again within two steps.
+            if (i > 0) {
+                EXPECT_GE(at[i] - at[i - 1], blowSteps) << r.name << ", blow " << i;
+                EXPECT_LE(at[i] - at[i - 1], blowSteps + 2) << r.name << ", blow " << i;
+            }
+        }
+    }
+}
+
+// An enemy standard bearer carries no weapon and never comes into anyone's reach by itself: it
+// must fall to soldiers ordered at it, to soldiers beside it that find it themselves and to
+// archers, and be struck while it leads a banner.
+TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
+{
+    struct Row {
+        const char* name;
+        GUID attacker;
+        int32_t cellsApart;
+        bool ordered;
+        int32_t followers;  // pikemen in the bearer's banner
+    };
+    const Row rows[] = {
+        {"a soldier ordered at it", kFootSoldier, 3, true, 0},
+        {"a soldier beside it, by its own search", kFootSoldier, 1, false, 0},
+        {"an archer ordered at it", kBowman, 4, true, 0},
+        {"a soldier beside it while it leads a banner", kFootSoldier, 1, false, 3},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kBearerStepLimit;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        // The multiplayer fight mode: units engage what comes into sight of home.
+        m.SetPlayerFightMode(0, 2);
+        m.SetPlayerFightMode(1, 2);
+        CHandle* attacker = Put(m, r.attacker, 0, 60, 64);
+        CHandle* bearer = Put(m, kBearer, 1, 60 + r.cellsApart, 64);
+        ASSERT_NE(attacker, nullptr) << r.name;
+        ASSERT_NE(bearer, nullptr) << r.name;
+        for (int32_t i = 0; i < r.followers; ++i) {
+            CHandle* pikeman = Put(m, kPikeman, 1, 64 + r.cellsApart, 63 + i);
+            ASSERT_NE(pikeman, nullptr) << r.name;
+            m.AddToBanner(bearer->GetHID(), pikeman->GetHID());
+        }
+        if (r.ordered)
+            attacker->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {bearer->GetHID(), 0})));
+        const HID hid = bearer->GetHID();
+        const int32_t full = HitPoints(bearer);
+        bool hit = false;
+        for (int32_t n = 0; n < kBearerStepLimit; ++n) {
+            CHandle* h = m.GetHandle(hid, false);
+            if (!h || h->HasStatus(STATUS_DIED))
+                break;
+            hit = hit || HitPoints(h) < full;
+            run.Step();
+        }
+        CHandle* h = m.GetHandle(hid, false);
+        const bool fell = !h || h->HasStatus(STATUS_DIED);
+        EXPECT_TRUE(hit || fell) << r.name << ": never hit";
+        // A banner's pikemen fight back and may win; a lone bearer falls.
+        if (r.followers == 0)
+            EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
+    }
+}
+
+} // namespace combat_scenario
