@@ -34,6 +34,15 @@ void UnlinkAll(HandlePtrList& list, const CHandle* handle)
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
 }
 
+// The entry at it goes last, the ones behind it close up: a rotation by one, as one block move
+// (walkers refile in their sector's long lists every step).
+void ShiftToBack(HandlePtrList& list, HandlePtrList::iterator it)
+{
+    CHandle* const handle = *it;
+    std::copy(it + 1, list.end(), it);
+    list.back() = handle;
+}
+
 // What Unlink and push_back leave, without the pass when the handle is last already.
 void MoveToBack(HandlePtrList& list, CHandle* handle)
 {
@@ -43,7 +52,7 @@ void MoveToBack(HandlePtrList& list, CHandle* handle)
     if (it == list.end())
         list.push_back(handle);
     else
-        std::rotate(it, it + 1, list.end());
+        ShiftToBack(list, it);
 }
 
 // What UnlinkAll and push_back leave.
@@ -57,7 +66,7 @@ void MoveAllToBack(HandlePtrList& list, CHandle* handle)
     if (it + 1 == list.end())
         return;
     if (std::find(it + 1, list.end(), handle) == list.end()) {
-        std::rotate(it, it + 1, list.end());
+        ShiftToBack(list, it);
         return;
     }
     UnlinkAll(list, handle);
@@ -146,7 +155,7 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
         if (mover)
             m_Movers[s].push_back(handle);
     } else {
-        std::rotate(general, general + 1, m_General[s].end());
+        ShiftToBack(m_General[s], general);
         if (mover)
             MoveToBack(m_Movers[s], handle);
         else
