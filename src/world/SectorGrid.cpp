@@ -133,10 +133,14 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
         return false;
     if (m_Fine.empty())
         return true;
-    int32_t a[4], b[4];
-    FineSquare(handle, a[0], a[1], a[2], a[3]);
-    FineSquareAt(x, z, handle->m_ColRadius, b[0], b[1], b[2], b[3]);
-    return std::equal(a, a + 4, b);
+    // FineSquare before and after, compared bound by bound (asked for every walker each step).
+    const Fixed r = handle->m_ColRadius;
+    const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
+    const auto same = [r](Fixed before, Fixed after, int32_t max) {
+        return std::clamp(FixedToInt(WrapSub(before, r)), 0, max) == std::clamp(FixedToInt(WrapSub(after, r)), 0, max) &&
+               std::clamp(FixedToInt(WrapAdd(before, r)), 0, max) == std::clamp(FixedToInt(WrapAdd(after, r)), 0, max);
+    };
+    return same(handle->m_Pos.m_x, x, maxX) && same(handle->m_Pos.m_z, z, maxZ);
 }
 
 void CSectorGrid::RefileInPlace(CHandle* handle)
