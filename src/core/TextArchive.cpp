@@ -14,8 +14,27 @@ int g_LastReportedPercent = -1;
 
 int32_t TextToInt(const char* text)
 {
+    // Nearly every saved number is a plain decimal: read here as the C library reads it, which
+    // a load asks millions of times.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    int64_t value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 18; ++p, ++digits)
+        value = value * 10 + (*p - '0');
+    if (digits > 0 && *p == '\0')
+        return static_cast<int32_t>(negative ? -value : value);
     // The C library's conversion: leading blanks, sign, digits; the rest is ignored.
     return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+}
+// A token as UnescapeInPlace leaves it; the reader told its length, and nearly every token
+// has no escape, which one search of its bytes shows.
+void UnescapeToken(char* token, int length)
+{
+    if (std::memchr(token, CTextArchive::ESCAPE, static_cast<size_t>(length)))
+        CTextArchive::UnescapeInPlace(token);
 }
 } // namespace
 
@@ -69,11 +88,12 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
     for (;;) {
         char* token = nullptr;
         bool isTag = false;
-        if (m_Reader.NextToken(token, isTag) == 0)
+        const int length = m_Reader.NextToken(token, isTag);
+        if (length == 0)
             break;
         if (!isTag) {
             // Mixed content keeps the last text.
-            UnescapeInPlace(token);
+            UnescapeToken(token, length);
             current->SetText(token);
         } else if (token[0] == '/') {
             // The name of a closing tag is not looked at.
@@ -95,7 +115,7 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
                 m_LoadFailed = true;
                 return false;
             }
-            UnescapeInPlace(token);
+            UnescapeToken(token, length);
             CTextArchiveNode* node = m_Tree.NewNode();
             node->SetName(token);
             current->AppendChild(node, lastChild[depth]);
@@ -314,16 +334,27 @@ bool CTextArchive::WriteOpenTag(const char* name)
     name = name ? name : "";
     ++m_WriteDepth;
     std::string escaped;
-    std::string_view plain(name);
-    // Most names need no escape and are written as they stand.
-    if (plain.empty() || plain.find_first_of("<>/\x1b") != std::string_view::npos) {
-        escaped = EscapeName(plain);
+    // Most names need no escape and are written as they stand; one pass finds both the first
+    // byte to escape and, without one, the name's end.
+    const size_t clean = std::strcspn(name, "<>/\x1b");
+    std::string_view plain(name, clean);
+    if (clean == 0 || name[clean] != '\0') {
+        escaped = EscapeName(name);
         plain = escaped;
     }
     if (plain.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
         Logger().Error("CTextArchive: Name l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
                        CTextArchiveReader::TOKEN_MAX);
         m_WriteFailed = true;
+    }
+    // Gathered in blocks, a usual name goes in as one piece with its brackets; a stream that
+    // sees every write (the network checksum weighs bytes by their place in each) gets three.
+    char tag[64];
+    if (m_Block && plain.size() + 2 <= sizeof tag) {
+        tag[0] = '<';
+        std::memcpy(tag + 1, plain.data(), plain.size());
+        tag[plain.size() + 1] = '>';
+        return WriteRaw(tag, plain.size() + 2);
     }
     bool ok = WriteRaw("<", 1);
     ok = WriteRaw(plain.data(), plain.size()) && ok;
@@ -626,6 +657,14 @@ void CTextArchive::ReportBadFixedSize(int32_t saved, int32_t count)
 
 void CTextArchive::ItemName(char* out, size_t size, char letter, int index)
 {
+    // Saving writes one per list item: the usual indices without the formatter.
+    if (index >= 0 && index <= 9999 && size >= 6) {
+        out[0] = letter;
+        for (int digit = 4; digit >= 1; --digit, index /= 10)
+            out[digit] = static_cast<char>('0' + index % 10);
+        out[5] = '\0';
+        return;
+    }
     std::snprintf(out, size, "%c%04d", letter, index);
 }
 

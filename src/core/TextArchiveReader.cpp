@@ -84,9 +84,9 @@ int CTextArchiveReader::NextToken(char*& token, bool& isTag)
     }
     // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text.
     const char close = isTag ? '>' : '<';
-    size_t pos = start;
-    while (pos < end && data[pos] != close && data[pos] != '\0')
-        ++pos;
+    // The text ends in a zero byte, so the search stops at the end of the data as well.
+    const char delimiter[2] = {close, '\0'};
+    const size_t pos = start + std::strcspn(data + start, delimiter);
     const size_t length = pos - start;
     if (length > static_cast<size_t>(TOKEN_MAX)) {
         m_Stop = EStop::TooLong;

@@ -119,8 +119,9 @@ bool CHandle::DoGameTick(int32_t ms)
 
 void CHandle::UpdateCollapseDust()
 {
-    if (HasStatus(STATUS_DIED) || m_HandleValues.GetMax(VALUE_HITPOINTS) == 0 ||
-        m_HandleValues.GetCurrent(VALUE_HITPOINTS) > 0)
+    // Current hit points above 0 need a maximum above 0: the usual case asks one value.
+    if (HasStatus(STATUS_DIED) || m_HandleValues.GetCurrent(VALUE_HITPOINTS) > 0 ||
+        m_HandleValues.GetMax(VALUE_HITPOINTS) == 0)
         return;
     // The hit points ran out: a building collapses, anything else dies.
     if (HasProperty(PROPERTY_BUILDING, false))

@@ -34,6 +34,15 @@ void UnlinkAll(HandlePtrList& list, const CHandle* handle)
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
 }
 
+// The entry at it goes last, the ones behind it close up: a rotation by one, as one block move
+// (walkers refile in their sector's long lists every step).
+void ShiftToBack(HandlePtrList& list, HandlePtrList::iterator it)
+{
+    CHandle* const handle = *it;
+    std::copy(it + 1, list.end(), it);
+    list.back() = handle;
+}
+
 // What Unlink and push_back leave, without the pass when the handle is last already.
 void MoveToBack(HandlePtrList& list, CHandle* handle)
 {
@@ -43,7 +52,7 @@ void MoveToBack(HandlePtrList& list, CHandle* handle)
     if (it == list.end())
         list.push_back(handle);
     else
-        std::rotate(it, it + 1, list.end());
+        ShiftToBack(list, it);
 }
 
 // What UnlinkAll and push_back leave.
@@ -57,7 +66,7 @@ void MoveAllToBack(HandlePtrList& list, CHandle* handle)
     if (it + 1 == list.end())
         return;
     if (std::find(it + 1, list.end(), handle) == list.end()) {
-        std::rotate(it, it + 1, list.end());
+        ShiftToBack(list, it);
         return;
     }
     UnlinkAll(list, handle);
@@ -124,10 +133,14 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
         return false;
     if (m_Fine.empty())
         return true;
-    int32_t a[4], b[4];
-    FineSquare(handle, a[0], a[1], a[2], a[3]);
-    FineSquareAt(x, z, handle->m_ColRadius, b[0], b[1], b[2], b[3]);
-    return std::equal(a, a + 4, b);
+    // FineSquare before and after, compared bound by bound (asked for every walker each step).
+    const Fixed r = handle->m_ColRadius;
+    const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
+    const auto same = [r](Fixed before, Fixed after, int32_t max) {
+        return std::clamp(FixedToInt(WrapSub(before, r)), 0, max) == std::clamp(FixedToInt(WrapSub(after, r)), 0, max) &&
+               std::clamp(FixedToInt(WrapAdd(before, r)), 0, max) == std::clamp(FixedToInt(WrapAdd(after, r)), 0, max);
+    };
+    return same(handle->m_Pos.m_x, x, maxX) && same(handle->m_Pos.m_z, z, maxZ);
 }
 
 void CSectorGrid::RefileInPlace(CHandle* handle)
@@ -146,7 +159,7 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
         if (mover)
             m_Movers[s].push_back(handle);
     } else {
-        std::rotate(general, general + 1, m_General[s].end());
+        ShiftToBack(m_General[s], general);
         if (mover)
             MoveToBack(m_Movers[s], handle);
         else

@@ -9,6 +9,7 @@
 #include "path/CollisionPairs.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 bool IsStepping(const CHandle& handle)
@@ -19,7 +20,13 @@ bool IsStepping(const CHandle& handle)
 // Where the walker stands at the end of the step it walks this tick; false without one.
 bool NextStepEnd(const CHandle& walker, CPoint2D& end)
 {
-    const auto* walking = dynamic_cast<const CPropPtToPtWalking*>(walker.GetProperty(PROPERTY_WALKING));
+    const CProperty* property = walker.GetProperty(PROPERTY_WALKING);
+    if (!property)
+        return false;
+    // Asked for every walker each step: the usual exact type is settled without the cast's search.
+    const auto* walking = typeid(*property) == typeid(CPropPtToPtWalking)
+                              ? static_cast<const CPropPtToPtWalking*>(property)
+                              : dynamic_cast<const CPropPtToPtWalking*>(property);
     if (!walking)
         return false;
     const CStepRing& steps = walking->GetTrajectory(nullptr);

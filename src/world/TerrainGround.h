@@ -108,6 +108,7 @@ public:
     float GetVertexHeight(int32_t x, int32_t z) const override;
     float GetWaterHeight() const override { return m_Water.m_Level; }
     float GetGroundHeight(float x, float y, float z) const override { return GetHeight(x, y, z); }
+    bool IsGroundAtOrAboveWater(float x, float y, float z) const override;
     Fixed GetGroundHeightFixed(const CPoint2D& position) const override { return GetHeightFixed(position); }
     bool GetCellGround(int32_t x, int32_t z, STerrainCellGround& out) const override;
     Fixed GetPathNormal() const override { return m_Desc.m_PathNormal; }

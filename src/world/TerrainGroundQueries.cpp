@@ -54,6 +54,29 @@ float CTerrainGround::GetHeight(float x, float y, float z) const
     return m_Water.m_Level;
 }
 
+bool CTerrainGround::IsGroundAtOrAboveWater(float x, float y, float z) const
+{
+    // Walkers ask every tick, nearly always far above the water: a tile whose lowest corner
+    // lies clearly above it answers without the ray (the height lies between the corners; a
+    // ray that misses answers the water height itself). Near the water the exact height decides.
+    constexpr float kMargin = 1.0f;
+    if (!m_Vertices.empty()) {
+        const float edgeX = float(m_Desc.m_DimX * m_Desc.m_SizeX);
+        const float edgeZ = float(m_Desc.m_DimZ * m_Desc.m_SizeZ);
+        const float cx = std::clamp(x, 0.0f, edgeX - 1.0f), cz = std::clamp(z, 0.0f, edgeZ - 1.0f);
+        if (cx >= 0.0f && cx < edgeX && cz >= 0.0f && cz < edgeZ) {
+            const int v = int(cz) / m_Desc.m_SizeZ * (m_Desc.m_DimX + 1) + int(cx) / m_Desc.m_SizeX;
+            const int r = m_Desc.m_DimX + 1;
+            const float lowest = std::min(std::min(m_Vertices[size_t(v)].m_Position.y, m_Vertices[size_t(v + 1)].m_Position.y),
+                                          std::min(m_Vertices[size_t(v + r)].m_Position.y,
+                                                   m_Vertices[size_t(v + r + 1)].m_Position.y));
+            if (lowest >= m_Water.m_Level + kMargin)
+                return true;
+        }
+    }
+    return GetHeight(x, y, z) >= m_Water.m_Level;
+}
+
 Fixed CTerrainGround::VertexHeightFixed(int index) const
 {
     // One float division and an exact scaling: the same bits on every machine.

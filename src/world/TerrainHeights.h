@@ -35,6 +35,11 @@ public:
     // Ground height at (x, z) in world units; y only chooses where the vertical line starts.
     // The water height where no ground is found.
     virtual float GetGroundHeight(float x, float y, float z) const = 0;
+    // GetGroundHeight(x, y, z) >= GetWaterHeight(), which a ground may answer sooner.
+    virtual bool IsGroundAtOrAboveWater(float x, float y, float z) const
+    {
+        return GetGroundHeight(x, y, z) >= GetWaterHeight();
+    }
     // Height in Fixed cells at a position in Fixed cells: the same bits on every machine.
     virtual Fixed GetGroundHeightFixed(const CPoint2D& position) const = 0;
     // False outside the map.

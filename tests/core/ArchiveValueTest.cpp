@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <list>
 
 TEST(ArchiveValueTest, IntMemberIsWrittenExactlyInFiveWrites)
@@ -74,6 +75,9 @@ TEST(ArchiveValueTest, LoadedForms)
         {"true", 0, 0, 0, true}, {"false", 0, 0, 0, true},   {"", 0, 0, 0, true},
         {"300", 300, 44, 300, true}, {" -12abc", -12, 244, 65524, true}, {"70000", 70000, 112, 4464, true},
         {"4294967295", -1, 255, 65535, true}, {"00", 0, 0, 0, true},
+        {"+15", 15, 15, 15, true}, {"12abc", 12, 12, 12, true}, {"-", 0, 0, 0, true},
+        {"-2147483648", INT32_MIN, 0, 0, true}, {"123456789012345678", -1506741426, 78, 62286, true},
+        {"99999999999999999999", -1, 255, 65535, true}, {"-99999999999999999999", 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -186,6 +190,43 @@ TEST(ArchiveValueTest, TextWrittenInBlocksIsTheSameAndReachesTheStreamAtTheTopLe
     EXPECT_EQ(joined, plain);
     // One section in full blocks, its end, and the last member.
     EXPECT_EQ(file.writes.size(), plain.size() / CTextArchive::WRITE_BLOCK + 2);
+}
+
+TEST(ArchiveValueTest, NamesAndItemsWrittenInBlocksReadAsTheyDoWithoutAndLoadBack)
+{
+    // Names that go out in one piece, names to escape, a name longer than a tag piece and
+    // list items past the four digits.
+    const std::string longName(70, 'q');
+    const auto write = [&](CTextArchive& ar, std::list<int32_t>& items, int32_t& a, int32_t& b, int32_t& c) {
+        ar.MemberInt("plain", a, 0);
+        ar.MemberInt("x/y<z>", b, 0);
+        ar.MemberInt(longName.c_str(), c, 0);
+        ar.MemberList("l", items, 0);
+    };
+    std::list<int32_t> items;
+    for (int32_t i = 0; i < 10002; ++i)
+        items.push_back(i * 3 - 7);
+    int32_t a = 1, b = -2, c = 3;
+    const std::string plain = SaveText([&](CTextArchive& ar) { write(ar, items, a, b, c); });
+    CMemFile file;
+    CTextArchive archive;
+    archive.Attach(&file, false);
+    archive.WriteInBlocks();
+    write(archive, items, a, b, c);
+    const std::string blocked(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    EXPECT_EQ(blocked, plain);
+    for (const char* piece : {"<plain>1</>", "<x\x1bsy\x1blz\x1bg>-2</>", "<i0000>-7</>", "<i0042>119</>",
+                              "<i9999>29990</>", "<i10000>29993</>", "<i10001>29996</>"})
+        EXPECT_NE(plain.find(piece), std::string::npos) << piece;
+    EXPECT_NE(plain.find("<" + longName + ">3</>"), std::string::npos);
+
+    LoadedArchive in(blocked);
+    ASSERT_TRUE(in.attached);
+    std::list<int32_t> loaded;
+    int32_t la = 0, lb = 0, lc = 0;
+    write(in.archive, loaded, la, lb, lc);
+    EXPECT_EQ(loaded, items);
+    EXPECT_EQ(std::vector<int32_t>({la, lb, lc}), std::vector<int32_t>({1, -2, 3}));
 }
 
 TEST(ArchiveValueTest, MissingMembersKeepTheirValue)

@@ -181,6 +181,33 @@ TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
     EXPECT_LT(engine.GetWaterCellCount(), 128 * 20);
 }
 
+TEST_F(DemoLevel, WhetherAPlaceIsAboveTheWaterIsWhatItsGroundHeightSays)
+{
+    CGameEngine engine;
+    LoadWholeLevel(engine, kDemoLevel);
+    ASSERT_FALSE(engine.HasLevelFailed());
+    const CTerrainGround& ground = *engine.GetGround();
+    const float sizeX = static_cast<float>(ground.GetSizeX()), sizeZ = static_cast<float>(ground.GetSizeZ());
+    const float water = ground.GetWaterHeight();
+    int32_t above = 0, below = 0;
+    // Every cell at four places inside it, a line asked from the ground and from far below it,
+    // and places beyond the edges.
+    for (int32_t z = -1; z <= ground.GetDimZ(); ++z)
+        for (int32_t x = -1; x <= ground.GetDimX(); ++x)
+            for (const float fx : {0.0f, 0.3f, 0.5f, 0.9f})
+                for (const float fz : {0.1f, 0.5f, 0.7f, 0.0f}) {
+                    const float wx = (static_cast<float>(x) + fx) * sizeX, wz = (static_cast<float>(z) + fz) * sizeZ;
+                    for (const float wy : {ground.GetGroundHeight(wx, 0.0f, wz), -5000.0f}) {
+                        const bool expected = ground.GetGroundHeight(wx, wy, wz) >= water;
+                        ASSERT_EQ(ground.IsGroundAtOrAboveWater(wx, wy, wz), expected) << wx << " " << wy << " " << wz;
+                        ++(expected ? above : below);
+                    }
+                }
+    // The river's bed lies below the water, the meadows above it.
+    EXPECT_GT(below, 128 * 4);
+    EXPECT_GT(above, 128 * 100);
+}
+
 TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
 {
     CGameEngine engine;

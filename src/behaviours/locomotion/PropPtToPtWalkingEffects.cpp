@@ -209,7 +209,7 @@ bool CPropPtToPtWalking::IsOnLand() const
     if (!terrain)
         return true;
     const Vector3& world = m_Handle->m_Position;
-    return terrain->GetGroundHeight(world.x, world.y, world.z) >= terrain->GetWaterHeight();
+    return terrain->IsGroundAtOrAboveWater(world.x, world.y, world.z);
 }
 
 bool CPropPtToPtWalking::IsFootprintGround() const
