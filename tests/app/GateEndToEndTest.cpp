@@ -1,7 +1,6 @@
-// The real program on a copy of the demo level with a walled yard beside the west camp: a soldier
-// stands in it and the only way out is the gate in its south wall. The player selects the gate
-// and shuts it, opens it again with its toolbar buttons, sends the soldier out through it and
-// shuts it behind him.
+// The real program on a copy of the demo level with a wall beside the west camp and a gate in it.
+// The player selects the gate and shuts it, opens it again with its toolbar buttons, sends a
+// soldier through to the far side of the wall and shuts the gate behind him.
 #include <gtest/gtest.h>
 
 #include <chrono>
