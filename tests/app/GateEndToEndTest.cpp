@@ -53,7 +53,7 @@ long LastDumpedCell(const std::string& log, const std::string& axis, size_t from
     return value;
 }
 
-size_t CountOf(const std::string& text, const std::string& what)
+size_t GateLogCount(const std::string& text, const std::string& what)
 {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -137,7 +137,7 @@ TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBeh
     EXPECT_GE(soldierZ, 0);
     EXPECT_LT(soldierZ, kWallZ) << "the soldier went through to the far side of the wall";
     // Shut behind him.
-    EXPECT_EQ(CountOf(log, "Tor zu"), 2u);
+    EXPECT_EQ(GateLogCount(log, "Tor zu"), 2u);
     EXPECT_NE(log.find("Tor zu", soldierDump), std::string::npos);
     for (const char* shot : {"start.bmp", "shut.bmp", "open.bmp", "through.bmp", "behind.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
