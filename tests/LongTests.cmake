@@ -29,6 +29,7 @@ set(_serial_tests
   BuildingEndToEnd.AWorkerRaisesABarracksThatTrainsPikemen
   GarrisonEndToEnd.FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut
   HuntingEndToEnd.AHunterRightClickedAtADeerGoesForIt
+  GateEndToEnd.TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBehindHim
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})

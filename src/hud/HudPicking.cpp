@@ -13,6 +13,7 @@
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
+#include "world/DiscoveredHandle.h"
 
 #include <algorithm>
 
@@ -100,6 +101,12 @@ int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definit
         hid = group(fixed, building);
     if (hid == HID_INVALID)
         hid = group(fixed, [&](const CHandle& h) { return !building(h); });
+    // Then what the player only remembers under the fog.
+    if (hid == HID_INVALID && hm.GetFogShowMode() == 0)
+        for (CDiscoveredHandle* snapshot : hm.GetHiddenNow())
+            if (snapshot->IsShown() && PickSnapshotTest(*snapshot, x, y, best, bestCentre) &&
+                snapshot->Match(chain, player))
+                hid = snapshot->GetHID();
     return hid;
 }
 

@@ -12,7 +12,7 @@
 // when the object is deleted the snapshot takes the render handle over, so the remembered image
 // outlives the object until the player sees the place again.
 //
-// TODO: the castle-pattern copy of wall pieces, the hit-box pick and the minimap plot come with
+// TODO: the castle-pattern copy of wall pieces and the minimap plot come with
 // the pattern engine and the minimap.
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleValues.h"
+#include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/SavegameChecks.h"
 #include "world/HeightMap.h"
@@ -19,6 +20,7 @@ constexpr GUID kDefensiveTypes[] = {1560, 2560, 3560};
 constexpr int32_t kMeetingPointBehind = 3;
 // The gathering state bits that survive a new type value.
 constexpr int32_t kKeptMatchBits = 0x4C00403;
+constexpr int kBuildingOptionalMember = -1;
 
 void SerializeRect(CTextArchive& archive, const char* name, BuildingRect& rect)
 {
@@ -72,6 +74,7 @@ CPropertyBuilding::~CPropertyBuilding()
     }
     MarkBuildingGrid(false);
     SetPathBlocked(false, true);
+    RemoveCheckArea();
 }
 
 CPlayer* CPropertyBuilding::OwnerPlayer() const
@@ -284,7 +287,10 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         return OnGrowFFBArea(msg);
     default: {
         const int32_t parts = OnPartsMessage(msg);
-        return parts != -1 ? parts : OnPlaceMessage(msg);
+        if (parts != -1)
+            return parts;
+        const int32_t placed = OnPlaceMessage(msg);
+        return placed != -1 ? placed : OnCaptureMessage(msg);
     }
     }
 }
@@ -324,6 +330,8 @@ void CPropertyBuilding::SerializeProductionMembers(CTextArchive& archive)
 bool CPropertyBuilding::SerializeChecksumMembers(CTextArchive& archive)
 {
     archive.MemberBool("m_IsLoading", m_IsLoading, 0);
+    SerializeRect(archive, "m_CheckAreaRect", m_CheckAreaRect);
+    archive.MemberInt("m_CheckAreaID", m_CheckAreaID, 0);
     archive.MemberBool("m_IsExplode", m_IsExplode, 0);
     SerializeConstructionMembers(archive);
     SerializeProductionMembers(archive);
@@ -344,6 +352,10 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
 {
     archive.MemberInt("m_BackupShowStatus", m_BackupShowStatus, 0);
     archive.MemberBool("m_IsLoading", m_IsLoading, 0);
+    // The capture watch came later: older savegames have none.
+    SerializeRect(archive, "m_CheckAreaRect", m_CheckAreaRect);
+    archive.MemberInt("m_CheckAreaID", m_CheckAreaID, kBuildingOptionalMember);
+    archive.Member("m_CheckAreaMatch", m_CheckAreaMatch, kBuildingOptionalMember);
     archive.MemberBool("m_IsExplode", m_IsExplode, 0);
     archive.MemberBool("m_IsMsgSent", m_IsMsgSent, 0);
     archive.MemberFixedArray("m_TestGrid", m_TestGrid, GRID_SIZE * GRID_SIZE, 0);
@@ -381,6 +393,7 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
         if (pathBlocked)
             SetPathBlocked(true, false);
         m_Loading = true;
+        RestoreCheckArea();
         if (IsGate())
             SetGate(!HasMatchBits(0x800003), true);
         m_Loading = false;

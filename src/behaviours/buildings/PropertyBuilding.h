@@ -6,6 +6,7 @@
 #include "behaviours/Property.h"
 #include "core/IntList.h"
 #include "core/Point3D.h"
+#include "objects/MatchRule.h"
 
 #include <cstdint>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     GUID GetUndergroundBuilding() const { return m_UndergroundBuilding; }
     bool IsGate() const;
     const CIntList& GetSlaveBuildings() const { return m_SlaveBuildings; }
+    // Key of the area that watches for intruders or for a taker, -1 none.
+    int32_t GetCheckAreaID() const { return m_CheckAreaID; }
+    const BuildingRect& GetCheckAreaRect() const { return m_CheckAreaRect; }
 
 private:
     // Every path plane at once.
@@ -111,6 +115,20 @@ private:
     void WakeUp();
     void Lift();
     void SetDown();
+    // ---- capture (PropertyBuildingCapture.cpp) ----
+    int32_t OnCaptureMessage(CMessageBlock& msg);
+    // A multi-part building with no watch yet starts watching for intruders.
+    void SetUpCaptureWatch();
+    void WatchIntruders();
+    void BecomeNeutral();
+    void WatchCapture();
+    void CheckCapture();
+    // Registers a new area from the saved rectangle and filter; its key goes to m_CheckAreaID.
+    void RegisterCheckArea();
+    void RemoveCheckArea();
+    // The owner and every existing part go to list at the end of the tick.
+    void MoveWithParts(int32_t list);
+    void RestoreCheckArea();
     // ---- footprint and positions (PropertyBuildingFootprint.cpp) ----
     void InitFootprint();
     void LayoutFootprint();
@@ -163,6 +181,9 @@ private:
     // Saved members, in savegame order.
     int32_t m_BackupShowStatus = 0;
     bool m_IsLoading = false;
+    BuildingRect m_CheckAreaRect;
+    int32_t m_CheckAreaID = -1;
+    MatchRule m_CheckAreaMatch;
     bool m_IsExplode = false;
     bool m_IsMsgSent = false;
     int8_t m_TestGrid[GRID_SIZE * GRID_SIZE] = {};

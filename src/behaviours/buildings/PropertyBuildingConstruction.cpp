@@ -97,8 +97,10 @@ int32_t CPropertyBuilding::ForwardBuildTick(CMessageBlock& msg)
                 break;
             }
         }
-        if (!answered)
+        if (!answered) {
+            SetUpCaptureWatch();
             result = 0;
+        }
     }
     m_ForwardingWork = false;
     return result;

@@ -118,5 +118,6 @@ void CPropertyBuilding::SetSlaveList(const CMessageBlock& msg)
         if (CHandle* h = hm ? hm->GetHandle(part, false) : nullptr)
             h->SendMessage(CMessageBlock(PMSG_BUILDING_SETMASTER, {own}));
     }
-    // TODO: a building created complete sets up its capture watch here once capture is built.
+    if (m_IsLoading)
+        SetUpCaptureWatch();
 }

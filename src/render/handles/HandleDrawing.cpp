@@ -15,6 +15,7 @@
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
+#include "world/DiscoveredHandle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,9 @@ constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_S
 // Own match bits (code: bits << 8 | 0xFF).
 constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
 constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
+// Only what is drawn for the local player can be pointed at (resources always).
+constexpr uint32_t kPickableShowBits =
+    RENDERPASS_MAIN | RENDERPASS_CONSTRUCTION | RENDERPASS_FIRE | RENDERPASS_SCAFFOLD | RENDERPASS_TOWERS;
 
 // Overhead display, in world units around the anchor above the object.
 constexpr float kAnchorAboveBounds = 15.0f;
@@ -86,6 +90,8 @@ bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& b
 {
     if (!handle.m_RenderHandle)
         return false;
+    if (!(handle.GetShowStatus() & kPickableShowBits) && !handle.HasProperty(PROPERTY_RESOURCE, true))
+        return false;
     int32_t flags = 0;
     if (handle.CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !handle.HasProperty(PROPERTY_WALKING, true))
         flags |= PICK_BY_DISTANCE;
@@ -93,6 +99,18 @@ bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& b
         flags |= PICK_HITBOX_ONLY;
     Vector3 hit;
     return handle.m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, handle.m_Position, flags);
+}
+
+bool PickSnapshotTest(CDiscoveredHandle& snapshot, int32_t x, int32_t y, float& best, float& bestCentre)
+{
+    IVisualProxy* image = snapshot.GetRenderHandle();
+    // A snapshot never taken, or of an image not drawn, shows nothing to point at.
+    if (!image || !snapshot.HasSnapshot() || !(snapshot.GetShowStatus() & kPickableShowBits))
+        return false;
+    // The image may be shared with its living object: pick it with the placement it was seen in.
+    snapshot.RefreshPlacement();
+    Vector3 hit;
+    return image->PickAtScreenPoint(x, y, best, bestCentre, hit, snapshot.GetWorldPos(), PICK_BY_DISTANCE);
 }
 
 bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)

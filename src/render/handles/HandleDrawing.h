@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+class CDiscoveredHandle;
 class CHandle;
 
 void DrawHandle(CHandle& handle, uint32_t passBits);
 void DrawHandleMarker(CHandle& handle, uint32_t passBits);
 // Screen-point pick against the object; the two bests carry over between candidates.
 bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre);
+// The same against a fog snapshot: its remembered image where it was last seen.
+bool PickSnapshotTest(CDiscoveredHandle& snapshot, int32_t x, int32_t y, float& best, float& bestCentre);
 // The ray from the camera towards the object's bounds centre hits one of the objects first.
 bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects);
 // Inside the camera's view (recompute: test again, else the last answer).

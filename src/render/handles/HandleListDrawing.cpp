@@ -265,7 +265,21 @@ bool CHandleListDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t
         group(m_Handles.GetStaticRenderList(), building) ||
         group(m_Handles.GetStaticRenderList(), [&](const CHandle& h) { return !building(h); }))
         return true;
-    // TODO(hud): the shown fog snapshots are a seventh group once they can be picked.
+    // Last, what the player only remembers: the fog snapshots shown in this frame, answering
+    // with the object each one names.
+    if (m_Handles.GetFogShowMode() == 0) {
+        bool found = false;
+        for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow()) {
+            if (!snapshot->IsShown() || !PickSnapshotTest(*snapshot, x, y, best, bestCentre))
+                continue;
+            MouseTarget candidate;
+            found = m_Handles.GetTargets().TestTargetOnSnapshot(*snapshot, candidate, player);
+            if (found)
+                result = candidate;
+        }
+        if (found)
+            return true;
+    }
     if (m_Handles.GetTargets().GetDefaultTarget(result)) {
         result.kind += MOUSE_TARGET_NO_OBJECT_BIT;
         return true;
