@@ -245,7 +245,7 @@ void CGameEngine::TickTriggerEngines(int32_t ms)
             continue;
         engine->Tick(ms);
         if (id == m_CountDownTriggerEngineID)
-            m_CountDown = engine->GetCountDownTime() / 1000;
+            m_CountDown = engine->GetCountdown() / 1000;
     }
 }
 

@@ -102,7 +102,7 @@ TEST(CountDowns, TheShownScriptCountDownComesFirstCentredNearTheTop)
     game.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&game, 1);
     CTriggerEngine& script = *game.GetTriggerEngineMap()[1];
     game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 70000, 1, 0, IntXY{0, 40});
-    script.SetCountDownTime(75500);
+    script.SetCountdown(75500);
     game.TickTriggerEngines(0);
     EXPECT_EQ(game.GetCountDownClocks(1280, 1024).size(), 1u) << "no script count-down is shown yet";
 
@@ -114,7 +114,7 @@ TEST(CountDowns, TheShownScriptCountDownComesFirstCentredNearTheTop)
     } rows[] = {{75500, "1:15", 0xC8FFFFFF}, {10999, "0:10", 0xC8FFFFFF}, {9999, "0:09", 0xC8FF0000}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
-        script.SetCountDownTime(r.ms);
+        script.SetCountdown(r.ms);
         game.TickTriggerEngines(0);
         const auto clocks = game.GetCountDownClocks(1920, 1080);
         ASSERT_EQ(clocks.size(), 2u);
