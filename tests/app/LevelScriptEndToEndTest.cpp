@@ -58,6 +58,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     if (!cannot.empty())
         GTEST_SKIP() << cannot;
     ScratchFolder folder("levelscript");
+    LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), "");
     std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kClockScript;
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
