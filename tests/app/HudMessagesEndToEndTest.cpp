@@ -1,12 +1,13 @@
 // The real program on the demo level shows what the player is told: a toolbar button's tooltip
 // while the pointer rests on it, gone once it has left; and when an enemy troop attacks the
-// camp's soldiers, the warning line over the game.
+// camp's soldiers, the warning line over the game and its signal rings on the minimap.
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,9 @@ constexpr const char* kHudWorker = "351 345";
 constexpr const char* kHudBuildingTab = "117 334";
 constexpr const char* kHudBarracksButton = "281 425";
 constexpr const char* kHudAway = "560 160";
+// The minimap's square around its centre (737, 75).
+constexpr int kHudMapBox[4] = {692, 30, 782, 120};
+constexpr int kHudMapShots = 8;
 // The warning line: centred, 180 of 1024 design rows down.
 constexpr int kHudWarningBox[4] = {200, 95, 600, 135};
 
@@ -105,7 +109,7 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     EXPECT_LT(DifferingPixels(before, left, box, kBoxOverMenu), 100) << "gone once the pointer left";
 }
 
-TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarning)
+TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinimapSignal)
 {
     ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
     const std::string cannot = RealGameCannotShow();
@@ -133,6 +137,10 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarning)
     // The first of the camp's soldiers to fall: the fight has been on for a while.
     at(1, "waitlog 240 Accounting Event for 0: 6 ");
     at(1, "screenshot attacked.bmp");
+    // A warning pings its cell with rings for ten seconds; a new one at a cell still ringing
+    // adds none, so the minimap is looked at a few times while the fight goes on.
+    for (int i = 0; i < kHudMapShots; ++i)
+        at(30, "screenshot map" + std::to_string(i) + ".bmp");
     at(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(360)), 0) << RealGameLog(dir);
@@ -143,4 +151,8 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarning)
     ASSERT_TRUE(start.Ok() && attacked.Ok());
     EXPECT_GT(CountHudPixels(attacked, kHudWarningBox, IsWarningRed), 80) << "the warning line";
     EXPECT_LT(CountHudPixels(start, kHudWarningBox, IsWarningRed), 10);
+    int ringPixels = 0;
+    for (int i = 0; i < kHudMapShots; ++i)
+        ringPixels = std::max(ringPixels, CountHudPixels(ReadBmp(dir / ("map" + std::to_string(i) + ".bmp")), kHudMapBox, IsWarningRed));
+    EXPECT_GT(ringPixels, 6) << "the warning's signal rings on the minimap";
 }
