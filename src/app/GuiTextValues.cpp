@@ -136,10 +136,10 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
         insert = level.LevelName;
         return true;
     case MarkupTag::CURLEVELSIZE:
-        insert = DecimalText(level.MapSize);
+        insert = m_Control.GetCurLevelSize();
         return true;
     case MarkupTag::CURLEVELPLAYERS:
-        insert = DecimalText(level.SpielerCount);
+        insert = m_Control.GetCurLevelPlayers();
         return true;
     case MarkupTag::UPGRADETARGETS:
         if (!game)

@@ -214,6 +214,15 @@ public:
     // terrain, landscape and daytime, start resources, game type), as the markup's level-infos
     // tag inserts it (MainControlLevelInfos.cpp).
     std::u16string BuildCurLevelInfos() const;
+    // The level's description from its level file and its .wld: the player sections (taken as
+    // the lobby's slots with registerPlayers), the checksum that tells peers they have the same
+    // level, and the map size. False when either file cannot be read (out then partly filled).
+    bool FillLevelInfos(const std::string& path, LevelInfo& out, bool registerPlayers);
+    // The byte sum of a line, each byte signed.
+    static int32_t LineChecksum(const std::string& line);
+    // The size and player-count texts of the chosen level.
+    std::u16string GetCurLevelSize() const;
+    std::u16string GetCurLevelPlayers() const;
     bool IsGameActive() const { return m_bGameActive; }
     // A character the window paired with a key (UTF-16), handed to the widget tree next frame.
     void OnTypedCharacter(char16_t character);

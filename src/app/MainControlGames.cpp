@@ -135,12 +135,13 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
 bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords, int32_t gameSpeed)
 {
     m_bPlaybackActive = false;
-    // TODO(app): filllevelinfos reads the level's player sections into the lobby records (when
-    // fillRecords is set), its checksum and the map size; the game descriptor then takes the
-    // description with teams unlocked, map hidden, unit limit 1, "SaveReplay", speed 10 and
-    // "CheckSumEnabled".
-    (void)fillRecords;
+    // TODO(app): the game descriptor takes the description with teams unlocked, map hidden,
+    // unit limit 1, "SaveReplay", speed 10 and "CheckSumEnabled".
     DescribeLevelFile(levelFile, m_CurLevel);
+    // A lobby the set-up page has filled keeps its players; a level started without one (the
+    // console, a campaign) takes the level's player sections as its slots.
+    if (!FillLevelInfos(levelFile, m_CurLevel, fillRecords && m_LobbyRecords.empty()))
+        Logger().Warning("Level %s: keine Levelinfos\n", levelFile.c_str());
     m_DescriptorGameType = gameType;
     m_DescriptorGameSpeed = gameSpeed;
     Logger().Info("Spielgeschwindigkeit %d\n", gameSpeed);

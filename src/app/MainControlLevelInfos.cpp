@@ -1,6 +1,9 @@
 #include "app/MainControl.h"
 
+#include "app/LevelPlayerSlots.h"
 #include "app/Settings.h"
+#include "core/DataLines.h"
+#include "core/Logger.h"
 #include "gui/TextManager.h"
 
 #include <climits>
@@ -28,6 +31,11 @@ constexpr int kFirstLandscapeText = 15490;
 constexpr int kFirstDaytimeText = 15500;
 constexpr int kFirstResourcesText = 15550;
 constexpr int kFirstGameTypeText = 15540;
+constexpr const char* kPlayerSectionLine = "[PLAYER]";
+constexpr const char* kTerrainWidthKey = "TERRAIN_DIM_X ";
+constexpr int32_t kSmallMapTiles = 128;
+constexpr int32_t kMediumMapTiles = 256;
+constexpr size_t kLevelExtensionChars = 4;
 // The text of at most this many units.
 constexpr size_t kMaxInfoUnits = 8192;
 
@@ -50,6 +58,83 @@ std::u16string TextAt(int first, int32_t offset)
 }
 
 }  // namespace
+
+static std::string LevelInfoTrimLeft(const std::string& line)
+{
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return line.substr(i);
+}
+
+int32_t CMainControl::LineChecksum(const std::string& line)
+{
+    int32_t sum = 0;
+    for (char c : line)
+        sum += static_cast<int32_t>(static_cast<int8_t>(c));
+    return sum;
+}
+
+bool CMainControl::FillLevelInfos(const std::string& path, LevelInfo& out, bool registerPlayers)
+{
+    Logger().Info("filllevelinfos %s\n", path.c_str());
+    out.SetPath(path);
+    out.LevelType = LEVELTYPE_FILE;
+    std::string text;
+    if (!CDataLines::ReadTextFile(path, text))
+        return false;
+    out.SpielerCount = 0;
+    out.LevelCheckSum = 0;
+    // The player sections do not count for the checksum: their nations and colours may differ
+    // between machines that play the same level.
+    CDataLines lines(text);
+    std::string line;
+    bool inSection = false;
+    while (lines.Next(line)) {
+        if (inSection) {
+            if (LevelInfoTrimLeft(line) == "}")
+                inSection = false;
+            continue;
+        }
+        out.LevelCheckSum += LineChecksum(line);
+        if (LevelInfoTrimLeft(line).rfind(kPlayerSectionLine, 0) == 0)
+            inSection = true;
+    }
+    CDataLines sections(text);
+    const std::vector<LobbyPlayerRecord> slots = ReadLevelPlayerSlots(sections);
+    out.SpielerCount = static_cast<int32_t>(slots.size());
+    if (registerPlayers)
+        m_LobbyRecords = slots;
+
+    if (path.size() < kLevelExtensionChars)
+        return false;
+    const std::string wld = path.substr(0, path.size() - kLevelExtensionChars) + ".wld";
+    std::string world;
+    if (!CDataLines::ReadTextFile(wld, world))
+        return false;
+    out.TerrainID = 0;
+    CDataLines worldLines(world);
+    while (worldLines.Next(line)) {
+        out.LevelCheckSum += LineChecksum(line);
+        const std::string trimmed = LevelInfoTrimLeft(line);
+        if (trimmed.rfind(kTerrainWidthKey, 0) != 0)
+            continue;
+        int width = 0;
+        ScanInt(trimmed.substr(std::char_traits<char>::length(kTerrainWidthKey)), width);
+        out.MapSize = width == kSmallMapTiles ? 1 : width == kMediumMapTiles ? 2 : 0;
+    }
+    return true;
+}
+
+std::u16string CMainControl::GetCurLevelSize() const
+{
+    return TextAt(kFirstSizeText, m_CurLevel.MapSize);
+}
+
+std::u16string CMainControl::GetCurLevelPlayers() const
+{
+    return TextAt(kFirstPlayerCountText, m_CurLevel.SpielerCount);
+}
 
 std::u16string CMainControl::BuildCurLevelInfos() const
 {

@@ -30,7 +30,7 @@ namespace {
 const char* const kProfilesFile = "profiles.ini";
 const char* const kMultiplayerLevelFolder = "data/levels/multiplayer";
 const char* const kMultiplayerLevelExtension = ".lvl";
-constexpr int32_t kTextGameTypeFirst = 15500;
+constexpr int32_t kTextGameTypeFirst = 15540;
 constexpr int32_t kTextPlayTime = 15349;
 constexpr int32_t kTextNoName = 15195;
 // TODO(world): the game types come from the random-map types with the level lists; until
@@ -318,6 +318,12 @@ bool CMainControl::SelectMultiplayerLevel(int index)
         return false;
     m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kMultiplayerLevelExtension;
     Logger().Info("Level gew\xE4hlt: %s\n", m_ChosenLevelFile.c_str());
+    // The set-up page shows the chosen level's name, size and players.
+    m_CurLevel = LevelInfo{};
+    FillLevelInfos(m_ChosenLevelFile, m_CurLevel, false);
+    const std::string& name = m_MultiplayerLevels[size_t(index)];
+    for (size_t i = 0; i < name.size() && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
+        m_CurLevel.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
     return true;
 }
 

@@ -5,5 +5,8 @@
 #include <cstdint>
 
 inline constexpr int32_t GAMETYPE_SKIRMISH = 0;
+// Hold the flags, or more than half of them, for the time limit.
+inline constexpr int32_t GAMETYPE_HOLD_FLAGS = 3;
+inline constexpr int32_t GAMETYPE_HOLD_MOST_FLAGS = 4;
 inline constexpr int32_t MENUSTATE_VICTORY = 6;
 inline constexpr int32_t MENUSTATE_DEFEAT = 7;

@@ -409,6 +409,9 @@ public:
     };
     std::vector<CountDownClock> GetCountDownClocks(int32_t width, int32_t height) const;
     void SetCountDownTriggerEngine(int32_t id) { m_CountDownTriggerEngineID = id; }
+    // The flag games: whoever holds the flags (game type 3) or more than half of them (4) runs
+    // count-down 0 for the time limit; counts of players 0..7 and nobody.
+    void UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NOBODY + 1]);
     int32_t GetShownCountDown() const { return m_CountDown; }
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----

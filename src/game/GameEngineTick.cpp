@@ -245,7 +245,7 @@ void CGameEngine::TickTriggerEngines(int32_t ms)
             continue;
         engine->Tick(ms);
         if (id == m_CountDownTriggerEngineID)
-            m_CountDown = engine->GetCountDownTime() / 1000;
+            m_CountDown = engine->GetCountdown() / 1000;
     }
 }
 
@@ -279,6 +279,36 @@ void CGameEngine::RemoveCountDown(int32_t id)
     if (it->Flags & COUNTDOWN_INFO_FRAME)
         RemoveInfoFrame(it->TextGuid);
     m_CountDownList.erase(it);
+}
+
+void CGameEngine::UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NOBODY + 1])
+{
+    constexpr int32_t kFlagCountDownId = 0;
+    constexpr IntXY kFlagClockPlace{0, 40};
+    int32_t holder = GAME_FLAG_OWNER_NOBODY;
+    if (m_GameType == GAMETYPE_HOLD_FLAGS) {
+        for (int32_t i = 0; i < GAME_FLAG_OWNER_NOBODY && holder == GAME_FLAG_OWNER_NOBODY; ++i)
+            if (counts[i] != 0)
+                holder = i;
+    } else if (m_GameType == GAMETYPE_HOLD_MOST_FLAGS) {
+        int64_t sum = 0;
+        for (int32_t c : counts)
+            sum += c;
+        for (int32_t i = 0; i < GAME_FLAG_OWNER_NOBODY && holder == GAME_FLAG_OWNER_NOBODY; ++i)
+            if (counts[i] > sum / 2)
+                holder = i;
+    } else {
+        return;
+    }
+    if (holder == m_FlagOwner)
+        return;
+    m_FlagOwner = holder;
+    if (holder == GAME_FLAG_OWNER_NOBODY) {
+        RemoveCountDown(kFlagCountDownId);
+        return;
+    }
+    const int32_t ms = int32_t(std::clamp<int64_t>(int64_t(m_TimeLimit) * 1000, 0, INT32_MAX));
+    AddCountDown(COUNTDOWN_CLOCK, ms, kFlagCountDownId, kFlagCountDownId, kFlagClockPlace);
 }
 
 int32_t CGameEngine::GetCountDownTime(int32_t id) const

@@ -1,5 +1,6 @@
 // CHandleManager: fixed GUID classes, upgraded building variants, head hunters and the
 // per-player flags, percentages and fight modes.
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 
@@ -117,10 +118,14 @@ void CHandleManager::ClearHeadHunter(int32_t slot)
 void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
 {
     const int32_t index = (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT) ? list : kNobody;
-    if (increase)
-        ++m_FlagsCounter[index]; // TODO: the flag count-down of the game engine is told once it exists
-    else
+    if (!increase) {
         --m_FlagsCounter[index];
+        return;
+    }
+    ++m_FlagsCounter[index];
+    // A flag taken may give the flag games a new holder and start or stop their count-down.
+    if (m_GameEngine)
+        m_GameEngine->UpdateFlagCountDown(m_FlagsCounter);
 }
 
 int32_t CHandleManager::GetFlagsCounter(int32_t list) const

@@ -39,11 +39,9 @@ bool CGameChecker::Evaluate(const GameRule& rule, int32_t player) const
 
 int32_t CGameChecker::CountDownSeconds(int32_t id) const
 {
-    // The count-down of the trigger engine with that id; one that does not exist has run out.
-    if (!m_GameEngine)
-        return 0;
-    const auto* engine = m_GameEngine->GetTriggerEngineMap().Lookup(id);
-    return engine && *engine ? (*engine)->GetCountDownTime() / 1000 : 0;
+    // The game's count-down with that id (the flag games run count-down 0); one that does not
+    // exist has run out.
+    return m_GameEngine ? m_GameEngine->GetCountDownTime(id) : 0;
 }
 
 int32_t CGameChecker::CountMatching(int32_t target, int32_t player) const

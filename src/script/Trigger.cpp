@@ -44,6 +44,42 @@ bool CTriggerAction::Serialize(CTextArchive& a)
     return true;
 }
 
+void CTrigger::Reset()
+{
+    m_bDeleteMe = true;
+    m_IsRunning = false;
+    m_CurActionIndex = 0;
+    m_TimeoutCountdown = -1;
+}
+
+void CTrigger::StartWait(const CTriggerAction* action, int32_t timeout)
+{
+    m_CurActionIndex = 0;
+    m_IsRunning = false;
+    if (!action || !action->m_DoWait)
+        return;
+    for (size_t i = 0; i < m_arrayAktion.size(); ++i)
+        if (m_arrayAktion[i].get() == action) {
+            m_CurActionIndex = static_cast<int32_t>(i);
+            m_IsRunning = true;
+            m_TimeoutCountdown = timeout;
+            return;
+        }
+}
+
+bool CTrigger::TickWait(int32_t ms)
+{
+    if (m_TimeoutCountdown == -1)
+        return false;
+    m_TimeoutCountdown = m_TimeoutCountdown > ms ? m_TimeoutCountdown - ms : 0;
+    if (m_TimeoutCountdown > 0)
+        return true;
+    m_IsRunning = false;
+    ++m_CurActionIndex;
+    m_TimeoutCountdown = -1;
+    return false;
+}
+
 bool CTrigger::Serialize(CTextArchive& a)
 {
     a.MemberBool("m_bDeleteMe", m_bDeleteMe, 0);

@@ -2,8 +2,6 @@
 // A trigger of a level script: its conditions, its actions and where it stands in running
 // them. The trigger file reader fills them; the savegame keeps them as they run.
 //
-// TODO: reading them from the trigger files, and testing and running them (triggers, quests
-// and campaign); until then they are only saved and loaded.
 #include "core/Serializable.h"
 
 #include <cstdint>
@@ -21,8 +19,10 @@ public:
     bool Serialize(CTextArchive& archive) override;
 
     bool m_ConditionOr = false;
-    std::vector<int32_t> m_arrayParameter;
+    std::vector<std::string> m_arrayParameter;
     int32_t m_iID = 0;
+    // The description after the line's first ":"; not saved.
+    std::string m_strText;
 };
 
 class CTriggerAction : public CSerializable {
@@ -31,14 +31,24 @@ public:
     bool Serialize(CTextArchive& archive) override;
 
     bool m_DoWait = false;
-    std::vector<int32_t> m_arrayParameter;
+    std::vector<std::string> m_arrayParameter;
     int32_t m_iID = 0;
+    // The description after the line's first ":"; not saved.
+    std::string m_strText;
 };
 
 class CTrigger : public CSerializable {
 public:
-    CTrigger() = default;
+    CTrigger() { Reset(); }
     bool Serialize(CTextArchive& archive) override;
+
+    // Ready for the next firing; deleted after it unless an action keeps it.
+    void Reset();
+    // Waits at the action when it carries the wait flag (timeout ms, -1 for none); otherwise the
+    // trigger is left idle.
+    void StartWait(const CTriggerAction* action, int32_t timeout);
+    // True while a timed wait still runs; at its end the trigger goes on with the next action.
+    bool TickWait(int32_t ms);
 
     bool m_bDeleteMe = false;
     std::vector<std::unique_ptr<CTriggerCondition>> m_arrayBedingungen;
@@ -47,7 +57,8 @@ public:
     // The action that runs next; the number of actions once all have run.
     int32_t m_CurActionIndex = 0;
     std::string m_TriggerName;
-    int32_t m_TimeoutCountdown = 0;
+    // Remaining wait in ms; -1 when the wait has no time or there is none.
+    int32_t m_TimeoutCountdown = -1;
 };
 
 // Owned records: none saves as an empty element; a load always makes a new object (a trigger

@@ -222,3 +222,75 @@ TEST_F(GuiTextValues, TheLevelInfosNameTheChosenMapItsSizePlayersResourcesAndGam
     EXPECT_NE(out.find(line(u"Größe: ", u"15455")), std::u16string::npos) << "a missing text shows its number";
     EXPECT_NE(out.find(line(u"Spieler: ", u"")), std::u16string::npos);
 }
+
+TEST_F(GuiTextValues, TheChosenLevelsSizeAndPlayersComeFromItsFiles)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    m_Control = std::make_unique<CMainControl>();
+    m_Control->Init(nullptr);
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName("multiplayer/riverford"), GAMETYPE_SINGLE_LEVEL, true));
+    // The demo level: two player sections and a map 128 tiles wide.
+    EXPECT_EQ(m_Control->GetCurLevel().SpielerCount, 2);
+    EXPECT_EQ(m_Control->GetCurLevel().MapSize, 1);
+    EXPECT_NE(m_Control->GetCurLevel().LevelCheckSum, 0);
+    std::u16string out;
+    ASSERT_TRUE(Expand(MarkupTag::CURLEVELSIZE, "", out));
+    EXPECT_EQ(out, u"Mittel");
+    ASSERT_TRUE(Expand(MarkupTag::CURLEVELPLAYERS, "", out));
+    EXPECT_EQ(out, u"2 Spieler");
+}
+
+TEST_F(GuiTextValues, LevelInfosReadPlayerSectionsChecksumAndMapSize)
+{
+    m_Control = std::make_unique<CMainControl>();
+    const std::string players = "[PLAYER]\n{\nPLAYER_PLAYER \"1\"\nPLAYER_COLOR 4\n}\n[PLAYER]\n{\n}\n[PLAYER]\n{\nPLAYER_COLOR 2\n}\n";
+    const std::string level = "PROJECT_FILE \"x.prj\"\n" + players;
+    struct Row {
+        const char* name;
+        std::string lvl, wld;
+        bool ok;
+        int32_t players, size;
+    };
+    const Row rows[] = {
+        {"three players, small map", level, "TERRAIN\nTERRAIN_DIM_X 128\n", true, 3, 1},
+        {"medium map", level, "  TERRAIN_DIM_X 256\n", true, 3, 2},
+        {"other width", level, "TERRAIN_DIM_X 192\n", true, 3, 0},
+        {"no .wld", level, "", false, 3, 0},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string base = "lv/l" + std::to_string(n++);
+        ASSERT_TRUE(m_Folder.Scratch().Write(base + ".lvl", r.lvl));
+        if (!r.wld.empty())
+            ASSERT_TRUE(m_Folder.Scratch().Write(base + ".wld", r.wld));
+        LevelInfo info;
+        EXPECT_EQ(m_Control->FillLevelInfos(base + ".lvl", info, true), r.ok);
+        EXPECT_EQ(info.GetPath(), base + ".lvl");
+        EXPECT_EQ(info.SpielerCount, r.players);
+        EXPECT_EQ(info.MapSize, r.size);
+    }
+    // The registered slots: netcom ids from -1, the colour of a section without one taken over.
+    LobbyPlayerRecord slot;
+    ASSERT_TRUE(m_Control->GetLobbyPlayer(1, slot));
+    EXPECT_EQ(slot.colour, 2);
+    ASSERT_TRUE(m_Control->GetLobbyPlayer(0, slot));
+    EXPECT_EQ(slot.colour, 4);
+    EXPECT_EQ(m_Control->GetLobbyPlayerCount(), 3);
+
+    // The checksum: a change outside the player sections counts, one inside does not.
+    auto sum = [&](const std::string& name, const std::string& text) {
+        EXPECT_TRUE(m_Folder.Scratch().Write("lv/" + name + ".lvl", text));
+        EXPECT_TRUE(m_Folder.Scratch().Write("lv/" + name + ".wld", "TERRAIN_DIM_X 128\n"));
+        LevelInfo info;
+        EXPECT_TRUE(m_Control->FillLevelInfos("lv/" + name + ".lvl", info, false));
+        return info.LevelCheckSum;
+    };
+    const int32_t base = sum("base", level);
+    EXPECT_EQ(sum("inside", "PROJECT_FILE \"x.prj\"\n" + std::string("[PLAYER]\n{\nPLAYER_COLOR 7\n}\n")),
+              sum("inside2", "PROJECT_FILE \"x.prj\"\n" + std::string("[PLAYER]\n{\nPLAYER_COLOR 5\n}\n")));
+    EXPECT_NE(sum("outside", "PROJECT_FILE \"y.prj\"\n" + players), base);
+    // Bytes above 0x7F count as negative.
+    EXPECT_EQ(CMainControl::LineChecksum("a\xE4"), 'a' - 28);
+}

@@ -1,7 +1,9 @@
 // The game's count-downs: they lose each step's time, one at exactly 0 stays for a step, they
 // answer their whole seconds left, a new one replaces the one whose id is its text id, and
 // those shown with an info frame take it along when they end.
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
+#include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,68 @@
 namespace {
 
 constexpr int32_t kStepMs = 50;
+
+TEST(CountDowns, TheFlagGamesRunCountDownZeroForWhoeverHoldsTheFlags)
+{
+    using Counts = int32_t[GAME_FLAG_OWNER_NOBODY + 1];
+    struct Step {
+        Counts counts;
+        int32_t owner;
+        bool running;
+    };
+    struct Game {
+        const char* name;
+        int32_t type;
+        std::vector<Step> steps;
+    };
+    const Game games[] = {
+        {"hold the flags",
+         GAMETYPE_HOLD_FLAGS,
+         {{{0, 0, 1, 0, 0, 0, 0, 0, 0}, 2, true},
+          {{0, 0, 0, 0, 0, 1, 0, 0, 0}, 5, true},
+          {{0, 0, 0, 0, 0, 0, 0, 0, 3}, GAME_FLAG_OWNER_NOBODY, false}}},
+        {"hold most flags",
+         GAMETYPE_HOLD_MOST_FLAGS,
+         {{{3, 3, 0, 0, 0, 0, 0, 0, 0}, GAME_FLAG_OWNER_NOBODY, false},
+          {{4, 2, 0, 0, 0, 0, 0, 0, 1}, 0, true},
+          {{2, 2, 0, 0, 0, 0, 0, 0, 3}, GAME_FLAG_OWNER_NOBODY, false}}},
+        {"no flag game", GAMETYPE_SKIRMISH, {{{0, 1, 0, 0, 0, 0, 0, 0, 0}, GAME_FLAG_OWNER_NOBODY, false}}},
+    };
+    for (const Game& g : games) {
+        CGameEngine game;
+        game.m_GameType = g.type;
+        game.m_TimeLimit = 120;
+        for (size_t i = 0; i < g.steps.size(); ++i) {
+            SCOPED_TRACE(std::string(g.name) + " step " + std::to_string(i));
+            // A step's time passes first: a new holder starts the full time again.
+            game.TickCountDowns(kStepMs);
+            game.UpdateFlagCountDown(g.steps[i].counts);
+            EXPECT_EQ(game.GetFlagOwner(), g.steps[i].owner);
+            EXPECT_EQ(game.GetCountDowns().size(), g.steps[i].running ? 1u : 0u);
+            if (g.steps[i].running) {
+                EXPECT_EQ(game.GetCountDowns().front().Timer, 120000);
+                EXPECT_EQ(game.GetCountDowns().front().Flags, CGameEngine::COUNTDOWN_CLOCK);
+            }
+        }
+    }
+}
+
+TEST(CountDowns, AFlagTakenTellsTheFlagGame)
+{
+    CGameEngine game;
+    game.m_GameType = GAMETYPE_HOLD_FLAGS;
+    game.m_TimeLimit = 60;
+    ASSERT_NE(game.GetHandleManager(), nullptr);
+    game.GetHandleManager()->ChangeFlagsCounter(3, true);
+    EXPECT_EQ(game.GetFlagOwner(), 3);
+    EXPECT_EQ(game.GetCountDownTime(0), 60);
+    // A flag lost only lowers the count; the next one taken decides again.
+    game.GetHandleManager()->ChangeFlagsCounter(3, false);
+    EXPECT_EQ(game.GetFlagOwner(), 3);
+    game.GetHandleManager()->ChangeFlagsCounter(99, true);
+    EXPECT_EQ(game.GetFlagOwner(), GAME_FLAG_OWNER_NOBODY);
+    EXPECT_TRUE(game.GetCountDowns().empty());
+}
 
 TEST(CountDowns, RunOutAfterTheirTimeAndAStep)
 {
@@ -102,7 +166,7 @@ TEST(CountDowns, TheShownScriptCountDownComesFirstCentredNearTheTop)
     game.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&game, 1);
     CTriggerEngine& script = *game.GetTriggerEngineMap()[1];
     game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 70000, 1, 0, IntXY{0, 40});
-    script.SetCountDownTime(75500);
+    script.SetCountdown(75500);
     game.TickTriggerEngines(0);
     EXPECT_EQ(game.GetCountDownClocks(1280, 1024).size(), 1u) << "no script count-down is shown yet";
 
@@ -114,7 +178,7 @@ TEST(CountDowns, TheShownScriptCountDownComesFirstCentredNearTheTop)
     } rows[] = {{75500, "1:15", 0xC8FFFFFF}, {10999, "0:10", 0xC8FFFFFF}, {9999, "0:09", 0xC8FF0000}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
-        script.SetCountDownTime(r.ms);
+        script.SetCountdown(r.ms);
         game.TickTriggerEngines(0);
         const auto clocks = game.GetCountDownClocks(1920, 1080);
         ASSERT_EQ(clocks.size(), 2u);

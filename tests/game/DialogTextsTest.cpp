@@ -355,7 +355,8 @@ TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
 TEST_F(DialogTexts, ADialogScriptHoldsTheLevelScriptsAndTheQuestMenuKeyWhileItRuns)
 {
     ScratchFolder folder("dialog_script_holds");
-    ASSERT_TRUE(folder.Write("talk.abl", "dialog\n"));
+    // A trigger that waits for a switch nobody sets keeps the dialogue script going.
+    ASSERT_TRUE(folder.Write("talk.abl", "{\n[BESCHREIBUNG]=talk\n[BEDINGUNG=&5;never:nie]\n}\n"));
     engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
     engine.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&engine, 1);
     CTriggerEngine* level = engine.GetTriggerEngineMap()[1].get();
@@ -408,7 +409,8 @@ TEST_F(DialogTexts, ANewDialogScriptReplacesTheRunningOne)
     ASSERT_TRUE(engine.StartDialogTrigger(folder.File("a.abl")));
     engine.CheckQuestMenuKey(50);
     ASSERT_TRUE(engine.StartDialogTrigger(folder.File("b.abl")));
-    EXPECT_EQ(engine.GetDialogTriggerEngine()->GetFileName(), folder.File("b.abl"));
+    EXPECT_EQ(engine.GetDialogTriggerEngine()->GetFileDir() + engine.GetDialogTriggerEngine()->GetFileName(),
+              folder.File("b.abl"));
     EXPECT_EQ(engine.GetDialogTriggerEngine()->GetTickCount(), 0);
     // A failed start leaves no script running.
     EXPECT_FALSE(engine.StartDialogTrigger(folder.File("none.abl")));

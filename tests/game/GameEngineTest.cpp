@@ -204,7 +204,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     saved.GetUnitNames()["wache"] = "65537;";
     saved.GetUnitNames()["b"] = "1;2;";
     saved.GetTriggerEngineMap()[4] = std::make_unique<CTriggerEngine>(&saved, 4);
-    saved.GetTriggerEngineMap()[4]->SetCountDownTime(9000);
+    saved.GetTriggerEngineMap()[4]->SetCountdown(9000);
     saved.GetTriggerEngineMap()[40] = std::make_unique<CTriggerEngine>(&saved, 40);
     saved.m_TaskMap[17] = true;
     saved.m_MainQuest[3] = {1, 4711};
@@ -219,7 +219,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     ASSERT_NE(loaded.GetUnitNames().Lookup("wache"), nullptr);
     EXPECT_EQ(*loaded.GetUnitNames().Lookup("wache"), "65537;");
     ASSERT_NE(loaded.GetTriggerEngineMap().Lookup(4), nullptr);
-    EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountDownTime(), 9000);
+    EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountdown(), 9000);
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(40))->GetEngineID(), 40);
     EXPECT_TRUE(loaded.m_TaskMap[17]);
     EXPECT_EQ(loaded.m_MainQuest[3].TextID, 4711);

@@ -416,16 +416,16 @@ TEST(GameTriggers, EnginesTickEachStepUnlessPausedAndShowTheirCountDown)
     auto& engines = game.engine.GetTriggerEngineMap();
     engines[3] = std::make_unique<CTriggerEngine>(&game.engine, 3);
     engines[20] = std::make_unique<CTriggerEngine>(&game.engine, 20);
-    engines[20]->SetCountDownTime(9000);
+    engines[20]->SetCountdown(9000);
     game.engine.m_CountDownTriggerEngineID = 20;
     EXPECT_EQ(game.Frame(100), 2);
     EXPECT_EQ(engines[3]->GetTickCount(), 2);
-    EXPECT_EQ(engines[20]->GetCountDownTime(), 8900);
+    EXPECT_EQ(engines[20]->GetCountdown(), 8900);
     EXPECT_EQ(game.engine.m_CountDown, 8);
     game.engine.PauseGame();
     game.Frame(100);
     EXPECT_EQ(engines[3]->GetTickCount(), 2);
-    EXPECT_EQ(engines[20]->GetCountDownTime(), 8900);
+    EXPECT_EQ(engines[20]->GetCountdown(), 8900);
 }
 
 } // namespace

@@ -186,7 +186,8 @@ TEST(LevelStart, TheLevelScriptTriggerFileBesideTheWld)
         EXPECT_EQ(engine.m_LastTriggerEngineID, 1 + static_cast<int32_t>(c.engines));
         if (c.engines == 1) {
             const CTriggerEngine* script = engine.GetTriggerEngineMap().Lookup(1)->get();
-            EXPECT_EQ(script->GetFileName(), "data/levels/fixture/fixture.abl");
+            EXPECT_EQ(script->GetFileDir(), "data/levels/fixture/");
+            EXPECT_EQ(script->GetFileName(), "fixture.abl");
         }
     }
 }

@@ -105,7 +105,7 @@ TEST_F(CountDownPicture, WhiteAndRedClocksAtTheirPlacesAndTheLevelClockCentred)
 
     // The level's script count-down, shown: centred, 50 of 1024 from the top.
     game.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&game, 1);
-    game.GetTriggerEngineMap()[1]->SetCountDownTime(95000);
+    game.GetTriggerEngineMap()[1]->SetCountdown(95000);
     game.SetCountDownTriggerEngine(1);
     game.TickTriggerEngines(0);
     const refpic::Picture level = Draw(layer);

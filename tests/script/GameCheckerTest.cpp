@@ -100,9 +100,10 @@ TEST(GameRules, TestsAnswerForThePlayerOnAFixtureWorld)
         w.world.hm().SetHIDTriggerFlag(a->GetHID(), 2, true);
         w.world.engine.GetPlayer(0)->SetResource(0, 500);
         w.world.engine.SetFlagOwner(0);
-        auto engine = std::make_unique<CTriggerEngine>(&w.world.engine, 3);
-        engine->SetCountDownTime(4000);
-        w.world.engine.GetTriggerEngineMap()[3] = std::move(engine);
+        // The game's count-down 3, not a level script's timer, is what the rules read.
+        w.world.engine.AddCountDown(0, 4000, 3, 3, {0, 0});
+        w.world.engine.GetTriggerEngineMap()[7] = std::make_unique<CTriggerEngine>(&w.world.engine, 7);
+        w.world.engine.GetTriggerEngineMap()[7]->SetCountdown(4000);
         ASSERT_TRUE(w.Load(c.body)) << c.name;
         EXPECT_EQ(w.Check(), c.expected) << c.name;
     }

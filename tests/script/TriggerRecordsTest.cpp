@@ -14,20 +14,21 @@ std::unique_ptr<CTrigger> Running()
 {
     auto trigger = std::make_unique<CTrigger>();
     trigger->m_TriggerName = "Br\xFC" "cke <Nord>";
+    trigger->m_bDeleteMe = false;
     trigger->m_IsRunning = true;
     trigger->m_CurActionIndex = 1;
     trigger->m_TimeoutCountdown = 2500;
     auto condition = std::make_unique<CTriggerCondition>();
     condition->m_iID = 14;
     condition->m_ConditionOr = true;
-    condition->m_arrayParameter = {3, -1, 5201};
+    condition->m_arrayParameter = {"3", "-1", "area br\xFC" "cke"};
     trigger->m_arrayBedingungen.push_back(std::move(condition));
     trigger->m_arrayBedingungen.push_back(std::make_unique<CTriggerCondition>());
     for (int32_t id : {7, 31}) {
         auto action = std::make_unique<CTriggerAction>();
         action->m_iID = id;
         action->m_DoWait = id == 31;
-        action->m_arrayParameter = {id * 2};
+        action->m_arrayParameter = {std::to_string(id * 2)};
         trigger->m_arrayAktion.push_back(std::move(action));
     }
     return trigger;
@@ -66,7 +67,7 @@ TEST(TriggerRecords, WhatIsSavedLoadsTheSame)
     EXPECT_EQ(t.m_CurActionIndex, 1);
     EXPECT_EQ(t.m_TimeoutCountdown, 2500);
     ASSERT_EQ(t.m_arrayBedingungen.size(), 2u);
-    EXPECT_EQ(t.m_arrayBedingungen[0]->m_arrayParameter, (std::vector<int32_t>{3, -1, 5201}));
+    EXPECT_EQ(t.m_arrayBedingungen[0]->m_arrayParameter, (std::vector<std::string>{"3", "-1", "area br\xFC" "cke"}));
     EXPECT_TRUE(t.m_arrayBedingungen[0]->m_ConditionOr);
     ASSERT_EQ(t.m_arrayAktion.size(), 2u);
     EXPECT_EQ(t.m_arrayAktion[1]->m_iID, 31);
@@ -97,7 +98,7 @@ TEST(TriggerRecords, NoneIsAnEmptyElementAndLoadsAsANewObject)
     const std::string none = SaveArchiveText([&](CTextArchive& a) { a.Member("e", engine, 0); });
     ASSERT_TRUE(LoadArchiveText(none, [&](CTextArchive& a) { a.Member("e", engine, 0); }));
     ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(engine->GetCountDownTime(), 0);
+    EXPECT_EQ(engine->GetCountdown(), -1);
 }
 
 TEST(TriggerRecords, DamagedTriggersFailTheLoadWithALogLine)

@@ -1,0 +1,158 @@
+// The real program on the demo level shows what the player is told: a toolbar button's tooltip
+// while the pointer rests on it, gone once it has left; and when an enemy troop attacks the
+// camp's soldiers, the warning line over the game and its signal rings on the minimap.
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+// The start view (800 x 600): a worker of the west camp, the building tab of its toolbar, the
+// barracks' button of the build menu, and a place on the view away from the toolbar.
+constexpr const char* kHudWorker = "351 345";
+constexpr const char* kHudBuildingTab = "117 334";
+constexpr const char* kHudBarracksButton = "281 425";
+constexpr const char* kHudAway = "560 160";
+// The minimap's square around its centre (737, 75).
+constexpr int kHudMapBox[4] = {692, 30, 782, 120};
+constexpr int kHudMapShots = 8;
+// The warning line: centred, 180 of 1024 design rows down.
+constexpr int kHudWarningBox[4] = {200, 95, 600, 135};
+
+int CountHudPixels(const Picture& p, const int (&box)[4], bool (*match)(const uint8_t*))
+{
+    int n = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x)
+            n += match(p.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+// The warning style's colour (FF4030) as drawn.
+bool IsWarningRed(const uint8_t* c) { return c[0] > 120 && c[0] > 2 * c[1] && c[0] > 2 * c[2] && c[1] > c[2] / 2; }
+
+int DifferingPixels(const Picture& a, const Picture& b, const int (&box)[4], int threshold)
+{
+    int n = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])) > threshold) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+void KeepHudShots(const fs::path& dir, const char* prefix)
+{
+    // KORVANTH_HUDMSG_SHOTS=<folder> keeps the screenshots and the log for a look.
+    if (const char* keep = getenv("KORVANTH_HUDMSG_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+                fs::copy_file(entry.path(), fs::path(keep) / (prefix + entry.path().filename().string()),
+                              fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hud_tooltip");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    int p = 0;
+    std::string script;
+    auto at = [&](int step, const std::string& command) {
+        p += step;
+        script += std::to_string(p) + " " + command + "\n";
+    };
+    at(0, "waitlog 180 Loading Level");
+    at(150, std::string("click left ") + kHudWorker);
+    at(10, std::string("click left ") + kHudBuildingTab);
+    at(10, std::string("mousemove ") + kHudAway);
+    at(30, "screenshot before.bmp");
+    at(1, std::string("mousemove ") + kHudBarracksButton);
+    at(5, "screenshot hover.bmp");
+    at(1, std::string("mousemove ") + kHudAway);
+    at(60, "screenshot left.bmp");
+    at(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
+    KeepHudShots(dir, "tooltip_");
+
+    const Picture before = ReadBmp(dir / "before.bmp");
+    const Picture hover = ReadBmp(dir / "hover.bmp");
+    const Picture left = ReadBmp(dir / "left.bmp");
+    ASSERT_TRUE(before.Ok() && hover.Ok() && left.Ok());
+    ASSERT_EQ(before.width, 800);
+    // The tooltip's dark box hangs from the button's lower left corner over the build menu.
+    const int box[4] = {255, 438, 440, 472};
+    constexpr int kBoxOverMenu = 25;
+    EXPECT_GT(DifferingPixels(before, hover, box, kBoxOverMenu), 3000) << "the tooltip while the pointer rests";
+    EXPECT_LT(DifferingPixels(before, left, box, kBoxOverMenu), 100) << "gone once the pointer left";
+}
+
+TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinimapSignal)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("hud_attack");
+    const fs::path dir = folder.Absolute();
+    // An enemy troop two cells east of the west camp's soldiers (x 3264 and 3392): in reach.
+    constexpr int kHudSoldier = 5101;
+    std::string troop;
+    for (int z = 8000; z <= 8512; z += 128)
+        troop += LevelObject(kHudSoldier, 3648, z, 270, 1);
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, troop);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    int p = 0;
+    std::string script;
+    auto at = [&](int step, const std::string& command) {
+        p += step;
+        script += std::to_string(p) + " " + command + "\n";
+    };
+    at(0, "waitlog 180 Loading Level");
+    at(1, "screenshot start.bmp");
+    // The first of the camp's soldiers to fall: the fight has been on for a while.
+    at(1, "waitlog 240 Accounting Event for 0: 6 ");
+    at(1, "screenshot attacked.bmp");
+    // A warning pings its cell with rings for ten seconds; a new one at a cell still ringing
+    // adds none, so the minimap is looked at a few times while the fight goes on.
+    for (int i = 0; i < kHudMapShots; ++i)
+        at(30, "screenshot map" + std::to_string(i) + ".bmp");
+    at(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(360)), 0) << RealGameLog(dir);
+    KeepHudShots(dir, "attack_");
+
+    const Picture start = ReadBmp(dir / "start.bmp");
+    const Picture attacked = ReadBmp(dir / "attacked.bmp");
+    ASSERT_TRUE(start.Ok() && attacked.Ok());
+    EXPECT_GT(CountHudPixels(attacked, kHudWarningBox, IsWarningRed), 80) << "the warning line";
+    EXPECT_LT(CountHudPixels(start, kHudWarningBox, IsWarningRed), 10);
+    int ringPixels = 0;
+    for (int i = 0; i < kHudMapShots; ++i)
+        ringPixels = std::max(ringPixels, CountHudPixels(ReadBmp(dir / ("map" + std::to_string(i) + ".bmp")), kHudMapBox, IsWarningRed));
+    EXPECT_GT(ringPixels, 6) << "the warning's signal rings on the minimap";
+}

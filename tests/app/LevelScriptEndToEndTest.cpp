@@ -1,0 +1,101 @@
+// The real program runs the demo level with a level script beside it: the script starts its
+// count-down and shows it, the clock over the game turns red below ten seconds, and the script
+// hides it once it has run out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The level clock at 800 x 600: centred, 50 of 1024 design rows from the top.
+constexpr int kClockLeft = 360, kClockRight = 440, kClockTop = 22, kClockBottom = 56;
+
+// Written last, runs first: starts twelve seconds and shows them; the others wait for them.
+constexpr const char* kClockScript = "{\n[BESCHREIBUNG]=ausgeblendet\n"
+                                     "[BEDINGUNG=&4;0:abgelaufen]\n"
+                                     "[AKTION=x16:Uhr weg]\n[AKTION=x360;uhrweg;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=rot\n"
+                                     "[BEDINGUNG=&4;9:unter zehn Sekunden]\n"
+                                     "[AKTION=x360;uhrrot;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=Start\n"
+                                     "[AKTION=x11;12:zwoelf Sekunden]\n[AKTION=x15:Uhr zeigen]\n"
+                                     "[AKTION=x360;uhran;1:melden]\n}\n";
+
+struct ClockPixels {
+    int light = 0, red = 0;
+};
+
+// The clock is drawn at 200 of 255 over the game: white text stays light, red text keeps
+// little green and blue.
+ClockPixels CountClockPixels(const Picture& p)
+{
+    ClockPixels n;
+    for (int y = kClockTop; y < kClockBottom; ++y)
+        for (int x = kClockLeft; x < kClockRight; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] > 200 && c[1] > 200 && c[2] > 200)
+                ++n.light;
+            if (c[0] > 180 && c[1] < 70 && c[2] < 70)
+                ++n.red;
+        }
+    return n;
+}
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhenItRunsOut)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("levelscript");
+    LinkDemoData(folder.Absolute());
+    WriteDemoLevelWithObjects(folder.Absolute(), "");
+    std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kClockScript;
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    int p = 0;
+    std::string script;
+    auto at = [&](int step, const std::string& command) {
+        p += step;
+        script += std::to_string(p) + " " + command + "\n";
+    };
+    at(0, "waitlog 180 Set Var uhran mit 1");
+    at(10, "screenshot white.bmp");
+    at(1, "waitlog 60 Set Var uhrrot mit 1");
+    at(5, "screenshot red.bmp");
+    at(1, "waitlog 60 Set Var uhrweg mit 1");
+    at(5, "screenshot gone.bmp");
+    at(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0)
+        << RealGameLog(folder.Absolute());
+
+    // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
+    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
+            if (entry.path().extension() == ".bmp")
+                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+
+    const Picture white = ReadBmp(folder.Absolute() / "white.bmp");
+    const Picture red = ReadBmp(folder.Absolute() / "red.bmp");
+    const Picture gone = ReadBmp(folder.Absolute() / "gone.bmp");
+    ASSERT_TRUE(white.Ok() && red.Ok() && gone.Ok());
+    const ClockPixels w = CountClockPixels(white), r = CountClockPixels(red), g = CountClockPixels(gone);
+    EXPECT_GT(w.light, 40) << "the white clock";
+    EXPECT_GT(r.red, 40) << "the red clock below ten seconds";
+    EXPECT_LT(r.light, w.light / 4);
+    EXPECT_LT(g.light, w.light / 4) << "hidden once run out";
+    EXPECT_LT(g.red, r.red / 4);
+}
+
+} // namespace
