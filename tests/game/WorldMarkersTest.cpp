@@ -15,7 +15,7 @@
 namespace {
 
 constexpr float kCell = 128.0f;     // the fixture's cell size in world units
-constexpr float kWater = 400.0f;    // its WATER_LEVEL
+constexpr float kMarkersWater = 400.0f;    // its WATER_LEVEL
 constexpr float kLift = 20.0f;
 
 struct DrawnLoop {
@@ -60,10 +60,10 @@ TEST_F(WorldMarkers, OutlinesLieAboveTheGroundOrTheWater)
     EXPECT_FLOAT_EQ(lifted[0].x, 12.0f * kCell + 64.0f);
     EXPECT_FLOAT_EQ(lifted[0].z, 2.5f * kCell);
     const float meadow = Ground(lifted[0].x, lifted[0].z);
-    ASSERT_GT(meadow, kWater) << "the fixture's meadow is dry";
+    ASSERT_GT(meadow, kMarkersWater) << "the fixture's meadow is dry";
     EXPECT_FLOAT_EQ(lifted[0].y, meadow + kLift);
-    ASSERT_LT(Ground(lifted[1].x, lifted[1].z), kWater) << "the fixture's river bed is under water";
-    EXPECT_FLOAT_EQ(lifted[1].y, kWater + kLift);
+    ASSERT_LT(Ground(lifted[1].x, lifted[1].z), kMarkersWater) << "the fixture's river bed is under water";
+    EXPECT_FLOAT_EQ(lifted[1].y, kMarkersWater + kLift);
 
     // Fewer than two points make no outline; nothing is drawn.
     EXPECT_FALSE(m_Engine.GetGroundPolygon(points, 1, shift, lifted));
@@ -112,7 +112,7 @@ TEST_F(WorldMarkers, TheArrowPointsWhereItIsTurnedAndGoesWhenCleared)
         const float footWidth = std::hypot(arrow.points[6].x - arrow.points[0].x, arrow.points[6].z - arrow.points[0].z);
         EXPECT_NEAR(footWidth, 64.0f, 0.01f);
         for (const Vector3& p : arrow.points)
-            EXPECT_FLOAT_EQ(p.y, std::max(Ground(p.x, p.z), kWater) + kLift);
+            EXPECT_FLOAT_EQ(p.y, std::max(Ground(p.x, p.z), kMarkersWater) + kLift);
     }
     m_Engine.ClearArrow();
     m_Lines.loops.clear();
