@@ -14,6 +14,7 @@
 #include "objects/Order.h"
 #include "objects/ToolbarDefs.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -194,7 +195,9 @@ bool CPropertyBuilding::StartItem()
         player->AddResource(RESOURCE_LIVINGSPACE_USED, ItemValue(m_MakeGuid, VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, ItemValue(m_MakeGuid, VALUE_LIVINGSPACE));
     }
-    m_MakeTime = m_MakeStartTime = WrapMul(ItemValue(m_MakeGuid, VALUE_BUILDTIME), 1000);
+    // Type data may give no build time (or a negative one): such an item still takes one step,
+    // so that it comes out at the next step instead of being started and paid for again.
+    m_MakeTime = m_MakeStartTime = std::max(WrapMul(ItemValue(m_MakeGuid, VALUE_BUILDTIME), 1000), kStepMs);
     return true;
 }
 
