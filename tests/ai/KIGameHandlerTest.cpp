@@ -208,6 +208,22 @@ TEST(KIMessages, QuestionsAboutObjectsAndTypes)
     EXPECT_EQ(k.Ask(20012, {1, missing, 5, 6}), (std::vector<int32_t>{0, 0, 0, 6}));
 }
 
+TEST(KIMessages, AttackStateOfUnitsThatAttackNobody)
+{
+    // Units walking to and fighting a target: SkirmishRun's test on the demo level.
+    KIMessageWorld k;
+    const int32_t missing = k.soldierA + 77;
+    const std::vector<KIAnswerCase> cases = {
+        {"an idle soldier attacks nobody", 20405, {1, k.soldierA}, 0},
+        {"nor has a target", 20395, {1, k.soldierA}, 0},
+        {"a house has no attack", 20405, {1, k.house}, 0},
+        {"a missing object attacks nobody", 20405, {1, missing}, 0},
+        {"a missing object leaves slot 0", 20395, {3, missing}, 3},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
 TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
 {
     KIMessageWorld k;
@@ -327,6 +343,8 @@ TEST(KIMessages, OrdersAreCheckedAgainstTheModulesPlayer)
     // hands the order to its own unit only and refuses the other player's.
     KIMessageWorld k;
     LogCapture log;
+    ASSERT_TRUE(k.Object(k.soldierA)->HasProperty(PROPERTY_ATTACK, true));
+    LogCapture dbglog;
     k.Ask(20320, {1, k.soldierA, k.enemy});
     k.Ask(20320, {1, k.enemy, k.soldierA});
     EXPECT_FALSE(Queued(*k.Object(k.soldierA)).empty());
