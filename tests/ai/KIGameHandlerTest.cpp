@@ -9,11 +9,14 @@
 #include "ai/KIGameHandler.h"
 #include "game/GameEnd.h"
 #include "game/Player.h"
+#include "game/GameServices.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +338,54 @@ TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)
     dying.Object(dying.soldierA)->SetStatus(STATUS_DIED, true);
     dying.Ask(20505, {1, dying.soldierA, 7, 9});
     EXPECT_TRUE(posted.empty());
+}
+
+namespace {
+class KIChatTexts : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t id) const override
+    {
+        const auto it = texts.find(id);
+        return it == texts.end() ? std::u16string() : it->second;
+    }
+    bool IsKeyHeld(const char*) const override { return false; }
+    std::map<int32_t, std::u16string> texts;
+};
+} // namespace
+
+TEST(KIMessages, AChatTextOfTheTableGoesToEveryPlayerAsTheModulePlayersLine)
+{
+    KIChatTexts table;
+    table.texts[777] = u"Hi\u00e4";
+    struct ChatCase {
+        const char* name;
+        bool withTexts;
+        std::vector<int32_t> slots;
+        std::vector<std::string> posted;
+    };
+    const ChatCase cases[] = {
+        {"a text of the table, one character a word, to all", true, {1, 777}, {KIHex(PCMD_CHAT, " 1 -1 3 72 105 228")}},
+        {"an id the table lacks says nothing", true, {1, 778}, {}},
+        {"without a text table nothing is said", false, {1, 777}, {}},
+        {"wrong slot count", true, {1, 777, 0}, {}},
+    };
+    for (const ChatCase& c : cases) {
+        KIMessageWorld k;
+        if (c.withTexts)
+            k.w.world.engine.SetFrontEnd(&table);
+        std::vector<std::string>& posted = k.Capture({PCMD_CHAT});
+        k.Ask(20295, c.slots);
+        EXPECT_EQ(posted, c.posted) << c.name;
+        k.w.world.engine.SetFrontEnd(nullptr);
+    }
+    // Run by the executor, the line reaches the game's feedback of the local player.
+    KIMessageWorld k;
+    k.w.world.engine.SetFrontEnd(&table);
+    k.Ask(20295, {1, 777});
+    k.w.world.engine.SetFrontEnd(nullptr);
+    const auto& calls = k.w.feedback.calls;
+    const std::string line = std::string("chat 1 Hi") + static_cast<char>(0xE4);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), line), calls.end()) << ::testing::PrintToString(calls);
 }
 
 TEST(KIMessages, OrdersAreCheckedAgainstTheModulesPlayer)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -128,4 +130,50 @@ TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
             frame += c[0] > c[2] + 8 && c[0] < 110 && c[1] < 90 && c[2] < 70 ? 1 : 0;
         }
     EXPECT_GT(all ? double(frame) / double(all) : 0.0, 0.5);
+}
+
+// What the computer player says reaches the player's screen: its greeting comes as a chat line
+// of its own player, logged with the line's colour and drawn in that colour near the bottom
+// left of the screen while it rises and fades.
+TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
+{
+    using namespace skirmish_ai_e2e;
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("skirmish_chat");
+    LinkDemoData(folder.Absolute());
+    WriteEngineIni(folder);
+    MenuInputScript s = SkirmishAgainstTheComputer();
+    const int p = kStartClick + 1;
+    s.At(p, "waitlog 180 Starte Multiplayer KI");
+    s.At(p + 1, "waitlog 120 Chat ");
+    s.At(p + 20, "screenshot chat.bmp");
+    s.At(p + 22, "quit");
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
+                                     std::chrono::seconds(400));
+    ASSERT_GE(rc, 0) << "the game hung";
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
+    // "Chat AARRGGBB: <name>: <text>"
+    const size_t at = log.find("Chat ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(": Auf gute Nachbarschaft! Sie wird nicht lange halten."), std::string::npos) << line;
+    const uint32_t colour = static_cast<uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
+    const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
+    const Picture shot = ReadBmp(folder.Absolute() / "chat.bmp");
+    ASSERT_TRUE(shot.Ok());
+    // Letters in the line's colour (faded a little at most) in the lower left, above the
+    // toolbar; the view of the meadow has nothing of that colour.
+    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
+    int inColour = 0;
+    for (int y = shot.height / 3; y < shot.height * 3 / 4; ++y)
+        for (int x = 0; x < shot.width / 2; ++x) {
+            const uint8_t* c = shot.At(x, y);
+            inColour += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
+        }
+    EXPECT_GT(inColour, 40) << "no letters of colour " << line.substr(5, 8);
 }
