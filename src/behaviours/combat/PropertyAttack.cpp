@@ -526,7 +526,11 @@ void CPropertyAttack::AttackDone()
     m_Status = ATTACK_IDLE;
     SetFighting(false);
     CHandleManager* hm = m_Handle->GetHandleManager();
-    if (hm && !IsNoHID(m_TargetHID) && hm->IsEnemy(m_Handle->GetHandleList(), HIDList(m_TargetHID))) {
+    // Enmity in either direction: nobody's animals count every player as their enemy while no
+    // player counts them as its, and a hunter's quarry must be struck again until it falls.
+    const int32_t own = m_Handle->GetHandleList();
+    if (hm && !IsNoHID(m_TargetHID) &&
+        (hm->IsEnemy(own, HIDList(m_TargetHID)) || hm->IsEnemy(HIDList(m_TargetHID), own))) {
         const HID attacker = m_Handle->GetLastAttackerHID();
         if (!IsNoHID(attacker) && AttackHandle(attacker))
             return;
