@@ -1,7 +1,7 @@
 // The real program on the demo level with a hunter beside the west camp and a deer in front of
 // it. A click selects the hunter, a right click on the deer sends him hunting: the order goes the
-// whole way to the hunting behaviour, which sets the hunter's attack on the deer. (The kill, the
-// cut and the delivery are the headless Hunting tests'.)
+// whole way to the hunting behaviour, which sets the hunter's attack on the deer, and the hunter
+// strikes until the deer falls. (The cut and the delivery are the headless Hunting tests'.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +26,9 @@ constexpr const char* kHunter = "494 395";
 constexpr const char* kDeer = "614 380";
 constexpr int kHunterX = 2880, kHunterZ = 7488;
 constexpr int kDeerX = 3264, kDeerZ = 7232;
+// The accounting lines of a death in nobody's list (8) and of a kill for the west camp (0).
+constexpr const char* kDeerDied = "Accounting Event for 8: 6 ";
+constexpr const char* kWestKilled = "Accounting Event for 0: 4 ";
 
 std::string ReadText(const fs::path& file)
 {
@@ -57,7 +60,7 @@ bool WriteHuntLevel(const fs::path& folder)
         return false;
     types.replace(at, roams.size(), "VALUEID 210001 0 0 0");
     std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
-    // A deer one blow fells and a hunter who cuts 300 a minute: a short run.
+    // A deer two blows fell (one leaves it standing) and a hunter who cuts 300 a minute: a short run.
     const fs::path levels = folder / "data" / "levels" / "multiplayer";
     std::string lvl = ReadText(levels / "riverford.lvl");
     const std::string neutral = "[CONFIGDATA]\n{\nOBJECT_GUID 5301";
@@ -99,7 +102,10 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     // The hunter's attack behaviour takes the deer as its target.
     at(p + 6, "waitlog 120 Attacking ");
     at(p + 30, "screenshot hunt.bmp");
-    at(p + 31, "quit");
+    // Nobody's list loses its deer: the hunter struck again after the first blow.
+    at(p + 31, "waitlog 120 " + std::string(kDeerDied));
+    at(p + 60, "screenshot felled.bmp");
+    at(p + 61, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 2000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(400)), 0);
 
@@ -118,6 +124,16 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     ASSERT_NE(hunt, std::string::npos) << "the right click reached the hunter";
     const std::string deer = log.substr(hunt + 10, log.find('\n', hunt) - hunt - 10);
     EXPECT_NE(log.find("Attacking " + deer, hunt), std::string::npos) << "the hunter attacks the deer " << deer;
-    EXPECT_EQ(log.find("Eingabeskript: nach 120 s"), std::string::npos) << "the attack came in time";
+    EXPECT_EQ(log.find("Eingabeskript: nach 120 s"), std::string::npos) << "the attack came in time, the deer fell";
+    // The deer died after the attack began, and the kill is the hunter's camp's.
+    const size_t died = log.find(kDeerDied, hunt);
+    ASSERT_NE(died, std::string::npos) << "the deer fell";
+    const size_t killed = log.find(kWestKilled, hunt);
+    ASSERT_NE(killed, std::string::npos) << "the west camp killed it";
+    std::string line = log.substr(killed, log.find('\n', killed) - killed);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    EXPECT_EQ(line.substr(line.size() - 5), " 5501") << "the killed one is a deer: " << line;
     EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
+    EXPECT_TRUE(ReadBmp(dir / "felled.bmp").Ok());
 }

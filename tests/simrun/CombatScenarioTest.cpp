@@ -95,20 +95,23 @@ TEST_F(CombatScenario, AHuntedDeerIsStruckAgainUntilItFalls)
         const char* name;
         GUID fighter;
         int32_t deerX;
-        bool byHunt;  // sent by the hunter's own hunt, else by an attack order
+        bool byHunt;      // sent by the hunter's own hunt, else by an attack order
+        int32_t deerList; // asked for; a deer is nobody's whatever a level or script asks
     };
     const Row rows[] = {
-        {"a melee hunter on its hunt", kHunterType, 63, true},
-        {"a melee hunter ordered to attack", kHunterType, 66, false},
-        {"a bowman ordered to attack", kBowman, 66, false},
+        {"a melee hunter on its hunt", kHunterType, 63, true, HANDLE_LIST_NEUTRAL},
+        {"a melee hunter ordered to attack", kHunterType, 66, false, HANDLE_LIST_NEUTRAL},
+        {"a bowman ordered to attack", kBowman, 66, false, HANDLE_LIST_NEUTRAL},
+        {"a deer set down for the hunter's own player", kHunterType, 63, true, 0},
     };
     int32_t z = 58;
     for (const Row& r : rows) {
         z += 6;
         CHandle* fighter = Put(hm(), r.fighter, 0, 60, z);
-        CHandle* deer = Put(hm(), kDeerType, HANDLE_LIST_NEUTRAL, r.deerX, z);
+        CHandle* deer = Put(hm(), kDeerType, r.deerList, r.deerX, z);
         ASSERT_NE(fighter, nullptr) << r.name;
         ASSERT_NE(deer, nullptr) << r.name;
+        EXPECT_EQ(deer->GetHandleList(), HANDLE_LIST_NEUTRAL) << r.name;
         const HID deerHid = deer->GetHID();
         if (r.byHunt)
             EXPECT_EQ(fighter->SendMessage(CMessageBlock(PMSG_HUNTING_HUNT, {deerHid})), 1) << r.name;
