@@ -1,5 +1,5 @@
-// Fights on the demo level that must come to an end: a hunter fells the deer it was sent at,
-// soldiers cut down an enemy standard bearer, and a crowd of soldiers brings down a keep.
+// Fights on the demo level that must come to an end: a hunter fells the deer it was sent at, and a
+// soldier beside a building keeps striking it for what the damage tables give.
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
 #include "core/ResourceArchive.h"
@@ -31,6 +31,13 @@ constexpr GUID kBowman = 5105;
 constexpr GUID kHunterType = 5106;
 constexpr GUID kDeerType = 5501;
 constexpr GUID kKeepType = 5202;
+constexpr GUID kHouseType = 5201;
+constexpr int32_t kStrikeAnim = 3;
+constexpr int32_t kStepMs = 50;
+// A hit-point fraction of 100000 is a full object.
+constexpr int64_t kFullFraction = 100000;
+// The walk round to the building's far side and eight blows.
+constexpr int32_t kWalkAndBlowsSteps = 400;
 constexpr int32_t kCellWorld = 128;
 // 60 s of game: a deer of 30 hit points takes a few blows and a short chase.
 constexpr int32_t kDeerStepLimit = 1200;
@@ -125,5 +132,60 @@ TEST_F(CombatScenario, AHuntedDeerIsStruckAgainUntilItFalls)
     }
 }
 
+
+// A soldier beside a building strikes once per blow animation, every blow taking what the damage
+// table, the armour factors and the owner's hit factor leave of its points. The demo soldier's
+// blow is 600 ms x 12 / 2000 = 3 points; the east camp takes 160 % of every hit.
+TEST_F(CombatScenario, ASoldierBesideABuildingStrikesOncePerBlowForTheTablesShare)
+{
+    struct Row {
+        const char* name;
+        GUID building;
+        int32_t lossPerBlow;  // thousandths of a hit point
+    };
+    const Row rows[] = {
+        // No row for the keep in the table, armour class 10 unlisted (100 %): 3 x 1.6.
+        {"the keep", kKeepType, 4800},
+        // Soldier against house -50 % (3 - 1 = 2), armour class 5 at 60 %: 1.2 x 1.6.
+        {"a house", kHouseType, 1920},
+    };
+    for (const Row& r : rows) {
+        CHandle* building = nullptr;
+        for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+            if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == r.building)
+                building = h;
+        ASSERT_NE(building, nullptr) << r.name;
+        // North of it, on the east bank.
+        CHandle* soldier = Put(hm(), kFootSoldier, 0, FixedToInt(building->GetPosX()), FixedToInt(building->GetPosZ()) - 6);
+        ASSERT_NE(soldier, nullptr) << r.name;
+        const int32_t blowSteps = soldier->GetAnimationLabelTime(kStrikeAnim, 1) / kStepMs;
+        ASSERT_GT(blowSteps, 0) << r.name;
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {building->GetHID(), 0})));
+        // The steps at which the building lost hit points, and how much each time.
+        std::vector<int32_t> at;
+        std::vector<int64_t> loss;
+        int32_t before = building->GetValues().GetFraction(VALUE_HITPOINTS);
+        const int64_t full = building->GetValues().GetMax(VALUE_HITPOINTS);
+        for (int32_t n = 0; n < kWalkAndBlowsSteps && at.size() < 8; ++n) {
+            m_Run.Step();
+            const int32_t now = building->GetValues().GetFraction(VALUE_HITPOINTS);
+            if (now != before) {
+                at.push_back(n);
+                loss.push_back((before - now) * full * 1000 / kFullFraction);
+            }
+            before = now;
+        }
+        ASSERT_EQ(at.size(), 8u) << r.name << ": the soldier reached the building and struck; "
+                                 << static_cast<CPropertyAttack*>(soldier->GetProperty(PROPERTY_ATTACK))->toString();
+        for (size_t i = 0; i < at.size(); ++i) {
+            EXPECT_EQ(loss[i], r.lossPerBlow) << r.name << ", blow " << i;
+            // One blow per animation, taken up again within two steps.
+            if (i > 0) {
+                EXPECT_GE(at[i] - at[i - 1], blowSteps) << r.name << ", blow " << i;
+                EXPECT_LE(at[i] - at[i - 1], blowSteps + 2) << r.name << ", blow " << i;
+            }
+        }
+    }
+}
 
 } // namespace combat_scenario
