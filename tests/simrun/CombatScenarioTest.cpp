@@ -1,5 +1,6 @@
-// Fights on the demo level that must come to an end: a hunter fells the deer it was sent at, and a
-// soldier beside a building keeps striking it for what the damage tables give.
+// Fights on the demo level that must come to an end: a hunter fells the deer it was sent at, an
+// enemy standard bearer falls, and a soldier beside a building keeps striking it for what the
+// damage tables give.
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
 #include "core/ResourceArchive.h"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr GUID kFootSoldier = 5101;
 constexpr GUID kBearer = 5103;
+constexpr GUID kPikeman = 5104;
 constexpr GUID kBowman = 5105;
 constexpr GUID kHunterType = 5106;
 constexpr GUID kDeerType = 5501;
@@ -36,6 +38,8 @@ constexpr int32_t kStrikeAnim = 3;
 constexpr int32_t kStepMs = 50;
 // A hit-point fraction of 100000 is a full object.
 constexpr int64_t kFullFraction = 100000;
+// 60 s of game: a bearer of 120 hit points against one fighter.
+constexpr int32_t kBearerStepLimit = 1200;
 // The walk round to the building's far side and eight blows.
 constexpr int32_t kWalkAndBlowsSteps = 400;
 constexpr int32_t kCellWorld = 128;
@@ -185,6 +189,64 @@ TEST_F(CombatScenario, ASoldierBesideABuildingStrikesOncePerBlowForTheTablesShar
                 EXPECT_LE(at[i] - at[i - 1], blowSteps + 2) << r.name << ", blow " << i;
             }
         }
+    }
+}
+
+// An enemy standard bearer carries no weapon and never comes into anyone's reach by itself: it
+// must fall to soldiers ordered at it, to soldiers beside it that find it themselves and to
+// archers, and be struck while it leads a banner.
+TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
+{
+    struct Row {
+        const char* name;
+        GUID attacker;
+        int32_t cellsApart;
+        bool ordered;
+        int32_t followers;  // pikemen in the bearer's banner
+    };
+    const Row rows[] = {
+        {"a soldier ordered at it", kFootSoldier, 3, true, 0},
+        {"a soldier beside it, by its own search", kFootSoldier, 1, false, 0},
+        {"an archer ordered at it", kBowman, 4, true, 0},
+        {"a soldier beside it while it leads a banner", kFootSoldier, 1, false, 3},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kBearerStepLimit;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        // The multiplayer fight mode: units engage what comes into sight of home.
+        m.SetPlayerFightMode(0, 2);
+        m.SetPlayerFightMode(1, 2);
+        CHandle* attacker = Put(m, r.attacker, 0, 60, 64);
+        CHandle* bearer = Put(m, kBearer, 1, 60 + r.cellsApart, 64);
+        ASSERT_NE(attacker, nullptr) << r.name;
+        ASSERT_NE(bearer, nullptr) << r.name;
+        for (int32_t i = 0; i < r.followers; ++i) {
+            CHandle* pikeman = Put(m, kPikeman, 1, 64 + r.cellsApart, 63 + i);
+            ASSERT_NE(pikeman, nullptr) << r.name;
+            m.AddToBanner(bearer->GetHID(), pikeman->GetHID());
+        }
+        if (r.ordered)
+            attacker->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {bearer->GetHID(), 0})));
+        const HID hid = bearer->GetHID();
+        const int32_t full = HitPoints(bearer);
+        bool hit = false;
+        for (int32_t n = 0; n < kBearerStepLimit; ++n) {
+            CHandle* h = m.GetHandle(hid, false);
+            if (!h || h->HasStatus(STATUS_DIED))
+                break;
+            hit = hit || HitPoints(h) < full;
+            run.Step();
+        }
+        CHandle* h = m.GetHandle(hid, false);
+        const bool fell = !h || h->HasStatus(STATUS_DIED);
+        EXPECT_TRUE(hit || fell) << r.name << ": never hit";
+        // A banner's pikemen fight back and may win; a lone bearer falls.
+        if (r.followers == 0)
+            EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
     }
 }
 
