@@ -7,7 +7,8 @@ set(_long_tests
   LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
   SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd
   SkirmishLoad.ALoadedSkirmishGoesOnLikeTheUninterruptedOne
-  EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
+  EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust
+  SkirmishEndToEnd.APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
 # Tests of the real program whose injected key holds and clicks span a number of passes: beside
 # a full parallel run the software renderer draws too few frames for the camera to move visibly
 # or for an order to go out before the script's next step.

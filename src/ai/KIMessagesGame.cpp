@@ -5,9 +5,14 @@
 #include "ai/KIControl.h"
 #include "game/GameEnd.h"
 #include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int32_t kKIFixedSetting = 2;
@@ -16,6 +21,7 @@ constexpr int32_t kKIUpgradeLast = 11999;
 constexpr int32_t kKIRandomMax = 32767;
 constexpr int32_t kKILivingSpaceOffered = 6;
 constexpr int32_t kKILivingSpaceUsed = 5;
+constexpr size_t kKIChatTextMax = 1024;
 
 const CPlayer* PlayerOf(KIMessageContext& c, int32_t slot) { return c.Game().GetPlayer(c.Get(slot)); }
 
@@ -93,6 +99,21 @@ void IsOwnColor(KIMessageContext& c)
     const CHandle* h = c.Object(c.Get(1));
     c.Set(0, h && h->GetColorID() == c.Manager().GetPlayerColor(c.Player()) ? 1 : 0);
 }
+// {own, text id}: the text of the table goes to every player as the module player's chat line.
+// Without a text table (a headless run) or for an unknown id nothing is said.
+void SendChatText(KIMessageContext& c)
+{
+    const IGameFrontEnd* texts = c.Game().GetFrontEnd();
+    const std::u16string text = texts ? texts->GetText(c.Get(1)) : std::u16string();
+    if (text.empty())
+        return;
+    // The chat command takes no longer text.
+    const size_t length = std::min<size_t>(text.size(), kKIChatTextMax);
+    std::vector<int32_t> params = {c.Player(), -1, static_cast<int32_t>(length)};
+    for (size_t i = 0; i < length; ++i)
+        params.push_back(text[i]);
+    c.Post(PCMD_CHAT, params);
+}
 void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
 void GetRelation(KIMessageContext& c)
 {
@@ -104,6 +125,7 @@ void GetRelation(KIMessageContext& c)
 
 constexpr KIMessageEntry kKIGameMessages[] = {
     {20000, 2, GetNation},
+    {20295, 2, SendChatText},
     {20013, 1, IsGameTypeNegative},
     {20014, 1, GetGameType},
     {20015, 1, CountActivePlayers},

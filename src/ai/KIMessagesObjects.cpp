@@ -10,6 +10,8 @@
 #include "objects/HandleStatus.h"
 #include "objects/HandleType.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
 namespace {
@@ -77,6 +79,31 @@ void HasLiveAttacker(KIMessageContext& c)
     const CHandle* h = c.Object(c.Get(1));
     c.Set(0, h && c.Object(static_cast<int32_t>(h->GetLastAttackerHID())) ? 1 : 0);
 }
+// The attack behaviour's state: 1 walking to its target, 2 fighting it; the target's HID in
+// the block's first word.
+int32_t AttackStatus(CHandle& h, int32_t& target)
+{
+    CMessageBlock ask(PMSG_ATTACK_GETTARGET, {0});
+    const int32_t status = h.SendMessage(ask);
+    target = ask.Param(0);
+    return status;
+}
+void GetAttackTarget(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    if (!h)
+        return;
+    int32_t target = 0;
+    const int32_t status = AttackStatus(*h, target);
+    c.Set(0, status == 1 || status == 2 ? target : 0);
+}
+void IsAttacking(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    int32_t target = 0;
+    const int32_t status = h ? AttackStatus(*h, target) : 0;
+    c.Set(0, status == 1 || status == 2 ? 1 : 0);
+}
 // {x, z}: the module player's attacked place nearest to (x, z), taken from the list; its cell
 // goes to slots 1 and 2, where the native reads it.
 void TakeNearestAlarm(KIMessageContext& c)
@@ -114,6 +141,8 @@ constexpr KIMessageEntry kKIObjectMessages[] = {
     {20335, 1, IsGuidBuilding},
     {20372, 1, IsGuidLumberer},
     {20375, 2, IsKISelected},
+    {20395, 2, GetAttackTarget},
+    {20405, 2, IsAttacking},
     {20420, 1, IsGuidRider},
     {20425, 1, GetGuidOf},
     {20670, 2, HasLiveAttacker},

@@ -578,6 +578,9 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         else if (IGameFrontEnd* front = game.GetFrontEnd())
             front->CloseGameMenu("ingameoptions");
         return "ok";
+    case kShowChatWindow:
+        game.ShowChatWindow(a);
+        return "ok";
     case kQuickSave:
         game.QuickSave();
         return "ok";

@@ -14,9 +14,8 @@
 
 namespace {
 
-// The game's sounds, and its chat lines made as the game shows them.
-// TODO: the line is drawn as an info message once the HUD's info messages show texts; until
-// then the log carries it.
+// The game's sounds, and its chat lines made as the game shows them, in the log (the HUD draws
+// them on the screen).
 class CGameChatFeedback : public CGameSoundFeedback {
 public:
     using CGameSoundFeedback::CGameSoundFeedback;

@@ -149,6 +149,8 @@ CMainControl::CMainControl()
             OpenIngameMenu();
         else if (page == "ingameloadgame")
             OpenIngameLoadPage();
+        else if (page.rfind("chatwindow", 0) == 0)
+            OpenChatWindow(page);
     });
     GameFrontEnd().SetMenuCloser([this](const std::string& page) {
         if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)

@@ -239,6 +239,8 @@ public:
     void DeleteProfile(int index);
     const CCampaign& GetCampaign() const { return m_Campaign; }
     char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
+    char16_t* GetChatInputBuffer() override { return m_ChatInput.data(); }
+    void SendGameChat(int kind) override;
     bool SavegameExists() const override;
     void MakeDefaultSaveName() override;
     void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
@@ -281,6 +283,8 @@ public:
     bool OpenIngameMenu();
     // The in-game load page over the running game (the console's quick load).
     bool OpenIngameLoadPage();
+    // A chat window page ("chatwindow", "chatwindow2", "chatwindow3") with an empty input line.
+    bool OpenChatWindow(const std::string& page);
     // Saves the running game under the name as the save page does; false while no game runs
     // or a recorded game plays.
     bool RequestQuickSave(const std::u16string& name);
@@ -424,6 +428,7 @@ private:
     std::string m_curLevelfile;
     std::string m_RecordFile = "autoplay.rec";
     std::array<char16_t, 40> m_SavegameName{};
+    std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
     std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;
     int m_RefreshRate = 60;

@@ -22,6 +22,7 @@
 #include "game/Player.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
 #include "gui/MenuListener.h"
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
@@ -457,6 +458,42 @@ bool CMainControl::OpenIngameLoadPage()
     m_GameEngine->SetMenuState(kMenuStateIngameOptions);
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
     return true;
+}
+
+bool CMainControl::OpenChatWindow(const std::string& page)
+{
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+        return false;
+    if (page != "chatwindow" && page != "chatwindow2" && page != "chatwindow3")
+        return false;
+    m_ChatInput.fill(0);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
+    return true;
+}
+
+void CMainControl::SendGameChat(int kind)
+{
+    const std::u16string text(m_ChatInput.data());
+    const CPlayer* local = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (text.empty() || !local || !hm || kind < 1 || kind > 3)
+        return;
+    const int32_t me = m_GameEngine->GetAktPlayerIndex();
+    int32_t mask = -1;
+    if (kind == 2) {
+        mask = 0;
+        for (int32_t p = 0; p < 8; ++p)
+            mask |= hm->IsFriend(me, p) ? 1 << p : 0;
+    } else if (kind == 3) {
+        mask = local->GetChatMask();
+    }
+    MessageBlock command = MakeMessage(PCMD_CHAT, {me, mask, static_cast<int32_t>(text.size())});
+    for (char16_t c : text)
+        command.push_back(static_cast<int32_t>(c));
+    command[1] = static_cast<int32_t>(command.size() - 2);
+    if (m_pNetCom)
+        m_pNetCom->PostCommand(command.data());
+    m_ChatInput.fill(0);
 }
 
 bool CMainControl::RequestQuickSave(const std::u16string& name)

@@ -456,6 +456,9 @@ public:
     bool IsIngameOptionsRequested() const { return m_IsIngameOptionsRequested; }
     void ShowIngameOptions();
     void ShowQuestMenu();
+    // The chat window of type 1 (to all), 2 (to friends) or 3 (to the chat mask); nothing while
+    // a page is open, in cinema mode or without a controlling player.
+    void ShowChatWindow(int32_t type);
 
     // ---- live pieces of the GUI's texts and build-button states (GameEngineTextHooks.cpp) ----
     enum : int32_t {

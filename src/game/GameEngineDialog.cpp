@@ -259,6 +259,16 @@ void CGameEngine::ShowIngameOptions()
         m_FrontEnd->OpenGameMenu(kIngameOptionsPage);
 }
 
+void CGameEngine::ShowChatWindow(int32_t type)
+{
+    static constexpr const char* kChatPages[] = {"chatwindow", "chatwindow2", "chatwindow3"};
+    if (type < 1 || type > 3 || m_MenuState != MENUSTATE_NONE || m_IsCinemaScope || m_GameType == GAMETYPE_NO_CONTROL)
+        return;
+    // The page's opener empties the chat input line first.
+    if (m_FrontEnd)
+        m_FrontEnd->OpenGameMenu(kChatPages[type - 1]);
+}
+
 void CGameEngine::ShowQuestMenu()
 {
     if (m_FrontEnd)

@@ -55,6 +55,13 @@ public:
     virtual bool SelectSavegame(int index) = 0;
     // The current savegame name: 40 UTF-16 units, edited in place by the name field.
     virtual char16_t* GetSavegameNameBuffer() = 0;
+    // The chat window's input line: CHAT_INPUT_SIZE UTF-16 units with its terminating zero,
+    // edited in place by the chat field; none where no game can be chatted in.
+    static constexpr int CHAT_INPUT_SIZE = 81;
+    virtual char16_t* GetChatInputBuffer() { return nullptr; }
+    // Sends the input line as a chat line (kind 1 to all, 2 to friends, 3 to the chat mask)
+    // and empties it; nothing for an empty line.
+    virtual void SendGameChat(int kind) { (void)kind; }
     virtual bool SavegameExists() const = 0;
     virtual void MakeDefaultSaveName() = 0;
 

@@ -52,7 +52,10 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"infoframe", &CMenuListener::OnInfoFrame},
     {"msgbox", &CMenuListener::OnInfoFrame},
     {"credits", &CMenuListener::OnCredits},
-    // TODO(gui): campaign, network lobby, chat, quest, tip log, diplomacy and camera tool pages.
+    {"chatwindow", &CMenuListener::OnChatWindow},
+    {"chatwindow2", &CMenuListener::OnChatWindow},
+    {"chatwindow3", &CMenuListener::OnChatWindow},
+    // TODO(gui): campaign, network lobby, quest, tip log, diplomacy and camera tool pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

@@ -72,6 +72,8 @@ private:
     int OnSinglePlayerMenu(CControlQuery& q);
     int OnInfoFrame(CControlQuery& q);
     int OnCredits(CControlQuery& q);
+    // The in-game chat window: its input line, send and cancel.
+    int OnChatWindow(CControlQuery& q);
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);

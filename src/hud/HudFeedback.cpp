@@ -1,5 +1,6 @@
 #include "hud/HudFeedback.h"
 
+#include "game/GameChat.h"
 #include "game/GameEngine.h"
 #include "hud/HudInfo.h"
 #include "hud/InfoMessages.h"
@@ -17,6 +18,16 @@ void CHudFeedback::ShowInfoMessage(int32_t number, int32_t word, uint32_t flags)
     // A player word goes to the text's format value with the caller's low flag bits.
     const uint32_t value = word == -1 ? 0u : uint32_t(word) & kWordBits;
     m_Messages.ShowMessage(number, -1, -1, (flags & ~kWordBits) | value);
+}
+
+void CHudFeedback::AddChatMessage(int32_t player, const std::u16string& text)
+{
+    m_Inner.AddChatMessage(player, text);
+    const CGameEngine* game = m_Messages.GetGameEngine();
+    if (!game)
+        return;
+    if (const auto line = MakeChatLine(*game, player, text))
+        m_Messages.AddChatLine(line->text, line->colour, line->ms);
 }
 
 void CHudFeedback::ShowText(int32_t textId, uint32_t colour, int32_t ms)

@@ -40,7 +40,8 @@ public:
     {
         m_Inner.SetButtonProgress(guid, progress, count);
     }
-    void AddChatMessage(int32_t player, const std::u16string& text) override { m_Inner.AddChatMessage(player, text); }
+    // Logged by the service beneath, and shown rising from the bottom of the screen.
+    void AddChatMessage(int32_t player, const std::u16string& text) override;
     void PostAppMessage(int32_t id, const std::string& name) override { m_Inner.PostAppMessage(id, name); }
     void SetWeather(int32_t kind) override;
     int32_t StartSoundEvent(const std::string& name) override { return m_Inner.StartSoundEvent(name); }

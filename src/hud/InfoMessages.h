@@ -100,6 +100,7 @@ public:
         m_ScreenHeight = height;
     }
 
+    CGameEngine* GetGameEngine() const { return m_GameEngine; }
     const std::map<int32_t, MessageDef>& GetDefinitions() const { return m_Messages; }
     const std::map<std::string, MessageStyle>& GetStyles() const { return m_Styles; }
     // The records of a style, the shown one first.

@@ -9,11 +9,14 @@
 #include "ai/KIGameHandler.h"
 #include "game/GameEnd.h"
 #include "game/Player.h"
+#include "game/GameServices.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +211,22 @@ TEST(KIMessages, QuestionsAboutObjectsAndTypes)
     EXPECT_EQ(k.Ask(20012, {1, missing, 5, 6}), (std::vector<int32_t>{0, 0, 0, 6}));
 }
 
+TEST(KIMessages, AttackStateOfUnitsThatAttackNobody)
+{
+    // Units walking to and fighting a target: SkirmishRun's test on the demo level.
+    KIMessageWorld k;
+    const int32_t missing = k.soldierA + 77;
+    const std::vector<KIAnswerCase> cases = {
+        {"an idle soldier attacks nobody", 20405, {1, k.soldierA}, 0},
+        {"nor has a target", 20395, {1, k.soldierA}, 0},
+        {"a house has no attack", 20405, {1, k.house}, 0},
+        {"a missing object attacks nobody", 20405, {1, missing}, 0},
+        {"a missing object leaves slot 0", 20395, {3, missing}, 3},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
 TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
 {
     KIMessageWorld k;
@@ -321,12 +340,62 @@ TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)
     EXPECT_TRUE(posted.empty());
 }
 
+namespace {
+class KIChatTexts : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t id) const override
+    {
+        const auto it = texts.find(id);
+        return it == texts.end() ? std::u16string() : it->second;
+    }
+    bool IsKeyHeld(const char*) const override { return false; }
+    std::map<int32_t, std::u16string> texts;
+};
+} // namespace
+
+TEST(KIMessages, AChatTextOfTheTableGoesToEveryPlayerAsTheModulePlayersLine)
+{
+    KIChatTexts table;
+    table.texts[777] = u"Hi\u00e4";
+    struct ChatCase {
+        const char* name;
+        bool withTexts;
+        std::vector<int32_t> slots;
+        std::vector<std::string> posted;
+    };
+    const ChatCase cases[] = {
+        {"a text of the table, one character a word, to all", true, {1, 777}, {KIHex(PCMD_CHAT, " 1 -1 3 72 105 228")}},
+        {"an id the table lacks says nothing", true, {1, 778}, {}},
+        {"without a text table nothing is said", false, {1, 777}, {}},
+        {"wrong slot count", true, {1, 777, 0}, {}},
+    };
+    for (const ChatCase& c : cases) {
+        KIMessageWorld k;
+        if (c.withTexts)
+            k.w.world.engine.SetFrontEnd(&table);
+        std::vector<std::string>& posted = k.Capture({PCMD_CHAT});
+        k.Ask(20295, c.slots);
+        EXPECT_EQ(posted, c.posted) << c.name;
+        k.w.world.engine.SetFrontEnd(nullptr);
+    }
+    // Run by the executor, the line reaches the game's feedback of the local player.
+    KIMessageWorld k;
+    k.w.world.engine.SetFrontEnd(&table);
+    k.Ask(20295, {1, 777});
+    k.w.world.engine.SetFrontEnd(nullptr);
+    const auto& calls = k.w.feedback.calls;
+    const std::string line = std::string("chat 1 Hi") + static_cast<char>(0xE4);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), line), calls.end()) << ::testing::PrintToString(calls);
+}
+
 TEST(KIMessages, OrdersAreCheckedAgainstTheModulesPlayer)
 {
     // Player 1's module orders its own soldier and player 0's soldier to attack; the executor
     // hands the order to its own unit only and refuses the other player's.
     KIMessageWorld k;
     LogCapture log;
+    ASSERT_TRUE(k.Object(k.soldierA)->HasProperty(PROPERTY_ATTACK, true));
+    LogCapture dbglog;
     k.Ask(20320, {1, k.soldierA, k.enemy});
     k.Ask(20320, {1, k.enemy, k.soldierA});
     EXPECT_FALSE(Queued(*k.Object(k.soldierA)).empty());

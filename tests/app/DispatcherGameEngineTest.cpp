@@ -6,6 +6,7 @@
 #include "render/world/GameWorldView.h"
 #include "ai/KIControl.h"
 #include "app/Settings.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/GameServices.h"
@@ -379,6 +380,42 @@ TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
     m_Network.network = true;
     Run("quickload");
     EXPECT_TRUE(menus.calls.empty());
+    m_Engine.SetFrontEnd(nullptr);
+}
+
+TEST_F(GameCommands, TheChatWindowOfEachTypeOpensOnlyWhenNothingElseIsShown)
+{
+    MenuRequests menus;
+    m_Engine.SetFrontEnd(&menus);
+    struct Case {
+        const char* line;
+        int32_t menuState;
+        bool cinema;
+        int32_t gameType;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"showchatwindow(1)", MENUSTATE_NONE, false, GAMETYPE_SINGLE_LEVEL, {"open chatwindow"}},
+        {"showchatwindow(2)", MENUSTATE_NONE, false, GAMETYPE_SINGLE_LEVEL, {"open chatwindow2"}},
+        {"showchatwindow(3)", MENUSTATE_NONE, false, GAMETYPE_SKIRMISH, {"open chatwindow3"}},
+        {"showchatwindow(0)", MENUSTATE_NONE, false, GAMETYPE_SINGLE_LEVEL, {}},
+        {"showchatwindow(4)", MENUSTATE_NONE, false, GAMETYPE_SINGLE_LEVEL, {}},
+        {"showchatwindow(1)", 1, false, GAMETYPE_SINGLE_LEVEL, {}},
+        {"showchatwindow(1)", MENUSTATE_NONE, true, GAMETYPE_SINGLE_LEVEL, {}},
+        {"showchatwindow(1)", MENUSTATE_NONE, false, GAMETYPE_NO_CONTROL, {}},
+    };
+    for (const Case& c : cases) {
+        menus.calls.clear();
+        m_Engine.SetMenuState(c.menuState);
+        m_Engine.SetCinemaScope(c.cinema);
+        m_Engine.m_GameType = c.gameType;
+        EXPECT_EQ(Run(c.line), "ok") << c.line;
+        EXPECT_EQ(menus.calls, c.calls) << c.line << " menu " << c.menuState << " cinema " << c.cinema << " type "
+                                        << c.gameType;
+    }
+    m_Engine.SetMenuState(MENUSTATE_NONE);
+    m_Engine.SetCinemaScope(false);
+    m_Engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
     m_Engine.SetFrontEnd(nullptr);
 }
 

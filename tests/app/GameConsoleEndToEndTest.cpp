@@ -331,3 +331,58 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     // be compared: the recoloured pixels must lie where the soldiers appeared.
     EXPECT_LT(ChangedOutside(before, blue, yellow, ford), 0.2) << "nobody walked off";
 }
+
+// The chat window from the console: the player types a line into it and sends it with Return;
+// the line comes back as the player's chat line on the screen, in the player's colour.
+TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
+{
+    int pass = kGameSettled;
+    auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = at(pass++, "key F12");
+    pass += 5;
+    script += TypedLine("game/showchatwindow(1)", pass);
+    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
+    pass += 73;
+    for (char c : std::string("hallo"))
+        script += at(pass++, std::string("key ") + c);
+    script += at(pass + 5, "screenshot window.bmp");
+    pass += 10;
+    script += at(pass++, "key Return");
+    script += at(pass++, "waitlog 30 : hallo");
+    script += at(pass + 20, "screenshot line.bmp");
+    script += at(pass + 22, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 100000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
+    // "Chat AARRGGBB: <name>: hallo", once: the window sends the line once and empties it (the
+    // level's computer player greets with a line of its own).
+    std::vector<std::string> sentLines;
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        const size_t chat = l.find("Chat ");
+        if (chat != std::string::npos && l.size() > chat + 14 && l.compare(l.size() - 7, 7, ": hallo") == 0)
+            sentLines.push_back(l.substr(chat));
+    }
+    ASSERT_EQ(sentLines.size(), 1u) << log;
+    const std::string line = sentLines.front();
+    const Picture open = ReadBmp(m_Folder.Absolute() / "window.bmp");
+    const Picture sent = ReadBmp(m_Folder.Absolute() / "line.bmp");
+    ASSERT_TRUE(open.Ok() && sent.Ok());
+    // The window stands in the middle of the screen while open and is gone once sent.
+    EXPECT_GT(ChangedShare(open, sent, open.width * 3 / 10, open.height * 2 / 5, open.width * 7 / 10,
+                           open.height / 2),
+              0.3);
+    const uint32_t colour = static_cast<uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
+    const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
+    auto near = [](int x, int y) { return std::abs(x - y) < 40; };
+    int inColour = 0;
+    for (int y = sent.height / 3; y < sent.height * 3 / 4; ++y)
+        for (int x = 0; x < sent.width / 2; ++x) {
+            const uint8_t* c = sent.At(x, y);
+            inColour += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
+        }
+    EXPECT_GT(inColour, 10) << "no letters of colour " << line.substr(5, 8);
+}

@@ -1,13 +1,15 @@
 // The real program's skirmish against a computer player, started from the start menu as a
 // player starts it: the human player stays passive, the computer player (player 1) sends its
-// workers to gold and to the trees and places a building site. Its orders run at once and are
+// workers to gold and to the trees and places a building site; in a whole game it wins. Its orders run at once and are
 // not recorded (a replay's AI gives them again), so the gatherers' and the site's own log lines
 // show them: the passive player's workers get no orders.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -23,6 +25,32 @@ constexpr int kHeight = 480;
 constexpr int kStartPage = 470;
 // Game passes after the start click: the level loads, then some seconds of game time.
 constexpr int kPlayPasses = 900;
+// The pass of the start click.
+constexpr int kStartClick = kStartPage + 216;
+
+// From the start page to a skirmish on the demo map against one computer player, as a player
+// clicks it: a profile, the skirmish set-up, the second slot a computer, start.
+MenuInputScript SkirmishAgainstTheComputer()
+{
+    const int p = kStartPage;
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 384);                          // single player: no profile yet
+    s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
+    s.Click(p + 62, 533, 664);                         // ok
+    s.Click(p + 102, 640, 364);                        // new skirmish
+    s.Click(p + 142, 800, 214);                        // the demo map
+    s.Click(p + 146, 215, 834);                        // next
+    s.Click(p + 188, 218, 498);                        // the second slot's list
+    s.Click(p + 200, 218, 562);                        // a computer player
+    s.Click(kStartClick, 220, 834);                    // start
+    return s;
+}
+
+void WriteEngineIni(const ScratchFolder& folder)
+{
+    folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kWidth) +
+                                   "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
+}
 
 } // namespace skirmish_ai_e2e
 
@@ -35,23 +63,12 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
         GTEST_SKIP() << cannot;
     ScratchFolder folder("skirmish_ai");
     LinkDemoData(folder.Absolute());
-    folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE " +
-                                   std::to_string(kWidth) + "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
-    const int p = kStartPage;
-    MenuInputScript s(kWidth, kHeight);
-    s.Click(p + 5, 640, 384);                          // single player: no profile yet
-    s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
-    s.Click(p + 62, 533, 664);                         // ok
-    s.Click(p + 102, 640, 364);                        // new skirmish
-    s.Click(p + 142, 800, 214);                        // the demo map
-    s.Click(p + 146, 215, 834);                        // next
-    s.Click(p + 188, 218, 498);                        // the second slot's list
-    s.Click(p + 200, 218, 562);                        // a computer player
-    s.Click(p + 216, 220, 834);                        // start
-    s.At(p + 216 + kPlayPasses, "screenshot skirmish.bmp");
-    s.At(p + 216 + kPlayPasses + 2, "quit");
+    WriteEngineIni(folder);
+    MenuInputScript s = SkirmishAgainstTheComputer();
+    s.At(kStartClick + kPlayPasses, "screenshot skirmish.bmp");
+    s.At(kStartClick + kPlayPasses + 2, "quit");
     const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
-                                     {{}, p + 216 + kPlayPasses + 200, {{"KORVANTH_AUDIO", "null"}}},
+                                     {{}, kStartClick + kPlayPasses + 200, {{"KORVANTH_AUDIO", "null"}}},
                                      std::chrono::seconds(400));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
@@ -66,4 +83,97 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
     EXPECT_NE(log.find("HandleManager::SetBuildingClick PlayerID 1 "), std::string::npos);
     EXPECT_EQ(log.find("HandleManager::SetBuildingClick PlayerID 0 "), std::string::npos);
     EXPECT_TRUE(ReadBmp(folder.Absolute() / "skirmish.bmp").Ok());
+}
+
+// The whole skirmish: the player stays passive and only holds Tab (the game runs five times as
+// fast) while the computer player builds, trains, attacks, razes the keep and hunts down every
+// unit; the game ends on the defeat page. Game state is waited for in the log, never counted in
+// passes: the game lasts about 25 game minutes, a few minutes of a loaded machine.
+TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
+{
+    using namespace skirmish_ai_e2e;
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("skirmish_lost");
+    LinkDemoData(folder.Absolute());
+    WriteEngineIni(folder);
+    MenuInputScript s = SkirmishAgainstTheComputer();
+    const int p = kStartClick + 1;
+    s.At(p, "waitlog 180 Starte Multiplayer KI");
+    s.At(p + 1, "keydown Tab");
+    s.At(p + 2, "waitlog 1500 GetDialog: GAMEEND_DEFEAT");
+    s.At(p + 3, "keyup Tab");
+    s.At(p + 60, "screenshot defeat.bmp");
+    s.At(p + 62, "quit");
+    // No frame limit: the waits hold the script as long as the game needs, and it quits itself.
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
+                                     std::chrono::seconds(1800));
+    ASSERT_GE(rc, 0) << "the game hung";
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
+    EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos);
+    // The computer fought: its soldiers attacked, it trained more, and the player's keep fell.
+    EXPECT_NE(log.find("Einheit 5104 hergestellt"), std::string::npos) << "no pikeman trained";
+    EXPECT_NE(log.find("Attacking "), std::string::npos);
+    EXPECT_NE(log.find("GetDialog: GAMEEND_DEFEAT"), std::string::npos) << "the game did not end in defeat";
+    EXPECT_EQ(log.find("GetDialog: GAMEEND_VICTORY"), std::string::npos);
+    const Picture shot = ReadBmp(folder.Absolute() / "defeat.bmp");
+    ASSERT_GT(shot.width, 0);
+    // The defeat page's frame (dark brown) stands around its button row.
+    size_t frame = 0, all = 0;
+    for (int y = 660 * shot.height / 1024; y < 700 * shot.height / 1024; ++y)
+        for (int x = 460 * shot.width / 1280; x < 820 * shot.width / 1280; ++x, ++all) {
+            const uint8_t* c = shot.At(x, y);
+            frame += c[0] > c[2] + 8 && c[0] < 110 && c[1] < 90 && c[2] < 70 ? 1 : 0;
+        }
+    EXPECT_GT(all ? double(frame) / double(all) : 0.0, 0.5);
+}
+
+// What the computer player says reaches the player's screen: its greeting comes as a chat line
+// of its own player, logged with the line's colour and drawn in that colour near the bottom
+// left of the screen while it rises and fades.
+TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
+{
+    using namespace skirmish_ai_e2e;
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("skirmish_chat");
+    LinkDemoData(folder.Absolute());
+    WriteEngineIni(folder);
+    MenuInputScript s = SkirmishAgainstTheComputer();
+    const int p = kStartClick + 1;
+    s.At(p, "waitlog 180 Starte Multiplayer KI");
+    s.At(p + 1, "waitlog 120 Chat ");
+    s.At(p + 20, "screenshot chat.bmp");
+    s.At(p + 22, "quit");
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
+                                     std::chrono::seconds(400));
+    ASSERT_GE(rc, 0) << "the game hung";
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
+    // "Chat AARRGGBB: <name>: <text>"
+    const size_t at = log.find("Chat ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(": Auf gute Nachbarschaft! Sie wird nicht lange halten."), std::string::npos) << line;
+    const uint32_t colour = static_cast<uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
+    const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
+    const Picture shot = ReadBmp(folder.Absolute() / "chat.bmp");
+    ASSERT_TRUE(shot.Ok());
+    // Letters in the line's colour (faded a little at most) in the lower left, above the
+    // toolbar; the view of the meadow has nothing of that colour.
+    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
+    int inColour = 0;
+    for (int y = shot.height / 3; y < shot.height * 3 / 4; ++y)
+        for (int x = 0; x < shot.width / 2; ++x) {
+            const uint8_t* c = shot.At(x, y);
+            inColour += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
+        }
+    EXPECT_GT(inColour, 40) << "no letters of colour " << line.substr(5, 8);
 }

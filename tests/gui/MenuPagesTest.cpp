@@ -106,8 +106,12 @@ public:
     float* SettingFloat(const char* name) override { return std::string(name) == "Gamma" ? &gamma : nullptr; }
     char16_t* SettingText(const char* name) override { return std::string(name) == "NetName" ? netName : nullptr; }
     bool SaveSettings() override { return true; }
+    char16_t* GetChatInputBuffer() override { return chatInput; }
+    void SendGameChat(int kind) override { chatKinds.push_back(kind); }
 
     std::vector<Block> queued;
+    char16_t chatInput[IMenuHost::CHAT_INPUT_SIZE] = {};
+    std::vector<int> chatKinds;
     std::vector<std::u16string> profiles;
     int current = -1;
     bool copiedName = false;
@@ -318,3 +322,30 @@ TEST_F(MenuPages, GammaMapsToSliderPositions)
 }
 
 } // namespace
+
+TEST_F(MenuPages, EachChatWindowSendsItsKindOfLineAndCloses)
+{
+    // The field edits the host's input line in place.
+    EXPECT_EQ(Ask("chatwindow", "chattext", CQ_TEXT), 1);
+    EXPECT_EQ(m_Query->GetPointer("text"), static_cast<const void*>(m_Host.chatInput));
+    EXPECT_EQ(Int("size"), IMenuHost::CHAT_INPUT_SIZE);
+    EXPECT_EQ(Int("inputbuffer"), 1);
+    struct Case {
+        const char* page;
+        int kind;
+    };
+    for (const Case& c : {Case{"chatwindow", 1}, Case{"chatwindow2", 2}, Case{"chatwindow3", 3}}) {
+        SCOPED_TRACE(c.page);
+        m_Host.chatKinds.clear();
+        m_Host.queued.clear();
+        EXPECT_EQ(Ask(c.page, "send", CQ_ACTIVATED), 1);
+        EXPECT_EQ(m_Host.chatKinds, (std::vector<int>{c.kind}));
+        EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, c.page)}));
+    }
+    // Cancel closes without sending.
+    m_Host.chatKinds.clear();
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("chatwindow2", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_TRUE(m_Host.chatKinds.empty());
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "chatwindow2")}));
+}

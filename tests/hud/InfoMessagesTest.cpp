@@ -5,7 +5,9 @@
 
 #include "gui/TextManager.h"
 #include "gui/Widget.h"
+#include "hud/HudFeedback.h"
 #include "hud/HudInfo.h"
+#include "game/Player.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
@@ -214,6 +216,23 @@ TEST_F(InfoMessagesTest, ASecondChatLineWaitsASixthOfTheFirstOnesLife)
     EXPECT_TRUE(messages->GetWaiting().empty());
     ASSERT_EQ(messages->GetEntries().size(), 2u);
     EXPECT_LT(messages->GetEntries().front().position.y, messages->GetEntries().back().position.y) << "the first rose";
+}
+
+TEST_F(InfoMessagesTest, TheGamesChatLinesRiseOnTheScreenInTheSendersColour)
+{
+    // The HUD's feedback shows a chat command's line (and passes it on beneath); a line of
+    // player 3 with colour index 3 is red.
+    world.engine.GetPlayer(3)->SetName(u"Rot");
+    world.engine.GetPlayer(3)->SetColor(3);
+    CHudFeedback feedback(world.hm().Feedback(), *messages);
+    feedback.AddChatMessage(3, u"Angriff!");
+    feedback.AddChatMessage(9, u"nobody");
+    ASSERT_EQ(messages->GetEntries().size(), 1u);
+    const InfoMessageEntry& line = messages->GetEntries().front();
+    EXPECT_TRUE(line.text == u"Rot: Angriff!");
+    EXPECT_EQ(line.colour, 0xFFC41800u);
+    EXPECT_EQ(line.lifetime, 8000);
+    EXPECT_TRUE(messages->GetWaiting().empty()) << "a player outside 0..7 says nothing";
 }
 
 TEST_F(InfoMessagesTest, ANumberUnderTheFogIsNotShown)

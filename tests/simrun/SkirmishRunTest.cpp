@@ -1,6 +1,7 @@
 // Headless skirmishes of computer players: the tool's --ai and --seed options, the end line,
 // and the end the win and loss rules decide.
 #include "SimRun.h"
+#include "ai/KIGameHandler.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
@@ -222,4 +223,44 @@ TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
     const std::string out = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 1 --steps 72000", &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(LastLine(out), firstEnd);
+}
+
+TEST(SkirmishRun, TheComputerPlayerSeesWhichUnitsAttackAndWhom)
+{
+    SkirmishFolder folder("skirmish_attack_state");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--steps", "400"}, options, error)) << error;
+    CSimRun run;
+    ASSERT_TRUE(run.Start(options));
+    CHandleManager& hm = *run.GetGame()->GetHandleManager();
+    auto soldiers = [&](int32_t player) {
+        std::vector<int32_t> found;
+        for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
+            if (const CHandle* h = hm.GetHandleInSlot(player, slot); h && h->GetTypeGUID() == 5101)
+                found.push_back(static_cast<int32_t>(h->GetHID()));
+        return found;
+    };
+    const std::vector<int32_t> own = soldiers(1), theirs = soldiers(0);
+    ASSERT_GE(own.size(), 2u);
+    ASSERT_FALSE(theirs.empty());
+    CKIGameHandler ai(run.GetGame());
+    auto ask = [&](int32_t id, int32_t hid) {
+        std::vector<int32_t> block = {id, 2, 1, hid};
+        ai.HandleMessage(block);
+        return block[2];
+    };
+    EXPECT_EQ(ask(20405, own[0]), 0);
+    std::vector<int32_t> order = {20320, 3, 1, own[0], theirs[0]};
+    ai.HandleMessage(order);
+    for (int i = 0; i < 20; ++i)
+        run.Step();
+    // On its way or fighting: both count as attacking, the target is named.
+    EXPECT_EQ(ask(20405, own[0]), 1);
+    EXPECT_EQ(ask(20395, own[0]), theirs[0]);
+    EXPECT_EQ(ask(20405, own[1]), 0) << "only the ordered one";
+    EXPECT_EQ(ask(20395, own[1]), 0);
 }

@@ -19,6 +19,7 @@
 #include "objects/ToolbarDefs.h"
 #include "world/SectorGrid.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -199,7 +200,9 @@ bool CPropertyBuilding::StartItem()
         player->AddResource(RESOURCE_LIVINGSPACE_USED, ItemValue(m_MakeGuid, VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, ItemValue(m_MakeGuid, VALUE_LIVINGSPACE));
     }
-    m_MakeTime = m_MakeStartTime = WrapMul(ItemValue(m_MakeGuid, VALUE_BUILDTIME), 1000);
+    // Type data may give no build time (or a negative one): such an item still takes one step,
+    // so that it comes out at the next step instead of being started and paid for again.
+    m_MakeTime = m_MakeStartTime = std::max(WrapMul(ItemValue(m_MakeGuid, VALUE_BUILDTIME), 1000), kStepMs);
     return true;
 }
 

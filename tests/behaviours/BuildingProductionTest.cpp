@@ -1,0 +1,98 @@
+// Production of units: an item is paid once when it starts and comes out when its build time has
+// run; an item whose type gives no build time (or a negative one) comes out at the next step.
+#include "objects/CommandTestWorld.h"
+
+#include "behaviours/buildings/PropertyBuilding.h"
+#include "objects/CreateHandleRequest.h"
+#include "objects/HandleStatus.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+
+#include <gtest/gtest.h>
+
+namespace building_production_test {
+
+constexpr int32_t kOwner = 0;
+constexpr int32_t kGoldCostId = 34;
+constexpr int32_t kWorkerGold = 50;
+constexpr int32_t kTickLimit = 400;
+
+int32_t CountOf(CHandleManager& hm, GUID guid)
+{
+    int32_t n = 0;
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kOwner); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(kOwner, slot); h && h->GetTypeGUID() == guid)
+            ++n;
+    return n;
+}
+
+struct Made {
+    int32_t workers = 0;
+    int32_t goldPaid = 0;
+    int32_t livingSpaceUsed = 0;
+    std::vector<int32_t> ticksOut; // the manager's tick at which each worker came out
+};
+
+// A finished house of the owner makes `queued` workers whose type gives buildTime seconds.
+Made Produce(int32_t buildTime, int32_t queued)
+{
+    CommandWorld w;
+    w.hm().GetEconomy().Toolbar().ReadText(ReadDemoFile("data/gifcon/toolbar.ini"));
+    w.world.SetDefaults(GUID_WORKER, {{13, buildTime}, {14, 60}, {22, 1}, {kGoldCostId, kWorkerGold}});
+    CPlayer& owner = w.player(kOwner);
+    owner.SetResource(RESOURCE_GOLD, 1000);
+    owner.SetResource(RESOURCE_LIVINGSPACE, 20);
+    CHandle* house = w.world.Create(GUID_HOUSE, kOwner, 20, 20, CREATE_COUNTS_FOR_PLAYER);
+    EXPECT_NE(house, nullptr);
+    if (!house)
+        return {};
+    for (int32_t i = 0; i < queued; ++i)
+        EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
+    Made made;
+    for (int32_t tick = 1; tick <= kTickLimit && made.workers < queued; ++tick) {
+        w.hm().DoGameTick(100);
+        const int32_t now = CountOf(w.hm(), GUID_WORKER);
+        for (; made.workers < now; ++made.workers)
+            made.ticksOut.push_back(tick);
+    }
+    // Some steps more: nothing further comes out and nothing more is charged.
+    for (int32_t i = 0; i < 20; ++i)
+        w.hm().DoGameTick(100);
+    made.workers = CountOf(w.hm(), GUID_WORKER);
+    made.goldPaid = 1000 - owner.GetResource(RESOURCE_GOLD);
+    made.livingSpaceUsed = owner.GetResource(RESOURCE_LIVINGSPACE_USED);
+    return made;
+}
+
+TEST(BuildingProduction, EveryItemIsPaidOnceAndComesOutAfterItsBuildTime)
+{
+    // A house's behaviours run on every second tick of the manager, a production step of 0.1 s
+    // each: a whole second is 20 ticks.
+    struct Case {
+        const char* name;
+        int32_t buildTime;
+        int32_t queued;
+        int32_t firstOutMin, firstOutMax;
+    };
+    const Case cases[] = {
+        {"no build time: out at the next step", 0, 1, 1, 4},
+        {"a negative build time is taken as none", -7, 1, 1, 4},
+        {"two items of no build time, one after the other", 0, 2, 1, 4},
+        {"one second", 1, 1, 20, 24},
+        {"three seconds, two queued", 3, 2, 60, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Made made = Produce(c.buildTime, c.queued);
+        EXPECT_EQ(made.workers, c.queued);
+        EXPECT_EQ(made.goldPaid, kWorkerGold * c.queued) << "charged once per item";
+        EXPECT_EQ(made.livingSpaceUsed, c.queued) << "living space taken once per item";
+        ASSERT_EQ(made.ticksOut.size(), static_cast<size_t>(c.queued));
+        EXPECT_GE(made.ticksOut[0], c.firstOutMin);
+        EXPECT_LE(made.ticksOut[0], c.firstOutMax);
+        if (c.queued == 2)
+            EXPECT_GT(made.ticksOut[1], made.ticksOut[0]) << "the second starts after the first is out";
+    }
+}
+
+} // namespace building_production_test
