@@ -41,7 +41,7 @@
 
 class C3DObject;
 class CHandleManager;
-class CModelManager;
+class IModelService;
 class CRenderContext;
 class CRenderDevice;
 class CWorldRender;
@@ -643,6 +643,9 @@ public:
     // Null for an empty name or a model that does not load; the caller owns the instance.
     CModelRef LoadModel(const std::string& file, bool log);
     C3DObject* LoadSharedModel(const std::string& file, bool log);
+    // The models the game loads with: the program's unless SetModels gave others (not owned).
+    IModelService& GetModels() const;
+    void SetModels(IModelService* models) { m_pModels = models; }
     void PreloadModels();
     void StartLevel(bool fromSavegame, bool noAI);
     void StartLevelScript();
@@ -700,6 +703,7 @@ public:
     // Set by StartLevel: models then load quietly and their animations on demand.
     bool m_LevelStarted = false;
     // Texture settings the model manager loads level models with.
+    IModelService* m_pModels = nullptr;
     int32_t m_ModelMipShift = 0;
     int32_t m_ModelTextureLevels = 0;
     // Model times of the loading screen (ms).

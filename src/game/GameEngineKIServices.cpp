@@ -5,7 +5,7 @@
 #include "core/Fixed.h"
 #include "core/Point2D.h"
 #include "engine/models/Model.h"
-#include "engine/models/ModelManager.h"
+#include "engine/models/ModelService.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "game/GameWorldView.h"
@@ -186,10 +186,10 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
                                              : type->GetValue(kBuildingPlacementValue);
     // A headless game measures with its own model manager: the same files give the same
     // footprint with or without a window.
-    CModelManager* models = g_pModelManager ? g_pModelManager : m_WorldView ? m_WorldView->GetModelManager() : nullptr;
-    if (!models || entry->m_FileName.empty())
+    IModelService& models = m_WorldView ? *m_WorldView->GetModels() : GetModels();
+    if (entry->m_FileName.empty())
         return false;
-    CModelRef model = CModelRef::Owned(models->CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels));
+    CModelRef model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
     const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
     if (!geometry)
         return false;

@@ -6,7 +6,7 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "ai/KIControl.h"
-#include "engine/models/ModelManager.h"
+#include "engine/models/ModelService.h"
 #include "engine/object3d/3DObject.h"
 #include "game/LevelServices.h"
 #include "objects/Handle.h"
@@ -196,15 +196,20 @@ const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const
     return m_ProjectCatalog.GetObjectEntry(guid);
 }
 
+IModelService& CGameEngine::GetModels() const
+{
+    return m_pModels ? *m_pModels : ProgramModels();
+}
+
 CModelRef CGameEngine::LoadModel(const std::string& file, bool log)
 {
-    if (file.empty() || !g_pModelManager)
+    if (file.empty() || !GetModels().HasModels())
         return CModelRef();
     const bool logging = log || !m_LevelStarted;
     if (logging)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    CModelRef object = CModelRef::Owned(g_pModelManager->CreateObject(file, m_ModelMipShift, m_ModelTextureLevels));
+    CModelRef object = GetModels().CreateObject(file, m_ModelMipShift, m_ModelTextureLevels);
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     if (!object)
         return CModelRef();
@@ -233,12 +238,12 @@ void CGameEngine::LoadLodVariant(const std::string& file)
 
 C3DObject* CGameEngine::LoadSharedModel(const std::string& file, bool log)
 {
-    if (file.empty() || !g_pModelManager)
+    if (file.empty() || !GetModels().HasModels())
         return nullptr;
     if (log || !m_LevelStarted)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    C3DObject* object = g_pModelManager->GetSharedObject(file, m_ModelMipShift, m_ModelTextureLevels);
+    C3DObject* object = GetModels().GetSharedObject(file, m_ModelMipShift, m_ModelTextureLevels);
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     return object;
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 
-class CModelManager;
+class IModelService;
 class CRenderContext;
 class CRenderDevice;
 class CTerrain;
@@ -36,8 +36,8 @@ public:
     virtual void RelightTerrain() = 0;
     // The device the level's terrain chunks are uploaded to; none when nothing is drawn.
     virtual CRenderDevice* GetDevice() const = 0;
-    // The model manager the game's objects load with (the program's, else the view's own).
-    virtual CModelManager* GetModelManager() const = 0;
+    // The models the game's objects are drawn with (the program's, else the view's own).
+    virtual IModelService* GetModels() = 0;
     virtual CRenderContext* GetRenderContext() const = 0;
     virtual CWorldRender* GetWorldRender() const = 0;
     // Once the level stands: terrain chunks, sky box, light.

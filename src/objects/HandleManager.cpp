@@ -35,7 +35,7 @@ namespace {
 constexpr int32_t kFactorNeutral = 100;
 constexpr uint16_t kGenerationCount = 2048;
 // The colour table's grey.
-constexpr int32_t kNoPlayerColour = 8;
+constexpr int32_t kNoPlayerColourIndex = 8;
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
@@ -208,7 +208,7 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
     // Lists without a player draw in grey.
     const CPlayer* player =
         m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
-    return player ? player->GetColor() : kNoPlayerColour;
+    return player ? player->GetColor() : kNoPlayerColourIndex;
 }
 
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)

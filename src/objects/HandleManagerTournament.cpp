@@ -1,6 +1,5 @@
 // The manager's side of the tournament, and the preloading of the models of object types that
 // are about to appear.
-#include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/ProjectCatalog.h"

@@ -9,6 +9,7 @@
 // Threads: main thread only.
 #include <memory>
 
+#include "engine/models/ModelService.h"
 #include "game/GameWorldView.h"
 
 class CGameEngine;
@@ -29,7 +30,8 @@ public:
     void PrepareTerrain() override;
     void RelightTerrain() override;
     CRenderDevice* GetDevice() const override;
-    CModelManager* GetModelManager() const override;
+    CModelManager* GetModelManager() const;
+    IModelService* GetModels() override { return &m_Models; }
     CRenderContext* GetRenderContext() const override { return m_RenderContext.get(); }
     CWorldRender* GetWorldRender() const override { return m_WorldRender.get(); }
     void PrepareWorldDrawing() override;
@@ -55,6 +57,8 @@ private:
     CGameEngine& m_Game;
     CTerrain* m_Terrain = nullptr;
     std::unique_ptr<CModelManager> m_OwnModelManager;
+    CModelManagerService m_Models{[](const void* view) { return static_cast<const CGameWorldView*>(view)->GetModelManager(); },
+                                  this};
     std::unique_ptr<CRenderContext> m_RenderContext;
     std::unique_ptr<CWorldRender> m_WorldRender;
     std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;

@@ -1,0 +1,2 @@
+#include "engine/maths/Vec.h"
+// #include "render/Drawn.h"
