@@ -46,6 +46,14 @@ void PutLevelInfoWord(uint8_t* out, int32_t value)
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+
+int32_t GetLevelInfoWord(const uint8_t* in)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
 } // namespace
 
 CommandRecordHeader MakeCommandRecordHeader(const LevelInfo& level)
@@ -66,4 +74,23 @@ CommandRecordHeader MakeCommandRecordHeader(const LevelInfo& level)
     }
     static_assert(2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH + 8 * 4 == kLevelInfoBytes);
     return header;
+}
+
+LevelInfo LevelInfoOfCommandRecordHeader(const CommandRecordHeader& header)
+{
+    LevelInfo level;
+    const uint8_t* in = header.descriptor.data();
+    for (int32_t i = 0; i < LEVELINFO_NAME_LENGTH; ++i)
+        level.LevelName[i] = static_cast<char16_t>(in[2 * i] | in[2 * i + 1] << 8);
+    std::memcpy(level.LevelPath, in + 2 * LEVELINFO_NAME_LENGTH, LEVELINFO_PATH_LENGTH);
+    level.LevelName[LEVELINFO_NAME_LENGTH - 1] = 0;
+    level.LevelPath[LEVELINFO_PATH_LENGTH - 1] = 0;
+    int32_t* ints[] = {&level.LevelType, &level.LevelCheckSum, &level.SpielerCount,   &level.MapSize,
+                       &level.TerrainID, &level.RandomTerrain, &level.RandomLandscape, &level.RandomDaytime};
+    const uint8_t* at = in + 2 * LEVELINFO_NAME_LENGTH + LEVELINFO_PATH_LENGTH;
+    for (int32_t* value : ints) {
+        *value = GetLevelInfoWord(at);
+        at += 4;
+    }
+    return level;
 }

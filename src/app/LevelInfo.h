@@ -43,3 +43,6 @@ bool SerializeRecord(CTextArchive& archive, LevelInfo& info, int flags);
 // description, little-endian, then its ten rule values, left 0 here) and no lobby records.
 // TODO(net): the rule values and the lobby records come from the network engine's session.
 CommandRecordHeader MakeCommandRecordHeader(const LevelInfo& level);
+// The level description a record header carries (the inverse of MakeCommandRecordHeader); the
+// name and path always end in a zero.
+LevelInfo LevelInfoOfCommandRecordHeader(const CommandRecordHeader& header);

@@ -129,11 +129,11 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_DELETE_PROFILE, &CMainControl::OnDeleteProfile},
     {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
     {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
+    {MCMSG_PLAY_RECORDING, &CMainControl::OnPlayRecording},
     // TODO(app): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
     // network engine's sessions and lobby records (join, host, host a saved game, start the
-    // clients, pass a lobby record on); 24 for the LAN lobby dialogs (ShowLanDialogs); 25 for the
-    // playback of a recorded game (PlayRecordedGame); 28 for the campaign's level completion
-    // (OnLevelFinished).
+    // clients, pass a lobby record on); 24 for the LAN lobby dialogs (ShowLanDialogs); 28 for
+    // the campaign's level completion (OnLevelFinished).
 };
 
 CMainControl::CMainControl()
@@ -796,6 +796,11 @@ void CMainControl::OnDeactivateGame(const int32_t*)
 {
     m_StateFlags &= ~MCSTATE_GAME;
     Logger().Info("Deactivate GAMEENGINE\n");
+}
+
+void CMainControl::OnPlayRecording(const int32_t*)
+{
+    PlayRecordedGame();
 }
 
 void CMainControl::OnActivateLevel(const int32_t* block)

@@ -178,6 +178,13 @@ public:
     // false when the level was refused on the way.
     bool LoadLevelWithProgress();
     void BeginPlay(int slot);
+    // Starts the game a command record describes and replays its commands from the game's
+    // start; false (logged, no game started) when the record cannot be read or names a level
+    // outside the level folder.
+    bool StartPlayback(const std::string& file);
+    // The selected savegame name in the current savegame folder, played back.
+    bool PlayRecordedGame();
+    bool IsPlayback() const { return m_bPlaybackActive; }
     // Always true; without a game it only logs.
     bool EndGame();
     void FinishGameStart();
@@ -328,6 +335,7 @@ private:
     void OnPlayVideo(const int32_t* block);
     void OnDeactivateGame(const int32_t* block);
     void OnActivateLevel(const int32_t* block);
+    void OnPlayRecording(const int32_t* block);
     void OnPlaceWindow(const int32_t* block);
     void OnVideoEnded(const int32_t* block);
     void OnQuit(const int32_t* block);
@@ -427,6 +435,8 @@ private:
     CLevelLists m_LevelLists;
     std::string m_curLevelfile;
     std::string m_RecordFile = "autoplay.rec";
+    std::string m_PlaybackFile;
+    int64_t m_PlaybackOffset = 0;
     std::array<char16_t, 40> m_SavegameName{};
     std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
     std::string m_SavegameFolder;

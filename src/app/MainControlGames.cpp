@@ -19,11 +19,14 @@
 #include "input/Console.h"
 #include "input/KVTCamera.h"
 #include "net/NetComEngine.h"
+#include "core/File.h"
+#include "core/PathFunctions.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
 #include "render/effects/EffectWalkPresentation.h"
 #include "render/effects/WorldEffects.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -148,6 +151,72 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     return StartGame();
 }
 
+namespace {
+// A recorded level path is read from a file: it must name a level below the level folder.
+bool IsRecordedLevelPathInside(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end == start || !IsBareFileName(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+} // namespace
+
+bool CMainControl::StartPlayback(const std::string& file)
+{
+    EndGame();
+    m_PlaybackFile = file;
+    Logger().Info("Autoplayfile: %s\n", file.c_str());
+    CFile in;
+    if (!in.Open(file, CFile::modeRead | CFile::typeBinary)) {
+        Logger().Warning("Recordfile \"%s\" kann nicht ge\xF6" "ffnet werden.\n", file.c_str());
+        return false;
+    }
+    CommandRecordHeader header;
+    if (!header.Read(in))
+        return false;
+    const LevelInfo level = LevelInfoOfCommandRecordHeader(header);
+    // Only a level file is replayed; a random map or saved game would need what the record
+    // does not carry.
+    if (level.LevelType != LEVELTYPE_FILE || !IsRecordedLevelPathInside(level.GetPath())) {
+        Logger().Warning("Recordfile \"%s\": Level \"%s\" abgelehnt.\n", file.c_str(), level.GetPath().c_str());
+        return false;
+    }
+    m_PlaybackOffset = in.GetPosition();
+    in.Close();
+    m_CurLevel = level;
+    m_bPlaybackActive = true;
+    if (StartGame())
+        return true;
+    m_bPlaybackActive = false;
+    return false;
+}
+
+bool CMainControl::PlayRecordedGame()
+{
+    std::string name;
+    for (char16_t c : m_SavegameName) {
+        if (c == 0)
+            break;
+        name += static_cast<char>(c < 0x80 ? c : '_');
+    }
+    const std::string file = m_SavegameFolder + "/" + name;
+    if (g_pSettings)
+        g_pSettings->IsAutoRecord = 0;
+    SetSavegameFolder(2);
+    // The savegame list offers names only, but the name buffer is the menu's to write.
+    if (!IsBareFileName(name)) {
+        Logger().Warning("Recordfile \"%s\" abgelehnt.\n", file.c_str());
+        return false;
+    }
+    return StartPlayback(file);
+}
+
 bool CMainControl::ActivateLevel(const std::string& levelFile)
 {
     Logger().Info("Activate Level %s\n", levelFile.c_str());
@@ -260,8 +329,15 @@ void CMainControl::FinishGameStart()
                                                               MakeCommandRecordHeader(m_CurLevel)))
             Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", m_RecordFile.c_str());
     }
-    // TODO(app): the automatic recording of network games (StartAutoRecording) and a requested
-    // playback (StartPlayback from its first command, whole map shown, selection locked).
+    // A requested playback replays from its first command with the whole map shown.
+    if (m_GameEngine && m_bPlaybackActive) {
+        CHandleManager* handles = m_GameEngine->GetHandleManager();
+        if (!handles->StartPlayback(m_PlaybackFile, m_PlaybackOffset))
+            Logger().Warning("Recordfile \"%s\" kann nicht abgespielt werden.\n", m_PlaybackFile.c_str());
+        handles->SetFogShowMode(0);
+    }
+    // TODO(app): the automatic recording of network games (StartAutoRecording); the HUD's
+    // playback mode and the selection lock of a playback.
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->m_ScreenSaverTimeOut = g_pSettings->ScreenSaverTime * kMsPerSecond;

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CGameEngine;
@@ -191,6 +192,23 @@ public:
     // A dummy's position turned by the object's direction and shifted by m_Pos, in cells.
     bool GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed& y) const;
     bool GetDummyPoint(const std::string& name, CPoint3D& point) const;
+    // ---- grid, ground and screen services of the object (HandleGridServices.cpp) ----
+    // Aligns the object to the cell grid and marks what it covers, as mode says: 1000 and 1001
+    // move it to its cell's corner or centre; 1 to the centre and marks its cell; 2 to the
+    // corner and marks the four cells around it; 3 marks its cell where it stands. A mark sets
+    // the building grid cell and/or the path cells of plane mask kind (blocked unless value is
+    // 0). Any mode then flushes the planner and puts the object on the ground.
+    void SnapToGrid(int32_t mode, int32_t kind, bool setBuildingGrid, bool setPathCells, int32_t value);
+    // The cells (x, z) whose centres lie inside the model's bounding box turned by direction
+    // around position; none without geometry.
+    void GetFootprintCells(std::vector<std::pair<int32_t, int32_t>>& cells, Fixed direction,
+                           const CPoint2D& position) const;
+    // Degrees the ground rises along the object's facing (0 on level ground).
+    Fixed GetGroundTilt() const;
+    // World height of the top of the model's bounds where the object stands.
+    float GetTopHeight() const;
+    // Whether the object's bounding-box centre shows strictly inside the screen rectangle.
+    bool IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // ==== match rules, quarters, owner change, statistics, experience ====
     // (HandleMatch.cpp, HandleServices.cpp, HandleExperience.cpp)

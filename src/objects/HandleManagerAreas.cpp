@@ -203,10 +203,9 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         cells.push_back(PathCell{reachedX, reachedZ});
         if (!(cells.back() == goal))
             target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath). Switched on, a pursuer
-        // running at twice its speed takes its last straight step into its quarry (the attack
-        // point lies the pursuer's speed inside contact, and no cell waypoint clips the step):
-        // caught overlapping, it is pushed aside by the pair a tick later.
+        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath). A pursuer now stops
+        // where it touches its quarry, but with smoothed walks the computer player's barracks
+        // never trains its pikeman on the demo skirmish (seed 1), and the cause is not found yet.
         (void)smoothingPlane;
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)

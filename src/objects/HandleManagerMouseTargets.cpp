@@ -21,7 +21,7 @@ void CHandleManager::SelectHandlesInScreenRect(int32_t left, int32_t top, int32_
     for (int32_t slot = 0; slot < slots; ++slot) {
         CHandle* handle = GetHandleInSlot(list, slot);
         if (handle && !handle->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
-            IsHandleInScreenRect(*handle, left, top, right, bottom))
+            handle->IsInScreenRect(left, top, right, bottom))
             SelectHandle(handle, false);
     }
 }

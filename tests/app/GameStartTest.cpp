@@ -1,9 +1,11 @@
 // Starting a level through the main control: the command line's level, the running game that
 // the frame step ticks, the end of the game, and levels that cannot start.
 #include "app/MainControl.h"
+#include "app/LevelInfo.h"
 #include "app/Settings.h"
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "core/CodePage.h"
+#include "core/File.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "input/Console.h"
@@ -13,7 +15,9 @@
 #include "core/ResourceArchive.h"
 #include "core/TextArchive.h"
 #include "net/NetComEngine.h"
+#include "objects/CommandRecordHeader.h"
 #include "objects/Handle.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/HandleManager.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -361,4 +366,69 @@ TEST_F(GameStart, ANamedLevelIsActivatedOnceAndNamesLeavingTheLevelFolderAreRefu
     activate(kDemoLevelName);
     EXPECT_EQ(m_Control->GetGameEngine(), game);
     EXPECT_TRUE(m_Control->GetStateFlags() & MCSTATE_GAME);
+}
+
+// A game recorded at its start (the record's header describes the level) is played back from
+// the savegame list: the level starts again, its commands replay from the first one and the
+// whole map is shown. Records that cannot be read, or whose level lies outside the level
+// folder, start nothing.
+TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    namespace fs = std::filesystem;
+    m_Settings->IsAutoRecord = 1;
+    Init();
+    ASSERT_TRUE(m_Control->StartLevel("data/levels/multiplayer/riverford.lvl", GAMETYPE_SINGLE_LEVEL, true));
+    ASSERT_NE(m_Control->GetGameEngine(), nullptr);
+    // One command of a later step: the replay still has it ahead when the game has started.
+    m_Control->GetGameEngine()->GetHandleManager()->RecordCommand(CMessageBlock(PCMD_GROUP_ORDER, {0}));
+    m_Control->EndGame();
+    ASSERT_TRUE(fs::exists("autoplay.rec"));
+    const fs::path folder = m_Control->GetSavegameFolder();
+    fs::create_directories(folder);
+    fs::copy_file("autoplay.rec", folder / "game.rec", fs::copy_options::overwrite_existing);
+    {
+        // The same header naming a level above the level folder.
+        CommandRecordHeader header;
+        CFile in;
+        ASSERT_TRUE(in.Open("autoplay.rec", CFile::modeRead | CFile::typeBinary));
+        ASSERT_TRUE(header.Read(in));
+        LevelInfo level = LevelInfoOfCommandRecordHeader(header);
+        EXPECT_EQ(level.GetPath(), "data/levels/multiplayer/riverford.lvl");
+        level.SetPath("data/levels/../../riverford.lvl");
+        CFile out;
+        ASSERT_TRUE(out.Open((folder / "outside.rec").string(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        ASSERT_TRUE(MakeCommandRecordHeader(level).Write(out));
+    }
+    {
+        std::FILE* junk = std::fopen((folder / "junk.rec").string().c_str(), "wb");
+        ASSERT_NE(junk, nullptr);
+        std::fputs("not a record", junk);
+        std::fclose(junk);
+    }
+    const auto play = [&](const std::u16string& name) {
+        m_Control->SetSavegameName(name);
+        m_Control->ProcessMessage(MakeMessage(MCMSG_PLAY_RECORDING).data());
+    };
+    for (const char16_t* refused : {u"outside.rec", u"junk.rec", u"missing.rec", u"../autoplay.rec"}) {
+        SCOPED_TRACE(std::string(refused, refused + std::char_traits<char16_t>::length(refused)));
+        m_Control->SelectSavegameFolder(1);
+        play(refused);
+        EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+        EXPECT_FALSE(m_Control->IsPlayback());
+    }
+
+    m_Settings->IsAutoRecord = 1;
+    m_Control->SelectSavegameFolder(1);
+    LogCapture log;
+    play(u"game.rec");
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(m_Control->IsPlayback());
+    EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_TRUE(game->GetHandleManager()->IsPlayingBack());
+    EXPECT_EQ(game->GetHandleManager()->GetFogShowMode(), 7) << "the whole map shown";
+    EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
+    EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);
 }

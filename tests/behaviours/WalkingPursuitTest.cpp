@@ -23,6 +23,7 @@ struct PursuitRun {
     bool pursuerStands = false;  // a round after the pursuit ended
     int32_t ticks = 0;
     Fixed distanceAtEnd = 0;
+    Fixed overlapAtEnd = 0;  // how far the two stand inside each other's collision radius
     Fixed fromHome = 0;  // where the pursuit ended
     Fixed quarryFromHome = 0;
     bool keptPosition = false;
@@ -30,17 +31,18 @@ struct PursuitRun {
     std::string log;
 };
 
-// The quarry flees along row 30 towards column 58; the pursuer starts 4 cells behind it. The
-// slow one of the two is a worker at half the soldier's speed.
+// The quarry flees along row 30 (or on a slant to another row) towards column 58; the pursuer
+// starts 4 cells behind it. The slow one of the two is a worker at half the soldier's speed.
 // tether < 0: none. A tethered pursuer hunts a target its attack behaviour chose itself, the
 // only kind the tether holds back.
 // moveHomeAfter > 0: so many rounds into the chase the home moves 8 cells behind the pursuer.
-PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter)
+PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter, double fleeToZ, double quarryX)
 {
     WalkingTestWorld t;
     t.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, kSoldierSpeedValue / 2}, {17, 10}, {22, 1}, {28, 100}});
     CHandle* pursuer = quarrySlower ? t.Soldier(10, 30) : t.world.Create(GUID_WORKER, 1, 10, 30);
-    CHandle* quarry = quarrySlower ? t.world.Create(GUID_WORKER, 1, 14, 30) : t.Soldier(14, 30);
+    CHandle* quarry = quarrySlower ? t.world.CreateAt(GUID_WORKER, 1, Vector3(static_cast<float>(quarryX) * kTestTile, 0.0f, 30.5f * kTestTile))
+                                  : t.Soldier(14, 30);
     CPoint2D home(pursuer->GetPos());
     CTestAttack* attack = nullptr;
     // The soldier's own attack behaviour would stop it at its weapon's reach: the stand-in
@@ -54,7 +56,8 @@ PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter)
     }
     LogCapture log;
     t.hm().SetDebugMessages(true);
-    EXPECT_TRUE(quarry->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(58.5), Cells(30.5), 0, NO_DIRECTION, 5, 0}))));
+    if (fleeToZ >= 0)
+        EXPECT_TRUE(quarry->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(58.5), Cells(fleeToZ), 0, NO_DIRECTION, 5, 0}))));
     EXPECT_TRUE(pursuer->IssueOrder(t.Order(CMessageBlock(
         PMSG_PTTOPT_FINDTO_UNIT, {static_cast<int32_t>(quarry->GetHID()), 0, 0, 0, 180, WALKFLAG_ATTACK, 0, 0}))));
     PursuitRun run;
@@ -70,6 +73,8 @@ PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter)
         t.Round();
     }
     run.distanceAtEnd = pursuer->GetDistanceToHandle(*quarry);
+    run.overlapAtEnd = pursuer->GetColRadius() + quarry->GetColRadius() -
+                       PointDistance(CPoint2D(pursuer->GetPos()), CPoint2D(quarry->GetPos()));
     run.quarryWalking = quarry->HasStatus(STATUS_MOVE);
     const CPoint2D end(pursuer->GetPos());
     run.fromHome = PointDistance(home, end);
@@ -95,12 +100,16 @@ TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneOnlyWhereItStopsOrWithinTheT
         double tether;  // cells, -1 none
         int32_t moveHomeAfter;
         const char* logged;
+        double fleeToZ = 30.5;  // the quarry's goal row, column 58; < 0: it stands
+        double quarryX = 14.5;  // where the worker stands, in cells
     };
     // A tethered walker plans no step beyond its tether, and an automatic target outside it is
     // not followed: with the quarry gone out of it the walker gives up at the end of its leg.
     // Standing beyond the tether (its home moved away) ends the chase on the next tick.
     const Case cases[] = {
         {"slower quarry", true, -1, 0, "Caught handle"},
+        {"slower quarry fleeing on a slant", true, -1, 0, "Caught handle", 47.5},
+        {"a quarry standing off the cell grid", true, -1, 0, "Caught handle", -1, 15.3},
         {"faster quarry, no tether", false, -1, 0, "Caught handle"},
         {"faster quarry, tethered", false, 6, 0, "because I can't find it (it vanished into the fog"},
         {"faster quarry, home moved away", false, 6, 5, "because its too far from my home).\n"},
@@ -108,7 +117,7 @@ TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneOnlyWhereItStopsOrWithinTheT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool tethered = c.tether >= 0;
-        const PursuitRun run = Pursue(c.quarrySlower, c.tether, c.moveHomeAfter);
+        const PursuitRun run = Pursue(c.quarrySlower, c.tether, c.moveHomeAfter, c.fleeToZ, c.quarryX);
         EXPECT_LT(run.ticks, kPursuitTickLimit) << "the pursuit neither caught nor gave up";
         EXPECT_EQ(run.caught, !tethered);
         EXPECT_EQ(run.gaveUp, tethered) << "the give-up sends the order's fault message";
@@ -117,7 +126,8 @@ TEST(WalkingPursuit, ASlowerQuarryIsCaughtAFasterOneOnlyWhereItStopsOrWithinTheT
         EXPECT_TRUE(run.pursuerStands);
         if (!tethered) {
             EXPECT_LE(run.distanceAtEnd, WALK_QUARTER_CELL) << "caught within reach";
-            EXPECT_EQ(run.quarryWalking, c.quarrySlower) << "the faster quarry is caught only once it stands";
+            EXPECT_LE(run.overlapAtEnd, 0) << "caught where it touches the quarry, not inside it";
+            EXPECT_EQ(run.quarryWalking, c.quarrySlower && c.fleeToZ >= 0) << "the faster quarry is caught only once it stands";
             EXPECT_FALSE(run.backHome) << "no home without a tether";
             continue;
         }

@@ -78,6 +78,7 @@ public:
     // ---- walking step, collisions, frame (PropPtToPtWalkingSteps.cpp) ----
     void DoWalk();
     int32_t WalkStep(const BStarStep& step);
+    void ClipStepAtQuarry(CPoint2D& point) const;
     int32_t ExtendTrajectory(const BStarStep& previous, BStarStep& next);
     bool PredictStandingCollision();
     // A collision pair {lower HID, higher HID}, hard when the collision radii overlap.

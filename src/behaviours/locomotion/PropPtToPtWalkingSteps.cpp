@@ -19,6 +19,39 @@ using namespace walking;
 
 namespace {
 constexpr float kDegreesToYaw = 90.0f;
+// How far around the first contact point the exact contact distance is looked for (raw units):
+// the table-based length skips single values along one axis.
+constexpr Fixed kWalkContactSearch = 3;
+
+// The point of the leg from -> to where the walker first touches a unit at `centre` (distance
+// `contact`); `from` lies at or beyond that distance and `to` inside it. The point returned lies
+// exactly at the contact distance where one can be found, else just outside it: touching counts
+// as in reach, while the smallest overlap would make the two a hard collision pair.
+CPoint2D WalkContactPointOnLeg(const CPoint2D& from, const CPoint2D& to, const CPoint2D& centre, Fixed contact)
+{
+    const int64_t dx = int64_t{to.m_x} - from.m_x;
+    const int64_t dz = int64_t{to.m_z} - from.m_z;
+    const auto along = [&](int64_t t) {
+        return CPoint2D(static_cast<Fixed>(from.m_x + dx * t / FIXED_ONE), static_cast<Fixed>(from.m_z + dz * t / FIXED_ONE));
+    };
+    int64_t outside = 0, inside = FIXED_ONE;
+    while (inside - outside > 1) {
+        const int64_t mid = (outside + inside) / 2;
+        (PointDistance(along(mid), centre) >= contact ? outside : inside) = mid;
+    }
+    CPoint2D best = along(outside);
+    Fixed bestGap = PointDistance(best, centre) - contact;
+    for (Fixed ox = -kWalkContactSearch; ox <= kWalkContactSearch && bestGap > 0; ++ox)
+        for (Fixed oz = -kWalkContactSearch; oz <= kWalkContactSearch; ++oz) {
+            const CPoint2D p(best.m_x + ox, best.m_z + oz);
+            if (PointDistance(p, centre) == contact) {
+                best = p;
+                bestGap = 0;
+                break;
+            }
+        }
+    return best;
+}
 } // namespace
 
 void CPropPtToPtWalking::DoWalk()
@@ -62,7 +95,8 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     if (!m_InObstacle && PredictStandingCollision())
         return 2;
     // The step is copied: moving the owner may make other behaviours change the step list.
-    const BStarStep s = step;
+    BStarStep s = step;
+    ClipStepAtQuarry(s.m_pos);
     m_Handle->SetPosition(CPoint3D(s.m_pos, 0), false, false);
     m_Handle->SetDirection(s.m_dir);
     m_Handle->m_YRot = DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw);
@@ -89,6 +123,29 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
             t->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {}));
     }
     return 0;
+}
+
+void CPropPtToPtWalking::ClipStepAtQuarry(CPoint2D& point) const
+{
+    // A pursuer heads for a point inside contact (its own step's length in) and would end its
+    // last step overlapping its quarry, which the collision pairs then push apart: it stops
+    // where it touches. An escort does not head for the quarry, and a far fighter stops at
+    // its range.
+    const CQuarryBeliefs& q = m_QuarryBeliefs;
+    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_InObstacle || m_Handle->m_ColRadius <= 0 ||
+        (q.m_Attack && m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)))
+        return;
+    CHandleManager* manager = GetManager();
+    CHandle* quarry = manager ? manager->GetHandle(q.m_QuarryHID, true) : nullptr;
+    if (!quarry || quarry == m_Handle || quarry->m_ColRadius <= 0 || quarry->IsInIgnoreRegion() ||
+        m_Handle->IsInIgnoreRegion())
+        return;
+    const CPoint2D centre(quarry->GetPos());
+    const CPoint2D from(m_Handle->GetPos());
+    const Fixed contact = m_Handle->m_ColRadius + quarry->m_ColRadius;
+    if (PointDistance(point, centre) >= contact || PointDistance(from, centre) < contact)
+        return;
+    point = WalkContactPointOnLeg(from, point, centre, contact);
 }
 
 int32_t CPropPtToPtWalking::ExtendTrajectory(const BStarStep& previous, BStarStep& next)
