@@ -1,5 +1,7 @@
 #include "objects/AttackModeMsg.h"
 
+#include "objects/BehaviourSettingsMsg.h"
+#include "objects/Handle.h"
 #include "objects/MessageIds.h"
 
 namespace {
@@ -25,4 +27,14 @@ void CAttackModeMsg::SetAttackModeEx(int32_t a, int32_t b)
     SetParam(1, a == 1 ? 0 : 2);
     SetParam(2, b);
     SetParam(3, 0);
+}
+
+void SendFightMode(CHandle& unit, int32_t mode, bool keep)
+{
+    CAttackModeMsg attack;
+    attack.SetAttackMode(mode, keep);
+    unit.SendMessage(*attack.GetBlock());
+    CBehaviourSettingsMsg settings;
+    settings.SetPreset(mode, keep);
+    unit.SendMessage(*settings.GetBlock());
 }

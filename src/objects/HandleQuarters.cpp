@@ -3,7 +3,6 @@
 #include "objects/Handle.h"
 
 #include "objects/AttackModeMsg.h"
-#include "objects/BehaviourSettingsMsg.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -31,12 +30,7 @@ void CHandle::EnterQuarter(CHandle& building)
     m_QuarterParent = building.GetHID();
     if (m_HandleManager)
         m_HandleManager->RemoveFromSelection(this);
-    CAttackModeMsg attackMode;
-    attackMode.SetAttackMode(0, true);
-    SendMessage(*attackMode.GetBlock());
-    CBehaviourSettingsMsg settings;
-    settings.SetPreset(0, true);
-    SendMessage(*settings.GetBlock());
+    SendFightMode(*this, 0, true);
 }
 
 bool CHandle::LeaveQuarter()

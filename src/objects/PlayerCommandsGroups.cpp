@@ -4,7 +4,6 @@
 #include "core/Fixed.h"
 #include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
-#include "objects/BehaviourSettingsMsg.h"
 #include "objects/FindToMsg.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
@@ -33,16 +32,6 @@ constexpr uint32_t kCrewStatus = STATUS_CREW_A | STATUS_CREW_B;
 const char* const kFormSound = "SFX_BANNERBILDEN";
 
 CMessageBlock WorkerRelease() { return CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {4, 1, -1}); }
-
-void SendAttackMode(CHandle& unit, int32_t mode, bool keep)
-{
-    CAttackModeMsg attack;
-    attack.SetAttackMode(mode, keep);
-    unit.SendMessage(*attack.GetBlock());
-    CBehaviourSettingsMsg settings;
-    settings.SetPreset(mode, keep);
-    unit.SendMessage(*settings.GetBlock());
-}
 
 } // namespace group_commands
 
@@ -167,14 +156,14 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
         CGroupCommandMsg order;
         order.Create(static_cast<int32_t>(members.size()) + 1, leader->GetPosX(), leader->GetPosZ(), -1, formation,
                      direction, -1, 0);
-        SendAttackMode(*leader, formation == kRingFormation ? kRingMode : kBannerMode, keep);
+        SendFightMode(*leader, formation == kRingFormation ? kRingMode : kBannerMode, keep);
         if (keep)
             leader->PostMessage(CMessageBlock(PMSG_HANDLE_ORDERANIM, {}), true);
         order.AddUnit(leaderHID);
         for (HID hid : members) {
             order.AddUnit(hid);
             if (CHandle* member = m_Manager.GetHandle(hid, false))
-                SendAttackMode(*member, kBannerMode, false);
+                SendFightMode(*member, kBannerMode, false);
         }
         GroupOrder(*order.GetBlock());
         m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), kHudRefreshBanner);

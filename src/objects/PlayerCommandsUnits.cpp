@@ -6,7 +6,6 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/AttackModeMsg.h"
-#include "objects/BehaviourSettingsMsg.h"
 #include "objects/FindToMsg.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
@@ -146,12 +145,7 @@ void CPlayerCommands::SetAttackMode(const CMessageBlock& cmd)
         unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         if (InBanner(*unit) && mode == ATTACK_MODE_BANNER)
             continue;
-        CAttackModeMsg attack;
-        attack.SetAttackMode(mode, false);
-        unit->SendMessage(*attack.GetBlock());
-        CBehaviourSettingsMsg settings;
-        settings.SetPreset(mode, false);
-        unit->SendMessage(*settings.GetBlock());
+        SendFightMode(*unit, mode, false);
     }
 }
 

@@ -86,39 +86,33 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     fs::create_directories(folder.Absolute() / "savegame");
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
+    StepScript steps;
     // The level runs; the passes after it let the fog lift from the start view.
-    at(0, "waitlog 180 Loading Level");
-    at(150, "screenshot start.bmp");
-    at(2, std::string("click left ") + kWorker);
-    at(10, std::string("click left ") + kBuildingTab);
-    at(10, std::string("click left ") + kBarracksButton);
-    at(10, std::string("mousemove ") + kSite);
-    at(10, std::string("click left ") + kSite);
-    at(1, "waitlog 60 SetBuildingClick PlayerID 0");
-    at(10, "screenshot site.bmp");
-    at(1, std::string("mousemove ") + kOnSite);
-    at(10, std::string("click right ") + kOnSite);
-    at(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
-    at(1, "waitlog 300 5203 fertig gebaut");
-    at(20, "screenshot built.bmp");
-    at(2, std::string("click left ") + kBarracksRoof);
-    at(10, std::string("click left ") + kPikemanButton);
-    at(10, std::string("click left ") + kPikemanButton);
-    at(1, "waitlog 180 Einheit 5104 hergestellt");
-    at(30, "screenshot trained.bmp");
-    at(2, "key F12");
-    p += 6;
-    script += TypedLine("serialize(\"end.sav\",1)", p);
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(2, std::string("click left ") + kWorker);
+    steps.After(10, std::string("click left ") + kBuildingTab);
+    steps.After(10, std::string("click left ") + kBarracksButton);
+    steps.After(10, std::string("mousemove ") + kSite);
+    steps.After(10, std::string("click left ") + kSite);
+    steps.After(1, "waitlog 60 SetBuildingClick PlayerID 0");
+    steps.After(10, "screenshot site.bmp");
+    steps.After(1, std::string("mousemove ") + kOnSite);
+    steps.After(10, std::string("click right ") + kOnSite);
+    steps.After(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
+    steps.After(1, "waitlog 300 5203 fertig gebaut");
+    steps.After(20, "screenshot built.bmp");
+    steps.After(2, std::string("click left ") + kBarracksRoof);
+    steps.After(10, std::string("click left ") + kPikemanButton);
+    steps.After(10, std::string("click left ") + kPikemanButton);
+    steps.After(1, "waitlog 180 Einheit 5104 hergestellt");
+    steps.After(30, "screenshot trained.bmp");
+    steps.After(2, "key F12");
+    steps.Typed(6, "serialize(\"end.sav\",1)");
     // The console writes the file in the pass that reads the Return.
-    at(5, "quit");
+    steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(900)), 0);
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0);
     const std::string log = RealGameLog(folder.Absolute());
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << log;
 

@@ -85,40 +85,33 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     fs::create_directories(folder.Absolute() / "savegame");
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
+    StepScript steps;
     // The level runs; the passes after it let the fog lift from the start view.
-    at(0, "waitlog 180 Loading Level");
-    at(150, "screenshot start.bmp");
-    at(1, std::string("buttondown left ") + kFrameFrom);
-    at(2, std::string("mousemove ") + kFrameOver);
-    at(2, std::string("mousemove ") + kFrameTo);
-    at(2, std::string("buttonup left ") + kFrameTo);
-    at(5, std::string("mousemove ") + kHouseRoof);
-    at(5, "screenshot pointer.bmp");
-    at(1, std::string("click right ") + kHouseRoof);
-    at(1, "waitlog 120 einquartiert");
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(1, std::string("buttondown left ") + kFrameFrom);
+    steps.After(2, std::string("mousemove ") + kFrameOver);
+    steps.After(2, std::string("mousemove ") + kFrameTo);
+    steps.After(2, std::string("buttonup left ") + kFrameTo);
+    steps.After(5, std::string("mousemove ") + kHouseRoof);
+    steps.After(5, "screenshot pointer.bmp");
+    steps.After(1, std::string("click right ") + kHouseRoof);
+    steps.After(1, "waitlog 120 einquartiert");
     // The others follow the first through the door.
-    at(150, "screenshot inside.bmp");
-    at(1, "key F12");
-    p += 6;
-    script += TypedLine("serialize(\"inside.sav\",1)", p);
-    at(5, "key F12");
-    at(20, std::string("click left ") + kHouseRoof);
-    at(10, "screenshot house.bmp");
-    at(2, std::string("click left ") + kLetOutButton);
-    at(1, "waitlog 60 bleiben drin");
-    at(30, "screenshot out.bmp");
-    at(2, "key F12");
-    p += 6;
-    script += TypedLine("serialize(\"out.sav\",1)", p);
-    at(5, "quit");
+    steps.After(150, "screenshot inside.bmp");
+    steps.After(1, "key F12");
+    steps.Typed(6, "serialize(\"inside.sav\",1)");
+    steps.After(5, "key F12");
+    steps.After(20, std::string("click left ") + kHouseRoof);
+    steps.After(10, "screenshot house.bmp");
+    steps.After(2, std::string("click left ") + kLetOutButton);
+    steps.After(1, "waitlog 60 bleiben drin");
+    steps.After(30, "screenshot out.bmp");
+    steps.After(2, "key F12");
+    steps.Typed(6, "serialize(\"out.sav\",1)");
+    steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(folder.Absolute());
 
     // KORVANTH_GARRISON_SHOTS=<folder> keeps the screenshots for a look.

@@ -79,41 +79,35 @@ TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBeh
     // left, the gate is the fourth piece from the near end.
     const std::string gate = "684 340", soldier = "533 395", beyondTheWall = "760 450";
     const std::string openButton = "30 418", shutButton = "66 418";
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
+    StepScript steps;
     auto console = [&](const std::string& line) {
-        at(2, "key F12");
-        ++p;
-        script += TypedLine(line, p);
-        at(2, "key F12");
+        steps.After(2, "key F12");
+        steps.Typed(1, line);
+        steps.After(2, "key F12");
     };
-    at(0, "waitlog 180 Loading Level");
-    at(150, "screenshot start.bmp");
-    at(2, "click left " + gate);
-    at(10, "click left " + shutButton);
-    at(1, "waitlog 60 Tor zu");
-    at(20, "screenshot shut.bmp");
-    at(2, "click left " + openButton);
-    at(1, "waitlog 60 Tor offen");
-    at(20, "screenshot open.bmp");
-    at(2, "click left " + soldier);
-    at(10, "click right " + beyondTheWall);
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(2, "click left " + gate);
+    steps.After(10, "click left " + shutButton);
+    steps.After(1, "waitlog 60 Tor zu");
+    steps.After(20, "screenshot shut.bmp");
+    steps.After(2, "click left " + openButton);
+    steps.After(1, "waitlog 60 Tor offen");
+    steps.After(20, "screenshot open.bmp");
+    steps.After(2, "click left " + soldier);
+    steps.After(10, "click right " + beyondTheWall);
     // Passes only make the walk more certain: a slow pass carries more game time.
-    at(300, "screenshot through.bmp");
+    steps.After(300, "screenshot through.bmp");
     console("game/hm/showselectedhandleinfo");
-    at(1, "waitlog 60 GUID               5101");
-    at(5, "click left " + gate);
-    at(10, "click left " + shutButton);
+    steps.After(1, "waitlog 60 GUID               5101");
+    steps.After(5, "click left " + gate);
+    steps.After(10, "click left " + shutButton);
     console("game/hm/showselectedhandleinfo");
-    at(1, "waitlog 60 GUID               5205");
-    at(20, "screenshot behind.bmp");
-    at(5, "quit");
+    steps.After(1, "waitlog 60 GUID               5205");
+    steps.After(20, "screenshot behind.bmp");
+    steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
 
     // KORVANTH_GATE_SHOTS=<folder> keeps the screenshots and the log for a look.
     if (const char* keep = getenv("KORVANTH_GATE_SHOTS"))

@@ -77,24 +77,19 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     LinkDemoData(dir);
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
-    at(0, "waitlog 180 Loading Level");
-    at(150, std::string("click left ") + kHudWorker);
-    at(10, std::string("click left ") + kHudBuildingTab);
-    at(10, std::string("mousemove ") + kHudAway);
-    at(30, "screenshot before.bmp");
-    at(1, std::string("mousemove ") + kHudBarracksButton);
-    at(5, "screenshot hover.bmp");
-    at(1, std::string("mousemove ") + kHudAway);
-    at(60, "screenshot left.bmp");
-    at(1, "quit");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, std::string("click left ") + kHudWorker);
+    steps.After(10, std::string("click left ") + kHudBuildingTab);
+    steps.After(10, std::string("mousemove ") + kHudAway);
+    steps.After(30, "screenshot before.bmp");
+    steps.After(1, std::string("mousemove ") + kHudBarracksButton);
+    steps.After(5, "screenshot hover.bmp");
+    steps.After(1, std::string("mousemove ") + kHudAway);
+    steps.After(60, "screenshot left.bmp");
+    steps.After(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
     KeepHudShots(dir, "tooltip_");
 
     const Picture before = ReadBmp(dir / "before.bmp");
@@ -126,24 +121,19 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     WriteDemoLevelWithObjects(dir, troop);
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
-    at(0, "waitlog 180 Loading Level");
-    at(1, "screenshot start.bmp");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(1, "screenshot start.bmp");
     // The first of the camp's soldiers to fall: the fight has been on for a while.
-    at(1, "waitlog 240 Accounting Event for 0: 6 ");
-    at(1, "screenshot attacked.bmp");
+    steps.After(1, "waitlog 240 Accounting Event for 0: 6 ");
+    steps.After(1, "screenshot attacked.bmp");
     // A warning pings its cell with rings for ten seconds; a new one at a cell still ringing
     // adds none, so the minimap is looked at a few times while the fight goes on.
     for (int i = 0; i < kHudMapShots; ++i)
-        at(30, "screenshot map" + std::to_string(i) + ".bmp");
-    at(1, "quit");
+        steps.After(30, "screenshot map" + std::to_string(i) + ".bmp");
+    steps.After(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(360)), 0) << RealGameLog(dir);
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(360)), 0) << RealGameLog(dir);
     KeepHudShots(dir, "attack_");
 
     const Picture start = ReadBmp(dir / "start.bmp");

@@ -63,21 +63,16 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kClockScript;
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
-    at(0, "waitlog 180 Set Var uhran mit 1");
-    at(10, "screenshot white.bmp");
-    at(1, "waitlog 60 Set Var uhrrot mit 1");
-    at(5, "screenshot red.bmp");
-    at(1, "waitlog 60 Set Var uhrweg mit 1");
-    at(5, "screenshot gone.bmp");
-    at(1, "quit");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Set Var uhran mit 1");
+    steps.After(10, "screenshot white.bmp");
+    steps.After(1, "waitlog 60 Set Var uhrrot mit 1");
+    steps.After(5, "screenshot red.bmp");
+    steps.After(1, "waitlog 60 Set Var uhrweg mit 1");
+    steps.After(5, "screenshot gone.bmp");
+    steps.After(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0)
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(300)), 0)
         << RealGameLog(folder.Absolute());
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.

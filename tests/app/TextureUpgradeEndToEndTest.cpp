@@ -38,21 +38,16 @@ TEST(TextureUpgradeEndToEnd, TheStoneWallsOrderedAtTheHouseWallItInStone)
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
 
-    int p = 0;
-    std::string script;
-    auto at = [&](int step, const std::string& command) {
-        p += step;
-        script += std::to_string(p) + " " + command + "\n";
-    };
-    at(0, "waitlog 180 Loading Level");
-    at(150, std::string("click left ") + kHouseRoof);
-    at(10, "screenshot house.bmp");
-    at(2, std::string("click left ") + kStoneWallsButton);
-    at(1, "waitlog 120 Upgrade GUID 9010 wird");
-    at(30, "screenshot stone.bmp");
-    at(5, "quit");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, std::string("click left ") + kHouseRoof);
+    steps.After(10, "screenshot house.bmp");
+    steps.After(2, std::string("click left ") + kStoneWallsButton);
+    steps.After(1, "waitlog 120 Upgrade GUID 9010 wird");
+    steps.After(30, "screenshot stone.bmp");
+    steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(folder.Absolute());
 
     // KORVANTH_TEXTURE_UPGRADE_SHOTS=<folder> keeps the screenshots for a look.

@@ -49,6 +49,31 @@ std::string RealGameLog(const std::filesystem::path& folder);
 // shifted characters of a US keyboard, then Return; pass ends after the last line.
 std::string TypedLine(const std::string& text, int& pass);
 
+// An input script written step by step, each command some passes after the one before, as a
+// player would act once the game has shown what it waits for.
+class StepScript {
+public:
+    StepScript& After(int passes, const std::string& command)
+    {
+        m_Pass += passes;
+        m_Text << m_Pass << " " << command << "\n";
+        return *this;
+    }
+    // A line typed into the open console some passes on; the typing takes a pass per key.
+    StepScript& Typed(int passes, const std::string& line)
+    {
+        m_Pass += passes;
+        m_Text << TypedLine(line, m_Pass);
+        return *this;
+    }
+    int Pass() const { return m_Pass; }
+    std::string Text() const { return m_Text.str(); }
+
+private:
+    int m_Pass = 0;
+    std::ostringstream m_Text;
+};
+
 // An input script for the menus, whose pages are laid out in design coordinates (1280 x 1024)
 // and scaled to the window; a click may name another window size (after a resolution change).
 class MenuInputScript {

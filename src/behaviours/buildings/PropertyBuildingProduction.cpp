@@ -6,7 +6,6 @@
 #include "game/Player.h"
 #include "game/GameEngine.h"
 #include "objects/AttackModeMsg.h"
-#include "objects/BehaviourSettingsMsg.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
@@ -267,13 +266,7 @@ void CPropertyBuilding::SetNewUnitsFightMode(CHandle& unit) const
     const bool computer = player && player->GetType() == PLAYER_TYPE_COMPUTER;
     if (!gatherer && computer)
         return;
-    const int32_t mode = gatherer ? 0 : m_AttackMode;
-    CAttackModeMsg attack;
-    attack.SetAttackMode(mode, false);
-    unit.SendMessage(*attack.GetBlock());
-    CBehaviourSettingsMsg settings;
-    settings.SetPreset(mode, false);
-    unit.SendMessage(*settings.GetBlock());
+    SendFightMode(unit, gatherer ? 0 : m_AttackMode, false);
 }
 
 int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
