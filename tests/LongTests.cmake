@@ -31,6 +31,8 @@ set(_serial_tests
   GarrisonEndToEnd.FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut
   HuntingEndToEnd.AHunterRightClickedAtADeerGoesForIt
   GateEndToEnd.TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBehindHim
+  TextureUpgradeEndToEnd.TheStoneWallsOrderedAtTheHouseWallItInStone
+  HudMessagesEndToEnd.AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})

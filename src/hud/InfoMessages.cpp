@@ -198,6 +198,7 @@ void CInfoMessages::StartMessage(MessageRecord& record, const MessageStyle& styl
             m_PlaySound(record.soundGuid);
     }
     record.displayMs = int32_t(record.text.size()) * m_TimePerChar;
+    Logger().Info("Nachricht %d gezeigt\n", record.id);
     if (record.flags & MREC_PING)
         Ping(record.x, record.z, style.colour, PING_RINGS_SHOWN);
     record.fadeMs = FADE_MS;

@@ -124,9 +124,11 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");
     steps.After(1, "screenshot start.bmp");
+    // The warning shows for a few seconds of the player's time from the first blow on.
+    steps.After(1, "waitlog 240 Nachricht 100 gezeigt");
+    steps.After(1, "screenshot attacked.bmp");
     // The first of the camp's soldiers to fall: the fight has been on for a while.
     steps.After(1, "waitlog 240 Accounting Event for 0: 6 ");
-    steps.After(1, "screenshot attacked.bmp");
     // A warning pings its cell with rings for ten seconds; a new one at a cell still ringing
     // adds none, so the minimap is looked at a few times while the fight goes on.
     for (int i = 0; i < kHudMapShots; ++i)
