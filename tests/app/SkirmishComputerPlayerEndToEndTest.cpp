@@ -5,6 +5,7 @@
 // show them: the passive player's workers get no orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,13 +104,15 @@ TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
     const int p = kStartClick + 1;
     s.At(p, "waitlog 180 Starte Multiplayer KI");
     s.At(p + 1, "keydown Tab");
-    s.At(p + 2, "waitlog 1500 GetDialog: GAMEEND_DEFEAT");
+    // About twenty game minutes: 12 minutes of a loaded eight-core machine with sanitizers, twice
+    // that on two cores.
+    s.At(p + 2, "waitlog 2700 GetDialog: GAMEEND_DEFEAT");
     s.At(p + 3, "keyup Tab");
     s.At(p + 60, "screenshot defeat.bmp");
     s.At(p + 62, "quit");
     // No frame limit: the waits hold the script as long as the game needs, and it quits itself.
     const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
-                                     std::chrono::seconds(1800));
+                                     std::chrono::seconds(3000));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
@@ -149,8 +152,11 @@ TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
     const int p = kStartClick + 1;
     s.At(p, "waitlog 180 Starte Multiplayer KI");
     s.At(p + 1, "waitlog 120 Chat ");
-    s.At(p + 20, "screenshot chat.bmp");
-    s.At(p + 22, "quit");
+    // The line rises for eight seconds of the player's time: a few looks while it does.
+    constexpr int kChatShots = 8;
+    for (int i = 0; i < kChatShots; ++i)
+        s.At(p + 3 + 3 * i, "screenshot chat" + std::to_string(i) + ".bmp");
+    s.At(p + 5 + 3 * kChatShots, "quit");
     const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
                                      std::chrono::seconds(400));
     ASSERT_GE(rc, 0) << "the game hung";
@@ -164,16 +170,20 @@ TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
     EXPECT_NE(line.find(": Auf gute Nachbarschaft! Sie wird nicht lange halten."), std::string::npos) << line;
     const uint32_t colour = static_cast<uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
     const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
-    const Picture shot = ReadBmp(folder.Absolute() / "chat.bmp");
-    ASSERT_TRUE(shot.Ok());
     // Letters in the line's colour (faded a little at most) in the lower left, above the
-    // toolbar; the view of the meadow has nothing of that colour.
+    // toolbar, in one of the looks; the view of the meadow has nothing of that colour.
     auto near = [](int a, int b) { return std::abs(a - b) < 40; };
     int inColour = 0;
-    for (int y = shot.height / 3; y < shot.height * 3 / 4; ++y)
-        for (int x = 0; x < shot.width / 2; ++x) {
-            const uint8_t* c = shot.At(x, y);
-            inColour += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
-        }
+    for (int i = 0; i < kChatShots; ++i) {
+        const Picture shot = ReadBmp(folder.Absolute() / ("chat" + std::to_string(i) + ".bmp"));
+        ASSERT_TRUE(shot.Ok());
+        int n = 0;
+        for (int y = shot.height / 3; y < shot.height * 3 / 4; ++y)
+            for (int x = 0; x < shot.width / 2; ++x) {
+                const uint8_t* c = shot.At(x, y);
+                n += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
+            }
+        inColour = std::max(inColour, n);
+    }
     EXPECT_GT(inColour, 40) << "no letters of colour " << line.substr(5, 8);
 }
