@@ -8,6 +8,7 @@
 // it slower.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +107,11 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     steps.After(10, std::string("click left ") + kPikemanButton);
     steps.After(10, std::string("click left ") + kPikemanButton);
     steps.After(1, "waitlog 180 Einheit 5104 hergestellt");
-    steps.After(30, "screenshot trained.bmp");
+    // The pikeman steps out and walks on to the meeting point: a few looks while he does (a
+    // pass is more game time on a loaded machine).
+    constexpr int kTrainedLooks = 4;
+    for (int look = 0; look < kTrainedLooks; ++look)
+        steps.After(look == 0 ? 3 : 9, "screenshot trained" + std::to_string(look) + ".bmp");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     // The console writes the file in the pass that reads the Return.
@@ -138,11 +143,16 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
     const Picture site = ReadBmp(folder.Absolute() / "site.bmp");
     const Picture done = ReadBmp(folder.Absolute() / "built.bmp");
-    const Picture trained = ReadBmp(folder.Absolute() / "trained.bmp");
-    ASSERT_TRUE(start.Ok() && site.Ok() && done.Ok() && trained.Ok());
+    ASSERT_TRUE(start.Ok() && site.Ok() && done.Ok());
     EXPECT_GT(ChangedShare(start, done, kBarracksBox), 0.3) << "the barracks stands where grass was";
     EXPECT_GT(ChangedShare(site, done, kBarracksBox), 0.2) << "the early site is not yet the barracks";
-    EXPECT_GT(ChangedShare(done, trained, kBesideExitBox), 0.08) << "the pikeman beside the barracks";
+    double beside = 0.0;
+    for (int look = 0; look < kTrainedLooks; ++look) {
+        const Picture trained = ReadBmp(folder.Absolute() / ("trained" + std::to_string(look) + ".bmp"));
+        ASSERT_TRUE(trained.Ok());
+        beside = std::max(beside, ChangedShare(done, trained, kBesideExitBox));
+    }
+    EXPECT_GT(beside, 0.08) << "the pikeman beside the barracks";
 }
 
 } // namespace building_e2e
