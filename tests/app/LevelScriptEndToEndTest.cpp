@@ -66,16 +66,20 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     StepScript steps;
     steps.After(0, "waitlog 180 Set Var uhran mit 1");
     steps.After(10, "screenshot white.bmp");
-    // Twelve seconds of game time take minutes on a loaded machine with sanitizers.
-    steps.After(1, "waitlog 300 Set Var uhrrot mit 1");
+    // Twelve seconds of game time take minutes on a loaded machine with sanitizers, where a
+    // frame lasts longer than the two steps it may catch up: the player holds the speed-up key.
+    steps.After(1, "keydown Tab");
+    steps.After(0, "waitlog 300 Set Var uhrrot mit 1");
     steps.After(5, "screenshot red.bmp");
     steps.After(1, "waitlog 300 Set Var uhrweg mit 1");
     steps.After(5, "screenshot gone.bmp");
+    steps.After(1, "keyup Tab");
     steps.After(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
         << RealGameLog(folder.Absolute());
-    ASSERT_EQ(RealGameLog(folder.Absolute()).find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
+    ASSERT_EQ(RealGameLog(folder.Absolute()).find("nicht mehr gewartet"), std::string::npos)
+        << "a wait ran out\n" << RealGameLog(folder.Absolute());
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
     if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
