@@ -41,7 +41,7 @@ bool KIMessageContext::Post(int32_t command, const std::vector<int32_t>& params)
         block.SetParam(static_cast<int32_t>(i), params[i]);
     // The AI runs inside the game step on every machine alike, so its commands run at once
     // (and are not recorded: a replay's AI gives them again).
-    return Manager().ExecuteCommandFrom(block, Player(), true, false);
+    return Manager().ExecuteCommandFrom(block, Sender(), true, false);
 }
 
 bool KIMessageContext::Post(int32_t command, std::initializer_list<int32_t> params) const
@@ -50,6 +50,16 @@ bool KIMessageContext::Post(int32_t command, std::initializer_list<int32_t> para
 }
 
 void CKIGameHandler::HandleMessage(std::vector<int32_t>& block)
+{
+    Run(block, -1);
+}
+
+void CKIGameHandler::HandleMessageFrom(int32_t modulePlayer, std::vector<int32_t>& block)
+{
+    Run(block, modulePlayer);
+}
+
+void CKIGameHandler::Run(std::vector<int32_t>& block, int32_t sender)
 {
     if (block.size() < 2 || !m_GameEngine || !m_GameEngine->GetHandleManager())
         return;
@@ -62,6 +72,6 @@ void CKIGameHandler::HandleMessage(std::vector<int32_t>& block)
         return;
     if (it->second.slots >= 0 && block[1] != it->second.slots)
         return;
-    KIMessageContext context(*m_GameEngine, block);
+    KIMessageContext context(*m_GameEngine, block, sender);
     it->second.handler(context);
 }

@@ -18,8 +18,11 @@ class CKIGameHandler : public CKIMessageReceiver {
 public:
     explicit CKIGameHandler(CGameEngine* engine) : m_GameEngine(engine) {}
     void HandleMessage(std::vector<int32_t>& block) override;
+    void HandleMessageFrom(int32_t modulePlayer, std::vector<int32_t>& block) override;
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
 
 private:
+    void Run(std::vector<int32_t>& block, int32_t sender);
+
     CGameEngine* m_GameEngine;
 };

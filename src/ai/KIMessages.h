@@ -14,7 +14,11 @@ class CHandleManager;
 
 class KIMessageContext {
 public:
-    KIMessageContext(CGameEngine& game, std::vector<int32_t>& block) : m_Game(game), m_Block(block) {}
+    // sender: the player whose module sent the block, -1 when unknown (slot 0 then stands for it).
+    KIMessageContext(CGameEngine& game, std::vector<int32_t>& block, int32_t sender = -1)
+        : m_Game(game), m_Block(block), m_Sender(sender)
+    {
+    }
     CGameEngine& Game() const { return m_Game; }
     CHandleManager& Manager() const;
     int32_t Id() const { return m_Block.empty() ? 0 : m_Block[0]; }
@@ -29,15 +33,18 @@ public:
     }
     // Slot 0: the module's player (or the script's) before the answer overwrites it.
     int32_t Player() const { return Get(0); }
+    // Who the orders come from: the module's player, which a script cannot name otherwise.
+    int32_t Sender() const { return m_Sender >= 0 ? m_Sender : Player(); }
     // The object of an HID, null when it names none (dying objects included).
     CHandle* Object(int32_t hid) const;
-    // Runs a player command as sent by the module's player; false when no executor took it.
+    // Runs a player command as sent by Sender(); false when no executor took it.
     bool Post(int32_t command, std::initializer_list<int32_t> params) const;
     bool Post(int32_t command, const std::vector<int32_t>& params) const;
 
 private:
     CGameEngine& m_Game;
     std::vector<int32_t>& m_Block;
+    int32_t m_Sender;
 };
 
 using KIMessageHandler = void (*)(KIMessageContext& context);

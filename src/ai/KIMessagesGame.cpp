@@ -114,6 +114,10 @@ void SendChatText(KIMessageContext& c)
         params.push_back(text[i]);
     c.Post(PCMD_CHAT, params);
 }
+// Player settings: posted as the module's player, so the executor keeps a script to its own
+// player whatever slot 0 names (and refuses a human's).
+void SetPlayerAttackMode(KIMessageContext& c) { c.Post(PCMD_SET_PLAYER_ATTACK_MODE, {c.Get(0), c.Get(1), c.Get(2)}); }
+void SetPlayerFightMode(KIMessageContext& c) { c.Post(PCMD_SET_PLAYER_FIGHT_MODE, {c.Get(0), c.Get(1)}); }
 void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
 void GetRelation(KIMessageContext& c)
 {
@@ -143,6 +147,8 @@ constexpr KIMessageEntry kKIGameMessages[] = {
     {20053, 2, GetLivingSpace},
     {20215, 1, GetWaterPart},
     {20330, 2, CountInProduction},
+    {20445, -1, SetPlayerAttackMode},
+    {20475, -1, SetPlayerFightMode},
     {20760, -1, GetPlayerParity},
     {20765, -1, IsOwnColor},
     {50736, -1, GetGameTick},

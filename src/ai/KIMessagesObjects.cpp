@@ -9,15 +9,17 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleType.h"
+#include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
 namespace {
-constexpr int32_t kKIValueHitpoints = 14;
 // A value's fraction runs 0..100000; the scripts get percent.
 constexpr int32_t kKIFractionPerPercent = 1000;
+// The attack behaviour's stubbornness at which a unit no longer gives up its target.
+constexpr int32_t kKIHighestAttackStage = 4;
 
 bool IsDying(const CHandle& h) { return (h.GetStatus() & STATUS_DIED) != 0; }
 
@@ -40,7 +42,17 @@ void GetGuidOf(KIMessageContext& c)
 void GetHitpoints(KIMessageContext& c)
 {
     const CHandle* h = c.Object(c.Get(1));
-    c.Set(0, h ? h->GetValues().GetFraction(kKIValueHitpoints) / kKIFractionPerPercent : 0);
+    c.Set(0, h ? h->GetValues().GetFraction(VALUE_HITPOINTS) / kKIFractionPerPercent : 0);
+}
+void GetExtraEnergyPercent(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetFraction(VALUE_EXTRAENERGY) / kKIFractionPerPercent : 0);
+}
+void GetEndurancePercent(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetFraction(VALUE_ENDURANCE) / kKIFractionPerPercent : 0);
 }
 void GetPosition(KIMessageContext& c)
 {
@@ -104,6 +116,34 @@ void IsAttacking(KIMessageContext& c)
     const int32_t status = h ? AttackStatus(*h, target) : 0;
     c.Set(0, status == 1 || status == 2 ? 1 : 0);
 }
+// The behaviour's own answer; an object without an attack behaviour answers -1.
+void GetAttackMode(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    if (!h) {
+        c.Set(0, 0);
+        return;
+    }
+    CMessageBlock ask(PMSG_ATTACK_GETATTACKMODE, {0});
+    c.Set(0, h->SendMessage(ask));
+}
+// The object arrives in slot 0. The larger of its near and far reach (Fixed); nothing that
+// fights, or no object, answers 0.
+void GetAttackRange(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(0));
+    CMessageBlock ask(PMSG_ATTACK_GETMAXRANGE, {});
+    const int32_t range = h ? h->SendMessage(ask) : 0;
+    c.Set(0, range > 0 ? range : 0);
+}
+// 1 once the unit's attack has reached its last stage (it keeps its target come what may, or
+// it stands in an obstacle).
+void GetAttackStage(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    const int32_t stage = h ? h->SendMessage(CMessageBlock(PMSG_ATTACK_GETSTUBBORNNESS, {})) : 0;
+    c.Set(0, stage >= kKIHighestAttackStage ? 1 : 0);
+}
 // {x, z}: the module player's attacked place nearest to (x, z), taken from the list; its cell
 // goes to slots 1 and 2, where the native reads it.
 void TakeNearestAlarm(KIMessageContext& c)
@@ -140,11 +180,16 @@ constexpr KIMessageEntry kKIObjectMessages[] = {
     {20325, 2, IsDeadOrGone},
     {20335, 1, IsGuidBuilding},
     {20372, 1, IsGuidLumberer},
+    {20345, 2, GetAttackMode},
     {20375, 2, IsKISelected},
+    {20380, -1, GetExtraEnergyPercent},
+    {20385, 2, GetEndurancePercent},
     {20395, 2, GetAttackTarget},
     {20405, 2, IsAttacking},
     {20420, 1, IsGuidRider},
     {20425, 1, GetGuidOf},
+    {20465, -1, GetAttackRange},
+    {20525, 2, GetAttackStage},
     {20670, 2, HasLiveAttacker},
     {20782, -1, TakeNearestAlarm},
     {50200, 3, GetValue},

@@ -21,6 +21,11 @@ bool KIOutputsFromSlot1(int32_t message) { return message == 20012 || message ==
 constexpr int32_t kKIArrayCountMin = 1;
 constexpr int32_t kKIArrayCountMax = 99;
 constexpr const char* kKINoArray = "kein g\xFCltiges array auf stack gefunden";
+constexpr int32_t kKISetPlayerFightMode = 20475;
+constexpr int32_t kKISetPlayerAttackMode = 20445;
+constexpr int32_t kKIFightModeStrong = 3;
+constexpr int32_t kKIFightModeWeak = 2;
+constexpr int32_t kKIFightModeAttackMode = 4;
 
 // Floor of the square root, exact for every 64-bit value (no floating point in the simulation).
 uint64_t KIIntegerSqrt(uint64_t v)
@@ -47,10 +52,22 @@ std::vector<int32_t> PopKIArguments(CKIStack& stack, int32_t count)
 }
 } // namespace
 
-void CKINatives::Send(std::vector<int32_t>& block)
+void CKINatives::Send(const CKIModuleObject& module, std::vector<int32_t>& block)
 {
     if (m_Receiver)
-        m_Receiver->HandleMessage(block);
+        m_Receiver->HandleMessageFrom(module.GetSpieler(), block);
+}
+
+void CKINatives::SendFightModeFollowUp(const CKIModuleObject& module, const std::vector<int32_t>& block)
+{
+    // Fight modes 3 and 2 also set the player's attack mode {4, 2} and {4, 1}. Its own block of
+    // three slots: the fight mode's block has only two.
+    const int32_t mode = block.size() > 3 ? block[3] : 0;
+    if (mode != kKIFightModeStrong && mode != kKIFightModeWeak)
+        return;
+    std::vector<int32_t> attack = {kKISetPlayerAttackMode, 3, module.GetSpieler(), kKIFightModeAttackMode,
+                                   mode == kKIFightModeStrong ? 2 : 1};
+    Send(module, attack);
 }
 
 bool CKINatives::Call(uint32_t number, CKIModuleObject& module, CKIStack& stack, CDataObject& data)
@@ -120,7 +137,7 @@ void CKINatives::SendMessageNative(const KINativeEntry& entry, uint32_t, CKIModu
             block[2] = module.GetSpieler();
             block[3] = args[1];
         }
-        Send(block);
+        Send(module, block);
         CKIMemoryMap* answers = data.FindArray(arrayRef);
         if (!answers)
             return;
@@ -130,7 +147,9 @@ void CKINatives::SendMessageNative(const KINativeEntry& entry, uint32_t, CKIModu
             answers->SetAt(static_cast<uint32_t>(i), block[static_cast<size_t>(3 + i)]);
         return;
     }
-    Send(block);
+    Send(module, block);
+    if (entry.message == kKISetPlayerFightMode)
+        SendFightModeFollowUp(module, block);
     // Output arguments: the last arguments are variable references; each receives the slot that
     // carried it, which still holds the reference when the handler wrote nothing there.
     for (int32_t v = 0; v < entry.variables && v < p; ++v) {
@@ -177,7 +196,7 @@ void CKINatives::SendArrayNative(const KINativeEntry& entry, CKIModuleObject& mo
         for (int32_t i = 0; i < count; ++i)
             block.push_back(array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i)));
         block.resize(static_cast<size_t>(entry.slots + count + 2), 0);
-        Send(block);
+        Send(module, block);
         return;
     }
     // TODO: the slot layouts of the array tests come with the game handler's messages; until
@@ -194,7 +213,7 @@ void CKINatives::SendArrayNative(const KINativeEntry& entry, CKIModuleObject& mo
             block[s++] = array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i));
         for (size_t r = 0; r < rest.size() && s < block.size(); ++r)
             block[s++] = rest[r];
-        Send(block);
+        Send(module, block);
         const bool yes = block[2] != 0;
         all = all && yes;
         any = any || yes;

@@ -17,6 +17,13 @@ class CKIMessageReceiver {
 public:
     virtual ~CKIMessageReceiver() = default;
     virtual void HandleMessage(std::vector<int32_t>& block) { (void)block; }
+    // A native's block, with the player whose module sent it: slot 0 may carry another player
+    // the script named, and orders must still go out as the module's own.
+    virtual void HandleMessageFrom(int32_t modulePlayer, std::vector<int32_t>& block)
+    {
+        (void)modulePlayer;
+        HandleMessage(block);
+    }
 };
 
 class CKINatives {
@@ -39,7 +46,9 @@ private:
     void SendMessageNative(const KINativeEntry& entry, uint32_t number, CKIModuleObject& module, CKIStack& stack,
                            CDataObject& data);
     void SendArrayNative(const KINativeEntry& entry, CKIModuleObject& module, CKIStack& stack, CDataObject& data);
-    void Send(std::vector<int32_t>& block);
+    void Send(const CKIModuleObject& module, std::vector<int32_t>& block);
+    // The player attack mode that a fight mode brings with it.
+    void SendFightModeFollowUp(const CKIModuleObject& module, const std::vector<int32_t>& block);
 
     std::unique_ptr<CKIMessageReceiver> m_Receiver;
 };

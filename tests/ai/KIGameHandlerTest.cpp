@@ -10,7 +10,10 @@
 #include "game/GameEnd.h"
 #include "game/Player.h"
 #include "game/GameServices.h"
+#include "objects/AttackModeMsg.h"
 #include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +228,80 @@ TEST(KIMessages, AttackStateOfUnitsThatAttackNobody)
     };
     for (const KIAnswerCase& c : cases)
         EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
+TEST(KIMessages, AttackModeReachStageAndStaminaOfOneObject)
+{
+    KIMessageWorld k;
+    // An archer reaches 80 quarter tiles = 20 tiles; a soldier's sword one tile.
+    constexpr GUID kArcherType = 5105;
+    k.w.world.SetDefaults(kArcherType, {{14, 50}, {21, 80}, {28, 100}});
+    const int32_t archer = KIMessageWorld::Id(k.w.world.Create(kArcherType, 1, 12, 12, CREATE_COUNTS_FOR_PLAYER));
+    ASSERT_GT(archer, 0);
+    const int32_t missing = k.soldierA + 77;
+    CHandle* soldier = k.Object(k.soldierA);
+    SendFightMode(*soldier, 3, false);
+    soldier->GetValues().SetFraction(VALUE_ENDURANCE, 37500);
+    soldier->GetValues().SetFraction(VALUE_EXTRAENERGY, 61999);
+    // The second soldier has set its heels in: it gives up its target no more.
+    k.Object(k.soldierB)->SendMessage(CMessageBlock(PMSG_ATTACK_SETSTUBBORNNESS, {4, 1}));
+    k.Object(k.worker)->SendMessage(CMessageBlock(PMSG_ATTACK_SETSTUBBORNNESS, {3, 1}));
+    const std::vector<KIAnswerCase> cases = {
+        {"attack mode", 20345, {1, k.soldierA}, 3},
+        {"a house has no attack mode", 20345, {1, k.house}, -1},
+        {"attack mode of a missing object", 20345, {1, missing}, 0},
+        {"attack mode on a wrong slot count", 20345, {1, k.soldierA, 0}, 1},
+        {"a sword's reach", 20465, {k.soldierA}, 4096},
+        {"a bow's reach", 20465, {archer}, 20 * 4096},
+        {"reach without a slot-count check", 20465, {k.soldierA, 9}, 4096},
+        {"a house reaches nothing", 20465, {k.house}, 0},
+        {"reach of a missing object", 20465, {missing}, 0},
+        {"a fresh unit's attack is at an early stage", 20525, {1, k.soldierA}, 0},
+        {"stage 4 is the last", 20525, {1, k.soldierB}, 1},
+        {"stage 3 is not", 20525, {1, k.worker}, 0},
+        {"a house has no stage", 20525, {1, k.house}, 0},
+        {"stage of a missing object", 20525, {1, missing}, 0},
+        {"stage on a wrong slot count", 20525, {1, k.soldierB, 0}, 1},
+        {"endurance in percent", 20385, {1, k.soldierA}, 37},
+        {"full endurance", 20385, {1, k.soldierB}, 100},
+        {"endurance of a missing object", 20385, {1, missing}, 0},
+        {"endurance on a wrong slot count", 20385, {1, k.soldierA, 0}, 1},
+        {"extra energy in percent", 20380, {1, k.soldierA}, 61},
+        {"extra energy without a slot-count check", 20380, {1, k.soldierA, 0}, 61},
+        {"extra energy of a missing object", 20380, {1, missing}, 0},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
+TEST(KIMessages, FightAndAttackModesGoOutAsTheModulesPlayer)
+{
+    KIMessageWorld k;
+    k.w.player(1).SetType(PLAYER_TYPE_COMPUTER);
+    k.w.player(0).SetType(PLAYER_TYPE_COMPUTER);
+    auto modeOf = [&k](int32_t hid) { return k.Answer(20345, {1, hid}); };
+    const int32_t enemyMode = modeOf(k.enemy);
+    const int32_t enemyFightMode = k.w.hm().GetPlayerFightMode(0);
+    auto send = [&k](int32_t modulePlayer, std::vector<int32_t> block) { k.handler.HandleMessageFrom(modulePlayer, block); };
+
+    // Fight mode 3 for the module's own units, then the attack mode its native sends with it.
+    send(1, {20475, 2, 1, 3});
+    EXPECT_EQ(k.w.hm().GetPlayerFightMode(1), 3);
+    EXPECT_EQ(modeOf(k.soldierA), 3);
+    send(1, {20445, 3, 1, 4, 2});
+    EXPECT_EQ(modeOf(k.soldierA), 2);
+    EXPECT_EQ(modeOf(k.soldierB), 2);
+    // A script that names another player in slot 0 still speaks for its own: refused.
+    send(1, {20445, 3, 0, 1, 0});
+    send(1, {20475, 2, 0, enemyFightMode == 2 ? 1 : 2});
+    EXPECT_EQ(modeOf(k.enemy), enemyMode);
+    EXPECT_EQ(k.w.hm().GetPlayerFightMode(0), enemyFightMode);
+    // A human player's modes are not the computer's to change.
+    k.w.player(1).SetType(PLAYER_TYPE_HUMAN);
+    LogCapture log;
+    send(1, {20475, 2, 1, 0});
+    EXPECT_EQ(k.w.hm().GetPlayerFightMode(1), 3);
+    EXPECT_EQ(modeOf(k.soldierA), 2);
 }
 
 TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)

@@ -137,6 +137,41 @@ TEST(KISystemCalls, ArrayNativesCheckTheirCount)
     EXPECT_TRUE(m->GetStack()->Values().empty());
 }
 
+TEST(KISystemCalls, AFightModeOfTwoOrThreeBringsItsAttackMode)
+{
+    // 440 pops the mode; the own player fills slot 0. Modes 3 and 2 also set the player's
+    // attack mode {4, 2} and {4, 1}, each block marked with the module's player.
+    struct FightRecorder : CKIMessageReceiver {
+        void HandleMessageFrom(int32_t player, std::vector<int32_t>& block) override
+        {
+            std::vector<int32_t> seen = block;
+            seen.insert(seen.begin(), player);
+            blocks.push_back(seen);
+        }
+        std::vector<std::vector<int32_t>> blocks;
+    };
+    struct FightCase {
+        const char* name;
+        int32_t mode;
+        std::vector<std::vector<int32_t>> blocks;
+    };
+    const FightCase cases[] = {
+        {"mode 3", 3, {{0, 20475, 2, 0, 3}, {0, 20445, 3, 0, 4, 2}}},
+        {"mode 2", 2, {{0, 20475, 2, 0, 2}, {0, 20445, 3, 0, 4, 1}}},
+        {"mode 1 alone", 1, {{0, 20475, 2, 0, 1}}},
+        {"mode 0 alone", 0, {{0, 20475, 2, 0, 0}}},
+    };
+    for (const FightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KIWorld world;
+        auto recorder = std::make_unique<FightRecorder>();
+        FightRecorder* seen = recorder.get();
+        world.control.GetNatives()->SetReceiver(std::move(recorder));
+        EXPECT_EQ(RunCall(world, 440, {c.mode}), std::vector<int32_t>{});
+        EXPECT_EQ(seen->blocks, c.blocks);
+    }
+}
+
 TEST(KISystemCalls, EngineValuesMarksAndSemaphores)
 {
     KIWorld world;
