@@ -381,6 +381,8 @@ private:
     int GetProfileId() const;
     // The local player of a new game: the slot-th human player (counted from 0), else player 0.
     int32_t ChooseLocalPlayer(int slot) const;
+    // The name the local player plays under in a campaign or command-line level.
+    std::u16string LocalPlayerName(const std::u16string& levelName) const;
 
     struct SavegameEntry {
         std::string name;

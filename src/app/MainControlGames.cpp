@@ -358,6 +358,19 @@ int32_t CMainControl::ChooseLocalPlayer(int slot) const
     return 0;
 }
 
+std::u16string CMainControl::LocalPlayerName(const std::u16string& levelName) const
+{
+    // A level started from the command line passes no menu that copies the profile's name into
+    // "NetName": an empty one falls back to the current profile's, then to the level's own
+    // name, so that the player never goes nameless.
+    const std::u16string netName(g_pSettings ? g_pSettings->NetName.data() : u"");
+    if (!netName.empty())
+        return netName;
+    if (m_Campaign.GetCurProfileIndex() >= 0)
+        return m_Campaign.GetCurrentName();
+    return levelName;
+}
+
 void CMainControl::BeginPlay(int slot)
 {
     ResetScreenFade();
@@ -372,9 +385,11 @@ void CMainControl::BeginPlay(int slot)
         local = ChooseLocalPlayer(slot);
     m_GameEngine->SetAktPlayer(local);
     if (g_pSettings && m_DescriptorGameType <= GAMETYPE_SINGLE_LEVEL) {
-        // TODO(game): the statistics account of that player is named too.
-        if (CPlayer* player = m_GameEngine->GetAktPlayer())
-            player->SetName(std::u16string(g_pSettings->NetName.data()));
+        if (CPlayer* player = m_GameEngine->GetAktPlayer()) {
+            const std::u16string name = LocalPlayerName(player->GetName());
+            player->SetName(name);
+            m_Accounting.SetPlayerName(local, name);
+        }
     }
     OpenGameControls();
     m_bGameActive = true;

@@ -265,7 +265,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     Logger().SetClockSource(&m_GameLogClock);
     if (g_pSettings)
         if (CPlayer* player = m_GameEngine->GetAktPlayer())
-            player->SetName(std::u16string(g_pSettings->NetName.data()));
+            player->SetName(LocalPlayerName(player->GetName()));
     // The player takes the loaded game over with the same controls a new game gives.
     OpenGameControls();
     m_GameEngine->StartLevel(true, false);

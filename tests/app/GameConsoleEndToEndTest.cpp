@@ -368,9 +368,14 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
     }
     ASSERT_EQ(sentLines.size(), 1u) << log;
     const std::string line = sentLines.front();
+    // Started from the command line with no name set and no profile: the level's name for the
+    // player, not an empty one.
+    EXPECT_EQ(line.substr(13), ": Westmark: hallo") << line;
     const Picture open = ReadBmp(m_Folder.Absolute() / "window.bmp");
     const Picture sent = ReadBmp(m_Folder.Absolute() / "line.bmp");
     ASSERT_TRUE(open.Ok() && sent.Ok());
+    fs::copy_file(m_Folder.Absolute() / "line.bmp", fs::path(KORVANTH_BINARY_DIR) / "chat_line.bmp",
+                  fs::copy_options::overwrite_existing);
     // The window stands in the middle of the screen while open and is gone once sent.
     EXPECT_GT(ChangedShare(open, sent, open.width * 3 / 10, open.height * 2 / 5, open.width * 7 / 10,
                            open.height / 2),

@@ -166,6 +166,55 @@ TEST_F(GameStart, ALevelThatCannotStartLeavesNoGame)
     }
 }
 
+TEST_F(GameStart, TheLocalPlayerOfACommandLineLevelIsNeverNameless)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    struct NameCase {
+        const char* name;
+        const char* netName;
+        const char16_t* profile;
+        std::u16string expected;
+        // Saved and loaded again with no name set: the name the game was saved with.
+        bool reload;
+    };
+    // In this order: the profile, once made, stays current.
+    const NameCase cases[] = {
+        {"no name and no profile: the level's own", "", nullptr, u"Westmark", false},
+        {"the settings' name", "Spielerin", nullptr, u"Spielerin", true},
+        {"no name: the current profile's", "", u"Anna", u"Anna", false},
+        {"the settings' name before the profile's", "Bert", nullptr, u"Bert", false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.profile) {
+            m_Settings->NetName.fill(0);
+            std::copy_n(c.profile, std::char_traits<char16_t>::length(c.profile), m_Settings->NetName.begin());
+            int index = -1;
+            ASSERT_TRUE(m_Control->CreateProfile(index));
+            m_Control->SelectProfile(index);
+        }
+        SetWideName(m_Settings->NetName, c.netName);
+        ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+        CGameEngine* game = m_Control->GetGameEngine();
+        const int32_t local = game->GetAktPlayerIndex();
+        EXPECT_EQ(game->GetAktPlayer()->GetName(), c.expected);
+        EXPECT_EQ(m_Control->GetAccounting().GetAccount(local).GetName(), c.expected) << "the statistics name it so";
+        // The computer player keeps the level's name.
+        EXPECT_EQ(game->GetPlayer(1)->GetName(), u"Ostfurt");
+        if (c.reload) {
+            SetWideName(m_Settings->NetName, "");
+            m_Control->SetSavegameFolder(1);
+            m_Control->SetSavegameName(u"named");
+            ASSERT_TRUE(m_Control->SaveGame(false));
+            m_Control->SetSavegameName(u"named");
+            ASSERT_TRUE(m_Control->LoadSelectedSavegame());
+            EXPECT_EQ(m_Control->GetGameEngine()->GetAktPlayer()->GetName(), c.expected) << "after a load";
+        }
+    }
+}
+
 TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
 {
     if (!m_Folder.HasArchive())
