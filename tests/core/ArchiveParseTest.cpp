@@ -270,8 +270,9 @@ TEST(ArchiveParseTest, LargeGamesLoadAndOnlyTheNestingIsCapped)
         LoadedArchive in(text);
         EXPECT_EQ(in.attached, c.attached);
         EXPECT_EQ(in.archive.HasLoadFailed(), !c.attached);
-        if (!c.attached)
+        if (!c.attached) {
             EXPECT_TRUE(log.Contains("verschachtelt")) << log.All();
+        }
         // A second element at the top level after a deep one is not deeper.
         if (c.attached) {
             LoadedArchive twice(text + text);

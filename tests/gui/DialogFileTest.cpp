@@ -76,8 +76,9 @@ TEST_F(DialogFile, StatementsBuildTheRegisteredWidgets)
             EXPECT_NE(Widget(key), nullptr) << key;
         for (const char* key : c.absent)
             EXPECT_EQ(Widget(key), nullptr) << key;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(Joined(log).find("Fehler so um Zeile"), std::string::npos);
+        }
     }
 }
 

@@ -155,8 +155,9 @@ TEST(CommandGroup, CompletionAndPaths)
         SCOPED_TRACE(c.path);
         std::string p = c.path;
         EXPECT_EQ(root->ResolvePath(p), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(p, c.resolved);
+        }
     }
 }
 
