@@ -3,6 +3,8 @@
 // damage tables give.
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
+#include "core/Common.h"
+#include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace combat_scenario {
@@ -36,6 +39,10 @@ constexpr GUID kKeepType = 5202;
 constexpr GUID kHouseType = 5201;
 constexpr int32_t kStrikeAnim = 3;
 constexpr int32_t kStepMs = 50;
+// 30 s of game: walking up to a far target and several shots.
+constexpr int32_t kArcherSteps = 600;
+// 20 s of game: some ten searches of a unit holding its place.
+constexpr int32_t kHoldSteps = 400;
 // A hit-point fraction of 100000 is a full object.
 constexpr int64_t kFullFraction = 100000;
 // 60 s of game: a bearer of 120 hit points against one fighter.
@@ -247,6 +254,118 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         // A banner's pikemen fight back and may win; a lone bearer falls.
         if (r.followers == 0)
             EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
+    }
+}
+
+// Counts one object's log lines that hold a text.
+class HoldLogCounter : public CLogListener {
+public:
+    HoldLogCounter(HID hid, std::string text) : m_HID(hid), m_Text(std::move(text))
+    {
+        m_OldFlags = Logger().GetOutputFlags();
+        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
+        Logger().AddListener(this);
+    }
+    ~HoldLogCounter() override
+    {
+        Logger().RemoveListener(this);
+        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
+    }
+    void OnLogMessage(const char* text, int, int object, int) override
+    {
+        if (static_cast<HID>(object) == m_HID && std::string(text).find(m_Text) != std::string::npos)
+            ++m_Count;
+    }
+    int32_t Count() const { return m_Count; }
+
+private:
+    HID m_HID;
+    std::string m_Text;
+    uint32_t m_OldFlags = 0;
+    int32_t m_Count = 0;
+};
+
+// A unit holding its place (the single-player fight mode: tether 0) takes only enemies it can strike
+// from home. One beyond that reach, also one beside the place a crowd pushed it to, it leaves alone:
+// it must not choose it at every search only to find that it may not go there.
+TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
+{
+    struct Row {
+        const char* name;
+        int32_t soldierCell;
+        int32_t homeCell;  // where it was put when it is the soldier's cell
+        int32_t bearerCell;
+        bool struck;
+    };
+    const Row rows[] = {
+        {"a bearer in reach of home", 60, 60, 61, true},
+        {"a bearer beyond reach of home", 60, 60, 63, false},
+        {"pushed off home, a bearer in reach of the place only", 62, 60, 63, false},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kHoldSteps;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        m.SetPlayerFightMode(0, 1);
+        CHandle* soldier = Put(m, kFootSoldier, 0, r.soldierCell, 64);
+        CHandle* bearer = Put(m, kBearer, 1, r.bearerCell, 64);
+        ASSERT_NE(soldier, nullptr) << r.name;
+        ASSERT_NE(bearer, nullptr) << r.name;
+        ASSERT_EQ(soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {})), 0) << r.name;
+        if (r.homeCell != r.soldierCell)
+            soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {IntToFixed(r.homeCell) + FIXED_HALF, IntToFixed(64) + FIXED_HALF}));
+        const int32_t full = HitPoints(bearer);
+        HoldLogCounter refusals(soldier->GetHID(), "is unreachable");
+        for (int32_t n = 0; n < kHoldSteps; ++n)
+            run.Step();
+        EXPECT_EQ(HitPoints(bearer) < full, r.struck) << r.name;
+        EXPECT_EQ(refusals.Count(), 0) << r.name;
+    }
+}
+
+// An archer ordered at a soldier that does not fight back shoots it from whatever distance it
+// starts, beside it, within the bow's reach or beyond it, holding its place or not.
+TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
+{
+    struct Row {
+        const char* name;
+        int32_t cellsApart;
+        int32_t fightMode;
+    };
+    const Row rows[] = {
+        {"beside it", 1, 2},        {"two cells", 2, 2},  {"half the reach", 4, 2}, {"at the reach", 8, 2},
+        {"beyond the reach", 12, 2}, {"held, beside it", 1, 1}, {"held, half the reach", 4, 1},
+        {"held, beyond the reach", 12, 1},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kArcherSteps;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        m.SetPlayerFightMode(0, r.fightMode);
+        CHandle* archer = Put(m, kBowman, 0, 60, 64);
+        CHandle* soldier = Put(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
+        ASSERT_NE(archer, nullptr) << r.name;
+        ASSERT_NE(soldier, nullptr) << r.name;
+        // Aggressiveness 1, attack mode 0, stubbornness 4: it never strikes back.
+        soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, 0, 4, 0}));
+        archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {soldier->GetHID(), 0})));
+        const int32_t full = HitPoints(soldier);
+        const HID hid = soldier->GetHID();
+        int32_t n = 0;
+        for (; n < kArcherSteps; ++n) {
+            CHandle* h = m.GetHandle(hid, false);
+            if (!h || HitPoints(h) < full)
+                break;
+            run.Step();
+        }
+        EXPECT_LT(n, kArcherSteps) << r.name << ": never hit; "
+                                    << static_cast<CPropertyAttack*>(archer->GetProperty(PROPERTY_ATTACK))->toString();
     }
 }
 
