@@ -41,6 +41,8 @@ constexpr int32_t kStrikeAnim = 3;
 constexpr int32_t kStepMs = 50;
 // 30 s of game: walking up to a far target and several shots.
 constexpr int32_t kArcherSteps = 600;
+// 60 s of game at a keep.
+constexpr int32_t kKeepSteps = 1200;
 // 20 s of game: some ten searches of a unit holding its place.
 constexpr int32_t kHoldSteps = 400;
 // A hit-point fraction of 100000 is a full object.
@@ -326,19 +328,28 @@ TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
     }
 }
 
-// An archer ordered at a soldier that does not fight back shoots it from whatever distance it
-// starts, beside it, within the bow's reach or beyond it, holding its place or not.
+// An archer ordered at a soldier shoots it from whatever distance it starts, beside it, within the
+// bow's reach or beyond it, holding its place or not, also while the soldier comes at it.
 TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
 {
     struct Row {
         const char* name;
         int32_t cellsApart;
         int32_t fightMode;
+        bool fightsBack;
     };
     const Row rows[] = {
-        {"beside it", 1, 2},        {"two cells", 2, 2},  {"half the reach", 4, 2}, {"at the reach", 8, 2},
-        {"beyond the reach", 12, 2}, {"held, beside it", 1, 1}, {"held, half the reach", 4, 1},
-        {"held, beyond the reach", 12, 1},
+        {"beside it", 1, 2, false},
+        {"two cells", 2, 2, false},
+        {"half the reach", 4, 2, false},
+        {"at the reach", 8, 2, false},
+        {"beyond the reach", 12, 2, false},
+        {"held, beside it", 1, 1, false},
+        {"held, half the reach", 4, 1, false},
+        {"held, beyond the reach", 12, 1, false},
+        {"beside one that strikes back", 1, 1, true},
+        {"two cells from one that comes to strike", 2, 1, true},
+        {"half the reach from one that comes to strike", 4, 2, true},
     };
     for (const Row& r : rows) {
         CSimRun run;
@@ -353,7 +364,10 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
         ASSERT_NE(archer, nullptr) << r.name;
         ASSERT_NE(soldier, nullptr) << r.name;
         // Aggressiveness 1, attack mode 0, stubbornness 4: it never strikes back.
-        soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, 0, 4, 0}));
+        if (!r.fightsBack)
+            soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, 0, 4, 0}));
+        else
+            soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {archer->GetHID(), 0})));
         archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {soldier->GetHID(), 0})));
         const int32_t full = HitPoints(soldier);
         const HID hid = soldier->GetHID();
@@ -367,6 +381,33 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
         EXPECT_LT(n, kArcherSteps) << r.name << ": never hit; "
                                     << static_cast<CPropertyAttack*>(archer->GetProperty(PROPERTY_ATTACK))->toString();
     }
+}
+
+// Held soldiers ordered at a keep are not held back by their tether: an order is no automatic
+// target. Ten of them, crowding round it, keep striking it for a minute.
+TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
+{
+    CHandle* keep = nullptr;
+    for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == kKeepType)
+            keep = h;
+    ASSERT_NE(keep, nullptr);
+    hm().SetPlayerFightMode(0, 1);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    for (int32_t i = 0; i < 10; ++i) {
+        CHandle* soldier = Put(hm(), kFootSoldier, 0, kx - 5 + i, kz - 7 - (i % 2));
+        ASSERT_NE(soldier, nullptr);
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {keep->GetHID(), 0})));
+    }
+    const int32_t full = HitPoints(keep);
+    int32_t atHalfTime = full;
+    for (int32_t n = 0; n < kKeepSteps; ++n) {
+        m_Run.Step();
+        if (n == kKeepSteps / 2)
+            atHalfTime = HitPoints(keep);
+    }
+    EXPECT_LT(atHalfTime, full);
+    EXPECT_LT(HitPoints(keep), atHalfTime) << "the strikes stopped";
 }
 
 } // namespace combat_scenario
