@@ -3,6 +3,8 @@
 // damage tables give.
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
+#include "core/Common.h"
+#include "core/Logger.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace combat_scenario {
@@ -36,6 +39,12 @@ constexpr GUID kKeepType = 5202;
 constexpr GUID kHouseType = 5201;
 constexpr int32_t kStrikeAnim = 3;
 constexpr int32_t kStepMs = 50;
+// 30 s of game: walking up to a far target and several shots.
+constexpr int32_t kArcherSteps = 600;
+// 60 s of game at a keep.
+constexpr int32_t kKeepSteps = 1200;
+// 20 s of game: some ten searches of a unit holding its place.
+constexpr int32_t kHoldSteps = 400;
 // A hit-point fraction of 100000 is a full object.
 constexpr int64_t kFullFraction = 100000;
 // 60 s of game: a bearer of 120 hit points against one fighter.
@@ -248,6 +257,157 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         if (r.followers == 0)
             EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
     }
+}
+
+// Counts one object's log lines that hold a text.
+class HoldLogCounter : public CLogListener {
+public:
+    HoldLogCounter(HID hid, std::string text) : m_HID(hid), m_Text(std::move(text))
+    {
+        m_OldFlags = Logger().GetOutputFlags();
+        Logger().SetOutputFlags(LOGOUT_LISTENERS, LOGOUT_FILE);
+        Logger().AddListener(this);
+    }
+    ~HoldLogCounter() override
+    {
+        Logger().RemoveListener(this);
+        Logger().SetOutputFlags(m_OldFlags, ~m_OldFlags);
+    }
+    void OnLogMessage(const char* text, int, int object, int) override
+    {
+        if (static_cast<HID>(object) == m_HID && std::string(text).find(m_Text) != std::string::npos)
+            ++m_Count;
+    }
+    int32_t Count() const { return m_Count; }
+
+private:
+    HID m_HID;
+    std::string m_Text;
+    uint32_t m_OldFlags = 0;
+    int32_t m_Count = 0;
+};
+
+// A unit holding its place (the single-player fight mode: tether 0) takes only enemies it can strike
+// from home. One beyond that reach, also one beside the place a crowd pushed it to, it leaves alone:
+// it must not choose it at every search only to find that it may not go there.
+TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
+{
+    struct Row {
+        const char* name;
+        int32_t soldierCell;
+        int32_t homeCell;  // where it was put when it is the soldier's cell
+        int32_t bearerCell;
+        bool struck;
+    };
+    const Row rows[] = {
+        {"a bearer in reach of home", 60, 60, 61, true},
+        {"a bearer beyond reach of home", 60, 60, 63, false},
+        {"pushed off home, a bearer in reach of the place only", 62, 60, 63, false},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kHoldSteps;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        m.SetPlayerFightMode(0, 1);
+        CHandle* soldier = Put(m, kFootSoldier, 0, r.soldierCell, 64);
+        CHandle* bearer = Put(m, kBearer, 1, r.bearerCell, 64);
+        ASSERT_NE(soldier, nullptr) << r.name;
+        ASSERT_NE(bearer, nullptr) << r.name;
+        ASSERT_EQ(soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {})), 0) << r.name;
+        if (r.homeCell != r.soldierCell)
+            soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {IntToFixed(r.homeCell) + FIXED_HALF, IntToFixed(64) + FIXED_HALF}));
+        const int32_t full = HitPoints(bearer);
+        HoldLogCounter refusals(soldier->GetHID(), "is unreachable");
+        for (int32_t n = 0; n < kHoldSteps; ++n)
+            run.Step();
+        EXPECT_EQ(HitPoints(bearer) < full, r.struck) << r.name;
+        EXPECT_EQ(refusals.Count(), 0) << r.name;
+    }
+}
+
+// An archer ordered at a soldier shoots it from whatever distance it starts, beside it, within the
+// bow's reach or beyond it, holding its place or not, also while the soldier comes at it.
+TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
+{
+    struct Row {
+        const char* name;
+        int32_t cellsApart;
+        int32_t fightMode;
+        bool fightsBack;
+    };
+    const Row rows[] = {
+        {"beside it", 1, 2, false},
+        {"two cells", 2, 2, false},
+        {"half the reach", 4, 2, false},
+        {"at the reach", 8, 2, false},
+        {"beyond the reach", 12, 2, false},
+        {"held, beside it", 1, 1, false},
+        {"held, half the reach", 4, 1, false},
+        {"held, beyond the reach", 12, 1, false},
+        {"beside one that strikes back", 1, 1, true},
+        {"two cells from one that comes to strike", 2, 1, true},
+        {"half the reach from one that comes to strike", 4, 2, true},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kArcherSteps;
+        ASSERT_TRUE(run.Start(options)) << r.name;
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        m.SetPlayerFightMode(0, r.fightMode);
+        CHandle* archer = Put(m, kBowman, 0, 60, 64);
+        CHandle* soldier = Put(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
+        ASSERT_NE(archer, nullptr) << r.name;
+        ASSERT_NE(soldier, nullptr) << r.name;
+        // Aggressiveness 1, attack mode 0, stubbornness 4: it never strikes back.
+        if (!r.fightsBack)
+            soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, 0, 4, 0}));
+        else
+            soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {archer->GetHID(), 0})));
+        archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {soldier->GetHID(), 0})));
+        const int32_t full = HitPoints(soldier);
+        const HID hid = soldier->GetHID();
+        int32_t n = 0;
+        for (; n < kArcherSteps; ++n) {
+            CHandle* h = m.GetHandle(hid, false);
+            if (!h || HitPoints(h) < full)
+                break;
+            run.Step();
+        }
+        EXPECT_LT(n, kArcherSteps) << r.name << ": never hit; "
+                                    << static_cast<CPropertyAttack*>(archer->GetProperty(PROPERTY_ATTACK))->toString();
+    }
+}
+
+// Held soldiers ordered at a keep are not held back by their tether: an order is no automatic
+// target. Ten of them, crowding round it, keep striking it for a minute.
+TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
+{
+    CHandle* keep = nullptr;
+    for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == kKeepType)
+            keep = h;
+    ASSERT_NE(keep, nullptr);
+    hm().SetPlayerFightMode(0, 1);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    for (int32_t i = 0; i < 10; ++i) {
+        CHandle* soldier = Put(hm(), kFootSoldier, 0, kx - 5 + i, kz - 7 - (i % 2));
+        ASSERT_NE(soldier, nullptr);
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {keep->GetHID(), 0})));
+    }
+    const int32_t full = HitPoints(keep);
+    int32_t atHalfTime = full;
+    for (int32_t n = 0; n < kKeepSteps; ++n) {
+        m_Run.Step();
+        if (n == kKeepSteps / 2)
+            atHalfTime = HitPoints(keep);
+    }
+    EXPECT_LT(atHalfTime, full);
+    EXPECT_LT(HitPoints(keep), atHalfTime) << "the strikes stopped";
 }
 
 } // namespace combat_scenario

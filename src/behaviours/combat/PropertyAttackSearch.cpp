@@ -26,6 +26,7 @@ constexpr int32_t kSearchWallPenalty = 10 * 4096;
 constexpr Fixed kSearchOneCell = 4096;
 constexpr int32_t kSearchUnitNoCandidateCode = 0x8000;
 constexpr int32_t kSearchHostileAnimalCode = 0x114;
+constexpr int32_t kSearchLastPlane = 3;
 
 // Sight (value 18) as a search distance: a quarter cell per point.
 Fixed SearchSightTerm(const CHandle& h) { return WrapMul(h.GetValues().GetCurrent(VALUE_SIGHT), 1024); }
@@ -189,6 +190,39 @@ bool CPropertyAttack::SearchTarget()
     HandlePtrList candidates;
     grid->CollectInRange(candidates, centre, rule[0], radius, m_Handle->GetHandleList(), false);
 
+    // The range rule: a candidate counts only when the unit can strike it from where it stands or
+    // from a place it may walk to, and a tethered unit only from within its tether round home, as
+    // going there asks. Without it a held unit chose what it may not go to, again at every search.
+    const Fixed tether = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {}));
+    const int32_t plane = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+    MatchRule range;
+    range.m_Mode = MM_ANDALL;
+    range.m_Mode2 = MM2_CHECKATTACKPOSITION;
+    range.m_QuestionerHID = m_Handle->GetHID();
+    range.m_Player = m_Handle->GetHandleList();
+    range.m_Target.m_PlaneIndex = plane;
+    if (tether >= 0) {
+        range.m_Target.m_Point = centre;
+        range.m_Target.m_SearchPosition = tether;
+    }
+    const auto inRange = [&](CHandle& candidate) {
+        if (plane < 0 || plane > kSearchLastPlane)
+            return false;
+        if (ownBuilding)
+            return candidate.Match(range, m_Handle->GetHandleList(), nullptr);
+        if (tether >= 0) {
+            const Fixed d = std::max<Fixed>(0, WrapSub(candidate.GetDistanceToPos(centre), m_Handle->GetColRadius()));
+            if (max < WrapSub(d, tether) || WrapAdd(d, tether) < min)
+                return false;
+        }
+        // Buildings are approached by their outline, not from attack positions round their centre.
+        if (candidate.HasProperty(PROPERTY_BUILDING, false))
+            return true;
+        const Fixed radius = candidate.GetColRadius();
+        range.m_Target.m_MaxRange = WrapAdd(max, radius);
+        range.m_Target.m_MinRange = min > 0 ? WrapAdd(min, radius) : min;
+        return candidate.Match(range, m_Handle->GetHandleList(), nullptr);
+    };
     Fixed low = min, high = max;
     if (ownBuilding) {
         low = HasFightFar() ? std::max<Fixed>(0, WrapSub(min, m_Handle->GetColRadius())) : 0;
@@ -217,11 +251,12 @@ bool CPropertyAttack::SearchTarget()
             Fixed score = d < low ? WrapSub(low, d) : (d > high ? WrapSub(d, high) : 0);
             if (candidate->HasStatus(STATUS_ONWALL) != m_Handle->HasStatus(STATUS_ONWALL))
                 score = WrapAdd(d, kSearchWallPenalty);
-            if (!bestScore || score < *bestScore) {
-                bestScore = score;
-                best = candidate;
-                bestDistance = d;
-            }
+            // The range rule (a path search) only for a candidate that would win.
+            if ((bestScore && score >= *bestScore) || !inRange(*candidate))
+                continue;
+            bestScore = score;
+            best = candidate;
+            bestDistance = d;
             if (score == 0)
                 break;
         }
