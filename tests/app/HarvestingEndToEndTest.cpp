@@ -23,7 +23,7 @@ namespace {
 constexpr int kHarvestSettledPass = 150;
 // The start view (800 x 600): a west worker, the farm in front of the workers.
 constexpr const char* kHarvestWorker = "379 350";
-constexpr const char* kFarm = "415 405";
+constexpr const char* kFarm = "415 435";
 // The west camp's food delivered (accounting kind 8): a full load of the demo worker's 10.
 constexpr const char* kWestFoodDelivered = "Accounting Event for 0: 8 ";
 constexpr const char* kFullLoad = "10";
