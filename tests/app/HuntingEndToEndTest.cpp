@@ -1,7 +1,7 @@
 // The real program on the demo level with a hunter beside the west camp and a deer in front of
 // it. A click selects the hunter, a right click on the deer sends him hunting: the order goes the
 // whole way to the hunting behaviour, which sets the hunter's attack on the deer, and the hunter
-// strikes until the deer falls. (The cut and the delivery are the headless Hunting tests'.)
+// strikes until the deer falls; then he cuts the carcass and carries the meat to the keep.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,6 +29,10 @@ constexpr int kDeerX = 3264, kDeerZ = 7232;
 // The accounting lines of a death in nobody's list (8) and of a kill for the west camp (0).
 constexpr const char* kDeerDied = "Accounting Event for 8: 6 ";
 constexpr const char* kWestKilled = "Accounting Event for 0: 4 ";
+// The west camp's food delivered (accounting kind 8): the deer's meat less what rotted before
+// the knife reached it (the deer holds 10, the hunter carries 10).
+constexpr const char* kWestFood = "Accounting Event for 0: 8 ";
+constexpr int kDeerMeat = 10;
 
 std::string ReadText(const fs::path& file)
 {
@@ -105,9 +109,12 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     // Nobody's list loses its deer: the hunter struck again after the first blow.
     at(p + 31, "waitlog 120 " + std::string(kDeerDied));
     at(p + 60, "screenshot felled.bmp");
-    at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 2000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(400)), 0);
+    // The hunter cuts the carcass and brings the meat to the keep.
+    at(p + 61, "waitlog 150 " + std::string(kWestFood));
+    at(p + 90, "screenshot delivered.bmp");
+    at(p + 91, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 3000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
 
     // KORVANTH_HUNT_SHOTS=<folder> keeps the screenshots and the log for a look.
     if (const char* keep = getenv("KORVANTH_HUNT_SHOTS"))
@@ -134,6 +141,17 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     EXPECT_EQ(line.substr(line.size() - 5), " 5501") << "the killed one is a deer: " << line;
+    // Then the meat reached the keep, booked as the camp's food.
+    const size_t food = log.find(kWestFood, died);
+    ASSERT_NE(food, std::string::npos) << "the meat reached the keep";
+    std::string delivery = log.substr(food, log.find('\n', food) - food);
+    if (!delivery.empty() && delivery.back() == '\r')
+        delivery.pop_back();
+    const int meat = std::atoi(delivery.substr(delivery.rfind(' ') + 1).c_str());
+    EXPECT_GT(meat, 0) << delivery;
+    EXPECT_LE(meat, kDeerMeat) << delivery;
+    EXPECT_NE(log.find("Liefere Ladung ab", died), std::string::npos) << "the hunter delivered at the keep";
     EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "felled.bmp").Ok());
+    EXPECT_TRUE(ReadBmp(dir / "delivered.bmp").Ok());
 }

@@ -116,9 +116,9 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
-    // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, oak, gold vein,
-    // keep, barracks, wall piece and gate.
-    EXPECT_EQ(catalog.GetObjectCount(), 15);
+    // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
+    // vein, keep, barracks, wall piece and gate.
+    EXPECT_EQ(catalog.GetObjectCount(), 16);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

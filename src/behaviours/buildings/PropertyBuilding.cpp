@@ -290,7 +290,10 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         if (parts != -1)
             return parts;
         const int32_t placed = OnPlaceMessage(msg);
-        return placed != -1 ? placed : OnCaptureMessage(msg);
+        if (placed != -1)
+            return placed;
+        const int32_t places = OnPlacesMessage(msg);
+        return places != -1 ? places : OnCaptureMessage(msg);
     }
     }
 }

@@ -115,6 +115,9 @@ private:
     void WakeUp();
     void Lift();
     void SetDown();
+    // ---- the places gatherers ask for: a farm's harvesting places, the lots' regions
+    // (PropertyBuildingPlaces.cpp); -1 for any other id ----
+    int32_t OnPlacesMessage(CMessageBlock& msg);
     // ---- capture (PropertyBuildingCapture.cpp) ----
     int32_t OnCaptureMessage(CMessageBlock& msg);
     // A multi-part building with no watch yet starts watching for intruders.

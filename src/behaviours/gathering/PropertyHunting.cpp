@@ -144,7 +144,13 @@ bool CPropertyHunting::GoToResource()
     }
     m_Status = GATHER_TO_RESOURCE;
     const Fixed x = carcass->GetPosX(), z = carcass->GetPosZ();
-    return m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, kHalfCell, x, z, 0, 0}),
+    // A wild animal's carcass still takes up its place (only a tamed one's is left open to
+    // walkers): no spot within half a cell of its centre is free, so the walk ends within half
+    // a cell of its edge, as a walk to a quarry does.
+    Fixed reach = kHalfCell;
+    if (!carcass->IsInIgnoreRegion())
+        reach = WrapAdd(reach, WrapAdd(m_Handle->GetCollisionDistance(*carcass), carcass->GetCollisionDistance(*m_Handle)));
+    return m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, reach, x, z, 0, 0}),
                                        CMessageBlock(PMSG_HUNTING_EXTRACT, {m_TargetHID}), HID_INVALID,
                                        CMessageBlock(PMSG_HUNTING_HUNT, {}), HID_INVALID));
 }

@@ -1,0 +1,153 @@
+// The real program on the demo level with a farm in front of the west camp's workers and a keep
+// near it: a click selects a worker, a right click on the farm sends him harvesting. The order
+// goes the whole way (window, HUD, command, behaviour): the worker takes a place at the field's
+// edge, fills his load and carries the food to the keep.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kHarvestSettledPass = 150;
+// The start view (800 x 600): a west worker, the farm in front of the workers.
+constexpr const char* kHarvestWorker = "379 350";
+constexpr const char* kFarm = "415 435";
+// The west camp's food delivered (accounting kind 8): a full load of the demo worker's 10.
+constexpr const char* kWestFoodDelivered = "Accounting Event for 0: 8 ";
+constexpr const char* kFullLoad = "10";
+
+// The farm where the players see it in front of the workers, and a keep of the west player
+// out of view to the right, nearer than the level's own.
+constexpr const char* kFarmObjects = R"([OBJECT]
+{
+OBJ_GUID 5206
+OBJ_POSITION 2624.0 560.0 7616.0
+OBJ_COLOR 0
+}
+[OBJECT]
+{
+OBJ_GUID 5202
+OBJ_POSITION 2624.0 560.0 6336.0
+OBJ_COLOR 0
+}
+)";
+
+// West's workers harvest 300 a minute (the demo's 12 would take most of a minute a load).
+constexpr const char* kHarvestConfigFrom = "PLAYER_COLOR 0\n{\n}\n[CONFIGDATA]\n{\n}";
+constexpr const char* kHarvestConfigTo = R"(PLAYER_COLOR 0
+{
+}
+[CONFIGDATA]
+{
+OBJECT_GUID 5102
+{
+CONFIG_GUID 31
+{
+CONFIG_VALUE "300"
+}
+}
+})";
+
+std::string ReadHarvestText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WriteFarmLevel(const fs::path& folder)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    const fs::path data = folder / "data";
+    fs::remove(data);
+    fs::create_directories(data / "levels" / "multiplayer");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "levels")
+            fs::create_symlink(entry.path(), data / entry.path().filename());
+    const fs::path levels = source / "levels" / "multiplayer";
+    for (const auto& entry : fs::directory_iterator(levels))
+        if (entry.path().extension() != ".wld" && entry.path().extension() != ".lvl")
+            fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
+    std::string lvl = ReadHarvestText(levels / "riverford.lvl");
+    const size_t at = lvl.find(kHarvestConfigFrom);
+    if (at == std::string::npos)
+        return false;
+    lvl.replace(at, std::string(kHarvestConfigFrom).size(), kHarvestConfigTo);
+    std::ofstream(data / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary) << lvl;
+    std::ofstream(data / "levels" / "multiplayer" / "riverford.wld", std::ios::binary)
+        << ReadHarvestText(levels / "riverford.wld") << kFarmObjects;
+    return true;
+}
+
+}  // namespace
+
+TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToTheKeep)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    if (DemoArchive().empty())
+        GTEST_SKIP() << "the demo archive is not built";
+    ScratchFolder folder("harvesting");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    ASSERT_TRUE(WriteFarmLevel(dir)) << "the level's west player block changed";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    const int p = kHarvestSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kHarvestWorker);
+    at(p + 3, std::string("mousemove ") + kFarm);
+    at(p + 5, std::string("click right ") + kFarm);
+    // The worker takes a place at the field's edge and harvests.
+    at(p + 6, "waitlog 120 eingetragen.");
+    at(p + 30, "screenshot harvesting.bmp");
+    at(p + 31, "waitlog 150 " + std::string(kWestFoodDelivered));
+    at(p + 60, "screenshot delivered.bmp");
+    at(p + 61, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 3000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
+
+    // KORVANTH_HARVEST_SHOTS=<folder> keeps the screenshots and the log for a look.
+    if (const char* keep = getenv("KORVANTH_HARVEST_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+                fs::copy_file(entry.path(), fs::path(keep) / ("harvest_" + entry.path().filename().string()),
+                              fs::copy_options::overwrite_existing);
+
+    const std::string log = RealGameLog(dir);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+    // The right click went the whole way to the harvesting behaviour.
+    const size_t order = log.find("Nachricht PMSG_HARVESTING empfangen");
+    ASSERT_NE(order, std::string::npos) << "the right click reached the worker's harvesting";
+    EXPECT_EQ(log.find("Keine Farm gefunden."), std::string::npos);
+    const size_t took = log.find("Habe mich bei Farm ", order);
+    ASSERT_NE(took, std::string::npos) << "the worker took a place";
+    EXPECT_EQ(log.find("In der Farm ist noch was", order), std::string::npos) << "a place was free from the start";
+    const size_t delivered = log.find(kWestFoodDelivered, took);
+    ASSERT_NE(delivered, std::string::npos) << "the food reached the keep";
+    std::string line = log.substr(delivered, log.find('\n', delivered) - delivered);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    EXPECT_EQ(line.substr(line.rfind(' ') + 1), kFullLoad) << line;
+    EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
+    EXPECT_TRUE(ReadBmp(dir / "harvesting.bmp").Ok());
+    EXPECT_TRUE(ReadBmp(dir / "delivered.bmp").Ok());
+}
