@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/PathMsg.h"
+#include "path/PathPlane.h"
 #include "path/PathPlanner.h"
 #include "script/Area.h"
 #include "world/ByteGrid.h"
@@ -194,26 +195,44 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         }
         std::vector<PathCell> cells;
         int32_t reachedX = goal.x, reachedZ = goal.z;
-        const bool found = planner.getdirectpath(plane, start.x, start.z, reachedX, reachedZ, cells);
-        if (claimTarget)
-            planner.RestoreTempCell();
-        if (!found)
+        // The claimed target cell keeps the walker's region through the smoothing too, so a
+        // corridor may end inside the building it was asked to reach.
+        struct TempCellRelease {
+            PathPlanner& planner;
+            bool active;
+            ~TempCellRelease()
+            {
+                if (active)
+                    planner.RestoreTempCell();
+            }
+        } release{planner, claimTarget};
+        if (!planner.getdirectpath(plane, start.x, start.z, reachedX, reachedZ, cells))
             return false;
         // The planner leaves out the cell it ended at (the target or the nearest reachable one).
-        cells.push_back(PathCell{reachedX, reachedZ});
-        if (!(cells.back() == goal))
-            target = CPoint2D(IntToFixed(cells.back().x) + FIXED_HALF_CELL, IntToFixed(cells.back().z) + FIXED_HALF_CELL);
-        // TODO: smoothing on the smoothing plane (CPathPlane::SmoothPath). A pursuer now stops
-        // where it touches its quarry, but with smoothed walks the computer player's barracks
-        // never trains its pikeman on the demo skirmish (seed 1), and the cause is not found yet.
-        (void)smoothingPlane;
+        const PathCell reached{reachedX, reachedZ};
+        cells.push_back(reached);
+        if (!(reached == goal))
+            target = CPoint2D(IntToFixed(reached.x) + FIXED_HALF_CELL, IntToFixed(reached.z) + FIXED_HALF_CELL);
+        if (const CPathPlane* smoothing = planner.GetPlane(smoothingPlane)) {
+            // A walker goes straight wherever its corridor stays in its region; a target in
+            // plain sight leaves no waypoint at all.
+            std::vector<std::pair<int, int>> points;
+            points.reserve(cells.size());
+            for (const PathCell& c : cells)
+                points.emplace_back(c.x, c.z);
+            smoothing->SmoothPath(points, handle->m_Pos.m_x, handle->m_Pos.m_z, target.m_x, target.m_z,
+                                  handle->GetColRadius(), plane != kPlaneCorners);
+            cells.clear();
+            for (const auto& [x, z] : points)
+                cells.push_back(PathCell{x, z});
+        }
         const Fixed half = plane == kPlaneCorners ? 0 : FIXED_HALF_CELL;
         for (const PathCell& c : cells)
             waypoints.emplace_back(IntToFixed(c.x) + half, IntToFixed(c.z) + half);
-        if (!cells.empty() && m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 &&
-            !(cells.back() == PathCell{0, 0})) {
-            const PathCell& last = cells.back();
-            const CPoint2D again(IntToFixed(last.x) + half, IntToFixed(last.z) + half);
+        // A target touching an obstacle is never walked onto: the search's end cell must stay
+        // the last waypoint, even when the smoothing left none.
+        if (m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 && !(reached == PathCell{0, 0})) {
+            const CPoint2D again(IntToFixed(reached.x) + half, IntToFixed(reached.z) + half);
             if (waypoints.empty() || waypoints.back() != again)
                 waypoints.push_back(again);
         }

@@ -3,6 +3,7 @@
 #include "WalkingTestWorld.h"
 
 #include "game/GameEngine.h"
+#include "world/SectorGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,26 @@ TEST(WalkingPlanned, SoldierOrderedAcrossGoesAroundTheWall)
     const Fixed spin = WalkingTestWorld::Walk(soldier).m_SpeedInfo.m_SpinSpeed;
     const Fixed turn = std::abs(FixedNormalizeAngle(90 * kDeg - r.approach));
     EXPECT_LE(r.ticks, r.onPlaceAt + (turn + spin - 1) / spin + 1);
+}
+
+// A place in plain sight that touches a building: the search's end cell stays the path's last
+// waypoint however straight the way, so the walk has somewhere to end (the walking behaviour
+// never takes a place touching an obstacle as its end).
+TEST(WalkingPlanned, APlaceBesideABuildingInPlainSightIsWalkedTo)
+{
+    WalkingTestWorld t;
+    t.Block(10, 4);
+    CHandle* soldier = t.Soldier(4, 4);
+    const CPoint2D place(Cells(9.9), Cells(4.5));
+    const CMessageBlock order(PMSG_PTTOPT_FINDTO, {place.m_x, place.m_z, 0, NO_DIRECTION, 5, 0});
+    ASSERT_NE(soldier->GetSectorGrid()->GetStaticCostForUnit(place.m_x, place.m_z, soldier, 0), 0)
+        << "the place must touch the building";
+    const Result r = RunOrder(t, soldier, order, place);
+    EXPECT_FALSE(r.gaveUp);
+    ASSERT_TRUE(r.arrived) << r.ticks;
+    EXPECT_FALSE(r.steppedOnBlocked);
+    EXPECT_EQ(FixedToInt(soldier->GetPosX()), 9) << "in the cell beside the building";
+    EXPECT_EQ(FixedToInt(soldier->GetPosZ()), 4);
 }
 
 TEST(WalkingPlanned, OrderAcrossARiverWithoutAFordEndsAtTheNearestReachablePlace)

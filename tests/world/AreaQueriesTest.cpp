@@ -29,6 +29,9 @@ public:
     bool Init(const CValueArray*, int32_t, bool) override { return true; }
     int32_t HandleMessage(CMessageBlock& msg) override
     {
+        // A walker keeps out of obstacles: static costs count for it.
+        if (msg.Id() == PMSG_PTTOPT_ISINOBSTACLE)
+            return 0;
         received.push_back(msg);
         return 1;
     }
@@ -190,3 +193,85 @@ TEST_F(AreaQueries, PathLengthAlongTheWay)
 
 } // namespace
 
+
+namespace {
+
+std::vector<CPoint2D> WaypointsOf(const CMessageBlock& path)
+{
+    std::vector<CPoint2D> points;
+    for (int32_t i = 7; i + 1 < path.Count(); i += 2)
+        points.emplace_back(path.Param(i), path.Param(i + 1));
+    return points;
+}
+
+CPoint2D AtCell(double x, double z)
+{
+    return CPoint2D(FloatToFixed(static_cast<float>(x)), FloatToFixed(static_cast<float>(z)));
+}
+
+TEST_F(AreaQueries, PathsAreSmoothedOnTheSmoothingPlane)
+{
+    CHandleManager& hm = level.hm();
+    PathPlanner& planner = *hm.GetPathPlanner();
+    // A wall across column 12 from row 0 to row 14 leaves a way round below it; a one-cell
+    // building stands at (9, 20).
+    for (int32_t row = 0; row <= 14; ++row)
+        planner.SetCell(PATH_MASK_ALL, 12, row, true);
+    planner.SetCell(PATH_MASK_ALL, 9, 20, true);
+    planner.BuildPlanes(PATH_MASK_ALL);
+    struct Case {
+        const char* name;
+        int32_t fromX, fromZ;
+        CPoint2D target;
+        int32_t minRaw;                 // waypoints of the grid path at least
+        std::vector<CPoint2D> smoothed; // empty with cornerBelowWall
+        bool cornerBelowWall;
+    };
+    const Case cases[] = {
+        {"in plain sight: no waypoint", 5, 5, AtCell(10.5, 5.5), 5, {}, false},
+        {"round the wall: the corners only", 5, 5, AtCell(20.5, 5.5), 15, {}, true},
+        // The target touches the building: the walker stops at the search's end cell, which
+        // stays its last waypoint, however straight the way there (the walking behaviour
+        // never walks into a destination that touches an obstacle).
+        {"beside a building in plain sight", 5, 20, AtCell(8.8, 20.5), 3, {AtCell(8.5, 20.5)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHandle* walker = Walker(c.fromX, c.fromZ);
+        walker->SetColRadius(FloatToFixed(0.3f));
+        const auto waypoints = [&](int32_t smoothing) {
+            caught->received.clear();
+            CPoint2D target = c.target;
+            EXPECT_TRUE(hm.PlanPath(walker, kPlane, smoothing, target, false, 0, true));
+            EXPECT_EQ(target, c.target) << "a reachable target stays where it was asked";
+            EXPECT_EQ(caught->received.size(), 1u);
+            return caught->received.empty() ? std::vector<CPoint2D>{} : WaypointsOf(caught->received.front());
+        };
+        const auto raw = waypoints(-1);
+        const auto smooth = waypoints(kPlane);
+        EXPECT_GE(static_cast<int32_t>(raw.size()), c.minRaw) << "every cell of the grid path";
+        if (c.cornerBelowWall) {
+            ASSERT_GE(smooth.size(), 1u);
+            EXPECT_LT(smooth.size(), raw.size() / 2);
+            EXPECT_GT(smooth.front().m_z, IntToFixed(14)) << "the first point already clears the wall's end";
+        } else {
+            EXPECT_EQ(smooth, c.smoothed);
+        }
+    }
+}
+
+// The claimed building cell keeps the walker's region until the path is smoothed too: the way
+// to a building in plain sight is the straight line to it, not a bend through a cell beside it.
+TEST_F(AreaQueries, AClaimedTargetHoldsThroughTheSmoothing)
+{
+    PathPlanner& planner = *level.hm().GetPathPlanner();
+    planner.SetCell(PATH_MASK_ALL, 11, 8, true);
+    planner.BuildPlanes(PATH_MASK_ALL);
+    CHandle* walker = Walker(5, 5);
+    walker->SetColRadius(FloatToFixed(0.3f));
+    const CPoint2D building = AtCell(11.5, 8.5);
+    EXPECT_EQ(walker->GetPathLength(building), PointDistance(CPoint2D(walker->GetPos()), building));
+    EXPECT_EQ(planner.GetRegionId(1, 11, 8), PATH_CELL_BLOCKED) << "the claim is given back";
+}
+
+} // namespace
