@@ -104,7 +104,7 @@ bool CArea::Serialize(CTextArchive& archive)
         }
         m_Chain.assign(static_cast<size_t>(rules), MatchRule());
     }
-    char name[16];
+    char name[24]; // room for any int the compiler cannot bound
     for (int32_t i = 0; i < rules; ++i) {
         std::snprintf(name, sizeof name, "m_Rule%02d", i);
         archive.Member(name, m_Chain[static_cast<size_t>(i)], 0);

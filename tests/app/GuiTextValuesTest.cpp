@@ -263,8 +263,9 @@ TEST_F(GuiTextValues, LevelInfosReadPlayerSectionsChecksumAndMapSize)
         SCOPED_TRACE(r.name);
         const std::string base = "lv/l" + std::to_string(n++);
         ASSERT_TRUE(m_Folder.Scratch().Write(base + ".lvl", r.lvl));
-        if (!r.wld.empty())
+        if (!r.wld.empty()) {
             ASSERT_TRUE(m_Folder.Scratch().Write(base + ".wld", r.wld));
+        }
         LevelInfo info;
         EXPECT_EQ(m_Control->FillLevelInfos(base + ".lvl", info, true), r.ok);
         EXPECT_EQ(info.GetPath(), base + ".lvl");

@@ -90,8 +90,9 @@ TEST(BuildingProduction, EveryItemIsPaidOnceAndComesOutAfterItsBuildTime)
         ASSERT_EQ(made.ticksOut.size(), static_cast<size_t>(c.queued));
         EXPECT_GE(made.ticksOut[0], c.firstOutMin);
         EXPECT_LE(made.ticksOut[0], c.firstOutMax);
-        if (c.queued == 2)
+        if (c.queued == 2) {
             EXPECT_GT(made.ticksOut[1], made.ticksOut[0]) << "the second starts after the first is out";
+        }
     }
 }
 

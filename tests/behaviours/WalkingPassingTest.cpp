@@ -228,8 +228,9 @@ TEST(WalkingPassing, AStepEndingOnAStillUnitMakesASoftPair)
         pairs.Update();
         const CCollisionPair* record = pairs.Find(walker->GetHID(), other->GetHID());
         EXPECT_EQ(record != nullptr, c.paired);
-        if (record)
+        if (record) {
             EXPECT_FALSE(record->m_IsHard) << "they do not touch yet";
+        }
     }
 }
 

@@ -56,8 +56,9 @@ PursuitRun Pursue(bool quarrySlower, double tether, int32_t moveHomeAfter, doubl
     }
     LogCapture log;
     t.hm().SetDebugMessages(true);
-    if (fleeToZ >= 0)
+    if (fleeToZ >= 0) {
         EXPECT_TRUE(quarry->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(58.5), Cells(fleeToZ), 0, NO_DIRECTION, 5, 0}))));
+    }
     EXPECT_TRUE(pursuer->IssueOrder(t.Order(CMessageBlock(
         PMSG_PTTOPT_FINDTO_UNIT, {static_cast<int32_t>(quarry->GetHID()), 0, 0, 0, 180, WALKFLAG_ATTACK, 0, 0}))));
     PursuitRun run;

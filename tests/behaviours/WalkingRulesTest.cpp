@@ -388,8 +388,9 @@ TEST(WalkingProjection, PushesTheNextPointAwayFromBlockedNeighbours)
         for (const CPoint3D& p : w.m_HighPath)
             found = found || (p.m_x == Cells(c.ex) && p.m_z == Cells(c.ez));
         EXPECT_TRUE(found) << "before (" << before.m_x / 4096.0 << ", " << before.m_z / 4096.0 << ")";
-        if (destination)
+        if (destination) {
             EXPECT_EQ(CPoint2D(w.m_HighPath.back()), CPoint2D(Cells(c.ex), Cells(c.ez))) << "the walk still ends there";
+        }
     }
 }
 
@@ -486,8 +487,9 @@ TEST(WalkingSaving, DamagedListsAreRefused)
         const std::string edited = ReplaceInText(SaveObject(w), empty, std::string("<m_Trajectory>") + c.trajectory);
         CPropPtToPtWalking& loaded = t.Walk(t.Soldier(column, 10));
         EXPECT_EQ(LoadObject(edited, loaded), c.loads) << log.All();
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(log.Contains(c.log)) << log.All();
+        }
     }
 
     text = SaveObject(w);

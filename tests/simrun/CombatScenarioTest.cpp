@@ -254,8 +254,9 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         const bool fell = !h || h->HasStatus(STATUS_DIED);
         EXPECT_TRUE(hit || fell) << r.name << ": never hit";
         // A banner's pikemen fight back and may win; a lone bearer falls.
-        if (r.followers == 0)
+        if (r.followers == 0) {
             EXPECT_TRUE(fell) << r.name << ": " << HitPoints(h) << " hit points left";
+        }
     }
 }
 
