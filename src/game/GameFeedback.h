@@ -69,6 +69,10 @@ public:
     // A framed text over the game view, one per text id; the HUD builds its widget.
     virtual void ShowInfoFrame(const InfoFrameDesc& /*desc*/) {}
     virtual void RemoveInfoFrame(int32_t /*textId*/) {}
+    // A command message for the local player's in-game GUI, with its count word: a unit sent
+    // to a meeting point on an object lets the GUI order it at that object as a click would,
+    // so the order travels as the player's command like any other.
+    virtual void SendToolbarMessage(const std::vector<int32_t>& /*block*/) {}
     // A HUD slot's rectangle (design units); false without a HUD.
     virtual bool GetGuiSlotRect(int32_t /*slot*/, RectRecord& /*rect*/) { return false; }
 };

@@ -36,6 +36,15 @@ public:
         }
         m_Inner.RefreshHud(flags);
     }
+    // The in-game GUI is the refresh listener; a block too short for its count word is dropped.
+    void SendToolbarMessage(const std::vector<int32_t>& block) override
+    {
+        if (m_RefreshListener && block.size() >= 2 && block[1] >= 0 && size_t(block[1]) + 2 <= block.size()) {
+            std::vector<int32_t> copy(block);
+            m_RefreshListener->OnMessage(copy.data());
+        }
+        m_Inner.SendToolbarMessage(block);
+    }
     void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override
     {
         m_Inner.SetButtonProgress(guid, progress, count);

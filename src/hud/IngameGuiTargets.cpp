@@ -61,8 +61,11 @@ void CIngameGui::OnTargetChosen(const int32_t* block)
 {
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     const int32_t count = block[1];
+    // An order for one named unit comes from the game itself (a new unit sent on from its
+    // meeting point), not from the player's hand: it leaves a target mode he has open alone.
+    const bool single = count >= 6 && (uint8_t(block[2]) & TargetOrder::TARGET_SINGLE) != 0;
     // A paused game gives no orders; a short block is no target.
-    if (!hm || count < 6 || !m_InputEnabled) {
+    if (!hm || count < 6 || (!single && !m_InputEnabled)) {
         EndTargetOrder();
         return;
     }
@@ -82,20 +85,20 @@ void CIngameGui::OnTargetChosen(const int32_t* block)
     MousePointer().SetPointer(kTargetPointerNormal);
     CCommandController& controller = *m_CommandController;
     controller.ClearSelection();
-    if (o.m_Flags & TargetOrder::TARGET_SINGLE) {
+    if (single) {
         controller.AddSelected(o.m_SingleHID);
         controller.IssueOrder(o, 0);
-    } else {
-        bool foreign = false;
-        for (CHandle* h : hm->GetSelection().GetSelected()) {
-            foreign = foreign || (h->GetHandleList() != Player() && !m_CommandAll);
-            controller.AddSelected(h->GetHID());
-        }
-        const int32_t orderFlags = KeyHeld(kTargetControlKey) || KeyHeld(kTargetAltKey) ? CCommandController::ORDER_MODIFIER : 0;
-        // Another player's objects take no orders from here.
-        if (!foreign && hm->GetSelectionCount() > 0)
-            controller.IssueOrder(o, orderFlags);
+        return;
     }
+    bool foreign = false;
+    for (CHandle* h : hm->GetSelection().GetSelected()) {
+        foreign = foreign || (h->GetHandleList() != Player() && !m_CommandAll);
+        controller.AddSelected(h->GetHID());
+    }
+    const int32_t orderFlags = KeyHeld(kTargetControlKey) || KeyHeld(kTargetAltKey) ? CCommandController::ORDER_MODIFIER : 0;
+    // Another player's objects take no orders from here.
+    if (!foreign && hm->GetSelectionCount() > 0)
+        controller.IssueOrder(o, orderFlags);
     EndTargetOrder();
 }
 

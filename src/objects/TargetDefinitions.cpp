@@ -195,8 +195,15 @@ bool CTargetDefinitions::FindTargetForPair(const CHandle& actor, const CHandle& 
     const int32_t player = actor.GetHandleList();
     for (const auto& definition : m_TargetDefinitions) {
         definition->m_TargetRules.m_Player = player;
-        if (!definition->IsEnabled() || !actor.Match(definition->m_MyRules, -1, nullptr) ||
-            !target.Match(definition->m_TargetRules, player, nullptr))
+        if (!definition->IsEnabled() || !actor.Match(definition->m_MyRules, -1, nullptr))
+            continue;
+        // The game asks this on every machine: the actor is the questioner, not whatever this
+        // machine's player has selected (the HUD's questioner comes back afterwards).
+        const int32_t hudQuestioner = definition->m_TargetRules.m_QuestionerHID;
+        definition->SetQuestioner(static_cast<int32_t>(actor.GetHID()));
+        const bool matches = target.Match(definition->m_TargetRules, player, nullptr);
+        definition->SetQuestioner(hudQuestioner);
+        if (!matches)
             continue;
         result.kind = MOUSE_TARGET_PAIR;
         result.hid = target.GetHID();

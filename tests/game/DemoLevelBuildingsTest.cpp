@@ -527,4 +527,68 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
     }
 }
 
+// A meeting point on an object: a new unit that has a command for that object (a worker and a
+// tree) is handed to the local player's GUI, which gives the command as his click would; units
+// of other players are left to their own machines' GUIs; a unit with no command for the object
+// walks to it.
+TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
+{
+    constexpr int32_t kTreeList = 9;
+    constexpr GUID kTree = 5301;
+    constexpr int32_t kFellTree = 400;
+    struct Case {
+        const char* name;
+        int32_t owner;
+        GUID unit;
+        bool handedToGui;
+        int32_t answer;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"the local player's worker: the GUI fells the tree", kWestmark, kWorker, true, 1, false},
+        {"the other player's worker: left to his machine", kOstfurt, kWorker, false, 0, false},
+        {"the local player's fighter: no command for a tree, he walks there", kWestmark, kSoldier, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        AttachGameWorldView(engine, nullptr);
+        LoadWholeLevel(engine, kRiverford);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        CHandleManager& hm = *engine.GetHandleManager();
+        hm.SetLocalPlayer(kWestmark);
+        CHandle* keep = AllOf(hm, c.owner, kKeep).front();
+        const std::vector<CHandle*> trees = AllOf(hm, kTreeList, kTree);
+        ASSERT_FALSE(trees.empty());
+        CHandle* tree = trees.front();
+        keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {-1, static_cast<int32_t>(tree->GetHID())}));
+        FeedbackRecorder gui;
+        hm.SetGameFeedback(&gui);
+        // The keep sends a unit on as it makes it; sent once more, it answers.
+        const size_t before = AllOf(hm, c.owner, c.unit).size();
+        CHandle* unit = nullptr;
+        {
+            CMessageBlock make(PMSG_BUILDING_CREATEUNIT, {static_cast<int32_t>(c.unit), c.owner});
+            keep->SendMessage(make);
+            const std::vector<CHandle*> made = AllOf(hm, c.owner, c.unit);
+            ASSERT_EQ(made.size(), before + 1);
+            unit = made.back();
+        }
+        const std::string order = "toolbar " + std::to_string(0x17C) + " 6 " + std::to_string(73 | 0x20) + " " +
+                                  std::to_string(kFellTree) + " " + std::to_string(tree->GetHID()) + " " +
+                                  std::to_string(tree->GetPosX()) + " " + std::to_string(tree->GetPosZ()) + " " +
+                                  std::to_string(unit->GetHID());
+        EXPECT_EQ(std::count(gui.calls.begin(), gui.calls.end(), order), c.handedToGui ? 1 : 0);
+        EXPECT_EQ(gui.CountPrefix("toolbar"), c.handedToGui ? 1u : 0u);
+        gui.calls.clear();
+        EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_BUILDING_SENDTOMEETINGPOINT, {static_cast<int32_t>(unit->GetHID())})),
+                  c.answer);
+        EXPECT_EQ(gui.CountPrefix("toolbar"), c.handedToGui ? 1u : 0u);
+        hm.SetGameFeedback(nullptr);
+        hm.DoGameTick(100);
+        hm.DoGameTick(100);
+        EXPECT_EQ(unit->HasStatus(STATUS_MOVE), c.walks);
+    }
+}
+
 } // namespace demo_buildings_test

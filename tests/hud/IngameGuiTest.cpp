@@ -569,6 +569,42 @@ TEST_F(HudWorld, TheTargetOrderLayerJudgesThePointUnderThePointer)
     EXPECT_TRUE(network.posted.empty()) << "pointing alone orders nothing";
 }
 
+// The game hands the GUI an order for one named unit (a new unit whose meeting point is on an
+// object): only that unit is ordered, whatever is selected, and a target mode the player has
+// open stays open for his click.
+TEST_F(HudWorld, AnOrderForOneUnitFromTheGameLeavesTheSelectionAndTheOpenModeAlone)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    CHandle* b = Place(GUID_SOLDIER, 0, 120, 100);
+    CHandle* made = Place(GUID_SOLDIER, 0, 60, 60);
+    CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 100);
+    ASSERT_TRUE(a && b && made && enemy);
+    SeeAll();
+    Frame(90, 90, 140, 110);
+    ASSERT_EQ(Selected().size(), 2u);
+    PressTargetButton(hud, 448);
+    CTargetOrderLayer* layer = hud.GetTargetOrderLayer();
+    ASSERT_TRUE(layer && layer->IsVisible());
+    constexpr int32_t kPairFound = 73, kOneUnit = 0x20;
+    int32_t order[] = {TARGET_CHOSEN, 6, kPairFound | kOneUnit, 411, int32_t(enemy->GetHID()),
+                       enemy->GetPosX(), enemy->GetPosZ(), int32_t(made->GetHID())};
+    hud.OnMessage(order);
+    ASSERT_EQ(network.posted.size(), 1u);
+    const Block attack{PCMD_ATTACK, 4, int32_t(enemy->GetHID()), 1, int32_t(made->GetHID()), 0};
+    EXPECT_EQ(network.posted[0], attack);
+    EXPECT_TRUE(layer->IsVisible()) << "the player's walk mode is still open";
+    EXPECT_EQ(Selected().size(), 2u);
+    // A unit that is gone by then is ordered nowhere.
+    order[7] = int32_t(HID_INVALID);
+    hud.OnMessage(order);
+    EXPECT_EQ(network.posted.size(), 1u);
+    // The player's own click still walks his selection.
+    layer->TrackScreenPoint(40, 40);
+    layer->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(network.posted.size(), 2u);
+    EXPECT_EQ(network.posted[1][0], PCMD_GROUP_ORDER);
+}
+
 TEST_F(HudWorld, ATargetButtonOrdersTheSelectionAtTheChosenTarget)
 {
     CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);

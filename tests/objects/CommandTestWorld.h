@@ -32,6 +32,13 @@ public:
     }
     void PostAppMessage(int32_t id, const std::string& name) override { calls.push_back("app " + std::to_string(id) + " " + name); }
     void SetWeather(int32_t kind) override { Note("weather", {kind}); }
+    void SendToolbarMessage(const std::vector<int32_t>& block) override
+    {
+        std::string line = "toolbar";
+        for (int32_t v : block)
+            line += " " + std::to_string(v);
+        calls.push_back(line);
+    }
 
     size_t CountPrefix(const std::string& prefix) const
     {

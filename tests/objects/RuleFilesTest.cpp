@@ -289,6 +289,36 @@ TEST_F(DemoRules, SoldiersOfTwoPlayersAreEnemies)
     EXPECT_FALSE(world.hm().FindTargetForPair(*red, *blue, result));
 }
 
+// The game's own pair test (a new unit and the object its meeting point is on) asks about the
+// unit itself: a rule that measures from the questioner must not measure from whatever this
+// machine's player has selected, and the selection's questioner is kept for the HUD.
+TEST_F(DemoRules, APairTestAsksAboutItsActorNotTheSelection)
+{
+    CHandle* near = world.Create(GUID_SOLDIER, 0, 10, 10);
+    CHandle* far = world.Create(GUID_SOLDIER, 0, 40, 40);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 12, 10);
+    ASSERT_TRUE(near && far && worker);
+    SeeAll();
+    // Any own object within a third of the questioner's sight (12 / 3 = 4 cells).
+    constexpr int32_t kNearMethod = 3, kCloseBy = 950;
+    auto definition = std::make_unique<CButtonMouseMode>(&world.hm().GetTargets().GetDefines());
+    definition->m_ButtonMsg = kCloseBy;
+    definition->m_MyRules.m_Mode = MM_HL_MYLIST | MM_ANDALL;
+    definition->m_TargetRules.m_Mode = MM_HL_MYLIST | MM_ANDALL;
+    definition->m_TargetRules.m_Mode2 = MM2_CALLMETHOD;
+    definition->m_TargetRules.m_MethodIndex = kNearMethod;
+    const CButtonMouseMode* closeBy = definition.get();
+    world.hm().GetTargets().GetTargetDefinitions().push_back(std::move(definition));
+    world.hm().SelectHandle(near, false);
+    world.hm().UpdateActiveTargets();
+    ASSERT_EQ(closeBy->m_TargetRules.m_QuestionerHID, static_cast<int32_t>(near->GetHID()));
+    MouseTarget result;
+    ASSERT_TRUE(world.hm().FindTargetForPair(*near, *worker, result));
+    EXPECT_EQ(result.buttonMsg, kCloseBy);
+    EXPECT_FALSE(world.hm().FindTargetForPair(*far, *worker, result)) << "measured from the far soldier";
+    EXPECT_EQ(closeBy->m_TargetRules.m_QuestionerHID, static_cast<int32_t>(near->GetHID())) << "the HUD's questioner";
+}
+
 TEST_F(DemoRules, PrioritiesPutEnemySoldiersFirst)
 {
     CHandle* red = world.Create(GUID_SOLDIER, 0, 10, 10);

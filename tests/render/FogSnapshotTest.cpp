@@ -224,61 +224,76 @@ void WriteAnyEnemyRules(const std::filesystem::path& folder)
                                              "MM_END\nEND\n";
 }
 
+// The demo's own rules: an enemy in sight, or an enemy building.
+void WriteDemoRules(const std::filesystem::path& folder)
+{
+    const std::filesystem::path source = std::filesystem::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
+    for (const char* name : {"targetdefines.ini", "flowcontroltragets.ini", "priorities.ini", "targets.ini"})
+        std::filesystem::copy_file(source / name, folder / name);
+}
+
 TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
 {
-    ScratchFolder rules("fog_snapshot_rules");
-    WriteAnyEnemyRules(rules.Absolute());
-    struct Case {
-        const char* name;
-        bool seenBefore;
-        Knowledge now;
-        bool onHouse;      // the target is the house
-        bool fromMemory;   // ... through its snapshot
-    };
-    const Case cases[] = {
-        {"in sight: the house itself", true, Seen, true, false},
-        {"seen, now under fog: the remembered house", true, Fogged, true, true},
-        {"discovered but never seen: nothing there", false, Fogged, false, false},
-        {"never seen: nothing there", false, Unknown, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        {
-            // Rule files are read by names relative to the game's folder.
-            const ScopedWorkingFolder inRules(rules.Absolute());
-            ASSERT_TRUE(hm().ReadRuleFiles(""));
-        }
-        // Hit points: the rules take no object without them.
-        SetTypeDefaults(hm(), worldscene::GUID_SOLDIER, {{14, 120}});
-        enemyHouse->GetValues().AddModifier(14, 800, false, 1);
-        enemyHouse->GetValues().Fill(14);
-        ASSERT_GT(enemyHouse->GetValues().GetCurrent(14), 0);
-        // The player's soldier is chosen while its own cell is in sight; the selection outlasts
-        // the fog. The house is seen then only when the case says so.
-        CHandle* own = scene->Place(worldscene::GUID_SOLDIER, kLocal, 1.5f, 1.5f);
-        ASSERT_NE(own, nullptr);
-        Know(c.seenBefore ? Seen : Unknown);
-        hm().GetFOGVisible()->Set(1, 1, 1u << kLocal);
-        hm().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
-        Frame();
-        hm().SelectHandle(own, false);
-        hm().UpdateActiveTargets();
-        ASSERT_EQ(hm().GetSelection().GetSelected().size(), 1u);
-        ASSERT_FALSE(hm().GetTargets().GetActiveTargets().empty());
-        Know(c.now);
-        Frame();
-        device->SetViewTransform(scene->World().GetView());
-        Matrix4 identity;
-        Mat4Identity(identity);
-        const Vector3 wall = device->ProjectToScreen(At(4.5f, 1.0f, 10.0f), identity);
-        MouseTarget target;
-        const bool found = hm().FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
-        const bool onHouse = found && target.hid == enemyHouse->GetHID();
-        EXPECT_EQ(onHouse, c.onHouse) << "kind " << target.kind << " HID " << target.hid;
-        if (onHouse) {
-            EXPECT_EQ(target.kind, MOUSE_TARGET_OBJECT);
-            EXPECT_EQ(target.snapshot, c.fromMemory);
+    for (const bool demoRules : {false, true}) {
+        SCOPED_TRACE(demoRules ? "the demo's rules" : "any enemy");
+        ScratchFolder rules(demoRules ? "fog_snapshot_demo_rules" : "fog_snapshot_rules");
+        if (demoRules)
+            WriteDemoRules(rules.Absolute());
+        else
+            WriteAnyEnemyRules(rules.Absolute());
+        struct Case {
+            const char* name;
+            bool seenBefore;
+            Knowledge now;
+            bool onHouse;      // the target is the house
+            bool fromMemory;   // ... through its snapshot
+        };
+        const Case cases[] = {
+            {"in sight: the house itself", true, Seen, true, false},
+            {"seen, now under fog: the remembered house", true, Fogged, true, true},
+            {"discovered but never seen: nothing there", false, Fogged, false, false},
+            {"never seen: nothing there", false, Unknown, false, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            {
+                // Rule files are read by names relative to the game's folder.
+                const ScopedWorkingFolder inRules(rules.Absolute());
+                ASSERT_TRUE(hm().ReadRuleFiles(""));
+            }
+            // Hit points: the rules take no object without them.
+            SetTypeDefaults(hm(), worldscene::GUID_SOLDIER, {{14, 120}});
+            enemyHouse->GetValues().AddModifier(14, 800, false, 1);
+            enemyHouse->GetValues().Fill(14);
+            ASSERT_GT(enemyHouse->GetValues().GetCurrent(14), 0);
+            // The player's soldier is chosen while its own cell is in sight; the selection outlasts
+            // the fog. The house is seen then only when the case says so.
+            CHandle* own = scene->Place(worldscene::GUID_SOLDIER, kLocal, 1.5f, 1.5f);
+            ASSERT_NE(own, nullptr);
+            Know(c.seenBefore ? Seen : Unknown);
+            hm().GetFOGVisible()->Set(1, 1, 1u << kLocal);
+            hm().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
+            Frame();
+            hm().SelectHandle(own, false);
+            hm().UpdateActiveTargets();
+            ASSERT_EQ(hm().GetSelection().GetSelected().size(), 1u);
+            ASSERT_FALSE(hm().GetTargets().GetActiveTargets().empty());
+            Know(c.now);
+            Frame();
+            device->SetViewTransform(scene->World().GetView());
+            Matrix4 identity;
+            Mat4Identity(identity);
+            const Vector3 wall = device->ProjectToScreen(At(4.5f, 1.0f, 10.0f), identity);
+            MouseTarget target;
+            const bool found = hm().FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
+            const bool onHouse = found && target.hid == enemyHouse->GetHID();
+            EXPECT_EQ(onHouse, c.onHouse) << "kind " << target.kind << " HID " << target.hid;
+            if (onHouse) {
+                EXPECT_EQ(target.kind, MOUSE_TARGET_OBJECT);
+                EXPECT_EQ(target.snapshot, c.fromMemory);
+                EXPECT_EQ(target.buttonMsg, 411) << "an attack";
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/TargetDefinitions.h"
 #include "objects/ToolbarDefs.h"
 #include "world/SectorGrid.h"
 
@@ -28,6 +29,10 @@ constexpr uint32_t kCreateUnitFlags = 195;
 constexpr int32_t kAccountProduced = 0;
 constexpr int32_t kAccountUpgrade = 2;
 constexpr int32_t kWalkRunFlags = 0x21;
+// The in-game GUI's "target chosen" message and its flag for an order to one named unit.
+constexpr int32_t kGuiTargetChosen = 0x17C;
+constexpr int32_t kGuiTargetChosenWords = 6;
+constexpr int32_t kGuiSingleUnit = 0x20;
 constexpr uint32_t kUpgradeOnceKinds[] = {UPGRADE_MSG, ONLYONCE_MSG, MAKEONLY_ONCE_MSG};
 } // namespace
 
@@ -275,6 +280,20 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
     CHandle* unit = hm ? hm->GetHandle(hid, false) : nullptr;
     if (!unit)
         return 0;
+    // A meeting point on an object the unit has a command for (a tree for a worker): the
+    // local player's GUI gives that command as his click would, so it reaches every machine
+    // as his command; the other machines leave the unit to it.
+    if (CHandle* target = m_MeetingTarget != -1 ? hm->GetHandle(m_MeetingTarget, false) : nullptr) {
+        MouseTarget rule;
+        if (hm->FindTargetForPair(*unit, *target, rule)) {
+            if (unit->GetHandleList() != hm->GetLocalPlayer())
+                return 0;
+            hm->Feedback().SendToolbarMessage({kGuiTargetChosen, kGuiTargetChosenWords, rule.kind | kGuiSingleUnit,
+                                               rule.buttonMsg, m_MeetingTarget, target->GetPosX(), target->GetPosZ(),
+                                               static_cast<int32_t>(hid)});
+            return 1;
+        }
+    }
     if (unit->m_Pos.m_x == m_MeetingPoint.m_x && unit->m_Pos.m_z == m_MeetingPoint.m_z)
         return 1;
     // Units made one after another spread round the point instead of queueing for one spot.
