@@ -1,6 +1,7 @@
 #include "app/GameFrontEnd.h"
 
 #include "gui/TextManager.h"
+#include "script/Campaign.h"
 #include "hud/MousePointer.h"
 #include "input/DIEngine.h"
 #include "platform/Window.h"
@@ -71,6 +72,17 @@ void CGameFrontEnd::CloseGameMenu(const char* page)
 bool CGameFrontEnd::RequestSave(const std::u16string& name)
 {
     return m_SaveRequester && m_SaveRequester(name);
+}
+
+int32_t CGameFrontEnd::GetProfileVar(const std::string& key) const
+{
+    return m_Campaign ? m_Campaign->GetProfileVar(key) : 0;
+}
+
+void CGameFrontEnd::SetProfileVar(const std::string& key, int32_t value)
+{
+    if (m_Campaign)
+        m_Campaign->SetProfileVar(key, value);
 }
 
 void CGameFrontEnd::EnableFog(bool on)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class CCampaign;
 class CPlatformWindow;
 
 class CGameFrontEnd : public IGameFrontEnd {
@@ -29,6 +30,10 @@ public:
     bool RequestSave(const std::u16string& name) override;
     void SetFogSwitch(std::function<void(bool)> fogSwitch) { m_FogSwitch = std::move(fogSwitch); }
     void EnableFog(bool on) override;
+    // The profiles the scripts' values go to (the main control's); none: 0 and dropped.
+    void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
+    int32_t GetProfileVar(const std::string& key) const override;
+    void SetProfileVar(const std::string& key, int32_t value) override;
 
 private:
     CPlatformWindow* m_Window = nullptr;
@@ -36,6 +41,7 @@ private:
     std::function<void(const std::string&)> m_MenuCloser;
     std::function<bool(const std::u16string&)> m_SaveRequester;
     std::function<void(bool)> m_FogSwitch;
+    CCampaign* m_Campaign = nullptr;
 };
 
 // The program's one front end.

@@ -157,6 +157,7 @@ CMainControl::CMainControl()
             m_GameEngine->SetMenuState(MENUSTATE_NONE);
     });
     GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
+    GameFrontEnd().SetCampaign(&m_Campaign);
     GameFrontEnd().SetFogSwitch([this](bool on) {
         m_EnableFog = on ? 1 : 0;
         DefineRenderStates();
@@ -174,6 +175,7 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetMenuOpener(nullptr);
     GameFrontEnd().SetMenuCloser(nullptr);
     GameFrontEnd().SetSaveRequester(nullptr);
+    GameFrontEnd().SetCampaign(nullptr);
     GameFrontEnd().SetFogSwitch(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)

@@ -126,6 +126,8 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         control.enableZoom = g_pSettings->EnableZoom != 0;
         control.lockCamera = g_pSettings->LockCamera != 0;
         game.SetCameraControlSettings(control);
+        // The AI and the level scripts wait for the AI debugger when the settings say so.
+        game.m_KIStartState = g_pSettings->WaitForKIDebugger;
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);

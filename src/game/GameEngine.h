@@ -40,6 +40,7 @@
 #include <vector>
 
 class C3DObject;
+class CHandle;
 class CHandleManager;
 class IModelService;
 class CRenderContext;
@@ -315,6 +316,10 @@ public:
     // One group order of the named units to the target area's centre, facing the view area's.
     void MoveUnit(const std::string& unitName, const std::string& targetArea, const std::string& viewArea,
                   int32_t orderType);
+    // That order's block (the named units' trigger flag 1 cleared); empty when the name has no
+    // unit or an area does not exist.
+    std::vector<int32_t> MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
+                                           const std::string& viewArea, int32_t orderType);
     // The named units pass to another player's list at once.
     void ConvertUnit(const std::string& unitName, int32_t handleList, bool withSound);
     // Count objects of the GUID for the player, laid out over the area's cells row by row.
@@ -413,6 +418,11 @@ public:
     // count-down 0 for the time limit; counts of players 0..7 and nobody.
     void UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NOBODY + 1]);
     int32_t GetShownCountDown() const { return m_CountDown; }
+    // Game type 4 with flag 0: the object fetches supply for three minutes, counted down in an
+    // info frame (count-down 1, text 16000).
+    void StartHoldCountDown(CHandle* object, int32_t flag);
+    // A train left the map; one not moving forward starts the hold count-down.
+    void OnTrainLeftMap(CHandle* train, bool forward);
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
     // The HUD shows them on the feedback service's GUI messages; a script waits for a text by
@@ -554,6 +564,8 @@ public:
     QuestEntry m_SubQuest[10];
     COrderedHashMap<int32_t, bool> m_TaskMap;
     int32_t m_CountDownTriggerEngineID = 0;
+    // The engine value level scripts may ask for (nothing in the game sets it; not saved).
+    int32_t m_FlowValue = 0;
     int32_t m_CamRotCounter = 0;
     float m_CamRotWinkelSpeed = 0.0f;
     int32_t m_LastWeatherType = 0;

@@ -248,6 +248,7 @@ bool CGameEngine::StartDialogTrigger(const std::string& file)
     auto engine = std::make_unique<CTriggerEngine>(this, kDialogTriggerEngineId);
     if (!engine->LoadTriggerFile(file))
         return false;
+    engine->SetKiPaused(m_KIStartState != 0);
     m_DialogTriggerEngine = std::move(engine);
     m_IsDialogTriggerRunning = true;
     return true;

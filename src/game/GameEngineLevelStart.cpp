@@ -357,6 +357,8 @@ bool CGameEngine::AddFlowControl(const std::string& file)
     auto engine = std::make_unique<CTriggerEngine>(this, m_LastTriggerEngineID);
     if (!engine->LoadTriggerFile(file))
         return false;
+    // Scripts wait with the AI when the settings make it wait for its debugger.
+    engine->SetKiPaused(m_KIStartState != 0);
     m_TriggerEngineMap[m_LastTriggerEngineID] = std::move(engine);
     ++m_LastTriggerEngineID;
     return true;

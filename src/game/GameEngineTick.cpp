@@ -9,7 +9,9 @@
 #include "game/GameEngine.h"
 #include "game/GameEnd.h"
 #include "game/GameFeedback.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "objects/MessageBlock.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
@@ -309,6 +311,24 @@ void CGameEngine::UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NO
     }
     const int32_t ms = int32_t(std::clamp<int64_t>(int64_t(m_TimeLimit) * 1000, 0, INT32_MAX));
     AddCountDown(COUNTDOWN_CLOCK, ms, kFlagCountDownId, kFlagCountDownId, kFlagClockPlace);
+}
+
+void CGameEngine::StartHoldCountDown(CHandle* object, int32_t flag)
+{
+    constexpr int32_t kHoldMs = 180000;
+    constexpr int32_t kHoldCountDownId = 1;
+    constexpr int32_t kHoldText = 16000;
+    constexpr IntXY kHoldFramePlace{0, 40};
+    if (m_GameType != GAMETYPE_HOLD_MOST_FLAGS || flag != 0 || !object)
+        return;
+    object->SendMessage(CMessageBlock(PMSG_TRAIN_START_GET_SUPPLY, {kHoldMs}));
+    AddCountDown(COUNTDOWN_INFO_FRAME, kHoldMs, kHoldCountDownId, kHoldText, kHoldFramePlace);
+}
+
+void CGameEngine::OnTrainLeftMap(CHandle* train, bool forward)
+{
+    // A train that left backwards fetches supply for three minutes.
+    StartHoldCountDown(train, forward ? 1 : 0);
 }
 
 int32_t CGameEngine::GetCountDownTime(int32_t id) const

@@ -116,11 +116,21 @@ void CGameEngine::ReplaceHidInUnitNames(HID oldHid, HID newHid)
 void CGameEngine::MoveUnit(const std::string& unitName, const std::string& targetArea, const std::string& viewArea,
                            int32_t orderType)
 {
+    if (!m_NetComEngine)
+        return;
+    const std::vector<int32_t> block = MakeMoveUnitOrder(unitName, targetArea, viewArea, orderType);
+    if (!block.empty())
+        m_NetComEngine->PostCommand(block);
+}
+
+std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
+                                                    const std::string& viewArea, int32_t orderType)
+{
     const SArea* target = FindArea(targetArea);
     const SArea* view = FindArea(viewArea);
     const std::vector<HID> units = FindHandlesByName(unitName);
-    if (!target || !view || units.empty() || !m_NetComEngine)
-        return;
+    if (!target || !view || units.empty())
+        return {};
     // The middle of each area's centre cell, in map units.
     const Fixed x = IntToFixed((target->left + target->right) / 2) + kHalfCell;
     const Fixed z = IntToFixed((target->top + target->bottom) / 2) + kHalfCell;
@@ -133,7 +143,7 @@ void CGameEngine::MoveUnit(const std::string& unitName, const std::string& targe
     std::vector<int32_t> block{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, orderType, n};
     // The group command fills its slots from the last one down.
     block.insert(block.end(), units.rbegin(), units.rend());
-    m_NetComEngine->PostCommand(block);
+    return block;
 }
 
 void CGameEngine::ConvertUnit(const std::string& unitName, int32_t handleList, bool withSound)

@@ -25,6 +25,8 @@ public:
     virtual void ShowInfoMessage(int32_t /*number*/, int32_t /*word*/, uint32_t /*flags*/) {}
     // Text of the text table shown in a colour for a time.
     virtual void ShowText(int32_t /*textId*/, uint32_t /*colour*/, int32_t /*ms*/) {}
+    // The same in one of the info messages' text places (1 bottom, 2 middle, other top).
+    virtual void ShowTextOfType(int32_t /*type*/, int32_t /*textId*/, uint32_t /*colour*/, int32_t /*ms*/) {}
     // The local player's toolbar redraw mask.
     virtual void RefreshHud(int32_t /*flags*/) {}
     virtual void SetButtonProgress(GUID /*guid*/, int32_t /*progress*/, int32_t /*count*/) {}

@@ -168,4 +168,11 @@ public:
         (void)name;
         return false;
     }
+    // Values level scripts keep in the current player profile; 0 and nothing without one.
+    virtual int32_t GetProfileVar(const std::string& key) const
+    {
+        (void)key;
+        return 0;
+    }
+    virtual void SetProfileVar(const std::string& key, int32_t value) { (void)key, (void)value; }
 };

@@ -1,5 +1,7 @@
 #include "hud/HudFeedback.h"
 
+#include "core/Logger.h"
+
 #include "game/GameChat.h"
 #include "game/GameEngine.h"
 #include "hud/HudInfo.h"
@@ -33,6 +35,12 @@ void CHudFeedback::AddChatMessage(int32_t player, const std::u16string& text)
 void CHudFeedback::ShowText(int32_t textId, uint32_t colour, int32_t ms)
 {
     m_Messages.ShowTextById(TEXT_TYPE, textId, colour, ms);
+}
+
+void CHudFeedback::ShowTextOfType(int32_t type, int32_t textId, uint32_t colour, int32_t ms)
+{
+    m_Messages.ShowTextById(type, textId, colour, ms);
+    Logger().Info("Text %d gezeigt\n", textId);
 }
 
 int32_t CHudFeedback::ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags)

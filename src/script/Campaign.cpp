@@ -5,6 +5,7 @@
 
 #include "core/File.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "core/TextArchive.h"
 
 namespace {
@@ -155,6 +156,22 @@ bool CCampaign::FindProfile(const std::u16string& name) const
 {
     return std::any_of(m_Profiles.begin(), m_Profiles.end(),
                        [&](const std::unique_ptr<CProfile>& p) { return p->GetName() == name; });
+}
+
+int32_t CCampaign::GetProfileVar(const std::string& key) const
+{
+    if (m_CurProfileID < 0 || m_CurProfileID >= GetProfileCount())
+        return 0;
+    const auto& vars = m_Profiles[static_cast<size_t>(m_CurProfileID)]->m_VarMap;
+    const auto it = vars.find(ToLowerUmlaut(key));
+    return it == vars.end() ? 0 : it->second;
+}
+
+void CCampaign::SetProfileVar(const std::string& key, int32_t value)
+{
+    if (m_CurProfileID < 0 || m_CurProfileID >= GetProfileCount())
+        return;
+    m_Profiles[static_cast<size_t>(m_CurProfileID)]->m_VarMap[ToLowerUmlaut(key)] = value;
 }
 
 int CCampaign::GetProfileGUID(int index) const

@@ -42,6 +42,10 @@ public:
     void GetProfileNames(std::vector<std::u16string>& names) const;
     int GetCurProfileIndex() const { return m_CurProfileID; }
     int GetProfileCount() const { return static_cast<int>(m_Profiles.size()); }
+    // Values level scripts keep in the current profile (keys lower-cased); 0 and nothing
+    // without a current profile.
+    int32_t GetProfileVar(const std::string& key) const;
+    void SetProfileVar(const std::string& key, int32_t value);
 
 private:
     std::vector<std::unique_ptr<CProfile>> m_Profiles;

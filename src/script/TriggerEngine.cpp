@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "script/ScriptParams.h"
 #include "script/Trigger.h"
 
 #include <cerrno>
@@ -12,24 +13,19 @@
 
 namespace {
 constexpr double kSlowTriggerMs = 5.0;
+// The C runtime's rand range, which the random switches and timers scale by.
+constexpr int64_t kScriptRandMax = 32767;
+constexpr int32_t FLOW_QUERY_GUID_COUNT = 400;
 
-// Script numbers read like atoi; out-of-range values are held at the int's ends.
-int32_t ScriptParamInt(const std::vector<std::string>& params, size_t index)
+// value x 0.01 x percent, truncated toward zero, as the scripts were timed.
+int32_t PercentOf(int32_t value, int32_t percent)
 {
-    if (index >= params.size())
-        return 0;
-    const long long value = std::strtoll(params[index].c_str(), nullptr, 10);
-    if (value < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    if (value > std::numeric_limits<int32_t>::max())
+    const double scaled = double(value) * 0.01 * double(percent);
+    if (scaled >= 2147483647.0)
         return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
-const std::string& ScriptParamText(const std::vector<std::string>& params, size_t index)
-{
-    static const std::string empty;
-    return index < params.size() ? params[index] : empty;
+    if (scaled <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(scaled);
 }
 
 const int32_t* FindScriptValue(const std::map<std::string, int32_t>& map, const std::string& name)
@@ -38,11 +34,12 @@ const int32_t* FindScriptValue(const std::map<std::string, int32_t>& map, const 
     return it == map.end() ? nullptr : &it->second;
 }
 
-// The script's arithmetic wraps like the 32-bit ints it was written for.
-int32_t WrapScriptInt(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 } // namespace
 
-CTriggerEngine::CTriggerEngine(CGameEngine* engine, int32_t id) : m_GameEngine(engine), m_EngineID(id) {}
+CTriggerEngine::CTriggerEngine(CGameEngine* engine, int32_t id)
+    : m_GameEngine(engine), m_EngineID(id), m_flowMsgHandler(engine, id)
+{
+}
 
 CTriggerEngine::~CTriggerEngine() = default;
 
@@ -65,8 +62,14 @@ bool CTriggerEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_iCounter", m_iCounter, 0);
     if (archive.IsLoading() && m_iCounter < -1)
         m_iCounter = -1;
-    // The engine's id (the key it is kept under in the game).
+    // The engine's id (the key it is kept under in the game); older savegames have only this.
     archive.MemberInt("m_EngineID", m_EngineID, -1);
+    if (archive.BeginSection("m_flowMsgHandler", 0)) {
+        m_flowMsgHandler.Serialize(archive);
+        archive.EndSection("m_flowMsgHandler");
+    } else if (archive.IsLoading()) {
+        m_flowMsgHandler.SetTriggerEngineID(m_EngineID);
+    }
     return true;
 }
 
@@ -169,8 +172,7 @@ bool CTriggerEngine::EvaluateCondition(const CTriggerCondition* condition)
         return condition->m_iID == 45 ? *value == against : condition->m_iID == 46 ? *value < against : *value > against;
     }
     default:
-        // TODO: the conditions that ask the game go through the flow message handler.
-        return false;
+        return EvaluateGameCondition(*condition);
     }
 }
 
@@ -178,6 +180,7 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
 {
     if (!trigger)
         return false;
+    bool endPass = false;
     const int32_t count = static_cast<int32_t>(trigger->m_arrayAktion.size());
     int32_t i = trigger->m_CurActionIndex;
     while (((i < count && !trigger->m_IsRunning) || (trigger->m_IsRunning && i == trigger->m_CurActionIndex)) &&
@@ -216,6 +219,73 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
                 trigger->StartWait(action, ScriptParamInt(p, 0));
             }
             break;
+        case 33:
+            m_mapRandomSchalter[name] = WrapScriptInt(int64_t(ScriptParamInt(p, 1)) * ScriptRandom() / kScriptRandMax);
+            break;
+        case 180: {
+            const int64_t low = ScriptParamInt(p, 1), high = ScriptParamInt(p, 2);
+            m_mapActiontimer[name] = WrapScriptInt(low + int64_t(ScriptRandom()) * (high - low) / kScriptRandMax);
+            break;
+        }
+        case 230:
+            m_mapActiontimer[name] = PercentOf(SpeechLength(ScriptParamInt(p, 2)), ScriptParamInt(p, 1));
+            break;
+        case 232: {
+            const int32_t speech = SpeechLength(ScriptParamInt(p, 1));
+            auto it = m_mapActiontimer.find(name);
+            if (it == m_mapActiontimer.end())
+                m_mapActiontimer[name] = speech;
+            else
+                it->second = WrapScriptInt(int64_t(it->second) + speech);
+            break;
+        }
+        case 233: {
+            const int32_t* source = FindScriptValue(m_mapActiontimer, ScriptParamText(p, 2));
+            m_mapActiontimer[name] = PercentOf(source ? *source : 0, ScriptParamInt(p, 1));
+            break;
+        }
+        case 359:
+            BeginMessage(FLOW_QUERY_GUID_COUNT);
+            AppendInt(ScriptParamInt(p, 0));
+            AppendInt(ScriptParamInt(p, 2));
+            m_mapVariables[ScriptParamText(p, 1)] = AskGame();
+            break;
+        case 367:
+        case 368: {
+            int32_t& value = m_mapVariables[name];
+            if (action->m_iID == 367)
+                value = 0;
+            value = WrapScriptInt(int64_t(value) + SpeechLength(ScriptParamInt(p, 1)));
+            break;
+        }
+        case 382: {
+            const int32_t value = m_mapVariables[name];
+            if (name.empty())
+                break;
+            BeginMessage(action->m_iID);
+            AppendString(name);
+            AppendInt(value);
+            TellGame();
+            break;
+        }
+        case 383:
+            if (name.empty())
+                break;
+            BeginMessage(action->m_iID);
+            AppendString(name);
+            m_mapVariables[name] = TellGame();
+            break;
+        case 508:
+            // The handler's autosave; the trigger goes after this run even when kept before.
+            ForwardAction(*action);
+            trigger->m_bDeleteMe = true;
+            break;
+        case 513: {
+            ForwardAction(*action);
+            int32_t& value = m_mapVariables[ScriptParamText(p, 3)];
+            value = WrapScriptInt(int64_t(value) + CFlowMsgHandler::Word(m_MessageBuffer, 2));
+            break;
+        }
         case 360:
             m_mapVariables[name] = ScriptParamInt(p, 1);
             Logger().Info("Set Var %s mit %d\n", name.c_str(), ScriptParamInt(p, 1));
@@ -261,12 +331,12 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
             break;
         }
         default:
-            // TODO: the actions that command the game go through the flow message handler.
+            endPass = RunGameAction(trigger, action) || endPass;
             break;
         }
         ++i;
     }
-    return false;
+    return endPass;
 }
 
 bool CTriggerEngine::GetVariable(const std::string& name, int32_t& value) const

@@ -2,12 +2,14 @@
 // CTriggerEngine: one running level script (its id is the key of the engine's trigger engine
 // map; -1 is the dialog script). The game engine ticks every engine once per step unless the
 // game is paused. Each pass visits the triggers from the last read to the first; a trigger whose
-// conditions hold runs its actions and is then deleted or re-armed.
+// conditions hold runs its actions and is then deleted or re-armed. The script's own state
+// (switches, timers, variables, the count-down) lives here; whatever asks or commands the game
+// goes as a block through the engine's flow message handler.
 //
-// TODO: the flow message handler that carries out the actions and queries against the running
-// game; until it exists, conditions that ask the game are false and actions that command it do
-// nothing. The script's own state (switches, timers, variables, the count-down) is complete.
+// An engine starts paused: whoever creates one lets it run unless the settings make the AI and
+// the scripts wait for the debugger.
 #include "core/Serializable.h"
+#include "script/FlowMsgHandler.h"
 
 #include <cstdint>
 #include <map>
@@ -18,6 +20,7 @@
 class CGameEngine;
 class CTextArchive;
 class CTrigger;
+class CTriggerAction;
 class CTriggerCondition;
 
 class CTriggerEngine : public CSerializable {
@@ -48,6 +51,15 @@ public:
     bool HasSwitch(const std::string& name) const { return m_mapSchalter.count(name) != 0; }
     const std::vector<std::unique_ptr<CTrigger>>& GetTriggers() const { return m_arrayTriggers; }
     std::map<std::string, int32_t>& GetActionTimers() { return m_mapActiontimer; }
+    CFlowMsgHandler& GetFlowMsgHandler() { return m_flowMsgHandler; }
+
+    // The reusable message buffer: a block {id, count, words}; a text is its length and one
+    // word per character (the byte sign-extended).
+    FlowBlock& BeginMessage(int32_t id);
+    void AppendInt(int32_t value);
+    void AppendString(const std::string& text);
+    // The text without its first five characters (the kind word such as "AREA ").
+    static std::string CutPrefixCopy(const std::string& text);
 
     // ==== level start: the trigger file (TriggerEngineFile.cpp) ====
     // Appends the file's triggers; false when it cannot be opened or a condition or action line
@@ -60,10 +72,24 @@ public:
     // ==== end of level start ====
 
 private:
+    // The message buffer sent as a question; the answer in word 2.
+    int32_t AskGame();
+    // The message buffer carried out by the game; word 2 afterwards (an answer, where given).
+    int32_t TellGame();
+    // Builds the action's block from its parameters by the kinds of its row and hands it over.
+    bool ForwardAction(const CTriggerAction& action);
+    // A waiting action re-entered: true when what it waits for has happened.
+    bool IsWaitOver(const CTriggerAction& action);
+    // The effect of a game-side action, and the wait it starts.
+    bool RunGameAction(CTrigger* trigger, CTriggerAction* action);
+    bool EvaluateGameCondition(const CTriggerCondition& condition);
+    int32_t SpeechLength(int32_t textId);
+    int32_t ScriptRandom();
+
     CGameEngine* m_GameEngine;
     int32_t m_EngineID;
-    // TODO: the pause-for-the-AI-debugger setting; until the game reaches it, engines run.
-    bool m_bKiPaused = false;
+    CFlowMsgHandler m_flowMsgHandler;
+    bool m_bKiPaused = true;
     std::string m_strFilename;
     std::string m_strFileDir;
     std::vector<std::unique_ptr<CTrigger>> m_arrayTriggers;
@@ -73,4 +99,5 @@ private:
     std::map<std::string, int32_t> m_mapVariables;
     int32_t m_iCounter = -1;
     int32_t m_TickCount = 0;
+    FlowBlock m_MessageBuffer;
 };

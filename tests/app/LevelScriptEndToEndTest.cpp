@@ -31,6 +31,16 @@ constexpr const char* kClockScript = "{\n[BESCHREIBUNG]=ausgeblendet\n"
                                      "[AKTION=x11;12:zwoelf Sekunden]\n[AKTION=x15:Uhr zeigen]\n"
                                      "[AKTION=x360;uhran;1:melden]\n}\n";
 
+// Two game seconds in: three soldiers of the player's at the ford, the camera there and a
+// message; four seconds later the script lets the player win.
+constexpr const char* kReinforcementScript = "{\n[BESCHREIBUNG]=Verstaerkung\n"
+                                             "[AKTION=x40;2000:zwei Sekunden]\n"
+                                             "[AKTION=x396;0;3;5101;AREA Furt;verstaerkung:drei Soldaten]\n"
+                                             "[AKTION=x2;0;AREA Furt:Kamera zur Furt]\n"
+                                             "[AKTION=x5;16001;0;8:Meldung]\n"
+                                             "[AKTION=x40;4000:vier Sekunden]\n"
+                                             "[AKTION=x13;0:gewonnen]\n}\n";
+
 struct ClockPixels {
     int light = 0, red = 0;
 };
@@ -97,6 +107,54 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     EXPECT_LT(r.light, w.light / 4);
     EXPECT_LT(g.light, w.light / 4) << "hidden once run out";
     EXPECT_LT(g.red, r.red / 4);
+}
+
+// Pixels of the demo soldiers' yellow in the middle of the picture, where the ford is.
+int CountYellowAtTheFord(const Picture& p)
+{
+    int n = 0;
+    for (int y = p.height / 4; y < p.height * 3 / 4; ++y)
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] > 150 && c[1] > 130 && c[2] < 80)
+                ++n;
+        }
+    return n;
+}
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsThePlayerWin)
+{
+    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
+    const std::string cannot = RealGameCannotShow();
+    if (!cannot.empty())
+        GTEST_SKIP() << cannot;
+    ScratchFolder folder("levelscript_reinforcement");
+    LinkDemoData(folder.Absolute());
+    WriteDemoLevelWithObjects(folder.Absolute(), "");
+    std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kReinforcementScript;
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Text 16001 gezeigt");
+    steps.After(10, "screenshot given.bmp");
+    steps.After(1, "waitlog 300 GetDialog: GAMEEND_VICTORY");
+    steps.After(10, "screenshot won.bmp");
+    steps.After(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
+        << RealGameLog(folder.Absolute());
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+
+    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
+            if (entry.path().extension() == ".bmp")
+                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+
+    const Picture given = ReadBmp(folder.Absolute() / "given.bmp");
+    const Picture won = ReadBmp(folder.Absolute() / "won.bmp");
+    ASSERT_TRUE(given.Ok() && won.Ok());
+    EXPECT_GT(CountYellowAtTheFord(given), 20) << "the player's new soldiers at the ford";
 }
 
 } // namespace

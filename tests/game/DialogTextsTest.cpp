@@ -360,6 +360,7 @@ TEST_F(DialogTexts, ADialogScriptHoldsTheLevelScriptsAndTheQuestMenuKeyWhileItRu
     engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
     engine.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&engine, 1);
     CTriggerEngine* level = engine.GetTriggerEngineMap()[1].get();
+    level->SetKiPaused(false); // as the game adds a level's script
     texts.heldKey = "KD_CHECK_QUESTMENU";
 
     EXPECT_FALSE(engine.StartDialogTrigger(folder.File("missing.abl")));

@@ -416,6 +416,8 @@ TEST(GameTriggers, EnginesTickEachStepUnlessPausedAndShowTheirCountDown)
     auto& engines = game.engine.GetTriggerEngineMap();
     engines[3] = std::make_unique<CTriggerEngine>(&game.engine, 3);
     engines[20] = std::make_unique<CTriggerEngine>(&game.engine, 20);
+    engines[3]->SetKiPaused(false);
+    engines[20]->SetKiPaused(false);
     engines[20]->SetCountdown(9000);
     game.engine.m_CountDownTriggerEngineID = 20;
     EXPECT_EQ(game.Frame(100), 2);

@@ -138,3 +138,19 @@ TEST(ProfileList, OutsideInputIsPutRight)
 }
 
 } // namespace
+
+TEST(ProfileList, ScriptValuesBelongToTheCurrentPlayerWhateverTheCaseOfTheirName)
+{
+    CCampaign campaign;
+    campaign.SetProfileVar("Gold", 5);
+    EXPECT_EQ(campaign.GetProfileVar("gold"), 0) << "no current player keeps nothing";
+    const int first = campaign.AddProfile(u"Anna");
+    const int second = campaign.AddProfile(u"Bert");
+    campaign.SelectProfile(first);
+    campaign.SetProfileVar("GOLD\xC4", 7);
+    EXPECT_EQ(campaign.GetProfileVar("gold\xE4"), 7);
+    campaign.SetProfileVar("gold\xE4", 8);
+    EXPECT_EQ(campaign.GetProfileVar("Gold\xC4"), 8) << "one entry, overwritten";
+    campaign.SelectProfile(second);
+    EXPECT_EQ(campaign.GetProfileVar("gold\xE4"), 0);
+}

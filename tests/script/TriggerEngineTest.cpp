@@ -18,6 +18,8 @@ struct ScriptFixture {
     {
         EXPECT_TRUE(folder.Write("level.abl", text));
         loaded = engine.LoadTriggerFile(folder.File("level.abl"));
+        // As the game does for a script it adds (without the AI debugger's wait).
+        engine.SetKiPaused(false);
     }
     const CTrigger& Trigger(size_t i) const { return *engine.GetTriggers().at(i); }
     int32_t Var(const std::string& name) const

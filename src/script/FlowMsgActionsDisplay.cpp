@@ -1,0 +1,149 @@
+// CFlowMsgHandler: level-script actions for what the player sees: texts, portraits, info
+// frames, the GUI pause, cinema mode, views of areas, weather and light, the camera. None of
+// them changes the simulation, except the area views, which every machine keeps alike.
+#include "script/FlowMsgHandler.h"
+
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
+
+namespace {
+// Info messages of scripts: the middle of the screen, white.
+constexpr int32_t kScriptTextType = 2;
+constexpr uint32_t kScriptTextColour = 0xFFFFFF;
+constexpr int32_t kFogShown = 1, kFogAllVisible = 0;
+} // namespace
+
+void CFlowMsgHandler::ActShowInfoMessage(FlowBlock& b)
+{
+    const int64_t ms = int64_t(Word(b, 4)) * 1000;
+    const int32_t clamped = ms > INT32_MAX ? INT32_MAX : ms < 0 ? 0 : int32_t(ms);
+    m_GameEngine->GetHandleManager()->Feedback().ShowTextOfType(kScriptTextType, Word(b, 2), kScriptTextColour, clamped);
+}
+
+void CFlowMsgHandler::ActShowDialogueText(FlowBlock& b)
+{
+    m_GameEngine->ShowDlgText(Word(b, 2), Word(b, 3));
+}
+
+void CFlowMsgHandler::ActShowPortrait(FlowBlock& b)
+{
+    m_GameEngine->ShowPortrait(Word(b, 3), Word(b, 2), Word(b, 4));
+}
+
+void CFlowMsgHandler::ActHidePortrait(FlowBlock& b)
+{
+    m_GameEngine->HidePortrait(Word(b, 2));
+}
+
+void CFlowMsgHandler::ActShowInfoText(FlowBlock& b)
+{
+    SetAnswer(b, m_GameEngine->ShowInfoText(Word(b, 3), Word(b, 2)) ? 1 : 0);
+}
+
+void CFlowMsgHandler::ActAddInfoFrame(FlowBlock& b)
+{
+    m_GameEngine->AddInfoFrame(Word(b, 3), Word(b, 4), Word(b, 2), Word(b, 5));
+}
+
+void CFlowMsgHandler::ActRemoveInfoFrame(FlowBlock& b)
+{
+    m_GameEngine->RemoveInfoFrame(Word(b, 2));
+}
+
+void CFlowMsgHandler::ActStartIngameDialog(FlowBlock& b)
+{
+    m_GameEngine->StartInGameDialog(Word(b, 2), Word(b, 3));
+}
+
+void CFlowMsgHandler::ActPauseGui(FlowBlock&) { m_GameEngine->SetGUIPaused(true); }
+void CFlowMsgHandler::ActResumeGui(FlowBlock&) { m_GameEngine->SetGUIPaused(false); }
+void CFlowMsgHandler::ActCinemascopeOn(FlowBlock&) { m_GameEngine->SetCinemaScope(true); }
+void CFlowMsgHandler::ActCinemascopeOff(FlowBlock&) { m_GameEngine->SetCinemaScope(false); }
+
+void CFlowMsgHandler::ActAddAreaView(FlowBlock& b)
+{
+    size_t cursor = 3;
+    m_GameEngine->AddAreaView(Word(b, 2), ReadString(b, cursor));
+}
+
+void CFlowMsgHandler::ActRemoveAreaView(FlowBlock& b)
+{
+    size_t cursor = 3;
+    m_GameEngine->RemoveAreaView(Word(b, 2), ReadString(b, cursor));
+}
+
+void CFlowMsgHandler::ActSetWeather(FlowBlock& b) { m_GameEngine->SetWeather(Word(b, 2)); }
+void CFlowMsgHandler::ActClearWeather(FlowBlock&) { m_GameEngine->SetWeather(0); }
+
+void CFlowMsgHandler::ActSetLight(FlowBlock& b)
+{
+    size_t cursor = 2;
+    m_GameEngine->SetLight(ReadString(b, cursor));
+}
+
+void CFlowMsgHandler::ActFogOfWarOn(FlowBlock&) { m_GameEngine->GetHandleManager()->SetFogShowMode(kFogShown); }
+void CFlowMsgHandler::ActFogOfWarOff(FlowBlock&) { m_GameEngine->GetHandleManager()->SetFogShowMode(kFogAllVisible); }
+
+void CFlowMsgHandler::ActCenterCameraOnArea(FlowBlock& b)
+{
+    size_t cursor = 3;
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!area || !handles)
+        return;
+    const float x = float(handles->GetTileSize(0)) * (float(area->left + area->right) / 2.0f + 0.5f);
+    const float z = float(handles->GetTileSize(2)) * (float(area->top + area->bottom) / 2.0f + 0.5f);
+    m_GameEngine->CenterCamera(x, z, false);
+}
+
+void CFlowMsgHandler::ActCenterCameraOnUnit(FlowBlock& b)
+{
+    size_t cursor = 2;
+    if (const CHandle* unit = FirstNamedUnit(ReadString(b, cursor))) {
+        const Vector3 world = unit->GetWorldPos(unit->GetPos());
+        m_GameEngine->CenterCamera(world.x, world.z, false);
+    }
+}
+
+void CFlowMsgHandler::ActCameraFollowUnit(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    m_GameEngine->SetCameraHID(unit ? unit->GetHID() : HID_NONE);
+}
+
+void CFlowMsgHandler::ActCameraFollowNone(FlowBlock&) { m_GameEngine->SetCameraHID(HID_NONE); }
+
+void CFlowMsgHandler::ActCameraLookAtArea(FlowBlock& b)
+{
+    size_t cursor = 3;
+    m_GameEngine->StopCameraFlight();
+    m_GameEngine->MoveCameraToArea(Word(b, 2), ReadString(b, cursor));
+}
+
+void CFlowMsgHandler::ActCameraLookAtUnit(FlowBlock& b)
+{
+    size_t cursor = 3;
+    m_GameEngine->StopCameraFlight();
+    m_GameEngine->MoveCameraToUnit(Word(b, 2), ReadString(b, cursor));
+}
+
+void CFlowMsgHandler::ActRotateCamera(FlowBlock& b) { m_GameEngine->SetCameraRotation(Word(b, 2), Word(b, 3)); }
+
+void CFlowMsgHandler::ActSaveCamera(FlowBlock&)
+{
+    m_GameEngine->GetCamera(m_GameEngine->m_BackupFrom, m_GameEngine->m_BackupAt);
+}
+
+void CFlowMsgHandler::ActRestoreCamera(FlowBlock&)
+{
+    m_GameEngine->SetCamera(m_GameEngine->m_BackupFrom, m_GameEngine->m_BackupAt, true);
+}
+
+void CFlowMsgHandler::ActPreloadModel(FlowBlock& b)
+{
+    Post({PCMD_PRELOAD_MODEL, 1, Word(b, 2)});
+}

@@ -1,0 +1,237 @@
+#include "script/FlowMsgHandler.h"
+
+#include "core/PathFunctions.h"
+#include "core/TextArchive.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+
+#include <algorithm>
+
+// Sorted by id: looked up by binary search. Several ids share one effect.
+const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
+    {0, &CFlowMsgHandler::ActRunAIModule},
+    {1, &CFlowMsgHandler::ActStartAIModule},
+    {2, &CFlowMsgHandler::ActCenterCameraOnArea},
+    {3, &CFlowMsgHandler::ActCreateUnitsInArea},
+    {4, &CFlowMsgHandler::ActPlayerLoses},
+    {5, &CFlowMsgHandler::ActShowInfoMessage},
+    {6, &CFlowMsgHandler::ActRemoveObjectsInArea},
+    {8, &CFlowMsgHandler::ActMoveObjectsInArea},
+    {13, &CFlowMsgHandler::ActPlayerWins},
+    {18, &CFlowMsgHandler::ActPauseGui},
+    {19, &CFlowMsgHandler::ActResumeGui},
+    {20, &CFlowMsgHandler::ActAddAreaView},
+    {21, &CFlowMsgHandler::ActGiveResource},
+    {22, &CFlowMsgHandler::ActTakeResource},
+    {24, &CFlowMsgHandler::ActRemoveAreaView},
+    {27, &CFlowMsgHandler::ActSetMainQuest},
+    {28, &CFlowMsgHandler::ActShareView},
+    {29, &CFlowMsgHandler::ActUnshareView},
+    {30, &CFlowMsgHandler::ActMakeAlly},
+    {31, &CFlowMsgHandler::ActMakeEnemy},
+    {32, &CFlowMsgHandler::ActMakeNeutral},
+    {34, &CFlowMsgHandler::ActKillObjectsInArea},
+    {35, &CFlowMsgHandler::ActRecolourObjectsInArea},
+    {37, &CFlowMsgHandler::ActDeleteAIEngine},
+    {38, &CFlowMsgHandler::ActApplyUpgrade},
+    {39, &CFlowMsgHandler::ActStartDialogTrigger},
+    {143, &CFlowMsgHandler::ActSaveCamera},
+    {144, &CFlowMsgHandler::ActRestoreCamera},
+    {147, &CFlowMsgHandler::ActCinemascopeOn},
+    {148, &CFlowMsgHandler::ActCinemascopeOff},
+    {149, &CFlowMsgHandler::ActShowPortrait},
+    {150, &CFlowMsgHandler::ActShowDialogueText},
+    {153, &CFlowMsgHandler::ActMoveUnits},
+    {156, &CFlowMsgHandler::ActHidePortrait},
+    {159, &CFlowMsgHandler::ActStopPlayer},
+    {160, &CFlowMsgHandler::ActStartPlayer},
+    {161, &CFlowMsgHandler::ActResumeUnits},
+    {162, &CFlowMsgHandler::ActFreezeUnits},
+    {168, &CFlowMsgHandler::ActAddInfoFrame},
+    {169, &CFlowMsgHandler::ActRemoveInfoFrame},
+    {170, &CFlowMsgHandler::ActCenterCameraOnUnit},
+    {171, &CFlowMsgHandler::ActSetLight},
+    {172, &CFlowMsgHandler::ActCameraLookAtArea},
+    {175, &CFlowMsgHandler::ActCameraFollowUnit},
+    {176, &CFlowMsgHandler::ActCameraFollowNone},
+    {177, &CFlowMsgHandler::ActCameraFollowNone},
+    {178, &CFlowMsgHandler::ActCameraFollowNone},
+    {179, &CFlowMsgHandler::ActSetAttackMode},
+    {182, &CFlowMsgHandler::ActSetSubQuest},
+    {183, &CFlowMsgHandler::ActShowInfoText},
+    {184, &CFlowMsgHandler::ActSubQuestState6},
+    {185, &CFlowMsgHandler::ActMainQuestState6},
+    {186, &CFlowMsgHandler::ActSubQuestState10},
+    {187, &CFlowMsgHandler::ActMainQuestState10},
+    {188, &CFlowMsgHandler::ActMoveUnits},
+    {191, &CFlowMsgHandler::ActStopUnits},
+    {193, &CFlowMsgHandler::ActKillUnits},
+    {194, &CFlowMsgHandler::ActRemoveUnits},
+    {195, &CFlowMsgHandler::ActRemoveObjectsInArea},
+    {196, &CFlowMsgHandler::ActRemoveObjectsInArea},
+    {197, &CFlowMsgHandler::ActRecolourObjectsInArea},
+    {198, &CFlowMsgHandler::ActResetSubQuests},
+    {199, &CFlowMsgHandler::ActResetMainQuests},
+    {200, &CFlowMsgHandler::ActSetTask},
+    {202, &CFlowMsgHandler::ActConvertUnits},
+    {209, &CFlowMsgHandler::ActSetWeather},
+    {210, &CFlowMsgHandler::ActClearWeather},
+    {212, &CFlowMsgHandler::ActRotateCamera},
+    {213, &CFlowMsgHandler::ActStartIngameDialog},
+    {231, &CFlowMsgHandler::ActClearTriggerFlag},
+    {341, &CFlowMsgHandler::ActTransferAllObjects},
+    {347, &CFlowMsgHandler::ActAddAreaView},
+    {373, &CFlowMsgHandler::ActMoveObjectsInArea},
+    {374, &CFlowMsgHandler::ActMoveUnits},
+    {376, &CFlowMsgHandler::ActMoveUnits},
+    {382, &CFlowMsgHandler::ActSaveVariableToProfile},
+    {383, &CFlowMsgHandler::ActLoadVariableFromProfile},
+    {393, &CFlowMsgHandler::ActAddName},
+    {394, &CFlowMsgHandler::ActRemoveFromName},
+    {395, &CFlowMsgHandler::ActForgetName},
+    {396, &CFlowMsgHandler::ActCreateNamedUnitsInArea},
+    {397, &CFlowMsgHandler::ActNameObjectsInAreaOfPlayer},
+    {425, &CFlowMsgHandler::ActMakeInvulnerable},
+    {426, &CFlowMsgHandler::ActMakeVulnerable},
+    {463, &CFlowMsgHandler::ActKillObjectsInArea},
+    {470, &CFlowMsgHandler::ActCameraLookAtUnit},
+    {500, &CFlowMsgHandler::ActSpeechLength},
+    {503, &CFlowMsgHandler::ActFogOfWarOn},
+    {504, &CFlowMsgHandler::ActFogOfWarOff},
+    {513, &CFlowMsgHandler::ActAreaGuidCount},
+    {521, &CFlowMsgHandler::ActAbortUnits},
+    {522, &CFlowMsgHandler::ActMakeNeutralToAll},
+    {523, &CFlowMsgHandler::ActBlinkUnits},
+    {532, &CFlowMsgHandler::ActSetResource},
+    {534, &CFlowMsgHandler::ActPreloadModel},
+};
+
+const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kQueries[] = {
+    {62, &CFlowMsgHandler::QUnitsUnderAttack},
+    {63, &CFlowMsgHandler::QTradeValueAbove},
+    {64, &CFlowMsgHandler::QTradeValueBelow},
+    {100, &CFlowMsgHandler::QResource},
+    {200, &CFlowMsgHandler::QGuidCountInArea},
+    {300, &CFlowMsgHandler::QAreaInSight},
+    {400, &CFlowMsgHandler::QGuidCount},
+    {500, &CFlowMsgHandler::QAreaCentre},
+    {600, &CFlowMsgHandler::QSpeechFinished},
+    {700, &CFlowMsgHandler::QUnitsHaveFlag},
+    {800, &CFlowMsgHandler::QUnitsNamed},
+    {900, &CFlowMsgHandler::QDifficulty},
+    {1000, &CFlowMsgHandler::QUnitsAlive},
+    {1100, &CFlowMsgHandler::QUnitsNotAlive},
+    {1200, &CFlowMsgHandler::QBodyCount},
+    {1300, &CFlowMsgHandler::QUnitsInArea},
+    {1400, &CFlowMsgHandler::QUnitHitPoints},
+    {1500, &CFlowMsgHandler::QAIData},
+    {1600, &CFlowMsgHandler::QUnitsAllSelected},
+    {1700, &CFlowMsgHandler::QUnitsNoneSelected},
+    {1800, &CFlowMsgHandler::QGuidSelected},
+    {1900, &CFlowMsgHandler::QEngineValue},
+    {2000, &CFlowMsgHandler::QUnitSeesUnit},
+    {2200, &CFlowMsgHandler::QUnitCellVisible},
+    {2300, &CFlowMsgHandler::QHMGuidCount},
+    {2400, &CFlowMsgHandler::QHMGuidPresent},
+    {2500, &CFlowMsgHandler::QUnitsFlagConsume},
+};
+
+bool CFlowMsgHandler::Serialize(CTextArchive& archive)
+{
+    if (!archive.MemberInt("m_TriggerEngineID", m_TriggerEngineID, 0) && archive.IsLoading())
+        m_TriggerEngineID = 1;
+    return true;
+}
+
+const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindAction(int32_t id)
+{
+    const auto* end = std::end(kActions);
+    const auto* it = std::lower_bound(std::begin(kActions), end, id,
+                                      [](const ActionEntry& e, int32_t key) { return e.id < key; });
+    return it != end && it->id == id ? it : nullptr;
+}
+
+const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindQuery(int32_t id)
+{
+    const auto* end = std::end(kQueries);
+    const auto* it = std::lower_bound(std::begin(kQueries), end, id,
+                                      [](const ActionEntry& e, int32_t key) { return e.id < key; });
+    return it != end && it->id == id ? it : nullptr;
+}
+
+void CFlowMsgHandler::ExecuteAction(FlowBlock& block)
+{
+    if (!m_GameEngine || block.empty())
+        return;
+    if (const ActionEntry* entry = FindAction(block[0]))
+        (this->*entry->run)(block);
+}
+
+void CFlowMsgHandler::Query(FlowBlock& block)
+{
+    if (!m_GameEngine || block.empty())
+        return;
+    if (const ActionEntry* entry = FindQuery(block[0]))
+        (this->*entry->run)(block);
+}
+
+int32_t CFlowMsgHandler::Word(const FlowBlock& block, size_t index)
+{
+    return index < block.size() ? block[index] : 0;
+}
+
+std::string CFlowMsgHandler::ReadString(const FlowBlock& block, size_t& cursor)
+{
+    const int32_t length = Word(block, cursor);
+    ++cursor;
+    std::string text;
+    if (length <= 0 || cursor >= block.size()) {
+        return text;
+    }
+    const size_t n = std::min(static_cast<size_t>(length), block.size() - cursor);
+    text.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        text.push_back(static_cast<char>(block[cursor + i] & 0xFF));
+    cursor += n;
+    MakeLowerUmlaut(text);
+    return text;
+}
+
+void CFlowMsgHandler::SetAnswer(FlowBlock& block, int32_t answer, size_t index)
+{
+    if (block.size() <= index)
+        block.resize(index + 1, 0);
+    block[index] = answer;
+}
+
+std::vector<HID> CFlowMsgHandler::NamedUnits(const std::string& name) const
+{
+    return m_GameEngine->FindHandlesByName(name);
+}
+
+CHandle* CFlowMsgHandler::FirstNamedUnit(const std::string& name) const
+{
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!handles)
+        return nullptr;
+    for (HID hid : NamedUnits(name))
+        if (CHandle* handle = handles->GetHandle(hid, false))
+            return handle;
+    return nullptr;
+}
+
+void CFlowMsgHandler::Post(const FlowBlock& block) const
+{
+    // Every machine runs the script at the same step, so its orders run here as the game's own
+    // (any player's units, no turn delay); posted, they would carry the local player's rights
+    // and, in a network game, go out once from every machine.
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!handles || block.size() < 2)
+        return;
+    FlowBlock words = block;
+    words[1] = int32_t(words.size() - 2);
+    handles->ExecuteCommandFrom(CMessageBlock::FromWords(words.data()), COMMAND_SENDER_GAME, true, false);
+}

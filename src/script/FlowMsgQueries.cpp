@@ -1,0 +1,279 @@
+// CFlowMsgHandler: the questions of level-script conditions and waiting actions. Each answers
+// in word 2; players outside 0..7, unknown names and unknown areas answer as the question says
+// (mostly 0), never with a value left from an earlier question.
+#include "script/FlowMsgHandler.h"
+
+#include "core/Fixed.h"
+#include "core/Point2D.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "objects/Selection.h"
+
+namespace {
+constexpr int32_t kFlowHitPointsValue = 14;
+constexpr int32_t kFlowSightValue = 18;
+
+bool IsFlowPlayer(int32_t player) { return player >= 0 && player < MAX_PLAYERS; }
+
+// Right and bottom edges belong to the area.
+bool CellInArea(const SArea& area, int32_t x, int32_t z)
+{
+    return x >= area.left && x <= area.right && z >= area.top && z <= area.bottom;
+}
+} // namespace
+
+void CFlowMsgHandler::QResource(FlowBlock& b)
+{
+    const int32_t player = Word(b, 2);
+    SetAnswer(b, IsFlowPlayer(player) ? m_GameEngine->GetPlayerResource(player, Word(b, 3)) : 0);
+}
+
+void CFlowMsgHandler::QGuidCountInArea(FlowBlock& b)
+{
+    size_t cursor = 4;
+    const std::string area = ReadString(b, cursor);
+    SetAnswer(b, m_GameEngine->GetGuidCountInArea(Word(b, 2), Word(b, 3), area));
+}
+
+void CFlowMsgHandler::QAreaInSight(FlowBlock& b)
+{
+    size_t cursor = 3;
+    const std::string area = ReadString(b, cursor);
+    SetAnswer(b, m_GameEngine->IsAreaInSight(Word(b, 2), area, 0) ? 1 : 0);
+}
+
+void CFlowMsgHandler::QGuidCount(FlowBlock& b)
+{
+    const int32_t player = Word(b, 2);
+    SetAnswer(b, IsFlowPlayer(player) ? m_GameEngine->CountUnits(player, Word(b, 3)) : 0);
+}
+
+void CFlowMsgHandler::QAreaCentre(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    SetAnswer(b, area ? (area->left + area->right) / 2 : 0, 2);
+    SetAnswer(b, area ? (area->top + area->bottom) / 2 : 0, 3);
+}
+
+void CFlowMsgHandler::QSpeechFinished(FlowBlock& b)
+{
+    SetAnswer(b, m_GameEngine->RemoveSpeakingTextEvent(Word(b, 2)) ? 1 : 0);
+}
+
+bool CFlowMsgHandler::UnitsHaveFlag(const std::vector<HID>& units, int32_t flag) const
+{
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!handles || units.empty())
+        return false;
+    bool all = true;
+    for (HID hid : units)
+        all = handles->IsHIDTriggerFlag(hid, flag) && all;
+    return all;
+}
+
+void CFlowMsgHandler::QUnitsHaveFlag(FlowBlock& b)
+{
+    size_t cursor = 3;
+    SetAnswer(b, UnitsHaveFlag(NamedUnits(ReadString(b, cursor)), Word(b, 2)) ? 1 : 0);
+}
+
+void CFlowMsgHandler::QUnitsFlagConsume(FlowBlock& b)
+{
+    size_t cursor = 3;
+    const int32_t flag = Word(b, 2);
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const bool all = UnitsHaveFlag(units, flag);
+    if (all)
+        for (HID hid : units)
+            m_GameEngine->GetHandleManager()->SetHIDTriggerFlag(hid, flag, false);
+    SetAnswer(b, all ? 1 : 0);
+}
+
+void CFlowMsgHandler::QDifficulty(FlowBlock& b)
+{
+    SetAnswer(b, m_GameEngine->GetDifficultyLevel());
+}
+
+bool CFlowMsgHandler::UnitsAlive(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const bool needAll = Word(b, cursor) != 0;
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (units.empty() || !handles)
+        return false;
+    int32_t alive = 0;
+    for (HID hid : units)
+        if (handles->GetHandle(hid, true))
+            ++alive;
+    return needAll ? alive == int32_t(units.size()) : alive > 0;
+}
+
+void CFlowMsgHandler::QUnitsAlive(FlowBlock& b)
+{
+    SetAnswer(b, UnitsAlive(b) ? 1 : 0);
+}
+
+void CFlowMsgHandler::QUnitsNotAlive(FlowBlock& b)
+{
+    SetAnswer(b, UnitsAlive(b) ? 0 : 1);
+}
+
+void CFlowMsgHandler::QBodyCount(FlowBlock& b)
+{
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const int32_t list = Word(b, 2);
+    SetAnswer(b, handles && list >= 0 && list < HANDLE_LIST_COUNT ? handles->GetBodyCount(list, Word(b, 3)) : 0);
+}
+
+void CFlowMsgHandler::QUnitsInArea(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    int32_t answer = 0;
+    if (area && handles)
+        for (HID hid : units)
+            if (const CHandle* handle = handles->GetHandle(hid, false))
+                if (CellInArea(*area, handle->GetRasterPos().x, handle->GetRasterPos().y))
+                    answer = 1;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QUnitHitPoints(FlowBlock& b)
+{
+    size_t cursor = 2;
+    // In percent of the full value, as the game answers value questions.
+    const CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    SetAnswer(b, unit ? m_GameEngine->GetHandleValue(unit->GetHID(), kFlowHitPointsValue) : -1);
+}
+
+void CFlowMsgHandler::QAIData(FlowBlock& b)
+{
+    SetAnswer(b, m_GameEngine->GetKIVariable(Word(b, 2), Word(b, 3)));
+}
+
+void CFlowMsgHandler::QUnitsAllSelected(FlowBlock& b)
+{
+    size_t cursor = 2;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    int32_t answer = 1;
+    if (handles)
+        for (HID hid : NamedUnits(ReadString(b, cursor)))
+            if (const CHandle* handle = handles->GetHandle(hid, false); handle && !handles->GetSelection().IsSelected(handle))
+                answer = 0;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QUnitsNoneSelected(FlowBlock& b)
+{
+    size_t cursor = 2;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    int32_t answer = 1;
+    if (handles)
+        for (HID hid : NamedUnits(ReadString(b, cursor)))
+            if (const CHandle* handle = handles->GetHandle(hid, false); handle && handles->GetSelection().IsSelected(handle))
+                answer = 0;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QGuidSelected(FlowBlock& b)
+{
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const GUID guid = Word(b, 3);
+    int32_t answer = 0;
+    if (handles)
+        for (const CHandle* handle : handles->GetSelection().GetSelected())
+            if (handle && handle->GetTypeGUID() == guid)
+                answer = 1;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QEngineValue(FlowBlock& b)
+{
+    SetAnswer(b, m_GameEngine->m_FlowValue);
+}
+
+void CFlowMsgHandler::QUnitSeesUnit(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const CHandle* a = FirstNamedUnit(ReadString(b, cursor));
+    const CHandle* other = FirstNamedUnit(ReadString(b, cursor));
+    int32_t answer = 0;
+    if (a && other) {
+        const Fixed distance = PointDistance(CPoint2D(a->GetPos().m_x, a->GetPos().m_z),
+                                             CPoint2D(other->GetPos().m_x, other->GetPos().m_z));
+        answer = distance < IntToFixed10(a->GetValues().GetCurrent(kFlowSightValue)) ? 1 : 0;
+    }
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QUnitCellVisible(FlowBlock& b)
+{
+    size_t cursor = 3;
+    const int32_t player = Word(b, 2);
+    const CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    SetAnswer(b, unit && handles && IsFlowPlayer(player) &&
+                         handles->IsCellVisible(unit->GetRasterPos().x, unit->GetRasterPos().y, player)
+                     ? 1
+                     : 0);
+}
+
+void CFlowMsgHandler::QHMGuidCount(FlowBlock& b)
+{
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const int32_t player = Word(b, 2);
+    SetAnswer(b, handles && IsFlowPlayer(player) ? handles->GetGuidCount(player, Word(b, 3)) : 0);
+}
+
+void CFlowMsgHandler::QHMGuidPresent(FlowBlock& b)
+{
+    QHMGuidCount(b);
+    SetAnswer(b, Word(b, 2) > 0 ? 1 : 0);
+}
+
+void CFlowMsgHandler::QUnitsUnderAttack(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    int32_t answer = 0;
+    if (handles)
+        for (HID hid : NamedUnits(ReadString(b, cursor)))
+            if (const CHandle* handle = handles->GetHandle(hid, false); handle && !IsNoHID(handle->GetRecentAttackerHID()))
+                answer = 1;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QUnitsNamed(FlowBlock& b)
+{
+    // No query of the game answers this id; a name answers 1 while it has a live unit.
+    size_t cursor = 2;
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    int32_t answer = 0;
+    if (handles)
+        for (HID hid : NamedUnits(ReadString(b, cursor)))
+            if (handles->GetHandle(hid, true))
+                answer = 1;
+    SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QTradeValueAbove(FlowBlock& b)
+{
+    const int32_t list = Word(b, 2);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->NotifyTradingBuilding(list) : 0;
+    SetAnswer(b, Word(b, 3) < value ? 1 : 0);
+}
+
+void CFlowMsgHandler::QTradeValueBelow(FlowBlock& b)
+{
+    const int32_t list = Word(b, 2);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->NotifyTradingBuilding(list) : 0;
+    SetAnswer(b, value < Word(b, 3) ? 1 : 0);
+}

@@ -1,0 +1,355 @@
+// CTriggerEngine: conditions that ask the game and actions that command it. Both become a
+// block in the engine's message buffer that the flow message handler answers or carries out;
+// waiting actions then hold their trigger until their test or their time says so.
+#include "script/TriggerEngine.h"
+
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "script/ScriptParams.h"
+#include "script/Trigger.h"
+
+#include <algorithm>
+
+namespace {
+// How each forwarded action's parameters go into its block: i an int, t a text, s a text
+// without its five-character kind word.
+struct ForwardedAction {
+    int32_t id;
+    const char* kinds;
+};
+constexpr ForwardedAction kForwardedActions[] = {
+    {2, "is"},    {3, "iiis"},  {4, "i"},     {5, "iii"},   {6, "iis"},   {8, "iiss"},  {13, "i"},
+    {17, "i"},    {18, ""},     {19, ""},     {20, "is"},   {21, "iii"},  {22, "iii"},  {24, "is"},
+    {27, "ii"},   {28, "ii"},   {29, "ii"},   {30, "ii"},   {31, "ii"},   {32, "ii"},   {34, "iis"},
+    {35, "isi"},  {37, "i"},    {38, "ii"},   {143, ""},    {144, ""},    {147, ""},    {148, ""},
+    {149, "iii"}, {150, "ii"},  {153, "tss"}, {156, "i"},   {159, "i"},   {160, "i"},   {161, "t"},
+    {162, "t"},   {168, "iiii"}, {169, "i"},  {170, "t"},   {171, "t"},   {172, "is"},  {175, "t"},
+    {176, ""},    {177, ""},    {178, ""},    {179, "ti"},  {182, "ii"},  {183, "ii"},  {184, "i"},
+    {185, "i"},   {186, "i"},   {187, "i"},   {188, "tss"}, {191, "t"},   {193, "t"},   {194, "t"},
+    {195, "iis"}, {196, "iis"}, {197, "isi"}, {198, "i"},   {199, "i"},   {200, "ii"},  {209, "i"},
+    {210, ""},    {212, "ii"},  {213, "ii"},  {231, "ti"},  {341, "ii"},  {344, "iit"}, {345, "iit"},
+    {346, "iit"}, {347, "is"},  {373, "iiss"}, {374, "tss"}, {376, "tss"}, {393, "tt"}, {394, "tt"},
+    {395, "t"},   {396, "iiist"}, {397, "ist"}, {425, "t"}, {426, "t"},   {463, "is"},  {470, "it"},
+    {503, ""},    {504, ""},    {508, ""},    {513, "iist"}, {521, "t"},  {522, "i"},   {523, "ti"},
+    {532, "iii"}, {534, "i"},
+};
+
+const ForwardedAction* FindForwarded(int32_t id)
+{
+    const auto* end = std::end(kForwardedActions);
+    const auto* it = std::find_if(std::begin(kForwardedActions), end, [id](const ForwardedAction& a) { return a.id == id; });
+    return it == end ? nullptr : it;
+}
+
+// Ids of the handler's questions and of its internal requests.
+constexpr int32_t FQ_SPEECH_FINISHED = 600;
+constexpr int32_t FQ_UNITS_FLAG_CONSUME = 2500;
+constexpr int32_t FQ_AREA_CENTRE = 500;
+constexpr int32_t FA_SPEECH_LENGTH = 500;
+constexpr int32_t kArrivedFlag = 1;
+constexpr int32_t kModuleArgsFrom = 2;
+constexpr const char* kAreaWord = "area ";
+
+bool IsMoveAction(int32_t id) { return id == 153 || id == 188 || id == 374 || id == 376; }
+
+// A dialogue file named by a script stays in the level's folder: a bare name only.
+bool IsBareScriptName(const std::string& name)
+{
+    if (name.empty() || name.find("..") != std::string::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+} // namespace
+
+FlowBlock& CTriggerEngine::BeginMessage(int32_t id)
+{
+    m_MessageBuffer.assign({id, 0});
+    return m_MessageBuffer;
+}
+
+void CTriggerEngine::AppendInt(int32_t value)
+{
+    if (m_MessageBuffer.size() < 2)
+        return;
+    m_MessageBuffer.push_back(value);
+    ++m_MessageBuffer[1];
+}
+
+void CTriggerEngine::AppendString(const std::string& text)
+{
+    if (m_MessageBuffer.size() < 2)
+        return;
+    AppendInt(static_cast<int32_t>(text.size()));
+    for (char c : text)
+        AppendInt(static_cast<int32_t>(static_cast<signed char>(c)));
+}
+
+std::string CTriggerEngine::CutPrefixCopy(const std::string& text)
+{
+    return text.size() > 5 ? text.substr(5) : std::string();
+}
+
+int32_t CTriggerEngine::AskGame()
+{
+    m_flowMsgHandler.Query(m_MessageBuffer);
+    return CFlowMsgHandler::Word(m_MessageBuffer, 2);
+}
+
+int32_t CTriggerEngine::TellGame()
+{
+    m_flowMsgHandler.ExecuteAction(m_MessageBuffer);
+    return CFlowMsgHandler::Word(m_MessageBuffer, 2);
+}
+
+int32_t CTriggerEngine::SpeechLength(int32_t textId)
+{
+    BeginMessage(FA_SPEECH_LENGTH);
+    AppendInt(textId);
+    return TellGame();
+}
+
+int32_t CTriggerEngine::ScriptRandom()
+{
+    // The game's own sequence: every machine draws the same number at the same step.
+    return m_GameEngine ? m_GameEngine->NextRandom() : 0;
+}
+
+bool CTriggerEngine::EvaluateGameCondition(const CTriggerCondition& condition)
+{
+    const auto& p = condition.m_arrayParameter;
+    auto I = [&p](size_t i) { return ScriptParamInt(p, i); };
+    auto T = [&p](size_t i) { return ScriptParamText(p, i); };
+    auto Area = [&p](size_t i) { return CutPrefixCopy(ScriptParamText(p, i)); };
+    auto Ask = [this](int32_t id, std::initializer_list<int32_t> ints) {
+        BeginMessage(id);
+        for (int32_t v : ints)
+            AppendInt(v);
+        return AskGame();
+    };
+    auto AskNamed = [this](int32_t id, const std::string& name, std::initializer_list<int32_t> ints) {
+        BeginMessage(id);
+        AppendString(name);
+        for (int32_t v : ints)
+            AppendInt(v);
+        return AskGame();
+    };
+    auto AskArea = [this](int32_t id, std::initializer_list<int32_t> ints, const std::string& area) {
+        BeginMessage(id);
+        for (int32_t v : ints)
+            AppendInt(v);
+        AppendString(area);
+        return AskGame();
+    };
+    auto Variable = [this, &p](size_t i) -> const int32_t* {
+        auto it = m_mapVariables.find(ScriptParamText(p, i));
+        return it == m_mapVariables.end() ? nullptr : &it->second;
+    };
+    switch (condition.m_iID) {
+    case 2: return Ask(100, {I(0), I(2)}) >= I(1);
+    case 3: return AskArea(200, {I(0), I(2)}, Area(3)) >= I(1);
+    case 6: return AskArea(300, {I(0)}, Area(1)) == 1;
+    case 7:
+    case 9: return Ask(400, {I(0), I(2)}) < I(1);
+    case 8:
+    case 10: return Ask(400, {I(0), I(2)}) > I(1);
+    case 11: return AskArea(200, {I(0), I(2)}, Area(3)) == I(1);
+    case 12: return Ask(100, {I(0), I(2)}) < I(1);
+    case 13: return AskArea(200, {I(0), I(2)}, Area(3)) > I(1);
+    case 14: return AskArea(200, {I(0), I(2)}, Area(3)) < I(1);
+    case 19: return Ask(600, {I(0)}) == 1;
+    case 20: return AskArea(700, {I(1)}, T(0)) == 1;
+    case 21: return AskNamed(800, T(0), {}) == 1;
+    case 22: return Ask(900, {}) == I(0);
+    case 23: return AskNamed(1000, T(0), {I(1)}) == 1;
+    case 24: return AskNamed(1100, T(0), {I(1)}) == 1;
+    case 25: {
+        const int32_t answer = Ask(1200, {I(0), I(2)});
+        return answer != 0 && answer > I(1);
+    }
+    case 26: {
+        const int32_t answer = Ask(1200, {I(0), I(2)});
+        return answer != 0 && answer < I(1);
+    }
+    case 27: {
+        BeginMessage(1300);
+        AppendString(T(0));
+        AppendString(Area(1));
+        return AskGame() > 0;
+    }
+    case 28: {
+        const int32_t answer = AskNamed(1400, T(0), {});
+        return answer != -1 && answer < I(1);
+    }
+    case 29: return Ask(1500, {I(0), I(1)}) == I(2);
+    case 30: return AskNamed(1400, T(0), {}) >= I(1);
+    case 31: {
+        BeginMessage(2000);
+        AppendString(T(0));
+        AppendString(T(1));
+        return AskGame() == 1;
+    }
+    case 33: return AskArea(2200, {I(0)}, T(1)) == 1;
+    case 35: return AskNamed(1600, T(0), {}) == 1;
+    case 36: return AskNamed(1700, T(0), {}) == 1;
+    case 37: return Ask(1800, {I(0), I(1)}) == 1;
+    case 38: return Ask(1900, {I(0)}) == I(1);
+    case 40: return Ask(2300, {I(0), I(1)}) >= I(2);
+    case 41: return Ask(2400, {I(0), I(1)}) == 1;
+    case 50:
+    case 51:
+    case 52: {
+        const int32_t* against = Variable(1);
+        if (!against)
+            return false;
+        const int32_t answer = Ask(400, {I(0), I(2)});
+        return condition.m_iID == 50 ? answer < *against : condition.m_iID == 51 ? answer > *against : answer == *against;
+    }
+    case 53:
+    case 54:
+    case 55: {
+        const int32_t* against = Variable(1);
+        if (!against)
+            return false;
+        const int32_t answer = AskArea(200, {I(0), I(2)}, Area(3));
+        return condition.m_iID == 53 ? answer > *against : condition.m_iID == 54 ? answer < *against : answer == *against;
+    }
+    case 32:
+    case 56:
+    case 60:
+    case 61:
+        // TODO: the game does not answer objects in a unit's sight (range and cone) or the
+        // siege engines' states yet; unanswered, the block would read as true.
+        return false;
+    case 62: return AskNamed(62, T(0), {}) != 0;
+    case 63: return Ask(63, {I(0), I(1)}) != 0;
+    case 64: return Ask(64, {I(0), I(1)}) != 0;
+    default: return false;
+    }
+}
+
+bool CTriggerEngine::ForwardAction(const CTriggerAction& action)
+{
+    const auto& p = action.m_arrayParameter;
+    BeginMessage(action.m_iID);
+    if (action.m_iID == 0 || action.m_iID == 1) {
+        // A module's arguments: an area becomes its centre column and row, anything else an int.
+        AppendInt(ScriptParamInt(p, 0));
+        AppendInt(ScriptParamInt(p, 1));
+        FlowBlock args;
+        for (size_t i = kModuleArgsFrom; i < p.size(); ++i) {
+            if (p[i].compare(0, 5, kAreaWord) == 0) {
+                FlowBlock ask{FQ_AREA_CENTRE, 0};
+                const std::string area = CutPrefixCopy(p[i]);
+                ask.push_back(int32_t(area.size()));
+                for (char c : area)
+                    ask.push_back(static_cast<signed char>(c));
+                ask[1] = int32_t(ask.size() - 2);
+                m_flowMsgHandler.Query(ask);
+                args.push_back(CFlowMsgHandler::Word(ask, 2));
+                args.push_back(CFlowMsgHandler::Word(ask, 3));
+            } else {
+                args.push_back(ScriptParamInt(p, i));
+            }
+        }
+        for (int32_t v : args)
+            AppendInt(v);
+        TellGame();
+        return true;
+    }
+    // The conversion's flag is given only when the line has it (it defaults to 1).
+    if (action.m_iID == 202) {
+        AppendString(ScriptParamText(p, 0));
+        AppendInt(ScriptParamInt(p, 1));
+        if (p.size() > 2)
+            AppendInt(ScriptParamInt(p, 2));
+        TellGame();
+        return true;
+    }
+    const ForwardedAction* row = FindForwarded(action.m_iID);
+    if (!row)
+        return false;
+    size_t index = 0;
+    for (const char* k = row->kinds; *k; ++k, ++index) {
+        if (*k == 'i')
+            AppendInt(ScriptParamInt(p, index));
+        else if (*k == 't')
+            AppendString(ScriptParamText(p, index));
+        else
+            AppendString(CutPrefixCopy(ScriptParamText(p, index)));
+    }
+    TellGame();
+    return true;
+}
+
+bool CTriggerEngine::IsWaitOver(const CTriggerAction& action)
+{
+    const auto& p = action.m_arrayParameter;
+    const int32_t id = action.m_iID;
+    if (id == 39)
+        return true;
+    if (id == 150 || id == 183 || id == 550) {
+        BeginMessage(FQ_SPEECH_FINISHED);
+        AppendInt(ScriptParamInt(p, 0));
+        return AskGame() == 1;
+    }
+    if (IsMoveAction(id)) {
+        BeginMessage(FQ_UNITS_FLAG_CONSUME);
+        AppendInt(kArrivedFlag);
+        AppendString(ScriptParamText(p, 0));
+        return AskGame() == 1;
+    }
+    return false;
+}
+
+bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
+{
+    const auto& p = action->m_arrayParameter;
+    const int32_t id = action->m_iID;
+    if (trigger->m_IsRunning) {
+        // Re-entered while waiting: only the test; when it holds the run goes on.
+        if (IsWaitOver(*action))
+            trigger->m_IsRunning = false;
+        return false;
+    }
+    switch (id) {
+    case 39: {
+        const std::string& name = ScriptParamText(p, 0);
+        action->m_DoWait = true;
+        trigger->StartWait(action, -1);
+        if (!IsBareScriptName(name)) {
+            Logger().Warning("Dialogskript %s abgelehnt: nur ein Name im Levelordner\n", name.c_str());
+            return false;
+        }
+        BeginMessage(id);
+        AppendString(m_strFileDir + name + ".abl");
+        TellGame();
+        return true;
+    }
+    case 550:
+        action->m_DoWait = true;
+        trigger->StartWait(action, -1);
+        return false;
+    case 183:
+        ForwardAction(*action);
+        if (CFlowMsgHandler::Word(m_MessageBuffer, 2) == 1)
+            trigger->StartWait(action, -1);
+        return false;
+    default:
+        break;
+    }
+    if (!ForwardAction(*action))
+        return false;
+    if (IsMoveAction(id) || id == 150)
+        trigger->StartWait(action, -1);
+    else if (id == 156)
+        trigger->StartWait(action, 600);
+    else if (id == 172 || id == 470)
+        trigger->StartWait(action, std::max(ScriptParamInt(p, 0), 1));
+    else if (id == 212)
+        trigger->StartWait(action, ScriptParamInt(p, 1));
+    else if (id == 213)
+        trigger->StartWait(action, 50);
+    return false;
+}

@@ -1,0 +1,404 @@
+// Level scripts acting on the demo level: their conditions count the players' objects and
+// resources, their actions give and take resources, create, name, remove and march units,
+// show texts, decide the game, and wait for what they started.
+#include "LevelTestSupport.h"
+
+#include "game/GameFeedback.h"
+#include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/PlayerCommandIds.h"
+#include "script/Trigger.h"
+#include "script/TriggerEngine.h"
+#include "support/RecordingNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+
+namespace {
+
+constexpr const char* kScriptDemoLevel = "data/levels/multiplayer/riverford.lvl";
+constexpr GUID kScriptSoldier = 5101;
+// The west camp's area and the ford's, in cells (edges included).
+constexpr int32_t kWestLeft = 14, kWestTop = 56, kWestRight = 30, kWestBottom = 72;
+
+class ShownTexts : public IGameFeedback {
+public:
+    void ShowTextOfType(int32_t type, int32_t textId, uint32_t colour, int32_t ms) override
+    {
+        shown.push_back({type, textId, int32_t(colour), ms});
+    }
+    std::vector<std::vector<int32_t>> shown;
+};
+
+// The player profile's values, as the program's front end keeps them in its campaign.
+class ProfileValues : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t) const override { return u""; }
+    bool IsKeyHeld(const char*) const override { return false; }
+    int32_t GetProfileVar(const std::string& key) const override
+    {
+        auto it = values.find(key);
+        return it == values.end() ? 0 : it->second;
+    }
+    void SetProfileVar(const std::string& key, int32_t value) override { values[key] = value; }
+    std::map<std::string, int32_t> values;
+};
+
+class LevelScriptActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Folder.HasArchive()) << "the demo_data target was not built";
+        LoadWholeLevel(m_Engine, kScriptDemoLevel);
+        ASSERT_FALSE(m_Engine.HasLevelFailed());
+        m_Handles = m_Engine.GetHandleManager();
+        m_Engine.SetNetwork(&m_Network);
+        m_Handles->SetGameFeedback(&m_Texts);
+    }
+    void TearDown() override
+    {
+        if (m_Handles)
+            m_Handles->SetGameFeedback(nullptr);
+    }
+    // The script added as the game adds a level's; null when it does not load.
+    CTriggerEngine* AddScript(const std::string& text)
+    {
+        const std::string file = "levelscripts/script" + std::to_string(++m_Scripts) + ".abl";
+        EXPECT_TRUE(m_Folder.Write(file, text));
+        const int32_t id = m_Engine.m_LastTriggerEngineID;
+        if (!m_Engine.AddFlowControl(file))
+            return nullptr;
+        return m_Engine.GetTriggerEngineMap()[id].get();
+    }
+    static std::string Trigger(const std::string& condition, const std::string& actions)
+    {
+        return "{\n[BESCHREIBUNG]=t\n" + (condition.empty() ? "" : "[BEDINGUNG=&" + condition + ":c]\n") + actions + "}\n";
+    }
+    std::vector<HID> Soldiers(int32_t list, size_t count)
+    {
+        std::vector<HID> out;
+        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list) && out.size() < count; ++slot)
+            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier)
+                out.push_back(h->GetHID());
+        return out;
+    }
+    int32_t SoldiersInWestCamp(int32_t list)
+    {
+        int32_t n = 0;
+        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list); ++slot)
+            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier) {
+                const RasterPos& c = h->GetRasterPos();
+                n += c.x >= kWestLeft && c.x <= kWestRight && c.y >= kWestTop && c.y <= kWestBottom;
+            }
+        return n;
+    }
+    static int32_t Var(CTriggerEngine& e, const std::string& name)
+    {
+        int32_t v = 0;
+        return e.GetVariable(name, v) ? v : -12345;
+    }
+    void Steps(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            m_Handles->DoGameTick(100);
+    }
+
+    GameFolder m_Folder{"level_script_actions"};
+    CGameEngine m_Engine;
+    CHandleManager* m_Handles = nullptr;
+    RecordingNetwork m_Network;
+    ShownTexts m_Texts;
+    int32_t m_Scripts = 0;
+};
+
+TEST_F(LevelScriptActions, ConditionsCountTheGamesObjectsResourcesAndNamedUnits)
+{
+    const int32_t soldiers = CountObjects(*m_Handles, 0, kScriptSoldier);
+    const int32_t inCamp = SoldiersInWestCamp(0);
+    ASSERT_GT(soldiers, 2);
+    ASSERT_GT(inCamp, 0);
+    m_Engine.GetPlayer(0)->SetResource(0, 150);
+    m_Engine.SetDifficultyLevel(2);
+    const std::vector<HID> guards = Soldiers(0, 2);
+    for (HID hid : guards)
+        m_Engine.RegisterUnitName("wache", hid);
+    const std::string n = std::to_string(soldiers), k = std::to_string(inCamp);
+    const struct {
+        std::string condition;
+        bool holds;
+    } rows[] = {
+        {"2;0;150;0", true},
+        {"2;0;151;0", false},
+        {"12;0;151;0", true},
+        {"2;9;0;0", true}, // an unknown player has nothing, and nothing is at least 0
+        {"12;9;1;0", true},
+        {"8;0;" + std::to_string(soldiers - 1) + ";5101", true},
+        {"8;0;" + n + ";5101", false},
+        {"7;0;" + std::to_string(soldiers + 1) + ";5101", true},
+        {"10;1;0;5101", true},
+        {"11;0;" + k + ";5101;AREA Westlager", true},
+        {"3;0;" + std::to_string(inCamp + 1) + ";5101;AREA Westlager", false},
+        {"13;0;" + std::to_string(inCamp - 1) + ";5101;AREA Westlager", true},
+        {"11;0;0;5101;Westlager", true}, // without its kind word the name loses five letters
+        {"14;0;1;5101;AREA Ostlager", true},
+        {"22;2", true},
+        {"22;1", false},
+        {"21;wache", true},
+        {"21;niemand", false},
+        {"23;wache;1", true},
+        {"24;wache;0", false},
+        {"23;niemand;1", false},
+        {"24;niemand;1", true},
+        {"30;wache;1", true},
+        {"28;niemand;5", false},
+        {"30;niemand;-1", true},
+        {"35;wache", false},
+        {"36;wache", true},
+        {"35;niemand", true},
+        {"41;0;5101", true},
+        {"41;5;5101", false},
+        {"40;0;5101;" + n, true},
+        {"15", false},
+        {"99", false},
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += Trigger(rows[i].condition, "[AKTION=x360;r" + std::to_string(i) + ";1:x]\n");
+    CTriggerEngine* script = AddScript(text);
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Var(*script, "r" + std::to_string(i)) == 1, rows[i].holds) << rows[i].condition;
+}
+
+TEST_F(LevelScriptActions, VariableConditionsCompareTheGamesCountsWithTheScriptsValues)
+{
+    const int32_t soldiers = CountObjects(*m_Handles, 0, kScriptSoldier);
+    const int32_t inCamp = SoldiersInWestCamp(0);
+    const struct {
+        std::string condition;
+        bool holds;
+    } rows[] = {
+        {"52;0;n;5101", true},  {"50;0;n;5101", false}, {"51;0;n;5101", false},
+        {"52;0;fehlt;5101", false}, {"55;0;k;5101;AREA Westlager", true}, {"53;0;k;5101;AREA Westlager", false},
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += Trigger(rows[i].condition, "[AKTION=x360;r" + std::to_string(i) + ";1:x]\n");
+    CTriggerEngine* script = AddScript(text);
+    ASSERT_NE(script, nullptr);
+    script->SetVariable("n", soldiers);
+    script->SetVariable("k", inCamp);
+    script->Tick(50);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Var(*script, "r" + std::to_string(i)) == 1, rows[i].holds) << rows[i].condition;
+}
+
+TEST_F(LevelScriptActions, ResourcesAreGivenTakenAndSetForKnownPlayersOnly)
+{
+    const struct {
+        const char* action;
+        int32_t player, resource, expected;
+    } rows[] = {
+        {"21;0;40;2", 0, 2, 140},  {"22;0;50;2", 0, 2, 50}, {"532;1;3;77", 1, 3, 77},
+        {"21;9;40;2", 0, 2, 100}, // no such player
+        {"22;0;5;9", 0, 2, 100},  // no such resource
+    };
+    for (const auto& row : rows) {
+        for (int32_t p = 0; p < 2; ++p)
+            for (int32_t r = 0; r < 7; ++r)
+                m_Engine.GetPlayer(p)->SetResource(r, 100);
+        CTriggerEngine* script = AddScript(Trigger("", std::string("[AKTION=x") + row.action + ":x]\n"));
+        ASSERT_NE(script, nullptr);
+        script->Tick(50);
+        EXPECT_EQ(m_Engine.GetPlayer(row.player)->GetResource(row.resource), row.expected) << row.action;
+    }
+}
+
+TEST_F(LevelScriptActions, UnitsAreCreatedNamedRemovedAndKilled)
+{
+    const int32_t before = CountObjects(*m_Handles, 1, kScriptSoldier);
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x3;1;3;5101;AREA Furt:drei]\n"
+                                                   "[AKTION=x396;1;2;5101;AREA Furt;Boten:zwei mit Namen]\n"
+                                                   "[AKTION=x3;1;3;5101;AREA Nirgendwo:keine]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    EXPECT_EQ(CountObjects(*m_Handles, 1, kScriptSoldier), before + 5);
+    const std::vector<HID> boten = m_Engine.FindHandlesByName("boten");
+    ASSERT_EQ(boten.size(), 2u);
+
+    // A name of its own for one of them, then removed at once; the other is killed and dies.
+    CTriggerEngine* second = AddScript(Trigger("", "[AKTION=x393;boten;alle:dazu]\n[AKTION=x394;boten;alle:weg]\n"));
+    ASSERT_NE(second, nullptr);
+    m_Engine.RegisterUnitName("erster", boten[0]);
+    second->Tick(50);
+    EXPECT_TRUE(m_Engine.FindHandlesByName("alle").empty()) << "added, then taken off again";
+    CTriggerEngine* third = AddScript(Trigger("", "[AKTION=x194;erster:weg]\n"));
+    third->Tick(50);
+    Steps(2);
+    EXPECT_EQ(m_Handles->GetHandle(boten[0], false), nullptr);
+    EXPECT_EQ(m_Engine.FindHandlesByName("boten"), std::vector<HID>{boten[1]});
+    EXPECT_EQ(CountObjects(*m_Handles, 1, kScriptSoldier), before + 4);
+
+    // Objects in an area of the player removed; those of another player stay.
+    CTriggerEngine* fourth = AddScript(Trigger("", "[AKTION=x6;0;5101;AREA Furt:keine des Spielers 0]\n"
+                                                   "[AKTION=x6;1;5101;AREA Furt:alle von 1]\n"));
+    fourth->Tick(50);
+    Steps(2);
+    EXPECT_EQ(CountObjects(*m_Handles, 1, kScriptSoldier), before);
+}
+
+TEST_F(LevelScriptActions, NamedUnitsMarchAndTheTriggerWaitsUntilTheyHaveArrived)
+{
+    const std::vector<HID> s = Soldiers(0, 2);
+    for (HID hid : s) {
+        m_Engine.RegisterUnitName("vorhut", hid);
+        m_Handles->SetHIDTriggerFlag(hid, 1, true);
+    }
+    CTriggerEngine* script =
+        AddScript(Trigger("", "[AKTION=w153;vorhut;AREA Furt;AREA Ostlager:marsch]\n[AKTION=x360;da;1:angekommen]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    for (HID hid : s)
+        EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1)) << "the order takes the arrival flag";
+    EXPECT_TRUE(m_Network.posted.empty()) << "the script's order runs at once, as the game's own";
+    ASSERT_EQ(script->GetTriggers().size(), 1u);
+    EXPECT_TRUE(script->GetTriggers()[0]->m_IsRunning);
+    script->Tick(50);
+    EXPECT_EQ(Var(*script, "da"), -12345) << "still on the way";
+    // One arrived: not yet; both: the wait ends, the flag is taken and the run goes on.
+    m_Handles->SetHIDTriggerFlag(s[0], 1, true);
+    script->Tick(50);
+    EXPECT_EQ(Var(*script, "da"), -12345);
+    m_Handles->SetHIDTriggerFlag(s[1], 1, true);
+    script->Tick(50);
+    EXPECT_EQ(Var(*script, "da"), 1);
+    EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(s[0], 1));
+    EXPECT_TRUE(script->GetTriggers().empty());
+}
+
+TEST_F(LevelScriptActions, TheScriptDecidesWhoWinsAndWhoLoses)
+{
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x13;0:gewonnen]\n[AKTION=x4;1:verloren]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    EXPECT_EQ(m_Engine.GetPlayer(0)->GetGameEndStatus(), GAMEEND_WON);
+    EXPECT_EQ(m_Engine.GetPlayer(1)->GetGameEndStatus(), GAMEEND_LOST);
+}
+
+TEST_F(LevelScriptActions, InfoMessagesQuestsAndRelationsFollowTheScript)
+{
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x5;16000;0;4:Meldung]\n"
+                                                   "[AKTION=x27;2;4711:Hauptaufgabe]\n[AKTION=x185;2:Zustand]\n"
+                                                   "[AKTION=x27;11;4712:keine elfte]\n"
+                                                   "[AKTION=x199;1:erste zurueck]\n"
+                                                   "[AKTION=x30;0;1:Freund]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    ASSERT_EQ(m_Texts.shown.size(), 1u);
+    EXPECT_EQ(m_Texts.shown[0], (std::vector<int32_t>{2, 16000, 0xFFFFFF, 4000}));
+    EXPECT_EQ(m_Engine.m_MainQuest[1].TextID, 4711);
+    EXPECT_EQ(m_Engine.m_MainQuest[1].Flag, 6);
+    EXPECT_EQ(m_Engine.m_MainQuest[0].Flag, 1);
+    EXPECT_EQ(m_Engine.m_MainQuest[9].TextID, 0);
+    EXPECT_TRUE(m_Handles->IsFriend(0, 1));
+    EXPECT_FALSE(m_Handles->IsFriend(1, 0)) << "only the first player's relation changes";
+}
+
+TEST_F(LevelScriptActions, ScriptValuesComeFromTheGamesCountsAndItsOwnChance)
+{
+    const int32_t soldiers = CountObjects(*m_Handles, 0, kScriptSoldier);
+    const int32_t inCamp = SoldiersInWestCamp(0);
+    const int32_t index = m_Engine.GetRandomIndex();
+    const auto& table = CGameEngine::GetRandomTable();
+    const int32_t first = table[size_t(index + 1)], second = table[size_t(index + 2)];
+    // Written first, visited last: it reads the switch the other trigger drew in the same pass.
+    CTriggerEngine* script = AddScript(Trigger("17;wuerfel;" + std::to_string(first * 10 / 32767), "[AKTION=x360;ok;1:x]\n") +
+                                       Trigger("", "[AKTION=x359;0;n;5101:zaehlen]\n"
+                                                   "[AKTION=x513;5101;0;AREA Westlager;k:im Lager]\n"
+                                                   "[AKTION=x513;5101;0;AREA Westlager;k:noch einmal]\n"
+                                                   "[AKTION=x33;wuerfel;10:Zufall]\n"
+                                                   "[AKTION=x180;uhr;1000;2000:Zufallszeit]\n"
+                                                   "[AKTION=x25;quelle;800:x]\n[AKTION=x233;halb;50;quelle:x]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    EXPECT_EQ(Var(*script, "n"), soldiers);
+    EXPECT_EQ(Var(*script, "k"), 2 * inCamp);
+    EXPECT_EQ(script->GetActionTimers()["halb"], 400);
+    EXPECT_EQ(script->GetActionTimers()["uhr"], 1000 + second * 1000 / 32767);
+    EXPECT_EQ(Var(*script, "ok"), 1) << "the random switch holds the first number drawn";
+    EXPECT_EQ(m_Engine.GetRandomIndex(), index + 2);
+}
+
+TEST_F(LevelScriptActions, ScriptsWaitWhileTheSettingsHoldTheAIForItsDebugger)
+{
+    for (const int32_t setting : {1, 0}) {
+        m_Engine.m_KIStartState = setting;
+        CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x360;lief;1:x]\n"));
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->IsKiPaused(), setting != 0);
+        EXPECT_EQ(script->Tick(50), setting != 0 ? -1 : 0);
+        EXPECT_EQ(Var(*script, "lief"), setting != 0 ? -12345 : 1);
+    }
+}
+
+TEST_F(LevelScriptActions, ADialogueScriptStartsOnlyFromABareNameBesideTheLevelScript)
+{
+    ASSERT_TRUE(m_Folder.Write("levelscripts/intro.abl", Trigger("", "[AKTION=x10:bleibt]\n")));
+    const struct {
+        const char* name;
+        bool starts;
+    } rows[] = {{"intro", true}, {"../intro", false}, {"sub/intro", false}, {"c:intro", false}, {"fehlt", false}};
+    for (const auto& row : rows) {
+        m_Engine.StopDialogTrigger();
+        CTriggerEngine* script = AddScript(Trigger("", std::string("[AKTION=x39;") + row.name + ":Dialog]\n"
+                                                                                            "[AKTION=x360;weiter;1:x]\n"));
+        ASSERT_NE(script, nullptr);
+        script->Tick(50);
+        EXPECT_EQ(m_Engine.IsDialogTriggerRunning(), row.starts) << row.name;
+        // The wait ends at the next pass, and the run goes on.
+        EXPECT_EQ(Var(*script, "weiter"), -12345) << row.name;
+        script->Tick(50);
+        EXPECT_EQ(Var(*script, "weiter"), 1) << row.name;
+    }
+}
+
+TEST_F(LevelScriptActions, VariablesGoToThePlayersProfileAndComeBackInTheNextLevel)
+{
+    ProfileValues profile;
+    m_Engine.SetFrontEnd(&profile);
+    CTriggerEngine* first = AddScript(Trigger("", "[AKTION=x360;Gold;7:x]\n[AKTION=x382;gold:sichern]\n"
+                                                  "[AKTION=x382;;:ohne Namen]\n[AKTION=x383;;:ohne Namen]\n"));
+    ASSERT_NE(first, nullptr);
+    first->Tick(50);
+    EXPECT_EQ(profile.values, (std::map<std::string, int32_t>{{"gold", 7}}));
+    EXPECT_EQ(Var(*first, ""), 0) << "the empty name is only made a variable";
+    CTriggerEngine* next = AddScript(Trigger("", "[AKTION=x383;gold:holen]\n[AKTION=x383;silber:fehlt]\n"));
+    next->Tick(50);
+    EXPECT_EQ(Var(*next, "gold"), 7);
+    EXPECT_EQ(Var(*next, "silber"), 0);
+    m_Engine.SetFrontEnd(nullptr);
+}
+
+TEST_F(LevelScriptActions, ATrainLeavingBackwardsInTheMostFlagsGameFetchesSupplyForThreeMinutes)
+{
+    CHandle* train = m_Handles->GetHandle(Soldiers(0, 1).at(0), false);
+    ASSERT_NE(train, nullptr);
+    const struct {
+        int32_t gameType;
+        bool forward;
+        bool counts;
+    } rows[] = {{4, false, true}, {4, true, false}, {3, false, false}, {-1, false, false}};
+    for (const auto& row : rows) {
+        m_Engine.RemoveCountDown(1);
+        m_Engine.m_GameType = row.gameType;
+        m_Engine.OnTrainLeftMap(train, row.forward);
+        EXPECT_EQ(m_Engine.GetCountDownTime(1), row.counts ? 180 : 0) << row.gameType << row.forward;
+        EXPECT_EQ(m_Engine.GetInfoFrames().count(16000), row.counts ? 1u : 0u) << row.gameType << row.forward;
+    }
+    m_Engine.StartHoldCountDown(nullptr, 0);
+}
+
+} // namespace
