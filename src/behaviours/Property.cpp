@@ -226,7 +226,7 @@ int32_t CProperty::ReadEventCounter(int32_t key) const
     return grid ? grid->GetAreaCount(key) : 0;
 }
 
-void CProperty::ProcessEvents(int32_t ms)
+void CProperty::RunEvents(int32_t ms)
 {
     if (m_ClearEvents != 0) {
         m_Events.RemoveGroupsUpTo(static_cast<uint32_t>(m_ClearEvents));

@@ -83,7 +83,13 @@ public:
     int32_t AppendEvent(PropertyEvent event);
     void RemoveEvents(uint32_t group);
     void ClearEvents(int32_t group);
-    void ProcessEvents(int32_t ms);
+    // Most behaviours wait for nothing most steps: they skip the pass (timers added meanwhile
+    // still wait in m_TimersWS and are taken over by the next pass).
+    void ProcessEvents(int32_t ms)
+    {
+        if (m_ClearEvents != 0 || !m_Events.IsEmpty() || !m_TimersWS.IsEmpty())
+            RunEvents(ms);
+    }
     int32_t GetCurPropTime() const { return m_CurPropTime; }
 
     // ---- state ----
@@ -116,6 +122,7 @@ private:
     void LogTagged(bool warning, HID hid, const char* format, va_list args);
     // Counter of the sector grid for a compare event.
     int32_t ReadEventCounter(int32_t key) const;
+    void RunEvents(int32_t ms);
 
     OptionalBlock m_SuccessMsg;
     HID m_SuccessMsgTargetHID = HID_INVALID;

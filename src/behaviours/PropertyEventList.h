@@ -51,6 +51,7 @@ public:
     // Removes every record whose group is <= group.
     void RemoveGroupsUpTo(uint32_t group);
     int32_t GetCount() const { return static_cast<int32_t>(m_Events.size()); }
+    bool IsEmpty() const { return m_Events.empty(); }
 
     iterator begin() { return m_Events.begin(); }
     iterator end() { return m_Events.end(); }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,7 @@ CCompressedFile::~CCompressedFile()
 {
     if (m_Open)
         Close();
+    StopWorker();
     EndStream();
 }
 
@@ -169,6 +172,72 @@ bool CCompressedFile::WriteString(const char* text)
     return Write(text, static_cast<uint32_t>(n));
 }
 
+const char* CCompressedFile::DeflateBlock(const uint8_t* plain, uint32_t count)
+{
+    const char* failure = nullptr;
+    m_Stream.next_in = const_cast<uint8_t*>(plain);
+    m_Stream.avail_in = count;
+    do {
+        m_Stream.next_out = m_PackedBuffer.get();
+        m_Stream.avail_out = PIECE_SIZE;
+        const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
+        if (rc == Z_BUF_ERROR)
+            break; // nothing left to do
+        if (rc != Z_OK)
+            return "Packen fehlgeschlagen";
+        m_PackedFill = PIECE_SIZE - m_Stream.avail_out;
+        if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
+            failure = "Schreiben fehlgeschlagen";
+    } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
+    return failure;
+}
+
+void CCompressedFile::DeflateWorker()
+{
+    std::unique_lock lock(m_WorkerMutex);
+    for (;;) {
+        m_WorkerWake.wait(lock, [this] { return m_WorkerBusy || m_WorkerStop; });
+        if (!m_WorkerBusy)
+            return;
+        lock.unlock();
+        const char* failure = DeflateBlock(m_WorkerBlock.get(), m_WorkerFill);
+        lock.lock();
+        if (failure && !m_WorkerFailure)
+            m_WorkerFailure = failure;
+        m_WorkerBusy = false;
+        m_WorkerWake.notify_all();
+    }
+}
+
+void CCompressedFile::WaitForWorker()
+{
+    if (!m_Worker.joinable())
+        return;
+    const char* failure = nullptr;
+    {
+        std::unique_lock lock(m_WorkerMutex);
+        m_WorkerWake.wait(lock, [this] { return !m_WorkerBusy; });
+        failure = std::exchange(m_WorkerFailure, nullptr);
+    }
+    if (failure)
+        Fail(failure);
+}
+
+void CCompressedFile::StopWorker()
+{
+    if (!m_Worker.joinable())
+        return;
+    WaitForWorker();
+    {
+        std::lock_guard lock(m_WorkerMutex);
+        m_WorkerStop = true;
+    }
+    m_WorkerWake.notify_all();
+    m_Worker.join();
+    m_WorkerStop = false;
+    m_WorkerBlock.reset();
+}
+
 bool CCompressedFile::FlushBlock()
 {
     if (!m_DeflateActive) {
@@ -176,24 +245,44 @@ bool CCompressedFile::FlushBlock()
         m_PlainFill = 0;
         return false;
     }
-    m_Stream.next_in = m_PlainBuffer.get();
-    m_Stream.avail_in = m_PlainFill;
-    do {
-        m_Stream.next_out = m_PackedBuffer.get();
-        m_Stream.avail_out = PIECE_SIZE;
-        const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
-        if (rc == Z_BUF_ERROR)
-            break; // nothing left to do
-        if (rc != Z_OK) {
-            Fail("Packen fehlgeschlagen");
-            break;
+    // The worker deflates blocks in the order they come, so one stream results either way.
+    WaitForWorker();
+    if (m_Failed) {
+        m_PlainFill = 0;
+        return false;
+    }
+    // A full block has more behind it: the worker takes it. The last one (from Close) and any
+    // block of a file that could not start the worker are deflated here.
+    if (m_PlainFill == BLOCK_SIZE && !m_Worker.joinable()) {
+        try {
+            m_WorkerBlock = std::make_unique_for_overwrite<uint8_t[]>(BLOCK_SIZE);
+            m_Worker = std::thread(&CCompressedFile::DeflateWorker, this);
+        } catch (const std::system_error&) {
+            m_WorkerBlock.reset();
         }
-        m_PackedFill = PIECE_SIZE - m_Stream.avail_out;
-        if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
-            Fail("Schreiben fehlgeschlagen");
-    } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
+    }
+    if (m_PlainFill == BLOCK_SIZE && m_Worker.joinable()) {
+        {
+            std::lock_guard lock(m_WorkerMutex);
+            std::swap(m_PlainBuffer, m_WorkerBlock);
+            m_WorkerFill = m_PlainFill;
+            m_WorkerBusy = true;
+        }
+        m_WorkerWake.notify_all();
+        m_PlainFill = 0;
+        return true;
+    }
+    if (const char* failure = DeflateBlock(m_PlainBuffer.get(), m_PlainFill))
+        Fail(failure);
     m_PlainFill = 0;
     return !m_Failed;
+}
+
+bool CCompressedFile::Flush()
+{
+    if (m_Compressed && m_Writing)
+        WaitForWorker();
+    return CStdioFile::Flush() && !(m_Compressed && m_Writing && m_Failed);
 }
 
 void CCompressedFile::CheckEndOfData()
@@ -285,6 +374,7 @@ bool CCompressedFile::Close()
     if (m_Compressed && m_Writing) {
         if (m_PlainFill > 0)
             FlushBlock();
+        StopWorker();
         const auto total = static_cast<uint32_t>(m_Stream.total_in);
         const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};

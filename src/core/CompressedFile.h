@@ -15,13 +15,21 @@
 // A damaged stream (truncated, garbage, an inflated size other than the header's) ends the
 // data early; Failed() and Close() then report it, and a loader must treat that as a failed
 // load even though Read returned bytes.
+//
+// Threads: one caller at a time. A file of more than one block deflates and writes its full
+// blocks on a thread of its own while the caller fills the next (the same bytes, in the same
+// order, as deflating in line). A failure there reaches the caller at a later Write, Flush or
+// Close.
 #include "core/StdioFile.h"
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class CCompressedFile : public CStdioFile {
 public:
@@ -43,6 +51,8 @@ public:
     uint32_t Read(void* buffer, uint32_t count) override;
     bool Write(const void* data, uint32_t count) override;
     bool WriteString(const char* text) override;
+    // Writing compressed: waits for the blocks handed on, then flushes the file.
+    bool Flush() override;
     // Plain files only: compressed data cannot be positioned, so this returns -1 for them.
     int64_t Seek(int64_t offset, int origin) override;
     // False when writing or reading the stream failed, or the file could not be completed.
@@ -63,6 +73,13 @@ private:
     void StartInflate();
     void EndStream();
     bool FlushBlock();
+    // Deflates count bytes of plain as one sync-flushed block and writes them; the reason
+    // of a failure, or nullptr. The worker's only access to the stream and the carrier.
+    const char* DeflateBlock(const uint8_t* plain, uint32_t count);
+    void DeflateWorker();
+    // Waits until the worker holds no block; its failure then becomes this file's.
+    void WaitForWorker();
+    void StopWorker();
     bool FillBlock();
     void CheckEndOfData();
     void Fail(const char* reason);
@@ -86,4 +103,14 @@ private:
     uint64_t m_Produced = 0;
     bool m_StreamEnded = false;
     bool m_Failed = false;
+
+    // The block the worker deflates; the caller fills m_PlainBuffer meanwhile.
+    std::thread m_Worker;
+    std::mutex m_WorkerMutex;
+    std::condition_variable m_WorkerWake;
+    std::unique_ptr<uint8_t[]> m_WorkerBlock;
+    uint32_t m_WorkerFill = 0;
+    bool m_WorkerBusy = false;
+    bool m_WorkerStop = false;
+    const char* m_WorkerFailure = nullptr;
 };

@@ -137,9 +137,13 @@ int32_t CHandleValues::GetMax(int32_t id) const
     const int32_t i = ValueIdToIndex(id);
     if (i < 0)
         return 0;
+    // A percent upgrade scales the base: without a base (most values of most objects, asked
+    // every tick) there is nothing to look up.
+    if (IsPercentType(i) && m_Base[i] == 0)
+        return m_Max[i];
     const int64_t upgrade = m_Owner ? m_Owner->GetUpgradeSum(id) : 0;
     if (IsPercentType(i))
-        return SaturateToInt32(upgrade * GetBase(id) / 100 + m_Max[i]);
+        return SaturateToInt32(upgrade * m_Base[i] / 100 + m_Max[i]);
     return SaturateToInt32(upgrade + m_Max[i]);
 }
 

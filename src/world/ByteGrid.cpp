@@ -99,15 +99,64 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
     StampRuns(x0, y0, runs, value, overwrite);
 }
 
+namespace {
+// Sets value's bits in n >= 1 cells from cell on. Eight cells at a time: the player's bit in every
+// byte of a word. Setting a bit twice changes nothing, so the last word may overlap the one
+// before instead of a byte loop.
+void OrStampRun(uint8_t* cell, int32_t n, uint8_t value)
+{
+    if (n >= 8) {
+        const uint64_t bits = 0x0101010101010101ull * value;
+        const auto orWord = [bits](uint8_t* at) {
+            uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            word |= bits;
+            std::memcpy(at, &word, sizeof word);
+        };
+        int32_t k = 0;
+        for (; k + 16 <= n; k += 16) {
+            orWord(cell + k);
+            orWord(cell + k + 8);
+        }
+        if (k + 8 <= n) {
+            orWord(cell + k);
+            k += 8;
+        }
+        if (k < n)
+            orWord(cell + n - 8);
+    } else if (n >= 4) {
+        const uint32_t bits = 0x01010101u * value;
+        const auto orWord = [bits](uint8_t* at) {
+            uint32_t word;
+            std::memcpy(&word, at, sizeof word);
+            word |= bits;
+            std::memcpy(at, &word, sizeof word);
+        };
+        orWord(cell);
+        orWord(cell + n - 4);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            cell[k] = static_cast<uint8_t>(cell[k] | value);
+    }
+}
+} // namespace
+
 void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t value, bool overwrite)
 {
+    if (!overwrite && x0 >= 0 && y0 >= 0 && static_cast<int64_t>(x0) + runs.m_Width <= m_XSize &&
+        static_cast<int64_t>(y0) + runs.m_Height <= m_YSize) {
+        // Most stamps lie wholly inside the grid: no run needs cutting.
+        uint8_t* const corner = &m_ByteGrid[static_cast<size_t>(y0) * static_cast<size_t>(m_XSize) + static_cast<size_t>(x0)];
+        for (const CMaskRuns::Run& run : runs.m_Runs)
+            OrStampRun(corner + static_cast<size_t>(run.row) * static_cast<size_t>(m_XSize) + static_cast<size_t>(run.first),
+                       run.end - run.first, value);
+        return;
+    }
     // The columns inside the grid, as offsets into the stamp.
     const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(-static_cast<int64_t>(x0), 0, runs.m_Width));
     const int32_t last = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(m_XSize) - x0, 0, runs.m_Width));
     if (first >= last)
         return;
-    const uint64_t bits8 = 0x0101010101010101ull * value;
-    const uint32_t bits4 = 0x01010101u * value;
     for (const CMaskRuns::Run& run : runs.m_Runs) {
         const int64_t y = static_cast<int64_t>(y0) + run.row;
         if (y < 0 || y >= m_YSize)
@@ -116,37 +165,10 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
         if (from >= to)
             continue;
         uint8_t* cell = &m_ByteGrid[static_cast<size_t>(y * m_XSize + x0 + from)];
-        const int32_t n = to - from;
-        if (overwrite) {
-            std::fill_n(cell, n, value);
-            continue;
-        }
-        // Eight cells at a time: the player's bit in every byte of a word. Setting a bit twice
-        // changes nothing, so the last word may overlap the one before instead of a byte loop.
-        if (n >= 8) {
-            const auto orWord = [bits = bits8](uint8_t* at) {
-                uint64_t word;
-                std::memcpy(&word, at, sizeof word);
-                word |= bits;
-                std::memcpy(at, &word, sizeof word);
-            };
-            for (int32_t k = 0; k + 8 <= n; k += 8)
-                orWord(cell + k);
-            if (n % 8 != 0)
-                orWord(cell + n - 8);
-        } else if (n >= 4) {
-            const auto orWord = [bits = bits4](uint8_t* at) {
-                uint32_t word;
-                std::memcpy(&word, at, sizeof word);
-                word |= bits;
-                std::memcpy(at, &word, sizeof word);
-            };
-            orWord(cell);
-            orWord(cell + n - 4);
-        } else {
-            for (int32_t k = 0; k < n; ++k)
-                cell[k] = static_cast<uint8_t>(cell[k] | value);
-        }
+        if (overwrite)
+            std::fill_n(cell, to - from, value);
+        else
+            OrStampRun(cell, to - from, value);
     }
 }
 

@@ -309,6 +309,43 @@ TEST_F(CompressedFileTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(file.GetDataLength(), 12u);
 }
 
+// A carrier that takes only its first bytes: the disk filling up while a large game is saved.
+class CFullCarrierFile : public CMemFile {
+public:
+    explicit CFullCarrierFile(size_t room) : m_Room(room) {}
+    bool Write(const void* data, uint32_t count) override
+    {
+        if (GetLength() + count > static_cast<int64_t>(m_Room))
+            return false;
+        return CMemFile::Write(data, count);
+    }
+
+private:
+    size_t m_Room;
+};
+
+TEST_F(CompressedFileTest, AWriteFailingInALaterBlockFailsTheFileOnce)
+{
+    // Full blocks are deflated beside the writer; a failure there must still reach the caller.
+    const std::string text = SavegameText(6 * CCompressedFile::BLOCK_SIZE + 99);
+    for (const size_t room : {size_t{8}, size_t{60000}}) {
+        SCOPED_TRACE(testing::Message() << "room " << room);
+        CFullCarrierFile carrier(room);
+        LogCapture log;
+        CCompressedFile file;
+        ASSERT_TRUE(file.OpenOn(carrier, WRITE_COMPRESSED, "full.sav"));
+        bool allWritten = true;
+        for (size_t at = 0; at < text.size(); at += 5000)
+            allWritten &= file.Write(text.data() + at, static_cast<uint32_t>(std::min<size_t>(5000, text.size() - at)));
+        EXPECT_FALSE(allWritten);
+        EXPECT_TRUE(file.Failed());
+        EXPECT_FALSE(file.Close());
+        EXPECT_TRUE(log.Contains("full.sav")) << log.All();
+        EXPECT_TRUE(log.Contains("Schreiben fehlgeschlagen")) << log.All();
+        EXPECT_EQ(log.ErrorCount(), 1u) << log.All();
+    }
+}
+
 TEST(ChecksumFile, WeightsEachByteByItsPlaceInTheCall)
 {
     const struct {

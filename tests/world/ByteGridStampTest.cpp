@@ -69,6 +69,8 @@ TEST(ByteGridStamp, MarksTheCellsOfThePlainRule)
         {"sizes clamped: 1 and 300", 61, 61, 4, 4, 1, 300, false},
         {"a small sight: runs of one to seven cells", 61, 61, 30, 30, 7, 7, false},
         {"runs a few cells past a word", 61, 61, 40, 20, 13, 11, false},
+        {"touching the last column and row", 61, 61, 36, 22, 61, 61, false},
+        {"one past the last column", 61, 61, 37, 22, 61, 61, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
