@@ -4,12 +4,6 @@ cmake_minimum_required(VERSION 3.25)
 # Follows every quoted include of the simulation's files through our own headers and fails when
 # one leads to the renderer, the graphics device, the window or another presentation folder: a
 # headless game must build without them. The message names the chain from the simulation file.
-#
-# Headers of the engine that still bring in the device on the way to the simulation. Each is
-# a known debt: the walk stops there; the list only ever shrinks.
-set(_known_device_headers
-  engine/object3d/3DObject.h
-  engine/models/Model.h)
 set(_sim_folders objects game world path behaviours ai script)
 set(_forbidden "^(render|engine/device|platform|app|input|gui|hud|sound|net)/")
 
@@ -51,7 +45,7 @@ while(_queue)
       endwhile()
       list(JOIN _chain " -> " _text)
       list(APPEND _faults "${_text}")
-    elseif(NOT target IN_LIST _known_device_headers)
+    else()
       list(APPEND _queue ${target})
     endif()
   endforeach()

@@ -13,8 +13,9 @@ function(_korvanth_collect_links target out)
       continue()
     endif()
     foreach(lib ${_libs})
-      # Generator expressions of a link (e.g. $<LINK_ONLY:x>) name their library inside.
-      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" lib "${lib}")
+      # Generator expressions of a link ($<LINK_ONLY:x>, $<LINK_LIBRARY:WHOLE_ARCHIVE,x>) name
+      # their library inside.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:([A-Z_]+,)?(.*)>$" "\\2" lib "${lib}")
       if(lib IN_LIST _all)
         continue()
       endif()

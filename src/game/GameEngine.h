@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-class C3DObject;
 class CHandle;
 class CHandleManager;
 class IModelService;
@@ -55,7 +54,6 @@ struct ButtonDef;
 class CTerrain;
 class CTerrainGround;
 class ITerrainGround;
-class C3DObject;
 class ILevelServices;
 class CTextArchive;
 class CPoint2D;
@@ -653,8 +651,8 @@ public:
     int32_t GetPlayerIndexByNetId(int32_t netId) const;
     const ProjectObjectEntry* FindObjectType(GUID guid) const;
     // Null for an empty name or a model that does not load; the caller owns the instance.
-    CModelRef LoadModel(const std::string& file, bool log);
-    C3DObject* LoadSharedModel(const std::string& file, bool log);
+    CModelInstanceRef LoadModel(const std::string& file, bool log);
+    IModelInstance* LoadSharedModel(const std::string& file, bool log);
     // The models the game loads with: the program's unless SetModels gave others (not owned).
     IModelService& GetModels() const;
     void SetModels(IModelService* models) { m_pModels = models; }

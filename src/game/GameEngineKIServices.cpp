@@ -4,9 +4,9 @@
 #include "ai/KIEngine.h"
 #include "core/Fixed.h"
 #include "core/Point2D.h"
-#include "engine/models/Model.h"
+#include "engine/models/ModelGeometry.h"
+#include "engine/models/ModelShape.h"
 #include "engine/models/ModelService.h"
-#include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "game/GameWorldView.h"
 #include "game/ProductionQueue.h"
@@ -189,7 +189,7 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
     IModelService& models = m_WorldView ? *m_WorldView->GetModels() : GetModels();
     if (entry->m_FileName.empty())
         return false;
-    CModelRef model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
+    CModelInstanceRef model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
     const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
     if (!geometry)
         return false;

@@ -7,7 +7,6 @@
 #include "core/Logger.h"
 #include "ai/KIControl.h"
 #include "engine/models/ModelService.h"
-#include "engine/object3d/3DObject.h"
 #include "game/LevelServices.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -201,18 +200,18 @@ IModelService& CGameEngine::GetModels() const
     return m_pModels ? *m_pModels : ProgramModels();
 }
 
-CModelRef CGameEngine::LoadModel(const std::string& file, bool log)
+CModelInstanceRef CGameEngine::LoadModel(const std::string& file, bool log)
 {
     if (file.empty() || !GetModels().HasModels())
-        return CModelRef();
+        return CModelInstanceRef();
     const bool logging = log || !m_LevelStarted;
     if (logging)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    CModelRef object = GetModels().CreateObject(file, m_ModelMipShift, m_ModelTextureLevels);
+    CModelInstanceRef object = GetModels().CreateObject(file, m_ModelMipShift, m_ModelTextureLevels);
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     if (!object)
-        return CModelRef();
+        return CModelInstanceRef();
     if (!m_LevelStarted) {
         const auto animations = std::chrono::steady_clock::now();
         object->LoadAllAnimations();
@@ -236,14 +235,14 @@ void CGameEngine::LoadLodVariant(const std::string& file)
     (void)LoadModel(lod, false);
 }
 
-C3DObject* CGameEngine::LoadSharedModel(const std::string& file, bool log)
+IModelInstance* CGameEngine::LoadSharedModel(const std::string& file, bool log)
 {
     if (file.empty() || !GetModels().HasModels())
         return nullptr;
     if (log || !m_LevelStarted)
         Logger().Info("try to load %s\n", file.c_str());
     const auto start = std::chrono::steady_clock::now();
-    C3DObject* object = GetModels().GetSharedObject(file, m_ModelMipShift, m_ModelTextureLevels);
+    IModelInstance* object = GetModels().GetSharedObject(file, m_ModelMipShift, m_ModelTextureLevels);
     m_LoadProfile.m_ModelTime += MillisecondsSince(start);
     return object;
 }

@@ -38,7 +38,7 @@ class CPlayer;
 class CProperty;
 class CSectorGrid;
 class ModelGeometry;
-class C3DObject;
+class IModelInstance;
 class CDiscoveredHandle;
 struct TextureEntry;
 
@@ -388,10 +388,10 @@ public:
     void RemoveTempUpgrade(GUID upgrade);
     // ---- object display: visual proxy, hit zones (HandleDisplay.cpp) ----
     // Drawing and picking are the presentation's (render/handles/HandleDrawing.h).
-    void InitRenderHandle(C3DObject* object);
+    void InitRenderHandle(IModelInstance* object);
     // A mesh render handle for the type; an object given is not owned by the handle. With
     // swap set and a handle present, only the 3D object is replaced (the animation stays).
-    void CreateRenderHandle(GUID guid, C3DObject* object, bool swap);
+    void CreateRenderHandle(GUID guid, IModelInstance* object, bool swap);
     IVisualProxy* GetRenderHandle() const { return m_RenderHandle.get(); }
     // A visual proxy made elsewhere replaces the object's own (tests, tools).
     void SetRenderHandle(std::unique_ptr<IVisualProxy> handle);

@@ -5,9 +5,9 @@
 
 #include "core/Assert.h"
 #include "core/Fixed.h"
-#include "engine/models/Model.h"
+#include "engine/models/ModelShape.h"
 #include "engine/models/ModelGeometry.h"
-#include "engine/object3d/3DObject.h"
+#include "engine/object3d/ModelInstance.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -92,7 +92,7 @@ GUID CHandle::GetDisplayGUID()
     return m_GUID;
 }
 
-void CHandle::InitRenderHandle(C3DObject* object)
+void CHandle::InitRenderHandle(IModelInstance* object)
 {
     if (m_MatchInt & MATCHINT_CLEARING_UP)
         m_IsClearingUp = true;
@@ -108,7 +108,7 @@ void CHandle::SetRenderHandle(std::unique_ptr<IVisualProxy> handle)
         m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());
 }
 
-void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
+void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
 {
     IVisualServices* visuals = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
     if (!visuals)
@@ -142,7 +142,7 @@ void CHandle::CreateRenderHandle(GUID guid, C3DObject* object, bool swap)
     }
     // The simulation's bounds and dummies come from the model file, never from a pose.
     if (!m_Geometry)
-        if (C3DObject* mesh = m_RenderHandle->GetObject(nullptr))
+        if (IModelInstance* mesh = m_RenderHandle->GetObject(nullptr))
             if (mesh->GetModel())
                 m_Geometry = mesh->GetModel()->GetGeometry();
     SetColorID(m_ColorID);

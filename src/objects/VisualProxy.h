@@ -18,7 +18,7 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 
-class C3DObject;
+class IModelInstance;
 class CHandle;
 struct MouseTarget;
 struct TextureEntry;
@@ -78,7 +78,7 @@ public:
     virtual void SetMeshName(const std::string& name, bool carryState, bool log) = 0;
     virtual void SetAttachment(const std::string& dummy, const std::string& subObject) = 0;
     // The model instance (or one sub-object's), loading it first when it is still pending.
-    virtual C3DObject* GetObject(const std::string* subObject) = 0;
+    virtual IModelInstance* GetObject(const std::string* subObject) = 0;
     // Not owning: the 3D object stays when the proxy goes (a pattern's or a caller's instance).
     virtual void SetOwnsObject(bool owns) = 0;
     virtual void SetWorldMatrix(const Matrix4& world) = 0;
@@ -125,7 +125,7 @@ public:
     virtual ~IVisualServices() = default;
     // The look of an object of a display type, holding the given 3D object (not owned) or else
     // the type's model.
-    virtual std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, C3DObject* object, bool building,
+    virtual std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, IModelInstance* object, bool building,
                                                        bool sharedModel) = 0;
     // The model of another display type on the object's proxy, which keeps its running
     // animation; false when that type has no model loaded.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/object3d/3DObject.h"
+#include "engine/object3d/ModelInstance.h"
 
 namespace StepHelpers {
 
@@ -267,7 +267,7 @@ bool GetCornersGridRect(int32_t rect[4], const Vector3 corners[8], const Matrix4
     return true;
 }
 
-bool GetBoxGridRect(int32_t rect[4], C3DObject* object, const Matrix4& world, int32_t cellSizeX, int32_t cellSizeZ)
+bool GetBoxGridRect(int32_t rect[4], IModelInstance* object, const Matrix4& world, int32_t cellSizeX, int32_t cellSizeZ)
 {
     Vector3 corners[8];
     if (object == nullptr || !object->GetBoundingCorners(false, corners))
@@ -275,7 +275,7 @@ bool GetBoxGridRect(int32_t rect[4], C3DObject* object, const Matrix4& world, in
     return GetCornersGridRect(rect, corners, world, cellSizeX, cellSizeZ, false);
 }
 
-bool GetHelperGridRect(C3DObject* object, const std::string& helperName, const Matrix4& world, int32_t rect[4],
+bool GetHelperGridRect(IModelInstance* object, const std::string& helperName, const Matrix4& world, int32_t rect[4],
                        int32_t cellSizeX, int32_t cellSizeZ)
 {
     Vector3 corners[8];

@@ -16,7 +16,7 @@
 #include "path/StepRing.h"
 
 class CHandle;
-class C3DObject;
+class IModelInstance;
 
 // TakeOneStep results.
 inline constexpr int STEP_UNDER_WAY = 0;
@@ -70,8 +70,8 @@ void GetCornersMinMax(const Vector3 corners[8], Vector3& minimum, Vector3& maxim
 // roundNegativeDown moves negative coordinates one cell down (the helper-box rule).
 bool GetCornersGridRect(int32_t rect[4], const Vector3 corners[8], const Matrix4& world, int32_t cellSizeX,
                         int32_t cellSizeZ, bool roundNegativeDown);
-bool GetBoxGridRect(int32_t rect[4], C3DObject* object, const Matrix4& world, int32_t cellSizeX, int32_t cellSizeZ);
-bool GetHelperGridRect(C3DObject* object, const std::string& helperName, const Matrix4& world, int32_t rect[4],
+bool GetBoxGridRect(int32_t rect[4], IModelInstance* object, const Matrix4& world, int32_t cellSizeX, int32_t cellSizeZ);
+bool GetHelperGridRect(IModelInstance* object, const std::string& helperName, const Matrix4& world, int32_t rect[4],
                        int32_t cellSizeX, int32_t cellSizeZ);
 
 float DegToRad(float degrees);

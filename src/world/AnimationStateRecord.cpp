@@ -2,7 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
-#include "engine/models/Model.h"
+#include "engine/models/ModelShape.h"
 #include "game/GameEngine.h"
 #include "objects/LevelFileName.h"
 
@@ -11,7 +11,7 @@
 bool SerializeRecord(CTextArchive& a, SMeshRef& mesh, int flags)
 {
     if (!a.IsLoading()) {
-        C3DObject* object = mesh.Get();
+        IModelInstance* object = mesh.Get();
         if (!object)
             return true;
         AnimationState state;
@@ -48,10 +48,10 @@ bool SerializeRecord(CTextArchive& a, SMeshRef& mesh, int flags)
     if (!game)
         return a.MissingMember(flags);
     if (isStatic)
-        mesh = CModelRef::Borrowed(game->LoadSharedModel(name, true));
+        mesh = CModelInstanceRef::Borrowed(game->LoadSharedModel(name, true));
     else
         mesh = game->LoadModel(name, true);
-    C3DObject* object = mesh.Get();
+    IModelInstance* object = mesh.Get();
     if (!object)
         return a.MissingMember(flags);
     const int32_t count = object->GetModel() ? object->GetModel()->GetAnimationCount() : 0;

@@ -4,14 +4,13 @@
 // file as its geometry stores it) and "isStatic" (the model's shared instance). A load makes the
 // object anew through the archive's game (its shared instance or a new one) and restarts its
 // animation where it stood.
-#include "engine/object3d/3DObject.h"
 #include "engine/object3d/ModelRef.h"
 
 class CTextArchive;
 
 // A 3D object held by a record: an instance of its own, or a model's shared instance, which
 // belongs to the model manager.
-using SMeshRef = CModelRef;
+using SMeshRef = CModelInstanceRef;
 
 // None saves nothing and succeeds. A load without a game, with an empty name, or a model that
 // does not load gives none and the missing-member result; a model name outside the game's data,

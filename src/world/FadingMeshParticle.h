@@ -26,7 +26,7 @@ public:
     bool IsExit() const { return m_IsExit; }
     const Matrix4& GetWorldMatrix() const { return m_World; }
     const Vector3& GetPosition() const { return m_Position; }
-    C3DObject* GetModel() const { return m_Mesh.Get(); }
+    IModelInstance* GetModel() const { return m_Mesh.Get(); }
     CHandleManager* GetManager() const { return m_Manager; }
 
 private:

@@ -25,7 +25,7 @@ protected:
     {
         EXPECT_EQ(service.HasModels(), manager != nullptr);
         {
-            CModelRef own = service.CreateObject(m_Folder.File("arm.qmo"), 0, 1);
+            CModelInstanceRef own = service.CreateObject(m_Folder.File("arm.qmo"), 0, 1);
             ASSERT_EQ(bool(own), manager != nullptr);
             if (manager) {
                 EXPECT_TRUE(own.OwnsObject());
@@ -36,7 +36,7 @@ protected:
         if (manager) {
             EXPECT_TRUE(manager->GetPrivateObjects().empty()) << "the instance goes with its ref";
         }
-        C3DObject* shared = service.GetSharedObject(m_Folder.File("arm.qmo"), 0, 1);
+        IModelInstance* shared = service.GetSharedObject(m_Folder.File("arm.qmo"), 0, 1);
         EXPECT_EQ(shared != nullptr, manager != nullptr);
         if (shared) {
             EXPECT_TRUE(shared->IsShared());

@@ -32,7 +32,7 @@ CHandle* HouseOf(CHandleManager& hm, int32_t list)
 int32_t ShownVariant(CHandle* house)
 {
     IVisualProxy* visual = house->GetRenderHandle();
-    C3DObject* object = visual ? visual->GetObject(nullptr) : nullptr;
+    C3DObject* object = C3DObject::Of(visual ? visual->GetObject(nullptr) : nullptr);
     return object ? object->GetTextureVariant() : -1;
 }
 

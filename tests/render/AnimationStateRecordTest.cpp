@@ -74,7 +74,7 @@ TEST_F(AnimationStateRecord, HeldObjectsComeBackAsTheyStood)
         SCOPED_TRACE(c.name);
         SMeshRef mesh;
         if (c.shared)
-            mesh = CModelRef::Borrowed(m_Game.LoadSharedModel(kSoldierModel, false));
+            mesh = CModelInstanceRef::Borrowed(m_Game.LoadSharedModel(kSoldierModel, false));
         else
             mesh = m_Game.LoadModel(kSoldierModel, false);
         ASSERT_NE(mesh.Get(), nullptr);

@@ -1,6 +1,6 @@
 #include "behaviours/buildings/PropertyTextureUpgrade.h"
 
-#include "engine/object3d/3DObject.h"
+#include "engine/object3d/ModelInstance.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/ProjectCatalog.h"
@@ -44,7 +44,7 @@ void CPropertyTextureUpgrade::ApplyUpgrades(const std::vector<GUID>& upgrades)
     m_Variant = CountVariant(upgrades, typeUpgrades);
     LogDebugFor(m_Handle->GetHID(), "TextureUpgrade wurde auf %d gesetzt\n", m_Variant);
     IVisualProxy* visual = m_Handle->GetRenderHandle();
-    if (C3DObject* object = visual ? visual->GetObject(nullptr) : nullptr) {
+    if (IModelInstance* object = visual ? visual->GetObject(nullptr) : nullptr) {
         object->SetTextureVariant(m_Variant);
         object->SetTextureVariants(0, m_Variant);
     }

@@ -4,7 +4,6 @@
 #include "core/TextArchive.h"
 #include "behaviours/Property.h"
 #include "engine/models/ModelGeometry.h"
-#include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"

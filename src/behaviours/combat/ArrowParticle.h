@@ -9,7 +9,6 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/object3d/ModelRef.h"
 
-class C3DObject;
 class CHandle;
 class CHandleManager;
 
@@ -40,7 +39,7 @@ public:
     const Vector3& GetPosition() const { return m_Position; }
     const Matrix4& GetWorldMatrix() const { return m_World; }
     // The drawn arrow; none while its model is missing.
-    C3DObject* GetModel() const { return m_Model.Get(); }
+    IModelInstance* GetModel() const { return m_Model.Get(); }
 
 private:
     enum class EHit { None, Target, Object, Ground };
@@ -61,5 +60,5 @@ private:
     // again after a load from the projectile name, never saved).
     int32_t m_FrameTime = 0;
     Matrix4 m_World;
-    CModelRef m_Model;
+    CModelInstanceRef m_Model;
 };

@@ -11,6 +11,8 @@
 // platform device allows (buffers may be created and filled from loader threads, the
 // device serialises those calls and uploads on the main thread).
 //
+// The simulation reads a model only as IModelShape: name, animation slots, geometry.
+//
 // Threads: a model is built on one thread and published by the manager's cache. Later only
 // animation binding changes it: under the model's lock, AttachAnimationAt fills a slot's
 // track tables once and then publishes the resource with release order; readers take it
@@ -26,6 +28,7 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/models/ModelGeometry.h"
+#include "engine/models/ModelShape.h"
 #include "platform/GfxPtr.h"
 
 class AnimationResource;
@@ -72,7 +75,7 @@ struct AttachmentRecord {
 extern std::atomic<int32_t> g_nObjectMemory;
 extern std::atomic<float> g_fTextureLoadTime;
 
-class CModel {
+class CModel final : public IModelShape {
 public:
     explicit CModel(CModelManager* manager);
     ~CModel();
@@ -120,14 +123,14 @@ public:
     bool AttachAnimationAt(AnimationResource* resource, int32_t slot);
     // The resource bound to a slot, or null (acquire: its track tables are complete).
     AnimationResource* GetAnimation(int32_t slot) const;
-    int32_t GetAnimationCount() const;
+    int32_t GetAnimationCount() const override;
     void SetAnimationCount(int32_t count);
 
     SubObject* FindFirstSkinnedSubObject() const;
     int32_t GetSkinnedVertexCount() const;
 
-    const std::string& GetName() const;
-    ModelGeometry* GetGeometry() const { return m_pGeometry.get(); }
+    const std::string& GetName() const override;
+    ModelGeometry* GetGeometry() const override { return m_pGeometry.get(); }
     CModelManager* GetManager() const { return m_pManager; }
     const std::vector<uint8_t>& GetStaticVertices() const { return m_StaticVertices; }
     const std::vector<uint8_t>& GetSkinVertices(int influences) const { return m_SkinVertices[influences - 1]; }

@@ -61,6 +61,7 @@ CModelManager::CModelManager(CRenderDevice* device) : m_pDevice(device)
         m_ShaderFiles[i] = kShaderFiles[i];
     m_pPreloader = std::make_unique<CModelPreloader>(this);
     m_pAnimationLoader = std::make_unique<CAnimationLoader>(this);
+    InstallAsProgramModels();
 }
 
 CModelManager::~CModelManager()

@@ -102,6 +102,9 @@ public:
     uint8_t m_bLoadInBackground = 0;
 
 private:
+    // ProgramModels() follows g_pModelManager once any manager was made.
+    static void InstallAsProgramModels();
+
     std::map<std::string, std::unique_ptr<AnimationResource>> m_AnimationCache;
     std::map<std::string, std::unique_ptr<CModel>> m_ModelCache;
     std::set<std::string> m_RefusedModels;  // under m_ModelCacheLock

@@ -1,22 +1,26 @@
 #include "engine/models/ModelService.h"
 
-#include "engine/models/ModelManager.h"
-#include "engine/object3d/3DObject.h"
+namespace {
 
-CModelRef CModelManagerService::CreateObject(const std::string& file, int32_t mipShift, int32_t textureLevels)
-{
-    CModelManager* manager = Manager();
-    return manager ? CModelRef::Owned(manager->CreateObject(file, mipShift, textureLevels)) : CModelRef();
-}
+IModelService* g_pInstalledProgramModels = nullptr;
 
-C3DObject* CModelManagerService::GetSharedObject(const std::string& file, int32_t mipShift, int32_t textureLevels)
-{
-    CModelManager* manager = Manager();
-    return manager ? manager->GetSharedObject(file, mipShift, textureLevels) : nullptr;
-}
+// Before a model manager was ever made: no models.
+class CNoProgramModels final : public IModelService {
+public:
+    bool HasModels() const override { return false; }
+    CModelInstanceRef CreateObject(const std::string&, int32_t, int32_t) override { return {}; }
+    IModelInstance* GetSharedObject(const std::string&, int32_t, int32_t) override { return nullptr; }
+};
+
+} // namespace
 
 IModelService& ProgramModels()
 {
-    static CModelManagerService service([](const void*) { return g_pModelManager; }, nullptr);
-    return service;
+    static CNoProgramModels none;
+    return g_pInstalledProgramModels ? *g_pInstalledProgramModels : none;
+}
+
+void InstallProgramModels(IModelService* models)
+{
+    g_pInstalledProgramModels = models;
 }

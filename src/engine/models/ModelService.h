@@ -1,7 +1,8 @@
 #pragma once
 // IModelService: how game code gets model instances, by model file name. Game code asks this
 // service and never a model manager: the program fills it with its own manager, a game without a
-// window with one of its view, and with none at all every answer is empty.
+// window with one of its view, and with none at all every answer is empty. What it hands out is
+// the device-free instance interface.
 //
 // Threads: main thread only.
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 #include "engine/object3d/ModelRef.h"
 
-class C3DObject;
 class CModelManager;
 
 class IModelService {
@@ -19,9 +19,9 @@ public:
     virtual bool HasModels() const = 0;
     // An instance of its own (the model is loaded on the first request and stays cached); empty
     // when the file does not load.
-    virtual CModelRef CreateObject(const std::string& file, int32_t mipShift, int32_t textureLevels) = 0;
+    virtual CModelInstanceRef CreateObject(const std::string& file, int32_t mipShift, int32_t textureLevels) = 0;
     // The model's shared instance, kept by the models: never deleted by the caller.
-    virtual C3DObject* GetSharedObject(const std::string& file, int32_t mipShift, int32_t textureLevels) = 0;
+    virtual IModelInstance* GetSharedObject(const std::string& file, int32_t mipShift, int32_t textureLevels) = 0;
 };
 
 // The models of one manager, or of whichever manager the getter names at each call.
@@ -32,8 +32,8 @@ public:
     CModelManagerService(Getter getter, const void* context) : m_Getter(getter), m_pContext(context) {}
 
     bool HasModels() const override { return Manager() != nullptr; }
-    CModelRef CreateObject(const std::string& file, int32_t mipShift, int32_t textureLevels) override;
-    C3DObject* GetSharedObject(const std::string& file, int32_t mipShift, int32_t textureLevels) override;
+    CModelInstanceRef CreateObject(const std::string& file, int32_t mipShift, int32_t textureLevels) override;
+    IModelInstance* GetSharedObject(const std::string& file, int32_t mipShift, int32_t textureLevels) override;
 
 private:
     CModelManager* Manager() const { return m_Getter ? m_Getter(m_pContext) : m_pManager; }
@@ -44,5 +44,8 @@ private:
 };
 
 // The program's models: its model manager as it is at each call (none before the program made
-// one, as in tests and tools).
+// one, as in tests and tools). The engine's model manager installs it when the first one is
+// made, so that the simulation, which links no engine, finds the program's models without
+// naming the manager.
 IModelService& ProgramModels();
+void InstallProgramModels(IModelService* models);

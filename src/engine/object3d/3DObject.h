@@ -10,6 +10,9 @@
 // 3DObjectPose.cpp (evaluation and dummies), 3DObjectDraw.cpp (drawing, with CObjectDrawer
 // for one call's passes), 3DObjectPicking.cpp (bounds and picking).
 //
+// The simulation sees an instance only as IModelInstance (bounds, dummies, animation clock and
+// labels, texture variant); everything else here is the presentation's.
+//
 // Instances are made only by the model manager and are main-thread only. Every time value is
 // animation time in milliseconds (GetAnimationTime); tests drive it through the game clock.
 // Positions, bounds and dummies come back in the model's space; drawing happens where the
@@ -23,8 +26,10 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "engine/models/MaterialRun.h"
+#include "engine/models/Model.h"
 #include "engine/object3d/AnimationClock.h"
 #include "engine/object3d/AttachmentTable.h"
+#include "engine/object3d/ModelInstance.h"
 #include "engine/object3d/ObjectVertices.h"
 #include "engine/object3d/Pose.h"
 #include "platform/GraphicsDevice.h"
@@ -35,16 +40,6 @@ class CModelManager;
 class CRenderDevice;
 struct SubObject;
 struct BoundsBlock;
-
-struct AnimationState {
-    int32_t m_AnimationId = -1;
-    bool m_bAnimating = false;
-    bool m_bFrozen = false;
-    int32_t m_Elapsed = 0;
-    float m_Speed = 128.0f;
-    int32_t m_Tick = 0;
-    int32_t m_Zero = 0;
-};
 
 struct RayHitInfo {
     int32_t m_SubObject = -1;
@@ -61,17 +56,19 @@ constexpr int32_t DRAW_NORMAL = 1;
 constexpr int32_t DRAW_COLOR = 2;
 constexpr int32_t DRAW_CLIPPED = 4;
 
-class C3DObject {
+class C3DObject final : public IModelInstance {
 public:
     // Appends itself to the manager's private instances.
     explicit C3DObject(CModelManager* manager);
-    ~C3DObject();
+    ~C3DObject() override;
     C3DObject(const C3DObject&) = delete;
     C3DObject& operator=(const C3DObject&) = delete;
+    // The drawable behind an instance the simulation holds; null for one that is not drawn.
+    static C3DObject* Of(IModelInstance* instance) { return dynamic_cast<C3DObject*>(instance); }
 
     // ---- Life cycle and structure ----
     void SetModel(CModel* model) { m_pModel = model; }
-    CModel* GetModel() const { return m_pModel; }
+    CModel* GetModel() const override { return m_pModel; }
     bool Init();
     bool CreateAttachmentTable();
     void CreateAttachments(int32_t index);
@@ -82,7 +79,7 @@ public:
     CAttachmentTable* GetAttachmentTable() const { return m_pAttachments.get(); }
     // Moves the instance between the manager's private and shared lists.
     void SetShared(bool shared);
-    bool IsShared() const { return m_bShared; }
+    bool IsShared() const override { return m_bShared; }
     // Attached instances belong to their parent's table, not to the manager.
     bool IsOwnedByParent() const { return m_bOwnedByParent; }
     bool IsEnabled() const { return m_bEnabled; }
@@ -92,10 +89,10 @@ public:
     void SetUpgrades(const std::vector<int32_t>& ids);
     // The texture variant drawn in place of every textured material (the model's variant of
     // that id; none: the materials' own textures).
-    void SetTextureVariant(int32_t id) { m_nTextureVariant = id; }
+    void SetTextureVariant(int32_t id) override { m_nTextureVariant = id; }
     int32_t GetTextureVariant() const { return m_nTextureVariant; }
     // The list of variants becomes the one entry value at index.
-    void SetTextureVariants(int32_t index, int32_t value);
+    void SetTextureVariants(int32_t index, int32_t value) override;
     const std::vector<int32_t>& GetTextureVariants() const { return m_TextureVariants; }
     void UpdateAttachmentVisibility(int32_t index);
     bool IsAttachmentEnabled(const AttachmentNode& node) const;
@@ -107,22 +104,22 @@ public:
     std::unique_ptr<C3DObject> CreateObjectWithSubObject(const std::string& name);
 
     // ---- Animation clock ----
-    int32_t StartAnimation(int32_t id, float speed, bool blend, int32_t elapsed);
+    int32_t StartAnimation(int32_t id, float speed, bool blend, int32_t elapsed) override;
     int32_t StartAnimationDirect(int32_t id, float speed, int32_t elapsed, uint32_t now);
     int32_t StartAnimationBlended(int32_t id, float speed, uint32_t now, int32_t elapsed);
     void StopAnimation();
     int32_t MapAnimationId(int32_t id) const;
     int32_t GetAnimationIdOfIndex(int32_t index) const;
     bool SetSpeed(float speed);
-    uint32_t GetAnimationLength(int32_t index) const;
+    uint32_t GetAnimationLength(int32_t index) const override;
     AnimationResource* GetAnimation(int32_t index) const;
     bool LoadAnimation(int32_t index);
     // Every named slot is loaded now or queued; count of slots still missing afterwards.
-    int LoadAllAnimations();
+    int LoadAllAnimations() override;
     void SetFrozen(bool frozen);
-    void GetAnimationState(AnimationState& out) const;
-    int32_t SetAnimationState(const AnimationState& state, bool blend);
-    int32_t GetTimeLabel(int32_t labelId, int32_t animationId) const;
+    void GetAnimationState(AnimationState& out) const override;
+    int32_t SetAnimationState(const AnimationState& state, bool blend) override;
+    int32_t GetTimeLabel(int32_t labelId, int32_t animationId) const override;
     void AdvanceTime(uint32_t now);
     void StartAttachedAnimations(float speed, int32_t elapsed, uint32_t now);
     void StartAttachedAnimationsBlended(float speed, uint32_t now, int32_t elapsed);
@@ -170,10 +167,10 @@ public:
     // ---- Bounds, picking and dummies ----
     void InvalidateBounds() { m_bBoundsValid = false; }
     void ComputeAnimatedBounds();
-    Vector3 GetBoundingCenter(bool animated);
-    float GetBoundingRadius(bool animated);
-    Vector3 GetBoundingHalfExtents(bool animated);
-    bool GetBoundingCorners(bool animated, Vector3 out[8]);
+    Vector3 GetBoundingCenter(bool animated) override;
+    float GetBoundingRadius(bool animated) override;
+    Vector3 GetBoundingHalfExtents(bool animated) override;
+    bool GetBoundingCorners(bool animated, Vector3 out[8]) override;
     void GetSubObjectCorners(int32_t index, bool animated, Vector3 out[8]) const;
     bool PickAtScreenPoint(float x, float y, const Vector3& eye, const Matrix4& world, float& distance, Vector3& point,
                            RayHitInfo* info, const std::string& filter);
@@ -197,9 +194,9 @@ public:
     // the point, moved sideways by a random distance of radius/2 .. radius in a random
     // direction; the point itself when nothing is hit. Draws two numbers from EffectRand.
     Vector3 RandomSurfacePoint(const Vector3& point, const Vector3& axis, float radius);
-    bool GetDummyPosition(const std::string& name, Vector3& out);
+    bool GetDummyPosition(const std::string& name, Vector3& out) override;
     bool GetAttachedDummyPosition(const std::string& name, Vector3& out);
-    bool GetDummyBox(const std::string& name, Vector3 out[8]);
+    bool GetDummyBox(const std::string& name, Vector3 out[8]) override;
 
     // ---- Read access for game code and tests ----
     int32_t GetSubObjectCount() const;

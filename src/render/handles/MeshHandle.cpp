@@ -175,7 +175,7 @@ void CMeshHandle::SetObject(CModelRef object, bool freeOld, bool carryState)
     ApplyMaterialColour();
 }
 
-C3DObject* CMeshHandle::GetObject(const std::string* subObject)
+IModelInstance* CMeshHandle::GetObject(const std::string* subObject)
 {
     if (!m_Object.Get() && !m_MeshFilename.empty() && !m_MeshLoaded)
         SetMeshName(m_MeshFilename, false, true);

@@ -54,7 +54,7 @@ public:
     void SetBrightness(float brightness) override { m_Brightness = brightness; }
     void SetMeshName(const std::string& name, bool carryState, bool log) override;
     void SetObject(CModelRef object, bool freeOld, bool carryState);
-    C3DObject* GetObject(const std::string* subObject) override;
+    IModelInstance* GetObject(const std::string* subObject) override;
     // A new instance holding the sub-object, owned by the caller.
     std::unique_ptr<C3DObject> CreateSubObjectInstance(const std::string& subObject);
     void SetAttachment(const std::string& dummy, const std::string& subObject) override;

@@ -93,12 +93,12 @@ std::unique_ptr<CShadowProjector> CRenderContext::CreateGroundPlaneShadow(const 
     return projector;
 }
 
-std::unique_ptr<IVisualProxy> CRenderContext::CreateVisual(CHandle& owner, int32_t guid, C3DObject* object,
+std::unique_ptr<IVisualProxy> CRenderContext::CreateVisual(CHandle& owner, int32_t guid, IModelInstance* object,
                                                            bool building, bool sharedModel)
 {
     auto made = std::make_unique<CMeshHandle>(&owner, this, FindObjectEntry(guid), building, sharedModel);
-    if (object)
-        made->SetObject(CModelRef::Borrowed(object), false, false);
+    if (C3DObject* drawn = C3DObject::Of(object))
+        made->SetObject(CModelRef::Borrowed(drawn), false, false);
     return made;
 }
 

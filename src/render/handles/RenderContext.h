@@ -82,7 +82,7 @@ public:
     const SRenderObjectEntry* FindObjectEntry(int32_t guid);
 
     // ---- IVisualServices (RenderContext.cpp) ----
-    std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, C3DObject* object, bool building,
+    std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, IModelInstance* object, bool building,
                                                bool sharedModel) override;
     bool SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel) override;
     EViewCells GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left, int32_t& top,

@@ -49,7 +49,7 @@ public:
     void SetBrightness(float brightness) override { (void)brightness; }
     bool ShowSubObject(const std::string& name, bool visible) override;
     void SetMeshName(const std::string& name, bool carryState, bool log) override;
-    C3DObject* GetObject(const std::string* subObject) override { (void)subObject; return nullptr; }
+    IModelInstance* GetObject(const std::string* subObject) override { (void)subObject; return nullptr; }
     void SetAnimationSpeed(float speed) override { (void)speed; }
     Matrix4 GetWorldMatrix() const override { return m_World; }
     void SetWorldMatrix(const Matrix4& world) override { m_World = world; }
