@@ -99,10 +99,7 @@ int Rounds(const std::string& text)
 
 TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ASSERT_FALSE(DemoArchive().empty()) << "the demo_data target was not built";
     ScratchFolder folder("ki_end_to_end");
     LinkDemoData(folder.Absolute());

@@ -65,12 +65,7 @@ size_t EnemyBluePixels(const Picture& p, int x0, int y0, int x1, int y1)
 
 TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("battle_order");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);

@@ -78,10 +78,7 @@ std::vector<std::string> SavedObjects(const std::string& text, int32_t guid, int
 
 TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("buildinge2e");
     LinkDemoData(folder.Absolute());
     fs::create_directories(folder.Absolute() / "savegame");

@@ -33,10 +33,7 @@ constexpr const char* kGround = "560 470";
 
 TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("effects_game");
     LinkDemoData(folder.Absolute());
 
@@ -130,10 +127,7 @@ bool DustColour(int r, int g, int b)
 
 TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("effects_fire_game");
     LinkDemoData(folder.Absolute());
     fs::create_directories(folder.Absolute() / "savegame");

@@ -76,10 +76,7 @@ size_t Lines(const std::string& log, const std::string& text)
 
 TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("garrisone2e");
     LinkDemoData(folder.Absolute());
     fs::create_directories(folder.Absolute() / "savegame");

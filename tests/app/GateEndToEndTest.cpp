@@ -63,12 +63,7 @@ size_t GateLogCount(const std::string& text, const std::string& what)
 
 TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBehindHim)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("gate");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);

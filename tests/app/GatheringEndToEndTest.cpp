@@ -121,10 +121,7 @@ bool WriteTestLevel(const fs::path& folder)
 
 TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("gathering");
     LinkDemoData(folder.Absolute());
     ASSERT_TRUE(WriteTestLevel(folder.Absolute())) << "the level's west player block changed";

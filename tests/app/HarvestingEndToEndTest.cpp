@@ -96,12 +96,7 @@ bool WriteFarmLevel(const fs::path& folder)
 
 TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToTheKeep)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("harvesting");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);

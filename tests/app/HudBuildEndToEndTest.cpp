@@ -75,10 +75,7 @@ std::vector<std::vector<int32_t>> RecordedPlacements(const fs::path& file)
 
 TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hudbuild");
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";

@@ -80,10 +80,7 @@ std::vector<RecordedOrder> RecordedOrders(const fs::path& file)
 
 TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hud");
     LinkDemoData(folder.Absolute());
     // A settings file of the old text kind: the game records every command it runs.
@@ -178,10 +175,7 @@ size_t WhitePixels(const Picture& p, int x0, int y0, int x1, int y1)
 
 TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hud_economy");
     LinkDemoData(folder.Absolute());
     // The game draws the pointer itself (the system cursor is in no screenshot).

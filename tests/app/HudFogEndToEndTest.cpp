@@ -46,12 +46,7 @@ int FogFixedCentre(int cell)
 
 TEST(HudEndToEnd, ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("hud_fog");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);

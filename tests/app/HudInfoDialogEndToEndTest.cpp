@@ -62,10 +62,7 @@ class HudInfoDialogEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-        const std::string cannot = RealGameCannotShow();
-        if (!cannot.empty())
-            GTEST_SKIP() << cannot;
+        REQUIRE_REAL_GAME();
         // Texts stay long enough for the typing and the screenshots under load.
         m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\n"
                                      "SCREEN_YSIZE 600\nTIMEPERCHAR 3000\n");

@@ -89,10 +89,7 @@ std::vector<WalkOrder> RecordedWalks(const fs::path& file)
 
 TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hudinfo");
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";

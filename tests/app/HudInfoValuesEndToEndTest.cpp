@@ -79,10 +79,7 @@ std::vector<std::vector<int32_t>> RecordedPriorities(const fs::path& file)
 
 TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByItsButton)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hud_values");
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";

@@ -68,10 +68,7 @@ void KeepHudShots(const fs::path& dir, const char* prefix)
 
 TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hud_tooltip");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
@@ -106,10 +103,7 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
 
 TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinimapSignal)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hud_attack");
     const fs::path dir = folder.Absolute();
     // An enemy troop two cells east of the west camp's soldiers (x 3264 and 3392): in reach.

@@ -58,10 +58,7 @@ TargetRecord ReadOrders(const fs::path& file)
 
 TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCancelled)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("hudtarget");
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";

@@ -84,12 +84,7 @@ bool WriteHuntLevel(const fs::path& folder)
 
 TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("hunting");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);

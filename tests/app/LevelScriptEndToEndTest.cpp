@@ -63,10 +63,7 @@ ClockPixels CountClockPixels(const Picture& p)
 
 TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhenItRunsOut)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript");
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), "");
@@ -124,10 +121,7 @@ int CountYellowAtTheFord(const Picture& p)
 
 TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsThePlayerWin)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_reinforcement");
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), "");

@@ -37,10 +37,7 @@ class PlayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-        const std::string cannot = RealGameCannotShow();
-        if (!cannot.empty())
-            GTEST_SKIP() << cannot;
+        REQUIRE_REAL_GAME();
         LinkDemoData(m_Folder.Absolute());
     }
     // The demo level with an input script; the exit code, -1 when it hung.

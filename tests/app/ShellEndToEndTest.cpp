@@ -32,10 +32,7 @@ class ShellEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-        const std::string cannot = RealGameCannotShow();
-        if (!cannot.empty())
-            GTEST_SKIP() << cannot;
+        REQUIRE_REAL_GAME();
         // Archives stay out: a test writes one of its own.
         LinkDemoData(m_Folder.Absolute(), false);
     }

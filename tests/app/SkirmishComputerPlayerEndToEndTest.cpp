@@ -58,10 +58,7 @@ void WriteEngineIni(const ScratchFolder& folder)
 TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
 {
     using namespace skirmish_ai_e2e;
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("skirmish_ai");
     LinkDemoData(folder.Absolute());
     WriteEngineIni(folder);
@@ -93,10 +90,7 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
 TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
 {
     using namespace skirmish_ai_e2e;
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("skirmish_lost");
     LinkDemoData(folder.Absolute());
     WriteEngineIni(folder);
@@ -141,10 +135,7 @@ TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
 TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
 {
     using namespace skirmish_ai_e2e;
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("skirmish_chat");
     LinkDemoData(folder.Absolute());
     WriteEngineIni(folder);

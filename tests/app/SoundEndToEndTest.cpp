@@ -24,12 +24,7 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(SoundEndToEnd, TheGameSaysOnceWhetherItHasSoundAndPlaysOnEitherWay)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
-    if (DemoArchive().empty())
-        GTEST_SKIP() << "the demo archive is not built";
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
     // The log file holds UTF-8.
     const std::string opened = "Soundausgabe ge\xC3\xB6" "ffnet";
     const std::string missing = "Kein Soundger\xC3\xA4t";

@@ -30,10 +30,7 @@ constexpr int kHouseBox[4] = {250, 280, 320, 325};
 
 TEST(TextureUpgradeEndToEnd, TheStoneWallsOrderedAtTheHouseWallItInStone)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder("textureupgradee2e");
     LinkDemoData(folder.Absolute());
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";

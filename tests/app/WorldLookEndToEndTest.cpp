@@ -70,10 +70,7 @@ double MeanBrightness(const Picture& p, const SRect& r)
 
 TEST(WorldLookEndToEnd, PlayersWearTheirColoursAndUnseenGroundIsDark)
 {
-    ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-    const std::string cannot = RealGameCannotShow();
-    if (!cannot.empty())
-        GTEST_SKIP() << cannot;
+    REQUIRE_REAL_GAME();
     ScratchFolder folder{"world_look"};
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), SecondPlayersTroop());

@@ -256,8 +256,9 @@ TEST(ObjectFade, FadeInHoldFadeOutAndLoop)
             part.Update(10.0f + row.elapsed);
             if (row.elapsed > 2.0f) {
                 EXPECT_EQ(part.IsActive(), loop == 1);
-                if (loop == 1)
+                if (loop == 1) {
                     EXPECT_EQ(part.GetFade(), 0.0f);
+                }
             } else {
                 EXPECT_NEAR(part.GetFade(), row.fade, 1e-4f) << row.elapsed;
                 EXPECT_TRUE(part.IsActive());

@@ -87,12 +87,7 @@ class BattleEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-        const std::string cannot = RealGameCannotShow();
-        if (!cannot.empty())
-            GTEST_SKIP() << cannot;
-        if (DemoArchive().empty())
-            GTEST_SKIP() << "the demo archive is not built";
+        REQUIRE_REAL_GAME_AND_ARCHIVE();
         const fs::path folder = m_Folder.Absolute();
         LinkDemoData(folder);
         WriteLevelVariant(folder);

@@ -56,12 +56,7 @@ class SoundEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";
-        const std::string cannot = RealGameCannotShow();
-        if (!cannot.empty())
-            GTEST_SKIP() << cannot;
-        if (DemoArchive().empty())
-            GTEST_SKIP() << "the demo archive is not built";
+        REQUIRE_REAL_GAME_AND_ARCHIVE();
         LinkDemoData(m_Folder.Absolute());
         m_Folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
     }

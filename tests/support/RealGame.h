@@ -25,6 +25,21 @@ std::filesystem::path RealGameProgram();
 std::string RealGameCannotShow();
 // The demo archive the build made (empty path when it was not built).
 std::filesystem::path DemoArchive();
+
+// A real-program test needs the built program and a display; without a display it skips.
+#define REQUIRE_REAL_GAME()                                                                         \
+    do {                                                                                            \
+        ASSERT_TRUE(std::filesystem::exists(RealGameProgram())) << "build the korvanth target first"; \
+        if (const std::string cannotShow = RealGameCannotShow(); !cannotShow.empty())               \
+            GTEST_SKIP() << cannotShow;                                                             \
+    } while (false)
+// The same, and the demo archive built.
+#define REQUIRE_REAL_GAME_AND_ARCHIVE()                                                             \
+    do {                                                                                            \
+        REQUIRE_REAL_GAME();                                                                        \
+        if (DemoArchive().empty())                                                                  \
+            GTEST_SKIP() << "the demo archive is not built";                                        \
+    } while (false)
 // Links the source tree's data folder into folder, and the built archives unless the test
 // writes archives of its own.
 void LinkDemoData(const std::filesystem::path& folder, bool withArchives = true);
