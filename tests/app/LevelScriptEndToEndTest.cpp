@@ -131,7 +131,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     StepScript steps;
     steps.After(0, "waitlog 300 Text 16001 gezeigt");
     steps.After(10, "screenshot given.bmp");
-    steps.After(1, "waitlog 300 GetDialog: GAMEEND_VICTORY");
+    steps.After(1, "keydown Tab");
+    steps.After(0, "waitlog 300 GetDialog: GAMEEND_VICTORY");
     steps.After(10, "screenshot won.bmp");
     steps.After(1, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
