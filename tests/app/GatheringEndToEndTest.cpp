@@ -84,39 +84,6 @@ CONFIG_VALUE "300"
 }
 })";
 
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The demo data with the level's two text files replaced by the test's.
-bool WriteTestLevel(const fs::path& folder)
-{
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    const fs::path data = folder / "data";
-    fs::remove(data);
-    fs::create_directories(data / "levels" / "multiplayer");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "levels")
-            fs::create_symlink(entry.path(), data / entry.path().filename());
-    const fs::path levels = source / "levels" / "multiplayer";
-    for (const auto& entry : fs::directory_iterator(levels))
-        if (entry.path().extension() != ".wld" && entry.path().extension() != ".lvl")
-            fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
-    std::string lvl = ReadText(levels / "riverford.lvl");
-    const size_t at = lvl.find(kWestConfigFrom);
-    if (at == std::string::npos)
-        return false;
-    lvl.replace(at, std::string(kWestConfigFrom).size(), kWestConfigTo);
-    std::ofstream(data / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary) << lvl;
-    std::ofstream(data / "levels" / "multiplayer" / "riverford.wld", std::ios::binary)
-        << ReadText(levels / "riverford.wld") << kExtraObjects;
-    return true;
-}
-
 }  // namespace
 
 TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
@@ -124,7 +91,7 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("gathering");
     LinkDemoData(folder.Absolute());
-    ASSERT_TRUE(WriteTestLevel(folder.Absolute())) << "the level's west player block changed";
+    ASSERT_TRUE(WriteDemoLevelWithConfig(folder.Absolute(), kWestConfigFrom, kWestConfigTo, kExtraObjects)) << "the level's west player block changed";
     // The log with the gatherers' debug lines.
     std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
 

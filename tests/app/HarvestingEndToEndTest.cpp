@@ -60,38 +60,6 @@ CONFIG_VALUE "300"
 }
 })";
 
-std::string ReadHarvestText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WriteFarmLevel(const fs::path& folder)
-{
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    const fs::path data = folder / "data";
-    fs::remove(data);
-    fs::create_directories(data / "levels" / "multiplayer");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "levels")
-            fs::create_symlink(entry.path(), data / entry.path().filename());
-    const fs::path levels = source / "levels" / "multiplayer";
-    for (const auto& entry : fs::directory_iterator(levels))
-        if (entry.path().extension() != ".wld" && entry.path().extension() != ".lvl")
-            fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
-    std::string lvl = ReadHarvestText(levels / "riverford.lvl");
-    const size_t at = lvl.find(kHarvestConfigFrom);
-    if (at == std::string::npos)
-        return false;
-    lvl.replace(at, std::string(kHarvestConfigFrom).size(), kHarvestConfigTo);
-    std::ofstream(data / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary) << lvl;
-    std::ofstream(data / "levels" / "multiplayer" / "riverford.wld", std::ios::binary)
-        << ReadHarvestText(levels / "riverford.wld") << kFarmObjects;
-    return true;
-}
-
 }  // namespace
 
 TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToTheKeep)
@@ -100,7 +68,7 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     ScratchFolder folder("harvesting");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
-    ASSERT_TRUE(WriteFarmLevel(dir)) << "the level's west player block changed";
+    ASSERT_TRUE(WriteDemoLevelWithConfig(dir, kHarvestConfigFrom, kHarvestConfigTo, kFarmObjects)) << "the level's west player block changed";
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
 
     const int p = kHarvestSettledPass;

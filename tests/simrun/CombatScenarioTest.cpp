@@ -1,6 +1,7 @@
 // Fights on the demo level that must come to an end: a hunter fells the deer it was sent at, an
 // enemy standard bearer falls, and a soldier beside a building keeps striking it for what the
 // damage tables give.
+#include "DemoLevelScenario.h"
 #include "SimRun.h"
 #include "behaviours/combat/PropertyAttack.h"
 #include "core/Common.h"
@@ -51,43 +52,12 @@ constexpr int64_t kFullFraction = 100000;
 constexpr int32_t kBearerStepLimit = 1200;
 // The walk round to the building's far side and eight blows.
 constexpr int32_t kWalkAndBlowsSteps = 400;
-constexpr int32_t kCellWorld = 128;
 // 60 s of game: a deer of 30 hit points takes a few blows and a short chase.
 constexpr int32_t kDeerStepLimit = 1200;
 
-CHandle* Put(CHandleManager& hm, GUID guid, int32_t list, int32_t cx, int32_t cz)
-{
-    CreateHandleRequest request;
-    request.flags = CREATE_VALID | CREATE_HAS_POSITION;
-    request.guid = guid;
-    request.handleList = list;
-    request.color = list;
-    request.position =
-        Vector3((static_cast<float>(cx) + 0.5f) * kCellWorld, 0.0f, (static_cast<float>(cz) + 0.5f) * kCellWorld);
-    return hm.CreateHandle(request, "");
-}
-
-class CombatScenario : public ::testing::Test {
+class CombatScenario : public DemoLevelScenario {
 protected:
-    void SetUp() override
-    {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = 100000;
-        ASSERT_TRUE(m_Run.Start(options));
-    }
-    void TearDown() override
-    {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
-    }
-    CHandleManager& hm() { return *m_Run.GetGame()->GetHandleManager(); }
+    CombatScenario() : DemoLevelScenario("combat_scenario") {}
     static int32_t HitPoints(const CHandle* h) { return h ? h->GetValues().GetCurrent(VALUE_HITPOINTS) : 0; }
     // Steps until the object is dead or gone, or the limit; the steps taken.
     int32_t StepUntilDead(HID hid, int32_t limit)
@@ -102,9 +72,6 @@ protected:
         return n;
     }
 
-    ScratchFolder m_Scratch{"combat_scenario"};
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
-    CSimRun m_Run;
 };
 
 // A hunter's quarry is nobody's: the attack must be taken up again after each blow or shot
@@ -127,8 +94,8 @@ TEST_F(CombatScenario, AHuntedDeerIsStruckAgainUntilItFalls)
     int32_t z = 58;
     for (const Row& r : rows) {
         z += 6;
-        CHandle* fighter = Put(hm(), r.fighter, 0, 60, z);
-        CHandle* deer = Put(hm(), kDeerType, r.deerList, r.deerX, z);
+        CHandle* fighter = PutUnitAtCell(hm(), r.fighter, 0, 60, z);
+        CHandle* deer = PutUnitAtCell(hm(), kDeerType, r.deerList, r.deerX, z);
         ASSERT_NE(fighter, nullptr) << r.name;
         ASSERT_NE(deer, nullptr) << r.name;
         EXPECT_EQ(deer->GetHandleList(), HANDLE_LIST_NEUTRAL) << r.name;
@@ -169,7 +136,7 @@ TEST_F(CombatScenario, ASoldierBesideABuildingStrikesOncePerBlowForTheTablesShar
                 building = h;
         ASSERT_NE(building, nullptr) << r.name;
         // North of it, on the east bank.
-        CHandle* soldier = Put(hm(), kFootSoldier, 0, FixedToInt(building->GetPosX()), FixedToInt(building->GetPosZ()) - 6);
+        CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 0, FixedToInt(building->GetPosX()), FixedToInt(building->GetPosZ()) - 6);
         ASSERT_NE(soldier, nullptr) << r.name;
         const int32_t blowSteps = soldier->GetAnimationLabelTime(kStrikeAnim, 1) / kStepMs;
         ASSERT_GT(blowSteps, 0) << r.name;
@@ -229,12 +196,12 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         // The multiplayer fight mode: units engage what comes into sight of home.
         m.SetPlayerFightMode(0, 2);
         m.SetPlayerFightMode(1, 2);
-        CHandle* attacker = Put(m, r.attacker, 0, 60, 64);
-        CHandle* bearer = Put(m, kBearer, 1, 60 + r.cellsApart, 64);
+        CHandle* attacker = PutUnitAtCell(m, r.attacker, 0, 60, 64);
+        CHandle* bearer = PutUnitAtCell(m, kBearer, 1, 60 + r.cellsApart, 64);
         ASSERT_NE(attacker, nullptr) << r.name;
         ASSERT_NE(bearer, nullptr) << r.name;
         for (int32_t i = 0; i < r.followers; ++i) {
-            CHandle* pikeman = Put(m, kPikeman, 1, 64 + r.cellsApart, 63 + i);
+            CHandle* pikeman = PutUnitAtCell(m, kPikeman, 1, 64 + r.cellsApart, 63 + i);
             ASSERT_NE(pikeman, nullptr) << r.name;
             m.AddToBanner(bearer->GetHID(), pikeman->GetHID());
         }
@@ -313,8 +280,8 @@ TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
         ASSERT_TRUE(run.Start(options)) << r.name;
         CHandleManager& m = *run.GetGame()->GetHandleManager();
         m.SetPlayerFightMode(0, 1);
-        CHandle* soldier = Put(m, kFootSoldier, 0, r.soldierCell, 64);
-        CHandle* bearer = Put(m, kBearer, 1, r.bearerCell, 64);
+        CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 0, r.soldierCell, 64);
+        CHandle* bearer = PutUnitAtCell(m, kBearer, 1, r.bearerCell, 64);
         ASSERT_NE(soldier, nullptr) << r.name;
         ASSERT_NE(bearer, nullptr) << r.name;
         ASSERT_EQ(soldier->SendMessage(CMessageBlock(PMSG_PTTOPT_GETTETHERLENGTH, {})), 0) << r.name;
@@ -360,8 +327,8 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
         ASSERT_TRUE(run.Start(options)) << r.name;
         CHandleManager& m = *run.GetGame()->GetHandleManager();
         m.SetPlayerFightMode(0, r.fightMode);
-        CHandle* archer = Put(m, kBowman, 0, 60, 64);
-        CHandle* soldier = Put(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
+        CHandle* archer = PutUnitAtCell(m, kBowman, 0, 60, 64);
+        CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
         ASSERT_NE(archer, nullptr) << r.name;
         ASSERT_NE(soldier, nullptr) << r.name;
         // Aggressiveness 1, attack mode 0, stubbornness 4: it never strikes back.
@@ -396,7 +363,7 @@ TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
     hm().SetPlayerFightMode(0, 1);
     const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
     for (int32_t i = 0; i < 10; ++i) {
-        CHandle* soldier = Put(hm(), kFootSoldier, 0, kx - 5 + i, kz - 7 - (i % 2));
+        CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 0, kx - 5 + i, kz - 7 - (i % 2));
         ASSERT_NE(soldier, nullptr);
         soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {keep->GetHID(), 0})));
     }

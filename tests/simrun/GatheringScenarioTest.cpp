@@ -1,5 +1,6 @@
 // Gatherers on the demo level with its own data: a hunter fells a deer, cuts the carcass and
 // carries the meat to the west camp's keep.
+#include "DemoLevelScenario.h"
 #include "SimRun.h"
 #include "behaviours/gathering/PropertyEdibleAnimal.h"
 #include "behaviours/gathering/PropertyHunting.h"
@@ -27,42 +28,11 @@ namespace fs = std::filesystem;
 
 constexpr GUID kGatherHunterType = 5106;
 constexpr GUID kGatherDeerType = 5501;
-constexpr int32_t kGatherCellWorld = 128;
 constexpr int32_t kWestList = 0;
 
-CHandle* PutGatherer(CHandleManager& hm, GUID guid, int32_t list, int32_t cx, int32_t cz)
-{
-    CreateHandleRequest request;
-    request.flags = CREATE_VALID | CREATE_HAS_POSITION;
-    request.guid = guid;
-    request.handleList = list;
-    request.color = list;
-    request.position = Vector3((static_cast<float>(cx) + 0.5f) * kGatherCellWorld, 0.0f,
-                               (static_cast<float>(cz) + 0.5f) * kGatherCellWorld);
-    return hm.CreateHandle(request, "");
-}
-
-class GatheringScenario : public ::testing::Test {
+class GatheringScenario : public DemoLevelScenario {
 protected:
-    void SetUp() override
-    {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = 100000;
-        ASSERT_TRUE(m_Run.Start(options));
-    }
-    void TearDown() override
-    {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
-    }
-    CHandleManager& hm() { return *m_Run.GetGame()->GetHandleManager(); }
+    GatheringScenario() : DemoLevelScenario("gathering_scenario") {}
     int32_t Stock(int32_t resource) { return m_Run.GetGame()->GetPlayerResource(kWestList, resource); }
     static int32_t Carried(const CHandle* h, int32_t kind)
     {
@@ -71,17 +41,14 @@ protected:
         return k == kind ? amount : 0;
     }
 
-    ScratchFolder m_Scratch{"gathering_scenario"};
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
-    CSimRun m_Run;
 };
 
 // The hunter strikes the deer down, walks to the carcass, cuts its meat one piece a second
 // (yield 60) while the rest rots, and brings what it cut to the keep.
 TEST_F(GatheringScenario, AHunterCutsTheDeerItFelledAndBringsTheMeatHome)
 {
-    CHandle* hunter = PutGatherer(hm(), kGatherHunterType, kWestList, 22, 58);
-    CHandle* deer = PutGatherer(hm(), kGatherDeerType, HANDLE_LIST_NEUTRAL, 25, 56);
+    CHandle* hunter = PutUnitAtCell(hm(), kGatherHunterType, kWestList, 22, 58);
+    CHandle* deer = PutUnitAtCell(hm(), kGatherDeerType, HANDLE_LIST_NEUTRAL, 25, 56);
     ASSERT_NE(hunter, nullptr);
     ASSERT_NE(deer, nullptr);
     const HID hunterHid = hunter->GetHID(), deerHid = deer->GetHID();

@@ -65,6 +65,22 @@ void WriteDemoLevelWithObjects(const fs::path& folder, const std::string& extraO
     std::ofstream(levels / "riverford.wld", std::ios::binary) << wld << extraObjects;
 }
 
+bool WriteDemoLevelWithConfig(const fs::path& folder, const std::string& from, const std::string& to,
+                              const std::string& extraObjects)
+{
+    WriteDemoLevelWithObjects(folder, extraObjects);
+    const fs::path lvlPath = folder / "data" / "levels" / "multiplayer" / "riverford.lvl";
+    std::ifstream in(fs::path(KORVANTH_SOURCE_DIR) / "data" / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary);
+    std::string lvl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = lvl.find(from);
+    if (at == std::string::npos)
+        return false;
+    lvl.replace(at, from.size(), to);
+    fs::remove(lvlPath);
+    std::ofstream(lvlPath, std::ios::binary) << lvl;
+    return true;
+}
+
 std::string LevelObject(int guid, int x, int z, int rot, int colour)
 {
     char text[160];

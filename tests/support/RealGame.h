@@ -46,6 +46,10 @@ void LinkDemoData(const std::filesystem::path& folder, bool withArchives = true)
 // The source tree's data linked into folder, but the demo level's objects followed by
 // extraObjects; the loose level file is newer than the archive's and wins.
 void WriteDemoLevelWithObjects(const std::filesystem::path& folder, const std::string& extraObjects);
+// The same, and in the level file the text `from` replaced by `to` (a test's own player set-up);
+// false when the level no longer holds `from`.
+bool WriteDemoLevelWithConfig(const std::filesystem::path& folder, const std::string& from, const std::string& to,
+                              const std::string& extraObjects);
 // One level object: type, position on the ground (x, z), turn in degrees, player colour.
 std::string LevelObject(int guid, int x, int z, int rot, int colour);
 
