@@ -91,11 +91,7 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_BATTLE_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / ("order_" + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_BATTLE_SHOTS", "order_");
 
     // The enemy troop stands in the camp's sight: drawn lit, in its colour. Under unknown fog its
     // figures would be black silhouettes (the ground behind them is black all the same).

@@ -112,10 +112,7 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     const std::string log = RealGameLog(folder.Absolute());
 
     // KORVANTH_GARRISON_SHOTS=<folder> keeps the screenshots for a look.
-    if (const char* keep = getenv("KORVANTH_GARRISON_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_GARRISON_SHOTS");
 
     // What the player sent: one order to go in, one to come out.
     const fs::path record = folder.Absolute() / "autoplay.rec";

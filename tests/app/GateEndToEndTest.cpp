@@ -105,11 +105,7 @@ TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBeh
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
 
     // KORVANTH_GATE_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_GATE_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / ("gate_" + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_GATE_SHOTS", "gate_");
 
     const std::string log = RealGameLog(dir);
     ASSERT_FALSE(log.empty());

@@ -88,11 +88,7 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
 
     // KORVANTH_HARVEST_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_HARVEST_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / ("harvest_" + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_HARVEST_SHOTS", "harvest_");
 
     const std::string log = RealGameLog(dir);
     ASSERT_FALSE(log.empty());

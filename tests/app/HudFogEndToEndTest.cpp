@@ -82,11 +82,7 @@ TEST(HudEndToEnd, ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack)
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(400)), 0);
 
     // KORVANTH_FOG_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_FOG_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / ("fog_" + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_FOG_SHOTS", "fog_");
 
     const std::string log = RealGameLog(dir);
     ASSERT_FALSE(log.empty());

@@ -57,11 +57,7 @@ int DifferingPixels(const Picture& a, const Picture& b, const int (&box)[4], int
 void KeepHudShots(const fs::path& dir, const char* prefix)
 {
     // KORVANTH_HUDMSG_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_HUDMSG_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / (prefix + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_HUDMSG_SHOTS", prefix);
 }
 
 } // namespace

@@ -112,11 +112,7 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
 
     // KORVANTH_HUNT_SHOTS=<folder> keeps the screenshots and the log for a look.
-    if (const char* keep = getenv("KORVANTH_HUNT_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / ("hunt_" + entry.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(dir, "KORVANTH_HUNT_SHOTS", "hunt_");
 
     const std::string log = RealGameLog(dir);
     ASSERT_FALSE(log.empty());

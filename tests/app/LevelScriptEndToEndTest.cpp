@@ -89,10 +89,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
         << "a wait ran out\n" << RealGameLog(folder.Absolute());
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
-    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-            if (entry.path().extension() == ".bmp")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
     const Picture white = ReadBmp(folder.Absolute() / "white.bmp");
     const Picture red = ReadBmp(folder.Absolute() / "red.bmp");
@@ -141,10 +138,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
 
-    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-            if (entry.path().extension() == ".bmp")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
     const Picture given = ReadBmp(folder.Absolute() / "given.bmp");
     const Picture won = ReadBmp(folder.Absolute() / "won.bmp");

@@ -48,10 +48,7 @@ TEST(TextureUpgradeEndToEnd, TheStoneWallsOrderedAtTheHouseWallItInStone)
     const std::string log = RealGameLog(folder.Absolute());
 
     // KORVANTH_TEXTURE_UPGRADE_SHOTS=<folder> keeps the screenshots for a look.
-    if (const char* keep = getenv("KORVANTH_TEXTURE_UPGRADE_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_TEXTURE_UPGRADE_SHOTS");
 
     // One order: the upgrade at the house.
     int32_t orders = 0;

@@ -136,11 +136,7 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(300)), 0) << RealGameLog(folder);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and logs for a look.
-    if (const char* keep = getenv("KORVANTH_BATTLE_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder, "KORVANTH_BATTLE_SHOTS");
 
     // What a player saw: the scene under the start camera, during and after the fight; beyond
     // the camps lies ground nobody has seen, black under the fog of war.

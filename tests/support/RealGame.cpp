@@ -163,6 +163,17 @@ std::string RealGameLog(const fs::path& folder)
     return std::string();
 }
 
+void KeepShotsForALook(const fs::path& folder, const char* envName, const std::string& prefix)
+{
+    const char* keep = getenv(envName);
+    if (!keep)
+        return;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
+            fs::copy_file(entry.path(), fs::path(keep) / (prefix + entry.path().filename().string()),
+                          fs::copy_options::overwrite_existing);
+}
+
 std::string TypedLine(const std::string& text, int& pass)
 {
     static const char kPlain[] = "1234567890-=[]\\;',./`";

@@ -64,6 +64,9 @@ int RunRealGameScript(const std::filesystem::path& folder, const std::string& sc
                       std::chrono::milliseconds timeout);
 // The text of the log file the game wrote into folder; empty when there is none.
 std::string RealGameLog(const std::filesystem::path& folder);
+// With the environment variable envName set to a folder, copies the screenshots and logs of
+// folder there, each name with prefix before it, so that a person can look at them.
+void KeepShotsForALook(const std::filesystem::path& folder, const char* envName, const std::string& prefix = "");
 // Script lines that type text as a player does, one key a pass from pass on, Shift held for the
 // shifted characters of a US keyboard, then Return; pass ends after the last line.
 std::string TypedLine(const std::string& text, int& pass);
