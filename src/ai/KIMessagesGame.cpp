@@ -11,6 +11,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "script/TriggerEngine.h"
 
 #include <algorithm>
 #include <vector>
@@ -184,6 +185,14 @@ void SetWorkerRates(KIMessageContext& c)
     c.Post(PCMD_SET_WORKER_RATES, {c.Get(1), c.Get(2), c.Get(3), p});
     c.Post(PCMD_SET_TAX, {p, c.Get(4)});
 }
+// The AI debugger's step: the level scripts run one pass with the AI, paused or not.
+void DebugStep(KIMessageContext& c)
+{
+    constexpr int32_t kKIDebugStepMs = 50;
+    for (auto& [id, engine] : c.Game().GetTriggerEngineMap())
+        if (engine)
+            engine->RunTriggers(kKIDebugStepMs);
+}
 void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
 void GetRelation(KIMessageContext& c)
 {
@@ -230,6 +239,8 @@ constexpr KIMessageEntry kKIGameMessages[] = {
     {50011, 2, SetFreeWorkers},
     {50012, 2, GetConstructingWorker},
     {50500, 5, SetWorkerRates},
+    {30000, 1, DebugStep},
+    {30001, 1, DebugStep},
 };
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
+#include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -678,4 +679,22 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
     k.Ask(20390, {1, 2, k.soldierA, k.soldierB});
     EXPECT_EQ(k.Answer(20375, {1, k.soldierA}), 0);
     EXPECT_EQ(k.Answer(20375, {1, k.soldierB}), 0);
+}
+
+TEST(KIMessages, TheDebuggersStepRunsTheLevelScriptsOncePausedOrNot)
+{
+    KIMessageWorld k;
+    auto& engines = k.w.world.engine.GetTriggerEngineMap();
+    engines[1] = std::make_unique<CTriggerEngine>(&k.w.world.engine, 1);
+    engines[2] = std::make_unique<CTriggerEngine>(&k.w.world.engine, 2);
+    engines[1]->GetActionTimers()["wait"] = 200;
+    engines[2]->GetActionTimers()["wait"] = 30;
+    engines[2]->SetKiPaused(true);
+    for (int32_t id : {30000, 30001})
+        k.Ask(id, {0});
+    EXPECT_EQ(engines[1]->GetActionTimers()["wait"], 100);
+    EXPECT_EQ(engines[2]->GetActionTimers()["wait"], 0);
+    k.Ask(30000, {0, 0});
+    EXPECT_EQ(engines[1]->GetActionTimers()["wait"], 100) << "a wrong slot count runs nothing";
+    engines.clear();
 }
