@@ -249,7 +249,7 @@ public:
     char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
     char16_t* GetChatInputBuffer() override { return m_ChatInput.data(); }
     void SendGameChat(int kind) override;
-    void FillKeyFunctionNames(std::vector<std::u16string>& names) override;
+    void GetKeyFunctionNames(std::vector<std::u16string>& names) override;
     void SelectKeyFunction(int index) override;
     char16_t* GetKeyNameBuffer() override { return m_KeyFunctions.GetNameBuffer(); }
     char16_t* GetKeyBuffer() override { return m_KeyFunctions.GetKeyBuffer(); }

@@ -14,7 +14,7 @@ std::u16string TableText(int32_t id)
 }
 } // namespace
 
-void CMainControl::FillKeyFunctionNames(std::vector<std::u16string>& names)
+void CMainControl::GetKeyFunctionNames(std::vector<std::u16string>& names)
 {
     names.clear();
     if (!g_pSettings)

@@ -65,7 +65,7 @@ public:
     virtual void SendGameChat(int kind) { (void)kind; }
     // ---- key bindings: the bindable functions and the one being edited ----
     static constexpr int KEY_TEXT_SIZE = 40;
-    virtual void FillKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }
+    virtual void GetKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }
     virtual void SelectKeyFunction(int index) { (void)index; }
     // Name and keys of the function being edited: KEY_TEXT_SIZE UTF-16 units each.
     virtual char16_t* GetKeyNameBuffer() { return nullptr; }

@@ -26,7 +26,7 @@ int CMenuListener::OnControlOptions(CControlQuery& q)
     const int32_t request = q.GetRequest();
     if (c == "keylist" && request == CQ_LIST) {
         std::vector<std::u16string> names;
-        m_Host->FillKeyFunctionNames(names);
+        m_Host->GetKeyFunctionNames(names);
         return AnswerList(q, names) ? 1 : 0;
     }
     if (c == "keylist" && request == CQ_SELECTION_CHANGED) {

@@ -109,7 +109,7 @@ public:
     bool SaveSettings() override { return true; }
     char16_t* GetChatInputBuffer() override { return chatInput; }
     void SendGameChat(int kind) override { chatKinds.push_back(kind); }
-    void FillKeyFunctionNames(std::vector<std::u16string>& names) override { names = keyFunctions; }
+    void GetKeyFunctionNames(std::vector<std::u16string>& names) override { names = keyFunctions; }
     void SelectKeyFunction(int index) override { selectedKey = index; }
     char16_t* GetKeyNameBuffer() override { return keyName; }
     char16_t* GetKeyBuffer() override { return keyText; }
