@@ -7,9 +7,11 @@
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
+#include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "script/TriggerEngine.h"
 
 #include <algorithm>
 #include <vector>
@@ -118,6 +120,79 @@ void SendChatText(KIMessageContext& c)
 // player whatever slot 0 names (and refuses a human's).
 void SetPlayerAttackMode(KIMessageContext& c) { c.Post(PCMD_SET_PLAYER_ATTACK_MODE, {c.Get(0), c.Get(1), c.Get(2)}); }
 void SetPlayerFightMode(KIMessageContext& c) { c.Post(PCMD_SET_PLAYER_FIGHT_MODE, {c.Get(0), c.Get(1)}); }
+void SetPlayerBehaviour(KIMessageContext& c)
+{
+    c.Post(PCMD_SET_PLAYER_BEHAVIOUR, {c.Get(0), c.Get(1), c.Get(2), c.Get(3), c.Get(4)});
+}
+// The one-object commands name the object first: the block's player slot is not passed on (it
+// would be read as the object), and the executor takes the player from the object.
+void SetObjectAttackMode(KIMessageContext& c) { c.Post(PCMD_SET_HANDLE_ATTACK_MODE, {c.Get(1), c.Get(2), 0}); }
+void SetObjectBehaviour(KIMessageContext& c)
+{
+    c.Post(PCMD_SET_HANDLE_BEHAVIOUR, {c.Get(1), c.Get(2), c.Get(3), c.Get(4), 0});
+}
+void AddResource(KIMessageContext& c) { c.Post(PCMD_ADD_RESOURCE, {c.Get(0), c.Get(1), c.Get(2)}); }
+// The bits are those GetRelation answers: 1 friend, 2 enemy, 4 shared view.
+void SetRelation(KIMessageContext& c)
+{
+    const int32_t a = c.Get(1);
+    const int32_t b = c.Get(2);
+    const int32_t bits = c.Get(3);
+    c.Post(PCMD_SET_SHARED_VIEW, {a, b, (bits >> 2) & 1});
+    constexpr int32_t kDiplomacyOf[] = {2, 0, 1};
+    if ((bits & 3) != 3)
+        c.Post(PCMD_SET_DIPLOMACY, {a, b, kDiplomacyOf[bits & 3]});
+}
+void SetWeather(KIMessageContext& c) { c.Game().SetWeather(c.Get(0)); }
+void HasCounterUpgrade(KIMessageContext& c) { c.Set(0, c.Manager().CountRunningCounterUpgrades(c.Get(1)) > 0 ? 1 : 0); }
+void IsFriendColor(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h && c.Manager().IsFriend(c.Manager().FindPlayerByColor(h->GetColorID()), c.Player()) ? 1 : 0);
+}
+bool IsPlayer(int32_t p) { return p >= 0 && p < MAX_PLAYERS; }
+void CountConstructingWorkers(KIMessageContext& c)
+{
+    const int32_t p = c.Player();
+    c.Set(0, IsPlayer(p) ? static_cast<int32_t>(c.Manager().GetWorkerPool().GetConstructingPool(p).size()) : 0);
+}
+void GetConstructingWorker(KIMessageContext& c)
+{
+    const int32_t p = c.Player();
+    const int32_t i = c.Get(1);
+    int32_t answer = 0;
+    if (IsPlayer(p) && i >= 0) {
+        const auto& pool = c.Manager().GetWorkerPool().GetConstructingPool(p);
+        if (static_cast<size_t>(i) < pool.size())
+            answer = *std::next(pool.begin(), i);
+    }
+    c.Set(0, answer);
+}
+void SetFreeWorkers(KIMessageContext& c)
+{
+    const int32_t p = c.Player();
+    if (!IsPlayer(p))
+        return;
+    int32_t total = c.Manager().GetWorkerPool().GetWorkerCount(p);
+    const int32_t n = std::min(c.Get(1), total);
+    if (total == 0)
+        total = 1;
+    c.Post(PCMD_SET_WORKER_RATIO, {100 - n * 100 / total, p});
+}
+void SetWorkerRates(KIMessageContext& c)
+{
+    const int32_t p = c.Player();
+    c.Post(PCMD_SET_WORKER_RATES, {c.Get(1), c.Get(2), c.Get(3), p});
+    c.Post(PCMD_SET_TAX, {p, c.Get(4)});
+}
+// The AI debugger's step: the level scripts run one pass with the AI, paused or not.
+void DebugStep(KIMessageContext& c)
+{
+    constexpr int32_t kKIDebugStepMs = 50;
+    for (auto& [id, engine] : c.Game().GetTriggerEngineMap())
+        if (engine)
+            engine->RunTriggers(kKIDebugStepMs);
+}
 void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
 void GetRelation(KIMessageContext& c)
 {
@@ -152,6 +227,20 @@ constexpr KIMessageEntry kKIGameMessages[] = {
     {20760, -1, GetPlayerParity},
     {20765, -1, IsOwnColor},
     {50736, -1, GetGameTick},
+    {20033, 4, SetRelation},
+    {20450, -1, SetPlayerBehaviour},
+    {20455, -1, SetObjectAttackMode},
+    {20460, -1, SetObjectBehaviour},
+    {20480, -1, SetWeather},
+    {20485, -1, AddResource},
+    {20750, -1, HasCounterUpgrade},
+    {20770, -1, IsFriendColor},
+    {50010, 1, CountConstructingWorkers},
+    {50011, 2, SetFreeWorkers},
+    {50012, 2, GetConstructingWorker},
+    {50500, 5, SetWorkerRates},
+    {30000, 1, DebugStep},
+    {30001, 1, DebugStep},
 };
 } // namespace
 

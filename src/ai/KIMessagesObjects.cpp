@@ -6,6 +6,8 @@
 #include "core/Fixed.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
+#include "objects/CounterUpgrades.h"
+#include "objects/FogState.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleType.h"
@@ -14,6 +16,10 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "script/Area.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 // A value's fraction runs 0..100000; the scripts get percent.
@@ -158,6 +164,108 @@ void TakeNearestAlarm(KIMessageContext& c)
     c.Set(2, z);
 }
 
+// Tiles: the view range is kept in quarter tiles. A missing object leaves slot 0 as it was.
+void GetViewRange(KIMessageContext& c)
+{
+    if (const CHandle* h = c.Object(c.Get(1)))
+        c.Set(0, h->GetValues().GetCurrent(VALUE_SIGHT) / 4);
+}
+void GetGoldIncome(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetCurrent(VALUE_GOLD_INCOME) : 0);
+}
+void GetFoodIncome(KIMessageContext& c)
+{
+    const CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->GetValues().GetCurrent(VALUE_FOOD_INCOME) : 0);
+}
+void HasCounterUpgradeOn(KIMessageContext& c)
+{
+    const int32_t hid = c.Get(1);
+    const auto& entries = c.Manager().GetCounterUpgrades().GetEntries();
+    const bool on = c.Object(hid) && std::any_of(entries.begin(), entries.end(), [hid](const CounterUpgradeEntry& e) {
+                        return static_cast<int32_t>(e.InitiatorHID) == hid;
+                    });
+    c.Set(0, on ? 1 : 0);
+}
+// The quarter behaviour's answer: -1 for an object without one, or for no object.
+void GetQuarterCount(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    c.Set(0, h ? h->SendMessage(CMessageBlock(PMSG_QUARTER_GETCOUNT, {})) : -1);
+}
+void GetBuildingListCount(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    if (!h) {
+        c.Set(0, 0);
+        return;
+    }
+    CMessageBlock ask(PMSG_BUILDING_GETSTOREDOBJECT, {0, 0});
+    h->SendMessage(ask);
+    c.Set(0, ask.Param(0));
+}
+// Whether every own object of target t on the map is producing (none counts as yes).
+void AllTargetsMatchBits(KIMessageContext& c)
+{
+    constexpr int32_t kKIProducingMatchCode = 0x4000003;
+    constexpr int32_t kKIWholeMap = 1000;
+    MatchRule rule;
+    std::vector<CHandle*> found;
+    if (c.Manager().GetButtonCommand(c.Get(1), rule)) {
+        CellRect rect{0, 0, kKIWholeMap, kKIWholeMap};
+        c.Manager().CollectListHandlesInRect(c.Player(), rule, rect, found);
+    }
+    const bool all = std::all_of(found.begin(), found.end(), [](const CHandle* h) { return h->CheckMatchBits(kKIProducingMatchCode); });
+    c.Set(0, all ? 1 : 0);
+}
+// {i, out customer, out target GUID, out reward}: the head hunter of slot i, -1 when none.
+void GetHeadHunter(KIMessageContext& c)
+{
+    CHandle* hunter = c.Manager().GetHeadHunter(c.Get(1));
+    if (!hunter) {
+        c.Set(0, -1);
+        return;
+    }
+    CMessageBlock ask(PMSG_HEADHUNTER_GETINFO, {0, 0, 0, 0});
+    hunter->SendMessage(ask);
+    c.Set(0, ask.Param(1));
+    c.Set(2, ask.Param(3));
+    c.Set(3, ask.Param(2));
+    c.Set(4, ask.Param(0));
+}
+// {h, t}: the objects of target t within h's weapon range that the module's player sees and h
+// could strike.
+void CountAttackableNear(KIMessageContext& c)
+{
+    CHandle* h = c.Object(c.Get(1));
+    MatchRule rule;
+    if (!h || !c.Manager().GetButtonCommand(c.Get(2), rule)) {
+        c.Set(0, 0);
+        return;
+    }
+    const int32_t range = h->GetValues().GetCurrent(VALUE_WEAPON_RANGE) / 4;
+    const int32_t x = h->GetRasterPos().x, z = h->GetRasterPos().y;
+    std::vector<CHandle*> found;
+    c.Manager().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
+    int32_t count = 0;
+    for (CHandle* other : found) {
+        if ((c.Manager().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
+            continue;
+        CMessageBlock ask(PMSG_PTTOPT_CANATTACKUNIT, {static_cast<int32_t>(other->GetHID())});
+        count += h->SendMessage(ask) == 2 ? 1 : 0;
+    }
+    c.Set(0, count);
+}
+// The object arrives in slot 0: whether it is a siege engine.
+void TestSiegeBits(KIMessageContext& c)
+{
+    constexpr int32_t kKISiegeMatchCode = 0x80002E;
+    const CHandle* h = c.Object(c.Get(0));
+    c.Set(0, h && h->CheckMatchBits(kKISiegeMatchCode) ? 1 : 0);
+}
+
 bool TypeHas(KIMessageContext& c, int32_t property)
 {
     const CHandleType* type = c.Manager().GetHandleType(c.Get(0));
@@ -194,6 +302,16 @@ constexpr KIMessageEntry kKIObjectMessages[] = {
     {20782, -1, TakeNearestAlarm},
     {50200, 3, GetValue},
     {50203, 3, GetMaxValue},
+    {20270, 2, GetViewRange},
+    {20695, -1, GetGoldIncome},
+    {20700, -1, GetFoodIncome},
+    {20530, 2, HasCounterUpgradeOn},
+    {20755, -1, GetQuarterCount},
+    {50600, 2, GetBuildingListCount},
+    {20690, 2, AllTargetsMatchBits},
+    {20049, -1, GetHeadHunter},
+    {50201, 3, CountAttackableNear},
+    {50123, 1, TestSiegeBits},
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "core/Fixed.h"
 #include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <vector>
 
 namespace {
 // A command parameter: a slot of the block, or a constant.
@@ -30,7 +33,7 @@ struct KICommandRow {
     int32_t slots;
     int32_t command;
     int32_t count;
-    std::array<KIParam, 3> params;
+    std::array<KIParam, 7> params;
     // Written into slot 0 after posting; kKINoAnswer leaves it.
     int32_t answer;
 };
@@ -53,6 +56,38 @@ constexpr KICommandRow kKICommandRows[] = {
     {20535, 3, PCMD_START_COUNTER_UPGRADE, 2, {S(2), S(1), K(0)}, kKINoAnswer},
     {50130, 2, PCMD_OPEN_DOOR, 1, {S(1), K(0), K(0)}, kKINoAnswer},
     {50131, 2, PCMD_CLOSE_DOOR, 1, {S(1), K(0), K(0)}, kKINoAnswer},
+    {20740, 3, PCMD_SET_BUILDING_VALUE, 2, {S(1), S(2)}, kKINoAnswer},
+    {50734, 2, PCMD_PRELOAD_MODEL, 1, {S(1)}, kKINoAnswer},
+    {50601, 3, PCMD_TURN_TO, 3, {S(2), K(1), S(1)}, kKINoAnswer},
+    // Special abilities: the ability's GUID rides along; the executor charges its energy.
+    {20540, 2, PCMD_INFLUENCE, 3, {S(1), K(543), K(0)}, kKINoAnswer},
+    {20545, 2, PCMD_INFLUENCE, 3, {S(1), K(544), K(1)}, kKINoAnswer},
+    {20590, 2, PCMD_INFLUENCE, 3, {S(1), K(522), K(0)}, kKINoAnswer},
+    {20600, 2, PCMD_INFLUENCE, 3, {S(1), K(559), K(1)}, kKINoAnswer},
+    {20605, 2, PCMD_INFLUENCE, 3, {S(1), K(560), K(0)}, kKINoAnswer},
+    {20620, 2, PCMD_INFLUENCE, 3, {S(1), K(561), K(0)}, kKINoAnswer},
+    {20645, 2, PCMD_INFLUENCE, 3, {S(1), K(545), K(2)}, kKINoAnswer},
+    {20730, 2, PCMD_INFLUENCE, 3, {S(1), K(549), K(2)}, kKINoAnswer},
+    {20745, 2, PCMD_INFLUENCE, 3, {S(1), K(557), K(1)}, kKINoAnswer},
+    {20550, 2, PCMD_EVOKE_GHOST, 2, {S(1), K(436)}, kKINoAnswer},
+    {20555, 2, PCMD_EVOKE_ANIMAL, 2, {S(1), K(441)}, kKINoAnswer},
+    {20560, 2, PCMD_EVOKE_ANIMAL2, 2, {S(1), K(442)}, kKINoAnswer},
+    {20565, 2, PCMD_EVOKE_ANIMAL3, 2, {S(1), K(443)}, kKINoAnswer},
+    {20595, 2, PCMD_SELF_HEAL, 2, {S(1), K(555)}, kKINoAnswer},
+    {20635, 2, PCMD_BANISH, 2, {S(1), K(547)}, kKINoAnswer},
+    {20630, 2, PCMD_PLUNDER, 2, {S(1), K(540)}, kKINoAnswer},
+    {20580, 2, PCMD_SPECIAL_MOVE, 2, {S(1), K(542)}, kKINoAnswer},
+    {20720, 2, PCMD_CAST_SPELL, 5, {S(1), K(3), K(0), K(0), K(482)}, kKINoAnswer},
+    {20625, 2, PCMD_CAST_SPELL, 5, {S(1), K(4), K(0), K(0), K(563)}, kKINoAnswer},
+    {20705, 3, PCMD_KILLER_ORDER, 3, {S(1), S(2), K(546)}, kKINoAnswer},
+    {20725, 3, PCMD_KILLER_ORDER, 3, {S(1), S(2), K(548)}, kKINoAnswer},
+    {20640, 3, PCMD_KILLER_ORDER2, 3, {S(1), S(2), K(546)}, kKINoAnswer},
+    {20650, 4, PCMD_RECONNOITRE, 7, {S(1), S(2), S(3), K(30), K(5000), K(1), K(556)}, kKINoAnswer},
+    {20775, -1, PCMD_TRAIN_STOP, 1, {S(1)}, kKINoAnswer},
+    {20780, -1, PCMD_TRAIN_FORWARD, 1, {S(1)}, kKINoAnswer},
+    {50300, 3, PCMD_SAP, 3, {S(1), S(2), K(1)}, kKINoAnswer},
+    {50301, 3, PCMD_SAP, 3, {S(1), S(2), K(0)}, kKINoAnswer},
+    {50732, 2, PCMD_TAKE_ELITE_UNIT, 1, {S(1)}, kKINoAnswer},
 };
 
 void RunCommandRow(KIMessageContext& c)
@@ -183,6 +218,96 @@ void GroupOrder(KIMessageContext& c)
     PostGroupOrder(c, c.Get(1), c.Get(2), c.Get(3), GroupFlags(c.Id()), units);
 }
 
+// {u, flag}: one of two commands for unit u, by the flag.
+void SwitchOrder(KIMessageContext& c, int32_t whenSet, int32_t whenClear, bool set)
+{
+    c.Post(set ? whenSet : whenClear, {1, c.Get(1)});
+}
+void SetHealing(KIMessageContext& c) { SwitchOrder(c, PCMD_START_HEALING, PCMD_STOP_HEALING, c.Get(2) != 0); }
+void SetMasking(KIMessageContext& c) { SwitchOrder(c, PCMD_START_MASKING, PCMD_END_MASKING, c.Get(2) == 1); }
+void AssassinUpDown(KIMessageContext& c) { SwitchOrder(c, PCMD_ASSASSIN_GO_DOWN, PCMD_ASSASSIN_GO_UP, c.Get(2) != 0); }
+// Expects a flag its script call never sends: the block of two slots is refused by the count.
+void DiveOrSurface(KIMessageContext& c)
+{
+    SwitchOrder(c, PCMD_SURFACE, PCMD_DIVE, c.Get(2) != 0);
+    c.Set(0, 1);
+}
+
+// {u, b}: a special move at building b.
+void SpecialMoveAt(KIMessageContext& c)
+{
+    const CHandle* b = c.Object(c.Get(2));
+    if (!b || !b->HasProperty(PROPERTY_BUILDING, true))
+        return;
+    c.Post(PCMD_SPECIAL_MOVE2, {c.Get(1), c.Get(2), 551});
+}
+
+// {u, t}: a spell at object t's place, the place as the bits of two floats.
+void CastSpellAt(KIMessageContext& c)
+{
+    const CHandle* t = c.Object(c.Get(2));
+    if (!t)
+        return;
+    const int32_t spell = c.Id() == 20570 ? 1 : 2;
+    c.Post(PCMD_CAST_SPELL, {c.Get(1), spell, std::bit_cast<int32_t>(FixedToFloat(t->GetPosX())),
+                             std::bit_cast<int32_t>(FixedToFloat(t->GetPosZ())), 480});
+}
+
+// {u, v}: not for a bomber that is busy (status bit 0x800000).
+void BomberOrder(KIMessageContext& c)
+{
+    constexpr uint32_t kKIBomberBusy = 0x800000;
+    const CHandle* u = c.Object(c.Get(1));
+    if (!u || (static_cast<uint32_t>(u->GetStatus()) & kKIBomberBusy))
+        return;
+    if (c.Id() == 20610)
+        c.Post(PCMD_BOMBERMAN_ORDER, {c.Get(1), c.Get(2), 454});
+    else
+        c.Post(PCMD_BOMBERMAN_ORDER2, {c.Get(1), c.Get(2), 455});
+}
+
+// {n, objects}: clears the module player's selection mark on each.
+void UnmarkKISelectedList(KIMessageContext& c)
+{
+    const int32_t n = c.Get(1);
+    for (int32_t i = 0; i < n && 2 + i < c.Count(); ++i)
+        if (CHandle* h = c.Object(c.Get(2 + i)))
+            h->SetKISelectionFlag(c.Player(), false);
+}
+
+void CanProduce(KIMessageContext& c) { c.Set(0, c.Game().TestBuildable(c.Player(), c.Get(1)) ? 1 : 0); }
+
+// {c, a, b}: hired at the player's headquarters; without one nothing is posted.
+void HireHeadHunter(KIMessageContext& c)
+{
+    const CPlayer* p = c.Game().GetPlayer(c.Player());
+    if (!p)
+        return;
+    const CHandle* hq =
+        c.Manager().FindNearestToOrigin(c.Player(), CHandleManager::GetNationHeadquartersGuid(p->GetNationID()));
+    if (!hq)
+        return;
+    c.Post(PCMD_HEADHUNTER, {c.Get(1), c.Get(2), c.Get(3), static_cast<int32_t>(hq->GetHID())});
+}
+
+// {player, units}: the units form a banner, then its formation. The count is the block's:
+// a count word of its own could claim more units than the block holds.
+void FormBanner(KIMessageContext& c)
+{
+    const int32_t n = std::max(c.Count() - 1, 0);
+    std::vector<int32_t> units;
+    for (int32_t i = 0; i < n; ++i)
+        units.push_back(c.Get(1 + i));
+    std::vector<int32_t> banner = {n};
+    banner.insert(banner.end(), units.begin(), units.end());
+    c.Post(PCMD_FORM_BANNER, banner);
+    if (n == 0)
+        return;
+    std::vector<int32_t> formation = {6, n};
+    formation.insert(formation.end(), units.begin(), units.end());
+    c.Post(PCMD_SET_FORMATION, formation);
+}
+
 // Castle plots, walls and siege engines do not play yet: the questions answer "not possible"
 // and the orders post nothing.
 void NotPossible(KIMessageContext& c) { c.Set(0, 0); }
@@ -211,6 +336,37 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {20535, 3, RunCommandRow},
     {50130, 2, RunCommandRow},
     {50131, 2, RunCommandRow},
+    {20740, 3, RunCommandRow},
+    {50734, 2, RunCommandRow},
+    {50601, 3, RunCommandRow},
+    {20540, 2, RunCommandRow},
+    {20545, 2, RunCommandRow},
+    {20590, 2, RunCommandRow},
+    {20600, 2, RunCommandRow},
+    {20605, 2, RunCommandRow},
+    {20620, 2, RunCommandRow},
+    {20645, 2, RunCommandRow},
+    {20730, 2, RunCommandRow},
+    {20745, 2, RunCommandRow},
+    {20550, 2, RunCommandRow},
+    {20555, 2, RunCommandRow},
+    {20560, 2, RunCommandRow},
+    {20565, 2, RunCommandRow},
+    {20595, 2, RunCommandRow},
+    {20635, 2, RunCommandRow},
+    {20630, 2, RunCommandRow},
+    {20580, 2, RunCommandRow},
+    {20720, 2, RunCommandRow},
+    {20625, 2, RunCommandRow},
+    {20705, 3, RunCommandRow},
+    {20725, 3, RunCommandRow},
+    {20640, 3, RunCommandRow},
+    {20650, 4, RunCommandRow},
+    {20775, -1, RunCommandRow},
+    {20780, -1, RunCommandRow},
+    {50300, 3, RunCommandRow},
+    {50301, 3, RunCommandRow},
+    {50732, 2, RunCommandRow},
     {20430, -1, LeaveBuilding},
     {20036, 2, MarkKISelected},
     {20037, 2, MarkKISelected},
@@ -244,6 +400,30 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50120, 2, Nothing},
     {50121, 2, Nothing},
     {50122, 3, Nothing},
+    // Expects the engine and a unit; its script call sends the engine alone.
+    {50111, 3, Nothing},
+    {50100, 2, NotPossible},
+    {50101, 3, NotPossible},
+    {50112, 2, NotPossible},
+    {50113, 2, NotPossible},
+    {50114, -1, NotPossible},
+    {50005, 2, NotPossible},
+    {50007, 2, NotPossible},
+    {50733, 2, NotPossible},
+    {50008, 1, NotPossible},
+    {20655, 3, SetHealing},
+    {20660, 3, SetMasking},
+    {20665, 3, AssassinUpDown},
+    {20206, 3, DiveOrSurface},
+    {20585, 3, SpecialMoveAt},
+    {20570, 3, CastSpellAt},
+    {20575, 3, CastSpellAt},
+    {20610, 3, BomberOrder},
+    {20615, 3, BomberOrder},
+    {20390, -1, UnmarkKISelectedList},
+    {20106, 2, CanProduce},
+    {20048, -1, HireHeadHunter},
+    {50735, -1, FormBanner},
 };
 } // namespace
 

@@ -15,6 +15,8 @@
 #include "path/PathPlanner.h"
 #include "script/Area.h"
 
+#include <vector>
+
 namespace {
 constexpr uint16_t kKINoRegion = 0xFFFF;
 
@@ -56,12 +58,48 @@ void GetReachablePosition(KIMessageContext& c)
     c.Set(4, z);
 }
 
+int32_t PathPlaneOf(CHandle& u) { return u.SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {})); }
+
+// {h, x, z, out x, out z}: (x, z) moved to the nearest cell of unit h's region.
+void GetReachableNear(KIMessageContext& c)
+{
+    CHandle* u = c.Object(c.Get(1));
+    const PathPlanner* planner = c.Game().GetPathPlanner();
+    int32_t x = c.Get(2), z = c.Get(3);
+    bool found = false;
+    if (u && planner) {
+        const int32_t plane = PathPlaneOf(*u);
+        found = plane >= 0 && plane < 4 &&
+                planner->GetNearestReachablePosition(plane, u->GetRasterPos().x, u->GetRasterPos().y, x, z);
+    }
+    c.Set(0, found ? 1 : 0);
+    c.Set(4, x);
+    c.Set(5, z);
+}
+
+// {h, x1, z1, x2, z2}: the number of cells of h's path from (x1, z1) to (x2, z2), 0 for none.
+void GetPathLength(KIMessageContext& c)
+{
+    CHandle* u = c.Object(c.Get(1));
+    PathPlanner* planner = c.Game().GetPathPlanner();
+    const int32_t plane = u && planner ? PathPlaneOf(*u) : -1;
+    if (plane < 0 || plane >= 4) {
+        c.Set(0, 0);
+        return;
+    }
+    int32_t x1 = c.Get(2), z1 = c.Get(3), x2 = c.Get(4), z2 = c.Get(5);
+    planner->GetNearestReachablePosition(plane, x1, z1);
+    std::vector<PathCell> path;
+    const bool found = planner->getdirectpath(plane, x1, z1, x2, z2, path);
+    c.Set(0, found ? static_cast<int32_t>(path.size()) : 0);
+}
+
 // {u, g, x, z, out x, out z, d}: the builder's region decides where the footprint must touch.
 void PlaceBuilding(KIMessageContext& c)
 {
     int32_t plane = -1, region = -1;
     if (CHandle* u = c.Object(c.Get(1))) {
-        plane = u->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+        plane = PathPlaneOf(*u);
         const PathPlanner* planner = c.Game().GetPathPlanner();
         if (plane >= 0 && planner) {
             const int32_t col = u->GetRasterPos().x, row = u->GetRasterPos().y;
@@ -116,6 +154,8 @@ constexpr KIMessageEntry kKIServiceMessages[] = {
     {20100, 8, PlaceBuilding},
     {20470, -1, IsSquareDiscovered},
     {20490, -1, IsSquareSeen},
+    {20021, 6, GetReachableNear},
+    {20400, 6, GetPathLength},
 };
 } // namespace
 

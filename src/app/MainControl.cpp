@@ -215,7 +215,6 @@ bool CMainControl::Init(CMainFrame* window)
         const char16_t* text = nullptr;
         return TextManager().FindText(id, &text) && text ? std::u16string(text) : std::u16string();
     });
-    // TODO(app): the key-binding dialog requests.
 
     int width = GetBackBufferWidth();
     int height = GetBackBufferHeight();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/GameLevelServices.h"
+#include "app/KeyFunctionList.h"
 #include "app/KIDebugService.h"
 #include "app/LevelInfo.h"
 #include "app/LoadingScreen.h"
@@ -248,6 +249,11 @@ public:
     char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
     char16_t* GetChatInputBuffer() override { return m_ChatInput.data(); }
     void SendGameChat(int kind) override;
+    void GetKeyFunctionNames(std::vector<std::u16string>& names) override;
+    void SelectKeyFunction(int index) override;
+    char16_t* GetKeyNameBuffer() override { return m_KeyFunctions.GetNameBuffer(); }
+    char16_t* GetKeyBuffer() override { return m_KeyFunctions.GetKeyBuffer(); }
+    bool AssignKey(const CKeyChord& chord) override;
     bool SavegameExists() const override;
     void MakeDefaultSaveName() override;
     void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
@@ -441,6 +447,7 @@ private:
     int64_t m_PlaybackOffset = 0;
     std::array<char16_t, 40> m_SavegameName{};
     std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
+    CKeyFunctionList m_KeyFunctions;
     std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;
     int m_RefreshRate = 60;

@@ -179,7 +179,16 @@ bool CMainControl::CreateProfile(int& index)
 {
     if (!g_pSettings)
         return false;
-    const std::u16string name(g_pSettings->NetName.data());
+    std::u16string name(g_pSettings->NetName.data());
+    // "[ZT]" before the name asks for a profile with every campaign level open; the mark leaves
+    // the name (and "NetName") whether or not the profile is made. The levels are opened once
+    // the campaigns' entries are read (see CCampaign).
+    constexpr std::u16string_view kUnlockMark = u"[ZT]";
+    if (name.starts_with(kUnlockMark)) {
+        name.erase(0, kUnlockMark.size());
+        g_pSettings->NetName.fill(0);
+        std::copy(name.begin(), name.end(), g_pSettings->NetName.begin());
+    }
     // The name becomes part of nothing on disk, but it must stay printable text.
     if (name.empty() || m_Campaign.FindProfile(name) ||
         std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; }))

@@ -11,6 +11,7 @@
 
 class CGameEngine;
 class CGuiDesktop;
+class CKeyChord;
 
 // One player slot of a game being set up. Kinds: 0 free, 1 to 4 a computer player, 999 a human.
 struct LobbyPlayerRecord {
@@ -62,6 +63,15 @@ public:
     // Sends the input line as a chat line (kind 1 to all, 2 to friends, 3 to the chat mask)
     // and empties it; nothing for an empty line.
     virtual void SendGameChat(int kind) { (void)kind; }
+    // ---- key bindings: the bindable functions and the one being edited ----
+    static constexpr int KEY_TEXT_SIZE = 40;
+    virtual void GetKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }
+    virtual void SelectKeyFunction(int index) { (void)index; }
+    // Name and keys of the function being edited: KEY_TEXT_SIZE UTF-16 units each.
+    virtual char16_t* GetKeyNameBuffer() { return nullptr; }
+    virtual char16_t* GetKeyBuffer() { return nullptr; }
+    // Binds the chord to the function being edited unless another binding uses it.
+    virtual bool AssignKey(const CKeyChord& chord) { (void)chord; return false; }
     virtual bool SavegameExists() const = 0;
     virtual void MakeDefaultSaveName() = 0;
 

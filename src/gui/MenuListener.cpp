@@ -55,6 +55,7 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"chatwindow", &CMenuListener::OnChatWindow},
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},
+    {"controloptions", &CMenuListener::OnControlOptions},
     // TODO(gui): campaign, network lobby, quest, tip log, diplomacy and camera tool pages.
 };
 

@@ -87,6 +87,7 @@ private:
     int OnVideoOptions(CControlQuery& q);
     int OnGameplayOptions(CControlQuery& q);
     int OnIngameOptions(CControlQuery& q);
+    int OnControlOptions(CControlQuery& q);
     // Game end and statistics.
     int OnGameEnd(CControlQuery& q);
     int OnAccounting(CControlQuery& q);

@@ -10,15 +10,20 @@
 #include "game/GameEnd.h"
 #include "game/Player.h"
 #include "game/GameServices.h"
+#include "game/WorkerPool.h"
+#include "core/Fixed.h"
+#include "objects/CounterUpgrades.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
+#include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <sstream>
 #include <string>
@@ -477,4 +482,219 @@ TEST(KIMessages, OrdersAreCheckedAgainstTheModulesPlayer)
     k.Ask(20320, {1, k.enemy, k.soldierA});
     EXPECT_FALSE(Queued(*k.Object(k.soldierA)).empty());
     EXPECT_TRUE(Queued(*k.Object(k.enemy)).empty());
+}
+
+TEST(KIMessages, PlayerAndObjectSettingsGoOutAsCommandsOfTheirRows)
+{
+    const auto hex = [](int32_t command, const std::string& rest) { return KIHex(command, rest); };
+    struct SettingCase {
+        const char* name;
+        int32_t id;
+        std::vector<int32_t> slots;
+        std::vector<std::string> posted;
+    };
+    KIMessageWorld probe;
+    const std::string a = std::to_string(probe.soldierA);
+    const std::vector<SettingCase> cases = {
+        {"player behaviour", 20450, {1, 1, 5, 0, 1}, {hex(PCMD_SET_PLAYER_BEHAVIOUR, " 1 1 5 0 1")}},
+        // The object commands name the object first: the player slot would be read as an object.
+        {"object attack mode names the object", 20455, {1, probe.soldierA, 3}, {hex(PCMD_SET_HANDLE_ATTACK_MODE, " " + a + " 3 0")}},
+        {"object behaviour names the object", 20460, {1, probe.soldierA, 1, 4, 1},
+         {hex(PCMD_SET_HANDLE_BEHAVIOUR, " " + a + " 1 4 1 0")}},
+        {"resources", 20485, {1, 0, 250}, {hex(PCMD_ADD_RESOURCE, " 1 0 250")}},
+        {"relation 7: shared view, no diplomacy", 20033, {1, 1, 0, 7}, {hex(PCMD_SET_SHARED_VIEW, " 1 0 1")}},
+        {"relation 1: no shared view, friends", 20033, {1, 1, 0, 1},
+         {hex(PCMD_SET_SHARED_VIEW, " 1 0 0"), hex(PCMD_SET_DIPLOMACY, " 1 0 0")}},
+        {"relation 2: enemies", 20033, {1, 1, 0, 2}, {hex(PCMD_SET_SHARED_VIEW, " 1 0 0"), hex(PCMD_SET_DIPLOMACY, " 1 0 1")}},
+        {"relation 4: shared view, neutral", 20033, {1, 1, 0, 4},
+         {hex(PCMD_SET_SHARED_VIEW, " 1 0 1"), hex(PCMD_SET_DIPLOMACY, " 1 0 2")}},
+        {"relation with a wrong slot count", 20033, {1, 1, 0}, {}},
+        {"no free workers: all gather", 50011, {1, 0}, {hex(PCMD_SET_WORKER_RATIO, " 100 1")}},
+        {"more free workers than workers: none gathers", 50011, {1, 99}, {hex(PCMD_SET_WORKER_RATIO, " 0 1")}},
+        {"worker rates, then the tax", 50500, {1, 60, 30, 7, 15}, {hex(PCMD_SET_WORKER_RATES, " 60 30 7 1"), hex(PCMD_SET_TAX, " 1 15")}},
+    };
+    for (const SettingCase& c : cases) {
+        KIMessageWorld k;
+        k.w.hm().GetWorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
+        ASSERT_EQ(k.w.hm().GetWorkerPool().GetWorkerCount(1), 1);
+        std::vector<std::string>& posted =
+            k.Capture({PCMD_SET_PLAYER_BEHAVIOUR, PCMD_SET_HANDLE_ATTACK_MODE, PCMD_SET_HANDLE_BEHAVIOUR, PCMD_ADD_RESOURCE,
+                       PCMD_SET_SHARED_VIEW, PCMD_SET_DIPLOMACY, PCMD_SET_WORKER_RATIO, PCMD_SET_WORKER_RATES, PCMD_SET_TAX});
+        k.Ask(c.id, c.slots);
+        EXPECT_EQ(posted, c.posted) << c.name;
+    }
+    // The weather is set at once, not posted.
+    KIMessageWorld k;
+    k.Ask(20480, {2});
+    EXPECT_EQ(k.w.world.engine.GetWeather(), 2);
+}
+
+TEST(KIMessages, ObjectSettingsAndResourcesReachOnlyTheModulesOwn)
+{
+    KIMessageWorld k;
+    k.w.player(0).SetType(PLAYER_TYPE_COMPUTER);
+    k.w.player(1).SetType(PLAYER_TYPE_COMPUTER);
+    auto send = [&k](std::vector<int32_t> block) { k.handler.HandleMessageFrom(1, block); };
+    auto modeOf = [&k](int32_t hid) { return k.Answer(20345, {1, hid}); };
+    const int32_t enemyMode = modeOf(k.enemy);
+    const int32_t otherMode = modeOf(k.soldierB);
+    ASSERT_NE(modeOf(k.soldierA), 2);
+    send({20455, 3, 1, k.soldierA, 2});
+    EXPECT_EQ(modeOf(k.soldierA), 2);
+    EXPECT_EQ(modeOf(k.soldierB), otherMode);
+    LogCapture log;
+    send({20455, 3, 1, k.enemy, enemyMode == 2 ? 3 : 2});
+    EXPECT_EQ(modeOf(k.enemy), enemyMode);
+    // Resources from nothing for itself outside a network game; never for another player.
+    send({20485, 3, 1, RESOURCE_GOLD, 250});
+    send({20485, 3, 0, RESOURCE_GOLD, 250});
+    EXPECT_EQ(k.w.player(1).GetResource(RESOURCE_GOLD), 250);
+    EXPECT_EQ(k.w.player(0).GetResource(RESOURCE_GOLD), 0);
+}
+
+TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
+{
+    KIMessageWorld k;
+    CHandleManager& hm = k.w.hm();
+    hm.GetWorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
+    ASSERT_TRUE(hm.GetCounterUpgrades().Add(9500, 1000, static_cast<HID>(k.house)));
+    k.w.world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, 160}, {18, 41}, {19, 12}, {22, 1}, {28, 100}});
+    k.w.world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {24, 9}, {26, 7}, {27, 8}, {38, 5}});
+    const int32_t scout = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 2, 12, 12, CREATE_COUNTS_FOR_PLAYER));
+    const int32_t farm = KIMessageWorld::Id(k.w.world.Create(GUID_HOUSE, 2, 40, 12, CREATE_COUNTS_FOR_PLAYER));
+    k.Object(k.house)->SetMatchBits(0x4000003);
+    const int32_t missing = k.enemy + 99;
+    const std::vector<KIAnswerCase> cases = {
+        {"constructing workers", 50010, {1}, 1},
+        {"constructing workers of a player without any", 50010, {0}, 0},
+        {"first constructing worker", 50012, {1, 0}, k.worker},
+        {"constructing worker past the end", 50012, {1, 1}, 0},
+        {"constructing worker at a negative index", 50012, {1, -1}, 0},
+        {"counter upgrade of the list", 20750, {1, 1}, 1},
+        {"no counter upgrade of another list", 20750, {1, 0}, 0},
+        {"counter upgrade started by the object", 20530, {1, k.house}, 1},
+        {"no counter upgrade started by another", 20530, {1, k.soldierA}, 0},
+        {"friend by colour: own", 20770, {1, k.soldierA}, 1},
+        {"friend by colour: an enemy's", 20770, {1, k.enemy}, 0},
+        {"friend by colour: no object", 20770, {1, missing}, 0},
+        {"view range in tiles", 20270, {1, scout}, 10},
+        {"view range of no object leaves slot 0", 20270, {1, missing}, 1},
+        {"gold income", 20695, {1, farm}, 7},
+        {"food income", 20700, {1, farm}, 9},
+        {"income of no object", 20695, {1, missing}, 0},
+        {"quarter count of a unit without quarters", 20755, {1, k.soldierA}, -1},
+        {"quarter count of no object", 20755, {1, missing}, -1},
+        {"building list of no object", 50600, {1, missing}, 0},
+        {"every own house produces", 20690, {1, GUID_HOUSE}, 1},
+        {"a house of player 2 produces nothing", 20690, {2, GUID_HOUSE}, 0},
+        {"own soldiers produce nothing", 20690, {1, GUID_SOLDIER}, 0},
+        {"no own trees: nothing to fail", 20690, {1, GUID_TREE}, 1},
+        {"no head hunter in the slot", 20049, {1, 0, 5, 5, 5}, -1},
+        {"a soldier is no siege engine", 50123, {k.soldierA}, 0},
+        {"attackable near no object", 50201, {1, missing, GUID_SOLDIER}, 0},
+        {"path length for no object", 20400, {1, missing, 1, 1, 5, 5}, 0},
+        {"reach near no object", 20021, {1, missing, 5, 6, 0, 0}, 0},
+        {"producing an unknown type", 20106, {1, 99999}, 0},
+        {"siege state: not possible", 50100, {1, k.soldierA}, 0},
+        {"siege free load: not possible", 50112, {1, k.soldierA}, 0},
+        {"siege crew size: not possible", 50113, {1, k.soldierA}, 0},
+        {"tower value: not possible", 50005, {1, 3}, 0},
+        {"tower: not possible", 50007, {1, k.house}, 0},
+        {"tower entrance: not possible", 50733, {1, 3}, 0},
+        {"castle free: not possible", 50008, {1}, 0},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+    // The reach question keeps the asked cell in its outputs when it finds nothing.
+    const std::vector<int32_t> reach = k.Ask(20021, {1, missing, 5, 6, 0, 0});
+    EXPECT_EQ(reach[4], 5);
+    EXPECT_EQ(reach[5], 6);
+}
+
+TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
+{
+    KIMessageWorld probe;
+    const std::string u = std::to_string(probe.soldierA);
+    const std::string b = std::to_string(probe.house);
+    const int32_t missing = probe.enemy + 99;
+    const CHandle* target = probe.Object(probe.enemy);
+    const std::string spellAt = " " + std::to_string(std::bit_cast<int32_t>(FixedToFloat(target->GetPosX()))) + " " +
+                                std::to_string(std::bit_cast<int32_t>(FixedToFloat(target->GetPosZ())));
+    struct OrderCase {
+        const char* name;
+        int32_t id;
+        std::vector<int32_t> slots;
+        std::vector<std::string> posted;
+    };
+    const std::vector<OrderCase> cases = {
+        {"ability with its GUID", 20540, {1, probe.soldierA}, {KIHex(PCMD_INFLUENCE, " " + u + " 543 0")}},
+        {"ability with its kind", 20645, {1, probe.soldierA}, {KIHex(PCMD_INFLUENCE, " " + u + " 545 2")}},
+        {"evoke an animal", 20560, {1, probe.soldierA}, {KIHex(PCMD_EVOKE_ANIMAL2, " " + u + " 442")}},
+        {"spell without a target", 20720, {1, probe.soldierA}, {KIHex(PCMD_CAST_SPELL, " " + u + " 3 0 0 482")}},
+        {"spell at an object's place", 20570, {1, probe.soldierA, probe.enemy}, {KIHex(PCMD_CAST_SPELL, " " + u + " 1" + spellAt + " 480")}},
+        {"spell at no object", 20575, {1, probe.soldierA, missing}, {}},
+        {"special move at a building", 20585, {1, probe.soldierA, probe.house}, {KIHex(PCMD_SPECIAL_MOVE2, " " + u + " " + b + " 551")}},
+        {"special move at a unit", 20585, {1, probe.soldierA, probe.enemy}, {}},
+        {"bomber order", 20615, {1, probe.soldierA, 4}, {KIHex(PCMD_BOMBERMAN_ORDER2, " " + u + " 4 455")}},
+        {"killer order", 20725, {1, probe.soldierA, 4}, {KIHex(PCMD_KILLER_ORDER, " " + u + " 4 548")}},
+        {"reconnoitre", 20650, {1, probe.soldierA, 7, 9}, {KIHex(PCMD_RECONNOITRE, " " + u + " 7 9 30 5000 1 556")}},
+        {"healing on", 20655, {1, probe.soldierA, 5}, {KIHex(PCMD_START_HEALING, " 1 " + u)}},
+        {"healing off", 20655, {1, probe.soldierA, 0}, {KIHex(PCMD_STOP_HEALING, " 1 " + u)}},
+        {"masking only for 1", 20660, {1, probe.soldierA, 2}, {KIHex(PCMD_END_MASKING, " 1 " + u)}},
+        {"assassin down", 20665, {1, probe.soldierA, 1}, {KIHex(PCMD_ASSASSIN_GO_DOWN, " 1 " + u)}},
+        // Their script calls send one slot too few: the count refuses them.
+        {"dive as its script sends it", 20206, {1, probe.soldierA}, {}},
+        {"siege order as its script sends it", 50111, {1, probe.soldierA}, {}},
+        {"train forward", 20780, {1, 12}, {KIHex(PCMD_TRAIN_FORWARD, " 12")}},
+        {"building value", 20740, {1, probe.house, 3}, {KIHex(PCMD_SET_BUILDING_VALUE, " " + b + " 3")}},
+        {"unit to a building", 50601, {1, probe.soldierA, probe.house}, {KIHex(PCMD_TURN_TO, " " + b + " 1 " + u)}},
+        {"sapping on", 50300, {1, probe.soldierA, probe.house}, {KIHex(PCMD_SAP, " " + u + " " + b + " 1")}},
+        {"elite unit", 50732, {1, probe.house}, {KIHex(PCMD_TAKE_ELITE_UNIT, " " + b)}},
+        {"banner of two and its formation", 50735, {1, probe.soldierA, probe.soldierB},
+         {KIHex(PCMD_FORM_BANNER, " 2 " + u + " " + std::to_string(probe.soldierB)),
+          KIHex(PCMD_SET_FORMATION, " 6 2 " + u + " " + std::to_string(probe.soldierB))}},
+        {"banner of none", 50735, {1}, {KIHex(PCMD_FORM_BANNER, " 0")}},
+        {"head hunter without headquarters", 20048, {1, 2, 3, 4}, {}},
+    };
+    for (const OrderCase& c : cases) {
+        KIMessageWorld k;
+        std::vector<std::string>& posted =
+            k.Capture({PCMD_INFLUENCE, PCMD_EVOKE_ANIMAL2, PCMD_CAST_SPELL, PCMD_SPECIAL_MOVE2, PCMD_BOMBERMAN_ORDER2,
+                       PCMD_KILLER_ORDER, PCMD_RECONNOITRE, PCMD_START_HEALING, PCMD_STOP_HEALING, PCMD_START_MASKING,
+                       PCMD_END_MASKING, PCMD_ASSASSIN_GO_DOWN, PCMD_DIVE, PCMD_SURFACE, PCMD_SIEGE_SET,
+                       PCMD_TRAIN_FORWARD, PCMD_SET_BUILDING_VALUE, PCMD_TURN_TO, PCMD_SAP, PCMD_TAKE_ELITE_UNIT,
+                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER});
+        k.Ask(c.id, c.slots);
+        EXPECT_EQ(posted, c.posted) << c.name;
+    }
+    // A busy bomber takes no order; the selection marks of a list are cleared.
+    KIMessageWorld k;
+    std::vector<std::string>& posted = k.Capture({PCMD_BOMBERMAN_ORDER});
+    k.Object(k.soldierA)->SetStatus(0x800000, true);
+    k.Ask(20610, {1, k.soldierA, 4});
+    EXPECT_TRUE(posted.empty());
+    k.Ask(20036, {1, k.soldierA});
+    k.Ask(20036, {1, k.soldierB});
+    ASSERT_EQ(k.Answer(20375, {1, k.soldierA}), 1);
+    k.Ask(20390, {1, 2, k.soldierA, k.soldierB});
+    EXPECT_EQ(k.Answer(20375, {1, k.soldierA}), 0);
+    EXPECT_EQ(k.Answer(20375, {1, k.soldierB}), 0);
+}
+
+TEST(KIMessages, TheDebuggersStepRunsTheLevelScriptsOncePausedOrNot)
+{
+    KIMessageWorld k;
+    auto& engines = k.w.world.engine.GetTriggerEngineMap();
+    engines[1] = std::make_unique<CTriggerEngine>(&k.w.world.engine, 1);
+    engines[2] = std::make_unique<CTriggerEngine>(&k.w.world.engine, 2);
+    engines[1]->GetActionTimers()["wait"] = 200;
+    engines[2]->GetActionTimers()["wait"] = 30;
+    engines[2]->SetKiPaused(true);
+    for (int32_t id : {30000, 30001})
+        k.Ask(id, {0});
+    EXPECT_EQ(engines[1]->GetActionTimers()["wait"], 100);
+    EXPECT_EQ(engines[2]->GetActionTimers()["wait"], 0);
+    k.Ask(30000, {0, 0});
+    EXPECT_EQ(engines[1]->GetActionTimers()["wait"], 100) << "a wrong slot count runs nothing";
+    engines.clear();
 }

@@ -215,6 +215,39 @@ TEST_F(GameStart, TheLocalPlayerOfACommandLineLevelIsNeverNameless)
     }
 }
 
+TEST_F(GameStart, AProfileNameAfterTheUnlockMarkLosesTheMark)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    struct MarkCase {
+        const char* netName;
+        bool made;
+        std::u16string left;
+    };
+    // In this order: the second Anna meets the first.
+    const MarkCase cases[] = {
+        {"[ZT]Anna", true, u"Anna"},
+        {"[ZT]Anna", false, u"Anna"},
+        {"Bert[ZT]", true, u"Bert[ZT]"},
+        {"[ZT]", false, u""},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.netName);
+        SetWideName(m_Settings->NetName, c.netName);
+        int index = -1;
+        EXPECT_EQ(m_Control->CreateProfile(index), c.made);
+        EXPECT_EQ(std::u16string(m_Settings->NetName.data()), c.left);
+        if (c.made) {
+            std::vector<std::u16string> names;
+            m_Control->FillProfileNames(names);
+            ASSERT_GE(index, 0);
+            ASSERT_LT(size_t(index), names.size());
+            EXPECT_EQ(names[size_t(index)], c.left);
+        }
+    }
+}
+
 TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
 {
     if (!m_Folder.HasArchive())

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/RealGame.h"
@@ -152,7 +153,7 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
     // The list: the screen's 1280 x 1024 at 32 and 16 bits, then the window sizes.
     s.At(p + 156, "screenshot modes.bmp").Click(p + 158, 981, 399); // 800 x 600
     s.Click(p + 166, 876, 650);                                // accept: the window is 800 x 600 now
-    s.At(p + 190, "screenshot video.bmp").Click(p + 192, 260, 564, 800, 600); // ok: saves, back to start
+    s.At(p + 190, "screenshot video.bmp").Click(p + 192, 260, 644, 800, 600); // ok: saves, back to start
     s.At(p + 240, "quit");
     ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 300), 0);
     std::string settings = m_Folder.Read("Engine.ini");
@@ -174,6 +175,33 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
     EXPECT_EQ(again.height, 600);
     settings = m_Folder.Read("Engine.ini");
     EXPECT_NE(settings.find(music), std::string::npos) << "the music volume changed on the way";
+}
+
+TEST_F(MenuEndToEnd, AKeyBoundOnTheControlsPageIsSavedWithTheSettings)
+{
+    const int p = kStartPage;
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 464);                                      // options
+    s.Click(p + 45, 260, 564);                                     // controls
+    s.At(p + 85, "screenshot controls.bmp").Click(p + 87, 700, 306); // the first function
+    s.Click(p + 95, 860, 668);                                     // the key field
+    s.At(p + 100, "key 5");                                        // a digit: kept
+    s.At(p + 104, "key F7");
+    s.At(p + 110, "screenshot bound.bmp").Click(p + 112, 260, 644); // ok: saves, back to start
+    s.At(p + 150, "quit");
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 200), 0);
+    const Picture controls = Shot("controls.bmp");
+    const Picture bound = Shot("bound.bmp");
+    ASSERT_TRUE(controls.Ok());
+    ASSERT_TRUE(bound.Ok());
+    // The page's frame stands right of the options.
+    EXPECT_GT(FrameShare(controls, 900, 700, 1180, 790), 0.5);
+    // Selecting a function fills its name label (picture pixels; the label was empty).
+    EXPECT_GT(ChangedShare(controls, bound, 270, 280, 460, 298), 0.01);
+    // The digit was kept for the game; F7 now selects group 1.
+    const std::string settings = m_Folder.Read("Engine.ini");
+    EXPECT_TRUE(std::regex_search(settings, std::regex("<k[0-9]+>1</><v[0-9]+>F7</>"))) << settings.substr(0, 3000);
+    EXPECT_TRUE(std::regex_search(settings, std::regex("<k[0-9]+>5</><v[0-9]+>5</>")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
+#include "input/KeyChord.h"
 
 namespace {
 
@@ -108,8 +109,22 @@ public:
     bool SaveSettings() override { return true; }
     char16_t* GetChatInputBuffer() override { return chatInput; }
     void SendGameChat(int kind) override { chatKinds.push_back(kind); }
+    void GetKeyFunctionNames(std::vector<std::u16string>& names) override { names = keyFunctions; }
+    void SelectKeyFunction(int index) override { selectedKey = index; }
+    char16_t* GetKeyNameBuffer() override { return keyName; }
+    char16_t* GetKeyBuffer() override { return keyText; }
+    bool AssignKey(const CKeyChord& chord) override
+    {
+        assigned.push_back(chord.GetText());
+        return false;
+    }
 
     std::vector<Block> queued;
+    std::vector<std::u16string> keyFunctions{u"Select group 1", u"Game menu"};
+    int selectedKey = -1;
+    char16_t keyName[IMenuHost::KEY_TEXT_SIZE] = {};
+    char16_t keyText[IMenuHost::KEY_TEXT_SIZE] = {};
+    std::vector<std::string> assigned;
     char16_t chatInput[IMenuHost::CHAT_INPUT_SIZE] = {};
     std::vector<int> chatKinds;
     std::vector<std::u16string> profiles;
@@ -348,4 +363,44 @@ TEST_F(MenuPages, EachChatWindowSendsItsKindOfLineAndCloses)
     EXPECT_EQ(Ask("chatwindow2", "cancel", CQ_ACTIVATED), 1);
     EXPECT_TRUE(m_Host.chatKinds.empty());
     EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "chatwindow2")}));
+}
+
+TEST_F(MenuPages, TheControlsPageListsTheKeyFunctionsAndBindsOnlyFreeKeys)
+{
+    EXPECT_EQ(Ask("controloptions", "keylist", CQ_LIST), 0) << "no array to fill";
+    WideStringArray rows;
+    EXPECT_EQ(Ask("controloptions", "keylist", CQ_LIST, [&rows](CControlQuery& q) { q.SetPointer("array", &rows); }), 1);
+    EXPECT_EQ(std::vector<std::u16string>(rows.begin(), rows.end()), m_Host.keyFunctions);
+    EXPECT_EQ(Ask("controloptions", "keylist", CQ_SELECTION_CHANGED), 0) << "no row chosen";
+    EXPECT_EQ(Ask("controloptions", "keylist", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_EQ(m_Host.selectedKey, 1);
+    // Both fields show the host's buffers; the key field edits its buffer in place.
+    EXPECT_EQ(Ask("controloptions", "keyname", CQ_TEXT), 1);
+    EXPECT_EQ(m_Query->GetPointer("text"), static_cast<const void*>(m_Host.keyName));
+    EXPECT_EQ(Ask("controloptions", "key", CQ_TEXT), 1);
+    EXPECT_EQ(m_Query->GetPointer("text"), static_cast<const void*>(m_Host.keyText));
+    EXPECT_EQ(Int("size"), IMenuHost::KEY_TEXT_SIZE);
+    EXPECT_EQ(Int("inputbuffer"), 1);
+    // Arrows, escape and digits are kept; any other combination goes to the host, and the field
+    // shows it whether the host took it or not.
+    struct KeyCase {
+        const char* keys;
+        int answer;
+    };
+    for (const KeyCase& c : {KeyCase{"UP", -1}, KeyCase{"ESCAPE", -1}, KeyCase{"5", -1}, KeyCase{"0", -1},
+                             KeyCase{"F5", 1}, KeyCase{"CONTROL 5", 1}, KeyCase{"A", 1}}) {
+        const CKeyChord chord(std::string(c.keys));
+        m_Host.assigned.clear();
+        EXPECT_EQ(Ask("controloptions", "key", CQ_KEY, [&chord](CControlQuery& q) { q.SetPointer("keydef", &chord); }),
+                  c.answer)
+            << c.keys;
+        EXPECT_EQ(m_Host.assigned.size(), c.answer == 1 ? 1u : 0u) << c.keys;
+    }
+    // Reset asks first; only its OK reloads the default keys.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("controloptions", "reset", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.okMessage, (Block{MCMSG_RESET_KEYS, 0}));
+    EXPECT_TRUE(m_Host.cancelMessage.empty());
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_OPEN_DIALOG, "infoframe")}));
+    EXPECT_EQ(Ask("controloptions", "keyname", CQ_ACTIVATED), -1);
 }
