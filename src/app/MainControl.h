@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -245,7 +246,32 @@ public:
     bool CreateProfile(int& index) override;
     void CopyProfileNameToSettings() override;
     void DeleteProfile(int index);
+    // Deletes every savegame of "savegame" that carries the profile id as its suffix.
+    void DeleteProfileSavegames(int profileGuid);
     const CCampaign& GetCampaign() const { return m_Campaign; }
+    void SetCampaignDifficulty(int value) { m_CampaignDifficulty = value; }
+    int GetCampaignDifficulty() const { return m_CampaignDifficulty; }
+    // Values of the current profile; names are lower-cased, a missing one reads as 0.
+    int32_t GetProfileValue(const std::string& name) const { return m_Campaign.GetProfileVar(name); }
+    void SetProfileValue(const std::string& name, int32_t value) { m_Campaign.SetProfileVar(name, value); }
+    // Deletes the file of the current savegame name in the current folder; a name that is not
+    // a bare file name deletes nothing.
+    void DeleteSavegame();
+    // "savegame_yyyy_mm_dd_hhmm" of the given local time, into a buffer of `size` units.
+    static void MakeDatedSavegameName(char16_t* buffer, size_t size, const std::tm& local);
+    static void MakeDatedSavegameName(char16_t* buffer, size_t size);
+    // The text the version corner shows.
+    static const char* GetVersionText() { return "V 1.1"; }
+    // Compared with the build number of open games on the network.
+    static int GetBuildNumber() { return 277; }
+    // Dialog answers: the first (or second) stored message is queued, both are forgotten.
+    void AnswerFirst();
+    void AnswerSecond();
+    bool IsGameHalted() const { return (m_StateFlags & MCSTATE_GAME) == 0; }
+    // Resets the menu manager and removes all its dialogs.
+    void ResetMenus();
+    // The running game's teams-locked flag; false without a game.
+    bool IsLockTeams() const;
     char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
     char16_t* GetChatInputBuffer() override { return m_ChatInput.data(); }
     void SendGameChat(int kind) override;

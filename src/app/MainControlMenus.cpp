@@ -15,6 +15,7 @@
 #include "core/DataLines.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "engine/device/AdapterEnumerator.h"
 #include "engine/device/RenderDevice.h"
 #include "game/GameEnd.h"
@@ -207,9 +208,16 @@ void CMainControl::DeleteProfile(int index)
     if (guid < 0)
         return;
     m_Campaign.DeleteProfile(index);
-    Logger().Info("deleting all savegames width %03X ...\n", static_cast<unsigned>(guid));
+    DeleteProfileSavegames(guid);
+    m_Campaign.SaveProfiles(kProfilesFile);
+}
+
+void CMainControl::DeleteProfileSavegames(int profileGuid)
+{
+    Logger().Info("deleting all savegames width %03X ...\n", static_cast<unsigned>(profileGuid));
+    m_SavegameList.clear();
     char pattern[16];
-    std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(guid));
+    std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(profileGuid));
     CFileList files("savegame", pattern, CFileList::LIST_FILES);
     FileListPosition pos = nullptr;
     FileListEntry entry;
@@ -223,7 +231,6 @@ void CMainControl::DeleteProfile(int index)
         std::error_code error;
         std::filesystem::remove(FsPathFromGame(path), error);
     }
-    m_Campaign.SaveProfiles(kProfilesFile);
 }
 
 // ---- savegame names ----
@@ -236,13 +243,42 @@ bool CMainControl::SavegameExists() const
 
 void CMainControl::MakeDefaultSaveName()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::array<char16_t, 40> name{};
+    MakeDatedSavegameName(name.data(), name.size());
+    SetSavegameName(name.data());
+}
+
+void CMainControl::MakeDatedSavegameName(char16_t* buffer, size_t size, const std::tm& local)
+{
+    if (!buffer || size == 0)
+        return;
     char name[64];
     std::snprintf(name, sizeof name, "savegame_%04d_%02d_%02d_%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min);
-    SetSavegameName(MultiByteToWideNew(name));
+    const std::u16string wide = MultiByteToWideNew(name);
+    const size_t n = std::min(wide.size(), size - 1);
+    std::copy_n(wide.begin(), n, buffer);
+    buffer[n] = 0;
+}
+
+void CMainControl::MakeDatedSavegameName(char16_t* buffer, size_t size)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    MakeDatedSavegameName(buffer, size, local);
+}
+
+void CMainControl::DeleteSavegame()
+{
+    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
+    const std::string path = GetSavegamePath(false);
+    Logger().Info("try to delete file: %s\n", path.c_str());
+    // A typed name stays inside its folder.
+    if (!IsBareFileName(name))
+        return;
+    std::error_code error;
+    std::filesystem::remove(FsPathFromGame(path), error);
 }
 
 // ---- question and message boxes ----
@@ -285,18 +321,39 @@ const char16_t* CMainControl::GetRequestLabel(bool second) const
 
 void CMainControl::ConfirmInfoFrame()
 {
+    AnswerFirst();
+}
+
+void CMainControl::CancelInfoFrame()
+{
+    AnswerSecond();
+}
+
+void CMainControl::AnswerFirst()
+{
     if (!m_RequestMessages[0].empty())
         QueueMessage(m_RequestMessages[0].data());
     m_RequestMessages[0].clear();
     m_RequestMessages[1].clear();
 }
 
-void CMainControl::CancelInfoFrame()
+void CMainControl::AnswerSecond()
 {
     if (!m_RequestMessages[1].empty())
         QueueMessage(m_RequestMessages[1].data());
     m_RequestMessages[0].clear();
     m_RequestMessages[1].clear();
+}
+
+void CMainControl::ResetMenus()
+{
+    if (m_pMenuManager)
+        m_pMenuManager->Reset();
+}
+
+bool CMainControl::IsLockTeams() const
+{
+    return m_GameEngine && m_GameEngine->m_IsLockTeams;
 }
 
 // ---- game set-up ----
@@ -569,10 +626,7 @@ void CMainControl::OnDeleteSavegame(const int32_t* block)
     std::string page;
     if (!ReadTextParam(block, 0, page))
         return;
-    const std::string path = GetSavegamePath(false);
-    Logger().Info("try to delete file: %s\n", path.c_str());
-    std::error_code error;
-    std::filesystem::remove(FsPathFromGame(path), error);
+    DeleteSavegame();
     QueueDialogMessage(MCMSG_CLOSE_DIALOG, page.c_str());
     QueueDialogMessage(MCMSG_OPEN_DIALOG, page.c_str());
 }

@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -121,4 +123,152 @@ TEST_F(SavegameFiles, NamesThatLeaveTheFolderAndDamagedFilesAreRefused)
         EXPECT_FALSE(m_Control->IsGameActive());
     }
     EXPECT_FALSE(std::filesystem::exists("escape.000"));
+}
+
+TEST_F(SavegameFiles, DeletingASavegameRemovesOnlyTheFileOfItsNameInItsFolder)
+{
+    ASSERT_TRUE(m_Folder.Write("savegame/Mill.000", "x"));
+    ASSERT_TRUE(m_Folder.Write("savegame/Mill.001", "x"));
+    ASSERT_TRUE(m_Folder.Write("savegame/autoplay/Mill", "x"));
+    ASSERT_TRUE(m_Folder.Write("savegame/multiplayer/Mill", "x"));
+    ASSERT_TRUE(m_Folder.Write("Mill.000", "x"));
+    struct Case {
+        int folder;
+        const char* name;
+        const char* gone; // nullptr: nothing is deleted
+    };
+    const Case cases[] = {
+        {1, "../Mill", nullptr},
+        {3, "..", nullptr},
+        {1, "Mill", "savegame/Mill.000"},
+        {3, "Mill", "savegame/autoplay/Mill"},
+        {2, "Mill", "savegame/multiplayer/Mill"},
+        {1, "fehlt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        m_Control->SetSavegameFolder(c.folder);
+        Name(c.name);
+        m_Control->DeleteSavegame();
+        EXPECT_TRUE(log.Contains("try to delete file: "));
+        if (c.gone) {
+            EXPECT_FALSE(std::filesystem::exists(c.gone));
+        }
+    }
+    // Another profile's savegame and the file outside the folder stay.
+    EXPECT_TRUE(std::filesystem::exists("savegame/Mill.001"));
+    EXPECT_TRUE(std::filesystem::exists("Mill.000"));
+    EXPECT_TRUE(std::filesystem::is_directory("savegame/autoplay"));
+}
+
+TEST_F(SavegameFiles, AProfilesSavegamesAreDeletedEveryOne)
+{
+    m_Control->SetSavegameFolder(1);
+    for (const char* file : {"savegame/a.00A", "savegame/b.00A", "savegame/c.00B", "savegame/d.00A", "savegame/e.0A"})
+        ASSERT_TRUE(m_Folder.Write(file, "x"));
+    LogCapture log;
+    m_Control->DeleteProfileSavegames(10);
+    EXPECT_TRUE(log.Contains("deleting all savegames width 00A ..."));
+    EXPECT_EQ(log.Count(LOG_INFO), 4u) << "a line before each deletion";
+    for (const char* file : {"savegame/a.00A", "savegame/b.00A", "savegame/d.00A"})
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists("savegame/c.00B"));
+    EXPECT_TRUE(std::filesystem::exists("savegame/e.0A"));
+}
+
+TEST_F(SavegameFiles, TheDatedNameTakesTheLocalTime)
+{
+    std::tm time{};
+    time.tm_year = 2004 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 3;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    struct Case {
+        size_t size;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {40, u"savegame_2004_03_03_0905"},
+        {25, u"savegame_2004_03_03_0905"},
+        {9, u"savegame"},
+        {1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::array<char16_t, 41> buffer;
+        buffer.fill(u'#');
+        CMainControl::MakeDatedSavegameName(buffer.data(), c.size, time);
+        EXPECT_EQ(std::u16string(buffer.data()), c.expected);
+        EXPECT_EQ(buffer[c.size], u'#') << "nothing written past the buffer";
+    }
+}
+
+TEST_F(SavegameFiles, ProfileValuesBelongToTheCurrentProfileUnderLowerCaseNames)
+{
+    // Without a profile a value reads as 0 and is not kept.
+    m_Control->SetProfileValue("Gold", 5);
+    EXPECT_EQ(m_Control->GetProfileValue("Gold"), 0);
+
+    m_Settings->NetName.fill(0);
+    std::u16string anna = u"Anna";
+    std::copy(anna.begin(), anna.end(), m_Settings->NetName.begin());
+    int index = -1;
+    ASSERT_TRUE(m_Control->CreateProfile(index));
+    m_Control->SelectProfile(index);
+    m_Control->SetProfileValue("Gold", 5);
+    m_Control->SetProfileValue("\xC4rger", 7);
+    struct Case {
+        const char* name;
+        int32_t value;
+    };
+    const Case cases[] = {{"gold", 5}, {"GOLD", 5}, {"Gold", 5}, {"\xE4rger", 7}, {"\xC4RGER", 7}, {"silber", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_Control->GetProfileValue(c.name), c.value);
+    }
+}
+
+TEST_F(SavegameFiles, TheSmallServicesWithoutAGame)
+{
+    m_Control->SetCampaignDifficulty(2);
+    EXPECT_EQ(m_Control->GetCampaignDifficulty(), 2);
+    EXPECT_TRUE(m_Control->IsGameHalted());
+    EXPECT_FALSE(m_Control->IsLockTeams());
+    EXPECT_STREQ(CMainControl::GetVersionText(), "V 1.1");
+    EXPECT_EQ(CMainControl::GetBuildNumber(), 277);
+    m_Control->ResetMenus(); // no menu manager yet: nothing to reset
+}
+
+TEST_F(SavegameFiles, ADialogAnswerQueuesItsMessageOnceAndForgetsBoth)
+{
+    const int32_t first[] = {9001, 1, 11};
+    const int32_t second[] = {9002, 0};
+    struct Case {
+        bool infoFrame;
+        bool answerFirst;
+        int32_t queued; // 0: nothing
+    };
+    const Case cases[] = {
+        {true, true, 9001},
+        {true, false, 9002},
+        {false, true, 9001},
+        {false, false, 0}, // a message box has no second message
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.infoFrame << c.answerFirst);
+        if (c.infoFrame)
+            m_Control->OpenInfoFrame(u"Frage", first, second, u"Ja", u"Nein");
+        else
+            m_Control->OpenMessageBox(u"Hinweis", first, u"OK");
+        m_Control->ClearMessageQueue();
+        for (int i = 0; i < 2; ++i)
+            c.answerFirst ? m_Control->AnswerFirst() : m_Control->AnswerSecond();
+        std::vector<int32_t> ids;
+        while (m_Control->GetQueues().GetMessageCount() > 0)
+            m_Control->GetQueues().ProcessMainQueue([&](const int32_t* block) { ids.push_back(block[0]); },
+                                                    [] { return 0; }, 0);
+        EXPECT_EQ(ids, c.queued ? std::vector<int32_t>{c.queued} : std::vector<int32_t>{});
+    }
 }
