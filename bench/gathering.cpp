@@ -1,8 +1,11 @@
 // Gathering at scale: 500 workers on a flat 64 x 64 level, half cutting a forest and half
-// mining, with a keep to carry to; the time of one game step (every object ticked once).
+// mining, with a keep to carry to; the time of one game step (every object ticked once). The
+// counters show the work was done: wood and gold brought home, workers on the job, carrying a
+// load and walking at the end.
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyGetResource.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "game/Player.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,28 +32,44 @@ public:
 };
 
 struct GatheringLevel {
-    explicit GatheringLevel(int32_t workers)
+    explicit GatheringLevel(int32_t count)
     {
+        // The test level holds 100 objects a player; this one holds every worker.
+        int32_t capacities[HANDLE_LIST_COUNT];
+        for (int32_t& c : capacities)
+            c = count + 100;
+        world.hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
+        world.hm().GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
+        world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, 512}, {17, 5}, {22, 1}, {28, 100}, {32, 30}, {33, 30}});
         world.SetDefaults(GUID_TREE, {{14, 50}, {25, 20}});
         world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
-        CHandle* keep = world.Create(GUID_HOUSE, kBenchPlayer, 32, 32);
+        CHandle* keep = world.Create(GUID_HOUSE, kBenchPlayer, 32, 32, CREATE_COUNTS_FOR_PLAYER);
+        if (!keep)
+            return;
         keep->SetProperty(PROPERTY_BUILDING, std::make_unique<CBenchKeep>(keep));
         keep->SetMatchBits(0x1C03);
         std::vector<CHandle*> trees, mines;
         for (int32_t z = 4; z < 60; z += 3)
             for (int32_t x = 4; x < 20; x += 3)
-                trees.push_back(world.Create(GUID_TREE, HANDLE_LIST_TREES, x, z));
+                if (CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, x, z))
+                    trees.push_back(tree);
         for (int32_t i = 0; i < 4; ++i) {
-            CHandle* mine = world.Create(GUID_HOUSE, kBenchPlayer, 50, 10 + i * 14);
-            mine->SetMatchBits(0x0103);
-            mines.push_back(mine);
+            if (CHandle* mine = world.Create(GUID_HOUSE, kBenchPlayer, 50, 10 + i * 14)) {
+                mine->SetMatchBits(0x0103);
+                mines.push_back(mine);
+            }
         }
-        for (int32_t i = 0; i < workers; ++i) {
+        treeCount = static_cast<int32_t>(trees.size());
+        if (trees.empty() || mines.empty())
+            return;
+        for (int32_t i = 0; i < count; ++i) {
             CHandle* u = world.Create(GUID_WORKER, kBenchPlayer, 22 + i % 20, 4 + (i / 20) * 2 % 56);
             if (!u)
                 continue;
             world.Record(u, PROPERTY_BOND_SLAVE);
+            ++placed;
+            workers.push_back(u->GetHID());
             if (i % 2 == 0)
                 u->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {trees[static_cast<size_t>(i) % trees.size()]->GetHID()})));
             else
@@ -57,14 +77,39 @@ struct GatheringLevel {
         }
     }
     ObjectTestWorld world;
+    int32_t placed = 0;
+    std::vector<HID> workers;
+    int32_t treeCount = 0;
 };
 
 void BM_GatheringStep(benchmark::State& state)
 {
     GatheringLevel level(static_cast<int32_t>(state.range(0)));
+    if (level.placed != state.range(0)) {
+        const std::string why = "set up " + std::to_string(level.placed) + " workers and " + std::to_string(level.treeCount) + " trees";
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const CPlayer* player = level.world.engine.GetPlayer(kBenchPlayer);
+    const int32_t woodBefore = player->GetResource(LOAD_WOOD), goldBefore = player->GetResource(LOAD_GOLD);
     for (auto _ : state)
         level.world.hm().DoGameTick(kBenchStepMs);
     state.SetItemsProcessed(state.iterations());
+    // What was brought home meanwhile, to show the workers gathered.
+    state.counters["wood"] = player->GetResource(LOAD_WOOD) - woodBefore;
+    state.counters["gold"] = player->GetResource(LOAD_GOLD) - goldBefore;
+    int32_t busy = 0, loaded = 0, moving = 0;
+    for (HID hid : level.workers)
+        if (const CHandle* u = level.world.hm().GetHandle(hid, false)) {
+            busy += u->HasStatus(STATUS_LUMBERING | STATUS_MINING) ? 1 : 0;
+            moving += u->HasStatus(STATUS_MOVE) ? 1 : 0;
+            int32_t load = 0, kind = -1;
+            u->GetLoad(load, kind);
+            loaded += load > 0 ? 1 : 0;
+        }
+    state.counters["busy"] = busy;
+    state.counters["loaded"] = loaded;
+    state.counters["moving"] = moving;
 }
 BENCHMARK(BM_GatheringStep)->Arg(500)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -246,6 +246,36 @@ TEST_F(Hunting, ADeadAnimalRotsOneMeatEveryTwoSeconds)
     EXPECT_TRUE(deer->CheckMatchBits(CPropertyEdibleAnimal::kRotting, 0, true));
 }
 
+TEST_F(Hunting, TheCorpseOfTamedGameIsWalkedOverLikeAnyWithoutMeat)
+{
+    // Game with meat is kept out of the way of walkers unless it was tamed (animal code 0x0214);
+    // a corpse without meat always lies in an ignore region.
+    struct Row {
+        const char* name;
+        int32_t animalBits;
+        bool edible;
+        bool ignored;
+    };
+    const Row rows[] = {
+        {"game with meat", 0, true, false},
+        {"tamed game", 0x200, true, true},
+        {"an animal without meat", 0, false, true},
+    };
+    int32_t x = 36;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CHandle* deer = Deer(x, 40);
+        x += 4;
+        Remake(deer, r.animalBits, HANDLE_LIST_NEUTRAL);
+        if (!r.edible)
+            deer->SetProperty(PROPERTY_EDIBLE_ANIMAL, nullptr);
+        deer->SendMessage(CMessageBlock(PMSG_DIE, {}));
+        EXPECT_TRUE(deer->HasStatus(STATUS_DIED));
+        EXPECT_EQ(deer->HasStatus(STATUS_IGNOREREGION), r.ignored);
+        EXPECT_EQ(deer->IsInIgnoreRegion(nullptr), r.ignored);
+    }
+}
+
 TEST_F(Hunting, AHunterTakesTheCarcassAndBringsTheMeatHome)
 {
     CHandle* deer = Deer(38, 38);

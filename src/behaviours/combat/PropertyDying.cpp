@@ -43,6 +43,8 @@ constexpr int32_t kDyingDeathViewSize = 8;
 constexpr int32_t kDyingDeathViewMs = 10000;
 constexpr int32_t kDyingDeathViewFlags = 3;
 constexpr uint32_t kDyingCorpseStatus = 0x1000;
+// Animal-behaviour code of game that is walked over like any corpse although it has meat.
+constexpr int32_t kDyingAnimalIgnoredCode = 0x0214;
 constexpr uint32_t kDyingShowSelectable = 2;
 constexpr int32_t kDyingRotDelayMs = 30000;
 constexpr int32_t kDyingSinkMs = 3000;
@@ -253,7 +255,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     // TODO: the robbable gold needs the list flag of the handle manager; until then no corpse
     // holds gold.
     m_RobGold = 0;
-    if (!m_Handle->HasProperty(PROPERTY_EDIBLE_ANIMAL, true)) {
+    if (!m_Handle->HasProperty(PROPERTY_EDIBLE_ANIMAL, true) || m_Handle->CheckMatchBits(kDyingAnimalIgnoredCode)) {
         m_Handle->SetStatus(kDyingCorpseStatus, true);
         m_Handle->SetIgnoreRegion(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle->GetColRadius());
     }

@@ -126,10 +126,7 @@ void CPropertyFireGuarding::BucketStep()
         return;
     }
     m_Status = FILLING;
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_WATER)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_WATER);
     const int32_t capacity = m_Handle->GetValues().GetMax(gather::kCapacityValue);
     const int32_t anim = m_GetWaterAnim.GetCount() > 0 ? m_GetWaterAnim.Get(0) : 0;
     if (capacity - load > 0) {

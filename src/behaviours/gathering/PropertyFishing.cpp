@@ -91,10 +91,7 @@ void CPropertyFishing::FishingStep()
         Abort();
         return;
     }
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_FOOD)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_FOOD);
     const int32_t capacity = m_Handle->GetValues().GetMax(gather::kCapacityValue);
     if (capacity - load <= 0) {
         m_AnimCount = 0;

@@ -73,6 +73,13 @@ int32_t CPropertyGetResource::GetOwnerMorale() const
     return hm->GetWorkerPool().GetMorale(list);
 }
 
+int32_t CPropertyGetResource::CarriedLoadOf(int32_t kind) const
+{
+    int32_t load = 0, carried = -1;
+    m_Handle->GetLoad(load, carried);
+    return carried == kind ? load : 0;
+}
+
 int32_t CPropertyGetResource::GetPathPlane()
 {
     return m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));

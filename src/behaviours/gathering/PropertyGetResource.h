@@ -73,6 +73,9 @@ protected:
     // Answer of the worker behaviour to a message (-1 without one).
     int32_t TellWorker(int32_t id, std::initializer_list<int32_t> params);
     int32_t GetOwnerMorale() const;
+    // The load the unit carries when it is of this kind; a load of another kind counts as none
+    // (it is replaced, not added to).
+    int32_t CarriedLoadOf(int32_t kind) const;
     // Plane of the unit's path-plane handle (outside 0..3: none).
     int32_t GetPathPlane();
     CHandle* GetHandleByHID(HID hid) const;

@@ -119,10 +119,7 @@ void CPropertyGoldMining::MiningStep()
         Abort();
         return;
     }
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_GOLD)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_GOLD);
     const int32_t capacity = m_Handle->GetValues().GetMax(kMiningCapacityValue);
     if (capacity - load > 0) {
         m_Handle->SetLoad(load + 1, LOAD_GOLD);

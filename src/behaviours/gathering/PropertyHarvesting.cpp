@@ -210,10 +210,7 @@ void CPropertyHarvesting::HarvestStep()
         Abort();
         return;
     }
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_FOOD)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_FOOD);
     if (m_Handle->GetValues().GetMax(gather::kCapacityValue) - load > 0) {
         m_Handle->SetLoad(load + 1, LOAD_FOOD);
         AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kFoodPerMinuteValue), GetOwnerMorale(), m_lastTimeLeak),

@@ -161,10 +161,7 @@ void CPropertyHunting::Extract(HID carcassHid)
         Abort();
         return;
     }
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_FOOD)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_FOOD);
     const int32_t capacity = m_Handle->GetValues().GetMax(gather::kCapacityValue);
     if (CHandle* carcass = GetHandleByHID(carcassHid)) {
         if (capacity - load <= 0) {

@@ -231,10 +231,7 @@ void CPropertyLumbering::ChopStep()
         LeaveTree(false);
         return;
     }
-    int32_t load = 0, kind = -1;
-    m_Handle->GetLoad(load, kind);
-    if (kind != LOAD_WOOD)
-        load = 0;
+    const int32_t load = CarriedLoadOf(LOAD_WOOD);
     const int32_t capacity = m_Handle->GetValues().GetMax(kLumberCapacityValue);
     if (load < capacity) {
         const int32_t wood = tree->SendMessage(CMessageBlock(PMSG_TREE_GETWOOD, {1}));

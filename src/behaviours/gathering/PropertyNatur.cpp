@@ -1,14 +1,127 @@
 #include "behaviours/gathering/PropertyNatur.h"
 
+#include "core/TextArchive.h"
+#include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
 
 namespace {
+constexpr uint32_t kNaturSizeValue = 60001;
+constexpr uint32_t kNaturMatchValue = 60002;
 constexpr uint32_t kNaturShowStatus = 3;
+// Footprint kind handed to the grid marking.
+constexpr int32_t kNaturSnapKind = 3;
+constexpr float kNaturAnimSpeed = 128.0f;
+constexpr int32_t kNaturSightValue = 18;
+constexpr int32_t kNaturViewFlags = 3;
+constexpr int32_t kNaturCheckFlagMsg = 0x0105;
+constexpr int32_t kNaturTickMs = 100;
+constexpr Fixed kFlagReach = 4 * 4096;
+constexpr int32_t kFlagTakenByMe = 228;
+constexpr int32_t kFlagTakenByList = 220;
+constexpr uint32_t kFlagMessageFlags = 0x10000;
 } // namespace
 
-bool CPropertyNatur::Init(const CValueArray* values, int32_t, bool)
+bool CPropertyNatur::BlocksPathsOnLand() const
 {
-    // TODO: the nature object's size and its cells in the blocking maps.
+    const CGameEngine* engine = m_Handle->GetGameEngine();
+    return m_Handle->m_ObjectBlockPath && engine &&
+           engine->GetTerrainHeightAt(m_Handle->GetPos()) >= engine->GetWaterLevel();
+}
+
+bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
+{
+    m_MatchInt = values ? values->GetInt(kNaturMatchValue) : 0;
+    m_NaturSize = values ? values->GetInt(kNaturSizeValue) : 0;
     m_Handle->SetShowStatus(kNaturShowStatus);
-    return InitFromValues(values);
+    const bool block = HasMatchBits(kBlockingCode);
+    if (BlocksPathsOnLand())
+        m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, block, true, 1);
+    else if (block)
+        m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, true, false, 1);
+    m_Handle->UpdateWorldMatrix();
+    m_Handle->m_Selectable = false;
+    if (HasMatchBits(kAnimatedCode))
+        m_Handle->SetAnimation(0, kNaturAnimSpeed, false, true, false);
+    // TODO: the effect objects on the model's dummies, once objects carry linked effects.
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (hm && HasMatchBits(kViewSourceCode))
+        hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()),
+                        m_Handle->GetValues().GetCurrent(kNaturSightValue), -1, -1, false, kNaturViewFlags);
+    if (HasMatchBits(kFlagCode)) {
+        m_Timer = kFlagCheckMs;
+        if (handleList == HANDLE_LIST_NEUTRAL)
+            m_Handle->SetColorID(kUnheldColour);
+        if (hm)
+            hm->ChangeFlagsCounter(handleList, true);
+    }
+    // TODO: plague sources wait for the plague cloud effect.
+    return true;
+}
+
+bool CPropertyNatur::Serialize(CTextArchive& archive)
+{
+    archive.MemberInt("m_NaturSize", m_NaturSize, 0);
+    archive.MemberInt("m_Timer", m_Timer, 0);
+    if (archive.IsLoading() && BlocksPathsOnLand())
+        m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 1);
+    return true;
+}
+
+int32_t CPropertyNatur::HandleMessage(CMessageBlock& msg)
+{
+    switch (msg.Id()) {
+    case kNaturCheckFlagMsg:
+        CheckFlag();
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+void CPropertyNatur::DoGameTick(int32_t ms)
+{
+    ProcessEvents(ms);
+    if (m_Timer > 0) {
+        m_Timer -= kNaturTickMs;
+        if (m_Timer <= 0) {
+            CheckFlag();
+            m_Timer = kFlagCheckMs;
+        }
+    }
+}
+
+void CPropertyNatur::CheckFlag()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    if (!grid)
+        return;
+    const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
+    MatchRule units;
+    units.m_Mode = MM_ANDALL | MM_CHECKPROPERTY;
+    units.m_PropertyId = PROPERTY_WALKING;
+    const int32_t colour = m_Handle->GetColorID();
+    const int32_t holder = colour == kUnheldColour ? HANDLE_LIST_NEUTRAL : hm->FindPlayerByColor(colour);
+    if (colour != kUnheldColour) {
+        MatchRule guards = units;
+        guards.m_Mode |= MM_HL_MYLIST;
+        if (grid->FindNearest(at, guards, kFlagReach, holder, Fixed(-1)))
+            return;
+    }
+    CHandle* taker = grid->FindNearest(at, units, kFlagReach, m_Handle->GetHandleList(), Fixed(-1));
+    if (!taker || taker->GetColorID() == colour)
+        return;
+    const int32_t list = taker->GetHandleList();
+    m_Handle->SetColorID(taker->GetColorID());
+    hm->ChangeFlagsCounter(holder, false);
+    hm->ChangeFlagsCounter(list, true);
+    const int32_t message = list == hm->GetLocalPlayer() ? kFlagTakenByMe : kFlagTakenByList + list;
+    hm->Feedback().ShowInfoMessageAtCell(message, FixedToInt(at.m_x), FixedToInt(at.m_z), kFlagMessageFlags);
 }
