@@ -23,6 +23,7 @@
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
+#include "path/PathPlanner.h"
 #include "render/world/WorldRender.h"
 
 namespace {
@@ -178,6 +179,10 @@ constexpr int32_t kGuiShowPortraitGuid = 385;
 constexpr int32_t kConsoleTextKind = 2;
 constexpr uint32_t kConsoleTextColour = 0xFFFFFFFFu;
 constexpr int32_t kConsoleTextMs = 10000;
+// The quest and tip log pages share one menu state.
+constexpr int32_t kQuestMenuState = 3;
+constexpr const char* kQuestMenuPage = "questmenu";
+constexpr const char* kTipLogMenuPage = "tiplogmenu";
 
 // The world's switch bit of each "render..." command.
 uint32_t RenderMaskBit(int32_t commandId)
@@ -317,6 +322,24 @@ std::string CDispatcherGameEngine::ChangeUnits(int32_t commandId)
         break;
     }
     return "ok";
+}
+
+void CDispatcherGameEngine::ShowMenuPage(const char* page, bool show)
+{
+    using namespace game_group;
+    CGameEngine& game = *m_GameEngine;
+    IGameFrontEnd* front = game.GetFrontEnd();
+    if (!front)
+        return;
+    if (show) {
+        if (game.GetMenuState() != MENUSTATE_NONE || game.IsGUIPaused())
+            return;
+        game.SetMenuState(kQuestMenuState);
+        front->OpenGameMenu(page);
+    } else if (game.GetMenuState() == kQuestMenuState) {
+        game.SetMenuState(MENUSTATE_NONE);
+        front->CloseGameMenu(page);
+    }
 }
 
 std::string CDispatcherGameEngine::Execute(int32_t commandId)
@@ -643,6 +666,33 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kSetQuestTask:
         game.SetQuestTask(a, b);
         return "ok";
+    case kUpdatePPLayers:
+        if (PathPlanner* planner = game.GetPathPlanner())
+            planner->MergePlaneRegions(PATH_MASK_ALL);
+        return "ok";
+    case kToggleUpdateGrobRaster: {
+        PathPlanner* planner = game.GetPathPlanner();
+        if (!planner)
+            return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
+        return planner->ToggleCoarseUpdate() ? "UpdateGrobRaster - on" : "UpdateGrobRaster - off";
+    }
+    case kShowQuestMenu:
+    case kShowTipLogMenu:
+        ShowMenuPage(commandId == kShowQuestMenu ? kQuestMenuPage : kTipLogMenuPage, a != 0);
+        return "ok";
+    case kSpecialMove:
+    case kStopSpecialMove: {
+        int32_t time = 0;
+        GetIntParam(2, time);
+        // Every object of that name, as its owner's command on every machine.
+        for (HID hid : game.FindHandlesByName(s)) {
+            if (commandId == kSpecialMove)
+                Post({PCMD_PLAY_ANIMATION, 3, hid, b, time});
+            else
+                Post({PCMD_STOP_ANIMATION, 1, hid});
+        }
+        return std::string();
+    }
     default:
         // The display switches, dialogues, portraits, areas and trains these commands reach
         // are not part of this engine yet.
@@ -666,6 +716,11 @@ std::unique_ptr<CCommandGroup> MakeGameCommandGroups(CGameEngine* engine, CIngam
     auto game = std::make_unique<CDispatcherGameEngine>(kGameGroupName, engine, gui, saveFolder);
     if (engine->GetHandleManager()) {
         handleServices.fileFolder = saveFolder;
+        if (gui && !handleServices.infoMessages)
+            handleServices.infoMessages = [gui] {
+                CHudInfo* info = gui->GetHudInfo();
+                return info ? info->GetInfoMessages() : nullptr;
+            };
         game->AddSubGroup(std::make_unique<CHandleCommandGroup>(kHandleGroupName, engine, std::move(handleServices)));
     }
     if (engine->GetKIEngine())

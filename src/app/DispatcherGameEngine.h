@@ -25,6 +25,8 @@ private:
     std::string SerializeEngine();
     // Commands that create, recolour or hand over objects directly.
     std::string ChangeUnits(int32_t commandId);
+    // Opens or closes the quest or tip log page, as the game's menu state allows.
+    void ShowMenuPage(const char* page, bool show);
     void Post(std::vector<int32_t> block) const;
     void SendToGui(std::vector<int32_t> block) const;
     // The HUD's info messages; null without a GUI.

@@ -11,6 +11,8 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
+#include "game/Player.h"
+#include "hud/InfoMessages.h"
 #include "input/Console.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -127,6 +129,8 @@ constexpr uint32_t kTraceLogLevels = LOG_ERROR | LOG_WARNING | LOG_INFO | LOG_DE
 constexpr const char* kNoHandle = "no handle selected";
 constexpr const char* kNoFittingUnit = "Keine Passende Einheit selektiert";
 constexpr const char* kCannotOpen = "error couldn\xB4t open file";
+constexpr uint32_t kTestInfoColour = 0xffffff;
+constexpr int32_t kTestInfoMs = 3000;
 
 std::string Format(const char* format, auto... values)
 {
@@ -276,6 +280,13 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     }
     case kSetBehavior:
         return "nicht mehr implementiert!";
+    case kToggleDebugMessages:
+        handles->SetDebugMessages(!handles->IsDebugMessages());
+        return std::string();
+    case kTestInfo:
+        if (CInfoMessages* messages = m_Services.infoMessages ? m_Services.infoMessages() : nullptr)
+            messages->ShowTextById(a, b, kTestInfoColour, kTestInfoMs);
+        return std::string();
     case kShowOccludedHandles:
         handles->SetStatusDisplayMode(a);
         return std::string();
@@ -430,6 +441,19 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         if (!IsNetworkGame())
             handles->SetHitFactor(a, b);
         return "ok";
+    case kSendPing: {
+        // The signal lies under the camera's eye, on every machine of the player's chat mask.
+        const CPlayer* player = m_GameEngine->GetAktPlayer();
+        const IGameCamera* camera = m_GameEngine->GetCamera();
+        if (player && camera) {
+            const Vector3 eye = camera->GetEye();
+            const int32_t tileX = std::max(1, handles->GetTileSize(0));
+            const int32_t tileZ = std::max(1, handles->GetTileSize(2));
+            Post({PCMD_MAP_SIGNAL, 4, player->GetPlayerID(), player->GetChatMask(), static_cast<int32_t>(eye.x / float(tileX)),
+                  static_cast<int32_t>(eye.z / float(tileZ))});
+        }
+        return "ok";
+    }
     case kRentAHero:
         if (!first)
             return kNoHandle;

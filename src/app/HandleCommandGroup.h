@@ -10,6 +10,7 @@
 class CConsole;
 class CGameEngine;
 class CHandle;
+class CInfoMessages;
 
 class CHandleCommandGroup : public CCommandGroup {
 public:
@@ -20,6 +21,8 @@ public:
         CConsole* console = nullptr;
         std::string fileFolder = ".";
         std::function<CommandRecordHeader()> recordHeader;
+        // The HUD's info messages; none without a GUI.
+        std::function<CInfoMessages*()> infoMessages;
     };
 
     CHandleCommandGroup(const std::string& name, CGameEngine* engine, Services services);

@@ -25,6 +25,7 @@
 #include "objects/HandleManager.h"
 #include "render/effects/EffectWalkPresentation.h"
 #include "render/effects/WorldEffects.h"
+#include "render/handles/RenderContext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +39,8 @@ constexpr size_t kLevelExtensionLength = 4;
 // "IsAutoRecord" 2 records only when no playback runs.
 constexpr int kAutoRecordUnlessPlayback = 2;
 constexpr int32_t kMsPerSecond = 1000;
+// From this texture quality on, every model draws its level of detail whatever the distance.
+constexpr int32_t kAlwaysLodTextureQuality = 2;
 
 bool EndsWithLevelExtension(const std::string& name)
 {
@@ -134,7 +137,12 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     AttachEffectPresentation();
     CWorldEffects::SetParticlesQuality(g_pSettings ? g_pSettings->ParticlesQuality : 2);
     game.SetFrontEnd(&GameFrontEnd());
-    AttachGameWorldView(game, g_pRenderDevice);
+    CRenderContext& context = AttachGameWorldView(game, g_pRenderDevice);
+    if (g_pSettings) {
+        // Models beyond the threshold draw their "lod_" stage; high texture quality draws it always.
+        context.m_LodLevel = g_pSettings->TextureQuality >= kAlwaysLodTextureQuality ? 1 : g_pSettings->LODMinLevel;
+        context.m_LodDistance = static_cast<int32_t>(g_pSettings->LODThreshold);
+    }
 }
 
 bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords, int32_t gameSpeed)
@@ -423,7 +431,7 @@ void CMainControl::OpenGameControls()
     if (m_pCommandGroup)
         m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(
             m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder,
-            {m_pConsole.get(), m_SavegameFolder, [this] { return MakeCommandRecordHeader(m_CurLevel); }}));
+            {m_pConsole.get(), m_SavegameFolder, [this] { return MakeCommandRecordHeader(m_CurLevel); }, {}}));
 }
 
 void CMainControl::ConnectLoadedGame()

@@ -15,6 +15,7 @@
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "path/PathPlanner.h"
 #include "render/world/WorldRender.h"
 #include "objects/ObjectTestWorld.h"
 #include "support/RecordingNetwork.h"
@@ -161,6 +162,17 @@ TEST_F(GameCommands, PostsCommandsToEveryMachine)
         EXPECT_EQ(Run(c.line), c.answer) << c.line;
         EXPECT_EQ(m_Network.posted, c.posted) << c.line;
     }
+}
+
+TEST_F(GameCommands, PathPlannerSwitchesOfTheRunningGame)
+{
+    PathPlanner& planner = *m_Engine.GetPathPlanner();
+    const bool before = planner.IsCoarseUpdateOn();
+    EXPECT_EQ(Run("ToggleUpdateGrobRaster"), before ? "UpdateGrobRaster - off" : "UpdateGrobRaster - on");
+    EXPECT_NE(planner.IsCoarseUpdateOn(), before);
+    EXPECT_EQ(Run("ToggleUpdateGrobRaster"), before ? "UpdateGrobRaster - on" : "UpdateGrobRaster - off");
+    EXPECT_EQ(planner.IsCoarseUpdateOn(), before);
+    EXPECT_EQ(Run("UpdatePPLayers"), "ok");
 }
 
 TEST_F(GameCommands, ResourceCheatOnlyOutsideNetworkGames)
@@ -380,6 +392,42 @@ TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
     m_Network.network = true;
     Run("quickload");
     EXPECT_TRUE(menus.calls.empty());
+    m_Engine.SetFrontEnd(nullptr);
+}
+
+// The quest and tip log pages: one of them at a time, not over another page nor while the GUI is
+// paused; closing is for the state they opened.
+TEST_F(GameCommands, QuestAndTipLogPagesOpenOnlyWhenNothingElseIsShown)
+{
+    MenuRequests menus;
+    m_Engine.SetFrontEnd(&menus);
+    struct Case {
+        const char* line;
+        int32_t menuState;
+        bool guiPaused;
+        std::vector<std::string> calls;
+        int32_t stateAfter;
+    };
+    const Case cases[] = {
+        {"ShowQuestMenu(1)", MENUSTATE_NONE, false, {"open questmenu"}, 3},
+        {"ShowQuestMenu(0)", 3, false, {"close questmenu"}, MENUSTATE_NONE},
+        {"ShowTipLogMenu(1)", MENUSTATE_NONE, false, {"open tiplogmenu"}, 3},
+        {"ShowTipLogMenu(0)", 3, false, {"close tiplogmenu"}, MENUSTATE_NONE},
+        {"ShowQuestMenu(1)", 1, false, {}, 1},               // the in-game options are open
+        {"ShowQuestMenu(1)", MENUSTATE_NONE, true, {}, MENUSTATE_NONE},
+        {"ShowQuestMenu(0)", 1, false, {}, 1},               // closes only its own state
+        {"ShowTipLogMenu(0)", MENUSTATE_NONE, false, {}, MENUSTATE_NONE},
+    };
+    for (const Case& c : cases) {
+        menus.calls.clear();
+        m_Engine.SetMenuState(c.menuState);
+        m_Engine.SetGUIPaused(c.guiPaused);
+        EXPECT_EQ(Run(c.line), "ok") << c.line;
+        EXPECT_EQ(menus.calls, c.calls) << c.line << " menu " << c.menuState << " paused " << c.guiPaused;
+        EXPECT_EQ(m_Engine.GetMenuState(), c.stateAfter) << c.line;
+    }
+    m_Engine.SetGUIPaused(false);
+    m_Engine.SetMenuState(MENUSTATE_NONE);
     m_Engine.SetFrontEnd(nullptr);
 }
 

@@ -7,6 +7,9 @@
 #include "app/HandleCommandGroup.h"
 #include "app/Settings.h"
 #include "game/GameServices.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "input/KVTCamera.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/ObjectTestWorld.h"
@@ -85,6 +88,7 @@ TEST_F(HandleCommands, AnswersWithoutASelection)
         {"RemoveUpgrade(-1, 4)", "Upgrade wurde NICHT gel\xF6scht\n"},
         {"nofunction", "ok"},
         {"getpt", "ok"},
+        {"testinfo(2, 17100)", ""},  // no GUI: no message shown
         {"ReloadBonusTable", "Fertig."},
         {"getguidcount(0, 4711)", "0 - 0"},
         {"showinfos", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
@@ -158,6 +162,49 @@ TEST_F(HandleCommands, CheatsAndHitFactorsStayOutOfNetworkGames)
     EXPECT_EQ(m_World.hm().GetHitFactor(1), 250);
 }
 
+// "Game"'s special moves name units by the level's names: every object of the name plays (or
+// stops) the animation through its owner's command on every machine.
+TEST_F(HandleCommands, SpecialMovesArePostedForEveryObjectOfTheName)
+{
+    CHandle* a = m_World.Create(GUID_SOLDIER, 0, 3, 4);
+    CHandle* b = m_World.Create(GUID_SOLDIER, 0, 5, 4);
+    ASSERT_TRUE(a && b);
+    m_World.engine.RegisterUnitName("wache", a->GetHID());
+    m_World.engine.RegisterUnitName("wache", b->GetHID());
+    const int32_t ha = a->GetHID(), hb = b->GetHID();
+    struct Case {
+        const char* line;
+        std::vector<Block> posted;
+    } const cases[] = {
+        {"specialmove(\"Wache\", 200, 3000)", {{PCMD_PLAY_ANIMATION, 3, ha, 200, 3000}, {PCMD_PLAY_ANIMATION, 3, hb, 200, 3000}}},
+        {"stopspecialmove(\"wache\")", {{PCMD_STOP_ANIMATION, 1, ha}, {PCMD_STOP_ANIMATION, 1, hb}}},
+        {"specialmove(\"niemand\", 200, 3000)", {}},
+    };
+    for (const Case& c : cases) {
+        m_Network.posted.clear();
+        EXPECT_EQ(m_Game->ParseCall(c.line), "") << c.line;
+        EXPECT_EQ(m_Network.posted, c.posted) << c.line;
+    }
+}
+
+// "sendping" signals the map under the camera's eye to the local player's chat mask.
+TEST_F(HandleCommands, APingLiesUnderTheCamerasEye)
+{
+    m_World.engine.SetAktPlayer(0);
+    EXPECT_EQ(Run("sendping"), "ok");
+    EXPECT_TRUE(m_Network.posted.empty()) << "no camera: no place to signal";
+    m_World.engine.SetCamera(std::make_unique<CKVTCamera>());
+    m_World.engine.GetCamera()->SetEye(Vector3(1000.0f, 2500.0f, 300.0f));
+    const int32_t tileX = m_World.hm().GetTileSize(0), tileZ = m_World.hm().GetTileSize(2);
+    ASSERT_GT(tileX, 0);
+    ASSERT_GT(tileZ, 0);
+    const CPlayer& player = *m_World.engine.GetAktPlayer();
+    const Vector3 eye = m_World.engine.GetCamera()->GetEye();
+    EXPECT_EQ(Run("sendping"), "ok");
+    EXPECT_EQ(m_Network.posted, (std::vector<Block>{{PCMD_MAP_SIGNAL, 4, player.GetPlayerID(), player.GetChatMask(),
+                                                      int32_t(eye.x / float(tileX)), int32_t(eye.z / float(tileZ))}}));
+}
+
 TEST_F(HandleCommands, ChangesTheHandleManager)
 {
     CHandleManager& hm = m_World.hm();
@@ -175,6 +222,10 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
     EXPECT_EQ(hm.GetStatusDisplayMode(), 2);
     EXPECT_EQ(Run("setterrainupgradeid(6)"), "");
     EXPECT_EQ(hm.GetTerrainUpgradeID(), 6);
+    EXPECT_EQ(Run("toggleDebugMessages"), "");
+    EXPECT_TRUE(hm.IsDebugMessages());
+    EXPECT_EQ(Run("toggleDebugMessages"), "");
+    EXPECT_FALSE(hm.IsDebugMessages());
 
     struct Mask {
         const char* line;

@@ -730,6 +730,43 @@ TEST_F(DemoData, FiguresCarryEveryActionAndACheaperLevelOfDetail)
     }
 }
 
+// Buildings and trees stand by the hundred on a map: from afar the game draws their "lod_"
+// stage, which must look like them (same materials and dummies) for fewer triangles.
+TEST_F(DemoData, BuildingsAndTreesCarryACheaperLevelOfDetail)
+{
+    auto faces = [](const ModelGeometry& g) {
+        size_t n = 0;
+        for (const SubObject& s : g.m_SubObjects)
+            n += s.m_Faces.size();
+        return n;
+    };
+    auto dummies = [](const ModelGeometry& g) {
+        std::vector<std::string> names;
+        for (const SubObject& s : g.m_SubObjects)
+            if (s.IsDummy())
+                names.push_back(s.m_Name);
+        return names;
+    };
+    CModelManager manager(nullptr);
+    for (const char* model : {"burg", "huette", "kaserne", "baum", "tanne"}) {
+        SCOPED_TRACE(model);
+        const std::string name = std::string("data/q3d/demo/") + model + ".qmo";
+        const std::string lod = std::string("data/q3d/demo/lod_") + model + ".qmo";
+        ModelGeometry full, cheap;
+        ASSERT_TRUE(full.Load(name));
+        ASSERT_TRUE(cheap.Load(lod));
+        ASSERT_EQ(full.m_Materials.size(), cheap.m_Materials.size());
+        for (size_t m = 0; m < full.m_Materials.size(); ++m)
+            EXPECT_EQ(full.m_Materials[m].m_TextureName, cheap.m_Materials[m].m_TextureName);
+        EXPECT_EQ(dummies(full), dummies(cheap));
+        EXPECT_LT(faces(cheap) * 10, faces(full) * 8) << faces(full) << " faces, the level of detail " << faces(cheap);
+        // The engine reads the stage's configuration from the model's own.
+        std::unique_ptr<C3DObject> object(manager.CreateObject(lod, 0, 1));
+        ASSERT_NE(object, nullptr);
+        std::printf("%s: %zu faces, level of detail %zu\n", model, faces(full), faces(cheap));
+    }
+}
+
 TEST_F(DemoData, WeaponAnimationsCarryTheLabelsTheirBlowsAndShotsWaitFor)
 {
     // A bow looses its arrow at label 3 and is ready again at label 1; a blow strikes at label

@@ -107,6 +107,44 @@ TEST(ModelWriter, ExampleDescriptionWrites)
     EXPECT_TRUE(std::filesystem::exists(folder.File("arm.cfg")));
 }
 
+TEST(ModelWriter, ARigidModelsLevelOfDetailHalvesRoundPiecesAndLeavesOutSmallOnes)
+{
+    ScratchFolder folder("writer_lod");
+    std::istringstream description(
+        "MODEL turm.qmo\n"
+        "MATERIAL Stein 0.5 0.5 0.5 stein.tga\n"
+        "MATERIAL Dach 0.7 0.1 0.1\n"
+        "CYLINDER Turm 0 0 0 0 1.5 6 12\n"
+        "BOX Dach 1 0 6.5 0 3 1 3\n"
+        "SHAPE Fenster 0 BOX 0 3 1.5 0.4 0.6 0.1\n"
+        "SHAPE Kuppel 1 BALL 0 7 0 1 1 1 8\n"
+        "SHAPE Fahnenstange 0 TUBE 0 7 0 0 9 0 0.05 0.05 6\n"
+        "DUMMY Fahne 0 8 0\n"
+        "LOD 1\n");
+    ASSERT_TRUE(WriteModelsFromDescription(description, folder.File("")));
+    ModelGeometry full, lod;
+    ASSERT_TRUE(full.Load(folder.File("turm.qmo")));
+    ASSERT_TRUE(lod.Load(folder.File("lod_turm.qmo")));
+    std::vector<std::string> names;
+    for (const SubObject& s : lod.m_SubObjects)
+        names.push_back(s.m_Name);
+    // The window (0.6) is below the smallest size; the pole is 2 long, however thin.
+    EXPECT_EQ((std::vector<std::string>{"Turm", "Dach", "Kuppel", "Fahnenstange", "Fahne"}), names);
+    EXPECT_EQ(full.m_Materials.size(), lod.m_Materials.size());
+    auto faces = [](const ModelGeometry& g, const char* name) {
+        for (const SubObject& s : g.m_SubObjects)
+            if (s.m_Name == name)
+                return s.m_Faces.size();
+        return size_t(0);
+    };
+    // 12 sides (mantle and two caps: 48 faces) become 6; the box keeps its 12.
+    EXPECT_EQ(48u, faces(full, "Turm"));
+    EXPECT_EQ(24u, faces(lod, "Turm"));
+    EXPECT_EQ(12u, faces(lod, "Dach"));
+    EXPECT_LT(faces(lod, "Kuppel"), faces(full, "Kuppel"));
+    EXPECT_NE(ReadText(folder.File("turm.cfg")).find("LODENABLED 1"), std::string::npos);
+}
+
 TEST(ModelWriter, BadDescriptionsFail)
 {
     const char* cases[] = {
@@ -116,6 +154,10 @@ TEST(ModelWriter, BadDescriptionsFail)
         "MODEL\n",
         "MODEL a.qmo\nARM Arm 0 4 0.5 8 7\nANIMATION data/q3d/ 100 0.4 0.9 20\n",     // no file name
         "MODEL a.qmo\nARM Arm 0 4 0.5 8 7\nANIMATION data/q3d/.. 100 0.4 0.9 20\n",
+        "MODEL a.qmo\nMATERIAL M 1 1 1\nBOX b 0 0 0 0 1 1 1\nLOD 5\n",      // a level of detail of nothing
+        "MODEL a.qmo\nMATERIAL M 1 1 1\nBOX b 0 0 0 0 1 1 1\nLOD -1\n",
+        "MODEL a.qmo\nMATERIAL M 1 1 1\nBOX b 0 0 0 0 1 1 1\nLOD 1x\n",
+        "MODEL a.qmo\nMATERIAL M 1 1 1\nBOX b 0 0 0 0 1 1 1\nLOD 1 2\n",
     };
     ScratchFolder folder("writer_bad");
     for (const char* text : cases) {

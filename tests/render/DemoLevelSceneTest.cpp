@@ -20,6 +20,10 @@
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/CreateHandleRequest.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
@@ -46,6 +50,12 @@ constexpr GUID kFootSoldier = 5101;
 constexpr int32_t kCellShift = 12;
 constexpr int32_t kWalkTargetX = 40;
 constexpr int32_t kWalkTargetZ = 66;
+// The fight picture: enemy soldiers of player 1 set beside player 0's, the picture taken after
+// the first blows.
+constexpr int32_t kEnemyPlayer = 1;
+constexpr float kEnemyCellsEast = 2.0f;
+constexpr float kCellWorld = 128.0f;
+constexpr int kFightSteps = 60;
 
 void Configure(CRenderDevice& device)
 {
@@ -102,6 +112,35 @@ std::vector<CHandle*> OrderFootSoldiersToTheFord(CGameEngine& engine)
         order.AddUnit(soldier->GetHID());
     EXPECT_TRUE(hm.ExecuteCommand(*order.GetBlock(), true, true));
     return soldiers;
+}
+
+// Each foot soldier of the walking player meets an enemy soldier two cells east of it and is
+// ordered to strike it; the pairs (own, enemy).
+std::vector<std::pair<CHandle*, CHandle*>> SetFootSoldiersOnEnemies(CGameEngine& engine)
+{
+    CHandleManager& hm = *engine.GetHandleManager();
+    std::vector<CHandle*> soldiers;
+    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        if (CHandle* handle = hm.GetHandle(hid, false))
+            if (handle->GetTypeGUID() == kFootSoldier)
+                soldiers.push_back(handle);
+    std::vector<std::pair<CHandle*, CHandle*>> pairs;
+    for (CHandle* soldier : soldiers) {
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION;
+        request.guid = kFootSoldier;
+        request.handleList = kEnemyPlayer;
+        request.color = kEnemyPlayer;
+        // Positions are in cells, a request's in world units.
+        request.position = Vector3((FixedToFloat(soldier->GetPosX()) + kEnemyCellsEast) * kCellWorld, 0.0f,
+                                   FixedToFloat(soldier->GetPosZ()) * kCellWorld);
+        CHandle* enemy = hm.CreateHandle(request, "");
+        if (!enemy)
+            continue;
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {enemy->GetHID(), 0})));
+        pairs.emplace_back(soldier, enemy);
+    }
+    return pairs;
 }
 
 std::string Reference(const std::string& name)
@@ -254,6 +293,36 @@ TEST_F(DemoLevelPicture, AtTheStartAndAfter200Steps)
         DrawFrame(engine, *m_Device);
         ComparePicture(Read(), "demo_level_step200_gl.ppm");
     }
+}
+
+// The same view during a fight: soldiers in their attack and hit animations, the first blows
+// struck.
+TEST_F(DemoLevelPicture, DuringAFight)
+{
+    GameFolder folder("demo_level_fight_gl");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(StartDemoLevel(engine, m_Device.get()));
+    CHandleManager& hm = *engine.GetHandleManager();
+    const auto pairs = SetFootSoldiersOnEnemies(engine);
+    ASSERT_FALSE(pairs.empty());
+    std::vector<int32_t> full;
+    std::vector<HID> enemies;
+    for (const auto& pair : pairs) {
+        full.push_back(pair.second->GetValues().GetCurrent(VALUE_HITPOINTS));
+        enemies.push_back(pair.second->GetHID());
+    }
+    for (int i = 0; i < kFightSteps; ++i)
+        engine.GameTick();
+    int struck = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const CHandle* enemy = hm.GetHandle(enemies[i], false);
+        struck += !enemy || enemy->GetValues().GetCurrent(VALUE_HITPOINTS) < full[i] ? 1 : 0;
+    }
+    EXPECT_GT(struck, 0) << "no blow landed in " << kFightSteps << " steps";
+    SetAnimationClock(uint32_t(kFightSteps * GAME_STEP_MS));
+    DrawFrame(engine, *m_Device);
+    ComparePicture(Read(), "demo_level_fight_gl.ppm");
 }
 
 }  // namespace

@@ -400,7 +400,8 @@ void CFigure::BuildClip(const FigureClip& clip, float unit, AnimationResource& a
     }
 }
 
-void AddRigidShape(ModelGeometry& geometry, const std::string& name, const FigurePart& part, float uvPerLength)
+void AddRigidShape(ModelGeometry& geometry, const std::string& name, const FigurePart& part, float uvPerLength,
+                   float detail)
 {
     geometry.m_SubObjects.emplace_back();
     SubObject& s = geometry.m_SubObjects.back();
@@ -410,8 +411,25 @@ void AddRigidShape(ModelGeometry& geometry, const std::string& name, const Figur
     FigurePart own = part;
     own.bone = 0;
     figuremesh::MeshSink sink(s, unused);
-    figuremesh::Shape(sink, own, 1.0f, uvPerLength);
+    figuremesh::Shape(sink, own, detail, uvPerLength);
     figuremesh::SyncSubObject(s);
+}
+
+float ShapeExtent(const FigurePart& part)
+{
+    switch (part.shape) {
+    case PartShape::Box:
+    case PartShape::Roof:
+        return std::max({std::fabs(part.b.x), std::fabs(part.b.y), std::fabs(part.b.z)});
+    case PartShape::Tube: {
+        const float dx = part.b.x - part.a.x, dy = part.b.y - part.a.y, dz = part.b.z - part.a.z;
+        return std::max(std::sqrt(dx * dx + dy * dy + dz * dz), 2.0f * std::max(part.r0, part.r1));
+    }
+    case PartShape::Ball:
+    case PartShape::Rock:
+        return 2.0f * std::max({std::fabs(part.b.x), std::fabs(part.b.y), std::fabs(part.b.z)});
+    }
+    return 0.0f;
 }
 
 bool ReadShape(std::istream& line, float unit, FigurePart& part)

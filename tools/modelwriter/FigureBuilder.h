@@ -84,7 +84,12 @@ private:
 
 // One shape as a rigid sub-object of its own (buildings, trees, rocks). A roof is a gable
 // prism: its ridge runs along x at the top of the box, its eaves along the bottom edges.
-void AddRigidShape(ModelGeometry& geometry, const std::string& name, const FigurePart& part, float uvPerLength);
+// `detail` below 1 gives round shapes fewer sides (a level of detail).
+void AddRigidShape(ModelGeometry& geometry, const std::string& name, const FigurePart& part, float uvPerLength,
+                   float detail = 1.0f);
+
+// The largest size of a shape: its box's longest side, a tube's length or width, a ball's width.
+float ShapeExtent(const FigurePart& part);
 
 // Reads the shape words after "<shape>" of a PART or SHAPE line into part (lengths times
 // unit); false when they do not parse.

@@ -1,7 +1,9 @@
 #include "ModelDescription.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,6 +28,14 @@ struct PendingModel {
     std::vector<FigureClip> clips;
     bool lod = false;
     std::vector<std::pair<std::string, Vector3>> dummies;
+    // A rigid model's pieces, made again for its level of detail; pieces whose largest size is
+    // below lodSmallest are left out of it.
+    struct RigidPiece {
+        float extent = 0;
+        std::function<void(ModelGeometry&, float detail)> add;
+    };
+    std::vector<RigidPiece> rigid;
+    float lodSmallest = 0;
 };
 
 // A clip's time labels: one bare fraction for label 1, or one or more "<id>:<fraction>"; every
@@ -64,10 +74,38 @@ bool ReadClipLabels(std::istream& line, std::vector<std::pair<int32_t, float>>& 
 // materials and dummies, under "lod_<file>" (the engine reads its configuration from <file>).
 constexpr float kLodDetail = 0.5f;
 
+// A rigid model's level of detail: round pieces with half their sides, small pieces left out,
+// the same materials and dummies.
+bool WriteRigidLevelOfDetail(PendingModel& m, const std::string& folder)
+{
+    ModelGeometry lod;
+    CModelBuilder builder(lod);
+    lod.m_Materials = m.geometry->m_Materials;
+    for (const PendingModel::RigidPiece& piece : m.rigid)
+        if (piece.extent >= m.lodSmallest)
+            piece.add(lod, kLodDetail);
+    if (lod.m_SubObjects.empty())
+        return false;
+    for (const auto& dummy : m.dummies)
+        builder.AddDummy(dummy.first, dummy.second);
+    builder.Finish();
+    const std::string path = folder + "/lod_" + m.file;
+    if (!WriteModelGeometryFile(lod, path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    m.config.m_LodEnabled = 1;
+    m.hasConfig = true;
+    return true;
+}
+
 bool WriteFigure(PendingModel& m, const std::string& folder, float unit)
 {
-    if (m.figure.Empty())
+    if (m.figure.Empty()) {
+        if (m.lod && m.clips.empty() && !m.rigid.empty())
+            return WriteRigidLevelOfDetail(m, folder);
         return m.clips.empty() && !m.lod;
+    }
     m.figure.Build(*m.geometry, "Figur", 1.0f, 2.0f / unit);
     CModelBuilder(*m.geometry).Finish();
     Vector3 lo, hi;
@@ -117,7 +155,7 @@ bool Flush(PendingModel& m, const std::string& folder, float unit)
     if (m.file.empty())
         return true;
     if (!WriteFigure(m, folder, unit)) {
-        std::fprintf(stderr, "%s: clips or a level of detail without a skeleton\n", m.file.c_str());
+        std::fprintf(stderr, "%s: clips without a skeleton, or a level of detail with nothing to draw\n", m.file.c_str());
         return false;
     }
     CModelBuilder(*m.geometry).Finish();
@@ -276,11 +314,21 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
         } else if (keyword == "BOX") {
             if (!(line >> name >> material >> x >> y >> z >> a >> b >> c))
                 return Fail(lineNo, text);
-            builder.AddBox(name, material, Vector3(x * unit, y * unit, z * unit), Vector3(a * unit, b * unit, c * unit));
+            const Vector3 centre(x * unit, y * unit, z * unit), size(a * unit, b * unit, c * unit);
+            builder.AddBox(name, material, centre, size);
+            model.rigid.push_back({std::max({size.x, size.y, size.z}), [=](ModelGeometry& g, float) {
+                                       CModelBuilder(g).AddBox(name, material, centre, size);
+                                   }});
         } else if (keyword == "CYLINDER") {
             if (!(line >> name >> material >> x >> y >> z >> a >> b >> sides))
                 return Fail(lineNo, text);
-            builder.AddCylinder(name, material, Vector3(x * unit, y * unit, z * unit), a * unit, b * unit, sides);
+            const Vector3 base(x * unit, y * unit, z * unit);
+            const float radius = a * unit, height = b * unit;
+            builder.AddCylinder(name, material, base, radius, height, sides);
+            model.rigid.push_back({std::max(2.0f * radius, height), [=](ModelGeometry& g, float detail) {
+                                       const int32_t fewer = std::max(3, int32_t(std::lround(float(sides) * detail)));
+                                       CModelBuilder(g).AddCylinder(name, material, base, radius, height, fewer);
+                                   }});
         } else if (keyword == "DUMMY") {
             if (!(line >> name >> x >> y >> z))
                 return Fail(lineNo, text);
@@ -370,6 +418,9 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
                 size_t(part.material) >= model.geometry->m_Materials.size() || !ReadShape(line, unit, part))
                 return Fail(lineNo, text);
             AddRigidShape(*model.geometry, name, part, 1.0f / unit);
+            model.rigid.push_back({ShapeExtent(part), [=](ModelGeometry& g, float detail) {
+                                       AddRigidShape(g, name, part, 1.0f / unit, detail);
+                                   }});
         } else if (keyword == "CLIP") {
             FigureClip next;
             std::string mode;
@@ -383,7 +434,16 @@ bool WriteModelsFromDescription(std::istream& in, const std::string& folder)
             model.clips.push_back(next);
             clip = &model.clips.back();
         } else if (keyword == "LOD") {
+            // A rigid model may name the size below which its pieces are left out.
+            float smallest = 0;
+            std::string word, extra;
+            if (line >> word) {
+                std::istringstream number(word);
+                if (!(number >> smallest) || !number.eof() || !(smallest >= 0.0f) || (line >> extra))
+                    return Fail(lineNo, text);
+            }
             model.lod = true;
+            model.lodSmallest = smallest * unit;
         } else if (keyword == "CASTSHADOW") {
             if (!(line >> model.config.m_CastShadow))
                 return Fail(lineNo, text);

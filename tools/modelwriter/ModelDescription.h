@@ -40,8 +40,10 @@
 //             WAVE <offset> <amplitude> <phase>     offset + amplitude sin(2 pi (t + phase))
 //             PULSE <amplitude> <start> <end>       a half sine between the fractions
 //             RAMP <from> <to> <start> <end>        smoothed, held before and after
-//   LOD                                   also write "lod_<file>", the figure with half the
-//                                         sides on its round parts, same bones and dummies
+//   LOD [smallest]                        also write "lod_<file>", the model with half the
+//                                         sides on its round parts, same bones, materials and
+//                                         dummies; a rigid model leaves out its pieces whose
+//                                         largest size is below smallest
 //   DEFINE <name> ... ENDDEFINE           keeps the lines between; USE <name> puts them here
 //   CASTSHADOW <0|1>
 //   UNIT <world units per unit>           scales every length on the lines after it (all
