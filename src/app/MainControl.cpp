@@ -35,6 +35,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
+#include "sound/MusicBox.h"
 #include "sound/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
 
@@ -79,6 +80,9 @@ constexpr int POINTER_RESET = 0;
 constexpr int POINTER_NORMAL = 7;
 constexpr int POINTER_COLOUR_DEFAULT = 0;
 
+// "The host has left the game" (without a game of this machine running).
+constexpr int32_t kTextHostLeft = 15212;
+
 }  // namespace
 
 const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
@@ -92,6 +96,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControl::OnCloseOptionsPage2},
     {MCMSG_WAIT_FOR_DIALOGS, &CMainControl::OnWaitForDialogs},
     {MCMSG_LOBBY_OPENING, &CMainControl::OnLobbyOpening},
+    {MCMSG_CLOSE_LAN_DIALOGS, &CMainControl::OnCloseLanDialogs},
     {MCMSG_SKIP_FRAME, &CMainControl::OnSkipFrame},
     {MCMSG_INTRO, &CMainControl::OnIntro},
     {MCMSG_PLAY_VIDEO, &CMainControl::OnPlayVideo},
@@ -130,10 +135,10 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
     {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
     {MCMSG_PLAY_RECORDING, &CMainControl::OnPlayRecording},
-    // TODO(app): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
+    // TODO(net): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
     // network engine's sessions and lobby records (join, host, host a saved game, start the
-    // clients, pass a lobby record on); 24 for the LAN lobby dialogs (ShowLanDialogs); 28 for
-    // the campaign's level completion (OnLevelFinished).
+    // clients, pass a lobby record on); 28 for the campaign's levels and their completion
+    // (CCampaign::OnLevelFinished, once the campaigns are read).
 };
 
 CMainControl::CMainControl()
@@ -290,6 +295,13 @@ void CMainControl::QueueDialogMessage(int32_t id, const char* dialog)
     MessageBlock block = MakeMessage(id);
     AppendTextParam(block, dialog);
     QueueMessage(block);
+}
+
+void CMainControl::ShowLanDialogs(bool show)
+{
+    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG : MCMSG_CLOSE_DIALOG, "lan2");
+    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
+    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "chatframe");
 }
 
 void CMainControl::EndMainControl()
@@ -569,6 +581,12 @@ void CMainControl::ChangeDisplayMode(int width, int height, int depth)
     ApplyGamma();
 }
 
+CMusicBox* CMainControl::GameMusicBox() const
+{
+    // The music box the game plays is the one this program gave it (GameSoundHooks).
+    return m_GameEngine ? dynamic_cast<CMusicBox*>(m_GameEngine->GetMusicBox()) : nullptr;
+}
+
 void CMainControl::RestoreRenderStates()
 {
     // TODO(game): re-apply the game's light.
@@ -742,7 +760,13 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    // TODO(app): clear the lobby chat and show the LAN lobby dialogs.
+    // TODO(net): the lobby chat is cleared here once the network engine keeps one.
+    ShowLanDialogs(true);
+}
+
+void CMainControl::OnCloseLanDialogs(const int32_t*)
+{
+    ShowLanDialogs(false);
 }
 
 void CMainControl::OnSkipFrame(const int32_t*)
@@ -856,7 +880,8 @@ void CMainControl::OnEnterVideoMode(const int32_t*)
     MousePointer().Show(false);
     QueueMessage(MakeMessage(MCMSG_SKIP_FRAME));
     QueueMessage(MakeMessage(MCMSG_LEAVE_VIDEO_MODE));
-    // TODO(game): fade the game's music out.
+    if (CMusicBox* music = GameMusicBox())
+        music->StopMusic();
 }
 
 void CMainControl::OnLeaveVideoMode(const int32_t*)
@@ -864,14 +889,17 @@ void CMainControl::OnLeaveVideoMode(const int32_t*)
     ChangeDisplayMode(g_pSettings->ScreenXSize, g_pSettings->ScreenYSize, g_pSettings->ScreenDepth);
     ResetMousePointer();
     m_StateFlags = m_SavedStateFlags;
-    // TODO(game): with a game, resume its music.
-    if (!m_GameEngine && m_pDesktop)
+    if (m_GameEngine) {
+        if (CMusicBox* music = GameMusicBox())
+            music->ResumeMusic();
+    } else if (m_pDesktop) {
         m_pDesktop->RestartMenuMusic();
+    }
 }
 
 void CMainControl::OnBackToStart(const int32_t*)
 {
-    // TODO(app): close the LAN lobby dialogs.
+    ShowLanDialogs(false);
     QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
     QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
 }
@@ -882,7 +910,8 @@ void CMainControl::OnHostMigratedMsg(const int32_t*)
     if (!m_GameEngine) {
         Logger().Info("bekomme eine SETDPNIDTOHOST Nachricht\n");
         QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
-        // TODO(app): message box with text 15212 that queues MCMSG_BACK_TO_START.
+        const MessageBlock backToStart = MakeMessage(MCMSG_BACK_TO_START);
+        OpenMessageBox(TextManager().GetText(kTextHostLeft), backToStart.data(), nullptr);
     }
 }
 

@@ -41,6 +41,7 @@ class CGuiTextValues;
 class CHudElement;
 class CIngameGui;
 class CMainFrame;
+class CMusicBox;
 class CMenuManager;
 class CNetComEngine;
 
@@ -351,6 +352,10 @@ private:
     void DrawGui(int elapsedMs);
     void StartLogoSequence();
     void QueueDialogMessage(int32_t id, const char* dialog);
+    // Queues the opening (show) or closing of the LAN lobby's three dialogs.
+    void ShowLanDialogs(bool show);
+    // The running game's music, or null.
+    CMusicBox* GameMusicBox() const;
 
     void OnCloseDialog(const int32_t* block);
     void OnCloseDialogNow(const int32_t* block);
@@ -362,6 +367,7 @@ private:
     void OnCloseOptionsPage2(const int32_t* block);
     void OnWaitForDialogs(const int32_t* block);
     void OnLobbyOpening(const int32_t* block);
+    void OnCloseLanDialogs(const int32_t* block);
     void OnSkipFrame(const int32_t* block);
     void OnIntro(const int32_t* block);
     void OnPlayVideo(const int32_t* block);

@@ -506,7 +506,7 @@ bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh
         CHandle* selected = FirstSelected();
         if (!selected || !m_HandleManager)
             return true;
-        CMessageBlock ask(PMSG_TRANSPORTTENT_INFOHANDLE, {});
+        CMessageBlock ask(PMSG_TRANSPORTTENT_GET_TENT, {});
         CHandle* info = m_HandleManager->GetHandle(selected->SendMessage(ask), false);
         if (info && m_GameEngine && !m_GameEngine->IsPaused()) {
             Notify({GUINOTIFY_SHOW_INFO, 0});

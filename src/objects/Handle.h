@@ -195,7 +195,8 @@ public:
     // ---- grid, ground and screen services of the object (HandleGridServices.cpp) ----
     // Aligns the object to the cell grid and marks what it covers, as mode says: 1000 and 1001
     // move it to its cell's corner or centre; 1 to the centre and marks its cell; 2 to the
-    // corner and marks the four cells around it; 3 marks its cell where it stands. A mark sets
+    // corner and marks the four cells around it; 3 marks its cell where it stands; 10 marks the
+    // cells under the model's "blocking01" box where it stands (none without the box). A mark sets
     // the building grid cell and/or the path cells of plane mask kind (blocked unless value is
     // 0). Any mode then flushes the planner and puts the object on the ground.
     void SnapToGrid(int32_t mode, int32_t kind, bool setBuildingGrid, bool setPathCells, int32_t value);
@@ -209,6 +210,11 @@ public:
     float GetTopHeight() const;
     // Whether the object's bounding-box centre shows strictly inside the screen rectangle.
     bool IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Whether the object's building may stand where the object stands now: the manager's
+    // placement check with its model, turn, building match bits and list.
+    bool CheckPlacement();
+    // The same check; when it passes the object is set down there again (on the ground).
+    bool PlaceAsBuilding();
 
     // ==== match rules, quarters, owner change, statistics, experience ====
     // (HandleMatch.cpp, HandleServices.cpp, HandleExperience.cpp)
@@ -291,6 +297,10 @@ public:
     // Whether the two units still meet at the end points of their step lists (with
     // ownStepsOnly: this unit's end point against the other where it stands).
     bool CheckStepEndCollision(CHandle& other, bool ownStepsOnly);
+    // Whether the two units' next points (the first pending step, or where a unit stands)
+    // overlap at the hard cost; false while either still searches its path. With
+    // ignoreOtherPath the other is taken where it stands.
+    bool WillCollide(CHandle& other, bool ignoreOtherPath);
 
     // ---- banner marks ----
     // Replaces the banner effect; TODO: the effect itself is shown once the effect manager exists.

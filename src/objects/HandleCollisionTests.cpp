@@ -4,6 +4,7 @@
 
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "core/Point2D.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
@@ -55,4 +56,19 @@ bool CHandle::CheckStepEndCollision(CHandle& other, bool ownStepsOnly)
     const CStepRing* theirs = ownStepsOnly ? nullptr : PendingStepsOf(other);
     const size_t last = static_cast<size_t>(-1);
     return RadiiOverlap(*this, StepOrHere(mine, last, *this), other, StepOrHere(theirs, last, other));
+}
+
+bool CHandle::WillCollide(CHandle& other, bool ignoreOtherPath)
+{
+    // A unit still searching its path has no next point yet.
+    if (SendMessage(CMessageBlock(PMSG_PTTOPT_ISFOLLOWINGBSTAR, {})) != 0 ||
+        other.SendMessage(CMessageBlock(PMSG_PTTOPT_ISFOLLOWINGBSTAR, {})) != 0)
+        return false;
+    const CPoint2D mine = StepOrHere(PendingStepsOf(*this), 0, *this);
+    const CPoint2D theirs = StepOrHere(ignoreOtherPath ? nullptr : PendingStepsOf(other), 0, other);
+    // Two units that each may share the other's next point do not collide there.
+    const bool share =
+        SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {theirs.m_x, theirs.m_z})) == 1 &&
+        other.SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {mine.m_x, mine.m_z})) == 1;
+    return !share && RadiiOverlap(*this, mine, other, theirs);
 }

@@ -6,8 +6,13 @@
 #include "core/Fixed.h"
 #include "engine/models/ModelGeometry.h"
 #include "game/GameEngine.h"
+#include "engine/maths/KeyTrack.h"
+#include "core/ValueArray.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleType.h"
+#include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "path/StepHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +24,9 @@ constexpr int32_t kSnapCentre = 1001;
 constexpr int32_t kSnapCentreCell = 1;
 constexpr int32_t kSnapCornerCells = 2;
 constexpr int32_t kSnapOwnCell = 3;
+constexpr int32_t kSnapHelperBox = 10;
+// The building behaviour's type value of its match bits.
+constexpr int32_t kBuildingMatchBitsValue = 40003;
 // The two ground samples lie this far ahead of and behind the object, along both axes.
 constexpr Fixed kTiltSampleOffset = IntToFixed(1) / 4;
 constexpr Fixed kTiltSampleDistance = IntToFixed(1) / 2;
@@ -27,6 +35,21 @@ constexpr Fixed kTiltUpright = IntToFixed(90);
 float SnapDown(float value, int32_t tile)
 {
     return static_cast<float>(tile) * std::floor(value / static_cast<float>(tile));
+}
+
+// The corners of the model's "blocking01" box where the model stands unanimated; false
+// without the box.
+bool GetBlockingBox(const ModelGeometry* geometry, Vector3 corners[8])
+{
+    const SubObject* box = geometry ? geometry->FindSubObject("blocking01") : nullptr;
+    if (!box)
+        return false;
+    for (int k = 0; k < 8; ++k) {
+        CVector3 c;
+        TransformPoint(c, box->m_Bounds.m_Corners[k], box->m_Position, box->m_Rotation, box->m_Scale);
+        corners[k] = Vector3(c.x, c.y, c.z);
+    }
+    return true;
 }
 
 } // namespace
@@ -71,9 +94,17 @@ void CHandle::SnapToGrid(int32_t mode, int32_t kind, bool setBuildingGrid, bool 
     case kSnapOwnCell:
         mark(FixedToInt(m_Pos.m_x), FixedToInt(m_Pos.m_z));
         break;
+    case kSnapHelperBox: {
+        Vector3 corners[8];
+        int32_t rect[4];
+        if (GetBlockingBox(m_Geometry, corners) &&
+            GetCornersGridRect(rect, corners, BuildWorldMatrix(), tileX, tileZ, true))
+            for (int32_t z = rect[1]; z <= rect[3]; ++z)
+                for (int32_t x = rect[0]; x <= rect[2]; ++x)
+                    mark(x, z);
+        break;
+    }
     default:
-        // The helper-box mode (10) needs the model's "blocking01" box, which the simulation's
-        // model geometry does not carry yet; it marks nothing, like any other mode.
         break;
     }
     if (PathPlanner* planner = hm->GetPathPlanner())
@@ -131,4 +162,26 @@ float CHandle::GetTopHeight() const
 bool CHandle::IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     return m_HandleManager && m_HandleManager->IsHandleInScreenRect(*this, left, top, right, bottom);
+}
+
+bool CHandle::CheckPlacement()
+{
+    if (!m_HandleManager || !m_Geometry)
+        return false;
+    // The building's match bits as its type gives them: the behaviour's own word also carries
+    // its state (finished: 0x400), which the placement check reads as "near the headquarters".
+    const CHandleType* type = m_HandleManager->GetHandleType(GetTypeGUID());
+    const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
+    const int32_t matchBits = building && building->values ? building->values->GetInt(kBuildingMatchBitsValue) & ~0xFF : 0;
+    return m_HandleManager->CheckBuildingPlacement(m_Geometry, m_Geometry->m_Bounds.m_Corners[0],
+                                                   m_Geometry->m_Bounds.m_Corners[7], m_Position, m_YRot, matchBits,
+                                                   GetHandleList(), -1, -1);
+}
+
+bool CHandle::PlaceAsBuilding()
+{
+    if (!CheckPlacement())
+        return false;
+    SetWorldPosition(m_Position, true);
+    return true;
 }

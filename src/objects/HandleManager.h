@@ -166,6 +166,8 @@ public:
     CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
     const std::vector<CHandle*>& GetNewHandleList() const { return m_NewHandleList; }
     void ClearNewHandleList() { m_NewHandleList.clear(); }
+    // An object that comes back into the world (a tent set up again) is drawn as a new one.
+    void AddToNewHandleList(CHandle* handle) { m_NewHandleList.push_back(handle); }
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -390,8 +392,7 @@ public:
         int32_t player;
         uint8_t flag;
     };
-    // TODO: the level's named areas come with the triggers (CGameEngine::FindArea); until then
-    // the views look names up in the areas handed to DefineNamedArea.
+    // The level reader hands every named area of the level over; the views look names up there.
     void DefineNamedArea(const std::string& name, const CellRect& rect);
     void SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add);
     void RemoveAreaView(int32_t player, const std::string& name);

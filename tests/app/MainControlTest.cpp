@@ -143,6 +143,54 @@ TEST_F(MainControlTest, WaitingForDialogsHoldsTheQueueUntilTheyClose)
     EXPECT_TRUE(m_Control->IsLogoSequenceDone());
 }
 
+TEST_F(MainControlTest, TheLanLobbysDialogsOpenAndCloseTogether)
+{
+    struct Case {
+        const char* name;
+        MessageBlock block;
+        std::vector<MessageBlock> queued;
+    };
+    const std::vector<MessageBlock> close = {Dialog(MCMSG_CLOSE_DIALOG, "lan2"), Dialog(MCMSG_CLOSE_DIALOG_NOW, "levelinfo"),
+                                             Dialog(MCMSG_CLOSE_DIALOG_NOW, "chatframe")};
+    std::vector<MessageBlock> backToStart = close;
+    backToStart.push_back(MakeMessage(MCMSG_LEAVE_SESSION));
+    backToStart.push_back(Dialog(MCMSG_OPEN_DIALOG, "start"));
+    const Case cases[] = {
+        {"the lobby opens",
+         MakeMessage(MCMSG_LOBBY_OPENING),
+         {Dialog(MCMSG_OPEN_DIALOG, "lan2"), Dialog(MCMSG_OPEN_DIALOG_NOW, "levelinfo"),
+          Dialog(MCMSG_OPEN_DIALOG_NOW, "chatframe")}},
+        {"the lobby closes", MakeMessage(MCMSG_CLOSE_LAN_DIALOGS), close},
+        {"back to the start menu", MakeMessage(MCMSG_BACK_TO_START), backToStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Queues().ClearMessageQueue();
+        Handle(c.block);
+        std::vector<MessageBlock> seen;
+        CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
+        while (Queues().GetMessageCount() > 0)
+            Queues().ProcessMainQueue(record, nullptr, 0);
+        EXPECT_EQ(seen, c.queued);
+    }
+}
+
+TEST_F(MainControlTest, AHostChangeWithoutAGameLeavesTheSessionAndItsMessageBoxLeadsBackToTheStart)
+{
+    const auto drain = [&] {
+        std::vector<MessageBlock> seen;
+        CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
+        while (Queues().GetMessageCount() > 0)
+            Queues().ProcessMainQueue(record, nullptr, 0);
+        return seen;
+    };
+    Queues().ClearMessageQueue();
+    Handle(MakeMessage(MCMSG_HOST_MIGRATED, {7}));
+    EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_LEAVE_SESSION), Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
+    m_Control->ConfirmInfoFrame();
+    EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_BACK_TO_START)}));
+}
+
 TEST(PictureOverlay, AlphaRisesOrFallsOverTheDuration)
 {
     struct Case {

@@ -58,13 +58,14 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // amount with nothing taken; the shooting behaviour its request to shoot (at nothing),
         // the dying behaviour the death and the arming behaviour its walk to a building (none
         // found) with 0, as do the carcass its meat (none) and the hunter its cut (from no
-        // carcass); the animal takes the death of its conjurer (1), the decoration its flag
-        // check (1); the standing behaviour names its stand animation (0 from an empty list).
+        // carcass), and the tent its packing (without a travois type none is made); the animal
+        // takes the death of its conjurer (1), the decoration its flag check (1); the standing
+        // behaviour names its stand animation (0 from an empty list).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
                              id == PROPERTY_ARMING || id == PROPERTY_EDIBLE_ANIMAL || id == PROPERTY_HUNTING ||
-                             id == PROPERTY_STAND;
+                             id == PROPERTY_STAND || id == PROPERTY_TENT;
         EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR ? 1 : answers ? 0 : -1);
     }
 }

@@ -124,3 +124,50 @@ TEST(WalkingTrajectory, ACrawlSpeedPathKeepsEveryNthStepAndTheLast)
 }
 
 } // namespace
+
+namespace {
+
+// Whether two soldiers will meet at their next points: the first pending step of each, or
+// where a unit stands; a unit still searching its path has none yet.
+TEST(WalkingCollisions, TwoUnitsWillCollideWhenTheirNextPointsOverlap)
+{
+    struct Case {
+        const char* name;
+        double walkerStep;      // x of the walker's next step (z 20.5); < 0: none
+        double otherStep;       // x of the other's next step; < 0: none
+        bool walkerSearching;
+        bool ignoreOtherPath;
+        bool collide;
+    };
+    // The walker stands at (20.5, 20.5), the other at (23.5, 20.5).
+    const Case cases[] = {
+        {"both standing apart", -1, -1, false, false, false},
+        {"the walker's step ends on the other", 23.4, -1, false, false, true},
+        {"the walker's step leads away", 19.5, -1, false, false, false},
+        {"the walker still searches its path", 23.4, -1, true, false, false},
+        {"the other's step comes onto the walker", -1, 20.6, false, false, true},
+        {"that step ignored: the other where it stands", -1, 20.6, false, true, false},
+        {"both step to the same point", 22.0, 22.0, false, false, true},
+        {"both step, apart", 19.5, 24.5, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkingTestWorld t;
+        CHandle* walker = t.Soldier(20, 20);
+        CHandle* other = t.world.Create(GUID_SOLDIER, 2, 23, 20);
+        ASSERT_GT(walker->m_ColRadius, 0);
+        const auto step = [](double x) {
+            BStarStep s;
+            s.m_pos = CPoint2D(Cells(x), Cells(20.5));
+            return s;
+        };
+        if (c.walkerStep >= 0)
+            t.Walk(walker).m_Trajectory = {step(c.walkerStep)};
+        if (c.otherStep >= 0)
+            t.Walk(other).m_Trajectory = {step(c.otherStep)};
+        t.Walk(walker).m_IsFollowingBStar = c.walkerSearching;
+        EXPECT_EQ(walker->WillCollide(*other, c.ignoreOtherPath), c.collide);
+    }
+}
+
+} // namespace

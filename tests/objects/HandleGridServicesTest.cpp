@@ -158,3 +158,50 @@ TEST(HandleGridServices, TheFootprintIsTheCellsUnderTheTurnedBoxAndTheTopIsTheMo
     EXPECT_NEAR(object->GetTopHeight(), 10.5f * tile + 60.0f, 0.5f);
     object->SetGeometry(nullptr);
 }
+
+TEST(HandleGridServices, TheHelperBoxModeMarksTheCellsUnderTheModelsBlockingBoxWhereItStands)
+{
+    const float tile = static_cast<float>(kTestTile);
+    struct Case {
+        const char* name;
+        bool box;
+        float boxOffsetX;  // the box's own place in the model, in cells
+        float direction;
+        std::set<GridCell> marked;
+    };
+    // The object stands at (5.5, 5.5); the box is two cells along the model's x and one along
+    // its z. Direction -90 draws the model unturned, 0 turns it a quarter.
+    const Case cases[] = {
+        {"unturned", true, 0.0f, -90.0f, {{4, 5}, {5, 5}, {6, 5}}},
+        {"turned a quarter", true, 0.0f, 0.0f, {{5, 4}, {5, 5}, {5, 6}}},
+        {"the box two cells along the model's x", true, 2.0f, -90.0f, {{6, 5}, {7, 5}, {8, 5}}},
+        {"no blocking box: nothing", false, 0.0f, -90.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld world;
+        ModelGeometry geometry;
+        geometry.m_Bounds.m_Corners[0] = Vector3(-3 * tile, 0.0f, -3 * tile);
+        geometry.m_Bounds.m_Corners[7] = Vector3(3 * tile, 50.0f, 3 * tile);
+        if (c.box) {
+            SubObject box;
+            box.m_Type = SUBOBJECT_DUMMY;
+            box.m_Name = "blocking01";
+            box.m_Position = CVector3{c.boxOffsetX * tile, 0.0f, 0.0f};
+            box.m_Bounds.m_Corners[0] = Vector3(-tile, 0.0f, -tile / 2);
+            box.m_Bounds.m_Corners[7] = Vector3(tile, 30.0f, tile / 2);
+            for (int k = 1; k < 7; ++k)
+                box.m_Bounds.m_Corners[k] = Vector3((k & 1) ? tile : -tile, (k & 2) ? 30.0f : 0.0f, (k & 4) ? tile / 2 : -tile / 2);
+            geometry.m_SubObjects.push_back(std::move(box));
+        }
+        CHandle* object = world.Create(GUID_WORKER, 0, 5, 5);
+        ASSERT_NE(object, nullptr);
+        object->SetGeometry(&geometry);
+        object->SetDirection(FloatToFixed(c.direction));
+        object->SnapToGrid(10, -1, true, true, 1);
+        EXPECT_NEAR(FixedToFloat(object->GetPosX()), 5.5, 0.01) << "the helper box mode does not move";
+        EXPECT_EQ(MarkedGridCells(world, false), c.marked) << "path cells";
+        EXPECT_EQ(MarkedGridCells(world, true), c.marked) << "building grid";
+        object->SetGeometry(nullptr);
+    }
+}

@@ -1,11 +1,22 @@
 #pragma once
-// Behaviour: transportable tents.
-// TODO: transportable tents is not built yet; the behaviour is made, saved by name and answers every
-// message with not handled.
+// Behaviour: the travois that carries a packed tent and asks it to be set up where the
+// player's walk to the place ended.
 #include "behaviours/Property.h"
 
 class CPropertyTransportTent : public CProperty {
 public:
     explicit CPropertyTransportTent(CHandle* owner) : CProperty(owner) {}
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    void OnOwnerChange(HID oldHID, HID newHID) override;
+    std::string toString() override { return "CPropertyTransportTent"; }
+    int32_t HandleMessage(CMessageBlock& msg) override;
+    bool SerializeMembers(CTextArchive& archive) override;
+
+    // Match code: carries a tent.
+    static constexpr int32_t kCarriesTent = 0x123;
+
+    HID GetTentHID() const { return m_TentHID; }
+
+private:
+    int32_t m_TentHID = 0;
 };
