@@ -12,10 +12,5 @@ bool CHandleManager::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_
     (void)delivered;
     if (!handle)
         return false;
-    // TODO: walks are not smoothed yet (plane1x1 is the smoothing plane). Smoothed, the archers
-    // of the ford battle (tests/simrun BattleScenario) end up standing idle beside their enemies
-    // and the battle never ends; not when a walk to a place touching an obstacle gives up at
-    // once instead of ending in the search's end cell. The cause is not found yet.
-    (void)plane1x1;
-    return PlanPath(handle, planeNxN, -1, target, false, flags, true);
+    return PlanPath(handle, planeNxN, plane1x1, target, false, flags, true);
 }

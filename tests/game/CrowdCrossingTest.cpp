@@ -21,7 +21,7 @@ constexpr int32_t kStepLimit = 1500;
 constexpr int32_t kOverlapBound = 10;
 constexpr int32_t kStillBound = 30;
 // Positions of every unit at every step, as both compilers give them.
-constexpr uint64_t kTraceHashAtOnce = 0xff370b193ddb9a53ull;
+constexpr uint64_t kTraceHashAtOnce = 0xb750b0827754629bull;
 
 crowd::Stats RunCrossing(int32_t delay)
 {

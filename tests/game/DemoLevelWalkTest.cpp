@@ -111,7 +111,7 @@ double CoarseLength(const std::vector<CPoint2D>& points)
 }
 
 // Recorded from a GCC build.
-constexpr uint64_t kRiverfordWalkTrace = 0xdac894fdd8e88e56ull;
+constexpr uint64_t kRiverfordWalkTrace = 0x81397ed7f6814f4cull;
 } // namespace
 
 TEST(DemoLevelWalk, SoldierSentAcrossRiverfordArrivesFacingTheOrderedWay)

@@ -125,6 +125,10 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     std::string script;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(kBattleSettled, "screenshot start.bmp");
+    // One step of the wheel closer over the fight: the fallen lie among the fighters in close.bmp.
+    at(kBattleSettled + 40, "mousemove 300 260");
+    at(kBattleSettled + 50, "wheel 2");
+    at(440, "screenshot close.bmp");
     for (int pass = 200; pass < kBattleEnd - 100; pass += 200)
         at(pass, "screenshot fight" + std::to_string(pass) + ".bmp");
     at(kBattleEnd - 10, "screenshot after.bmp");
@@ -140,7 +144,7 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
 
     // What a player saw: the scene under the start camera, during and after the fight; beyond
     // the camps lies ground nobody has seen, black under the fog of war.
-    for (const char* name : {"start.bmp", "fight400.bmp", "after.bmp"}) {
+    for (const char* name : {"start.bmp", "fight400.bmp", "close.bmp", "after.bmp"}) {
         const Picture shot = ReadBmp(folder / name);
         ASSERT_TRUE(shot.Ok()) << "no screenshot " << name;
         EXPECT_LT(BattleBlack(shot), 0.3) << name;

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 #include "support/TestPaths.h"
@@ -38,6 +40,7 @@ constexpr int32_t kSoldierRows = 10;
 constexpr int32_t kFieldWest = 40;
 constexpr int32_t kFieldEast = 90;
 constexpr int32_t kMultiplayerFightMode = 2;
+constexpr int32_t kSearchSteps = 30;
 
 struct Camp {
     int32_t list;
@@ -53,6 +56,7 @@ struct Outcome {
     int32_t arrowsSeen = 0;
     int32_t corpsesLeft = -1;
     int32_t idleNextToEnemy = 0;
+    int32_t longestIdleInReach = 0;  // steps, any unit, while the fight went on
     std::string survivors;  // who still stood on the field when the fight ended
     std::vector<int32_t> checksums;
     bool operator==(const Outcome& o) const
@@ -90,6 +94,21 @@ std::vector<CHandle*> Fighters(CHandleManager& hm, int32_t list)
     return out;
 }
 
+// Idle with an enemy in its reach: a soldier's blow, an archer's bow.
+bool IdleWithEnemyInReach(CHandle& h, const std::vector<CHandle*>& enemies)
+{
+    auto* attack = static_cast<CPropertyAttack*>(h.GetProperty(PROPERTY_ATTACK));
+    if (!attack || attack->GetStatus() != CPropertyAttack::ATTACK_IDLE)
+        return false;
+    CMessageBlock range(PMSG_ATTACK_GETFIGHTRANGE, {0, 0});
+    h.SendMessage(range);
+    for (CHandle* e : enemies)
+        if (PointDistance(h.GetPos(), e->GetPos()) <
+            std::max<Fixed>(4096 + 2048, range.Param(1) + h.GetColRadius() + e->GetColRadius()))
+            return true;
+    return false;
+}
+
 // Both camps at the ford, then each unit's one order: attack the enemy standing across from it.
 void SetUpBattle(CHandleManager& hm)
 {
@@ -125,10 +144,22 @@ bool Fighting(CHandleManager& hm)
 void Finish(CSimRun& run, Outcome& out)
 {
     CHandleManager& hm = *run.GetGame()->GetHandleManager();
+    std::map<HID, int32_t> idleSince;
     while (run.GetStep() < kBattleStepLimit && Fighting(hm)) {
         run.Step();
         if (hm.GetWorldParticleList()->GetCount() > 0)
             ++out.arrowsSeen;
+        for (int32_t c = 0; c < 2; ++c) {
+            const std::vector<CHandle*> enemies = Fighters(hm, 1 - c);
+            for (CHandle* h : Fighters(hm, c)) {
+                if (!IdleWithEnemyInReach(*h, enemies)) {
+                    idleSince.erase(h->GetHID());
+                    continue;
+                }
+                const int32_t since = idleSince.try_emplace(h->GetHID(), run.GetStep()).first->second;
+                out.longestIdleInReach = std::max(out.longestIdleInReach, run.GetStep() - since);
+            }
+        }
     }
     out.endStep = run.GetStep();
     for (int32_t c = 0; c < 2; ++c) {
@@ -137,13 +168,9 @@ void Finish(CSimRun& run, Outcome& out)
     }
     // No survivor stands idle beside an enemy it could strike.
     for (int32_t c = 0; c < 2; ++c)
-        for (CHandle* h : Fighters(hm, c)) {
-            auto* attack = static_cast<CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
-            for (CHandle* e : Fighters(hm, 1 - c))
-                if (attack && attack->GetStatus() == CPropertyAttack::ATTACK_IDLE &&
-                    PointDistance(h->GetPos(), e->GetPos()) < 4096 + 2048)
-                    ++out.idleNextToEnemy;
-        }
+        for (CHandle* h : Fighters(hm, c))
+            if (IdleWithEnemyInReach(*h, Fighters(hm, 1 - c)))
+                ++out.idleNextToEnemy;
     for (int32_t c = 0; c < 2; ++c)
         for (CHandle* h : Fighters(hm, c)) {
             auto* attack = static_cast<CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
@@ -217,6 +244,8 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
     // The camps fight it out by themselves well within the limit.
     EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
     EXPECT_EQ(o.idleNextToEnemy, 0) << o.survivors;
+    // A unit between two targets searches again within its search interval (1.5 s).
+    EXPECT_LE(o.longestIdleInReach, kSearchSteps) << o.survivors;
     // Blood was shed on both banks of the reckoning below.
     EXPECT_GT(o.kills[0] + o.kills[1], 10);
     // Each camp's kills are the other camp's dead.
@@ -225,7 +254,8 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
     EXPECT_EQ(o.corpsesLeft, 0);
     EXPECT_TRUE(runs[0] == runs[1]) << "second run: alive " << runs[1].alive[0] << "/" << runs[1].alive[1] << " end "
                                     << runs[1].endStep;
-    std::printf("battle: west %d alive, east %d alive, ended at step %d\n", o.alive[0], o.alive[1], o.endStep);
+    std::printf("battle: west %d alive, east %d alive, ended at step %d, longest idle in reach %d steps\n", o.alive[0],
+                o.alive[1], o.endStep, o.longestIdleInReach);
 }
 
 // The target searches keep the first of equally good candidates in the order the map's lists

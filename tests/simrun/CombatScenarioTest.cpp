@@ -18,6 +18,7 @@
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
+#include "world/HeightMap.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,37 @@ TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
     }
     EXPECT_LT(atHalfTime, full);
     EXPECT_LT(HitPoints(keep), atHalfTime) << "the strikes stopped";
+}
+
+// Walkers keep the height 0 in the simulation while the ground of the ford lies higher (the river
+// bed 3.1, the banks up to 4.4 cells of height): a shot aimed at a walker's stored height ran into
+// the ground before it, so archers found no free shot anywhere on the map and stood idle.
+TEST_F(CombatScenario, AnArchersShotOverTheFordReachesAWalkerAtTheGroundItStandsOn)
+{
+    struct Row {
+        const char* name;
+        int32_t archerX, targetX;
+    };
+    const Row rows[] = {
+        {"across the flat river bed", 60, 66},
+        {"from the west bank down into the river", 55, 62},
+        {"from the river up onto the east bank", 66, 73},
+        {"from bank to bank at the bow's reach", 56, 64},
+    };
+    CHeightMap* map = hm().GetHeightMap();
+    ASSERT_NE(map, nullptr);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, r.archerX, 64);
+        CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 1, r.targetX, 64);
+        ASSERT_NE(archer, nullptr);
+        ASSERT_NE(soldier, nullptr);
+        ASSERT_LT(soldier->GetPos().m_y, map->GetHeightAtPos(soldier->GetPos())) << "the walker stands below its ground";
+        EXPECT_TRUE(map->IsLineOfFireFree(archer->GetHID(), soldier->GetHID(), hm()));
+        hm().KillHandle(archer->GetHID());
+        hm().KillHandle(soldier->GetHID());
+        m_Run.Step();
+    }
 }
 
 } // namespace combat_scenario

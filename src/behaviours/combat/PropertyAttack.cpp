@@ -425,6 +425,8 @@ bool CPropertyAttack::GoToTarget(int32_t walkFlags)
     CHandle* target = GetTarget(true);
     if (!target)
         return false;
+    // A building is walked to by its parking lots; a unit quartered in one is not a building.
+    const bool building = target->HasProperty(PROPERTY_BUILDING, true);
     if (target->HasStatus(STATUS_QUARTERED)) {
         CHandle* building = target->GetQuarterParent();
         BuildPriorityList();
@@ -461,7 +463,18 @@ bool CPropertyAttack::GoToTarget(int32_t walkFlags)
     if (m_Handle->HasProperty(PROPERTY_ANIMAL, true))
         walkFlags |= walking::WALKFLAG_RUN;
     const bool near = HasFightNear();
-    CMessageBlock walk = near && target->HasProperty(PROPERTY_BUILDING, true)
+    // The walk's stop gave the building's lot back, so the walk after a blow may choose a lot a
+    // neighbour stands on, and that walk's failure would end an ordered attack beside the wall.
+    // Whoever still stands in reach strikes again from where it is.
+    if (near && building && (walkFlags & kAttackWalkFlagRestart) && !m_Handle->HasStatus(STATUS_MOVE)) {
+        const Fixed d = target->GetDistanceToHandle(*m_Handle);
+        if (d <= max && d >= WrapSub(min, m_Handle->GetColRadius())) {
+            m_Status = ATTACK_WALKING;
+            TargetReached(CMessageBlock(PMSG_ATTACK_REACHED, {0}));
+            return true;
+        }
+    }
+    CMessageBlock walk = near && building
                              ? CMessageBlock(PMSG_PTTOPT_FINDTO, {target->GetHID(), m_ShootTolerance, walkFlags})
                              : CMessageBlock(PMSG_PTTOPT_FINDTO_UNIT,
                                              {target->GetHID(), min, max, 0, m_ShootTolerance, walkFlags, 0, 0});

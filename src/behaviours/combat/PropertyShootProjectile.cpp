@@ -62,6 +62,23 @@ constexpr Fixed kBowTwoCells = IntToFixed(2);
 constexpr Fixed kBowOneCell = IntToFixed(1);
 
 int32_t BowAtLeast(int32_t t) { return std::max(t, kBowMinDelay); }
+
+// Walkers keep the height 0 while they walk (the ground under them is drawn, not stored). A shot
+// leaves and reaches such an object at the ground it stands on, as the flight over the map starts
+// from the ground under the shooter: aimed at height 0 on a raised bank it ran into the ground.
+void RaiseToGround(const CHandle& h, CPoint3D& point)
+{
+    if (h.HasProperty(PROPERTY_BUILDING, false) || h.HasProperty(PROPERTY_PATTERN, false) ||
+        h.HasProperty(PROPERTY_TOWER, false))
+        return;
+    CHandleManager* hm = h.GetHandleManager();
+    CHeightMap* map = hm ? hm->GetHeightMap() : nullptr;
+    if (!map)
+        return;
+    const Fixed ground = map->GetHeightAtPos(h.GetPos());
+    if (h.GetPos().m_y < ground)
+        point.m_y = WrapAdd(point.m_y, WrapSub(ground, h.GetPos().m_y));
+}
 } // namespace
 
 Fixed CPropertyShootProjectile::LaunchAngleFromTypeValue(int32_t value)
@@ -413,9 +430,13 @@ void CPropertyShootProjectile::StartArrows()
 bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
     aim = target ? target->GetPos() : m_TargetPoint;
+    if (target)
+        RaiseToGround(*target, aim);
     // TODO: a quartered shooter shoots from its building's muzzle once buildings have them.
-    if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint("geschoss01", start))
+    if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint("geschoss01", start)) {
+        RaiseToGround(shooter, start);
         return true;
+    }
     start = shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
         if (CHeightMap* map = hm->GetHeightMap())
@@ -426,6 +447,8 @@ bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start,
 bool CPropertyShootProjectile::GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
     aim = target ? target->GetPos() : m_TargetPoint;
+    if (target)
+        RaiseToGround(*target, aim);
     start = shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
         if (CHeightMap* map = hm->GetHeightMap())
