@@ -85,6 +85,12 @@ void CGameFrontEnd::SetProfileVar(const std::string& key, int32_t value)
         m_Campaign->SetProfileVar(key, value);
 }
 
+void CGameFrontEnd::StartScreenFade(int32_t ms, bool toBlack)
+{
+    if (m_ScreenFader)
+        m_ScreenFader(ms, toBlack);
+}
+
 void CGameFrontEnd::EnableFog(bool on)
 {
     if (m_FogSwitch)

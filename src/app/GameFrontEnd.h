@@ -29,6 +29,9 @@ public:
     void SetMenuCloser(std::function<void(const std::string&)> closer) { m_MenuCloser = std::move(closer); }
     bool RequestSave(const std::u16string& name) override;
     void SetFogSwitch(std::function<void(bool)> fogSwitch) { m_FogSwitch = std::move(fogSwitch); }
+    // The game's screen fades go to the main control; none: dropped.
+    void SetScreenFader(std::function<void(int32_t, bool)> fader) { m_ScreenFader = std::move(fader); }
+    void StartScreenFade(int32_t ms, bool toBlack) override;
     void EnableFog(bool on) override;
     // The profiles the scripts' values go to (the main control's); none: 0 and dropped.
     void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
@@ -41,6 +44,7 @@ private:
     std::function<void(const std::string&)> m_MenuCloser;
     std::function<bool(const std::u16string&)> m_SaveRequester;
     std::function<void(bool)> m_FogSwitch;
+    std::function<void(int32_t, bool)> m_ScreenFader;
     CCampaign* m_Campaign = nullptr;
 };
 

@@ -167,6 +167,7 @@ CMainControl::CMainControl()
         m_EnableFog = on ? 1 : 0;
         DefineRenderStates();
     });
+    GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -182,6 +183,7 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetSaveRequester(nullptr);
     GameFrontEnd().SetCampaign(nullptr);
     GameFrontEnd().SetFogSwitch(nullptr);
+    GameFrontEnd().SetScreenFader(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);

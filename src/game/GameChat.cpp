@@ -11,6 +11,14 @@ constexpr std::array<uint32_t, 9> kChatColours = {0xFFFFCE0D, 0xFF0073E6, 0xFF17
                                                   0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
 } // namespace
 
+uint32_t PlayerColourOf(const CGameEngine& game, int32_t player)
+{
+    const CPlayer* p = game.GetPlayer(player);
+    const int32_t index = p ? p->GetColor() : -1;
+    return index >= 0 && static_cast<size_t>(index) < kChatColours.size() ? kChatColours[static_cast<size_t>(index)]
+                                                                          : kChatColours.back();
+}
+
 std::optional<ChatLine> MakeChatLine(const CGameEngine& game, int32_t player, const std::u16string& text)
 {
     const CPlayer* p = game.GetPlayer(player);
@@ -20,8 +28,6 @@ std::optional<ChatLine> MakeChatLine(const CGameEngine& game, int32_t player, co
     line.text = p->GetName() + u": " + text;
     if (line.text.size() > CHAT_LINE_MAX)
         line.text.resize(CHAT_LINE_MAX);
-    const int32_t index = p->GetColor();
-    line.colour = index >= 0 && static_cast<size_t>(index) < kChatColours.size() ? kChatColours[static_cast<size_t>(index)]
-                                                                                  : kChatColours.back();
+    line.colour = PlayerColourOf(game, player);
     return line;
 }

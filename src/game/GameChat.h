@@ -18,5 +18,9 @@ struct ChatLine {
     int32_t ms = CHAT_LINE_MS;
 };
 
+// The colour of the player's colour index (ARGB); grey for an index outside the table or a
+// player outside 0..7.
+uint32_t PlayerColourOf(const CGameEngine& game, int32_t player);
+
 // None for a player outside 0..7.
 std::optional<ChatLine> MakeChatLine(const CGameEngine& game, int32_t player, const std::u16string& text);

@@ -372,6 +372,35 @@ public:
     std::vector<Vector3> m_CamRecordAt;
     std::vector<Vector3> m_CamRecordFrom;
     // ---- camera flights (GameEngineCameraFlights.cpp) ----
+    // The level's stored camera positions and moves (the level file's name with ".cmm"); a
+    // missing file leaves none, a faulty one keeps the moves read before the fault (logged).
+    bool LoadCameraMoves(const std::string& path);
+    // The stored position of that name (any case); a name not stored gives zeros and mode 1.
+    CameraKey GetNamedCamera(const std::string& name) const;
+    bool HasNamedCamera(const std::string& name) const;
+    // The camera jumps there at the next update; a field of view of 0 or less keeps the camera's.
+    void SetNextCamera(const Vector3& from, const Vector3& at, float fov);
+    // Queues a straight move to the key's view over its duration (0: no move, the next key).
+    void AddCameraKeyRecord(const CameraKey& key);
+    // The view kept by BackupCamera (the scripts' "save camera"), for a move back to it.
+    CameraKey GetBackupCameraKey() const;
+    // The first stored move of that name (any case) becomes the one StartCameraMove plays;
+    // false, and the selection kept, when no move has the name.
+    bool SelectCameraMove(const std::string& name);
+    // The selected move's stored duration; 0 without a selection.
+    int32_t GetCurCameraMoveTime() const;
+    // Flies the selected move over ms (below 1: its stored duration), from a jump to its first
+    // position. A preview builds the curves and moves nothing.
+    void StartCameraMove(int32_t ms, bool preview);
+    // Per frame: a pending jump (which takes the whole update), the rotation, the flight and
+    // the queued moves, then the followed object.
+    void UpdateCameraFlight(int32_t ms);
+    // An idle camera takes the queue's next move (keys of no time are passed over).
+    void TakeNextCameraKey();
+    const std::list<CameraKey>& GetCameraMoveList() const { return m_CameraMoveList; }
+    const std::vector<CameraPath>& GetCameraPaths() const { return m_CameraPathList; }
+    int32_t GetCurCameraMove() const { return m_CurCameraMove; }
+    bool AreCameraKeysEnabled() const { return m_IsCamKeys; }
     // Cinema mode of the level script's scenes: nothing happens when it does not change.
     void SetCinemaScope(bool on);
     bool IsCinemaScope() const { return m_IsCinemaScope; }
@@ -826,6 +855,12 @@ private:
     bool m_IsSaveHalt = false;
     // Not saved: a game loaded from a cinema scene runs at its saved speed, outside the scene.
     bool m_IsCinemaScope = false;
+    std::list<CameraKey> m_CameraMoveList;
+    std::vector<CameraPath> m_CameraPathList;
+    std::map<std::string, CameraKey> m_CameraMap;
+    int32_t m_CurCameraMove = -1;
+    int32_t m_CameraMoveDuration = 0;
+    int32_t m_CameraMoveFrames = 0;
     bool m_IsGUIPaused = false;
     // The camera-key switch as it was when the GUI pause began.
     bool m_CamKeysBeforeGUIPause = true;

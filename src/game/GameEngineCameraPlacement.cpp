@@ -25,7 +25,6 @@ namespace {
 
 constexpr float kMovementViewHeight = 5000.0f;
 constexpr float kMovementViewLookAtHeight = -1.0f;
-constexpr int32_t kStraightMove = 1;
 constexpr const char* kStartColours[] = {"yellow", "blue", "green", "red", "purple", "pink", "orange", "cyan", "white"};
 
 Vector3 CameraAdd(const Vector3& a, const Vector3& b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -172,7 +171,11 @@ void CGameEngine::AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms
         OnCameraChanged();
         return;
     }
-    StartCameraFlight({eye}, {at}, ms, kStraightMove);
+    CameraKey key;
+    key.from = eye;
+    key.at = at;
+    key.duration = ms;
+    AddCameraKeyRecord(key);
 }
 
 void CGameEngine::StartCameraFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
@@ -190,14 +193,9 @@ void CGameEngine::StopCameraFlight()
     if (m_Camera)
         m_Camera->StopFlight();
     m_CameraTime = 0;
-}
-
-void CGameEngine::AdvanceCameraFlight(int32_t frameMs)
-{
-    if (!m_Camera || m_CameraTime < 1)
-        return;
-    m_CameraTime = m_Camera->AdvanceFlight(frameMs);
-    OnCameraChanged();
+    m_CameraMoveDuration = 0;
+    m_CameraMoveList.clear();
+    m_IsCamKeys = true;
 }
 
 void CGameEngine::MoveCameraToPoint(int32_t ms, const CPoint3D& point)

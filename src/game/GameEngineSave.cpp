@@ -162,7 +162,7 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberFloat("m_RollSpeed", m_RollSpeed, kRequired);
     archive.MemberInt("m_CameraTime", m_CameraTime, kRequired);
     SerializeTextMap(archive, "m_UnitNames", m_UnitNames);
-    // TODO: "m_CameraMoveList" comes with camera flights.
+    archive.MemberList("m_CameraMoveList", m_CameraMoveList, kRequired);
     archive.MemberIntList("m_SpeakingTextEvents", m_SpeakingTextEvents, kRequired);
     archive.MemberInt("m_CurSpeakingTextGuid", m_CurSpeakingTextGuid, kRequired);
     archive.MemberInt("m_CurSpeakingTextCounter", m_CurSpeakingTextCounter, kRequired);

@@ -137,8 +137,7 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // The program-wide animation clock that models, effects and the camera's glide step on:
         // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
-        AdvanceCameraFlight(frameGameMs);
-        AdvanceCameraRotation(frameGameMs);
+        UpdateCameraFlight(frameGameMs);
         // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
     }
     ControlCamera(frameRealMs);

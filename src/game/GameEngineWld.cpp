@@ -228,6 +228,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         m_Camera->SetTerrain(GetTerrain());
         ResetCamera();
     }
+    LoadCameraMoves(ReplaceExtension(m_WldFileName, ".cmm"));
     return true;
 }
 

@@ -21,6 +21,8 @@ public:
     }
     // A named sound event ("SFX_SIGNAL").
     virtual void PlaySoundEvent(const std::string& /*name*/) {}
+    // A sound of the sound table by its GUID, with its play flags (level scripts).
+    virtual void PlaySoundGUID(int32_t /*soundGuid*/, int32_t /*flags*/) {}
     // Info message number with its word (position or player word) and style flags.
     virtual void ShowInfoMessage(int32_t /*number*/, int32_t /*word*/, uint32_t /*flags*/) {}
     // Text of the text table shown in a colour for a time.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class CTextArchive;
 
@@ -20,16 +21,30 @@ struct CountDownEntry {
     IntXY Position;
 };
 
-// A key of a camera path ("m_CameraMoveList"): "at" vector, "duration" int, "from" vector,
-// "roll" float, "FOV" float. The three words after the vectors are worked out again when the
-// path starts and are not saved.
+// A stored camera position and a key of the queued camera moves ("m_CameraMoveList"): "at"
+// vector, "duration" int, "from" vector, "roll" float, "FOV" float. The tangent and the mode
+// belong to the flights of the level's camera move file and are not saved.
 struct CameraKey {
+    // Which spline's length times this key's segment: the longer one, the eye's, the look-at's.
+    enum : int32_t { MODE_LONGER = 0, MODE_EYE = 1, MODE_AT = 2 };
     Vector3 from;
     Vector3 at;
-    int32_t unsaved[3] = {};
+    Vector3 tangent;
     float roll = 0.0f;
     float FOV = 0.0f;
     int32_t duration = 0;
+    int32_t mode = MODE_EYE;
+};
+
+// One camera move of the level's camera move file: the names of its positions in flight order.
+// AccTime and BreakTime are kept as read; no flight uses them.
+struct CameraPath {
+    std::vector<std::string> cameraNames;
+    std::string Name;
+    int32_t Duration = 0;
+    int32_t AccTime = 0;
+    int32_t BreakTime = 0;
+    int32_t MoveType = 0;
 };
 
 // "m_InfoFrames" (int keys). One portrait field stands behind both "PortraitSize" and

@@ -82,6 +82,21 @@ public:
     {
         (void)eyes, (void)ats, (void)ms, (void)type;
     }
+    // A flight along a stored path: each point brings its tangent and which curve's length
+    // times the segment that ends at it (CameraKey's modes); type is the splines' key type.
+    struct PathPoint {
+        Vector3 eye, at, tangent;
+        int32_t mode = 0;
+    };
+    virtual void StartPathFlight(const std::vector<PathPoint>& points, int32_t ms, int32_t type)
+    {
+        std::vector<Vector3> eyes, ats;
+        for (const PathPoint& p : points) {
+            eyes.push_back(p.eye);
+            ats.push_back(p.at);
+        }
+        StartFlight(eyes, ats, ms, type);
+    }
     // Advances a running flight by ms; the time it still has to run (0: none runs).
     virtual int32_t AdvanceFlight(int32_t ms)
     {
@@ -159,6 +174,8 @@ public:
     virtual void OpenGameMenu(const char* page) { (void)page; }
     // Linear vertex fog on the world's passes (the passes are recorded again).
     virtual void EnableFog(bool on) { (void)on; }
+    // The screen fades to black (to black) or is uncovered from black over ms.
+    virtual void StartScreenFade(int32_t ms, bool toBlack) { (void)ms, (void)toBlack; }
     // Closes a menu page the game opened.
     virtual void CloseGameMenu(const char* page) { (void)page; }
     // Saves the running game under a name as the save page would; false when the program

@@ -23,6 +23,7 @@ public:
         m_Inner.PlayActionSound(action, kind, guid, counter, flags);
     }
     void PlaySoundEvent(const std::string& name) override { m_Inner.PlaySoundEvent(name); }
+    void PlaySoundGUID(int32_t soundGuid, int32_t flags) override { m_Inner.PlaySoundGUID(soundGuid, flags); }
     void ShowInfoMessage(int32_t number, int32_t word, uint32_t flags) override;
     void ShowText(int32_t textId, uint32_t colour, int32_t ms) override;
     void ShowTextOfType(int32_t type, int32_t textId, uint32_t colour, int32_t ms) override;

@@ -63,6 +63,10 @@ public:
     void AimAtTerrain(const CTerrain* terrain);
     void StartFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
                      int32_t type) override;
+    void StartPathFlight(const std::vector<PathPoint>& points, int32_t ms, int32_t type) override
+    {
+        m_Flight.StartPath(points, ms, type);
+    }
     int32_t AdvanceFlight(int32_t ms) override;
     void StopFlight() override { m_Flight.Stop(); }
     const CCameraFlight& GetFlight() const { return m_Flight; }

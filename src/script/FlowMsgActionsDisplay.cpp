@@ -3,10 +3,14 @@
 // them changes the simulation, except the area views, which every machine keeps alike.
 #include "script/FlowMsgHandler.h"
 
+#include "core/Logger.h"
+#include "game/GameChat.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "game/LevelServices.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
 namespace {
@@ -14,6 +18,21 @@ namespace {
 constexpr int32_t kScriptTextType = 2;
 constexpr uint32_t kScriptTextColour = 0xFFFFFF;
 constexpr int32_t kFogShown = 1, kFogAllVisible = 0;
+constexpr int32_t kScriptSoundFlags = 68, kScriptSoundFlags2 = 34;
+// A script's map signal rings ten times as long as a player's.
+constexpr int32_t kScriptSignalRings = 10;
+
+// A position the level's camera file does not hold would send the camera to the map's corner:
+// the script's line is logged and the camera stays.
+bool FindNamedCamera(const CGameEngine& engine, const std::string& name, CameraKey& key)
+{
+    if (!engine.HasNamedCamera(name)) {
+        Logger().Warning("Kameraposition \"%s\" gibt es nicht\n", name.c_str());
+        return false;
+    }
+    key = engine.GetNamedCamera(name);
+    return true;
+}
 } // namespace
 
 void CFlowMsgHandler::ActShowInfoMessage(FlowBlock& b)
@@ -143,7 +162,96 @@ void CFlowMsgHandler::ActRestoreCamera(FlowBlock&)
     m_GameEngine->SetCamera(m_GameEngine->m_BackupFrom, m_GameEngine->m_BackupAt, true);
 }
 
+void CFlowMsgHandler::ActSetCamera(FlowBlock& b)
+{
+    size_t cursor = 3;
+    CameraKey key;
+    if (FindNamedCamera(*m_GameEngine, ReadString(b, cursor), key))
+        m_GameEngine->SetNextCamera(key.from, key.at, key.FOV);
+}
+
+void CFlowMsgHandler::ActQueueCameraFlight(FlowBlock& b)
+{
+    size_t cursor = 3;
+    CameraKey key;
+    if (!FindNamedCamera(*m_GameEngine, ReadString(b, cursor), key))
+        return;
+    key.duration = Word(b, cursor);
+    m_GameEngine->AddCameraKeyRecord(key);
+}
+
+void CFlowMsgHandler::ActQueueCameraHold(FlowBlock& b)
+{
+    CameraKey key = m_GameEngine->GetBackupCameraKey();
+    key.duration = Word(b, 2);
+    m_GameEngine->AddCameraKeyRecord(key);
+}
+
+void CFlowMsgHandler::ActStartCameraMove(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::string name = ReadString(b, cursor);
+    if (m_GameEngine->SelectCameraMove(name))
+        m_GameEngine->StartCameraMove(Word(b, cursor), false);
+    else
+        Logger().Warning("Kamerafahrt \"%s\" gibt es nicht\n", name.c_str());
+}
+
+void CFlowMsgHandler::ActCameraMoveTime(FlowBlock& b) { SetAnswer(b, m_GameEngine->GetCurCameraMoveTime()); }
+
 void CFlowMsgHandler::ActPreloadModel(FlowBlock& b)
 {
     Post({PCMD_PRELOAD_MODEL, 1, Word(b, 2)});
+}
+
+// Fading out covers the screen with black; fading in uncovers it.
+void CFlowMsgHandler::ActFadeOut(FlowBlock& b)
+{
+    if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
+        frontEnd->StartScreenFade(Word(b, 2), true);
+}
+
+void CFlowMsgHandler::ActFadeIn(FlowBlock& b)
+{
+    if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
+        frontEnd->StartScreenFade(Word(b, 2), false);
+}
+
+// An ambient sound of the whole map, kept in the game's list of them.
+void CFlowMsgHandler::ActStartAmbient(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::string name = ReadString(b, cursor);
+    m_GameEngine->m_GlobalAmbientList.push_back(name);
+    Logger().Info("Starte Ambient %s\n", name.c_str());
+    const CHandleManager* handles = m_GameEngine->GetHandleManager();
+    ILevelServices* services = m_GameEngine->GetLevelServices();
+    if (!services || !handles)
+        return;
+    const int32_t wholeMap[4] = {0, 0, handles->GetLevelXSize() - 1, handles->GetLevelZSize() - 1};
+    services->StartAmbient(name, wholeMap);
+}
+
+// The two sounds of the scripts differ in their play flags only.
+void CFlowMsgHandler::ActPlaySound(FlowBlock& b)
+{
+    m_GameEngine->GetHandleManager()->Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags);
+}
+
+void CFlowMsgHandler::ActPlaySound2(FlowBlock& b)
+{
+    m_GameEngine->GetHandleManager()->Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags2);
+}
+
+void CFlowMsgHandler::ActMapSignal(FlowBlock& b)
+{
+    const int32_t player = Word(b, 2);
+    size_t cursor = 3;
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    if (!area || player < 0 || player >= MAX_PLAYERS)
+        return;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    handles->Feedback().PlaySoundEvent("SFX_SIGNAL");
+    handles->GetEconomy().AddMapSignal((area->left + area->right) / 2, (area->top + area->bottom) / 2,
+                                       PlayerColourOf(*m_GameEngine, player), kScriptSignalRings);
 }

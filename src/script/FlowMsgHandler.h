@@ -145,8 +145,19 @@ private:
     void ActCameraLookAtUnit(FlowBlock& b);
     void ActRotateCamera(FlowBlock& b);
     void ActSaveCamera(FlowBlock& b);
+    void ActSetCamera(FlowBlock& b);
+    void ActQueueCameraFlight(FlowBlock& b);
+    void ActQueueCameraHold(FlowBlock& b);
+    void ActStartCameraMove(FlowBlock& b);
+    void ActCameraMoveTime(FlowBlock& b);
     void ActRestoreCamera(FlowBlock& b);
     void ActPreloadModel(FlowBlock& b);
+    void ActFadeOut(FlowBlock& b);
+    void ActFadeIn(FlowBlock& b);
+    void ActStartAmbient(FlowBlock& b);
+    void ActPlaySound(FlowBlock& b);
+    void ActPlaySound2(FlowBlock& b);
+    void ActMapSignal(FlowBlock& b);
 
     // ---- questions (FlowMsgQueries.cpp) ----
     void QResource(FlowBlock& b);

@@ -27,3 +27,14 @@ inline const std::string& ScriptParamText(const std::vector<std::string>& params
 
 // The script's arithmetic wraps like the 32-bit ints it was written for.
 inline int32_t WrapScriptInt(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// value x 0.01 x percent, truncated toward zero, as the scripts were timed.
+inline int32_t ScriptPercentOf(int32_t value, int32_t percent)
+{
+    const double scaled = double(value) * 0.01 * double(percent);
+    if (scaled >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (scaled <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(scaled);
+}

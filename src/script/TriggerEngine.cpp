@@ -17,17 +17,6 @@ constexpr double kSlowTriggerMs = 5.0;
 constexpr int64_t kScriptRandMax = 32767;
 constexpr int32_t FLOW_QUERY_GUID_COUNT = 400;
 
-// value x 0.01 x percent, truncated toward zero, as the scripts were timed.
-int32_t PercentOf(int32_t value, int32_t percent)
-{
-    const double scaled = double(value) * 0.01 * double(percent);
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (scaled <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(scaled);
-}
-
 const int32_t* FindScriptValue(const std::map<std::string, int32_t>& map, const std::string& name)
 {
     auto it = map.find(name);
@@ -228,7 +217,7 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
             break;
         }
         case 230:
-            m_mapActiontimer[name] = PercentOf(SpeechLength(ScriptParamInt(p, 2)), ScriptParamInt(p, 1));
+            m_mapActiontimer[name] = ScriptPercentOf(SpeechLength(ScriptParamInt(p, 2)), ScriptParamInt(p, 1));
             break;
         case 232: {
             const int32_t speech = SpeechLength(ScriptParamInt(p, 1));
@@ -241,7 +230,7 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
         }
         case 233: {
             const int32_t* source = FindScriptValue(m_mapActiontimer, ScriptParamText(p, 2));
-            m_mapActiontimer[name] = PercentOf(source ? *source : 0, ScriptParamInt(p, 1));
+            m_mapActiontimer[name] = ScriptPercentOf(source ? *source : 0, ScriptParamInt(p, 1));
             break;
         }
         case 359:

@@ -23,6 +23,8 @@ class CTrigger;
 class CTriggerAction;
 class CTriggerCondition;
 
+struct TimedCameraAction;
+
 class CTriggerEngine : public CSerializable {
 public:
     CTriggerEngine(CGameEngine* engine, int32_t id);
@@ -82,6 +84,8 @@ private:
     bool IsWaitOver(const CTriggerAction& action);
     // The effect of a game-side action, and the wait it starts.
     bool RunGameAction(CTrigger* trigger, CTriggerAction* action);
+    // The camera actions timed by a speech's length or an action timer.
+    void RunTimedCameraAction(const TimedCameraAction& timed, CTrigger* trigger, CTriggerAction* action);
     bool EvaluateGameCondition(const CTriggerCondition& condition);
     int32_t SpeechLength(int32_t textId);
     int32_t ScriptRandom();

@@ -10,6 +10,19 @@
 
 #include <algorithm>
 
+// The camera actions timed by a speech or an action timer: the message each becomes, where
+// its percent, its speech text or timer and its passed-on words stand, and how it waits.
+enum class TimedCameraWait { None, Time, TimeTimesFirstPercent };
+struct TimedCameraAction {
+    int32_t id;
+    int32_t message;
+    size_t percent;   // the parameter with the percent of the time
+    size_t source;    // the speech's text id or the timer's name
+    bool timer;
+    int32_t leading;  // -1: no word before the time; else the parameter passed on before it
+    int32_t name;     // -1: no name; else the parameter passed on as a name
+    TimedCameraWait wait;
+};
 namespace {
 // How each forwarded action's parameters go into its block: i an int, t a text, s a text
 // without its five-character kind word.
@@ -18,20 +31,21 @@ struct ForwardedAction {
     const char* kinds;
 };
 constexpr ForwardedAction kForwardedActions[] = {
-    {2, "is"},    {3, "iiis"},  {4, "i"},     {5, "iii"},   {6, "iis"},   {8, "iiss"},  {13, "i"},
-    {17, "i"},    {18, ""},     {19, ""},     {20, "is"},   {21, "iii"},  {22, "iii"},  {24, "is"},
-    {27, "ii"},   {28, "ii"},   {29, "ii"},   {30, "ii"},   {31, "ii"},   {32, "ii"},   {34, "iis"},
-    {35, "isi"},  {37, "i"},    {38, "ii"},   {143, ""},    {144, ""},    {147, ""},    {148, ""},
-    {149, "iii"}, {150, "ii"},  {153, "tss"}, {156, "i"},   {159, "i"},   {160, "i"},   {161, "t"},
-    {162, "t"},   {168, "iiii"}, {169, "i"},  {170, "t"},   {171, "t"},   {172, "is"},  {175, "t"},
-    {176, ""},    {177, ""},    {178, ""},    {179, "ti"},  {182, "ii"},  {183, "ii"},  {184, "i"},
-    {185, "i"},   {186, "i"},   {187, "i"},   {188, "tss"}, {191, "t"},   {193, "t"},   {194, "t"},
-    {195, "iis"}, {196, "iis"}, {197, "isi"}, {198, "i"},   {199, "i"},   {200, "ii"},  {209, "i"},
-    {210, ""},    {212, "ii"},  {213, "ii"},  {231, "ti"},  {341, "ii"},  {344, "iit"}, {345, "iit"},
-    {346, "iit"}, {347, "is"},  {373, "iiss"}, {374, "tss"}, {376, "tss"}, {393, "tt"}, {394, "tt"},
-    {395, "t"},   {396, "iiist"}, {397, "ist"}, {425, "t"}, {426, "t"},   {463, "is"},  {470, "it"},
-    {503, ""},    {504, ""},    {508, ""},    {513, "iist"}, {521, "t"},  {522, "i"},   {523, "ti"},
-    {532, "iii"}, {534, "i"},
+    {2, "is"},    {3, "iiis"},  {4, "i"},     {5, "iii"},   {6, "iis"},   {7, "is"},    {8, "iiss"},
+    {13, "i"},    {17, "i"},    {18, ""},     {19, ""},     {20, "is"},   {21, "iii"},  {22, "iii"},
+    {24, "is"},   {27, "ii"},   {28, "ii"},   {29, "ii"},   {30, "ii"},   {31, "ii"},   {32, "ii"},
+    {34, "iis"},  {35, "isi"},  {37, "i"},    {38, "ii"},   {141, "it"},  {142, "iti"}, {143, ""},
+    {144, ""},    {145, "i"},   {146, "i"},   {147, ""},    {148, ""},    {149, "iii"}, {150, "ii"},
+    {153, "tss"}, {156, "i"},   {159, "i"},   {160, "i"},   {161, "t"},   {162, "t"},   {168, "iiii"},
+    {169, "i"},   {170, "t"},   {171, "t"},   {172, "is"},  {175, "t"},   {176, ""},    {177, ""},
+    {178, ""},    {179, "ti"},  {182, "ii"},  {183, "ii"},  {184, "i"},   {185, "i"},   {186, "i"},
+    {187, "i"},   {188, "tss"}, {191, "t"},   {193, "t"},   {194, "t"},   {195, "iis"}, {196, "iis"},
+    {197, "isi"}, {198, "i"},   {199, "i"},   {200, "ii"},  {209, "i"},   {210, ""},    {212, "ii"},
+    {213, "ii"},  {216, "i"},   {231, "ti"},  {341, "ii"},  {344, "iit"}, {345, "iit"}, {346, "iit"},
+    {347, "is"},  {373, "iiss"}, {374, "tss"}, {376, "tss"}, {393, "tt"},  {394, "tt"},  {395, "t"},
+    {396, "iiist"}, {397, "ist"}, {425, "t"},   {426, "t"},   {463, "is"},  {470, "it"},  {503, ""},
+    {504, ""},    {507, "i"},   {508, ""},    {513, "iist"}, {521, "t"},   {522, "i"},   {523, "ti"},
+    {532, "iii"}, {534, "i"},   {540, "i"},   {551, "t"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -51,6 +65,28 @@ constexpr int32_t kModuleArgsFrom = 2;
 constexpr const char* kAreaWord = "area ";
 
 bool IsMoveAction(int32_t id) { return id == 153 || id == 188 || id == 374 || id == 376; }
+
+constexpr int32_t FA_QUEUE_CAMERA_FLIGHT = 142, FA_ROTATE_CAMERA = 212, FA_QUEUE_CAMERA_HOLD = 216;
+constexpr int32_t FA_CAMERA_LOOK_AT_AREA = 172, FA_START_CAMERA_MOVE = 406, FA_CAMERA_MOVE_TIME = 407;
+
+constexpr TimedCameraAction kTimedCameraActions[] = {
+    {220, FA_QUEUE_CAMERA_FLIGHT, 2, 3, false, 0, 1, TimedCameraWait::None},
+    {221, FA_ROTATE_CAMERA, 1, 2, false, 0, -1, TimedCameraWait::None},
+    {222, FA_QUEUE_CAMERA_HOLD, 0, 1, false, -1, -1, TimedCameraWait::None},
+    {223, FA_CAMERA_LOOK_AT_AREA, 0, 1, false, -1, -1, TimedCameraWait::None},
+    {240, FA_QUEUE_CAMERA_FLIGHT, 2, 3, true, 0, 1, TimedCameraWait::TimeTimesFirstPercent},
+    {241, FA_ROTATE_CAMERA, 1, 2, true, 0, -1, TimedCameraWait::Time},
+    {242, FA_QUEUE_CAMERA_HOLD, 0, 1, true, -1, -1, TimedCameraWait::Time},
+    {243, FA_CAMERA_LOOK_AT_AREA, 0, 1, true, -1, -1, TimedCameraWait::None},
+};
+
+const TimedCameraAction* FindTimedCameraAction(int32_t id)
+{
+    for (const TimedCameraAction& a : kTimedCameraActions)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
 
 // A dialogue file named by a script stays in the level's folder: a bare name only.
 bool IsBareScriptName(const std::string& name)
@@ -336,12 +372,37 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         if (CFlowMsgHandler::Word(m_MessageBuffer, 2) == 1)
             trigger->StartWait(action, -1);
         return false;
+    case 406:
+    case 408: {
+        // 408 takes its time from a variable (made with 0 when missing); 406 the move's own.
+        const int32_t ms = id == 408 ? m_mapVariables[ScriptParamText(p, 1)] : 0;
+        BeginMessage(FA_START_CAMERA_MOVE);
+        AppendString(ScriptParamText(p, 0));
+        AppendInt(ms);
+        TellGame();
+        int32_t wait = ms;
+        if (id == 406) {
+            BeginMessage(FA_CAMERA_MOVE_TIME);
+            wait = TellGame();
+        }
+        if (wait != 0)
+            trigger->StartWait(action, wait);
+        return false;
+    }
     default:
+        if (const TimedCameraAction* timed = FindTimedCameraAction(id)) {
+            RunTimedCameraAction(*timed, trigger, action);
+            return false;
+        }
         break;
     }
     if (!ForwardAction(*action))
         return false;
-    if (IsMoveAction(id) || id == 150)
+    if (id == 142)
+        trigger->StartWait(action, ScriptParamInt(p, 2));
+    else if (id == 216 || id == 145 || id == 146)
+        trigger->StartWait(action, ScriptParamInt(p, 0));
+    else if (IsMoveAction(id) || id == 150)
         trigger->StartWait(action, -1);
     else if (id == 156)
         trigger->StartWait(action, 600);
@@ -352,4 +413,31 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
     else if (id == 213)
         trigger->StartWait(action, 50);
     return false;
+}
+
+void CTriggerEngine::RunTimedCameraAction(const TimedCameraAction& timed, CTrigger* trigger, CTriggerAction* action)
+{
+    const auto& p = action->m_arrayParameter;
+    int32_t base = 0;
+    if (timed.timer) {
+        const auto it = m_mapActiontimer.find(ScriptParamText(p, timed.source));
+        base = it == m_mapActiontimer.end() ? 0 : it->second;
+    } else {
+        base = SpeechLength(ScriptParamInt(p, timed.source));
+    }
+    const int32_t ms = ScriptPercentOf(base, ScriptParamInt(p, timed.percent));
+    BeginMessage(timed.message);
+    if (timed.leading >= 0)
+        AppendInt(ScriptParamInt(p, size_t(timed.leading)));
+    if (timed.name >= 0)
+        AppendString(ScriptParamText(p, size_t(timed.name)));
+    AppendInt(ms);
+    // The look at an area is handed no area: it stops a running flight and moves nothing.
+    if (timed.message == FA_CAMERA_LOOK_AT_AREA)
+        AppendString(std::string());
+    TellGame();
+    if (timed.wait == TimedCameraWait::Time)
+        trigger->StartWait(action, ms);
+    else if (timed.wait == TimedCameraWait::TimeTimesFirstPercent)
+        trigger->StartWait(action, WrapScriptInt(int64_t(ms) * ScriptParamInt(p, 0) / 100));
 }

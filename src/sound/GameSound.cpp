@@ -73,6 +73,11 @@ void CGameSoundFeedback::PlaySoundEvent(const std::string& name)
     m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, false);
 }
 
+void CGameSoundFeedback::PlaySoundGUID(int32_t soundGuid, int32_t flags)
+{
+    m_Manager.PlaySoundGUID(soundGuid, flags, SOUND_GROUP_EFFECTS, false);
+}
+
 int32_t CGameSoundFeedback::StartSoundEvent(const std::string& name)
 {
     return m_Manager.PlayEventSound(name, FlagsOfEvent(name), SOUND_GROUP_EFFECTS, true);

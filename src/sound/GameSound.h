@@ -13,6 +13,7 @@ public:
     // (action, play flags, display GUID, variant, volume group).
     void PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags) override;
     void PlaySoundEvent(const std::string& name) override;
+    void PlaySoundGUID(int32_t soundGuid, int32_t flags) override;
     int32_t StartSoundEvent(const std::string& name) override;
     void StopSound(int32_t soundId) override;
     void PlaySoundEvent3D(const std::string& name, const Vector3& world) override;

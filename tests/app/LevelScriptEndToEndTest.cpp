@@ -146,4 +146,57 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     EXPECT_GT(CountYellowAtTheFord(given), 20) << "the player's new soldiers at the ford";
 }
 
+// The level's stored camera move from the west camp over the ford to the east camp, flown by
+// the script in cinema mode (everything shown) after five game seconds.
+constexpr const char* kFlightCameras =
+    "Name Furtflug\nAccTime 0\nBreakTime 0\nDuration 4000\nMoveType 2\nCameraCount 3\n"
+    "CameraName west\nCameraFrom 2880 2600 5856\nCameraAt 2880 0 8256\nCameraRoll 0\nCameraFOV 0.75\n"
+    "CameraName furt\nCameraFrom 8192 2600 5800\nCameraAt 8192 0 8200\nCameraRoll 0\nCameraFOV 0.75\n"
+    "CameraName ost\nCameraFrom 13632 2600 5856\nCameraAt 13632 0 8256\nCameraRoll 0\nCameraFOV 0.75\n";
+constexpr const char* kFlightScript = "{\n[BESCHREIBUNG]=Flug\n"
+                                      "[AKTION=x147:Kino]\n[AKTION=x360;vorflug;1:melden]\n"
+                                      "[AKTION=x40;5000:fuenf Sekunden]\n"
+                                      "[AKTION=w406;Furtflug:Flug]\n[AKTION=x360;nachflug;1:melden]\n"
+                                      "[AKTION=x40;5000:fuenf Sekunden]\n[AKTION=x148:Kino aus]\n}\n";
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_flight");
+    LinkDemoData(folder.Absolute());
+    WriteDemoLevelWithObjects(folder.Absolute(), "");
+    const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
+    std::ofstream(level / "riverford.abl") << kFlightScript;
+    std::ofstream(level / "riverford.cmm") << kFlightCameras;
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var vorflug mit 1");
+    steps.After(2, "screenshot before.bmp");
+    steps.After(1, "waitlog 300 Kamerafahrt Furtflug: 3 Positionen in 4000 ms");
+    steps.After(1, "keydown Tab");
+    steps.After(0, "waitlog 300 Set Var nachflug mit 1");
+    steps.After(1, "keyup Tab");
+    steps.After(2, "screenshot after.bmp");
+    steps.After(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
+        << RealGameLog(folder.Absolute());
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+
+    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
+        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
+            if (entry.path().extension() == ".bmp")
+                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture after = ReadBmp(folder.Absolute() / "after.bmp");
+    ASSERT_TRUE(before.Ok() && after.Ok());
+    // The west camp with the player's yellow soldiers before; the east camp's ground after.
+    EXPECT_GT(CountYellowAtTheFord(before), 20) << "the player's soldiers in the west camp";
+    EXPECT_LT(CountYellowAtTheFord(after), CountYellowAtTheFord(before) / 4);
+    EXPECT_GT(ChangedShare(before, after, 0, before.height / 6, before.width, before.height * 5 / 6), 0.3);
+}
+
 } // namespace
