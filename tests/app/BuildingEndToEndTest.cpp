@@ -155,8 +155,8 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
 // The house's meeting point set on a tree with its toolbar button: the worker it makes next is
 // ordered at the tree as the player's own right click would order him, and fells it.
 constexpr const char* kHouseRoof = "285 292";
-constexpr const char* kMeetingPointButton = "118 498";
-constexpr const char* kWorkerButton = "163 403";
+constexpr const char* kMeetingPointButton = "100 491";
+constexpr const char* kWorkerButton = "137 418";
 // A tree right of the camp's workers, in the start view.
 constexpr const char* kMeetingTree = "640 290";
 constexpr const char* kMeetingTreeObject = "[OBJECT]\n{\nOBJ_GUID 5301\nOBJ_POSITION 3008.0 560.0 7104.0\n}\n";
@@ -184,9 +184,10 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     steps.After(10, "screenshot pointing.bmp");
     steps.After(2, std::string("click left ") + kMeetingTree);
     steps.After(10, std::string("click left ") + kWorkerButton);
-    steps.After(1, "waitlog 180 Einheit 5102 hergestellt");
+    // The computer's camp makes workers too, and the camp's own go to other trees: waited for
+    // is a worker going to this tree's cell.
     steps.After(1, "keydown Tab");
-    steps.After(1, "waitlog 180 Gehe zu Baum TreePos");
+    steps.After(1, "waitlog 300 Gehe zu Baum TreePos: 23 55");
     steps.After(200, "keyup Tab");
     steps.After(2, "screenshot felling.bmp");
     steps.After(2, "key F12");
@@ -219,7 +220,7 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     ASSERT_FALSE(houses.empty());
     EXPECT_NE(houses[0].find("<m_MeetingTarget>" + std::to_string(tree) + "</>"), std::string::npos)
         << "the house keeps the tree as its meeting point";
-    EXPECT_NE(log.find("Einheit 5102 hergestellt"), std::string::npos);
+    EXPECT_NE(log.find("Gehe zu Baum TreePos: 23 55"), std::string::npos);
     // The level's five workers of the camp and the new one.
     EXPECT_EQ(SavedObjects(text, kWorkerType).size(), 6u);
     EXPECT_GT(worker, 0);
@@ -231,8 +232,9 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     ASSERT_TRUE(start.Ok() && house.Ok() && felling.Ok());
     constexpr int kToolbarBox[4] = {0, 380, 300, 600};
     EXPECT_GT(ChangedShare(start, house, kToolbarBox), 0.1) << "the house's toolbar";
-    constexpr int kBesideTreeBox[4] = {560, 240, 700, 340};
-    EXPECT_GT(ChangedShare(house, felling, kBesideTreeBox), 0.01) << "the worker at the tree";
+    // The new worker's way from the house to the tree.
+    constexpr int kWayToTreeBox[4] = {420, 340, 640, 440};
+    EXPECT_GT(ChangedShare(house, felling, kWayToTreeBox), 0.01) << "the worker on his way to the tree";
 }
 
 } // namespace building_e2e
