@@ -13,6 +13,7 @@
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -248,18 +249,20 @@ bool CHandle::GetCellRect(int32_t& left, int32_t& top, int32_t& right, int32_t& 
     // Centre +- half extent; the halves are taken in floats exactly as the box gives them.
     const float cx = (low.x + high.x) * 0.5f, hx = (high.x - low.x) * 0.5f;
     const float cz = (low.z + high.z) * 0.5f, hz = (high.z - low.z) * 0.5f;
-    Fixed x0 = WrapAdd(WorldToCells(cx - hx, tileX), m_Pos.m_x);
-    Fixed x1 = WrapAdd(WorldToCells(cx + hx, tileX), m_Pos.m_x);
-    Fixed z0 = WrapAdd(WorldToCells(cz - hz, tileZ), m_Pos.m_z);
-    Fixed z1 = WrapAdd(WorldToCells(cz + hz, tileZ), m_Pos.m_z);
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (z0 > z1)
-        std::swap(z0, z1);
-    left = FixedToInt(WrapAdd(x0, kCellRectInset));
-    right = FixedToInt(WrapSub(x1, kCellRectInset));
-    top = FixedToInt(WrapAdd(z0, kCellRectInset));
-    bottom = FixedToInt(WrapSub(z1, kCellRectInset));
+    const Fixed centreX = WorldToCells(cx, tileX), centreZ = WorldToCells(cz, tileZ);
+    const Fixed halfX = WorldToCells(hx, tileX), halfZ = WorldToCells(hz, tileZ);
+    // The box turns with the model, as the draw matrix and the dummies turn it, in fixed point
+    // so every machine gets the same cells; a turned box claims the rectangle around it.
+    const Fixed yaw = WrapAdd(GetAbsoluteDirection(), kDirectionToYaw);
+    const Fixed c = FixedCos(yaw), s = FixedSin(yaw);
+    const Fixed midX = WrapAdd(m_Pos.m_x, WrapSub(FixedMul(centreX, c), FixedMul(centreZ, s)));
+    const Fixed midZ = WrapAdd(m_Pos.m_z, WrapAdd(FixedMul(centreX, s), FixedMul(centreZ, c)));
+    const Fixed reachX = WrapAdd(std::abs(FixedMul(halfX, c)), std::abs(FixedMul(halfZ, s)));
+    const Fixed reachZ = WrapAdd(std::abs(FixedMul(halfX, s)), std::abs(FixedMul(halfZ, c)));
+    left = FixedToInt(WrapAdd(WrapSub(midX, reachX), kCellRectInset));
+    right = FixedToInt(WrapSub(WrapAdd(midX, reachX), kCellRectInset));
+    top = FixedToInt(WrapAdd(WrapSub(midZ, reachZ), kCellRectInset));
+    bottom = FixedToInt(WrapSub(WrapAdd(midZ, reachZ), kCellRectInset));
     return true;
 }
 

@@ -152,4 +152,89 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     EXPECT_GT(beside, 0.08) << "the pikeman beside the barracks";
 }
 
+// The house's meeting point set on a tree with its toolbar button: the worker it makes next is
+// ordered at the tree as the player's own right click would order him, and fells it.
+constexpr const char* kHouseRoof = "285 292";
+constexpr const char* kMeetingPointButton = "100 491";
+constexpr const char* kWorkerButton = "137 418";
+// A tree right of the camp's workers, in the start view.
+constexpr const char* kMeetingTree = "640 290";
+constexpr const char* kMeetingTreeObject = "[OBJECT]\n{\nOBJ_GUID 5301\nOBJ_POSITION 3008.0 560.0 7104.0\n}\n";
+constexpr int32_t kHouse = 5201;
+constexpr int32_t kWorkerType = 5102;
+constexpr int32_t kNoPoint = -1;
+
+TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("meetinge2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, kMeetingTreeObject);
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+
+    StepScript steps;
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(2, std::string("click left ") + kHouseRoof);
+    steps.After(10, "screenshot house.bmp");
+    steps.After(2, std::string("click left ") + kMeetingPointButton);
+    steps.After(5, std::string("mousemove ") + kMeetingTree);
+    steps.After(10, "screenshot pointing.bmp");
+    steps.After(2, std::string("click left ") + kMeetingTree);
+    steps.After(10, std::string("click left ") + kWorkerButton);
+    // The computer's camp makes workers too, and the camp's own go to other trees: waited for
+    // is a worker going to this tree's cell.
+    steps.After(1, "keydown Tab");
+    steps.After(1, "waitlog 300 Gehe zu Baum TreePos: 23 55");
+    steps.After(200, "keyup Tab");
+    steps.After(2, "screenshot felling.bmp");
+    steps.After(2, "key F12");
+    steps.Typed(6, "serialize(\"end.sav\",1)");
+    steps.After(5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+
+    // The meeting point went out on the tree for the house, and the one order the game's GUI
+    // gave afterwards is the fell order for the tree and the new worker alone.
+    const fs::path record = dir / "autoplay.rec";
+    const auto meeting = Recorded(record, PCMD_SET_MEETING_POINT);
+    ASSERT_EQ(meeting.size(), 1u) << log;
+    ASSERT_EQ(meeting[0].size(), 4u);
+    EXPECT_EQ(meeting[0][0], kNoPoint);
+    const int32_t tree = meeting[0][1];
+    EXPECT_EQ(meeting[0][2], 1);
+    const auto fell = Recorded(record, PCMD_CUT_WOOD);
+    ASSERT_EQ(fell.size(), 1u) << log;
+    ASSERT_GE(fell[0].size(), 3u);
+    EXPECT_EQ(fell[0][0], tree) << "felling the meeting point's tree";
+    EXPECT_EQ(fell[0][1], 1) << "one unit";
+    const int32_t worker = fell[0][2];
+    EXPECT_EQ(Recorded(record, PCMD_PRODUCE).size(), 1u);
+
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "end.sav").string(), text)) << log;
+    const std::vector<std::string> houses = SavedObjects(text, kHouse);
+    ASSERT_FALSE(houses.empty());
+    EXPECT_NE(houses[0].find("<m_MeetingTarget>" + std::to_string(tree) + "</>"), std::string::npos)
+        << "the house keeps the tree as its meeting point";
+    EXPECT_NE(log.find("Gehe zu Baum TreePos: 23 55"), std::string::npos);
+    // The level's five workers of the camp and the new one.
+    EXPECT_EQ(SavedObjects(text, kWorkerType).size(), 6u);
+    EXPECT_GT(worker, 0);
+
+    // What the player saw: the house's toolbar, the pointer over the tree, the worker there.
+    const Picture start = ReadBmp(dir / "start.bmp");
+    const Picture house = ReadBmp(dir / "house.bmp");
+    const Picture felling = ReadBmp(dir / "felling.bmp");
+    ASSERT_TRUE(start.Ok() && house.Ok() && felling.Ok());
+    constexpr int kToolbarBox[4] = {0, 380, 300, 600};
+    EXPECT_GT(ChangedShare(start, house, kToolbarBox), 0.1) << "the house's toolbar";
+    // The new worker's way from the house to the tree.
+    constexpr int kWayToTreeBox[4] = {420, 340, 640, 440};
+    EXPECT_GT(ChangedShare(house, felling, kWayToTreeBox), 0.01) << "the worker on his way to the tree";
+}
+
 } // namespace building_e2e

@@ -28,10 +28,12 @@ CPropertyBuilding& BuildingOf(CHandle* h)
     return *dynamic_cast<CPropertyBuilding*>(h->GetProperty(PROPERTY_BUILDING));
 }
 
-CHandle* CreateAtCell(CHandleManager& hm, GUID guid, int32_t list, int32_t x, int32_t z, bool complete)
+CHandle* CreateAtCell(CHandleManager& hm, GUID guid, int32_t list, int32_t x, int32_t z, bool complete, float yaw = 0.0f)
 {
     CreateHandleRequest request;
-    request.flags = CREATE_VALID | CREATE_HAS_POSITION | (complete ? uint32_t(CREATE_COUNTS_FOR_PLAYER) : 0u);
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT |
+                    (complete ? uint32_t(CREATE_COUNTS_FOR_PLAYER) : 0u);
+    request.yRot = yaw;
     request.guid = guid;
     request.handleList = list;
     request.position = Vector3((static_cast<float>(x) + 0.5f) * static_cast<float>(hm.GetTileSize(0)), 0.0f,
@@ -189,6 +191,67 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
     EXPECT_FALSE(engine.IsCellBlocked(0, cx, cz + kHalfRing));
     WalkTo(hm, own, cx, cz + kHalfRing + 2);
     EXPECT_FALSE(Inside(own, cx, cz));
+}
+
+// A gate turned with its wall: in the west and east walls it stands across the rows, replaces
+// the three pieces beneath it, and its passage runs east-west between two posts.
+TEST(DemoLevelGate, AGateTurnedIntoASideWallReplacesThePiecesBeneathIt)
+{
+    GameFolder folder("demo_gate_turned");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    struct Case {
+        const char* name;
+        float yaw;
+        int32_t side; // the wall's column relative to the yard's centre; 0: the south wall
+        bool chained;  // the pieces a master's parts, or each standing alone as a level gives them
+    };
+    const Case cases[] = {
+        {"south wall, unturned", 0.0f, 0, true},
+        {"west wall, three quarters", 4.712389f, -kHalfRing, true},
+        {"east wall, a quarter", 1.570796f, kHalfRing, true},
+        {"west wall of lone pieces, three quarters", 4.712389f, -kHalfRing, false},
+        {"south wall of lone pieces, unturned", 0.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        AttachGameWorldView(engine, nullptr);
+        LoadWholeLevel(engine, kRiverford);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        CHandleManager& hm = *engine.GetHandleManager();
+        int32_t cx = 0, cz = 0;
+        ASSERT_TRUE(FindYard(engine, hm, cx, cz));
+        std::vector<CHandle*> pieces;
+        for (int32_t z = cz - kHalfRing; z <= cz + kHalfRing; ++z)
+            for (int32_t x = cx - kHalfRing; x <= cx + kHalfRing; ++x)
+                if (std::abs(x - cx) == kHalfRing || std::abs(z - cz) == kHalfRing) {
+                    pieces.push_back(CreateAtCell(hm, kWallPiece, kWestmark, x, z, true));
+                    ASSERT_NE(pieces.back(), nullptr);
+                }
+        CMessageBlock list = CMessageBlock::WithCount(PMSG_BUILDING_SETSLAVELIST, int32_t(pieces.size()));
+        list.SetParam(0, int32_t(pieces.size()) - 1);
+        for (size_t i = 1; i < pieces.size(); ++i)
+            list.SetParam(int32_t(i), int32_t(pieces[i]->GetHID()));
+        if (c.chained)
+            pieces.front()->SendMessage(list);
+        hm.DoGameTick(100);
+
+        const int32_t gx = c.side == 0 ? cx : cx + c.side, gz = c.side == 0 ? cz + kHalfRing : cz;
+        LogCapture log;
+        CHandle* gate = CreateAtCell(hm, kGate, kWestmark, gx, gz, true, c.yaw);
+        ASSERT_NE(gate, nullptr);
+        hm.DoGameTick(100);
+        EXPECT_TRUE(log.Contains("Tor ersetzt 3 Mauerteile"));
+        EXPECT_EQ(CountObjects(hm, kWestmark, kWallPiece), int32_t(pieces.size()) - 3);
+        // A wall of lone pieces has no master for the gate to join.
+        EXPECT_EQ(BuildingOf(gate).GetMasterBuilding(), c.chained ? pieces.front()->GetHID() : 0);
+        // Across the wall the passage is free; along it the posts stand.
+        const int32_t ax = c.side == 0 ? 1 : 0, az = c.side == 0 ? 0 : 1;
+        EXPECT_FALSE(engine.IsCellBlocked(0, gx, gz)) << "the passage";
+        EXPECT_TRUE(engine.IsCellBlocked(0, gx - ax, gz - az)) << "a post";
+        EXPECT_TRUE(engine.IsCellBlocked(0, gx + ax, gz + az)) << "a post";
+        EXPECT_FALSE(hm.GetBuildingGridCell(gx + az * 2, gz + ax * 2)) << "the gate claims no ground beside the wall";
+    }
 }
 
 } // namespace demo_gate_test

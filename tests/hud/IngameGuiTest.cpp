@@ -214,6 +214,8 @@ TEST_F(HudWorld, ClicksAndFramesSelectTheLocalPlayersObjects)
     EXPECT_EQ(Selected(), std::set<HID>{b->GetHID()});
 }
 
+constexpr GUID kGateType = 5205;
+
 TEST_F(HudWorld, ToolbarSectionsFollowTheKindOfSelection)
 {
     CHandle* soldier = Place(GUID_SOLDIER, 0, 100, 100);
@@ -221,7 +223,8 @@ TEST_F(HudWorld, ToolbarSectionsFollowTheKindOfSelection)
     CHandle* worker = Place(GUID_WORKER, 0, 300, 300);
     CHandle* house = Place(GUID_HOUSE, 0, 500, 500);
     CHandle* enemy = Place(GUID_SOLDIER, 1, 160, 120);
-    ASSERT_TRUE(soldier && soldier2 && worker && house && enemy);
+    CHandle* gate = Place(kGateType, 0, 700, 500);
+    ASSERT_TRUE(soldier && soldier2 && worker && house && enemy && gate);
     struct Row {
         const char* name;
         std::vector<CHandle*> selection;
@@ -236,8 +239,11 @@ TEST_F(HudWorld, ToolbarSectionsFollowTheKindOfSelection)
         {"one soldier", {soldier}, 0x307},
         // No fighter, no building: the fight status goes.
         {"one worker", {worker}, 0x107 & ~0x200},
-        // A house takes a garrison; its toolbar has no meeting point, so no fight status.
-        {"one house", {house}, 0x327 & ~0x200},
+        // A house takes a garrison; its toolbar sets the meeting point of the units it makes,
+        // so their fight status shows.
+        {"one house", {house}, 0x327},
+        // A gate's toolbar has no meeting point: no fight status.
+        {"one gate", {gate}, 0x307 & ~0x200},
     };
     for (const Row& row : rows) {
         world.hm().ClearSelection();
@@ -434,7 +440,8 @@ TEST_F(HudWorld, ARightClickOnAnOwnBuildingWithRoomSendsTheUnitsIn)
         // Workers are not made to go in; on an own building they build and mend.
         {"worker on an own building with room", worker, 300, 100, 569},
         {"building with an archer inside on an enemy", guarded, 180, 140, 410},
-        {"empty building on an enemy", roomy, 180, 140, 0},
+        // Without archers inside, the right click puts the meeting point on the enemy.
+        {"empty building on an enemy", roomy, 180, 140, 447},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -10,6 +10,8 @@
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
+#include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
@@ -114,6 +116,44 @@ TEST(WorldScenePicking, ScreenPointsPickSoldierHouseOrNothing)
     const Vector3 tree = ScreenOf(*device, worldscene::At(14.0f, 2.5f, 12.5f));
     EXPECT_EQ(scene.Handles().PickHandleAt(int32_t(tree.x), int32_t(tree.y), false), nullptr);
     EXPECT_EQ(scene.Handles().PickHandleAt(int32_t(tree.x), int32_t(tree.y), true), scene.m_Tree);
+}
+
+// A boat passenger is pointed at through its boat and a carrier whose walking carries the mark
+// through its rider: neither is picked itself.
+TEST(WorldScenePicking, PassengersAndMarkedCarriersAreNotPicked)
+{
+    SetMessageBoxesSuppressed(true);
+    constexpr int32_t kCarrierUnpicked = 0x800000;
+    struct Case {
+        const char* name;
+        uint32_t status;
+        bool marked;
+        bool picked;
+    } cases[] = {
+        {"on foot", 0, false, true},
+        {"on a boat", STATUS_ISMOUNTEDONBOAT, false, false},
+        {"carrying, unmarked", STATUS_CARRIING, false, true},
+        {"carrying, marked", STATUS_CARRIING, true, false},
+        {"marked, carrying nothing", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CRenderDevice> device = NullDevice();
+        ASSERT_TRUE(device);
+        CWorldScene scene(device.get());
+        ASSERT_TRUE(scene.Ready());
+        CHandle& soldier = *scene.m_Soldier;
+        ASSERT_TRUE(soldier.HasProperty(PROPERTY_WALKING, false));
+        if (c.status)
+            soldier.SetStatus(c.status, true);
+        if (c.marked)
+            soldier.SetMatchBits(kCarrierUnpicked);
+        scene.DrawFrame(kFrameTime);
+        device->SetViewTransform(scene.World().GetView());
+        const Vector3 at = ScreenOf(*device, worldscene::At(6.5f, 1.2f, 9.5f));
+        CHandle* picked = scene.Handles().PickHandleAt(int32_t(at.x), int32_t(at.y), false);
+        EXPECT_EQ(picked == &soldier, c.picked);
+    }
 }
 
 class WorldScenePicture : public ::testing::Test {

@@ -162,8 +162,15 @@ void CPropertyBuilding::AttachGate()
         Logger().DebugTagged(owner->GetHID(), PROPERTY_BUILDING, "oops habe mich selbst entdeckt\n");
         return;
     }
-    m_MasterBuilding = master->GetHID();
-    master->SendMessage(CMessageBlock(PMSG_BUILDING_ADDSLAVE, {static_cast<int32_t>(owner->GetHID())}));
+    // A piece standing alone answers itself: taking the gate as its part, it would refuse to go
+    // and stay inside the gate. The gate then joins no wall.
+    const auto* masterBuilding = dynamic_cast<const CPropertyBuilding*>(master->GetProperty(PROPERTY_BUILDING));
+    const bool lonePiece = masterBuilding && masterBuilding->GetSlaveBuildings().IsEmpty() &&
+                           std::find(walls.begin(), walls.end(), master) != walls.end();
+    if (!lonePiece) {
+        m_MasterBuilding = master->GetHID();
+        master->SendMessage(CMessageBlock(PMSG_BUILDING_ADDSLAVE, {static_cast<int32_t>(owner->GetHID())}));
+    }
     for (CHandle* wall : walls)
         wall->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
     Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: Tor ersetzt %d Mauerteile\n", int32_t(walls.size()));

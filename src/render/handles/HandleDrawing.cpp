@@ -9,6 +9,7 @@
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
+#include "objects/MatchRule.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -29,6 +30,8 @@ constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_S
 // Own match bits (code: bits << 8 | 0xFF).
 constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
 constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
+// The walking behaviour's bit of a carrier that is pointed at through what it carries.
+constexpr int32_t MATCH_WALKING_CARRIER_UNPICKED = 0x800000;
 // Only what is drawn for the local player can be pointed at (resources always).
 constexpr uint32_t kPickableShowBits =
     RENDERPASS_MAIN | RENDERPASS_CONSTRUCTION | RENDERPASS_FIRE | RENDERPASS_SCAFFOLD | RENDERPASS_TOWERS;
@@ -91,6 +94,12 @@ bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& b
     if (!handle.m_RenderHandle)
         return false;
     if (!(handle.GetShowStatus() & kPickableShowBits) && !handle.HasProperty(PROPERTY_RESOURCE, true))
+        return false;
+    // A boat passenger is pointed at through the boat; so is a marked carrier through its rider.
+    if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT))
+        return false;
+    if (handle.HasStatus(STATUS_CARRIING) &&
+        handle.CheckMatchBits(MATCH_WALKING_CARRIER_UNPICKED, MM2_NOHITPOINTS, true))
         return false;
     int32_t flags = 0;
     if (handle.CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !handle.HasProperty(PROPERTY_WALKING, true))
