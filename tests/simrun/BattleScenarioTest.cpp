@@ -4,6 +4,7 @@
 // kills counted for each camp are the other camp's dead; two runs end alike, and a game saved
 // in mid-battle goes on like the uninterrupted one.
 #include "SimRun.h"
+#include "behaviours/combat/ArrowParticle.h"
 #include "behaviours/combat/PropertyAttack.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
@@ -279,6 +280,51 @@ TEST_F(BattleScenario, AGameSavedInMidBattleGoesOnLikeTheUninterruptedOne)
     CSimRun loaded;
     ASSERT_TRUE(loaded.Start(options));
     const SimRunDivergence d = CSimRun::FindDivergence(whole, loaded, whole.GetStep() + 600, true);
+    EXPECT_EQ(d.step, -1) << d.Line() << "\n" << d.dumpA << "\n" << d.dumpB;
+}
+
+// Arrows in flight decide their hits in the tick: a loaded game must fly the same arrows on to
+// the same hits.
+TEST_F(BattleScenario, AGameSavedWithArrowsInFlightGoesOnLikeTheUninterruptedOne)
+{
+    CSimRun whole;
+    ASSERT_TRUE(whole.Start(Options()));
+    CHandleManager& hm = *whole.GetGame()->GetHandleManager();
+    SetUpBattle(hm);
+    const auto flying = [](CHandleManager& manager) {
+        std::vector<const CArrowParticle*> arrows;
+        for (const auto& particle : manager.GetWorldParticleList()->GetParticles())
+            if (const auto* arrow = dynamic_cast<const CArrowParticle*>(particle.get()); arrow && !arrow->IsFading())
+                arrows.push_back(arrow);
+        return arrows;
+    };
+    // Saved in mid-flight: an arrow that has flown a while and not yet struck.
+    const auto midFlight = [&] {
+        const std::vector<const CArrowParticle*> arrows = flying(hm);
+        return std::any_of(arrows.begin(), arrows.end(), [](const CArrowParticle* a) { return a->GetFlightTime() > 0; });
+    };
+    while (whole.GetStep() < kBattleStepLimit && !midFlight())
+        whole.Step();
+    ASSERT_TRUE(midFlight());
+    ASSERT_TRUE(whole.Save("arrows.sav"));
+    SimRunOptions options = Options();
+    options.level.clear();
+    options.load = "arrows.sav";
+    CSimRun loaded;
+    ASSERT_TRUE(loaded.Start(options));
+    const std::vector<const CArrowParticle*> before = flying(hm);
+    const std::vector<const CArrowParticle*> after = flying(*loaded.GetGame()->GetHandleManager());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i]->GetInfo().targethid, before[i]->GetInfo().targethid);
+        EXPECT_EQ(after[i]->GetInfo().AttackerValues.AttackerHID, before[i]->GetInfo().AttackerValues.AttackerHID);
+        EXPECT_EQ(after[i]->GetFlightTime(), before[i]->GetFlightTime());
+        EXPECT_EQ(after[i]->GetInfo().GameTrajectoryFunction != nullptr,
+                  before[i]->GetInfo().GameTrajectoryFunction != nullptr);
+    }
+    // Long enough for every arrow of the save to land and the hit units to strike back.
+    const SimRunDivergence d = CSimRun::FindDivergence(whole, loaded, whole.GetStep() + 300, true);
     EXPECT_EQ(d.step, -1) << d.Line() << "\n" << d.dumpA << "\n" << d.dumpB;
 }
 
