@@ -26,11 +26,6 @@ constexpr int32_t kStandRandomStartMargin = 200;
 // Asked of the riding behaviours: the stand animation.
 constexpr int32_t kRidingStandAnim = 7;
 
-// Questions to behaviours this one only asks.
-constexpr int32_t kSiegeCrewStandMsg = 0x072E;
-constexpr int32_t kSiegeGetCrewStandAnimMsg = 0x032E;
-constexpr int32_t kHealingGetStandAnimMsg = 0x051D;
-
 // A mount's bits that count as the rider's.
 constexpr uint32_t kStandMountBits = 0x11;
 // The unit is busy with something that owns its animation.
@@ -74,12 +69,12 @@ int32_t CPropertyStand::GetStandAnim(int32_t index)
 {
     const int32_t fallback = m_StandAnim.GetWrapped(index < 0 ? 0 : index);
     if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true)) {
-        m_Handle->SendMessage(CMessageBlock(kSiegeCrewStandMsg, {}));
+        m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_CREW_STAND, {}));
         return fallback;
     }
     if (m_Handle->HasStatus(STATUS_CREW_A)) {
         CHandle* engine = m_Handle->GetLinkedHandle();
-        return engine ? engine->SendMessage(CMessageBlock(kSiegeGetCrewStandAnimMsg, {m_Handle->GetHID()})) : fallback;
+        return engine ? engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_CREW_STAND_ANIM, {m_Handle->GetHID()})) : fallback;
     }
     if (m_Handle->HasStatus(STATUS_ISMOUNTED))
         return m_Handle->SendMessage(CMessageBlock(PMSG_RIDING_GETANIM, {kRidingStandAnim, index}));
@@ -90,7 +85,7 @@ int32_t CPropertyStand::GetStandAnim(int32_t index)
     if (m_Handle->HasStatus(STATUS_SWIMMING))
         return m_Handle->SendMessage(CMessageBlock(PMSG_SWIM_GETSTANDANIM, {index}));
     if (m_Handle->HasStatus(STATUS_HEAL))
-        return m_Handle->SendMessage(CMessageBlock(kHealingGetStandAnimMsg, {index}));
+        return m_Handle->SendMessage(CMessageBlock(PMSG_HEALING_GET_STANDANIM, {index}));
     if (m_Handle->HasStatus(STATUS_CARRIING)) {
         const CHandle* rider = m_Handle->GetLinkedHandle();
         return rider ? rider->m_newAnimNr : fallback;
@@ -171,7 +166,7 @@ void CPropertyStand::ShowStandAnim(int32_t index, bool restart, bool forced, int
     }
     m_Blend = true;
     if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true)) {
-        m_Handle->SendMessage(CMessageBlock(kSiegeCrewStandMsg, {}));
+        m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_CREW_STAND, {}));
         return;
     }
     if (mounted)
