@@ -185,10 +185,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
 
-    if (const char* keep = getenv("KORVANTH_LEVELSCRIPT_SHOTS"))
-        for (const auto& entry : fs::directory_iterator(folder.Absolute()))
-            if (entry.path().extension() == ".bmp")
-                fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(), fs::copy_options::overwrite_existing);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
     const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
     const Picture after = ReadBmp(folder.Absolute() / "after.bmp");

@@ -88,6 +88,27 @@ void WalkTo(CHandleManager& hm, CHandle* soldier, int32_t x, int32_t z)
         hm.DoGameTick(100);
 }
 
+// The ring of wall pieces around the yard at (cx, cz); the first is to be the wall's master.
+std::vector<CHandle*> BuildWallRing(CHandleManager& hm, int32_t cx, int32_t cz)
+{
+    std::vector<CHandle*> pieces;
+    for (int32_t z = cz - kHalfRing; z <= cz + kHalfRing; ++z)
+        for (int32_t x = cx - kHalfRing; x <= cx + kHalfRing; ++x)
+            if (std::abs(x - cx) == kHalfRing || std::abs(z - cz) == kHalfRing)
+                pieces.push_back(CreateAtCell(hm, kWallPiece, kWestmark, x, z, true));
+    return pieces;
+}
+
+// Makes the first piece the master of the others, as a wall built in one go is.
+void ChainWall(const std::vector<CHandle*>& pieces)
+{
+    CMessageBlock list = CMessageBlock::WithCount(PMSG_BUILDING_SETSLAVELIST, int32_t(pieces.size()));
+    list.SetParam(0, int32_t(pieces.size()) - 1);
+    for (size_t i = 1; i < pieces.size(); ++i)
+        list.SetParam(int32_t(i), int32_t(pieces[i]->GetHID()));
+    pieces.front()->SendMessage(list);
+}
+
 TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
 {
     GameFolder folder("demo_gate");
@@ -101,18 +122,10 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
     ASSERT_TRUE(FindYard(engine, hm, cx, cz));
 
     // The ring of wall pieces; the first is the wall's master.
-    std::vector<CHandle*> pieces;
-    for (int32_t z = cz - kHalfRing; z <= cz + kHalfRing; ++z)
-        for (int32_t x = cx - kHalfRing; x <= cx + kHalfRing; ++x)
-            if (std::abs(x - cx) == kHalfRing || std::abs(z - cz) == kHalfRing) {
-                pieces.push_back(CreateAtCell(hm, kWallPiece, kWestmark, x, z, true));
-                ASSERT_NE(pieces.back(), nullptr);
-            }
-    CMessageBlock list = CMessageBlock::WithCount(PMSG_BUILDING_SETSLAVELIST, int32_t(pieces.size()));
-    list.SetParam(0, int32_t(pieces.size()) - 1);
-    for (size_t i = 1; i < pieces.size(); ++i)
-        list.SetParam(int32_t(i), int32_t(pieces[i]->GetHID()));
-    pieces.front()->SendMessage(list);
+    const std::vector<CHandle*> pieces = BuildWallRing(hm, cx, cz);
+    for (CHandle* piece : pieces)
+        ASSERT_NE(piece, nullptr);
+    ChainWall(pieces);
     hm.DoGameTick(100);
     const HID master = pieces.front()->GetHID();
     for (int32_t x = cx - kHalfRing; x <= cx + kHalfRing; ++x)
@@ -221,19 +234,11 @@ TEST(DemoLevelGate, AGateTurnedIntoASideWallReplacesThePiecesBeneathIt)
         CHandleManager& hm = *engine.GetHandleManager();
         int32_t cx = 0, cz = 0;
         ASSERT_TRUE(FindYard(engine, hm, cx, cz));
-        std::vector<CHandle*> pieces;
-        for (int32_t z = cz - kHalfRing; z <= cz + kHalfRing; ++z)
-            for (int32_t x = cx - kHalfRing; x <= cx + kHalfRing; ++x)
-                if (std::abs(x - cx) == kHalfRing || std::abs(z - cz) == kHalfRing) {
-                    pieces.push_back(CreateAtCell(hm, kWallPiece, kWestmark, x, z, true));
-                    ASSERT_NE(pieces.back(), nullptr);
-                }
-        CMessageBlock list = CMessageBlock::WithCount(PMSG_BUILDING_SETSLAVELIST, int32_t(pieces.size()));
-        list.SetParam(0, int32_t(pieces.size()) - 1);
-        for (size_t i = 1; i < pieces.size(); ++i)
-            list.SetParam(int32_t(i), int32_t(pieces[i]->GetHID()));
+        const std::vector<CHandle*> pieces = BuildWallRing(hm, cx, cz);
+        for (CHandle* piece : pieces)
+            ASSERT_NE(piece, nullptr);
         if (c.chained)
-            pieces.front()->SendMessage(list);
+            ChainWall(pieces);
         hm.DoGameTick(100);
 
         const int32_t gx = c.side == 0 ? cx : cx + c.side, gz = c.side == 0 ? cz + kHalfRing : cz;
