@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace tent_test {
 
 constexpr GUID kTent = 1600;
@@ -195,6 +196,26 @@ TEST(Tent, BothBehavioursKeepTheirMembersInTheSavegame)
     CPropertyTransportTent carried(travois);
     ASSERT_TRUE(LoadObject(SaveObject(carrier), carried));
     EXPECT_EQ(carried.GetTentHID(), world.tentHid());
+    EXPECT_TRUE(copy.CheckLoaded(world.hm()));
+    EXPECT_TRUE(carried.CheckLoaded(world.hm()));
+
+    // A savegame whose tent names a tree as its travois, or whose travois names itself as its
+    // tent, names what no game makes (the state set here as a load would leave it).
+    CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 30, 30);
+    ASSERT_NE(tree, nullptr);
+    CPropertyTent wrongTent(world.tent);
+    CMessageBlock unpack(PMSG_TENT_UNPACK, {tree->GetHID(), 0, 0});
+    wrongTent.HandleMessage(unpack);
+    ASSERT_EQ(wrongTent.GetTravoisHID(), tree->GetHID());
+    CPropertyTransportTent wrongCarrier(travois);
+    CMessageBlock itself(PMSG_TRANSPORTTENT_SET_TENT, {travois->GetHID()});
+    wrongCarrier.HandleMessage(itself);
+    ASSERT_EQ(wrongCarrier.GetTentHID(), travois->GetHID());
+    LogCapture log;
+    EXPECT_FALSE(wrongTent.CheckLoaded(world.hm()));
+    EXPECT_FALSE(wrongCarrier.CheckLoaded(world.hm()));
+    EXPECT_TRUE(log.Contains("m_TravoisHID")) << log.All();
+    EXPECT_TRUE(log.Contains("m_TentHID")) << log.All();
 }
 
 } // namespace tent_test

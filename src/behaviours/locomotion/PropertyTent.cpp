@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "objects/SavegameChecks.h"
 #include "script/Area.h"
 
 namespace {
@@ -139,4 +140,10 @@ bool CPropertyTent::SerializeMembers(CTextArchive& archive)
     archive.MemberFloat("m_TentDelta", m_TentDelta, 0);
     archive.MemberInt("m_BackupShowStatus", m_BackupShowStatus, 0);
     return archive.MemberInt("m_TravoisHID", m_TravoisHID, 0);
+}
+
+bool CPropertyTent::CheckLoaded(const CHandleManager& manager) const
+{
+    const bool ok = CProperty::CheckLoaded(manager);
+    return CheckLoadedHID(manager, m_Handle ? m_Handle->GetHID() : HID_NONE, "m_TravoisHID", m_TravoisHID, SavedKind::OnMap) && ok;
 }

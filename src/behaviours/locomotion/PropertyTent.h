@@ -12,6 +12,7 @@ public:
     int32_t HandleMessage(CMessageBlock& msg) override;
     void DoGameTick(int32_t ms) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     enum ETentStatus : int32_t { TENT_IDLE = 0, TENT_PACKING = 1, TENT_UNPACKING = 2 };
     static constexpr int32_t kTransitionMs = 2500;

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "objects/SavegameChecks.h"
 
 namespace {
 constexpr int32_t kMatchValue = 360001;
@@ -61,4 +62,10 @@ int32_t CPropertyTransportTent::HandleMessage(CMessageBlock& msg)
 bool CPropertyTransportTent::SerializeMembers(CTextArchive& archive)
 {
     return archive.MemberInt("m_TentHID", m_TentHID, 0);
+}
+
+bool CPropertyTransportTent::CheckLoaded(const CHandleManager& manager) const
+{
+    const bool ok = CProperty::CheckLoaded(manager);
+    return CheckLoadedHID(manager, m_Handle ? m_Handle->GetHID() : HID_NONE, "m_TentHID", m_TentHID, SavedKind::Building) && ok;
 }

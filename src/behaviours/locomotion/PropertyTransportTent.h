@@ -11,6 +11,7 @@ public:
     std::string toString() override { return "CPropertyTransportTent"; }
     int32_t HandleMessage(CMessageBlock& msg) override;
     bool SerializeMembers(CTextArchive& archive) override;
+    bool CheckLoaded(const CHandleManager& manager) const override;
 
     // Match code: carries a tent.
     static constexpr int32_t kCarriesTent = 0x123;
