@@ -368,15 +368,21 @@ TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
         ASSERT_NE(soldier, nullptr);
         soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {keep->GetHID(), 0})));
     }
-    const int32_t full = HitPoints(keep);
+    // Ten soldiers may bring the keep down before the time is out: it is asked for by its HID.
+    const HID keepHid = keep->GetHID();
+    const auto keepPoints = [&] {
+        const CHandle* h = hm().GetHandle(keepHid, false);
+        return h && !h->HasStatus(STATUS_DIED) ? HitPoints(h) : 0;
+    };
+    const int32_t full = keepPoints();
     int32_t atHalfTime = full;
     for (int32_t n = 0; n < kKeepSteps; ++n) {
         m_Run.Step();
         if (n == kKeepSteps / 2)
-            atHalfTime = HitPoints(keep);
+            atHalfTime = keepPoints();
     }
     EXPECT_LT(atHalfTime, full);
-    EXPECT_LT(HitPoints(keep), atHalfTime) << "the strikes stopped";
+    EXPECT_TRUE(atHalfTime == 0 || keepPoints() < atHalfTime) << "the strikes stopped at " << atHalfTime;
 }
 
 // Walkers keep the height 0 in the simulation while the ground of the ford lies higher (the river
