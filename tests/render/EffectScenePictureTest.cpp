@@ -189,7 +189,13 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
         if (step % 2 == 1)
             Frame(engine, true);
     }
-    hm.SelectHandle(soldiers[0], false);
+    // The soldier at the front of the group as the camera below will see it (least z): the
+    // others walk close behind and would hide the ring under one further back.
+    CHandle* front = soldiers[0];
+    for (CHandle* soldier : soldiers)
+        if (soldier->m_Position.z < front->m_Position.z)
+            front = soldier;
+    hm.SelectHandle(front, false);
 
     // Footprints on grass only: every one lies on ground that takes footprints (rock does not).
     int footprints = 0, steps = 0, chimneys = 0;
@@ -227,7 +233,7 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
 
     // Close to the walkers: dust where their feet land, prints on the grass, and the ring under
     // the selected soldier (drawn with the object markers): compare with the soldier unselected.
-    const Vector3 feet = soldiers[0]->m_Position;
+    const Vector3 feet = front->m_Position;
     engine.GetCamera()->SetView(Vector3(feet.x - 200.0f, feet.y + 550.0f, feet.z - 650.0f), feet);
     engine.OnCameraChanged();
     // The named effects other code plays by name and position: a hit spark, an arrow's trail.
