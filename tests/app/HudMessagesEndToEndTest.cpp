@@ -109,7 +109,9 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
         troop += LevelObject(kHudSoldier, 3648, z, 270, 1);
     LinkDemoData(dir);
     WriteDemoLevelWithObjects(dir, troop);
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    // Windowed: it runs beside other real-program tests, and a full-screen game pauses when
+    // their windows take the focus.
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");

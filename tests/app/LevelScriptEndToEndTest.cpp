@@ -41,6 +41,10 @@ constexpr const char* kReinforcementScript = "{\n[BESCHREIBUNG]=Verstaerkung\n"
                                              "[AKTION=x40;4000:vier Sekunden]\n"
                                              "[AKTION=x13;0:gewonnen]\n}\n";
 
+// Windowed: a full-screen game pauses when another window takes the focus, as the windows of
+// the real-program tests running beside this one do on the shared display.
+constexpr const char* kWindowedIni = "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+
 struct ClockPixels {
     int light = 0, red = 0;
 };
@@ -68,7 +72,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), "");
     std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kClockScript;
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Set Var uhran mit 1");
@@ -123,7 +127,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), "");
     std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kReinforcementScript;
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
 
     StepScript steps;
     steps.After(0, "waitlog 300 Text 16001 gezeigt");
@@ -168,7 +172,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
     const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
     std::ofstream(level / "riverford.abl") << kFlightScript;
     std::ofstream(level / "riverford.cmm") << kFlightCameras;
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
 
     StepScript steps;
     steps.After(0, "waitlog 300 Set Var vorflug mit 1");
