@@ -188,14 +188,17 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     // is a worker going to this tree's cell.
     steps.After(1, "keydown Tab");
     steps.After(1, "waitlog 300 Gehe zu Baum TreePos: 23 55");
-    steps.After(200, "keyup Tab");
-    steps.After(2, "screenshot felling.bmp");
+    // Smoothed, the way is short: the picture is taken while he walks it, at the game's own speed.
+    steps.After(1, "keyup Tab");
+    steps.After(25, "screenshot felling.bmp");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(dir);
+    // KORVANTH_BUILDING_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(dir, "KORVANTH_BUILDING_SHOTS", "meeting_");
 
     // The meeting point went out on the tree for the house, and the one order the game's GUI
     // gave afterwards is the fell order for the tree and the new worker alone.
