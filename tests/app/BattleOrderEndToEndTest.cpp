@@ -30,7 +30,10 @@ constexpr int kOrderGiveUp = 20000;
 constexpr const char* kOrderFrameFrom = "320 275";
 constexpr const char* kOrderFrameOver = "380 320";
 constexpr const char* kOrderFrameTo = "445 375";
-constexpr const char* kOrderEnemy = "470 262";
+// The legs of the soldier at the left end of the troop's line, where the ten find room round
+// him: sent at one in the middle, they crowd in front of the line, one or two strike, and the
+// archers behind it shoot the others down first.
+constexpr const char* kOrderEnemy = "431 266";
 // Where the enemy troop stands in the start view.
 constexpr int kEnemyLeft = 415, kEnemyTop = 225, kEnemyRight = 530, kEnemyBottom = 300;
 
