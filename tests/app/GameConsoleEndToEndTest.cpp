@@ -237,8 +237,8 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
 }
 
-// Share of the pixels changed from `b` to `c` that lie more than a few pixels away from any
-// pixel changed from `a` to `b`: whatever moved between the later pictures.
+// Share of the pixels turned yellow from `b` to `c` that lie more than a few pixels away from
+// any pixel changed from `a` to `b`: recoloured figures that moved between the later pictures.
 static double ChangedOutside(const Picture& a, const Picture& b, const Picture& c, const int (&box)[4])
 {
     constexpr int kNear = 4;
@@ -256,10 +256,13 @@ static double ChangedOutside(const Picture& a, const Picture& b, const Picture& 
                 for (int v = std::max(box[1], y - kNear); v < std::min(box[3], y + kNear + 1); ++v)
                     for (int u = std::max(box[0], x - kNear); u < std::min(box[2], x + kNear + 1); ++u)
                         near[size_t(v - box[1]) * size_t(w) + size_t(u - box[0])] = 1;
+    // Only what turned into the player's yellow counts: the river's waves move between any two
+    // pictures, the more the longer a loaded machine takes between them.
+    const auto yellow = [](const uint8_t* px) { return px[0] > 150 && px[1] > 120 && px[2] < 60; };
     size_t moved = 0, outside = 0;
     for (int y = box[1]; y < box[3]; ++y)
         for (int x = box[0]; x < box[2]; ++x)
-            if (changed(b, c, x, y)) {
+            if (changed(b, c, x, y) && yellow(c.At(x, y))) {
                 ++moved;
                 outside += near[size_t(y - box[1]) * size_t(w) + size_t(x - box[0])] ? 0 : 1;
             }

@@ -83,9 +83,11 @@ bool WriteDemoLevelWithConfig(const fs::path& folder, const std::string& from, c
 
 std::string LevelObject(int guid, int x, int z, int rot, int colour)
 {
+    // Level files give the turn in radians.
+    const double radians = rot * 3.14159265358979323846 / 180.0;
     char text[160];
-    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %d\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %d.0\nOBJ_COLOR %d\n}\n",
-                  guid, x, z, rot, colour);
+    std::snprintf(text, sizeof text, "[OBJECT]\n{\nOBJ_GUID %d\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT %.4f\nOBJ_COLOR %d\n}\n",
+                  guid, x, z, radians, colour);
     return text;
 }
 
