@@ -181,10 +181,8 @@ void CIngameGui::ProcessUpdates()
         if (m_Toolbar)
             m_Toolbar->ClearListState();
     }
-    // TODO: the build menu's reload for the player's nation and the production progress of
-    // bit 0x1 wait for nations in the build menu; its refresh is done.
     if (bits & UPDATE_ALL)
-        RefreshBuildMenu();
+        ReloadBuildMenu();
     if (bits & UPDATE_COUNTS) {
         RefreshBuildMenu();
         if (hm)

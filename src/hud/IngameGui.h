@@ -132,6 +132,7 @@ public:
 
     // The build menu (IngameGuiBuildMenu.cpp).
     void LoadBuildMenu(int32_t nation, const std::string& file = BUILD_MENU_FILE);
+    void ReloadBuildMenu();
     void RefreshBuildMenu();
     void SetBuildMenuEnabled(bool on);
     static bool IsPreloadGuid(int32_t guid);

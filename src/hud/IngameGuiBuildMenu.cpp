@@ -4,6 +4,8 @@
 
 #include "core/DataLines.h"
 #include "game/GameEngine.h"
+#include "game/Player.h"
+#include "game/ProductionQueue.h"
 #include "hud/ButtonAvailability.h"
 #include "gui/TextManager.h"
 #include "hud/BuildMenuPanel.h"
@@ -55,6 +57,23 @@ bool ToggleFlags(uint32_t flags)
 bool CIngameGui::IsPreloadGuid(int32_t guid)
 {
     return (guid >= 1500 && guid <= 1999) || (guid >= 2500 && guid <= 2999) || (guid >= 3500 && guid <= 3998);
+}
+
+// The player's nation may have changed or the player left the game: the menu is made anew,
+// on the tab that was open, and the production buttons show their queue again.
+void CIngameGui::ReloadBuildMenu()
+{
+    int32_t tab[3] = {CBuildMenuPanel::MSG_GET_SELECTED, 1, -1};
+    if (!m_BuildMenuTabs.empty())
+        m_BuildMenuTabs.front()->OnMessage(tab);
+    const CPlayer* player = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
+    LoadBuildMenu(player && player->IsPlayerActive() ? player->GetNationID() : -1);
+    tab[0] = CBuildMenuPanel::MSG_SELECT_INDEX;
+    if (!m_BuildMenuTabs.empty())
+        m_BuildMenuTabs.front()->OnMessage(tab);
+    RefreshBuildMenu();
+    if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
+        hm->GetProductionQueue().RefreshButtons(m_GameEngine->GetAktPlayerIndex());
 }
 
 void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)

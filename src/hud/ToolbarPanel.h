@@ -131,6 +131,7 @@ private:
     void FillEconomySection();
     void ShowCommand(int32_t position, const ButtonDef& def, int32_t state);
     bool ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& state, bool& toggle);
+    void ShowStoredCount(const ButtonDef& r, CHandle* first);
     void SetListEntry(int32_t position, const CHandle& h, bool healthBar);
 
     std::array<CWidget*, SECTION_COUNT> m_Sections{};

@@ -84,6 +84,21 @@ void CToolbarPanel::ShowCommand(int32_t position, const ButtonDef& def, int32_t 
     b->OnMessage(block);
 }
 
+// What a building keeps in store: the button shows only while it keeps something, greyed, with
+// the amount as its counter.
+void CToolbarPanel::ShowStoredCount(const ButtonDef& r, CHandle* first)
+{
+    CToolbarButton* b = m_CommandButtons[size_t(r.buttonId)];
+    if (!first || !b->IsEmpty())
+        return;
+    CMessageBlock ask(PMSG_BUILDING_GETSTOREDOBJECT, std::initializer_list<int32_t>{0, 0});
+    if (first->SendMessage(ask) <= 0 || ask.Param(0) <= 0)
+        return;
+    ShowCommand(r.buttonId, r, CToolbarButton::STATE_UNAVAILABLE);
+    int32_t count[] = {BUTTON_SET_PROGRESS, 3, r.buttonMsg, kFullProgress, ask.Param(0)};
+    b->OnMessage(count);
+}
+
 // Whether record r of type g's toolbar is shown, and in which state and kind of button.
 bool CToolbarPanel::ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& state, bool& toggle)
 {
@@ -121,8 +136,7 @@ bool CToolbarPanel::ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& stat
             state = CToolbarButton::STATE_UNAVAILABLE;
         return true;
     }
-    // TODO(hud): STORE_COUNT buttons show a building's stored amount once buildings answer
-    // the store question.
+    // Shown from the building's answer (ShowStoredCount).
     case KIND_STORE_COUNT: return false;
     default: return true;
     }
@@ -169,6 +183,10 @@ void CToolbarPanel::FillCommandSection()
                 continue;
             CToolbarButton* b = m_CommandButtons[size_t(r.buttonId)];
             b->SetToggleable(false);
+            if (ButtonKind(r.flags) == KIND_STORE_COUNT) {
+                ShowStoredCount(r, first);
+                continue;
+            }
             int32_t state = 0;
             bool toggle = false;
             if (!ShowsCommandRecord(r, g, state, toggle))
@@ -181,8 +199,9 @@ void CToolbarPanel::FillCommandSection()
             ShowCommand(r.buttonId, r, state);
         }
     }
-    // TODO(hud): the first selected building reports its production progress here once
-    // buildings answer the progress question.
+    // A building answers by showing its production on the buttons just filled.
+    if (first)
+        first->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHPROGRESS, std::initializer_list<int32_t>{}));
 }
 
 void CToolbarPanel::SetListEntry(int32_t position, const CHandle& h, bool healthBar)
@@ -383,10 +402,8 @@ void CToolbarPanel::FillStatusSection()
     int32_t off[] = {BUTTON_SET_TOGGLED, 2, -1, 0};
     section->HandleMessage(off);
     for (CHandle* h : hm->GetSelection().GetSelected()) {
-        // TODO(hud): a building's own attack mode once buildings answer it.
-        if (h->HasProperty(PROPERTY_BUILDING, true))
-            continue;
-        CMessageBlock ask(PMSG_ATTACK_GETATTACKMODE, std::initializer_list<int32_t>{0});
+        CMessageBlock ask(h->HasProperty(PROPERTY_BUILDING, true) ? PMSG_BUILDING_GETATTACKMODE : PMSG_ATTACK_GETATTACKMODE,
+                          std::initializer_list<int32_t>{0});
         const int32_t mode = h->SendMessage(ask);
         if (mode >= 1 && mode <= 3) {
             int32_t on[] = {BUTTON_SET_TOGGLED, 2, kStatusByMode[mode], 1};

@@ -96,4 +96,58 @@ TEST(BuildingProduction, EveryItemIsPaidOnceAndComesOutAfterItsBuildTime)
     }
 }
 
+// The production buttons of a selected building: each step shows the item's share done, queued
+// items at 0; a refresh asks for the same; a cancel shows the button full and uncounted. A
+// building that is not selected shows nothing.
+TEST(BuildingProduction, TheSelectedBuildingShowsItsItemsShareDoneOnTheButtons)
+{
+    CommandWorld w;
+    w.hm().GetEconomy().Toolbar().ReadText(ReadDemoFile("data/gifcon/toolbar.ini"));
+    w.world.SetDefaults(GUID_WORKER, {{13, 1}, {14, 60}, {22, 1}, {kGoldCostId, kWorkerGold}});
+    CPlayer& owner = w.player(kOwner);
+    owner.SetResource(RESOURCE_GOLD, 1000);
+    owner.SetResource(RESOURCE_LIVINGSPACE, 20);
+    CHandle* house = w.world.Create(GUID_HOUSE, kOwner, 20, 20, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_NE(house, nullptr);
+    const std::string item = "progress " + std::to_string(GUID_WORKER) + " ";
+    // The share shown by each progress line of the item, in order; the lines are taken.
+    auto shown = [&]() {
+        std::vector<std::string> out;
+        for (const std::string& c : w.feedback.calls)
+            if (c.rfind("progress", 0) == 0)
+                out.push_back(c.substr(item.size()));
+        w.feedback.calls.clear();
+        return out;
+    };
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
+    w.hm().DoGameTick(100);
+    w.hm().DoGameTick(100);
+    EXPECT_TRUE(shown().empty()) << "not selected";
+
+    house->m_IsSelected = true;
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"0 1"})) << "the queued item";
+    for (int32_t i = 0; i < 8; ++i)
+        w.hm().DoGameTick(100);
+    const std::vector<std::string> steps = shown();
+    ASSERT_FALSE(steps.empty());
+    // Item, then the queued one, each step; the share grows.
+    int64_t last = 0;
+    for (size_t i = 0; i + 1 < steps.size(); i += 2) {
+        EXPECT_EQ(steps[i + 1], "0 1");
+        const int64_t share = std::stoll(steps[i]);
+        EXPECT_GT(share, last);
+        EXPECT_LT(share, int64_t(0x7FFFFFFF));
+        last = share;
+    }
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHPROGRESS, std::initializer_list<int32_t>{})), 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{std::to_string(last) + " 1", "0 1"})) << "the refresh shows the same";
+    ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_DELMAKEGUID, {0, GUID_WORKER})), 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"2147483647 0"})) << "the queued one cancelled";
+
+    house->m_IsSelected = false;
+    house->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHPROGRESS, std::initializer_list<int32_t>{}));
+    EXPECT_TRUE(shown().empty());
+}
+
 } // namespace building_production_test

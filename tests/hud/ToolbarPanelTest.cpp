@@ -1,6 +1,9 @@
 // The toolbar panel and the building placement of the in-game GUI: which buttons a selection
 // shows, what their clicks post, the build menu's tabs and pages, and how the placement tints
 // its preview and posts the site, and the economy section shown without a selection.
+#include "game/GameFeedback.h"
+#include "game/Player.h"
+#include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
 #include "gui/MenuSlider.h"
 #include "hud/BuildMenuPanel.h"
@@ -399,6 +402,93 @@ TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
     tabs[1]->SetVisible(0);
     tabs[0]->SelectTabByIndex(1);
     EXPECT_EQ(tabs[0]->GetSelectedIndex(), 0);
+}
+
+// The production buttons' progress as the queue sends it.
+class ProgressShown : public IGameFeedback {
+public:
+    void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override { shown.push_back({guid, progress, count}); }
+    std::vector<Block> shown;
+};
+
+TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTheOpenTab)
+{
+    auto buttons = [this]() {
+        std::vector<int32_t> out;
+        for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+            if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
+                out.push_back(e.id);
+        return out;
+    };
+    // The menu file is read again from the game's folder.
+    const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+    CPlayer* player = world.engine.GetAktPlayer();
+    ASSERT_TRUE(player);
+    ProgressShown progress;
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&progress);
+    hud->GetBuildMenuTabs()[1]->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(hud->GetBuildMenuTabs()[0]->GetSelectedIndex(), 1);
+    struct Row {
+        bool active;
+        int32_t nation;
+        std::vector<int32_t> buttons;
+    };
+    // A player out of the game builds nothing; the demo's nations 0 and 2 build the same.
+    const Row rows[] = {{false, 0, {}}, {true, 2, {5201, 5203}}, {true, 7, {}}, {true, 0, {5201, 5203}}};
+    for (const Row& row : rows) {
+        player->SetActive(row.active);
+        player->SetNationID(row.nation);
+        progress.shown.clear();
+        hud->RequestUpdate(CIngameGui::UPDATE_ALL);
+        hud->Update();
+        EXPECT_EQ(buttons(), row.buttons) << row.active << " " << row.nation;
+        const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+        ASSERT_EQ(tabs.size(), 2u);
+        EXPECT_EQ(tabs[0]->GetSelectedIndex(), 1) << "the open tab stays open";
+        EXPECT_TRUE(hud->GetBuildMenuPages()[1]->IsVisible());
+        // The production buttons are reset and shown again.
+        ASSERT_FALSE(progress.shown.empty());
+        EXPECT_EQ(progress.shown.front(), (Block{-1, PRODUCTION_PROGRESS_NONE, 0}));
+    }
+    world.hm().SetGameFeedback(&before);
+}
+
+TEST_F(ToolbarWorld, ASelectedBuildingShowsItsOwnAttackModeInTheFightStatus)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    ASSERT_TRUE(house);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    struct Row {
+        int32_t mode;
+        std::array<bool, 3> on;  // 420, 422, 423
+    };
+    const Row rows[] = {{1, {false, true, false}}, {2, {false, false, true}}, {3, {true, false, false}}, {0, {false, false, false}}};
+    for (const Row& row : rows) {
+        house->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {row.mode}));
+        Select({house});
+        Panel().Refresh(CToolbarPanel::SECTION_STATUS);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Panel().GetStatusButton(i)->IsToggled(), row.on[size_t(i)]) << "mode " << row.mode << " button " << i;
+    }
+}
+
+TEST_F(ToolbarWorld, AStoreCountButtonShowsWhatTheBuildingKeepsGreyedWithTheAmount)
+{
+    world.hm().GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 7\nBUTTONMSG 1290\nSTORE_COUNT_MSG\nENDGUID\n");
+    CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
+    ASSERT_TRUE(house);
+    house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    Select({house});
+    EXPECT_EQ(Commands().count(7), 0u) << "nothing kept";
+    house->SendMessage(CMessageBlock(PMSG_BUILDING_STOREOBJECT, {1290}));
+    house->SendMessage(CMessageBlock(PMSG_BUILDING_STOREOBJECT, {1290}));
+    Select({house});
+    ASSERT_EQ(Commands().count(7), 1u);
+    const CToolbarButton* b = Panel().GetCommandButton(7);
+    EXPECT_EQ(b->GetDef()->buttonMsg, 1290);
+    EXPECT_EQ(b->GetState(), CToolbarButton::STATE_UNAVAILABLE);
+    EXPECT_EQ(b->GetCounter(), 2);
 }
 
 TEST_F(ToolbarWorld, BuildMenuButtonsFollowWhatThePlayerMayBuild)

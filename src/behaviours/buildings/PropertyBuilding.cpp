@@ -279,6 +279,7 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
             msg.SetParam(1, m_ObjectStore.front());
         return 1;
     case PMSG_BUILDING_REFRESHPROGRESS:
+        ShowProgress();
         return 1;
     case PMSG_BUILDING_LAYOUTFOOTPRINT:
         LayoutFootprint();

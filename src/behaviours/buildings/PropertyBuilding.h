@@ -171,6 +171,9 @@ private:
     int32_t OnGetMakeProgress(CMessageBlock& msg);
     int32_t OnGetMakeQueue(CMessageBlock& msg);
     void ProductionStep();
+    // The production buttons of the selected building: the item's share done, queued items at 0.
+    void ShowProgress() const;
+    void ShowButtonProgress(GUID guid, int32_t progress, int32_t count) const;
     bool StartItem();
     bool CanMake(GUID guid) const;
     CHandle* CreateUnit(GUID guid, int32_t handleList, int32_t strength);

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "game/Player.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/FindToMsg.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kCreateUnitFlags = 195;
 constexpr int32_t kAccountProduced = 0;
 constexpr int32_t kAccountUpgrade = 2;
 constexpr int32_t kWalkRunFlags = 0x21;
+constexpr int32_t kNoProgress = 0x7FFFFFFF;
 // The in-game GUI's "target chosen" message and its flag for an order to one named unit.
 constexpr int32_t kGuiTargetChosen = 0x17C;
 constexpr int32_t kGuiTargetChosenWords = 6;
@@ -80,6 +82,7 @@ int32_t CPropertyBuilding::OnAddMakeGuid(GUID guid)
         m_MakeGuid = guid;
         m_MakeTime = m_MakeStartTime = 0;
     }
+    ShowButtonProgress(guid, 0, 1);
     m_IsMsgSent = false;
     return 1;
 }
@@ -94,11 +97,13 @@ int32_t CPropertyBuilding::OnDelMakeGuid(GUID guid)
             continue;
         owner->AddMakingGuidCount(guid, -1);
         m_MakeQueue.RemoveAt(it);
+        ShowButtonProgress(guid, kNoProgress, 0);
         m_IsMsgSent = false;
         return 1;
     }
     if (m_MakeGuid == 0 || m_MakeGuid != guid)
         return 0;
+    ShowButtonProgress(guid, kNoProgress, 0);
     owner->AddMakingGuidCount(guid, -1);
     if (m_MakeStartTime != 0) {
         CHandleManager* hm = owner->GetHandleManager();
@@ -162,6 +167,7 @@ void CPropertyBuilding::ProductionStep()
     CHandleManager* hm = owner->GetHandleManager();
     if (m_MakeTime > 0) {
         m_MakeTime -= kStepMs;
+        ShowProgress();
         if (m_MakeTime > 0)
             return;
         ButtonDef button;
@@ -185,6 +191,27 @@ void CPropertyBuilding::ProductionStep()
         m_MakeQueue.RemoveAt(m_MakeQueue.begin());
     }
     StartItem();
+}
+
+// Only the HUD of the machine where the building is selected shows it; nothing of the game
+// depends on it.
+void CPropertyBuilding::ShowButtonProgress(GUID guid, int32_t progress, int32_t count) const
+{
+    const CHandle* owner = GetHandle();
+    CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
+    if (hm && owner->m_IsSelected)
+        hm->Feedback().SetButtonProgress(guid, progress, count);
+}
+
+void CPropertyBuilding::ShowProgress() const
+{
+    if (m_MakeGuid == 0)
+        return;
+    const int64_t whole = std::max(m_MakeStartTime, 1);
+    const int64_t done = std::clamp<int64_t>(int64_t(m_MakeStartTime) - m_MakeTime, 0, whole);
+    ShowButtonProgress(m_MakeGuid, static_cast<int32_t>(done * (kNoProgress / whole)), 1);
+    for (GUID queued : m_MakeQueue)
+        ShowButtonProgress(queued, 0, 1);
 }
 
 bool CPropertyBuilding::StartItem()
