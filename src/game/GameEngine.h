@@ -397,6 +397,8 @@ public:
     void UpdateCameraFlight(int32_t ms);
     // An idle camera takes the queue's next move (keys of no time are passed over).
     void TakeNextCameraKey();
+    // Before saving: the speeds that fly a running flight's time left to its end in a line.
+    void StoreFlightAsStraightMove();
     const std::list<CameraKey>& GetCameraMoveList() const { return m_CameraMoveList; }
     const std::vector<CameraPath>& GetCameraPaths() const { return m_CameraPathList; }
     int32_t GetCurCameraMove() const { return m_CurCameraMove; }
@@ -621,6 +623,8 @@ public:
     // A light pair of data/projects/lightdata.ini becomes the objects' and the ground's light;
     // false for an unknown name or while no world is drawn.
     bool SetLight(const std::string& name);
+    // The objects take the ground's light again (a script's way back after SetLight).
+    void RestoreLight();
     // Once the level stands: terrain chunks, sky box, light.
     void PrepareWorldDrawing();
     // One frame of the 3D world on the device, from the camera's eye and look-at.

@@ -233,7 +233,8 @@ void CGameEngine::SetNextCamera(const Vector3& from, const Vector3& at, float fo
 {
     m_NextFrom = from;
     m_NextAt = at;
-    m_NextFOV = fov;
+    // A position without a field of view of its own keeps the camera's.
+    m_NextFOV = fov > 0.0f || !m_Camera ? fov : m_Camera->GetFov();
     m_IsNextCamSet = true;
 }
 
@@ -299,8 +300,9 @@ void CGameEngine::StartCameraMove(int32_t ms, bool preview)
 void CGameEngine::AddCameraKeyRecord(const CameraKey& key)
 {
     m_CameraMoveList.push_back(key);
-    // An idle camera sets out at once, as a flight started now would.
-    if (m_CameraTime < 1)
+    // An idle camera sets out at once; a jump still waiting is where the move starts from, so
+    // the update takes the key after it.
+    if (m_CameraTime < 1 && !m_IsNextCamSet)
         TakeNextCameraKey();
 }
 
@@ -309,13 +311,29 @@ void CGameEngine::TakeNextCameraKey()
     while (m_Camera && m_CameraTime < 1 && !m_CameraMoveList.empty()) {
         const CameraKey key = m_CameraMoveList.front();
         m_CameraMoveList.pop_front();
-        // A key of no time sets no move: the camera stays and the next key is taken.
+        // A key of no time sets no speeds: the camera stays and the next key is taken.
+        m_CameraTime = std::max(key.duration, 0);
         if (key.duration <= 0)
             continue;
-        m_Camera->StartFlight({key.from}, {key.at}, key.duration, kStraightMove);
-        m_CameraTime = m_Camera->AdvanceFlight(0);
-        OnCameraChanged();
+        // Straight and even: the speeds are saved, so a loaded game flies the rest the same way.
+        const float ms = float(key.duration);
+        const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
+        m_FromSpeed = Vector3((key.from.x - eye.x) / ms, (key.from.y - eye.y) / ms, (key.from.z - eye.z) / ms);
+        m_AtSpeed = Vector3((key.at.x - at.x) / ms, (key.at.y - at.y) / ms, (key.at.z - at.z) / ms);
     }
+}
+
+void CGameEngine::StoreFlightAsStraightMove()
+{
+    // The splines are not saved: the time left of a flight runs out as a straight move to where
+    // the flight would have ended.
+    Vector3 endEye, endAt;
+    if (!m_Camera || m_CameraMoveDuration == 0 || m_CameraTime < 1 || !m_Camera->GetFlightEnd(endEye, endAt))
+        return;
+    const float ms = float(m_CameraTime);
+    const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
+    m_FromSpeed = Vector3((endEye.x - eye.x) / ms, (endEye.y - eye.y) / ms, (endEye.z - eye.z) / ms);
+    m_AtSpeed = Vector3((endAt.x - at.x) / ms, (endAt.y - at.y) / ms, (endAt.z - at.z) / ms);
 }
 
 void CGameEngine::UpdateCameraFlight(int32_t ms)
@@ -326,24 +344,24 @@ void CGameEngine::UpdateCameraFlight(int32_t ms)
         // A jump takes the whole update; what else runs goes on at the next one.
         m_IsNextCamSet = false;
         m_Camera->SetView(m_NextFrom, m_NextAt);
-        m_Camera->Update();
         OnCameraChanged();
+        m_Camera->SetFov(m_NextFOV);
+        m_Camera->Update();
         return;
     }
     AdvanceCameraRotation(ms);
     AdvanceCameraFlight(ms);
-    if (m_CameraMoveDuration != 0)
-        ++m_CameraMoveFrames;
     if (IsNoHID(m_CameraHID))
         return;
     // Following: the view turns to the object; the eye keeps its place within the limits.
-    const CHandle* followed = m_HandleManager ? m_HandleManager->GetHandle(m_CameraHID, false) : nullptr;
+    CHandle* followed = m_HandleManager ? m_HandleManager->GetHandle(m_CameraHID, false) : nullptr;
     if (!followed) {
         m_CameraHID = HID_NONE;
         return;
     }
-    const Vector3 eye = m_Camera->GetEye();
-    SetCamera(eye, followed->GetWorldPos(followed->GetPos()), true);
+    // The object is drawn where its frame update puts it between two steps; the view follows that.
+    followed->FrameTick(std::max(ms, 0));
+    SetCamera(m_Camera->GetEye(), followed->m_Position, true);
 }
 
 void CGameEngine::AdvanceCameraFlight(int32_t ms)
@@ -353,19 +371,30 @@ void CGameEngine::AdvanceCameraFlight(int32_t ms)
     int32_t dt = std::max(ms, 0);
     while (dt > 0 && (m_CameraTime > 0 || !m_CameraMoveList.empty())) {
         if (m_CameraTime < 1) {
+            m_CameraTime = 0;
             TakeNextCameraKey();
             continue;
         }
         const int32_t step = std::min(dt, m_CameraTime);
-        m_CameraTime = m_Camera->AdvanceFlight(step);
         dt -= step;
+        if (m_CameraMoveDuration != 0) {
+            m_CameraTime = m_Camera->AdvanceFlight(step);
+            ++m_CameraMoveFrames;
+        } else {
+            const float t = float(step);
+            const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
+            m_Camera->SetView(Vector3(eye.x + m_FromSpeed.x * t, eye.y + m_FromSpeed.y * t, eye.z + m_FromSpeed.z * t),
+                              Vector3(at.x + m_AtSpeed.x * t, at.y + m_AtSpeed.y * t, at.z + m_AtSpeed.z * t));
+            m_CameraTime -= step;
+        }
         OnCameraChanged();
         if (m_CameraTime < 1 && m_CameraMoveDuration != 0) {
-            // The stored move has been flown; the player steers again.
+            // The stored move has been flown; the player steers again around the ground ahead.
             m_CameraMoveDuration = 0;
             m_CameraTime = 0;
             m_CameraMoveList.clear();
             m_IsCamKeys = true;
+            m_Camera->LookAtTerrain();
         }
     }
 }

@@ -185,6 +185,7 @@ void CGameEngine::StartCameraFlight(const std::vector<Vector3>& eyes, const std:
         return;
     m_Camera->StartFlight(eyes, ats, ms, type);
     m_CameraTime = m_Camera->AdvanceFlight(0);
+    m_CameraMoveDuration = m_CameraTime > 0 ? ms : 0;
     OnCameraChanged();
 }
 

@@ -125,3 +125,12 @@ bool CGameEngine::SetLight(const std::string& name)
     StoreTerrainLight();
     return true;
 }
+
+void CGameEngine::RestoreLight()
+{
+    // The light record kept behind the objects' one is the ground's.
+    StoreTerrainLight();
+    m_Light = m_TerrainLight;
+    if (m_WorldView)
+        m_WorldView->SetObjectLight(m_Light);
+}

@@ -157,6 +157,8 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_RandomIndex", m_RandomIndex, kRequired);
     if (m_RandomIndex < 0 || m_RandomIndex >= GAME_RANDOM_TABLE_SIZE)
         m_RandomIndex = 0;
+    if (!loading)
+        StoreFlightAsStraightMove();
     archive.MemberVector3("m_FromSpeed", m_FromSpeed, kRequired);
     archive.MemberVector3("m_AtSpeed", m_AtSpeed, kRequired);
     archive.MemberFloat("m_RollSpeed", m_RollSpeed, kRequired);
@@ -215,11 +217,13 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberInt("m_CheckSumTime", m_CheckSumTime, kRequired);
     archive.MemberBool("m_IsIslandMap", m_IsIslandMap, kRequired);
 
-    // A loaded game puts the camera back where it was; the running game's flag stays.
+    // A loaded game puts the camera back where it was, or takes the jump that was waiting; the
+    // running game's flag stays.
     const bool nextCamSet = m_IsNextCamSet;
-    if (!loading && m_Camera) {
+    if (!loading && m_Camera && !m_IsNextCamSet) {
         m_NextAt = m_Camera->GetLookAt();
         m_NextFrom = m_Camera->GetEye();
+        m_NextFOV = m_Camera->GetFov();
         m_IsNextCamSet = true;
     }
     archive.MemberVector3("m_NextAt", m_NextAt, kRequired);

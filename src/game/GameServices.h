@@ -49,6 +49,13 @@ public:
         (void)start;
         (void)end;
     }
+    // The same over that many frames in equal steps (colour channel by channel); at once for
+    // no steps.
+    virtual void FadeFog(int32_t steps, uint32_t colour, float start, float end)
+    {
+        (void)steps;
+        SetFog(colour, start, end);
+    }
     // The range the look-at point stays in (world units) and the ground it follows.
     virtual void SetMapBounds(float maxX, float maxZ)
     {
@@ -104,6 +111,17 @@ public:
         return 0;
     }
     virtual void StopFlight() {}
+    // Where the running flight ends; false when none runs.
+    virtual bool GetFlightEnd(Vector3& eye, Vector3& at) const
+    {
+        (void)eye, (void)at;
+        return false;
+    }
+    // The field of view (radians); 0 when the camera has none.
+    virtual float GetFov() const { return 0.0f; }
+    virtual void SetFov(float fov) { (void)fov; }
+    // The look-at point moves along the line of sight onto the ground; the view stays as it is.
+    virtual void LookAtTerrain() {}
     // Free flight: no ground following and no limits; turns move the point looked at.
     virtual void SetFreeFly(bool on) { (void)on; }
     virtual bool IsFreeFly() const { return false; }

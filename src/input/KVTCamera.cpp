@@ -373,6 +373,7 @@ bool CKVTCamera::Apply(CRenderDevice& device)
     device.SetProjectionTransform(
         Mat4PerspectiveFov(projection, device.m_NearPlane, device.m_FarPlane, m_Fov, device.m_AspectFactor));
 
+    StepFogFade();
     m_AppliedFogStart = d + m_FogStart;
     m_AppliedFogEnd = m_AppliedFogStart + m_FogEnd;
     if (m_FogEnd > 0.0f) {
@@ -393,9 +394,51 @@ bool CKVTCamera::Apply(CRenderDevice& device)
 
 void CKVTCamera::SetFog(uint32_t colour, float start, float end)
 {
+    m_FogFadeSteps = 0;
     m_FogColor = colour;
     m_FogStart = start;
     m_FogEnd = end;
+}
+
+void CKVTCamera::FadeFog(int32_t steps, uint32_t colour, float start, float end)
+{
+    if (steps <= 0 || !std::isfinite(start) || !std::isfinite(end)) {
+        SetFog(colour, std::isfinite(start) ? start : m_FogStart, std::isfinite(end) ? end : m_FogEnd);
+        return;
+    }
+    const float n = float(steps);
+    for (int i = 0; i < 3; ++i) {
+        const int shift = 16 - 8 * i;
+        m_FogChannel[i] = float((m_FogColor >> shift) & 0xFFu) / 255.0f;
+        m_FogChannelStep[i] = (float((colour >> shift) & 0xFFu) / 255.0f - m_FogChannel[i]) / n;
+    }
+    m_FogStartStep = (start - m_FogStart) / n;
+    m_FogEndStep = (end - m_FogEnd) / n;
+    m_FogTarget = colour;
+    m_FogTargetStart = start;
+    m_FogTargetEnd = end;
+    m_FogFadeSteps = steps;
+}
+
+void CKVTCamera::StepFogFade()
+{
+    if (m_FogFadeSteps <= 0)
+        return;
+    if (--m_FogFadeSteps == 0) {
+        // The last step lands on the values asked for, whatever the rounding on the way.
+        m_FogColor = m_FogTarget;
+        m_FogStart = m_FogTargetStart;
+        m_FogEnd = m_FogTargetEnd;
+        return;
+    }
+    uint32_t colour = m_FogColor & 0xFF000000u;
+    for (int i = 0; i < 3; ++i) {
+        m_FogChannel[i] = std::clamp(m_FogChannel[i] + m_FogChannelStep[i], 0.0f, 1.0f);
+        colour |= uint32_t(std::lround(m_FogChannel[i] * 255.0f)) << (16 - 8 * i);
+    }
+    m_FogColor = colour;
+    m_FogStart += m_FogStartStep;
+    m_FogEnd += m_FogEndStep;
 }
 
 void CKVTCamera::SetUp(const Vector3& up)
@@ -424,8 +467,26 @@ void CKVTCamera::AimAtTerrain(const CTerrain* terrain)
     n.Normalize();
     const Vector3 end = CameraPoint(CameraVec(m_Eye) + n * 100000.0f);
     Vector3 hit;
+    // The eye stays: the point moves along the line of sight, so the picture does not change.
     if (terrain->IntersectSegment(m_Eye, end, hit))
-        SetLookAt(hit, false);
+        SetView(m_Eye, hit);
+}
+
+void CKVTCamera::SetFov(float fov)
+{
+    if (!std::isfinite(fov) || fov <= 0.0f)
+        return;
+    m_Fov = std::clamp(fov, 0.1f, 3.0f);
+    m_Changed = true;
+}
+
+bool CKVTCamera::GetFlightEnd(Vector3& eye, Vector3& at) const
+{
+    if (!m_Flight.IsRunning())
+        return false;
+    eye = m_Flight.GetEyeSpline().Evaluate(1.0f);
+    at = m_Flight.GetAtSpline().Evaluate(1.0f);
+    return true;
 }
 
 void CKVTCamera::StartFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,

@@ -45,6 +45,9 @@ public:
     bool Update() override;
     bool Apply(CRenderDevice& device) override;
     void SetFog(uint32_t colour, float start, float end) override;
+    // One step of the fade with every applied frame.
+    void FadeFog(int32_t steps, uint32_t colour, float start, float end) override;
+    bool IsFogFading() const { return m_FogFadeSteps > 0; }
     void SetMapBounds(float maxX, float maxZ) override;
     void SetTerrain(const CTerrain* terrain) override { m_Terrain = terrain; }
     void Pan(float dx, float dz) override;
@@ -69,6 +72,8 @@ public:
     }
     int32_t AdvanceFlight(int32_t ms) override;
     void StopFlight() override { m_Flight.Stop(); }
+    bool GetFlightEnd(Vector3& eye, Vector3& at) const override;
+    void LookAtTerrain() override { AimAtTerrain(m_Terrain); }
     const CCameraFlight& GetFlight() const { return m_Flight; }
     Vector3 GetUp() const override { return m_Up; }
     float GetRoll() const override { return m_Roll; }
@@ -89,7 +94,9 @@ public:
     float GetMaxDistance() const { return m_MaxDistance; }
     float GetMinPitch() const { return m_MinPitch; }
     float GetMaxPitch() const { return m_MaxPitch; }
-    float GetFov() const { return m_Fov; }
+    float GetFov() const override { return m_Fov; }
+    // Stored camera positions bring their own; values outside the set-up's range are clamped.
+    void SetFov(float fov) override;
     // The compass angle of the view (radians).
     float GetHeading() const;
 
@@ -100,6 +107,7 @@ public:
 
 private:
     bool FollowTerrain(const Vector3& offset, bool smooth);
+    void StepFogFade();
     float GroundAt(float x, float z) const;
     // Refuses a vector with a non-number or a zero length; logs why.
     static bool Usable(const Vector3& v, const char* what);
@@ -135,4 +143,11 @@ private:
     uint32_t m_LastFollowTime = 0;
     bool m_Changed = true;
     CCameraFlight m_Flight;
+    // A fog fade under way: steps left, red/green/blue as fractions, and where it ends.
+    int32_t m_FogFadeSteps = 0;
+    float m_FogChannel[3] = {};
+    float m_FogChannelStep[3] = {};
+    float m_FogStartStep = 0.0f, m_FogEndStep = 0.0f;
+    uint32_t m_FogTarget = 0;
+    float m_FogTargetStart = 0.0f, m_FogTargetEnd = 0.0f;
 };

@@ -21,6 +21,8 @@ constexpr int32_t kFogShown = 1, kFogAllVisible = 0;
 constexpr int32_t kScriptSoundFlags = 68, kScriptSoundFlags2 = 34;
 // A script's map signal rings ten times as long as a player's.
 constexpr int32_t kScriptSignalRings = 10;
+// In-game GUI messages a script may send as they stand.
+constexpr int32_t kGuiFlag255 = 255, kGuiMessage298 = 298, kGuiMessage54 = 54;
 
 // A position the level's camera file does not hold would send the camera to the map's corner:
 // the script's line is logged and the camera stays.
@@ -254,4 +256,69 @@ void CFlowMsgHandler::ActMapSignal(FlowBlock& b)
     handles->Feedback().PlaySoundEvent("SFX_SIGNAL");
     handles->GetEconomy().AddMapSignal((area->left + area->right) / 2, (area->top + area->bottom) / 2,
                                        PlayerColourOf(*m_GameEngine, player), kScriptSignalRings);
+}
+
+void CFlowMsgHandler::ActUndiscoverArea(FlowBlock& b)
+{
+    const int32_t player = Word(b, 2);
+    size_t cursor = 3;
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!area || !handles || player < 0 || player >= MAX_PLAYERS)
+        return;
+    handles->ClearDiscoveredRect(player, {area->left, area->top, area->right, area->bottom});
+}
+
+void CFlowMsgHandler::ActRestoreLight(FlowBlock&) { m_GameEngine->RestoreLight(); }
+
+void CFlowMsgHandler::ActShakeCamera(FlowBlock& b)
+{
+    size_t cursor = 2;
+    CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    if (unit)
+        unit->StartCameraShake(Word(b, cursor + 1), Word(b, cursor), Word(b, cursor + 2));
+}
+
+void CFlowMsgHandler::ActFogOn(FlowBlock&)
+{
+    if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
+        frontEnd->EnableFog(true);
+}
+
+void CFlowMsgHandler::ActFogOff(FlowBlock&)
+{
+    if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
+        frontEnd->EnableFog(false);
+}
+
+void CFlowMsgHandler::ActSetFog(FlowBlock& b)
+{
+    if (IGameCamera* camera = m_GameEngine->GetCamera())
+        camera->FadeFog(0, uint32_t(Word(b, 2)), float(Word(b, 3)), float(Word(b, 4)));
+}
+
+void CFlowMsgHandler::ActFadeFog(FlowBlock& b)
+{
+    if (IGameCamera* camera = m_GameEngine->GetCamera())
+        camera->FadeFog(Word(b, 2), uint32_t(Word(b, 3)), float(Word(b, 4)), float(Word(b, 5)));
+}
+
+void CFlowMsgHandler::ActGuiMessage255Off(FlowBlock&)
+{
+    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiFlag255, 1, 0});
+}
+
+void CFlowMsgHandler::ActGuiMessage255On(FlowBlock&)
+{
+    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiFlag255, 1, 1});
+}
+
+void CFlowMsgHandler::ActGuiMessage298(FlowBlock& b)
+{
+    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiMessage298, 1, Word(b, 2)});
+}
+
+void CFlowMsgHandler::ActGuiMessage54(FlowBlock& b)
+{
+    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiMessage54, 2, Word(b, 2), -1});
 }

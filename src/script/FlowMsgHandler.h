@@ -158,6 +158,17 @@ private:
     void ActPlaySound(FlowBlock& b);
     void ActPlaySound2(FlowBlock& b);
     void ActMapSignal(FlowBlock& b);
+    void ActUndiscoverArea(FlowBlock& b);
+    void ActRestoreLight(FlowBlock& b);
+    void ActShakeCamera(FlowBlock& b);
+    void ActFogOn(FlowBlock& b);
+    void ActFogOff(FlowBlock& b);
+    void ActSetFog(FlowBlock& b);
+    void ActFadeFog(FlowBlock& b);
+    void ActGuiMessage255Off(FlowBlock& b);
+    void ActGuiMessage255On(FlowBlock& b);
+    void ActGuiMessage298(FlowBlock& b);
+    void ActGuiMessage54(FlowBlock& b);
 
     // ---- questions (FlowMsgQueries.cpp) ----
     void QResource(FlowBlock& b);
@@ -187,6 +198,7 @@ private:
     void QUnitsNamed(FlowBlock& b);
     void QTradeValueAbove(FlowBlock& b);
     void QTradeValueBelow(FlowBlock& b);
+    void QSiegeEnginesAssembled(FlowBlock& b);
     bool UnitsAlive(FlowBlock& b);
     bool UnitsHaveFlag(const std::vector<HID>& units, int32_t flag) const;
 

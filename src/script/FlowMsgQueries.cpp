@@ -277,3 +277,11 @@ void CFlowMsgHandler::QTradeValueBelow(FlowBlock& b)
     const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->NotifyTradingBuilding(list) : 0;
     SetAnswer(b, value < Word(b, 3) ? 1 : 0);
 }
+
+// 2700 and 2800 ask whether every named unit is an assembled or a dismantled siege engine.
+void CFlowMsgHandler::QSiegeEnginesAssembled(FlowBlock& b)
+{
+    // TODO: siege engines answer their state messages (0x222E assembled, 0x232E dismantled)
+    // once they exist; until then no unit is either, so the answer is "no".
+    SetAnswer(b, 0);
+}

@@ -45,7 +45,9 @@ constexpr ForwardedAction kForwardedActions[] = {
     {347, "is"},  {373, "iiss"}, {374, "tss"}, {376, "tss"}, {393, "tt"},  {394, "tt"},  {395, "t"},
     {396, "iiist"}, {397, "ist"}, {425, "t"},   {426, "t"},   {463, "is"},  {470, "it"},  {503, ""},
     {504, ""},    {507, "i"},   {508, ""},    {513, "iist"}, {521, "t"},   {522, "i"},   {523, "ti"},
-    {532, "iii"}, {534, "i"},   {540, "i"},   {551, "t"},
+    {532, "iii"}, {534, "i"},   {540, "i"},   {551, "t"},   {372, "is"},  {381, ""},    {400, ""},
+    {401, ""},    {427, "tiii"}, {469, "i"},  {501, ""},    {502, ""},    {505, "iii"}, {506, "iiii"},
+    {524, "i"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -251,12 +253,12 @@ bool CTriggerEngine::EvaluateGameCondition(const CTriggerCondition& condition)
         const int32_t answer = AskArea(200, {I(0), I(2)}, Area(3));
         return condition.m_iID == 53 ? answer > *against : condition.m_iID == 54 ? answer < *against : answer == *against;
     }
+    case 60: return AskNamed(2700, T(0), {}) != 0;
+    case 61: return AskNamed(2800, T(0), {}) != 0;
     case 32:
     case 56:
-    case 60:
-    case 61:
-        // TODO: the game does not answer objects in a unit's sight (range and cone) or the
-        // siege engines' states yet; unanswered, the block would read as true.
+        // TODO: the game does not answer objects in a unit's sight range or cone yet;
+        // unanswered, the block would read as true.
         return false;
     case 62: return AskNamed(62, T(0), {}) != 0;
     case 63: return Ask(63, {I(0), I(1)}) != 0;

@@ -200,4 +200,87 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
     EXPECT_GT(ChangedShare(before, after, 0, before.height / 6, before.width, before.height * 5 / 6), 0.3);
 }
 
+
+// Two stored views of the west camp from the same eye, a narrow and a wide one; the script jumps
+// to each and then lays a thick red fog over the distance.
+constexpr const char* kViewCameras =
+    "Name Blicke\nAccTime 0\nBreakTime 0\nDuration 1000\nMoveType 1\nCameraCount 2\n"
+    "CameraName eng\nCameraFrom 2880 2600 5856\nCameraAt 2880 0 8256\nCameraRoll 0\nCameraFOV 0.5\n"
+    "CameraName weit\nCameraFrom 2880 2600 5856\nCameraAt 2880 0 8256\nCameraRoll 0\nCameraFOV 1.5\n";
+constexpr const char* kViewScript = "{\n[BESCHREIBUNG]=Blicke\n"
+                                    "[AKTION=x147:Kino]\n"
+                                    "[AKTION=x141;0;eng:eng]\n[AKTION=x40;1000:eine Sekunde]\n"
+                                    "[AKTION=x360;eng;1:melden]\n[AKTION=x40;2000:zwei Sekunden]\n"
+                                    "[AKTION=x141;0;weit:weit]\n[AKTION=x40;1000:eine Sekunde]\n"
+                                    "[AKTION=x360;weit;1:melden]\n[AKTION=x40;2000:zwei Sekunden]\n"
+                                    "[AKTION=x501:Nebel an]\n[AKTION=x505;16711680;0;1500:roter Nebel]\n"
+                                    "[AKTION=x40;1000:eine Sekunde]\n[AKTION=x360;nebel;1:melden]\n}\n";
+
+// Yellow of the demo soldiers anywhere in the picture.
+int CountYellow(const Picture& p)
+{
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] > 150 && c[1] > 130 && c[2] < 80)
+                ++n;
+        }
+    return n;
+}
+
+// Red with little green and blue: the fog's colour.
+int CountFogRed(const Picture& p, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] > 150 && c[1] < 90 && c[2] < 90)
+                ++n;
+        }
+    return n;
+}
+
+TEST(LevelScriptEndToEnd, AStoredViewBringsItsFieldOfViewAndTheScriptFogsTheDistanceRed)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_views");
+    LinkDemoData(folder.Absolute());
+    WriteDemoLevelWithObjects(folder.Absolute(), "");
+    const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
+    std::ofstream(level / "riverford.abl") << kViewScript;
+    std::ofstream(level / "riverford.cmm") << kViewCameras;
+    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var eng mit 1");
+    steps.After(2, "screenshot narrow.bmp");
+    steps.After(1, "waitlog 300 Set Var weit mit 1");
+    steps.After(2, "screenshot wide.bmp");
+    steps.After(1, "waitlog 300 Set Var nebel mit 1");
+    steps.After(2, "screenshot fog.bmp");
+    steps.After(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
+        << RealGameLog(folder.Absolute());
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    const Picture narrow = ReadBmp(folder.Absolute() / "narrow.bmp");
+    const Picture wide = ReadBmp(folder.Absolute() / "wide.bmp");
+    const Picture fog = ReadBmp(folder.Absolute() / "fog.bmp");
+    ASSERT_TRUE(narrow.Ok() && wide.Ok() && fog.Ok());
+    // From the same eye a three times wider view shows the soldiers far smaller.
+    const int near = CountYellow(narrow), far = CountYellow(wide);
+    EXPECT_GT(near, 100) << "the west camp's soldiers close up";
+    EXPECT_LT(far, near / 3);
+    // The distance, in the upper part of the view between the letterbox bars, goes red.
+    const int top = fog.height / 6, middle = fog.height / 2;
+    EXPECT_GT(CountFogRed(fog, top, middle), fog.width * (middle - top) / 4);
+    EXPECT_LT(CountFogRed(wide, top, middle), fog.width * (middle - top) / 50);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineSaveText.h"
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
@@ -182,12 +183,91 @@ TEST(CameraMoves, QueuedMovesAreFlownOneAfterTheOther)
     w.engine.UpdateCameraFlight(250);
     EXPECT_EQ(w.camera->GetEye(), Vector3(7, 800, 7));
     EXPECT_EQ(w.engine.m_CameraTime, 500);
+    // The move goes on at its speeds from where the jump put the camera.
     w.engine.UpdateCameraFlight(500);
-    EXPECT_EQ(w.camera->GetEye(), second.from);
+    EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(7, 800, 1007)), 0.5f);
+    EXPECT_EQ(w.engine.m_CameraTime, 0);
     // Stopping empties the queue.
     w.engine.AddCameraKeyRecord(first);
     w.engine.AddCameraKeyRecord(second);
     w.engine.StopCameraFlight();
     EXPECT_EQ(w.engine.m_CameraTime, 0);
     EXPECT_TRUE(w.engine.GetCameraMoveList().empty());
+}
+
+TEST(CameraMoves, AStraightMoveGoesAtAnEvenSpeedFromStartToEnd)
+{
+    CameraMoveWorld w;
+    CameraKey key;
+    key.from = Vector3(1000, 2000, 0);
+    key.at = Vector3(1000, 0, 1000);
+    key.duration = 1000;
+    w.engine.AddCameraKeyRecord(key);
+    EXPECT_EQ(w.engine.m_FromSpeed, Vector3(1, 0, 0));
+    EXPECT_EQ(w.engine.m_AtSpeed, Vector3(1, 0, 0));
+    // No easing: every quarter of the time covers a quarter of the way.
+    for (const float x : {250.0f, 500.0f, 750.0f, 1000.0f}) {
+        w.engine.UpdateCameraFlight(250);
+        EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(x, 2000, 0)), 0.01f) << x;
+        EXPECT_LT(CameraGap(w.camera->GetLookAt(), Vector3(x, 0, 1000)), 0.01f) << x;
+    }
+    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    // Nothing moves once the time is out.
+    w.engine.UpdateCameraFlight(250);
+    EXPECT_LT(CameraGap(w.camera->GetEye(), key.from), 0.01f);
+}
+
+TEST(CameraMoves, AJumpToAStoredPositionTakesItsFieldOfView)
+{
+    const struct {
+        const char* what;
+        float stored;
+        float seen;
+    } rows[] = {
+        {"its own", 1.2f, 1.2f},
+        {"none of its own keeps the camera's", 0.0f, 0.5f},
+        {"a negative one keeps the camera's", -1.0f, 0.5f},
+        {"beyond the camera's range is clamped", 9.0f, 3.0f},
+    };
+    for (const auto& row : rows) {
+        CameraMoveWorld w;
+        w.camera->SetFov(0.5f);
+        w.engine.SetNextCamera(Vector3(7, 800, 7), Vector3(7, 0, 300), row.stored);
+        w.engine.UpdateCameraFlight(10);
+        EXPECT_FLOAT_EQ(w.camera->GetFov(), row.seen) << row.what;
+        EXPECT_EQ(w.camera->GetEye(), Vector3(7, 800, 7)) << row.what;
+    }
+}
+
+TEST(CameraMoves, ALoadedGameFliesTheRestOfAStoredMoveInALineToItsEnd)
+{
+    ScratchFolder folder("camera_flight_load");
+    ASSERT_TRUE(folder.Write("level.cmm", CmmMove("Flug", 4000, 3) + CmmCamera("a", "0 1000 0", "0 0 500") +
+                                              CmmCamera("b", "100 1000 0", "100 0 500") +
+                                              CmmCamera("c", "400 1000 400", "400 0 900")));
+    CameraMoveWorld w;
+    ASSERT_TRUE(w.engine.LoadCameraMoves(folder.File("level.cmm")));
+    ASSERT_TRUE(w.engine.SelectCameraMove("flug"));
+    w.engine.StartCameraMove(0, false);
+    w.engine.UpdateCameraFlight(10);
+    for (int i = 0; i < 4; ++i)
+        w.engine.UpdateCameraFlight(250);
+    ASSERT_EQ(w.engine.m_CameraTime, 3000);
+    const Vector3 eyeAtSave = w.camera->GetEye();
+    const std::string saved = SaveEngine(w.engine);
+
+    CameraMoveWorld loaded;
+    ASSERT_TRUE(LoadEngine(saved, loaded.engine));
+    EXPECT_EQ(loaded.engine.m_CameraTime, 3000);
+    // The first update puts the camera back where it was saved.
+    loaded.engine.UpdateCameraFlight(10);
+    EXPECT_LT(CameraGap(loaded.camera->GetEye(), eyeAtSave), 0.01f);
+    // Half the time left: half the line to the end; then the end itself.
+    loaded.engine.UpdateCameraFlight(1500);
+    const Vector3 half((eyeAtSave.x + 400) / 2, 1000, (eyeAtSave.z + 400) / 2);
+    EXPECT_LT(CameraGap(loaded.camera->GetEye(), half), 0.5f);
+    loaded.engine.UpdateCameraFlight(1500);
+    EXPECT_EQ(loaded.engine.m_CameraTime, 0);
+    EXPECT_LT(CameraGap(loaded.camera->GetEye(), Vector3(400, 1000, 400)), 0.5f);
+    EXPECT_LT(CameraGap(loaded.camera->GetLookAt(), Vector3(400, 0, 900)), 0.5f);
 }

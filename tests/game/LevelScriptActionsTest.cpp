@@ -6,7 +6,9 @@
 #include "game/GameChat.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "engine/device/RenderDevice.h"
 #include "input/KVTCamera.h"
+#include "world/ByteGrid.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
@@ -37,7 +39,9 @@ public:
     }
     void PlaySoundGUID(int32_t soundGuid, int32_t flags) override { sounds.push_back({soundGuid, flags}); }
     void PlaySoundEvent(const std::string& name) override { events.push_back(name); }
+    void SendGuiMessage(const std::vector<int32_t>& block) override { gui.push_back(block); }
     std::vector<std::string> events;
+    std::vector<std::vector<int32_t>> gui;
     std::vector<std::vector<int32_t>> shown;
     std::vector<std::vector<int32_t>> sounds;
 };
@@ -483,6 +487,9 @@ TEST_F(LevelScriptCamera, StoredPositionsAreQueuedHeldAndFlownAndTheTriggerWaits
     for (const auto& row : rows) {
         m_Engine.StopCameraFlight();
         m_Engine.SetCameraRotation(0, 0);
+        // A jump of the row before is taken first: a move queued behind a waiting jump sets out
+        // from where the jump lands.
+        m_Engine.UpdateCameraFlight(0);
         m_Camera->SetView(eye, at);
         CTriggerEngine* script = AddScript(Trigger("", "[AKTION=" + row.actions + ":a]\n[AKTION=x360;fertig;1:b]\n"));
         ASSERT_NE(script, nullptr) << row.what;
@@ -553,7 +560,9 @@ public:
     std::u16string GetText(int32_t) const override { return u""; }
     bool IsKeyHeld(const char*) const override { return false; }
     void StartScreenFade(int32_t ms, bool toBlack) override { fades.push_back({ms, toBlack ? 1 : 0}); }
+    void EnableFog(bool on) override { fog.push_back(on); }
     std::vector<std::vector<int32_t>> fades;
+    std::vector<bool> fog;
 };
 
 } // namespace
@@ -614,4 +623,79 @@ TEST_F(LevelScriptActions, AMapSignalRingsAtTheAreasCentreInThePlayersColour)
     EXPECT_EQ(signals.back().z, 64);
     EXPECT_EQ(signals.back().colour, PlayerColourOf(m_Engine, 1));
     EXPECT_EQ(m_Texts.events, (std::vector<std::string>{"SFX_SIGNAL"}));
+}
+
+TEST_F(LevelScriptCamera, FogLightGuiMessagesAndCameraShakeFollowTheScript)
+{
+    ScreenFades screen;
+    m_Engine.SetFrontEnd(&screen);
+    const std::vector<HID> s = Soldiers(0, 1);
+    ASSERT_EQ(s.size(), 1u);
+    m_Engine.RegisterUnitName("ruettler", s[0]);
+    m_Engine.m_Light.Color = 0xFF123456u;
+    m_Camera->SetFog(0xFF000000u, 0.0f, 0.0f);
+    CTriggerEngine* script = AddScript(Trigger(
+        "", "[AKTION=x400:a]\n[AKTION=x401:b]\n[AKTION=x469;7:c]\n[AKTION=x524;3:d]\n[AKTION=x502:e]\n"
+            "[AKTION=x501:f]\n[AKTION=x505;16711680;100;900:g]\n[AKTION=x506;2;255;300;1100:h]\n"
+            "[AKTION=x427;Ruettler;5;800;2:i]\n[AKTION=x427;niemand;5;800;2:j]\n[AKTION=x381:k]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    EXPECT_EQ(m_Texts.gui, (std::vector<std::vector<int32_t>>{{255, 1, 0}, {255, 1, 1}, {298, 1, 7}, {54, 2, 3, -1}}));
+    EXPECT_EQ(screen.fog, (std::vector<bool>{false, true}));
+    // 505 set the fog at once; 506 fades from there in two drawn frames.
+    EXPECT_EQ(m_Camera->m_FogColor, 0xFF0000u);
+    EXPECT_FLOAT_EQ(m_Camera->m_FogStart, 100.0f);
+    EXPECT_TRUE(m_Camera->IsFogFading());
+    CRenderDevice device;
+    m_Camera->Apply(device);
+    EXPECT_FLOAT_EQ(m_Camera->m_FogStart, 200.0f);
+    m_Camera->Apply(device);
+    EXPECT_EQ(m_Camera->m_FogColor, 255u);
+    EXPECT_FLOAT_EQ(m_Camera->m_FogEnd, 1100.0f);
+    const CHandle* shaken = m_Handles->GetHandle(s[0], false);
+    ASSERT_NE(shaken, nullptr);
+    EXPECT_EQ(shaken->m_ShakeTime, 800);
+    EXPECT_EQ(shaken->m_ShakeStrength, 5);
+    EXPECT_EQ(shaken->m_ShakeInterval, 2);
+    // The objects take the ground's light.
+    EXPECT_EQ(m_Engine.m_Light.Color, m_Engine.m_TerrainLight.Color);
+    EXPECT_EQ(m_Engine.m_Light.Intensity, m_Engine.m_TerrainLight.Intensity);
+    m_Engine.SetFrontEnd(nullptr);
+}
+
+TEST_F(LevelScriptActions, AnUndiscoveredAreaIsForgottenByThatPlayerOnly)
+{
+    const SArea* ford = m_Engine.FindArea("furt");
+    ASSERT_NE(ford, nullptr);
+    m_Handles->ExploreWholeMap();
+    const CByteGrid& discovered = *m_Handles->GetFOGDiscovered();
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x372;1;AREA Furt:vergessen]\n[AKTION=x372;8;AREA Furt:kein Spieler]\n"
+                                                   "[AKTION=x372;2;AREA nirgends:kein Gebiet]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    const struct {
+        const char* what;
+        int32_t x, z;
+        uint8_t bits;
+    } rows[] = {
+        {"top left corner", ford->left, ford->top, 0xFD},
+        {"bottom right corner", ford->right, ford->bottom, 0xFD},
+        {"left of the area", ford->left - 1, ford->top, 0xFF},
+        {"below the area", ford->left, ford->bottom + 1, 0xFF},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(discovered.Get(row.x, row.z), row.bits) << row.what;
+}
+
+TEST_F(LevelScriptActions, NoUnitIsAnAssembledOrDismantledSiegeEngine)
+{
+    const std::vector<HID> s = Soldiers(0, 1);
+    ASSERT_EQ(s.size(), 1u);
+    m_Engine.RegisterUnitName("ramme", s[0]);
+    for (int32_t question : {2700, 2800}) {
+        FlowBlock block{question, 6, 5, 'r', 'a', 'm', 'm', 'e'};
+        CFlowMsgHandler handler(&m_Engine, 0);
+        handler.Query(block);
+        EXPECT_EQ(CFlowMsgHandler::Word(block, 2), 0) << question;
+    }
 }

@@ -2,14 +2,17 @@
 // and the game engine's placement of the camera (standard offset, centring, moves, recording).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "engine/device/RenderDevice.h"
 #include "game/GameEngine.h"
 #include "input/CameraFlight.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
+#include "render/terrain/Terrain.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -230,4 +233,71 @@ TEST(CameraPlacement, RecordingAndPlaybackOfThreeFrames)
     EXPECT_TRUE(log.Contains("Berechnete Framerate"));
     EXPECT_FALSE(w.engine.StartCameraPlayback(folder.File("fehlt.cam")));
     EXPECT_EQ(w.engine.m_CamPlayFrames, 0);
+}
+
+TEST(CameraPlacement, AtTheEndOfAFlightTheLookAtPointLiesOnTheGroundAndTheViewStays)
+{
+    CTerrain ground(false);
+    ground.SetDimensions(8, 8, 250, 250, 8, 1);
+    // The whole ground in view, as the frame's culling leaves it when the camera looks at it.
+    class WholeGround : public ITerrainFrustum {
+    public:
+        int SphereInFrustum(float, float, float, float) const override { return FRUSTUM_INSIDE; }
+        int BoxInFrustum(const Vector3*) const override { return FRUSTUM_INSIDE; }
+    } view;
+    // A ground a little uneven, between 0 and 10.
+    for (int z = 0; z <= 8; ++z)
+        for (int x = 0; x <= 8; ++x)
+            ground.GetVertex(x, z)->m_Position.y = float((x + z) % 2) * 10.0f;
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            ground.ComputeTileNormals(x, z);
+    ground.BuildQuadtree();
+    ground.UpdateVisibility(view);
+    PlacementWorld w;
+    w.camera->SetTerrain(&ground);
+    // The flight ends looking at a point high above the ground, towards it.
+    const Vector3 eye(1000.0f, 1500.0f, -500.0f), at(1000.0f, 1000.0f, 0.0f);
+    w.engine.StartCameraFlight({Vector3(900, 1500, -500), eye}, {Vector3(900, 1000, 0), at}, 500, 1);
+    w.engine.UpdateCameraFlight(250);
+    EXPECT_EQ(w.camera->GetLookAt(), Vector3(950, 1000, 0)) << "under way the look-at point stays on the curve";
+    w.engine.UpdateCameraFlight(250);
+    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(w.camera->GetEye(), eye);
+    const Vector3 ground_at = w.camera->GetLookAt();
+    EXPECT_GE(ground_at.y, -0.01f);
+    EXPECT_LE(ground_at.y, 10.01f);
+    // On the same line of sight: 1500 down over 1500 along, from the eye.
+    EXPECT_NEAR(ground_at.x, 1000.0f, 0.01f);
+    EXPECT_NEAR(ground_at.z - eye.z, (eye.y - ground_at.y), 0.1f);
+    EXPECT_TRUE(w.engine.AreCameraKeysEnabled());
+}
+
+TEST(CameraFog, AFadeStepsEveryAppliedFrameAndEndsOnTheValuesAskedFor)
+{
+    CKVTCamera camera;
+    CRenderDevice device;
+    camera.SetFog(0xFF000000u, 100.0f, 1000.0f);
+    camera.FadeFog(4, 0xFFFF8040u, 500.0f, 2000.0f);
+    EXPECT_TRUE(camera.IsFogFading());
+    camera.Apply(device);
+    EXPECT_EQ(camera.m_FogColor, 0xFF402010u);
+    EXPECT_FLOAT_EQ(camera.m_FogStart, 200.0f);
+    EXPECT_FLOAT_EQ(camera.m_FogEnd, 1250.0f);
+    camera.Apply(device);
+    EXPECT_EQ(camera.m_FogColor, 0xFF804020u);
+    camera.Apply(device);
+    camera.Apply(device);
+    EXPECT_FALSE(camera.IsFogFading());
+    EXPECT_EQ(camera.m_FogColor, 0xFFFF8040u);
+    EXPECT_FLOAT_EQ(camera.m_FogStart, 500.0f);
+    EXPECT_FLOAT_EQ(camera.m_FogEnd, 2000.0f);
+    camera.Apply(device);
+    EXPECT_EQ(camera.m_FogColor, 0xFFFF8040u);
+    // No steps: at once, and a fade under way is over.
+    camera.FadeFog(4, 0xFF000000u, 0.0f, 0.0f);
+    camera.FadeFog(0, 0xFF102030u, 50.0f, 60.0f);
+    camera.Apply(device);
+    EXPECT_EQ(camera.m_FogColor, 0xFF102030u);
+    EXPECT_FLOAT_EQ(camera.m_FogStart, 50.0f);
 }
