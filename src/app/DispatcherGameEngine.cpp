@@ -628,8 +628,8 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         game.RemoveUnitFromTempRunningList(s);
         return std::string();
     case kEnable3DFog:
-        // TODO: -1 would also move the camera's back clip out, but the camera's clip follows
-        // the fog's end at every frame.
+        // -1 does not move the camera's back clip out as well: the clip follows the fog's end
+        // at every frame anyway.
         if (IGameFrontEnd* front = game.GetFrontEnd())
             front->EnableFog(a > 0);
         return std::string("3D-Fog ") + (a > 0 ? "eingeschaltet\n" : "ausgeschaltet\n");
@@ -676,6 +676,9 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
             return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
         return planner->ToggleCoarseUpdate() ? "UpdateGrobRaster - on" : "UpdateGrobRaster - off";
     }
+    case kShowAreas:
+        // Walking the named areas shows nothing: the answer is all a player sees.
+        return "ok";
     case kShowQuestMenu:
     case kShowTipLogMenu:
         ShowMenuPage(commandId == kShowQuestMenu ? kQuestMenuPage : kTipLogMenuPage, a != 0);

@@ -264,7 +264,6 @@ bool CGameApp::CreateRenderDevice(CSettings& settings)
 {
     m_pRenderDevice = std::make_unique<CRenderDevice>();
     g_pRenderDevice = m_pRenderDevice.get();
-    // TODO(render): the effect manager's global pointer starts as none.
     CPlatformWindow* window = &m_pMainFrame->GetWindow();
     bool ok;
     if (settings.ScreenFormat != 0) {

@@ -23,6 +23,7 @@
 #include "objects/PropertyIds.h"
 #include "objects/Selection.h"
 #include "world/DiscoveredHandleList.h"
+#include "world/HeightMap.h"
 
 namespace {
 namespace hm_group {
@@ -454,6 +455,30 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         }
         return "ok";
     }
+    case kTestLine: {
+        // Whole cells on the ground: does a straight test shot between them clear the heights?
+        CHeightMap* heights = handles->GetHeightMap();
+        if (!heights)
+            return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
+        int32_t x2 = 0, y2 = 0;
+        GetIntParam(2, x2);
+        GetIntParam(3, y2);
+        // The line is walked a quarter cell at a time: typed points far off the map would
+        // walk for ever.
+        auto onMap = [heights](int32_t x, int32_t z) {
+            return x >= 0 && z >= 0 && x < heights->GetXSize() && z < heights->GetYSize();
+        };
+        if (!onMap(a, b) || !onMap(x2, y2))
+            return "Not clear";
+        const CPoint3D from(CPoint2D(IntToFixed(a), IntToFixed(b)), 0);
+        const CPoint3D to(CPoint2D(IntToFixed(x2), IntToFixed(y2)), 0);
+        return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
+    }
+    case kSelectNextWaitingWorker:
+        if (handles->GetSelection().SelectNextWaitingWorker(handles->GetLocalPlayer()))
+            if (CHandle* worker = FirstSelected())
+                m_GameEngine->CenterCamera(worker->m_Position.x, worker->m_Position.z, false);
+        return "ok";
     case kRentAHero:
         if (!first)
             return kNoHandle;

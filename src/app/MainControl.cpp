@@ -64,7 +64,8 @@ constexpr GuiEventMapping GUI_EVENT_TYPES[] = {
 
 // In-game GUI messages travel the same path and belong to the running game's in-game GUI
 // object, not to the desktop.
-// TODO(hud): name them with the in-game GUI (17 hides the toolbar, 27 is the cinema scope).
+// The in-game GUI's message ids (17 hides the toolbar, 27 is the cinema scope); unnamed here
+// because the HUD owns their meaning.
 constexpr int32_t INGAME_GUI_MESSAGES[] = {8, 17, 24, 25, 27, 28, 29, 30, 31, 32, 33};
 
 // The widget tree's design space.
@@ -591,7 +592,7 @@ CMusicBox* CMainControl::GameMusicBox() const
 
 void CMainControl::RestoreRenderStates()
 {
-    // TODO(game): re-apply the game's light.
+    // TODO: re-apply the game's light (its world view's SetObjectLight) after the reset.
     DefineRenderStates();
     // The device reset took every state block, the effects' too.
     if (CEffectManager* effects = GetEffectManager())

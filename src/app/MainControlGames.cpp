@@ -140,8 +140,11 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
     CRenderContext& context = AttachGameWorldView(game, g_pRenderDevice);
     if (g_pSettings) {
         // Models beyond the threshold draw their "lod_" stage; high texture quality draws it always.
-        context.m_LodLevel = g_pSettings->TextureQuality >= kAlwaysLodTextureQuality ? 1 : g_pSettings->LODMinLevel;
+        context.m_LodLevelFixed = g_pSettings->TextureQuality >= kAlwaysLodTextureQuality;
+        context.m_LodLevel = context.m_LodLevelFixed ? 1 : g_pSettings->LODMinLevel;
         context.m_LodDistance = static_cast<int32_t>(g_pSettings->LODThreshold);
+        context.m_SkipFrames = g_pSettings->SkipFrames;
+        context.m_SkipThreshold = g_pSettings->SkipThreshold;
     }
 }
 
@@ -506,7 +509,7 @@ void CMainControl::ShowLoadProgress(int percent)
         return;
     if (BeginScene()) {
         DrawLoadingScreen();
-        // TODO(input): the console and the version text over the loading screen.
+        // TODO: the console and the version text over the loading screen.
         EndScene();
     }
     Present();

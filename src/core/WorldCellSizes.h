@@ -13,5 +13,5 @@ struct WorldCellSizes {
 
 const WorldCellSizes& GetWorldCellSizes();
 
-// TODO: CHandleManager::InitLevel is to be the only caller, once it exists.
+// A level's sizes come from CHandleManager::InitLevel; tests set their own.
 void SetWorldCellSizes(int32_t x, int32_t y, int32_t z);

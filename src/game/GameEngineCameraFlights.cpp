@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameFeedback.h"
+#include "game/GameWorldView.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 
@@ -156,8 +157,10 @@ void CGameEngine::SetCinemaScope(bool on)
     if (m_HandleManager)
         m_HandleManager->Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
     // TODO: the in-game GUI's messages (17, 29, 28 and 8), the mouse
-    // pointer, the status display mode and the level of detail from the settings, the HUD's
-    // slot buttons, the local player's hero list and the video recording of the main control.
+    // pointer, the status display mode, the HUD's slot buttons, the local player's hero list
+    // and the video recording of the main control.
+    if (m_WorldView)
+        m_WorldView->SetCinemaScopeDetail(on);
     if (on) {
         if (m_HandleManager)
             m_HandleManager->SetFogShowMode(kFogShowEverything);

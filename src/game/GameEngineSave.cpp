@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "game/LevelServices.h"
 #include "objects/HandleManager.h"
 #include "objects/SavegameChecks.h"
 #include "script/TriggerEngine.h"
@@ -238,7 +239,12 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     if (m_Camera)
         m_Camera->Serialize(archive);
     archive.MemberStringList("m_GlobalAmbientList", m_GlobalAmbientList, kRequired);
-    // TODO: after loading, the ambient sounds of the list start again over the whole map.
+    if (loading && m_LevelServices && m_HandleManager) {
+        // The whole map's ambient sounds were running when the game was saved.
+        const int32_t wholeMap[4] = {0, 0, m_HandleManager->GetLevelXSize() - 1, m_HandleManager->GetLevelZSize() - 1};
+        for (const std::string& name : m_GlobalAmbientList)
+            m_LevelServices->StartAmbient(name, wholeMap);
+    }
     return true;
 }
 

@@ -116,7 +116,8 @@ int32_t CGameEngine::Tick()
         TickSpeaking(GAME_STEP_MS);
         TickInfoTexts(GAME_STEP_MS);
         CheckQuestMenuKey(GAME_STEP_MS);
-        // TODO: the camera flight of every step but the last comes with camera flights.
+        // TODO: every step but the last also moves the camera flight by a step, and speech and
+        // info texts step only then; the frame's own share follows below.
     }
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;
@@ -138,7 +139,8 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
         UpdateCameraFlight(frameGameMs);
-        // TODO: speech (frame real ms) and info texts (frame game ms) come with dialogs.
+        // TODO: speech by the frame's real time and info texts by its game time, once they no
+        // longer step on every step above.
     }
     ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);
@@ -154,7 +156,8 @@ bool CGameEngine::GameTick()
 {
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
-    // TODO: a replay of recorded commands runs without the lockstep once command playback exists.
+    // TODO: a replay of recorded commands (the handle manager plays back) runs without the
+    // lockstep and its checksum count.
     const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
     if (turn != 1) {
         ++m_StallCount;
@@ -172,7 +175,7 @@ bool CGameEngine::GameTick()
     // Game time counts the steps that advanced the world, the same on every machine.
     m_TimeElapsed = WrapAdd(m_TimeElapsed, GAME_STEP_MS);
     TickCountDowns(GAME_STEP_MS);
-    // TODO: a running dialog script stops the AI too once dialogs exist.
+    // TODO: a running dialog script (m_IsDialogTriggerRunning) stops the AI too.
     if (!IsPaused())
         m_KIEngine->Tick();
     // TODO: in screen-saver mode the main control restarts the demo game when the playback ends.
@@ -386,9 +389,10 @@ std::vector<CGameEngine::CountDownClock> CGameEngine::GetCountDownClocks(int32_t
 
 void CGameEngine::FrameUpdate(int32_t frameMs)
 {
-    // TODO: waiting for the model loaders, the mouse look of the camera, the fog fade, the
-    // terrain's visible part, the mouse pointer, the toolbar, info messages, the camera
-    // recorder and the 3D listener come with their subsystems.
+    // The camera's keys and mouse look ran just before (ControlCamera); the pointer, the
+    // toolbar and the info messages are the HUD's frame.
+    // TODO: waiting for the model loaders' background threads, the fog fade, the camera
+    // frame-rate test and recorder, and the 3D sound listener at the camera.
     RunCameraTools();
     if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
@@ -416,7 +420,7 @@ void CGameEngine::SetPauseFlags(bool paused)
 {
     m_IsPaused = paused;
     m_IsSpeechPaused = paused;
-    // TODO: the current speech sound pauses and resumes with the game once speech exists.
+    // TODO: the current speech sound pauses and resumes with the game.
 }
 
 void CGameEngine::PauseGame()

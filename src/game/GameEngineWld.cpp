@@ -345,7 +345,7 @@ void CGameEngine::FinishWld(bool wholeLevel)
     // The regions of the path planes; a savegame builds them too, before its objects return.
     if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
         planner->BuildPlanes(PATH_MASK_ALL);
-    // TODO: the weather is set to 0 and the ambient sounds resume here once they exist.
+    // TODO: the weather is set to 0 (SetWeather) and the paused ambient sounds resume here.
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();
 }

@@ -64,4 +64,7 @@ public:
     // ground's; false for an unknown name.
     virtual bool SetLight(const std::string& name, GameLight& light) = 0;
     virtual void SetObjectLight(const GameLight& light) = 0;
+    // Cut scenes draw every model at its near stage up to any distance (unless the quality
+    // settings hold the distant stage); off gives back the level of detail drawn before.
+    virtual void SetCinemaScopeDetail(bool on) = 0;
 };

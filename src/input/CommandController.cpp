@@ -549,7 +549,7 @@ bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh
     case 559: PostEach(PCMD_CAST_SPELL, {4, 0, 1, 559}); return true;
     case 555: PostEach(PCMD_SELF_HEAL, {555}); return true;
     case 570:
-        // TODO: the next event position comes with the in-game HUD's info messages.
+        // TODO: the next event position (CHandleManager::JumpToNextEventPosition) is not kept yet.
         Logger().Info("Keine Ereignisposition\n");
         return true;
     case 571: MapSignal(); return true;

@@ -238,7 +238,7 @@ void CFogOfWar::UpdateFog()
     if (!m_Manager.GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
         return;
     if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {
-        // TODO: the minimap redraws its fog rows here once the minimap exists.
+        // The minimap refreshes its fog rows itself, every frame.
         m_FogHandlesProcessed = FOG_CYCLE_DISPLAY_DUE;
         return;
     }

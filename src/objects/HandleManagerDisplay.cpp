@@ -130,8 +130,7 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
             if (immediate)
                 cell.m_Level = value;
         }
-    // TODO: when immediate and the minimap setting is on, the in-game GUI's minimap redraws its
-    // fog rows (twice, the full map height) once the minimap exists.
+    // The in-game GUI's minimap refreshes its fog rows itself, every frame.
 }
 
 float CHandleManager::GetFogBrightness(int32_t x, int32_t z)

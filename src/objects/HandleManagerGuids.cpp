@@ -106,8 +106,8 @@ void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
     if (slot < 0 || slot >= kHeadHunterSlots)
         return;
     m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
-    // TODO: the head-hunter buttons are told (GUI messages 50 and 49) once the game engine
-    // forwards GUI messages.
+    // TODO: the head-hunter buttons are told (GUI messages 50 and 49, through the feedback's
+    // SendGuiMessage); the HUD has no head-hunter buttons yet.
 }
 
 void CHandleManager::ClearHeadHunter(int32_t slot)

@@ -268,7 +268,8 @@ void CHandleManager::ShowEliteSlots()
 {
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return;
-    // TODO: the four slot buttons of the in-game GUI, filled from GetEliteSlots(m_LocalPlayer).
+    // TODO: the four slot buttons of the in-game GUI (the HUD has none yet), filled from
+    // GetEliteSlots(m_LocalPlayer).
 }
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const

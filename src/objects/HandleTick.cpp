@@ -192,8 +192,10 @@ bool CHandle::FrameTick(int32_t ms)
         copyPlacement(*this, *partner);
     if (HasProperty(kTickSiegeEngineProperty, true))
         SendMessage(CMessageBlock(PMSG_SIEGEENGINE_PLACE_UNITS, {}));
-    // TODO: the handle-effect records of m_HefList and the render handle get their frame step
-    // once they exist.
+    // TODO: the handle-effect records of m_HefList get their frame step, and the render handle
+    // its UpdateLevelOfDetail and SetWorldMatrix. Nothing switches a model's stage by distance
+    // until then; with the default "LODThreshold" (1000) nearly every object of the start view
+    // would draw its "lod_" stage, so the real program's reference pictures move with it.
     return true;
 }
 

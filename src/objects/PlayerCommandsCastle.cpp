@@ -64,7 +64,7 @@ void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)
     const int32_t slot = OwnLotSlot(cmd);
     if (cmd.Count() < 3 || slot < 0)
         return;
-    // TODO: without an active line tool the in-game GUI gets message 240 once the HUD exists.
+    // TODO: without an active line tool the in-game GUI gets message 240 (the HUD has no line tool).
     m_Manager.CastleTools().CancelLine(slot, cmd.Param(1), cmd.Param(2));
 }
 

@@ -458,9 +458,11 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
         const IGameNetwork* network = engine->GetNetwork();
         if (Economy().Settings().m_IsNetworkGame || (network && network->IsNetworkGame()) || !ValidCommandPlayer(player))
             return;
-        // TODO: for the current player the camera centres on its start once camera set-up exists.
-        if (player == engine->GetAktPlayerIndex())
+        if (player == engine->GetAktPlayerIndex()) {
+            // Chosen again, the player looks at its start.
+            engine->CenterCameraOnStartPosition(player);
             break;
+        }
         engine->SetAktPlayer(player);
         // The new player's view at once, not after the next fog cycle.
         m_Manager.UpdateFogDisplay(true);

@@ -235,7 +235,7 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
     // A building that does not take the order gives the price back.
     if (!MakeEliteUnit(*building, guid, ELITE_VALUE_FULL - ELITE_VALUE_STEP * slot))
         owner->AddResource(RESOURCE_GOLD, price);
-    // TODO: with three elite units the local player's extra button is hidden once the HUD exists.
+    // TODO: with three elite units the local player's extra button is hidden (the HUD has none yet).
 }
 
 void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)

@@ -73,7 +73,7 @@ void CTournament::Draw(int32_t list)
         }
     }
     offer->TimeCounter = kOfferTimeMs;
-    // TODO: the in-game GUI shows the extra button to the local player once the HUD exists.
+    // TODO: the in-game GUI shows the extra button to the local player (the HUD has none yet).
 }
 
 bool CTournament::GetEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const

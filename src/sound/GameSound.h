@@ -29,8 +29,8 @@ private:
     CSoundManager& m_Manager;
 };
 
-// TODO: the effects (dust, footprints, wakes, surf rings) are the effect manager's; here they
-// show nothing.
+// Only the step sounds: the effects (dust, footprints, wakes, surf rings) are shown by
+// CEffectWalkPresentation, which hands the sounds on to this one.
 class CWalkSound : public IWalkPresentation {
 public:
     explicit CWalkSound(CSoundManager& manager) : m_Manager(manager) {}

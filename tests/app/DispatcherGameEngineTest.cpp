@@ -66,6 +66,7 @@ TEST_F(GameCommands, Answers)
         {"GetGuidCount(0, 4711)", "0"},
         {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
         {"showRaster(1)", "showRaster: nicht verf\xFCgbar"},
+        {"ShowAreas", "ok"},  // the areas are walked; nothing shows
         {"FreeFly(1)", "Freefly on."},  // no camera yet: only the answer
         {"FreeFly(0)", "Freefly off"},
         {"igmsg(3, 10, 10, 0)", "not exist"},  // no GUI: no messages

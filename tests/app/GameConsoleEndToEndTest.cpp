@@ -51,6 +51,8 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     // The handle manager's group, and files saved into the savegame folder that a fresh game
     // folder does not have yet.
     script += TypedLine("game/hm/showinfos", pass);
+    script += TypedLine("game/hm/testline(-1,0,5,5)", pass);
+    script += TypedLine("game/showareas", pass);
     script += TypedLine("game/hm/serialize(\"handles.txt\",1)", pass);
     script += TypedLine("serialize(\"whole.sav\",1)", pass);
     script += TypedLine("writelog(\"answers.txt\")", pass);
@@ -80,6 +82,7 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
                                  "/>game/listplayers\nSpieler 0: ", "/>game/freefly(1)\nFreefly on.\n",
                                  "/>game/freefly(0)\nFreefly off\n", "/>game/igmsg(0,40,40,0)\nOk\n",
                                  "/>game/hm/showinfos\nDiscoveredHandles: ",
+                                 "/>game/hm/testline(-1,0,5,5)\nNot clear\n", "/>game/showareas\nok\n",
                                  "/>game/hm/serialize(\"handles.txt\",1)\nok\n", "/>serialize(\"whole.sav\",1)\nok\n"}) {
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n---\n" << lines;
     }

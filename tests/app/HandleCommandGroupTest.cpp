@@ -15,6 +15,8 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
+#include "objects/PropertyIds.h"
+#include "world/HeightMap.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
@@ -203,6 +205,74 @@ TEST_F(HandleCommands, APingLiesUnderTheCamerasEye)
     EXPECT_EQ(Run("sendping"), "ok");
     EXPECT_EQ(m_Network.posted, (std::vector<Block>{{PCMD_MAP_SIGNAL, 4, player.GetPlayerID(), player.GetChatMask(),
                                                       int32_t(eye.x / float(tileX)), int32_t(eye.z / float(tileZ))}}));
+}
+
+// "testline" asks the height map whether a straight test shot clears it between two cells;
+// points off the map are never clear.
+TEST_F(HandleCommands, TestLineAsksTheHeightsBetweenTwoCells)
+{
+    CHeightMap* heights = m_World.hm().GetHeightMap();
+    ASSERT_NE(heights, nullptr);
+    ASSERT_GT(heights->GetXSize(), 20);
+    ASSERT_GT(heights->GetYSize(), 20);
+    // A wall five cells high across x = 10.
+    for (int32_t z = 0; z < heights->GetYSize(); ++z)
+        heights->SetHeight(10, z, IntToFixed(5), HID_NONE, true);
+    const struct {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"testline(2, 6, 8, 6)", "Clear"},
+        {"testline(2, 6, 16, 6)", "Not clear"},
+        {"testline(16, 3, 16, 14)", "Clear"},
+        {"testline(-1, 6, 8, 6)", "Not clear"},
+        {"testline(2, 6, 100000000, 6)", "Not clear"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+    EXPECT_TRUE(m_Network.posted.empty());
+}
+
+namespace {
+// A worker's bond-slave behaviour answering a fixed job.
+class CFixedJob : public CProperty {
+public:
+    CFixedJob(CHandle* owner, int32_t job) : CProperty(owner), m_Job(job) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock&) override { return m_Job; }
+    int32_t m_Job;
+};
+}  // namespace
+
+// "selectnextwaitingworker" selects the local player's next idle worker and centres the view
+// on it, as the toolbar button does.
+TEST_F(HandleCommands, TheNextWaitingWorkerIsSelectedAndLookedAt)
+{
+    constexpr GUID kWorkerOfNation1 = 1000;
+    constexpr int32_t kIdle = 4, kBusy = 1;
+    m_World.engine.SetCamera(std::make_unique<CKVTCamera>());
+    std::vector<CHandle*> workers;
+    for (int32_t job : {kBusy, kIdle, kIdle}) {
+        CHandle* h = m_World.Create(GUID_WORKER, 0, 4 + 4 * static_cast<int32_t>(workers.size()), 6);
+        ASSERT_NE(h, nullptr);
+        h->m_GUID = kWorkerOfNation1;
+        h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CFixedJob>(h, job));
+        workers.push_back(h);
+    }
+    CHandle* other = m_World.Create(GUID_WORKER, 1, 20, 20);
+    ASSERT_NE(other, nullptr);
+    other->m_GUID = kWorkerOfNation1;
+    other->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CFixedJob>(other, kIdle));
+    for (CHandle* next : {workers[1], workers[2], workers[1]}) {
+        EXPECT_EQ(Run("selectnextwaitingworker"), "ok");
+        EXPECT_EQ(m_World.hm().GetSelection().GetSelected(), std::vector<CHandle*>{next});
+        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, next->m_Position.x);
+        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().z, next->m_Position.z);
+    }
+    m_World.hm().SetLocalPlayer(2);
+    m_World.hm().ClearSelection();
+    EXPECT_EQ(Run("selectnextwaitingworker"), "ok");
+    EXPECT_TRUE(m_World.hm().GetSelection().GetSelected().empty()) << "no worker of the local player";
 }
 
 TEST_F(HandleCommands, ChangesTheHandleManager)

@@ -1,11 +1,12 @@
 // The weather a savegame carries comes back with the loaded game: the world rains again and the
-// rain is heard, and a clear sky stays silent.
+// rain is heard, and a clear sky stays silent; the whole map's ambient sounds start again.
 #include <gtest/gtest.h>
 
 #include "EngineSaveText.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "LevelTestSupport.h"
 
 namespace {
 
@@ -42,5 +43,24 @@ TEST(WeatherSave, TheSavedWeatherComesBackWithTheLoadedGame)
         EXPECT_EQ(loaded.IsWeatherOn(), row.on);
         EXPECT_EQ(heard.started, row.heard);
         loaded.GetHandleManager()->SetGameFeedback(nullptr);
+    }
+}
+
+TEST(WeatherSave, TheWholeMapsAmbientSoundsStartAgainInTheLoadedGame)
+{
+    const std::vector<std::list<std::string>> rows = {{"wind", "wasser"}, {}};
+    for (const auto& ambients : rows) {
+        SCOPED_TRACE(ambients.size());
+        CGameEngine engine;
+        engine.m_GlobalAmbientList = ambients;
+        const std::string saved = SaveEngine(engine);
+
+        RecordingLevelServices services;
+        CGameEngine loaded;
+        loaded.SetLevelServices(&services);
+        ASSERT_TRUE(LoadEngine(saved, loaded));
+        EXPECT_EQ(loaded.m_GlobalAmbientList, ambients);
+        EXPECT_EQ(services.ambients, std::vector<std::string>(ambients.begin(), ambients.end()));
+        loaded.SetLevelServices(nullptr);
     }
 }

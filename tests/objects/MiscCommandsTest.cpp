@@ -8,6 +8,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
@@ -174,6 +175,27 @@ TEST(MiscCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
                          FloatBits(6)});
         EXPECT_EQ(cam->at.x == 1.0f && cam->at.z == 3.0f && cam->eye.x == 4.0f && cam->eye.z == 6.0f, c.moved);
     }
+}
+
+// Choosing the local player again looks at its start (without a start area: its first object);
+// choosing another makes that one local and leaves the view where it is.
+TEST(MiscCommands, TheLocalPlayerChosenAgainLooksAtItsStart)
+{
+    CommandWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kLocal, 12, 9);
+    CHandle* other = w.world.Create(GUID_SOLDIER, kRemote, 30, 30);
+    ASSERT_TRUE(soldier && other);
+    auto camera = std::make_unique<FakeCamera>();
+    FakeCamera* cam = camera.get();
+    w.world.engine.SetCamera(std::move(camera));
+    w.world.engine.SetAktPlayer(kLocal);
+    w.Run(COMMAND_SENDER_GAME, {PCMD_SET_AKT_PLAYER, kLocal});
+    EXPECT_FLOAT_EQ(cam->at.x, soldier->m_Position.x);
+    EXPECT_FLOAT_EQ(cam->at.z, soldier->m_Position.z);
+    const Vector3 before = cam->at;
+    w.Run(COMMAND_SENDER_GAME, {PCMD_SET_AKT_PLAYER, kRemote});
+    EXPECT_EQ(w.world.engine.GetAktPlayerIndex(), kRemote);
+    EXPECT_EQ(cam->at, before);
 }
 
 TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)

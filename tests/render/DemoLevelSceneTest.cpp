@@ -11,6 +11,7 @@
 #include "render/world/GameWorldView.h"
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
 #include "engine/ReferencePicture.h"
 #include "game/GameEngine.h"
@@ -24,11 +25,14 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PropertyIds.h"
+#include "behaviours/buildings/PropertyTextureUpgrade.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "render/handles/MeshHandle.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
@@ -56,6 +60,13 @@ constexpr int32_t kEnemyPlayer = 1;
 constexpr float kEnemyCellsEast = 2.0f;
 constexpr float kCellWorld = 128.0f;
 constexpr int kFightSteps = 60;
+// Level of detail: an oak, the house and its stone walls (upgrade 9010 makes variant 2).
+constexpr GUID kOak = 5301;
+constexpr GUID kHouse = 5201;
+constexpr GUID kStoneUpgrade = 9010;
+constexpr int32_t kStoneVariant = 2;
+constexpr int32_t kLodDistance = 1500;
+constexpr int32_t kLastHandleList = 10;
 
 void Configure(CRenderDevice& device)
 {
@@ -235,6 +246,100 @@ TEST(DemoLevelNull, CallLogOfTheFirstFrameIsStable)
     }
     EXPECT_NE(text.find("DrawIndexedPrimitive"), std::string::npos) << "terrain chunks";
     CompareText(text, "demo_level_null_calls.txt");
+}
+
+// The first object of a type on the demo level, in any list.
+CHandle* FirstOfType(CGameEngine& engine, GUID guid)
+{
+    CHandleManager& hm = *engine.GetHandleManager();
+    for (int32_t list = 0; list <= kLastHandleList; ++list)
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+            if (CHandle* handle = hm.GetHandle(hid, false); handle && handle->GetTypeGUID() == guid)
+                return handle;
+    return nullptr;
+}
+
+// From afar the cheaper stage of the demo's trees and buildings is drawn (trees are no shared
+// models: they carry their stage too); a house walled in stone by its upgrade stays stone on
+// either stage.
+TEST(DemoLevelNull, TreesAndTheStoneHouseTakeTheirDistantStageAndKeepTheirLook)
+{
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("demo_level_detail");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(StartDemoLevel(engine, nullptr));
+    CHandle* tree = FirstOfType(engine, kOak);
+    CHandle* house = FirstOfType(engine, kHouse);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(house, nullptr);
+    auto* upgrade = dynamic_cast<CPropertyTextureUpgrade*>(house->GetProperty(PROPERTY_TEXTURE_UPGRADE));
+    ASSERT_NE(upgrade, nullptr);
+    upgrade->ApplyUpgrades({kStoneUpgrade});
+    ASSERT_EQ(upgrade->GetVariant(), kStoneVariant);
+
+    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    context.m_LodLevel = 0;
+    context.m_LodDistance = kLodDistance;
+    Matrix4 view;
+    Mat4Identity(view);
+    struct Stage {
+        float cameraDistance;
+        int32_t lod;
+    } stages[] = {{kLodDistance * 4.0f, 1}, {kLodDistance / 4.0f, 0}, {kLodDistance * 4.0f, 1}};
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.cameraDistance);
+        for (const auto& [handle, model] : {std::pair{tree, "baum.qmo"}, std::pair{house, "huette.qmo"}}) {
+            SCOPED_TRACE(model);
+            auto* mesh = dynamic_cast<CMeshHandle*>(handle->GetRenderHandle());
+            ASSERT_NE(mesh, nullptr);
+            const Matrix4 world = handle->GetWorldMatrix();
+            const Vector3 at(world.m[3][0], world.m[3][1], world.m[3][2]);
+            context.SetCamera(Vector3(at.x, at.y + stage.cameraDistance, at.z), at, view);
+            mesh->UpdateLevelOfDetail();
+            EXPECT_EQ(mesh->GetCurrentLod(), stage.lod);
+            const std::string expected = stage.lod ? std::string("lod_") + model : std::string(model);
+            const std::string& drawn = mesh->GetMeshFilename();
+            EXPECT_EQ(drawn.substr(drawn.size() - std::min(drawn.size(), expected.size())), expected);
+        }
+        auto* houseMesh = dynamic_cast<CMeshHandle*>(house->GetRenderHandle());
+        ASSERT_NE(houseMesh->GetMainMesh(), nullptr);
+        EXPECT_EQ(houseMesh->GetMainMesh()->GetTextureVariant(), kStoneVariant);
+        EXPECT_EQ(houseMesh->GetMainMesh()->GetTextureVariants(), std::vector<int32_t>{kStoneVariant});
+    }
+}
+
+// A cut scene draws every model near, whatever the distance, unless the quality settings hold
+// the distant stage; when it ends the game's level of detail comes back.
+TEST(DemoLevelNull, TheCinemaScopeDrawsModelsNearAndGivesTheLevelOfDetailBack)
+{
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("demo_level_cinema_detail");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(StartDemoLevel(engine, nullptr));
+    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    const struct {
+        const char* name;
+        bool fixed;
+        int32_t level;
+        int32_t duringLevel;
+    } rows[] = {{"the settings' lowest level 1", false, 1, 0},
+                {"the settings' lowest level 0", false, 0, 0},
+                {"high texture quality holds the distant stage", true, 1, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        context.m_LodLevelFixed = row.fixed;
+        context.m_LodLevel = row.level;
+        context.m_LodDistance = kLodDistance;
+        engine.SetCinemaScope(true);
+        EXPECT_EQ(context.m_LodLevel, row.duringLevel);
+        EXPECT_EQ(context.m_LodDistance, 1000000);
+        engine.SetCinemaScope(true);  // no change: nothing saved over
+        engine.SetCinemaScope(false);
+        EXPECT_EQ(context.m_LodLevel, row.level);
+        EXPECT_EQ(context.m_LodDistance, kLodDistance);
+    }
 }
 
 class DemoLevelPicture : public ::testing::Test {

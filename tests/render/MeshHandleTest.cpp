@@ -116,6 +116,29 @@ TEST(MeshHandleLevelOfDetail, DistantLevelIsTheLodFileBesideTheModel)
     EXPECT_EQ(soldier.GetMeshFilename(), models.File("soldat.qmo"));
 }
 
+// An upgrade's texture variant is the object's look, not the stage's: both stages wear it.
+TEST(MeshHandleLevelOfDetail, TheTextureVariantGoesWithEverySwitch)
+{
+    Models models;
+    const SRenderObjectEntry entry = models.Entry("soldat.qmo");
+    CMeshHandle soldier(nullptr, &models.Context(), &entry);
+    ASSERT_NE(soldier.GetMainMesh(), nullptr);
+    soldier.GetMainMesh()->SetTextureVariant(2);
+    soldier.GetMainMesh()->SetTextureVariants(0, 2);
+    CRenderContext& context = models.Context();
+    context.m_LodDistance = 100;
+    Matrix4 view;
+    Mat4Identity(view);
+    for (const auto& [distance, lod] : {std::pair{150.0f, 1}, std::pair{50.0f, 0}}) {
+        SCOPED_TRACE(distance);
+        context.SetCamera(Vector3(0, 0, -distance), Vector3(), view);
+        soldier.UpdateLevelOfDetail();
+        ASSERT_EQ(soldier.GetCurrentLod(), lod);
+        EXPECT_EQ(soldier.GetMainMesh()->GetTextureVariant(), 2);
+        EXPECT_EQ(soldier.GetMainMesh()->GetTextureVariants(), std::vector<int32_t>{2});
+    }
+}
+
 TEST(MeshHandleLevelOfDetail, DistantObjectsSkipAnimationFrames)
 {
     Models models;

@@ -3,8 +3,7 @@
 // wakes, surf rings and step sounds. The application puts an implementation in place; without
 // one (headless games, tests) nothing is shown, and nothing here ever feeds back into the
 // simulation.
-// TODO: subsystem 10's effect manager and subsystem 16's sound manager implement this once
-// they exist.
+// The effects (CEffectWalkPresentation) implement it and hand the sounds on to CWalkSound.
 #include "objects/HID.h"
 
 #include <cstdint>

@@ -195,7 +195,7 @@ void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
     // A cinema scene shows no hovered object.
     if (InCinemaScope(m_Handles.GetGameEngine()))
         return;
-    // TODO: the in-game GUI's hover report (message 41) comes with the HUD.
+    // TODO: the in-game GUI's hover report (message 41, through the feedback's SendGuiMessage).
     if ((flags & kPointerMarkerBits) && m_Handles.IsPointerOverWorld())
         if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&

@@ -1,6 +1,7 @@
 #include "render/handles/MeshHandle.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
@@ -284,7 +285,20 @@ void CMeshHandle::UpdateLevelOfDetail()
             level = 1;
         if (level != m_curLOD && !m_LODLevels[size_t(level)].empty()) {
             m_curLOD = level;
+            // The other stage reads the same model configuration: the upgrade's texture variant
+            // (a house walled in stone) must not fall back to the plain look with the distance.
+            int32_t variant = -1;
+            std::vector<int32_t> variants;
+            if (const C3DObject* old = m_Object.Get()) {
+                variant = old->GetTextureVariant();
+                variants = old->GetTextureVariants();
+            }
             SetMeshName(m_LODLevels[size_t(level)], true, false);
+            if (C3DObject* now = m_Object.Get()) {
+                now->SetTextureVariant(variant);
+                if (!variants.empty())
+                    now->SetTextureVariants(int32_t(variants.size()) - 1, variants.back());
+            }
         }
     }
     const int32_t n = m_pContext->m_SkipFrames;

@@ -101,6 +101,8 @@ public:
     // distance beyond which level 1 is used; animation skipping of distant objects.
     int32_t m_LodLevel = 0;
     int32_t m_LodDistance = 1000000;
+    // The quality settings draw the distant stage always, cut scenes included.
+    bool m_LodLevelFixed = false;
     int32_t m_SkipFrames = 0;
     int32_t m_SkipThreshold = 100;
     // Console switches: objects drawn at all, attack debug texts.

@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint32_t kSkyGuid = 0;
 constexpr const char* kLightFile = "data/projects/lightdata.ini";
+// Far beyond any camera: no model switches to its distant stage.
+constexpr int32_t kCinemaScopeLodDistance = 1000000;
 
 SWorldLight ToWorldLight(const GameLight& light)
 {
@@ -261,4 +263,21 @@ CRenderContext& AttachGameWorldView(CGameEngine& game, CRenderDevice* device)
         game.SetWorldView(std::move(made));
     }
     return view->Attach(device);
+}
+
+void CGameWorldView::SetCinemaScopeDetail(bool on)
+{
+    if (!m_RenderContext)
+        return;
+    CRenderContext& context = *m_RenderContext;
+    if (on) {
+        m_SavedLodLevel = context.m_LodLevel;
+        m_SavedLodDistance = context.m_LodDistance;
+        if (!context.m_LodLevelFixed)
+            context.m_LodLevel = 0;
+        context.m_LodDistance = kCinemaScopeLodDistance;
+    } else {
+        context.m_LodLevel = m_SavedLodLevel;
+        context.m_LodDistance = m_SavedLodDistance;
+    }
 }

@@ -47,6 +47,7 @@ public:
     void SetWeather(int32_t terrainKind, bool on) override;
     bool SetLight(const std::string& name, GameLight& light) override;
     void SetObjectLight(const GameLight& light) override;
+    void SetCinemaScopeDetail(bool on) override;
 
 private:
     // A new world render reads the named lights, takes over the light and the weather and
@@ -62,6 +63,9 @@ private:
     std::unique_ptr<CRenderContext> m_RenderContext;
     std::unique_ptr<CWorldRender> m_WorldRender;
     std::unique_ptr<CGameTerrainCatalog> m_TerrainCatalog;
+    // The level of detail a cut scene replaced: level and distance.
+    int32_t m_SavedLodLevel = 0;
+    int32_t m_SavedLodDistance = 0;
 };
 
 // The game's view, made and handed to the game on the first call, attached to the device.

@@ -7,9 +7,9 @@
 // It only reads the game: objects are drawn through the handle manager's passes, the terrain
 // through its own. Nothing drawn here feeds the simulation, and nothing per frame allocates.
 //
-// TODO: range circles, defence radius, camera spline display, the mouse pointer's object,
-// info messages, count-down, area names, the paused text
-// and the network lag list come with the effects, HUD and network views.
+// Range circles, the mouse pointer, info messages and count-downs are the HUD's to draw.
+// TODO: the defence radius, the camera spline display, area names, the paused text and the
+// network lag list are not drawn yet.
 #include <cstdint>
 #include <functional>
 #include <map>
