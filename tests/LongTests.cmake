@@ -8,6 +8,7 @@ set(_long_tests
   SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd
   SkirmishLoad.ALoadedSkirmishGoesOnLikeTheUninterruptedOne
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust
+  BattleEndToEnd.ArrowsFlyWithTrailsAndStrikeWithTheirEffects
   SkirmishEndToEnd.APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
 # Tests of the real program whose injected key holds and clicks span a number of passes: beside
 # a full parallel run the software renderer draws too few frames for the camera to move visibly

@@ -416,8 +416,12 @@ public:
     // Hit zones from the model's "tzone" dummies, in model space and rest pose.
     void InitHitZones();
     void InitFireArray();
-    // The zone an attacker at a world position aims at (-1: none, out is then the centre).
-    int32_t GetHitZonePos(const Vector3& attacker, Vector3& out);
+    // The zone an attacker at a map point aims at: the next of the nearer half, round robin
+    // (-1: none, out is then the model's centre). Map points in cells, turned in fixed point.
+    int32_t GetHitZonePos(const CPoint2D& attacker, CPoint3D& out);
+    // Where hit zone n stands on the map (cells); the object's position for a zone it lacks.
+    bool GetHitZoneByIndex(int32_t zone, CPoint3D& out) const;
+    // The same for drawing, in world units.
     Vector3 GetHitZoneWorldPos(int32_t zone) const;
     int32_t GetHitZoneCount() const { return int32_t(m_HitZones.size()); }
     // Animation helpers forwarded to the render handle; 0 or false without one.

@@ -56,15 +56,14 @@ std::string ZoneName(const char* format, int number)
     return name;
 }
 
-// The turn of the world matrix about the vertical axis, from the fixed-point heading so that
-// every machine aims at the same point.
+// The turn of the world matrix about the vertical axis (row vectors, as Mat4RotationY turns).
 void TurnByYaw(float yaw, float x, float z, float& outX, float& outZ)
 {
     const Fixed degrees = RadToFixedDegrees(yaw);
     const float s = FixedToFloat(FixedSin(degrees));
     const float c = FixedToFloat(FixedCos(degrees));
-    outX = x * c + z * s;
-    outZ = z * c - x * s;
+    outX = x * c - z * s;
+    outZ = x * s + z * c;
 }
 
 }  // namespace
@@ -216,43 +215,6 @@ void CHandle::InitHitZones()
 void CHandle::InitFireArray()
 {
     m_FireArray.assign(m_HitZones.size(), -1);
-}
-
-int32_t CHandle::GetHitZonePos(const Vector3& attacker, Vector3& out)
-{
-    // TODO: wall pieces and towers answer with their own zones once those behaviours exist.
-    const int32_t count = int32_t(m_HitZones.size());
-    if (count == 0) {
-        const float centre = m_Geometry ? Vector3(m_Geometry->m_Bounds.m_Point).y : 0.0f;
-        out = Vector3(m_Position.x, m_Position.y + centre, m_Position.z);
-        return -1;
-    }
-    int32_t zone = 0;
-    if (count > 1) {
-        const int32_t k = count / 2;
-        // The attacker in the object's own frame, so that zone positions need no turning.
-        float ax = 0.0f, az = 0.0f;
-        TurnByYaw(-m_YRot, attacker.x - m_Position.x, attacker.z - m_Position.z, ax, az);
-        std::vector<std::pair<float, int32_t>> nearest;
-        nearest.reserve(size_t(k) + 1);
-        for (int32_t i = 0; i < count; ++i) {
-            const float dx = m_HitZones[size_t(i)].x - ax, dz = m_HitZones[size_t(i)].z - az;
-            const float d = dx * dx + dz * dz;
-            size_t at = 0;
-            // Strictly nearer only: of equal distances the earlier zone stays ahead.
-            while (at < nearest.size() && !(d < nearest[at].first))
-                ++at;
-            if (at < size_t(k))
-                nearest.insert(nearest.begin() + std::ptrdiff_t(at), {d, i});
-            if (nearest.size() > size_t(k))
-                nearest.pop_back();
-        }
-        const int32_t n = m_TrefferZonenCounter;
-        m_TrefferZonenCounter = n + 1 >= k ? 0 : n + 1;
-        zone = nearest[size_t(n < int32_t(nearest.size()) ? n : 0)].second;
-    }
-    out = GetHitZoneWorldPos(zone);
-    return zone;
 }
 
 Vector3 CHandle::GetHitZoneWorldPos(int32_t zone) const

@@ -42,6 +42,22 @@ Fixed WorldToCells(float world, int32_t tile)
     return static_cast<Fixed>(static_cast<int64_t>(FloatToFixed(world)) / (tile == 0 ? 1 : tile));
 }
 
+// A point of the model (world units, rest pose) where it stands on the map: turned as the draw
+// matrix turns the model (row vectors, RotationY of direction + 90), in fixed point so that
+// every machine gets the same cells.
+CPoint3D ModelPointOnMap(const CHandle& h, const CHandleManager& hm, const Vector3& local)
+{
+    const Fixed dx = WorldToCells(local.x, hm.GetTileSize(0));
+    const Fixed dy = WorldToCells(local.y, hm.GetTileSize(1));
+    const Fixed dz = WorldToCells(local.z, hm.GetTileSize(2));
+    const Fixed yaw = WrapAdd(h.GetAbsoluteDirection(), kDirectionToYaw);
+    const Fixed c = FixedCos(yaw), s = FixedSin(yaw);
+    const CPoint3D& at = h.GetPos();
+    return CPoint3D(CPoint2D(WrapAdd(at.m_x, WrapSub(FixedMul(dx, c), FixedMul(dz, s))),
+                             WrapAdd(at.m_z, WrapAdd(FixedMul(dx, s), FixedMul(dz, c)))),
+                    WrapAdd(at.m_y, dy));
+}
+
 Fixed NonNegative(Fixed value)
 {
     return std::max<Fixed>(value, 0);
@@ -271,16 +287,60 @@ bool CHandle::GetDummyMapPos(const std::string& name, Fixed& x, Fixed& z, Fixed&
     const SubObject* dummy = m_Geometry ? m_Geometry->FindSubObject(name) : nullptr;
     if (!dummy || !dummy->IsDummy() || !m_HandleManager)
         return false;
-    const Fixed dx = WorldToCells(dummy->m_Position.x, m_HandleManager->GetTileSize(0));
-    const Fixed dy = WorldToCells(dummy->m_Position.y, m_HandleManager->GetTileSize(1));
-    const Fixed dz = WorldToCells(dummy->m_Position.z, m_HandleManager->GetTileSize(2));
-    // Turned as the draw matrix turns the model (row vectors, RotationY of direction + 90).
-    const Fixed yaw = WrapAdd(GetAbsoluteDirection(), kDirectionToYaw);
-    const Fixed c = FixedCos(yaw), s = FixedSin(yaw);
-    x = WrapAdd(m_Pos.m_x, WrapSub(FixedMul(dx, c), FixedMul(dz, s)));
-    z = WrapAdd(m_Pos.m_z, WrapAdd(FixedMul(dx, s), FixedMul(dz, c)));
-    y = WrapAdd(m_Pos.m_y, dy);
+    const CPoint3D at = ModelPointOnMap(*this, *m_HandleManager, Vector3(dummy->m_Position));
+    x = at.m_x;
+    z = at.m_z;
+    y = at.m_y;
     return true;
+}
+
+bool CHandle::GetHitZoneByIndex(int32_t zone, CPoint3D& out) const
+{
+    // TODO: wall pieces and towers answer with their own zones once those behaviours exist.
+    if (zone < 0 || zone >= GetHitZoneCount() || !m_HandleManager) {
+        out = m_Pos;
+        return true;
+    }
+    out = ModelPointOnMap(*this, *m_HandleManager, m_HitZones[size_t(zone)]);
+    return true;
+}
+
+int32_t CHandle::GetHitZonePos(const CPoint2D& attacker, CPoint3D& out)
+{
+    // TODO: wall pieces and towers answer with their own zones once those behaviours exist.
+    const int32_t count = GetHitZoneCount();
+    if (count == 0 || !m_HandleManager) {
+        const float centre = m_Geometry ? Vector3(m_Geometry->m_Bounds.m_Point).y : 0.0f;
+        const int32_t tileY = m_HandleManager ? m_HandleManager->GetTileSize(1) : 1;
+        out = CPoint3D(CPoint2D(m_Pos.m_x, m_Pos.m_z), WrapAdd(m_Pos.m_y, WorldToCells(centre, tileY)));
+        return -1;
+    }
+    int32_t zone = 0;
+    if (count > 1) {
+        // The next of the nearer half of the zones, round robin; of equal distances the earlier
+        // zone stays ahead.
+        const int32_t k = count / 2;
+        std::vector<std::pair<int64_t, int32_t>> nearest;
+        nearest.reserve(size_t(k) + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            CPoint3D at;
+            GetHitZoneByIndex(i, at);
+            const int64_t dx = int64_t(at.m_x) - attacker.m_x, dz = int64_t(at.m_z) - attacker.m_z;
+            const int64_t d = dx * dx + dz * dz;
+            size_t place = 0;
+            while (place < nearest.size() && !(d < nearest[place].first))
+                ++place;
+            if (place < size_t(k))
+                nearest.insert(nearest.begin() + std::ptrdiff_t(place), {d, i});
+            if (nearest.size() > size_t(k))
+                nearest.pop_back();
+        }
+        const int32_t n = m_TrefferZonenCounter;
+        m_TrefferZonenCounter = n + 1 >= k ? 0 : n + 1;
+        zone = nearest[size_t(n < int32_t(nearest.size()) ? n : 0)].second;
+    }
+    GetHitZoneByIndex(zone, out);
+    return zone;
 }
 
 bool CHandle::GetDummyPoint(const std::string& name, CPoint3D& point) const

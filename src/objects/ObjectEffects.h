@@ -16,6 +16,11 @@ public:
     virtual void StartCollapseDust(HID object) = 0;
     // An effect file run on its own at a world position.
     virtual void StartEffectAt(const std::string& effectFile, const Vector3& world) = 0;
+    // An effect file riding on an object, at an offset (world units) in the object's turned frame.
+    virtual void StartEffectOn(const std::string& effectFile, HID object, const Vector3& offset) = 0;
+    // A shot or blow striking a living thing: blood, or the milder mark where the player's text
+    // settings leave blood out.
+    virtual void StartBloodAt(const Vector3& world) = 0;
 };
 
 // Null until the application sets one.

@@ -233,3 +233,62 @@ TEST(HandlePosition, CellRectAndDummiesFromTheModelGeometry)
     EXPECT_FALSE(h->GetDummyMapPos("nothing", x, z, y));
     h->SetGeometry(nullptr);
 }
+
+// Two hit zones a cell to either side of the model along x, two cells high; the object turns
+// the zones with it, so an attacker is given the zone on its own side whatever the turn, and the
+// zone drawn is the zone the simulation aims at.
+TEST(HandlePosition, AnAttackerAimsAtTheHitZoneOnItsSideOfATurnedObject)
+{
+    ObjectTestWorld world;
+    CHandle* h = world.Create(GUID_HOUSE, kPositionPlayer);
+    auto geometry = MakeGeometry(64.0f);
+    for (const auto& [name, side] : {std::pair<const char*, float>{"tzone01", 1.0f}, {"tzone02", -1.0f}}) {
+        SubObject zone;
+        zone.m_Type = SUBOBJECT_DUMMY;
+        zone.m_Name = name;
+        zone.m_Position = CVector3(side * static_cast<float>(kTestTile), 2.0f * static_cast<float>(kTestTile), 0.0f);
+        geometry->m_SubObjects.push_back(zone);
+    }
+    h->SetGeometry(geometry.get());
+    h->InitHitZones();
+    ASSERT_EQ(h->GetHitZoneCount(), 2);
+    h->SetPosition(Cells(IntToFixed(10), IntToFixed(20)), false, false);
+    struct Row {
+        const char* name;
+        int32_t direction;
+        int32_t attackerX, attackerZ;
+        int32_t zone;
+        int32_t zoneX, zoneZ;
+    };
+    const Row rows[] = {
+        {"at rest, attacker east", -90, 15, 20, 0, 11, 20},
+        {"at rest, attacker west", -90, 5, 20, 1, 9, 20},
+        {"a quarter turn, attacker south", 0, 10, 25, 0, 10, 21},
+        {"a quarter turn, attacker north", 0, 10, 15, 1, 10, 19},
+        {"half a turn, attacker east", 90, 15, 20, 1, 11, 20},
+        {"three quarters, attacker north", 180, 10, 15, 0, 10, 19},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        h->SetDirection(IntToFixed(r.direction));
+        CPoint3D aim;
+        EXPECT_EQ(h->GetHitZonePos(CPoint2D(IntToFixed(r.attackerX), IntToFixed(r.attackerZ)), aim), r.zone);
+        EXPECT_EQ(aim.m_x, IntToFixed(r.zoneX));
+        EXPECT_EQ(aim.m_z, IntToFixed(r.zoneZ));
+        EXPECT_EQ(aim.m_y, IntToFixed(2));
+        CPoint3D byIndex;
+        ASSERT_TRUE(h->GetHitZoneByIndex(r.zone, byIndex));
+        EXPECT_EQ(byIndex.m_x, aim.m_x);
+        EXPECT_EQ(byIndex.m_z, aim.m_z);
+        const Vector3 drawn = h->GetHitZoneWorldPos(r.zone);
+        EXPECT_NEAR(drawn.x, static_cast<float>(r.zoneX * kTestTile), 1.0f);
+        EXPECT_NEAR(drawn.z, static_cast<float>(r.zoneZ * kTestTile), 1.0f);
+    }
+    // A zone the object lacks is aimed at where the object stands.
+    CPoint3D none;
+    ASSERT_TRUE(h->GetHitZoneByIndex(5, none));
+    EXPECT_EQ(none.m_x, IntToFixed(10));
+    EXPECT_EQ(none.m_z, IntToFixed(20));
+    h->SetGeometry(nullptr);
+    h->InitHitZones();
+}

@@ -273,6 +273,13 @@ TEST_F(EffectPictures, CollapseDustRisesAtTheHitZones)
     SetAnimationClock(clock);
     Frame(engine, true);
 
+    // A fallen soldier raises no cloud: it has no hit zones and is no building (a cloud at each
+    // dead soldier's feet covered a whole fight).
+    const std::vector<CHandle*> soldiers = FootSoldiers(hm);
+    ASSERT_FALSE(soldiers.empty());
+    GetObjectEffects()->StartCollapseDust(soldiers.front()->GetHID());
+    EXPECT_TRUE(effects->GetCollapseDust(soldiers.front()->GetHID()).empty());
+
     GetObjectEffects()->StartCollapseDust(house->GetHID());
     GetObjectEffects()->StartCollapseDust(house->GetHID());
     const std::vector<CEffectParticle*> dust = effects->GetCollapseDust(house->GetHID());

@@ -176,3 +176,30 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     EXPECT_GE(landed, 1u) << "arrows land";
     std::printf("battle heard: %zu bows, %zu arrows landing\n", bows, landed);
 }
+
+// The same fight seen close in a larger window: arrows fly with their trails, strike with blood
+// (or the milder mark the demo's text settings choose) and land in puffs of dust; every effect
+// an arrow or bow asks for is one the demo data has. The screenshots show arrows in flight.
+TEST_F(BattleEndToEnd, ArrowsFlyWithTrailsAndStrikeWithTheirEffects)
+{
+    const fs::path folder = m_Folder.Absolute();
+    m_Folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 1024\nSCREEN_YSIZE 768\n");
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(kBattleSettled, "mousemove 480 420");
+    at(kBattleSettled + 10, "wheel 4");
+    for (int pass = 120; pass <= 420; pass += 15)
+        at(pass, "screenshot arrows" + std::to_string(pass) + ".bmp");
+    at(kBattleEnd - 150, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kBattleEnd, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(300)), 0) << RealGameLog(folder);
+    KeepShotsForALook(folder, "KORVANTH_BATTLE_SHOTS");
+
+    const std::string log = RealGameLog(folder);
+    EXPECT_EQ(log.find("Konnte Effect"), std::string::npos) << "an effect of the fight is missing:\n" << log;
+    for (int pass = 120; pass <= 420; pass += 15) {
+        const Picture shot = ReadBmp(folder / ("arrows" + std::to_string(pass) + ".bmp"));
+        ASSERT_TRUE(shot.Ok()) << "no screenshot at pass " << pass;
+        EXPECT_LT(BattleBlack(shot), 0.3) << pass;
+    }
+}

@@ -3,7 +3,9 @@
 // damage tables give.
 #include "DemoLevelScenario.h"
 #include "SimRun.h"
+#include "behaviours/combat/ArrowParticle.h"
 #include "behaviours/combat/PropertyAttack.h"
+#include "behaviours/combat/Trajectory.h"
 #include "core/Common.h"
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
@@ -19,11 +21,13 @@
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 #include "world/HeightMap.h"
+#include "world/WorldParticleList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +417,74 @@ TEST_F(CombatScenario, AnArchersShotOverTheFordReachesAWalkerAtTheGroundItStands
         hm().KillHandle(archer->GetHID());
         hm().KillHandle(soldier->GetHID());
         m_Run.Step();
+    }
+}
+
+// An archer ordered at an enemy house shoots at the hit zone the ranged fighter chose, the zone on
+// the archer's side of the turned house, and its arrows strike the house. Before, every arrow
+// flew to the foot of the house's centre, and the zone chosen was the far one.
+TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
+{
+    struct Row {
+        const char* name;
+        int32_t dx, dz;
+    };
+    const Row rows[] = {
+        {"from the west", -6, 0},
+        {"from the north", 0, -6},
+        {"from the south-east", 4, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kArcherSteps;
+        ASSERT_TRUE(run.Start(options));
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandle* house = nullptr;
+        for (HID hid = m.GetFirstHIDOfList(1); !IsNoHID(hid) && !house; hid = m.GetNextHIDOfList(hid))
+            if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == kHouseType)
+                house = h;
+        ASSERT_NE(house, nullptr);
+        ASSERT_EQ(house->GetHitZoneCount(), 2);
+        const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
+        CHandle* archer = PutUnitAtCell(m, kBowman, 0, hx + r.dx, hz + r.dz);
+        ASSERT_NE(archer, nullptr);
+        const HID houseHid = house->GetHID();
+        archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
+        const int32_t full = HitPoints(house);
+        int32_t arrows = 0;
+        std::set<const CArrowParticle*> seen;
+        for (int32_t n = 0; n < kArcherSteps && arrows < 3; ++n) {
+            run.Step();
+            std::set<const CArrowParticle*> flying;
+            for (const auto& particle : m.GetWorldParticleList()->GetParticles())
+                if (const auto* arrow = dynamic_cast<const CArrowParticle*>(particle.get()))
+                    flying.insert(arrow);
+            for (const CArrowParticle* arrow : flying) {
+                if (seen.count(arrow) || arrow->GetInfo().targethid != houseHid)
+                    continue;
+                ++arrows;
+                const ArrowInfo& info = arrow->GetInfo();
+                ASSERT_TRUE(info.targetid == 0 || info.targetid == 1) << info.targetid;
+                CPoint3D zone, other;
+                house->GetHitZoneByIndex(info.targetid, zone);
+                house->GetHitZoneByIndex(1 - info.targetid, other);
+                const CPoint3D from = archer->GetPos();
+                EXPECT_LE(PointDistance(from, zone), PointDistance(from, other)) << "the far zone was chosen";
+                ASSERT_NE(info.GameTrajectoryFunction, nullptr);
+                const CPoint3D& aimed = info.GameTrajectoryFunction->GetTargetPt();
+                EXPECT_EQ(aimed.m_x, zone.m_x);
+                EXPECT_EQ(aimed.m_z, zone.m_z);
+                EXPECT_EQ(aimed.m_y, zone.m_y);
+            }
+            seen = std::move(flying);
+        }
+        EXPECT_GE(arrows, 3);
+        for (int32_t n = 0; n < 40; ++n)
+            run.Step();
+        EXPECT_LT(HitPoints(m.GetHandle(houseHid, true)), full) << "no arrow struck the house";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
 #include "world/HeightMap.h"
@@ -17,6 +18,7 @@
 #include "world/WorldParticleRecord.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 constexpr Fixed kArrowNearRadius = 4096;      // within the fight range: 1.0 cell around the target
@@ -29,6 +31,14 @@ constexpr int32_t kArrowSoundGround = 3;
 constexpr int32_t kArrowSoundObject = 2;
 constexpr int32_t kArrowSoundFlags = 34;
 constexpr float kArrowDegToRad = 3.14159265f / 180.0f;
+// Effects of the shooter's type ("<name>_<GUID>.pef"): what an arrow raises where it lands or
+// strikes, and the trail it leaves in flight.
+constexpr const char* kImpactGround = "einschlagboden";
+constexpr const char* kImpactBuilding = "einschlagbuilding";
+constexpr const char* kImpactPattern = "einschlagpattern";
+constexpr const char* kImpactUnit = "einschlagunit";
+constexpr const char* kTrail = "geschoss";
+constexpr const char* kFireTrail = "data/effects/brandpfeil_rauchspur.pef";
 // Modes of the searches for objects in the arrow's way and around an area hit.
 constexpr uint32_t kArrowStruckMode = MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
 constexpr uint32_t kArrowAreaMode = MM_ANDALL | MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
@@ -99,15 +109,18 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
     CPoint3D impact = q;
     const auto land = [this, &q]() {
         const CGameEngine* engine = m_Manager->GetGameEngine();
-        if (engine && q.m_y < WrapAdd(engine->GetTerrainHeightAt(q), kArrowOneCell))
+        if (engine && q.m_y < WrapAdd(engine->GetTerrainHeightAt(q), kArrowOneCell)) {
             Sound(kArrowSoundGround, q);
-        // TODO: the "einschlagboden" effect comes with the effect files.
+            SpawnImpactEffect(kImpactGround, q, true);
+        }
         m_Info.targethid = 0;
         return EHit::Ground;
     };
     if (target && PointDistance(target->GetPos(), q) < radius) {
         struck = target;
         impact = game.GetTargetPt();
+        if (m_Info.FrameTrajectoryFunction)
+            m_Position = ToWorld(m_Info.FrameTrajectoryFunction->GetTargetPt());
     } else if (CHeightMap* map = m_Manager->GetHeightMap(); map && q.m_y < map->GetHeightAtPos(q)) {
         const HID occupant = map->GetHIDAtPos(q);
         struck = IsNoHID(occupant) || occupant == 0 ? nullptr : m_Manager->GetHandle(occupant, true);
@@ -161,9 +174,16 @@ bool CArrowParticle::Tick()
         return false;
     const CProperty* walking = target->GetProperty(PROPERTY_WALKING);
     if (walking && walking->IsEnabled() && !target->CheckMatchBits(kArrowArmouredCode)) {
-        // TODO: the blood (or no-blood) effect at the hit zone comes with the effect files.
+        // The zone choice turns the target's round robin whether or not anything is shown.
+        CPoint3D at;
+        target->GetHitZonePos(attack.AttackerPos, at);
+        if (IObjectEffects* effects = GetObjectEffects()) {
+            RaiseWalkerToGround(*target, at);
+            effects->StartBloodAt(ToWorld(at));
+        }
         SendHit(*target);
         if (m_Info.DamageRadius > 0) {
+            SpawnImpactEffect(kImpactUnit, target->GetPos(), true);
             Sound(kArrowSoundGround, target->GetPos());
             if (CSectorGrid* grid = m_Manager->GetSectorGrid()) {
                 MatchRule rule;
@@ -177,23 +197,61 @@ bool CArrowParticle::Tick()
                     if (h != target)
                         hids.push_back(h->GetHID());
                 for (HID hid : hids)
-                    if (CHandle* other = m_Manager->GetHandle(hid, true))
+                    if (CHandle* other = m_Manager->GetHandle(hid, true)) {
                         SendHit(*other);
+                        SpawnImpactEffect(kImpactUnit, other->GetPos(), true);
+                    }
             }
         }
         return false;
     }
-    // TODO: the impact effect on buildings and walls comes with the effect files.
+    SpawnWorldEffect(target->HasProperty(PROPERTY_PATTERN, true) ? kImpactPattern : kImpactBuilding, m_Position);
     Sound(kArrowSoundObject, g);
     SendHit(*target);
     return false;
 }
 
-void CArrowParticle::Sound(int32_t action, const CPoint3D& at) const
+Vector3 CArrowParticle::ToWorld(const CPoint3D& at) const
 {
     const auto tile = [this](int32_t axis) { return static_cast<float>(m_Manager->GetTileSize(axis)); };
-    const Vector3 world(FixedToFloat(at.m_x) * tile(0), FixedToFloat(at.m_y) * tile(1), FixedToFloat(at.m_z) * tile(2));
-    m_Manager->Feedback().PlayActionSound3D(action, kArrowSoundFlags, world, m_Info.AttackerValues.AttackerGUID, 0);
+    return Vector3(FixedToFloat(at.m_x) * tile(0), FixedToFloat(at.m_y) * tile(1), FixedToFloat(at.m_z) * tile(2));
+}
+
+void CArrowParticle::RaiseWalkerToGround(const CHandle& object, CPoint3D& at) const
+{
+    // Walkers keep the height 0 in the simulation; their blood shows where they stand.
+    if (const CGameEngine* engine = m_Manager->GetGameEngine(); engine && object.GetHitZoneCount() == 0)
+        at.m_y = std::max(at.m_y, WrapAdd(engine->GetTerrainHeightAt(object.GetPos()), WrapSub(at.m_y, object.GetPos().m_y)));
+}
+
+std::string CArrowParticle::ShooterEffect(const char* name) const
+{
+    char file[96];
+    std::snprintf(file, sizeof file, "data/effects/%s_%d.pef", name, static_cast<int>(m_Info.AttackerValues.AttackerGUID));
+    return file;
+}
+
+void CArrowParticle::SpawnImpactEffect(const char* name, const CPoint3D& at, bool onGround) const
+{
+    IObjectEffects* effects = GetObjectEffects();
+    if (!effects)
+        return;
+    CPoint3D point = at;
+    if (onGround)
+        if (const CGameEngine* engine = m_Manager->GetGameEngine())
+            point.m_y = engine->GetTerrainHeightAt(at);
+    effects->StartEffectAt(ShooterEffect(name), ToWorld(point));
+}
+
+void CArrowParticle::SpawnWorldEffect(const char* name, const Vector3& world) const
+{
+    if (IObjectEffects* effects = GetObjectEffects())
+        effects->StartEffectAt(ShooterEffect(name), world);
+}
+
+void CArrowParticle::Sound(int32_t action, const CPoint3D& at) const
+{
+    m_Manager->Feedback().PlayActionSound3D(action, kArrowSoundFlags, ToWorld(at), m_Info.AttackerValues.AttackerGUID, 0);
 }
 
 void CArrowParticle::SendHit(CHandle& object)
@@ -244,6 +302,7 @@ void CArrowParticle::UpdateFrame(int32_t frameMs)
     Mat4RotationY(rotY, static_cast<float>(yaw) * kArrowDegToRad);
     Mat4TranslationVec(move, m_Position);
     m_World = rotX * rotY * move;
-    // TODO: the trail effects ("geschoss_%d.pef", the fire arrow's smoke) come with the effect
-    // files.
+    if (frameMs != 0)
+        if (IObjectEffects* effects = GetObjectEffects())
+            effects->StartEffectAt((m_Info.flags & FLAG_FIRE) ? std::string(kFireTrail) : ShooterEffect(kTrail), m_Position);
 }

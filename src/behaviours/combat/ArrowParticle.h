@@ -9,6 +9,8 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/object3d/ModelRef.h"
 
+#include <string>
+
 class CHandle;
 class CHandleManager;
 
@@ -47,6 +49,12 @@ private:
     void SendHit(CHandle& object);
     // The impact sound of the shooter's type at a point in cells; heard only, never decides.
     void Sound(int32_t action, const CPoint3D& at) const;
+    // Effects are shown only, never decide; a file the shooter's type lacks shows nothing.
+    std::string ShooterEffect(const char* name) const;
+    void SpawnImpactEffect(const char* name, const CPoint3D& at, bool onGround) const;
+    void SpawnWorldEffect(const char* name, const Vector3& world) const;
+    void RaiseWalkerToGround(const CHandle& object, CPoint3D& at) const;
+    Vector3 ToWorld(const CPoint3D& at) const;
     void LoadModel();
 
     CHandleManager* m_Manager = nullptr;

@@ -113,8 +113,8 @@ bool CPropertyFightFar::Attack()
     int32_t zone = 0;
     if (target->HasProperty(PROPERTY_BUILDING, true) || target->HasProperty(PROPERTY_PATTERN, true) ||
         target->HasProperty(PROPERTY_TOWER, true)) {
-        Vector3 aim;
-        zone = target->GetHitZonePos(m_Handle->GetWorldPos(m_Handle->GetPos()), aim);
+        CPoint3D aim;
+        zone = target->GetHitZonePos(m_Handle->GetPos(), aim);
     }
     return m_Handle->IssueOrder(replies(CMessageBlock(PMSG_SHOOTPROJECTILE, {m_TargetHID, zone, side})));
 }

@@ -16,6 +16,7 @@
 #include "behaviours/combat/ArrowParticle.h"
 #include "objects/SavegameChecks.h"
 #include "world/WorldParticleList.h"
+#include "objects/ObjectEffects.h"
 #include "world/HeightMap.h"
 
 #include <algorithm>
@@ -78,6 +79,17 @@ void RaiseToGround(const CHandle& h, CPoint3D& point)
     const Fixed ground = map->GetHeightAtPos(h.GetPos());
     if (h.GetPos().m_y < ground)
         point.m_y = WrapAdd(point.m_y, WrapSub(ground, h.GetPos().m_y));
+}
+
+// A shot at an object with hit zones (a building's walls) goes to the zone the fighter chose;
+// at any other, to where the object stands.
+CPoint3D AimPoint(const CHandle& target, int32_t zone)
+{
+    CPoint3D aim = target.GetPos();
+    if (target.GetHitZoneCount() > 0)
+        target.GetHitZoneByIndex(zone, aim);
+    RaiseToGround(target, aim);
+    return aim;
 }
 } // namespace
 
@@ -377,7 +389,7 @@ void CPropertyShootProjectile::StartArrows()
         Done();
         return;
     }
-    // TODO: the muzzle effects at the "schussposition%02d" dummies come with the effect files.
+    StartMuzzleEffects();
     for (size_t i = 0; i < m_MainObjects.size(); ++i) {
         ArrowInfo info;
         info.AttackerValues.FromAttacker(m_Handle, VALUE_ATTACK_FAR);
@@ -427,11 +439,26 @@ void CPropertyShootProjectile::StartArrows()
     m_CanShoot = false;
 }
 
+void CPropertyShootProjectile::StartMuzzleEffects()
+{
+    IObjectEffects* effects = GetObjectEffects();
+    if (!effects)
+        return;
+    char file[64];
+    std::snprintf(file, sizeof file, "data/effects/schussposition_%d.pef", static_cast<int>(m_Handle->GetTypeGUID()));
+    for (int n = 1;; ++n) {
+        char dummy[32];
+        std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
+        Vector3 offset;
+        if (!m_Handle->GetDummyPosition(dummy, offset))
+            break;
+        effects->StartEffectOn(file, m_Handle->GetHID(), offset);
+    }
+}
+
 bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
-    aim = target ? target->GetPos() : m_TargetPoint;
-    if (target)
-        RaiseToGround(*target, aim);
+    aim = target ? AimPoint(*target, m_TZoneID) : m_TargetPoint;
     // TODO: a quartered shooter shoots from its building's muzzle once buildings have them.
     if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint("geschoss01", start)) {
         RaiseToGround(shooter, start);
@@ -446,9 +473,7 @@ bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start,
 
 bool CPropertyShootProjectile::GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
-    aim = target ? target->GetPos() : m_TargetPoint;
-    if (target)
-        RaiseToGround(*target, aim);
+    aim = target ? AimPoint(*target, m_TZoneID) : m_TargetPoint;
     start = shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
         if (CHeightMap* map = hm->GetHeightMap())

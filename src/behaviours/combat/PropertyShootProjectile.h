@@ -63,6 +63,8 @@ private:
     void Reload(const CMessageBlock& msg);
     int32_t GetAnim(int32_t kind, int32_t index);
     void SetMainObjects();
+    // The release flash or puff at the bow's muzzle dummies; shown only.
+    void StartMuzzleEffects();
     bool GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim);
     bool GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim);
     std::unique_ptr<CTrajectory> MakeTrajectory(const CPoint3D& start, const CPoint3D& aim);

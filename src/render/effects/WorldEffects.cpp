@@ -9,6 +9,7 @@
 #include "render/effects/HandleEffect.h"
 #include "render/effects/TreadMarkParticle.h"
 #include "game/GameEngine.h"
+#include "gui/TextManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/ProjectCatalog.h"
@@ -114,6 +115,11 @@ CEffectParticle* CWorldEffects::PlaceEffect(const std::string& effectFile, const
     if (effect->GetEffect())
         effect->GetEffect()->Move(world, rotY);
     return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
+}
+
+void CWorldEffects::StartBloodAt(const Vector3& world)
+{
+    PlaceEffect(TextManager().IsBloodModeEnabled() ? EFFECT_BLOOD : EFFECT_NO_BLOOD, world);
 }
 
 CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset)
@@ -239,8 +245,11 @@ void CWorldEffects::StartCollapseDust(HID object)
     CHandle* handle = m_Handles ? m_Handles->GetHandle(object, false) : nullptr;
     if (!handle || m_CollapseDust.count(object))
         return;
-    std::vector<int32_t>& dust = m_CollapseDust[object];
+    // A fallen unit has no zones and raises no cloud: the cloud is a building's.
     const int32_t zones = handle->GetHitZoneCount();
+    if (zones == 0 && !handle->HasProperty(PROPERTY_BUILDING, false))
+        return;
+    std::vector<int32_t>& dust = m_CollapseDust[object];
     for (int32_t zone = 0; zone < std::max(zones, 1); ++zone) {
         // The cloud stays where the house stood: the collapsing model sinks into the ground and
         // would take a cloud riding on it along, out of sight.

@@ -30,6 +30,8 @@ inline constexpr const char* EFFECT_BUILDING_SMOKE = "data/effects/building_smok
 inline constexpr const char* EFFECT_STEP_DUST = "data/effects/schritt_staub.pef";
 inline constexpr const char* EFFECT_HIT_SPARK = "data/effects/treffer_funken.pef";
 inline constexpr const char* EFFECT_ARROW_TRAIL = "data/effects/pfeil_spur.pef";
+inline constexpr const char* EFFECT_BLOOD = "data/effects/blood.pef";
+inline constexpr const char* EFFECT_NO_BLOOD = "data/effects/no_blood.pef";
 inline constexpr const char* SELECTION_DECAL_TEXTURE = "data/textures/effects/selektion_ring.tga";
 
 // The strength of the fire at each hit zone for a fire level 0..1000: the fire spreads over
@@ -80,6 +82,11 @@ public:
     // A building at no hit points starts them by itself.
     void StartCollapseDust(HID object) override;
     void StartEffectAt(const std::string& effectFile, const Vector3& world) override { PlaceEffect(effectFile, world); }
+    void StartEffectOn(const std::string& effectFile, HID object, const Vector3& offset) override
+    {
+        AttachEffect(effectFile, object, offset);
+    }
+    void StartBloodAt(const Vector3& world) override;
     // The collapse dust running at the object, in zone order.
     std::vector<CEffectParticle*> GetCollapseDust(HID object) const;
 
