@@ -215,13 +215,13 @@ bool PathPlanner::IsAreaFree(int32_t plane, int32_t column0, int32_t row0, int32
     // A rectangle reaches past the map exactly when one of its corners does.
     if (!IsInside(column0, row0) || !IsInside(column1, row1))
         return false;
-    const std::vector<uint16_t>& grid = m_Grids[static_cast<size_t>(plane)];
-    for (int32_t row = row0; row <= row1; ++row) {
-        const uint16_t* cell = grid.data() + CellIndex(column0, row);
-        for (int32_t n = column1 - column0; n >= 0; --n, ++cell)
-            if (*cell == PATH_CELL_BLOCKED)
+    // Asked for nearly every step a unit plans or takes, mostly for two or three cells a row.
+    const uint16_t* line = m_Grids[static_cast<size_t>(plane)].data() + CellIndex(column0, row0);
+    const int32_t last = column1 - column0;
+    for (int32_t row = row0; row <= row1; ++row, line += m_Width)
+        for (int32_t k = 0; k <= last; ++k)
+            if (line[k] == PATH_CELL_BLOCKED)
                 return false;
-    }
     return true;
 }
 

@@ -92,6 +92,7 @@ bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner
     m_Movers.assign(sectors, {});
     m_Trees.assign(sectors, {});
     m_Fine.assign(sectors * SECTOR_SIZE * SECTOR_SIZE, {});
+    m_FineFiled.assign((m_Fine.size() + 63) / 64, 0);
     m_Initialized = true;
     return true;
 }
@@ -102,6 +103,7 @@ void CSectorGrid::Clear()
     m_Movers.clear();
     m_Trees.clear();
     m_Fine.clear();
+    m_FineFiled.clear();
     m_Areas.clear();
     m_W = m_H = 0;
     m_Initialized = false;
@@ -172,10 +174,12 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     const int32_t width = m_W * SECTOR_SIZE;
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x) {
-            HandlePtrList& cell = m_Fine[static_cast<size_t>(x + z * width)];
-            if (mover)
+            const size_t index = static_cast<size_t>(x + z * width);
+            HandlePtrList& cell = m_Fine[index];
+            if (mover) {
                 MoveAllToBack(cell, handle);
-            else
+                m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
+            } else
                 UnlinkAll(cell, handle);
         }
 }
@@ -190,8 +194,11 @@ void CSectorGrid::RegisterFineCells(CHandle* handle)
     FineSquare(handle, x0, z0, x1, z1);
     const int32_t width = m_W * SECTOR_SIZE;
     for (int32_t z = z0; z <= z1; ++z)
-        for (int32_t x = x0; x <= x1; ++x)
-            m_Fine[static_cast<size_t>(x + z * width)].push_back(handle);
+        for (int32_t x = x0; x <= x1; ++x) {
+            const size_t index = static_cast<size_t>(x + z * width);
+            m_Fine[index].push_back(handle);
+            m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
+        }
 }
 
 void CSectorGrid::UnregisterFineCells(CHandle* handle)

@@ -145,6 +145,9 @@ private:
     std::vector<HandlePtrList> m_Movers;
     std::vector<HandlePtrList> m_Trees;
     std::vector<HandlePtrList> m_Fine;
+    // A bit per fine cell that may hold objects: set when one is filed there, cleared by the
+    // pair search when it finds the cell empty (which then skips the empty map in words).
+    mutable std::vector<uint64_t> m_FineFiled;
     // The filing order read from a savegame, per kind of list: (list index, count, HIDs) runs.
     std::vector<int32_t> m_LoadedOrder[4];
     PathPlanner* m_PathPlanner = nullptr;

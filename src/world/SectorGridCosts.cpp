@@ -109,13 +109,25 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
             result = std::max(result, GetOverlapCost(other, unit, &point, nullptr, checkIdle, ignoreFriends));
     };
     if (m_FineRegistration) {
+        // A unit is filed in every cell its disc touches: its neighbours turn up once per
+        // shared cell, and the cost (the largest overlap) needs each of them once.
+        constexpr size_t kSeenCapacity = 32;
+        CHandle* seen[kSeenCapacity];
+        size_t seenCount = 0;
+        const auto scoreOnce = [&](CHandle* other) {
+            if (std::find(seen, seen + seenCount, other) != seen + seenCount)
+                return;
+            if (seenCount < kSeenCapacity)
+                seen[seenCount++] = other;
+            score(other);
+        };
         const Fixed r = unit ? unit->m_ColRadius : 0;
         const int32_t width = m_W * SECTOR_SIZE, height = m_H * SECTOR_SIZE;
         for (int32_t cz = FixedToInt(WrapSub(z, r)); cz <= FixedToInt(WrapAdd(z, r)); ++cz)
             for (int32_t cx = FixedToInt(WrapSub(x, r)); cx <= FixedToInt(WrapAdd(x, r)); ++cx)
                 if (cx >= 0 && cz >= 0 && cx < width && cz < height) // a partial edge sector has no cells
                     for (CHandle* other : m_Fine[static_cast<size_t>(cx + cz * width)])
-                        score(other);
+                        scoreOnce(other);
     } else {
         const int32_t sx = FixedToInt(x) / SECTOR_SIZE, sz = FixedToInt(z) / SECTOR_SIZE;
         for (int32_t r = std::max(0, sz - 1); r <= std::min(m_H - 1, sz + 1); ++r)

@@ -9,6 +9,7 @@
 #include "path/CollisionPairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <typeinfo>
 
 namespace {
@@ -75,11 +76,20 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
     };
     if (m_FineRegistration) {
         // A pair that shares several cells is tested once per shared cell; the record is one.
-        for (size_t cell = m_Fine.size(); cell-- > 0;) {
-            const HandlePtrList& list = m_Fine[cell];
-            for (size_t i = 0; i < list.size(); ++i)
-                for (size_t j = i + 1; j < list.size(); ++j)
-                    test(list[i], list[j]);
+        // Cells from the last down, only those objects were filed in.
+        for (size_t word = m_FineFiled.size(); word-- > 0;) {
+            uint64_t bits = m_FineFiled[word];
+            while (bits != 0) {
+                const int bit = 63 - std::countl_zero(bits);
+                bits &= ~(uint64_t{1} << bit);
+                const size_t cell = word * 64 + static_cast<size_t>(bit);
+                const HandlePtrList& list = m_Fine[cell];
+                if (list.empty())
+                    m_FineFiled[word] &= ~(uint64_t{1} << bit);
+                for (size_t i = 0; i < list.size(); ++i)
+                    for (size_t j = i + 1; j < list.size(); ++j)
+                        test(list[i], list[j]);
+            }
         }
         // A walker also meets the still units under its disc where this tick's step ends: it
         // may share no cell with them yet.

@@ -83,6 +83,22 @@ TEST_F(CollisionPairsTest, UnitsSharingSeveralCellsHaveOneRecord)
     EXPECT_NE(Pairs().Find(a->GetHID(), b->GetHID()), nullptr);
 }
 
+TEST_F(CollisionPairsTest, UnitsMeetingInACellThatWasEmptiedArePaired)
+{
+    // The broad phase skips cells it found empty until something is filed there again.
+    CHandle* a = Soldier(CellPoint(10, 10));
+    CHandle* b = Soldier(CellPoint(30, 30));
+    Pairs().Update();
+    EXPECT_EQ(Records(), 0u);
+    Place(a, CellPoint(20, 20));
+    Pairs().Update();
+    EXPECT_EQ(Records(), 0u);
+    Place(a, CellPoint(10, 10));
+    Place(b, CellPoint(10, 10, FIXED_ONE / 2 + FIXED_ONE / 4));
+    Pairs().Update();
+    EXPECT_NE(Pairs().Find(a->GetHID(), b->GetHID()), nullptr);
+}
+
 TEST_F(CollisionPairsTest, RecordLifecycles)
 {
     struct Case {
