@@ -2,7 +2,7 @@
 // (text, compression, temporary file and rename) and read whole (parse, level, objects).
 // The same with 2,000 soldiers all walking across the river (each writes its window of
 // planned steps), printed as "walkers 2000 save-ms <x> load-ms <y> bytes <n>".
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"

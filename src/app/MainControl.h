@@ -16,7 +16,7 @@
 #include "app/GameLevelServices.h"
 #include "app/KeyFunctionList.h"
 #include "app/KIDebugService.h"
-#include "app/LevelInfo.h"
+#include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"

@@ -2,7 +2,7 @@
 #include "app/MainControl.h"
 
 #include "app/FileList.h"
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "app/GameSoundHooks.h"
 #include "app/Settings.h"
 #include "core/Clock.h"

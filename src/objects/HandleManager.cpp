@@ -33,7 +33,6 @@
 
 namespace {
 constexpr int32_t kFactorNeutral = 100;
-constexpr uint16_t kGenerationCount = 2048;
 // The colour table's grey.
 constexpr int32_t kNoPlayerColourIndex = 8;
 } // namespace
@@ -76,8 +75,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
                                int32_t tileX, int32_t tileY, int32_t tileZ, const std::string& propertyIni)
 {
     DeleteAllHandles();
-    for (HandleList& list : m_Lists)
-        list = HandleList{};
+    m_Registry.Reset();
     m_ListsAllocated = false;
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
         if (capacities[l] < 1 || capacities[l] > HANDLE_LIST_CAPACITY_MAX) {
@@ -85,10 +83,8 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
                              capacities[l]);
             return false;
         }
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
-        m_Lists[l].handles.resize(static_cast<size_t>(capacities[l]));
-        m_Lists[l].generations.assign(static_cast<size_t>(capacities[l]), 0);
-    }
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        m_Registry.SetCapacity(l, capacities[l]);
     m_LevelXSize = xSize;
     m_LevelZSize = zSize;
     m_TileSize[0] = tileX;
@@ -118,76 +114,24 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     return ReadPropertyIni(propertyIni);
 }
 
-int32_t CHandleManager::FindFreeSlot(int32_t list)
-{
-    HandleList& l = m_Lists[list];
-    const int32_t capacity = static_cast<int32_t>(l.handles.size());
-    if (l.count >= capacity)
-        return -1;
-    while (l.handles[static_cast<size_t>(l.pointer)])
-        l.pointer = (l.pointer + 1) % capacity;
-    return l.pointer;
-}
-
-HID CHandleManager::PlaceInSlot(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle)
-{
-    HandleList& l = m_Lists[list];
-    uint16_t& generation = l.generations[static_cast<size_t>(slot)];
-    generation = static_cast<uint16_t>((generation + 1) % kGenerationCount);
-    if (MakeHID(slot, list, generation) == HID_NONE)
-        generation = 1; // generation 0 of the first slot would be "no object"
-    l.handles[static_cast<size_t>(slot)] = std::move(handle);
-    ++l.count;
-    return MakeHID(slot, list, generation);
-}
-
-std::unique_ptr<CHandle> CHandleManager::TakeFromSlot(HID hid)
-{
-    HandleList& l = m_Lists[HIDList(hid)];
-    std::unique_ptr<CHandle> handle = std::move(l.handles[static_cast<size_t>(HIDSlot(hid))]);
-    if (handle)
-        --l.count;
-    return handle;
-}
-
 CHandle* CHandleManager::GetHandleInSlot(int32_t list, int32_t slot) const
 {
-    if (list < 0 || list >= HANDLE_LIST_COUNT || slot < 0 || slot >= static_cast<int32_t>(m_Lists[list].handles.size()))
-        return nullptr;
-    return m_Lists[list].handles[static_cast<size_t>(slot)].get();
+    return m_Registry.InSlot(list, slot);
 }
 
 int32_t CHandleManager::GetMaxHandleCount(int32_t list) const
 {
-    return list >= 0 && list < HANDLE_LIST_COUNT ? static_cast<int32_t>(m_Lists[list].handles.size()) : 0;
+    return m_Registry.GetCapacity(list);
 }
 
 bool CHandleManager::RestoreHandle(std::unique_ptr<CHandle> handle)
 {
-    if (!handle)
-        return false;
-    const HID hid = handle->GetHID();
-    const int32_t list = HIDList(hid);
-    const int32_t slot = HIDSlot(hid);
-    if (IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= static_cast<int32_t>(m_Lists[list].handles.size()) ||
-        m_Lists[list].handles[static_cast<size_t>(slot)])
-        return false;
-    m_Lists[list].generations[static_cast<size_t>(slot)] = static_cast<uint16_t>(HIDGeneration(hid));
-    m_Lists[list].handles[static_cast<size_t>(slot)] = std::move(handle);
-    ++m_Lists[list].count;
-    return true;
+    return m_Registry.Restore(std::move(handle));
 }
 
 CHandle* CHandleManager::GetHandle(HID hid, bool skipDying) const
 {
-    if (IsNoHID(hid))
-        return nullptr;
-    const int32_t list = HIDList(hid);
-    const int32_t slot = HIDSlot(hid);
-    if (list >= HANDLE_LIST_COUNT || slot >= static_cast<int32_t>(m_Lists[list].handles.size()) ||
-        m_Lists[list].generations[static_cast<size_t>(slot)] != HIDGeneration(hid))
-        return nullptr;
-    CHandle* handle = m_Lists[list].handles[static_cast<size_t>(slot)].get();
+    CHandle* handle = m_Registry.Find(hid);
     if (handle && skipDying && handle->HasStatus(STATUS_DIED))
         return nullptr;
     return handle;
@@ -195,12 +139,7 @@ CHandle* CHandleManager::GetHandle(HID hid, bool skipDying) const
 
 int32_t CHandleManager::GetHandleCount(int32_t list) const
 {
-    if (list >= 0 && list < HANDLE_LIST_COUNT)
-        return m_Lists[list].count;
-    int32_t total = 0;
-    for (const HandleList& l : m_Lists)
-        total += l.count;
-    return total;
+    return m_Registry.GetCount(list);
 }
 
 int32_t CHandleManager::GetPlayerColor(int32_t list) const

@@ -18,6 +18,7 @@
 #include "objects/DropDownStore.h"
 #include "objects/FogOfWar.h"
 #include "objects/HID.h"
+#include "objects/HandleRegistry.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleTypeCatalog.h"
@@ -110,7 +111,7 @@ inline constexpr int32_t FIRE_ARROW_FIRE_DAMAGE = 9;
 inline constexpr int32_t FIRE_SETTING_COUNT = 12;
 
 inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
-inline constexpr int32_t GAME_TICK_LIST_COUNT = 2;
+inline constexpr int32_t GAME_TICK_LIST_COUNT = CHandleRegistry::kTickListCount;
 inline constexpr int32_t ELITE_UNIT_COUNT = 12;
 
 class CHandleManager {
@@ -164,10 +165,10 @@ public:
     HID GetNextHIDOfList(HID hid) const;
     // The object in a slot, null when free or outside the list.
     CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
-    const std::vector<CHandle*>& GetNewHandleList() const { return m_NewHandleList; }
-    void ClearNewHandleList() { m_NewHandleList.clear(); }
+    const std::vector<CHandle*>& GetNewHandleList() const { return m_Registry.GetNew(); }
+    void ClearNewHandleList() { m_Registry.ClearNew(); }
     // An object that comes back into the world (a tent set up again) is drawn as a new one.
-    void AddToNewHandleList(CHandle* handle) { m_NewHandleList.push_back(handle); }
+    void AddToNewHandleList(CHandle* handle) { m_Registry.AddNew(handle); }
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -184,7 +185,7 @@ public:
     bool MoveHandleToList(HID hid, int32_t list, HID& newHid);
     void MoveAllHandlesToList(int32_t from, int32_t to);
     std::vector<std::pair<HID, int32_t>> GetPendingListChanges() const;
-    const std::deque<HID>& GetKillList() const { return m_KillList; }
+    const std::deque<HID>& GetKillList() const { return m_Registry.GetKillList(); }
     void StopHandleList(int32_t list);
     void StartHandleList(int32_t list);
     bool IsHandleListRunning(int32_t list) const;
@@ -193,7 +194,7 @@ public:
     const std::vector<HID>& GetTempRunningHandles(int32_t list) const;
     void AddToGameTickList(CHandle* handle);
     void RemoveFromGameTickList(CHandle* handle);
-    const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_GameTickList[index & 1]; }
+    const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_Registry.GetTickList(index); }
     void UpdateEliteUnitUsed(HID hid, bool used);
     bool IsEliteUnitUsed(int32_t index) const;
     void AddToGameTickOnDemandList(HID hid);
@@ -677,7 +678,7 @@ public:
     int32_t GetAttackPoints() const { return m_AttackPoints; }
     void AddGameTickOnDemand(HID hid) { AddToGameTickOnDemandList(hid); }
     void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
-    const std::vector<HID>& GetGameTickOnDemandList() const { return m_GameTickOnDemandList; }
+    const std::vector<HID>& GetGameTickOnDemandList() const { return m_Registry.GetOnDemand(); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
@@ -841,28 +842,16 @@ public:
     // ==== end of castle lots, castle tools and tournament ====
 
 private:
-    struct HandleList {
-        std::vector<std::unique_ptr<CHandle>> handles;
-        std::vector<uint16_t> generations;
-        int32_t pointer = 0;
-        int32_t count = 0;
-        bool running = true;
-        std::vector<HID> tempRunning;
-    };
-    int32_t FindFreeSlot(int32_t list);
-    // Puts an object into a free slot with the slot's next generation; returns its HID.
-    HID PlaceInSlot(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle);
-    std::unique_ptr<CHandle> TakeFromSlot(HID hid);
     int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;
     bool IsGroundFreeForTree(const Vector3& position) const;
     CHandle* CreateTranslated(CreateHandleRequest& request, const std::string& name, const std::string& translation);
     void ApplyCreationUpgrades(int32_t list, GUID guid);
     // Drops every pointer and HID the manager keeps of an object outside its slot.
     void ForgetHandle(CHandle* handle);
-    bool IsTempRunning(int32_t list, HID hid) const;
 
     CGameEngine* m_GameEngine;
-    HandleList m_Lists[HANDLE_LIST_COUNT];
+    // Slots, HIDs and the lists that order the objects.
+    CHandleRegistry m_Registry;
     int32_t m_LevelXSize = 0;
     int32_t m_LevelZSize = 0;
     int32_t m_TileSize[3] = {1, 1, 1};
@@ -898,14 +887,6 @@ private:
     std::map<int32_t, bool> m_ButtonLocked;
     std::map<int32_t, int32_t> m_LastSelectedHandleIndex;
 
-    // Removal and running state.
-    int32_t m_EnumPos = 0;
-    std::vector<CHandle*> m_NewHandleList;
-    std::deque<HID> m_KillList;
-    std::deque<HID> m_MoveList_HID;
-    std::deque<int32_t> m_MoveList_newHandleList;
-    std::vector<CHandle*> m_GameTickList[GAME_TICK_LIST_COUNT];
-    std::vector<HID> m_GameTickOnDemandList;
     std::unique_ptr<CTournament> m_Tournament;
     std::vector<HID> m_EliteSlots[HANDLE_LIST_PLAYER_COUNT];
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
@@ -967,10 +948,6 @@ private:
     int32_t m_TerrainUpgradeID = -1;
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
-    void SerializeTickLists(CTextArchive& archive);
-    // The generation each empty slot last gave: the next object there gets the HID it would
-    // have got in the game that was saved.
-    void SerializeSlotGenerations(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
     void SerializeLevelCaps(CTextArchive& archive);
     void SerializeLineTool(CTextArchive& archive, bool handleSet);

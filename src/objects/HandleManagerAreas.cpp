@@ -41,9 +41,10 @@ int32_t CHandleManager::CountMatchingHandles(int32_t list, const MatchRule& rule
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
     int32_t count = 0;
-    for (const auto& handle : m_Lists[list].handles)
-        if (handle && handle->Match(rule, list, nullptr))
+    m_Registry.ForEachInList(list, [&](CHandle& handle) {
+        if (handle.Match(rule, list, nullptr))
             ++count;
+    });
     return count;
 }
 
@@ -60,9 +61,10 @@ CHandle* CHandleManager::FindFirstMatchingHandle(const MatchRule& rule, int32_t 
 {
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return nullptr;
-    for (const auto& handle : m_Lists[list].handles)
-        if (handle && handle->Match(rule, -1, nullptr))
-            return handle.get();
+    const int32_t capacity = m_Registry.GetCapacity(list);
+    for (int32_t slot = 0; slot < capacity; ++slot)
+        if (CHandle* handle = m_Registry.InSlot(list, slot); handle && handle->Match(rule, -1, nullptr))
+            return handle;
     return nullptr;
 }
 
@@ -73,13 +75,11 @@ void CHandleManager::CollectListHandlesInRect(int32_t list, const MatchRule& rul
     ++rect.bottom;
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return;
-    for (const auto& handle : m_Lists[list].handles) {
-        if (!handle)
-            continue;
-        const int32_t x = handle->m_RasterPos.x, z = handle->m_RasterPos.y;
-        if (x >= rect.left && x < rect.right && z >= rect.top && z < rect.bottom && handle->Match(rule, -1, nullptr))
-            out.push_back(handle.get());
-    }
+    m_Registry.ForEachInList(list, [&](CHandle& handle) {
+        const int32_t x = handle.m_RasterPos.x, z = handle.m_RasterPos.y;
+        if (x >= rect.left && x < rect.right && z >= rect.top && z < rect.bottom && handle.Match(rule, -1, nullptr))
+            out.push_back(&handle);
+    });
 }
 
 bool CHandleManager::IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const

@@ -34,10 +34,7 @@ void CHandleManager::SetHealthBarTexture(TextureEntry* texture)
 {
     m_HealthBarTexture = texture;
     // The objects hold the bar of the device they were set up with.
-    for (const HandleList& list : m_Lists)
-        for (const std::unique_ptr<CHandle>& handle : list.handles)
-            if (handle)
-                handle->m_HealthBarTexture = texture;
+    m_Registry.ForEach([texture](CHandle& handle) { handle.m_HealthBarTexture = texture; });
 }
 
 void CHandleManager::RefreshRenderLists()

@@ -116,16 +116,16 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         m_BuildingStatusList.clear();
     }
     QueryHandlesInArea(m_VisibleHandles, !newCamera);
-    for (CHandle* handle : m_NewHandleList)
+    for (CHandle* handle : m_Registry.GetNew())
         if (!Contains(m_VisibleHandles, handle))
             m_VisibleHandles.push_back(handle);
-    m_NewHandleList.clear();
+    m_Registry.ClearNew();
 
     for (CHandle* handle : m_VisibleHandles)
-        if (m_Lists[handle->GetHandleList()].running)
+        if (m_Registry.IsRunning(handle->GetHandleList()))
             FrameTickHandle(handle, frameMs);
     for (CHandle* handle : m_VisibleHandles) {
-        if (!m_Lists[handle->GetHandleList()].running)
+        if (!m_Registry.IsRunning(handle->GetHandleList()))
             continue;
         const bool inView = HandleInViewNow(m_VisualServices, *handle);
         if (IVisualProxy* render = handle->GetRenderHandle())
@@ -135,9 +135,9 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     }
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
-        if (m_Lists[list].running)
+        if (m_Registry.IsRunning(list))
             continue;
-        const std::vector<HID> running = m_Lists[list].tempRunning;
+        const std::vector<HID> running = m_Registry.GetTempRunning(list);
         for (HID hid : running) {
             CHandle* handle = GetHandle(hid, false);
             if (!handle || !HandleInViewNow(m_VisualServices, *handle))

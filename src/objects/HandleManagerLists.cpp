@@ -162,27 +162,27 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         Logger().Warning("Konnte Handle nicht erstellen: Turm %d existiert nicht\n", request.towerId);
         return nullptr;
     }
-    const int32_t slot = FindFreeSlot(list);
+    const int32_t slot = m_Registry.FindFreeSlot(list);
     if (slot < 0) {
         Logger().Warning("CHandleManager::CreateHandle() Maximal zul\xe4ssige Handleanzahl wird \xfc" "berschritten. (%d)\n",
                          GetMaxHandleCount(list));
         return nullptr;
     }
-    // The HID comes from the slot's next generation, which PlaceInSlot advances.
+    // The HID comes from the slot's next generation, which Place advances.
     auto owned = std::make_unique<CHandle>(this, HID_NONE);
     CHandle* handle = owned.get();
-    const HID hid = PlaceInSlot(list, slot, std::move(owned));
+    const HID hid = m_Registry.Place(list, slot, std::move(owned));
     handle->SetHID(hid);
-    m_NewHandleList.push_back(handle);
+    m_Registry.AddNew(handle);
     if (!name.empty() && m_GameEngine)
         m_GameEngine->RegisterUnitName(name, hid);
     handle->InitFromType(request);
     if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
         AddGuidCount(list, handle->m_GUID, 1);
-    if (m_Lists[list].running) {
+    if (m_Registry.IsRunning(list)) {
         AddToGameTickList(handle);
     } else {
-        m_Lists[list].tempRunning.push_back(hid);
+        m_Registry.AddTempRunning(list, hid);
         handle->m_GameTickListIndex = -1;
     }
     if (m_HeightMap && handle->HasProperty(PROPERTY_BUILDING, false))
@@ -193,28 +193,17 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
 
 CHandle* CHandleManager::GetFirstHandleOfList(int32_t list)
 {
-    m_EnumPos = 0;
-    return GetNextHandleOfList(list);
+    return m_Registry.First(list);
 }
 
 CHandle* CHandleManager::GetNextHandleOfList(int32_t list)
 {
-    const int32_t capacity = GetMaxHandleCount(list);
-    while (m_EnumPos < capacity) {
-        CHandle* handle = m_Lists[list].handles[static_cast<size_t>(m_EnumPos++)].get();
-        if (handle)
-            return handle;
-    }
-    return nullptr;
+    return m_Registry.Next(list);
 }
 
 CHandle* CHandleManager::GetFirstHandleInList(int32_t list) const
 {
-    const int32_t capacity = GetMaxHandleCount(list);
-    for (int32_t slot = 0; slot < capacity; ++slot)
-        if (CHandle* handle = m_Lists[list].handles[static_cast<size_t>(slot)].get())
-            return handle;
-    return nullptr;
+    return m_Registry.FirstInList(list);
 }
 
 HID CHandleManager::GetFirstHIDOfList(int32_t list) const
@@ -225,12 +214,7 @@ HID CHandleManager::GetFirstHIDOfList(int32_t list) const
 
 HID CHandleManager::GetNextHIDOfList(HID hid) const
 {
-    const int32_t list = HIDList(hid);
-    const int32_t capacity = GetMaxHandleCount(list);
-    for (int32_t slot = HIDSlot(hid) + 1; slot < capacity; ++slot)
-        if (const CHandle* handle = m_Lists[list].handles[static_cast<size_t>(slot)].get())
-            return handle->GetHID();
-    return HID_NONE;
+    return m_Registry.NextHID(hid);
 }
 
 void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor executor)

@@ -20,20 +20,11 @@
 #include <algorithm>
 
 namespace {
-// Trees and resources tick only when they burn down like buildings: resource behaviour match
-// bit 0x400 and a building behaviour.
-constexpr int32_t kMatchTickingResource = 0x400 | PROPERTY_RESOURCE;
 constexpr uint32_t kLinkOwnerBits = STATUS_ISMOUNTED | STATUS_CARRIING;
 
 bool IsListIndex(int32_t list)
 {
     return list >= 0 && list < HANDLE_LIST_COUNT;
-}
-
-template <class T>
-void EraseValue(std::vector<T>& values, const T& value)
-{
-    values.erase(std::remove(values.begin(), values.end(), value), values.end());
 }
 } // namespace
 
@@ -49,24 +40,21 @@ void CHandleManager::KillHandle(HID hid)
         return;
     const CHandle* linked = handle->GetLinkedHandle();
     if (linked && handle->HasStatus(kLinkOwnerBits) && linked->HasStatus(kLinkOwnerBits))
-        m_KillList.push_back(linked->GetHID());
-    m_KillList.push_back(hid);
+        m_Registry.QueueKill(linked->GetHID());
+    m_Registry.QueueKill(hid);
 }
 
 void CHandleManager::ProcessKillList()
 {
     // Deaths may queue further deaths; they are carried out in the same call.
-    while (!m_KillList.empty()) {
-        const HID hid = m_KillList.front();
-        m_KillList.pop_front();
+    HID hid = HID_NONE;
+    while (m_Registry.PopKill(hid))
         DeleteHandle(hid);
-    }
 }
 
 void CHandleManager::ForgetHandle(CHandle* handle)
 {
-    EraseValue(m_NewHandleList, handle);
-    EraseValue(m_GameTickOnDemandList, handle->GetHID());
+    m_Registry.Forget(handle);
     ForgetInFrameLists(handle);
     m_Selection.Forget(handle);
 }
@@ -96,39 +84,21 @@ void CHandleManager::DeleteHandle(HID hid)
     pool.RemoveRepairingOrder(hid, HIDList(hid));
     pool.RemoveConstructingOrder(hid, HIDList(hid));
     // Its death queued a move to the neutral list; a savegame must not name an object that is gone.
-    for (size_t i = m_MoveList_HID.size(); i-- > 0;)
-        if (m_MoveList_HID[i] == hid) {
-            m_MoveList_HID.erase(m_MoveList_HID.begin() + static_cast<std::ptrdiff_t>(i));
-            m_MoveList_newHandleList.erase(m_MoveList_newHandleList.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    m_Registry.DropMoves(hid);
     // Out of its slot before it is destroyed, so nothing finds it half gone; the generation stays
     // and the next object in the slot gets the next one.
-    std::unique_ptr<CHandle> owned = TakeFromSlot(hid);
+    std::unique_ptr<CHandle> owned = m_Registry.Take(hid);
     owned.reset();
 }
 
 void CHandleManager::DeleteAllHandles()
 {
-    for (HandleList& list : m_Lists) {
-        for (auto& slot : list.handles) {
-            std::unique_ptr<CHandle> owned = std::move(slot);
-            owned.reset();
-        }
-        list.count = 0;
-        list.tempRunning.clear();
-    }
-    for (auto& tickList : m_GameTickList)
-        tickList.clear();
+    // Nothing may keep pointing at the objects or naming them for the next level.
+    m_Registry.DestroyAll();
     for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
                                         &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
                                         &m_TempRunningRenderList})
         list->clear();
-    // Nothing may keep pointing at the objects or naming them for the next level.
-    m_NewHandleList.clear();
-    m_KillList.clear();
-    m_MoveList_HID.clear();
-    m_MoveList_newHandleList.clear();
-    m_GameTickOnDemandList.clear();
     m_Banners->Forget();
     m_GroupManager->Clear();
     m_CollisionPairs->Clear();
@@ -149,26 +119,20 @@ void CHandleManager::ChangeHandleList(HID hid, int32_t list)
 {
     if (HIDList(hid) == list)
         return;
-    m_MoveList_HID.push_back(hid);
-    m_MoveList_newHandleList.push_back(list);
+    m_Registry.QueueMove(hid, list);
 }
 
 std::vector<std::pair<HID, int32_t>> CHandleManager::GetPendingListChanges() const
 {
-    std::vector<std::pair<HID, int32_t>> pending;
-    for (size_t i = 0; i < m_MoveList_HID.size(); ++i)
-        pending.emplace_back(m_MoveList_HID[i], m_MoveList_newHandleList[i]);
-    return pending;
+    return m_Registry.GetPendingMoves();
 }
 
 bool CHandleManager::ProcessMoveList()
 {
     bool result = false;
-    while (!m_MoveList_HID.empty()) {
-        const HID hid = m_MoveList_HID.front();
-        const int32_t list = m_MoveList_newHandleList.front();
-        m_MoveList_HID.pop_front();
-        m_MoveList_newHandleList.pop_front();
+    HID hid = HID_NONE;
+    int32_t list = 0;
+    while (m_Registry.PopMove(hid, list)) {
         HID newHid = HID_NONE;
         result = MoveHandleToList(hid, list, newHid);
         if (result && m_HeightMap)
@@ -185,7 +149,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     const int32_t oldList = HIDList(hid);
     if (oldList == list)
         return false;
-    const int32_t slot = FindFreeSlot(list);
+    const int32_t slot = m_Registry.FindFreeSlot(list);
     if (slot < 0) {
         // Refused before anything changes: the object keeps its list and HID.
         Logger().Warning("CHandleManager::MoveHandleToList() Handleliste %d ist voll (%d), Handle %08x bleibt\n", list,
@@ -202,24 +166,24 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
 
-    std::unique_ptr<CHandle> owned = TakeFromSlot(hid);
-    newHid = PlaceInSlot(list, slot, std::move(owned));
+    std::unique_ptr<CHandle> owned = m_Registry.Take(hid);
+    newHid = m_Registry.Place(list, slot, std::move(owned));
     handle->SetHID(newHid);
     // An object that passes to the neutral list leaves its names.
     if (m_GameEngine)
         m_GameEngine->ReplaceHidInUnitNames(hid, list == HANDLE_LIST_NEUTRAL ? HID_NONE : newHid);
 
-    if (m_Lists[oldList].running)
+    if (m_Registry.IsRunning(oldList))
         RemoveFromGameTickList(handle);
     else
         RemoveTempRunningHandle(hid);
-    if (m_Lists[list].running)
+    if (m_Registry.IsRunning(list))
         AddToGameTickList(handle);
     else
         AddTempRunningHandle(newHid, true);
     handle->OnHandleListChanged(hid, newHid);
-    m_NewHandleList.push_back(handle);
-    EraseValue(m_GameTickOnDemandList, hid);
+    m_Registry.AddNew(handle);
+    m_Registry.RemoveOnDemand(hid);
     AddGuidCount(oldList, handle->m_GUID, -1);
     AddGuidCount(list, handle->m_GUID, 1);
     if (grid)
@@ -240,26 +204,19 @@ void CHandleManager::MoveAllHandlesToList(int32_t from, int32_t to)
 
 bool CHandleManager::IsHandleListRunning(int32_t list) const
 {
-    return IsListIndex(list) && m_Lists[list].running;
+    return m_Registry.IsRunning(list);
 }
 
 const std::vector<HID>& CHandleManager::GetTempRunningHandles(int32_t list) const
 {
-    static const std::vector<HID> kNone;
-    return IsListIndex(list) ? m_Lists[list].tempRunning : kNone;
-}
-
-bool CHandleManager::IsTempRunning(int32_t list, HID hid) const
-{
-    const std::vector<HID>& temp = GetTempRunningHandles(list);
-    return std::find(temp.begin(), temp.end(), hid) != temp.end();
+    return m_Registry.GetTempRunning(list);
 }
 
 void CHandleManager::StopHandleList(int32_t list)
 {
     if (!IsHandleListRunning(list))
         return;
-    m_Lists[list].running = false;
+    m_Registry.SetRunning(list, false);
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot)) {
             handle->OnListStopped(false);
@@ -272,15 +229,14 @@ void CHandleManager::StopHandleList(int32_t list)
 
 void CHandleManager::StartHandleList(int32_t list)
 {
-    if (!IsListIndex(list) || m_Lists[list].running)
+    if (!IsListIndex(list) || m_Registry.IsRunning(list))
         return;
     // Whatever ran while the list was stopped belongs to a scripted scene and goes with it.
-    for (HID hid : m_Lists[list].tempRunning)
+    for (HID hid : m_Registry.TakeTempRunning(list))
         if (GetHandle(hid, false))
-            m_KillList.push_back(hid);
-    m_Lists[list].tempRunning.clear();
+            m_Registry.QueueKill(hid);
     ProcessKillList();
-    m_Lists[list].running = true;
+    m_Registry.SetRunning(list, true);
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* handle = GetHandleInSlot(list, slot)) {
             handle->OnListStarted(false);
@@ -295,9 +251,9 @@ void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)
 {
     const int32_t list = HIDList(hid);
     CHandle* handle = GetHandle(hid, false);
-    if (!handle || !IsListIndex(list) || m_Lists[list].running || IsTempRunning(list, hid))
+    if (!handle || !IsListIndex(list) || m_Registry.IsRunning(list) || m_Registry.IsTempRunning(list, hid))
         return;
-    m_Lists[list].tempRunning.push_back(hid);
+    m_Registry.AddTempRunning(list, hid);
     if (!keepOnMap)
         handle->OnListStarted(true);
     handle->m_GameTickListIndex = 0;
@@ -306,53 +262,31 @@ void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)
 void CHandleManager::RemoveTempRunningHandle(HID hid)
 {
     const int32_t list = HIDList(hid);
-    if (!IsTempRunning(list, hid))
+    const int32_t at = m_Registry.RemoveTempRunning(list, hid);
+    if (at < 0)
         return;
-    std::vector<HID>& temp = m_Lists[list].tempRunning;
-    const auto at = std::find(temp.begin(), temp.end(), hid);
     // The fog walk of this list goes on with the entry it would have taken next.
-    m_Fog->OnTempRunningRemoved(list, static_cast<int32_t>(at - temp.begin()));
-    temp.erase(at);
+    m_Fog->OnTempRunningRemoved(list, at);
     if (CHandle* handle = GetHandle(hid, false))
         handle->OnListStopped(true);
 }
 
 void CHandleManager::AddToGameTickList(CHandle* handle)
 {
-    if (!handle)
-        return;
-    // A handle is only ever in the list its index names (a new one names none).
-    const int32_t index = handle->m_GameTickListIndex;
-    if (index == 0 || index == 1) {
-        const std::vector<CHandle*>& named = m_GameTickList[index];
-        if (std::find(named.begin(), named.end(), handle) != named.end())
-            return;
-    }
-    const int32_t list = handle->GetHandleList();
-    if ((list == HANDLE_LIST_TREES || list == HANDLE_LIST_RESOURCES) &&
-        !(handle->CheckMatchBits(kMatchTickingResource) && handle->HasProperty(PROPERTY_BUILDING, true)))
-        return;
-    const int32_t target = m_GameTickList[1].size() < m_GameTickList[0].size() ? 1 : 0;
-    handle->m_GameTickListIndex = target;
-    m_GameTickList[target].push_back(handle);
+    m_Registry.AddToTickList(handle);
 }
 
 void CHandleManager::RemoveFromGameTickList(CHandle* handle)
 {
-    if (!handle)
-        return;
-    const int32_t index = handle->m_GameTickListIndex;
-    if (index == 0 || index == 1)
-        EraseValue(m_GameTickList[index], handle);
+    m_Registry.RemoveFromTickList(handle);
 }
 
 void CHandleManager::AddToGameTickOnDemandList(HID hid)
 {
-    if (std::find(m_GameTickOnDemandList.begin(), m_GameTickOnDemandList.end(), hid) == m_GameTickOnDemandList.end())
-        m_GameTickOnDemandList.push_back(hid);
+    m_Registry.AddOnDemand(hid);
 }
 
 void CHandleManager::RemoveFromGameTickOnDemandList(HID hid)
 {
-    EraseValue(m_GameTickOnDemandList, hid);
+    m_Registry.RemoveOnDemand(hid);
 }

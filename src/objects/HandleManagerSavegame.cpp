@@ -48,11 +48,6 @@ bool ParseHidName(const std::string& name, HID& hid)
     hid = static_cast<HID>(std::strtoul(name.c_str(), nullptr, 16));
     return true;
 }
-
-template <class Container> std::list<int32_t> ToList(const Container& items)
-{
-    return std::list<int32_t>(items.begin(), items.end());
-}
 } // namespace
 
 bool SerializeRecord(CTextArchive& archive, CHandleManager& manager, int)
@@ -96,56 +91,14 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberList("m_AreaView", m_AreaView, 0);
     a.MemberIntArray("m_HeadHunters", m_HeadHunters, 3, 0);
     m_Upgrades->SerializeGuidUpgrades(a);
-    a.MemberInt("m_EnumPos", m_EnumPos, 0);
-
-    // Per list: running flag, objects running while stopped, free-slot cursor, count.
-    bool running[HANDLE_LIST_COUNT];
-    std::list<int32_t> tempRunning[HANDLE_LIST_COUNT];
-    int32_t pointers[HANDLE_LIST_COUNT];
+    m_Registry.SerializeEnumPos(a);
     int32_t counts[HANDLE_LIST_COUNT];
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
-        running[l] = m_Lists[l].running;
-        tempRunning[l] = ToList(m_Lists[l].tempRunning);
-        pointers[l] = m_Lists[l].pointer;
-        counts[l] = m_Lists[l].count;
-    }
-    a.MemberFixedArray("m_HandleListRunning", running, HANDLE_LIST_COUNT, 0);
-    a.MemberFixedArray("m_TempRunningHandles", tempRunning, HANDLE_LIST_COUNT, 0);
-    a.MemberIntArray("m_HandlePointer", pointers, HANDLE_LIST_COUNT, 0);
-    a.MemberIntArray("m_CurrentHandleCount", counts, HANDLE_LIST_COUNT, 0);
-    if (loading) {
-        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
-            const int32_t capacity = GetMaxHandleCount(l);
-            // A list without slots (no level yet) has its cursor at 0.
-            if (pointers[l] < 0 || (pointers[l] >= capacity && pointers[l] != 0)) {
-                Logger().Warning("CHandleManager: Listenzeiger %d von Liste %d au\xDF" "erhalb 0..%d.\n", pointers[l], l,
-                                 capacity - 1);
-                a.SetLoadFailed();
-                pointers[l] = 0;
-            }
-            m_Lists[l].running = running[l];
-            m_Lists[l].tempRunning.assign(tempRunning[l].begin(), tempRunning[l].end());
-            m_Lists[l].pointer = pointers[l];
-        }
-    }
-
-    a.MemberList("m_KillList", m_KillList, 0);
-    a.MemberList("m_MoveList_HID", m_MoveList_HID, 0);
-    a.MemberList("m_MoveList_newHandleList", m_MoveList_newHandleList, 0);
-    if (loading && m_MoveList_HID.size() != m_MoveList_newHandleList.size()) {
-        Logger().Warning("CHandleManager: %zu Listenwechsel mit %zu Ziellisten.\n", m_MoveList_HID.size(),
-                         m_MoveList_newHandleList.size());
-        a.SetLoadFailed();
-        m_MoveList_HID.clear();
-        m_MoveList_newHandleList.clear();
-    }
+    m_Registry.SerializeListStates(a, counts);
+    m_Registry.SerializeQueues(a);
     m_GuidGroups.SerializeCounters(a);
     m_Upgrades->SerializeUpgradeList(a);
     m_Fog->SerializeDiplomacy(a);
-    std::list<int32_t> onDemand = ToList(m_GameTickOnDemandList);
-    a.MemberList("m_GameTickOnDemandList", onDemand, 0);
-    if (loading)
-        m_GameTickOnDemandList.assign(onDemand.begin(), onDemand.end());
+    m_Registry.SerializeOnDemand(a);
     m_CombatSettings.SerializeBonusTables(a);
     m_Fog->SerializeFogCycle(a);
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
@@ -206,19 +159,17 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (!loading) {
         char name[16];
         a.BeginSection("m_Handles", 0);
-        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-            for (auto& slot : m_Lists[l].handles)
-                if (slot) {
-                    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(slot->GetHID()));
-                    a.MemberObject(name, *slot, 0);
-                }
+        m_Registry.ForEach([&](CHandle& handle) {
+            std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(handle.GetHID()));
+            a.MemberObject(name, handle, 0);
+        });
         a.EndSection("m_Handles");
     } else {
         LoadHandles(a);
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-            if (counts[l] != m_Lists[l].count) {
+            if (counts[l] != m_Registry.GetCount(l)) {
                 Logger().Warning("CHandleManager: Liste %d z\xE4hlt %d Objekte, gespeichert sind %d.\n", l, counts[l],
-                                 m_Lists[l].count);
+                                 m_Registry.GetCount(l));
                 a.SetLoadFailed();
             }
     }
@@ -241,7 +192,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_SectorGrid->BindLoadedAreas(*this);
         m_SectorGrid->RestoreLoadedOrder();
     }
-    SerializeTickLists(a);
+    m_Registry.SerializeTickLists(a);
     m_GroupManager->Serialize(a, this);
     m_CollisionPairs->Serialize(a);
     if (loading && !CheckLoadedCollisionPairs(*this, *m_CollisionPairs))
@@ -252,7 +203,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_SearchNewTargetQueue->Serialize(a);
     if (loading)
         m_SearchNewTargetQueue->DropStrayLoadedEntries(*this);
-    SerializeSlotGenerations(a);
+    m_Registry.SerializeSlotGenerations(a);
     // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
     // slots are refilled.
     return true;
@@ -310,70 +261,6 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
     return true;
 }
 
-void CHandleManager::SerializeSlotGenerations(CTextArchive& a)
-{
-    // Each entry is the HID the slot's last object had; occupied slots carry theirs in the
-    // object. Optional: older savegames start their empty slots at generation 0.
-    std::list<int32_t> saved;
-    if (!a.IsLoading())
-        for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-            for (size_t slot = 0; slot < m_Lists[l].handles.size(); ++slot)
-                if (!m_Lists[l].handles[slot] && m_Lists[l].generations[slot] != 0)
-                    saved.push_back(MakeHID(static_cast<int32_t>(slot), l, m_Lists[l].generations[slot]));
-    a.MemberList("m_SlotGenerations", saved, -1);
-    if (!a.IsLoading())
-        return;
-    for (const HID hid : saved) {
-        const int32_t list = HIDList(hid);
-        const int32_t slot = HIDSlot(hid);
-        if (IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= GetMaxHandleCount(list) || GetHandleInSlot(list, slot)) {
-            RefuseReference(HID_NONE, "m_SlotGenerations", hid);
-            continue;
-        }
-        m_Lists[list].generations[static_cast<size_t>(slot)] = static_cast<uint16_t>(HIDGeneration(hid));
-    }
-}
-
-void CHandleManager::SerializeTickLists(CTextArchive& a)
-{
-    // The game-tick lists in their order: which objects tick in which call of the two-call
-    // cycle, and in what order, must be the same after a load as before the save.
-    std::list<int32_t> saved[GAME_TICK_LIST_COUNT];
-    for (int32_t i = 0; i < GAME_TICK_LIST_COUNT; ++i)
-        for (const CHandle* handle : m_GameTickList[i])
-            saved[i].push_back(handle->GetHID());
-    const bool found = a.MemberFixedArray("m_GameTickLists", saved, GAME_TICK_LIST_COUNT, -1) &&
-                       (!a.IsLoading() || a.HasMember("m_GameTickLists"));
-    if (!a.IsLoading())
-        return;
-    for (auto& tickList : m_GameTickList)
-        tickList.clear();
-    std::set<HID> listed;
-    if (found)
-        for (int32_t i = 0; i < GAME_TICK_LIST_COUNT; ++i)
-            for (HID hid : saved[i]) {
-                CHandle* handle = GetHandle(hid, false);
-                if (!handle || !listed.insert(hid).second) {
-                    Logger().Warning("CHandleManager: Tickliste %d nennt 0x%08X doppelt oder ohne Objekt.\n", i,
-                                     static_cast<unsigned>(hid));
-                    a.SetLoadFailed();
-                    continue;
-                }
-                handle->m_GameTickListIndex = i;
-                m_GameTickList[i].push_back(handle);
-            }
-    if (found)
-        return;
-    // A savegame without the lists: every object of a running list joins one, in slot order.
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        if (m_Lists[l].running)
-            for (auto& slot : m_Lists[l].handles)
-                if (slot) {
-                    slot->m_GameTickListIndex = -1;
-                    AddToGameTickList(slot.get());
-                }
-}
-
 bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buildCounter)
 {
     std::string build = buildCounter;
@@ -385,14 +272,12 @@ bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buil
         m_GameEngine->SerializeStartSettings(a);
     char name[16];
     a.BeginSection("m_Handles", 0);
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        for (auto& slot : m_Lists[l].handles)
-            if (slot) {
-                std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(slot->GetHID()));
-                a.BeginSection(name, 0);
-                slot->SerializeForChecksum(a);
-                a.EndSection(name);
-            }
+    m_Registry.ForEach([&](CHandle& handle) {
+        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(handle.GetHID()));
+        a.BeginSection(name, 0);
+        handle.SerializeForChecksum(a);
+        a.EndSection(name);
+    });
     a.EndSection("m_Handles");
     return true;
 }
@@ -408,8 +293,6 @@ int32_t CHandleManager::GetListChecksum(int32_t list) const
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return 0;
     uint32_t sum = 0;
-    for (const auto& slot : m_Lists[list].handles)
-        if (slot)
-            sum += static_cast<uint32_t>(slot->ComputeChecksum());
+    m_Registry.ForEachInList(list, [&sum](CHandle& handle) { sum += static_cast<uint32_t>(handle.ComputeChecksum()); });
     return static_cast<int32_t>(sum);
 }

@@ -31,8 +31,9 @@ void CHandleManager::TickGameTickList(int32_t index, int32_t elapsed)
     // The walk goes by HID over the list as it stood: an object created meanwhile waits for its
     // list's next turn, one deleted or taken out of the list meanwhile is skipped.
     std::vector<HID> order;
-    order.reserve(m_GameTickList[index].size());
-    for (const CHandle* handle : m_GameTickList[index])
+    const std::vector<CHandle*>& tickList = m_Registry.GetTickList(index);
+    order.reserve(tickList.size());
+    for (const CHandle* handle : tickList)
         order.push_back(handle->GetHID());
     for (HID hid : order) {
         CHandle* handle = GetHandle(hid, false);
@@ -44,9 +45,9 @@ void CHandleManager::TickGameTickList(int32_t index, int32_t elapsed)
 void CHandleManager::TickTempRunning(int32_t elapsed)
 {
     for (int32_t list = 0; list < kTempRunningListCount; ++list) {
-        if (m_Lists[list].running)
+        if (m_Registry.IsRunning(list))
             continue;
-        const std::vector<HID> running = m_Lists[list].tempRunning;
+        const std::vector<HID> running = m_Registry.GetTempRunning(list);
         for (HID hid : running)
             if (CHandle* handle = GetHandle(hid, false))
                 handle->DoGameTick(elapsed);
@@ -55,7 +56,7 @@ void CHandleManager::TickTempRunning(int32_t elapsed)
 
 void CHandleManager::TickOnDemand(int32_t elapsed)
 {
-    const std::vector<HID> onDemand = m_GameTickOnDemandList;
+    const std::vector<HID> onDemand = m_Registry.GetOnDemand();
     for (HID hid : onDemand) {
         if (CHandle* handle = GetHandle(hid, false))
             handle->DoGameTick(elapsed);

@@ -34,10 +34,7 @@ constexpr int32_t kDiscoveredProperties[] = {PROPERTY_BUILDING, PROPERTY_TREE, P
 bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain)
 {
     // Objects still alive must not hand their render handles to snapshots that are gone.
-    for (const HandleList& list : m_Lists)
-        for (const auto& handle : list.handles)
-            if (handle)
-                handle->m_DiscoveredHandle = nullptr;
+    m_Registry.ForEach([](CHandle& handle) { handle.m_DiscoveredHandle = nullptr; });
     m_DiscoveredDeleteQueue.clear();
     m_HiddenNow.clear();
     m_DynamicDiscovered.clear();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"

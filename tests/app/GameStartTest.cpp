@@ -1,7 +1,7 @@
 // Starting a level through the main control: the command line's level, the running game that
 // the frame step ticks, the end of the game, and levels that cannot start.
 #include "app/MainControl.h"
-#include "app/LevelInfo.h"
+#include "game/LevelInfo.h"
 #include "app/Settings.h"
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "core/CodePage.h"

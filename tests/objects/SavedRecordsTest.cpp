@@ -1,6 +1,6 @@
 // Saved forms of the small records of world, objects and game: member order (it decides the
 // multiplayer checksum), what a load rebuilds, and what a damaged file does.
-#include "app/LevelInfo.h"
+#include "game/LevelInfo.h"
 #include "behaviours/GridPos.h"
 #include "core/MemFile.h"
 #include "core/RecordForms.h"

@@ -2,7 +2,7 @@
 // and loaded goes on exactly like the one that was not, and a changed command is found at the
 // first step, list and object where it shows.
 #include "SimRun.h"
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"

@@ -5,7 +5,7 @@
 //
 // Runs in the game folder: the level and its data are read from "data/" below the working
 // directory, the models from the archive "kvt0.qma" beside it.
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "game/Accounting.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HID.h"

@@ -1,4 +1,4 @@
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 
 #include "core/Clock.h"
 #include "core/CompressedFile.h"

@@ -1,4 +1,4 @@
-#include "app/LevelInfo.h"
+#include "game/LevelInfo.h"
 
 #include "core/TextArchive.h"
 #include "objects/CommandRecordHeader.h"

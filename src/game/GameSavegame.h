@@ -8,7 +8,7 @@
 // parses the whole file first, then prepares the saved level in a new game and reads the game
 // into it; a file that is damaged anywhere gives no game, so a caller never replaces a running
 // game with a half-read one.
-#include "app/LevelInfo.h"
+#include "game/LevelInfo.h"
 
 #include <functional>
 #include <memory>
