@@ -1,7 +1,7 @@
 // Holding ground in the real program: the demo level started alone holds the player's soldiers
 // in place. Enemies put a cell from them are struck down; an enemy troop in sight but out of
 // reach draws nobody away. A savegame taken at the end shows where everybody stands.
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"

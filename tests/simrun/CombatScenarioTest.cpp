@@ -430,7 +430,7 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
         int32_t dx, dz;
     };
     const Row rows[] = {
-        {"from the west", -6, 0},
+        {"from the north-west", -5, -4},
         {"from the north", 0, -6},
         {"from the south-east", 4, 4},
     };
@@ -451,6 +451,8 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
         const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
         CHandle* archer = PutUnitAtCell(m, kBowman, 0, hx + r.dx, hz + r.dz);
         ASSERT_NE(archer, nullptr);
+        // The camp's own fighters stand within reach: only the aim is looked at.
+        archer->m_IsInvulnerable = true;
         const HID houseHid = house->GetHID();
         archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
         const int32_t full = HitPoints(house);
