@@ -45,6 +45,36 @@ constexpr const char* kReinforcementScript = "{\n[BESCHREIBUNG]=Verstaerkung\n"
 // the real-program tests running beside this one do on the shared display.
 constexpr const char* kWindowedIni = "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
 
+// The demo level with a level script and, when given, stored camera moves beside it.
+void WriteScriptedLevel(const ScratchFolder& folder, const char* script, const char* cameras = nullptr)
+{
+    LinkDemoData(folder.Absolute());
+    WriteDemoLevelWithObjects(folder.Absolute(), "");
+    const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
+    std::ofstream(level / "riverford.abl") << script;
+    if (cameras)
+        std::ofstream(level / "riverford.cmm") << cameras;
+    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+}
+
+// Plays the steps on the scripted level in a window; false, with the log, when the game failed
+// or one of the steps' waits ran out.
+bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log)
+{
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const int exit = RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900));
+    log = RealGameLog(folder.Absolute());
+    if (exit != 0) {
+        ADD_FAILURE() << "the game ended with " << exit << "\n" << log;
+        return false;
+    }
+    if (log.find("nicht mehr gewartet") != std::string::npos) {
+        ADD_FAILURE() << "a wait ran out\n" << log;
+        return false;
+    }
+    return true;
+}
+
 struct ClockPixels {
     int light = 0, red = 0;
 };
@@ -69,10 +99,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript");
-    LinkDemoData(folder.Absolute());
-    WriteDemoLevelWithObjects(folder.Absolute(), "");
-    std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kClockScript;
-    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+    WriteScriptedLevel(folder, kClockScript);
 
     StepScript steps;
     steps.After(0, "waitlog 180 Set Var uhran mit 1");
@@ -86,11 +113,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     steps.After(5, "screenshot gone.bmp");
     steps.After(1, "keyup Tab");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
-        << RealGameLog(folder.Absolute());
-    ASSERT_EQ(RealGameLog(folder.Absolute()).find("nicht mehr gewartet"), std::string::npos)
-        << "a wait ran out\n" << RealGameLog(folder.Absolute());
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
@@ -124,10 +148,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_reinforcement");
-    LinkDemoData(folder.Absolute());
-    WriteDemoLevelWithObjects(folder.Absolute(), "");
-    std::ofstream(folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl") << kReinforcementScript;
-    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+    WriteScriptedLevel(folder, kReinforcementScript);
 
     StepScript steps;
     steps.After(0, "waitlog 300 Text 16001 gezeigt");
@@ -136,11 +157,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     steps.After(0, "waitlog 300 GetDialog: GAMEEND_VICTORY");
     steps.After(10, "screenshot won.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
-        << RealGameLog(folder.Absolute());
-    const std::string log = RealGameLog(folder.Absolute());
-    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
 
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
@@ -167,12 +185,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_flight");
-    LinkDemoData(folder.Absolute());
-    WriteDemoLevelWithObjects(folder.Absolute(), "");
-    const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
-    std::ofstream(level / "riverford.abl") << kFlightScript;
-    std::ofstream(level / "riverford.cmm") << kFlightCameras;
-    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+    WriteScriptedLevel(folder, kFlightScript, kFlightCameras);
 
     StepScript steps;
     steps.After(0, "waitlog 300 Set Var vorflug mit 1");
@@ -183,11 +196,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptFliesTheCameraAlongAStoredMove)
     steps.After(1, "keyup Tab");
     steps.After(2, "screenshot after.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
-        << RealGameLog(folder.Absolute());
-    const std::string log = RealGameLog(folder.Absolute());
-    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
 
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
@@ -246,12 +256,7 @@ TEST(LevelScriptEndToEnd, AStoredViewBringsItsFieldOfViewAndTheScriptFogsTheDist
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_views");
-    LinkDemoData(folder.Absolute());
-    WriteDemoLevelWithObjects(folder.Absolute(), "");
-    const fs::path level = folder.Absolute() / "data" / "levels" / "multiplayer";
-    std::ofstream(level / "riverford.abl") << kViewScript;
-    std::ofstream(level / "riverford.cmm") << kViewCameras;
-    std::ofstream(folder.Absolute() / "Engine.ini") << kWindowedIni;
+    WriteScriptedLevel(folder, kViewScript, kViewCameras);
 
     StepScript steps;
     steps.After(0, "waitlog 300 Set Var eng mit 1");
@@ -261,11 +266,8 @@ TEST(LevelScriptEndToEnd, AStoredViewBringsItsFieldOfViewAndTheScriptFogsTheDist
     steps.After(1, "waitlog 300 Set Var nebel mit 1");
     steps.After(2, "screenshot fog.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0)
-        << RealGameLog(folder.Absolute());
-    const std::string log = RealGameLog(folder.Absolute());
-    ASSERT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
 
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
