@@ -47,8 +47,14 @@ public:
         }
         m_Inner.SendToolbarMessage(block);
     }
+    // To the in-game GUI as the toolbar buttons' progress block {52, 3, GUID, progress, count}.
+    static constexpr int32_t BUTTON_PROGRESS_MESSAGE = 52;
     void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override
     {
+        if (m_RefreshListener) {
+            int32_t block[] = {BUTTON_PROGRESS_MESSAGE, 3, int32_t(guid), progress, count};
+            m_RefreshListener->OnMessage(block);
+        }
         m_Inner.SetButtonProgress(guid, progress, count);
     }
     // Logged by the service beneath, and shown rising from the bottom of the screen.

@@ -223,6 +223,11 @@ int CIngameGui::OnMessage(int32_t* block)
         return 0;
     switch (id) {
     case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
+    case BUTTON_SET_PROGRESS:
+        // From the game's production, through the HUD's feedback.
+        if (count >= 3)
+            SetButtonProgress(GUID(block[2]), block[3], block[4]);
+        return 0;
     case MSG_REQUEST_UPDATE:
         if (count >= 1)
             RequestUpdate(block[2]);

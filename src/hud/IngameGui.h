@@ -133,6 +133,8 @@ public:
     // The build menu (IngameGuiBuildMenu.cpp).
     void LoadBuildMenu(int32_t nation, const std::string& file = BUILD_MENU_FILE);
     void ReloadBuildMenu();
+    // Production progress (0..0x7FFFFFFF) and count on the buttons making guid; -1 every button.
+    bool SetButtonProgress(GUID guid, int32_t progress, int32_t count);
     void RefreshBuildMenu();
     void SetBuildMenuEnabled(bool on);
     static bool IsPreloadGuid(int32_t guid);

@@ -76,6 +76,17 @@ void CIngameGui::ReloadBuildMenu()
         hm->GetProductionQueue().RefreshButtons(m_GameEngine->GetAktPlayerIndex());
 }
 
+bool CIngameGui::SetButtonProgress(GUID guid, int32_t progress, int32_t count)
+{
+    // A building's button names the upgraded type the player builds now.
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const GUID shown = hm && guid != -1 ? hm->GetUpgradedBuildingGuid(hm->GetLocalPlayer(), guid) : guid;
+    int32_t block[] = {BUTTON_SET_PROGRESS, 3, int32_t(shown), progress, count};
+    if (m_BuildMenuFrame && m_BuildMenuFrame->HandleMessage(block))
+        return true;
+    return m_Toolbar && m_Toolbar->HandleMessage(block);
+}
+
 void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
 {
     if (!m_BuildMenuFrame || !m_Toolbar)

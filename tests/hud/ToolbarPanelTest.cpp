@@ -296,6 +296,33 @@ TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
     world.hm().SetGameFeedback(&before);
 }
 
+// The production's progress reaches the selected house's buttons through the HUD's feedback,
+// as the running game reports it: only the button making that type, and all with -1.
+TEST_F(ToolbarWorld, TheGamesProductionProgressReachesTheButtonMakingTheType)
+{
+    CHandle* house = world.Create(GUID_HOUSE, 0, 20, 10);
+    ASSERT_TRUE(house);
+    house->SetMatchBits(0x403);
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(hud.get());
+    Select({house});
+    CToolbarButton* soldiers = Panel().GetCommandButton(2);
+    CToolbarButton* workers = Panel().GetCommandButton(3);
+    ASSERT_TRUE(soldiers && workers);
+    ASSERT_EQ(workers->GetDef()->buttonMsg, GUID_WORKER);
+    world.hm().Feedback().SetButtonProgress(GUID_WORKER, 0x40000000, 2);
+    EXPECT_FLOAT_EQ(workers->GetProgress(), 0.5f);
+    EXPECT_EQ(workers->GetCounter(), 2);
+    EXPECT_FLOAT_EQ(soldiers->GetProgress(), 1.0f) << "another type's button";
+    world.hm().Feedback().SetButtonProgress(-1, 0x7FFFFFFF, 0);
+    EXPECT_FLOAT_EQ(workers->GetProgress(), 1.0f);
+    EXPECT_EQ(workers->GetCounter(), 0);
+    world.hm().SetGameFeedback(&before);
+}
+
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
 {
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
