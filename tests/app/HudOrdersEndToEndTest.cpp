@@ -41,6 +41,8 @@ constexpr const char* kEnemy = "474 262";
 // The first walk goes east, the second (the recalled group) to the grass west of the house.
 constexpr const char* kGround = "600 480";
 constexpr const char* kEmptyGround = "700 560";
+// Passes between two right clicks: more than the double-click time even at a high frame rate.
+constexpr int kApartPasses = 40;
 constexpr const char* kWestGround = "150 285";
 constexpr const char* kWorker = "351 345";
 constexpr const char* kBuildingTab = "117 334";
@@ -158,13 +160,15 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     steps.After(2, "screenshot enemy.bmp");
     steps.After(1, std::string("click right ") + kEnemy);
     steps.After(3, "screenshot attack.bmp");
-    steps.After(1, std::string("mousemove ") + kGround);
+    // Two right clicks within 300 ms are a double click wherever they fall (the input engine
+    // times them only): on a fast machine a few passes are less, and the walk went out twice.
+    steps.After(kApartPasses, std::string("mousemove ") + kGround);
     steps.After(2, std::string("click right ") + kGround);
     steps.After(3, std::string("click left ") + kEmptyGround);
     steps.After(2, "screenshot none.bmp");
     steps.After(1, "key 1");
     steps.After(2, "screenshot group.bmp");
-    steps.After(1, std::string("mousemove ") + kWestGround);
+    steps.After(kApartPasses, std::string("mousemove ") + kWestGround);
     steps.After(2, std::string("click right ") + kWestGround);
     steps.After(3, std::string("click left ") + kWorker);
     steps.After(5, "screenshot worker.bmp");
