@@ -42,6 +42,8 @@ constexpr int32_t kFieldWest = 40;
 constexpr int32_t kFieldEast = 90;
 constexpr int32_t kMultiplayerFightMode = 2;
 constexpr int32_t kSearchSteps = 30;
+constexpr GUID kWorker = 5102;
+constexpr int32_t kExtraColumn = 34;
 
 struct Camp {
     int32_t list;
@@ -111,8 +113,12 @@ bool IdleWithEnemyInReach(CHandle& h, const std::vector<CHandle*>& enemies)
 }
 
 // Both camps at the ford, then each unit's one order: attack the enemy standing across from it.
-void SetUpBattle(CHandleManager& hm)
+// Extra objects made first (workers at the west camp's home) move every fighter's HID, and with it
+// the phase of its search counter and its game-tick list.
+void SetUpBattle(CHandleManager& hm, int32_t extraObjects = 0)
 {
+    for (int32_t i = 0; i < extraObjects; ++i)
+        ASSERT_NE(Spawn(hm, kWorker, 0, kExtraColumn, 60 + i), nullptr);
     // The ford is a multiplayer map: both camps take its fight mode (engage what is in sight of
     // home) rather than a single level's, in which units strike only what comes into reach.
     for (const Camp& camp : kCamps)
@@ -257,6 +263,26 @@ TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)
                                     << runs[1].endStep;
     std::printf("battle: west %d alive, east %d alive, ended at step %d, longest idle in reach %d steps\n", o.alive[0],
                 o.alive[1], o.endStep, o.longestIdleInReach);
+}
+
+// Objects made before the fight move every fighter's HID: its search counter's phase, its
+// game-tick list and its turn in the searches. Whatever the turn, an idle unit finds the enemy
+// in its reach within the search interval. An archer standing within the band of its attack
+// position but a little beyond its shot's reach was once sent up to its quarry, past its tether,
+// and the walk failed at every search (80 steps idle with two objects more).
+TEST_F(BattleScenario, NoUnitIdlesBesideAnEnemyWhateverItsTurnInTheSearches)
+{
+    for (const int32_t extra : {1, 2, 3, 5, 9}) {
+        SCOPED_TRACE(extra);
+        Outcome o;
+        CSimRun run;
+        ASSERT_TRUE(run.Start(Options()));
+        SetUpBattle(*run.GetGame()->GetHandleManager(), extra);
+        Finish(run, o);
+        EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
+        EXPECT_EQ(o.idleNextToEnemy, 0) << o.survivors;
+        EXPECT_LE(o.longestIdleInReach, kSearchSteps) << o.survivors;
+    }
 }
 
 // The target searches keep the first of equally good candidates in the order the map's lists

@@ -130,9 +130,18 @@ bool CPropPtToPtWalking::FindAttackPosition(CHandle* quarry, bool attack, CPoint
     else if (own == q)
         *out = q;
     else {
-        const Fixed back = WrapSub(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), m_SpeedInfo.m_CurSpeed);
         const Fixed a = q.AngleTo(own);
-        *out = CPoint2D(WrapAdd(q.m_x, FixedMul(FixedCos(a), back)), WrapAdd(q.m_z, FixedMul(FixedSin(a), back)));
+        const auto towardsOwn = [&](Fixed back) {
+            return CPoint2D(WrapAdd(q.m_x, FixedMul(FixedCos(a), back)), WrapAdd(q.m_z, FixedMul(FixedSin(a), back)));
+        };
+        *out = towardsOwn(WrapSub(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), m_SpeedInfo.m_CurSpeed));
+        // The band counts both sizes, the shot's reach only the centres: a tethered shooter
+        // standing between the two, whose quarry stands beyond its tether, steps in to its
+        // reach; sent up to the quarry, its walk was refused at every search.
+        Fixed minimum = 0, maximum = 0;
+        if (attack && m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false) && GetAttackRange(true, minimum, maximum) &&
+            PointDistance(own, q) > maximum && IsBeyondTether(CPoint3D(*out, m_Handle->GetPos().m_y)))
+            *out = towardsOwn(std::max<Fixed>(0, WrapSub(maximum, WALK_QUARTER_CELL)));
     }
     return true;
 }
