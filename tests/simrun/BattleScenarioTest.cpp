@@ -114,8 +114,9 @@ bool IdleWithEnemyInReach(CHandle& h, const std::vector<CHandle*>& enemies)
 
 // Both camps at the ford, then each unit's one order: attack the enemy standing across from it.
 // Extra objects made first (workers at the west camp's home) move every fighter's HID, and with it
-// the phase of its search counter and its game-tick list.
-void SetUpBattle(CHandleManager& hm, int32_t extraObjects = 0)
+// the phase of its search counter and its game-tick list. Swapped, each camp stands on the other's
+// bank.
+void SetUpBattle(CHandleManager& hm, int32_t extraObjects = 0, bool swapped = false)
 {
     for (int32_t i = 0; i < extraObjects; ++i)
         ASSERT_NE(Spawn(hm, kWorker, 0, kExtraColumn, 60 + i), nullptr);
@@ -126,11 +127,12 @@ void SetUpBattle(CHandleManager& hm, int32_t extraObjects = 0)
     std::vector<CHandle*> units[2];
     for (int32_t c = 0; c < 2; ++c) {
         const Camp& camp = kCamps[c];
+        const Camp& bank = kCamps[swapped ? 1 - c : c];
         for (int32_t row = 0; row < kSoldierRows; ++row) {
             const int32_t z = 59 + row;
-            units[c].push_back(Spawn(hm, kSoldier, camp.list, camp.front, z));
-            units[c].push_back(Spawn(hm, kSoldier, camp.list, camp.front + camp.step, z));
-            units[c].push_back(Spawn(hm, kArcher, camp.list, camp.front + 4 * camp.step, z));
+            units[c].push_back(Spawn(hm, kSoldier, camp.list, bank.front, z));
+            units[c].push_back(Spawn(hm, kSoldier, camp.list, bank.front + bank.step, z));
+            units[c].push_back(Spawn(hm, kArcher, camp.list, bank.front + 4 * bank.step, z));
         }
     }
     for (int32_t c = 0; c < 2; ++c)
@@ -282,6 +284,35 @@ TEST_F(BattleScenario, NoUnitIdlesBesideAnEnemyWhateverItsTurnInTheSearches)
         EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
         EXPECT_EQ(o.idleNextToEnemy, 0) << o.survivors;
         EXPECT_LE(o.longestIdleInReach, kSearchSteps) << o.survivors;
+    }
+}
+
+// The east camp is the computer player with the level's handicap: its blows and arrows deal 40 %
+// and it takes 160 % of every hit, so the ford battle above ends 30 : 0 for the west. With even
+// factors neither camp's place (bank, HIDs, turn in the searches) decides the fight: each side
+// wins by a handful, whichever bank it stands on.
+TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "list 0 on the east bank" : "list 0 on the west bank");
+        Outcome o;
+        CSimRun run;
+        ASSERT_TRUE(run.Start(Options()));
+        CHandleManager& hm = *run.GetGame()->GetHandleManager();
+        ASSERT_EQ(hm.GetHitFactor(1), 160);
+        ASSERT_EQ(hm.GetAttackFactor(1), 40);
+        for (int32_t list = 0; list < 2; ++list) {
+            hm.SetAttackFactor(list, 100);
+            hm.SetHitFactor(list, 100);
+        }
+        SetUpBattle(hm, 0, swapped);
+        Finish(run, o);
+        EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
+        EXPECT_LE(o.longestIdleInReach, kSearchSteps) << o.survivors;
+        for (int32_t c = 0; c < 2; ++c) {
+            EXPECT_GE(o.kills[c], 25) << "camp " << c << "\n" << o.survivors;
+            EXPECT_EQ(o.kills[c], 30 - o.alive[1 - c]);
+        }
     }
 }
 
