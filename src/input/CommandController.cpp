@@ -26,7 +26,7 @@ constexpr int32_t kKindShift = 24;
 constexpr int32_t kButtonForwarded = 38;
 constexpr int32_t kButtonProduceTwice = 39;
 constexpr int32_t kNoPlayer = 8;
-constexpr uint32_t kStatusRemoving = 0x40000;
+constexpr uint32_t kStatusRemoving = STATUS_DIED;
 // Rule codes of CHandle::CheckMatchBits used by the controller.
 constexpr int32_t kMatchBuildingBit4 = 0x403;
 constexpr int32_t kMatchTradePartner = 0x8000003;

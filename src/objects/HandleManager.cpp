@@ -45,9 +45,6 @@ CHandleManager::CHandleManager(CGameEngine* engine)
 {
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
-    std::fill(std::begin(m_HitFactor), std::end(m_HitFactor), kFactorNeutral);
-    std::fill(std::begin(m_AttackFactor), std::end(m_AttackFactor), kFactorNeutral);
-    std::fill(std::begin(m_ResourcenFactor), std::end(m_ResourcenFactor), kFactorNeutral);
     std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
     m_Targets = std::make_unique<CTargetDefinitions>();
     SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
@@ -200,10 +197,11 @@ bool CHandleManager::CreateDamageTables(const std::string& folder)
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const
 {
+    const int32_t factor = m_PlayerFactors.GetHitFactor(list);
     if (list < 0 || list > HANDLE_LIST_PLAYER_COUNT)
-        return kFactorNeutral;
+        return factor;
     // Cinema scenes fight at full strength, except where the factor switched damage off.
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
-        return m_HitFactor[list] != 0 ? kFactorNeutral : 0;
-    return m_HitFactor[list];
+        return factor != 0 ? kFactorNeutral : 0;
+    return factor;
 }

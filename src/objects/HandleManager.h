@@ -16,6 +16,8 @@
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/DropDownStore.h"
+#include "objects/FireSettings.h"
+#include "objects/PlayerFactors.h"
 #include "objects/FogOfWar.h"
 #include "objects/HID.h"
 #include "objects/HandleRegistry.h"
@@ -101,14 +103,11 @@ bool SerializeRecord(CTextArchive& archive, AttackedPosition& position, int flag
 // Upgrades a player receives when an object of a translated GUID is created.
 std::vector<GUID> GetCreationUpgrades(GUID guid);
 
-// Index of "ARROW_FIRE_DAMAGE" among a player's fire settings.
 // Formation GUIDs: 902 + the formation index 0..4; banners use 903..905.
 inline constexpr int32_t BANNER_FORMATION_BASE = 902;
 inline constexpr int32_t BANNER_FORMATION_FIRST = 903;
 inline constexpr int32_t BANNER_FORMATION_LAST = 905;
 
-inline constexpr int32_t FIRE_ARROW_FIRE_DAMAGE = 9;
-inline constexpr int32_t FIRE_SETTING_COUNT = 12;
 
 inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
 inline constexpr int32_t GAME_TICK_LIST_COUNT = CHandleRegistry::kTickListCount;
@@ -239,10 +238,11 @@ public:
     // Flags held per player (index 8: nobody); percentages and fight modes per list.
     void ChangeFlagsCounter(int32_t list, bool increase);
     int32_t GetFlagsCounter(int32_t list) const;
-    void SetHitFactor(int32_t list, int32_t percent);
-    void SetAttackFactor(int32_t list, int32_t percent);
-    void SetResourceFactor(int32_t list, int32_t percent);
-    int32_t GetResourceFactor(int32_t list) const;
+    // Player factors (objects/PlayerFactors.h).
+    void SetHitFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetHitFactor(list, percent); }
+    void SetAttackFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetAttackFactor(list, percent); }
+    void SetResourceFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetResourceFactor(list, percent); }
+    int32_t GetResourceFactor(int32_t list) const { return m_PlayerFactors.GetResourceFactor(list); }
     void SetPlayerFightMode(int32_t list, int32_t mode);
     int32_t GetPlayerFightMode(int32_t list) const;
 
@@ -548,13 +548,6 @@ public:
     // The health bar's texture, which every object holds too.
     TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
     void SetHealthBarTexture(TextureEntry* texture);
-    CRenderContext* m_RenderContext = nullptr;
-    IVisualServices* m_VisualServices = nullptr;
-    std::unique_ptr<IHandleDrawing> m_Drawing;
-    TextureEntry* m_HealthBarTexture = nullptr;
-    bool m_PointerOverWorld = false;
-    int32_t m_PointerX = 0;
-    int32_t m_PointerY = 0;
     // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
     // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
@@ -704,24 +697,21 @@ public:
         return static_cast<int32_t>(m_DynamicRenderList.size() + m_StaticRenderList.size());
     }
 
-    // ---- fire and effect settings (HandleManagerFire.cpp) ----
-    // Every player starts with the same twelve values of fire.ini (defaults where the file says
-    // nothing); a line the reader does not know is logged and skipped. False when the file
-    // cannot be opened (nothing changes then).
-    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini");
-    // Objects of lists 8..10 use player 0's values; 0 for an index outside 0..11.
-    int32_t GetFireSetting(int32_t list, int32_t index) const;
-    void SetFireSetting(int32_t player, int32_t index, int32_t value);
-    // Every player back to the built-in defaults.
-    void ResetFireSettings();
-    struct EffectListEntry {
-        std::string dummyPrefix;
-        std::string effectFile;
-        float number = 0.0f;
-    };
-    // Appends the model-dummy effects of effectlist.ini; false when it cannot be opened.
-    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
-    const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
+    // ---- fire and effect settings (objects/FireSettings.h) ----
+    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
+    int32_t GetFireSetting(int32_t list, int32_t index) const { return m_FireSettings.GetFireSetting(list, index); }
+    void SetFireSetting(int32_t player, int32_t index, int32_t value)
+    {
+        m_FireSettings.SetFireSetting(player, index, value);
+    }
+    void ResetFireSettings() { m_FireSettings.ResetFireSettings(); }
+    using EffectListEntry = ::EffectListEntry;
+    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini")
+    {
+        return m_FireSettings.ReadEffectList(path);
+    }
+    const std::vector<EffectListEntry>& GetEffectList() const { return m_FireSettings.GetEffectList(); }
+    CFireSettings& GetFireSettings() { return m_FireSettings; }
     // ---- small services (HandleManagerServices.cpp) ----
     // The first player list 0..7 whose player has the colour index; 8 when none has it.
     int32_t FindPlayerByColor(int32_t color) const;
@@ -752,7 +742,7 @@ public:
     // one applied; nothing when the id stays.
     void SetTerrainUpgradeID(int32_t id);
     int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
-    int32_t GetAttackFactor(int32_t list) const;
+    int32_t GetAttackFactor(int32_t list) const { return m_PlayerFactors.GetAttackFactor(list); }
     // ==== end of level object data ====
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
     // Plans the unit's coarse path to target on its footprint plane (an unreachable target
@@ -858,7 +848,7 @@ private:
     bool m_ListsAllocated = false;
     int32_t m_GameTickCounter = 0;
     bool m_DebugMessages = false;
-    int32_t m_HitFactor[HANDLE_LIST_PLAYER_COUNT + 1];
+    CPlayerFactors m_PlayerFactors;
     CHandleTypeCatalog m_HandleTypes;
     CConfigValueStore m_ConfigValues;
     CDropDownStore m_DropDowns;
@@ -893,8 +883,6 @@ private:
     int32_t m_TranslationDepth = 0;
     HID m_HeadHunters[3] = {HID_NONE, HID_NONE, HID_NONE};
     int32_t m_FlagsCounter[HANDLE_LIST_PLAYER_COUNT + 1] = {};
-    int32_t m_AttackFactor[HANDLE_LIST_PLAYER_COUNT + 1];
-    int32_t m_ResourcenFactor[HANDLE_LIST_PLAYER_COUNT];
     int32_t m_PlayerFightMode[HANDLE_LIST_PLAYER_COUNT + 1];
 
     CGuidGroups m_GuidGroups;
@@ -941,8 +929,15 @@ private:
     std::vector<CHandle*> m_PlainWalkerList;
     std::vector<CHandle*> m_BuildingStatusList;
     std::vector<CHandle*> m_TempRunningRenderList;
-    int32_t m_FireValues[HANDLE_LIST_PLAYER_COUNT][FIRE_SETTING_COUNT];
-    std::vector<EffectListEntry> m_EffectList;
+    CFireSettings m_FireSettings;
+    // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
+    CRenderContext* m_RenderContext = nullptr;
+    IVisualServices* m_VisualServices = nullptr;
+    std::unique_ptr<IHandleDrawing> m_Drawing;
+    TextureEntry* m_HealthBarTexture = nullptr;
+    bool m_PointerOverWorld = false;
+    int32_t m_PointerX = 0;
+    int32_t m_PointerY = 0;
     // ---- level object data ----
     std::map<int32_t, int32_t> m_LevelResources;
     int32_t m_TerrainUpgradeID = -1;

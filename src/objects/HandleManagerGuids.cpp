@@ -133,29 +133,6 @@ int32_t CHandleManager::GetFlagsCounter(int32_t list) const
     return list >= 0 && list <= kNobody ? m_FlagsCounter[list] : 0;
 }
 
-void CHandleManager::SetHitFactor(int32_t list, int32_t percent)
-{
-    if (list >= 0 && list <= kNobody)
-        m_HitFactor[list] = percent;
-}
-
-void CHandleManager::SetAttackFactor(int32_t list, int32_t percent)
-{
-    if (list >= 0 && list <= kNobody)
-        m_AttackFactor[list] = percent;
-}
-
-void CHandleManager::SetResourceFactor(int32_t list, int32_t percent)
-{
-    if (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT)
-        m_ResourcenFactor[list] = percent;
-}
-
-int32_t CHandleManager::GetResourceFactor(int32_t list) const
-{
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_ResourcenFactor[list] : 100;
-}
-
 void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
 {
     if (list >= 0 && list <= kNobody)

@@ -47,11 +47,6 @@ void CHandleManager::ReadLevelPlayersText(const std::string& text)
     CLevelDataReader(*this, lines, "level.lvl").ReadLevelPlayers();
 }
 
-int32_t CHandleManager::GetAttackFactor(int32_t list) const
-{
-    return list >= 0 && list <= HANDLE_LIST_PLAYER_COUNT ? m_AttackFactor[list] : kFactorBase;
-}
-
 void CHandleManager::InitPlayerFactors()
 {
     // TODO: the castle tools' level-start step comes with the castle planners.

@@ -123,9 +123,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // The worker pool's members stand in the manager's own element.
     GetEconomy().WorkerPool().Serialize(a);
     a.MemberIntArray("m_FlagsCounter", m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
-    a.MemberIntArray("m_AttackFactor", m_AttackFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
-    a.MemberIntArray("m_HitFactor", m_HitFactor, HANDLE_LIST_PLAYER_COUNT + 1, 0);
-    a.MemberIntArray("m_ResourcenFactor", m_ResourcenFactor, HANDLE_LIST_PLAYER_COUNT, 0);
+    m_PlayerFactors.Serialize(a);
     a.MemberIntArray("m_PlayerFightMode", m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     if (m_FreeForBuildings)
         a.MemberObject("m_FreeForBuildings", *m_FreeForBuildings, 0);
@@ -148,11 +146,11 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // Only the fire guard's efficiency; the other fire values come from the fire settings.
     FireValues fire[HANDLE_LIST_PLAYER_COUNT];
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
-        fire[p].FireguardEfficiency = m_FireValues[p][kFireguardEfficiency];
+        fire[p].FireguardEfficiency = m_FireSettings.GetFireSetting(p, kFireguardEfficiency);
     a.MemberFixedArray("m_FireValues", fire, HANDLE_LIST_PLAYER_COUNT, 0);
     if (loading)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
-            m_FireValues[p][kFireguardEfficiency] = fire[p].FireguardEfficiency;
+            m_FireSettings.SetFireSetting(p, kFireguardEfficiency, fire[p].FireguardEfficiency);
     SerializeBanners(a);
     SerializeAttackedPositions(a);
 

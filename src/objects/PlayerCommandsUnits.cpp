@@ -540,7 +540,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
 {
     constexpr int32_t WALK_BESIDE = -7;
     constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
-    constexpr uint32_t STATUS_CREW = 0x1000;
+    constexpr uint32_t STATUS_CREW = STATUS_IGNOREREGION;
     const auto hids = ReadList(cmd, 1);
     CHandle* engine = OwnUnit(cmd.Param(0));
     if (!hids || !engine)

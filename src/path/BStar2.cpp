@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t STATUS_HEADING_RELATIVE = 0x5000000;
+constexpr uint32_t STATUS_HEADING_RELATIVE = STATUS_ISCREW;
 constexpr int32_t COST_OCCUPIED = 4096;  // 1.0: another unit's collision radius overlaps
 constexpr int32_t COST_OUTSIDE = 0x3FFFFFFF;
 constexpr int32_t COST_BLOCKED = 0x3FFFFFFE;

@@ -12,7 +12,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
-#include "render/handles/RenderHandle.h"
+#include "support/TestVisualProxy.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 
@@ -170,29 +170,19 @@ TEST(AttackRecord, HitMessageRoundTripsAndWrongCountsAreRefused)
     EXPECT_EQ(c.AttackPoints, 5);
 }
 
-// A render handle that knows time labels per (animation, label).
-class CLabelRenderHandle : public CRenderHandle {
+// An object's look that knows time labels per (animation, label).
+class CLabelRenderHandle : public CTestVisualProxy {
 public:
     CLabelRenderHandle(CHandle* owner, std::map<std::pair<int32_t, int32_t>, int32_t> labels)
-        : CRenderHandle(owner, nullptr), m_Labels(std::move(labels))
+        : CTestVisualProxy(owner), m_Labels(std::move(labels))
     {
     }
     int32_t StartAnimation(int32_t, float, bool, int32_t) override { return 1; }
-    bool Serialize(CTextArchive&) override { return true; }
-    void UpdateFrame() override {}
-    void Draw(uint32_t) override {}
-    Vector3 GetBoundingCenter(Vector3& out, bool) override { return out; }
-    Vector3 GetBoundingHalfExtents(Vector3& out, bool) override { return out; }
-    float GetBoundingRadius(bool) override { return 0.0f; }
-    void GetBoundingCorners(Vector3*, bool) override {}
-    bool GetDummyPosition(const std::string&, Vector3&) override { return false; }
     int32_t GetAnimationTimeLabel(int32_t animation, int32_t label) override
     {
         auto it = m_Labels.find({animation, label});
         return it == m_Labels.end() ? 0 : it->second;
     }
-    bool IntersectRay(const Vector3&, const Vector3&, float&, Vector3&, int32_t) override { return false; }
-    bool PickAtScreenPoint(int32_t, int32_t, float&, float&, Vector3&, const Vector3&, int32_t) override { return false; }
 
 private:
     std::map<std::pair<int32_t, int32_t>, int32_t> m_Labels;

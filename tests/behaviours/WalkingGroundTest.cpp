@@ -5,7 +5,6 @@
 
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "game/GameEngine.h"
-#include "render/terrain/Terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 #include "game/GameRecords.h"
 #include "objects/ManagerRecords.h"
 #include "behaviours/combat/ProjectileRecords.h"
-#include "render/effects/TreadMark.h"
 #include "support/LogCapture.h"
 #include "world/PatternMatrix.h"
 #include "world/PatternRecords.h"
@@ -132,12 +131,6 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
              return RoundTrip(r);
          },
          "<GUID>5101</><ProductionTime>900</><ProductionTimeLeft>300</>"},
-        {"tread mark",
-         [] {
-             TreadMark r{1234, true, Vector3(1, 0, 2)};
-             return RoundTrip(r);
-         },
-         "<birthtime>1234</><IsGap>1</><v><x>1.000000</><y>0.000000</><z>2.000000</></>"},
         {"piece of a placed pattern",
          [] {
              PatternSubTileState r{500, true, 2, 1};

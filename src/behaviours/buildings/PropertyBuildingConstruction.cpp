@@ -17,7 +17,7 @@
 
 namespace {
 constexpr uint32_t kShowFinished = 3;
-constexpr uint32_t kStatusDying = 0x40000;
+constexpr uint32_t kStatusDying = STATUS_DIED;
 constexpr float kSiteProgress = 0.1f;
 // The match bits a new start of construction keeps.
 constexpr int32_t kStartBuildClear = static_cast<int32_t>(0xEDEFFFFCu);

@@ -1,8 +1,9 @@
-// CHandleManager: the fire settings of "data/gifcon/fire.ini" and the model-dummy effects of
+// CFireSettings: the fire settings of "data/gifcon/fire.ini" and the model-dummy effects of
 // "data/effects/effectlist.ini".
+#include "objects/FireSettings.h"
+
 #include "core/DataLines.h"
 #include "core/Logger.h"
-#include "objects/HandleManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,14 +68,14 @@ bool ScanEffectLine(std::string_view text, float& number, std::string& word)
 }
 } // namespace
 
-void CHandleManager::ResetFireSettings()
+void CFireSettings::ResetFireSettings()
 {
     for (auto& record : m_FireValues)
         for (int32_t i = 0; i < FIRE_SETTING_COUNT; ++i)
             record[i] = kFireKeys[i].defaultValue;
 }
 
-int32_t CHandleManager::GetFireSetting(int32_t list, int32_t index) const
+int32_t CFireSettings::GetFireSetting(int32_t list, int32_t index) const
 {
     if (index < 0 || index >= FIRE_SETTING_COUNT)
         return 0;
@@ -82,13 +83,13 @@ int32_t CHandleManager::GetFireSetting(int32_t list, int32_t index) const
     return m_FireValues[player][index];
 }
 
-void CHandleManager::SetFireSetting(int32_t player, int32_t index, int32_t value)
+void CFireSettings::SetFireSetting(int32_t player, int32_t index, int32_t value)
 {
     if (player >= 0 && player < HANDLE_LIST_PLAYER_COUNT && index >= 0 && index < FIRE_SETTING_COUNT)
         m_FireValues[player][index] = value;
 }
 
-bool CHandleManager::ReadFireIni(const std::string& path)
+bool CFireSettings::ReadFireIni(const std::string& path)
 {
     CDataLines lines("");
     if (!CDataLines::FromFile(path, lines))
@@ -117,7 +118,7 @@ bool CHandleManager::ReadFireIni(const std::string& path)
     return true;
 }
 
-bool CHandleManager::ReadEffectList(const std::string& path)
+bool CFireSettings::ReadEffectList(const std::string& path)
 {
     CDataLines lines("");
     if (!CDataLines::FromFile(path, lines))
