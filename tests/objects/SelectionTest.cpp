@@ -300,3 +300,44 @@ TEST(Selection, ClearingForgetsTheLocalPlayersSelectedGroup)
     EXPECT_EQ(hm.GetSelectionCount(), 1);
     EXPECT_EQ(player->GetSelectedGroup(), 2);
 }
+
+TEST(Selection, TheNextOfATypeCyclesItsObjectsAndAQuickSecondPressAsksForTheView)
+{
+    SelectionWorld world;
+    CHandleManager& hm = world.hm();
+    std::vector<CHandle*> soldiers;
+    for (int32_t i = 0; i < 3; ++i) {
+        soldiers.push_back(world.Create(GUID_SOLDIER, kSelectionPlayer, 5 + 2 * i, 5));
+        world.Create(GUID_WORKER, kSelectionPlayer, 5 + 2 * i, 8);
+    }
+    CHandle* foreign = world.Create(GUID_SOLDIER, 1, 20, 20);
+    ASSERT_TRUE(foreign);
+    CSelection& selection = hm.GetSelection();
+    const uint32_t later = CSelection::NEXT_OF_GUID_MS;
+    struct Press {
+        uint32_t at;
+        CHandle* selected;
+        CHandle* view;
+    };
+    // Presses far apart step on and wrap round; one within the double-press time looks at the first.
+    const std::vector<Press> presses = {{1000, soldiers[0], nullptr},
+                                        {1000 + later, soldiers[1], nullptr},
+                                        {1000 + 2 * later, soldiers[2], nullptr},
+                                        {1000 + 2 * later + 10, soldiers[2], soldiers[2]},
+                                        {1000 + 4 * later, soldiers[0], nullptr}};
+    for (size_t i = 0; i < presses.size(); ++i) {
+        EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, kSelectionPlayer, presses[i].at), presses[i].view)
+            << "press " << i;
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{presses[i].selected}) << "press " << i;
+    }
+    EXPECT_EQ(hm.GetLastSelectedHandleIndex().at(GUID_SOLDIER), HIDSlot(soldiers[0]->GetHID()) + 1);
+
+    // The only one of its type, already first: the view goes to it.
+    hm.DeleteHandle(soldiers[1]->GetHID());
+    hm.DeleteHandle(soldiers[2]->GetHID());
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, kSelectionPlayer, 9000), soldiers[0]);
+    // A type nobody has, and a list outside the players', leave the selection alone.
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_HOUSE, kSelectionPlayer, 20000), nullptr);
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 30000), nullptr);
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldiers[0]});
+}
