@@ -2,6 +2,7 @@
 
 #include "core/Point2D.h"
 #include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -93,8 +94,8 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
         return;
     Insert(handle);
     RebuildSelectionGroups();
-    // TODO: the held key "KD_ADD_TO_GROUP" adds the object to the player's control group and
-    // the HUD is refreshed once input and toolbar exist.
+    if (CPlayer* player = GroupingPlayer())
+        player->AddToSelectedGroup(handle->GetHID());
     handle->m_IsSelected = true;
     // Already marked, so selecting the rest of the banner does not come back here for it.
     m_Manager->SelectBanner(handle->GetHID());
@@ -109,8 +110,19 @@ bool CSelection::RemoveFromSelection(CHandle* handle)
         return false;
     handle->m_IsSelected = false;
     m_Selection.erase(it);
+    if (CPlayer* player = GroupingPlayer())
+        player->RemoveFromSelectedGroup(handle->GetHID());
     RebuildSelectionGroups();
     return true;
+}
+
+CPlayer* CSelection::GroupingPlayer() const
+{
+    CGameEngine* engine = m_Manager->GetGameEngine();
+    const IGameFrontEnd* front = engine ? engine->GetFrontEnd() : nullptr;
+    if (!front || !front->IsKeyHeld(ADD_TO_GROUP_KEY))
+        return nullptr;
+    return engine->GetPlayer(m_Manager->GetLocalPlayer());
 }
 
 void CSelection::ClearSelection()

@@ -14,6 +14,7 @@
 
 class CHandle;
 class CHandleManager;
+class CPlayer;
 
 inline constexpr int32_t SELECTION_MAX = 30;
 
@@ -71,7 +72,12 @@ public:
     // Level teardown: nothing stays selected.
     void Reset();
 
+    // Held, it makes objects picked or dropped join or leave the player's chosen control group.
+    static constexpr const char* ADD_TO_GROUP_KEY = "KD_ADD_TO_GROUP";
+
 private:
+    // The local player while the add-to-group key is held, else null.
+    CPlayer* GroupingPlayer() const;
     bool StandsOnMap(const CHandle& handle) const;
     static bool IsSelectable(const CHandle& handle);
     bool SelectIfWaitingWorker(CHandle* handle);

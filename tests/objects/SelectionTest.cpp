@@ -1,4 +1,5 @@
 #include "ObjectTestWorld.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/PropertyIds.h"
@@ -340,4 +341,49 @@ TEST(Selection, TheNextOfATypeCyclesItsObjectsAndAQuickSecondPressAsksForTheView
     EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_HOUSE, kSelectionPlayer, 20000), nullptr);
     EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 30000), nullptr);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldiers[0]});
+}
+
+// A front end whose add-to-group key is held or not.
+class GroupKey : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t) const override { return u""; }
+    bool IsKeyHeld(const char* command) const override
+    {
+        return held && std::string(command) == CSelection::ADD_TO_GROUP_KEY;
+    }
+    bool held = false;
+};
+
+TEST(Selection, WithTheGroupKeyHeldPickedObjectsJoinAndDroppedOnesLeaveTheChosenGroup)
+{
+    SelectionWorld world;
+    CHandleManager& hm = world.hm();
+    hm.SetLocalPlayer(kSelectionPlayer);
+    GroupKey key;
+    world.engine.SetFrontEnd(&key);
+    CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 4, 4);
+    CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 6, 4);
+    CHandle* c = world.Create(GUID_SOLDIER, kSelectionPlayer, 8, 4);
+    CPlayer* player = world.engine.GetPlayer(kSelectionPlayer);
+    hm.SelectHandle(a, false);
+    player->AddSelectionToGroup(3);
+    ASSERT_TRUE(player->SelectGroupAt(3, 1000));
+    auto members = [&] {
+        std::vector<HID> hids;
+        for (int32_t hid : player->GetGroup(3))
+            hids.push_back(HID(hid));
+        return hids;
+    };
+    // Picked without the key: the selection grows, the group stays.
+    hm.SelectHandle(b, false);
+    EXPECT_EQ(members(), std::vector<HID>{a->GetHID()});
+    key.held = true;
+    hm.SelectHandle(c, false);
+    EXPECT_EQ(members(), (std::vector<HID>{a->GetHID(), c->GetHID()}));
+    hm.SelectHandle(a, true);
+    EXPECT_EQ(members(), std::vector<HID>{c->GetHID()}) << "toggled off with the key, it leaves the group";
+    key.held = false;
+    hm.SelectHandle(c, true);
+    EXPECT_EQ(members(), std::vector<HID>{c->GetHID()});
+    world.engine.SetFrontEnd(nullptr);
 }
