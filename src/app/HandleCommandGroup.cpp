@@ -5,6 +5,7 @@
 
 #include "app/DispatcherGameEngine.h"
 #include "app/GeneralCommandGroup.h"
+#include "core/Clock.h"
 #include "core/CompressedFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
@@ -474,6 +475,14 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         const CPoint3D to(CPoint2D(IntToFixed(x2), IntToFixed(y2)), 0);
         return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
     }
+    case kSelectNextGuid:
+        if (CHandle* centre = handles->GetSelection().SelectNextHandleOfGuid(a, handles->GetLocalPlayer(),
+                                                                              CClock::GetTickCount()))
+            m_GameEngine->CenterCamera(centre->m_Position.x, centre->m_Position.z, false);
+        return "OK";
+    case kCenterView:
+        (void)m_GameEngine->JumpToLastSignal();
+        return "ok";
     case kSelectNextWaitingWorker:
         if (handles->GetSelection().SelectNextWaitingWorker(handles->GetLocalPlayer()))
             if (CHandle* worker = FirstSelected())

@@ -592,7 +592,7 @@ CMusicBox* CMainControl::GameMusicBox() const
 
 void CMainControl::RestoreRenderStates()
 {
-    // TODO: re-apply the game's light (its world view's SetObjectLight) after the reset.
+    // The game's light needs nothing here: the world sets it on the device every frame.
     DefineRenderStates();
     // The device reset took every state block, the effects' too.
     if (CEffectManager* effects = GetEffectManager())

@@ -188,6 +188,7 @@ public:
     // The selected savegame name in the current savegame folder, played back.
     bool PlayRecordedGame();
     bool IsPlayback() const { return m_bPlaybackActive; }
+    bool IsAutoplayRunning() const override { return m_bPlaybackActive; }
     // Always true; without a game it only logs.
     bool EndGame();
     void FinishGameStart();

@@ -293,6 +293,8 @@ public:
     void MoveCameraToArea(int32_t ms, const std::string& area);
     void MoveCameraToUnit(int32_t ms, const std::string& unitName);
     void CenterCameraOnStartPosition(int32_t player);
+    // The view goes to the newest map signal not yet visited; false (camera left) when none is left.
+    bool JumpToLastSignal();
     void SetCameraHID(HID hid);
     void SetCameraToUnit(const std::string& unitName);
     void SetMovementView(bool on);

@@ -11,6 +11,7 @@
 #include "core/Point3D.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "script/Area.h"
@@ -249,6 +250,17 @@ void CGameEngine::CenterCameraOnStartPosition(int32_t player)
     }
     if (const CHandle* first = m_HandleManager->GetFirstHandleInList(player))
         CenterCamera(first->m_Position.x, first->m_Position.z, true);
+}
+
+bool CGameEngine::JumpToLastSignal()
+{
+    CPoint2D cell;
+    if (!m_HandleManager || !m_HandleManager->GetEconomy().TakeLastSignal(cell))
+        return false;
+    // Signals are kept as whole cells.
+    CenterCamera(float(cell.m_x * m_HandleManager->GetTileSize(0)), float(cell.m_z * m_HandleManager->GetTileSize(2)),
+                 false);
+    return true;
 }
 
 void CGameEngine::SetCameraHID(HID hid)

@@ -345,7 +345,8 @@ void CGameEngine::FinishWld(bool wholeLevel)
     // The regions of the path planes; a savegame builds them too, before its objects return.
     if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
         planner->BuildPlanes(PATH_MASK_ALL);
-    // TODO: the weather is set to 0 (SetWeather) and the paused ambient sounds resume here.
+    // Every level starts under a clear sky; a savegame sets its own weather after this.
+    SetWeather(0);
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();
 }

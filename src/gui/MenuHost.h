@@ -40,6 +40,8 @@ public:
     virtual CGameEngine* GetGameEngine() const = 0;
     virtual CGuiDesktop* GetDesktop() const = 0;
     virtual bool IsLobbyLaunch() const { return false; }
+    // A recorded game is being played back: it may not be saved.
+    virtual bool IsAutoplayRunning() const { return false; }
 
     // ---- profiles ----
     virtual int GetCurProfileIndex() const = 0;

@@ -312,8 +312,7 @@ int CMenuListener::OnIngameOptions(CControlQuery& q)
     CGameEngine* game = m_Host->GetGameEngine();
     if (request == CQ_STATUS) {
         if (c == "savegame" || c == "savegame2" || c == "savegame3") {
-            // TODO(app): also while a recorded game plays back.
-            if (!game || game->IsGUIPaused())
+            if (!game || game->IsGUIPaused() || m_Host->IsAutoplayRunning())
                 q.SetInt("status", int32_t(CONTROL_DISABLED));
             return 1;
         }

@@ -549,8 +549,8 @@ bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh
     case 559: PostEach(PCMD_CAST_SPELL, {4, 0, 1, 559}); return true;
     case 555: PostEach(PCMD_SELF_HEAL, {555}); return true;
     case 570:
-        // TODO: the next event position (CHandleManager::JumpToNextEventPosition) is not kept yet.
-        Logger().Info("Keine Ereignisposition\n");
+        if (m_GameEngine)
+            (void)m_GameEngine->JumpToLastSignal();
         return true;
     case 571: MapSignal(); return true;
     case 572:

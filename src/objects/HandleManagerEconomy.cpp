@@ -79,6 +79,15 @@ void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, 
         m_Signals.push_back({0, 0, rings, x, z, colour});
 }
 
+bool CHandleManagerEconomy::TakeLastSignal(CPoint2D& cell)
+{
+    if (m_RecentSignals.empty())
+        return false;
+    cell = m_RecentSignals.front();
+    m_RecentSignals.pop_front();
+    return true;
+}
+
 void CHandleManagerEconomy::AgeMapSignals(int32_t elapsedMs)
 {
     for (auto it = m_Signals.begin(); it != m_Signals.end();) {

@@ -82,6 +82,8 @@ public:
     // Frame time, never the simulation's: the rings grow and end by the drawing's clock.
     void AgeMapSignals(int32_t elapsedMs);
     const std::list<CPoint2D>& GetRecentSignals() const { return m_RecentSignals; }
+    // Takes the newest recent signal's cell out: repeated calls visit them newest first, each once.
+    bool TakeLastSignal(CPoint2D& cell);
     const std::vector<MapSignal>& GetMapSignals() const { return m_Signals; }
 
     // The presentation services; without one nothing is shown or played.

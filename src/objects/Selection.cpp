@@ -2,6 +2,7 @@
 
 #include "core/Point2D.h"
 #include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -12,6 +13,7 @@
 #include "objects/PropertyIds.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 // Multi-part pieces answer this with the HID of the object they belong to.
@@ -92,8 +94,8 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
         return;
     Insert(handle);
     RebuildSelectionGroups();
-    // TODO: the held key "KD_ADD_TO_GROUP" adds the object to the player's control group and
-    // the HUD is refreshed once input and toolbar exist.
+    if (CPlayer* player = GroupingPlayer())
+        player->AddToSelectedGroup(handle->GetHID());
     handle->m_IsSelected = true;
     // Already marked, so selecting the rest of the banner does not come back here for it.
     m_Manager->SelectBanner(handle->GetHID());
@@ -108,8 +110,19 @@ bool CSelection::RemoveFromSelection(CHandle* handle)
         return false;
     handle->m_IsSelected = false;
     m_Selection.erase(it);
+    if (CPlayer* player = GroupingPlayer())
+        player->RemoveFromSelectedGroup(handle->GetHID());
     RebuildSelectionGroups();
     return true;
+}
+
+CPlayer* CSelection::GroupingPlayer() const
+{
+    CGameEngine* engine = m_Manager->GetGameEngine();
+    const IGameFrontEnd* front = engine ? engine->GetFrontEnd() : nullptr;
+    if (!front || !front->IsKeyHeld(ADD_TO_GROUP_KEY))
+        return nullptr;
+    return engine->GetPlayer(m_Manager->GetLocalPlayer());
 }
 
 void CSelection::ClearSelection()
@@ -223,6 +236,39 @@ bool CSelection::SelectNextWaitingWorker(int32_t list)
         }
     }
     return false;
+}
+
+CHandle* CSelection::SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t now)
+{
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+        return nullptr;
+    CHandle* first = m_Selection.empty() ? nullptr : m_Selection.front();
+    if (guid == m_NextOfGuid && now < m_NextOfGuidDeadline && first && first->GetTypeGUID() == guid)
+        return first;
+    m_NextOfGuid = guid;
+    m_NextOfGuidDeadline = now + NEXT_OF_GUID_MS;
+
+    std::map<int32_t, int32_t>& cursors = m_Manager->GetLastSelectedHandleIndex();
+    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    auto cursor = cursors.find(guid);
+    int32_t start = cursor == cursors.end() ? 0 : cursor->second;
+    if (start < 0 || start >= capacity)
+        start = 0;
+    for (int32_t step = 0; step < capacity; ++step) {
+        const int32_t slot = (start + step) % capacity;
+        CHandle* handle = m_Manager->GetHandleInSlot(list, slot);
+        if (!handle || handle->GetTypeGUID() != guid)
+            continue;
+        if (handle == first)
+            return first;
+        ClearSelection();
+        SelectHandle(handle, false);
+        cursors[guid] = slot + 1;
+        if (IsSelected(handle))
+            m_Manager->RefreshHud(list, 4);
+        return nullptr;
+    }
+    return nullptr;
 }
 
 void CSelection::BlinkHandle(HID hid, int32_t time)

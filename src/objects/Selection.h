@@ -14,6 +14,7 @@
 
 class CHandle;
 class CHandleManager;
+class CPlayer;
 
 inline constexpr int32_t SELECTION_MAX = 30;
 
@@ -52,6 +53,12 @@ public:
     // that the worker under the cursor is tried last; false when there is none.
     // TODO: centring the camera on it comes with the camera.
     bool SelectNextWaitingWorker(int32_t list);
+    // The key for the next object of a type in a player list (0..7), at tick count now: selects
+    // the next one after the last chosen, wrapping round. Answers the object the view should be
+    // centred on (pressed twice within NEXT_OF_GUID_MS, or the next one is the one already first
+    // in the selection), else null.
+    static constexpr uint32_t NEXT_OF_GUID_MS = 300;
+    CHandle* SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t now);
     // The object blinks for time ms (its marker is drawn while time / 300 is odd).
     void BlinkHandle(HID hid, int32_t time);
     const std::vector<HID>& GetBlinkList() const { return m_BlinkList; }
@@ -65,7 +72,12 @@ public:
     // Level teardown: nothing stays selected.
     void Reset();
 
+    // Held, it makes objects picked or dropped join or leave the player's chosen control group.
+    static constexpr const char* ADD_TO_GROUP_KEY = "KD_ADD_TO_GROUP";
+
 private:
+    // The local player while the add-to-group key is held, else null.
+    CPlayer* GroupingPlayer() const;
     bool StandsOnMap(const CHandle& handle) const;
     static bool IsSelectable(const CHandle& handle);
     bool SelectIfWaitingWorker(CHandle* handle);
@@ -77,6 +89,8 @@ private:
     int32_t m_SelectionGroupCursor = -1;
     bool m_SelectionDisabled = false;
     int32_t m_WaitingWorkerCursor = 0;
+    GUID m_NextOfGuid = 0;
+    uint32_t m_NextOfGuidDeadline = 0;
     std::vector<HID> m_BlinkList;
     CHandle* m_HighlightedHandle = nullptr;
     uint32_t m_HighlightTime = 0;

@@ -12,6 +12,7 @@
 #include "input/KVTCamera.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
@@ -273,6 +274,31 @@ TEST_F(HandleCommands, TheNextWaitingWorkerIsSelectedAndLookedAt)
     m_World.hm().ClearSelection();
     EXPECT_EQ(Run("selectnextwaitingworker"), "ok");
     EXPECT_TRUE(m_World.hm().GetSelection().GetSelected().empty()) << "no worker of the local player";
+}
+
+// "selectnextguid" picks the local player's objects of a type one by one; "centerview" looks at
+// the newest map signal not yet visited.
+TEST_F(HandleCommands, TheNextOfATypeAndTheLastSignalMoveTheSelectionAndTheView)
+{
+    m_World.engine.SetCamera(std::make_unique<CKVTCamera>());
+    CHandle* a = m_World.Create(GUID_SOLDIER, 0, 4, 6);
+    CHandle* b = m_World.Create(GUID_SOLDIER, 0, 12, 6);
+    ASSERT_TRUE(a && b);
+    const std::string next = "selectnextguid(" + std::to_string(GUID_SOLDIER) + ")";
+    EXPECT_EQ(Run(next), "OK");
+    EXPECT_EQ(m_World.hm().GetSelection().GetSelected(), std::vector<CHandle*>{a});
+    // Typed again at once: a double press, the view goes to the first selected.
+    EXPECT_EQ(Run(next), "OK");
+    EXPECT_EQ(m_World.hm().GetSelection().GetSelected(), std::vector<CHandle*>{a});
+    EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, a->m_Position.x);
+
+    const Vector3 before = m_World.engine.GetCamera()->GetLookAt();
+    EXPECT_EQ(Run("centerview"), "ok");
+    EXPECT_EQ(m_World.engine.GetCamera()->GetLookAt(), before) << "no signal: the view stays";
+    m_World.hm().GetEconomy().AddMapSignal(20, 22, 0xFFFF0000, 1);
+    EXPECT_EQ(Run("centerview"), "ok");
+    EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, 20.0f * float(m_World.hm().GetTileSize(0)));
+    EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().z, 22.0f * float(m_World.hm().GetTileSize(2)));
 }
 
 TEST_F(HandleCommands, ChangesTheHandleManager)

@@ -192,4 +192,24 @@ TEST(LevelStart, TheLevelScriptTriggerFileBesideTheWld)
     }
 }
 
+// A level read into an engine that rained before starts under a clear sky; a savegame's own
+// weather comes after the level (see the weather savegame tests).
+TEST(LevelStart, TheSkyIsClearWhenTheLevelDescriptionEnds)
+{
+    for (const bool savegame : {false, true}) {
+        SCOPED_TRACE(savegame ? "savegame" : "new game");
+        FixtureFolder folder("level_start_weather");
+        CGameEngine engine;
+        engine.SetWeather(1);
+        ASSERT_TRUE(engine.IsWeatherOn());
+        if (savegame)
+            ASSERT_TRUE(engine.LoadLevel(FixtureFolder::kLevel));
+        else
+            LoadWholeLevel(engine, FixtureFolder::kLevel);
+        ASSERT_FALSE(engine.HasLevelFailed());
+        EXPECT_EQ(engine.GetWeather(), 0);
+        EXPECT_FALSE(engine.IsWeatherOn());
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "game/GameEngine.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
@@ -22,7 +23,8 @@ Block Page(int32_t code, const std::string& name)
 class FakeHost : public IMenuHost {
 public:
     void QueueMessage(const int32_t* block) override { queued.emplace_back(block, block + block[1] + 2); }
-    CGameEngine* GetGameEngine() const override { return nullptr; }
+    CGameEngine* GetGameEngine() const override { return game; }
+    bool IsAutoplayRunning() const override { return autoplay; }
     CGuiDesktop* GetDesktop() const override { return nullptr; }
     int GetCurProfileIndex() const override { return current; }
     void FillProfileNames(std::vector<std::u16string>& names) const override { names = profiles; }
@@ -120,6 +122,8 @@ public:
     }
 
     std::vector<Block> queued;
+    CGameEngine* game = nullptr;
+    bool autoplay = false;
     std::vector<std::u16string> keyFunctions{u"Select group 1", u"Game menu"};
     int selectedKey = -1;
     char16_t keyName[IMenuHost::KEY_TEXT_SIZE] = {};
@@ -275,6 +279,33 @@ TEST_F(MenuPages, TheInGameMenuIsTheWayBackFromSaveAndLoad)
     EXPECT_EQ(Ask("gameend_defeat", "load", CQ_ACTIVATED), 1);
     EXPECT_EQ(Ask("ingameloadgame", "cancel", CQ_ACTIVATED), 1);
     EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "gameend_defeat"));
+}
+
+// The in-game menu's save buttons: a game must run, its GUI may not be paused, and a recorded
+// game played back is not saved.
+TEST_F(MenuPages, TheSaveButtonsWorkOnlyInARunningGameThatIsNoPlayback)
+{
+    CGameEngine engine;
+    struct Case {
+        const char* name;
+        bool game, paused, autoplay, disabled;
+    };
+    const Case cases[] = {
+        {"a running game", true, false, false, false},
+        {"no game", false, false, false, true},
+        {"the GUI paused", true, true, false, true},
+        {"a recorded game played back", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        m_Host.game = c.game ? &engine : nullptr;
+        m_Host.autoplay = c.autoplay;
+        engine.SetGUIPaused(c.paused);
+        for (const char* button : {"savegame", "savegame2", "savegame3"}) {
+            EXPECT_EQ(Ask("ingameoptions", button, CQ_STATUS), 1) << c.name;
+            EXPECT_EQ(Int("status") == int32_t(CONTROL_DISABLED), c.disabled) << c.name << " " << button;
+        }
+    }
+    m_Host.game = nullptr;
 }
 
 TEST_F(MenuPages, AComputerInAFreeSlotTakesAComputerTeam)

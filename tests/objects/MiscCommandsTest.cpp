@@ -367,3 +367,25 @@ TEST(MiscCommands, ProductionPreloadsTheModelsOnEveryMachine)
         EXPECT_EQ(network.posted, expected);
     }
 }
+
+TEST(MiscCommands, TheViewVisitsTheLastFiveSignalsNewestFirstEachOnce)
+{
+    CommandWorld w;
+    auto camera = std::make_unique<FakeCamera>();
+    FakeCamera* cam = camera.get();
+    w.world.engine.SetCamera(std::move(camera));
+    CHandleManager& hm = w.world.hm();
+    const float tileX = float(hm.GetTileSize(0));
+    const float tileZ = float(hm.GetTileSize(2));
+    EXPECT_FALSE(w.world.engine.JumpToLastSignal()) << "no signal yet";
+    for (int32_t i = 1; i <= 6; ++i)
+        hm.GetEconomy().AddMapSignal(10 * i, 20 + i, 0xFF00FF00, 1);
+    for (int32_t i = 6; i >= 2; --i) {
+        ASSERT_TRUE(w.world.engine.JumpToLastSignal()) << "signal " << i;
+        EXPECT_FLOAT_EQ(cam->at.x, float(10 * i) * tileX) << "signal " << i;
+        EXPECT_FLOAT_EQ(cam->at.z, float(20 + i) * tileZ) << "signal " << i;
+    }
+    const Vector3 last = cam->at;
+    EXPECT_FALSE(w.world.engine.JumpToLastSignal()) << "the oldest of six was not kept";
+    EXPECT_EQ(cam->at, last);
+}

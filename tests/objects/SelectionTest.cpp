@@ -1,4 +1,5 @@
 #include "ObjectTestWorld.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/PropertyIds.h"
@@ -299,4 +300,90 @@ TEST(Selection, ClearingForgetsTheLocalPlayersSelectedGroup)
     ASSERT_TRUE(player->SelectGroupAt(2, 1000));
     EXPECT_EQ(hm.GetSelectionCount(), 1);
     EXPECT_EQ(player->GetSelectedGroup(), 2);
+}
+
+TEST(Selection, TheNextOfATypeCyclesItsObjectsAndAQuickSecondPressAsksForTheView)
+{
+    SelectionWorld world;
+    CHandleManager& hm = world.hm();
+    std::vector<CHandle*> soldiers;
+    for (int32_t i = 0; i < 3; ++i) {
+        soldiers.push_back(world.Create(GUID_SOLDIER, kSelectionPlayer, 5 + 2 * i, 5));
+        world.Create(GUID_WORKER, kSelectionPlayer, 5 + 2 * i, 8);
+    }
+    CHandle* foreign = world.Create(GUID_SOLDIER, 1, 20, 20);
+    ASSERT_TRUE(foreign);
+    CSelection& selection = hm.GetSelection();
+    const uint32_t later = CSelection::NEXT_OF_GUID_MS;
+    struct Press {
+        uint32_t at;
+        CHandle* selected;
+        CHandle* view;
+    };
+    // Presses far apart step on and wrap round; one within the double-press time looks at the first.
+    const std::vector<Press> presses = {{1000, soldiers[0], nullptr},
+                                        {1000 + later, soldiers[1], nullptr},
+                                        {1000 + 2 * later, soldiers[2], nullptr},
+                                        {1000 + 2 * later + 10, soldiers[2], soldiers[2]},
+                                        {1000 + 4 * later, soldiers[0], nullptr}};
+    for (size_t i = 0; i < presses.size(); ++i) {
+        EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, kSelectionPlayer, presses[i].at), presses[i].view)
+            << "press " << i;
+        EXPECT_EQ(Selected(hm), std::vector<CHandle*>{presses[i].selected}) << "press " << i;
+    }
+    EXPECT_EQ(hm.GetLastSelectedHandleIndex().at(GUID_SOLDIER), HIDSlot(soldiers[0]->GetHID()) + 1);
+
+    // The only one of its type, already first: the view goes to it.
+    hm.DeleteHandle(soldiers[1]->GetHID());
+    hm.DeleteHandle(soldiers[2]->GetHID());
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, kSelectionPlayer, 9000), soldiers[0]);
+    // A type nobody has, and a list outside the players', leave the selection alone.
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_HOUSE, kSelectionPlayer, 20000), nullptr);
+    EXPECT_EQ(selection.SelectNextHandleOfGuid(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 30000), nullptr);
+    EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldiers[0]});
+}
+
+// A front end whose add-to-group key is held or not.
+class GroupKey : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t) const override { return u""; }
+    bool IsKeyHeld(const char* command) const override
+    {
+        return held && std::string(command) == CSelection::ADD_TO_GROUP_KEY;
+    }
+    bool held = false;
+};
+
+TEST(Selection, WithTheGroupKeyHeldPickedObjectsJoinAndDroppedOnesLeaveTheChosenGroup)
+{
+    SelectionWorld world;
+    CHandleManager& hm = world.hm();
+    hm.SetLocalPlayer(kSelectionPlayer);
+    GroupKey key;
+    world.engine.SetFrontEnd(&key);
+    CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 4, 4);
+    CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 6, 4);
+    CHandle* c = world.Create(GUID_SOLDIER, kSelectionPlayer, 8, 4);
+    CPlayer* player = world.engine.GetPlayer(kSelectionPlayer);
+    hm.SelectHandle(a, false);
+    player->AddSelectionToGroup(3);
+    ASSERT_TRUE(player->SelectGroupAt(3, 1000));
+    auto members = [&] {
+        std::vector<HID> hids;
+        for (int32_t hid : player->GetGroup(3))
+            hids.push_back(HID(hid));
+        return hids;
+    };
+    // Picked without the key: the selection grows, the group stays.
+    hm.SelectHandle(b, false);
+    EXPECT_EQ(members(), std::vector<HID>{a->GetHID()});
+    key.held = true;
+    hm.SelectHandle(c, false);
+    EXPECT_EQ(members(), (std::vector<HID>{a->GetHID(), c->GetHID()}));
+    hm.SelectHandle(a, true);
+    EXPECT_EQ(members(), std::vector<HID>{c->GetHID()}) << "toggled off with the key, it leaves the group";
+    key.held = false;
+    hm.SelectHandle(c, true);
+    EXPECT_EQ(members(), std::vector<HID>{c->GetHID()});
+    world.engine.SetFrontEnd(nullptr);
 }

@@ -170,6 +170,9 @@ void KeepShotsForALook(const fs::path& folder, const char* envName, const std::s
     const char* keep = getenv(envName);
     if (!keep)
         return;
+    // A folder named for the look need not exist yet.
+    std::error_code error;
+    fs::create_directories(keep, error);
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".bmp" || entry.path().extension() == ".log")
             fs::copy_file(entry.path(), fs::path(keep) / (prefix + entry.path().filename().string()),
