@@ -257,9 +257,13 @@ public:
     void SetProfileValue(const std::string& name, int32_t value) { m_Campaign.SetProfileVar(name, value); }
     // ---- the campaigns (MainControlMenus.cpp) ----
     int GetCurCampaignID() const { return m_Campaign.GetCurCampaignID(); }
-    int GetCurLevelID() const { return m_Campaign.GetCurLevelID(); }
+    int GetCurLevelID() const override { return m_Campaign.GetCurLevelID(); }
     // 0 a level, 1 a video, 2 a headline; -1 when the position names no entry.
-    int GetCurLevelEntry() const { return m_Campaign.GetCurEntryKind(); }
+    int GetCurLevelEntry() const override { return m_Campaign.GetCurEntryKind(); }
+    bool HasNextCampaignEntry() const override { return m_Campaign.ShouldContinue(); }
+    void SetCurLevel(int index) override { SelectCampaignLevel(index); }
+    // The current entry's file; "sorry for that!" when it has none.
+    std::string GetCurVideoPath() const override;
     int GetCurAutosaveTextID() const { return m_Campaign.GetCurEntryText(); }
     bool HasCampaignEntry(int campaign) const { return m_Campaign.IsCampaignUnlocked(campaign); }
     // The campaign and, as its current entry, the furthest one the current profile reached.
@@ -277,7 +281,7 @@ public:
     // the key, back through the earlier campaigns.
     bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const;
     // Makes "<autosave name>-<difficulty>" the savegame name; whether that savegame exists.
-    bool MakeAutosaveName();
+    bool MakeAutosaveName() override;
     // Deletes the file of the current savegame name in the current folder; a name that is not
     // a bare file name deletes nothing.
     void DeleteSavegame();

@@ -227,6 +227,13 @@ void CMainControl::GetCampaignLevelNames(std::vector<std::u16string>& names) con
         names.emplace_back(TextManager().GetText(id));
 }
 
+std::string CMainControl::GetCurVideoPath() const
+{
+    std::string path;
+    m_Campaign.GetCurLevelPath(path);
+    return path.empty() ? "sorry for that!" : path;
+}
+
 bool CMainControl::IsAutosaveName(const std::u16string& name) const
 {
     return m_Campaign.IsAutoSaveName(name, [](int32_t id) { return std::u16string(TextManager().GetText(id)); });
@@ -559,6 +566,9 @@ void CMainControl::OpenGameEndPage()
     if (state == m_GameEndPageState)
         return;
     m_GameEndPageState = state;
+    // A single-player level is a campaign entry: its result moves the profile on.
+    if (m_GameEngine->m_GameType == GAMETYPE_SINGLE_LEVEL)
+        OnLevelFinished(state == MENUSTATE_VICTORY);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
