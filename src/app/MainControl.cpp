@@ -136,10 +136,10 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
     {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
     {MCMSG_PLAY_RECORDING, &CMainControl::OnPlayRecording},
+    {MCMSG_LEVEL_FINISHED, &CMainControl::OnLevelCompleted},
     // TODO(net): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
     // network engine's sessions and lobby records (join, host, host a saved game, start the
-    // clients, pass a lobby record on); 28 for the campaign's levels and their completion
-    // (CCampaign::OnLevelFinished, once the campaigns are read).
+    // clients, pass a lobby record on).
 };
 
 CMainControl::CMainControl()
@@ -172,6 +172,7 @@ CMainControl::CMainControl()
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
+    m_Campaign.Load("data/gifcon/campaign.ini");
     m_Campaign.LoadProfiles("profiles.ini");
 }
 

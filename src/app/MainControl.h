@@ -256,6 +256,33 @@ public:
     // Values of the current profile; names are lower-cased, a missing one reads as 0.
     int32_t GetProfileValue(const std::string& name) const { return m_Campaign.GetProfileVar(name); }
     void SetProfileValue(const std::string& name, int32_t value) { m_Campaign.SetProfileVar(name, value); }
+    // ---- the campaigns (MainControlMenus.cpp) ----
+    int GetCurCampaignID() const { return m_Campaign.GetCurCampaignID(); }
+    int GetCurLevelID() const override { return m_Campaign.GetCurLevelID(); }
+    // 0 a level, 1 a video, 2 a headline; -1 when the position names no entry.
+    int GetCurLevelEntry() const override { return m_Campaign.GetCurEntryKind(); }
+    bool HasNextCampaignEntry() const override { return m_Campaign.ShouldContinue(); }
+    void SetCurLevel(int index) override { SelectCampaignLevel(index); }
+    // The current entry's file; "sorry for that!" when it has none.
+    std::string GetCurVideoPath() const override;
+    int GetCurAutosaveTextID() const { return m_Campaign.GetCurEntryText(); }
+    bool HasCampaignEntry(int campaign) const { return m_Campaign.IsCampaignUnlocked(campaign); }
+    // The campaign and, as its current entry, the furthest one the current profile reached.
+    void SelectCampaign(int campaign);
+    // The entry becomes current and its file the next level to start.
+    void SelectCampaignLevel(int index);
+    // The names of the current campaign's entries the current profile has reached.
+    void GetCampaignLevelNames(std::vector<std::u16string>& names) const;
+    bool IsAutosaveName(const std::u16string& name) const;
+    // Records the end of the current level in the profile, moves on and saves the profiles.
+    void OnLevelFinished(bool completed);
+    // Values of the current profile's current campaign entry: high × 100000 + low.
+    void SetCampaignVar(int key, int32_t high, int32_t low);
+    // The nearest entry at or before the current one (before it with skipCurrent) that holds
+    // the key, back through the earlier campaigns.
+    bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const;
+    // Makes "<autosave name>-<difficulty>" the savegame name; whether that savegame exists.
+    bool MakeAutosaveName() override;
     // Deletes the file of the current savegame name in the current folder; a name that is not
     // a bare file name deletes nothing.
     void DeleteSavegame();
@@ -533,6 +560,7 @@ private:
     void OnStartSetUpGame(const int32_t* block);
     void OnGameStatistics(const int32_t* block);
     void OnDeleteProfile(const int32_t* block);
+    void OnLevelCompleted(const int32_t* block);
     void OnDeleteSavegame(const int32_t* block);
     void OnCloseGameEndPage(const int32_t* block);
     void OnLeaveMenuState(const int32_t* block);

@@ -182,10 +182,10 @@ bool CMainControl::CreateProfile(int& index)
         return false;
     std::u16string name(g_pSettings->NetName.data());
     // "[ZT]" before the name asks for a profile with every campaign level open; the mark leaves
-    // the name (and "NetName") whether or not the profile is made. The levels are opened once
-    // the campaigns' entries are read (see CCampaign).
+    // the name (and "NetName") whether or not the profile is made.
     constexpr std::u16string_view kUnlockMark = u"[ZT]";
-    if (name.starts_with(kUnlockMark)) {
+    const bool unlockAll = name.starts_with(kUnlockMark);
+    if (unlockAll) {
         name.erase(0, kUnlockMark.size());
         g_pSettings->NetName.fill(0);
         std::copy(name.begin(), name.end(), g_pSettings->NetName.begin());
@@ -197,9 +197,83 @@ bool CMainControl::CreateProfile(int& index)
     index = m_Campaign.AddProfile(name);
     if (index < 0)
         return false;
+    if (unlockAll)
+        m_Campaign.UnlockAllLevels(index);
     m_Campaign.SaveProfiles(kProfilesFile);
-    // TODO(script): campaign 0 is selected for the new profile once the campaigns are read.
+    SelectCampaign(0);
     return true;
+}
+
+// ---- campaigns ----
+
+void CMainControl::SelectCampaign(int campaign)
+{
+    m_Campaign.SelectCampaign(campaign);
+    m_Campaign.SetCurLevel(m_Campaign.GetHighestLevel());
+}
+
+void CMainControl::SelectCampaignLevel(int index)
+{
+    m_Campaign.SetCurLevel(index);
+    m_Campaign.GetCurLevelPath(m_NextLevelFile);
+}
+
+void CMainControl::GetCampaignLevelNames(std::vector<std::u16string>& names) const
+{
+    names.clear();
+    std::vector<int32_t> ids;
+    m_Campaign.GetLevelNames(ids);
+    for (int32_t id : ids)
+        names.emplace_back(TextManager().GetText(id));
+}
+
+std::string CMainControl::GetCurVideoPath() const
+{
+    std::string path;
+    m_Campaign.GetCurLevelPath(path);
+    return path.empty() ? "sorry for that!" : path;
+}
+
+bool CMainControl::IsAutosaveName(const std::u16string& name) const
+{
+    return m_Campaign.IsAutoSaveName(name, [](int32_t id) { return std::u16string(TextManager().GetText(id)); });
+}
+
+void CMainControl::OnLevelFinished(bool completed)
+{
+    m_Campaign.OnLevelFinished(completed);
+    m_Campaign.SaveProfiles(kProfilesFile);
+}
+
+void CMainControl::SetCampaignVar(int key, int32_t high, int32_t low)
+{
+    m_Campaign.SetLevelState(m_Campaign.GetCurCampaignID(), m_Campaign.GetCurLevelID(), key, high, low);
+}
+
+bool CMainControl::GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
+{
+    int campaign = m_Campaign.GetCurCampaignID();
+    // A position beyond its campaign's list (an edited profiles file) starts at its last entry.
+    int entry = std::min(m_Campaign.GetCurLevelID(), m_Campaign.GetLevelCount(campaign) - 1);
+    if (m_Campaign.GetCurLevelID() < m_Campaign.GetLevelCount(campaign) && skipCurrent)
+        --entry;
+    for (; campaign >= 0; --campaign) {
+        for (; entry >= 0; --entry)
+            if (m_Campaign.GetLevelState(campaign, entry, key, high, low))
+                return true;
+        entry = m_Campaign.GetLevelCount(campaign - 1) - 1;
+    }
+    return false;
+}
+
+bool CMainControl::MakeAutosaveName()
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "-%d", m_CampaignDifficulty);
+    std::u16string name = TextManager().GetText(GetCurAutosaveTextID());
+    name += MultiByteToWideNew(prefix);
+    SetSavegameName(name);
+    return SavegameExists();
 }
 
 void CMainControl::DeleteProfile(int index)
@@ -492,6 +566,9 @@ void CMainControl::OpenGameEndPage()
     if (state == m_GameEndPageState)
         return;
     m_GameEndPageState = state;
+    // A single-player level is a campaign entry: its result moves the profile on.
+    if (m_GameEngine->m_GameType == GAMETYPE_SINGLE_LEVEL)
+        OnLevelFinished(state == MENUSTATE_VICTORY);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
@@ -610,6 +687,11 @@ void CMainControl::OnGameStatistics(const int32_t*)
     if (m_pMenuManager)
         m_pMenuManager->Reset();
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "accounting");
+}
+
+void CMainControl::OnLevelCompleted(const int32_t*)
+{
+    OnLevelFinished(true);
 }
 
 void CMainControl::OnDeleteProfile(const int32_t* block)

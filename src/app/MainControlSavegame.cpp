@@ -99,8 +99,7 @@ bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
     files.GetFirst(pos, entry);
     while (files.GetNext(pos, entry)) {
         std::string name = WideToMultiByteNew(entry.name);
-        // TODO(script): names of the campaigns' automatic saves (IsAutosaveName) are skipped too.
-        if (name.empty() || name[0] == '.')
+        if (name.empty() || name[0] == '.' || IsAutosaveName(MultiByteToWideNew(name)))
             continue;
         if (name.size() > kProfileSuffixLength && name[name.size() - kProfileSuffixLength] == '.')
             name.resize(name.size() - kProfileSuffixLength);

@@ -106,6 +106,19 @@ public:
     // -1 for a campaign game.
     virtual int GetSessionGameType() const = 0;
 
+    // ---- the campaign ----
+    // Makes the current level's autosave name for the difficulty the savegame name; whether
+    // that savegame exists.
+    virtual bool MakeAutosaveName() { return false; }
+    // The last finished level opened an entry the game goes on to by itself.
+    virtual bool HasNextCampaignEntry() const { return false; }
+    // 0 a level, 1 a video, 2 a headline.
+    virtual int GetCurLevelEntry() const { return 0; }
+    virtual int GetCurLevelID() const { return 0; }
+    // The entry becomes current and its file the next to start.
+    virtual void SetCurLevel(int index) { (void)index; }
+    virtual std::string GetCurVideoPath() const { return {}; }
+
     // ---- display and settings ----
     virtual void ChangeDisplayMode(int width, int height, int depth) = 0;
     // The settings member of that name, null when there is none of that type.

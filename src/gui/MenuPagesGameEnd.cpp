@@ -11,6 +11,9 @@
 
 namespace {
 constexpr int32_t kTextQuitLabel = 15118;
+constexpr int32_t kTextLoadAutosaveYes = 15127;
+constexpr int32_t kTextLoadAutosaveNo = 15128;
+constexpr int32_t kTextLoadAutosave = 15129;
 constexpr int32_t kColumnsPerPage = 4;
 constexpr uint32_t ROW_COLOURS[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8, 0xFFB90066, 0xFFFF9F14,
                                     0xFF00A8A8, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC, 0xFFACACAC};
@@ -51,8 +54,15 @@ int CMenuListener::OnGameEnd(CControlQuery& q)
     } else if (c == "restart") {
         PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, page);
         QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
-        // TODO(script): the question for a campaign level's autosave comes with the campaigns.
-        QueuePlain(MCMSG_RESTART_LEVEL);
+        // A campaign level with an autosave of this difficulty may go back to it instead.
+        if (m_Host->MakeAutosaveName()) {
+            const int32_t load[] = {MCMSG_LOAD_SAVEGAME, 0};
+            const int32_t restart[] = {MCMSG_RESTART_LEVEL, 0};
+            m_Host->OpenInfoFrame(TextManager().GetText(kTextLoadAutosave), load, restart,
+                                  TextManager().GetText(kTextLoadAutosaveYes), TextManager().GetText(kTextLoadAutosaveNo));
+        } else {
+            QueuePlain(MCMSG_RESTART_LEVEL);
+        }
     } else {
         return -1;
     }
@@ -92,8 +102,19 @@ int CMenuListener::OnAccounting(CControlQuery& q)
     } else if (c == "quit") {
         PostPageRequest(MCMSG_CLOSE_DIALOG, page);
         PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, m_AccountSubPage);
-        // TODO(script): the next campaign entry comes with the campaigns.
-        if (m_Host->GetSessionGameType() == -1)
+        if (m_Host->HasNextCampaignEntry()) {
+            QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
+            if (m_Host->GetCurLevelEntry() != 0) {
+                // A video plays as the campaign page's video does: it counts as finished at once.
+                QueuePlain(MCMSG_LEVEL_FINISHED);
+                PostPageRequest(MCMSG_PLAY_VIDEO, m_Host->GetCurVideoPath());
+                QueuePlain(MCMSG_SKIP_FRAME);
+                QueuePlain(MCMSG_LEAVE_VIDEO_CONTINUE);
+            } else {
+                m_Host->SetCurLevel(m_Host->GetCurLevelID());
+                QueuePlain(MCMSG_START_NEXT_LEVEL);
+            }
+        } else if (m_Host->GetSessionGameType() == -1)
             PostPageRequest(MCMSG_OPEN_DIALOG, "selectcampaign");
         else
             PostPageRequest(MCMSG_OPEN_DIALOG, m_Host->GetCurProfileIndex() < 0 ? "start" : "singleplayermenu");

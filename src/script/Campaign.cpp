@@ -1,8 +1,10 @@
 #include "script/Campaign.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
+#include "core/EngineFile.h"
 #include "core/File.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
@@ -12,7 +14,253 @@ namespace {
 const char16_t kNoProfileName[] = u"Jon Doe";
 // The entries every new profile starts with: (campaign, entry).
 constexpr int32_t START_ENTRIES[][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}};
+// 100000 × high + low in one level value.
+constexpr int32_t LEVEL_STATE_HIGH = 100000;
+
+bool TakeValue(const std::string& line, std::string_view key, std::string& value)
+{
+    if (!line.starts_with(key))
+        return false;
+    value = line.substr(key.size());
+    return true;
+}
 } // namespace
+
+bool CCampaign::Load(const std::string& path)
+{
+    for (auto& list : m_arrayCampaign)
+        list.clear();
+    m_listAutoSaveNames.clear();
+    CEngineFile file;
+    if (!file.Open(path))
+        return false;
+    // Values stay pending across entries: a path line takes whatever names were read last.
+    int campaign = 0;
+    CCampaignEntry pending;
+    std::string line;
+    std::string value;
+    const auto add = [&](int32_t kind) {
+        // Entries after a campaign number no list has belong nowhere.
+        if (campaign < 0)
+            return;
+        CCampaignEntry entry = pending;
+        entry.m_Kind = kind;
+        m_arrayCampaign[static_cast<size_t>(campaign)].push_back(std::move(entry));
+    };
+    while (file.ReadLine(line)) {
+        if (TakeValue(line, "HEADLINE ", value)) {
+            pending.m_NameID = pending.m_TextID = std::atoi(value.c_str());
+            pending.m_bStopHere = 0;
+            pending.m_strPath.clear();
+            add(CAMPAIGN_ENTRY_HEADLINE);
+        } else if (TakeValue(line, "LEVELNAME ", value)) {
+            pending.m_NameID = pending.m_TextID = std::atoi(value.c_str());
+            pending.m_bStopHere = 0;
+        } else if (line == "STOP") {
+            pending.m_bStopHere = 1;
+        } else if (TakeValue(line, "LEVELTEXT ", value)) {
+            pending.m_TextID = std::atoi(value.c_str());
+        } else if (TakeValue(line, "AUTOSAVENAME ", value)) {
+            pending.m_TextID = std::atoi(value.c_str());
+            m_listAutoSaveNames.push_back(pending.m_TextID);
+        } else if (TakeValue(line, "VIDEONAME ", value)) {
+            pending.m_NameID = pending.m_TextID = std::atoi(value.c_str());
+        } else if (TakeValue(line, "VIDEOTEXT ", value)) {
+            pending.m_TextID = std::atoi(value.c_str());
+        } else if (TakeValue(line, "LEVELPATH ", value)) {
+            pending.m_strPath = value;
+            add(CAMPAIGN_ENTRY_LEVEL);
+        } else if (TakeValue(line, "VIDEOPATH ", value)) {
+            pending.m_strPath = value;
+            add(CAMPAIGN_ENTRY_VIDEO);
+        } else if (TakeValue(line, "CAMPAIGN ", value)) {
+            char* end = nullptr;
+            const long number = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str())
+                continue;
+            if (number < 0 || number >= PROFILE_CAMPAIGN_COUNT) {
+                Logger().Warning("%s: Kampagne %ld gibt es nicht, ihre Eintr\xE4" "ge werden \xFC" "bergangen.\n",
+                                 path.c_str(), number);
+                campaign = -1;
+            } else {
+                campaign = static_cast<int>(number);
+            }
+        }
+    }
+    m_CurCampaignID = 0;
+    return true;
+}
+
+void CCampaign::SelectCampaign(int campaign)
+{
+    if (campaign < 0 || campaign >= PROFILE_CAMPAIGN_COUNT)
+        return;
+    m_CurCampaignID = campaign;
+    m_CurLevelID = 0;
+}
+
+void CCampaign::SetCurLevel(int entry)
+{
+    m_CurLevelID = entry;
+}
+
+int CCampaign::GetLevelCount(int campaign) const
+{
+    if (campaign < 0 || campaign >= PROFILE_CAMPAIGN_COUNT)
+        return 0;
+    return static_cast<int>(m_arrayCampaign[static_cast<size_t>(campaign)].size());
+}
+
+const CCampaignEntry* CCampaign::CurEntry() const
+{
+    if (m_CurLevelID < 0 || m_CurLevelID >= GetLevelCount(m_CurCampaignID))
+        return nullptr;
+    return &m_arrayCampaign[static_cast<size_t>(m_CurCampaignID)][static_cast<size_t>(m_CurLevelID)];
+}
+
+CProfile* CCampaign::CurProfile() const
+{
+    if (m_CurProfileID < 0 || m_CurProfileID >= GetProfileCount())
+        return nullptr;
+    return m_Profiles[static_cast<size_t>(m_CurProfileID)].get();
+}
+
+int CCampaign::GetCurEntryKind() const
+{
+    const CCampaignEntry* entry = CurEntry();
+    return entry ? entry->m_Kind : -1;
+}
+
+int CCampaign::GetCurEntryText() const
+{
+    const CCampaignEntry* entry = CurEntry();
+    return entry ? entry->m_TextID : 0;
+}
+
+bool CCampaign::GetCurLevelPath(std::string& path) const
+{
+    const CCampaignEntry* entry = CurEntry();
+    path = entry ? entry->m_strPath : std::string();
+    return true;
+}
+
+void CCampaign::GetLevelNames(std::vector<int32_t>& nameIds) const
+{
+    if (m_CurCampaignID < 0 || m_CurCampaignID >= PROFILE_CAMPAIGN_COUNT)
+        return;
+    const CProfile* profile = CurProfile();
+    const auto& entries = m_arrayCampaign[static_cast<size_t>(m_CurCampaignID)];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (profile && !profile->FindLevel(m_CurCampaignID, static_cast<int32_t>(i)))
+            break;
+        nameIds.push_back(entries[i].m_NameID);
+    }
+}
+
+int CCampaign::GetHighestLevel() const
+{
+    const CProfile* profile = CurProfile();
+    int highest = 0;
+    if (profile)
+        for (const auto& level : profile->m_LevelList)
+            if (level->m_CampaignID == m_CurCampaignID)
+                highest = std::max(highest, static_cast<int>(level->m_LevelID));
+    return highest;
+}
+
+bool CCampaign::IsCampaignUnlocked(int campaign) const
+{
+    const CProfile* profile = CurProfile();
+    return profile && profile->FindLevel(campaign, 0);
+}
+
+void CCampaign::OnLevelFinished(bool won)
+{
+    CProfile* profile = CurProfile();
+    if (!profile)
+        return;
+    int32_t trials = 0;
+    for (const auto& level : profile->m_LevelList) {
+        if (level->m_CampaignID != m_CurCampaignID || level->m_LevelID != m_CurLevelID)
+            continue;
+        if (won)
+            level->m_LevelComplete = 1;
+        else
+            ++level->m_TrialCount;
+        if (!trials)
+            trials = level->m_TrialCount;
+    }
+    m_bLevelUnlocked = false;
+    if (!won && trials < 2)
+        return;
+    // The next entry, or the first of the next campaign after the last one.
+    const auto advance = [this] {
+        if (m_CurLevelID < GetLevelCount(m_CurCampaignID) - 1) {
+            ++m_CurLevelID;
+            return true;
+        }
+        if (m_CurCampaignID >= PROFILE_CAMPAIGN_COUNT - 1)
+            return false;
+        ++m_CurCampaignID;
+        m_CurLevelID = 0;
+        return true;
+    };
+    if (!advance() || profile->FindLevel(m_CurCampaignID, m_CurLevelID))
+        return;
+    profile->AddLevel(m_CurCampaignID, m_CurLevelID);
+    m_bLevelUnlocked = true;
+    // A headline is no place to stop: the entry behind it opens with it.
+    if (GetCurEntryKind() == CAMPAIGN_ENTRY_HEADLINE) {
+        ++m_CurLevelID;
+        if (!profile->FindLevel(m_CurCampaignID, m_CurLevelID))
+            profile->AddLevel(m_CurCampaignID, m_CurLevelID);
+    }
+}
+
+bool CCampaign::ShouldContinue() const
+{
+    const CCampaignEntry* entry = CurEntry();
+    return m_bLevelUnlocked && entry && entry->m_bStopHere == 0;
+}
+
+bool CCampaign::IsAutoSaveName(const std::u16string& name, const std::function<std::u16string(int32_t)>& text) const
+{
+    return std::any_of(m_listAutoSaveNames.begin(), m_listAutoSaveNames.end(),
+                       [&](int32_t id) { return name.starts_with(text(id)); });
+}
+
+void CCampaign::UnlockAllLevels(int index)
+{
+    if (index < 0 || index >= GetProfileCount())
+        return;
+    CProfile& profile = *m_Profiles[static_cast<size_t>(index)];
+    for (int campaign = 0; campaign < PROFILE_CAMPAIGN_COUNT; ++campaign)
+        for (int entry = 0; entry < GetLevelCount(campaign); ++entry)
+            if (!profile.FindLevel(campaign, entry))
+                profile.AddLevel(campaign, entry);
+}
+
+bool CCampaign::GetLevelState(int campaign, int entry, int key, int32_t& high, int32_t& low) const
+{
+    const CProfile* profile = CurProfile();
+    const CProfileLevel* level = profile ? profile->FindLevel(campaign, entry) : nullptr;
+    if (!level)
+        return false;
+    const auto it = level->m_Experience.find(key);
+    if (it == level->m_Experience.end())
+        return false;
+    high = it->second / LEVEL_STATE_HIGH;
+    low = it->second % LEVEL_STATE_HIGH;
+    return true;
+}
+
+void CCampaign::SetLevelState(int campaign, int entry, int key, int32_t high, int32_t low)
+{
+    CProfile* profile = CurProfile();
+    CProfileLevel* level = profile ? profile->FindLevel(campaign, entry) : nullptr;
+    if (level)
+        level->m_Experience[key] = static_cast<int32_t>(int64_t(high) * LEVEL_STATE_HIGH + low);
+}
 
 bool CCampaign::Serialize(CTextArchive& a)
 {

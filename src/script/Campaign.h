@@ -4,9 +4,9 @@
 // "profiles.ini" is outside input: a current index, a next id or a campaign position that no
 // profile list can hold is put right with a log line, and profiles sharing one id (their
 // savegames would mix) keep only the first.
-//
-// TODO(script): reading the campaigns, their levels and values, the campaign progress and
-// unlocking every level of a profile (UnlockAllLevels) once the campaigns' entries are known.
+#include <array>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +14,53 @@
 #include "core/Serializable.h"
 #include "script/Profile.h"
 
+inline constexpr int32_t CAMPAIGN_ENTRY_LEVEL = 0;
+inline constexpr int32_t CAMPAIGN_ENTRY_VIDEO = 1;
+inline constexpr int32_t CAMPAIGN_ENTRY_HEADLINE = 2;
+
+// One line of a campaign's list: a level, a video or a headline.
+struct CCampaignEntry {
+    int32_t m_Kind = CAMPAIGN_ENTRY_LEVEL;
+    int32_t m_NameID = 0;
+    int32_t m_TextID = 0;
+    // The game does not go on to this entry by itself.
+    int32_t m_bStopHere = 0;
+    std::string m_strPath;
+};
+
 class CCampaign : public CSerializable {
 public:
+    // The four campaign lists; false (and empty lists) when the file cannot be opened.
+    bool Load(const std::string& path);
+    // Outside 0..3 nothing changes.
+    void SelectCampaign(int campaign);
+    void SetCurLevel(int entry);
+    // Entries of campaign 0..3; 0 for any other number.
+    int GetLevelCount(int campaign) const;
+    // Of the current entry; -1, 0 and empty when the position names no entry.
+    int GetCurEntryKind() const;
+    int GetCurEntryText() const;
+    bool GetCurLevelPath(std::string& path) const;
+    // Name text ids of the current campaign's entries up to the first one the current profile
+    // has not reached (every entry without a current profile).
+    void GetLevelNames(std::vector<int32_t>& nameIds) const;
+    // The furthest entry of the current campaign the current profile has reached; 0 for none.
+    int GetHighestLevel() const;
+    bool IsCampaignUnlocked(int campaign) const;
+    // Records a won or lost level in the current profile and moves on: a lost level is passed
+    // over once it is lost the second time.
+    void OnLevelFinished(bool won);
+    // The last result opened a new entry and the game may go on to it by itself.
+    bool ShouldContinue() const;
+    // Whether the name begins with the text of one of the campaigns' autosave names; the texts
+    // come from the caller's text table.
+    bool IsAutoSaveName(const std::u16string& name, const std::function<std::u16string(int32_t)>& text) const;
+    // Every entry of every campaign for the profile at that index.
+    void UnlockAllLevels(int index);
+    // Level values of the current profile: high × 100000 + low under a key of an entry it holds.
+    bool GetLevelState(int campaign, int entry, int key, int32_t& high, int32_t& low) const;
+    void SetLevelState(int campaign, int entry, int key, int32_t high, int32_t low);
+
     // False (and no profiles) when the file cannot be read; a damaged file is refused whole.
     bool LoadProfiles(const std::string& file);
     // The same from an open file; `path` names it in the log.
@@ -48,7 +93,13 @@ public:
     void SetProfileVar(const std::string& key, int32_t value);
 
 private:
+    const CCampaignEntry* CurEntry() const;
+    CProfile* CurProfile() const;
+
+    bool m_bLevelUnlocked = false;
+    std::array<std::vector<CCampaignEntry>, PROFILE_CAMPAIGN_COUNT> m_arrayCampaign;
     std::vector<std::unique_ptr<CProfile>> m_Profiles;
+    std::list<int32_t> m_listAutoSaveNames;
     int32_t m_CurProfileID = -1;
     int32_t m_NextProfileGUID = 0;
     int32_t m_CurProfileGUID = 0;

@@ -41,6 +41,28 @@ void CProfile::SetName(const std::u16string& name)
     std::copy_n(name.begin(), std::min(name.size(), m_Name.size() - 1), m_Name.begin());
 }
 
+CProfileLevel& CProfile::AddLevel(int32_t campaign, int32_t entry)
+{
+    auto level = std::make_unique<CProfileLevel>();
+    level->m_CampaignID = campaign;
+    level->m_LevelID = entry;
+    m_LevelList.push_back(std::move(level));
+    return *m_LevelList.back();
+}
+
+CProfileLevel* CProfile::FindLevel(int32_t campaign, int32_t entry)
+{
+    for (const auto& level : m_LevelList)
+        if (level->m_CampaignID == campaign && level->m_LevelID == entry)
+            return level.get();
+    return nullptr;
+}
+
+const CProfileLevel* CProfile::FindLevel(int32_t campaign, int32_t entry) const
+{
+    return const_cast<CProfile*>(this)->FindLevel(campaign, entry);
+}
+
 bool CProfile::Serialize(CTextArchive& a)
 {
     a.MemberWCharArray("m_Name", m_Name.data(), PROFILE_NAME_LENGTH, 0);

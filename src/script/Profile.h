@@ -1,9 +1,6 @@
 #pragma once
 // A player profile and its level records, as "profiles.ini" and the campaign's "m_Profiles"
 // hold them. The campaign owns the profiles; a profile owns its level records.
-//
-// TODO(script): the campaign's profile array ("m_Profiles"), profile selection, the level
-// values map of a level record and the campaign progress use these once the campaign is built.
 #include "core/Serializable.h"
 
 #include <array>
@@ -42,6 +39,11 @@ public:
     std::u16string GetName() const;
     // Cut to 39 units.
     void SetName(const std::u16string& name);
+    // A new record of the entry: not complete, no losses, no values.
+    CProfileLevel& AddLevel(int32_t campaign, int32_t entry);
+    // The first record of the entry; none when the profile has not reached it.
+    CProfileLevel* FindLevel(int32_t campaign, int32_t entry);
+    const CProfileLevel* FindLevel(int32_t campaign, int32_t entry) const;
 
     std::array<char16_t, PROFILE_NAME_LENGTH> m_Name{};
     int32_t m_ProfileGUID = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "script/Campaign.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -149,6 +150,14 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_reinforcement");
     WriteScriptedLevel(folder, kReinforcementScript);
+    // A player whose campaign stands at the ford level, the last of the demo's first campaign.
+    {
+        CCampaign campaign;
+        campaign.SelectProfile(campaign.AddProfile(u"Anna"));
+        campaign.SelectCampaign(0);
+        campaign.SetCurLevel(1);
+        ASSERT_TRUE(campaign.SaveProfiles((folder.Absolute() / "profiles.ini").string()));
+    }
 
     StepScript steps;
     steps.After(0, "waitlog 300 Text 16001 gezeigt");
@@ -166,6 +175,13 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     const Picture won = ReadBmp(folder.Absolute() / "won.bmp");
     ASSERT_TRUE(given.Ok() && won.Ok());
     EXPECT_GT(CountYellowAtTheFord(given), 20) << "the player's new soldiers at the ford";
+
+    // The won level moved the player's campaign on to the next one's first entry.
+    CCampaign campaign;
+    ASSERT_TRUE(campaign.LoadProfiles((folder.Absolute() / "profiles.ini").string()));
+    EXPECT_EQ(campaign.GetCurrentName(), u"Anna");
+    EXPECT_EQ(campaign.GetCurCampaignID(), 1);
+    EXPECT_EQ(campaign.GetCurLevelID(), 0);
 }
 
 // The level's stored camera move from the west camp over the ford to the east camp, flown by

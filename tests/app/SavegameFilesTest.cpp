@@ -272,3 +272,130 @@ TEST_F(SavegameFiles, ADialogAnswerQueuesItsMessageOnceAndForgetsBoth)
         EXPECT_EQ(ids, c.queued ? std::vector<int32_t>{c.queued} : std::vector<int32_t>{});
     }
 }
+
+namespace {
+// Campaign 0: three levels; campaign 1: three levels. A new profile holds (0,0), (0,1), (0,2)
+// and (1,0).
+const char kCampaigns[] = "CAMPAIGN 0\nLEVELNAME 10\nAUTOSAVENAME 12\nLEVELPATH data/levels/a.lvl\nLEVELPATH "
+                          "data/levels/b.lvl\nLEVELPATH data/levels/c.lvl\n"
+                          "CAMPAIGN 1\nLEVELNAME 20\nLEVELPATH data/levels/d.lvl\nLEVELPATH data/levels/e.lvl\n"
+                          "LEVELPATH data/levels/f.lvl\n";
+
+class CampaignServices : public SavegameFiles {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Folder.Write("data/gifcon/campaign.ini", kCampaigns));
+        SavegameFiles::SetUp();
+    }
+    int Create(const std::u16string& netName)
+    {
+        m_Settings->NetName.fill(0);
+        std::copy(netName.begin(), netName.end(), m_Settings->NetName.begin());
+        int index = -1;
+        EXPECT_TRUE(m_Control->CreateProfile(index));
+        m_Control->SelectProfile(index);
+        return index;
+    }
+};
+} // namespace
+
+TEST_F(CampaignServices, TheUnlockMarkOpensEveryLevelOfTheNewProfile)
+{
+    struct Case {
+        const char16_t* netName;
+        bool everyLevel;
+    };
+    for (const Case& c : {Case{u"Anna", false}, Case{u"[ZT]Bert", true}}) {
+        Create(c.netName);
+        EXPECT_EQ(std::u16string(m_Settings->NetName.data()), c.everyLevel ? u"Bert" : u"Anna");
+        EXPECT_TRUE(m_Control->HasCampaignEntry(0));
+        m_Control->SelectCampaign(1);
+        std::vector<std::u16string> names;
+        m_Control->GetCampaignLevelNames(names);
+        EXPECT_EQ(names.size(), c.everyLevel ? 3u : 1u);
+        EXPECT_EQ(m_Control->GetCurLevelID(), c.everyLevel ? 2 : 0) << "the furthest entry reached";
+    }
+    // The unlocked levels are in the file: a new control reads them back.
+    m_Control = std::make_unique<CMainControl>();
+    EXPECT_EQ(m_Control->GetCurProfileIndex(), 1);
+    m_Control->SelectCampaign(1);
+    EXPECT_EQ(m_Control->GetCurLevelID(), 2);
+}
+
+TEST_F(CampaignServices, CampaignValuesAreFoundBackThroughTheEarlierLevels)
+{
+    int32_t high = -1;
+    int32_t low = -1;
+    m_Control->SetCampaignVar(7, 3, 42);
+    EXPECT_FALSE(m_Control->GetCampaignVar(7, high, low, false)) << "no profile";
+    Create(u"[ZT]Anna");
+    m_Control->SelectCampaign(0);
+    m_Control->SelectCampaignLevel(0);
+    m_Control->SetCampaignVar(7, 3, 42);
+    m_Control->SelectCampaignLevel(2);
+    m_Control->SetCampaignVar(9, 0, 5);
+    struct Case {
+        const char* name;
+        int campaign;
+        int level;
+        int key;
+        bool skipCurrent;
+        bool found;
+        int32_t high;
+        int32_t low;
+    };
+    const Case cases[] = {
+        {"at the level itself", 0, 0, 7, false, true, 3, 42},
+        {"from a later campaign", 1, 2, 7, false, true, 3, 42},
+        {"skipping the current level finds an earlier one", 0, 2, 7, true, true, 3, 42},
+        {"skipping the only level that holds it", 0, 2, 9, true, false, 0, 0},
+        {"never stored", 1, 1, 8, false, false, 0, 0},
+        {"a position beyond the campaign's list starts at its last entry", 0, 17, 9, false, true, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Control->SelectCampaign(c.campaign);
+        m_Control->SelectCampaignLevel(c.level);
+        high = low = -1;
+        EXPECT_EQ(m_Control->GetCampaignVar(c.key, high, low, c.skipCurrent), c.found);
+        if (c.found) {
+            EXPECT_EQ(high, c.high);
+            EXPECT_EQ(low, c.low);
+        }
+    }
+}
+
+TEST_F(CampaignServices, AutosavesAreNamedByLevelAndDifficultyAndLeftOutOfTheList)
+{
+    Create(u"Anna");
+    m_Control->SelectCampaign(0);
+    m_Control->SelectCampaignLevel(1);
+    m_Control->SetCampaignDifficulty(2);
+    m_Control->SetSavegameFolder(1);
+    EXPECT_FALSE(m_Control->MakeAutosaveName());
+    // Without a text table the autosave text is its number.
+    EXPECT_EQ(std::u16string(m_Control->GetSavegameNameBuffer()), u"12-2");
+    ASSERT_TRUE(m_Folder.Write("savegame/12-2.000", "<m_GameEngine></>"));
+    ASSERT_TRUE(m_Folder.Write("savegame/burg.000", "<m_GameEngine></>"));
+    EXPECT_TRUE(m_Control->MakeAutosaveName());
+    std::vector<std::string> texts;
+    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].ends_with(") burg")) << texts[0];
+}
+
+TEST_F(CampaignServices, ACompletedLevelMovesTheProfileOnAndIsSaved)
+{
+    Create(u"Anna");
+    m_Control->SelectCampaign(1);
+    EXPECT_EQ(m_Control->GetCurLevelID(), 0);
+    const int32_t completed[] = {28, 0};
+    m_Control->ProcessMessage(completed);
+    EXPECT_EQ(m_Control->GetCurLevelID(), 1);
+    m_Control = std::make_unique<CMainControl>();
+    std::vector<std::u16string> names;
+    m_Control->SelectCampaign(1);
+    m_Control->GetCampaignLevelNames(names);
+    EXPECT_EQ(names.size(), 2u) << "the opened level is in the saved profile";
+}

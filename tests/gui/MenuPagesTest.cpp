@@ -121,6 +121,17 @@ public:
         return false;
     }
 
+    bool MakeAutosaveName() override { return autosave; }
+    bool HasNextCampaignEntry() const override { return nextEntry; }
+    int GetCurLevelEntry() const override { return entryKind; }
+    int GetCurLevelID() const override { return 4; }
+    void SetCurLevel(int index) override { levelSet = index; }
+    std::string GetCurVideoPath() const override { return "v.avi"; }
+
+    bool autosave = false;
+    bool nextEntry = false;
+    int entryKind = 0;
+    int levelSet = -1;
     std::vector<Block> queued;
     CGameEngine* game = nullptr;
     bool autoplay = false;
@@ -306,6 +317,54 @@ TEST_F(MenuPages, TheSaveButtonsWorkOnlyInARunningGameThatIsNoPlayback)
         }
     }
     m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, RestartingALevelWithAnAutosaveAsksWhichToStart)
+{
+    for (bool autosave : {false, true}) {
+        SCOPED_TRACE(autosave);
+        m_Host.queued.clear();
+        m_Host.autosave = autosave;
+        EXPECT_EQ(Ask("gameend_defeat", "restart", CQ_ACTIVATED), 1);
+        std::vector<Block> expected{Page(MCMSG_CLOSE_DIALOG_NOW, "gameend_defeat"), Block{21, 0}};
+        expected.push_back(autosave ? Page(MCMSG_OPEN_DIALOG, "infoframe") : Block{31, 0});
+        EXPECT_EQ(m_Host.queued, expected);
+        if (autosave) {
+            EXPECT_EQ(m_Host.okMessage, (Block{10, 0}));
+            EXPECT_EQ(m_Host.cancelMessage, (Block{31, 0}));
+        }
+    }
+}
+
+TEST_F(MenuPages, LeavingTheStatisticsGoesOnToTheNextCampaignEntry)
+{
+    const std::vector<Block> closing{Page(MCMSG_CLOSE_DIALOG, "accounting"), Page(MCMSG_CLOSE_DIALOG_NOW, "account1")};
+    struct Case {
+        const char* name;
+        bool nextEntry;
+        int kind;
+        std::vector<Block> then;
+        int levelSet;
+    };
+    const Case cases[] = {
+        {"no entry to go on to", false, 0, {Page(MCMSG_OPEN_DIALOG, "start")}, -1},
+        {"a level starts", true, 0, {Block{21, 0}, Block{12, 0}}, 4},
+        {"a video plays and counts as finished", true, 1,
+         {Block{21, 0}, Block{28, 0}, Page(MCMSG_PLAY_VIDEO, "v.avi"), Block{26, 0}, Block{40, 0}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Host.nextEntry = c.nextEntry;
+        m_Host.entryKind = c.kind;
+        m_Host.levelSet = -1;
+        Ask("accounting", "accounting", CQ_STATUS);
+        m_Host.queued.clear();
+        EXPECT_EQ(Ask("accounting", "quit", CQ_ACTIVATED), 1);
+        std::vector<Block> expected = closing;
+        expected.insert(expected.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(m_Host.queued, expected);
+        EXPECT_EQ(m_Host.levelSet, c.levelSet);
+    }
 }
 
 TEST_F(MenuPages, AComputerInAFreeSlotTakesAComputerTeam)
