@@ -1,16 +1,29 @@
 #include "hud/GameViewLayer.h"
 
+#include "engine/device/RenderDevice.h"
+#include "engine/maths/Matrix4.h"
 #include "gui/GuiClock.h"
 #include "gui/GuiDraw.h"
+#include "render/effects/GroundDecal.h"
+
+#include <string>
 
 namespace {
 constexpr int32_t kMarkerMessage = 250;
 constexpr float kMarkerMaxSize = 32.0f;
 constexpr int kBandBorder = 2;
 const char* const kBandStateBlock = "alpharect1";
+const char* const kMarkerStateBlock = "Shadow";
 }  // namespace
 
 CGameViewLayer::CGameViewLayer(int visible) : CWidget(GuiRect{0, 0, GUI_DESIGN_WIDTH, GUI_DESIGN_HEIGHT}, visible) {}
+
+CGameViewLayer::~CGameViewLayer() = default;
+
+void CGameViewLayer::SetMarker(std::unique_ptr<CGroundDecal> decal)
+{
+    m_Marker = std::move(decal);
+}
 
 int CGameViewLayer::Notify2(int32_t id, const GuiPoint& pos)
 {
@@ -135,8 +148,7 @@ void CGameViewLayer::DrawContent(const GuiRect& clip)
     (void)clip;
     if (m_WorldOverlay)
         m_WorldOverlay();
-    // TODO(hud): the order marker's ground decal is drawn with the effects' decals; until then
-    // the layer only keeps its position and size.
+    DrawMarker();
     if (!m_Dragging || !IsLButtonPressed())
         return;
     const GuiPoint origin = GetClientOrigin();
@@ -152,4 +164,28 @@ void CGameViewLayer::DrawContent(const GuiRect& clip)
     GuiDrawQuad(quad(r.left, r.bottom - kBandBorder, r.right, r.bottom), BAND_BORDER, nullptr);
     GuiDrawQuad(quad(r.left, r.top, r.left + kBandBorder, r.bottom), BAND_BORDER, nullptr);
     GuiDrawQuad(quad(r.right - kBandBorder, r.top, r.right, r.bottom), BAND_BORDER, nullptr);
+}
+
+void CGameViewLayer::DrawMarker()
+{
+    const float size = GetMarkerSize();
+    if (!m_Marker || !m_WorldDraw || size <= 0.0f)
+        return;
+    const float x = m_MarkerPos[0], y = m_MarkerPos[1], z = m_MarkerPos[2];
+    m_WorldDraw([&](CRenderDevice& device) {
+        // The widgets drawn after the layer go on in the state they had.
+        const std::string before = device.GetCurrentStateBlock();
+        device.ApplyStateBlock(kMarkerStateBlock);
+        // A point with a height (a wall top, a ladder) has no ground under it to follow.
+        if (y != 0.0f) {
+            m_Marker->DrawFlat(x, y, z, 0.0f, size, MARKER_COLOUR);
+        } else {
+            Matrix4 identity;
+            Mat4Identity(identity);
+            device.SetWorldTransform(identity);
+            m_Marker->Draw(x, y, z, 0.0f, MARKER_COLOUR, size, false);
+        }
+        if (!before.empty())
+            device.ApplyStateBlock(before);
+    });
 }

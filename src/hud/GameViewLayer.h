@@ -2,14 +2,18 @@
 // CGameViewLayer: the full-screen widget that stands for the 3D view. Mouse input that no HUD
 // widget in front of it takes ends here and goes to the listeners (the in-game GUI) as
 // notifications in screen pixels: selection frames, clicks, right clicks and pointer moves.
-// It draws the rubber band while the left button is held and keeps the order marker's
-// one-shot animation (message 250) on the GUI clock.
+// It draws the rubber band while the left button is held and the order marker's one-shot
+// animation (message 250) on the GUI clock: a ground decal shrinking where units were sent.
 //
 // Threads: main thread only.
 #include "gui/Widget.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class CGroundDecal;
+class CRenderDevice;
 
 // Notifications of the layer (block[0]); points and rectangles in screen pixels.
 enum GameViewNotifyId : int32_t {
@@ -29,8 +33,12 @@ public:
     static constexpr uint32_t MARKER_MS = 300;
     static constexpr uint32_t BAND_FILL = 0x3CA0A0A0;
     static constexpr uint32_t BAND_BORDER = 0xFF000000;
+    static constexpr uint32_t MARKER_COLOUR = 0xFFFFFFFF;
+    // Runs a drawing in the world with the game camera's view and projection on the device.
+    using WorldDraw = std::function<void(const std::function<void(CRenderDevice&)>&)>;
 
     explicit CGameViewLayer(int visible);
+    ~CGameViewLayer() override;
 
     bool OnRButtonDblClk(const GuiPoint& pos) override;
     bool OnLButtonDblClk(const GuiPoint& pos) override;
@@ -47,6 +55,10 @@ public:
     bool OnMessage(int32_t* block) override;
     void DrawContent(const GuiRect& clip) override;
 
+    // The layer owns the marker's decal from now on.
+    void SetMarker(std::unique_ptr<CGroundDecal> decal);
+    bool HasMarker() const { return m_Marker != nullptr; }
+    void SetWorldDraw(WorldDraw draw) { m_WorldDraw = std::move(draw); }
     void ShowMarker(float x, float y, float z);
     bool IsMarkerRunning() const;
     // 33 at the start of the animation down to 1 at its end; 0 when none runs.
@@ -69,10 +81,13 @@ public:
 private:
     int Notify2(int32_t id, const GuiPoint& pos);
     GuiRect ScreenDragRect() const;
+    void DrawMarker();
 
     GuiRect m_DragRect{0, 0, 0, 0};
     float m_MarkerPos[3] = {0.0f, 0.0f, 0.0f};
     uint32_t m_MarkerEnd = 0;
     bool m_Dragging = false;
     std::function<void()> m_WorldOverlay;
+    std::unique_ptr<CGroundDecal> m_Marker;
+    WorldDraw m_WorldDraw;
 };

@@ -1,7 +1,9 @@
 #include "hud/IngameGui.h"
 
+#include "core/Common.h"
 #include "game/GameEngine.h"
 #include "gui/GuiClock.h"
+#include "gui/GuiDraw.h"
 #include "gui/Widget.h"
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
@@ -15,6 +17,7 @@
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "render/effects/GroundDecal.h"
 #include "sound/SoundManager.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@ constexpr int32_t kStartSections = 0x141;
 constexpr int32_t kBuildMenuRefreshMs = 500;
 constexpr int32_t kTaxSoundFlags = 18;
 constexpr int32_t kTaxSoundGroup = 1;
+constexpr const char* kOrderMarkerTexture = "data/Textures/Selektion/zielpunkt.tga";
 
 }  // namespace
 
@@ -47,6 +51,11 @@ CIngameGui::CIngameGui(CGameEngine* engine, CWidget* root)
     auto layer = std::make_unique<CGameViewLayer>(1);
     layer->AddListener(this);
     layer->SetWorldOverlay([this]() { DrawRangeCircles(); });
+    layer->SetWorldDraw([this](const std::function<void(CRenderDevice&)>& draw) {
+        const CHudCameraScope camera(m_GameEngine);
+        if (camera.Device())
+            draw(*camera.Device());
+    });
     m_GameViewLayer = layer.get();
     BuildToolbar();
     if (m_Root) {
@@ -69,6 +78,16 @@ CIngameGui::~CIngameGui()
     // The preview's model belongs to this level's model manager.
     MousePointer().SetPreviewVisible(false);
     MousePointer().SetPreviewObject(CModelRef());
+}
+
+void CIngameGui::CreateOrderMarker()
+{
+    if (!m_GameViewLayer || m_GameViewLayer->HasMarker() || !m_GameEngine || !m_GameEngine->GetTerrain())
+        return;
+    auto decal = std::make_unique<CGroundDecal>(m_GameEngine->GetTerrain());
+    if (CRenderDevice* device = GuiDevice())
+        decal->SetTexture(device, kOrderMarkerTexture);
+    m_GameViewLayer->SetMarker(std::move(decal));
 }
 
 void CIngameGui::BuildToolbar()
@@ -224,8 +243,11 @@ int CIngameGui::OnMessage(int32_t* block)
     switch (id) {
     case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
     case BUTTON_SET_PROGRESS:
-        // From the game's production, through the HUD's feedback.
-        if (count >= 3)
+        // From the game's production, through the HUD's feedback: a building's own count goes
+        // to the shortcut buttons of its type.
+        if (count >= 4 && uint32_t(block[5]) == SHORTCUT_FLAGS)
+            SetProductionCounter(GUID(block[2]), block[3], block[4]);
+        else if (count >= 3)
             SetButtonProgress(GUID(block[2]), block[3], block[4]);
         return 0;
     case MSG_REQUEST_UPDATE:
@@ -306,12 +328,16 @@ int CIngameGui::OnMessage(int32_t* block)
         m_OrderMarker[1] = block[3];
         m_OrderMarker[2] = block[4];
         m_HasOrderMarker = true;
-        // The layer's marker wants world units.
+        // The layer's marker wants world units; the point keeps its place within the cell.
         const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
         if (m_GameViewLayer && hm) {
-            int32_t world[] = {GUINOTIFY_ORDER_MARKER, 3, FixedToInt(block[2]) * hm->GetTileSize(0),
-                               FixedToInt(block[3]) * hm->GetTileSize(1), FixedToInt(block[4]) * hm->GetTileSize(2)};
-            m_GameViewLayer->HandleMessage(world);
+            CreateOrderMarker();
+            auto world = [&](int32_t word, int axis) {
+                return int32_t((int64_t(block[word]) * hm->GetTileSize(axis)) / FIXED_ONE);
+            };
+            int32_t marker[] = {GUINOTIFY_ORDER_MARKER, 3, world(2, 0), FixedToInt(block[3]) * hm->GetTileSize(1),
+                                world(4, 2)};
+            m_GameViewLayer->HandleMessage(marker);
         }
         return 0;
     }

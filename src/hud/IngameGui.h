@@ -135,6 +135,11 @@ public:
     void ReloadBuildMenu();
     // Production progress (0..0x7FFFFFFF) and count on the buttons making guid; -1 every button.
     bool SetButtonProgress(GUID guid, int32_t progress, int32_t count);
+    // A building of the local player's: its item's share done and how many items it has to
+    // make, on the shortcut buttons to its type.
+    void SetProductionCounter(GUID type, int32_t progress, int32_t count);
+    // The flags word of a build-menu shortcut button ("LINKGUID").
+    static constexpr uint32_t SHORTCUT_FLAGS = 0x15000000u;
     void RefreshBuildMenu();
     void SetBuildMenuEnabled(bool on);
     static bool IsPreloadGuid(int32_t guid);
@@ -153,6 +158,8 @@ public:
     // The range of the first selected object around it, or around the drag point of a facing
     // (IngameGuiRangeCircles.cpp); with the view's camera, while the frame is drawn.
     void DrawRangeCircles();
+    // The ground decal of the order marker, made once the level's terrain is there.
+    void CreateOrderMarker();
 
     bool HasOrderMarker() const { return m_HasOrderMarker; }
     // x and z in map units (Fixed), y the height word of the notification.

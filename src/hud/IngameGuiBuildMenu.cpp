@@ -28,7 +28,6 @@ constexpr int32_t kTop = 22;
 constexpr int32_t kRow = 65;
 constexpr int32_t kTextRow = 30;
 constexpr int32_t kButtonSize = 56;
-constexpr uint32_t kLinkFlags = 0x15000000u;
 constexpr int32_t kAvailabilityCommand = 199;
 
 int32_t ValueFrom(const std::string& line, size_t from)
@@ -85,6 +84,14 @@ bool CIngameGui::SetButtonProgress(GUID guid, int32_t progress, int32_t count)
     if (m_BuildMenuFrame && m_BuildMenuFrame->HandleMessage(block))
         return true;
     return m_Toolbar && m_Toolbar->HandleMessage(block);
+}
+
+void CIngameGui::SetProductionCounter(GUID type, int32_t progress, int32_t count)
+{
+    int32_t block[] = {BUTTON_SET_PROGRESS, 4, int32_t(type), progress, count, int32_t(SHORTCUT_FLAGS)};
+    for (CWidget* widgets : {static_cast<CWidget*>(m_BuildMenuFrame), static_cast<CWidget*>(m_Toolbar)})
+        if (widgets)
+            widgets->HandleMessage(block);
 }
 
 void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
@@ -168,8 +175,11 @@ void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
             const GuiRect r{x, y, x + kButtonSize, y + kButtonSize};
             std::unique_ptr<CToolbarButton> button;
             if (link) {
-                def.flags = kLinkFlags;
+                def.flags = SHORTCUT_FLAGS;
                 button = std::make_unique<CToolbarButton>(r, &m_IconTable, &def, 0, false, hm);
+                if (CGameEngine* engine = m_GameEngine)
+                    button->SetUpgradeCounter(
+                        [engine](int32_t type) { return engine->CountAvailableUpgrades(GUID(type), -1); });
             } else {
                 button = std::make_unique<CToolbarButton>(r, &m_IconTable, &def, 0, ToggleFlags(def.flags), nullptr);
             }
@@ -214,7 +224,7 @@ void CIngameGui::RefreshBuildMenu()
         ButtonDef def;
         if (e.link) {
             if (hm->GetToolbarButton(e.id, def)) {
-                def.flags = kLinkFlags;
+                def.flags = SHORTCUT_FLAGS;
                 a = CheckButtonAvailability(*m_GameEngine, kAvailabilityCommand, e.id, player, &def);
             }
         } else {

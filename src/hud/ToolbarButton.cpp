@@ -18,6 +18,7 @@ constexpr float kProgressScale = 1.0f / 2147483648.0f;
 constexpr float kProgressFull = 0.99f;
 constexpr int32_t kPressOffset = 3;
 constexpr int32_t kCounterInset = 10;
+constexpr uint32_t kShortcutShadeDarker = 0x444444;
 constexpr int32_t kHitPointsValue = 14;
 constexpr int32_t kHealthBarSlot = 100610;
 constexpr int32_t kHealthBarRows = 3;
@@ -263,6 +264,16 @@ uint32_t CToolbarButton::IconTint() const
     return m_Hovered ? TINT_HOVER : TINT_NORMAL;
 }
 
+uint32_t CToolbarButton::ShortcutShadeTint(uint32_t tint)
+{
+    if (ButtonKind(m_Def.flags) != KIND_SHORTCUT || m_State != STATE_ACTIVE)
+        return 0;
+    if (m_CountUpgrades && m_CountUpgrades(IconId()) != 0)
+        return 0;
+    // Every colour channel 0x44 darker; the tints never go below 0x77.
+    return tint - kShortcutShadeDarker;
+}
+
 int32_t CToolbarButton::IconId()
 {
     const int32_t kind = ButtonKind(m_Def.flags);
@@ -319,8 +330,8 @@ void CToolbarButton::DrawContent(const GuiRect& clip)
             DrawOverlay(ICON_TOGGLED, screen, clip, tint, m_Progress);
         if (m_State == STATE_IN_PROGRESS)
             DrawOverlay(ICON_IN_PROGRESS, screen, clip, tint, m_Progress);
-        // TODO(hud): shortcut buttons without an available upgrade get icon 4, darker, once the
-        // engine counts available upgrades.
+        if (const uint32_t shade = ShortcutShadeTint(tint))
+            DrawOverlay(ICON_IN_PROGRESS, screen, clip, shade, m_Progress);
         if (m_Counter != 0 && kind != KIND_UPGRADE && kind != KIND_ONLYONCE && kind != KIND_MAKEONLY_ONCE)
             if (CFontResource* font = TextManager().GetFont("BuildToolBar")) {
                 char text[16];

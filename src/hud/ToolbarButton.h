@@ -12,6 +12,7 @@
 #include "objects/ToolbarDefs.h"
 
 #include <cstdint>
+#include <functional>
 
 class CGuiIconTable;
 class CHandleManager;
@@ -117,6 +118,12 @@ public:
     bool IsEmpty() const { return m_Def.buttonMsg == 0; }
     // The tint of the icon this frame would get (drawing rules 2 and 3), for tests.
     uint32_t IconTint() const;
+    // Counts the upgrades still open for a type; a shortcut to a type without one is drawn
+    // darker.
+    void SetUpgradeCounter(std::function<int32_t(int32_t)> count) { m_CountUpgrades = std::move(count); }
+    // The tint of the darker shade over an available shortcut without open upgrades; 0 when
+    // the button draws none.
+    uint32_t ShortcutShadeTint(uint32_t tint);
 
 private:
     void RefreshTooltip();
@@ -136,4 +143,5 @@ private:
     int32_t m_HealthHandle = 0;
     int32_t m_BlinkTime = 0;
     uint32_t m_BlinkTick = 0;
+    std::function<int32_t(int32_t)> m_CountUpgrades;
 };

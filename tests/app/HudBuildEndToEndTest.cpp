@@ -5,10 +5,12 @@
 // nothing. A click beside the house then sends the site when the rules let it stand there: a
 // building may only stand near a finished building of its player, which the demo's houses are
 // once they carry the building behaviour; the record then holds that one placement, the
-// barracks for the local player.
+// barracks for the local player. The first tab's shortcut to the player's house selects the
+// house; the upgrade it is ordered to make is counted on the shortcut until it is done.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,13 @@ constexpr const char* kBarracksButton = "281 425";
 constexpr const char* kTooFar = "700 200";
 constexpr const char* kBesideHouse = "440 390";
 constexpr int32_t kBarracks = 5203;
+// The first tab, its page's house button and the shortcut to the house beside it, and the
+// house's stone-walls upgrade button in the toolbar.
+constexpr const char* kHousesTab = "45 334";
+constexpr int kHouseButton[2] = {281, 425};
+constexpr int kHouseShortcut[2] = {322, 425};
+constexpr const char* kStoneWallsButton = "208 418";
+constexpr int32_t kStoneWalls = 9010;
 constexpr int32_t kLocalPlayer = 0;
 // The toolbar panel and the build menu frame on the screen.
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
@@ -119,6 +128,71 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     ASSERT_TRUE(red.Ok());
     EXPECT_GT(TintedPixels(red, 700, 200, 0), 150u) << "a red barracks where it cannot stand";
     EXPECT_LT(TintedPixels(worker, 700, 200, 0), 50u) << "no red there before";
+}
+
+// The shortcut's picture: the house's icon, not shaded while the house has an upgrade to
+// offer; the share done and the count while the house makes its upgrade (which only the
+// selected house can be ordered to make: the record holds it for that building), and the
+// icon again once the upgrade is done.
+TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("hudshortcut");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    const int p = kSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    auto point = [](const int (&xy)[2]) { return std::to_string(xy[0]) + " " + std::to_string(xy[1]); };
+    at(p, "screenshot start.bmp");
+    at(p + 1, std::string("click left ") + kHousesTab);
+    at(p + 3, std::string("mousemove ") + kTooFar);
+    at(p + 5, "screenshot menu.bmp");
+    at(p + 6, "click left " + point(kHouseShortcut));
+    at(p + 9, std::string("mousemove ") + kTooFar);
+    at(p + 11, "screenshot house.bmp");
+    at(p + 12, std::string("click left ") + kStoneWallsButton);
+    at(p + 14, std::string("mousemove ") + kTooFar);
+    at(p + 20, "screenshot counting.bmp");
+    // The upgrade takes a few game seconds; Tab runs the game faster meanwhile.
+    at(p + 21, "keydown Tab");
+    at(p + 250, "screenshot done.bmp");
+    at(p + 251, "keyup Tab");
+    at(p + 252, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 800, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+
+    int upgrades = 0;
+    ForEachRecordedCommand(folder.Absolute() / "autoplay.rec", [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_PRODUCE && command.Param(0) > 0 && command.Param(1) == kStoneWalls &&
+            command.Param(2) == kLocalPlayer)
+            ++upgrades;
+    });
+    EXPECT_EQ(upgrades, 1) << "the house the shortcut selected makes the upgrade";
+
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture menu = ReadBmp(folder.Absolute() / "menu.bmp");
+    const Picture house = ReadBmp(folder.Absolute() / "house.bmp");
+    const Picture counting = ReadBmp(folder.Absolute() / "counting.bmp");
+    const Picture done = ReadBmp(folder.Absolute() / "done.bmp");
+    ASSERT_TRUE(start.Ok() && menu.Ok() && house.Ok() && counting.Ok() && done.Ok());
+    auto box = [](const int (&xy)[2]) { return std::array<int, 4>{xy[0] - 16, xy[1] - 16, xy[0] + 16, xy[1] + 16}; };
+    auto brightness = [](const Picture& pic, const std::array<int, 4>& b) {
+        int64_t sum = 0;
+        for (int y = b[1]; y < b[3]; ++y)
+            for (int x = b[0]; x < b[2]; ++x)
+                sum += pic.At(x, y)[0] + pic.At(x, y)[1] + pic.At(x, y)[2];
+        return double(sum) / double((b[2] - b[0]) * (b[3] - b[1]) * 3);
+    };
+    const std::array<int, 4> plain = box(kHouseButton), shortcut = box(kHouseShortcut);
+    EXPECT_GT(ChangedShare(start, menu, shortcut[0], shortcut[1], shortcut[2], shortcut[3]), 0.2) << "the shortcut shown";
+    EXPECT_NEAR(brightness(menu, shortcut), brightness(menu, plain), 3.0) << "an upgrade to offer: not shaded";
+    EXPECT_GT(ChangedShare(start, house, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+        << "the house's buttons in the toolbar";
+    EXPECT_LT(brightness(counting, shortcut), brightness(house, shortcut) - 20.0) << "the share still to make";
+    EXPECT_LT(ChangedShare(house, counting, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";
+    EXPECT_NEAR(brightness(done, shortcut), brightness(house, shortcut), 3.0) << "done: the icon again";
 }
 
 }  // namespace hud_build_e2e

@@ -2,9 +2,11 @@
 // selects a soldier, his walk button opens the target layer, and a click on the ground walks
 // him there; his attack button over bare ground finds no target, so a click there gives no
 // order and ends the mode. The game's record holds the one walk order for that one soldier, and
-// the soldier leaves his place.
+// the soldier leaves his place. A right click on the ground lays the order marker there for a
+// moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,41 @@ TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCa
     // The soldier's command buttons in the toolbar, and the soldier gone from his place.
     EXPECT_GT(ChangedShare(start, soldier, 0, 390, 237, 430), 0.05) << "the walk and attack buttons";
     EXPECT_GT(ChangedShare(soldier, walked, 400, 290, 460, 345), 0.02) << "he left";
+}
+
+// The marker is a shrinking ring on the ground for 300 ms: the shot of the frame of the click
+// (or of the next, on a fast machine) shows it round the clicked point, where the ground was
+// plain before.
+TEST(HudEndToEnd, ARightClickOnTheGroundLaysTheOrderMarkerThere)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("hudmarker");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    const int p = kTargetSettledPass;
+    std::string script;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p + 1, std::string("click left ") + kOneSoldier);
+    // The pointer away from the point, so that only the marker can change it.
+    at(p + 3, std::string("mousemove ") + kBareGround);
+    at(p + 5, "screenshot before.bmp");
+    at(p + 6, std::string("click right ") + kWalkTo);
+    at(p + 6, "screenshot marker0.bmp");
+    at(p + 7, "screenshot marker1.bmp");
+    at(p + 8, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 500, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    EXPECT_EQ(ReadOrders(folder.Absolute() / "autoplay.rec").walks, 1) << "the right click walked him";
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture marker0 = ReadBmp(folder.Absolute() / "marker0.bmp");
+    const Picture marker1 = ReadBmp(folder.Absolute() / "marker1.bmp");
+    ASSERT_TRUE(before.Ok() && marker0.Ok() && marker1.Ok());
+    // The ring is half a cell wide: about ten pixels in this view.
+    const int box[4] = {600 - 12, 450 - 12, 600 + 12, 450 + 12};
+    const double shown = std::max(ChangedShare(before, marker0, box), ChangedShare(before, marker1, box));
+    EXPECT_GT(shown, 0.02) << "the marker round the clicked point";
 }
 
 }  // namespace hud_target_e2e

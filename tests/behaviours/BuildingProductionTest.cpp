@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace building_production_test {
 
 constexpr int32_t kOwner = 0;
@@ -17,11 +23,11 @@ constexpr int32_t kGoldCostId = 34;
 constexpr int32_t kWorkerGold = 50;
 constexpr int32_t kTickLimit = 400;
 
-int32_t CountOf(CHandleManager& hm, GUID guid)
+int32_t CountOf(CHandleManager& hm, GUID guid, int32_t player = kOwner)
 {
     int32_t n = 0;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kOwner); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kOwner, slot); h && h->GetTypeGUID() == guid)
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
+        if (CHandle* h = hm.GetHandleInSlot(player, slot); h && h->GetTypeGUID() == guid)
             ++n;
     return n;
 }
@@ -148,6 +154,63 @@ TEST(BuildingProduction, TheSelectedBuildingShowsItsItemsShareDoneOnTheButtons)
     house->m_IsSelected = false;
     house->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHPROGRESS, std::initializer_list<int32_t>{}));
     EXPECT_TRUE(shown().empty());
+}
+
+// A building of the local player's shows its production on the shortcut buttons to its type,
+// selected or not: the item's share done with the number of items it has to make, full with
+// the rest when an item is out, full and none at the end. Another player's building shows
+// nothing on this machine.
+TEST(BuildingProduction, TheLocalPlayersBuildingCountsItsItemsOnTheShortcutsToItsType)
+{
+    struct Row {
+        const char* name;
+        int32_t player;
+        bool shown;
+    };
+    const Row rows[] = {{"the local player's", kOwner, true}, {"another player's", 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandWorld w;
+        w.hm().GetEconomy().Toolbar().ReadText(ReadDemoFile("data/gifcon/toolbar.ini"));
+        w.world.SetDefaults(GUID_WORKER, {{13, 1}, {14, 60}, {22, 1}, {kGoldCostId, kWorkerGold}});
+        CPlayer& owner = w.player(row.player);
+        owner.SetResource(RESOURCE_GOLD, 1000);
+        owner.SetResource(RESOURCE_LIVINGSPACE, 20);
+        CHandle* house = w.world.Create(GUID_HOUSE, row.player, 20, 20, CREATE_COUNTS_FOR_PLAYER);
+        ASSERT_NE(house, nullptr);
+        ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
+        ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
+        for (int32_t i = 0; i < 60; ++i)
+            w.hm().DoGameTick(100);
+        ASSERT_EQ(CountOf(w.hm(), GUID_WORKER, row.player), 2) << "both made";
+
+        const std::string prefix = "toolbar 52 4 " + std::to_string(GUID_HOUSE) + " ";
+        const std::string flags = " " + std::to_string(0x15000000);
+        std::vector<std::pair<int64_t, int32_t>> counter;  // share done, items to make
+        for (const std::string& c : w.feedback.calls) {
+            if (c.rfind(prefix, 0) != 0)
+                continue;
+            ASSERT_EQ(c.substr(c.size() - flags.size()), flags) << c;
+            int64_t share = 0;
+            int32_t count = 0;
+            ASSERT_EQ(std::sscanf(c.c_str() + prefix.size(), "%lld %d", reinterpret_cast<long long*>(&share), &count), 2);
+            counter.emplace_back(share, count);
+        }
+        if (!row.shown) {
+            EXPECT_TRUE(counter.empty());
+            continue;
+        }
+        ASSERT_GE(counter.size(), 4u);
+        constexpr int64_t kFull = 0x7FFFFFFF;
+        EXPECT_EQ(counter.front().second, 2) << "two to make";
+        EXPECT_LT(counter.front().first, kFull);
+        const auto firstOut = std::find(counter.begin(), counter.end(), std::pair<int64_t, int32_t>{kFull, 1});
+        ASSERT_NE(firstOut, counter.end()) << "the first out, one to make";
+        ASSERT_NE(firstOut + 1, counter.end());
+        EXPECT_EQ((firstOut + 1)->second, 1) << "the second one under way";
+        EXPECT_LT((firstOut + 1)->first, kFull);
+        EXPECT_EQ(counter.back(), (std::pair<int64_t, int32_t>{kFull, 0})) << "nothing left to make";
+    }
 }
 
 } // namespace building_production_test

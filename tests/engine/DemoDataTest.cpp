@@ -133,6 +133,7 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
         "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp", "icons/erfahrung01.tga",
         "icons/erfahrung08.tga", "icons/zahl_0.tga", "icons/zahl_9.tga", "icons/leib_stop.tga",
         "icons/leib_l\xF6schen.tga", "icons/leib_pech.tga", "textures/selektion/balken.bmp",
+        "textures/selektion/zielpunkt.tga",
     };
     for (const char* name : expected)
         EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;
@@ -415,6 +416,27 @@ TEST(TextureGenerator, BlobIsDarkestInTheMiddleAndClearAtTheBorder)
         EXPECT_LE(alpha(x, 32), alpha(x - 1, 32)) << x;
     EXPECT_GT(alpha(44, 32), 0);
     EXPECT_LT(alpha(44, 32), alpha(32, 32));
+}
+
+TEST(TextureGenerator, TheTargetMarkerIsARingAroundADotOnAClearGround)
+{
+    TextureSpec spec;
+    spec.file = "zielpunkt.tga";
+    spec.size = 64;
+    spec.pattern = "TARGET";
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(GenerateTexture(spec, pixels));
+    auto alpha = [&](int x, int y) { return int(pixels[(size_t(y) * 64 + size_t(x)) * 4 + 3]); };
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(0, alpha(i, 0)) << i;
+        EXPECT_EQ(0, alpha(63, i)) << i;
+    }
+    // Along a row from the middle: dot, clear gap, ring (radius 0.7 of the half size), clear rim.
+    EXPECT_GT(alpha(32, 32), 200) << "dot";
+    EXPECT_EQ(0, alpha(32 + 14, 32)) << "gap";
+    EXPECT_GT(alpha(32 + 22, 32), 200) << "ring";
+    EXPECT_EQ(0, alpha(32 + 30, 32)) << "rim";
+    EXPECT_GT(alpha(32, 32 - 22), 200) << "the ring all round";
 }
 
 TEST(TextureGenerator, PortraitsAreFramedAndTellTheirKindsApart)

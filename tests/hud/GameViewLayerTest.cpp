@@ -1,11 +1,19 @@
 // The game view layer: mouse input on the 3D view becomes notifications in screen pixels.
 #include "hud/GameViewLayer.h"
 
+#include "app/RenderPasses.h"
+#include "engine/device/RenderDevice.h"
 #include "gui/GuiClock.h"
 #include "gui/GuiEvent.h"
+#include "render/effects/GroundDecal.h"
+#include "support/RecordingGfxSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,6 +115,79 @@ TEST_F(Layer, TheOrderMarkerRestartsWithEveryMessage)
     EXPECT_FALSE(layer.HandleMessage(other));
     int32_t shortBlock[] = {250, 1, 1};
     EXPECT_FALSE(layer.HandleMessage(shortBlock));
+}
+
+// Keeps the vertices of every coloured strip drawn.
+class MarkerStripDevice final : public CRecordingDeviceBase {
+public:
+    using CRecordingDeviceBase::CRecordingDeviceBase;
+    std::vector<std::vector<ColouredVertex>> strips;
+
+protected:
+    void OnDraw(const GfxDrawCall& call) override
+    {
+        if (call.stride != sizeof(ColouredVertex) || call.type != D3DPT_TRIANGLESTRIP)
+            return;
+        std::vector<ColouredVertex> strip(call.vertexCount);
+        std::memcpy(strip.data(), call.vertices, size_t(call.vertexCount) * sizeof(ColouredVertex));
+        strips.push_back(std::move(strip));
+    }
+};
+using MarkerStripSystem = CRecordingGfxSystem<MarkerStripDevice>;
+
+// The marker is drawn into the world only while its animation runs, shrinking from 33 to 1;
+// a point with a height is drawn as a flat square of that half size.
+TEST(GameViewMarker, TheMarkerIsDrawnShrinkingWhileItRunsAndThenNoMore)
+{
+    auto system = std::make_unique<MarkerStripSystem>();
+    MarkerStripSystem* keeper = system.get();
+    CRenderDevice device(std::move(system));
+    ASSERT_TRUE(device.Init(nullptr, 0, D3DDEVTYPE_HAL, 320, 240, false, false, true, 1));
+    CRenderPasses::Define(device, false);
+    uint32_t now = 5000;
+    SetGuiTickSource([&] { return now; });
+
+    CGameViewLayer layer(1);
+    auto decal = std::make_unique<CGroundDecal>(nullptr);
+    decal->SetTexture(&device, "data/textures/selektion/zielpunkt.tga");
+    layer.SetMarker(std::move(decal));
+    int worldDraws = 0;
+    layer.SetWorldDraw([&](const std::function<void(CRenderDevice&)>& draw) {
+        ++worldDraws;
+        draw(device);
+    });
+    auto& strips = keeper->last->strips;
+    const GuiRect clip{0, 0, 1280, 1024};
+
+    layer.DrawContent(clip);
+    EXPECT_EQ(worldDraws, 0) << "no order, no marker";
+
+    int32_t order[] = {250, 3, 640, 90, 1280};
+    ASSERT_TRUE(layer.HandleMessage(order));
+    struct Row {
+        uint32_t after;
+        float halfSize;  // 0: not drawn
+    };
+    const Row rows[] = {{0, 33.0f}, {150, 17.0f}, {299, 32.0f / 300.0f + 1.0f}, {300, 0.0f}, {1000, 0.0f}};
+    const uint32_t start = now;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.after);
+        now = start + row.after;
+        strips.clear();
+        layer.DrawContent(clip);
+        if (row.halfSize == 0.0f) {
+            EXPECT_TRUE(strips.empty());
+            continue;
+        }
+        ASSERT_EQ(strips.size(), 1u);
+        ASSERT_EQ(strips[0].size(), 4u);
+        for (const ColouredVertex& v : strips[0]) {
+            EXPECT_NEAR(std::fabs(v.x), row.halfSize, 1e-3f);
+            EXPECT_NEAR(std::fabs(v.z), row.halfSize, 1e-3f);
+            EXPECT_EQ(v.diffuse, CGameViewLayer::MARKER_COLOUR);
+        }
+    }
+    SetGuiTickSource({});
 }
 
 }  // namespace

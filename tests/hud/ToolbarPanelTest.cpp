@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <array>
@@ -323,6 +325,63 @@ TEST_F(ToolbarWorld, TheGamesProductionProgressReachesTheButtonMakingTheType)
     world.hm().SetGameFeedback(&before);
 }
 
+// A shortcut ("LINKGUID") of the build menu: a building's production counter from the game
+// reaches the shortcut to its type, not the build button of the same type; an available
+// shortcut to a type without open upgrades is shaded darker.
+TEST_F(ToolbarWorld, AShortcutShowsItsTypesProductionCounterAndIsShadedWithoutUpgrades)
+{
+    ScratchFolder folder("shortcutmenu");
+    std::ofstream(folder.Absolute() / "buildmenu.ini")
+        << "NEWTAB Haus\nGUID " << GUID_HOUSE << "\nLINKGUID " << GUID_HOUSE << "\n";
+    {
+        const ScopedWorkingFolder menuFolder(folder.Absolute());
+        hud->LoadBuildMenu(-1, "buildmenu.ini");
+    }
+    hud->RefreshBuildMenu();
+    CToolbarButton* plain = nullptr;
+    CToolbarButton* shortcut = nullptr;
+    for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+        if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
+            (e.link ? shortcut : plain) = static_cast<CToolbarButton*>(e.widget);
+    ASSERT_TRUE(plain && shortcut);
+    ASSERT_EQ(shortcut->GetDef()->flags, CIngameGui::SHORTCUT_FLAGS);
+
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(hud.get());
+    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x40000000, 3, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    EXPECT_FLOAT_EQ(shortcut->GetProgress(), 0.5f);
+    EXPECT_EQ(shortcut->GetCounter(), 3);
+    EXPECT_FLOAT_EQ(plain->GetProgress(), 1.0f) << "the build button is no shortcut";
+    EXPECT_EQ(plain->GetCounter(), 0);
+    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_WORKER, 0x40000000, 1, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    EXPECT_EQ(shortcut->GetCounter(), 3) << "another type's counter";
+    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x7FFFFFFF, 0, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    EXPECT_FLOAT_EQ(shortcut->GetProgress(), 1.0f);
+    EXPECT_EQ(shortcut->GetCounter(), 0);
+    world.hm().SetGameFeedback(&before);
+
+    // The demo house has no upgrades to offer.
+    struct Row {
+        int32_t state;
+        uint32_t shortcutShade;
+    };
+    const Row rows[] = {{CToolbarButton::STATE_ACTIVE, 0xFF777777u},
+                        {CToolbarButton::STATE_UNAVAILABLE, 0u},
+                        {CToolbarButton::STATE_IN_PROGRESS, 0u}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        for (CToolbarButton* button : {plain, shortcut}) {
+            int32_t state[] = {BUTTON_SET_STATE, 2, GUID_HOUSE, row.state};
+            button->HandleMessage(state);
+        }
+        EXPECT_EQ(shortcut->ShortcutShadeTint(CToolbarButton::TINT_NORMAL), row.shortcutShade);
+        EXPECT_EQ(plain->ShortcutShadeTint(CToolbarButton::TINT_NORMAL), 0u);
+    }
+}
+
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
 {
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
@@ -407,7 +466,7 @@ TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
     for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
         if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
             buttons.push_back(e.id);
-    EXPECT_EQ(buttons, (std::vector<int32_t>{5201, 5203}));
+    EXPECT_EQ(buttons, (std::vector<int32_t>{5201, 5201, 5203, 5203})) << "each with its shortcut";
     EXPECT_FALSE(frame->IsVisible());
     tabs[1]->OnLClick(GuiPoint{0, 0});
     EXPECT_TRUE(frame->IsVisible());
@@ -462,7 +521,8 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
         std::vector<int32_t> buttons;
     };
     // A player out of the game builds nothing; the demo's nations 0 and 2 build the same.
-    const Row rows[] = {{false, 0, {}}, {true, 2, {5201, 5203}}, {true, 7, {}}, {true, 0, {5201, 5203}}};
+    const Row rows[] = {
+        {false, 0, {}}, {true, 2, {5201, 5201, 5203, 5203}}, {true, 7, {}}, {true, 0, {5201, 5201, 5203, 5203}}};
     for (const Row& row : rows) {
         player->SetActive(row.active);
         player->SetNationID(row.nation);

@@ -227,6 +227,22 @@ Colour Ring(const TextureSpec& s, int x, int y)
     return out;
 }
 
+// TARGET: the order marker laid on the ground where units are sent: a ring with a dot in
+// its middle, the first colour at their cores fading to the second at their edges, clear
+// between them and at the border (the decal's coordinates are clamped).
+Colour Target(const TextureSpec& s, int x, int y)
+{
+    constexpr float kRadius = 0.7f, kWidth = 0.16f, kDot = 0.22f;
+    const float half = 0.5f * float(s.size);
+    const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float d = std::min(std::fabs(r - kRadius) / kWidth, r / kDot);
+    const float t = std::clamp(d, 0.0f, 1.0f);
+    Colour out = Mix(s.base, s.second, t, 1.0f);
+    out.alpha = 255.0f * (1.0f - Smooth(t));
+    return out;
+}
+
 // FOOTSTEP: the print of a sole (ball and heel) pointing up, in the first colour.
 Colour Footstep(const TextureSpec& s, int x, int y)
 {
@@ -894,7 +910,7 @@ const Pattern kPatterns[] = {
     {"FRAME", Frame}, {"ARROWS", Arrows}, {"CHECKBOX", Checkbox}, {"DECOR", Decor}, {"ICONSHEET", IconSheet},
     {"SLIDER", Slider}, {"ROCK", Rock}, {"BARK", Bark}, {"PEBBLES", Pebbles}, {"MEADOW", Meadow},
     {"DIRT", Dirt}, {"FUR", Fur}, {"PORTRAIT", Portrait},
-    {"PUFF", Puff}, {"RING", Ring}, {"FOOTSTEP", Footstep},
+    {"PUFF", Puff}, {"RING", Ring}, {"FOOTSTEP", Footstep}, {"TARGET", Target},
     {"BORDER", Border},
 };
 

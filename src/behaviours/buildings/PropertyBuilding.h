@@ -174,6 +174,9 @@ private:
     // The production buttons of the selected building: the item's share done, queued items at 0.
     void ShowProgress() const;
     void ShowButtonProgress(GUID guid, int32_t progress, int32_t count) const;
+    // The local player's shortcut buttons to this building type: its item's share done and
+    // how many items it has to make.
+    void ShowProductionCounter(int32_t progress, int32_t count) const;
     bool StartItem();
     bool CanMake(GUID guid) const;
     CHandle* CreateUnit(GUID guid, int32_t handleList, int32_t strength);

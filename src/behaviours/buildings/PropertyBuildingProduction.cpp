@@ -31,6 +31,9 @@ constexpr int32_t kAccountProduced = 0;
 constexpr int32_t kAccountUpgrade = 2;
 constexpr int32_t kWalkRunFlags = 0x21;
 constexpr int32_t kNoProgress = 0x7FFFFFFF;
+// The toolbar buttons' progress block; the flags word picks the shortcut buttons.
+constexpr int32_t kButtonProgressMessage = 52;
+constexpr int32_t kShortcutFlags = 0x15000000;
 // The in-game GUI's "target chosen" message and its flag for an order to one named unit.
 constexpr int32_t kGuiTargetChosen = 0x17C;
 constexpr int32_t kGuiTargetChosenWords = 6;
@@ -104,6 +107,8 @@ int32_t CPropertyBuilding::OnDelMakeGuid(GUID guid)
     if (m_MakeGuid == 0 || m_MakeGuid != guid)
         return 0;
     ShowButtonProgress(guid, kNoProgress, 0);
+    if (m_MakeQueue.IsEmpty())
+        ShowProductionCounter(kNoProgress, 0);
     owner->AddMakingGuidCount(guid, -1);
     if (m_MakeStartTime != 0) {
         CHandleManager* hm = owner->GetHandleManager();
@@ -170,6 +175,7 @@ void CPropertyBuilding::ProductionStep()
         ShowProgress();
         if (m_MakeTime > 0)
             return;
+        ShowProductionCounter(kNoProgress, static_cast<int32_t>(m_MakeQueue.size()));
         ButtonDef button;
         const bool upgrade = hm && hm->GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
         if (upgrade) {
@@ -203,15 +209,28 @@ void CPropertyBuilding::ShowButtonProgress(GUID guid, int32_t progress, int32_t 
         hm->Feedback().SetButtonProgress(guid, progress, count);
 }
 
+void CPropertyBuilding::ShowProductionCounter(int32_t progress, int32_t count) const
+{
+    const CHandle* owner = GetHandle();
+    CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
+    if (hm && owner->GetHandleList() == hm->GetLocalPlayer())
+        hm->Feedback().SendToolbarMessage(
+            {kButtonProgressMessage, 4, owner->GetTypeGUID(), progress, count, kShortcutFlags});
+}
+
 void CPropertyBuilding::ShowProgress() const
 {
-    if (m_MakeGuid == 0)
+    if (m_MakeGuid == 0) {
+        ShowProductionCounter(kNoProgress, 0);
         return;
+    }
     const int64_t whole = std::max(m_MakeStartTime, 1);
     const int64_t done = std::clamp<int64_t>(int64_t(m_MakeStartTime) - m_MakeTime, 0, whole);
-    ShowButtonProgress(m_MakeGuid, static_cast<int32_t>(done * (kNoProgress / whole)), 1);
+    const int32_t progress = static_cast<int32_t>(done * (kNoProgress / whole));
+    ShowButtonProgress(m_MakeGuid, progress, 1);
     for (GUID queued : m_MakeQueue)
         ShowButtonProgress(queued, 0, 1);
+    ShowProductionCounter(progress, static_cast<int32_t>(m_MakeQueue.size()) + 1);
 }
 
 bool CPropertyBuilding::StartItem()
