@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSavegame.h"
+#include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 
