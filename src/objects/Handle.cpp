@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
+#include "objects/ProjectCatalog.h"
 #include "world/DiscoveredHandle.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
@@ -79,6 +80,10 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     m_Pos.SetFromWorld(m_Position);
     m_RasterPos = {FixedToInt(m_Pos.m_x), FixedToInt(m_Pos.m_z)};
     InitValues();
+    // The project's block flag, before the behaviours: a decoration marks its cell by it.
+    if (const CGameEngine* engine = GetGameEngine())
+        if (const ProjectObjectEntry* entry = engine->GetProjectCatalog().GetObjectEntry(m_GUID))
+            m_ObjectBlockPath = entry->m_BlockPath != 0;
     CreateProperties(type, request);
     SetupRender((request.flags & CREATE_COUNTS_FOR_PLAYER) != 0, (request.flags & CREATE_COUNTS_FOR_PLAYER2) != 0);
     // After the render handle: a building stands on the lowest ground under its model's box.

@@ -112,8 +112,6 @@ void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
     IVisualServices* visuals = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
     if (!visuals)
         return;
-    // TODO: m_ObjectBlockPath = the catalogue's object entry has OBJ_BLOCK_PATH 1 (m_BlockPath);
-    // nature objects read it for their footprint.
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
         // TODO: the pattern render handle comes with the pattern engine.
         m_RenderHandle.reset();

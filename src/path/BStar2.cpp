@@ -463,6 +463,9 @@ bool BStar2::ConnectNodes(int32_t fromId, int32_t toId)
 bool BStar2::GetWaypoints(std::vector<BStarStep>& trajectory)
 {
     m_Askers.erase(m_Request.m_unit);
+    // The owner's count stood at WAIT_RUNNING; asking again in this tick would carry it past
+    // that mark, ahead of every waiting unit, and keep the turn with the same unit for good.
+    m_WaitCounters.erase(m_Request.m_unit);
     m_Continue = false;
     trajectory.clear();
     if (m_Trajectory.size() < 2) {

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kDemoLevelName = "multiplayer/riverford";
 // Per player of the demo level: a house, five workers and ten soldiers.
-constexpr int32_t kDemoObjectsPerPlayer = 17;
+constexpr int32_t kDemoObjectsPerPlayer = 18;
 
 // Every object's saved text, in slot order.
 std::string AllObjectsText(CHandleManager& manager)

@@ -4,6 +4,8 @@
 // strikes until the deer falls; then he cuts the carcass and carries the meat to the keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,7 +122,9 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     // hunter went for the deer: its log line names the deer's HID, the attack's the same one.
     const size_t hunt = log.find("Jage Tier ");
     ASSERT_NE(hunt, std::string::npos) << "the right click reached the hunter";
-    const std::string deer = log.substr(hunt + 10, log.find('\n', hunt) - hunt - 10);
+    // The hunt writes the HID in upper-case hex, the attack in lower case.
+    std::string deer = log.substr(hunt + 10, log.find('\n', hunt) - hunt - 10);
+    std::transform(deer.begin(), deer.end(), deer.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     EXPECT_NE(log.find("Attacking " + deer, hunt), std::string::npos) << "the hunter attacks the deer " << deer;
     EXPECT_EQ(log.find("Eingabeskript: nach 120 s"), std::string::npos) << "the attack came in time, the deer fell";
     // The deer died after the attack began, and the kill is the hunter's camp's.

@@ -135,6 +135,8 @@ TEST(NatureObject, ItsRecordHoldsOnlyItsSizeAndTimer)
     CPropertyNatur loaded(flag);
     ASSERT_TRUE(LoadObject(text, loaded));
     EXPECT_EQ(loaded.GetTimer(), 900);
+    // The match word, left out of the record, comes from the type again.
+    EXPECT_TRUE(loaded.HasMatchBits(CPropertyNatur::kFlagCode));
     EXPECT_EQ(SaveObject(loaded), text);
 }
 

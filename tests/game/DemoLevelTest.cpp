@@ -21,6 +21,11 @@ constexpr GUID kWorker = 5102;
 constexpr GUID kBearer = 5103, kPikeman = 5104;
 constexpr GUID kHouse = 5201;
 constexpr GUID kKeep = 5202;
+constexpr GUID kGoldMine = 5207;
+constexpr GUID kRock = 5601;
+constexpr GUID kBoulder = 5602;
+constexpr GUID kReeds = 5603;
+constexpr GUID kPebbles = 5604;
 constexpr GUID kTree = 5301;
 constexpr GUID kGold = 5401;
 
@@ -73,13 +78,20 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
         {"player 1 workers", 1, kWorker, 5}, {"player 1 soldiers", 1, kSoldier, 10},
         {"trees", HANDLE_LIST_TREES, kTree, 32}, {"gold deposits", HANDLE_LIST_RESOURCES, kGold, 4},
         {"player 0 keeps", 0, kKeep, 1},     {"player 1 keeps", 1, kKeep, 1},
+        {"player 0 gold mines", 0, kGoldMine, 1}, {"player 1 gold mines", 1, kGoldMine, 1},
+        {"rocks", HANDLE_LIST_NEUTRAL, kRock, 3}, {"boulders", HANDLE_LIST_NEUTRAL, kBoulder, 3},
+        {"reeds", HANDLE_LIST_NEUTRAL, kReeds, 5}, {"pebbles", HANDLE_LIST_NEUTRAL, kPebbles, 2},
+    };
+    // Each camp: house, keep, gold mine, five workers, ten soldiers; nobody's: the decorations.
+    const auto listCount = [](const Count& c) {
+        return c.list < HANDLE_LIST_PLAYER_COUNT ? 18 : c.list == HANDLE_LIST_NEUTRAL ? 13 : c.expected;
     };
     for (const Count& c : counts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CountObjects(hm, c.list, c.guid), c.expected);
-        EXPECT_EQ(hm.GetHandleCount(c.list), c.list < HANDLE_LIST_PLAYER_COUNT ? 17 : c.expected);
+        EXPECT_EQ(hm.GetHandleCount(c.list), listCount(c));
     }
-    for (int32_t list = 2; list <= HANDLE_LIST_NEUTRAL; ++list)
+    for (int32_t list = 2; list < HANDLE_LIST_NEUTRAL; ++list)
         EXPECT_EQ(hm.GetHandleCount(list), 0) << list;
 
     struct PlayerRow {
@@ -119,7 +131,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
     // vein, keep, barracks, wall piece and gate.
-    EXPECT_EQ(catalog.GetObjectCount(), 16);
+    EXPECT_EQ(catalog.GetObjectCount(), 21);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

@@ -138,6 +138,7 @@ TEST_F(BStar2Fixture, TurnOrderTable)
          "aa1 Sa ab0 | ca ab0 | fa wa ab0 | ac0 ab1"},
         {"an owner that goes without fetching holds one more tick", "aa1 Sa ab0 | ab0 | ab1"},
         {"a waiter that stops asking holds its rank one tick", "aa1 Sa ab0 | ca ab0 ac0 | fa wa ab0 ac0 | ac0 | ac1"},
+        {"an owner that asks again in the tick it fetched waits behind the others", "aa1 sa wa aa0 ab0 | ab1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

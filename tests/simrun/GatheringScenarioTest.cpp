@@ -1,18 +1,23 @@
 // Gatherers on the demo level with its own data: a hunter fells a deer, cuts the carcass and
-// carries the meat to the west camp's keep.
+// carries the meat to the west camp's keep; five miners and five wood cutters fill the west
+// stock for five game minutes.
 #include "DemoLevelScenario.h"
 #include "SimRun.h"
 #include "behaviours/gathering/PropertyEdibleAnimal.h"
+#include "behaviours/gathering/PropertyGetResource.h"
 #include "behaviours/gathering/PropertyHunting.h"
+#include "behaviours/gathering/PropertyTree.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "game/WorkerPool.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
@@ -21,7 +26,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace gathering_scenario {
 namespace fs = std::filesystem;
@@ -29,6 +37,9 @@ namespace fs = std::filesystem;
 constexpr GUID kGatherHunterType = 5106;
 constexpr GUID kGatherDeerType = 5501;
 constexpr int32_t kWestList = 0;
+constexpr GUID kGatherWorkerType = 5102;
+constexpr GUID kGatherKeepType = 5202;
+constexpr GUID kGatherMineType = 5207;
 
 class GatheringScenario : public DemoLevelScenario {
 protected:
@@ -39,6 +50,14 @@ protected:
         int32_t amount = 0, k = -1;
         h->GetLoad(amount, k);
         return k == kind ? amount : 0;
+    }
+    std::vector<CHandle*> OfType(int32_t list, GUID guid)
+    {
+        std::vector<CHandle*> found;
+        for (HID hid = hm().GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+            if (CHandle* h = hm().GetHandle(hid, false); h && h->GetTypeGUID() == guid)
+                found.push_back(h);
+        return found;
     }
 
 };
@@ -85,6 +104,149 @@ TEST_F(GatheringScenario, AHunterCutsTheDeerItFelledAndBringsTheMeatHome)
     EXPECT_EQ(Stock(LOAD_FOOD) - before, cut);
     EXPECT_LE(cut, std::min(meat, capacity));
     EXPECT_EQ(Carried(hm().GetHandle(hunterHid, false), LOAD_FOOD), 0) << "the hunter's hands are empty";
+}
+
+// What one gatherer did, as the test saw it step by step.
+struct Gatherer {
+    HID hid = HID_INVALID;
+    int32_t kind = -1;
+    int32_t held = 0;
+    std::vector<int32_t> firstLoadTimes; // object time (ms) at which the first load grew by one
+    bool firstTripDone = false;
+    std::vector<int32_t> delivered;      // each load handed over, in units carried
+    std::set<HID> resources;             // every tree or mine it worked
+    std::set<HID> storages;              // every building it delivered to
+};
+
+// The Part's step timers for a yield per minute at a morale: 60000 / rate in whole 100 ms,
+// the remainder carried into the next one. A timer fires in the object tick in which the
+// summed tick time first exceeds it: the gaps the test sees, in ms of object ticks.
+std::vector<int32_t> ExpectedStepGaps(int32_t yield, int32_t morale, size_t count)
+{
+    const int32_t rate = yield + yield * (morale - 50) / 100;
+    std::vector<int32_t> gaps;
+    int32_t carried = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t exact = 60000 / rate + carried;
+        const int32_t timer = exact - exact % 100;
+        carried = exact % 100;
+        gaps.push_back((timer / GAME_OBJECT_TICK_MS + 1) * GAME_OBJECT_TICK_MS);
+    }
+    return gaps;
+}
+
+// Five game minutes of five miners at the west camp's gold mine and the camp's five wood
+// cutters at the trees east of it. The stock grows by exactly the loads the test saw handed
+// over at the keep, at the resource factor; the miners' loads grow at the Part's step times;
+// felled trees stop being free and their cutters go on at other trees.
+TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarryToTheKeep)
+{
+    const std::vector<CHandle*> keeps = OfType(kWestList, kGatherKeepType);
+    const std::vector<CHandle*> mines = OfType(kWestList, kGatherMineType);
+    std::vector<CHandle*> cutters = OfType(kWestList, kGatherWorkerType);
+    ASSERT_EQ(keeps.size(), 1u);
+    ASSERT_EQ(mines.size(), 1u);
+    ASSERT_EQ(cutters.size(), 5u);
+    const HID keep = keeps[0]->GetHID(), mine = mines[0]->GetHID();
+
+    std::vector<CHandle*> trees;
+    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        if (CHandle* t = hm().GetHandle(hid, false))
+            trees.push_back(t);
+    // The wood east of the camp, which the cutters see from where they stand.
+    std::vector<CHandle*> near;
+    for (CHandle* t : trees)
+        if (FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
+            near.push_back(t);
+    ASSERT_GE(near.size(), 5u);
+
+    // A player orders once the game runs and the camp has looked around.
+    for (int32_t step = 0; step < 20; ++step)
+        m_Run.Step();
+    std::vector<Gatherer> gatherers;
+    for (size_t i = 0; i < cutters.size(); ++i) {
+        cutters[i]->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {near[i]->GetHID()})));
+        gatherers.push_back({cutters[i]->GetHID(), LOAD_WOOD});
+    }
+    for (int32_t i = 0; i < 5; ++i) {
+        CHandle* miner = PutUnitAtCell(hm(), kGatherWorkerType, kWestList, 20 + i, 54);
+        ASSERT_NE(miner, nullptr);
+        miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine})));
+        gatherers.push_back({miner->GetHID(), LOAD_GOLD});
+    }
+    const int32_t goldBefore = Stock(LOAD_GOLD), woodBefore = Stock(LOAD_WOOD);
+    const int32_t factor = hm().GetResourceFactor(kWestList);
+    const int32_t morale = hm().GetWorkerPool().GetMorale(kWestList);
+    std::set<HID> felled;
+
+    // Five game minutes; each object is ticked for 100 ms every second step of 50.
+    int32_t objectTime = 0;
+    for (int32_t gameTime = m_Run.GetGame()->GetTimeElapsed(); objectTime < 5 * 60 * 1000;) {
+        m_Run.Step();
+        if (m_Run.GetGame()->GetTimeElapsed() == gameTime)
+            continue;
+        objectTime += m_Run.GetGame()->GetTimeElapsed() - gameTime;
+        gameTime = m_Run.GetGame()->GetTimeElapsed();
+        for (Gatherer& g : gatherers) {
+            CHandle* h = hm().GetHandle(g.hid, false);
+            ASSERT_NE(h, nullptr) << "the gatherer lives";
+            auto* job = static_cast<CPropertyGetResource*>(
+                h->GetProperty(g.kind == LOAD_GOLD ? PROPERTY_GOLD_MINING : PROPERTY_LUMBERING));
+            ASSERT_NE(job, nullptr);
+            if (!IsNoHID(job->GetResourceHID()))
+                g.resources.insert(job->GetResourceHID());
+            const int32_t now = Carried(h, g.kind);
+            if (now > g.held && !g.firstTripDone)
+                g.firstLoadTimes.insert(g.firstLoadTimes.end(), static_cast<size_t>(now - g.held), objectTime);
+            if (now == 0 && g.held > 0) {
+                g.delivered.push_back(g.held);
+                g.storages.insert(job->GetHQHID());
+                g.firstTripDone = true;
+            }
+            g.held = now;
+        }
+        for (CHandle* t : trees)
+            if (const auto* tree = static_cast<const CPropertyTree*>(t->GetProperty(PROPERTY_TREE));
+                tree && tree->GetTreeStatus() != CPropertyTree::STANDING) {
+                felled.insert(t->GetHID());
+                EXPECT_FALSE(tree->GetTreeStatus() == CPropertyTree::REGROWING && tree->IsFree())
+                    << "a felled tree is nobody's work place until it has grown again";
+            }
+    }
+
+    std::map<int32_t, int32_t> expected;
+    for (const Gatherer& g : gatherers) {
+
+        SCOPED_TRACE(::testing::Message() << "gatherer " << g.hid << (g.kind == LOAD_GOLD ? " (gold)" : " (wood)"));
+        ASSERT_FALSE(g.delivered.empty()) << "brought something home in five minutes";
+        for (int32_t load : g.delivered)
+            expected[g.kind] += load * factor / 100;
+        EXPECT_EQ(g.storages, std::set<HID>{keep}) << "every load went to the keep, the camp's only storage";
+        if (g.kind == LOAD_GOLD) {
+            EXPECT_EQ(g.resources, std::set<HID>{mine});
+            // The first unit comes on arrival, each next one a step time later.
+            const int32_t capacity = hm().GetHandle(g.hid, false)->GetValues().GetMax(VALUE_CAPACITY);
+            ASSERT_EQ(g.firstLoadTimes.size(), static_cast<size_t>(capacity));
+            const int32_t yield = hm().GetHandle(g.hid, false)->GetValues().GetCurrent(VALUE_GOLD_YIELD);
+            const std::vector<int32_t> want = ExpectedStepGaps(yield, morale, g.firstLoadTimes.size() - 1);
+            std::vector<int32_t> seen;
+            for (size_t i = 1; i < g.firstLoadTimes.size(); ++i)
+                seen.push_back(g.firstLoadTimes[i] - g.firstLoadTimes[i - 1]);
+            EXPECT_EQ(seen, want);
+        }
+    }
+    EXPECT_EQ(Stock(LOAD_GOLD) - goldBefore, expected[LOAD_GOLD]);
+    EXPECT_EQ(Stock(LOAD_WOOD) - woodBefore, expected[LOAD_WOOD]);
+    EXPECT_GT(expected[LOAD_GOLD], 0);
+    EXPECT_GT(expected[LOAD_WOOD], 0);
+    // Trees hold 30 wood: five cutters fell some within five minutes and go on at others
+    // (they look for trees around their camp's keep, wherever they were sent).
+    EXPECT_FALSE(felled.empty());
+    size_t movedOn = 0;
+    for (const Gatherer& g : gatherers)
+        if (g.kind == LOAD_WOOD && g.resources.size() > 1)
+            ++movedOn;
+    EXPECT_GT(movedOn, 0u) << "cutters whose tree fell went on at another";
 }
 
 }  // namespace gathering_scenario

@@ -6,6 +6,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleType.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -35,6 +36,17 @@ bool CPropertyNatur::BlocksPathsOnLand() const
            engine->GetTerrainHeightAt(m_Handle->GetPos()) >= engine->GetWaterLevel();
 }
 
+CPropertyNatur::~CPropertyNatur()
+{
+    CHandle* owner = GetHandle();
+    CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
+    const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    // While the game shuts down the engine has let go of its manager: nothing to give back.
+    if (!engine || engine->GetHandleManager() != hm || !hm->GetPathPlanner() || !BlocksPathsOnLand())
+        return;
+    owner->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 0);
+}
+
 bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
 {
     m_MatchInt = values ? values->GetInt(kNaturMatchValue) : 0;
@@ -49,7 +61,8 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
     m_Handle->m_Selectable = false;
     if (HasMatchBits(kAnimatedCode))
         m_Handle->SetAnimation(0, kNaturAnimSpeed, false, true, false);
-    // TODO: the effect objects on the model's dummies, once objects carry linked effects.
+    // The effects on the model's dummies come from the world's effects, which dress every
+    // object with a model when it is first drawn (only at a particle quality above 1).
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm && HasMatchBits(kViewSourceCode))
         hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()),
@@ -69,7 +82,15 @@ bool CPropertyNatur::Serialize(CTextArchive& archive)
 {
     archive.MemberInt("m_NaturSize", m_NaturSize, 0);
     archive.MemberInt("m_Timer", m_Timer, 0);
-    if (archive.IsLoading() && BlocksPathsOnLand())
+    if (!archive.IsLoading())
+        return true;
+    // The record leaves the match word out: it comes from the type again, as at Init, or a
+    // loaded game would part from the one that went on.
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (const CHandleType* type = hm ? hm->GetHandleType(m_Handle->GetTypeGUID()) : nullptr)
+        if (const HandleTypeEntry* entry = type->FindProperty(PROPERTY_NATUR, 0xFFFFFFFFu); entry && entry->values)
+            m_MatchInt = entry->values->GetInt(kNaturMatchValue);
+    if (BlocksPathsOnLand())
         m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 1);
     return true;
 }

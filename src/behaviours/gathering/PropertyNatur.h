@@ -18,6 +18,8 @@ public:
     static constexpr int32_t kFlagCheckMs = 1000;
 
     explicit CPropertyNatur(CHandle* owner) : CProperty(owner) {}
+    // A removed decoration gives its cell back to the walkers.
+    ~CPropertyNatur() override;
 
     // Only the two members below: the base members are not part of a decoration's record.
     bool Serialize(CTextArchive& archive) override;

@@ -312,6 +312,10 @@ bool CPropPtToPtWalking::OnMsgCheckPos(const COrder& order)
         return true;
     }
     WalkLog("PMSG_PTTOPT_CHECKPOS: Keinen Ausweg gefunden.\n");
+    // The search is cancelled: its count would otherwise stay at the running mark and hold
+    // every other unit of the player back.
+    if (search)
+        search->Release(m_Handle->GetHID());
     // Given up with the fault message rather than left without an answer.
     if (m_Status == WALK_CHECKPOS)
         SetWalkStatus(WALK_STANDING);
