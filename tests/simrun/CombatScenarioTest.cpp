@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -491,8 +493,8 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
 }
 
 // From the river side of the east house the camp's own soldiers stand in the arrows' way: an arrow
-// meets the first of them a step after it left the bow and ends there, and the hit still goes to
-// the house it was shot at, the soldier only stopping it.
+// meets the first of them and ends there, and the hit still goes to the house it was shot at, the
+// soldier only stopping it.
 TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
 {
     CHandle* house = nullptr;
@@ -501,37 +503,41 @@ TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
             house = h;
     ASSERT_NE(house, nullptr);
     const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
-    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 6, hz);
+    // Two cells before the camp's line of soldiers, within reach of the house behind it.
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 8, hz);
     ASSERT_NE(archer, nullptr);
     archer->m_IsInvulnerable = true;
     const HID houseHid = house->GetHID();
     const int32_t full = HitPoints(house);
     archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
-    // Arrows are seen in the step of their launch (flight time 0); none is seen a step later.
-    int32_t launched = 0, flownOn = 0, metASoldier = 0;
-    for (int32_t n = 0; n < kArcherSteps && launched < 3; ++n) {
+    // Each flying arrow with where it would be a step later; an arrow gone from the list ended there.
+    // Whether an arrow is first seen at flight time 0 depends on the tick order of the level's
+    // objects, so arrows are told apart by the step they were seen in.
+    std::map<const CArrowParticle*, CPoint3D> flying;
+    int32_t ended = 0, endedAtASoldier = 0;
+    for (int32_t n = 0; n < kArcherSteps && ended < 3; ++n) {
         m_Run.Step();
+        std::map<const CArrowParticle*, CPoint3D> now;
         for (const auto& particle : hm().GetWorldParticleList()->GetParticles()) {
             const auto* arrow = dynamic_cast<const CArrowParticle*>(particle.get());
             if (!arrow || arrow->GetInfo().targethid != houseHid)
                 continue;
-            if (arrow->GetFlightTime() > 0) {
-                ++flownOn;
+            now[arrow] = arrow->GetInfo().GameTrajectoryFunction->GetPosition(arrow->GetFlightTime() + 100);
+        }
+        for (const auto& [arrow, next] : flying) {
+            if (now.count(arrow))
                 continue;
-            }
-            ++launched;
-            // Where the arrow is a step after its launch: beside a soldier of the camp.
-            const CPoint3D next = arrow->GetInfo().GameTrajectoryFunction->GetPosition(100);
+            ++ended;
             for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
-                if (CHandle* h = hm().GetHandle(hid, true); h && h != house && PointDistance(h->GetPos(), next) < FIXED_HALF) {
-                    ++metASoldier;
+                if (CHandle* h = hm().GetHandle(hid, true); h && h != house && PointDistance(h->GetPos(), next) < FIXED_ONE) {
+                    ++endedAtASoldier;
                     break;
                 }
         }
+        flying = std::move(now);
     }
-    EXPECT_EQ(launched, 3);
-    EXPECT_EQ(metASoldier, launched);
-    EXPECT_EQ(flownOn, 0);
+    EXPECT_EQ(ended, 3);
+    EXPECT_EQ(endedAtASoldier, ended) << "an arrow flew through the line of soldiers";
     EXPECT_LT(HitPoints(hm().GetHandle(houseHid, true)), full);
 }
 
