@@ -1,5 +1,6 @@
 // Frame time of drawing the world with 100, 500 and 1,000 animated soldiers in view (the
-// scene's own simple soldier, and the demo set's soldier figure), on the OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
+// scene's own simple soldier, the demo set's soldier figure, and its distant stage that the game
+// draws beyond the level-of-detail threshold), on the OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
 // "fps" counter. Without a display the benchmark skips.
 #include <benchmark/benchmark.h>
 
@@ -23,9 +24,9 @@ constexpr int kHeight = 600;
 // Animation time per frame: 60 frames a second.
 constexpr uint32_t kFrameMs = 16;
 
-// The soldiers as the scene's bowing tube, or as the demo set's soldier figure (15 bones,
-// its greeting) from the built archive.
-void DrawFrames(benchmark::State& state, bool demoFigures)
+// The soldiers as the scene's bowing tube (no model), or as a model of the demo set's soldier
+// figure (15 bones, its greeting) from the built archive.
+void DrawFrames(benchmark::State& state, const char* model)
 {
     SetMessageBoxesSuppressed(true);
     CPlatformWindow window;
@@ -48,8 +49,8 @@ void DrawFrames(benchmark::State& state, bool demoFigures)
     CRenderPasses::Define(*device, false);
     {
         worldscene::CWorldScene scene(device.get());
-        if (demoFigures)
-            scene.UseSoldierModel("data/q3d/demo/soldat.qmo");
+        if (model)
+            scene.UseSoldierModel(model);
         scene.AddSoldiers(int(state.range(0)));
         uint32_t clock = 0;
         // The first frame uploads the textures and buffers: drawn outside the timed frames.
@@ -67,10 +68,10 @@ void DrawFrames(benchmark::State& state, bool demoFigures)
 
 void BM_DrawFrame(benchmark::State& state)
 {
-    DrawFrames(state, false);
+    DrawFrames(state, nullptr);
 }
 
-void BM_DrawFrameDemoFigures(benchmark::State& state)
+void DrawDemoFigures(benchmark::State& state, const char* model)
 {
     // Loose files are found from the archive's folder: the scene writes its own models into
     // the working folder, so both are one scratch folder beside links to the archive and to
@@ -90,7 +91,7 @@ void BM_DrawFrameDemoFigures(benchmark::State& state)
         for (auto _ : state) {
         }
     } else {
-        DrawFrames(state, true);
+        DrawFrames(state, model);
     }
     ResourceArchive().SetFolder("");
     ResourceArchive().Mount("korvanth-test-none");
@@ -98,9 +99,26 @@ void BM_DrawFrameDemoFigures(benchmark::State& state)
     fs::remove_all(folder, ignored);
 }
 
+void BM_DrawFrameDemoFigures(benchmark::State& state)
+{
+    DrawDemoFigures(state, "data/q3d/demo/soldat.qmo");
+}
+
+void BM_DrawFrameDistantDemoFigures(benchmark::State& state)
+{
+    DrawDemoFigures(state, "data/q3d/demo/lod_soldat.qmo");
+}
+
 // At least a second of frames each, so that no single slow frame decides the result.
 BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_DrawFrameDemoFigures)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK(BM_DrawFrameDistantDemoFigures)
     ->Arg(100)
     ->Arg(500)
     ->Arg(1000)

@@ -192,10 +192,13 @@ bool CHandle::FrameTick(int32_t ms)
         copyPlacement(*this, *partner);
     if (HasProperty(kTickSiegeEngineProperty, true))
         SendMessage(CMessageBlock(PMSG_SIEGEENGINE_PLACE_UNITS, {}));
-    // TODO: the handle-effect records of m_HefList get their frame step, and the render handle
-    // its UpdateLevelOfDetail and SetWorldMatrix. Nothing switches a model's stage by distance
-    // until then; with the default "LODThreshold" (1000) nearly every object of the start view
-    // would draw its "lod_" stage, so the real program's reference pictures move with it.
+    // TODO: the handle-effect records of m_HefList get their frame step.
+    if (m_RenderHandle) {
+        // The stage is chosen from where the object stood last frame; the matrix then carries
+        // this frame's ground alignment, which the branches above set only on the object.
+        m_RenderHandle->UpdateLevelOfDetail();
+        m_RenderHandle->SetWorldMatrix(m_WorldMatrix);
+    }
     return true;
 }
 

@@ -1,9 +1,13 @@
-// The demo level drawn as a player sees it at the start, from its "start" camera: through the
+// The demo level drawn as a player sees it at the start, from its "start" camera, its models on
+// the stage the settings' default threshold gives them: through the
 // null back end (its call log must stay as checked in) and on OpenGL (its picture must match
 // the reference), at step 0 and after 200 game steps. KORVANTH_UPDATE_REFERENCES=1 writes new
 // references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -66,7 +70,13 @@ constexpr GUID kHouse = 5201;
 constexpr GUID kStoneUpgrade = 9010;
 constexpr int32_t kStoneVariant = 2;
 constexpr int32_t kLodDistance = 1500;
+constexpr int32_t kSettingsLodMinLevel = 0;
+constexpr int32_t kSettingsLodThreshold = 1000;
 constexpr int32_t kLastHandleList = 10;
+// Objects this near the start camera are in or around its view; a camera this far above the
+// view sees every one of them beyond any threshold taken between them.
+constexpr float kStartViewReach = 6000.0f;
+constexpr float kFarAbove = 20000.0f;
 
 void Configure(CRenderDevice& device)
 {
@@ -87,6 +97,10 @@ bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
     if (!opened || engine.HasLevelFailed())
         return false;
     engine.StartLevel(false, true);
+    // The level of detail a started game takes from the settings' defaults.
+    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    context.m_LodLevel = kSettingsLodMinLevel;
+    context.m_LodDistance = kSettingsLodThreshold;
     // The whole map shown: no fog of war in a picture test.
     engine.GetHandleManager()->SetFogDebugMode(0);
     SetRealTimeAnimation(false);
@@ -306,6 +320,72 @@ TEST(DemoLevelNull, TreesAndTheStoneHouseTakeTheirDistantStageAndKeepTheirLook)
         ASSERT_NE(houseMesh->GetMainMesh(), nullptr);
         EXPECT_EQ(houseMesh->GetMainMesh()->GetTextureVariant(), kStoneVariant);
         EXPECT_EQ(houseMesh->GetMainMesh()->GetTextureVariants(), std::vector<int32_t>{kStoneVariant});
+    }
+}
+
+// The object's frame step picks the stage each frame by the camera's distance: with the
+// threshold between the nearer and the farther objects of the start view, the nearer draw
+// their near model and the farther their "lod_" one; the camera lifted far above the view turns
+// them all distant, and set down again near. The render handle follows the object's placement.
+TEST(DemoLevelNull, EachFrameTheCameraDistanceChoosesAnObjectsStage)
+{
+    SetMessageBoxesSuppressed(true);
+    GameFolder folder("demo_level_frame_detail");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    ASSERT_TRUE(StartDemoLevel(engine, nullptr));
+    CHandleManager& hm = *engine.GetHandleManager();
+    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    context.m_LodLevel = 0;
+    Matrix4 view;
+    Mat4Identity(view);
+    const Vector3 eye = engine.GetCamera()->GetEye();
+    const Vector3 at = engine.GetCamera()->GetLookAt();
+    auto distance = [](const CHandle& handle, const Vector3& from) {
+        const Matrix4& world = handle.GetWorldMatrix();
+        const float dx = world.m[3][0] - from.x, dy = world.m[3][1] - from.y, dz = world.m[3][2] - from.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    // Objects with two stages within a few thousand units of the start camera.
+    std::vector<std::pair<CHandle*, float>> staged;
+    for (int32_t list = 0; list <= kLastHandleList; ++list)
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid)) {
+            CHandle* handle = hm.GetHandle(hid, false);
+            auto* mesh = handle ? dynamic_cast<CMeshHandle*>(handle->GetRenderHandle()) : nullptr;
+            if (mesh && !mesh->GetLodLevels()[1].empty() && distance(*handle, eye) < kStartViewReach)
+                staged.emplace_back(handle, distance(*handle, eye));
+        }
+    ASSERT_GE(staged.size(), 4u);
+    std::sort(staged.begin(), staged.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const size_t half = staged.size() / 2;
+    // Halfway between two neighbours, so that no object stands on the threshold.
+    context.m_LodDistance = int32_t((staged[half - 1].second + staged[half].second) / 2.0f);
+    ASSERT_LT(float(context.m_LodDistance), staged[half].second);
+    ASSERT_GT(float(context.m_LodDistance), staged[half - 1].second);
+
+    const struct {
+        const char* name;
+        Vector3 eye;
+        bool split;  // the nearer objects near, the farther distant
+        int32_t lod; // otherwise every object's stage
+    } frames[] = {{"start view", eye, true, 0},
+                  {"lifted far above", Vector3(at.x, at.y + kFarAbove, at.z), false, 1},
+                  {"start view again", eye, true, 0}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        context.SetCamera(frame.eye, at, view);
+        engine.FrameUpdate(0);
+        for (size_t i = 0; i < staged.size(); ++i) {
+            CHandle& handle = *staged[i].first;
+            SCOPED_TRACE(staged[i].second);
+            auto* mesh = dynamic_cast<CMeshHandle*>(handle.GetRenderHandle());
+            const int32_t lod = frame.split ? (i < half ? 0 : 1) : frame.lod;
+            EXPECT_EQ(mesh->GetCurrentLod(), lod);
+            const std::string& drawn = mesh->GetMeshFilename();
+            EXPECT_EQ(drawn, mesh->GetLodLevels()[size_t(lod)]);
+            const Matrix4 world = mesh->GetWorldMatrix();
+            EXPECT_EQ(std::memcmp(&world, &handle.GetWorldMatrix(), sizeof world), 0) << "placement";
+        }
     }
 }
 

@@ -682,7 +682,8 @@ Colour Fur(const TextureSpec& s, int x, int y)
 }
 
 // Portraits of what the HUD shows (seed): 0 worker, 1 foot soldier, 2 archer, 3 deer, 4 keep,
-// 5 house, 6 barracks, 7 oak, 8 fir, 9 gold vein. A pictogram in three tones on a ground that
+// 5 house, 6 barracks, 7 oak, 8 fir, 9 gold vein, 10 pikeman, 11 banner bearer, 12 hunter,
+// 13 field, 14 wall piece, 15 gate. A pictogram in three tones on a ground that
 // shades from the second colour at the top to a darker one, framed; the first colour is the
 // owner's cloth. Returns 0 outside, 1 skin/wood/stone, 2 cloth, 3 iron/gold/bow.
 bool InSegment(float u, float v, float u0, float v0, float u1, float v1, float r)
@@ -700,9 +701,34 @@ bool InEllipse(float u, float v, float cu, float cv, float ru, float rv)
     return a * a + b * b <= 1.0f;
 }
 
+constexpr uint32_t kPortraitPikeman = 10;
+constexpr uint32_t kPortraitBannerBearer = 11;
+constexpr uint32_t kPortraitHunter = 12;
+constexpr uint32_t kPortraitKinds = 16;
+
 int PortraitHuman(uint32_t kind, float u, float v)
 {
     // The tools first: they lie over the body.
+    if (kind == kPortraitPikeman) {
+        // A pike longer than the man, its point above his head.
+        if (v < 0.16f && InSegment(u, v, 0.76f, 0.16f, 0.78f, 0.04f, 0.03f * (v - 0.04f) / 0.12f + 0.004f))
+            return 3;
+        if (InSegment(u, v, 0.72f, 0.94f, 0.76f, 0.16f, 0.016f))
+            return 1;
+    }
+    if (kind == kPortraitBannerBearer) {
+        if (InSegment(u, v, 0.74f, 0.9f, 0.74f, 0.06f, 0.014f))
+            return 1;
+        if (InRect(u, v, 0.74f, 0.08f, 0.94f, 0.3f) == 2)
+            return 2;
+    }
+    if (kind == kPortraitHunter) {
+        // A spear over the shoulder and a wide-brimmed hat.
+        if (InSegment(u, v, 0.2f, 0.86f, 0.8f, 0.16f, 0.016f))
+            return 3;
+        if (InEllipse(u, v, 0.5f, 0.16f, 0.17f, 0.035f))
+            return 3;
+    }
     if (kind == 0 && (InSegment(u, v, 0.7f, 0.78f, 0.76f, 0.3f, 0.022f)))
         return 1;
     if (kind == 0 && InRect(u, v, 0.72f, 0.26f, 0.86f, 0.38f) == 2)
@@ -723,8 +749,9 @@ int PortraitHuman(uint32_t kind, float u, float v)
         if (InSegment(u, v, 0.64f, 0.42f, 0.76f, 0.16f, 0.035f))
             return 3;
     }
+    const bool helmet = kind == 1 || kind == kPortraitPikeman;
     if (InDisc(u, v, 0.5f, 0.24f, 0.1f))
-        return kind == 1 && v < 0.22f ? 3 : (kind != 1 && v < 0.2f ? 2 : 1);
+        return helmet && v < 0.22f ? 3 : (!helmet && v < 0.2f ? 2 : 1);
     if (InSegment(u, v, 0.5f, 0.38f, 0.5f, 0.64f, 0.13f))
         return 2;
     if (InSegment(u, v, 0.38f, 0.42f, 0.3f, 0.66f, 0.045f) || InSegment(u, v, 0.62f, 0.42f, 0.7f, 0.66f, 0.045f))
@@ -740,6 +767,9 @@ int PortraitShape(uint32_t kind, float u, float v)
     case 0:
     case 1:
     case 2:
+    case kPortraitPikeman:
+    case kPortraitBannerBearer:
+    case kPortraitHunter:
         return PortraitHuman(kind, u, v);
     case 3:  // deer, its head to the right, antlers up
         if (InSegment(u, v, 0.72f, 0.3f, 0.66f, 0.12f, 0.018f) || InSegment(u, v, 0.68f, 0.2f, 0.6f, 0.14f, 0.015f) ||
@@ -799,6 +829,24 @@ int PortraitShape(uint32_t kind, float u, float v)
         if (InDisc(u, v, 0.38f, 0.56f, 0.06f) || InDisc(u, v, 0.62f, 0.48f, 0.05f) || InDisc(u, v, 0.55f, 0.7f, 0.05f))
             return 3;
         return InEllipse(u, v, 0.5f, 0.62f, 0.36f, 0.26f) ? 1 : 0;
+    case 13:  // field: green rows of crops on brown furrows, seen from above the near edge
+        if (v < 0.36f || v > 0.9f || u < 0.08f || u > 0.92f)
+            return 0;
+        return int((v - 0.36f) * 22.0f) % 2 == 0 ? 2 : 1;
+    case 14:  // wall piece: courses of stone under merlons
+        if (InRect(u, v, 0.1f, 0.4f, 0.9f, 0.88f) == 2)
+            return int((v - 0.4f) * 16.0f) % 2 == 0 && int((u - 0.1f) * 10.0f) % 3 == 0 ? 3 : 1;
+        for (const float left : {0.1f, 0.3f, 0.5f, 0.7f})
+            if (InRect(u, v, left, 0.28f, left + 0.12f, 0.4f) == 2)
+                return 1;
+        return 0;
+    case 15:  // gate: two towers, an arched wooden door between them
+        if (InRect(u, v, 0.36f, 0.5f, 0.64f, 0.88f) == 2 || InEllipse(u, v, 0.5f, 0.5f, 0.14f, 0.1f))
+            return 3;
+        if (InRect(u, v, 0.1f, 0.24f, 0.34f, 0.88f) == 2 || InRect(u, v, 0.66f, 0.24f, 0.9f, 0.88f) == 2 ||
+            InRect(u, v, 0.34f, 0.36f, 0.66f, 0.88f) == 2)
+            return 1;
+        return 0;
     default:
         return 0;
     }
@@ -808,19 +856,22 @@ Colour Portrait(const TextureSpec& s, int x, int y)
 {
     // Tones per kind: skin/wood/stone, cloth (the first colour unless the kind has its own),
     // iron/roof/gold.
-    static const float kTones[10][3][3] = {
+    static const float kTones[kPortraitKinds][3][3] = {
         {{236, 196, 160}, {0, 0, 0}, {196, 200, 210}},   {{236, 196, 160}, {0, 0, 0}, {206, 210, 220}},
         {{236, 196, 160}, {0, 0, 0}, {150, 104, 64}},    {{180, 124, 76}, {0, 0, 0}, {226, 212, 180}},
         {{196, 190, 178}, {0, 0, 0}, {176, 80, 60}},     {{236, 226, 200}, {0, 0, 0}, {186, 74, 50}},
         {{176, 170, 160}, {0, 0, 0}, {126, 92, 80}},     {{110, 76, 46}, {76, 140, 56}, {0, 0, 0}},
         {{110, 76, 46}, {50, 110, 62}, {0, 0, 0}},       {{150, 146, 140}, {0, 0, 0}, {244, 204, 70}},
+        {{236, 196, 160}, {0, 0, 0}, {206, 210, 220}},   {{236, 196, 160}, {0, 0, 0}, {150, 104, 64}},
+        {{236, 196, 160}, {0, 0, 0}, {120, 84, 50}}   , {{120, 84, 50}, {96, 156, 60}, {0, 0, 0}},
+        {{176, 170, 160}, {0, 0, 0}, {130, 126, 118}},   {{176, 170, 160}, {0, 0, 0}, {120, 80, 44}},
     };
     constexpr int kSamples = 4;
     const float fu = 1.0f / float(s.size);
     const int frame = std::max(1, s.size / 32);
     if (x < frame || y < frame || x >= s.size - frame || y >= s.size - frame)
         return Solid(s.second, 0.35f, 255.0f);
-    const uint32_t kind = std::min<uint32_t>(s.seed, 9);
+    const uint32_t kind = std::min<uint32_t>(s.seed, kPortraitKinds - 1);
     float sum[3] = {0, 0, 0};
     for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx) {
@@ -926,7 +977,7 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
     if (pattern == "POINTER")
         return seed <= 8;
     if (pattern == "PORTRAIT")
-        return seed <= 9;
+        return seed <= 15;
     if (pattern == "FRAME")
         return seed <= 255;
     // The cell sheets take their cell size in pixels.
