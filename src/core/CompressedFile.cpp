@@ -52,10 +52,14 @@ void CCompressedFile::StartInflate()
 {
     EndStream();
     m_Stream = z_stream{};
-    if (inflateInit(&m_Stream) == Z_OK)
+    // The stream never ends in its Adler-32 (see the header), so summing what comes out would
+    // only cost time: a tenth of a large savegame's load.
+    if (inflateInit(&m_Stream) == Z_OK) {
         m_InflateActive = true;
-    else
+        inflateValidate(&m_Stream, 0);
+    } else {
         Fail("zlib l\xE4sst sich nicht starten");
+    }
 }
 
 void CCompressedFile::Reset(const std::string& name, uint32_t mode)

@@ -403,23 +403,29 @@ bool CTextArchive::ValueText(std::string& value, int)
     return true;
 }
 
-bool CTextArchive::ValueInt(int32_t& value, int flags)
+bool CTextArchive::ValueInt(int32_t& value, int)
 {
     if (!m_IsLoading)
         return WriteInteger(value);
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = TextToInt(m_ValueText.c_str());
+    const char* text = CurrentText();
+    StepProgress();
+    value = TextToInt(text);
     return true;
 }
 
-bool CTextArchive::ValueIntD(int32_t& value, int flags)
+bool CTextArchive::ValueIntD(int32_t& value, int)
 {
     if (!m_IsLoading)
         return WriteInteger(value);
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = TextToInt(m_ValueText.c_str());
+    const char* text = CurrentText();
+    StepProgress();
+    value = TextToInt(text);
     return true;
 }
 
@@ -433,23 +439,29 @@ bool CTextArchive::ValueIntD(uint32_t& value, int flags)
     return result;
 }
 
-bool CTextArchive::ValueByte(uint8_t& value, int flags)
+bool CTextArchive::ValueByte(uint8_t& value, int)
 {
     if (!m_IsLoading)
         return WriteInteger(value);
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = static_cast<uint8_t>(TextToInt(m_ValueText.c_str()));
+    const char* text = CurrentText();
+    StepProgress();
+    value = static_cast<uint8_t>(TextToInt(text));
     return true;
 }
 
-bool CTextArchive::ValueSignedByte(int8_t& value, int flags)
+bool CTextArchive::ValueSignedByte(int8_t& value, int)
 {
     if (!m_IsLoading)
         return WriteInteger(value);
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = static_cast<int8_t>(TextToInt(m_ValueText.c_str()));
+    const char* text = CurrentText();
+    StepProgress();
+    value = static_cast<int8_t>(TextToInt(text));
     return true;
 }
 
@@ -462,13 +474,16 @@ bool CTextArchive::ValueSignedByte(char& value, int flags)
     return result;
 }
 
-bool CTextArchive::ValueWord(uint16_t& value, int flags)
+bool CTextArchive::ValueWord(uint16_t& value, int)
 {
     if (!m_IsLoading)
         return WriteInteger(value);
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = static_cast<uint16_t>(TextToInt(m_ValueText.c_str()));
+    const char* text = CurrentText();
+    StepProgress();
+    value = static_cast<uint16_t>(TextToInt(text));
     return true;
 }
 
@@ -481,7 +496,7 @@ bool CTextArchive::ValueWord(char16_t& value, int flags)
     return result;
 }
 
-bool CTextArchive::ValueFloat(float& value, int flags)
+bool CTextArchive::ValueFloat(float& value, int)
 {
     if (!m_IsLoading) {
         // "%f" of FLT_MAX is 46 characters.
@@ -489,19 +504,25 @@ bool CTextArchive::ValueFloat(float& value, int flags)
         std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
         return WriteText(buffer);
     }
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = static_cast<float>(std::strtod(m_ValueText.c_str(), nullptr));
+    const char* text = CurrentText();
+    StepProgress();
+    value = static_cast<float>(std::strtod(text, nullptr));
     return true;
 }
 
-bool CTextArchive::ValueBool(bool& value, int flags)
+bool CTextArchive::ValueBool(bool& value, int)
 {
     if (!m_IsLoading)
         return WriteText(value ? "1" : "0");
-    if (!ValueText(m_ValueText, flags))
+    // Read where the text lies: a copy per value was a tenth of a large load.
+    if (!m_Current)
         return false;
-    value = m_ValueText != "0";
+    const char* text = CurrentText();
+    StepProgress();
+    value = std::strcmp(text, "0") != 0;
     return true;
 }
 

@@ -12,7 +12,7 @@ void CTextArchiveReader::Attach(CFile* stream)
     m_Stream = stream;
     m_Read = false;
     m_Data.reset();
-    m_Size = m_Pos = 0;
+    m_Size = m_Pos = m_NextZero = 0;
     m_TagPending = false;
     m_Stop = EStop::None;
 }
@@ -82,11 +82,15 @@ int CTextArchiveReader::NextToken(char*& token, bool& isTag)
         // A tag's text starts after its "<"; a text starts with its first byte.
         start = isTag ? m_Pos + 1 : m_Pos;
     }
-    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text.
+    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text. Zero bytes
+    // are rare, so the next one is searched once and then the delimiter only up to it (one
+    // memchr each instead of a two-character strcspn per token). The text ends in a zero byte,
+    // so the search stops at the end of the data as well.
     const char close = isTag ? '>' : '<';
-    // The text ends in a zero byte, so the search stops at the end of the data as well.
-    const char delimiter[2] = {close, '\0'};
-    const size_t pos = start + std::strcspn(data + start, delimiter);
+    if (m_NextZero <= start)
+        m_NextZero = static_cast<size_t>(static_cast<const char*>(std::memchr(data + start, '\0', end + 1 - start)) - data);
+    const void* hit = std::memchr(data + start, close, m_NextZero - start);
+    const size_t pos = hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : m_NextZero;
     const size_t length = pos - start;
     if (length > static_cast<size_t>(TOKEN_MAX)) {
         m_Stop = EStop::TooLong;

@@ -61,6 +61,9 @@ private:
     std::unique_ptr<char, FreeDelete> m_Data;
     size_t m_Size = 0;
     size_t m_Pos = 0;
+    // The first zero byte after the last token's start (the one after the data at most; 0 before
+    // the first token): tokens are cut only before it, so it stays the first until one reaches it.
+    size_t m_NextZero = 0;
     // The "<" that ended a text was overwritten by that text's end: the next token is a tag.
     bool m_TagPending = false;
     EStop m_Stop = EStop::None;

@@ -29,6 +29,9 @@ TEST(ArchiveParseTest, TreesFromText)
         {"just text", true, ""},
         {std::string("<a>1</>\0<b>2</>", 15), true, "a=1"},
         {std::string("<a>1\0tail</>", 12), true, "a=tail"},
+        // Zero bytes end a token wherever they stand, again after the first.
+        {std::string("<a\0b>1</><c>2\0x</>", 18), true, "a=b>1,c=x"},
+        {std::string("\0<a>1</>", 8), true, ""},
         // Damaged input: what was read stays in the tree, the damage is reported.
         {"<a><b>1</>", false, "a{b=1}"},
         {"<a><b>1</></>trailing<c>", false, "a{b=1},c"},
