@@ -6,6 +6,7 @@
 #include "gui/GuiClock.h"
 #include "gui/GuiEvent.h"
 #include "render/effects/GroundDecal.h"
+#include "hud/StripKeepingDevice.h"
 #include "support/RecordingGfxSystem.h"
 
 #include <gtest/gtest.h>
@@ -117,30 +118,12 @@ TEST_F(Layer, TheOrderMarkerRestartsWithEveryMessage)
     EXPECT_FALSE(layer.HandleMessage(shortBlock));
 }
 
-// Keeps the vertices of every coloured strip drawn.
-class MarkerStripDevice final : public CRecordingDeviceBase {
-public:
-    using CRecordingDeviceBase::CRecordingDeviceBase;
-    std::vector<std::vector<ColouredVertex>> strips;
-
-protected:
-    void OnDraw(const GfxDrawCall& call) override
-    {
-        if (call.stride != sizeof(ColouredVertex) || call.type != D3DPT_TRIANGLESTRIP)
-            return;
-        std::vector<ColouredVertex> strip(call.vertexCount);
-        std::memcpy(strip.data(), call.vertices, size_t(call.vertexCount) * sizeof(ColouredVertex));
-        strips.push_back(std::move(strip));
-    }
-};
-using MarkerStripSystem = CRecordingGfxSystem<MarkerStripDevice>;
-
 // The marker is drawn into the world only while its animation runs, shrinking from 33 to 1;
 // a point with a height is drawn as a flat square of that half size.
 TEST(GameViewMarker, TheMarkerIsDrawnShrinkingWhileItRunsAndThenNoMore)
 {
-    auto system = std::make_unique<MarkerStripSystem>();
-    MarkerStripSystem* keeper = system.get();
+    auto system = std::make_unique<StripKeepingSystem>();
+    StripKeepingSystem* keeper = system.get();
     CRenderDevice device(std::move(system));
     ASSERT_TRUE(device.Init(nullptr, 0, D3DDEVTYPE_HAL, 320, 240, false, false, true, 1));
     CRenderPasses::Define(device, false);

@@ -8,6 +8,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
+#include "hud/StripKeepingDevice.h"
 #include "support/RecordingGfxSystem.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +22,6 @@ namespace {
 
 constexpr float kCell = float(kTestTile);
 constexpr float kPiF = 3.14159265f;
-
-// Keeps the vertices of every coloured strip.
-class StripKeepingDevice final : public CRecordingDeviceBase {
-public:
-    using CRecordingDeviceBase::CRecordingDeviceBase;
-    std::vector<std::vector<ColouredVertex>> strips;
-
-protected:
-    void OnDraw(const GfxDrawCall& call) override
-    {
-        if (call.stride != sizeof(ColouredVertex) || call.type != D3DPT_TRIANGLESTRIP)
-            return;
-        ASSERT_EQ(call.primCount + 2, call.vertexCount) << "a strip of n vertices holds n - 2 triangles";
-        std::vector<ColouredVertex> strip(call.vertexCount);
-        std::memcpy(strip.data(), call.vertices, size_t(call.vertexCount) * sizeof(ColouredVertex));
-        strips.push_back(std::move(strip));
-    }
-};
-using StripKeepingSystem = CRecordingGfxSystem<StripKeepingDevice>;
 
 // Answers the shooting-tolerance question with a set value.
 class ToleranceProperty : public CProperty {
