@@ -161,7 +161,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
 
     StepScript steps;
     steps.After(0, "waitlog 300 Text 16001 gezeigt");
-    steps.After(10, "screenshot given.bmp");
+    // Time for the fog to lift round the new soldiers: ground and figures fade in together.
+    steps.After(40, "screenshot given.bmp");
     steps.After(1, "keydown Tab");
     steps.After(0, "waitlog 300 GetDialog: GAMEEND_VICTORY");
     steps.After(10, "screenshot won.bmp");
