@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes after the level has begun loading until the fog of war has settled around the camp
-// (counted from the load's log line: a slow build spends many passes on the loading screen).
+// Passes after the level has started until the fog of war has settled around the camp (counted
+// from the start's log line: a slow build spends many passes on the loading screen).
 constexpr int kDetailSettledPass = 150;
 constexpr int kDetailHouse = 5201;
 // Behind the camp along the start camera's view: about 4,700 units from its eye; the camp's
@@ -44,8 +44,8 @@ Picture StartViewWithThreshold(int threshold, const char* name)
         << "<InitFile><LODThreshold>" << threshold << ".000000</><LODMinLevel>0</></>";
     const std::string shot = std::string(name) + ".bmp";
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    const std::string script = "0 waitlog 180 Loading Level\n" + std::to_string(kDetailSettledPass) + " screenshot " +
-                               shot + "\n" + std::to_string(kDetailSettledPass + 2) + " quit\n";
+    const std::string script = "0 waitlog 180 Versuche, LevelScript\n" + std::to_string(kDetailSettledPass) +
+                               " screenshot " + shot + "\n" + std::to_string(kDetailSettledPass + 2) + " quit\n";
     EXPECT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0) << name;
     KeepShotsForALook(folder.Absolute(), "KORVANTH_DETAIL_SHOTS", "level_of_detail_");
     return ReadBmp(folder.Absolute() / shot);
