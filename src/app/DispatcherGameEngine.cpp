@@ -679,6 +679,21 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
     case kShowAreas:
         // Walking the named areas shows nothing: the answer is all a player sees.
         return "ok";
+    case kRenderAreas:
+        game.SetRenderAreas(a);
+        return std::string();
+    case kToogleTriggerEngine:
+        game.ToggleTriggerEngineDisplay();
+        return std::string();
+    case kChangeTriggerOffset:
+        game.ChangeTriggerOffset();
+        return std::string();
+    case kToggleTriggerEngine:
+        // Held on one machine only, the level scripts would part the network game's machines.
+        if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
+            return std::string(kGameCommands[commandId].name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+        game.ToggleTriggerEnginesHalted();
+        return "ok";
     case kShowQuestMenu:
     case kShowTipLogMenu:
         ShowMenuPage(commandId == kShowQuestMenu ? kQuestMenuPage : kTipLogMenuPage, a != 0);

@@ -475,6 +475,32 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         const CPoint3D to(CPoint2D(IntToFixed(x2), IntToFixed(y2)), 0);
         return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
     }
+    case kShowDebugPoints:
+        handles->GetConsoleSwitches().ShowDebugPoints(a);
+        return std::string();
+    case kActivateHandleAssert:
+        handles->GetConsoleSwitches().m_IsHandleAssert = a != 0;
+        return std::string();
+    case kSetStopTime:
+        handles->GetConsoleSwitches().m_StopTime = a;
+        return std::string();
+    case kVisibleCheck:
+        handles->GetConsoleSwitches().m_IsVisibleCheck = a == 1;
+        return "Ok";
+    case kToggleCollisionManager: {
+        bool& on = handles->GetConsoleSwitches().m_IsCollisionManager;
+        on = !on;
+        return "ok";
+    }
+    case kCheckVisibility:
+        handles->GetConsoleSwitches().m_IsVisibilityTest = a != 0;
+        return "ok";
+    case kAddClipRadius:
+        handles->GetConsoleSwitches().AddClipRadius();
+        return "ok";
+    case kSubClipRadius:
+        handles->GetConsoleSwitches().SubClipRadius();
+        return "ok";
     case kSelectNextGuid:
         if (CHandle* centre = handles->GetSelection().SelectNextHandleOfGuid(a, handles->GetLocalPlayer(),
                                                                               CClock::GetTickCount()))

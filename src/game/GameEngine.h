@@ -228,6 +228,8 @@ public:
     void ResumeGame();
     void TogglePause();
     bool IsPaused() const { return m_IsPaused && !m_IsSingleStep; }
+    // The pause a player sees (the paused text); a dialogue's speech pause keeps it apart.
+    bool IsSpeechPaused() const { return m_IsSpeechPaused; }
     // The pause flag itself, a single step granted or not.
     bool GetPauseState() const { return m_IsPaused; }
     void SetSingleStep() { m_IsSingleStep = true; }
@@ -419,8 +421,35 @@ public:
     bool IsUpdateTerrain() const { return m_IsUpdateTerrain; }
     // Status 1 lost, 2 won; the checkers' decisions come through here.
     void SetGameEndStatus(int32_t player, int32_t status);
-    // Per step, unless paused (the trigger engines of the level script).
+    // Per step, unless paused or held from the console (the trigger engines of the level script).
     void TickTriggerEngines(int32_t ms);
+
+    // ---- developer displays and holds the console switches (one machine's, never saved) ----
+    // The level scripts' overlay shows the first engine, or is hidden again when one is shown.
+    void ToggleTriggerEngineDisplay();
+    int32_t GetTriggerDisplayEngineID() const { return m_TriggerDisplayEngineID; }
+    // The overlay's scroll offset grows by 20 and starts again at 0 past 200.
+    void ChangeTriggerOffset();
+    int32_t GetTriggerDisplayOffset() const { return m_TriggerDisplayOffset; }
+    struct DebugTextLine {
+        std::string text;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    // The overlay's lines, laid out in screen pixels for a font of the given line height; empty
+    // while no engine is chosen.
+    std::vector<DebugTextLine> DumpScriptState(int32_t lineHeight) const;
+    void ToggleTriggerEnginesHalted() { m_IsTriggerEnginesHalted = !m_IsTriggerEnginesHalted; }
+    bool AreTriggerEnginesHalted() const { return m_IsTriggerEnginesHalted; }
+    // Area names over the map: 0 hides, 1 shows, -1 toggles.
+    void SetRenderAreas(int32_t mode);
+    bool IsRenderAreas() const { return m_IsRenderAreas; }
+    struct AreaLabel {
+        std::string name;
+        Vector3 position;
+    };
+    // Each named area's name at the world point above its centre, on the ground there.
+    std::vector<AreaLabel> GetAreaLabels() const;
     // Per step: every count-down loses the time; those that went below 0 are removed.
     void TickCountDowns(int32_t ms);
     // ---- count-downs (GameEngineTick.cpp) ----
@@ -875,6 +904,10 @@ private:
     std::map<int32_t, InfoFrameDesc> m_InfoFrames;
     std::list<CountDownEntry> m_CountDownList;
     std::unique_ptr<CTriggerEngine> m_DialogTriggerEngine;
+    int32_t m_TriggerDisplayEngineID = 0;
+    int32_t m_TriggerDisplayOffset = 0;
+    bool m_IsTriggerEnginesHalted = false;
+    bool m_IsRenderAreas = false;
     bool IsButtonLockedFor(int32_t player, GUID guid) const;
     bool m_IsDialogTriggerRunning = false;
     bool m_IsIngameOptionsRequested = false;

@@ -175,8 +175,8 @@ bool CGameEngine::GameTick()
     // Game time counts the steps that advanced the world, the same on every machine.
     m_TimeElapsed = WrapAdd(m_TimeElapsed, GAME_STEP_MS);
     TickCountDowns(GAME_STEP_MS);
-    // TODO: a running dialog script (m_IsDialogTriggerRunning) stops the AI too.
-    if (!IsPaused())
+    // The computer players wait while a dialogue script runs, as the level scripts do.
+    if (!IsPaused() && !m_IsDialogTriggerRunning)
         m_KIEngine->Tick();
     // TODO: in screen-saver mode the main control restarts the demo game when the playback ends.
     return true;
@@ -241,8 +241,8 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
 
 void CGameEngine::TickTriggerEngines(int32_t ms)
 {
-    // TODO: the trigger stop switch holds the engines once it exists.
-    if (m_IsDialogTriggerRunning)
+    // The console's hold stops the scripts where they stand, count-downs included.
+    if (m_IsDialogTriggerRunning || m_IsTriggerEnginesHalted)
         return;
     for (auto& [id, engine] : m_TriggerEngineMap) {
         if (!engine)
@@ -420,7 +420,8 @@ void CGameEngine::SetPauseFlags(bool paused)
 {
     m_IsPaused = paused;
     m_IsSpeechPaused = paused;
-    // TODO: the current speech sound pauses and resumes with the game.
+    if (m_SpeechSoundId >= 0 && m_HandleManager)
+        m_HandleManager->Feedback().PauseSound(m_SpeechSoundId, paused);
 }
 
 void CGameEngine::PauseGame()

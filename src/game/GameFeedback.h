@@ -70,6 +70,8 @@ public:
     virtual int32_t GetSpeechFileLength(int32_t /*textId*/) { return -1; }
     virtual bool IsSoundPlaying(int32_t /*soundId*/) { return false; }
     virtual void FadeOutSound(int32_t /*soundId*/, int32_t /*ms*/) {}
+    // Holds a sound where it is, or lets it go on (the speech of a paused game).
+    virtual void PauseSound(int32_t /*soundId*/, bool /*paused*/) {}
     // A framed text over the game view, one per text id; the HUD builds its widget.
     virtual void ShowInfoFrame(const InfoFrameDesc& /*desc*/) {}
     virtual void RemoveInfoFrame(int32_t /*textId*/) {}

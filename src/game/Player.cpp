@@ -253,7 +253,9 @@ bool CPlayer::SelectGroupAt(int32_t group, uint32_t nowMs)
             if (m_HandleManager) {
                 float x = 0.0f;
                 float z = 0.0f;
-                m_HandleManager->GetSelection().FocusNextGroup(x, z);
+                CGameEngine* engine = m_HandleManager->GetGameEngine();
+                if (m_HandleManager->GetSelection().FocusNextGroup(x, z) && engine)
+                    engine->CenterCamera(x, z, false);
             }
             s_GroupKeyDeadline = nowMs;
         } else {

@@ -19,6 +19,16 @@ void CCountDownLayer::DrawContent(const GuiRect&)
     if (!m_GameEngine)
         return;
     const int32_t width = GetScreenWidth(), height = GetScreenHeight();
+    if (m_GameEngine->IsSpeechPaused()) {
+        CTextFormat format;
+        format.m_Flags = CENTRED_FLAGS;
+        format.m_FontStyle = FONT_STYLE;
+        format.m_Color = PAUSED_COLOUR;
+        const int32_t boxWidth = std::max(width, 1);
+        CTextLayout layout;
+        TextManager().FormatTextById(PAUSED_TEXT, &boxWidth, format, &layout);
+        TextManager().DrawLayout(GuiPoint{0, height / 2}, false, &layout);
+    }
     for (const CGameEngine::CountDownClock& clock : m_GameEngine->GetCountDownClocks(width, height)) {
         CTextFormat format;
         format.m_Flags = clock.centred ? CENTRED_FLAGS : PLACED_FLAGS;

@@ -76,6 +76,7 @@ public:
     int32_t GetSpeechFileLength(int32_t textId) override { return m_Inner.GetSpeechFileLength(textId); }
     bool IsSoundPlaying(int32_t soundId) override { return m_Inner.IsSoundPlaying(soundId); }
     void FadeOutSound(int32_t soundId, int32_t ms) override { m_Inner.FadeOutSound(soundId, ms); }
+    void PauseSound(int32_t soundId, bool paused) override { m_Inner.PauseSound(soundId, paused); }
     // Dialogue blocks and info frames go to the HUD once it is set.
     void SetHudInfo(CHudInfo* info) { m_Info = info; }
     void SendGuiMessage(const std::vector<int32_t>& block) override;

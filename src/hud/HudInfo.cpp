@@ -4,6 +4,7 @@
 #include "gui/GuiClock.h"
 #include "gui/Widget.h"
 #include "hud/CountDownLayer.h"
+#include "hud/DebugTextLayer.h"
 #include "hud/GuiIconTable.h"
 #include "hud/HudFeedback.h"
 #include "hud/InfoFrame.h"
@@ -84,6 +85,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     }
     m_MessageLayer = m_Root.Add(std::make_unique<CInfoMessagesLayer>(*m_InfoMessages), after);
     m_CountDownLayer = m_Root.Add(std::make_unique<CCountDownLayer>(engine), after);
+    m_DebugTextLayer = m_Root.Add(std::make_unique<CDebugTextLayer>(engine), after);
     const GuiRect& s = STATUS_BAR_RECT;
     m_StatusBar = m_Root.Add(std::make_unique<CStatusBarWidget>(s.left, s.top, s.right, s.bottom, engine), after);
     const GuiRect& m = MINIMAP_RECT;
@@ -101,7 +103,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
                                                             engine ? engine->GetHandleManager() : nullptr, 0));
     for (CWidget* w : {static_cast<CWidget*>(m_StatusBar), static_cast<CWidget*>(m_Minimap),
                        static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer,
-                       m_CountDownLayer})
+                       m_CountDownLayer, m_DebugTextLayer})
         if (m_Root.GetScreenWidth() > 0)
             w->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
     // The tooltip of an upgrade button counts the upgrades still open.
@@ -121,6 +123,7 @@ CHudInfo::~CHudInfo()
     m_Root.DeleteChild(m_Tooltip);
     m_Root.DeleteChild(m_MessageLayer);
     m_Root.DeleteChild(m_CountDownLayer);
+    m_Root.DeleteChild(m_DebugTextLayer);
     m_Root.DeleteChild(m_Monologue);
     for (auto& [id, frame] : m_InfoFrames)
         if (CWidget* parent = frame->GetParent())

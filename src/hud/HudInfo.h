@@ -76,6 +76,7 @@ private:
     std::unique_ptr<CHudFeedback> m_Feedback;
     CWidget* m_MessageLayer = nullptr;
     CWidget* m_CountDownLayer = nullptr;
+    CWidget* m_DebugTextLayer = nullptr;
     CStatusBarWidget* m_StatusBar = nullptr;
     CMinimapWidget* m_Minimap = nullptr;
     CTooltipWindow* m_Tooltip = nullptr;

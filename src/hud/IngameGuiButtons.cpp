@@ -118,8 +118,8 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
                 hm->ClearSelection();
                 hm->SelectHandle(h, false);
                 float x = 0.0f, z = 0.0f;
-                if (was)
-                    hm->GetSelection().FocusNextGroup(x, z);
+                if (was && hm->GetSelection().FocusNextGroup(x, z))
+                    m_GameEngine->CenterCamera(x, z, false);
                 m_CommandController->PlaySelectionResponse(h);
                 RefreshToolbarMode();
             }

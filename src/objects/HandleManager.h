@@ -20,6 +20,7 @@
 #include "objects/PlayerFactors.h"
 #include "objects/FogOfWar.h"
 #include "objects/HID.h"
+#include "objects/HandleConsoleSwitches.h"
 #include "objects/HandleRegistry.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -322,6 +323,7 @@ public:
 
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
+    CHandleConsoleSwitches& GetConsoleSwitches() { return m_ConsoleSwitches; }
 
 
     // ==== map grids, fog, discovered objects and area queries ====
@@ -848,6 +850,7 @@ private:
     bool m_ListsAllocated = false;
     int32_t m_GameTickCounter = 0;
     bool m_DebugMessages = false;
+    CHandleConsoleSwitches m_ConsoleSwitches;
     CPlayerFactors m_PlayerFactors;
     CHandleTypeCatalog m_HandleTypes;
     CConfigValueStore m_ConfigValues;

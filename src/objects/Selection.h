@@ -45,13 +45,12 @@ public:
     void ClearSelectionGroups();
     const std::vector<std::vector<HID>>& GetSelectionGroups() const { return m_SelectionGroups; }
     // The mean world position of the next group's surviving members; false when there is no
-    // group or none of its members exists any more.
-    // TODO: centring the camera on it comes with the camera.
+    // group or none of its members exists any more. The caller centres the camera there.
     bool FocusNextGroup(float& x, float& z);
 
     // Selects the next idle worker of a player list (0..7) after the cursor, wrapping round so
-    // that the worker under the cursor is tried last; false when there is none.
-    // TODO: centring the camera on it comes with the camera.
+    // that the worker under the cursor is tried last; false when there is none. The caller
+    // centres the camera on it.
     bool SelectNextWaitingWorker(int32_t list);
     // The key for the next object of a type in a player list (0..7), at tick count now: selects
     // the next one after the last chosen, wrapping round. Answers the object the view should be

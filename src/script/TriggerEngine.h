@@ -53,6 +53,9 @@ public:
     bool HasSwitch(const std::string& name) const { return m_mapSchalter.count(name) != 0; }
     const std::vector<std::unique_ptr<CTrigger>>& GetTriggers() const { return m_arrayTriggers; }
     std::map<std::string, int32_t>& GetActionTimers() { return m_mapActiontimer; }
+    const std::map<std::string, int32_t>& GetActionTimers() const { return m_mapActiontimer; }
+    const std::map<std::string, int32_t>& GetSwitches() const { return m_mapSchalter; }
+    const std::map<std::string, int32_t>& GetVariables() const { return m_mapVariables; }
     CFlowMsgHandler& GetFlowMsgHandler() { return m_flowMsgHandler; }
 
     // The reusable message buffer: a block {id, count, words}; a text is its length and one

@@ -63,6 +63,11 @@ void CGameSoundFeedback::FadeOutSound(int32_t soundId, int32_t ms)
     m_Manager.FadeOut(soundId, ms, true);
 }
 
+void CGameSoundFeedback::PauseSound(int32_t soundId, bool paused)
+{
+    m_Manager.PauseSound(soundId, paused);
+}
+
 void CGameSoundFeedback::PlayActionSound(int32_t action, int32_t kind, GUID guid, int32_t counter, int32_t flags)
 {
     m_Manager.PlayActionSound(action, kind, guid, counter, flags);

@@ -23,6 +23,7 @@ public:
     int32_t GetSpeechFileLength(int32_t textId) override;
     bool IsSoundPlaying(int32_t soundId) override;
     void FadeOutSound(int32_t soundId, int32_t ms) override;
+    void PauseSound(int32_t soundId, bool paused) override;
     static std::string SpeechFile(int32_t textId);
 
 private:

@@ -1,6 +1,6 @@
 // The demo level's computer player gets the demo AI modules at level start, and the game step
 // runs them: the start module runs to its end and starts the player's main module, whose
-// heartbeat the engine values show.
+// heartbeat the engine values show; a dialogue script holds them while it runs.
 #include "ai/KIControl.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
@@ -52,4 +52,29 @@ TEST(KILevelStart, TheDemoComputerPlayerRunsItsModules)
     // One round per 1000 of sleep, at 54 a step: a round about every 19 steps.
     EXPECT_GE(*rounds, 3);
     EXPECT_LE(*rounds, 4);
+}
+
+TEST(KILevelStart, TheComputerPlayerWaitsWhileADialogueScriptRuns)
+{
+    GameFolder folder("ki_dialogue_wait");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    CGameEngine engine;
+    LoadLevel(engine);
+    engine.StartLevel(false, false);
+    CKIEngine* computer = engine.GetKIEngine()->GetEngine(1);
+    ASSERT_NE(computer, nullptr);
+    // A dialogue that waits for a switch nobody sets runs for as long as the test looks.
+    // Game files are named from the game folder, as the level's own are.
+    ASSERT_TRUE(folder.Write("talk.abl", "{\n[BESCHREIBUNG]=talk\n[BEDINGUNG=&5;never:nie]\n}\n"));
+    ASSERT_TRUE(engine.StartDialogTrigger("talk.abl"));
+    for (int step = 0; step < 60; ++step)
+        engine.GameTick();
+    const int32_t* rounds = computer->GetValues().Lookup(kKeyRounds);
+    EXPECT_TRUE(rounds == nullptr || *rounds == 0) << "no round while the dialogue runs";
+    engine.StopDialogTrigger();
+    for (int step = 0; step < 60; ++step)
+        engine.GameTick();
+    rounds = computer->GetValues().Lookup(kKeyRounds);
+    ASSERT_NE(rounds, nullptr);
+    EXPECT_GE(*rounds, 3);
 }

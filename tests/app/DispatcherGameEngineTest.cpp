@@ -67,6 +67,10 @@ TEST_F(GameCommands, Answers)
         {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
         {"showRaster(1)", "showRaster: nicht verf\xFCgbar"},
         {"ShowAreas", "ok"},  // the areas are walked; nothing shows
+        {"RenderAreas(1)", ""},
+        {"ToogleTriggerEngine", ""},
+        {"ChangeTriggerOffset", ""},
+        {"toggletriggerengine", "ok"},
         {"FreeFly(1)", "Freefly on."},  // no camera yet: only the answer
         {"FreeFly(0)", "Freefly off"},
         {"igmsg(3, 10, 10, 0)", "not exist"},  // no GUI: no messages
@@ -103,10 +107,11 @@ TEST_F(GameCommands, ObjectsChangeOnlyOutsideNetworkGames)
 {
     m_Network.network = true;
     for (const char* line : {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ReColorHandles(5101, 1, \"furt\")",
-                             "convertunit(\"wache\", 1)"}) {
+                             "convertunit(\"wache\", 1)", "toggletriggerengine"}) {
         const std::string answer = Run(line);
         EXPECT_NE(answer.find("im Netzwerkspiel nicht verf\xfcgbar"), std::string::npos) << line << ": " << answer;
     }
+    EXPECT_FALSE(m_Engine.AreTriggerEnginesHalted());
     // The GUI pause is this machine's own.
     EXPECT_EQ(Run("SetGUIPaused(1)"), "ok");
     EXPECT_TRUE(m_Engine.IsGUIPaused());

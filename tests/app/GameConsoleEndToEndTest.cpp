@@ -394,3 +394,75 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
         }
     EXPECT_GT(inColour, 10) << "no letters of colour " << line.substr(5, 8);
 }
+
+// The developer displays a level designer switches on from the console: the level script's
+// state in columns at the top of the screen, and the named areas' names where they lie; then
+// the game paused, with its text.
+TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
+{
+    // The demo level with a script of its own that leaves a switch, a timer and a variable.
+    WriteDemoLevelWithObjects(m_Folder.Absolute(), "");
+    std::ofstream(m_Folder.Absolute() / "data" / "levels" / "multiplayer" / "riverford.abl")
+        << "{\n[BESCHREIBUNG]=Zustand\n[AKTION=x137;tor:auf]\n[AKTION=x25;welle;120000:setzen]\n"
+           "[AKTION=x360;gold;7:x]\n}\n";
+    int pass = kGameSettled;
+    auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = at(pass, "screenshot plain.bmp");
+    pass += 2;
+    script += at(pass++, "key F12");
+    pass += 5;
+    script += TypedLine("game/ToogleTriggerEngine", pass);
+    script += TypedLine("game/RenderAreas(1)", pass);
+    // The console folded away (over a second of real time) before the picture.
+    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
+    pass += 73;
+    script += at(pass++, "screenshot shown.bmp");
+    // Paused from the console: the paused text across the middle of the screen.
+    script += at(pass++, "key F12");
+    pass += 5;
+    script += TypedLine("game/pause", pass);
+    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
+    pass += 73;
+    script += at(pass++, "screenshot paused.bmp");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
+    const Picture shown = ReadBmp(m_Folder.Absolute() / "shown.bmp");
+    const Picture paused = ReadBmp(m_Folder.Absolute() / "paused.bmp");
+    ASSERT_TRUE(plain.Ok() && shown.Ok() && paused.Ok()) << RealGameLog(m_Folder.Absolute());
+    fs::copy_file(m_Folder.Absolute() / "paused.bmp", fs::path(KORVANTH_BINARY_DIR) / "paused_game.bmp",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(m_Folder.Absolute() / "shown.bmp", fs::path(KORVANTH_BINARY_DIR) / "developer_displays.bmp",
+                  fs::copy_options::overwrite_existing);
+    // White text pixels that were not white before, in a box of the picture.
+    auto whiteBetween = [](const Picture& before, const Picture& after, int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* c = after.At(x, y);
+                const uint8_t* d = before.At(x, y);
+                if (std::min({c[0], c[1], c[2]}) > 230 && std::min({d[0], d[1], d[2]}) < 200)
+                    ++count;
+            }
+        return count;
+    };
+    auto newWhite = [&](int x0, int y0, int x1, int y1) { return whiteBetween(plain, shown, x0, y0, x1, y1); };
+    // The script's file name at the left and its three column headings from x 300 on.
+    EXPECT_GT(newWhite(0, 40, 280, 58), 20) << "the script's name";
+    EXPECT_GT(newWhite(300, 40, 700, 58), 60) << "Schalter:, ActionTimer:, Variablen:";
+    // The west camp's area name over the meadow of the start view, below the overlay.
+    EXPECT_GT(newWhite(0, 120, plain.width, plain.height * 3 / 4), 20) << "an area's name";
+    // The paused text, centred just below the middle of the screen; a little see-through, so
+    // counted by how much brighter it made the world.
+    int brightened = 0;
+    for (int y = plain.height / 2; y < plain.height / 2 + 50; ++y)
+        for (int x = plain.width / 4; x < plain.width * 3 / 4; ++x) {
+            const uint8_t* c = paused.At(x, y);
+            const uint8_t* d = shown.At(x, y);
+            if (std::min({c[0], c[1], c[2]}) > std::min({d[0], d[1], d[2]}) + 80)
+                ++brightened;
+        }
+    EXPECT_GT(brightened, 60) << "the paused text";
+}

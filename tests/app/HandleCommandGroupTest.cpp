@@ -95,8 +95,14 @@ TEST_F(HandleCommands, AnswersWithoutASelection)
         {"ReloadBonusTable", "Fertig."},
         {"getguidcount(0, 4711)", "0 - 0"},
         {"showinfos", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
-        {"showdebugpoints(3)", "showdebugpoints: nicht verf\xFCgbar"},
-        {"addclipradius", "addclipradius: nicht verf\xFCgbar"},
+        {"showdebugpoints(3)", ""},
+        {"activateHandleassert(1)", ""},
+        {"SetStopTime(40)", ""},
+        {"visiblecheck(1)", "Ok"},
+        {"ToggleCollisionManager", "ok"},
+        {"CheckVisibility(1)", "ok"},
+        {"addclipradius", "ok"},
+        {"subclipradius", "ok"},
         {"ToggleShowAttackStatus", "ToggleShowAttackStatus: nicht verf\xFCgbar"},
         {"SHOWINFOS", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
         {"nosuchcommand", "Methode nicht vorhanden"},
@@ -370,6 +376,47 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
 
     EXPECT_EQ(Run("deleteallhandles"), "ok");
     EXPECT_EQ(Run("getguidcount(3, " + std::to_string(GUID_SOLDIER) + ")"), "0 - 0");
+}
+
+TEST_F(HandleCommands, TheDeveloperSwitchesOfTheHandleManager)
+{
+    const CHandleConsoleSwitches& s = m_World.hm().GetConsoleSwitches();
+    struct Points {
+        const char* line;
+        uint32_t mask;
+    } const points[] = {
+        {"showdebugpoints(3)", 0x004},  {"showdebugpoints(1)", 0x005}, {"showdebugpoints(12)", 0x105},
+        {"showdebugpoints(9)", 0x105},  {"showdebugpoints(0)", 0x000}, {"showdebugpoints(10)", 0x100},
+        {"showdebugpoints(-4)", 0x000},
+    };
+    for (const Points& p : points) {
+        Run(p.line);
+        EXPECT_EQ(s.GetDebugPointMask(), p.mask) << p.line;
+    }
+    // The clip radius moves in steps of 128 between 0 and 4000.
+    m_World.hm().GetConsoleSwitches().SetClipRadius(3950.0f);
+    Run("addclipradius");
+    EXPECT_FLOAT_EQ(s.GetClipRadius(), 4000.0f);
+    Run("subclipradius");
+    EXPECT_FLOAT_EQ(s.GetClipRadius(), 3872.0f);
+    m_World.hm().GetConsoleSwitches().SetClipRadius(100.0f);
+    Run("subclipradius");
+    EXPECT_FLOAT_EQ(s.GetClipRadius(), 0.0f);
+
+    const bool collisions = s.m_IsCollisionManager;
+    Run("ToggleCollisionManager");
+    EXPECT_NE(s.m_IsCollisionManager, collisions);
+    Run("setTaxLevel(3)");
+    EXPECT_NE(s.m_IsCollisionManager, collisions) << "the tax level leaves the collision switch alone";
+    // "visiblecheck" takes exactly 1, "CheckVisibility" anything but 0.
+    Run("visiblecheck(2)");
+    EXPECT_FALSE(s.m_IsVisibleCheck);
+    Run("CheckVisibility(2)");
+    EXPECT_TRUE(s.m_IsVisibilityTest);
+    Run("activateHandleassert(5)");
+    EXPECT_TRUE(s.m_IsHandleAssert);
+    Run("SetStopTime(250)");
+    EXPECT_EQ(s.m_StopTime, 250);
 }
 
 TEST_F(HandleCommands, FilesAreBareNamesInsideTheSaveFolderWhichIsMadeWhenMissing)

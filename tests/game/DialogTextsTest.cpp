@@ -52,6 +52,7 @@ public:
     }
     bool IsSoundPlaying(int32_t id) override { return id == playing; }
     void FadeOutSound(int32_t id, int32_t ms) override { fades.push_back({id, ms}); }
+    void PauseSound(int32_t id, bool paused) override { pauses.push_back({id, paused}); }
     void ShowInfoFrame(const InfoFrameDesc& desc) override { frames[desc.TextGuid] = desc; }
     void RemoveInfoFrame(int32_t textId) override { frames.erase(textId); }
     bool GetGuiSlotRect(int32_t, RectRecord& rect) override
@@ -64,6 +65,7 @@ public:
     std::vector<std::string> sounds;
     std::map<int32_t, int32_t> speech;
     std::vector<std::pair<int32_t, int32_t>> fades;
+    std::vector<std::pair<int32_t, bool>> pauses;
     std::map<int32_t, InfoFrameDesc> frames;
     bool soundDevice = true;
     bool hud = true;
@@ -161,6 +163,21 @@ TEST_F(DialogTexts, ALineStillSpeakingOutlivesItsCounter)
     feedback.playing = -1;
     engine.TickSpeaking(50);
     EXPECT_FALSE(engine.m_IsTextSpeaking);
+}
+
+TEST_F(DialogTexts, ThePausedGameHoldsTheSpokenLineAndLetsItGoOnWhenResumed)
+{
+    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.PauseGame();
+    engine.ResumeGame();
+    EXPECT_TRUE(feedback.pauses.empty()) << "nothing spoken, nothing held";
+    feedback.speech[1] = 5000;
+    engine.ShowDlgText(1, 0);
+    engine.PauseGame();
+    engine.ResumeGame();
+    engine.TogglePause();
+    using Pause = std::pair<int32_t, bool>;
+    EXPECT_EQ(feedback.pauses, (std::vector<Pause>{{7, true}, {7, false}, {7, true}}));
 }
 
 TEST_F(DialogTexts, ANewLineReportsTheCutOffOneAtOnceAndItselfOnlyWhenItEnds)

@@ -6,6 +6,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "input/KVTCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,7 @@ TEST(PlayerGroups, SelectingAGroupReplacesTheSelection)
 TEST(PlayerGroups, RepeatedPressDeadline)
 {
     GroupWorld w;
+    w.world.engine.SetCamera(std::make_unique<CKVTCamera>());
     w.Select(0, 3);
     w.player().StoreGroup(2);
     w.player().ClearSelectedGroup();
@@ -248,9 +250,14 @@ TEST(PlayerGroups, RepeatedPressDeadline)
     };
     for (const Press& p : presses) {
         SCOPED_TRACE(p.time);
+        w.world.engine.GetCamera()->SetLookAt(Vector3(0.0f, 0.0f, 0.0f));
+        const Vector3 before = w.world.engine.GetCamera()->GetLookAt();
         EXPECT_TRUE(w.player().SelectGroupAt(2, p.time));
         EXPECT_EQ(CPlayer::GetGroupKeyDeadline(), p.deadlineAfter);
         EXPECT_EQ(w.player().GetSelectedGroup(), 2);
+        // A focusing press brings the view to the group's units, the others leave it.
+        const bool focused = p.time == p.deadlineAfter;
+        EXPECT_EQ(w.world.engine.GetCamera()->GetLookAt().x != before.x, focused);
     }
     // The deadline is one for all players.
     CPlayer& other = *w.world.engine.GetPlayer(1);
