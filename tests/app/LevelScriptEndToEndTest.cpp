@@ -348,3 +348,33 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptHidesTheToolbarsSlotsAndShowsThemAgain)
     EXPECT_LT(ChangedShare(shown, back, kEconomyBox), 0.02) << "the economy section is back";
     EXPECT_LT(ChangedShare(shown, back, kTabsBox), 0.02) << "the tabs are back";
 }
+
+namespace {
+// A soldier of each camp set down at the ford: the guard's sight question finds the enemy in
+// its cone, and nobody of the empty third list.
+constexpr const char* kSightScript = "{\n[BESCHREIBUNG]=Niemand\n"
+                                     "[BEDINGUNG=&56;wache;1;2;360:Liste zwei]\n"
+                                     "[AKTION=x360;falsch;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=Sicht\n"
+                                     "[BEDINGUNG=&56;wache;1;1;360:sieht Feind]\n"
+                                     "[AKTION=x360;gesehen;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=Aufstellen\n"
+                                     "[AKTION=x396;0;1;5101;AREA Furt;wache:Wache]\n"
+                                     "[AKTION=x396;1;1;5101;AREA Furt;feind:Feind]\n"
+                                     "[AKTION=x360;aufgestellt;1:melden]\n}\n";
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptSeesAnEnemyComeIntoItsGuardsView)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_sight");
+    WriteScriptedLevel(folder, kSightScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var aufgestellt mit 1");
+    steps.After(1, "waitlog 300 Set Var gesehen mit 1");
+    steps.After(20, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    EXPECT_EQ(log.find("Set Var falsch"), std::string::npos) << "nobody of list 2 is at the ford";
+}
