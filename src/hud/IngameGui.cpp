@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "game/GameEngine.h"
+#include "game/ToolbarPermissions.h"
 #include "gui/GuiClock.h"
 #include "gui/GuiDraw.h"
 #include "gui/Widget.h"
@@ -253,6 +254,13 @@ int CIngameGui::OnMessage(int32_t* block)
     case MSG_REQUEST_UPDATE:
         if (count >= 1)
             RequestUpdate(block[2]);
+        return 0;
+    case TOOLBAR_PERMISSION_MESSAGE:
+        // The level script's switches: the minimap section, or the slots with the economy.
+        if (count >= TOOLBAR_PERMISSION_WORDS && block[2] == TOOLBAR_PERMISSION_MINIMAP)
+            AllowToolbarSection(block[3] != 0);
+        else if (count >= TOOLBAR_PERMISSION_WORDS && block[2] == TOOLBAR_PERMISSION_ECONOMY)
+            SetBuildMenuEnabled(block[3] != 0);
         return 0;
     case MSG_PAUSE:
         m_InputEnabled = count == 0;

@@ -142,6 +142,7 @@ public:
     static constexpr uint32_t SHORTCUT_FLAGS = 0x15000000u;
     void RefreshBuildMenu();
     void SetBuildMenuEnabled(bool on);
+    void AllowToolbarSection(bool on);
     static bool IsPreloadGuid(int32_t guid);
     const std::vector<BuildMenuEntry>& GetBuildMenuEntries() const { return m_BuildMenuEntries; }
     const std::vector<CBuildMenuPanel*>& GetBuildMenuTabs() const { return m_BuildMenuTabs; }

@@ -265,3 +265,9 @@ void CIngameGui::SetBuildMenuEnabled(bool on)
     if (on)
         RefreshBuildMenu();
 }
+
+void CIngameGui::AllowToolbarSection(bool on)
+{
+    if (m_Toolbar)
+        m_Toolbar->SetMinimapAllowed(on);
+}

@@ -54,7 +54,10 @@ int32_t CHandleManager::CountMatchingInSight(const MatchRule& rule, CHandle& han
     const Fixed radius = IntToFixed10(handle.GetValues().GetCurrent(kValueSightRange));
     std::vector<CHandle*> found;
     m_SectorGrid->CollectInRange(found, centre, rule, radius, handle.GetHandleList(), false);
-    return static_cast<int32_t>(found.size());
+    // Only the object's own list counts; a rule without list bits would pass every list.
+    return static_cast<int32_t>(std::count_if(found.begin(), found.end(), [&handle](const CHandle* h) {
+        return h->GetHandleList() == handle.GetHandleList();
+    }));
 }
 
 CHandle* CHandleManager::FindFirstMatchingHandle(const MatchRule& rule, int32_t list) const

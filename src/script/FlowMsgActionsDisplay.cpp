@@ -8,6 +8,7 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/LevelServices.h"
+#include "game/ToolbarPermissions.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -322,3 +323,19 @@ void CFlowMsgHandler::ActGuiMessage54(FlowBlock& b)
 {
     m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiMessage54, 2, Word(b, 2), -1});
 }
+
+// 465/466 switch the minimap section, 467/468 the toolbar's slots with the economy section; the
+// local player's GUI applies its mode again either way.
+void CFlowMsgHandler::SendToolbarPermission(int32_t section, bool on)
+{
+    m_GameEngine->GetHandleManager()->Feedback().SendToolbarMessage(
+        {TOOLBAR_PERMISSION_MESSAGE, TOOLBAR_PERMISSION_WORDS, section, on ? 1 : 0});
+}
+
+void CFlowMsgHandler::ActAllowMinimap(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_MINIMAP, true); }
+
+void CFlowMsgHandler::ActForbidMinimap(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_MINIMAP, false); }
+
+void CFlowMsgHandler::ActShowToolbar(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_ECONOMY, true); }
+
+void CFlowMsgHandler::ActHideToolbar(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_ECONOMY, false); }

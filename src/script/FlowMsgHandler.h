@@ -169,6 +169,11 @@ private:
     void ActGuiMessage255On(FlowBlock& b);
     void ActGuiMessage298(FlowBlock& b);
     void ActGuiMessage54(FlowBlock& b);
+    void ActAllowMinimap(FlowBlock& b);
+    void ActForbidMinimap(FlowBlock& b);
+    void ActShowToolbar(FlowBlock& b);
+    void ActHideToolbar(FlowBlock& b);
+    void SendToolbarPermission(int32_t section, bool on);
 
     // ---- questions (FlowMsgQueries.cpp) ----
     void QResource(FlowBlock& b);
@@ -190,6 +195,8 @@ private:
     void QGuidSelected(FlowBlock& b);
     void QEngineValue(FlowBlock& b);
     void QUnitSeesUnit(FlowBlock& b);
+    void QGuidCountInSight(FlowBlock& b);
+    void QUnitSeesGuid(FlowBlock& b);
     void QUnitCellVisible(FlowBlock& b);
     void QHMGuidCount(FlowBlock& b);
     void QHMGuidPresent(FlowBlock& b);

@@ -10,6 +10,8 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/Selection.h"
+#include "world/HeightMap.h"
+#include "world/SectorGrid.h"
 
 namespace {
 constexpr int32_t kFlowHitPointsValue = 14;
@@ -210,6 +212,56 @@ void CFlowMsgHandler::QUnitSeesUnit(FlowBlock& b)
         answer = distance < IntToFixed10(a->GetValues().GetCurrent(kFlowSightValue)) ? 1 : 0;
     }
     SetAnswer(b, answer);
+}
+
+void CFlowMsgHandler::QGuidCountInSight(FlowBlock& b)
+{
+    size_t cursor = 3;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    MatchRule rule;
+    if (!handles || !unit || !handles->GetButtonCommand(Word(b, 2), rule)) {
+        SetAnswer(b, -1);
+        return;
+    }
+    SetAnswer(b, handles->CountMatchingInSight(rule, *unit));
+}
+
+// Whether the unit sees an object of the list that matches the target inside its view cone:
+// within its sight range, strictly within half the cone's angle of its facing (turned with its
+// turret), and over no hill or building on the way.
+void CFlowMsgHandler::QUnitSeesGuid(FlowBlock& b)
+{
+    size_t cursor = 2;
+    CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
+    const int32_t target = Word(b, cursor), list = Word(b, cursor + 1), cone = Word(b, cursor + 2);
+    SetAnswer(b, 0);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    MatchRule rule;
+    if (!unit || !handles || !handles->GetSectorGrid() || !handles->GetHeightMap() || list < 0 ||
+        list >= HANDLE_LIST_COUNT || !handles->GetButtonCommand(target, rule))
+        return;
+    const Fixed range = IntToFixed10(unit->GetValues().GetCurrent(kFlowSightValue));
+    if (range <= 0)
+        return;
+    // The list is checked on its own: a list bit added to the rule would be one more way to
+    // pass and let every object of the list through whatever its type.
+    const CPoint2D centre(unit->GetPos().m_x, unit->GetPos().m_z);
+    std::vector<CHandle*> found;
+    handles->GetSectorGrid()->CollectInRange(found, centre, rule, range, list, false);
+    const Fixed half = IntToFixed(cone) / 2;
+    for (CHandle* other : found) {
+        if (other == unit || other->GetHandleList() != list || unit->GetDistanceToHandle(*other) > range)
+            continue;
+        const Fixed towards = FixedAtan2(WrapSub(other->GetPos().m_z, unit->GetPos().m_z),
+                                         WrapSub(other->GetPos().m_x, unit->GetPos().m_x));
+        const Fixed off = FixedNormalizeAngle(WrapSub(towards, unit->GetAbsoluteDirection()));
+        if (-half < off && off < half &&
+            handles->GetHeightMap()->CanHitBallistic(unit->GetHID(), other->GetHID(), *handles)) {
+            SetAnswer(b, 1);
+            return;
+        }
+    }
 }
 
 void CFlowMsgHandler::QUnitCellVisible(FlowBlock& b)

@@ -47,7 +47,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {504, ""},    {507, "i"},   {508, ""},    {513, "iist"}, {521, "t"},   {522, "i"},   {523, "ti"},
     {532, "iii"}, {534, "i"},   {540, "i"},   {551, "t"},   {372, "is"},  {381, ""},    {400, ""},
     {401, ""},    {427, "tiii"}, {469, "i"},  {501, ""},    {502, ""},    {505, "iii"}, {506, "iiii"},
-    {524, "i"},
+    {524, "i"},   {465, ""},    {466, ""},    {467, ""},    {468, ""},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -255,11 +255,13 @@ bool CTriggerEngine::EvaluateGameCondition(const CTriggerCondition& condition)
     }
     case 60: return AskNamed(2700, T(0), {}) != 0;
     case 61: return AskNamed(2800, T(0), {}) != 0;
-    case 32:
-    case 56:
-        // TODO: the game does not answer objects in a unit's sight range or cone yet;
-        // unanswered, the block would read as true.
-        return false;
+    case 32: {
+        BeginMessage(2100);
+        AppendInt(I(2));
+        AppendString(T(0));
+        return AskGame() >= I(1);
+    }
+    case 56: return AskNamed(2600, T(0), {I(1), I(2), I(3)}) != 0;
     case 62: return AskNamed(62, T(0), {}) != 0;
     case 63: return Ask(63, {I(0), I(1)}) != 0;
     case 64: return Ask(64, {I(0), I(1)}) != 0;

@@ -303,3 +303,78 @@ TEST(LevelScriptEndToEnd, AStoredViewBringsItsFieldOfViewAndTheScriptFogsTheDist
 }
 
 } // namespace
+
+namespace {
+// The toolbar at 800 x 600: its build-menu tabs along the top and the economy section (worker
+// numbers, the share triangle, the gatherers' buttons) below the portrait frame.
+constexpr int kTabsBox[4] = {8, 324, 156, 344};
+constexpr int kEconomyBox[4] = {100, 404, 232, 512};
+
+// One second in the script hides the toolbar's slots and its minimap, one later shows them again.
+constexpr const char* kToolbarScript = "{\n[BESCHREIBUNG]=Leiste\n"
+                                       "[AKTION=x40;1000:eine Sekunde]\n[AKTION=x360;zeigen;1:melden]\n"
+                                       "[AKTION=x40;1000:eine Sekunde]\n"
+                                       "[AKTION=x468:Leiste weg]\n[AKTION=x466:Karte weg]\n"
+                                       "[AKTION=x360;weg;1:melden]\n[AKTION=x40;1000:eine Sekunde]\n"
+                                       "[AKTION=x467:Leiste da]\n[AKTION=x465:Karte da]\n"
+                                       "[AKTION=x360;zurueck;1:melden]\n}\n";
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptHidesTheToolbarsSlotsAndShowsThemAgain)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_toolbar");
+    WriteScriptedLevel(folder, kToolbarScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var zeigen mit 1");
+    steps.After(5, "screenshot shown.bmp");
+    steps.After(1, "waitlog 300 Set Var weg mit 1");
+    steps.After(5, "screenshot hidden.bmp");
+    steps.After(1, "waitlog 300 Set Var zurueck mit 1");
+    steps.After(5, "screenshot back.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    const Picture shown = ReadBmp(folder.Absolute() / "shown.bmp");
+    const Picture hidden = ReadBmp(folder.Absolute() / "hidden.bmp");
+    const Picture back = ReadBmp(folder.Absolute() / "back.bmp");
+    ASSERT_TRUE(shown.Ok() && hidden.Ok() && back.Ok());
+    EXPECT_GT(ChangedShare(shown, hidden, kEconomyBox), 0.05) << "the economy section is gone";
+    EXPECT_GT(ChangedShare(shown, hidden, kTabsBox), 0.3) << "the build menu's tabs are gone";
+    EXPECT_LT(ChangedShare(shown, back, kEconomyBox), 0.02) << "the economy section is back";
+    EXPECT_LT(ChangedShare(shown, back, kTabsBox), 0.02) << "the tabs are back";
+}
+
+namespace {
+// A soldier of each camp set down at the ford: the guard's sight question finds the enemy in
+// its cone, and nobody of the empty third list.
+constexpr const char* kSightScript = "{\n[BESCHREIBUNG]=Niemand\n"
+                                     "[BEDINGUNG=&56;wache;1;2;360:Liste zwei]\n"
+                                     "[AKTION=x360;falsch;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=Sicht\n"
+                                     "[BEDINGUNG=&56;wache;1;1;360:sieht Feind]\n"
+                                     "[AKTION=x360;gesehen;1:melden]\n}\n"
+                                     "{\n[BESCHREIBUNG]=Aufstellen\n"
+                                     "[AKTION=x396;0;1;5101;AREA Furt;wache:Wache]\n"
+                                     "[AKTION=x396;1;1;5101;AREA Furt;feind:Feind]\n"
+                                     "[AKTION=x360;aufgestellt;1:melden]\n}\n";
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptSeesAnEnemyComeIntoItsGuardsView)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_sight");
+    WriteScriptedLevel(folder, kSightScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var aufgestellt mit 1");
+    steps.After(1, "waitlog 300 Set Var gesehen mit 1");
+    steps.After(20, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    EXPECT_EQ(log.find("Set Var falsch"), std::string::npos) << "nobody of list 2 is at the ford";
+}

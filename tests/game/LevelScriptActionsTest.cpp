@@ -40,6 +40,8 @@ public:
     void PlaySoundGUID(int32_t soundGuid, int32_t flags) override { sounds.push_back({soundGuid, flags}); }
     void PlaySoundEvent(const std::string& name) override { events.push_back(name); }
     void SendGuiMessage(const std::vector<int32_t>& block) override { gui.push_back(block); }
+    void SendToolbarMessage(const std::vector<int32_t>& block) override { toolbar.push_back(block); }
+    std::vector<std::vector<int32_t>> toolbar;
     std::vector<std::string> events;
     std::vector<std::vector<int32_t>> gui;
     std::vector<std::vector<int32_t>> shown;
@@ -697,5 +699,120 @@ TEST_F(LevelScriptActions, NoUnitIsAnAssembledOrDismantledSiegeEngine)
         CFlowMsgHandler handler(&m_Engine, 0);
         handler.Query(block);
         EXPECT_EQ(CFlowMsgHandler::Word(block, 2), 0) << question;
+    }
+}
+
+TEST_F(LevelScriptActions, ToolbarSwitchesGoToThePlayersGuiAsTheirSections)
+{
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x466:a]\n[AKTION=x465:b]\n[AKTION=x468:c]\n[AKTION=x467:d]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    EXPECT_EQ(m_Texts.toolbar, (std::vector<std::vector<int32_t>>{
+                                   {465, 2, 0x100, 0}, {465, 2, 0x100, 1}, {465, 2, 0x40, 0}, {465, 2, 0x40, 1}}));
+}
+
+// A watcher alone on open ground with soldiers placed round it by cells; its sight range is
+// read from its type, so the rows hold whatever the demo data gives it.
+class LevelScriptSight : public LevelScriptActions {
+protected:
+    // A soldier of the list dx, dz cells from the spot; null when it could not stand exactly
+    // there (the game moves a new object off blocked ground).
+    CHandle* Place(int32_t list, int32_t dx, int32_t dz)
+    {
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN;
+        request.guid = kScriptSoldier;
+        request.handleList = list;
+        request.position = Vector3(float(m_Handles->GetTileSize(0)) * (float(m_X + dx) + 0.5f), 0.0f,
+                                   float(m_Handles->GetTileSize(2)) * (float(m_Z + dz) + 0.5f));
+        CHandle* made = m_Handles->CreateHandle(request, "");
+        if (made && (made->GetRasterPos().x != m_X + dx || made->GetRasterPos().y != m_Z + dz)) {
+            m_Handles->KillHandle(made->GetHID());
+            return nullptr;
+        }
+        return made;
+    }
+    // No other soldier within the reach of the rows.
+    bool Quiet(int32_t reach)
+    {
+        std::vector<HID> all = Soldiers(0, 1000);
+        for (HID hid : Soldiers(1, 1000))
+            all.push_back(hid);
+        for (HID hid : all) {
+            const RasterPos& c = m_Handles->GetHandle(hid, false)->GetRasterPos();
+            if (std::abs(c.x - m_X) + std::abs(c.y - m_Z) <= reach)
+                return false;
+        }
+        return true;
+    }
+    int32_t m_X = 0, m_Z = 0;
+};
+
+TEST_F(LevelScriptSight, AUnitCountsTheTargetsInItsSightAndSeesThemOnlyInsideItsCone)
+{
+    // Open ground on the west bank; the first spot where every soldier stands where it is put.
+    CHandle* watcher = nullptr;
+    int32_t far = 0;
+    for (const auto& [x, z] : {std::pair{44, 24}, {40, 40}, {44, 90}, {24, 24}, {36, 100}}) {
+        m_X = x;
+        m_Z = z;
+        if (!Quiet(40))
+            continue;
+        std::vector<CHandle*> made;
+        watcher = Place(0, 0, 0);
+        if (watcher) {
+            // Sight value 18 counts quarter cells.
+            far = watcher->GetValues().GetCurrent(18) / 4 + 3;
+            made = {watcher, Place(0, 1, 0), Place(0, 0, -1), Place(0, far, 0), Place(1, 2, 0), Place(1, -far, 0)};
+        }
+        if (watcher && std::find(made.begin(), made.end(), nullptr) == made.end())
+            break;
+        for (CHandle* h : made)
+            if (h)
+                m_Handles->KillHandle(h->GetHID());
+        m_Handles->ProcessKillList();
+        watcher = nullptr;
+    }
+    ASSERT_NE(watcher, nullptr) << "no open ground for the rows";
+    ASSERT_GE(far, 6);
+    m_Engine.RegisterUnitName("waechter", watcher->GetHID());
+    watcher->SetDirection(0); // towards +x, where the enemy stands
+
+    // Target 1 is every soldier; the count takes the watcher's own list and the watcher itself.
+    const struct {
+        std::string condition;
+        bool holds;
+    } rows[] = {
+        {"32;waechter;3;1", true},
+        {"32;waechter;4;1", false},
+        {"32;niemand;0;1", false},   // no unit: -1
+        {"32;waechter;0;999", false}, // no such target: -1
+        {"56;waechter;1;1;90", true},
+        {"56;waechter;1;1;0", false},
+        {"56;waechter;1;2;360", false}, // nobody of list 2 stands there
+        {"56;waechter;999;1;360", false},
+        {"56;niemand;1;1;360", false},
+        {"56;waechter;1;0;360", true},  // its own soldiers beside it
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += Trigger(rows[i].condition, "[AKTION=x360;r" + std::to_string(i) + ";1:x]\n");
+    CTriggerEngine* script = AddScript(text);
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Var(*script, "r" + std::to_string(i)) == 1, rows[i].holds) << rows[i].condition;
+
+    // Turned away, the enemy two cells east is behind it; the one beyond its sight never counts.
+    const struct {
+        int32_t facing, cone, sees;
+    } turns[] = {{0, 90, 1}, {180, 90, 0}, {170, 360, 1}, {90, 180, 0}, {90, 182, 1}, {45, 90, 0}, {44, 90, 1}};
+    for (const auto& t : turns) {
+        watcher->SetDirection(IntToFixed(t.facing));
+        FlowBlock block{2600, 0, 8, 'w', 'a', 'e', 'c', 'h', 't', 'e', 'r', 1, 1, t.cone};
+        block[1] = int32_t(block.size() - 2);
+        CFlowMsgHandler handler(&m_Engine, 0);
+        handler.Query(block);
+        EXPECT_EQ(CFlowMsgHandler::Word(block, 2), t.sees) << "facing " << t.facing << " cone " << t.cone;
     }
 }

@@ -842,4 +842,50 @@ TEST_F(ToolbarWorld, TheMinimapButtonsStayAndTheFirstShowsTheOverlayMode)
     }
 }
 
+TEST_F(ToolbarWorld, TheLevelScriptSwitchesTheMinimapAndTheToolbarsSlotsOffAndOn)
+{
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(hud.get());
+    Select({});
+    const auto economy = [&] { return Panel().GetSection(CToolbarPanel::SECTION_ECONOMY)->IsVisible(); };
+    const auto minimap = [&] { return Panel().GetSection(CToolbarPanel::SECTION_MINIMAP)->IsVisible(); };
+    const auto tabsShown = [&] {
+        int shown = 0;
+        for (const CBuildMenuPanel* tab : hud->GetBuildMenuTabs())
+            shown += tab->IsVisible() ? 1 : 0;
+        return shown;
+    };
+    ASSERT_TRUE(economy());
+    ASSERT_TRUE(minimap());
+    const struct {
+        const char* what;
+        int32_t section, on;
+        bool economy, minimap;
+    } rows[] = {
+        {"minimap forbidden", 0x100, 0, true, false},
+        {"minimap allowed again", 0x100, 1, true, true},
+        {"toolbar hidden", 0x40, 0, false, true},
+        {"a selection change keeps the economy away", -1, 0, false, true},
+        {"toolbar shown", 0x40, 1, true, true},
+        {"an unknown section changes nothing", 0x200, 0, true, true},
+    };
+    for (const auto& row : rows) {
+        if (row.section < 0)
+            Select({});
+        else
+            world.hm().Feedback().SendToolbarMessage({465, 2, row.section, row.on});
+        EXPECT_EQ(economy(), row.economy) << row.what;
+        EXPECT_EQ(minimap(), row.minimap) << row.what;
+    }
+    ASSERT_GT(tabsShown(), 0);
+    world.hm().Feedback().SendToolbarMessage({465, 2, 0x40, 0});
+    EXPECT_EQ(tabsShown(), 0) << "the build menu's tabs go with the toolbar";
+    world.hm().Feedback().SendToolbarMessage({465, 1, 0x40});
+    EXPECT_FALSE(economy()) << "a block without its switch word is dropped";
+    world.hm().SetGameFeedback(&before);
+}
+
 }  // namespace hud_toolbar_test
