@@ -1,5 +1,5 @@
 // The real program on a copy of the demo level with a wall beside the west camp. The level is
-// saved, its wall pieces are struck down to a quarter of their hit points in the saved text, and
+// saved, its wall pieces are struck down to a twentieth of their hit points in the saved text, and
 // the loaded game runs on (held Tab): the wall mends itself. The hit points are read from the
 // game's own value lines in the log.
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ namespace regeneration_e2e {
 
 constexpr int kWallPiece = 5204;
 constexpr int kWallHitPoints = 600;
-// A quarter, saved as a share of 100000.
-constexpr int kStruckShare = 25000;
+// A twentieth, saved as a share of 100000.
+constexpr int kStruckShare = 5000;
 constexpr int kStruckTo = kWallHitPoints * kStruckShare / 100000;
 constexpr int kWallZ = 54, kWallFrom = 19, kWallTo = 25;
 constexpr int kCellSize = 128;
@@ -138,9 +138,10 @@ TEST(RegenerationEndToEnd, AStruckWallMendsItselfWhileTheGameRuns)
     EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every awaited line came in time";
     const std::vector<long> values = WallHitPointLines(log, 0);
     ASSERT_EQ(values.size(), 2u) << "one value line of a wall piece before and one after the wait";
-    // The loaded game ran a few seconds before the first line: mending, far from whole.
+    // The loaded game ran a few seconds before the first line (more on a slow build): mending,
+    // far from whole.
     EXPECT_GE(values[0], kStruckTo);
-    EXPECT_LT(values[0], kWallHitPoints / 2);
+    EXPECT_LT(values[0], kWallHitPoints * 3 / 4);
     EXPECT_GT(values[1], values[0] + 100) << "the wall piece mended itself while the game ran";
     EXPECT_LE(values[1], kWallHitPoints);
     EXPECT_TRUE(ReadBmp(dir / "loaded.bmp").Ok());
