@@ -3,6 +3,9 @@
 // draws beyond the level-of-detail threshold), on the OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
 // "fps" counter; "triangles" and "draws" are what one frame hands the device, so that the time per
 // triangle of the figures can be compared. Without a display the benchmark skips.
+// On a shared machine the software rasterizer's own threads wait for cores, and the wall time
+// stops following the work (500 soldiers came out slower than 1,000): LP_NUM_THREADS=0 draws on
+// the benchmark's thread, for figures that can be compared.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
