@@ -1,7 +1,11 @@
 // Frame time of drawing the world with 100, 500 and 1,000 animated soldiers in view (the
 // scene's own simple soldier, the demo set's soldier figure, and its distant stage that the game
 // draws beyond the level-of-detail threshold), on the OpenGL back end (software rendering under Xvfb in CI). Frames per second are printed as the
-// "fps" counter. Without a display the benchmark skips.
+// "fps" counter; "triangles" and "draws" are what one frame hands the device, so that the time per
+// triangle of the figures can be compared. Without a display the benchmark skips.
+// On a shared machine the software rasterizer's own threads wait for cores, and the wall time
+// stops following the work (500 soldiers came out slower than 1,000): LP_NUM_THREADS=0 draws on
+// the benchmark's thread, for figures that can be compared.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include "WorldScene.h"
 #include "core/ResourceArchive.h"
 #include "app/RenderPasses.h"
+#include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
@@ -56,11 +61,20 @@ void DrawFrames(benchmark::State& state, const char* model)
         // The first frame uploads the textures and buffers: drawn outside the timed frames.
         clock += kFrameMs;
         scene.DrawFrame(clock);
+        const auto* counted = dynamic_cast<const CGfxDeviceBase*>(device->GetD3DDevice());
+        const uint64_t triangles = counted ? counted->GetTrianglesDrawn() : 0;
+        const uint64_t draws = counted ? counted->GetDrawCalls() : 0;
         for (auto _ : state) {
             clock += kFrameMs;
             scene.DrawFrame(clock);
         }
         state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+        if (counted) {
+            state.counters["triangles"] =
+                benchmark::Counter(double(counted->GetTrianglesDrawn() - triangles), benchmark::Counter::kAvgIterations);
+            state.counters["draws"] =
+                benchmark::Counter(double(counted->GetDrawCalls() - draws), benchmark::Counter::kAvgIterations);
+        }
     }
     device.reset();
     window.Destroy();
@@ -109,21 +123,16 @@ void BM_DrawFrameDistantDemoFigures(benchmark::State& state)
     DrawDemoFigures(state, "data/q3d/demo/lod_soldat.qmo");
 }
 
-// At least a second of frames each, so that no single slow frame decides the result.
-BENCHMARK(BM_DrawFrame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DrawFrameDemoFigures)
-    ->Arg(100)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK(BM_DrawFrameDistantDemoFigures)
-    ->Arg(100)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0);
+// At least a second of frames each, five times over: the median is printed with the mean, so
+// that neither a single slow frame nor a burst of other work on the machine (the software
+// rasterizer's threads share the cores) decides the result.
+void Runs(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_DrawFrame)->Apply(Runs);
+BENCHMARK(BM_DrawFrameDemoFigures)->Apply(Runs);
+BENCHMARK(BM_DrawFrameDistantDemoFigures)->Apply(Runs);
 
 }  // namespace

@@ -39,6 +39,7 @@ set(_serial_tests
   HarvestingEndToEnd.ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToTheKeep
   GateEndToEnd.TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBehindHim
   TextureUpgradeEndToEnd.TheStoneWallsOrderedAtTheHouseWallItInStone
+  RegenerationEndToEnd.AStruckWallMendsItselfWhileTheGameRuns
   HudMessagesEndToEnd.AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")

@@ -1101,6 +1101,8 @@ GfxResult CGfxDeviceBase::DrawCommon(GfxDrawCall& call)
         }
     }
     if (m_LostState != DEVICE_OK) return D3D_OK;
+    ++m_DrawCalls;
+    if (call.type >= D3DPT_TRIANGLELIST && call.type <= D3DPT_TRIANGLEFAN) m_TrianglesDrawn += call.primCount;
     OnDraw(call);
     return D3D_OK;
 }

@@ -223,6 +223,10 @@ public:
     const std::vector<std::string>& GetLog() const { return m_Log; }
     void ClearLog() { m_Log.clear(); }
 
+    // Draw calls and triangles (lists, strips, fans) handed to the back end since the device was made.
+    uint64_t GetDrawCalls() const { return m_DrawCalls; }
+    uint64_t GetTrianglesDrawn() const { return m_TrianglesDrawn; }
+
     const VertexShaderRecord* FindVertexShader(uint32_t handle) const;
     // Called by resources when they die; may run on any thread.
     void ForgetTexture(CGfxTexture* texture);
@@ -312,6 +316,8 @@ private:
     uint32_t m_NextShader = 1;
     bool m_InScene = false;
     bool m_Tracing = false;
+    uint64_t m_DrawCalls = 0;
+    uint64_t m_TrianglesDrawn = 0;
     std::mutex m_LogLock; // loader threads create textures while the main thread draws
     std::vector<std::string> m_Log;
 };

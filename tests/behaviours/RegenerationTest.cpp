@@ -88,6 +88,32 @@ TEST(Regeneration, AnUnfinishedBuildingDoesNotHealAFinishedOneDoes)
     EXPECT_EQ(values.GetFraction(VALUE_HITPOINTS), 40125);
 }
 
+// The demo's wall pieces and gate, standing finished as a level makes them, mend 300 hit
+// points a minute of game time.
+TEST(Regeneration, TheDemoWallPiecesAndGateMendThemselves)
+{
+    const struct {
+        GUID guid;
+        int32_t hitPoints, step;
+    } cases[] = {
+        {5204, 600, 83},  // 300 * 100000 / (600 * 600)
+        {5205, 900, 55},
+    };
+    for (const auto& c : cases) {
+        ObjectTestWorld world(ReadDemoFile("data/gifcon/property.ini"));
+        ASSERT_TRUE(world.ready);
+        world.SetDefaults(c.guid, {{13, 60}, {14, c.hitPoints}});
+        CHandle* piece = world.Create(c.guid, 0, 10, 10, CREATE_COUNTS_FOR_PLAYER);
+        CPropertyRegeneration* regen = Regeneration(piece);
+        ASSERT_NE(regen, nullptr) << c.guid;
+        EXPECT_EQ(regen->GetHealingSpeed(), 300) << c.guid;
+        CHandleValues& values = piece->GetValues();
+        values.SetFraction(VALUE_HITPOINTS, 25000);
+        regen->DoGameTick(100);
+        EXPECT_EQ(values.GetFraction(VALUE_HITPOINTS), 25000 + c.step) << c.guid;
+    }
+}
+
 TEST(Regeneration, SavesItsSpeedAndLoadsOldSavegamesWithout)
 {
     ObjectTestWorld world(TypesText());

@@ -304,6 +304,23 @@ TEST_F(NullDevice, DrawsRefuseVerticesOutsideTheirBuffers)
     ib->Release();
 }
 
+// The frame benchmark's counts: what reached the back end, triangles of lists, strips and fans
+// only; refused calls count nothing.
+TEST_F(NullDevice, DrawnCallsAndTrianglesAreCounted)
+{
+    const float v[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    const uint16_t bad[3] = {0, 1, 9};
+    m_Device->SetVertexShader(D3DFVF_XYZ);
+    EXPECT_EQ(m_Device->GetDrawCalls(), 0u);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, 12);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, v, 12);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 3, v, 12);
+    m_Device->DrawPrimitiveUP(D3DPT_LINELIST, 3, v, 12);
+    m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, bad, D3DFMT_INDEX16, v, 12);
+    EXPECT_EQ(m_Device->GetDrawCalls(), 4u);
+    EXPECT_EQ(m_Device->GetTrianglesDrawn(), 9u);
+}
+
 TEST_F(NullDevice, VertexShadersAreRecordedWithTheirDeclaration)
 {
     const uint32_t declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(2, D3DVSDT_D3DCOLOR),
