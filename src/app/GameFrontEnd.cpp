@@ -74,6 +74,12 @@ bool CGameFrontEnd::RequestSave(const std::u16string& name)
     return m_SaveRequester && m_SaveRequester(name);
 }
 
+void CGameFrontEnd::RequestAutosave()
+{
+    if (m_AutosaveRequester)
+        m_AutosaveRequester();
+}
+
 int32_t CGameFrontEnd::GetProfileVar(const std::string& key) const
 {
     return m_Campaign ? m_Campaign->GetProfileVar(key) : 0;

@@ -28,6 +28,8 @@ public:
     void SetSaveRequester(std::function<bool(const std::u16string&)> requester) { m_SaveRequester = std::move(requester); }
     void SetMenuCloser(std::function<void(const std::string&)> closer) { m_MenuCloser = std::move(closer); }
     bool RequestSave(const std::u16string& name) override;
+    void SetAutosaveRequester(std::function<void()> requester) { m_AutosaveRequester = std::move(requester); }
+    void RequestAutosave() override;
     void SetFogSwitch(std::function<void(bool)> fogSwitch) { m_FogSwitch = std::move(fogSwitch); }
     // The game's screen fades go to the main control; none: dropped.
     void SetScreenFader(std::function<void(int32_t, bool)> fader) { m_ScreenFader = std::move(fader); }
@@ -43,6 +45,7 @@ private:
     std::function<void(const std::string&)> m_MenuOpener;
     std::function<void(const std::string&)> m_MenuCloser;
     std::function<bool(const std::u16string&)> m_SaveRequester;
+    std::function<void()> m_AutosaveRequester;
     std::function<void(bool)> m_FogSwitch;
     std::function<void(int32_t, bool)> m_ScreenFader;
     CCampaign* m_Campaign = nullptr;

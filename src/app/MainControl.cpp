@@ -23,6 +23,7 @@
 #include "gui/GuiDesktop.h"
 #include "gui/MenuListener.h"
 #include "gui/MenuManager.h"
+#include "gui/FontResource.h"
 #include "gui/TextManager.h"
 #include "hud/HudElement.h"
 #include "hud/IngameGui.h"
@@ -69,6 +70,7 @@ constexpr GuiEventMapping GUI_EVENT_TYPES[] = {
 constexpr int32_t INGAME_GUI_MESSAGES[] = {8, 17, 24, 25, 27, 28, 29, 30, 31, 32, 33};
 
 // The widget tree's design space.
+constexpr uint32_t kVersionTextColour = 0xC8FFFFFF;
 constexpr int DESIGN_WIDTH = 1280;
 constexpr int DESIGN_HEIGHT = 1024;
 
@@ -163,6 +165,7 @@ CMainControl::CMainControl()
             m_GameEngine->SetMenuState(MENUSTATE_NONE);
     });
     GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
+    GameFrontEnd().SetAutosaveRequester([this] { RequestAutosave(); });
     GameFrontEnd().SetCampaign(&m_Campaign);
     GameFrontEnd().SetFogSwitch([this](bool on) {
         m_EnableFog = on ? 1 : 0;
@@ -183,6 +186,7 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetMenuOpener(nullptr);
     GameFrontEnd().SetMenuCloser(nullptr);
     GameFrontEnd().SetSaveRequester(nullptr);
+    GameFrontEnd().SetAutosaveRequester(nullptr);
     GameFrontEnd().SetCampaign(nullptr);
     GameFrontEnd().SetFogSwitch(nullptr);
     GameFrontEnd().SetScreenFader(nullptr);
@@ -408,7 +412,9 @@ void CMainControl::FinishFrame()
     }
     if (BeginScene()) {
         DrawPicture();
-        // TODO(app): developer overlay, version text, profiler.
+        // TODO(app): developer overlay and profiler.
+        if (!(m_StateFlags & (MCSTATE_GAME | MCSTATE_VIDEO)))
+            DrawVersionText();
         if (m_pConsole)
             m_pConsole->Draw();
         EndScene();
@@ -670,6 +676,16 @@ int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut)
     return fadeOut ? int(255 - a) : int(a);
 }
 
+void CMainControl::DrawVersionText()
+{
+    CFontResource* font = TextManager().GetFont("TextFont");
+    if (!font || !g_pRenderDevice)
+        return;
+    const char* text = GetVersionText();
+    const GuiPoint size = font->GetTextExtent(text);
+    font->DrawText(GetBackBufferWidth() - size.x, GetBackBufferHeight() - size.y, text, kVersionTextColour);
+}
+
 void CMainControl::DrawPicture()
 {
     if (!m_pPictureTexture)
@@ -868,8 +884,14 @@ void CMainControl::OnLeaveVideoContinue(const int32_t*)
     m_StateFlags &= ~MCSTATE_VIDEO;
     ChangeDisplayMode(g_pSettings->ScreenXSize, g_pSettings->ScreenYSize, g_pSettings->ScreenDepth);
     ResetMousePointer();
+    m_SessionGameType = GAMETYPE_SINGLE_LEVEL;
     ClearMessageQueue();
-    // TODO(app): campaign levels continue with the current campaign entry.
+    // A running campaign goes on with its level after the video.
+    if (IsCampaignLevel() && GetCurLevelEntry() == CAMPAIGN_ENTRY_LEVEL) {
+        SelectCampaignLevel(GetCurLevelID());
+        QueueMessage(MakeMessage(MCMSG_START_NEXT_LEVEL));
+        return;
+    }
     if (m_pMenuManager)
         m_pMenuManager->OpenDialog("selectcampaign", false);
     if (m_pDesktop)

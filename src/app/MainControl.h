@@ -133,6 +133,9 @@ public:
     // Picture overlay of the start logos: holds the main queue while a picture shows.
     void ShowPicture(const std::string& file, bool fadeOut, int durationMs);
     void DrawPicture();
+    // The program's version in the screen's bottom-right corner, over menus and the loading
+    // screen.
+    void DrawVersionText();
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
     CGameEngine* GetGameEngine() const override { return m_GameEngine.get(); }
@@ -187,6 +190,9 @@ public:
     bool StartPlayback(const std::string& file);
     // The selected savegame name in the current savegame folder, played back.
     bool PlayRecordedGame();
+    // A skirmish or network game set up with "save replay" records its commands to
+    // "savegame/autoplay/<yymmdd-hhmm>"; the recorded games page plays them back.
+    void StartAutoRecording();
     bool IsPlayback() const { return m_bPlaybackActive; }
     bool IsAutoplayRunning() const override { return m_bPlaybackActive; }
     // Always true; without a game it only logs.
@@ -283,6 +289,10 @@ public:
     bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const;
     // Makes "<autosave name>-<difficulty>" the savegame name; whether that savegame exists.
     bool MakeAutosaveName() override;
+    // A level script's autosave: a campaign level is saved once under its autosave name.
+    void RequestAutosave();
+    // A level started with game type -1 while the campaign runs on a playable entry.
+    bool IsCampaignLevel() const;
     // Deletes the file of the current savegame name in the current folder; a name that is not
     // a bare file name deletes nothing.
     void DeleteSavegame();

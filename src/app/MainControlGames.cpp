@@ -159,6 +159,8 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     if (!FillLevelInfos(levelFile, m_CurLevel, fillRecords && m_LobbyRecords.empty()))
         Logger().Warning("Level %s: keine Levelinfos\n", levelFile.c_str());
     m_DescriptorGameType = gameType;
+    // The game end pages tell a campaign's level (-1) from a skirmish by it.
+    m_SessionGameType = gameType;
     m_DescriptorGameSpeed = gameSpeed;
     Logger().Info("Spielgeschwindigkeit %d\n", gameSpeed);
     return StartGame();
@@ -349,8 +351,8 @@ void CMainControl::FinishGameStart()
             Logger().Warning("Recordfile \"%s\" kann nicht abgespielt werden.\n", m_PlaybackFile.c_str());
         handles->SetFogShowMode(0);
     }
-    // TODO(app): the automatic recording of network games (StartAutoRecording); the HUD's
-    // playback mode and the selection lock of a playback.
+    StartAutoRecording();
+    // TODO(app): the HUD's playback mode and the selection lock of a playback.
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->m_ScreenSaverTimeOut = g_pSettings->ScreenSaverTime * kMsPerSecond;
@@ -509,7 +511,9 @@ void CMainControl::ShowLoadProgress(int percent)
         return;
     if (BeginScene()) {
         DrawLoadingScreen();
-        // TODO: the console and the version text over the loading screen.
+        if (m_pConsole)
+            m_pConsole->Draw();
+        DrawVersionText();
         EndScene();
     }
     Present();

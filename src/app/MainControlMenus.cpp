@@ -208,6 +208,9 @@ bool CMainControl::CreateProfile(int& index)
 
 void CMainControl::SelectCampaign(int campaign)
 {
+    // A campaign no list has leaves the current one where it stands.
+    if (campaign < 0 || campaign >= PROFILE_CAMPAIGN_COUNT)
+        return;
     m_Campaign.SelectCampaign(campaign);
     m_Campaign.SetCurLevel(m_Campaign.GetHighestLevel());
 }
@@ -274,6 +277,23 @@ bool CMainControl::MakeAutosaveName()
     name += MultiByteToWideNew(prefix);
     SetSavegameName(name);
     return SavegameExists();
+}
+
+void CMainControl::RequestAutosave()
+{
+    if (!m_GameEngine || m_GameEngine->m_GameType != GAMETYPE_SINGLE_LEVEL)
+        return;
+    // The level keeps the autosave it made first (a replay of the level would overwrite it).
+    if (MakeAutosaveName()) {
+        SetSavegameName(u"");
+        return;
+    }
+    QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
+}
+
+bool CMainControl::IsCampaignLevel() const
+{
+    return m_DescriptorGameType == GAMETYPE_SINGLE_LEVEL && m_Campaign.IsCurEntryPlayable();
 }
 
 void CMainControl::DeleteProfile(int index)

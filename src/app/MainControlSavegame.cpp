@@ -16,6 +16,7 @@
 #include "gui/TextManager.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
 
 #include <unistd.h>
 
@@ -26,6 +27,10 @@
 namespace {
 const char* const kSavegameFolders[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
 constexpr int kSavegameFolderCount = 3;
+constexpr int kAutoplayFolder = 3;
+// Saves, checksum dumps and camera moves are no part of a recorded game.
+const std::vector<int32_t> kUnrecordedInReplays = {PCMD_CHECKSUM, PCMD_CAMERA, PCMD_SAVE_GAME};
+constexpr int32_t kReplayFlushMode = 2;
 const char* const kChecksumDumpSuffix = ".chk";
 const char* const kSavingDialog = "savingmessage";
 constexpr int32_t kCommandSaveGame = 0x50000054;
@@ -63,6 +68,31 @@ void CMainControl::SetSavegameFolder(int kind)
     const std::filesystem::path folder = FsPathFromGame(kSavegameFolders[kind - 1]);
     if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directories(folder, error))
         Logger().Warning("Ordner \"%s\" kann nicht angelegt werden.\n", kSavegameFolders[kind - 1]);
+}
+
+void CMainControl::StartAutoRecording()
+{
+    // A recorded game played back is not recorded again.
+    if (!m_GameEngine || m_GameEngine->m_GameType < 0 || !g_pSettings || !g_pSettings->SaveReplay ||
+        m_bPlaybackActive)
+        return;
+    g_pSettings->IsAutoRecord = 0;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    handles->SetUnrecordedCommands(kUnrecordedInReplays);
+    // The folder is made on the way; the menus' current folder stays.
+    const std::string folder = m_SavegameFolder;
+    SetSavegameFolder(kAutoplayFolder);
+    m_SavegameFolder = folder;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "%y%m%d-%H%M", &local);
+    const std::string path = std::string(kSavegameFolders[kAutoplayFolder - 1]) + "/" + name;
+    if (handles->StartRecording(path, kReplayFlushMode, MakeCommandRecordHeader(m_CurLevel)))
+        Logger().Info("Aufnahme nach %s\n", path.c_str());
+    else
+        Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", path.c_str());
 }
 
 void CMainControl::SetSavegameName(const std::u16string& name)
@@ -110,8 +140,10 @@ bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
         std::snprintf(text, sizeof text, "(%02d/%02d/%02d %d:%02d) %s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
                       local.tm_mday, local.tm_hour, local.tm_min, name.c_str());
         std::string shown = text;
-        // A savegame that does not read back is listed as such; loading it is refused.
-        if (!IsReadableSavegame(m_SavegameFolder + "/" + WideToMultiByteNew(entry.name)))
+        // A savegame that does not read back is listed as such; loading it is refused. A
+        // recorded game is no savegame and is checked when it plays.
+        if (m_SavegameFolder != kSavegameFolders[kAutoplayFolder - 1] &&
+            !IsReadableSavegame(m_SavegameFolder + "/" + WideToMultiByteNew(entry.name)))
             shown += " " + WideToMultiByteNew(TextManager().GetText(kTextDamagedSavegame));
         m_SavegameList.push_back({name, shown});
         texts.push_back(shown);
@@ -277,13 +309,14 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
 
 bool CMainControl::Serialize(CTextArchive& a)
 {
-    // TODO(script): "m_Campaign" (current campaign and level) once the campaign saves itself.
     SavegameRoot root{m_curLevelfile, m_CurLevel, m_EnableFog != 0};
     if (!a.IsLoading()) {
         if (!m_GameEngine)
             return false;
-        CGameSavegame::WriteRoot(a, root, *m_GameEngine,
-                                 [this](CTextArchive& archive) { archive.MemberObject("m_Accounting", m_Accounting, 0); });
+        CGameSavegame::WriteRoot(a, root, *m_GameEngine, [this](CTextArchive& archive) {
+            archive.MemberObject("m_Campaign", m_Campaign, 0);
+            archive.MemberObject("m_Accounting", m_Accounting, 0);
+        });
         DefineRenderStates();
         return true;
     }
@@ -291,12 +324,20 @@ bool CMainControl::Serialize(CTextArchive& a)
     m_LoadingAccounting = std::make_unique<CAccounting>();
     // Loading: into a root of its own and a game built aside, so that a savegame that turns out
     // damaged leaves this control and the running game as they were.
+    // The campaign's position too comes back only with the game.
+    const int campaignBefore = m_Campaign.GetCurCampaignID();
+    const int levelBefore = m_Campaign.GetCurLevelID();
     std::unique_ptr<CGameEngine> game = CGameSavegame::ReadRoot(
         a, root,
-        [this](CTextArchive& archive) { archive.MemberObject("m_Accounting", *m_LoadingAccounting, 0); },
+        [this](CTextArchive& archive) {
+            archive.MemberObject("m_Campaign", m_Campaign, 0);
+            archive.MemberObject("m_Accounting", *m_LoadingAccounting, 0);
+        },
         [this](const SavegameRoot& r) { LoadLevelLoadingScreen(r.levelFile, m_pNetCom && m_pNetCom->IsNetworkGame()); },
         [](CGameEngine& g) { PrepareGameDrawing(g); });
     if (!game) {
+        m_Campaign.SelectCampaign(campaignBefore);
+        m_Campaign.SetCurLevel(levelBefore);
         Logger().SetClockSource(nullptr);
         return false;
     }

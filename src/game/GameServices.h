@@ -203,6 +203,8 @@ public:
         (void)name;
         return false;
     }
+    // A level script's autosave of a campaign level (saved once, under the level's name).
+    virtual void RequestAutosave() {}
     // Values level scripts keep in the current player profile; 0 and nothing without one.
     virtual int32_t GetProfileVar(const std::string& key) const
     {

@@ -43,6 +43,7 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"account1", &CMenuListener::OnAccountPage},
     {"account2", &CMenuListener::OnAccountPage},
     {"ingameloadgame", &CMenuListener::OnIngameLoadGame},
+    {"loadautoplay", &CMenuListener::OnLoadAutoplay},
     {"gameplayoptions2", &CMenuListener::OnGameplayOptions},
     {"gameplayoptions3", &CMenuListener::OnGameplayOptions},
     {"soundoptions2", &CMenuListener::OnSoundOptions},

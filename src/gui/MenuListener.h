@@ -81,6 +81,7 @@ private:
     // Load and save.
     int OnLoadSaveGame(CControlQuery& q);
     int OnIngameLoadGame(CControlQuery& q);
+    int OnLoadAutoplay(CControlQuery& q);
     // Options.
     int OnOptions(CControlQuery& q);
     int OnSoundOptions(CControlQuery& q);
@@ -125,6 +126,7 @@ private:
         float gamma = 1.0f;
     } m_Video;
     bool m_IngameLoadSelected = false;
+    bool m_AutoplaySelected = false;
     bool m_LoadSelected = false;
     std::string m_AccountSubPage;
     std::string m_PreviewName;

@@ -1,4 +1,4 @@
-// The load and save pages and the in-game load page.
+// The load and save pages, the in-game load page and the recorded games page.
 #include "gui/MenuListener.h"
 
 #include "core/CodePage.h"
@@ -10,6 +10,9 @@ constexpr int32_t kTextDeleteSavegame = 15174;
 constexpr int32_t kTextOverwriteSavegame = 15785;
 // The savegame name buffer of the host holds 40 units with its end.
 constexpr int32_t kSavegameNameSize = 40;
+// The host's savegame folders: a profile's savegames, recorded games.
+constexpr int kSavegameFolder = 1;
+constexpr int kAutoplayFolder = 3;
 
 // Characters a savegame name may not hold: it stays a bare name inside its folder.
 bool IsRefusedNameCharacter(int32_t c)
@@ -182,6 +185,59 @@ int CMenuListener::OnIngameLoadGame(CControlQuery& q)
             FlushPendingRequest();
         else
             QueuePlain(MCMSG_LEAVE_MENU_STATE);
+    } else {
+        return -1;
+    }
+    return 1;
+}
+
+int CMenuListener::OnLoadAutoplay(CControlQuery& q)
+{
+    const std::string& c = q.GetControlName();
+    const std::string& page = q.GetDialogName();
+    const int32_t request = q.GetRequest();
+    int32_t value = 0;
+    if (c == "dir") {
+        if (request == CQ_VALUE)
+            return 1;
+        if (request == CQ_LIST) {
+            m_Host->SetSavegameFolder(kAutoplayFolder);
+            m_AutoplaySelected = false;
+            return AnswerList(q, SavegameRows(*m_Host)) ? 1 : 0;
+        }
+        if (request == CQ_DESTROYED) {
+            if (auto* array = static_cast<WideStringArray*>(const_cast<void*>(q.GetPointer("array"))))
+                array->clear();
+            return 1;
+        }
+        if (request == CQ_SELECTION_CHANGED) {
+            if (!q.GetInt("int", value))
+                return 0;
+            // A click below the rows selects nothing: "start" must not play the name left before.
+            m_AutoplaySelected = value >= 0 && m_Host->SelectSavegame(value);
+            Refresh(q, "start");
+            Refresh(q, "deletefile");
+            return 1;
+        }
+        return -1;
+    }
+    if ((c == "start" || c == "deletefile") && request == CQ_STATUS) {
+        q.SetInt("status", m_AutoplaySelected ? 0 : int32_t(CONTROL_HIDDEN));
+        return 1;
+    }
+    if (request != CQ_ACTIVATED)
+        return -1;
+    if (c == "start") {
+        ClosePage(q);
+        QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
+        QueuePlain(MCMSG_PLAY_RECORDING);
+    } else if (c == "deletefile") {
+        const std::vector<int32_t> ok = MakePageRequestBlock(MCMSG_DELETE_SAVEGAME, page);
+        m_Host->OpenInfoFrame(TextManager().GetText(kTextDeleteSavegame), ok.data(), nullptr, nullptr, nullptr);
+    } else if (c == "cancel") {
+        m_Host->SetSavegameFolder(kSavegameFolder);
+        ClosePage(q);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "singleplayermenu");
     } else {
         return -1;
     }

@@ -223,6 +223,12 @@ bool CCampaign::ShouldContinue() const
     return m_bLevelUnlocked && entry && entry->m_bStopHere == 0;
 }
 
+bool CCampaign::IsCurEntryPlayable() const
+{
+    const CCampaignEntry* entry = CurEntry();
+    return m_bLevelUnlocked && entry && entry->m_Kind != CAMPAIGN_ENTRY_VIDEO;
+}
+
 bool CCampaign::IsAutoSaveName(const std::u16string& name, const std::function<std::u16string(int32_t)>& text) const
 {
     return std::any_of(m_listAutoSaveNames.begin(), m_listAutoSaveNames.end(),
@@ -263,6 +269,23 @@ void CCampaign::SetLevelState(int campaign, int entry, int key, int32_t high, in
 }
 
 bool CCampaign::Serialize(CTextArchive& a)
+{
+    int32_t campaign = m_CurCampaignID;
+    int32_t level = m_CurLevelID;
+    a.MemberInt("m_CurCampaignID", campaign, 0);
+    a.MemberInt("m_CurLevelID", level, 0);
+    if (!a.IsLoading())
+        return true;
+    if (campaign < 0 || campaign >= PROFILE_CAMPAIGN_COUNT || level < 0) {
+        Logger().Warning("Spielstand: Kampagne %d, Level %d gibt es nicht.\n", campaign, level);
+        return false;
+    }
+    m_CurCampaignID = campaign;
+    m_CurLevelID = level;
+    return true;
+}
+
+bool CCampaign::SerializeProfiles(CTextArchive& a)
 {
     a.MemberInt("m_CurProfileID", m_CurProfileID, 0);
     a.MemberInt("m_NextProfileGUID", m_NextProfileGUID, 0);
@@ -318,7 +341,7 @@ bool CCampaign::LoadProfilesFrom(CFile& file, const std::string& path)
     // A file without a profile list is no profiles file, whatever else it holds.
     const bool parsed = archive.Attach(&file, true) && archive.HasMember("m_Profiles");
     if (parsed)
-        loaded.Serialize(archive);
+        loaded.SerializeProfiles(archive);
     if (!parsed || archive.HasLoadFailed()) {
         Logger().Warning("%s ist besch\xE4" "digt, Profile nicht geladen.\n", path.c_str());
         return false;
@@ -346,7 +369,7 @@ bool CCampaign::SaveProfiles(const std::string& path)
         Logger().Error("Konnte Profiles nicht schreiben!\n");
         return false;
     }
-    Serialize(archive);
+    SerializeProfiles(archive);
     if (archive.HasWriteFailed()) {
         file.Abort();
         Logger().Error("Konnte Profiles nicht schreiben!\n");

@@ -52,6 +52,8 @@ public:
     void OnLevelFinished(bool won);
     // The last result opened a new entry and the game may go on to it by itself.
     bool ShouldContinue() const;
+    // A campaign runs (the last result opened a new entry) and its current entry is no video.
+    bool IsCurEntryPlayable() const;
     // Whether the name begins with the text of one of the campaigns' autosave names; the texts
     // come from the caller's text table.
     bool IsAutoSaveName(const std::u16string& name, const std::function<std::u16string(int32_t)>& text) const;
@@ -68,6 +70,9 @@ public:
     // Written to a temporary file that replaces the old one only when complete.
     bool SaveProfiles(const std::string& file);
     // The profiles file's members.
+    bool SerializeProfiles(CTextArchive& archive);
+    // The savegame's part: the current campaign and entry. A campaign no list has, or a
+    // negative entry, is refused with a log line and the position stays.
     bool Serialize(CTextArchive& archive) override;
 
     int GetCurCampaignID() const { return m_CurCampaignID; }

@@ -286,6 +286,15 @@ void CFlowMsgHandler::ActFogOn(FlowBlock&)
         frontEnd->EnableFog(true);
 }
 
+void CFlowMsgHandler::ActAutosave(FlowBlock&)
+{
+    // Only a campaign's levels keep autosaves; a skirmish or network game saves nothing.
+    if (m_GameEngine->m_GameType != GAMETYPE_SINGLE_LEVEL)
+        return;
+    if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
+        frontEnd->RequestAutosave();
+}
+
 void CFlowMsgHandler::ActFogOff(FlowBlock&)
 {
     if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())

@@ -124,6 +124,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {505, &CFlowMsgHandler::ActSetFog},
     {506, &CFlowMsgHandler::ActFadeFog},
     {507, &CFlowMsgHandler::ActPlaySound},
+    {508, &CFlowMsgHandler::ActAutosave},
     {513, &CFlowMsgHandler::ActAreaGuidCount},
     {521, &CFlowMsgHandler::ActAbortUnits},
     {522, &CFlowMsgHandler::ActMakeNeutralToAll},

@@ -163,6 +163,7 @@ private:
     void ActShakeCamera(FlowBlock& b);
     void ActFogOn(FlowBlock& b);
     void ActFogOff(FlowBlock& b);
+    void ActAutosave(FlowBlock& b);
     void ActSetFog(FlowBlock& b);
     void ActFadeFog(FlowBlock& b);
     void ActGuiMessage255Off(FlowBlock& b);

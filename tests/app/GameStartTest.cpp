@@ -6,7 +6,9 @@
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "core/CodePage.h"
 #include "core/File.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
+#include "game/GameSavegame.h"
 #include "game/Player.h"
 #include "input/Console.h"
 #include "core/Logger.h"
@@ -19,6 +21,7 @@
 #include "objects/Handle.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleManager.h"
+#include "script/FlowMsgHandler.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -284,6 +287,127 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     ASSERT_TRUE(m_Control->SaveGame(true));
     EXPECT_TRUE(std::filesystem::exists(dumpPath)) << dumpPath;
     EXPECT_TRUE(m_Control->GetGameEngine()->IsPaused());
+}
+
+// The level's place in its campaign goes into the savegame and comes back with it; the level
+// script's autosave writes the level's savegame once.
+TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    const std::u16string player = u"Anna";
+    std::copy(player.begin(), player.end(), m_Settings->NetName.begin());
+    Init();
+    int index = -1;
+    ASSERT_TRUE(m_Control->CreateProfile(index));
+    m_Control->SelectProfile(index);
+    m_Control->SelectCampaign(0);
+    m_Control->SelectCampaignLevel(1);
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+    m_Control->SetSavegameFolder(1);
+    const auto runQueue = [this] {
+        std::vector<int32_t> ids;
+        while (m_Control->GetQueues().GetMessageCount() > 0)
+            m_Control->GetQueues().ProcessMainQueue(
+                [&](const int32_t* block) {
+                    ids.push_back(block[0]);
+                    m_Control->ProcessMessage(block);
+                },
+                [] { return 0; }, 0);
+        for (int step = 0; step < 5; ++step)
+            m_Control->GetGameEngine()->GameTick();
+        return ids;
+    };
+    const auto autosave = [this] {
+        CFlowMsgHandler handler(m_Control->GetGameEngine(), 0);
+        FlowBlock block{508, 0};
+        handler.ExecuteAction(block);
+    };
+    m_Control->ClearMessageQueue();
+    autosave();
+    const std::u16string autosaveName = m_Control->GetSavegameNameBuffer();
+    EXPECT_TRUE(autosaveName.ends_with(u"-1")) << "the level's name and the difficulty";
+    const std::string path = m_Control->GetSavegamePath(false);
+    EXPECT_EQ(runQueue(), std::vector<int32_t>{MCMSG_SEND_SAVE_COMMAND});
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText(path, text));
+    EXPECT_NE(text.find("<m_Campaign><m_CurCampaignID>0</><m_CurLevelID>1</>"), std::string::npos);
+    const auto written = std::filesystem::last_write_time(path);
+
+    // The level's first autosave stays.
+    m_Control->ClearMessageQueue();
+    autosave();
+    EXPECT_EQ(runQueue(), std::vector<int32_t>{});
+    EXPECT_EQ(std::u16string(m_Control->GetSavegameNameBuffer()), u"");
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+
+    // Loaded elsewhere in the campaigns, the savegame brings its place back; a damaged one
+    // leaves the place as it was.
+    m_Control->SelectCampaign(1);
+    std::filesystem::copy_file(path, path + ".bad");
+    {
+        std::FILE* bad = std::fopen((path + ".bad").c_str(), "r+b");
+        ASSERT_NE(bad, nullptr);
+        std::fseek(bad, 40, SEEK_SET);
+        std::fputs("kaputt", bad);
+        std::fclose(bad);
+    }
+    std::filesystem::rename(path, path + ".good");
+    std::filesystem::rename(path + ".bad", path);
+    m_Control->SetSavegameName(autosaveName);
+    EXPECT_FALSE(m_Control->LoadSelectedSavegame());
+    EXPECT_EQ(m_Control->GetCurCampaignID(), 1);
+    std::filesystem::rename(path + ".good", path);
+    m_Control->SetSavegameName(autosaveName);
+    ASSERT_TRUE(m_Control->LoadSelectedSavegame());
+    EXPECT_EQ(m_Control->GetCurCampaignID(), 0);
+    EXPECT_EQ(m_Control->GetCurLevelID(), 1);
+
+    // Only a campaign's level saves itself; a skirmish's script asks in vain.
+    m_Control->GetGameEngine()->m_GameType = GAMETYPE_SKIRMISH;
+    m_Control->SetSavegameName(u"");
+    autosave();
+    EXPECT_EQ(runQueue(), std::vector<int32_t>{});
+}
+
+// A skirmish set up to save its replay records itself into the autoplay folder; a level of a
+// campaign, or a game without the setting, records nothing.
+TEST_F(GameStart, OnlyASkirmishWithSaveReplayRecordsItselfForTheRecordedGamesPage)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    struct Case {
+        const char* name;
+        int32_t gameType;
+        int saveReplay;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"a skirmish with the setting", GAMETYPE_SKIRMISH, 1, true},
+        {"a skirmish without it", GAMETYPE_SKIRMISH, 0, false},
+        {"a single level", GAMETYPE_SINGLE_LEVEL, 1, false},
+    };
+    namespace fs = std::filesystem;
+    const fs::path folder = m_Folder.Scratch().Absolute() / "savegame" / "autoplay";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        fs::remove_all(folder, error);
+        m_Settings->SaveReplay = c.saveReplay;
+        m_Settings->IsAutoRecord = 1;
+        LogCapture log;
+        ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), c.gameType, true));
+        const bool made = fs::is_directory(folder) && !fs::is_empty(folder);
+        EXPECT_EQ(made, c.recorded);
+        EXPECT_EQ(log.Contains("Aufnahme nach savegame/autoplay/"), c.recorded);
+        // The replay takes over from the developer's recording.
+        EXPECT_EQ(m_Settings->IsAutoRecord, c.recorded ? 0 : 1);
+        // A level after a skirmish is no skirmish on the game end pages.
+        EXPECT_EQ(m_Control->GetSessionGameType(), c.gameType);
+        m_Control->EndGame();
+    }
 }
 
 namespace {

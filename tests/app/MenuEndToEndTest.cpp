@@ -204,4 +204,165 @@ TEST_F(MenuEndToEnd, AKeyBoundOnTheControlsPageIsSavedWithTheSettings)
     EXPECT_TRUE(std::regex_search(settings, std::regex("<k[0-9]+>5</><v[0-9]+>5</>")));
 }
 
+TEST_F(MenuEndToEnd, TheGameSpeedSetOnTheGameplayPageHoldsAfterARestart)
+{
+    const int p = kStartPage;
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 464);                                        // options
+    s.Click(p + 45, 260, 470);                                       // gameplay
+    s.At(p + 85, "screenshot gameplay.bmp").Click(p + 87, 1125, 462); // the game speed, near its right end
+    s.At(p + 100, "screenshot faster.bmp").Click(p + 102, 260, 644); // ok: saves, back to start
+    s.At(p + 150, "quit");
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 200), 0);
+    std::string settings = m_Folder.Read("Engine.ini");
+    std::smatch speed;
+    ASSERT_TRUE(std::regex_search(settings, speed, std::regex("<GameSpeed>([0-9]+)</>"))) << settings.substr(0, 2000);
+    const int chosen = std::stoi(speed[1]);
+    EXPECT_GT(chosen, 14) << "the default";
+    EXPECT_LT(chosen, 20) << "the slider has 20 positions";
+
+    // Again: the page shows the speed where it was left, and the settings keep it.
+    MenuInputScript again(kWidth, kHeight);
+    again.Click(p + 5, 640, 464);
+    again.Click(p + 45, 260, 470);
+    again.At(p + 85, "screenshot again.bmp").At(p + 87, "quit");
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), again.Text(), p + 150), 0);
+    settings = m_Folder.Read("Engine.ini");
+    EXPECT_NE(settings.find("<GameSpeed>" + std::to_string(chosen) + "</>"), std::string::npos);
+    const Picture before = Shot("gameplay.bmp");
+    const Picture faster = Shot("faster.bmp");
+    const Picture later = Shot("again.bmp");
+    ASSERT_TRUE(before.Ok());
+    ASSERT_TRUE(faster.Ok());
+    ASSERT_TRUE(later.Ok());
+    // The page's frame stands right of the options.
+    EXPECT_GT(FrameShare(before, 900, 700, 1180, 790), 0.5);
+    // The game speed's slider, in window pixels: its knob moved, and came back where it was left.
+    const int box[4] = {770 * kWidth / 1280, 440 * kHeight / 1024, 1160 * kWidth / 1280, 484 * kHeight / 1024};
+    const double moved = ChangedShare(before, faster, box);
+    EXPECT_GT(moved, 0.004);
+    EXPECT_LT(ChangedShare(faster, later, box), moved / 2);
+    // The sliders above it stayed.
+    const int above[4] = {770 * kWidth / 1280, 280 * kHeight / 1024, 1160 * kWidth / 1280, 404 * kHeight / 1024};
+    EXPECT_LT(ChangedShare(before, faster, above), 0.01);
+}
+
+TEST_F(MenuEndToEnd, AProfileDeletedAfterItsQuestionLeavesTheListEmptyAndTheCreditsShow)
+{
+    const int p = kStartPage;
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 384);                                          // single player: no profile yet
+    s.Type(p + 40, "ANNA").Click(p + 46, 640, 326);                     // name, create
+    s.At(p + 60, "screenshot created.bmp").Click(p + 62, 731, 648);    // delete
+    s.At(p + 100, "screenshot question.bmp").Click(p + 102, 510, 578); // yes
+    s.At(p + 140, "screenshot deleted.bmp").Click(p + 142, 624, 768);  // cancel: no profile, so the start
+    s.Click(p + 180, 640, 528);                                         // credits
+    s.At(p + 220, "screenshot credits.bmp").Click(p + 222, 624, 768);  // ok
+    s.At(p + 260, "screenshot start.bmp").Click(p + 262, 640, 608);    // quit
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 400), 0);
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("deleting all savegames width 000"), std::string::npos) << log;
+    EXPECT_NE(log.find("try to load DATA/MEN\xC3\x9C/CREDITS.DLG"), std::string::npos);
+    const std::string profiles = m_Folder.Read("profiles.ini");
+    EXPECT_NE(profiles.find("<m_CurProfileID>-1</>"), std::string::npos) << profiles.substr(0, 400);
+    EXPECT_EQ(profiles.find("<i0000>97</><i0001>110</>"), std::string::npos) << "Anna is gone";
+
+    const Picture created = Shot("created.bmp");
+    const Picture deleted = Shot("deleted.bmp");
+    ASSERT_TRUE(created.Ok());
+    ASSERT_TRUE(deleted.Ok());
+    // Each page where its dialog file puts it: the question over the profile page, the credits.
+    struct PageShot {
+        const char* file;
+        int left, top, right, bottom; // a part of the page's frame, design units
+    };
+    const PageShot pages[] = {
+        {"created.bmp", 400, 700, 880, 740}, {"question.bmp", 410, 400, 870, 420},
+        {"deleted.bmp", 400, 700, 880, 740}, {"credits.bmp", 360, 705, 920, 735},
+        {"start.bmp", 460, 320, 820, 700},
+    };
+    for (const PageShot& page : pages) {
+        SCOPED_TRACE(page.file);
+        const Picture shot = Shot(page.file);
+        ASSERT_TRUE(shot.Ok());
+        EXPECT_GT(FrameShare(shot, page.left, page.top, page.right, page.bottom), 0.5);
+    }
+    // With the list empty the ok and delete buttons are hidden: the frame shows where they were.
+    const auto toWindow = [](int x, int y) { return std::pair{x * kWidth / 1280, y * kHeight / 1024}; };
+    const auto [x0, y0] = toWindow(420, 620);
+    const auto [x1, y1] = toWindow(828, 676);
+    EXPECT_GT(ChangedShare(created, deleted, x0, y0, x1, y1), 0.1);
+    EXPECT_GT(FrameShare(deleted, 420, 625, 828, 671), 0.5);
+}
+
+TEST_F(MenuEndToEnd, ASkirmishSetUpToSaveItsReplayIsPlayedBackFromTheRecordedGamesPage)
+{
+    const int p = kStartPage;
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 384);                                             // single player: no profile yet
+    s.Type(p + 40, "ANNA").Click(p + 46, 640, 326);                        // name, create
+    s.Click(p + 62, 533, 664);                                            // ok
+    s.Click(p + 102, 640, 364);                                           // new skirmish
+    s.Click(p + 142, 800, 214);                                           // the demo map
+    s.Click(p + 146, 200, 470);                                           // save the replay
+    s.At(p + 150, "screenshot setup.bmp").Click(p + 152, 215, 834);      // next
+    s.Click(p + 192, 218, 498);                                           // the second slot's list
+    s.Click(p + 204, 218, 562);                                           // a computer player
+    s.Click(p + 220, 220, 834);                                           // start
+    s.At(p + 300, "screenshot game.bmp").At(p + 302, "key Escape");      // the in-game menu
+    s.Click(p + 332, 640, 578);                                           // leave the game
+    s.Click(p + 362, 526, 594);                                           // yes
+    s.Click(p + 402, 640, 624);                                           // end
+    s.Click(p + 452, 1096, 104);                                          // main menu
+    s.Click(p + 492, 640, 384);                                           // single player
+    s.At(p + 530, "screenshot singleplayer.bmp").Click(p + 532, 640, 508); // recorded games
+    s.At(p + 572, "screenshot recorded.bmp").Click(p + 574, 600, 266);   // the recording
+    s.At(p + 590, "screenshot chosen.bmp").Click(p + 592, 490, 678);     // play
+    s.At(p + 680, "screenshot playback.bmp").At(p + 682, "quit");
+    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 800), 0);
+
+    const std::string log = Log();
+    std::smatch recorded;
+    ASSERT_TRUE(std::regex_search(log, recorded, std::regex("Aufnahme nach (savegame/autoplay/[0-9]{6}-[0-9]{4})")))
+        << log;
+    const std::string recording = recorded[1];
+    EXPECT_TRUE(fs::is_regular_file(m_Folder.Absolute() / recording)) << recording;
+    EXPECT_NE(log.find("Autoplayfile: " + recording), std::string::npos) << log;
+    EXPECT_EQ(log.find("Recordfile"), std::string::npos) << "the recording plays";
+    EXPECT_EQ(log.find("Aufzeichnung"), std::string::npos) << "the recording was written whole";
+    // Only the skirmish recorded itself, not its playback.
+    EXPECT_EQ(log.find("Aufnahme nach", log.find("Aufnahme nach") + 1), std::string::npos);
+
+    struct PageShot {
+        const char* file;
+        int left, top, right, bottom; // a part of the page's frame, design units
+    };
+    const PageShot pages[] = {
+        {"setup.bmp", 80, 720, 600, 780},
+        {"singleplayer.bmp", 460, 660, 820, 700},
+        {"recorded.bmp", 360, 640, 920, 660},
+    };
+    for (const PageShot& page : pages) {
+        SCOPED_TRACE(page.file);
+        const Picture shot = Shot(page.file);
+        ASSERT_TRUE(shot.Ok());
+        EXPECT_GT(FrameShare(shot, page.left, page.top, page.right, page.bottom), 0.5);
+    }
+    // The play button shows once a recording is chosen.
+    const Picture recordedPage = Shot("recorded.bmp");
+    const Picture chosen = Shot("chosen.bmp");
+    EXPECT_GT(ChangedShare(recordedPage, chosen, 370 * kWidth / 1280, 650 * kHeight / 1024, 610 * kWidth / 1280,
+                           706 * kHeight / 1024),
+              0.1);
+    // The played-back game shows the demo map, with no page over it.
+    for (const char* file : {"game.bmp", "playback.bmp"}) {
+        SCOPED_TRACE(file);
+        const Picture shot = Shot(file);
+        ASSERT_TRUE(shot.Ok());
+        EXPECT_GT(GroundShare(shot), 0.3);
+        EXPECT_LT(FrameShare(shot, 460, 320, 820, 700), 0.2);
+    }
+}
+
 } // namespace

@@ -399,3 +399,28 @@ TEST_F(CampaignServices, ACompletedLevelMovesTheProfileOnAndIsSaved)
     m_Control->GetCampaignLevelNames(names);
     EXPECT_EQ(names.size(), 2u) << "the opened level is in the saved profile";
 }
+
+TEST_F(CampaignServices, ACampaignNoListHasLeavesTheCurrentEntryWhereItStands)
+{
+    Create(u"[ZT]Anna");
+    for (int campaign : {-1, 4, 7}) {
+        SCOPED_TRACE(campaign);
+        m_Control->SelectCampaign(1);
+        m_Control->SelectCampaignLevel(0);
+        m_Control->SelectCampaign(campaign);
+        EXPECT_EQ(m_Control->GetCurCampaignID(), 1);
+        EXPECT_EQ(m_Control->GetCurLevelID(), 0) << "not moved to the furthest entry of campaign 1";
+    }
+}
+
+TEST_F(CampaignServices, ACampaignLevelRunsOnceAResultHasOpenedItsEntry)
+{
+    Create(u"Anna");
+    m_Control->SelectCampaign(1);
+    EXPECT_FALSE(m_Control->IsCampaignLevel()) << "a level chosen from the list";
+    const int32_t completed[] = {28, 0};
+    m_Control->ProcessMessage(completed);
+    EXPECT_TRUE(m_Control->IsCampaignLevel()) << "the entry the win opened";
+    m_Control->OnLevelFinished(false);
+    EXPECT_FALSE(m_Control->IsCampaignLevel()) << "a lost level ends the run until it is passed";
+}

@@ -292,6 +292,34 @@ TEST_F(MenuPages, TheInGameMenuIsTheWayBackFromSaveAndLoad)
     EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "gameend_defeat"));
 }
 
+// The recorded games page lists the autoplay folder, offers "start" for a chosen recording
+// and goes back to the profile's savegames when it is left.
+TEST_F(MenuPages, TheRecordedGamesPagePlaysTheChosenRecording)
+{
+    m_Host.savegames = {"(26/12/17 10:05) 261217-1005"};
+    WideStringArray rows;
+    EXPECT_EQ(Ask("loadautoplay", "dir", CQ_LIST, [&rows](CControlQuery& q) { q.SetPointer("array", &rows); }), 1);
+    EXPECT_EQ(m_Host.folder, 3);
+    EXPECT_EQ(rows.size(), 1u);
+    const auto startShown = [this] {
+        Ask("loadautoplay", "start", CQ_STATUS);
+        return Int("status") == 0;
+    };
+    EXPECT_FALSE(startShown()) << "nothing chosen yet";
+    Ask("loadautoplay", "dir", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 3); });
+    EXPECT_FALSE(startShown()) << "a click below the rows";
+    Ask("loadautoplay", "dir", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 0); });
+    EXPECT_TRUE(startShown());
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("loadautoplay", "start", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "loadautoplay"), Block{MCMSG_WAIT_FOR_DIALOGS, 0},
+                                                 Block{MCMSG_PLAY_RECORDING, 0}}));
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("loadautoplay", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.folder, 1);
+    EXPECT_EQ(m_Host.queued.back(), Page(MCMSG_OPEN_DIALOG, "singleplayermenu"));
+}
+
 // The in-game menu's save buttons: a game must run, its GUI may not be paused, and a recorded
 // game played back is not saved.
 TEST_F(MenuPages, TheSaveButtonsWorkOnlyInARunningGameThatIsNoPlayback)

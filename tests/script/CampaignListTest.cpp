@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/Campaign.h"
+#include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -168,14 +169,17 @@ TEST_F(CampaignList, AFinishedLevelMovesTheProfileOn)
         int expectedCampaign;
         int expectedEntry;
         bool goesOn; // ShouldContinue
+        bool playable; // IsCurEntryPlayable: the campaign runs on a level
     };
     const Case cases[] = {
-        {"a win opens the next entry, marked to stop at", false, 0, 2, {true}, 0, 3, false},
-        {"one loss stays", false, 0, 2, {false}, 0, 2, false},
-        {"the second loss passes on as a win does", false, 1, 0, {false, false}, 1, 1, true},
-        {"an entry the profile holds moves on without opening anything", false, 0, 2, {true, true}, 1, 0, false},
-        {"after the last entry the next campaign; its headline is passed", false, 1, 0, {true, true}, 2, 1, true},
-        {"nothing after the last campaign", true, 3, 0, {true}, 3, 0, false},
+        {"a win opens the next entry, marked to stop at", false, 0, 2, {true}, 0, 3, false, true},
+        {"one loss stays", false, 0, 2, {false}, 0, 2, false, false},
+        {"the second loss passes on as a win does", false, 1, 0, {false, false}, 1, 1, true, true},
+        {"an entry the profile holds moves on without opening anything", false, 0, 2, {true, true}, 1, 0, false,
+         false},
+        {"after the last entry the next campaign; its headline is passed", false, 1, 0, {true, true}, 2, 1, true,
+         true},
+        {"nothing after the last campaign", true, 3, 0, {true}, 3, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +194,7 @@ TEST_F(CampaignList, AFinishedLevelMovesTheProfileOn)
         EXPECT_EQ(campaign.GetCurCampaignID(), c.expectedCampaign);
         EXPECT_EQ(campaign.GetCurLevelID(), c.expectedEntry);
         EXPECT_EQ(campaign.ShouldContinue(), c.goesOn);
+        EXPECT_EQ(campaign.IsCurEntryPlayable(), c.playable);
         // The entry reached is one the profile holds.
         EXPECT_EQ(campaign.GetHighestLevel(), c.expectedEntry);
     }
@@ -254,6 +259,53 @@ TEST_F(CampaignList, AutosaveNamesAreRecognisedByTheirTextsBeginning)
     // A name whose text is empty begins every name.
     EXPECT_TRUE(campaign.IsAutoSaveName(u"Meine Furt", [](int32_t) { return std::u16string(); }));
     EXPECT_EQ(campaign.GetCurEntryText(), 12);
+}
+
+TEST_F(CampaignList, AVideoOpenedByAWinRunsTheCampaignButIsNoLevelToPlay)
+{
+    CCampaign campaign = Loaded("CAMPAIGN 0\nLEVELNAME 10\nLEVELPATH a.lvl\nLEVELNAME 11\nLEVELPATH b.lvl\n"
+                                "LEVELNAME 12\nLEVELPATH c.lvl\nVIDEONAME 13\nVIDEOPATH v.avi\n");
+    WithProfile(campaign);
+    campaign.SetCurLevel(2);
+    EXPECT_FALSE(campaign.IsCurEntryPlayable()) << "nothing has run yet";
+    campaign.OnLevelFinished(true);
+    EXPECT_EQ(campaign.GetCurEntryKind(), CAMPAIGN_ENTRY_VIDEO);
+    EXPECT_TRUE(campaign.ShouldContinue());
+    EXPECT_FALSE(campaign.IsCurEntryPlayable());
+}
+
+// A savegame keeps where the campaign stood; a position no list can hold is refused and the
+// current one stays.
+TEST_F(CampaignList, TheSavegameKeepsTheCurrentCampaignAndEntry)
+{
+    CCampaign campaign = Loaded(kFourCampaigns);
+    campaign.SelectCampaign(2);
+    campaign.SetCurLevel(1);
+    const std::string saved = SaveArchiveText([&](CTextArchive& a) { campaign.Serialize(a); });
+    EXPECT_NE(saved.find("m_CurCampaignID"), std::string::npos);
+    EXPECT_EQ(saved.find("m_Profiles"), std::string::npos) << "the profiles stay in their own file";
+    struct Case {
+        const char* name;
+        std::string text;
+        int campaign;
+        int entry;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"as saved", saved, 2, 1, false},
+        {"a campaign no list has", ReplaceInText(saved, "<m_CurCampaignID>2</>", "<m_CurCampaignID>4</>"), 0, 3, true},
+        {"a negative entry", ReplaceInText(saved, "<m_CurLevelID>1</>", "<m_CurLevelID>-1</>"), 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCampaign loaded = Loaded(kFourCampaigns);
+        loaded.SetCurLevel(3);
+        LogCapture log;
+        ASSERT_TRUE(LoadArchiveText(c.text, [&](CTextArchive& a) { loaded.Serialize(a); }));
+        EXPECT_EQ(loaded.GetCurCampaignID(), c.campaign);
+        EXPECT_EQ(loaded.GetCurLevelID(), c.entry);
+        EXPECT_EQ(log.Contains("gibt es nicht"), c.warned);
+    }
 }
 
 } // namespace
