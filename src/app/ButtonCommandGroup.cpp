@@ -1,6 +1,5 @@
 #include "app/ButtonCommandGroup.h"
 
-#include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/IngameGui.h"
 #include "hud/ToolbarPanel.h"
@@ -38,10 +37,7 @@ std::string CButtonCommandGroup::Execute(int32_t commandId)
             toolbar->ClickStatusButton(guid);
         return "ok";
     case kBuildButton:
-        if (CWidget* menu = m_Gui->GetBuildMenuFrame()) {
-            int32_t block[] = {CBuildMenuPanel::MSG_PRESS_OPEN, 1, guid};
-            menu->OnMessage(block);
-        }
+        m_Gui->SelectBuildButton(guid);
         return "ok";
     case kRotateBuilding:
         // Only while a building is being placed; otherwise there is nothing to turn.

@@ -560,8 +560,10 @@ void CMainControl::DispatchInputEvent(const InputEvent& event)
     if (guiType != CGuiEvent::GUIEVENT_NONE && m_pDesktop) {
         CGuiEvent guiEvent(guiType, event.x, event.y);
         m_pDesktop->DispatchEvent(&guiEvent);
-    } else if (IsIngameGuiEvent(event.type)) {
-        // TODO(hud): hand the record to the running game's in-game GUI.
+    } else if (IsIngameGuiEvent(event.type) && m_pIngameGui) {
+        // The value of these events stands in the count word (17, 25, 28).
+        int32_t block[] = {event.type, event.x, event.y};
+        m_pIngameGui->OnMessage(block);
     }
     if (m_pDesktop)
         m_pDesktop->FlushDeletes();

@@ -432,6 +432,8 @@ void CMainControl::OpenGameControls()
     if (g_pSettings && m_pIngameGui->GetHudInfo())
         m_pIngameGui->GetHudInfo()->ApplySettings(g_pSettings->IsStatusBar != 0, g_pSettings->EnhancedTooltips != 0,
                                                     g_pSettings->TimePerChar);
+    if (g_pSettings)
+        m_pIngameGui->SetToolbarSwitch(g_pSettings->IsToolbar != 0);
     m_pIngameGui->RefreshToolbarMode();
     if (m_pCommandGroup)
         m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(

@@ -23,6 +23,9 @@ constexpr int32_t kFogShowEverything = 0;
 constexpr int32_t kFogShowNormal = 1;
 // The HUD's letterbox bars.
 constexpr int32_t kGuiLetterboxBars = 27;
+// The in-game GUI's cut-scene switches: {17, on} hides the toolbar, {28, on} shows the status bar.
+constexpr int32_t kGuiHideToolbar = 17;
+constexpr int32_t kGuiStatusBar = 28;
 constexpr int32_t kStraightMove = 1;
 // Names of moves and positions are one word of at most this many characters.
 constexpr size_t kMaxCameraName = 200;
@@ -154,11 +157,14 @@ void CGameEngine::SetCinemaScope(bool on)
         m_HandleManager->ClearSelection();
         m_HandleManager->GetSelection().SetHighlightedHandle(nullptr, false);
     }
-    if (m_HandleManager)
+    if (m_HandleManager) {
+        m_HandleManager->Feedback().SendGuiMessage({kGuiHideToolbar, on ? 1 : 0});
+        m_HandleManager->Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
         m_HandleManager->Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
-    // TODO: the in-game GUI's messages (17, 29, 28 and 8), the mouse
-    // pointer, the status display mode, the HUD's slot buttons, the local player's hero list
-    // and the video recording of the main control.
+    }
+    // TODO: message 29 (nothing in the HUD answers it), the mouse pointer, the status display
+    // mode, the HUD's slot buttons, the local player's hero list and the video recording of
+    // the main control.
     if (m_WorldView)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {

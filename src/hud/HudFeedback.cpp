@@ -50,6 +50,12 @@ int32_t CHudFeedback::ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z
 
 void CHudFeedback::SendGuiMessage(const std::vector<int32_t>& block)
 {
+    // The toolbar's and status bar's switches go to the in-game GUI, the rest to the scene.
+    if (!block.empty() && (block[0] == kGuiToolbarSwitch || block[0] == kGuiStatusBarSwitch) && m_RefreshListener) {
+        int32_t toGui[] = {block[0], block.size() > 1 ? block[1] : 0};
+        m_RefreshListener->OnMessage(toGui);
+        return;
+    }
     if (m_Info)
         m_Info->OnGameMessage(block);
 }

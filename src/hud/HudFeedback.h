@@ -79,6 +79,9 @@ public:
     void PauseSound(int32_t soundId, bool paused) override { m_Inner.PauseSound(soundId, paused); }
     // Dialogue blocks and info frames go to the HUD once it is set.
     void SetHudInfo(CHudInfo* info) { m_Info = info; }
+    // {17, on} and {28, on} of a cut scene reach the in-game GUI (toolbar and status bar).
+    static constexpr int32_t kGuiToolbarSwitch = 17;
+    static constexpr int32_t kGuiStatusBarSwitch = 28;
     void SendGuiMessage(const std::vector<int32_t>& block) override;
     void ShowInfoFrame(const InfoFrameDesc& desc) override;
     void RemoveInfoFrame(int32_t textId) override;

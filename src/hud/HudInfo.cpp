@@ -221,6 +221,11 @@ void CHudInfo::SetVisible(bool visible)
         m_Tooltip->SetVisible(0);
 }
 
+void CHudInfo::ShowStatusBar(bool on)
+{
+    m_StatusBar->SetVisible(on && m_StatusBarWanted ? 1 : 0);
+}
+
 void CHudInfo::ApplySettings(bool statusBar, bool enhancedTooltips, int32_t timePerChar)
 {
     m_InfoMessages->SetTimePerChar(timePerChar);

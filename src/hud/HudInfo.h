@@ -48,6 +48,8 @@ public:
     enum : int32_t { TOOLTIP_SHOW = 200, TOOLTIP_HIDE = 210 };
     bool OnMessage(const int32_t* block);
     void SetVisible(bool visible);
+    // Message 28 of the game: the status bar shown (when the player's setting allows it) or not.
+    void ShowStatusBar(bool on);
     // The player's settings: the status bar switch, the tooltips' extra lines and the time a
     // message shows per character.
     void ApplySettings(bool statusBar, bool enhancedTooltips, int32_t timePerChar);

@@ -102,6 +102,61 @@ void CIngameGui::BuildToolbar()
     LoadBuildMenu(LocalNation());
     RefreshBuildMenu();
     m_Toolbar->SetMode(kStartSections);
+    CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const ButtonDef empty{};
+    m_ExtraButton = m_GameViewLayer->Add(
+        std::make_unique<CToolbarButton>(m_IconTable.GetSlotRect(EXTRA_BUTTON_SLOT), &m_IconTable, &empty, 0, false, hm));
+    for (int32_t i = 0; i < SLOT_BUTTON_COUNT; ++i)
+        m_SlotButtons[i] = m_GameViewLayer->Add(std::make_unique<CToolbarButton>(
+            m_IconTable.GetSlotRect(SLOT_BUTTON_FIRST_SLOT + i), &m_IconTable, &empty, 0, false, hm));
+}
+
+void CIngameGui::ShowExtraButton(bool show)
+{
+    if (!m_ExtraButton)
+        return;
+    if (show) {
+        ButtonDef def{};
+        def.buttonMsg = EXTRA_BUTTON_MESSAGE;
+        def.flags = uint32_t(KIND_DO) << 24;
+        m_ExtraButton->SetDef(&def);
+    }
+    m_ExtraButton->SetVisible(show ? 1 : 0);
+}
+
+void CIngameGui::ShowSlotButton(int32_t index, HID handle, bool show)
+{
+    CToolbarButton* button = GetSlotButton(index);
+    if (!button)
+        return;
+    if (show && handle != 0) {
+        ButtonDef def{};
+        def.buttonMsg = int32_t(handle);
+        def.flags = uint32_t(KIND_SLOT) << 24;
+        button->SetDef(&def);
+        button->SetVisible(1);
+    } else {
+        button->SetVisible(0);
+    }
+}
+
+HID CIngameGui::GetSlotButtonHID(int32_t index) const
+{
+    const CToolbarButton* button = GetSlotButton(index);
+    return button ? HID(button->GetDef()->buttonMsg) : 0;
+}
+
+void CIngameGui::AllowToolbarSection(bool on)
+{
+    if (m_Toolbar)
+        m_Toolbar->SetMinimapAllowed(on);
+}
+
+void CIngameGui::SelectBuildButton(int32_t message)
+{
+    int32_t block[] = {CBuildMenuPanel::MSG_PRESS_OPEN, 1, message};
+    if (m_Toolbar)
+        m_Toolbar->HandleMessage(block);
 }
 
 int32_t CIngameGui::LocalNation() const
@@ -150,7 +205,20 @@ void CIngameGui::SetHudVisible(bool visible)
     if (m_HudInfo)
         m_HudInfo->SetVisible(visible);
     if (m_Toolbar && visible)
+        m_Toolbar->SetVisible(m_ToolbarSwitch ? 1 : 0);
+}
+
+void CIngameGui::SetToolbarSwitch(bool on)
+{
+    m_ToolbarSwitch = on;
+    if (!on) {
+        if (m_Toolbar)
+            m_Toolbar->SetVisible(0);
+        if (m_BuildMenuFrame)
+            m_BuildMenuFrame->SetVisible(0);
+    } else if (m_Toolbar && m_GameViewLayer && m_GameViewLayer->IsVisible()) {
         m_Toolbar->SetVisible(1);
+    }
 }
 
 void CIngameGui::Update()
@@ -243,6 +311,22 @@ int CIngameGui::OnMessage(int32_t* block)
         return 0;
     switch (id) {
     case MSG_REFRESH_TOOLBAR: RefreshToolbarMode(); return 0;
+    case MSG_CUT_SCENE_TOOLBAR:
+        // The value stands in the count word.
+        if (m_Toolbar)
+            m_Toolbar->SetVisible(count == 0 && m_ToolbarSwitch ? 1 : 0);
+        if (count > 0) {
+            if (m_BuildMenuFrame)
+                m_BuildMenuFrame->SetVisible(0);
+            int32_t hide[] = {CHudInfo::TOOLTIP_HIDE, 1, -1};
+            if (m_HudInfo)
+                m_HudInfo->OnMessage(hide);
+        }
+        return 0;
+    case MSG_STATUS_BAR:
+        if (m_HudInfo)
+            m_HudInfo->ShowStatusBar(count != 0);
+        return 0;
     case BUTTON_SET_PROGRESS:
         // From the game's production, through the HUD's feedback: a building's own count goes
         // to the shortcut buttons of its type.
@@ -261,6 +345,14 @@ int CIngameGui::OnMessage(int32_t* block)
             AllowToolbarSection(block[3] != 0);
         else if (count >= TOOLBAR_PERMISSION_WORDS && block[2] == TOOLBAR_PERMISSION_ECONOMY)
             SetBuildMenuEnabled(block[3] != 0);
+        return 0;
+    case MSG_SHOW_EXTRA_BUTTON:
+        if (count >= 1)
+            ShowExtraButton(block[2] != 0);
+        return 0;
+    case MSG_SHOW_SLOT_BUTTON:
+        if (count >= 3)
+            ShowSlotButton(block[2], HID(block[3]), block[4] != 0);
         return 0;
     case MSG_PAUSE:
         m_InputEnabled = count == 0;

@@ -40,6 +40,9 @@ public:
     // Messages of the game engine and of the HUD's own widgets (block[0]).
     enum : int32_t {
         MSG_REFRESH_TOOLBAR = 8,
+        // {17, on} cut scene: the toolbar hidden while on; {28, on} the status bar shown.
+        MSG_CUT_SCENE_TOOLBAR = 17,
+        MSG_STATUS_BAR = 28,
         // {9, 1, bits}: the game asks for the refreshes of the bits (done once per frame).
         MSG_REQUEST_UPDATE = 9,
         MSG_PAUSE = 25,
@@ -49,7 +52,16 @@ public:
         MSG_BUILD_MENU_VISIBLE = 294,
         MSG_TO_BUILD_MENU = 297,
         MSG_NEXT_LIST_TYPE = 384,
+        // From the game (through its toolbar messages): {60, 1, show} the tournament's extra
+        // button, {61, 3, index, HID, show} an elite unit's slot button.
+        MSG_SHOW_EXTRA_BUTTON = 60,
+        MSG_SHOW_SLOT_BUTTON = 61,
     };
+    // The extra button (the tournament's offer) and the four slot buttons (elite units).
+    static constexpr int32_t EXTRA_BUTTON_SLOT = 100600;
+    static constexpr int32_t SLOT_BUTTON_FIRST_SLOT = 100601;
+    static constexpr int32_t SLOT_BUTTON_COUNT = 4;
+    static constexpr int32_t EXTRA_BUTTON_MESSAGE = 9306;
     // One line of the build menu file that made a widget.
     struct BuildMenuEntry {
         enum : int32_t { BUTTON = 0, TEXT = 1 };
@@ -86,6 +98,8 @@ public:
     // 0 handled, -1 not handled.
     int OnMessage(int32_t* block) override;
     void SetHudVisible(bool visible);
+    // The player's toolbar setting: off keeps the toolbar panel and the build menu hidden.
+    void SetToolbarSwitch(bool on);
     // Once per frame: a selection changed by others (control groups, deaths) refreshes the
     // toolbar mode, and the refreshes the game asked for run.
     void Update();
@@ -138,11 +152,26 @@ public:
     // A building of the local player's: its item's share done and how many items it has to
     // make, on the shortcut buttons to its type.
     void SetProductionCounter(GUID type, int32_t progress, int32_t count);
+    // A value and flag on the build menu's shortcut buttons of one handle (the build menu only).
+    void SetShortcutProgress(HID handle, int32_t value, int32_t flag);
+    void ShowExtraButton(bool show);
+    // Index 0..3; with a handle and show the button stands for that handle, else it is hidden.
+    void ShowSlotButton(int32_t index, HID handle, bool show);
+    // The HID of slot button index; 0 outside the range.
+    HID GetSlotButtonHID(int32_t index) const;
+    CToolbarButton* GetExtraButton() const { return m_ExtraButton; }
+    CToolbarButton* GetSlotButton(int32_t index) const
+    {
+        return index >= 0 && index < SLOT_BUTTON_COUNT ? m_SlotButtons[index] : nullptr;
+    }
+    // Trigger actions: whether the toolbar may show its minimap section.
+    void AllowToolbarSection(bool on);
+    // Console "buildbutton": the toolbar panel selects that build button.
+    void SelectBuildButton(int32_t message);
     // The flags word of a build-menu shortcut button ("LINKGUID").
     static constexpr uint32_t SHORTCUT_FLAGS = 0x15000000u;
     void RefreshBuildMenu();
     void SetBuildMenuEnabled(bool on);
-    void AllowToolbarSection(bool on);
     static bool IsPreloadGuid(int32_t guid);
     const std::vector<BuildMenuEntry>& GetBuildMenuEntries() const { return m_BuildMenuEntries; }
     const std::vector<CBuildMenuPanel*>& GetBuildMenuTabs() const { return m_BuildMenuTabs; }
@@ -238,4 +267,7 @@ private:
     int32_t m_UpdateMask = 0;
     bool m_ProcessingUpdates = false;
     std::unique_ptr<CRangeCircles> m_RangeCircles;
+    bool m_ToolbarSwitch = true;
+    CToolbarButton* m_ExtraButton = nullptr;
+    CToolbarButton* m_SlotButtons[SLOT_BUTTON_COUNT] = {};
 };

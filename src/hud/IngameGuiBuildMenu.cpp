@@ -94,6 +94,13 @@ void CIngameGui::SetProductionCounter(GUID type, int32_t progress, int32_t count
             widgets->HandleMessage(block);
 }
 
+void CIngameGui::SetShortcutProgress(HID handle, int32_t value, int32_t flag)
+{
+    int32_t block[] = {BUTTON_SET_PROGRESS, 4, int32_t(handle), value, flag, int32_t(SHORTCUT_FLAGS)};
+    if (m_BuildMenuFrame)
+        m_BuildMenuFrame->HandleMessage(block);
+}
+
 void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
 {
     if (!m_BuildMenuFrame || !m_Toolbar)
@@ -264,10 +271,4 @@ void CIngameGui::SetBuildMenuEnabled(bool on)
         m_Toolbar->SetEconomyAllowed(on);
     if (on)
         RefreshBuildMenu();
-}
-
-void CIngameGui::AllowToolbarSection(bool on)
-{
-    if (m_Toolbar)
-        m_Toolbar->SetMinimapAllowed(on);
 }

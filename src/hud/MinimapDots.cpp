@@ -1,5 +1,6 @@
 #include "hud/MinimapDots.h"
 
+#include "core/Fixed.h"
 #include "engine/device/RenderDevice.h"
 #include "gui/GuiDraw.h"
 #include "hud/Minimap.h"
@@ -7,7 +8,10 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "world/DiscoveredHandleList.h"
 
 #include <cmath>
 #include <iterator>
@@ -17,6 +21,8 @@ namespace {
 constexpr uint32_t kMinimapColourTable[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
                                             0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
 constexpr int32_t kObjectLists = 9;
+// Snapshots of this list (nature and other ownerless objects) stay off the map.
+constexpr int32_t kSnapshotSkippedList = 9;
 constexpr int32_t kFishingProperty = 55;
 constexpr int32_t kFieldMatchCode = 0x2003;
 constexpr int32_t kFarmMatchCode = 0x1003;
@@ -48,16 +54,35 @@ uint32_t MinimapPlayerColour(int32_t index)
     return kMinimapColourTable[index >= 0 && index < grey ? index : grey];
 }
 
-std::vector<MinimapDot> CollectMinimapDots(const CHandleManager& hm)
+std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
 {
     std::vector<MinimapDot> out;
     const int32_t filter = hm.GetOverlayFilter();
+    // What the player remembers of discovered ground stays on the map under the fog, also once
+    // it is gone. Only what the player saw: a building put up on ground discovered earlier has
+    // no picture yet and would give away what lies under the fog.
+    if (filter == 0 && hm.GetDiscoveredList()) {
+        hm.GetDiscoveredList()->ForEach([&](const CDiscoveredHandle& snapshot) {
+            if (snapshot.GetHandleList() == kSnapshotSkippedList || !snapshot.HasSnapshot() ||
+                !hm.IsPositionDiscovered(snapshot.GetWorldPos(), -1, false))
+                return;
+            out.push_back({snapshot.GetWorldPos().x, snapshot.GetWorldPos().z, MinimapPlayerColour(snapshot.GetPlayerColor())});
+        });
+    }
+    const int32_t local = hm.GetLocalPlayer();
     for (int32_t list = 0; list < kObjectLists; ++list) {
         const int32_t slots = hm.GetMaxHandleCount(list);
         for (int32_t slot = 0; slot < slots; ++slot) {
-            const CHandle* h = hm.GetHandleInSlot(list, slot);
+            CHandle* h = hm.GetHandleInSlot(list, slot);
             if (!h || h->HasStatus(STATUS_DIED) || !(h->GetShowStatusFor(-1, false) & MINIMAP_SHOWN_BITS))
                 continue;
+            if (h->m_IsSelected && list == local && h->HasProperty(PROPERTY_BUILDING, true)) {
+                // The rally point of a selected own building, drawn whatever the filter.
+                CMessageBlock ask(PMSG_BUILDING_GETMEETINGPOINT, {0, 0});
+                if (h->SendMessage(ask) != -1)
+                    out.push_back({FixedToFloat(ask.Param(0)) * float(hm.GetTileSize(0)), FixedToFloat(ask.Param(1)) * float(hm.GetTileSize(2)),
+                                   MINIMAP_SELECTED_COLOUR});
+            }
             if (!PassesOverlayFilter(*h, filter))
                 continue;
             const uint32_t colour = h->m_IsSelected ? MINIMAP_SELECTED_COLOUR : MinimapPlayerColour(h->GetColorID());

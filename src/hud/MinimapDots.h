@@ -1,6 +1,7 @@
 #pragma once
 // What the minimap shows of the objects: a dot per object the local player sees (in its
-// player's colour, white while selected), filtered by the overlay filter, and the map signals
+// player's colour, white while selected), what the player remembers of discovered ground,
+// filtered by the overlay filter, and the map signals
 // as rings of dots that grow for two seconds. Only what the local player's fog lets through
 // is listed, so nothing of an undiscovered camp reaches the map.
 //
@@ -23,8 +24,9 @@ inline constexpr uint32_t MINIMAP_SHOWN_BITS = 0x400001;
 
 // The player colour table by colour index; 8 and above grey.
 uint32_t MinimapPlayerColour(int32_t index);
-// The object dots in list and slot order.
-std::vector<MinimapDot> CollectMinimapDots(const CHandleManager& hm);
+// The dots of the remembered objects of discovered ground (overlay filter 0), then the object
+// dots in list and slot order, a selected own building's rally point before its own dot.
+std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm);
 // The dots of the signals' rings as they stand (ages as the manager keeps them).
 std::vector<MinimapDot> CollectSignalDots(const CHandleManager& hm, int32_t mapWidth);
 // Ages the signals by the frame's time and draws objects and rings through the map's transform.

@@ -2,6 +2,7 @@
 // units and the player-command table that deferred queues replay through.
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
@@ -252,8 +253,14 @@ void CHandleManager::ShowEliteSlots()
 {
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return;
-    // TODO: the four slot buttons of the in-game GUI (the HUD has none yet), filled from
-    // GetEliteSlots(m_LocalPlayer).
+    // The in-game GUI's slot buttons: {61, 3, index, HID, show}; it ignores those past its four.
+    constexpr int32_t kGuiShowSlotButton = 61, kSlotButtons = 4;
+    for (int32_t i = 0; i < kSlotButtons; ++i)
+        Feedback().SendToolbarMessage({kGuiShowSlotButton, 3, i, 0, 0});
+    int32_t n = 0;
+    for (HID hid : GetEliteSlots(m_LocalPlayer))
+        if (GetHandle(hid, false))
+            Feedback().SendToolbarMessage({kGuiShowSlotButton, 3, n++, int32_t(hid), 1});
 }
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const

@@ -3,6 +3,7 @@
 
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 
 #include <iterator>
 
@@ -13,6 +14,8 @@ constexpr int32_t kRandomMax = 32767;
 constexpr uint32_t kValueGoldCost = 34;
 constexpr int32_t kPriceFactor = 3;
 constexpr int32_t kHudSelection = 4;
+// The in-game GUI's extra button: {60, 1, show}.
+constexpr int32_t kGuiShowExtraButton = 60;
 bool ValidTournamentList(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
 } // namespace
 
@@ -73,7 +76,8 @@ void CTournament::Draw(int32_t list)
         }
     }
     offer->TimeCounter = kOfferTimeMs;
-    // TODO: the in-game GUI shows the extra button to the local player (the HUD has none yet).
+    if (list == m_Manager.GetLocalPlayer())
+        m_Manager.Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 1});
 }
 
 bool CTournament::GetEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const
@@ -116,8 +120,10 @@ void CTournament::Tick(int32_t ms)
             continue;
         std::fill(std::begin(offer.GUID), std::end(offer.GUID), 0);
         m_Manager.AddGuidCount(list, kTournamentGuid, -1);
-        if (list == m_Manager.GetLocalPlayer())
+        if (list == m_Manager.GetLocalPlayer()) {
             m_Manager.RefreshHud(list, kHudSelection);
+            m_Manager.Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 0});
+        }
     }
 }
 

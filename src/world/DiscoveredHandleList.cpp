@@ -78,3 +78,10 @@ size_t CDiscoveredHandleList::GetCount() const
         n += bucket.size();
     return n;
 }
+
+void CDiscoveredHandleList::ForEach(const std::function<void(const CDiscoveredHandle&)>& visit) const
+{
+    for (const auto& bucket : m_Buckets)
+        for (const auto& snapshot : bucket)
+            visit(*snapshot);
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     void SetDirty() { m_Dirty = true; }
     bool IsDirty() const { return m_Dirty; }
     size_t GetCount() const;
+    // Every snapshot, bucket by bucket in row order.
+    void ForEach(const std::function<void(const CDiscoveredHandle&)>& visit) const;
 
 private:
     int32_t BucketOf(int32_t cellX, int32_t cellZ) const;

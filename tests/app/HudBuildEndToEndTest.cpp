@@ -45,6 +45,8 @@ constexpr int kHouseButton[2] = {281, 425};
 constexpr int kHouseShortcut[2] = {322, 425};
 constexpr const char* kStoneWallsButton = "208 418";
 constexpr int32_t kStoneWalls = 9010;
+// The house's forge upgrade (9100), left of the stone walls.
+constexpr const char* kForgeButton = "172 418";
 constexpr int32_t kLocalPlayer = 0;
 // The toolbar panel and the build menu frame on the screen.
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
@@ -133,13 +135,15 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
 // The shortcut's picture: the house's icon, not shaded while the house has an upgrade to
 // offer; the share done and the count while the house makes its upgrade (which only the
 // selected house can be ordered to make: the record holds it for that building), and the
-// icon again once the upgrade is done.
+// icon again once the upgrade is done; the in-production overlay drawn darker over it once the
+// house has no upgrade left to offer.
 TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudshortcut");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    // The upgrades' log lines are what the script waits for.
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
 
     const int p = kSettledPass;
     std::string script;
@@ -159,9 +163,19 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     at(p + 21, "keydown Tab");
     at(p + 250, "screenshot done.bmp");
     at(p + 251, "keyup Tab");
-    at(p + 252, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 800, {}};
+    // The house's other upgrade: with none left to offer the shortcut is shaded.
+    at(p + 253, std::string("click left ") + kForgeButton);
+    at(p + 255, std::string("mousemove ") + kTooFar);
+    at(p + 256, "keydown Tab");
+    at(p + 257, "waitlog 120 Upgrade GUID 9100 wird");
+    at(p + 260, "keyup Tab");
+    // The build menu follows the player's upgrades twice a second.
+    at(p + 300, "screenshot shaded.bmp");
+    at(p + 301, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 4000, {}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    // KORVANTH_SHORTCUT_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_SHORTCUT_SHOTS", "shortcut_");
 
     int upgrades = 0;
     ForEachRecordedCommand(folder.Absolute() / "autoplay.rec", [&](const CMessageBlock& command) {
@@ -176,7 +190,9 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     const Picture house = ReadBmp(folder.Absolute() / "house.bmp");
     const Picture counting = ReadBmp(folder.Absolute() / "counting.bmp");
     const Picture done = ReadBmp(folder.Absolute() / "done.bmp");
-    ASSERT_TRUE(start.Ok() && menu.Ok() && house.Ok() && counting.Ok() && done.Ok());
+    const Picture shaded = ReadBmp(folder.Absolute() / "shaded.bmp");
+    ASSERT_TRUE(start.Ok() && menu.Ok() && house.Ok() && counting.Ok() && done.Ok() && shaded.Ok())
+        << RealGameLog(folder.Absolute());
     auto box = [](const int (&xy)[2]) { return std::array<int, 4>{xy[0] - 16, xy[1] - 16, xy[0] + 16, xy[1] + 16}; };
     auto brightness = [](const Picture& pic, const std::array<int, 4>& b) {
         int64_t sum = 0;
@@ -193,6 +209,12 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     EXPECT_LT(brightness(counting, shortcut), brightness(house, shortcut) - 20.0) << "the share still to make";
     EXPECT_LT(ChangedShare(house, counting, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";
     EXPECT_NEAR(brightness(done, shortcut), brightness(house, shortcut), 3.0) << "done: the icon again";
+    // Both of the house's upgrades are done: the shortcut draws the in-production overlay darker
+    // over the icon, the build button stays as it was.
+    EXPECT_NE(RealGameLog(folder.Absolute()).find("Upgrade GUID 9100 wird"), std::string::npos);
+    EXPECT_LT(brightness(shaded, shortcut), brightness(house, shortcut) - 15.0) << "no upgrade left: darker";
+    EXPECT_GT(ChangedShare(house, shaded, shortcut[0], shortcut[1], shortcut[2], shortcut[3]), 0.2);
+    EXPECT_LT(ChangedShare(house, shaded, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";
 }
 
 }  // namespace hud_build_e2e

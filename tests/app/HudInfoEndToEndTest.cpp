@@ -130,3 +130,56 @@ TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkT
 }
 
 }  // namespace
+
+namespace {
+
+// The toolbar panel's upper part on the 800 x 600 screen (design 0..380 x 560..840), above the
+// bar a cut scene lays over the bottom of the screen.
+constexpr int kCutToolbarBox[4] = {4, 350, 230, 500};
+
+int CutSceneStep(std::string& script, int p, const std::string& line, const std::string& shot)
+{
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p++, "key F12");
+    p += 3;
+    script += TypedLine(line, p);
+    at(p++, "keydown Left Ctrl");
+    at(p++, "key F12");
+    at(p++, "keyup Left Ctrl");
+    // The console folds away over a second of real time; passes last at least 1/60 s.
+    p += 70;
+    at(p++, "screenshot " + shot);
+    return p;
+}
+
+}  // namespace
+
+// A cut scene started from the console hides the toolbar and the status bar behind its bars;
+// at its end both come back.
+TEST(HudInfoEndToEnd, ACutSceneHidesTheToolbarAndTheStatusBarUntilItEnds)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("hudcutscene");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+
+    std::string script;
+    int p = kInfoSettledPass;
+    script += std::to_string(p++) + " screenshot before.bmp\n";
+    p = CutSceneStep(script, p, "game/cinemascope(1)", "cut.bmp");
+    p = CutSceneStep(script, p, "game/cinemascope(0)", "after.bmp");
+    script += std::to_string(p + 2) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 400, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_CUT_SHOTS", "cut_");
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture cut = ReadBmp(folder.Absolute() / "cut.bmp");
+    const Picture after = ReadBmp(folder.Absolute() / "after.bmp");
+    ASSERT_TRUE(before.Ok() && cut.Ok() && after.Ok()) << RealGameLog(folder.Absolute());
+    EXPECT_GT(CountNear(before, 0, 0, before.width, 17, kBarText, 40), 40) << "status bar texts";
+    EXPECT_LT(CountNear(cut, 0, 0, cut.width, 17, kBarText, 40), 5) << "no status bar in the cut scene";
+    EXPECT_GT(CountNear(after, 0, 0, after.width, 17, kBarText, 40), 40) << "the status bar is back";
+    EXPECT_GT(ChangedShare(before, cut, kCutToolbarBox), 0.3) << "the toolbar is gone";
+    EXPECT_LT(ChangedShare(before, after, kCutToolbarBox), 0.1) << "the toolbar is back";
+}

@@ -4,9 +4,12 @@
 
 #include "gui/GuiEvent.h"
 #include "hud/GameViewLayer.h"
+#include "hud/HudFeedback.h"
+#include "hud/InfoMessages.h"
 #include "hud/MousePointer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
+#include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
@@ -730,4 +733,114 @@ TEST_F(HudWorld, TheTargetPickTurnsThePointerRedAndPostsThePick)
     int32_t build[] = {TOOLBAR_TOGGLE_ON, 2, 5203, int32_t(uint32_t(KIND_BUILD) << 24)};
     hud.OnMessage(build);
     EXPECT_FALSE(pick->IsVisible());
+}
+
+TEST_F(HudWorld, ACutSceneHidesTheToolbarAndTheBuildMenuAndTheSettingKeepsThemHidden)
+{
+    hud.SetHudVisible(true);
+    CToolbarPanel* toolbar = hud.GetToolbarPanel();
+    CWidget* menu = hud.GetBuildMenuFrame();
+    ASSERT_TRUE(toolbar && menu);
+    struct Row {
+        const char* name;
+        bool setting;
+        int32_t cutScene;
+        bool toolbarShown;
+    };
+    const Row rows[] = {
+        {"cut scene on", true, 1, false},
+        {"cut scene over", true, 0, true},
+        {"the setting off, cut scene over", false, 0, false},
+        {"the setting off, cut scene on", false, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        hud.SetToolbarSwitch(row.setting);
+        menu->SetVisible(1);
+        int32_t block[] = {CIngameGui::MSG_CUT_SCENE_TOOLBAR, row.cutScene};
+        EXPECT_EQ(hud.OnMessage(block), 0);
+        EXPECT_EQ(toolbar->IsVisible() != 0, row.toolbarShown);
+        if (row.cutScene > 0)
+            EXPECT_FALSE(menu->IsVisible()) << "the build menu goes with a cut scene";
+    }
+    hud.SetToolbarSwitch(true);
+    EXPECT_TRUE(toolbar->IsVisible());
+}
+
+namespace {
+
+// The demo types and an elite unit of the tournament, made like the demo soldier.
+std::string TypesWithAnEliteUnit(GUID elite)
+{
+    std::string text = ReadDemoFile("data/gifcon/property.ini");
+    const size_t begin = text.find("GUID 5101\n");
+    const size_t end = text.find("\nGUID ", begin + 1);
+    if (begin == std::string::npos || end == std::string::npos)
+        return text;
+    return text + "\nGUID " + std::to_string(elite) + text.substr(begin + 9, end - begin - 9) + "\n";
+}
+
+}  // namespace
+
+TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersEliteUnits)
+{
+    constexpr GUID kElite = 8010;
+    ObjectTestWorld world(TypesWithAnEliteUnit(kElite));
+    ASSERT_TRUE(world.ready);
+    ASSERT_TRUE(world.hm().GetTypeCatalog().GetHandleType(kElite));
+    world.hm().SetLocalPlayer(0);
+    // Every object is drawn and may be selected.
+    world.hm().SetFogShowMode(0);
+    CIngameGui hud(&world.engine);
+    hud.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
+    CInfoMessages messages(&world.engine);
+    CHudFeedback feedback(world.hm().Feedback(), messages);
+    IGameFeedback& before = world.hm().Feedback();
+    world.hm().SetGameFeedback(&feedback);
+    feedback.SetRefreshListener(&hud);
+
+    // The extra button: hidden until the local player's tournament offer is drawn, then the
+    // offer's button until the offer runs out.
+    CToolbarButton* extra = hud.GetExtraButton();
+    ASSERT_TRUE(extra);
+    EXPECT_FALSE(extra->IsVisible());
+    world.hm().DrawTournamentEliteUnits(1);
+    EXPECT_FALSE(extra->IsVisible()) << "another player's offer";
+    world.hm().DrawTournamentEliteUnits(0);
+    EXPECT_TRUE(extra->IsVisible());
+    EXPECT_EQ(extra->GetDef()->buttonMsg, CIngameGui::EXTRA_BUTTON_MESSAGE);
+    EXPECT_EQ(ButtonKind(extra->GetDef()->flags), KIND_DO);
+    world.hm().TickTournament(59999);
+    EXPECT_TRUE(extra->IsVisible());
+    world.hm().TickTournament(1);
+    EXPECT_FALSE(extra->IsVisible()) << "the offer ran out";
+
+    // Slot buttons: one per elite unit of the local player, in the order they came.
+    CHandle* mine = world.Create(kElite, 0, 5, 5);
+    ASSERT_TRUE(mine);
+    world.hm().UpdateEliteUnitUsed(mine->GetHID(), true);
+    EXPECT_EQ(hud.GetSlotButtonHID(0), mine->GetHID());
+    EXPECT_TRUE(hud.GetSlotButton(0)->IsVisible());
+    EXPECT_EQ(ButtonKind(hud.GetSlotButton(0)->GetDef()->flags), KIND_SLOT);
+    for (int32_t i = 1; i < CIngameGui::SLOT_BUTTON_COUNT; ++i)
+        EXPECT_FALSE(hud.GetSlotButton(i)->IsVisible()) << i;
+    // Its click selects it alone.
+    CHandle* other = world.Create(GUID_SOLDIER, 0, 7, 5);
+    ASSERT_TRUE(other);
+    world.hm().SelectHandle(other, false);
+    hud.GetSlotButton(0)->OnLClick(GuiPoint{0, 0});
+    ASSERT_EQ(world.hm().GetSelection().GetSelected().size(), 1u);
+    EXPECT_EQ(world.hm().GetSelection().GetSelected().front(), mine);
+    // Gone from the player: the button is hidden again.
+    world.hm().UpdateEliteUnitUsed(mine->GetHID(), false);
+    EXPECT_FALSE(hud.GetSlotButton(0)->IsVisible());
+
+    // Indexes past the four buttons change nothing and name no handle.
+    hud.ShowSlotButton(CIngameGui::SLOT_BUTTON_COUNT, mine->GetHID(), true);
+    hud.ShowSlotButton(-1, mine->GetHID(), true);
+    for (int32_t i = 0; i < CIngameGui::SLOT_BUTTON_COUNT; ++i)
+        EXPECT_FALSE(hud.GetSlotButton(i)->IsVisible()) << i;
+    EXPECT_EQ(hud.GetSlotButtonHID(CIngameGui::SLOT_BUTTON_COUNT), 0);
+    EXPECT_EQ(hud.GetSlotButtonHID(-1), 0);
+    world.hm().SetGameFeedback(&before);
 }

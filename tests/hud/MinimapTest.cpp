@@ -4,17 +4,22 @@
 // GUI's answers to clicks.
 #include "hud/Minimap.h"
 
+#include "core/Common.h"
 #include "engine/device/RenderDevice.h"
 #include "hud/IngameGui.h"
 #include "hud/MinimapDots.h"
 #include "hud/MinimapWidget.h"
 #include "objects/FogState.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"
+#include "world/ByteGrid.h"
+#include "world/DiscoveredHandle.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
@@ -192,6 +197,83 @@ TEST_F(MinimapWorld, AFoggedEnemyCampShowsNothingOnTheMap)
     map->RefreshAll();
     EXPECT_EQ(Shown(*map, 50, 50), kGrassColour);
     EXPECT_EQ(dotsNearCamp(), 4);
+}
+
+TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
+{
+    CHandle* scout = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* seen = world.Create(GUID_HOUSE, 1, 30, 30, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* neverSeen = world.Create(GUID_HOUSE, 1, 40, 40, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* unknown = world.Create(GUID_HOUSE, 1, 50, 50, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_TRUE(scout && seen && neverSeen && unknown);
+    SeeAll();
+    // The scout passed the first two houses' ground once, and saw only the first.
+    world.hm().GetFOGDiscovered()->Set(30, 30, 1u << 0);
+    world.hm().GetFOGDiscovered()->Set(40, 40, 1u << 0);
+    ASSERT_TRUE(seen->m_DiscoveredHandle);
+    seen->m_DiscoveredHandle->TakeSnapshot(*seen);
+    ASSERT_EQ(world.hm().GetFogState(30, 30, 0), FOG_DISCOVERED);
+    ASSERT_EQ(world.hm().GetFogState(50, 50, 0), 0);
+    // Burnt down since: the player does not know it.
+    world.hm().DeleteHandle(seen->GetHID());
+    ASSERT_EQ(world.hm().GetHandle(seen->GetHID(), false), nullptr);
+
+    auto near = [](const MinimapDot& d, int32_t cx, int32_t cz) {
+        return std::abs(d.x - (float(cx) + 0.5f) * kTestTile) < 1.0f && std::abs(d.z - (float(cz) + 0.5f) * kTestTile) < 1.0f;
+    };
+    struct Row {
+        const char* name;
+        int32_t filter;
+        bool rememberedShown;
+    };
+    const Row rows[] = {{"every object", 0, true}, {"economy only", 1, false}, {"fighters only", 2, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.hm().SetOverlayFilter(row.filter);
+        const std::vector<MinimapDot> dots = CollectMinimapDots(world.hm());
+        const auto remembered = std::find_if(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 30, 30); });
+        ASSERT_EQ(remembered != dots.end(), row.rememberedShown);
+        if (row.rememberedShown) {
+            EXPECT_EQ(remembered->colour, MinimapPlayerColour(world.hm().GetPlayerColor(1)));
+        }
+        EXPECT_TRUE(std::none_of(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 40, 40); }))
+            << "built on discovered ground but never seen: not on the map";
+        EXPECT_TRUE(std::none_of(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 50, 50); }))
+            << "never discovered: not on the map";
+    }
+}
+
+TEST_F(MinimapWorld, ASelectedOwnBuildingShowsItsRallyPointInWhiteWhateverTheFilter)
+{
+    CHandle* own = world.Create(GUID_HOUSE, 0, 10, 10, CREATE_COUNTS_FOR_PLAYER);
+    CHandle* enemy = world.Create(GUID_HOUSE, 1, 14, 10, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_TRUE(own && enemy);
+    // Both in sight.
+    world.hm().SetFogShowMode(7);
+    const int32_t rally[] = {IntToFixed(20) + FIXED_ONE / 2, IntToFixed(12)};
+    own->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {rally[0], rally[1]}));
+    enemy->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {IntToFixed(25), IntToFixed(25)}));
+    auto rallyDots = [&] {
+        int32_t n = 0;
+        for (const MinimapDot& d : CollectMinimapDots(world.hm()))
+            if (std::abs(d.x - 20.5f * kTestTile) < 1.0f && std::abs(d.z - 12.0f * kTestTile) < 1.0f) {
+                EXPECT_EQ(d.colour, MINIMAP_SELECTED_COLOUR);
+                ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(rallyDots(), 0) << "not selected";
+    world.hm().SelectHandle(own, false);
+    for (const int32_t filter : {0, 1, 2, 3}) {
+        world.hm().SetOverlayFilter(filter);
+        EXPECT_EQ(rallyDots(), 1) << "filter " << filter;
+    }
+    // The enemy's building shows no rally point, selected or not.
+    world.hm().SetOverlayFilter(0);
+    world.hm().ClearSelection();
+    world.hm().SelectHandle(enemy, false);
+    for (const MinimapDot& d : CollectMinimapDots(world.hm()))
+        EXPECT_FALSE(std::abs(d.x - 25.0f * kTestTile) < 1.0f && std::abs(d.z - 25.0f * kTestTile) < 1.0f);
 }
 
 TEST_F(MinimapWorld, SelectedObjectsAreWhiteAndTheOverlayFilterChoosesFighters)

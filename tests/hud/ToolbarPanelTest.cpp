@@ -17,6 +17,7 @@
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
+#include "objects/ToolbarDefs.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
@@ -490,6 +491,47 @@ TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
     EXPECT_EQ(tabs[0]->GetSelectedIndex(), 0);
 }
 
+TEST_F(ToolbarWorld, TheConsolesBuildButtonPressesThatButtonOnTheOpenTabOnly)
+{
+    ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
+    hud->RefreshBuildMenu();
+    const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    hud->SelectBuildButton(5203);
+    EXPECT_EQ(hud->GetPlacementMessage(), -1) << "no tab open";
+    tabs[0]->OnLClick(GuiPoint{0, 0});
+    hud->SelectBuildButton(5203);
+    EXPECT_EQ(hud->GetPlacementMessage(), -1) << "the barracks is on the second tab";
+    tabs[1]->OnLClick(GuiPoint{0, 0});
+    hud->SelectBuildButton(5203);
+    EXPECT_EQ(hud->GetPlacementMessage(), 5203);
+}
+
+TEST_F(ToolbarWorld, TheShortcutProgressReachesTheBuildMenusShortcutsOnly)
+{
+    ScratchFolder folder("shortcutprogress");
+    std::ofstream(folder.Absolute() / "buildmenu.ini") << "NEWTAB Haus\nLINKGUID " << GUID_HOUSE << "\n";
+    {
+        const ScopedWorkingFolder menuFolder(folder.Absolute());
+        hud->LoadBuildMenu(-1, "buildmenu.ini");
+    }
+    CToolbarButton* shortcut = nullptr;
+    for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+        if (e.kind == CIngameGui::BuildMenuEntry::BUTTON && e.link)
+            shortcut = static_cast<CToolbarButton*>(e.widget);
+    ASSERT_TRUE(shortcut);
+    // A toolbar button of the same message beside it hears nothing.
+    const ButtonDef def{0, GUID_HOUSE, CIngameGui::SHORTCUT_FLAGS};
+    CToolbarButton* onToolbar = Panel().Add(std::make_unique<CToolbarButton>(nullptr, &def, 1, false));
+    hud->SetShortcutProgress(GUID_HOUSE, 0x40000000, 2);
+    EXPECT_FLOAT_EQ(shortcut->GetProgress(), 0.5f);
+    EXPECT_EQ(shortcut->GetCounter(), 2);
+    EXPECT_FLOAT_EQ(onToolbar->GetProgress(), 1.0f);
+    EXPECT_EQ(onToolbar->GetCounter(), 0);
+    hud->SetShortcutProgress(GUID_WORKER, 0, 5);
+    EXPECT_EQ(shortcut->GetCounter(), 2) << "another handle's";
+}
+
 // The production buttons' progress as the queue sends it.
 class ProgressShown : public IGameFeedback {
 public:
@@ -889,3 +931,33 @@ TEST_F(ToolbarWorld, TheLevelScriptSwitchesTheMinimapAndTheToolbarsSlotsOffAndOn
 }
 
 }  // namespace hud_toolbar_test
+
+namespace {
+
+TEST(ToolbarFile, RecordsKeepTheirFirstFiveRequirementsAndOnlyWholeLineFlags)
+{
+    CToolbarDefs defs;
+    defs.ReadText("GUID 7000\n"
+                  "BUTTONID 1\nBUTTONMSG 700\nDO_MSG\nGROUP_AND_MSG \nDIRECT_ACCEPT\n"
+                  "REQUIRED_GUID 1\nREQUIRED_GUID 0\nREQUIRED_GUID 2\nREQUIRED_GUID 3\nREQUIRED_GUID 4\n"
+                  "REQUIRED_GUID 5\nREQUIRED_GUID 6\nREQUIRED_GUID_NATION 9\n"
+                  "BUTTONID 2\nBUTTONMSG 701\nSLOTID 44\nBUILD_MSG\n"
+                  "ENDGUID\n"
+                  "GUID 7001\nBUTTONID 1\nBUTTONMSG 700\nMAKE_MSG\nENDGUID\n");
+    const std::vector<ButtonDef>* bar = defs.GetToolbar(7000);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->size(), 2u);
+    const ButtonDef& first = (*bar)[0];
+    EXPECT_EQ(first.buttonMsg, 700);
+    EXPECT_EQ(first.flags, 0x04000002u) << "a flag line with a trailing blank is no flag";
+    EXPECT_EQ(std::vector<GUID>(std::begin(first.required), std::end(first.required)), (std::vector<GUID>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(first.requiredNation[0], 9);
+    EXPECT_EQ((*bar)[1].flags, 0x13000000u) << "a slot line adds its own kind to the record's";
+    EXPECT_EQ((*bar)[1].slotId, 44);
+    // The same message in another block stays there; the index keeps the first.
+    ASSERT_TRUE(defs.GetToolbar(7001));
+    EXPECT_EQ(defs.GetToolbar(7001)->size(), 1u);
+    EXPECT_TRUE(defs.IsButtonOfKind(700, DO_MSG));
+}
+
+}  // namespace
