@@ -42,6 +42,8 @@ constexpr int32_t kFieldWest = 40;
 constexpr int32_t kFieldEast = 90;
 constexpr int32_t kMultiplayerFightMode = 2;
 constexpr int32_t kSearchSteps = 30;
+// With even factors the winner keeps at most a handful (8) of its 30.
+constexpr int32_t kEvenBattleLeastKills = 22;
 constexpr GUID kWorker = 5102;
 constexpr int32_t kExtraColumn = 34;
 
@@ -290,7 +292,9 @@ TEST_F(BattleScenario, NoUnitIdlesBesideAnEnemyWhateverItsTurnInTheSearches)
 // The east camp is the computer player with the level's handicap: its blows and arrows deal 40 %
 // and it takes 160 % of every hit, so the ford battle above ends 30 : 0 for the west. With even
 // factors neither camp's place (bank, HIDs, turn in the searches) decides the fight: each side
-// wins by a handful, whichever bank it stands on.
+// wins by a handful, whichever bank it stands on. (Soldiers whose pursuit a standing enemy blocks
+// take on that enemy instead of waiting in front of it; on the west bank the west camp then wins
+// with 7 left standing, on the east bank by fewer.)
 TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
 {
     for (const bool swapped : {false, true}) {
@@ -310,7 +314,7 @@ TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
         EXPECT_LT(o.endStep, kBattleStepLimit) << o.survivors;
         EXPECT_LE(o.longestIdleInReach, kSearchSteps) << o.survivors;
         for (int32_t c = 0; c < 2; ++c) {
-            EXPECT_GE(o.kills[c], 25) << "camp " << c << "\n" << o.survivors;
+            EXPECT_GE(o.kills[c], kEvenBattleLeastKills) << "camp " << c << "\n" << o.survivors;
             EXPECT_EQ(o.kills[c], 30 - o.alive[1 - c]);
         }
     }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <cstdio>
@@ -61,6 +62,14 @@ constexpr int32_t kBearerStepLimit = 1200;
 constexpr int32_t kWalkAndBlowsSteps = 400;
 // 60 s of game: a deer of 30 hit points takes a few blows and a short chase.
 constexpr int32_t kDeerStepLimit = 1200;
+// 30 s of game: the walk up to the line and the fight at it.
+constexpr int32_t kCrowdSteps = 600;
+// Of the ten, at least so many strike a blow.
+constexpr size_t kCrowdStrikers = 8;
+// Beside an enemy of the line: within a blow of it.
+constexpr Fixed kCrowdBeside = 6144;
+// At most so long beside the line without striking: the search interval and a blow.
+constexpr int32_t kCrowdBlockedSteps = 60;
 
 class CombatScenario : public DemoLevelScenario {
 protected:
@@ -539,6 +548,79 @@ TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
     EXPECT_EQ(ended, 3);
     EXPECT_EQ(endedAtASoldier, ended) << "an arrow flew through the line of soldiers";
     EXPECT_LT(HitPoints(hm().GetHandle(houseHid, true)), full);
+}
+
+// Ten soldiers ordered at an archer behind the enemy's standing line of soldiers: the line is in
+// their way, and each must get past it, round it or take on whoever blocks it. Crowding in front
+// of the line, each predicting a collision with the same standing enemy after every search, they
+// waited there up to 160 steps while the line struck them down.
+TEST_F(CombatScenario, ACrowdOrderedAtAnArcherBehindALineGetsToStrike)
+{
+    // The crowd engages what it sees once its order ends; the enemy holds its line and strikes
+    // only what comes into reach.
+    hm().SetPlayerFightMode(0, 2);
+    hm().SetPlayerFightMode(1, 1);
+    std::vector<CHandle*> crowd;
+    std::vector<HID> line;
+    for (int32_t i = 0; i < 10; ++i) {
+        CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 0, 26 + i % 2, 60 + i / 2);
+        ASSERT_NE(soldier, nullptr);
+        crowd.push_back(soldier);
+    }
+    for (int32_t z = 62; z <= 66; ++z) {
+        CHandle* e = PutUnitAtCell(hm(), kFootSoldier, 1, 33, z);
+        ASSERT_NE(e, nullptr);
+        line.push_back(e->GetHID());
+    }
+    CHandle* target = nullptr;
+    for (int32_t z = 63; z <= 66; ++z) {
+        CHandle* archer = PutUnitAtCell(hm(), kBowman, 1, 35, z);
+        ASSERT_NE(archer, nullptr);
+        if (z == 64)
+            target = archer;
+    }
+    for (CHandle* soldier : crowd)
+        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {target->GetHID(), 0})));
+    std::set<HID> struck;
+    // Steps a unit of the crowd stood or waited beside an enemy of the line without striking anyone.
+    std::map<HID, int32_t> blockedSince;
+    int32_t longestBlocked = 0;
+    std::vector<HID> hids;
+    for (CHandle* soldier : crowd)
+        hids.push_back(soldier->GetHID());
+    for (int32_t n = 0; n < kCrowdSteps; ++n) {
+        m_Run.Step();
+        for (const HID hid : hids) {
+            CHandle* h = hm().GetHandle(hid, false);
+            if (!h || h->HasStatus(STATUS_DIED))
+                continue;
+            const auto* attack = static_cast<const CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
+            if (attack && attack->GetStatus() == CPropertyAttack::ATTACK_FIGHTING) {
+                struck.insert(hid);
+                blockedSince.erase(hid);
+                continue;
+            }
+            // Going round the line's end is no waiting.
+            const bool stopped = !h->HasStatus(STATUS_MOVE) || h->HasStatus(STATUS_WALK_WAITING);
+            bool beside = false;
+            for (const HID e : line)
+                if (const CHandle* enemy = hm().GetHandle(e, false); enemy && !enemy->HasStatus(STATUS_DIED))
+                    beside = beside || PointDistance(h->GetPos(), enemy->GetPos()) < kCrowdBeside;
+            if (!beside || !stopped) {
+                blockedSince.erase(hid);
+                continue;
+            }
+            const int32_t since = blockedSince.try_emplace(hid, n).first->second;
+            longestBlocked = std::max(longestBlocked, n - since);
+        }
+    }
+    std::string where;
+    for (const HID hid : hids)
+        if (const CHandle* h = hm().GetHandle(hid, false); h && !h->HasStatus(STATUS_DIED))
+            where += " (" + std::to_string(FixedToInt(h->GetPosX())) + "," + std::to_string(FixedToInt(h->GetPosZ())) + ")";
+    EXPECT_GE(struck.size(), kCrowdStrikers) << "alive at" << where;
+    EXPECT_LE(longestBlocked, kCrowdBlockedSteps) << "alive at" << where;
+    std::printf("crowd: %zu of 10 struck, longest beside the line without striking %d steps\n", struck.size(), longestBlocked);
 }
 
 } // namespace combat_scenario

@@ -266,6 +266,9 @@ public:
     bool IsOwnerIdle() const;
     // True when the other unit is the quarry of this one or attacks it.
     bool IsQuarryOrAttacker(CHandle* other);
+    // Pursuing an attack quarry, stopped again by a standing enemy after a search that could
+    // only get closer.
+    bool IsBlockedPursuit(const CHandle& other) const;
 
     // ---- pursuit helpers (PropPtToPtWalkingPursuit.cpp) ----
     bool IsAttackTargetVisible(CHandle* quarry);

@@ -363,8 +363,26 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
         Abort();
         return;
     }
+    // The way round a standing enemy was searched once already and the search could only get
+    // closer (its best node): the next search from here ends the same way for as long as that
+    // enemy stands, and a crowd waits in front of an enemy line while it is struck down. The
+    // attacker is as close to its quarry as it gets and gives the pursuit up; its attack
+    // behaviour then takes what is in reach.
+    if (IsBlockedPursuit(*other)) {
+        WalkLog("Stopped seeking handle %x because we're as close as we can get to it, and that's too far.\n",
+                Hex(m_QuarryBeliefs.m_QuarryHID));
+        Abort();
+        return;
+    }
     AskUnit(*m_Handle, PMSG_PTTOPT_WAITFORPATH, {hardNow || m_HighPath.empty() ? them : HID_INVALID});
     record.m_State = COLLPAIR_RESOLVING;
+}
+
+bool CPropPtToPtWalking::IsBlockedPursuit(const CHandle& other) const
+{
+    CHandleManager* manager = GetManager();
+    return m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID != HID_INVALID && m_SearchResult == BSTAR_BEST &&
+           IsStillUnit(other) && manager && manager->IsEnemy(m_Handle->GetHandleList(), other.GetHandleList());
 }
 
 void CPropPtToPtWalking::HandleStanding(CCollisionPair& record, CHandle* other)
