@@ -1,4 +1,4 @@
-// Links every object of the simulation library with nothing but the simulation's own libraries
+// Links every object of the simulation and model libraries with nothing but their own libraries
 // (CMakeLists.txt): that it links at all is the check. It is never run for anything else.
 int main()
 {

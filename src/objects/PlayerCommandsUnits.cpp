@@ -540,7 +540,9 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
 {
     constexpr int32_t WALK_BESIDE = -7;
     constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
-    constexpr uint32_t STATUS_CREW = STATUS_IGNOREREGION;
+    // The unnamed bit a worker carries on its way to and at a siege engine (the same bit as the
+    // ignore region's); the crew bits proper are set by the engine when the unit takes its seat.
+    constexpr uint32_t kStatusToSiegeEngine = STATUS_IGNOREREGION;
     const auto hids = ReadList(cmd, 1);
     CHandle* engine = OwnUnit(cmd.Param(0));
     if (!hids || !engine)
@@ -585,7 +587,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
         unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {}), engine->GetHID(),
                                 CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}), engine->GetHID()),
                          true);
-        unit->SetStatus(STATUS_CREW, true);
+        unit->SetStatus(kStatusToSiegeEngine, true);
         unit->m_LinkedHID = engine->GetHID();
     }
 }

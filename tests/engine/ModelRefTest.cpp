@@ -144,6 +144,10 @@ TEST(ModelRef, AnInstanceThatIsNoDrawableGivesNoneToDraw)
         int32_t GetTimeLabel(int32_t, int32_t) const override { return 0; }
         uint32_t GetAnimationLength(int32_t) const override { return 0; }
         int LoadAllAnimations() override { return 0; }
+        int32_t MapAnimationId(int32_t) const override { return -1; }
+        bool LoadAnimation(int32_t) override { return false; }
+        bool SetSpeed(float) override { return false; }
+        bool SetSubObjectVisible(const std::string&, bool) override { return false; }
         void SetTextureVariant(int32_t) override {}
         void SetTextureVariants(int32_t, int32_t) override {}
     };

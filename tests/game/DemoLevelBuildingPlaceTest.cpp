@@ -2,7 +2,8 @@
 // near its player's buildings with its footprint on whole cells, never on taken ground, never for
 // another player far from its own buildings, never for a type that is no building.
 #include "LevelTestSupport.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -35,9 +36,10 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
 {
     GameFolder folder("demo_building_place");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessModels models;
     CGameEngine engine;
     // As the headless tools do: the models are read without a device.
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kPlaceLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

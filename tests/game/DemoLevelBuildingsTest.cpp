@@ -3,7 +3,8 @@
 // is destroyed it burns, collapses and frees its ground for walkers and a new building.
 #include "LevelTestSupport.h"
 #include "objects/CommandTestWorld.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/buildings/PropertyConstructBuilding.h"
@@ -111,9 +112,10 @@ struct Outcome {
 Outcome RunBarracks(std::string* savedMidway = nullptr)
 {
     Outcome out;
+    HeadlessModels models;
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kRiverford);
     EXPECT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -267,9 +269,10 @@ TEST_F(DemoLevelBuildings, BarracksIsBuiltTrainsIsRepairedAndCollapses)
 
 TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
 {
+    HeadlessModels models;
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -289,9 +292,10 @@ TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
 
 TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
 {
+    HeadlessModels models;
     CGameEngine engine;
     // With the models' geometry: the footprints come from the models' boxes.
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -386,8 +390,9 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        HeadlessModels models;
         CGameEngine engine;
-        AttachGameWorldView(engine, nullptr);
+        AttachHeadlessWorldView(engine, models.service);
         LoadWholeLevel(engine, kRiverford);
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
@@ -473,8 +478,9 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        HeadlessModels models;
         CGameEngine engine;
-        AttachGameWorldView(engine, nullptr);
+        AttachHeadlessWorldView(engine, models.service);
         LoadWholeLevel(engine, kRiverford);
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
@@ -551,8 +557,9 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        HeadlessModels models;
         CGameEngine engine;
-        AttachGameWorldView(engine, nullptr);
+        AttachHeadlessWorldView(engine, models.service);
         LoadWholeLevel(engine, kRiverford);
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();

@@ -8,7 +8,8 @@
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,9 @@ TEST(DemoLevelCapture, WallsChangeHandsWithTheWorkersInTheirYard)
 {
     GameFolder folder("demo_capture");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessModels models;
     CGameEngine engine;
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kCaptureLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

@@ -10,7 +10,8 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +114,9 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
 {
     GameFolder folder("demo_gate");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessModels models;
     CGameEngine engine;
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
@@ -227,8 +229,9 @@ TEST(DemoLevelGate, AGateTurnedIntoASideWallReplacesThePiecesBeneathIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        HeadlessModels models;
         CGameEngine engine;
-        AttachGameWorldView(engine, nullptr);
+        AttachHeadlessWorldView(engine, models.service);
         LoadWholeLevel(engine, kRiverford);
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();

@@ -9,7 +9,8 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,9 @@ TEST(DemoLevelTextureUpgrade, TheStoneWallsUpgradeDoneAtTheHouseWallsEveryOwnDwe
 {
     GameFolder folder("demo_texture_upgrade");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessModels models;
     CGameEngine engine;
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     LoadWholeLevel(engine, kRiverford);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();

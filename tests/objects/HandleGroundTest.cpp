@@ -1,7 +1,8 @@
 // Objects and the ground of the level: trees need free ground, the height map reads the level's
 // terrain, new and moved objects stand on the terrain, buildings enter their footprints.
 #include "ObjectTestWorld.h"
-#include "render/world/GameWorldView.h"
+#include "game/HeadlessWorldView.h"
+#include "support/HeadlessModels.h"
 #include "engine/models/ModelGeometry.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
@@ -203,8 +204,9 @@ TEST(HandleGround, ACreatedBuildingStandsInTheHeightMap)
     GameFolder folder("handle_ground_demo");
     if (!folder.HasArchive())
         GTEST_SKIP() << "the demo archive is not built";
+    HeadlessModels models;
     CGameEngine engine;
-    AttachGameWorldView(engine, nullptr);
+    AttachHeadlessWorldView(engine, models.service);
     ASSERT_TRUE(engine.StartLoadingLevel("data/levels/multiplayer/riverford.lvl", false));
     while (engine.LoadNextWldSection(false) >= 0) {
     }

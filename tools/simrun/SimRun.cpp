@@ -1,5 +1,7 @@
 #include "SimRun.h"
-#include "render/world/GameWorldView.h"
+#include "engine/models/ModelManager.h"
+#include "engine/models/ModelService.h"
+#include "game/HeadlessWorldView.h"
 
 #include "ai/KIControl.h"
 #include "core/Logger.h"
@@ -205,9 +207,17 @@ CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
 
 CSimRun::CSimRun() = default;
 
+void CSimRun::MakeModels()
+{
+    m_Game.reset();
+    m_ModelService.reset();
+    m_Models = std::make_unique<CModelManager>();
+    m_ModelService = std::make_unique<CModelManagerService>(m_Models.get());
+}
+
 CSimRun::~CSimRun()
 {
-    // The game goes before the accounts its events fill.
+    // The game goes before the accounts its events fill and the models its objects hold.
     m_Game.reset();
 }
 
@@ -217,9 +227,9 @@ bool CSimRun::Start(const SimRunOptions& options)
     m_RandomState = options.seed;
     m_Accounting.Reset();
     if (!options.load.empty()) {
-        // Render handles without a device, as a game without a window has them.
+        MakeModels();
         m_Game = CGameSavegame::Read(options.load, m_Root, nullptr, AccountingMember(), {},
-                                     [](CGameEngine& game) { AttachGameWorldView(game, nullptr); });
+                                     [this](CGameEngine& game) { AttachHeadlessWorldView(game, *m_ModelService); });
         if (!m_Game)
             return false;
         m_Game->StartLevel(true, true);
@@ -228,8 +238,9 @@ bool CSimRun::Start(const SimRunOptions& options)
         m_Root.levelFile = SimRunLevelFile(options.level);
         m_Root.level.SetPath(m_Root.levelFile);
         m_Root.level.LevelType = LEVELTYPE_FILE;
+        MakeModels();
         m_Game = std::make_unique<CGameEngine>();
-        AttachGameWorldView(*m_Game, nullptr);
+        AttachHeadlessWorldView(*m_Game, *m_ModelService);
         if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
             Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
             return false;

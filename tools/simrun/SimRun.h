@@ -18,6 +18,8 @@
 #include <vector>
 
 class CGameEngine;
+class CModelManager;
+class IModelService;
 
 struct SimRunOptions {
     std::string level;
@@ -133,9 +135,14 @@ private:
     uint32_t NextRandom();
     // The root's own member besides the game: the accounts of the players.
     CGameSavegame::Members AccountingMember();
+    // Models of their own for the next game (the last game goes first).
+    void MakeModels();
 
     SimRunOptions m_Options;
     SavegameRoot m_Root;
+    // The game's models, read without a device; they outlive the game that holds instances.
+    std::unique_ptr<CModelManager> m_Models;
+    std::unique_ptr<IModelService> m_ModelService;
     std::unique_ptr<CGameEngine> m_Game;
     // The statistics that the game's events fill, saved in the root as "m_Accounting".
     CAccounting m_Accounting;

@@ -688,3 +688,24 @@ bool CRenderDevice::SetGamma(float red, float green, float blue)
     m_pDevice->SetGammaRamp((caps.Caps2 & D3DCAPS2_CANCALIBRATEGAMMA) ? D3DSGR_CALIBRATE : D3DSGR_NO_CALIBRATION, ramp);
     return true;
 }
+
+bool CRenderDevice::CompressesModelTextures() const
+{
+    return TextureCompressionSwitch.load();
+}
+
+TextureEntry* CRenderDevice::LoadModelTexture(const std::string& path, bool compressed, int32_t levels, int32_t mipShift)
+{
+    return GetTextureCache().GetTexture(path, compressed, levels, mipShift);
+}
+
+void CRenderDevice::UnloadModelTexture(const std::string& path)
+{
+    GetTextureCache().UnloadTexture(path);
+}
+
+bool CRenderDevice::CreateModelVertexBuffer(IGfxVertexBuffer*& out, uint32_t length, uint32_t usage, uint32_t pool)
+{
+    out = nullptr;
+    return GfxSucceeded(CreateVertexBuffer(out, 0, length, usage, pool)) && out;
+}

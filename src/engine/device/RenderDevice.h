@@ -12,6 +12,7 @@
 
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
+#include "engine/models/ModelDevice.h"
 #include "platform/GfxPtr.h"
 #include "platform/GraphicsDevice.h"
 
@@ -61,14 +62,24 @@ constexpr uint32_t FVF_LIT = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;          
 constexpr uint32_t FVF_COLOURED = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;   // 0x1C2
 constexpr uint32_t FVF_SCREEN = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;  // 0x1C4
 
-class CRenderDevice {
+class CRenderDevice : public IModelDevice {
 public:
     CRenderDevice();
     // For tools and tests: a given system (e.g. a configured null back end).
     explicit CRenderDevice(std::unique_ptr<IGfxSystem> system);
-    virtual ~CRenderDevice();
+    ~CRenderDevice() override;
     CRenderDevice(const CRenderDevice&) = delete;
     CRenderDevice& operator=(const CRenderDevice&) = delete;
+
+    // What the models ask of the device (engine/models/ModelDevice.h).
+    IGfxDevice* GetModelGfxDevice() const override { return GetD3DDevice(); }
+    bool CompressesModelTextures() const override;
+    TextureEntry* LoadModelTexture(const std::string& path, bool compressed, int32_t levels, int32_t mipShift) override;
+    void UnloadModelTexture(const std::string& path) override;
+    bool CreateModelVertexBuffer(IGfxVertexBuffer*& out, uint32_t length, uint32_t usage, uint32_t pool) override;
+    std::recursive_mutex& ModelResourceLock() override { return m_TextureLock; }
+    Matrix4 GetModelWorldTransform() override { return GetWorldTransform(); }
+    Vector3 ModelScreenRay(float x, float y, float length) override { return ScreenToWorldDirection(x, y, length); }
 
     // Creation and lifetime.
     bool Init(CPlatformWindow* window, uint32_t adapter, uint32_t deviceType, int width, int height,

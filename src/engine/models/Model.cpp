@@ -11,8 +11,8 @@
 #include "engine/models/AnimationResource.h"
 #include "engine/maths/KeyTrack.h"
 #include "engine/models/ModelManager.h"
-#include "engine/device/RenderDevice.h"
-#include "engine/device/TextureCache.h"
+#include "engine/models/ModelDevice.h"
+#include "platform/GraphicsDevice.h"
 
 std::atomic<int32_t> g_nObjectMemory{0};
 std::atomic<float> g_fTextureLoadTime{0.0f};
@@ -42,11 +42,10 @@ std::string BoneKey(const std::string& name)
     return blank == std::string::npos ? std::string() : lower.substr(blank + 1);
 }
 
-CRenderDevice* UsableDevice(CModelManager* manager)
+IModelDevice* UsableDevice(CModelManager* manager)
 {
-    if (!manager || !manager->m_pDevice || !manager->m_pDevice->GetD3DDevice())
-        return nullptr;
-    return manager->m_pDevice;
+    IModelDevice* device = manager ? manager->GetModelDevice() : nullptr;
+    return device && device->GetModelGfxDevice() ? device : nullptr;
 }
 
 // Corner order of a triangle: second, third, first.
@@ -95,7 +94,9 @@ bool CModel::LoadGeometry(const std::string& path, int32_t mipShift, int32_t tex
 
     m_pRestMatrices.assign(m_pGeometry->m_SubObjects.size(), Matrix4());
     const auto start = std::chrono::steady_clock::now();
-    LoadMaterials(GetDirectoryPart(m_pGeometry->m_Path), mipShift, textureLevels, TextureCompressionSwitch.load());
+    const IModelDevice* device = UsableDevice(m_pManager);
+    LoadMaterials(GetDirectoryPart(m_pGeometry->m_Path), mipShift, textureLevels,
+                  device && device->CompressesModelTextures());
     const std::chrono::duration<float, std::milli> spent = std::chrono::steady_clock::now() - start;
     g_fTextureLoadTime.fetch_add(spent.count());
 
@@ -111,7 +112,7 @@ bool CModel::LoadGeometry(const std::string& path, int32_t mipShift, int32_t tex
 
 void CModel::LoadMaterials(const std::string& directory, int32_t mipShift, int32_t textureLevels, bool compressed)
 {
-    CRenderDevice* device = UsableDevice(m_pManager);
+    IModelDevice* device = UsableDevice(m_pManager);
     for (ModelMaterial& record : m_pGeometry->m_Materials) {
         MaterialEntry entry;
         const float alpha = record.m_Transparency != 0.0f ? 1.0f - record.m_Transparency : 1.0f;
@@ -129,7 +130,7 @@ void CModel::LoadMaterials(const std::string& directory, int32_t mipShift, int32
         const std::string& name = record.m_TextureName;
         entry.m_TexturePath = GetFileNamePart(name).size() == name.size() ? directory + name : name;
         if (device && !name.empty())
-            entry.m_pTexture = device->GetTextureCache().GetTexture(entry.m_TexturePath, compressed, textureLevels, mipShift);
+            entry.m_pTexture = device->LoadModelTexture(entry.m_TexturePath, compressed, textureLevels, mipShift);
         m_Materials.push_back(std::move(entry));
     }
 }
@@ -229,13 +230,13 @@ void CModel::BuildSkinVertices()
 
 CGfxPtr<IGfxVertexBuffer> CModel::MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool)
 {
-    CRenderDevice* device = UsableDevice(m_pManager);
+    IModelDevice* device = UsableDevice(m_pManager);
     if (!device || bytes.empty())
         return {};
     IGfxVertexBuffer* created = nullptr;
-    std::lock_guard<std::recursive_mutex> lock(device->m_TextureLock);
+    std::lock_guard<std::recursive_mutex> lock(device->ModelResourceLock());
     g_nObjectMemory.fetch_add(int32_t(bytes.size()));
-    if (GfxFailed(device->CreateVertexBuffer(created, 0, uint32_t(bytes.size()), usage, pool)) || !created)
+    if (!device->CreateModelVertexBuffer(created, uint32_t(bytes.size()), usage, pool))
         return {};
     CGfxPtr<IGfxVertexBuffer> buffer(created);
     uint8_t* data = nullptr;
@@ -261,21 +262,21 @@ void CModel::CreateDeviceBuffers()
 
 void CModel::LoadVariantTextures(int32_t mipShift)
 {
-    CRenderDevice* device = UsableDevice(m_pManager);
+    IModelDevice* device = UsableDevice(m_pManager);
     if (!device)
         return;
     for (auto& [id, variant] : m_TextureVariants)
         if (!variant->m_pTexture && !variant->m_FileName.empty())
             variant->m_pTexture =
-                device->GetTextureCache().GetTexture(variant->m_FileName, TextureCompressionSwitch.load(), 1, mipShift);
+                device->LoadModelTexture(variant->m_FileName, device->CompressesModelTextures(), 1, mipShift);
 }
 
 void CModel::ReleaseTextures()
 {
-    CRenderDevice* device = m_pManager ? m_pManager->m_pDevice : nullptr;
+    IModelDevice* device = m_pManager ? m_pManager->GetModelDevice() : nullptr;
     for (MaterialEntry& m : m_Materials) {
         if (device && m.m_pTexture)
-            device->GetTextureCache().UnloadTexture(m.m_TexturePath);
+            device->UnloadModelTexture(m.m_TexturePath);
         m.m_pTexture = nullptr;
     }
 }

@@ -10,7 +10,8 @@
 #include "engine/models/Model.h"
 #include "engine/models/ModelConfig.h"
 #include "engine/models/ModelLoader.h"
-#include "engine/device/RenderDevice.h"
+#include "engine/models/ModelDevice.h"
+#include "platform/GraphicsDevice.h"
 
 CModelManager* g_pModelManager = nullptr;
 
@@ -55,8 +56,9 @@ void GetSkinShaderDeclaration(int index, std::vector<uint32_t>& declaration, uin
     declaration.push_back(D3DVSD_END());
 }
 
-CModelManager::CModelManager(CRenderDevice* device) : m_pDevice(device)
+CModelManager::CModelManager(IModelDevice* models, CRenderDevice* device) : m_pDevice(device)
 {
+    m_pModelDevice = models;
     for (int i = 0; i < MODEL_SHADER_COUNT; ++i)
         m_ShaderFiles[i] = kShaderFiles[i];
     m_pPreloader = std::make_unique<CModelPreloader>(this);
@@ -70,7 +72,7 @@ CModelManager::~CModelManager()
     m_pPreloader.reset();
     m_pAnimationLoader.reset();
     ReleaseAll();
-    IGfxDevice* d3d = m_pDevice ? m_pDevice->GetD3DDevice() : nullptr;
+    IGfxDevice* d3d = m_pModelDevice ? m_pModelDevice->GetModelGfxDevice() : nullptr;
     for (uint32_t& handle : m_hShaders) {
         if (handle && d3d)
             d3d->DeleteVertexShader(handle);
@@ -82,7 +84,7 @@ CModelManager::~CModelManager()
 
 bool CModelManager::CreateShaders()
 {
-    IGfxDevice* d3d = m_pDevice ? m_pDevice->GetD3DDevice() : nullptr;
+    IGfxDevice* d3d = m_pModelDevice ? m_pModelDevice->GetModelGfxDevice() : nullptr;
     if (!d3d)
         return false;
     GfxCaps caps;

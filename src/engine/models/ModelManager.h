@@ -32,12 +32,17 @@ class CAnimationLoader;
 class CModel;
 class CModelPreloader;
 class CRenderDevice;
+class IModelDevice;
 
 constexpr int MODEL_SHADER_COUNT = 13;
 
 class CModelManager {
 public:
+    // Models on the render device (null: none yet); defined with the drawing, which knows the
+    // device (engine/drawing/ModelManagerDevice.cpp).
     explicit CModelManager(CRenderDevice* device);
+    // Models without a device: geometry, animations and dummies, no textures or buffers.
+    CModelManager() : CModelManager(nullptr, nullptr) {}
     ~CModelManager();
     CModelManager(const CModelManager&) = delete;
     CModelManager& operator=(const CModelManager&) = delete;
@@ -90,6 +95,9 @@ public:
     // Attempts to read a model file, refused ones included; statistics and tests.
     int32_t GetModelFileReadCount() const { return m_nModelFileReads.load(); }
 
+    // What the models ask of the device; the drawing code keeps the device itself.
+    IModelDevice* GetModelDevice() const { return m_pModelDevice; }
+
     CRenderDevice* m_pDevice = nullptr;
     std::string m_ShaderFiles[MODEL_SHADER_COUNT];
     uint32_t m_hShaders[MODEL_SHADER_COUNT] = {};
@@ -102,6 +110,7 @@ public:
     uint8_t m_bLoadInBackground = 0;
 
 private:
+    CModelManager(IModelDevice* models, CRenderDevice* device);
     // ProgramModels() follows g_pModelManager once any manager was made.
     static void InstallAsProgramModels();
 
@@ -116,6 +125,7 @@ private:
     std::unique_ptr<CAnimationLoader> m_pAnimationLoader;
     std::atomic<int32_t> m_nGeometryReads{0};
     std::atomic<int32_t> m_nModelFileReads{0};
+    IModelDevice* m_pModelDevice = nullptr;
 
     void RememberRefusedModel(const std::string& name);
 };

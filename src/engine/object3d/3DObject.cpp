@@ -1,7 +1,6 @@
 #include "engine/object3d/3DObject.h"
 
 #include "core/Logger.h"
-#include "engine/device/RenderDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/models/ModelManager.h"
@@ -18,6 +17,7 @@ C3DObject::C3DObject(CModelManager* manager) : m_pManager(manager)
     Mat4Identity(m_matWorld);
     if (m_pManager) {
         m_pDevice = m_pManager->m_pDevice;
+        m_pModelDevice = m_pManager->GetModelDevice();
         m_pManager->AddPrivateObject(this);
     }
 }

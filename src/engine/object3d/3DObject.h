@@ -38,6 +38,7 @@ class AnimationResource;
 class CModel;
 class CModelManager;
 class CRenderDevice;
+class IModelDevice;
 struct SubObject;
 struct BoundsBlock;
 
@@ -96,7 +97,7 @@ public:
     const std::vector<int32_t>& GetTextureVariants() const { return m_TextureVariants; }
     void UpdateAttachmentVisibility(int32_t index);
     bool IsAttachmentEnabled(const AttachmentNode& node) const;
-    bool SetSubObjectVisible(const std::string& name, bool visible);
+    bool SetSubObjectVisible(const std::string& name, bool visible) override;
     void SetAllSubObjectsVisible(bool visible);
     void SetAttachedSubObjectsVisible(bool visible);
     bool IsSubObjectHidden(int32_t index) const;
@@ -108,12 +109,12 @@ public:
     int32_t StartAnimationDirect(int32_t id, float speed, int32_t elapsed, uint32_t now);
     int32_t StartAnimationBlended(int32_t id, float speed, uint32_t now, int32_t elapsed);
     void StopAnimation();
-    int32_t MapAnimationId(int32_t id) const;
+    int32_t MapAnimationId(int32_t id) const override;
     int32_t GetAnimationIdOfIndex(int32_t index) const;
-    bool SetSpeed(float speed);
+    bool SetSpeed(float speed) override;
     uint32_t GetAnimationLength(int32_t index) const override;
     AnimationResource* GetAnimation(int32_t index) const;
-    bool LoadAnimation(int32_t index);
+    bool LoadAnimation(int32_t index) override;
     // Every named slot is loaded now or queued; count of slots still missing afterwards.
     int LoadAllAnimations() override;
     void SetFrozen(bool frozen);
@@ -233,7 +234,8 @@ private:
 
     CModel* m_pModel = nullptr;
     bool m_bShared = false;
-    CRenderDevice* m_pDevice = nullptr;
+    CRenderDevice* m_pDevice = nullptr;  // drawing only
+    IModelDevice* m_pModelDevice = nullptr;
     CModelManager* m_pManager = nullptr;
     std::unique_ptr<CAttachmentTable> m_pAttachments;
     int32_t m_bInterpolateBoneKeys = 1;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/device/RenderDevice.h"
+#include "engine/models/ModelDevice.h"
 #include "engine/maths/GeometricTests.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
@@ -298,18 +298,18 @@ bool C3DObject::IntersectRayBoxes(const Vector3& start, const Vector3& end, cons
 bool C3DObject::PickAtScreenPoint(float x, float y, const Vector3& eye, const Matrix4& world, float& distance,
                                   Vector3& point, RayHitInfo* info, const std::string& filter)
 {
-    if (!m_pDevice)
+    if (!m_pModelDevice)
         return false;
-    return IntersectRayTriangles(eye, m_pDevice->ScreenToWorldDirection(x, y, 10000.0f), world, distance, point, info, filter);
+    return IntersectRayTriangles(eye, m_pModelDevice->ModelScreenRay(x, y, 10000.0f), world, distance, point, info, filter);
 }
 
 bool C3DObject::PickSpheresAtScreenPoint(float x, float y, const Vector3& eye, const Matrix4& world, float& distance,
                                          Vector3& point, bool perSubObject, const std::string& filter, bool animated)
 {
-    if (!m_pDevice)
+    if (!m_pModelDevice)
         return false;
     const Matrix4 back = Inverse(world);
-    const Vector3 end = m_pDevice->ScreenToWorldDirection(x, y, 10000.0f);
+    const Vector3 end = m_pModelDevice->ModelScreenRay(x, y, 10000.0f);
     if (!TestRaySpheres(Transform(eye, back), Transform(end, back), distance, point, perSubObject, filter, animated && m_Clock.IsAnimating()))
         return false;
     point = Transform(point, world);
@@ -319,10 +319,10 @@ bool C3DObject::PickSpheresAtScreenPoint(float x, float y, const Vector3& eye, c
 bool C3DObject::PickBoxesAtScreenPoint(float x, float y, const Vector3& eye, const Matrix4& world, float& distance,
                                        Vector3& point, bool perSubObject, const std::string& filter, bool animated)
 {
-    if (!m_pDevice)
+    if (!m_pModelDevice)
         return false;
     const Matrix4 back = Inverse(world);
-    const Vector3 end = m_pDevice->ScreenToWorldDirection(x, y, 10000.0f);
+    const Vector3 end = m_pModelDevice->ModelScreenRay(x, y, 10000.0f);
     if (!TestRayBoxes(Transform(eye, back), Transform(end, back), distance, point, perSubObject, filter, animated && m_Clock.IsAnimating()))
         return false;
     point = Transform(point, world);

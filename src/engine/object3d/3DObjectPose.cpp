@@ -1,6 +1,6 @@
 #include "engine/object3d/3DObject.h"
 
-#include "engine/device/RenderDevice.h"
+#include "engine/models/ModelDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/models/ModelManager.h"
@@ -17,8 +17,8 @@ PoseSettings C3DObject::Settings() const
 
 void C3DObject::TakeWorldTransform()
 {
-    if (m_pDevice)
-        m_matWorld = m_pDevice->GetWorldTransform();
+    if (m_pModelDevice)
+        m_matWorld = m_pModelDevice->GetModelWorldTransform();
 }
 
 void C3DObject::SetRestMatrix(int32_t subObject)
@@ -150,7 +150,7 @@ void C3DObject::BuildClipBuffers(float fraction, bool rebuild)
     m_Vertices.BuildClipBuffers(*m_pModel, m_pHidden, ValidAnimationIndex(animation) ? animation : -1, fraction, rebuild);
 }
 
-void C3DObject::CreateSkinBuffer() { m_Vertices.CreateSkinBuffer(m_pModel, m_pDevice); }
+void C3DObject::CreateSkinBuffer() { m_Vertices.CreateSkinBuffer(m_pModel, m_pModelDevice); }
 
 void C3DObject::ReleaseSkinBuffer() { m_Vertices.ReleaseSkinBuffer(m_pModel); }
 

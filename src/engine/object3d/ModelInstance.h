@@ -57,6 +57,12 @@ public:
     virtual uint32_t GetAnimationLength(int32_t index) const = 0;
     // Every named slot is loaded now or queued; count of slots still missing afterwards.
     virtual int LoadAllAnimations() = 0;
+    // The slot of an animation id (-1 when the model has none), and that slot loaded now.
+    virtual int32_t MapAnimationId(int32_t id) const = 0;
+    virtual bool LoadAnimation(int32_t index) = 0;
+    virtual bool SetSpeed(float speed) = 0;
+    // False when neither the model nor an attached one has a sub-object of that name.
+    virtual bool SetSubObjectVisible(const std::string& name, bool visible) = 0;
 
     // ---- Look ----
     // The texture variant drawn in place of every textured material (none: -1).

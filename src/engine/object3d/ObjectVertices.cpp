@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/device/RenderDevice.h"
+#include "engine/models/ModelDevice.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/ObjectHelpers.h"
@@ -215,7 +215,7 @@ const std::vector<MaterialRun>* CObjectVertices::GetClipRuns(int32_t index) cons
     return index >= 0 && size_t(index) < m_ClipBatches.size() ? m_ClipBatches[size_t(index)].get() : nullptr;
 }
 
-bool CObjectVertices::CreateSkinBuffer(const CModel* model, CRenderDevice* device)
+bool CObjectVertices::CreateSkinBuffer(const CModel* model, IModelDevice* device)
 {
     if (m_pSkinBuffer) {
         m_bCpuSkinning = true;
@@ -225,9 +225,8 @@ bool CObjectVertices::CreateSkinBuffer(const CModel* model, CRenderDevice* devic
     // interval updates must still come round.
     const int32_t n = model ? model->GetSkinnedVertexCount() : 0;
     IGfxVertexBuffer* created = nullptr;
-    if (n <= 0 || !device || !device->GetD3DDevice() ||
-        GfxFailed(device->CreateVertexBuffer(created, 0, uint32_t(32 * n), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED)) ||
-        !created) {
+    if (n <= 0 || !device || !device->GetModelGfxDevice() ||
+        !device->CreateModelVertexBuffer(created, uint32_t(32 * n), D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED)) {
         m_bCpuSkinning = false;
         return false;
     }

@@ -13,7 +13,7 @@
 #include "platform/GraphicsDevice.h"
 
 class CModel;
-class CRenderDevice;
+class IModelDevice;
 struct BoundsBlock;
 struct SubObject;
 
@@ -59,7 +59,7 @@ public:
     float GetClipFraction() const { return m_fClipFraction; }
 
     // Processor skinning: a buffer for the model's skinned faces; false without one.
-    bool CreateSkinBuffer(const CModel* model, CRenderDevice* device);
+    bool CreateSkinBuffer(const CModel* model, IModelDevice* device);
     void ReleaseSkinBuffer(const CModel* model);
     void SkinOnCpu(const CModel* model, const std::vector<Matrix4>& bones);
     IGfxVertexBuffer* GetSkinBuffer() const { return m_pSkinBuffer; }

@@ -1,4 +1,4 @@
-#include "engine/object3d/ObjectDrawer.h"
+#include "engine/drawing/ObjectDrawer.h"
 
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureEntry.h"

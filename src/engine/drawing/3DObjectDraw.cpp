@@ -5,7 +5,7 @@
 #include "engine/models/Model.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/models/ModelManager.h"
-#include "engine/object3d/ObjectDrawer.h"
+#include "engine/drawing/ObjectDrawer.h"
 #include "engine/object3d/ObjectHelpers.h"
 
 using namespace object3d;
