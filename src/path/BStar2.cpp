@@ -427,7 +427,11 @@ bool BStar2::ConnectNodes(int32_t fromId, int32_t toId)
     step.m_speed = m_Speed.m_CurSpeed;
     step.m_insideObstancle = m_Request.m_mode == BSTAR_MODE_ESCAPE;
     int stepMode = STEP_MODE_DEFAULT;
-    if (m_Request.m_mode == BSTAR_MODE_ESCAPE_UNITS)
+    // A way out of a blocked place is judged by the map alone: a unit that left the obstacle
+    // before, standing idle at its edge, would otherwise close the only line out, the way
+    // would end where it starts, and the unit would stay inside for good. The walk out
+    // passes such units (collisions are off while in an obstacle).
+    if (m_Request.m_mode == BSTAR_MODE_ESCAPE_UNITS || m_Request.m_mode == BSTAR_MODE_ESCAPE)
         stepMode = STEP_MODE_STATIC;
     else if (m_Request.m_barging || m_SmoothBarging)
         stepMode = STEP_MODE_BARGING;

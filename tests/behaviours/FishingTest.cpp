@@ -21,6 +21,8 @@ constexpr int32_t kFishHQBits = 0x8403;
 // The deposit's value the ground hands out (a gold vein's: a deposit gives from its own value
 // whatever it is asked for).
 constexpr int32_t kGroundValue = 26;
+// The deposit's match code of a field of food: fishermen fish only there.
+constexpr int32_t kFishingGroundBits = 0x0206;
 
 class Fishing : public ::testing::Test {
 protected:
@@ -54,6 +56,8 @@ protected:
     CHandle* Ground(int32_t fish, int32_t x, int32_t z)
     {
         CHandle* g = w.world.Create(GUID_GOLD, HANDLE_LIST_NEUTRAL, x, z);
+        if (g)
+            g->SetMatchBits(kFishingGroundBits);
         if (g && fish > 0) {
             g->GetValues().AddModifier(kGroundValue, fish, false, 1);
             g->GetValues().Fill(kGroundValue);

@@ -210,6 +210,17 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
             << "soldier " << i << " stands inside the barracks at " << x << "," << z;
         out.soldiers.push_back(soldiers[i]->m_Pos);
     }
+    // Units the level set down on blocked ground, and the builders when the site
+    // closed, walk out to free ground once idle: through one another, since the first out
+    // stands in the way of the next.
+    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot) {
+        const CHandle* unit = hm.GetHandleInSlot(kWestmark, slot);
+        if (!unit || !unit->HasProperty(PROPERTY_WALKING, false))
+            continue;
+        const int32_t x = FixedToInt(unit->m_Pos.m_x), z = FixedToInt(unit->m_Pos.m_z);
+        EXPECT_FALSE(engine.IsCellBlocked(0, x, z))
+            << "unit " << unit->GetTypeGUID() << " stands on blocked ground at " << x << "," << z;
+    }
 
     // Damage, then two workers repair it to full; the player pays for the repair.
     building->GetValues().SetFraction(VALUE_HITPOINTS, 60000);

@@ -28,6 +28,7 @@ constexpr GUID kReeds = 5603;
 constexpr GUID kPebbles = 5604;
 constexpr GUID kTree = 5301;
 constexpr GUID kGold = 5401;
+constexpr GUID kFishingGround = 5402;
 
 class DemoLevel : public ::testing::Test {
 protected:
@@ -77,14 +78,19 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
         {"player 0 soldiers", 0, kSoldier, 10}, {"player 1 houses", 1, kHouse, 1},
         {"player 1 workers", 1, kWorker, 5}, {"player 1 soldiers", 1, kSoldier, 10},
         {"trees", HANDLE_LIST_TREES, kTree, 32}, {"gold deposits", HANDLE_LIST_RESOURCES, kGold, 4},
+        {"fishing grounds", HANDLE_LIST_RESOURCES, kFishingGround, 2},
         {"player 0 keeps", 0, kKeep, 1},     {"player 1 keeps", 1, kKeep, 1},
         {"player 0 gold mines", 0, kGoldMine, 1}, {"player 1 gold mines", 1, kGoldMine, 1},
         {"rocks", HANDLE_LIST_NEUTRAL, kRock, 3}, {"boulders", HANDLE_LIST_NEUTRAL, kBoulder, 3},
         {"reeds", HANDLE_LIST_NEUTRAL, kReeds, 5}, {"pebbles", HANDLE_LIST_NEUTRAL, kPebbles, 2},
     };
-    // Each camp: house, keep, gold mine, five workers, ten soldiers; nobody's: the decorations.
+    // Each camp: house, keep, gold mine, five workers, ten soldiers; nobody's: the decorations;
+    // the deposits: four gold veins and a fishing ground on each side of the river.
     const auto listCount = [](const Count& c) {
-        return c.list < HANDLE_LIST_PLAYER_COUNT ? 18 : c.list == HANDLE_LIST_NEUTRAL ? 13 : c.expected;
+        return c.list < HANDLE_LIST_PLAYER_COUNT ? 18
+               : c.list == HANDLE_LIST_NEUTRAL   ? 13
+               : c.list == HANDLE_LIST_RESOURCES ? 6
+                                                 : c.expected;
     };
     for (const Count& c : counts) {
         SCOPED_TRACE(c.name);
@@ -130,8 +136,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
-    // vein, keep, barracks, wall piece and gate.
-    EXPECT_EQ(catalog.GetObjectCount(), 21);
+    // vein, fishing ground, keep, barracks, wall piece and gate.
+    EXPECT_EQ(catalog.GetObjectCount(), 22);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

@@ -18,6 +18,7 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
@@ -40,6 +41,12 @@ constexpr int32_t kWestList = 0;
 constexpr GUID kGatherWorkerType = 5102;
 constexpr GUID kGatherKeepType = 5202;
 constexpr GUID kGatherMineType = 5207;
+constexpr GUID kGatherFishingGroundType = 5402;
+constexpr GUID kGatherVeinType = 5401;
+constexpr GUID kGatherHouseType = 5201;
+constexpr int32_t kEastList = 1;
+// The food a deposit holds.
+constexpr int32_t kFoodValue = 24;
 
 class GatheringScenario : public DemoLevelScenario {
 protected:
@@ -247,6 +254,96 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
         if (g.kind == LOAD_WOOD && g.resources.size() > 1)
             ++movedOn;
     EXPECT_GT(movedOn, 0u) << "cutters whose tree fell went on at another";
+}
+
+// The fishing ground in the river west of the ford: a worker from the bank fishes there one
+// fish at a time and carries a full load to the keep; the ground holds that much less.
+TEST_F(GatheringScenario, AWorkerFishesInTheRiverAndBringsTheCatchToTheKeep)
+{
+    CHandle* ground = nullptr;
+    for (CHandle* h : OfType(HANDLE_LIST_RESOURCES, kGatherFishingGroundType))
+        if (FixedToInt(h->GetPosX()) < 64)
+            ground = h;
+    ASSERT_NE(ground, nullptr) << "the demo level has a fishing ground on the west side of the river";
+    CHandle* fisher = PutUnitAtCell(hm(), kGatherWorkerType, kWestList, 54, 48);
+    ASSERT_NE(fisher, nullptr);
+    const HID fisherHid = fisher->GetHID(), groundHid = ground->GetHID();
+    const int32_t capacity = fisher->GetValues().GetMax(17);
+    const int32_t fish = ground->GetValues().GetCurrent(kFoodValue);
+    ASSERT_GT(capacity, 0);
+    ASSERT_GE(fish, capacity);
+    const int32_t before = Stock(LOAD_FOOD);
+    fisher->IssueOrder(COrder(CMessageBlock(PMSG_FISHING, {groundHid})));
+
+    int32_t caught = 0, held = 0, delivered = -1;
+    for (int32_t step = 0; step < 6000 && delivered < 0; ++step) {
+        m_Run.Step();
+        CHandle* h = hm().GetHandle(fisherHid, false);
+        ASSERT_NE(h, nullptr) << "the fisherman lives";
+        const int32_t now = Carried(h, LOAD_FOOD);
+        if (now > held)
+            caught += now - held;
+        held = now;
+        if (Stock(LOAD_FOOD) != before)
+            delivered = step;
+    }
+    ASSERT_GE(delivered, 0) << "the catch reached the keep";
+    EXPECT_EQ(caught, capacity) << "a full load, fish by fish";
+    EXPECT_EQ(Stock(LOAD_FOOD) - before, caught);
+    EXPECT_EQ(hm().GetHandle(groundHid, false)->GetValues().GetCurrent(kFoodValue), fish - caught);
+}
+
+// Gather orders a player's client could forge or a player could give by mistake, through the
+// command path every machine runs: each is refused or comes to nothing, and the unit ordered
+// carries nothing away.
+TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorkerComeToNothing)
+{
+    const std::vector<CHandle*> westWorkers = OfType(kWestList, kGatherWorkerType);
+    const std::vector<CHandle*> eastWorkers = OfType(kEastList, kGatherWorkerType);
+    const std::vector<CHandle*> westMines = OfType(kWestList, kGatherMineType);
+    const std::vector<CHandle*> eastMines = OfType(kEastList, kGatherMineType);
+    const std::vector<CHandle*> veins = OfType(HANDLE_LIST_RESOURCES, kGatherVeinType);
+    const std::vector<CHandle*> grounds = OfType(HANDLE_LIST_RESOURCES, kGatherFishingGroundType);
+    const std::vector<CHandle*> houses = OfType(kWestList, kGatherHouseType);
+    ASSERT_GE(westWorkers.size(), 5u);
+    ASSERT_FALSE(eastWorkers.empty());
+    ASSERT_FALSE(westMines.empty());
+    ASSERT_FALSE(eastMines.empty());
+    ASSERT_FALSE(veins.empty());
+    ASSERT_FALSE(grounds.empty());
+    ASSERT_FALSE(houses.empty());
+    struct Row {
+        const char* name;
+        int32_t command;
+        CHandle* unit;
+        CHandle* target;
+        PropertyId job;
+    };
+    const Row rows[] = {
+        {"mining in the enemy's mine", PCMD_MINE_GOLD, westWorkers[0], eastMines[0], PROPERTY_GOLD_MINING},
+        {"mining a house", PCMD_MINE_GOLD, westWorkers[1], houses[0], PROPERTY_GOLD_MINING},
+        {"mining a fishing ground", PCMD_MINE_GOLD, westWorkers[2], grounds[0], PROPERTY_GOLD_MINING},
+        {"fishing at a gold vein", PCMD_FISH, westWorkers[3], veins[0], PROPERTY_FISHING},
+        {"fishing at a worker", PCMD_FISH, westWorkers[4], westWorkers[0], PROPERTY_FISHING},
+        {"the other player's worker sent to our mine", PCMD_MINE_GOLD, eastWorkers[0], westMines[0],
+         PROPERTY_GOLD_MINING},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const CMessageBlock command(r.command, {static_cast<int32_t>(r.target->GetHID()), 1,
+                                                static_cast<int32_t>(r.unit->GetHID())});
+        hm().ExecuteCommandFrom(command, kWestList, true, true);
+    }
+    for (int32_t step = 0; step < 40; ++step)
+        m_Run.Step();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto* job = static_cast<const CPropertyGetResource*>(r.unit->GetProperty(r.job));
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->GetStatus(), 0) << "the job stands idle";
+        EXPECT_FALSE(r.unit->HasStatus(STATUS_QUARTERED));
+        EXPECT_EQ(Carried(r.unit, LOAD_GOLD) + Carried(r.unit, LOAD_FOOD), 0);
+    }
 }
 
 }  // namespace gathering_scenario

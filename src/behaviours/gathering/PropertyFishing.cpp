@@ -16,6 +16,9 @@ constexpr int32_t kFishPerMinuteValue = 31;
 constexpr int32_t kFishNeutralMorale = 50;
 // Walks to the ground end within two cells of it.
 constexpr Fixed kFishingGroundRadius = 2 * 4096;
+// A deposit of food: the only thing that answers for fish. Anything else would count misses
+// and hand out its one fish all the same.
+constexpr int32_t kFishingGroundMatch = 0x0206;
 constexpr float kFishAnimSpeed = 128.0f;
 } // namespace
 
@@ -66,7 +69,8 @@ bool CPropertyFishing::OnOrder(const COrder& order)
 bool CPropertyFishing::GoToResource()
 {
     CHandle* ground = GetHandleByHID(m_ResourceHID);
-    if (!ground) {
+    if (!ground || !ground->CheckMatchBits(kFishingGroundMatch)) {
+        LogDebug("Kein Fischgrund.\n");
         Abort();
         return false;
     }

@@ -21,6 +21,7 @@ constexpr int32_t kGoldYieldValue = 33;
 constexpr int32_t kMiningCapacityValue = 17;
 constexpr int32_t kMiningWorkerBusy = 0x1000;
 constexpr int32_t kMineMatch = 0x0103;
+constexpr int32_t kGoldDepositMatch = 0x0106;
 constexpr Fixed kMineSearchRange = 3 * 4096;
 constexpr int32_t kMiningSoundAction = 108;
 constexpr int32_t kMiningSoundValue = 17;
@@ -86,7 +87,10 @@ bool CPropertyGoldMining::OnOrder(const COrder& order)
 bool CPropertyGoldMining::GoToResource()
 {
     CHandle* mine = GetMine();
-    if (!mine) {
+    // Gold comes out of a mine of the miner's own player, or straight from a deposit; another
+    // player's mine, or an object that is none, gives nothing.
+    const bool ownMine = mine && mine->GetHandleList() == m_Handle->GetHandleList() && mine->CheckMatchBits(kMineMatch);
+    if (!mine || !(ownMine || mine->CheckMatchBits(kGoldDepositMatch))) {
         LogDebug("Mine ist ung\xfcltig.\n");
         Abort();
         return false;

@@ -294,6 +294,6 @@ bool CPropPtToPtWalking::FindEscapeTrajectory()
         result = search->ContinueSearch(m_Handle->GetHID());
     if (result != BSTAR_COST_REACHED)
         return false;
-    FetchWaypoints(*search);
-    return true;
+    // A way of the start alone leads nowhere: no way out.
+    return FetchWaypoints(*search);
 }
