@@ -32,7 +32,7 @@ void PrepareSlope(ObjectTestWorld& world, float waterUnits = 0.0f)
         for (int x = 0; x <= kTestMapSize; ++x)
             terrain.GetVertex(x, z)->m_Position.y = static_cast<float>(x * kTestTile);
     terrain.Water().m_Level = waterUnits * kTestTile;
-    world.PrepareLevel();
+    world.PrepareLevel(DemoTypesWithoutStanding());
 }
 
 // A model box of 2 x 2 cells and 50 units high, with a door dummy one cell along the model's x.
@@ -58,7 +58,7 @@ CPoint3D At(Fixed x, Fixed z, Fixed y = 0)
 
 TEST(HandleGround, TreesAreRefusedOnBlockedOrMissingGround)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandleManager& hm = world.hm();
     PathPlanner* planner = hm.GetPathPlanner();
     ASSERT_NE(planner, nullptr);
@@ -94,7 +94,7 @@ TEST(HandleGround, TreesAreRefusedOnBlockedOrMissingGround)
 
 TEST(HandleGround, TheHeightMapReadsTheLevelTerrain)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     PrepareSlope(world, 2.0f);
     const CHeightMap* map = world.hm().GetHeightMap();
     ASSERT_NE(map, nullptr);
@@ -106,7 +106,7 @@ TEST(HandleGround, TheHeightMapReadsTheLevelTerrain)
 
 TEST(HandleGround, NewObjectsStandOnTheTerrain)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     PrepareSlope(world);
     CHandle* soldier = world.Create(GUID_SOLDIER, kGroundPlayer, 3, 4);
     ASSERT_NE(soldier, nullptr);
@@ -117,7 +117,7 @@ TEST(HandleGround, NewObjectsStandOnTheTerrain)
 
 TEST(HandleGround, PlacingOnTheGroundForSwimmersWallWalkersAndBuildings)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     PrepareSlope(world, 5.0f);
     auto geometry = HouseGeometry();
     struct Case {
@@ -169,7 +169,7 @@ TEST(HandleGround, PlacingOnTheGroundForSwimmersWallWalkersAndBuildings)
 
 TEST(HandleGround, ABuildingEntersItsBoxWithTheDoorLeftFree)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* house = world.Create(GUID_HOUSE, kGroundPlayer, 10, 20);
     ASSERT_NE(house, nullptr);
     auto geometry = HouseGeometry();

@@ -13,7 +13,7 @@ constexpr int32_t kSaveTicks = 4;
 
 TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
     CHandle* tree = world.Create(GUID_TREE, kSavePlayer, 9, 9);
     ASSERT_TRUE(soldier && tree);
@@ -59,7 +59,7 @@ TEST(ObjectSavegame, PendingTimersAndOrdersReloadToTheSameText)
 
 TEST(ObjectSavegame, SwitchRequestsWaitingForTheNextTickSurviveALoad)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
     ASSERT_NE(soldier, nullptr);
     // Nothing waits: the member is left out, as older savegames have it.
@@ -102,7 +102,7 @@ TEST(ObjectSavegame, SwitchRequestsWaitingForTheNextTickSurviveALoad)
 
 TEST(ObjectSavegame, DamagedSavegamesLoseOnlyTheBadParts)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* soldier = world.Create(GUID_SOLDIER, kSavePlayer);
     soldier->PostMessage(CMessageBlock(PMSG_DIE, {}), false);
     soldier->PostMessage(CMessageBlock(PMSG_PTTOPT_WALK_WAIT, {}), false);

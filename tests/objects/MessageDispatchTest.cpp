@@ -18,7 +18,7 @@ struct DispatchWorld {
         dying = world.Record(soldier, PROPERTY_DYING);
         world.journal.clear();
     }
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* soldier = nullptr;
     CRecordingProperty* walking = nullptr;
     CRecordingProperty* dying = nullptr;
@@ -224,7 +224,7 @@ TEST(BehaviourRequests, SwitchingFollowsArrivalOrder)
 
 TEST(BehaviourRequests, NewObjectsSwitchOnInIdOrderAndTickWalkingFirst)
 {
-    ObjectTestWorld world;
+    ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandle* soldier = world.Create(GUID_SOLDIER, 1);
     std::vector<int32_t> active(soldier->GetEnabledProperties().begin(), soldier->GetEnabledProperties().end());
     EXPECT_EQ(active, (std::vector<int32_t>{PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_ATTACK, PROPERTY_FIGHT_NEAR}));

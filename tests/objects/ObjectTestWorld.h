@@ -98,6 +98,18 @@ inline std::string ReadDemoFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The demo types without the idle units' standing behaviour, which looks at the unit's spot
+// with an order every tick: for tests that count every order and tick of a behaviour, or
+// place a unit where standing would walk it off.
+inline std::string DemoTypesWithoutStanding()
+{
+    std::string text = ReadDemoFile("data/gifcon/property.ini");
+    const std::string standing = "PROPID 2\nVALUEID 30001 0 0 6\n";
+    for (size_t at = text.find(standing); at != std::string::npos; at = text.find(standing, at))
+        text.erase(at, standing.size());
+    return text;
+}
+
 class ObjectTestWorld {
 public:
     // The demo types, or the types of propertyIniText.
