@@ -187,6 +187,18 @@ inline std::string ReadSourceFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The demo types without the idle units' standing behaviour. The scene poses its figures by its
+// own clock and shows models and effects, not behaviours; standing starts an animation of its
+// own when a unit is made, and the scene's soldiers were then not drawn at all.
+inline std::string DemoTypesWithoutStanding()
+{
+    std::string text = ReadSourceFile("data/gifcon/property.ini");
+    const std::string standing = "PROPID 2\nVALUEID 30001 0 0 6\n";
+    for (size_t at = text.find(standing); at != std::string::npos; at = text.find(standing, at))
+        text.erase(at, standing.size());
+    return text;
+}
+
 class CWorldScene {
 public:
     // device may be null (headless: nothing is drawn, queries still answer).
@@ -343,7 +355,7 @@ private:
         const int32_t capacities[HANDLE_LIST_COUNT] = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 30, 60, 50};
         CHandleManager& hm = Handles();
         hm.InitLevel(capacities, kMapTiles, kMapTiles, kTileSize, kTileSize, kTileSize, "");
-        hm.GetTypeCatalog().ReadText(ReadSourceFile("data/gifcon/property.ini"));
+        hm.GetTypeCatalog().ReadText(DemoTypesWithoutStanding());
         // The sector grid: the frame update finds the objects in view there.
         hm.InitWorldGrids(kMapTiles, kMapTiles, nullptr);
         AttachHandleDrawing(hm, &m_Context);
