@@ -407,7 +407,8 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
            "[AKTION=x360;gold;7:x]\n}\n";
     int pass = kGameSettled;
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    std::string script = at(pass, "screenshot plain.bmp");
+    // The passes count from the level's start: a slow build spends many on the loading screen.
+    std::string script = "0 waitlog 180 Versuche, LevelScript\n" + at(pass, "screenshot plain.bmp");
     pass += 2;
     script += at(pass++, "key F12");
     pass += 5;

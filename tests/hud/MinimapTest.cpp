@@ -215,8 +215,9 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
     ASSERT_EQ(world.hm().GetFogState(30, 30, 0), FOG_DISCOVERED);
     ASSERT_EQ(world.hm().GetFogState(50, 50, 0), 0);
     // Burnt down since: the player does not know it.
-    world.hm().DeleteHandle(seen->GetHID());
-    ASSERT_EQ(world.hm().GetHandle(seen->GetHID(), false), nullptr);
+    const HID seenHid = seen->GetHID();
+    world.hm().DeleteHandle(seenHid);
+    ASSERT_EQ(world.hm().GetHandle(seenHid, false), nullptr);
 
     auto near = [](const MinimapDot& d, int32_t cx, int32_t cz) {
         return std::abs(d.x - (float(cx) + 0.5f) * kTestTile) < 1.0f && std::abs(d.z - (float(cz) + 0.5f) * kTestTile) < 1.0f;

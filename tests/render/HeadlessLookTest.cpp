@@ -1,6 +1,7 @@
 // A game that draws nothing gives its objects model looks of the simulation's own; they must
 // answer and save exactly as the render handles of a drawn game do, or headless tools and tests
 // would play another game than the program.
+#include "engine/maths/KeyTrack.h"
 #include "engine/models/ModelManager.h"
 #include "engine/models/ModelService.h"
 #include "game/GameEngine.h"
@@ -72,6 +73,17 @@ void ExpectSameAnswers(IVisualProxy& drawn, IVisualProxy& headless, const std::s
                 << name << " animation " << animation << " label " << label;
 }
 
+// Both games read one held animation clock: with the real-time clock, a millisecond could pass
+// between the drawn and the headless answer and the start times differ.
+struct HeldAnimationClock {
+    HeldAnimationClock()
+    {
+        SetRealTimeAnimation(false);
+        SetAnimationClock(1000);
+    }
+    ~HeldAnimationClock() { SetRealTimeAnimation(true); }
+};
+
 class HeadlessLook : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,6 +97,7 @@ protected:
         ASSERT_FALSE(m_Headless.HasLevelFailed());
     }
 
+    HeldAnimationClock m_Clock;
     GameFolder m_Folder{"headless_look"};
     CModelManager m_Models;
     CModelManagerService m_Service{&m_Models};
