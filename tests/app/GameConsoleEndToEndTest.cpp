@@ -352,8 +352,9 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
     pass += 10;
     script += at(pass++, "key Return");
     script += at(pass++, "waitlog 30 : hallo");
-    script += at(pass + 20, "screenshot line.bmp");
-    script += at(pass + 22, "quit");
+    // Soon after it is sent: the line stays eight seconds, and a loaded machine's passes are slow.
+    script += at(pass + 5, "screenshot line.bmp");
+    script += at(pass + 7, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 100000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());

@@ -39,9 +39,11 @@ Picture StartViewWithThreshold(int threshold, const char* name)
     ScratchFolder folder{std::string("level_of_detail_") + name};
     LinkDemoData(folder.Absolute());
     WriteDemoLevelWithObjects(folder.Absolute(), LevelObject(kDetailHouse, kDetailFarHouseX, kDetailFarHouseZ, 90, 0));
-    // Members the file does not name keep their defaults.
+    // Members the file does not name keep their defaults. Windowed, as the other real-program
+    // tests: a full-screen game pauses when another test's window takes the focus.
     std::ofstream(folder.Absolute() / "Engine.ini")
-        << "<InitFile><LODThreshold>" << threshold << ".000000</><LODMinLevel>0</></>";
+        << "<InitFile><ScreenXSize>800</><ScreenYSize>600</><ScreenFormat>1</><LODThreshold>" << threshold
+        << ".000000</><LODMinLevel>0</></>";
     const std::string shot = std::string(name) + ".bmp";
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     const std::string script = "0 waitlog 180 Versuche, LevelScript\n" + std::to_string(kDetailSettledPass) +
