@@ -73,7 +73,8 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     WriteOrderLevel(dir);
-    folder.Write("Engine.ini", "LOG_FILE 1\n");
+    // Windowed at the size its clicks are placed for: a full-screen game pauses when another window takes the focus.
+    folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
 
     const int p = kOrderSettled;
     std::string script;

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGameSettled = 60;
+// The passes count from the level's start: a slow build spends many on the loading screen, and a
+// key pressed there is lost and leaves the console's toggles out of step.
+const std::string kLevelStarted = "0 waitlog 180 Versuche, LevelScript\n";
 
 class GameConsoleEndToEnd : public ::testing::Test {
 protected:
@@ -40,7 +43,7 @@ protected:
 TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
 {
     int pass = kGameSettled;
-    std::string script = std::to_string(pass++) + " key F12\n";
+    std::string script = kLevelStarted + std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/pause", pass);
     script += TypedLine("/game/ki/pauseki(2)", pass);
@@ -148,7 +151,7 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
         s += at(pass++, "screenshot " + shot);
         return s;
     };
-    std::string script = at(pass++, "screenshot day.bmp");
+    std::string script = kLevelStarted + at(pass++, "screenshot day.bmp");
     script += command("game/setlight(\"night\")", "night.bmp");
     script += command("game/setweather(1)", "rain.bmp");
     // The sound runs on its own thread: a moment for the rain to be played.
@@ -192,7 +195,7 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
 TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
 {
     int pass = kGameSettled;
-    std::string script = std::to_string(pass) + " screenshot before.bmp\n";
+    std::string script = kLevelStarted + std::to_string(pass) + " screenshot before.bmp\n";
     pass += 2;
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
@@ -278,7 +281,7 @@ static double ChangedOutside(const Picture& a, const Picture& b, const Picture& 
 TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
 {
     int pass = kGameSettled;
-    std::string script = std::to_string(pass++) + " key F12\n";
+    std::string script = kLevelStarted + std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/pause", pass);
     script += TypedLine("game/togglefog", pass);
@@ -341,7 +344,7 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
 {
     int pass = kGameSettled;
     auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    std::string script = at(pass++, "key F12");
+    std::string script = kLevelStarted + at(pass++, "key F12");
     pass += 5;
     script += TypedLine("game/showchatwindow(1)", pass);
     script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
@@ -408,8 +411,7 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
            "[AKTION=x360;gold;7:x]\n}\n";
     int pass = kGameSettled;
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    // The passes count from the level's start: a slow build spends many on the loading screen.
-    std::string script = "0 waitlog 180 Versuche, LevelScript\n" + at(pass, "screenshot plain.bmp");
+    std::string script = kLevelStarted + at(pass, "screenshot plain.bmp");
     pass += 2;
     script += at(pass++, "key F12");
     pass += 5;
