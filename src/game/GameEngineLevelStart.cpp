@@ -262,8 +262,6 @@ constexpr const char* kStartCamera = "start";
 
 void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
 {
-    // TODO: the in-game GUI, the camera on the local player's start position and the camera
-    // moves join here as they are built.
     m_LevelStarted = true;
     // Time starts now: the loading time is not played as game time.
     InitTimeCounters();

@@ -235,7 +235,6 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         m_IsNextCamSet = nextCamSet;
     if (loading)
         ApplySavedLightAndWeather();
-    // TODO: after loading, the key map takes the local player's nation once nations have keys.
     if (m_Camera)
         m_Camera->Serialize(archive);
     archive.MemberStringList("m_GlobalAmbientList", m_GlobalAmbientList, kRequired);

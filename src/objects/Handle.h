@@ -318,7 +318,7 @@ public:
     bool m_Changed = true;
     int32_t m_ShowCounterUpgrade = 0;
     int32_t m_MsgIndex = 0;
-    std::list<std::string> m_HefList; // TODO: the effect records behind the file names are not built yet
+    std::list<std::string> m_HefList; // the world effects start and step a record per name
     int32_t m_BirthTime = 0;
     GUID m_GUID = 0;
     GUID m_ShowGUID = 0;

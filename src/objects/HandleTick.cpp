@@ -192,7 +192,6 @@ bool CHandle::FrameTick(int32_t ms)
         copyPlacement(*this, *partner);
     if (HasProperty(kTickSiegeEngineProperty, true))
         SendMessage(CMessageBlock(PMSG_SIEGEENGINE_PLACE_UNITS, {}));
-    // TODO: the handle-effect records of m_HefList get their frame step.
     if (m_RenderHandle) {
         // The stage is chosen from where the object stood last frame; the matrix then carries
         // this frame's ground alignment, which the branches above set only on the object.

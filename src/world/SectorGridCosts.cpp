@@ -46,7 +46,7 @@ bool AreFriends(const CHandle* a, const CHandle* b)
 
 int32_t CSectorGrid::GetStaticCost(Fixed x, Fixed z, int32_t plane) const
 {
-    // TODO: without a path planner (before the level has one) every cell counts as free.
+    // Before the level has a path planner every cell counts as free.
     return m_PathPlanner ? m_PathPlanner->GetCellCost(FixedToInt(x), FixedToInt(z), plane) : 0;
 }
 

@@ -2,10 +2,9 @@
 // CWorldParticleList: the world effect objects that belong to no game object (explosions,
 // dust, projectiles' trails): it owns them, ticks them once per tick cycle and gives them their
 // frame step. The handle manager owns the list.
-//
-// TODO: the effect objects themselves (".pef" particle effects, tread marks, footprints), their
-// render list and drawing passes are not built yet; until then the list holds effects of the
-// small interface below, ticks them and deletes those that report themselves finished.
+// Every kind (the drawn effects, fading meshes, arrows) has the small interface below, so the
+// simulation ticks and saves them without knowing how they are drawn; the list deletes those that
+// report themselves finished.
 #include <cstdint>
 #include <memory>
 #include <vector>

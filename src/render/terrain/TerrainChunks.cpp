@@ -107,8 +107,8 @@ void CTerrain::BuildChunks(CRenderDevice* device)
         BuildQuadtree();
         return;
     }
-    // TODO: software vertex processing has no processed buffer on our devices; chunks draw
-    // from their own buffers in both settings.
+    // Software vertex processing has no processed buffer on our devices: chunks draw from their
+    // own buffers in both settings.
     const int perSide = m_Desc.m_DimX / cs;
     const int baseX = m_IsLayered ? m_Desc.m_BaseTextureXSize : TERRAIN_SIMPLE_BASE_TEXTURE_SIZE;
     const int baseY = m_IsLayered ? m_Desc.m_BaseTextureYSize : TERRAIN_SIMPLE_BASE_TEXTURE_SIZE;
