@@ -123,6 +123,20 @@ std::string CCommandGroup::ParseCall(const std::string& call)
     return kCommandParamsText + GetSignatureText(name);
 }
 
+std::string CCommandGroup::ResolveCallTarget(const std::string& call) const
+{
+    std::string text = call;
+    const std::string head = text.substr(0, text.find('('));
+    const size_t slash = head.find('/');
+    if (slash != std::string::npos) {
+        const std::string group = head.substr(0, slash);
+        text = text.substr(slash + 1);
+        if (const CCommandGroup* sub = FindSubGroup(group))
+            return sub->GetName() + "/" + sub->ResolveCallTarget(text);
+    }
+    return Lower(Trim(text.substr(0, text.find('('))));
+}
+
 bool CCommandGroup::ExecuteText(const std::string& argumentText)
 {
     if (!m_Current)

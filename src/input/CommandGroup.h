@@ -56,6 +56,9 @@ public:
     // Finds, checks and runs one call ("name(1, \"text\")" or "group/name(...)"): its result, or
     // the error text of a missing command or a wrong parameter list.
     std::string ParseCall(const std::string& call);
+    // Where ParseCall takes a call: the lower-case group path and command name ("net/host" for
+    // "NET/Host(2)", "dir" for "x/dir" whose unknown group is passed over).
+    std::string ResolveCallTarget(const std::string& call) const;
     // The current command's arguments into the buffers; false on a wrong list.
     bool ExecuteText(const std::string& text);
     bool GetIntParam(int i, int32_t& out) const;

@@ -450,7 +450,10 @@ void CConsole::RunNextScriptLine()
     m_ScriptQueue.pop_front();
     m_History.push_back(line.text);
     m_HistoryIndex = static_cast<int>(m_History.size());
-    if (line.restricted && IsRefusedInLevelScript(line.text)) {
+    // Judged where the line leads too: after "cd net", or behind a group no one has, a refused
+    // command would otherwise run under another name.
+    if (line.restricted &&
+        (IsRefusedInLevelScript(line.text) || IsRefusedInLevelScript(ResolveCallTarget(line.text)))) {
         Logger().Warning("Konsole: \"%s\" ist in einem Levelskript nicht erlaubt\n", line.text.c_str());
         return;
     }
@@ -466,6 +469,15 @@ void CConsole::RunQueue()
 {
     while (!m_ScriptQueue.empty() && !g_ConsoleScriptStopped)
         RunNextScriptLine();
+}
+
+std::string CConsole::ResolveCallTarget(const std::string& line) const
+{
+    // As ExecuteLine reads it.
+    if (!m_pRootGroup || line.empty() || StartsWithNoCase(line, "cd..") || StartsWithNoCase(line, "cd "))
+        return line;
+    const std::string full = line[0] == '/' ? line : m_CurrentPath + line;
+    return m_pRootGroup->ResolveCallTarget(full.substr(1));
 }
 
 bool CConsole::IsRefusedInLevelScript(const std::string& line)

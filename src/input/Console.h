@@ -76,6 +76,9 @@ public:
     // Commands a script that came with a level may not run: listing folders, ending the
     // program, binding keys and the network.
     static bool IsRefusedInLevelScript(const std::string& line);
+    // The group path and command a line reaches from the current group ("net/host" for
+    // "host(2)" after "cd net"); a "cd" line as it stands.
+    std::string ResolveCallTarget(const std::string& line) const;
 
     std::string Bind(const std::string& chordText, const std::string& command);
     void ShowBinds();

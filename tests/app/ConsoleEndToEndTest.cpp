@@ -108,16 +108,19 @@ TEST_F(ConsoleEndToEnd, ALevelScriptIsRefusedWhatALevelMayNotRunAndTheLevelStart
     for (const auto& entry : fs::directory_iterator(source / "levels" / "multiplayer"))
         fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
     ASSERT_TRUE(m_Folder.Write("data/levels/multiplayer/riverford.ini",
-                               "dir(\"\", \"*\")\nExit\nbind(\"F1\", \"Exit\")\nshowinfos\n"));
+                               "dir(\"\", \"*\")\nExit\nbind(\"F1\", \"Exit\")\nx/Exit\nshowinfos\n"));
     ASSERT_EQ(Run(std::to_string(kSettled) + " screenshot level.bmp\n" + std::to_string(kSettled + 5) + " quit\n",
                   kSettled + 300),
               0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_NE(log.find("LevelScript data/levels/multiplayer/riverford.ini"), std::string::npos) << log;
-    for (const char* refused : {R"x("dir("", "*")")x", R"x("Exit")x", R"x("bind("F1", "Exit")")x"}) {
+    // "x/Exit" would end the program through the root's Exit if only the line were read.
+    for (const char* refused :
+         {R"x("dir("", "*")")x", R"x("Exit")x", R"x("bind("F1", "Exit")")x", R"x("x/Exit")x"}) {
         SCOPED_TRACE(refused);
         EXPECT_NE(log.find(std::string("Konsole: ") + refused + " ist in einem Levelskript nicht erlaubt"),
                   std::string::npos);
     }
     EXPECT_TRUE(Shot("level.bmp").Ok()) << "the level did not run on";
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "level_script_");
 }

@@ -258,6 +258,26 @@ TEST_F(ConsoleTest, ScriptsRunNestedScriptsFirstAndALevelScriptIsRefusedItsForbi
     EXPECT_EQ(m_Calls, (std::vector<std::string>{":2", "ki:3"}));
 }
 
+TEST_F(ConsoleTest, ALevelScriptReachesNoRefusedCommandThroughCdOrAGroupNoOneHas)
+{
+    m_Root->AddSubGroup(std::make_unique<ScriptedGroup>("net", &m_Console, &m_Calls));
+    ScratchFolder folder("console_level_paths");
+    ScopedWorkingFolder in(folder.Absolute());
+    ASSERT_TRUE(folder.Write("level.ini", "cd net\nsay(\"n\")\ncd /\nx/dir\nx/say(\"ok\")\n"));
+    LogCapture log;
+    EXPECT_TRUE(m_Console.ExecuteScript("level.ini", true));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{":ok"}));
+    int refused = 0;
+    for (const std::string& line : log.Texts(LOG_WARNING))
+        refused += line.find("Levelskript nicht erlaubt") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refused, 2);  // the network's command after cd, and dir behind "x/"
+
+    // Typed or from a developer's script, the same lines run.
+    m_Calls.clear();
+    EXPECT_TRUE(m_Console.ExecuteScript("level.ini"));
+    EXPECT_EQ(m_Calls, (std::vector<std::string>{"net:n", "dir", ":ok"}));
+}
+
 TEST(ConsoleLevelScript, RefusedCommands)
 {
     struct Case {
