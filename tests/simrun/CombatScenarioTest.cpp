@@ -658,7 +658,7 @@ CPropertyShootProjectile* Bow(CHandle& archer)
 class CarriedEffects : public IObjectEffects {
 public:
     void StartCollapseDust(HID) override {}
-    void StartEffectAt(const std::string&, const Vector3&) override {}
+    void StartEffectAt(const std::string& file, const Vector3&) override { placed.push_back(file); }
     void StartEffectOn(const std::string&, HID, const Vector3&) override {}
     void StartBloodAt(const Vector3&) override {}
     int32_t StartCarriedEffect(const std::string& file, const Vector3&) override
@@ -668,7 +668,7 @@ public:
     }
     void MoveCarriedEffect(int32_t id, const Vector3&) override { moved.push_back(id); }
     void StopCarriedEffect(int32_t id) override { stopped.push_back(id); }
-    std::vector<std::string> started;
+    std::vector<std::string> started, placed;
     std::vector<int32_t> moved, stopped;
 };
 
@@ -919,6 +919,73 @@ TEST_F(CombatScenario, ExtraArrowsAtAHouseFlyToWhereTheyMeetItsModel)
     }
     EXPECT_EQ(hitting, 1);
     EXPECT_EQ(extra, 2);
+}
+
+
+// An arrow with a damage radius (a siege engine's shot) deals its hit to the struck unit and to
+// every enemy unit round it within the radius, each with the shooter's impact effect; the
+// shooter's own units there and enemies beyond the radius are spared.
+TEST_F(CombatScenario, AnAreaShotHitsTheEnemiesRoundItsTargetOnly)
+{
+    CarriedEffects effects;
+    SetObjectEffects(&effects);
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, 60, 40);
+    struct Placed {
+        const char* name;
+        int32_t list, dx, dz;
+        bool hit;
+    };
+    const Placed placed[] = {
+        {"the target", 1, 6, 0, true},
+        {"an enemy beside it", 1, 6, 1, true},
+        {"an own soldier beside it", 0, 7, -1, false},
+        {"an enemy beyond the radius", 1, 6, 5, false},
+    };
+    std::vector<CHandle*> units;
+    for (const Placed& p : placed) {
+        CHandle* h = PutUnitAtCell(hm(), kFootSoldier, p.list, 60 + p.dx, 40 + p.dz);
+        ASSERT_NE(h, nullptr) << p.name;
+        // Nobody strikes on its own: only the shot changes hit points.
+        h->RequestPropertyEnable(PROPERTY_ATTACK, false);
+        h->ApplyPropertyRequests();
+        units.push_back(h);
+    }
+    ASSERT_NE(archer, nullptr);
+    archer->RequestPropertyEnable(PROPERTY_ATTACK, false);
+    archer->ApplyPropertyRequests();
+    ArrowInfo info;
+    info.AttackerValues.FromAttacker(archer, VALUE_ATTACK_FAR);
+    info.AttackerValues.SetAttackPoints(-20);
+    // Within the shooter's reach all the way (its attack behaviour, which would tell it, is off).
+    info.AttackerValues.AttackerFightRange = IntToFixed(20);
+    info.flags = 0x21;
+    info.targethid = units[0]->GetHID();
+    info.targetid = -1;
+    info.DamageRadius = 2 * FIXED_ONE;
+    // The flight over the map runs from the ground under the shooter to the ground under its target.
+    CHeightMap* map = hm().GetHeightMap();
+    ASSERT_NE(map, nullptr);
+    CPoint3D from(CPoint2D(archer->GetPosX(), archer->GetPosZ()), 0);
+    CPoint3D to(CPoint2D(units[0]->GetPosX(), units[0]->GetPosZ()), 0);
+    from.m_y = map->GetHeightAtPos(from);
+    to.m_y = map->GetHeightAtPos(to);
+    for (std::unique_ptr<CTrajectory>* t : {&info.FrameTrajectoryFunction, &info.GameTrajectoryFunction}) {
+        *t = std::make_unique<CTrajectory>();
+        (*t)->SetupBallistic(from, to, IntToFixed(12), IntToFixed(30), m_Run.GetGame()->GetClockMs());
+    }
+    std::vector<int32_t> before;
+    for (CHandle* h : units)
+        before.push_back(HitPoints(h));
+    const HID targetHid = units[0]->GetHID();
+    hm().GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(&hm(), std::move(info)));
+    for (int32_t n = 0; n < 100 && !ArrowsAt(hm(), targetHid).empty(); ++n)
+        m_Run.Step();
+    SetObjectEffects(nullptr);
+    EXPECT_TRUE(ArrowsAt(hm(), targetHid).empty()) << "the arrow never ended";
+    for (size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(HitPoints(units[i]) < before[i], placed[i].hit) << placed[i].name;
+    EXPECT_EQ(std::count(effects.placed.begin(), effects.placed.end(), "data/effects/einschlagunit_5105.pef"), 2)
+        << "one at the target, one at the enemy beside it";
 }
 
 } // namespace combat_scenario
