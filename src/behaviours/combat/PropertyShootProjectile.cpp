@@ -83,6 +83,14 @@ constexpr Fixed kBowRightAngle = IntToFixed(90);
 
 int32_t BowAtLeast(int32_t t) { return std::max(t, kBowMinDelay); }
 
+// The muzzle dummies of shooters and their buildings, numbered from 1.
+std::string MuzzleDummy(int n)
+{
+    char dummy[32];
+    std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
+    return dummy;
+}
+
 // Walkers keep the height 0 while they walk (the ground under them is drawn, not stored). A shot
 // leaves and reaches such an object at the ground it stands on, as the flight over the map starts
 // from the ground under the shooter: aimed at height 0 on a raised bank it ran into the ground.
@@ -435,10 +443,8 @@ void CPropertyShootProjectile::StartArrows()
         if (!GetArrowPoints(*m_Handle, start1, target, aim1) || !GetGroundPoints(*m_Handle, start2, target, aim2))
             continue;
         if (i > 0) {
-            char dummy[32];
-            std::snprintf(dummy, sizeof dummy, "schussposition%02d", static_cast<int>(i + 1));
             CPoint3D other;
-            if (m_Handle->GetDummyPoint(dummy, other))
+            if (m_Handle->GetDummyPoint(MuzzleDummy(static_cast<int>(i + 1)), other))
                 start1 = other;
             if (target && (target->HasProperty(PROPERTY_BUILDING, false) || target->HasProperty(PROPERTY_TOWER, false) ||
                            target->HasProperty(PROPERTY_PATTERN, false))) {
@@ -482,9 +488,8 @@ void CPropertyShootProjectile::StartMuzzleEffects()
     char file[64];
     std::snprintf(file, sizeof file, "data/effects/schussposition_%d.pef", static_cast<int>(m_Handle->GetTypeGUID()));
     for (int n = 1;; ++n) {
-        char dummy[32];
-        std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
         Vector3 offset;
+        const std::string dummy = MuzzleDummy(n);
         if (!m_Handle->GetDummyPosition(dummy, offset))
             break;
         effects->StartEffectOn(file, m_Handle->GetHID(), offset);
@@ -501,10 +506,8 @@ CPoint3D CPropertyShootProjectile::GetQuarterMuzzle(const CPoint3D& aim) const
     CPoint3D best = building->GetPos();
     int64_t bestDistance = INT64_MAX;
     for (int n = 1;; ++n) {
-        char dummy[32];
-        std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
         CPoint3D muzzle;
-        if (!building->GetDummyPoint(dummy, muzzle))
+        if (!building->GetDummyPoint(MuzzleDummy(n), muzzle))
             break;
         const int64_t dx = static_cast<int64_t>(muzzle.m_x) - aim.m_x;
         const int64_t dy = static_cast<int64_t>(muzzle.m_y) - aim.m_y;
