@@ -5,6 +5,7 @@
 // is shown and the game runs the same.
 #include "objects/HID.h"
 
+#include <cstdint>
 #include <string>
 
 struct Vector3;
@@ -21,6 +22,11 @@ public:
     // A shot or blow striking a living thing: blood, or the milder mark where the player's text
     // settings leave blood out.
     virtual void StartBloodAt(const Vector3& world) = 0;
+    // An effect its caller carries along (the flame on a fire arrow): moved by the caller every
+    // frame and stopped when the caller ends. 0 when the file cannot be played.
+    virtual int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) = 0;
+    virtual void MoveCarriedEffect(int32_t id, const Vector3& world) = 0;
+    virtual void StopCarriedEffect(int32_t id) = 0;
 };
 
 // Null until the application sets one.

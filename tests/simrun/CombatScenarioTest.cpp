@@ -5,10 +5,12 @@
 #include "SimRun.h"
 #include "behaviours/combat/ArrowParticle.h"
 #include "behaviours/combat/PropertyAttack.h"
+#include "behaviours/combat/PropertyShootProjectile.h"
 #include "behaviours/combat/Trajectory.h"
 #include "core/Common.h"
 #include "core/Logger.h"
 #include "core/ResourceArchive.h"
+#include "core/ValueArray.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
@@ -17,9 +19,11 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
+#include "support/TestVisualProxy.h"
 #include "world/HeightMap.h"
 #include "world/WorldParticleList.h"
 
@@ -46,6 +50,7 @@ constexpr GUID kHunterType = 5106;
 constexpr GUID kDeerType = 5501;
 constexpr GUID kKeepType = 5202;
 constexpr GUID kHouseType = 5201;
+constexpr GUID kFireArrowUpgrade = 9101;
 constexpr int32_t kStrikeAnim = 3;
 constexpr int32_t kStepMs = 50;
 // 30 s of game: walking up to a far target and several shots.
@@ -621,6 +626,366 @@ TEST_F(CombatScenario, ACrowdOrderedAtAnArcherBehindALineGetsToStrike)
     EXPECT_GE(struck.size(), kCrowdStrikers) << "alive at" << where;
     EXPECT_LE(longestBlocked, kCrowdBlockedSteps) << "alive at" << where;
     std::printf("crowd: %zu of 10 struck, longest beside the line without striking %d steps\n", struck.size(), longestBlocked);
+}
+
+
+namespace {
+// The first object of the type in the list.
+CHandle* FirstOfType(CHandleManager& m, int32_t list, GUID type)
+{
+    for (HID hid = m.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m.GetNextHIDOfList(hid))
+        if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == type)
+            return h;
+    return nullptr;
+}
+
+// The arrows now flying at the target.
+std::vector<CArrowParticle*> ArrowsAt(CHandleManager& m, HID target)
+{
+    std::vector<CArrowParticle*> arrows;
+    for (const auto& particle : m.GetWorldParticleList()->GetParticles())
+        if (auto* arrow = dynamic_cast<CArrowParticle*>(particle.get()); arrow && arrow->GetInfo().targethid == target)
+            arrows.push_back(arrow);
+    return arrows;
+}
+
+CPropertyShootProjectile* Bow(CHandle& archer)
+{
+    return dynamic_cast<CPropertyShootProjectile*>(archer.GetProperty(PROPERTY_SHOOT_PROJECTILE));
+}
+
+// The effects a fire arrow carries: started, moved and stopped, by id.
+class CarriedEffects : public IObjectEffects {
+public:
+    void StartCollapseDust(HID) override {}
+    void StartEffectAt(const std::string& file, const Vector3&) override { placed.push_back(file); }
+    void StartEffectOn(const std::string&, HID, const Vector3&) override {}
+    void StartBloodAt(const Vector3&) override {}
+    int32_t StartCarriedEffect(const std::string& file, const Vector3&) override
+    {
+        started.push_back(file);
+        return static_cast<int32_t>(started.size());
+    }
+    void MoveCarriedEffect(int32_t id, const Vector3&) override { moved.push_back(id); }
+    void StopCarriedEffect(int32_t id) override { stopped.push_back(id); }
+    std::vector<std::string> started, placed;
+    std::vector<int32_t> moved, stopped;
+};
+
+// A look whose model the ray meets at one world point.
+class CRayRenderHandle : public CTestVisualProxy {
+public:
+    CRayRenderHandle(CHandle* owner, const Vector3& hit) : CTestVisualProxy(owner), m_Hit(hit) {}
+    bool IntersectRay(const Vector3&, const Vector3&, float& best, Vector3& hit, int32_t) override
+    {
+        best = 1.0f;
+        hit = m_Hit;
+        return true;
+    }
+
+private:
+    Vector3 m_Hit;
+};
+} // namespace
+
+// Archers shoot fire arrows once their player has the fire-arrow upgrade: the arrows at an enemy
+// house carry the fire and set the house alight. Before it, and at soldiers (nothing that burns),
+// arrows carry no fire.
+TEST_F(CombatScenario, FireArrowsAfterTheUpgradeSetAHouseAlight)
+{
+    struct Row {
+        const char* name;
+        bool upgraded;
+        bool atHouse;
+    };
+    const Row rows[] = {
+        {"plain arrows at a house", false, true},
+        {"fire arrows at a house", true, true},
+        {"fire arrows at a soldier", true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CSimRun run;
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = kArcherSteps;
+        ASSERT_TRUE(run.Start(options));
+        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandle* house = FirstOfType(m, 1, kHouseType);
+        ASSERT_NE(house, nullptr);
+        const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
+        CHandle* archer = PutUnitAtCell(m, kBowman, 0, hx - 5, hz - 4);
+        ASSERT_NE(archer, nullptr);
+        archer->m_IsInvulnerable = true;
+        if (r.upgraded)
+            m.ApplyUpgrade(0, kFireArrowUpgrade, false);
+        ASSERT_NE(Bow(*archer), nullptr);
+        EXPECT_EQ(Bow(*archer)->toString().find("Feuerpfeilen") != std::string::npos, r.upgraded);
+        CHandle* target = house;
+        if (!r.atHouse) {
+            target = PutUnitAtCell(m, kFootSoldier, 1, hx - 9, hz - 4);
+            ASSERT_NE(target, nullptr);
+            target->m_IsInvulnerable = true;
+        }
+        const HID targetHid = target->GetHID();
+        archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {targetHid, 0})));
+        int32_t firstArrows = 0;
+        for (int32_t n = 0; n < kArcherSteps && firstArrows == 0; ++n) {
+            run.Step();
+            for (CArrowParticle* arrow : ArrowsAt(m, targetHid)) {
+                if (arrow->GetInfo().flags & CArrowParticle::FLAG_DECORATIVE)
+                    continue;
+                ++firstArrows;
+                const bool fire = r.upgraded && r.atHouse;
+                EXPECT_EQ((arrow->GetInfo().flags & CArrowParticle::FLAG_FIRE) != 0, fire);
+                EXPECT_EQ(arrow->GetInfo().AttackerValues.m_FireAttack != 0, fire);
+            }
+        }
+        ASSERT_GT(firstArrows, 0);
+        for (int32_t n = 0; n < 200; ++n)
+            run.Step();
+        if (r.atHouse) {
+            EXPECT_EQ(m.GetHandle(targetHid, true)->GetFireStatus() > 0, r.upgraded) << "the house's fire";
+        }
+    }
+}
+
+// A fire arrow carries its flame along its flight and puts it out when it ends; a plain arrow has
+// none.
+TEST_F(CombatScenario, AFireArrowCarriesItsFlameUntilItEnds)
+{
+    CarriedEffects effects;
+    SetObjectEffects(&effects);
+    CHandle* house = FirstOfType(hm(), 1, kHouseType);
+    ASSERT_NE(house, nullptr);
+    const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 5, hz - 4);
+    ASSERT_NE(archer, nullptr);
+    archer->m_IsInvulnerable = true;
+    hm().ApplyUpgrade(0, kFireArrowUpgrade, false);
+    const HID houseHid = house->GetHID();
+    archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
+    size_t fireArrows = 0;
+    std::set<CArrowParticle*> seen;
+    for (int32_t n = 0; n < kArcherSteps && effects.stopped.empty(); ++n) {
+        m_Run.Step();
+        for (CArrowParticle* arrow : ArrowsAt(hm(), houseHid)) {
+            arrow->UpdateFrame(50);
+            arrow->UpdateFrame(50);
+            if (seen.insert(arrow).second && (arrow->GetInfo().flags & CArrowParticle::FLAG_FIRE))
+                ++fireArrows;
+        }
+    }
+    SetObjectEffects(nullptr);
+    ASSERT_GT(fireArrows, 0u);
+    ASSERT_FALSE(effects.started.empty());
+    EXPECT_EQ(effects.started.front(), "data/effects/brandpfeil_feuer.pef");
+    EXPECT_LE(effects.started.size(), fireArrows) << "one flame an arrow";
+    EXPECT_FALSE(effects.moved.empty()) << "the flame follows the arrow";
+    ASSERT_FALSE(effects.stopped.empty()) << "an arrow that ended put its flame out";
+    EXPECT_LE(effects.stopped.front(), static_cast<int32_t>(effects.started.size()));
+}
+
+// The launch angle follows the ground under the archer: facing uphill it is raised above the
+// type's 30 degrees, facing downhill lowered, on flat ground it is the type's.
+TEST_F(CombatScenario, TheLaunchAngleFollowsTheSlopeTheArcherFaces)
+{
+    CGameEngine* engine = m_Run.GetGame();
+    ASSERT_NE(engine, nullptr);
+    // Along z = 64 the west bank falls into the river between x 55 and 60.
+    const auto ground = [engine](int32_t x) { return engine->GetTerrainHeightAt(CPoint3D(CPoint2D(IntToFixed(x), IntToFixed(64)), 0)); };
+    int32_t slope = -1;
+    for (int32_t x = 40; x < 80 && slope < 0; ++x)
+        if (ground(x) - ground(x + 1) > FIXED_ONE / 4)
+            slope = x;
+    ASSERT_GE(slope, 0) << "no bank falling east";
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, slope, 64);
+    CHandle* target = PutUnitAtCell(hm(), kFootSoldier, 1, slope, 70);
+    ASSERT_NE(archer, nullptr);
+    ASSERT_NE(target, nullptr);
+    CPropertyShootProjectile* bow = Bow(*archer);
+    ASSERT_NE(bow, nullptr);
+    const auto angle = [&](Fixed facing) {
+        archer->SetDirection(facing);
+        std::unique_ptr<CTrajectory> t = bow->GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_GETTRAJECTORY, {target->GetHID()}));
+        return t ? t->GetSlopeAngle() : Fixed(-1);
+    };
+    const Fixed typeAngle = IntToFixed(30);
+    EXPECT_EQ(bow->GetProjectileSlopeAngle(), typeAngle);
+    EXPECT_LT(angle(IntToFixed(0)), typeAngle) << "facing east, down the bank";
+    EXPECT_GT(angle(IntToFixed(180)), typeAngle) << "facing west, up the bank";
+    // On level ground the type's angle, whichever way the archer faces.
+    int32_t level = -1;
+    for (int32_t x = 40; x < 80 && level < 0; ++x)
+        if (ground(x) == ground(x + 1) && std::abs(x - slope) > 3)
+            level = x;
+    ASSERT_GE(level, 0) << "no level ground";
+    ASSERT_EQ(FixedToInt(archer->GetPosX()), slope);
+    archer->SetPosition(CPoint3D(CPoint2D(IntToFixed(level) + FIXED_ONE / 2, archer->GetPosZ()), archer->GetPos().m_y), false, true);
+    EXPECT_EQ(angle(IntToFixed(0)), typeAngle);
+    EXPECT_EQ(angle(IntToFixed(180)), typeAngle);
+}
+
+// An archer inside the keep shoots from the keep's battlements, from the muzzle on the side of its
+// target: the flight starts there, not at the keep's foot.
+TEST_F(CombatScenario, AnArcherInTheKeepShootsFromTheBattlementTowardsItsTarget)
+{
+    CHandle* keep = FirstOfType(hm(), 0, kKeepType);
+    ASSERT_NE(keep, nullptr);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 6);
+    ASSERT_NE(archer, nullptr);
+    archer->EnterQuarter(*keep);
+    ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
+    CPropertyShootProjectile* bow = Bow(*archer);
+    ASSERT_NE(bow, nullptr);
+    std::vector<CPoint3D> muzzles;
+    for (int n = 1; n <= 4; ++n) {
+        CPoint3D p;
+        ASSERT_TRUE(keep->GetDummyPoint("schussposition0" + std::to_string(n), p)) << n;
+        muzzles.push_back(p);
+    }
+    struct Row {
+        const char* name;
+        int32_t dx, dz;
+    };
+    const Row rows[] = {{"east", 12, 0}, {"west", -12, 0}, {"north", 0, -12}, {"south", 0, 12}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CHandle* target = PutUnitAtCell(hm(), kFootSoldier, 1, kx + r.dx, kz + r.dz);
+        ASSERT_NE(target, nullptr);
+        std::unique_ptr<CTrajectory> t = bow->GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_GETTRAJECTORY, {target->GetHID()}));
+        ASSERT_NE(t, nullptr);
+        // The nearest muzzle to the target, found here by distance on the ground.
+        const CPoint3D* nearest = &muzzles[0];
+        for (const CPoint3D& p : muzzles)
+            if (PointDistance(p, target->GetPos()) < PointDistance(*nearest, target->GetPos()))
+                nearest = &p;
+        EXPECT_EQ(t->GetStartPt().m_x, nearest->m_x);
+        EXPECT_EQ(t->GetStartPt().m_z, nearest->m_z);
+        EXPECT_NE(PointDistance(t->GetStartPt(), keep->GetPos()), 0) << "shot from the keep's foot";
+        hm().KillHandle(target->GetHID());
+        m_Run.Step();
+    }
+}
+
+// The extra arrows of a volley at a building end on its surface where their drawn flight meets
+// its model; only the first carries the hit.
+TEST_F(CombatScenario, ExtraArrowsAtAHouseFlyToWhereTheyMeetItsModel)
+{
+    CHandle* house = FirstOfType(hm(), 1, kHouseType);
+    ASSERT_NE(house, nullptr);
+    const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
+    // A world point on the house's wall, 64 units above its foot.
+    const Vector3 wall = house->GetWorldPos(CPoint3D(CPoint2D(house->GetPosX() - FIXED_ONE, house->GetPosZ()), house->GetPos().m_y));
+    const Vector3 surface(wall.x, wall.y + 64.0f, wall.z);
+    house->SetRenderHandle(std::make_unique<CRayRenderHandle>(house, surface));
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 5, hz - 4);
+    ASSERT_NE(archer, nullptr);
+    archer->m_IsInvulnerable = true;
+    // A volley of three.
+    CValueArray values;
+    const auto set = [&values](uint32_t id, const std::string& text) {
+        auto entry = std::make_unique<CValueEntry>();
+        std::string line = "VALUEID " + std::to_string(id) + " 0 0 " + text;
+        ASSERT_TRUE(entry->Parse(line));
+        values.SetAt(id, std::move(entry));
+    };
+    set(110007, "pfeil pfeil pfeil");
+    set(110001, "256");
+    set(110002, "3");
+    set(110008, "12");
+    set(110009, "45");
+    Bow(*archer)->ReadTypeValues(&values);
+    ASSERT_EQ(Bow(*archer)->GetArrowCount(), 3);
+    archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {house->GetHID(), 0})));
+    int32_t extra = 0, hitting = 0;
+    for (int32_t n = 0; n < kArcherSteps && extra + hitting == 0; ++n) {
+        m_Run.Step();
+        for (CArrowParticle* arrow : ArrowsAt(hm(), house->GetHID())) {
+            const ArrowInfo& info = arrow->GetInfo();
+            ASSERT_NE(info.FrameTrajectoryFunction, nullptr);
+            if (!(info.flags & CArrowParticle::FLAG_DECORATIVE)) {
+                ++hitting;
+                continue;
+            }
+            ++extra;
+            const CPoint3D& end = info.FrameTrajectoryFunction->GetTargetPt();
+            const Vector3 drawn = house->GetWorldPos(end);
+            EXPECT_NEAR(drawn.x, surface.x, 1.0f);
+            EXPECT_NEAR(drawn.y, surface.y, 1.0f);
+            EXPECT_NEAR(drawn.z, surface.z, 1.0f);
+        }
+    }
+    EXPECT_EQ(hitting, 1);
+    EXPECT_EQ(extra, 2);
+}
+
+
+// An arrow with a damage radius (a siege engine's shot) deals its hit to the struck unit and to
+// every enemy unit round it within the radius, each with the shooter's impact effect; the
+// shooter's own units there and enemies beyond the radius are spared.
+TEST_F(CombatScenario, AnAreaShotHitsTheEnemiesRoundItsTargetOnly)
+{
+    CarriedEffects effects;
+    SetObjectEffects(&effects);
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, 60, 40);
+    struct Placed {
+        const char* name;
+        int32_t list, dx, dz;
+        bool hit;
+    };
+    const Placed placed[] = {
+        {"the target", 1, 6, 0, true},
+        {"an enemy beside it", 1, 6, 1, true},
+        {"an own soldier beside it", 0, 7, -1, false},
+        {"an enemy beyond the radius", 1, 6, 5, false},
+    };
+    std::vector<CHandle*> units;
+    for (const Placed& p : placed) {
+        CHandle* h = PutUnitAtCell(hm(), kFootSoldier, p.list, 60 + p.dx, 40 + p.dz);
+        ASSERT_NE(h, nullptr) << p.name;
+        // Nobody strikes on its own: only the shot changes hit points.
+        h->RequestPropertyEnable(PROPERTY_ATTACK, false);
+        h->ApplyPropertyRequests();
+        units.push_back(h);
+    }
+    ASSERT_NE(archer, nullptr);
+    archer->RequestPropertyEnable(PROPERTY_ATTACK, false);
+    archer->ApplyPropertyRequests();
+    ArrowInfo info;
+    info.AttackerValues.FromAttacker(archer, VALUE_ATTACK_FAR);
+    info.AttackerValues.SetAttackPoints(-20);
+    // Within the shooter's reach all the way (its attack behaviour, which would tell it, is off).
+    info.AttackerValues.AttackerFightRange = IntToFixed(20);
+    info.flags = 0x21;
+    info.targethid = units[0]->GetHID();
+    info.targetid = -1;
+    info.DamageRadius = 2 * FIXED_ONE;
+    // The flight over the map runs from the ground under the shooter to the ground under its target.
+    CHeightMap* map = hm().GetHeightMap();
+    ASSERT_NE(map, nullptr);
+    CPoint3D from(CPoint2D(archer->GetPosX(), archer->GetPosZ()), 0);
+    CPoint3D to(CPoint2D(units[0]->GetPosX(), units[0]->GetPosZ()), 0);
+    from.m_y = map->GetHeightAtPos(from);
+    to.m_y = map->GetHeightAtPos(to);
+    for (std::unique_ptr<CTrajectory>* t : {&info.FrameTrajectoryFunction, &info.GameTrajectoryFunction}) {
+        *t = std::make_unique<CTrajectory>();
+        (*t)->SetupBallistic(from, to, IntToFixed(12), IntToFixed(30), m_Run.GetGame()->GetClockMs());
+    }
+    std::vector<int32_t> before;
+    for (CHandle* h : units)
+        before.push_back(HitPoints(h));
+    const HID targetHid = units[0]->GetHID();
+    hm().GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(&hm(), std::move(info)));
+    for (int32_t n = 0; n < 100 && !ArrowsAt(hm(), targetHid).empty(); ++n)
+        m_Run.Step();
+    SetObjectEffects(nullptr);
+    EXPECT_TRUE(ArrowsAt(hm(), targetHid).empty()) << "the arrow never ended";
+    for (size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(HitPoints(units[i]) < before[i], placed[i].hit) << placed[i].name;
+    EXPECT_EQ(std::count(effects.placed.begin(), effects.placed.end(), "data/effects/einschlagunit_5105.pef"), 2)
+        << "one at the target, one at the enemy beside it";
 }
 
 } // namespace combat_scenario

@@ -39,6 +39,9 @@ constexpr const char* kImpactPattern = "einschlagpattern";
 constexpr const char* kImpactUnit = "einschlagunit";
 constexpr const char* kTrail = "geschoss";
 constexpr const char* kFireTrail = "data/effects/brandpfeil_rauchspur.pef";
+constexpr const char* kFireFlame = "data/effects/brandpfeil_feuer.pef";
+// Where the flame sits on the arrow's model.
+constexpr const char* kFireDummy = "brandpfeil01";
 // Modes of the searches for objects in the arrow's way and around an area hit.
 constexpr uint32_t kArrowStruckMode = MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
 constexpr uint32_t kArrowAreaMode = MM_ANDALL | MM_HL_ENEMYLIST | MM_HL_NOMANSLIST;
@@ -59,11 +62,14 @@ CArrowParticle::CArrowParticle(CHandleManager* manager) : m_Manager(manager) {}
 CArrowParticle::CArrowParticle(CHandleManager* manager, ArrowInfo info) : m_Manager(manager), m_Info(std::move(info))
 {
     LoadModel();
-    // TODO: a fire arrow carries its burning effect ("brandpfeil_feuer.pef") once effect files
-    // can be played.
 }
 
-CArrowParticle::~CArrowParticle() = default;
+CArrowParticle::~CArrowParticle()
+{
+    if (m_FireEffect != 0)
+        if (IObjectEffects* effects = GetObjectEffects())
+            effects->StopCarriedEffect(m_FireEffect);
+}
 
 void CArrowParticle::LoadModel()
 {
@@ -305,4 +311,29 @@ void CArrowParticle::UpdateFrame(int32_t frameMs)
     if (frameMs != 0)
         if (IObjectEffects* effects = GetObjectEffects())
             effects->StartEffectAt((m_Info.flags & FLAG_FIRE) ? std::string(kFireTrail) : ShooterEffect(kTrail), m_Position);
+    if (m_Info.flags & FLAG_FIRE)
+        CarryFire(pitch, yaw);
+}
+
+void CArrowParticle::CarryFire(int32_t pitch, int32_t yaw)
+{
+    IObjectEffects* effects = GetObjectEffects();
+    if (!effects)
+        return;
+    // The flame burns at the arrow's dummy, turned with the arrow; at its middle without one.
+    Vector3 at = m_Position;
+    Vector3 offset;
+    if (m_Model && m_Model->GetDummyPosition(kFireDummy, offset)) {
+        Matrix4 rotX, rotY, turn;
+        Mat4RotationX(rotX, static_cast<float>(pitch) * kArrowDegToRad);
+        Mat4RotationY(rotY, static_cast<float>(yaw) * kArrowDegToRad);
+        turn = rotX * rotY;
+        Vector3 turned;
+        Vec3TransformCoord(turned, offset, turn);
+        at = Vector3(at.x + turned.x, at.y + turned.y, at.z + turned.z);
+    }
+    if (m_FireEffect == 0)
+        m_FireEffect = effects->StartCarriedEffect(kFireFlame, at);
+    else
+        effects->MoveCarriedEffect(m_FireEffect, at);
 }

@@ -64,9 +64,11 @@ private:
     bool m_IsFading = false;
     int32_t m_FadeTime = 0;
     bool m_Missed = true;
-    // Presentation: the frame trajectory's time, the drawn matrix and the arrow's model (made
-    // again after a load from the projectile name, never saved).
+    // Presentation: the frame trajectory's time, the drawn matrix, the arrow's model (made again
+    // after a load from the projectile name) and a fire arrow's flame; none of it is saved.
+    void CarryFire(int32_t pitch, int32_t yaw);
     int32_t m_FrameTime = 0;
+    int32_t m_FireEffect = 0;
     Matrix4 m_World;
     CModelInstanceRef m_Model;
 };

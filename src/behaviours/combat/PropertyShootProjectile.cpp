@@ -18,6 +18,11 @@
 #include "world/WorldParticleList.h"
 #include "objects/ObjectEffects.h"
 #include "world/HeightMap.h"
+#include "objects/VisualProxy.h"
+#include "engine/maths/Vector3.h"
+
+#include <climits>
+#include <cstdint>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +41,8 @@ constexpr uint32_t kBowKeyLaunchAngle = 110009;
 constexpr int32_t kBowTimerGroup = 128;
 constexpr int32_t kBowReadyGroup = 129;
 constexpr float kBowAnimSpeed = 128.0f;
+// The animation a rider's horse plays while its rider shoots, asked of the riding behaviour.
+constexpr int32_t kBowHorseAnim = 10;
 constexpr int32_t kBowMinDelay = 100;
 constexpr int32_t kBowNotBusyLead = 300;
 constexpr int32_t kBowLabelEnd = 1;
@@ -51,6 +58,13 @@ constexpr int32_t kBowSoundRelease = 5;
 constexpr int32_t kBowSoundReleaseFlags = 35;
 constexpr int32_t kBowDamageTimeBase = 2000;
 constexpr uint32_t kBowShowProjectileBit = 0x400;
+constexpr const char* kBowProjectileDummy = "geschoss01";
+// The great bows shake the view at each release.
+constexpr GUID kGreatBowA = 1330;
+constexpr GUID kGreatBowB = 1340;
+constexpr GUID kGreatBowC = 1360;
+constexpr int32_t kBowShakeMs = 1000;
+constexpr int32_t kBowShakeStrength = 5;
 constexpr int32_t kBowTempViewSize = 4;
 constexpr int32_t kBowTempViewMs = 10000;
 constexpr int32_t kBowTempViewFlags = 3;
@@ -61,8 +75,21 @@ constexpr int32_t kBowBurnableCode = 0x2000FF;
 constexpr Fixed kBowMaxLaunchAngle = IntToFixed(45);
 constexpr Fixed kBowTwoCells = IntToFixed(2);
 constexpr Fixed kBowOneCell = IntToFixed(1);
+// How far beyond the aim the drawn arrow looks for the target's surface, in world units.
+constexpr float kBowSurfaceReach = 128.0f;
+// The ground's slope under a shooter is taken over one cell along its facing.
+constexpr Fixed kBowPitchHalfSpan = IntToFixed(1) / 2;
+constexpr Fixed kBowRightAngle = IntToFixed(90);
 
 int32_t BowAtLeast(int32_t t) { return std::max(t, kBowMinDelay); }
+
+// The muzzle dummies of shooters and their buildings, numbered from 1.
+std::string MuzzleDummy(int n)
+{
+    char dummy[32];
+    std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
+    return dummy;
+}
 
 // Walkers keep the height 0 while they walk (the ground under them is drawn, not stored). A shot
 // leaves and reaches such an object at the ground it stands on, as the flight over the map starts
@@ -234,8 +261,7 @@ int32_t CPropertyShootProjectile::HandleMessage(CMessageBlock& msg)
         return 0;
     case PMSG_SHOOTPROJECTILE_OBJECTON:
     case PMSG_SHOOTPROJECTILE_OBJECTOFF:
-        // TODO: showing and hiding the projectile sub-objects on the weapon comes with the render
-        // handle's sub-object switches; nothing of the simulation depends on it.
+        ShowMainObjects(msg.Id() == PMSG_SHOOTPROJECTILE_OBJECTON);
         return 0;
     case PMSG_SHOOTPROJECTILE_ARROWEND:
     case PMSG_SHOOTPROJECTILE_CANNONDELAY:
@@ -299,7 +325,11 @@ void CPropertyShootProjectile::StartShot(const CMessageBlock& msg)
 
 int32_t CPropertyShootProjectile::GetAnim(int32_t kind, int32_t index)
 {
-    // TODO: riders and boat crews ask their riding behaviours for the animation.
+    // Riders and boat crews shoot as their mount lets them.
+    if (m_Handle->HasStatus(STATUS_ISMOUNTED))
+        return m_Handle->SendMessage(CMessageBlock(PMSG_RIDING_GETANIM, {kind, index}));
+    if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
+        return m_Handle->SendMessage(CMessageBlock(PMSG_RIDINGBOAT_GETANIM, {kind, index}));
     switch (kind) {
     case 1:
         return m_ShootAnim.GetWrapped(index);
@@ -327,8 +357,11 @@ void CPropertyShootProjectile::AddTempView()
 
 void CPropertyShootProjectile::ShootArrows()
 {
-    if (HasKind(KIND_SHOW_PROJECTILE))
+    if (HasKind(KIND_SHOW_PROJECTILE)) {
+        if (IVisualProxy* look = m_Handle->GetRenderHandle())
+            look->SetAttachment(kBowProjectileDummy, m_MainObject);
         m_Handle->AddShowStatus(kBowShowProjectileBit);
+    }
     CHandleManager* hm = m_Handle->GetHandleManager();
     CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, false) : nullptr;
     if (!target) {
@@ -350,7 +383,10 @@ void CPropertyShootProjectile::ShootArrows()
     if (CHandleManager* hm = m_Handle->GetHandleManager())
         hm->Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                          m_Handle->GetTypeGUID(), 0);
-    // TODO: a rider's horse animation comes with the riding behaviour.
+    if (m_Handle->HasStatus(STATUS_ISMOUNTED))
+        if (CHandle* horse = m_Handle->GetLinkedHandle())
+            horse->SetAnimation(m_Handle->SendMessage(CMessageBlock(PMSG_RIDING_GETANIM, {kBowHorseAnim})), kBowAnimSpeed,
+                                false, false, false);
     ClearEvents(kBowReadyGroup);
     const int32_t launch = m_Handle->GetAnimationLabelTime(anim, kBowLabelLaunch);
     if (launch != 0)
@@ -407,21 +443,23 @@ void CPropertyShootProjectile::StartArrows()
         if (!GetArrowPoints(*m_Handle, start1, target, aim1) || !GetGroundPoints(*m_Handle, start2, target, aim2))
             continue;
         if (i > 0) {
-            char dummy[32];
-            std::snprintf(dummy, sizeof dummy, "schussposition%02d", static_cast<int>(i + 1));
             CPoint3D other;
-            if (m_Handle->GetDummyPoint(dummy, other))
+            if (m_Handle->GetDummyPoint(MuzzleDummy(static_cast<int>(i + 1)), other))
                 start1 = other;
-            // TODO: against buildings, towers and wall pieces the extra arrows stick in the
-            // model's surface once mesh rays exist; they scatter like the others meanwhile.
-            const auto scatter = [this]() {
-                const int32_t r = m_GameEngine ? m_GameEngine->NextRandom() : 0;
-                return WrapSub(static_cast<Fixed>(static_cast<uint32_t>(r) % static_cast<uint32_t>(kBowTwoCells)), kBowOneCell);
-            };
-            aim1.m_x = WrapAdd(aim1.m_x, scatter());
-            aim1.m_z = WrapAdd(aim1.m_z, scatter());
-            if (CHeightMap* map = hm->GetHeightMap())
-                aim1.m_y = map->GetHeightAtPos(aim1);
+            if (target && (target->HasProperty(PROPERTY_BUILDING, false) || target->HasProperty(PROPERTY_TOWER, false) ||
+                           target->HasProperty(PROPERTY_PATTERN, false))) {
+                aim1 = SurfacePoint(*target, start1, aim1);
+            } else {
+                const auto scatter = [this]() {
+                    const int32_t r = m_GameEngine ? m_GameEngine->NextRandom() : 0;
+                    return WrapSub(static_cast<Fixed>(static_cast<uint32_t>(r) % static_cast<uint32_t>(kBowTwoCells)),
+                                   kBowOneCell);
+                };
+                aim1.m_x = WrapAdd(aim1.m_x, scatter());
+                aim1.m_z = WrapAdd(aim1.m_z, scatter());
+                if (CHeightMap* map = hm->GetHeightMap())
+                    aim1.m_y = map->GetHeightAtPos(aim1);
+            }
             info.flags |= kBowDecorativeFlag;
             info.DamageRadius = 0;
         }
@@ -433,8 +471,11 @@ void CPropertyShootProjectile::StartArrows()
         hm->GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(hm, std::move(info)));
         hm->Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
                                          m_Handle->GetTypeGUID(), -1);
-        // TODO: the camera shake of the great bows comes with the camera services.
+        const GUID type = m_Handle->GetTypeGUID();
+        if (type == kGreatBowA || type == kGreatBowB || type == kGreatBowC)
+            m_Handle->StartCameraShake(kBowShakeMs, kBowShakeStrength, 0);
         LogDebugFor(m_Handle->GetHID(), "Pfeil++ gestartet\n");
+        ShowMainObjects(false);
     }
     m_CanShoot = false;
 }
@@ -447,20 +488,73 @@ void CPropertyShootProjectile::StartMuzzleEffects()
     char file[64];
     std::snprintf(file, sizeof file, "data/effects/schussposition_%d.pef", static_cast<int>(m_Handle->GetTypeGUID()));
     for (int n = 1;; ++n) {
-        char dummy[32];
-        std::snprintf(dummy, sizeof dummy, "schussposition%02d", n);
         Vector3 offset;
+        const std::string dummy = MuzzleDummy(n);
         if (!m_Handle->GetDummyPosition(dummy, offset))
             break;
         effects->StartEffectOn(file, m_Handle->GetHID(), offset);
     }
 }
 
+CPoint3D CPropertyShootProjectile::GetQuarterMuzzle(const CPoint3D& aim) const
+{
+    const CHandle* building = m_Handle->GetQuarterParent();
+    if (!building)
+        return m_Handle->GetPos();
+    // The muzzle nearest the aim, both on the map (the dummies turned with the building); the
+    // lowest number wins ties; a building without muzzles shoots from where it stands.
+    CPoint3D best = building->GetPos();
+    int64_t bestDistance = INT64_MAX;
+    for (int n = 1;; ++n) {
+        CPoint3D muzzle;
+        if (!building->GetDummyPoint(MuzzleDummy(n), muzzle))
+            break;
+        const int64_t dx = static_cast<int64_t>(muzzle.m_x) - aim.m_x;
+        const int64_t dy = static_cast<int64_t>(muzzle.m_y) - aim.m_y;
+        const int64_t dz = static_cast<int64_t>(muzzle.m_z) - aim.m_z;
+        const int64_t distance = dx * dx + dy * dy + dz * dz;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = muzzle;
+        }
+    }
+    return best;
+}
+
+CPoint3D CPropertyShootProjectile::SurfacePoint(const CHandle& target, const CPoint3D& from, const CPoint3D& aim) const
+{
+    // Only the drawn flight ends here: the ray goes on from the aim in the shot's direction
+    // until it meets the target's model, within 128 world units; without a model, the aim.
+    IVisualProxy* look = target.GetRenderHandle();
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!look || !hm)
+        return aim;
+    const Vector3 origin = m_Handle->GetWorldPos(aim);
+    Vector3 direction;
+    Vec3Subtract(direction, origin, m_Handle->GetWorldPos(from));
+    const float length = Vec3Length(direction);
+    if (length <= 0.0f)
+        return aim;
+    Vec3Scale(direction, direction, kBowSurfaceReach / length);
+    float best = RENDER_PICK_FAR;
+    Vector3 hit;
+    if (!look->IntersectRay(origin, direction, best, hit, RAY_TRIANGLES))
+        return aim;
+    const auto cells = [hm](float world, int32_t axis) {
+        const int32_t tile = hm->GetTileSize(axis);
+        return FloatToFixed(world / static_cast<float>(tile > 0 ? tile : 1));
+    };
+    return CPoint3D(CPoint2D(cells(hit.x, 0), cells(hit.z, 2)), cells(hit.y, 1));
+}
+
 bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
     aim = target ? AimPoint(*target, m_TZoneID) : m_TargetPoint;
-    // TODO: a quartered shooter shoots from its building's muzzle once buildings have them.
-    if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint("geschoss01", start)) {
+    if (shooter.HasStatus(STATUS_QUARTERED)) {
+        start = GetQuarterMuzzle(aim);
+        return true;
+    }
+    if (shooter.GetDummyPoint(m_ShootPosition, start) || shooter.GetDummyPoint(kBowProjectileDummy, start)) {
         RaiseToGround(shooter, start);
         return true;
     }
@@ -474,19 +568,33 @@ bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start,
 bool CPropertyShootProjectile::GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim)
 {
     aim = target ? AimPoint(*target, m_TZoneID) : m_TargetPoint;
-    start = shooter.GetPos();
+    start = shooter.HasStatus(STATUS_QUARTERED) ? GetQuarterMuzzle(aim) : shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
         if (CHeightMap* map = hm->GetHeightMap())
             start.m_y = map->GetHeightAtPos(start);
     return true;
 }
 
+Fixed CPropertyShootProjectile::GroundPitch() const
+{
+    // The ground's slope along the shooter's facing, from the ground half a cell before and
+    // behind it: uphill raises the launch angle, downhill lowers it.
+    if (!m_GameEngine)
+        return 0;
+    const Fixed facing = m_Handle->GetAbsoluteDirection();
+    const Fixed dx = FixedMul(FixedCos(facing), kBowPitchHalfSpan);
+    const Fixed dz = FixedMul(FixedSin(facing), kBowPitchHalfSpan);
+    const CPoint3D& at = m_Handle->GetPos();
+    const CPoint3D front(CPoint2D(WrapAdd(at.m_x, dx), WrapAdd(at.m_z, dz)), 0);
+    const CPoint3D back(CPoint2D(WrapSub(at.m_x, dx), WrapSub(at.m_z, dz)), 0);
+    const Fixed rise = WrapSub(m_GameEngine->GetTerrainHeightAt(front), m_GameEngine->GetTerrainHeightAt(back));
+    return WrapSub(kBowRightAngle, FixedAtan2(2 * kBowPitchHalfSpan, rise));
+}
+
 std::unique_ptr<CTrajectory> CPropertyShootProjectile::MakeTrajectory(const CPoint3D& start, const CPoint3D& aim)
 {
     auto trajectory = std::make_unique<CTrajectory>();
-    // TODO: the launch angle adds the ground pitch under the shooter once units tilt with the
-    // ground in the simulation.
-    trajectory->SetupBallistic(start, aim, m_ProjectileVelocity, m_ProjectileSlopeAngle,
+    trajectory->SetupBallistic(start, aim, m_ProjectileVelocity, WrapAdd(GroundPitch(), m_ProjectileSlopeAngle),
                                m_GameEngine ? m_GameEngine->GetClockMs() : 0);
     return trajectory;
 }
@@ -514,6 +622,16 @@ std::unique_ptr<CTrajectory> CPropertyShootProjectile::GetTrajectory(const CMess
 std::unique_ptr<IShotFlight> CPropertyShootProjectile::MakeShotFlight(HID target)
 {
     return GetTrajectory(CMessageBlock(PMSG_SHOOTPROJECTILE_GETTRAJECTORY, {target}));
+}
+
+void CPropertyShootProjectile::ShowMainObjects(bool show)
+{
+    // The arrows on the bow between draw and release: shown only, never decides.
+    IVisualProxy* look = m_Handle->GetRenderHandle();
+    if (!look)
+        return;
+    for (const std::string& name : m_MainObjects)
+        look->ShowSubObject(name, show);
 }
 
 void CPropertyShootProjectile::SetMainObjects()

@@ -1,7 +1,9 @@
 #pragma once
 // Behaviour 10: turns a request to shoot at a target into animations, timed launches and
 // flying projectiles. The bow kind is built: each volley launches one arrow per projectile
-// name, the first carries the hit, the others fly to scattered points. The behaviour answers
+// name, the first carries the hit, the others fly to scattered points (or, at a building, to
+// where they meet its model); a shooter in a building shoots from its battlements; the launch
+// angle follows the ground the shooter faces. The behaviour answers
 // each request with its success message when the weapon can be used again; the caller asks for
 // the next shot. It also offers the line-of-fire test its trajectory towards a target.
 #include "behaviours/AnimList.h"
@@ -63,10 +65,17 @@ private:
     void Reload(const CMessageBlock& msg);
     int32_t GetAnim(int32_t kind, int32_t index);
     void SetMainObjects();
+    void ShowMainObjects(bool show);
     // The release flash or puff at the bow's muzzle dummies; shown only.
     void StartMuzzleEffects();
     bool GetArrowPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim);
     bool GetGroundPoints(CHandle& shooter, CPoint3D& start, CHandle* target, CPoint3D& aim);
+    // A quartered shooter's muzzle: its building's muzzle dummy nearest the aim.
+    CPoint3D GetQuarterMuzzle(const CPoint3D& aim) const;
+    // Where the drawn flight of an extra arrow meets the target's model.
+    CPoint3D SurfacePoint(const CHandle& target, const CPoint3D& from, const CPoint3D& aim) const;
+    // The slope of the ground under the shooter along its facing, in degrees (uphill positive).
+    Fixed GroundPitch() const;
     std::unique_ptr<CTrajectory> MakeTrajectory(const CPoint3D& start, const CPoint3D& aim);
     void AddTempView();
 

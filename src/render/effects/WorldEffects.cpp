@@ -122,6 +122,24 @@ void CWorldEffects::StartBloodAt(const Vector3& world)
     PlaceEffect(TextManager().IsBloodModeEnabled() ? EFFECT_BLOOD : EFFECT_NO_BLOOD, world);
 }
 
+int32_t CWorldEffects::StartCarriedEffect(const std::string& effectFile, const Vector3& world)
+{
+    CEffectParticle* effect = PlaceEffect(effectFile, world);
+    return effect && effect->GetEffect() ? m_List.GetLastId() : 0;
+}
+
+void CWorldEffects::MoveCarriedEffect(int32_t id, const Vector3& world)
+{
+    if (CEffectParticle* effect = AsEffect(m_List.Find(id)))
+        effect->SetPositionVector(world);
+}
+
+void CWorldEffects::StopCarriedEffect(int32_t id)
+{
+    if (CWorldEffect* effect = m_List.Find(id))
+        effect->Stop();
+}
+
 CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset)
 {
     SetEffectManager(&m_Manager);

@@ -87,6 +87,9 @@ public:
         AttachEffect(effectFile, object, offset);
     }
     void StartBloodAt(const Vector3& world) override;
+    int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) override;
+    void MoveCarriedEffect(int32_t id, const Vector3& world) override;
+    void StopCarriedEffect(int32_t id) override;
     // The collapse dust running at the object, in zone order.
     std::vector<CEffectParticle*> GetCollapseDust(HID object) const;
 
