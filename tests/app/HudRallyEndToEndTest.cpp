@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleMoves.h"
 #include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -78,19 +79,11 @@ TEST(HudEndToEnd, TheMinimapKeepsWhatWasSeenAndASelectedHouseShowsItsRallyFlag)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\n"
                                          "SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
 
-    const std::string back =
-        std::to_string(RallyFixedCentre(kRallyBackX)) + "," + std::to_string(RallyFixedCentre(kRallyBackZ));
     StepScript steps;
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(90, "screenshot seen.bmp");
     steps.After(2, std::string("click left ") + kRallyWorker);
-    steps.After(2, "key F12");
-    steps.Typed(1, "game/hm/setselectedhandlepos(" + back + ")");
-    steps.Typed(1, "game/hm/showselectedhandleinfo");
-    steps.After(2, "keydown Left Ctrl");
-    steps.After(1, "key F12");
-    steps.After(1, "keyup Left Ctrl");
-    steps.After(1, "waitlog 60 Pos.x              " + std::to_string(RallyFixedCentre(kRallyBackX)));
+    MoveSelectedWithConsole(steps, RallyFixedCentre(kRallyBackX), RallyFixedCentre(kRallyBackZ));
     // Out of the worker's sight within about half a second of game time.
     steps.After(120, "screenshot remembered.bmp");
     steps.After(2, std::string("click left ") + kOwnHouseRoof);
