@@ -213,10 +213,10 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
     if (!hm)
         return;
     const int32_t kind = ButtonKind(flags);
-    if (kind == KIND_INFO_FRAME) {
-        // TODO(hud): info frames.
+    // An info frame's close button reports to the frame's own closer (CHudInfo), which closes
+    // it in the game and on the screen.
+    if (kind == KIND_INFO_FRAME)
         return;
-    }
     const bool hold = std::find(std::begin(kHoldButtons), std::end(kHoldButtons), message) != std::end(kHoldButtons);
     if (message == kReleaseWorkers || hold) {
         if (message == kReleaseWorkers)

@@ -10,16 +10,14 @@
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerColours.h"
 #include "objects/PropertyIds.h"
 #include "world/DiscoveredHandleList.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace {
 
-constexpr uint32_t kMinimapColourTable[] = {0xFFFFCE0D, 0xFF0073E6, 0xFF17A710, 0xFFC41800, 0xFF8201D8,
-                                            0xFFB90066, 0xFFFF9F14, 0xFF00A8A8, 0xFFACACAC};
 constexpr int32_t kObjectLists = 9;
 // Snapshots of this list (nature and other ownerless objects) stay off the map.
 constexpr int32_t kSnapshotSkippedList = 9;
@@ -50,8 +48,7 @@ bool PassesOverlayFilter(const CHandle& h, int32_t filter)
 
 uint32_t MinimapPlayerColour(int32_t index)
 {
-    constexpr int32_t grey = int32_t(std::size(kMinimapColourTable)) - 1;
-    return kMinimapColourTable[index >= 0 && index < grey ? index : grey];
+    return PlayerColourOfIndex(index);
 }
 
 std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)

@@ -11,6 +11,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
+#include "objects/PlayerColours.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -68,13 +69,16 @@ void TurnByYaw(float yaw, float x, float z, float& outX, float& outZ)
 
 }  // namespace
 
+uint32_t PlayerColourOfIndex(int32_t color)
+{
+    return color >= 0 && color < int32_t(kPlayerColours.size()) ? kPlayerColours[size_t(color)] : kNoPlayerColour;
+}
+
 void CHandle::SetColorID(int32_t color)
 {
     m_ColorID = color;
     if (m_RenderHandle)
-        m_RenderHandle->SetPackedColor(color >= 0 && color < int32_t(kPlayerColours.size())
-                                           ? kPlayerColours[size_t(color)]
-                                           : kNoPlayerColour);
+        m_RenderHandle->SetPackedColor(PlayerColourOfIndex(color));
 }
 
 GUID CHandle::GetDisplayGUID()

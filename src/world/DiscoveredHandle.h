@@ -12,8 +12,8 @@
 // when the object is deleted the snapshot takes the render handle over, so the remembered image
 // outlives the object until the player sees the place again.
 //
-// TODO: the castle-pattern copy of wall pieces and the minimap plot come with
-// the pattern engine and the minimap.
+// TODO: the castle-pattern copy of wall pieces, and a dot per part of a multi-part object on
+// the minimap, come with the pattern engine and the multi-part objects.
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "objects/HID.h"

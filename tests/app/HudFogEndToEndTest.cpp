@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleMoves.h"
 #include "RecordedCommands.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -58,18 +59,11 @@ TEST(HudEndToEnd, ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack)
     // The start view (800 x 600): the house and the worker right of the wood, a soldier of the
     // camp in front of it.
     const std::string worker = "712 262", house = "672 240", soldier = "415 325";
-    const std::string back = std::to_string(FogFixedCentre(kFogBackX)) + "," + std::to_string(FogFixedCentre(kFogBackZ));
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");
     steps.After(150, "screenshot seen.bmp");
     steps.After(2, "click left " + worker);
-    steps.After(2, "key F12");
-    steps.Typed(1, "game/hm/setselectedhandlepos(" + back + ")");
-    steps.Typed(1, "game/hm/showselectedhandleinfo");
-    steps.After(2, "keydown Left Ctrl");
-    steps.After(1, "key F12");
-    steps.After(1, "keyup Left Ctrl");
-    steps.After(1, "waitlog 60 Pos.x              " + std::to_string(FogFixedCentre(kFogBackX)));
+    MoveSelectedWithConsole(steps, FogFixedCentre(kFogBackX), FogFixedCentre(kFogBackZ));
     steps.After(2, "click left " + soldier);
     // The sight of every unit is stamped anew within about half a second of game time: well
     // before this the place of the house is out of the worker's sight.

@@ -9,6 +9,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "world/SectorGrid.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,42 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     }
     EXPECT_EQ(Of(house).GetMeetingPoint().m_x, house->GetPosX());
     EXPECT_EQ(Of(house).GetMeetingPoint().m_z, house->GetPosZ() - IntToFixed(3));
+}
+
+TEST(BuildingRallyFlag, OnlyATypeWithTheMeetingPointButtonTellsWhereItsFlagStands)
+{
+    World world;
+    {
+        const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+        ASSERT_TRUE(world.hm().ReadToolbarIni());
+    }
+    CHandle* house = world.Building(GUID_HOUSE, 0, 20, 20);
+    CHandle* gate = world.Building(kGate, 0, 26, 20);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
+    ASSERT_TRUE(house && gate && soldier);
+    auto ask = [](CHandle* h, int32_t id, int32_t count) {
+        CMessageBlock msg = CMessageBlock::WithCount(id, count);
+        const int32_t answer = h->SendMessage(msg);
+        std::vector<int32_t> out{answer};
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(msg.Param(i));
+        return out;
+    };
+    // The gate's toolbar has no meeting-point button: no flag, no point on the minimap.
+    EXPECT_EQ(ask(gate, PMSG_BUILDING_GETMEETINGPOINT, 2)[0], -1);
+    EXPECT_EQ(ask(gate, PMSG_BUILDING_DRAWMEETINGFLAG, 4)[0], -1);
+
+    Send(house, PMSG_BUILDING_SETMEETINGPOINT, {IntToFixed(24), IntToFixed(18)});
+    const CPoint3D& point = Of(house).GetMeetingPoint();
+    EXPECT_EQ(ask(house, PMSG_BUILDING_GETMEETINGPOINT, 2), (std::vector<int32_t>{0, IntToFixed(24), IntToFixed(18)}));
+    EXPECT_EQ(ask(house, PMSG_BUILDING_DRAWMEETINGFLAG, 4),
+              (std::vector<int32_t>{0, IntToFixed(24), point.m_y, IntToFixed(18), -1}));
+
+    // Following a unit, the flag names it; once the unit is gone it stands at the last point.
+    Send(house, PMSG_BUILDING_SETMEETINGPOINT, {-1, int32_t(soldier->GetHID())});
+    EXPECT_EQ(ask(house, PMSG_BUILDING_DRAWMEETINGFLAG, 4)[4], int32_t(soldier->GetHID()));
+    world.hm().DeleteHandle(soldier->GetHID());
+    EXPECT_EQ(ask(house, PMSG_BUILDING_DRAWMEETINGFLAG, 4)[4], -1);
 }
 
 TEST(BuildingFootprint, TheBuildingGridBorderGrowsOnlyWithinAFootprintGrid)

@@ -6,11 +6,15 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleValues.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/SavegameChecks.h"
+#include "objects/ToolbarDefs.h"
 #include "world/HeightMap.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int32_t kMatchBitsValue = 40003;
@@ -215,9 +219,13 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
     case PMSG_BUILDING_SETMEETINGPOINT:
         return OnSetMeetingPoint(msg);
     case PMSG_BUILDING_GETMEETINGPOINT:
+        if (!HasMeetingFlag())
+            return -1;
         msg.SetParam(0, m_MeetingPoint.m_x);
         msg.SetParam(1, m_MeetingPoint.m_z);
         return 0;
+    case PMSG_BUILDING_DRAWMEETINGFLAG:
+        return OnDrawMeetingFlag(msg);
     case PMSG_BUILDING_ADDHITPOINTS:
         return OnAddHitpoints();
     case PMSG_BUILDING_FINALLYDEATH:
@@ -418,4 +426,28 @@ bool CPropertyBuilding::CheckLoaded(const CHandleManager& manager) const
     for (HID part : m_SlaveBuildings)
         ok = CheckLoadedHID(manager, own, "m_SlaveBuildings", part, SavedKind::Building) && ok;
     return ok;
+}
+
+bool CPropertyBuilding::HasMeetingFlag() const
+{
+    const CHandle* h = GetHandle();
+    const CHandleManager* hm = h ? h->GetHandleManager() : nullptr;
+    const std::vector<ButtonDef>* toolbar = hm ? hm->GetEconomy().Toolbar().GetToolbar(h->m_GUID) : nullptr;
+    return toolbar && std::any_of(toolbar->begin(), toolbar->end(),
+                                  [](const ButtonDef& b) { return b.buttonMsg == MEETING_POINT_BUTTON; });
+}
+
+int32_t CPropertyBuilding::OnDrawMeetingFlag(CMessageBlock& msg) const
+{
+    if (!HasMeetingFlag())
+        return -1;
+    // The drawing asks from the render pass: it reads the point and changes nothing, so the
+    // game runs alike whatever the local player has selected.
+    const CHandleManager* hm = GetHandle()->GetHandleManager();
+    const bool following = m_MeetingTarget != -1 && hm && hm->GetHandle(m_MeetingTarget, false);
+    msg.SetParam(0, m_MeetingPoint.m_x);
+    msg.SetParam(1, m_MeetingPoint.m_y);
+    msg.SetParam(2, m_MeetingPoint.m_z);
+    msg.SetParam(3, following ? m_MeetingTarget : -1);
+    return 0;
 }

@@ -67,6 +67,10 @@ public:
     const std::vector<BuildingParkingLot>& GetParkingLots() const { return m_ParkingLots; }
     const BuildingRect& GetBuildingArea() const { return m_BuildingArea; }
     const CPoint3D& GetMeetingPoint() const { return m_MeetingPoint; }
+    // A type whose toolbar offers the meeting-point button shows its meeting point with the
+    // rally flag (and on the minimap); others answer the meeting-point questions with -1.
+    bool HasMeetingFlag() const;
+    static constexpr int32_t MEETING_POINT_BUTTON = 447;
     bool IsGridCell(int32_t column, int32_t row) const;
 
     // Match bits of the building behaviour (codes: bit | property id).
@@ -143,6 +147,8 @@ private:
     int32_t OnUnregPos(CMessageBlock& msg);
     int32_t OnGetLotOfHandle(CMessageBlock& msg);
     int32_t OnSetMeetingPoint(CMessageBlock& msg);
+    // Where the rally flag stands: {x, y, z} in Fixed cells and the followed object or -1.
+    int32_t OnDrawMeetingFlag(CMessageBlock& msg) const;
     int32_t OnGetOutlinePoint(CMessageBlock& msg);
     int32_t OnGrowFFBArea(const CMessageBlock& msg);
     void StandingPlace(const BuildingParkingLot& lot, const CHandle* unit, Fixed& x, Fixed& z) const;

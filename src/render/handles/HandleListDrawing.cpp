@@ -7,16 +7,19 @@
 #include <iterator>
 #include <memory>
 
+#include "core/Fixed.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
 #include "engine/device/TextureEntry.h"
 #include "engine/maths/Matrix4.h"
+#include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerColours.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
 #include "render/handles/HandleDrawing.h"
@@ -29,6 +32,8 @@ constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
 constexpr const char* kShowHandleInfoKey = "KD_SHOWHANDLEINFO";
+constexpr const char* kMeetingFlagModel = "data/q3d/misc/tools/sammelpunkt/flag.qmo";
+constexpr float kMeetingFlagAnimationSpeed = 128.0f;
 
 // Cinema scenes of the level script show no icons over the objects and no hovered object.
 bool InCinemaScope(const CGameEngine* game)
@@ -160,8 +165,7 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
         return;
     const std::vector<CHandle*>& selected = m_Handles.GetSelection().GetSelected();
     if (selected.size() == 1 && selected.front()->GetHandleList() == m_Handles.GetLocalPlayer()) {
-        CMessageBlock msg(PMSG_BUILDING_DRAWMEETINGFLAG, {});
-        selected.front()->SendMessage(msg);
+        DrawMeetingFlag(*selected.front());
     }
     if (!InCinemaScope(m_Handles.GetGameEngine())) {
         IGameFrontEnd* frontEnd = m_Handles.GetGameEngine() ? m_Handles.GetGameEngine()->GetFrontEnd() : nullptr;
@@ -317,4 +321,48 @@ void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
     TextureEntry* bar = drawing->GetHealthBarTexture();
     handles.SetDrawing(context, context, std::move(drawing));
     handles.SetHealthBarTexture(bar);
+}
+
+void CHandleListDrawing::DrawMeetingFlag(CHandle& building)
+{
+    CMessageBlock ask(PMSG_BUILDING_DRAWMEETINGFLAG, {0, 0, 0, -1});
+    if (building.SendMessage(ask) == -1)
+        return;
+    CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
+    if (!device || !device->GetD3DDevice())
+        return;
+    if (!m_MeetingFlagLoaded) {
+        m_MeetingFlagLoaded = true;
+        m_MeetingFlag = m_Context->LoadModel(kMeetingFlagModel, true);
+        if (m_MeetingFlag)
+            m_MeetingFlag->StartAnimation(0, kMeetingFlagAnimationSpeed, false, 0);
+    }
+    C3DObject* flag = m_MeetingFlag.Get();
+    if (!flag)
+        return;
+    Vector3 at(FixedToFloat(ask.Param(0)) * float(m_Handles.GetTileSize(0)),
+               FixedToFloat(ask.Param(1)) * float(m_Handles.GetTileSize(1)),
+               FixedToFloat(ask.Param(2)) * float(m_Handles.GetTileSize(2)));
+    // Following an object, the flag stands on top of it.
+    if (CHandle* target = ask.Param(3) != -1 ? m_Handles.GetHandle(ask.Param(3), false) : nullptr) {
+        at = target->m_Position;
+        if (IVisualProxy* visual = target->GetRenderHandle()) {
+            Vector3 centre, half;
+            visual->GetBoundingCenter(centre, false);
+            visual->GetBoundingHalfExtents(half, false);
+            at.y += 2.0f * (centre.y + half.y);
+        }
+    }
+    Matrix4 world;
+    Mat4Translation(world, at.x, at.y, at.z);
+    device->SetWorldTransform(world);
+    device->ApplyStateBlock("Objects");
+    flag->SetWorldMatrix(world);
+    const uint32_t colour = PlayerColourOfIndex(building.GetColorID());
+    flag->SetEffectMaterialColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                                 float(colour & 0xFF) / 255.0f);
+    flag->UpdateAndRender(1.0f, false);
+    Matrix4 identity;
+    Mat4Identity(identity);
+    device->SetWorldTransform(identity);
 }

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 #include <cstdint>
 
+#include "engine/object3d/ModelRef.h"
 #include "objects/VisualProxy.h"
 
 class CHandleManager;
@@ -35,6 +36,10 @@ public:
     TextureEntry* GetBondSlaveIcon(int32_t task) const override;
     TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
 
+    // The rally flag of the one selected own building, at its meeting point or on top of the
+    // object the meeting point follows; nothing for a building without one.
+    void DrawMeetingFlag(CHandle& building);
+
 private:
     void LoadIcons(CRenderDevice* device);
     void ReleaseIcons();
@@ -49,6 +54,9 @@ private:
     TextureEntry* m_BondSlaveIcons[9] = {};
     TextureEntry* m_HealthBarTexture = nullptr;
     CRenderDevice* m_IconDevice = nullptr;
+    // "data/q3d/misc/tools/sammelpunkt/flag.qmo", loaded on the first flag drawn.
+    CModelRef m_MeetingFlag;
+    bool m_MeetingFlagLoaded = false;
 };
 
 // The handle manager draws through the context from now on (null: nothing is drawn, objects

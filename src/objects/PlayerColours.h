@@ -1,0 +1,6 @@
+#pragma once
+// The ARGB colours of the player colour indices, as the objects wear them.
+#include <cstdint>
+
+// Grey for an index without a player colour.
+uint32_t PlayerColourOfIndex(int32_t color);
