@@ -270,7 +270,6 @@ bool CMainControl::StartGame()
     m_GameEngine->m_LobbyRecords = GameLobbyRecords(m_LobbyRecords);
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
-    // TODO(net): the game gets the general command group.
     if (m_pNetCom) {
         m_pNetCom->DropWaiting();
         m_GameEngine->SetNetwork(m_pNetCom.get());

@@ -234,8 +234,8 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
         Logger().Warning("No valid GameEndStatus %d\n", status);
         return;
     }
-    // TODO: the campaign's level result and the profiles once campaign levels are played.
-    // The main control opens the page of this menu state after the step.
+    // The main control opens the page of this menu state after the step; opening it records a
+    // campaign level's result and saves the profiles.
     m_MenuState = status == GAMEEND_WON ? MENUSTATE_VICTORY : MENUSTATE_DEFEAT;
 }
 

@@ -41,7 +41,7 @@ CHandle::~CHandle()
 {
     ClearMsgQueue();
     // Running timed upgrades were ended when the manager took the object out of the game.
-    // TODO: linked effects end here once they are built.
+    RemoveAllLinkedEffects();
     // The remembered image stays in the world until the player sees the place again.
     if (m_DiscoveredHandle && m_RenderHandle)
         m_DiscoveredHandle->TakeRenderHandle(std::move(m_RenderHandle));

@@ -302,8 +302,21 @@ public:
     // ignoreOtherPath the other is taken where it stands.
     bool WillCollide(CHandle& other, bool ignoreOtherPath);
 
+    // ---- effects the object carries ----
+    // Links an effect file to the object at an offset (a dummy's place, turned with the
+    // object) for lifetimeMs (-1: until stopped); returns its id. Ids never come back within
+    // one object. The record is part of the game; the world shows the effect when it runs.
+    int32_t AddLinkedEffect(const std::string& effectFile, const Vector3& offset, int32_t lifetimeMs);
+    bool HasLinkedEffect(int32_t id) const { return m_LinkedEffects.count(id) != 0; }
+    // Stops the effect and forgets the id; an id the object does not carry is ignored.
+    void StopLinkedEffect(int32_t id);
+    void RemoveAllLinkedEffects();
+    // An effect that runs out by itself: shown on the object, with no record kept, since the
+    // game never stops or reads it.
+    void ShowEffect(const std::string& effectFile, const Vector3& offset = Vector3());
+
     // ---- banner marks ----
-    // Replaces the banner effect; TODO: the effect itself is shown once the effect manager exists.
+    // Replaces the banner effect.
     void ShowBannerEffect(const char* effectFile);
     void RemoveBannerEffect();
     const std::string& GetBannerEffectFile() const { return m_BannerEffectFile; }
@@ -332,7 +345,7 @@ public:
     bool m_BlendingEnabled = true;
     int32_t m_NextEffectID = 0;
     int32_t m_SpecialTimeCounter = 0;
-    // TODO: linked effects are not built yet; kept as effect id -> remaining ms.
+    // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
     std::map<int32_t, int32_t> m_LinkedEffects;
     float m_DebugRadius = -1.0f;
     CPoint3D m_Pos;

@@ -1,7 +1,7 @@
 // CHandle: experience and rank. Value 30 fills towards the next rank; each rank brings the
 // value bonuses of its pseudo type (GUID rank + 19399) as modifiers keyed by that GUID.
-// TODO: the promotion effect comes with the linked effects, the hero's campaign variable with
-// the campaign service of the application, the cinema-scope pause with the camera flights.
+// TODO: the hero's campaign variable with the campaign service of the application, the
+// cinema-scope pause with the camera flights.
 #include "objects/Handle.h"
 
 #include "objects/HandleManager.h"
@@ -11,6 +11,7 @@ constexpr int32_t kRankGuidBase = 19399;
 constexpr int32_t kRankBaseStep = 150;
 constexpr int32_t kExperienceDivisor = 10;
 constexpr int32_t kHeroMatchBit = 0x800000;
+constexpr const char* kPromotionEffect = "data/effects/experience_upgrade.pef";
 
 int32_t RankKey(int32_t rank) { return rank + kRankGuidBase; }
 } // namespace
@@ -43,7 +44,8 @@ void CHandle::SetExperienceRank(int32_t rank, bool showEffect)
 {
     if (rank == m_LastExperienceRank)
         return;
-    (void)showEffect;
+    if (showEffect)
+        ShowEffect(kPromotionEffect);
     if (m_LastExperienceRank > 0)
         RemoveExperienceModifiers(m_LastExperienceRank);
     const GUID rankGuid = RankKey(rank);

@@ -64,7 +64,7 @@ bool HandleInViewNow(IVisualServices* visuals, CHandle& handle)
 void CHandleManager::FrameTickHandle(CHandle* handle, int32_t frameMs)
 {
     handle->FrameTick(frameMs);
-    // TODO: the frame update of the object's linked effects comes with linked effects.
+    // The effects the object carries follow it in the world effects' own frame step.
 }
 
 void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)

@@ -12,12 +12,14 @@ void CHandle::HandCollisionPair(CCollisionPair& pair)
 void CHandle::ShowBannerEffect(const char* effectFile)
 {
     RemoveBannerEffect();
-    m_BannerEffectID = ++m_NextEffectID;
+    m_BannerEffectID = AddLinkedEffect(effectFile, Vector3(), -1);
     m_BannerEffectFile = effectFile;
 }
 
 void CHandle::RemoveBannerEffect()
 {
+    if (m_BannerEffectID != 0)
+        StopLinkedEffect(m_BannerEffectID);
     m_BannerEffectID = 0;
     m_BannerEffectFile.clear();
 }

@@ -71,10 +71,8 @@ bool CHandle::AddTempUpgrade(const TempUpgradeDef& def)
             if (const int32_t p = GetConfigValue(def.UpgradeGUID, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET)))
                 m_HandleValues.AddModifier(v, p, v != kAbsoluteValue, def.UpgradeGUID);
     if (def.Flags & TEMPUPGRADE_EFFECT) {
-        // TODO: the particle effect of EffectName at the offset is drawn once linked effects
-        // are built; the link is kept so that the end of the upgrade stops it.
-        entry.EffectID = ++m_NextEffectID;
-        m_LinkedEffects[entry.EffectID] = kUnlimited;
+        const float height = (def.Flags & TEMPUPGRADE_EFFECTOFFSET) == TEMPUPGRADE_EFFECTOFFSET ? float(def.EffectOffset) : 0.0f;
+        entry.EffectID = AddLinkedEffect(def.EffectName, Vector3(0.0f, height, 0.0f), kUnlimited);
     }
     if (def.Flags & TEMPUPGRADE_MSGSTART) {
         CMessageBlock start = MessageOf(def.StartMsg);
@@ -136,7 +134,7 @@ void CHandle::EndTempUpgrade(const TempUpgradeEntry& entry)
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v)
             m_HandleValues.RemoveModifier(v, entry.UpgradeGUID);
     if (entry.Flags & TEMPUPGRADE_EFFECT)
-        m_LinkedEffects.erase(entry.EffectID);
+        StopLinkedEffect(entry.EffectID);
     if (entry.Flags & TEMPUPGRADE_MSGEND) {
         CMessageBlock end = MessageOf(entry.EndMsg);
         SendMessage(end);

@@ -99,14 +99,17 @@ bool CHandle::DoGameTick(int32_t ms)
     if (HasStatus(STATUS_QUARTERED) && m_HandleManager)
         if (const CHandle* building = m_HandleManager->GetHandle(m_QuarterParent, false))
             SetPosition(building->m_Pos, true, false);
-    // TODO: the effects behind the ids report their own end and are stopped here once linked
-    // effects exist; until then only the times run.
+    // A run-out effect stops; its id stays taken, at -1, so that it is stopped once.
+    IObjectEffects* effects = GetObjectEffects();
     for (auto& [id, remaining] : m_LinkedEffects) {
         if (remaining < 0)
             continue;
         remaining -= ms;
-        if (remaining < 1)
+        if (remaining < 1) {
             remaining = kEffectUnlimited;
+            if (effects)
+                effects->StopLinkedEffect(m_HID, id);
+        }
     }
     if (m_LinkedEffects.empty())
         m_ShowStatus &= ~kShowLinkedEffects;

@@ -56,7 +56,7 @@ void CHandle::DoFireTick()
         m_FireStatus = 0;
         m_MatchInt &= ~kFireBurning;
         if (m_LastFireStatus != 0 && !HasStatus(STATUS_DIED) && playerObject) {
-            // TODO: the fire effects go out (SetFireLevel 0) once linked effects exist.
+            // The world effects put the fires out as the status falls to 0.
             m_HandleManager->GetWorkerPool().RemoveFireguardingOrder(m_HID, list);
             m_LastFireStatus = 0;
         }
@@ -82,8 +82,7 @@ void CHandle::DoFireTick()
     }
     if (m_FireStatus / 100 != m_LastFireStatus / 100)
         m_LastFireStatus = m_FireStatus;
-    // TODO: the fire effects at the hit zones follow m_FireStatus / 10 (SetFireLevel) once
-    // linked effects exist.
+    // The world effects burn at the hit zones as the status says (GetFireStatus).
 
     const int64_t amount = static_cast<int64_t>(m_cumulatedFireHitvalue) + static_cast<int64_t>(m_FireStatus) * rate * 100 / 10000;
     const int64_t whole = amount / 1000 * 1000;

@@ -19,6 +19,12 @@ public:
     virtual void StartEffectAt(const std::string& effectFile, const Vector3& world) = 0;
     // An effect file riding on an object, at an offset (world units) in the object's turned frame.
     virtual void StartEffectOn(const std::string& effectFile, HID object, const Vector3& offset) = 0;
+    // An effect the object carries: the offset (a dummy's place, world units) turns with the
+    // object. With an id above 0 the object stops it again by that id; with 0 it runs out by
+    // itself. An object that goes leaves what its effects emitted to run out where it stood.
+    virtual void StartLinkedEffect(const std::string& effectFile, HID object, int32_t effectId, const Vector3& offset) = 0;
+    // Stops the emission; an id the object does not carry is ignored.
+    virtual void StopLinkedEffect(HID object, int32_t effectId) = 0;
     // A shot or blow striking a living thing: blood, or the milder mark where the player's text
     // settings leave blood out.
     virtual void StartBloodAt(const Vector3& world) = 0;

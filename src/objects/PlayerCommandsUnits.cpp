@@ -385,8 +385,8 @@ void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
         unit->PostMessage(CMessageBlock(PMSG_INFLUENCE_RADIUS_UPGRADE, {cmd.Param(2)}), true);
         break;
     case PCMD_SELF_HEAL:
-        // TODO: the linked effect "data/effects/selbst_heilen.pef" comes with linked effects.
         unit->GetValues().SetCurrent(VALUE_HITPOINTS, unit->GetValues().GetMax(VALUE_HITPOINTS));
+        unit->ShowEffect("data/effects/selbst_heilen.pef");
         break;
     default:
         break;

@@ -35,6 +35,7 @@ struct LinkedEffect {
 bool SerializeRecord(CTextArchive& archive, std::unique_ptr<LinkedEffect>& effect, int flags);
 
 // An object's "m_LinkedEffects" as effect id -> remaining ms.
-// TODO: the objects keep only the times until linked effects are built, so the effect element
-// is written empty; a loaded effect object is dropped.
+// The objects keep only the times (their effects live in the shown world), so the effect
+// element is written empty and a loaded effect object is dropped: the effects of a loaded
+// game's objects are not shown again.
 bool SerializeLinkedEffects(CTextArchive& archive, std::map<int32_t, int32_t>& timeouts);

@@ -154,8 +154,9 @@ void CPropertyAnimal::Fade(bool in)
     m_AlphaSpeed = in ? std::abs(m_AlphaSpeed) : -std::abs(m_AlphaSpeed);
     if (!in)
         m_Handle->m_Selectable = false;
-    // TODO: the appearing and disappearing effects (m_AppearEffectName, m_DisapearEffectName by
-    // m_Type) are linked to the animal once objects carry linked effects.
+    // Evoked animals come in three kinds; a type outside them shows no effect.
+    if (m_Type >= 0 && m_Type < 3)
+        m_Handle->ShowEffect(in ? m_AppearEffectName[m_Type] : m_DisapearEffectName[m_Type]);
 }
 
 void CPropertyAnimal::StopRoaming()

@@ -56,9 +56,12 @@ int32_t CPropertyFireGuarding::HandleMessage(CMessageBlock& msg)
             Abort();
         return 0;
     }
-    case PMSG_FIREGUARDING_THROW_WATER:
-        // TODO: the water-throw effect at the dummy "wasserwurf01" once objects carry linked effects.
+    case PMSG_FIREGUARDING_THROW_WATER: {
+        Vector3 hand;
+        if (m_Handle->GetDummyPosition("wasserwurf01", hand))
+            m_Handle->ShowEffect("data/effects/wasserwurf.pef", hand);
         return 0;
+    }
     default:
         return CPropertyGetResource::HandleMessage(msg);
     }

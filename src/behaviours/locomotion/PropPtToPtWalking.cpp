@@ -146,7 +146,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
     m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_IsRunning ? WrapMul(2, m_SpeedInfo.m_CruisingSpeed) : m_SpeedInfo.m_CruisingSpeed);
     m_SpeedInfo.m_InstantTurn = true;
     m_HowManyAttackersBeforeSurrounded = WrapMul(m_Handle->m_ColRadius, 4) / 512;
-    // TODO: CHandle::AttachDummyEffects(0) once handles carry their dummy effect lists.
+    // The world effects dress the unit's dummies once they see its model.
 }
 
 void CPropPtToPtWalking::ApplyUpgrades(const std::vector<GUID>&)

@@ -149,6 +149,36 @@ CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID 
     return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
 }
 
+void CWorldEffects::StartLinkedEffect(const std::string& effectFile, HID object, int32_t effectId, const Vector3& offset)
+{
+    SetEffectManager(&m_Manager);
+    auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    effect->SetRelativePosition(object, offset, 0.0f, true);
+    effect->UpdateFrame(0);
+    const int32_t id = m_List.Add(std::move(effect));
+    if (effectId <= 0)
+        return;
+    // An id the object hands out again replaces the old effect, as the object's own record does.
+    StopLinkedEffect(object, effectId);
+    m_Linked[{object, effectId}] = id;
+}
+
+void CWorldEffects::StopLinkedEffect(HID object, int32_t effectId)
+{
+    const auto it = m_Linked.find({object, effectId});
+    if (it == m_Linked.end())
+        return;
+    if (CWorldEffect* e = m_List.Find(it->second))
+        e->Stop();
+    m_Linked.erase(it);
+}
+
+CEffectParticle* CWorldEffects::GetLinkedEffect(HID object, int32_t effectId) const
+{
+    const auto it = m_Linked.find({object, effectId});
+    return it == m_Linked.end() ? nullptr : AsEffect(m_List.Find(it->second));
+}
+
 void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type)
 {
     m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, world, yaw, side == 0, type));
@@ -347,6 +377,16 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
     // The dust stays with the ruin; only the bookkeeping of objects that are gone goes.
     for (auto it = m_CollapseDust.begin(); it != m_CollapseDust.end();)
         it = m_Handles->GetHandle(it->first, false) ? std::next(it) : m_CollapseDust.erase(it);
+    // Objects that are gone stop the effects they carried; the HID may come back for another.
+    for (auto it = m_Linked.begin(); it != m_Linked.end();) {
+        if (m_Handles->GetHandle(it->first.first, false)) {
+            ++it;
+            continue;
+        }
+        if (CWorldEffect* e = m_List.Find(it->second))
+            e->Stop();
+        it = m_Linked.erase(it);
+    }
     // Objects that are gone put out their fires.
     for (auto it = m_Fires.begin(); it != m_Fires.end();) {
         if (m_Handles->GetHandle(it->first, false)) {

@@ -90,6 +90,10 @@ public:
     int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) override;
     void MoveCarriedEffect(int32_t id, const Vector3& world) override;
     void StopCarriedEffect(int32_t id) override;
+    void StartLinkedEffect(const std::string& effectFile, HID object, int32_t effectId, const Vector3& offset) override;
+    void StopLinkedEffect(HID object, int32_t effectId) override;
+    // The running effect an object carries under that id; null when there is none.
+    CEffectParticle* GetLinkedEffect(HID object, int32_t effectId) const;
     // The collapse dust running at the object, in zone order.
     std::vector<CEffectParticle*> GetCollapseDust(HID object) const;
 
@@ -120,6 +124,8 @@ private:
     // Ids in m_List of the fire at each hit zone of a burning object (0: none).
     std::map<HID, std::vector<int32_t>> m_Fires;
     std::map<HID, std::vector<int32_t>> m_UnitEffects;
+    // Ids in m_List of the effects objects carry, by object and the object's own effect id.
+    std::map<std::pair<HID, int32_t>, int32_t> m_Linked;
     std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
     std::map<HID, std::vector<int32_t>> m_Tracks;
     std::map<HID, std::vector<int32_t>> m_CollapseDust;

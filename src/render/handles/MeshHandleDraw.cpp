@@ -83,7 +83,7 @@ void CMeshHandle::Draw(uint32_t passBits)
     if (passBits & mainBit)
         DrawMainPass(passBits);
     DrawConstruction(passBits);
-    // TODO: bit 8, the linked effect objects, come with the world effect objects.
+    // The effects the object carries (show bit 8) are drawn with the world's effect list.
     if ((passBits & RENDERPASS_MOVING_COPY) && (OwnerStatus() & STATUS_MOVE)) {
         ApplyMaterialColour();
         device->SetWorldTransform(m_World);

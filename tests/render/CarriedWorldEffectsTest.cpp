@@ -1,0 +1,99 @@
+// The world's side of the effects objects carry: an object's effect starts at its offset turned
+// with it, follows it, stops by the object's id, and stops when the object goes.
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+#include "objects/ObjectEffects.h"
+#include "objects/ObjectTestWorld.h"
+#include "render/effects/EffectParticle.h"
+#include "render/effects/WorldEffects.h"
+
+#include <cmath>
+
+using namespace effecttest;
+
+namespace {
+
+constexpr const char* kGlow = "data/effects/glow_carried.pef";
+constexpr float kPi = 3.14159265f;
+
+void ExpectNear(const Vector3& got, const Vector3& want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-3f);
+    EXPECT_NEAR(got.y, want.y, 1e-3f);
+    EXPECT_NEAR(got.z, want.z, 1e-3f);
+}
+
+class CarriedWorldEffects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetObjectEffects(), &effects);
+        ASSERT_TRUE(Load(effects.GetManager(), kGlow, ParticleEffect("LOOP 1\nDURATION 1\nEMIT 5\nLIFE 0.5\n")));
+        soldier = world.Create(GUID_SOLDIER, 1);
+        ASSERT_NE(soldier, nullptr);
+        soldier->m_Position = Vector3(100, 0, 200);
+        soldier->m_YRot = kPi;
+    }
+    GameClock clock;
+    ObjectTestWorld world;
+    CWorldEffects effects{&world.hm(), nullptr, nullptr, nullptr};
+    CHandle* soldier = nullptr;
+};
+
+TEST_F(CarriedWorldEffects, StartsTurnedWithTheObjectAndFollowsIt)
+{
+    const int32_t id = soldier->AddLinkedEffect(kGlow, Vector3(10, 5, 0), -1);
+    CEffectParticle* glow = effects.GetLinkedEffect(soldier->GetHID(), id);
+    ASSERT_NE(glow, nullptr);
+    ASSERT_NE(glow->GetEffect(), nullptr);
+    // Turned half round: the offset points the other way.
+    ExpectNear(glow->GetPosition(), Vector3(90, 5, 200));
+    soldier->m_Position = Vector3(300, 10, 50);
+    effects.Advance(100);
+    ASSERT_EQ(effects.GetLinkedEffect(soldier->GetHID(), id), glow);
+    ExpectNear(glow->GetPosition(), Vector3(290, 15, 50));
+}
+
+TEST_F(CarriedWorldEffects, StopsByTheObjectsIdAndWhenTheObjectGoes)
+{
+    const HID hid = soldier->GetHID();
+    const int32_t a = soldier->AddLinkedEffect(kGlow, Vector3(), -1);
+    const int32_t b = soldier->AddLinkedEffect(kGlow, Vector3(), -1);
+    CEffectParticle* first = effects.GetLinkedEffect(hid, a);
+    CEffectParticle* second = effects.GetLinkedEffect(hid, b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    soldier->StopLinkedEffect(a);
+    EXPECT_TRUE(first->IsStopped());
+    EXPECT_FALSE(second->IsStopped());
+    EXPECT_EQ(effects.GetLinkedEffect(hid, a), nullptr);
+    // What it emitted runs out where the object stood.
+    world.hm().DeleteHandle(hid);
+    EXPECT_TRUE(second->IsStopped());
+    EXPECT_EQ(effects.GetLinkedEffect(hid, b), nullptr);
+}
+
+TEST_F(CarriedWorldEffects, AnEffectOfAnObjectThatIsGoneStopsInTheNextStep)
+{
+    // The object went without telling (its HID may come back for another object).
+    const HID nobody = soldier->GetHID() + 1000;
+    effects.StartLinkedEffect(kGlow, nobody, 3, Vector3());
+    CEffectParticle* orphan = effects.GetLinkedEffect(nobody, 3);
+    ASSERT_NE(orphan, nullptr);
+    effects.Advance(100);
+    EXPECT_EQ(effects.GetLinkedEffect(nobody, 3), nullptr);
+}
+
+TEST_F(CarriedWorldEffects, OneShotsAreShownButNotKeptByAnId)
+{
+    const size_t before = effects.GetList().GetCount();
+    soldier->ShowEffect(kGlow, Vector3(0, 7, 0));
+    EXPECT_EQ(effects.GetList().GetCount(), before + 1);
+    EXPECT_EQ(effects.GetLinkedEffect(soldier->GetHID(), 0), nullptr);
+    auto* shown = dynamic_cast<CEffectParticle*>(effects.GetList().Find(effects.GetList().GetLastId()));
+    ASSERT_NE(shown, nullptr);
+    ExpectNear(shown->GetPosition(), Vector3(100, 7, 200));
+}
+
+} // namespace
