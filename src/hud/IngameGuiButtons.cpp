@@ -214,7 +214,9 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
         return;
     const int32_t kind = ButtonKind(flags);
     if (kind == KIND_INFO_FRAME) {
-        // TODO(hud): info frames.
+        // The low bits name the frame's text.
+        if (m_GameEngine)
+            m_GameEngine->RemoveInfoFrame(int32_t(flags & 0xFFFFFFu));
         return;
     }
     const bool hold = std::find(std::begin(kHoldButtons), std::end(kHoldButtons), message) != std::end(kHoldButtons);
