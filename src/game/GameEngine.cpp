@@ -56,9 +56,11 @@ void CGameEngine::SetAktPlayer(int32_t index)
     if (index < 0 || index >= MAX_PLAYERS)
         return;
     m_AktPlayer = index;
-    // Fog display, selection and local messages are the local player's.
-    if (m_HandleManager)
+    // Fog display, selection, local messages and the elite slot buttons are the local player's.
+    if (m_HandleManager) {
         m_HandleManager->SetLocalPlayer(index);
+        m_HandleManager->ShowEliteSlots();
+    }
 }
 
 void CGameEngine::SetCamera(std::unique_ptr<IGameCamera> camera)

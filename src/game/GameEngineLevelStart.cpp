@@ -286,6 +286,8 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
                 handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_PLACE_ON_WALL, {list}));
     ReadCastleTemplates();
     m_HandleManager->UpdateFogDisplay(true);
+    // The slot list was rebuilt while the objects came in, before the HUD was there to show it.
+    m_HandleManager->ShowEliteSlots();
     if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))
         Logger().Warning("unknown gametype %d\n", m_GameType);
 }

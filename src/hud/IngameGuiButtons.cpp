@@ -213,10 +213,13 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
     if (!hm)
         return;
     const int32_t kind = ButtonKind(flags);
-    // An info frame's close button reports to the frame's own closer (CHudInfo), which closes
-    // it in the game and on the screen.
-    if (kind == KIND_INFO_FRAME)
+    if (kind == KIND_INFO_FRAME) {
+        // The low bits name the frame's text. The frames' own close buttons report to their
+        // closer (CHudInfo) instead; this is every other button of the kind.
+        if (m_GameEngine)
+            m_GameEngine->RemoveInfoFrame(int32_t(flags & 0xFFFFFFu));
         return;
+    }
     const bool hold = std::find(std::begin(kHoldButtons), std::end(kHoldButtons), message) != std::end(kHoldButtons);
     if (message == kReleaseWorkers || hold) {
         if (message == kReleaseWorkers)

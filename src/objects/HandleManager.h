@@ -232,6 +232,8 @@ public:
     const std::vector<HID>& GetEliteSlots(int32_t list) const;
     // The local player's elite objects on the slot buttons; none in a cinema scene.
     void ShowEliteSlots();
+    // A cinema scene shows neither the slot buttons nor the extra button.
+    void HideSlotButtons();
     // Head-hunter slots 0..2; null for an empty slot or one outside the range.
     CHandle* GetHeadHunter(int32_t slot) const;
     void SetHeadHunter(int32_t slot, const CHandle* handle);

@@ -249,18 +249,33 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
         ShowEliteSlots();
 }
 
+namespace {
+// The in-game GUI's slot buttons: {61, 3, index, HID, show}; it ignores those past its four.
+// {60, 1, show} is its extra button.
+constexpr int32_t kGuiEliteExtraButton = 60, kGuiEliteSlotButton = 61, kEliteSlotButtons = 4;
+
+void ClearEliteSlotButtons(IGameFeedback& feedback)
+{
+    for (int32_t i = 0; i < kEliteSlotButtons; ++i)
+        feedback.SendToolbarMessage({kGuiEliteSlotButton, 3, i, 0, 0});
+}
+}  // namespace
+
+void CHandleManager::HideSlotButtons()
+{
+    ClearEliteSlotButtons(Feedback());
+    Feedback().SendToolbarMessage({kGuiEliteExtraButton, 1, 0});
+}
+
 void CHandleManager::ShowEliteSlots()
 {
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return;
-    // The in-game GUI's slot buttons: {61, 3, index, HID, show}; it ignores those past its four.
-    constexpr int32_t kGuiShowSlotButton = 61, kSlotButtons = 4;
-    for (int32_t i = 0; i < kSlotButtons; ++i)
-        Feedback().SendToolbarMessage({kGuiShowSlotButton, 3, i, 0, 0});
+    ClearEliteSlotButtons(Feedback());
     int32_t n = 0;
     for (HID hid : GetEliteSlots(m_LocalPlayer))
         if (GetHandle(hid, false))
-            Feedback().SendToolbarMessage({kGuiShowSlotButton, 3, n++, int32_t(hid), 1});
+            Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
 }
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const

@@ -340,7 +340,8 @@ TEST(TextureGenerator, DescriptionLinesAreChecked)
         {"leib_pech.tga 32 PICTO 7 40 36 32 0 0 0", true},
         {"befehl_angriff.tga 32 PICTO 9 220 72 48 0 0 0", true},
         {"befehl_schiessen.tga 32 PICTO 11 180 120 60 0 0 0", true},
-        {"leib_x.tga 32 PICTO 12 40 36 32 0 0 0", false},  // pictograms are 0..11
+        {"banner_keil.tga 32 PICTO 16 40 36 32 0 0 0", true},
+        {"leib_x.tga 32 PICTO 17 40 36 32 0 0 0", false},  // pictograms are 0..16
         {"leib_l\xC3\xB6schen.tga 32 PICTO 4 64 140 236 0 0 0", true},  // ö in UTF-8
         {"gr\xC3\xBC\xC3\x9F\xC3\xA4.tga 32 PICTO 4 64 140 236 0 0 0", true},
         {"leib_L\xC3\x96schen.tga 32 PICTO 4 64 140 236 0 0 0", false},  // upper-case Ö
@@ -485,7 +486,7 @@ TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)
         icons.push_back({"RANK", rank});
     for (uint32_t digit = 0; digit <= 9; ++digit)
         icons.push_back({"DIGIT", digit});
-    for (uint32_t picture = 0; picture <= 7; ++picture)
+    for (uint32_t picture = 0; picture <= 16; ++picture)
         icons.push_back({"PICTO", picture});
     std::vector<std::vector<uint8_t>> results;
     for (const Icon& icon : icons) {

@@ -767,6 +767,18 @@ TEST_F(HudWorld, ACutSceneHidesTheToolbarAndTheBuildMenuAndTheSettingKeepsThemHi
     EXPECT_TRUE(toolbar->IsVisible());
 }
 
+// A button of an info frame's kind takes away the frame whose text its flags name, no other.
+TEST_F(HudWorld, AnInfoFrameButtonTakesItsFrameAway)
+{
+    world.engine.InfoFrames()[42] = InfoFrameDesc{};
+    world.engine.InfoFrames()[43] = InfoFrameDesc{};
+    int32_t click[] = {110, 2, 915, int32_t(0x19000000u | 42u)};
+    hud.OnMessage(click);
+    EXPECT_EQ(world.engine.GetInfoFrames().count(42), 0u);
+    EXPECT_EQ(world.engine.GetInfoFrames().count(43), 1u);
+    EXPECT_TRUE(network.posted.empty()) << "a frame goes without a player command";
+}
+
 namespace {
 
 // The demo types and an elite unit of the tournament, made like the demo soldier.

@@ -778,11 +778,12 @@ TEST_F(ToolbarWorld, TheEconomyControlsPostThePlayersWorkerCommands)
     EXPECT_TRUE(PostedWith(PCMD_SET_WORKER_RATIO).empty());
 }
 
+// The state of the first button of the message: a state block stops at the first one.
 int32_t StateOfButton(CWidget* tree, int32_t message)
 {
     int32_t state = -1;
     std::function<void(CWidget*)> walk = [&](CWidget* w) {
-        if (auto* b = dynamic_cast<CToolbarButton*>(w); b && b->GetDef()->buttonMsg == message)
+        if (auto* b = dynamic_cast<CToolbarButton*>(w); b && state == -1 && b->GetDef()->buttonMsg == message)
             state = b->GetState();
         for (int i = 0; i < w->GetChildCount(); ++i)
             walk(w->GetChild(i));
@@ -807,7 +808,11 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     ASSERT_TRUE(leader && member);
     CWidget* banner = Panel().GetSection(CToolbarPanel::SECTION_BANNER);
     ASSERT_NE(banner, nullptr);
-    ASSERT_EQ(banner->GetChildCount(), 6) << "one button per record of toolbar 900";
+    // The demo's own banner buttons come after the six read here.
+    const std::vector<ButtonDef>* records = world.hm().GetEconomy().Toolbar().GetToolbar(900);
+    ASSERT_NE(records, nullptr);
+    ASSERT_GE(records->size(), 6u);
+    ASSERT_EQ(banner->GetChildCount(), int(records->size())) << "one button per record of toolbar 900";
 
     struct Row {
         const char* name;
@@ -830,6 +835,12 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
         for (int32_t i = 0; i < 6; ++i)
             EXPECT_EQ(StateOfButton(banner, 901 + i), row.states[i]) << "button " << 901 + i;
     }
+    // A locked banner button hides the whole section's buttons, the leader's too.
+    world.hm().SetButtonLocked(901, true);
+    Panel().SetMode(CToolbarPanel::SECTION_BANNER | CToolbarPanel::SECTION_INFO);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(StateOfButton(banner, 901 + i), 4) << "locked: button " << 901 + i;
+    world.hm().SetButtonLocked(901, false);
 
     // The castle tool's kinds are greyed while the player has no building of their kind; the next
     // plot stays hidden without a second plot.

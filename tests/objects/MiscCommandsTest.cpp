@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr int32_t kLocal = 0;
@@ -388,4 +389,49 @@ TEST(MiscCommands, TheViewVisitsTheLastFiveSignalsNewestFirstEachOnce)
     const Vector3 last = cam->at;
     EXPECT_FALSE(w.world.engine.JumpToLastSignal()) << "the oldest of six was not kept";
     EXPECT_EQ(cam->at, last);
+}
+
+TEST(MiscCommands, EliteSlotButtonsFollowTheLocalPlayerCinemaScenesAndTheLevelStart)
+{
+    CommandWorld w;
+    std::string types = ReadDemoFile("data/gifcon/property.ini");
+    for (int32_t i = 0; i < 3; ++i)
+        types += "\nGUID " + std::to_string(kFirstElite + 10 * i) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
+    w.hm().GetTypeCatalog().ReadText(types);
+    const HID mine0 = w.world.Create(kFirstElite, kLocal, 10, 10)->GetHID();
+    const HID mine1 = w.world.Create(kFirstElite + 10, kLocal, 11, 10)->GetHID();
+    const HID theirs = w.world.Create(kFirstElite + 20, kRemote, 12, 10)->GetHID();
+    const std::string clear = "toolbar 61 3 0 0 0|toolbar 61 3 1 0 0|toolbar 61 3 2 0 0|toolbar 61 3 3 0 0|";
+    const auto shown = [](std::initializer_list<HID> hids) {
+        std::string s;
+        int32_t n = 0;
+        for (HID h : hids)
+            s += "toolbar 61 3 " + std::to_string(n++) + " " + std::to_string(int32_t(h)) + " 1|";
+        return s;
+    };
+    CGameEngine& game = w.world.engine;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"the local player changes", [&] { game.SetAktPlayer(kRemote); }, clear + shown({theirs})},
+        {"and back", [&] { game.SetAktPlayer(kLocal); }, clear + shown({mine0, mine1})},
+        {"a cinema scene starts", [&] { game.SetCinemaScope(true); }, clear + "toolbar 60 1 0|"},
+        {"the player changes within it", [&] { game.SetAktPlayer(kRemote); }, ""},
+        {"the scene ends", [&] { game.SetCinemaScope(false); }, clear + shown({theirs})},
+        {"a loaded level starts", [&] { game.SetAktPlayer(kLocal); w.feedback.calls.clear(); game.StartLevel(true, true); },
+         clear + shown({mine0, mine1})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        w.feedback.calls.clear();
+        step.act();
+        std::string slots;
+        for (const std::string& c : w.feedback.calls)
+            if (c.rfind("toolbar 6", 0) == 0)
+                slots += c + "|";
+        EXPECT_EQ(slots, step.expected);
+    }
 }

@@ -356,8 +356,10 @@ Colour Digit(const TextureSpec& s, int x, int y)
     return Glyph(s, x, y, DigitShape);
 }
 
-// Small task pictograms 0..11: stop sign, log, stone, ore, water drop, hammer, brick wall, pot,
-// arrow (walk), sword (attack), open door with an arrow out (let out), bow (shoot from inside).
+// Small task pictograms 0..16: stop sign, log, stone, ore, water drop, hammer, brick wall, pot,
+// arrow (walk), sword (attack), open door with an arrow out (let out), bow (shoot from inside),
+// flag on a pole (form a banner), a flag struck through (disband it), and the banner's three
+// formations as the men stand: a row, a column, a wedge.
 bool InDisc(float u, float v, float cu, float cv, float r)
 {
     return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= r * r;
@@ -405,6 +407,16 @@ bool PictoInside(uint32_t kind, float u, float v)
         return stave || (u >= 0.34f && u <= 0.38f && dv <= 0.36f) || (u >= 0.18f && u <= 0.72f && dv <= 0.035f) ||
                (u >= 0.72f && u <= 0.88f && dv <= 0.12f * (0.88f - u) / 0.16f);
     }
+    case 12:  // flag: a pole on the left, the cloth flying right from its top
+        return (u >= 0.2f && u <= 0.28f && v >= 0.1f && v <= 0.9f) || (u >= 0.28f && u <= 0.82f && v >= 0.14f && v <= 0.48f);
+    case 13:  // the flag with a bar struck across it
+        return PictoInside(12, u, v) || (std::fabs(u - v) <= 0.06f && u >= 0.16f && u <= 0.84f);
+    case 14:  // a row of three men
+        return InDisc(u, v, 0.2f, 0.5f, 0.11f) || InDisc(u, v, 0.5f, 0.5f, 0.11f) || InDisc(u, v, 0.8f, 0.5f, 0.11f);
+    case 15:  // a column of three
+        return InDisc(u, v, 0.5f, 0.2f, 0.11f) || InDisc(u, v, 0.5f, 0.5f, 0.11f) || InDisc(u, v, 0.5f, 0.8f, 0.11f);
+    case 16:  // a wedge: one ahead, two behind on either side
+        return InDisc(u, v, 0.5f, 0.24f, 0.11f) || InDisc(u, v, 0.24f, 0.72f, 0.11f) || InDisc(u, v, 0.76f, 0.72f, 0.11f);
     default:
         return false;
     }
@@ -973,7 +985,7 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
     if (pattern == "DIGIT")
         return seed <= 9;
     if (pattern == "PICTO")
-        return seed <= 11;
+        return seed <= 16;
     if (pattern == "POINTER")
         return seed <= 8;
     if (pattern == "PORTRAIT")

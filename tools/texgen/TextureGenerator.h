@@ -19,8 +19,9 @@
 // power of two from 16 to 1024; a colour is "<r> <g> <b>" (0..255) or "player <n>" for a colour of the
 // player colour table. A .bmp file is written without alpha. RANK (seed: rank 1..8, chevrons)
 // and DIGIT (seed: digit 0..9, seven segments) draw the glyph in the first colour with a border
-// in the second on a clear ground; so does PICTO (seed 0..7: stop sign, log, stone, ore, water
-// drop, hammer, brick wall, pot). BAR shades rows from the first colour in the middle to the
+// in the second on a clear ground; so does PICTO (seed 0..16: stop sign, log, stone, ore, water
+// drop, hammer, brick wall, pot, walk, attack, let out, shoot, flag, flag struck through, and
+// the formations row, column and wedge). BAR shades rows from the first colour in the middle to the
 // second at the top and bottom. File names may hold the lower-case umlauts and ß in UTF-8.
 // Problems are reported on stderr.
 #include <cstdint>
