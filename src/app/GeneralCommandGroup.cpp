@@ -35,6 +35,8 @@ enum GeneralCommand : int32_t {
 };
 
 constexpr const char* kRefusedName = "Nur ein Name ohne Ordner ist erlaubt.";
+// Recorded games are played back from the folder the automatic recordings go to.
+constexpr const char* kRecordedGamesFolder = "savegame/autoplay";
 constexpr const char* kRefusedPath = "Der Pfad muss innerhalb des Spielordners bleiben.";
 constexpr int32_t kInputEventHideToolbar = 17;
 constexpr int32_t kGuiMessageWorkerPool = 270;
@@ -255,7 +257,10 @@ std::string CGeneralCommandGroup::Execute(int32_t commandId)
         control.DispatchInputEvent(InputEvent{kInputEventHideToolbar, a, 0});
         return std::string();
     case kAutoplay:
-        return NotAvailable("autoplay");
+        if (!IsBareFileName(s) || s.empty())
+            return kRefusedName;
+        control.StartPlayback(std::string(kRecordedGamesFolder) + "/" + s);
+        return std::string();
     case kGetFpuFlags: {
         fpu_control_t word = 0;
         _FPU_GETCW(word);
@@ -334,7 +339,8 @@ std::string CGeneralCommandGroup::Execute(int32_t commandId)
             g_pSettings->Save();
         return "ok";
     case kGetLevels:
-        return NotAvailable("getlevels");
+        control.SelectLevelType(a);
+        return "Ok";
     case kPlayVideo:
         return "Nicht implementiert";
     case kEnablePropertyTraces:

@@ -331,6 +331,10 @@ public:
     void FillGameTypes(std::vector<std::u16string>& names) const override;
     void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) override;
     bool SelectMultiplayerLevel(int index) override;
+    // The multiplayer levels of game type typeIndex become the list SelectMultiplayerLevel
+    // picks from; a type out of the list's range selects none.
+    void SelectLevelType(int typeIndex);
+    size_t GetSelectedLevelCount() const { return m_MultiplayerLevels.size(); }
     bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
     std::string GetLevelPreviewName() const override;
     void PrepareGameSettings(bool keepRecords) override;

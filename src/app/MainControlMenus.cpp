@@ -460,8 +460,17 @@ void CMainControl::FillGameTypes(std::vector<std::u16string>& names) const
 
 void CMainControl::FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType)
 {
-    (void)gameType;
+    SelectLevelType(gameType);
+    for (const std::string& name : m_MultiplayerLevels)
+        names.push_back(MultiByteToWideNew(name));
+}
+
+void CMainControl::SelectLevelType(int typeIndex)
+{
     m_MultiplayerLevels.clear();
+    // A type the list does not have names no levels.
+    if (typeIndex < 0 || typeIndex >= kGameTypeCount)
+        return;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(FsPathFromGame(kMultiplayerLevelFolder), error)) {
         const std::string file = entry.path().filename().string();
@@ -469,8 +478,6 @@ void CMainControl::FillMultiplayerLevels(std::vector<std::u16string>& names, int
             m_MultiplayerLevels.push_back(file.substr(0, file.size() - 4));
     }
     std::sort(m_MultiplayerLevels.begin(), m_MultiplayerLevels.end());
-    for (const std::string& name : m_MultiplayerLevels)
-        names.push_back(MultiByteToWideNew(name));
 }
 
 bool CMainControl::SelectMultiplayerLevel(int index)

@@ -1,15 +1,20 @@
 // The console over TCP on 127.0.0.1: the token first, commands after it, one peer that a
-// newcomer cannot turn out, over-long lines dropped; and the listener's message blocks.
+// newcomer cannot turn out, over-long lines dropped; the game listening only when its setting
+// says so; and the listener's message blocks.
 #include <gtest/gtest.h>
 
 #include "app/ConsoleSocket.h"
 #include "app/ListenSocket.h"
+#include "app/MainControl.h"
+#include "app/Settings.h"
 #include "input/CommandGroup.h"
 #include "input/Console.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackClient.h"
+#include "support/ScratchFolder.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -107,6 +112,37 @@ TEST(ConsoleSocketStart, NoTokenNoListener)
     EXPECT_FALSE(socket.Start("127.0.0.1", 70000, "x"));
     EXPECT_FALSE(socket.Start("not an address", 0, "x"));
     EXPECT_EQ(log.Texts(LOG_WARNING).size(), 3u);
+}
+
+// The game's own start-up: the setting alone decides whether anything listens.
+TEST(ConsoleSocketStart, TheGameListensOnlyWhenTheSettingIsOn)
+{
+    uint16_t port = 0;
+    {
+        CConsole console;
+        CConsoleSocket probe(console);
+        ASSERT_TRUE(probe.Start("127.0.0.1", 0, "x"));
+        port = probe.GetPort();
+    }
+    ScratchFolder folder("console_socket_setting");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    for (const int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        auto settings = std::make_unique<CSettings>();
+        settings->ConsoleSocket = setting;
+        settings->ConsoleSocketPort = port;
+        settings->ConsoleSocketToken = "geheim";
+        g_pSettings = settings.get();
+        auto control = std::make_unique<CMainControl>();
+        control->Init(nullptr);
+        {
+            LoopbackClient client(port);
+            EXPECT_EQ(client.Connected(), setting != 0);
+        }
+        control->EndMainControl();
+        control.reset();
+        g_pSettings = nullptr;
+    }
 }
 
 TEST(ListenSocketBlocks, DataBlocksCarryTheBytesAndAPeersBlockPassesAsItCame)

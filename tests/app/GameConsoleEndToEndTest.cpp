@@ -1,7 +1,7 @@
 // The console's game commands in the real program: in a running game the player calls the
 // "game" group by its path, pauses the game and its computer players, asks the handle manager's
 // group and saves into the savegame folder, and the console's own log file (written by the
-// root's writelog) holds the answers the console showed.
+// root's writelog) holds the answers the console showed; a recorded game is played back from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 #include <sstream>
 #include <vector>
 
+#include "core/File.h"
+#include "game/LevelInfo.h"
+#include "objects/CommandRecordHeader.h"
 #include "support/RealGame.h"
 #include "support/TestPaths.h"
 #include "support/ScratchFolder.h"
@@ -469,4 +472,55 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
                 ++brightened;
         }
     EXPECT_GT(brightened, 60) << "the paused text";
+}
+
+// A recorded game played back from the console: in the running game the player lists the
+// levels of a game type and plays a record of the autoplay folder, and the level starts again
+// as the record describes it, with the whole map shown.
+TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
+{
+    {
+        LevelInfo level;
+        level.SetPath("data/levels/multiplayer/riverford.lvl");
+        level.LevelType = LEVELTYPE_FILE;
+        fs::create_directories(m_Folder.Absolute() / "savegame" / "autoplay");
+        CFile out;
+        ASSERT_TRUE(out.Open((m_Folder.Absolute() / "savegame" / "autoplay" / "demo.rec").string(),
+                             CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        ASSERT_TRUE(MakeCommandRecordHeader(level).Write(out));
+    }
+    int pass = kGameSettled;
+    std::string script = kLevelStarted + std::to_string(pass++) + " screenshot before.bmp\n";
+    script += std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += TypedLine("getlevels(0)", pass);
+    script += TypedLine("writelog(\"answers.txt\")", pass);
+    script += TypedLine("autoplay(\"demo.rec\")", pass);
+    script += std::to_string(pass++) + " waitlog 180 Autoplayfile: savegame/autoplay/demo.rec\n";
+    // The console folded away over the replayed game.
+    script += std::to_string(pass + 30) + " keydown Left Ctrl\n" + std::to_string(pass + 31) + " key F12\n" +
+              std::to_string(pass + 32) + " keyup Left Ctrl\n";
+    pass += 120;
+    script += std::to_string(pass) + " screenshot playback.bmp\n" + std::to_string(pass + 5) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    const std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(answers.find("/>getlevels(0)\nOk\n"), std::string::npos) << answers;
+    EXPECT_NE(log.find("Autoplayfile: savegame/autoplay/demo.rec"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Recordfile"), std::string::npos) << log;
+    // The level started twice: at the program's start and, after the record was named, for the
+    // replay.
+    const std::string started = "Versuche, LevelScript data/levels/multiplayer/riverford";
+    const size_t named = log.find("Autoplayfile: ");
+    EXPECT_NE(log.find(started), std::string::npos);
+    EXPECT_NE(log.find(started, named), std::string::npos) << log;
+    constexpr int kWidthShown = 800;
+    const Picture before = ReadBmp(m_Folder.Absolute() / "before.bmp");
+    const Picture playback = ReadBmp(m_Folder.Absolute() / "playback.bmp");
+    ASSERT_TRUE(before.Ok() && playback.Ok());
+    // The land the start view left unseen (black above the meadow) lies open in the replay.
+    EXPECT_GT(ChangedShare(before, playback, 0, 160, kWidthShown, 235), 0.5);
 }

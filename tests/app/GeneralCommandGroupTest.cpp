@@ -9,6 +9,7 @@
 #include "core/AppMessages.h"
 #include "input/CommandGroup.h"
 #include "input/Console.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ protected:
 
 TEST_F(GeneralCommands, Answers)
 {
+    LogCapture log;
     const std::string refusedName = "Nur ein Name ohne Ordner ist erlaubt.";
     const std::string refusedPath = "Der Pfad muss innerhalb des Spielordners bleiben.";
     struct Case {
@@ -75,6 +77,11 @@ TEST_F(GeneralCommands, Answers)
         {"Load(\"../../elsewhere\")", refusedPath},
         {"dir(\"/etc\", \"*\")", refusedPath},
         {"LoadMultiplayer(\"..\\\\x\", 0, 1, 1, 0, 0)", refusedPath},
+        {"autoplay(\"../autoplay.rec\")", refusedName},
+        {"autoplay(\"\")", refusedName},
+        // A record that is not there starts nothing; the manager's warning says why.
+        {"autoplay(\"missing.rec\")", ""},
+        {"getlevels(0)", "Ok"},
         {"nothing", "Methode nicht vorhanden"},
         {"bind(\"F9\")", std::string(kCommandParamsText) + "bind(String Tastencode, String Konsolenkommando)"},
     };
@@ -85,8 +92,38 @@ TEST_F(GeneralCommands, Answers)
     EXPECT_EQ(Run("showtime(3)").substr(0, 16), "Gametickanalyse:");
     EXPECT_EQ(Run("showtime(5)").substr(0, 14), "Renderanalyse:");
     EXPECT_EQ(Run("showtime(1)").substr(0, 6), "System");
+    EXPECT_TRUE(log.Contains("Recordfile \"savegame/autoplay/missing.rec\" kann nicht ge\xF6" "ffnet werden."));
+    EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
     const std::string flags = Run("getfpuflags");
     EXPECT_NE(flags.find(' '), std::string::npos) << flags;
+}
+
+// The levels of a game type become the list the set-up's level choice picks from.
+TEST_F(GeneralCommands, GetlevelsSelectsTheLevelsOfTheGameType)
+{
+    m_Folder.Write("data/levels/multiplayer/moor.lvl", "");
+    m_Folder.Write("data/levels/multiplayer/fjord.lvl", "");
+    m_Folder.Write("data/levels/multiplayer/fjord.wld", "");
+    m_Folder.Write("data/levels/multiplayer/notes.txt", "");
+    struct Case {
+        const char* line;
+        size_t levels;
+        const char* firstPreview;
+    };
+    const Case cases[] = {
+        {"getlevels(0)", 2, "data/levels/multiplayer/fjord.tga"},
+        {"getlevels(1)", 0, nullptr},
+        {"getlevels(-1)", 0, nullptr},
+        {"getlevels(0)", 2, "data/levels/multiplayer/fjord.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line), "Ok");
+        EXPECT_EQ(m_Control->GetSelectedLevelCount(), c.levels);
+        EXPECT_EQ(m_Control->SelectMultiplayerLevel(0), c.firstPreview != nullptr);
+        if (c.firstPreview)
+            EXPECT_EQ(m_Control->GetLevelPreviewName(), c.firstPreview);
+    }
 }
 
 TEST_F(GeneralCommands, ConsoleLogAndBindings)
