@@ -141,6 +141,8 @@ int CMenuListener::OnSoundOptions(CControlQuery& q)
             SoundManager().SetRevertChannels(value != 0);
         else
             RestartSound(-1, value != 0 ? 1 : 0);
+        // Without hardware channels 3D sound stays off: the box shows that, not the click.
+        Refresh(q, c);
         return 1;
     }
     if (c == "sounddriver") {
