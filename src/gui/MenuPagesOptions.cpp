@@ -155,14 +155,9 @@ int CMenuListener::OnSoundOptions(CControlQuery& q)
             SoundManager().GetDriverNames(names);
             return AnswerList(q, names) ? 1 : 0;
         }
-        if (request == CQ_DESTROYED) {
-            auto* array = static_cast<WideStringArray*>(const_cast<void*>(q.GetPointer("array")));
-            if (!array)
-                return 0;
-            array->clear();
-            m_ListTexts.erase(q.GetDialogName() + "/" + c);
-            return 1;
-        }
+        // The names stay with the listener until the next list: the closed box still shows one.
+        if (request == CQ_DESTROYED)
+            return q.GetPointer("array") ? 1 : 0;
         if (request != CQ_SELECTION_CHANGED)
             return -1;
         if (!q.GetInt("int", value))

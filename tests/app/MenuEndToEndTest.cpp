@@ -247,6 +247,8 @@ TEST_F(MenuEndToEnd, TheSoundPageSwapsChannelsRestartsTheOutputAndListsTheDriver
     EXPECT_GT(changed(sound, swapped, swapBox), 0.02) << "the swap was checked";
     EXPECT_LT(changed(sound, swapped, threeD), 0.01) << "3D sound stays off without hardware channels";
     EXPECT_LT(changed(swapped, later, swapBox), 0.01) << "the swap is still checked";
+    // The box shows the chosen driver as it did before its list opened.
+    EXPECT_LT(changed(sound, swapped, box(750, 520, 1160, 564)), 0.01) << "the driver's name";
 }
 
 TEST_F(MenuEndToEnd, AKeyBoundOnTheControlsPageIsSavedWithTheSettings)

@@ -556,15 +556,17 @@ TEST_F(SoundPage, SwappedChannelsTurnTheListenerOver)
     EXPECT_NE(ListenerLine().find("up 0 -1 "), std::string::npos) << ListenerLine();
 }
 
-TEST_F(SoundPage, TheDriverListNamesTheOutputsDriversUntilTheListGoes)
+TEST_F(SoundPage, TheDriverListNamesTheOutputsDriversAndKeepsThemWhenItCloses)
 {
     WideStringArray rows;
     const auto withRows = [&rows](CControlQuery& q) { q.SetPointer("array", &rows); };
     EXPECT_EQ(Ask("soundoptions", "sounddriver", CQ_LIST, withRows), 1);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::u16string(rows[0]), u"Null");
+    // The box still shows its chosen row after its list closed.
     EXPECT_EQ(Ask("soundoptions", "sounddriver", CQ_DESTROYED, withRows), 1);
-    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::u16string(rows[0]), u"Null");
 }
 
 // Choosing the driver in use keeps the output; another one brings it up anew (a driver the
