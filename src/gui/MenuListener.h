@@ -104,6 +104,9 @@ private:
     bool AnswerList(CControlQuery& q, const std::vector<std::u16string>& texts,
                     const std::vector<int32_t>* values = nullptr);
     bool AnswerTextIds(CControlQuery& q, std::initializer_list<int32_t> ids);
+    // Brings the sound output up again with a driver and hardware wish (-1 keeps the stored one)
+    // and restarts the menu music on it.
+    void RestartSound(int32_t driver, int32_t hardware);
     const char16_t* KeepText(const std::string& key, const std::u16string& text);
     // The slot number after a control-name prefix, or -1 when the name does not start with it.
     static int SlotOf(const std::string& control, const std::string& prefix);

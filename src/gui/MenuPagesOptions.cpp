@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/CodePage.h"
+#include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "gui/GuiDesktop.h"
@@ -126,8 +127,58 @@ int CMenuListener::OnSoundOptions(CControlQuery& q)
         FlushPendingRequest();
         return 0;
     }
-    // TODO(sound): the driver list and the 3D-sound switch once the sound manager names drivers.
+    if (c == "revertchannels" || c == "3dsound") {
+        const bool revert = c == "revertchannels";
+        if (request == CQ_VALUE) {
+            q.SetInt("int", (revert ? SoundManager().GetRevertChannels() : SoundManager().IsHardwareOn()) ? 1 : 0);
+            return 1;
+        }
+        if (request != CQ_VALUE_CHANGED)
+            return -1;
+        if (!q.GetInt("int", value))
+            return 0;
+        if (revert)
+            SoundManager().SetRevertChannels(value != 0);
+        else
+            RestartSound(-1, value != 0 ? 1 : 0);
+        // Without hardware channels 3D sound stays off: the box shows that, not the click.
+        Refresh(q, c);
+        return 1;
+    }
+    if (c == "sounddriver") {
+        if (request == CQ_VALUE) {
+            q.SetInt("int", SoundManager().GetDriverID());
+            return 1;
+        }
+        if (request == CQ_LIST) {
+            std::vector<std::u16string> names;
+            SoundManager().GetDriverNames(names);
+            return AnswerList(q, names) ? 1 : 0;
+        }
+        // The names stay with the listener until the next list: the closed box still shows one.
+        if (request == CQ_DESTROYED)
+            return q.GetPointer("array") ? 1 : 0;
+        if (request != CQ_SELECTION_CHANGED)
+            return -1;
+        if (!q.GetInt("int", value))
+            return 0;
+        if (value != SoundManager().GetDriverID())
+            RestartSound(value, -1);
+        return 1;
+    }
     return -1;
+}
+
+void CMenuListener::RestartSound(int32_t driver, int32_t hardware)
+{
+    // A failed start leaves the game silent, as at the program's start; the page shows what holds.
+    const bool output = SoundManager().SetOutput(-1);
+    if (!SoundManager().Init(driver, hardware) || !output)
+        Logger().Warning("Soundausgabe nicht gestartet: %s\n", SoundManager().GetLastErrorText().c_str());
+    if (CGuiDesktop* desktop = m_Host->GetDesktop()) {
+        int32_t music[2] = {GUIMSG_RESTART_MENU_MUSIC, 0};
+        desktop->HandleMessage(music);
+    }
 }
 
 int CMenuListener::OnVideoOptions(CControlQuery& q)

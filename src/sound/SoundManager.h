@@ -78,6 +78,10 @@ public:
     bool SetListener(Vector3& eye, const Vector3& target);
     Vector3 GetListenerPosition() const;
     void SetRevertChannels(bool revert) { m_RevertChannels = revert; }
+    bool GetRevertChannels() const { return m_RevertChannels; }
+    // Whether Init found hardware channels for 3D sound (it turns the wish off when not).
+    bool IsHardwareOn() const { return m_IsHardwareOn; }
+    int32_t GetDriverID() const { return m_DriverID; }
     // "Channels used %d+%d/%d+%d", or empty with the flag set.
     void GetChannelUsageText(std::string& out, bool empty) const;
     bool StartThread();

@@ -7,6 +7,7 @@
 // page are checked.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,79 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
     EXPECT_EQ(again.height, 600);
     settings = m_Folder.Read("Engine.ini");
     EXPECT_NE(settings.find(music), std::string::npos) << "the music volume changed on the way";
+}
+
+// The sound page's driver list shows the null output's one driver; the 3D switch brings the
+// output up anew (the null output has no hardware channels, so 3D sound stays off); swapped
+// channels are saved and shown checked after a restart.
+TEST_F(MenuEndToEnd, TheSoundPageSwapsChannelsRestartsTheOutputAndListsTheDriver)
+{
+    const int p = kStartPage;
+    const fs::path audioLog = m_Folder.Absolute() / "audio.log";
+    const auto run = [&](const std::string& script, int frames) {
+        return RunRealGameScript(m_Folder.Absolute(), script,
+                                 {{}, frames, {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audioLog.string()}}},
+                                 std::chrono::seconds(540));
+    };
+    const auto outputStarts = [&] {
+        std::ifstream in(audioLog);
+        int starts = 0;
+        for (std::string line; std::getline(in, line);)
+            starts += line.rfind("Init ", 0) == 0 ? 1 : 0;
+        return starts;
+    };
+    MenuInputScript s(kWidth, kHeight);
+    s.Click(p + 5, 640, 464);                                          // options
+    s.Click(p + 45, 260, 324);                                         // sound
+    s.At(p + 85, "screenshot sound.bmp").Click(p + 87, 955, 542);      // the driver list
+    s.At(p + 100, "screenshot drivers.bmp").Click(p + 102, 955, 578);  // its one row: the driver in use
+    s.Click(p + 110, 772, 686);                                        // swap channels
+    s.Click(p + 118, 772, 622);                                        // 3D sound
+    s.At(p + 140, "screenshot swapped.bmp").Click(p + 142, 260, 644);  // ok: saves, back to start
+    s.At(p + 190, "quit");
+    ASSERT_EQ(run(s.Text(), p + 250), 0);
+    const std::string log = Log();
+    // The program's start and the 3D switch; choosing the driver in use kept the output.
+    EXPECT_EQ(outputStarts(), 2) << log.substr(0, 3000);
+    std::string settings = m_Folder.Read("Engine.ini");
+    EXPECT_NE(settings.find("<m_RevertChannels>1</>"), std::string::npos) << settings.substr(0, 3000);
+    EXPECT_NE(settings.find("<m_IsHardwareOn>0</>"), std::string::npos);
+    EXPECT_NE(settings.find("<m_DriverID>0</>"), std::string::npos);
+
+    // Again: the page shows the swap checked.
+    MenuInputScript again(kWidth, kHeight);
+    again.Click(p + 5, 640, 464);
+    again.Click(p + 45, 260, 324);
+    again.At(p + 85, "screenshot again.bmp").At(p + 87, "quit");
+    ASSERT_EQ(run(again.Text(), p + 150), 0);
+    settings = m_Folder.Read("Engine.ini");
+    EXPECT_NE(settings.find("<m_RevertChannels>1</>"), std::string::npos);
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_MENU_SHOTS", "sound_");
+    const Picture sound = Shot("sound.bmp");
+    const Picture drivers = Shot("drivers.bmp");
+    const Picture swapped = Shot("swapped.bmp");
+    const Picture later = Shot("again.bmp");
+    ASSERT_TRUE(sound.Ok());
+    ASSERT_TRUE(drivers.Ok());
+    ASSERT_TRUE(swapped.Ok());
+    ASSERT_TRUE(later.Ok());
+    // In window pixels: the swap's check box, the 3D one, and the list below the driver box.
+    const auto box = [](int left, int top, int right, int bottom) {
+        return std::array<int, 4>{left * kWidth / 1280, top * kHeight / 1024, right * kWidth / 1280,
+                                  bottom * kHeight / 1024};
+    };
+    const auto changed = [](const Picture& a, const Picture& b, const std::array<int, 4>& r) {
+        return ChangedShare(a, b, r[0], r[1], r[2], r[3]);
+    };
+    const auto swapBox = box(750, 664, 794, 708);
+    const auto threeD = box(750, 600, 794, 644);
+    const auto list = box(750, 566, 1160, 600);
+    EXPECT_GT(changed(sound, drivers, list), 0.05) << "the driver list opened";
+    EXPECT_GT(changed(sound, swapped, swapBox), 0.02) << "the swap was checked";
+    EXPECT_LT(changed(sound, swapped, threeD), 0.01) << "3D sound stays off without hardware channels";
+    EXPECT_LT(changed(swapped, later, swapBox), 0.01) << "the swap is still checked";
+    // The box shows the chosen driver as it did before its list opened.
+    EXPECT_LT(changed(sound, swapped, box(750, 520, 1160, 564)), 0.01) << "the driver's name";
 }
 
 TEST_F(MenuEndToEnd, AKeyBoundOnTheControlsPageIsSavedWithTheSettings)

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "game/GameEngine.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
 #include "input/KeyChord.h"
+#include "platform/Audio.h"
+#include "sound/PlatformSoundInterface.h"
+#include "sound/SoundManager.h"
 
 namespace {
 
@@ -452,6 +456,143 @@ TEST_F(MenuPages, GammaMapsToSliderPositions)
     EXPECT_FLOAT_EQ(m_Host.gamma, 2.48f);
     Ask("videooptions", "gamma", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 0); });
     EXPECT_FLOAT_EQ(m_Host.gamma, 0.5f);
+}
+
+// The sound page's driver list, 3D switch and channel swap act on the program's sound manager,
+// here on the null back end, whose one driver has enough hardware channels for 3D sound.
+class SoundPage : public MenuPages {
+protected:
+    void SetUp() override
+    {
+        MenuPages::SetUp();
+        m_BackEnd = GetAudioBackEnd();
+        SetAudioBackEnd(AudioBackEnd::Null);
+        SetNullAudioSettings(NullAudioSettings{8, -1});
+        SoundManager().SetWorkerThreadEnabled(false);
+        SoundManager().SetRevertChannels(false);
+        SoundManager().SetOutput(-1);
+        ASSERT_TRUE(SoundManager().Init(0, 1));
+    }
+    void TearDown() override
+    {
+        SoundManager().Shutdown();
+        SoundManager().SetRevertChannels(false);
+        SoundManager().Init(0, 1); // only the stored wishes: there is no output now
+        SetNullAudioSettings(NullAudioSettings{});
+        SetAudioBackEnd(m_BackEnd);
+        SoundManager().SetWorkerThreadEnabled(true);
+    }
+    static const std::vector<std::string>& OutputLog()
+    {
+        return *static_cast<CPlatformSoundInterface*>(SoundManager().GetInterface())->GetAudioOutput()->GetCallLog();
+    }
+    // Places the listener; the output logs its up vector, which the channel swap turns over.
+    static std::string ListenerLine()
+    {
+        Vector3 eye(0.0f, 500.0f, 0.0f);
+        SoundManager().SetListener(eye, Vector3(0.0f, 0.0f, 640.0f));
+        SoundManager().WorkerPass(10); // hands the listener to the output
+        const auto& log = OutputLog();
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind("Listener", 0) == 0)
+                return *it;
+        return {};
+    }
+    AudioBackEnd m_BackEnd = AudioBackEnd::Null;
+};
+
+TEST_F(SoundPage, TheSwitchesAndTheDriverListAnswerFromTheSoundManager)
+{
+    struct Case {
+        const char* control;
+        int32_t request;
+        std::optional<int32_t> given; // the "int" handed in
+        int answer;
+        std::optional<int32_t> shown; // the "int" answered
+    };
+    const Case cases[] = {
+        {"revertchannels", CQ_VALUE, {}, 1, 0},
+        {"revertchannels", CQ_VALUE_CHANGED, 1, 1, {}},
+        {"revertchannels", CQ_VALUE, {}, 1, 1},
+        {"revertchannels", CQ_VALUE_CHANGED, {}, 0, {}},
+        {"revertchannels", CQ_LIST, {}, -1, {}},
+        {"3dsound", CQ_VALUE, {}, 1, 1},
+        {"3dsound", CQ_VALUE_CHANGED, 0, 1, {}},
+        {"3dsound", CQ_VALUE, {}, 1, 0},
+        {"3dsound", CQ_VALUE_CHANGED, 1, 1, {}},
+        {"3dsound", CQ_VALUE, {}, 1, 1},
+        {"3dsound", CQ_VALUE_CHANGED, {}, 0, {}},
+        {"3dsound", CQ_SELECTION_CHANGED, 0, -1, {}},
+        {"sounddriver", CQ_VALUE, {}, 1, 0},
+        {"sounddriver", CQ_LIST, {}, 0, {}},
+        {"sounddriver", CQ_DESTROYED, {}, 0, {}},
+        {"sounddriver", CQ_SELECTION_CHANGED, {}, 0, {}},
+        {"sounddriver", CQ_VALUE_CHANGED, 0, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " request " + std::to_string(c.request));
+        EXPECT_EQ(Ask("soundoptions", c.control, c.request,
+                      [&c](CControlQuery& q) {
+                          if (c.given)
+                              q.SetInt("int", *c.given);
+                      }),
+                  c.answer);
+        if (c.shown) {
+            EXPECT_EQ(Int("int"), *c.shown);
+        }
+    }
+    // The switches hold in the sound manager, whose settings element goes to Engine.ini.
+    EXPECT_TRUE(SoundManager().GetRevertChannels());
+    EXPECT_TRUE(SoundManager().IsHardwareOn());
+    // The in-game sound page answers alike.
+    EXPECT_EQ(Ask("soundoptions2", "revertchannels", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1);
+}
+
+TEST_F(SoundPage, SwappedChannelsTurnTheListenerOver)
+{
+    EXPECT_NE(ListenerLine().find("up 0 1 "), std::string::npos) << ListenerLine();
+    Ask("soundoptions", "revertchannels", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); });
+    EXPECT_NE(ListenerLine().find("up 0 -1 "), std::string::npos) << ListenerLine();
+}
+
+TEST_F(SoundPage, TheDriverListNamesTheOutputsDriversAndKeepsThemWhenItCloses)
+{
+    WideStringArray rows;
+    const auto withRows = [&rows](CControlQuery& q) { q.SetPointer("array", &rows); };
+    EXPECT_EQ(Ask("soundoptions", "sounddriver", CQ_LIST, withRows), 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::u16string(rows[0]), u"Null");
+    // The box still shows its chosen row after its list closed.
+    EXPECT_EQ(Ask("soundoptions", "sounddriver", CQ_DESTROYED, withRows), 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::u16string(rows[0]), u"Null");
+}
+
+// Choosing the driver in use keeps the output; another one brings it up anew (a driver the
+// output lacks leaves the game silent until a good one is chosen).
+TEST_F(SoundPage, ADifferentDriverRestartsTheOutput)
+{
+    const auto choose = [this](int32_t driver) {
+        return Ask("soundoptions", "sounddriver", CQ_SELECTION_CHANGED, [driver](CControlQuery& q) { q.SetInt("int", driver); });
+    };
+    ASSERT_FALSE(ListenerLine().empty());
+    EXPECT_EQ(choose(0), 1);
+    EXPECT_TRUE(std::count_if(OutputLog().begin(), OutputLog().end(),
+                              [](const std::string& l) { return l.rfind("Listener", 0) == 0; }) > 0)
+        << "the output was kept";
+    EXPECT_EQ(choose(1), 1);
+    EXPECT_EQ(SoundManager().GetDriverID(), 1);
+    EXPECT_FALSE(SoundManager().IsInitialised());
+    EXPECT_EQ(choose(0), 1);
+    EXPECT_EQ(SoundManager().GetDriverID(), 0);
+    ASSERT_TRUE(SoundManager().IsInitialised());
+    EXPECT_EQ(std::count(OutputLog().begin(), OutputLog().end(), "SetDriver 0"), 1);
+    // The 3D switch restarts it too, keeping the driver.
+    EXPECT_EQ(Ask("soundoptions", "3dsound", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 0); }), 1);
+    EXPECT_TRUE(SoundManager().IsInitialised());
+    EXPECT_FALSE(SoundManager().IsHardwareOn());
+    EXPECT_EQ(SoundManager().GetDriverID(), 0);
 }
 
 } // namespace
