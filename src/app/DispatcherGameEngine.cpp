@@ -495,6 +495,13 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         if (CWorldRender* world = game.GetWorldRender())
             world->m_IsShowBBox = !world->m_IsShowBBox;
         return std::string();
+    case kToggleFromProjection:
+    case kToggleAtProjection:
+        if (CWorldRender* world = game.GetWorldRender()) {
+            bool& shown = world->m_IsShowSplines[commandId == kToggleFromProjection ? 0 : 1];
+            shown = !shown;
+        }
+        return "ok";
     case kRandomCounter:
         return Number(game.GetRandomIndex());
     case kScheich:

@@ -6,6 +6,7 @@
 #include "game/GameServices.h"
 #include "game/Player.h"
 #include "gui/MessageReceiver.h"
+#include "hud/MousePointer.h"
 #include "input/DIEngine.h"
 #include "input/KeyMap.h"
 #include "objects/Handle.h"
@@ -760,10 +761,18 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
     case 529: {
         if (!targetHandle)
             break;
-        // TODO: the mouse ray's hit on the target comes with the HUD's picking; the target's
-        // own position stands in for it.
-        const Fixed x = WorldToMapUnits(targetHandle->m_Position.x, 0);
-        const Fixed z = WorldToMapUnits(targetHandle->m_Position.z, 2);
+        // The wall is aimed where the player pointed at it; an order for one named unit has no
+        // pointer behind it.
+        Vector3 aim = targetHandle->m_Position;
+        if (!(order.m_Flags & TargetOrder::TARGET_SINGLE)) {
+            const PointerPos mouse = MousePointer().GetPosition();
+            float best = RENDER_PICK_FAR, bestCentre = RENDER_PICK_FAR;
+            Vector3 hit;
+            if (targetHandle->PickTest(mouse.x, mouse.y, best, bestCentre, hit))
+                aim = hit;
+        }
+        const Fixed x = WorldToMapUnits(aim.x, 0);
+        const Fixed z = WorldToMapUnits(aim.z, 2);
         const bool pattern = targetHandle->HasProperty(PROPERTY_PATTERN, true);
         const HID extra = pattern ? target : targetHandle->m_LinkedHID;
         CMessageBlock ask(pattern ? PMSG_PATTERN_WALLPOINT : PMSG_TOWER_WALLPOINT, {});

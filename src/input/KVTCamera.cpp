@@ -278,6 +278,11 @@ void CKVTCamera::Pan(float dx, float dz)
     SetEye(CameraPoint(CameraVec(m_LookAt) + v));
 }
 
+void CKVTCamera::RotateZ(float)
+{
+    Logger().Warning("CKVTCamera::RotateZ ist nicht implementiert.\n");
+}
+
 void CKVTCamera::RotateY(float a)
 {
     const float c = std::cos(a), s = std::sin(a);

@@ -52,6 +52,10 @@ public:
     void SetTerrain(const CTerrain* terrain) override { m_Terrain = terrain; }
     void Pan(float dx, float dz) override;
     void RotateY(float radians) override;
+    // The camera does not roll by the player's moves; a call only says so in the log.
+    void RotateZ(float radians);
+    // Always usable; a caller may ask before it steers.
+    bool IsAvailable() const { return true; }
     void Pitch(float radians) override;
     void ZoomStep(float amount) override;
     void Zoom(float amount, Vector3& eyeDestination) override;

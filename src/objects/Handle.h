@@ -440,6 +440,9 @@ public:
     // Animation helpers forwarded to the render handle; 0 or false without one.
     int32_t GetAnimationLabelTime(int32_t animation, int32_t label);
     bool GetDummyPosition(const std::string& name, Vector3& out);
+    // Whether the view ray through a screen point hits the object nearer than best, and where;
+    // best and bestCentre carry the nearest hit over the objects of one pick.
+    bool PickTest(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit);
     int32_t PlaySpecialAnimation(int32_t animation, int32_t seconds);
     void StopSpecialAnimation();
 

@@ -27,6 +27,9 @@ constexpr uint32_t kNoPlayerColour = 0xFFACACACu;
 
 // Types that show another type (m_ShowGUID) instead of their own.
 constexpr std::array<GUID, 9> kShowGuidTypes = {1000, 1005, 1685, 2000, 2005, 2685, 3000, 3005, 3685};
+// Own match bits (code: bits << 8 | 0xFF) that choose how the object is picked.
+constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
+constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
 // The siege carrier shows what it carries.
 constexpr GUID kCarrierGuid = 1290;
 // Castle-pattern pieces get a pattern render handle.
@@ -237,6 +240,18 @@ int32_t CHandle::GetAnimationLabelTime(int32_t animation, int32_t label)
 bool CHandle::GetDummyPosition(const std::string& name, Vector3& out)
 {
     return m_RenderHandle && m_RenderHandle->GetDummyPosition(name, out);
+}
+
+bool CHandle::PickTest(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit)
+{
+    if (!m_RenderHandle)
+        return false;
+    int32_t flags = 0;
+    if (CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !HasProperty(PROPERTY_WALKING, true))
+        flags |= PICK_BY_DISTANCE;
+    if (CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
+        flags |= PICK_HITBOX_ONLY;
+    return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Position, flags);
 }
 
 int32_t CHandle::PlaySpecialAnimation(int32_t animation, int32_t seconds)

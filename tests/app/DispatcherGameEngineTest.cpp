@@ -237,6 +237,19 @@ TEST_F(GameCommands, DisplaySwitchesCameraFlightAndMusic)
         EXPECT_EQ(world.m_IsShowHeightmap, c.heightmap) << c.line;
         EXPECT_EQ(world.m_IsShowBBox, c.boxes) << c.line;
     }
+    // The camera flight's curves: each switch flips its own display only.
+    const struct {
+        const char* line;
+        bool eye, at;
+    } splines[] = {
+        {"ToggleFromProjection", true, false}, {"ToggleAtProjection", true, true},
+        {"ToggleFromProjection", false, true}, {"ToggleAtProjection", false, false},
+    };
+    for (const auto& c : splines) {
+        EXPECT_EQ(Run(c.line), "ok") << c.line;
+        EXPECT_EQ(world.m_IsShowSplines[0], c.eye) << c.line;
+        EXPECT_EQ(world.m_IsShowSplines[1], c.at) << c.line;
+    }
 
     auto camera = std::make_unique<CKVTCamera>();
     CKVTCamera* view = camera.get();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "script/Campaign.h"
@@ -377,4 +379,81 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSeesAnEnemyComeIntoItsGuardsView)
     std::string log;
     ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
     EXPECT_EQ(log.find("Set Var falsch"), std::string::npos) << "nobody of list 2 is at the ford";
+}
+
+namespace {
+
+// A stored move whose curves lie in the standard view over the map's middle: the eye's low
+// across the ford, the look-at point's higher up beyond it.
+constexpr const char* kCurveCameras =
+    "Name Kurven\nAccTime 0\nBreakTime 0\nDuration 1500\nMoveType 2\nCameraCount 3\n"
+    "CameraName west\nCameraFrom 6400 1200 7000\nCameraAt 6400 400 9600\nCameraRoll 0\nCameraFOV 0.75\n"
+    "CameraName mitte\nCameraFrom 8192 1500 7200\nCameraAt 8192 600 9800\nCameraRoll 0\nCameraFOV 0.75\n"
+    "CameraName ost\nCameraFrom 10000 1200 7000\nCameraAt 10000 400 9600\nCameraRoll 0\nCameraFOV 0.75\n";
+constexpr const char* kCurveScript = "{\n[BESCHREIBUNG]=Flug\n"
+                                     "[AKTION=w406;Kurven:Flug]\n[AKTION=x360;nachflug;1:melden]\n}\n";
+
+// Pixels of the curves' pure colours: the eye's yellow, the look-at point's cyan.
+struct CurvePixels {
+    int yellow = 0, cyan = 0;
+};
+CurvePixels CountCurvePixels(const Picture& p)
+{
+    CurvePixels n;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n.yellow += c[0] > 220 && c[1] > 220 && c[2] < 60 ? 1 : 0;
+            n.cyan += c[0] < 60 && c[1] > 220 && c[2] > 220 ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheConsoleShowsTheLastCameraFlightsCurves)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_curves");
+    WriteScriptedLevel(folder, kCurveScript, kCurveCameras);
+
+    // Each group of console lines is typed into the opened console, which then folds away (over
+    // many frames) before the picture.
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var nachflug mit 1");
+    auto typedThenShot = [&steps](std::initializer_list<const char*> lines, const char* picture) {
+        steps.After(2, "key F12");
+        int wait = 5;
+        for (const char* line : lines) {
+            steps.Typed(wait, line);
+            wait = 0;
+        }
+        steps.After(0, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
+        steps.After(80, std::string("screenshot ") + picture);
+    };
+    // The standard view over the middle of the map, with the land shown (the fog of war lifted):
+    // the curves are drawn with the depth test on, above the ground.
+    typedThenShot({"resetcamera", "game/togglefog"}, "plain.bmp");
+    typedThenShot({"game/togglefromprojection", "game/toggleatprojection"}, "shown.bmp");
+    typedThenShot({"game/togglefromprojection", "game/toggleatprojection", "writelog(\"answers.txt\")"}, "hidden.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    std::ifstream in(folder.Absolute() / "answers.txt");
+    const std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* answer : {"/>game/togglefromprojection\nok\n", "/>game/toggleatprojection\nok\n"})
+        EXPECT_NE(answers.find(answer), std::string::npos) << answer << " in\n" << answers;
+
+    const Picture plain = ReadBmp(folder.Absolute() / "plain.bmp");
+    const Picture shown = ReadBmp(folder.Absolute() / "shown.bmp");
+    const Picture hidden = ReadBmp(folder.Absolute() / "hidden.bmp");
+    ASSERT_TRUE(plain.Ok() && shown.Ok() && hidden.Ok());
+    const CurvePixels p = CountCurvePixels(plain), s = CountCurvePixels(shown), h = CountCurvePixels(hidden);
+    EXPECT_GT(s.yellow, p.yellow + 150) << "the eye's curve in yellow";
+    EXPECT_GT(s.cyan, p.cyan + 150) << "the look-at point's curve in cyan";
+    EXPECT_LT(h.yellow, p.yellow + 30) << "switched off again";
+    EXPECT_LT(h.cyan, p.cyan + 30);
 }

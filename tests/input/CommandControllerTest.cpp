@@ -17,6 +17,15 @@ namespace {
 
 using Block = std::vector<int32_t>;
 
+// A table row's name as a test name.
+std::string CaseName(std::string name)
+{
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 // Stand-ins for the selected objects' HIDs and the local player's id in expected blocks.
 constexpr int32_t H1 = -1001, H2 = -1002, H3 = -1003, TARGET = -1004, PID = -1005, PINDEX = -1006;
 
@@ -407,3 +416,154 @@ TEST(CommandController, TheHudTakesFormationAndOrderMarker)
     EXPECT_EQ(network.posted.back()[5], 2);
     world.engine.SetNetwork(nullptr);
 }
+
+#include "hud/MousePointer.h"
+#include "support/TestVisualProxy.h"
+
+namespace {
+
+// The target's look: answers a pick with a scripted hit point or a miss and keeps what it was asked.
+class CPickedProxy : public CTestVisualProxy {
+public:
+    CPickedProxy(CHandle* owner, bool hits, const Vector3& point)
+        : CTestVisualProxy(owner), m_Hits(hits), m_Point(point)
+    {
+    }
+    bool PickAtScreenPoint(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit,
+                           const Vector3& position, int32_t flags) override
+    {
+        ++m_Calls;
+        m_X = x;
+        m_Y = y;
+        m_Best = best;
+        m_Position = position;
+        m_Flags = flags;
+        if (!m_Hits)
+            return false;
+        best = 50.0f;
+        bestCentre = 0.0f;
+        hit = m_Point;
+        return true;
+    }
+    bool m_Hits;
+    Vector3 m_Point;
+    int m_Calls = 0;
+    int32_t m_X = 0, m_Y = 0, m_Flags = -1;
+    float m_Best = 0.0f;
+    Vector3 m_Position;
+};
+
+struct WallAimCase {
+    const char* name;
+    uint8_t flags;
+    bool hits;
+    int32_t mapX, mapZ;  // where the order aims
+    bool asked;          // whether the target was pointed at
+};
+
+// The tree stands at the middle of cell (10, 10); the ray hits it at (5, 7).
+constexpr int32_t kTreeMap = 10 * 4096 + 2048;
+const WallAimCase kWallAimCases[] = {
+    {"the mouse ray's hit", TargetOrder::TARGET_OBJECT, true, 5 * 4096, 7 * 4096, true},
+    {"a miss aims at the target", TargetOrder::TARGET_OBJECT, false, kTreeMap, kTreeMap, true},
+    {"one named unit aims at the target", TargetOrder::TARGET_OBJECT | TargetOrder::TARGET_SINGLE, true, kTreeMap,
+     kTreeMap, false},
+};
+
+class WallOrderAim : public ::testing::TestWithParam<WallAimCase> {};
+
+}  // namespace
+
+TEST_P(WallOrderAim, AimsWhereThePointerHitsTheTarget)
+{
+    const WallAimCase& c = GetParam();
+    ControllerWorld w;
+    w.controller.ClearSelection();
+    w.controller.AddSelected(w.units[0]->GetHID());
+    auto proxy = std::make_unique<CPickedProxy>(w.target, c.hits, Vector3(5.0f * kTestTile, 3.0f, 7.0f * kTestTile));
+    CPickedProxy& picked = *proxy;
+    w.target->SetRenderHandle(std::move(proxy));
+    const PointerPos before = MousePointer().GetPosition();
+    MousePointer().SetPosition({321, 123}, true);
+    TargetOrder order;
+    order.m_Flags = c.flags;
+    order.m_GuiCommand = 529;
+    order.m_TargetHID = w.target->GetHID();
+    order.m_SingleHID = w.units[0]->GetHID();
+    w.controller.IssueOrder(order, 0);
+    MousePointer().SetPosition(before, true);
+
+    ASSERT_EQ(w.network.posted.size(), 1u);
+    const Block& posted = w.network.posted[0];
+    ASSERT_GE(posted.size(), 4u);
+    EXPECT_EQ(posted[0], PCMD_GROUP_WALL_WALK);
+    EXPECT_EQ(posted[2], c.mapX);
+    EXPECT_EQ(posted[3], c.mapZ);
+    ASSERT_EQ(w.receiver.notified.size(), 1u);
+    EXPECT_EQ(w.receiver.notified[0][2], c.mapX);
+    EXPECT_EQ(w.receiver.notified[0][4], c.mapZ);
+    EXPECT_EQ(picked.m_Calls, c.asked ? 1 : 0);
+    if (c.asked) {
+        // A fresh pick at the pointer, with the tree's place and flags: a tree does not walk.
+        EXPECT_EQ(picked.m_X, 321);
+        EXPECT_EQ(picked.m_Y, 123);
+        EXPECT_EQ(picked.m_Best, RENDER_PICK_FAR);
+        EXPECT_EQ(picked.m_Position.x, w.target->m_Position.x);
+        EXPECT_EQ(picked.m_Position.z, w.target->m_Position.z);
+        EXPECT_EQ(picked.m_Flags, PICK_BY_DISTANCE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WallOrderAim, ::testing::ValuesIn(kWallAimCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+namespace {
+
+struct PickFlagsCase {
+    const char* name;
+    bool walker;
+    int32_t ownBits;  // own match code set on the object, 0: none
+    int32_t flags;
+};
+
+const PickFlagsCase kPickFlagsCases[] = {
+    {"a walker is picked by its boxes", true, 0, 0},
+    {"a walker marked solid", true, 0x800FF, PICK_BY_DISTANCE},
+    {"a walker picked by its hitbox", true, 0x1000FF, PICK_HITBOX_ONLY},
+    {"what does not walk is solid", false, 0, PICK_BY_DISTANCE},
+    {"solid and by its hitbox", false, 0x1000FF, PICK_BY_DISTANCE | PICK_HITBOX_ONLY},
+};
+
+class HandlePickFlags : public ::testing::TestWithParam<PickFlagsCase> {};
+
+}  // namespace
+
+TEST_P(HandlePickFlags, TellTheLookHowToPick)
+{
+    const PickFlagsCase& c = GetParam();
+    ControllerWorld w;
+    CHandle* handle = c.walker ? w.units[0] : w.target;
+    if (c.ownBits)
+        handle->SetMatchBits(c.ownBits);
+    const Vector3 point(1.0f, 2.0f, 3.0f);
+    float best = RENDER_PICK_FAR, bestCentre = RENDER_PICK_FAR;
+    Vector3 hit;
+    // Without a look there is nothing to hit.
+    handle->SetRenderHandle(nullptr);
+    EXPECT_FALSE(handle->PickTest(7, 8, best, bestCentre, hit));
+    auto proxy = std::make_unique<CPickedProxy>(handle, true, point);
+    CPickedProxy& picked = *proxy;
+    handle->SetRenderHandle(std::move(proxy));
+    ASSERT_TRUE(handle->PickTest(7, 8, best, bestCentre, hit));
+    EXPECT_EQ(picked.m_Flags, c.flags);
+    EXPECT_EQ(picked.m_X, 7);
+    EXPECT_EQ(picked.m_Y, 8);
+    EXPECT_EQ(picked.m_Position.x, handle->m_Position.x);
+    EXPECT_EQ(picked.m_Position.z, handle->m_Position.z);
+    EXPECT_EQ(hit.x, point.x);
+    EXPECT_EQ(hit.z, point.z);
+    EXPECT_EQ(best, 50.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandlePickFlags, ::testing::ValuesIn(kPickFlagsCases),
+                         [](const auto& info) { return CaseName(info.param.name); });

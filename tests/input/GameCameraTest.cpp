@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/KeyTrack.h"
@@ -130,6 +132,19 @@ TEST(GameCamera, ZeroDirectionsAndNonNumbersLeaveADefinedCamera)
     for (float v : {camera.GetEye().x, camera.GetEye().y, camera.GetEye().z, camera.GetLookAt().x})
         EXPECT_TRUE(std::isfinite(v));
     EXPECT_GE(log.Count(LOG_WARNING), 5u) << log.All();
+}
+
+TEST(GameCamera, RollByTheViewAxisOnlyWarnsAndTheCameraIsAlwaysAvailable)
+{
+    LogCapture log;
+    CKVTCamera camera = MakeCamera();
+    const Vector3 eye = camera.GetEye(), at = camera.GetLookAt();
+    camera.RotateZ(0.5f);
+    EXPECT_EQ(camera.GetEye(), eye);
+    EXPECT_EQ(camera.GetLookAt(), at);
+    EXPECT_EQ(camera.GetRoll(), 0.0f);
+    EXPECT_EQ(log.Texts(LOG_WARNING), std::vector<std::string>{"CKVTCamera::RotateZ ist nicht implementiert.\n"});
+    EXPECT_TRUE(camera.IsAvailable());
 }
 
 constexpr float kClipShare = 0.0625f;

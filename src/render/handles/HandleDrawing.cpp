@@ -27,9 +27,6 @@ namespace {
 constexpr uint32_t kUnmaskedPassBits = RENDERPASS_OCCLUDED | RENDERPASS_GREY | RENDERPASS_DEBUG_BOXES |
                                        RENDERPASS_DEBUG_AI;
 constexpr uint32_t kFrameUpdateShowBits = RENDERPASS_FRAME_UPDATE | RENDERPASS_SHADOW;
-// Own match bits (code: bits << 8 | 0xFF).
-constexpr int32_t MATCH_OWN_PICK_BY_DISTANCE = 0x800FF;
-constexpr int32_t MATCH_OWN_HITBOX_ONLY = 0x1000FF;
 // The walking behaviour's bit of a carrier that is pointed at through what it carries.
 constexpr int32_t MATCH_WALKING_CARRIER_UNPICKED = 0x800000;
 // Only what is drawn for the local player can be pointed at (resources always).
@@ -101,13 +98,8 @@ bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& b
     if (handle.HasStatus(STATUS_CARRIING) &&
         handle.CheckMatchBits(MATCH_WALKING_CARRIER_UNPICKED, MM2_NOHITPOINTS, true))
         return false;
-    int32_t flags = 0;
-    if (handle.CheckMatchBits(MATCH_OWN_PICK_BY_DISTANCE) || !handle.HasProperty(PROPERTY_WALKING, true))
-        flags |= PICK_BY_DISTANCE;
-    if (handle.CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
-        flags |= PICK_HITBOX_ONLY;
     Vector3 hit;
-    return handle.m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, handle.m_Position, flags);
+    return handle.PickTest(x, y, best, bestCentre, hit);
 }
 
 bool PickSnapshotTest(CDiscoveredHandle& snapshot, int32_t x, int32_t y, float& best, float& bestCentre)

@@ -11,6 +11,7 @@
 #include "world/FadingMeshParticle.h"
 #include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
+#include "input/CameraSpline.h"
 #include "objects/HandleManager.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
@@ -23,6 +24,7 @@ namespace {
 // The water moves one step for every full 25 ms of real time, whatever the game speed.
 constexpr int32_t kWaterStepMs = 25;
 constexpr uint32_t kMainObjectPasses = 0x465;
+constexpr uint32_t kSplineColours[2] = {0xFFFFFF00u, 0xFF00FFFFu};
 
 // The terrain's quadtree asks the device's frustum.
 class CDeviceFrustum : public ITerrainFrustum {
@@ -132,6 +134,9 @@ void CWorldRender::Render(CRenderDevice& device)
         m_GroundMarkerPass();
         m_FrameDevice = nullptr;
     }
+    for (int i = 0; i < 2; ++i)
+        if (m_IsShowSplines[i] && m_CameraSpline[i])
+            m_CameraSpline[i]->DebugDraw(device, kSplineColours[i]);
     // Effects step on the animation clock, which stands while the game is paused.
     const uint32_t now = GetAnimationTime();
     if (m_Effects) {

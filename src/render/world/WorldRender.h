@@ -9,8 +9,7 @@
 //
 // Range circles, the mouse pointer, info messages, count-downs and the developer texts (area
 // names, the level scripts' state) are the HUD's to draw.
-// TODO: the defence radius, the camera spline display, the paused text and the network lag
-// list are not drawn yet.
+// TODO: the defence radius, the paused text and the network lag list are not drawn yet.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +21,7 @@
 #include "game/GameServices.h"
 #include "render/handles/SkyBox.h"
 
+class CCameraSpline;
 class CGameTerrainFog;
 class CHandleManager;
 class CRenderContext;
@@ -74,6 +74,13 @@ public:
     const SWorldLight& GetLight() const { return m_Light; }
     void SetObjectLight(const SWorldLight& light) { m_Light = light; }
 
+    // The camera flight's eye and look-at curves, drawn after the ground markers while their
+    // switches are on; null draws nothing.
+    void SetCameraSplines(const CCameraSpline* from, const CCameraSpline* at)
+    {
+        m_CameraSpline[0] = from;
+        m_CameraSpline[1] = at;
+    }
     // Called after the ground is drawn, before the objects: the game's ground markers.
     void SetGroundMarkerPass(std::function<void()> pass) { m_GroundMarkerPass = std::move(pass); }
     // A closed line loop of world points in the pass "alpharect1", untextured; only while a
@@ -88,6 +95,8 @@ public:
     bool m_IsShowHeightmap = false;
     bool m_IsShowBBox = false;
     bool m_IsShowKISelection = false;
+    // The eye's curve in yellow, the look-at point's in cyan.
+    bool m_IsShowSplines[2] = {false, false};
     bool m_IsWeatherOn = false;
     // Set when the camera moved: the terrain's visibility is classified again.
     bool m_IsUpdateTerrain = true;
@@ -101,6 +110,7 @@ private:
     CTerrain* m_pTerrain;
     CRenderDevice* m_FrameDevice = nullptr;
     std::function<void()> m_GroundMarkerPass;
+    const CCameraSpline* m_CameraSpline[2] = {nullptr, nullptr};
     CHandleManager* m_pHandles;
     CRenderContext* m_pContext;
     CSkyBox m_SkyBox;
