@@ -32,6 +32,18 @@ void SplitPath(const std::string& path, std::string& head, std::string& tail)
     tail = slash == std::string::npos ? std::string() : path.substr(slash);
 }
 
+// Splits "group/rest(...)" at the first slash before the parameters; false when the call names
+// no group.
+bool SplitGroupPrefix(const std::string& call, std::string& group, std::string& rest)
+{
+    const size_t slash = call.substr(0, call.find('(')).find('/');
+    if (slash == std::string::npos)
+        return false;
+    group = call.substr(0, slash);
+    rest = call.substr(slash + 1);
+    return true;
+}
+
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == Lower(prefix);
@@ -101,11 +113,8 @@ const CCommandGroup::CommandDescriptor* CCommandGroup::FindCommand(const std::st
 std::string CCommandGroup::ParseCall(const std::string& call)
 {
     std::string text = call;
-    const std::string head = text.substr(0, text.find('('));
-    const size_t slash = head.find('/');
-    if (slash != std::string::npos) {
-        const std::string group = head.substr(0, slash);
-        text = text.substr(slash + 1);
+    std::string group;
+    if (SplitGroupPrefix(call, group, text)) {
         if (CCommandGroup* sub = FindSubGroup(group))
             return sub->ParseCall(text);
         // A prefix that names no group is dropped: the command is looked up here.
@@ -126,11 +135,8 @@ std::string CCommandGroup::ParseCall(const std::string& call)
 std::string CCommandGroup::ResolveCallTarget(const std::string& call) const
 {
     std::string text = call;
-    const std::string head = text.substr(0, text.find('('));
-    const size_t slash = head.find('/');
-    if (slash != std::string::npos) {
-        const std::string group = head.substr(0, slash);
-        text = text.substr(slash + 1);
+    std::string group;
+    if (SplitGroupPrefix(call, group, text)) {
         if (const CCommandGroup* sub = FindSubGroup(group))
             return sub->GetName() + "/" + sub->ResolveCallTarget(text);
     }

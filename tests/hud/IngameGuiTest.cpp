@@ -760,8 +760,9 @@ TEST_F(HudWorld, ACutSceneHidesTheToolbarAndTheBuildMenuAndTheSettingKeepsThemHi
         int32_t block[] = {CIngameGui::MSG_CUT_SCENE_TOOLBAR, row.cutScene};
         EXPECT_EQ(hud.OnMessage(block), 0);
         EXPECT_EQ(toolbar->IsVisible() != 0, row.toolbarShown);
-        if (row.cutScene > 0)
+        if (row.cutScene > 0) {
             EXPECT_FALSE(menu->IsVisible()) << "the build menu goes with a cut scene";
+        }
     }
     hud.SetToolbarSwitch(true);
     EXPECT_TRUE(toolbar->IsVisible());

@@ -38,6 +38,9 @@ public:
     void StartEffectAt(const std::string&, const Vector3&) override {}
     void StartEffectOn(const std::string&, HID, const Vector3&) override {}
     void StartBloodAt(const Vector3&) override {}
+    int32_t StartCarriedEffect(const std::string&, const Vector3&) override { return 0; }
+    void MoveCarriedEffect(int32_t, const Vector3&) override {}
+    void StopCarriedEffect(int32_t) override {}
     void StartLinkedEffect(const std::string& file, HID object, int32_t id, const Vector3& offset) override
     {
         started.push_back({file, object, id, offset});

@@ -661,6 +661,8 @@ public:
     void StartEffectAt(const std::string& file, const Vector3&) override { placed.push_back(file); }
     void StartEffectOn(const std::string&, HID, const Vector3&) override {}
     void StartBloodAt(const Vector3&) override {}
+    void StartLinkedEffect(const std::string&, HID, int32_t, const Vector3&) override {}
+    void StopLinkedEffect(HID, int32_t) override {}
     int32_t StartCarriedEffect(const std::string& file, const Vector3&) override
     {
         started.push_back(file);
