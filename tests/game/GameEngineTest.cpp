@@ -4,7 +4,7 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
-#include "input/KVTCamera.h"
+#include "support/TestCamera.h"
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
 #include "support/LogCapture.h"
@@ -230,7 +230,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
 TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
 {
     CGameEngine saved;
-    auto camera = std::make_unique<CKVTCamera>();
+    auto camera = std::make_unique<TestCamera>();
     camera->SetEye(Vector3(1.0f, 2.0f, 3.0f));
     camera->SetLookAt(Vector3(10.0f, 0.0f, 10.0f));
     const Vector3 eye = camera->GetEye();

@@ -72,7 +72,7 @@ TEST(LevelStart, PreloadLoadsTheModelsOfTheListedTypes)
 {
     GameFolder folder("level_start_models");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    CModelManager manager(nullptr);
+    CModelManager manager;
     CModelManager* previous = g_pModelManager;
     g_pModelManager = &manager;
     LogCapture log;

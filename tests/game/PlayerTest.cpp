@@ -6,7 +6,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
-#include "input/KVTCamera.h"
+#include "support/TestCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ TEST(PlayerGroups, SelectingAGroupReplacesTheSelection)
 TEST(PlayerGroups, RepeatedPressDeadline)
 {
     GroupWorld w;
-    w.world.engine.SetCamera(std::make_unique<CKVTCamera>());
+    w.world.engine.SetCamera(std::make_unique<TestCamera>());
     w.Select(0, 3);
     w.player().StoreGroup(2);
     w.player().ClearSelectedGroup();

@@ -5,7 +5,7 @@
 
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
-#include "sound/MusicBox.h"
+#include "game/GameServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,20 @@ constexpr int32_t kMoveTarget = 2;
 // The slot the death message goes to, so that deletions show in the journal too.
 constexpr int32_t kTraceProperty = PMSG_DIE & 0xFF;
 constexpr GUID kQueuedUpgrade = 777;
+
+// The battle music as the manager feeds it: the points of the last cycle.
+class RecordingMusic : public IGameMusic {
+public:
+    void SetAttackPoints(int32_t points) override { m_AttackPoints = points; }
+    void Tick(int32_t) override {}
+    void SelectNation(int32_t) override {}
+    void RestartMusic() override {}
+    bool Serialize(CTextArchive&) override { return true; }
+    int32_t GetAttackPoints() const { return m_AttackPoints; }
+
+private:
+    int32_t m_AttackPoints = 0;
+};
 
 struct TickOrderWorld {
     TickOrderWorld()
@@ -209,8 +223,8 @@ TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
 TEST(HandleManagerTick, AttackPointsGoToTheMusicAtEachCycleStart)
 {
     TickOrderWorld w;
-    auto music = std::make_unique<CMusicBox>();
-    CMusicBox* box = music.get();
+    auto music = std::make_unique<RecordingMusic>();
+    RecordingMusic* box = music.get();
     w.world.engine.SetMusicBox(std::move(music));
     w.hm().AddAttackPoints(120);
     w.hm().AddAttackPoints(60);

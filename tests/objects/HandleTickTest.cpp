@@ -1,8 +1,8 @@
 // The object tick: timers that hold the behaviours, the fire of burnable objects with its
-// backdraft, linked effect times, links to partners that are gone, and the camera shake.
+// backdraft, linked effect times and links to partners that are gone (the camera shake is
+// tested with the game camera, tests/input/HandleCameraShakeTest.cpp).
 #include "objects/ObjectTestWorld.h"
 
-#include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
 
 #include <gtest/gtest.h>
@@ -203,41 +203,6 @@ TEST(HandleTick, LinkedEffectTimesAndLostPartners)
     rider->m_LinkedEffects.clear();
     rider->DoGameTick(100);
     EXPECT_EQ(rider->m_ShowStatus & 8u, 0u);
-}
-
-TEST(HandleTick, CameraShakeMovesTheCameraAndGivesItBack)
-{
-    ObjectTestWorld world;
-    auto owned = std::make_unique<CKVTCamera>();
-    CKVTCamera* camera = owned.get();
-    world.engine.SetCamera(std::move(owned));
-    const Vector3 at(5.0f * kTestTile, 0.0f, 5.0f * kTestTile);
-    camera->SetEye(Vector3(5.0f * kTestTile, 800.0f, 2.0f * kTestTile));
-    camera->SetLookAt(at);
-    CHandle* catapult = world.Create(GUID_SOLDIER, kTickPlayer, 6, 6);
-    catapult->StartCameraShake(200, 100, 0);
-    catapult->DoCameraShake();
-    EXPECT_EQ(catapult->m_ShakeTime, 100);
-    EXPECT_FALSE(camera->GetLookAt() == at);
-    catapult->DoCameraShake();
-    EXPECT_EQ(catapult->m_ShakeTime, 0);
-    EXPECT_NEAR(camera->GetLookAt().x, at.x, 0.01f);
-    EXPECT_NEAR(camera->GetLookAt().y, at.y, 0.01f);
-    EXPECT_NEAR(camera->GetLookAt().z, at.z, 0.01f);
-    const Vector3 rest = camera->GetLookAt();
-    catapult->DoCameraShake();
-    EXPECT_TRUE(camera->GetLookAt() == rest);
-    // A visual effect: the game's numbers are untouched.
-    EXPECT_EQ(world.engine.GetRandomIndex(), 0);
-
-    // Far from the eye (100 cells and more) the shake has no strength.
-    CHandle* far = world.Create(GUID_SOLDIER, kTickPlayer, 5, 5);
-    // Past the camera's distance limit: a stored view, placed as it stands.
-    camera->SetView(Vector3(5.0f * kTestTile, 800.0f, 300.0f * kTestTile), camera->GetLookAt());
-    const Vector3 farAt = camera->GetLookAt();
-    far->StartCameraShake(300, 100, 0);
-    far->DoCameraShake();
-    EXPECT_TRUE(camera->GetLookAt() == farAt);
 }
 
 } // namespace

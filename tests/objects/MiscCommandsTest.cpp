@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
+#include "support/TestCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,7 @@ CHandle* MakeHorse(CommandWorld& w, int32_t list, int32_t x, int32_t z)
     return horse;
 }
 
-class FakeCamera : public IGameCamera {
-public:
-    Vector3 GetEye() const override { return eye; }
-    Vector3 GetLookAt() const override { return at; }
-    void SetEye(const Vector3& e) override { eye = e; }
-    void SetLookAt(const Vector3& a) override { at = a; }
-    bool Update() override { return false; }
-    bool Serialize(CTextArchive&) override { return true; }
-    Vector3 eye{0, 0, 0};
-    Vector3 at{0, 0, 0};
-};
+using FakeCamera = TestCamera;
 } // namespace
 
 TEST(MiscCommands, MountPairsRidersWithFreeHorsesNearTheGivenOne)

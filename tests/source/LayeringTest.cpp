@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include "support/TestPaths.h"
@@ -171,6 +172,32 @@ TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
     for (const auto& [file, name] : declared)
         if (!defined.count(name))
             faults += file + ": " + name + "\n";
+    EXPECT_EQ(faults, "");
+}
+
+TEST(Layering, TheSimulationsTestsIncludeNothingOfThePresentation)
+{
+    // They link only the simulation's libraries: core, the simulation's folders and what of the
+    // engine a headless game reads models with. Test helpers (support/, fixtures) are their own.
+    static const std::set<std::string> simulation = {"objects", "game", "world", "path", "behaviours", "ai", "script"};
+    static const std::set<std::string> engineParts = {"maths", "models", "object3d"};
+    const fs::path tests = fs::path(KORVANTH_SOURCE_DIR) / "tests";
+    std::string faults;
+    for (const std::string folder : {"objects", "game", "world", "path", "behaviours", "ai", "script", "simrun"}) {
+        const std::vector<fs::path> files = SourceFiles(tests / folder);
+        EXPECT_FALSE(files.empty()) << folder;
+        for (const fs::path& file : files)
+            for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file)))) {
+                if (inc.angled || !fs::is_regular_file(SRC / inc.target))
+                    continue;
+                const fs::path target = fs::path(inc.target);
+                const std::string top = target.begin()->string();
+                const std::string part = std::next(target.begin())->string();
+                if (top == "core" || simulation.count(top) || (top == "engine" && engineParts.count(part)))
+                    continue;
+                faults += fs::relative(file, tests).string() + ":" + std::to_string(inc.line) + ": " + inc.target + "\n";
+            }
+    }
     EXPECT_EQ(faults, "");
 }
 

@@ -1,7 +1,7 @@
 // The level's fog block goes into the game camera: without it the running game fogs the whole
 // world into the camera's colour (distances 0), so a level started from the command line shows
 // nothing but that colour.
-#include "LevelTestSupport.h"
+#include "game/LevelTestSupport.h"
 
 #include "input/KVTCamera.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineSaveText.h"
+#include "game/EngineSaveText.h"
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"

@@ -1,6 +1,6 @@
 // The game's ground with and without a world view: the simulation reads the same heights, cells
 // and water whether or not the level is drawn, and the view always draws the game's ground.
-#include "LevelTestSupport.h"
+#include "game/LevelTestSupport.h"
 
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"

@@ -1,6 +1,6 @@
 // The console's "KI" group: starting modules by number, the status and module lists, the
 // parameter text of runmodule and the refusals of a wrong player.
-#include "KITestModules.h"
+#include "ai/KITestModules.h"
 #include "input/KICommandGroup.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The AI debugger: requests on the control, and the link over a TCP connection on 127.0.0.1.
-#include "KITestModules.h"
+#include "ai/KITestModules.h"
 #include "ai/KIDebugLink.h"
 #include "app/KIDebugService.h"
 #include "app/Settings.h"
