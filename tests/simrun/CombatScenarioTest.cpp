@@ -862,6 +862,51 @@ TEST_F(CombatScenario, AnArcherInTheKeepShootsFromTheBattlementTowardsItsTarget)
     }
 }
 
+// The player's order to the keep's garrison ("shoot from inside" at an enemy) reaches the archer
+// inside, who shoots at it from the battlements: every arrow starts at one of the keep's muzzles.
+TEST_F(CombatScenario, TheKeepsGarrisonOrderedAtAnEnemyShootsFromTheBattlements)
+{
+    CHandle* keep = FirstOfType(hm(), 0, kKeepType);
+    ASSERT_NE(keep, nullptr);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 3);
+    ASSERT_NE(archer, nullptr);
+    // Taken in as the keep takes a unit at its door: an archer joins its garrison.
+    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {static_cast<int32_t>(archer->GetHID())})), 0);
+    ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
+    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_HAS_GARRISON, {})), 1);
+    CHandle* enemy = PutUnitAtCell(hm(), kFootSoldier, 1, kx + 6, kz);
+    ASSERT_NE(enemy, nullptr);
+    enemy->m_IsInvulnerable = true;
+    EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_GARRISON_ATTACK, {static_cast<int32_t>(enemy->GetHID())})), 1);
+    std::vector<CPoint3D> muzzles;
+    for (int n = 1; n <= 4; ++n) {
+        CPoint3D p;
+        ASSERT_TRUE(keep->GetDummyPoint("schussposition0" + std::to_string(n), p)) << n;
+        muzzles.push_back(p);
+    }
+    // An arrow is new in the step it first flies (a later one may take an ended one's place).
+    int32_t arrows = 0;
+    std::set<const CArrowParticle*> flying;
+    for (int32_t n = 0; n < kArcherSteps && arrows < 3; ++n) {
+        m_Run.Step();
+        std::set<const CArrowParticle*> now;
+        for (CArrowParticle* arrow : ArrowsAt(hm(), enemy->GetHID())) {
+            now.insert(arrow);
+            if (flying.count(arrow))
+                continue;
+            ++arrows;
+            const CPoint3D& start = arrow->GetInfo().FrameTrajectoryFunction->GetStartPt();
+            const bool atAMuzzle = std::any_of(muzzles.begin(), muzzles.end(), [&](const CPoint3D& m) {
+                return m.m_x == start.m_x && m.m_z == start.m_z;
+            });
+            EXPECT_TRUE(atAMuzzle) << "an arrow left from " << start.m_x << ", " << start.m_z;
+        }
+        flying = std::move(now);
+    }
+    EXPECT_GE(arrows, 3) << "the archer in the keep did not keep shooting";
+}
+
 // The extra arrows of a volley at a building end on its surface where their drawn flight meets
 // its model; only the first carries the hit.
 TEST_F(CombatScenario, ExtraArrowsAtAHouseFlyToWhereTheyMeetItsModel)
