@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "RecordedCommands.h"
+#include "SavedObjects.h"
 #include "game/GameSavegame.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace combat_e2e {
 
 constexpr int kArcher = 5105;
-constexpr int kSoldier = 5101;
 constexpr int kHouse = 5201;
 constexpr int32_t kFireArrows = 9101;
 // The start view (800 x 600): the player's house, and the first button of the toolbar's second
@@ -47,34 +46,6 @@ void Console(StepScript& steps, const std::vector<std::string>& lines)
     steps.After(2, "keydown Left Ctrl");
     steps.After(1, "key F12");
     steps.After(1, "keyup Left Ctrl");
-}
-
-// The saved object of the type and player colour: from its GUID to the next object's.
-std::string SavedObject(const std::string& text, int guid, int colour)
-{
-    const std::string key = "<m_GUID>" + std::to_string(guid) + "</>";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        const size_t next = text.find("<m_GUID>", at + key.size());
-        std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        if (object.find("<m_ColorID>" + std::to_string(colour) + "</>") != std::string::npos)
-            return object;
-    }
-    return {};
-}
-
-int32_t SavedInt(const std::string& object, const std::string& member)
-{
-    const std::string key = "<" + member + ">";
-    const size_t at = object.find(key);
-    return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + key.size());
-}
-
-size_t Lines(const std::string& log, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        ++n;
-    return n;
 }
 
 // Pixels of the box in the glare of a flame: bright, yellow to white; the demo level's roofs,
@@ -164,11 +135,11 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     std::string plain, fire;
     ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "plain.sav").string(), plain)) << log;
     ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "fire.sav").string(), fire)) << log;
-    const std::string housePlain = SavedObject(plain, kHouse, 1);
-    const std::string houseFire = SavedObject(fire, kHouse, 1);
+    const std::string housePlain = SavedObjectOf(plain, kHouse, 1);
+    const std::string houseFire = SavedObjectOf(fire, kHouse, 1);
     ASSERT_FALSE(housePlain.empty());
     ASSERT_FALSE(houseFire.empty()) << "the enemy's house is gone";
-    EXPECT_GE(Lines(log.substr(0, log.find("Upgrade GUID 9101 wird")), "Pfeil++ gestartet"), 3u);
+    EXPECT_GE(LogLinesWith(log.substr(0, log.find("Upgrade GUID 9101 wird")), "Pfeil++ gestartet"), 3u);
     EXPECT_EQ(SavedInt(housePlain, "m_FireStatus"), 0) << "plain arrows set it alight";
     EXPECT_GT(SavedInt(houseFire, "m_FireStatus"), 0) << "the fire arrows did not set it alight";
 
