@@ -14,6 +14,7 @@
 
 #include "game/GameSavegame.h"
 #include "RecordedCommands.h"
+#include "SavedObjects.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -46,32 +47,10 @@ int32_t Count(const fs::path& record, int32_t id)
     return n;
 }
 
-// The player's house in the savegame text: from its GUID to the next object's.
+// The player's house in the savegame text.
 std::string SavedHouse(const std::string& text)
 {
-    const std::string key = "<m_GUID>" + std::to_string(kHouse) + "</>";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        const size_t next = text.find("<m_GUID>", at + key.size());
-        std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        if (object.find("<m_ColorID>0</>") != std::string::npos)
-            return object;
-    }
-    return {};
-}
-
-int32_t SavedInt(const std::string& object, const std::string& member)
-{
-    const std::string key = "<" + member + ">";
-    const size_t at = object.find(key);
-    return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + key.size());
-}
-
-size_t Lines(const std::string& log, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        ++n;
-    return n;
+    return SavedObjectOf(text, kHouse, 0);
 }
 
 TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
@@ -118,7 +97,7 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     const fs::path record = folder.Absolute() / "autoplay.rec";
     EXPECT_EQ(Count(record, PCMD_ENTER_BUILDING), 1);
     EXPECT_EQ(Count(record, PCMD_EMPTY_BUILDING), 1);
-    const size_t entered = Lines(log, "einquartiert (");
+    const size_t entered = LogLinesWith(log, "einquartiert (");
     EXPECT_GE(entered, 2u) << log;
     EXPECT_NE(log.find("ausquartiert, 0 bleiben drin"), std::string::npos) << log;
 

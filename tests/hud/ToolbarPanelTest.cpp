@@ -149,7 +149,7 @@ TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
         // A building that takes no garrison shows only its last button.
         {"a plain house", {house}, {{17, 529}}, GUID_HOUSE, {}, GUID_HOUSE},
         // One that does shows its production and its upgrade.
-        {"a garrison house", {garrisonHouse}, {{2, 5101}, {3, 5102}, {4, 9100}, {5, 9010}, {14, 447}}, GUID_HOUSE, {}, GUID_HOUSE},
+        {"a garrison house", {garrisonHouse}, {{2, 5101}, {3, 5102}, {4, 9100}, {5, 9010}, {6, 9101}, {14, 447}}, GUID_HOUSE, {}, GUID_HOUSE},
         // Several: one list entry each, highest message first; the first type's commands.
         {"two soldiers and a worker", {soldier, worker, soldier2}, {{1, 5201}, {5, 5203}}, GUID_WORKER,
          {GUID_WORKER, GUID_SOLDIER, GUID_SOLDIER}, GUID_WORKER},
@@ -241,7 +241,7 @@ TEST_F(ToolbarWorld, ABuildingWithUnitsInsideOffersToLetThemOutAndToShootFromIt)
     ASSERT_TRUE(house && soldier && soldier2);
     house->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
     house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
-    const std::map<int, int32_t> production{{2, 5101}, {3, 5102}, {4, 9100}, {5, 9010}, {14, 447}};
+    const std::map<int, int32_t> production{{2, 5101}, {3, 5102}, {4, 9100}, {5, 9010}, {6, 9101}, {14, 447}};
     Select({house});
     EXPECT_EQ(Commands(), production) << "empty: nothing to let out";
     for (CHandle* unit : {soldier, soldier2})

@@ -92,7 +92,31 @@ protected:
         }
         return n;
     }
-
+    // A game of its own for one row of a table, on the demo level; null when it did not start.
+    static CHandleManager* StartRow(CSimRun& run, int32_t steps)
+    {
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = steps;
+        return run.Start(options) ? run.GetGame()->GetHandleManager() : nullptr;
+    }
+    // The first object of the type in the list.
+    static CHandle* FirstOfType(CHandleManager& m, int32_t list, GUID type)
+    {
+        for (HID hid = m.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m.GetNextHIDOfList(hid))
+            if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == type)
+                return h;
+        return nullptr;
+    }
+    // An archer of the west camp the cells off the object, made invulnerable: the camp's own
+    // fighters stand within reach, and only its shots are looked at.
+    static CHandle* ArcherOffObject(CHandleManager& m, const CHandle& object, int32_t dx, int32_t dz)
+    {
+        CHandle* archer = PutUnitAtCell(m, kBowman, 0, FixedToInt(object.GetPosX()) + dx, FixedToInt(object.GetPosZ()) + dz);
+        if (archer)
+            archer->m_IsInvulnerable = true;
+        return archer;
+    }
 };
 
 // A hunter's quarry is nobody's: the attack must be taken up again after each blow or shot
@@ -209,11 +233,9 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
     };
     for (const Row& r : rows) {
         CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kBearerStepLimit;
-        ASSERT_TRUE(run.Start(options)) << r.name;
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandleManager* started = StartRow(run, kBearerStepLimit);
+        ASSERT_NE(started, nullptr) << r.name;
+        CHandleManager& m = *started;
         // The multiplayer fight mode: units engage what comes into sight of home.
         m.SetPlayerFightMode(0, 2);
         m.SetPlayerFightMode(1, 2);
@@ -295,11 +317,9 @@ TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
     };
     for (const Row& r : rows) {
         CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kHoldSteps;
-        ASSERT_TRUE(run.Start(options)) << r.name;
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandleManager* started = StartRow(run, kHoldSteps);
+        ASSERT_NE(started, nullptr) << r.name;
+        CHandleManager& m = *started;
         m.SetPlayerFightMode(0, 1);
         CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 0, r.soldierCell, 64);
         CHandle* bearer = PutUnitAtCell(m, kBearer, 1, r.bearerCell, 64);
@@ -342,11 +362,9 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
     };
     for (const Row& r : rows) {
         CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kArcherSteps;
-        ASSERT_TRUE(run.Start(options)) << r.name;
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandleManager* started = StartRow(run, kArcherSteps);
+        ASSERT_NE(started, nullptr) << r.name;
+        CHandleManager& m = *started;
         m.SetPlayerFightMode(0, r.fightMode);
         CHandle* archer = PutUnitAtCell(m, kBowman, 0, 60, 64);
         CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
@@ -453,22 +471,14 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kArcherSteps;
-        ASSERT_TRUE(run.Start(options));
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
-        CHandle* house = nullptr;
-        for (HID hid = m.GetFirstHIDOfList(1); !IsNoHID(hid) && !house; hid = m.GetNextHIDOfList(hid))
-            if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == kHouseType)
-                house = h;
+        CHandleManager* started = StartRow(run, kArcherSteps);
+        ASSERT_NE(started, nullptr);
+        CHandleManager& m = *started;
+        CHandle* house = FirstOfType(m, 1, kHouseType);
         ASSERT_NE(house, nullptr);
         ASSERT_EQ(house->GetHitZoneCount(), 2);
-        const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
-        CHandle* archer = PutUnitAtCell(m, kBowman, 0, hx + r.dx, hz + r.dz);
+        CHandle* archer = ArcherOffObject(m, *house, r.dx, r.dz);
         ASSERT_NE(archer, nullptr);
-        // The camp's own fighters stand within reach: only the aim is looked at.
-        archer->m_IsInvulnerable = true;
         const HID houseHid = house->GetHID();
         archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
         const int32_t full = HitPoints(house);
@@ -511,16 +521,11 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
 // soldier only stopping it.
 TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
 {
-    CHandle* house = nullptr;
-    for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid) && !house; hid = hm().GetNextHIDOfList(hid))
-        if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == kHouseType)
-            house = h;
+    CHandle* house = FirstOfType(hm(), 1, kHouseType);
     ASSERT_NE(house, nullptr);
-    const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
     // Two cells before the camp's line of soldiers, within reach of the house behind it.
-    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 8, hz);
+    CHandle* archer = ArcherOffObject(hm(), *house, -8, 0);
     ASSERT_NE(archer, nullptr);
-    archer->m_IsInvulnerable = true;
     const HID houseHid = house->GetHID();
     const int32_t full = HitPoints(house);
     archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
@@ -630,15 +635,6 @@ TEST_F(CombatScenario, ACrowdOrderedAtAnArcherBehindALineGetsToStrike)
 
 
 namespace {
-// The first object of the type in the list.
-CHandle* FirstOfType(CHandleManager& m, int32_t list, GUID type)
-{
-    for (HID hid = m.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m.GetNextHIDOfList(hid))
-        if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == type)
-            return h;
-    return nullptr;
-}
-
 // The arrows now flying at the target.
 std::vector<CArrowParticle*> ArrowsAt(CHandleManager& m, HID target)
 {
@@ -708,17 +704,14 @@ TEST_F(CombatScenario, FireArrowsAfterTheUpgradeSetAHouseAlight)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         CSimRun run;
-        SimRunOptions options;
-        options.level = "riverford";
-        options.steps = kArcherSteps;
-        ASSERT_TRUE(run.Start(options));
-        CHandleManager& m = *run.GetGame()->GetHandleManager();
+        CHandleManager* started = StartRow(run, kArcherSteps);
+        ASSERT_NE(started, nullptr);
+        CHandleManager& m = *started;
         CHandle* house = FirstOfType(m, 1, kHouseType);
         ASSERT_NE(house, nullptr);
         const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
-        CHandle* archer = PutUnitAtCell(m, kBowman, 0, hx - 5, hz - 4);
+        CHandle* archer = ArcherOffObject(m, *house, -5, -4);
         ASSERT_NE(archer, nullptr);
-        archer->m_IsInvulnerable = true;
         if (r.upgraded)
             m.ApplyUpgrade(0, kFireArrowUpgrade, false);
         ASSERT_NE(Bow(*archer), nullptr);
@@ -760,10 +753,8 @@ TEST_F(CombatScenario, AFireArrowCarriesItsFlameUntilItEnds)
     SetObjectEffects(&effects);
     CHandle* house = FirstOfType(hm(), 1, kHouseType);
     ASSERT_NE(house, nullptr);
-    const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
-    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 5, hz - 4);
+    CHandle* archer = ArcherOffObject(hm(), *house, -5, -4);
     ASSERT_NE(archer, nullptr);
-    archer->m_IsInvulnerable = true;
     hm().ApplyUpgrade(0, kFireArrowUpgrade, false);
     const HID houseHid = house->GetHID();
     archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
@@ -871,20 +862,63 @@ TEST_F(CombatScenario, AnArcherInTheKeepShootsFromTheBattlementTowardsItsTarget)
     }
 }
 
+// The player's order to the keep's garrison ("shoot from inside" at an enemy) reaches the archer
+// inside, who shoots at it from the battlements: every arrow starts at one of the keep's muzzles.
+TEST_F(CombatScenario, TheKeepsGarrisonOrderedAtAnEnemyShootsFromTheBattlements)
+{
+    CHandle* keep = FirstOfType(hm(), 0, kKeepType);
+    ASSERT_NE(keep, nullptr);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 3);
+    ASSERT_NE(archer, nullptr);
+    // Taken in as the keep takes a unit at its door: an archer joins its garrison.
+    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {static_cast<int32_t>(archer->GetHID())})), 0);
+    ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
+    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_HAS_GARRISON, {})), 1);
+    CHandle* enemy = PutUnitAtCell(hm(), kFootSoldier, 1, kx + 6, kz);
+    ASSERT_NE(enemy, nullptr);
+    enemy->m_IsInvulnerable = true;
+    EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_GARRISON_ATTACK, {static_cast<int32_t>(enemy->GetHID())})), 1);
+    std::vector<CPoint3D> muzzles;
+    for (int n = 1; n <= 4; ++n) {
+        CPoint3D p;
+        ASSERT_TRUE(keep->GetDummyPoint("schussposition0" + std::to_string(n), p)) << n;
+        muzzles.push_back(p);
+    }
+    // An arrow is new in the step it first flies (a later one may take an ended one's place).
+    int32_t arrows = 0;
+    std::set<const CArrowParticle*> flying;
+    for (int32_t n = 0; n < kArcherSteps && arrows < 3; ++n) {
+        m_Run.Step();
+        std::set<const CArrowParticle*> now;
+        for (CArrowParticle* arrow : ArrowsAt(hm(), enemy->GetHID())) {
+            now.insert(arrow);
+            if (flying.count(arrow))
+                continue;
+            ++arrows;
+            const CPoint3D& start = arrow->GetInfo().FrameTrajectoryFunction->GetStartPt();
+            const bool atAMuzzle = std::any_of(muzzles.begin(), muzzles.end(), [&](const CPoint3D& m) {
+                return m.m_x == start.m_x && m.m_z == start.m_z;
+            });
+            EXPECT_TRUE(atAMuzzle) << "an arrow left from " << start.m_x << ", " << start.m_z;
+        }
+        flying = std::move(now);
+    }
+    EXPECT_GE(arrows, 3) << "the archer in the keep did not keep shooting";
+}
+
 // The extra arrows of a volley at a building end on its surface where their drawn flight meets
 // its model; only the first carries the hit.
 TEST_F(CombatScenario, ExtraArrowsAtAHouseFlyToWhereTheyMeetItsModel)
 {
     CHandle* house = FirstOfType(hm(), 1, kHouseType);
     ASSERT_NE(house, nullptr);
-    const int32_t hx = FixedToInt(house->GetPosX()), hz = FixedToInt(house->GetPosZ());
     // A world point on the house's wall, 64 units above its foot.
     const Vector3 wall = house->GetWorldPos(CPoint3D(CPoint2D(house->GetPosX() - FIXED_ONE, house->GetPosZ()), house->GetPos().m_y));
     const Vector3 surface(wall.x, wall.y + 64.0f, wall.z);
     house->SetRenderHandle(std::make_unique<CRayRenderHandle>(house, surface));
-    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, hx - 5, hz - 4);
+    CHandle* archer = ArcherOffObject(hm(), *house, -5, -4);
     ASSERT_NE(archer, nullptr);
-    archer->m_IsInvulnerable = true;
     // A volley of three.
     CValueArray values;
     const auto set = [&values](uint32_t id, const std::string& text) {

@@ -1,0 +1,154 @@
+// Fights a player sees in the real program on the demo level. The player orders the fire arrows
+// at his house's toolbar, and archers at the enemy's house set it alight; an archer sent into
+// the keep shoots from its battlements. The developer's console sets the scene (the player's
+// own units take no damage, so that the shooting is what is looked at, and puts units where a
+// walk would take long); everything else is the game's own doing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RecordedCommands.h"
+#include "SavedObjects.h"
+#include "game/GameSavegame.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace combat_e2e {
+
+constexpr int kArcher = 5105;
+constexpr int kHouse = 5201;
+constexpr int32_t kFireArrows = 9101;
+// The start view (800 x 600): the player's house, and the first button of the toolbar's second
+// row, the house's seventh (the fire arrows).
+constexpr const char* kHouseRoof = "285 292";
+constexpr const char* kFireArrowsButton = "27 462";
+constexpr int kFireArrowsButtonBox[4] = {10, 446, 44, 478};
+
+const char* const kEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+
+// Script steps: the console opened, the lines typed, and closed again.
+void Console(StepScript& steps, const std::vector<std::string>& lines)
+{
+    steps.After(2, "key F12");
+    for (const std::string& line : lines)
+        steps.Typed(1, line);
+    steps.After(2, "keydown Left Ctrl");
+    steps.After(1, "key F12");
+    steps.After(1, "keyup Left Ctrl");
+}
+
+// Pixels of the box in the glare of a flame: bright, yellow to white; the demo level's roofs,
+// walls, grass and sky have none.
+size_t FlamePixels(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += c[0] > 230 && c[1] > 190 ? 1 : 0;
+        }
+    return n;
+}
+
+// Pixels of the box in the fire arrows' orange: strong red, half the green, little blue.
+size_t OrangePixels(const Picture& p, const int box[4])
+{
+    size_t n = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += c[0] > 180 && c[1] > 70 && c[1] < 160 && c[2] < 80 ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace combat_e2e
+
+using namespace combat_e2e;
+
+// An archer of the player stands east of the enemy's house and shoots at it from the start;
+// his plain arrows do not set it alight. The player selects his own house and orders the
+// fire arrows from its toolbar; once the upgrade is done the archer shoots fire arrows and the
+// enemy's house burns.
+TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder scratch("combate2e_fire");
+    const fs::path folder = scratch.Absolute();
+    LinkDemoData(folder);
+    // Six cells east of the enemy's house, which stands at (13760, 8256).
+    WriteDemoLevelWithObjects(folder, LevelObject(kArcher, 14528, 8256, 270, 0));
+    fs::create_directories(folder / "savegame");
+    scratch.Write("Engine.ini", kEngineIni);
+
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    Console(steps, {"game/hm/sethitfaktor(0,0)"});
+    // Plain arrows have flown a while.
+    steps.After(1, "waitlog 120 Pfeil++ gestartet");
+    steps.After(150, "key F12");
+    steps.Typed(2, "serialize(\"plain.sav\",1)");
+    steps.After(2, "keydown Left Ctrl");
+    steps.After(1, "key F12");
+    steps.After(1, "keyup Left Ctrl");
+    steps.After(5, std::string("click left ") + kHouseRoof);
+    steps.After(10, std::string("mousemove ") + kFireArrowsButton);
+    steps.After(10, "screenshot button.bmp");
+    steps.After(2, std::string("click left ") + kFireArrowsButton);
+    steps.After(1, "waitlog 120 Upgrade GUID 9101 wird");
+    // The camera goes to the archer (the second call centres it); a pass lasts at least 1/60 s,
+    // so the fire arrows fly some seconds of game time before the picture.
+    Console(steps, {"game/hm/selectnextguid(5105)", "game/hm/selectnextguid(5105)", "game/hm/showselectedhandleinfo"});
+    steps.After(1, "waitlog 60 schie\xDFt mit Feuerpfeilen");
+    steps.After(160, "screenshot burning.bmp");
+    steps.After(2, "key F12");
+    steps.Typed(2, "serialize(\"fire.sav\",1)");
+    steps.After(5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder, steps.Text(), run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
+    const std::string log = RealGameLog(folder);
+
+    // KORVANTH_COMBAT_SHOTS=<folder> keeps the screenshots for a look.
+    KeepShotsForALook(folder, "KORVANTH_COMBAT_SHOTS", "fire_");
+
+    // One order from the button: the upgrade at the house, carried out.
+    int32_t orders = 0;
+    ForEachRecordedCommand(folder / "autoplay.rec", [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_PRODUCE && command.Count() >= 2 && command.Param(1) == kFireArrows)
+            ++orders;
+    });
+    EXPECT_EQ(orders, 1);
+    EXPECT_NE(log.find("Upgrade GUID 9101 wird ausgef"), std::string::npos) << log;
+
+    // Before: the house was shot at and does not burn; after: it burns.
+    std::string plain, fire;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "plain.sav").string(), plain)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "fire.sav").string(), fire)) << log;
+    const std::string housePlain = SavedObjectOf(plain, kHouse, 1);
+    const std::string houseFire = SavedObjectOf(fire, kHouse, 1);
+    ASSERT_FALSE(housePlain.empty());
+    ASSERT_FALSE(houseFire.empty()) << "the enemy's house is gone";
+    EXPECT_GE(LogLinesWith(log.substr(0, log.find("Upgrade GUID 9101 wird")), "Pfeil++ gestartet"), 3u);
+    EXPECT_EQ(SavedInt(housePlain, "m_FireStatus"), 0) << "plain arrows set it alight";
+    EXPECT_GT(SavedInt(houseFire, "m_FireStatus"), 0) << "the fire arrows did not set it alight";
+
+    // The button shows the burning arrow; the house is seen in flames.
+    const Picture button = ReadBmp(folder / "button.bmp");
+    const Picture burning = ReadBmp(folder / "burning.bmp");
+    ASSERT_TRUE(button.Ok() && burning.Ok());
+    EXPECT_GT(OrangePixels(button, kFireArrowsButtonBox), 20u) << "the button has no picture";
+    // Above the toolbar: the start view has some 340 such pixels (flowers, the text of a
+    // message), a burning house thousands.
+    EXPECT_GT(FlamePixels(burning, 0, 20, burning.width, 318), 2000u) << "no flames in sight";
+}

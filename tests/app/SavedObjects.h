@@ -1,0 +1,37 @@
+#pragma once
+// What a real-program run left behind, read as text: one object of a savegame and a count of
+// the log's lines.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// The saved object of the type and player colour: from its GUID to the next object's; empty
+// when there is none.
+inline std::string SavedObjectOf(const std::string& text, int guid, int colour)
+{
+    const std::string key = "<m_GUID>" + std::to_string(guid) + "</>";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t next = text.find("<m_GUID>", at + key.size());
+        std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (object.find("<m_ColorID>" + std::to_string(colour) + "</>") != std::string::npos)
+            return object;
+    }
+    return {};
+}
+
+// A whole-number member of a saved object; -1 when it has none.
+inline int32_t SavedInt(const std::string& object, const std::string& member)
+{
+    const std::string key = "<" + member + ">";
+    const size_t at = object.find(key);
+    return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + key.size());
+}
+
+// How often the text occurs in the log.
+inline size_t LogLinesWith(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
