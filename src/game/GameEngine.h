@@ -46,6 +46,7 @@ class CRenderContext;
 class CRenderDevice;
 class CWorldRender;
 class IGameWorldView;
+class IVisualProxy;
 class ILevelServices;
 class CKIControl;
 class CGameChecker;
@@ -210,6 +211,10 @@ public:
     // The value's fill 0..100; 0 for an HID that names no object.
     int32_t GetHandleValue(HID hid, int32_t valueId) const;
     Fixed GetTerrainHeightAt(const CPoint3D& point) const;
+    // How much faster map signals' rings grow on a wide map: 2, 4 or 8 for a map 64, 128 or 256
+    // cells wide, 1 for any other width.
+    static int32_t MapSizeFactorOfWidth(int32_t cells);
+    int32_t GetMapSizeFactor() const;
     int32_t GetActivePlayerCount() const;
     bool IsEditorGameTest() const { return m_GameType < 0; }
     int32_t GetFlagOwner() const { return m_FlagOwner; }
@@ -586,6 +591,12 @@ public:
     bool StartThunderbolt();
     // The handle manager's per-frame object lists, unless the camera is locked.
     void UpdateHandleFrameLists();
+    // The render targets the world lends its render handles, long-lived and per frame; 0 and 0
+    // while nothing is drawn.
+    void GetTexturePoolSizes(int32_t& statics, int32_t& frames) const;
+    // A new look for the owner holding its own instance of the named model; null when the
+    // model cannot be made or the game has no looks.
+    std::unique_ptr<IVisualProxy> CreateMeshHandle(const std::string& model, CHandle& owner);
 
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;

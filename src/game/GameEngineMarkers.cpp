@@ -1,13 +1,16 @@
 // CGameEngine: the small markers the running game draws on the ground itself (the direction
-// arrow, ground outlines), the level's no-shadow areas and the thunderbolt's flash. The engine
-// computes where the lines lie; the world's renderer draws them (IGroundLines).
+// arrow, ground outlines), the level's no-shadow areas, the thunderbolt's flash, and what the
+// world lends of its drawing (render-target pools, looks of single models). The engine computes
+// where the lines lie; the world's renderer draws them (IGroundLines).
 #include "game/GameEngine.h"
+#include "game/GameWorldView.h"
 #include "game/GroundOutline.h"
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
+#include "objects/VisualProxy.h"
 #include "world/TerrainHeights.h"
 
 #include <algorithm>
@@ -71,6 +74,19 @@ bool LiftOntoGround(const ITerrainGround* ground, const Vector3* points, int32_t
         out.push_back(p);
     }
     return true;
+}
+
+void CGameEngine::GetTexturePoolSizes(int32_t& statics, int32_t& frames) const
+{
+    statics = frames = 0;
+    if (m_WorldView)
+        m_WorldView->GetTexturePoolSizes(statics, frames);
+}
+
+std::unique_ptr<IVisualProxy> CGameEngine::CreateMeshHandle(const std::string& model, CHandle& owner)
+{
+    IVisualServices* looks = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
+    return looks ? looks->CreateModelVisual(owner, model) : nullptr;
 }
 
 void CGameEngine::RenderArrow()

@@ -47,6 +47,21 @@ Fixed CGameEngine::GetTerrainHeightAt(const CPoint3D& point) const
     return ground ? ground->GetGroundHeightFixed(CPoint2D(point.m_x, point.m_z)) : 0;
 }
 
+int32_t CGameEngine::MapSizeFactorOfWidth(int32_t cells)
+{
+    switch (cells) {
+    case 64: return 2;
+    case 128: return 4;
+    case 256: return 8;
+    default: return 1;
+    }
+}
+
+int32_t CGameEngine::GetMapSizeFactor() const
+{
+    return MapSizeFactorOfWidth(m_HandleManager ? m_HandleManager->GetLevelXSize() : 0);
+}
+
 int32_t CGameEngine::GetActivePlayerCount() const
 {
     int32_t count = 0;

@@ -67,4 +67,7 @@ public:
     // Cut scenes draw every model at its near stage up to any distance (unless the quality
     // settings hold the distant stage); off gives back the level of detail drawn before.
     virtual void SetCinemaScopeDetail(bool on) = 0;
+    // The render targets lent to the render handles: how many the long-lived pools and the
+    // per-frame pools hold, all sizes together (none drawn: 0 and 0).
+    virtual void GetTexturePoolSizes(int32_t& statics, int32_t& frames) const = 0;
 };

@@ -45,6 +45,14 @@ std::unique_ptr<IVisualProxy> CHeadlessWorldView::CreateVisual(CHandle& owner, i
     return made;
 }
 
+std::unique_ptr<IVisualProxy> CHeadlessWorldView::CreateModelVisual(CHandle& owner, const std::string& model)
+{
+    auto made = std::make_unique<CModelVisual>(&owner, m_Models, &model, false, false);
+    if (!made->HasObject())
+        return nullptr;
+    return made;
+}
+
 bool CHeadlessWorldView::SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building,
                                     bool sharedModel)
 {

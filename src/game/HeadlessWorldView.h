@@ -47,11 +47,13 @@ public:
     bool SetLight(const std::string&, GameLight&) override { return false; }
     void SetObjectLight(const GameLight&) override {}
     void SetCinemaScopeDetail(bool) override {}
+    void GetTexturePoolSizes(int32_t& statics, int32_t& frames) const override { statics = frames = 0; }
 
     // ---- IVisualServices: looks from the models; no camera, so the whole map is seen ----
     std::unique_ptr<IVisualProxy> CreateVisual(CHandle& owner, int32_t guid, IModelInstance* object, bool building,
                                                bool sharedModel) override;
     bool SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel) override;
+    std::unique_ptr<IVisualProxy> CreateModelVisual(CHandle& owner, const std::string& model) override;
     EViewCells GetViewCells(int32_t, int32_t, float, float, int32_t&, int32_t&, int32_t&, int32_t&) const override
     {
         return EViewCells::WholeMap;

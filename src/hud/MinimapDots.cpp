@@ -2,6 +2,7 @@
 
 #include "core/Fixed.h"
 #include "engine/device/RenderDevice.h"
+#include "game/GameEngine.h"
 #include "gui/GuiDraw.h"
 #include "hud/Minimap.h"
 #include "objects/Handle.h"
@@ -27,8 +28,6 @@ constexpr int32_t kFarmMatchCode = 0x1003;
 constexpr float kRingGrowth = 0.0025f;
 constexpr float kRingStep = 0.62831855f;
 constexpr float kRingFullTurn = 6.2831855f;
-// A ring on a map 32 cells wide grows one cell per 400 ms; wider maps scale it.
-constexpr int32_t kRingSizeCells = 32;
 const char* const kDotStateBlock = "alpharect1";
 
 bool PassesOverlayFilter(const CHandle& h, int32_t filter)
@@ -93,7 +92,7 @@ std::vector<MinimapDot> CollectSignalDots(const CHandleManager& hm, int32_t mapW
 {
     std::vector<MinimapDot> out;
     const float cellW = float(hm.GetTileSize(0)), cellD = float(hm.GetTileSize(2));
-    const float sizeFactor = float(mapWidth) / float(kRingSizeCells);
+    const float sizeFactor = float(CGameEngine::MapSizeFactorOfWidth(mapWidth));
     for (const MapSignal& s : hm.GetEconomy().GetMapSignals()) {
         if (s.age > CHandleManagerEconomy::SIGNAL_RING_MS)
             continue;

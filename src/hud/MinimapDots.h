@@ -27,7 +27,8 @@ uint32_t MinimapPlayerColour(int32_t index);
 // The dots of the remembered objects of discovered ground (overlay filter 0), then the object
 // dots in list and slot order, a selected own building's rally point before its own dot.
 std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm);
-// The dots of the signals' rings as they stand (ages as the manager keeps them).
+// The dots of the signals' rings as they stand (ages as the manager keeps them) on a map
+// mapWidth cells wide.
 std::vector<MinimapDot> CollectSignalDots(const CHandleManager& hm, int32_t mapWidth);
 // Ages the signals by the frame's time and draws objects and rings through the map's transform.
 void DrawMinimapDots(CHandleManager& hm, const CMinimap& map, int32_t elapsedMs);

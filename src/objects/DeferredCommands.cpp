@@ -222,3 +222,23 @@ bool CHandle::WaitsForNothing() const
     const CHandle* linked = GetLinkedHandle();
     return !linked || !linked->HasStatus(STATUS_NOTWAITING_MASK);
 }
+
+std::vector<CPoint3D> CHandle::GetGroupCommandTargets() const
+{
+    // Of the inner group command: its id, its count, then the target x and z.
+    constexpr int32_t kTargetXParam = 2;
+    constexpr int32_t kTargetZParam = 3;
+    std::vector<CPoint3D> targets;
+    for (const CMessageBlock& entry : m_MsgQueue)
+        if (IsGroupEntry(entry) && entry.Count() > kTargetZParam && entry.Param(kInnerCountParam) >= 2)
+            targets.emplace_back(CPoint2D(entry.Param(kTargetXParam), entry.Param(kTargetZParam)), 0);
+    return targets;
+}
+
+void CHandle::DrawGroupCommandMarkers()
+{
+    if (!m_HandleManager)
+        return;
+    for (const CPoint3D& target : GetGroupCommandTargets())
+        m_HandleManager->DrawMarkerModel(target, m_ColorID);
+}

@@ -160,7 +160,10 @@ public:
     void ReleaseGroupCommand(const CMessageBlock& entry);
     void RemoveHIDFromGroupCommands(HID hid);
     void StopGroupCommand();
-
+    // The target points (Fixed cells) of the group commands waiting in the queue, in queue order.
+    std::vector<CPoint3D> GetGroupCommandTargets() const;
+    // Each of those targets marked in the world in the object's colour (presentation only).
+    void DrawGroupCommandMarkers();
 
     // ---- position, orientation, geometry (HandlePosition.cpp) ----
     // m_Pos is the simulation position in Fixed cells, m_Position its world position for

@@ -77,6 +77,20 @@ uint32_t PlayerColourOfIndex(int32_t color)
     return color >= 0 && color < int32_t(kPlayerColours.size()) ? kPlayerColours[size_t(color)] : kNoPlayerColour;
 }
 
+MarkerColour MarkerColourOfIndex(int32_t color)
+{
+    static constexpr std::array<MarkerColour, 8> kMarkerColours = {{{1.0f, 0.805f, 0.081f},
+                                                                    {0.0f, 0.451f, 0.902f},
+                                                                    {0.09f, 0.655f, 0.063f},
+                                                                    {0.769f, 0.094f, 0.0f},
+                                                                    {0.51f, 0.004f, 0.847f},
+                                                                    {0.725f, 0.0f, 0.4f},
+                                                                    {1.0f, 0.623f, 0.078f},
+                                                                    {0.0f, 0.659f, 0.659f}}};
+    return color >= 0 && color < int32_t(kMarkerColours.size()) ? kMarkerColours[size_t(color)]
+                                                                 : MarkerColour{1.0f, 1.0f, 1.0f};
+}
+
 void CHandle::SetColorID(int32_t color)
 {
     m_ColorID = color;

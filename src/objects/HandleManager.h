@@ -514,6 +514,9 @@ public:
     void RefreshRenderedHandles();
     void RenderHandles(uint32_t flags);
     void DrawHandleMarkers(uint32_t flags);
+    // The rally-flag model standing at a map point (Fixed cells) on the ground, tinted with the
+    // marker colour of the index; nothing without the model.
+    void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex);
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
     // The HUD's questions about the screen (HandleManagerMouseTargets.cpp); the device must
     // hold the game camera's view and projection. The order target under a screen point:

@@ -61,6 +61,12 @@ void CHandleManager::DrawHandleMarkers(uint32_t flags)
         m_Drawing->DrawHandleMarkers(flags);
 }
 
+void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
+{
+    if (m_Drawing)
+        m_Drawing->DrawMarkerModel(point, colorIndex);
+}
+
 CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
     return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;

@@ -68,11 +68,16 @@ void CHandleManagerEconomy::SerializeMarketPrices(CTextArchive& a)
     a.MemberInt("m_StoneCost", m_StoneCost, 0);
 }
 
+void CHandleManagerEconomy::PushSignalPoint(const CPoint2D& cell)
+{
+    m_SignalPoints.push_front(cell);
+    while (m_SignalPoints.size() > RECENT_SIGNALS)
+        m_SignalPoints.pop_back();
+}
+
 void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, int32_t rings)
 {
-    m_RecentSignals.push_front(CPoint2D(x, z));
-    if (m_RecentSignals.size() > RECENT_SIGNALS)
-        m_RecentSignals.pop_back();
+    PushSignalPoint(CPoint2D(x, z));
     const bool standing = std::any_of(m_Signals.begin(), m_Signals.end(),
                                       [x, z](const MapSignal& s) { return s.x == x && s.z == z; });
     if (!standing)
@@ -81,10 +86,10 @@ void CHandleManagerEconomy::AddMapSignal(int32_t x, int32_t z, uint32_t colour, 
 
 bool CHandleManagerEconomy::TakeLastSignal(CPoint2D& cell)
 {
-    if (m_RecentSignals.empty())
+    if (m_SignalPoints.empty())
         return false;
-    cell = m_RecentSignals.front();
-    m_RecentSignals.pop_front();
+    cell = m_SignalPoints.front();
+    m_SignalPoints.pop_front();
     return true;
 }
 

@@ -74,15 +74,18 @@ public:
     // The count of unit responses so far (the value before this one).
     int32_t NextUnitResponse() { return m_UnitResponseCounter++; }
 
-    // A signal at a map position goes to the recent ones (the newest RECENT_SIGNALS) and stands
-    // on the map unless one stands there already, for `rings` rings of SIGNAL_RING_MS each.
+    // A signal at a map position goes to the signal points (PushSignalPoint) and stands on the
+    // map unless one stands there already, for `rings` rings of SIGNAL_RING_MS each.
     static constexpr size_t RECENT_SIGNALS = 5;
     static constexpr int32_t SIGNAL_RING_MS = 2000;
     void AddMapSignal(int32_t x, int32_t z, uint32_t colour, int32_t rings);
+    // The cell goes to the front of the signal points, which keep the newest RECENT_SIGNALS
+    // (a cell signalled twice is there twice).
+    void PushSignalPoint(const CPoint2D& cell);
     // Frame time, never the simulation's: the rings grow and end by the drawing's clock.
     void AgeMapSignals(int32_t elapsedMs);
-    const std::list<CPoint2D>& GetRecentSignals() const { return m_RecentSignals; }
-    // Takes the newest recent signal's cell out: repeated calls visit them newest first, each once.
+    const std::list<CPoint2D>& GetSignalPoints() const { return m_SignalPoints; }
+    // Takes the newest signal point out: repeated calls visit them newest first, each once.
     bool TakeLastSignal(CPoint2D& cell);
     const std::vector<MapSignal>& GetMapSignals() const { return m_Signals; }
 
@@ -106,7 +109,8 @@ private:
     int32_t m_UnitResponseCounter = 0;
     CCommandSettings m_Settings;
 
-    std::list<CPoint2D> m_RecentSignals;
+    // Not saved: a loaded game has none to jump to.
+    std::list<CPoint2D> m_SignalPoints;
     std::vector<MapSignal> m_Signals;
 
     IGameFeedback* m_Feedback = nullptr;

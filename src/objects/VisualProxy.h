@@ -20,6 +20,7 @@
 
 class IModelInstance;
 class CHandle;
+class CPoint3D;
 struct MouseTarget;
 struct TextureEntry;
 
@@ -130,6 +131,9 @@ public:
     // The model of another display type on the object's proxy, which keeps its running
     // animation; false when that type has no model loaded.
     virtual bool SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel) = 0;
+    // A look holding a new instance of the named model, for the owner; null when the model
+    // cannot be loaded.
+    virtual std::unique_ptr<IVisualProxy> CreateModelVisual(CHandle& owner, const std::string& model) = 0;
     // Cells of tileX by tileZ world units under the view, between two ground heights.
     virtual EViewCells GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left, int32_t& top,
                                     int32_t& right, int32_t& bottom) const = 0;
@@ -150,6 +154,7 @@ public:
     virtual void RefreshRenderedHandles() = 0;
     virtual void RenderHandles(uint32_t flags) = 0;
     virtual void DrawHandleMarkers(uint32_t flags) = 0;
+    virtual void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex) = 0;
     virtual CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) = 0;
     virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
     virtual bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,

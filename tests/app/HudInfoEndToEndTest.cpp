@@ -21,8 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes until the level is loaded and the units' first sight has lifted the fog.
-constexpr int kInfoSettledPass = 150;
+// Passes after the level's start until the units' first sight has lifted the fog.
+constexpr int kInfoSettledPasses = 90;
+// Windowed, so that another window taking the focus does not pause the game.
+constexpr const char* kInfoEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\n"
+                                       "SCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+constexpr const char* kInfoLevelStarted = "waitlog 180 Versuche, LevelScript";
 // The start view (800 x 600): a soldier of the west camp.
 constexpr const char* kInfoSoldier = "430 318";
 // The minimap: 128 of 1280 x 1024 design units in the top right corner, its centre at design
@@ -92,22 +96,24 @@ TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkT
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudinfo");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << kInfoEngineIni;
 
-    const int p = kInfoSettledPass;
-    std::string script;
-    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
-    at(p, "screenshot start.bmp");
-    at(p + 1, std::string("click left ") + kInfoSoldier);
-    at(p + 3, std::string("mousemove ") + kMapFar);
-    at(p + 4, std::string("click left ") + kMapFar);
-    at(p + 8, "screenshot moved.bmp");
-    at(p + 9, std::string("mousemove ") + kMapOrder);
-    at(p + 10, std::string("click right ") + kMapOrder);
-    at(p + 14, "screenshot ordered.bmp");
-    at(p + 15, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 400, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    StepScript steps;
+    steps.After(0, kInfoLevelStarted);
+    steps.After(kInfoSettledPasses, "screenshot start.bmp");
+    steps.After(1, std::string("click left ") + kInfoSoldier);
+    steps.After(2, std::string("mousemove ") + kMapFar);
+    steps.After(1, std::string("click left ") + kMapFar);
+    steps.After(4, "screenshot moved.bmp");
+    steps.After(1, std::string("mousemove ") + kMapOrder);
+    steps.After(1, std::string("click right ") + kMapOrder);
+    steps.After(4, "screenshot ordered.bmp");
+    steps.After(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(300)), 0);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_INFO_SHOTS", "info_");
+    EXPECT_EQ(RealGameLog(folder.Absolute()).find("Eingabeskript: nach"), std::string::npos)
+        << "every awaited line came in time";
 
     const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
     const Picture moved = ReadBmp(folder.Absolute() / "moved.bmp");
@@ -161,15 +167,15 @@ TEST(HudInfoEndToEnd, ACutSceneHidesTheToolbarAndTheStatusBarUntilItEnds)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudcutscene");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << kInfoEngineIni;
 
-    std::string script;
-    int p = kInfoSettledPass;
+    std::string script = std::string("0 ") + kInfoLevelStarted + "\n";
+    int p = kInfoSettledPasses;
     script += std::to_string(p++) + " screenshot before.bmp\n";
     p = CutSceneStep(script, p, "game/cinemascope(1)", "cut.bmp");
     p = CutSceneStep(script, p, "game/cinemascope(0)", "after.bmp");
     script += std::to_string(p + 2) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 400, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
     KeepShotsForALook(folder.Absolute(), "KORVANTH_CUT_SHOTS", "cut_");
 

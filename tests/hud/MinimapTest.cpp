@@ -370,7 +370,7 @@ TEST_F(MinimapWorld, SignalRingsGrowForTwoSecondsEachAndThenEnd)
     economy.AddMapSignal(10, 20, 0xFF00FF00, 3);
     economy.AddMapSignal(10, 20, 0xFF00FF00, 3);
     ASSERT_EQ(economy.GetMapSignals().size(), 1u) << "a second signal at the same cell adds no ring";
-    EXPECT_EQ(economy.GetRecentSignals().size(), 2u) << "but the cell goes to the recent ones again";
+    EXPECT_EQ(economy.GetSignalPoints().size(), 2u) << "but the cell goes to the recent ones again";
     int32_t frames = 0;
     while (!economy.GetMapSignals().empty() && frames < 1000) {
         economy.AgeMapSignals(100);
@@ -381,17 +381,26 @@ TEST_F(MinimapWorld, SignalRingsGrowForTwoSecondsEachAndThenEnd)
 
     economy.AddMapSignal(0, 0, 0xFF102030, 1);
     economy.AgeMapSignals(CHandleManagerEconomy::SIGNAL_RING_MS);
-    // A map 256 cells wide: the ring reaches 8 x 2000 x 0.0025 = 40 cells, faded out.
-    const std::vector<MinimapDot> ring = CollectSignalDots(world.hm(), 256);
-    ASSERT_GT(ring.size(), 200u);
-    for (const MinimapDot& d : ring) {
-        EXPECT_NEAR(std::hypot(d.x, d.z), 40.0f * kTestTile, 1.0f);
-        EXPECT_EQ(d.colour, 0x00102030u);
+    // After two seconds, faded out, the ring reaches factor x 2000 x 0.0025 cells: the factor is
+    // 2, 4 or 8 on the three map sizes, 1 on any other.
+    const struct {
+        int32_t width;
+        float radius;
+    } sizes[] = {{256, 40.0f}, {128, 20.0f}, {64, 10.0f}, {100, 5.0f}, {512, 5.0f}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        const std::vector<MinimapDot> ring = CollectSignalDots(world.hm(), size.width);
+        // About ten dots per cell of radius.
+        EXPECT_NEAR(double(ring.size()), 10.0 * size.radius, 2.0);
+        for (const MinimapDot& d : ring) {
+            EXPECT_NEAR(std::hypot(d.x, d.z), size.radius * kTestTile, 1.0f);
+            EXPECT_EQ(d.colour, 0x00102030u);
+        }
     }
     for (int32_t i = 0; i < 7; ++i)
         economy.AddMapSignal(i, i, 0, 1);
-    EXPECT_EQ(economy.GetRecentSignals().size(), CHandleManagerEconomy::RECENT_SIGNALS);
-    EXPECT_EQ(economy.GetRecentSignals().front(), CPoint2D(6, 6));
+    EXPECT_EQ(economy.GetSignalPoints().size(), CHandleManagerEconomy::RECENT_SIGNALS);
+    EXPECT_EQ(economy.GetSignalPoints().front(), CPoint2D(6, 6));
 }
 
 class MinimapClicks : public MinimapWorld {

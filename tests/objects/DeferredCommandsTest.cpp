@@ -1,9 +1,12 @@
 #include "ObjectTestWorld.h"
 #include "objects/GroupCommandMsg.h"
+#include "objects/PlayerColours.h"
+#include "objects/VisualProxy.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -175,4 +178,95 @@ TEST(DeferredCommands, ASavegameCannotOverfillTheQueue)
     ASSERT_TRUE(LoadObject(text, loaded));
     EXPECT_EQ(loaded.GetMsgQueue().size(), 25u);
     EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+}
+
+namespace {
+// Notes the markers the objects ask to be drawn; draws nothing else.
+class MarkerRecorder : public IHandleDrawing {
+public:
+    struct Marker {
+        Fixed x, z;
+        int32_t colour;
+        bool operator==(const Marker&) const = default;
+    };
+    explicit MarkerRecorder(std::vector<Marker>& out) : m_Out(out) {}
+    void RefreshRenderLists() override {}
+    void RefreshRenderedHandles() override {}
+    void RenderHandles(uint32_t) override {}
+    void DrawHandleMarkers(uint32_t) override {}
+    void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex) override
+    {
+        m_Out.push_back({point.m_x, point.m_z, colorIndex});
+    }
+    CHandle* PickHandleAt(int32_t, int32_t, bool) override { return nullptr; }
+    bool FindMouseTarget(MouseTarget&, int32_t, int32_t, int32_t) override { return false; }
+    bool IsHandleInScreenRect(CHandle&, int32_t, int32_t, int32_t, int32_t) const override { return false; }
+    TextureEntry* GetRankIcon(int32_t) const override { return nullptr; }
+    TextureEntry* GetDigitIcon(int32_t) const override { return nullptr; }
+    TextureEntry* GetBondSlaveIcon(int32_t) const override { return nullptr; }
+
+private:
+    std::vector<Marker>& m_Out;
+};
+
+CMessageBlock GroupMoveTo(const std::vector<HID>& units, Fixed x, Fixed z)
+{
+    CGroupCommandMsg group;
+    group.Create(static_cast<int32_t>(units.size()), x, z, -1, 0, 0, -1, 0);
+    for (HID hid : units)
+        group.AddUnit(hid);
+    return *group.GetBlock();
+}
+} // namespace
+
+TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
+{
+    using Marker = MarkerRecorder::Marker;
+    struct Row {
+        const char* name;
+        std::vector<CMessageBlock> queued;
+        std::vector<Marker> marked;  // of an object wearing colour 3
+    };
+    QueueWorld w;
+    const std::vector<HID> units = {w.a->GetHID(), w.b->GetHID()};
+    const Fixed x1 = IntToFixed(12) + 2048, z1 = IntToFixed(30), x2 = IntToFixed(40), z2 = IntToFixed(7) + 1024;
+    const Row rows[] = {
+        {"nothing queued", {}, {}},
+        {"one queued walk", {Entry(PCMD_MSGQUEUE, GroupMoveTo(units, x1, z1))}, {{x1, z1, 3}}},
+        {"a patrol's two points in queue order",
+         {Entry(PCMD_MSGQUEUE_GROUP, GroupMoveTo(units, x1, z1)), Entry(PCMD_MSGQUEUE_GROUP, GroupMoveTo(units, x2, z2))},
+         {{x1, z1, 3}, {x2, z2, 3}}},
+        {"an order for one unit has no group target", {Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {x1, z1}))}, {}},
+    };
+    std::vector<Marker> drawn;
+    w.world.hm().SetDrawing(nullptr, nullptr, std::make_unique<MarkerRecorder>(drawn));
+    w.a->SetColorID(3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        w.a->ClearMsgQueue();
+        for (const CMessageBlock& entry : row.queued)
+            ASSERT_TRUE(w.a->AddToMsgQueue(entry));
+        drawn.clear();
+        w.a->DrawGroupCommandMarkers();
+        EXPECT_EQ(drawn, row.marked);
+    }
+    w.world.hm().SetDrawing(nullptr, nullptr, nullptr);
+}
+
+TEST(DeferredCommands, MarkerColoursArePlayerTintsAndWhiteBeyondThem)
+{
+    struct Row {
+        int32_t index;
+        MarkerColour colour;
+    };
+    const Row rows[] = {{0, {1.0f, 0.805f, 0.081f}}, {1, {0.0f, 0.451f, 0.902f}}, {3, {0.769f, 0.094f, 0.0f}},
+                        {7, {0.0f, 0.659f, 0.659f}}, {8, {1.0f, 1.0f, 1.0f}},     {10, {1.0f, 1.0f, 1.0f}},
+                        {-1, {1.0f, 1.0f, 1.0f}},    {99, {1.0f, 1.0f, 1.0f}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        const MarkerColour c = MarkerColourOfIndex(row.index);
+        EXPECT_FLOAT_EQ(c.r, row.colour.r);
+        EXPECT_FLOAT_EQ(c.g, row.colour.g);
+        EXPECT_FLOAT_EQ(c.b, row.colour.b);
+    }
 }

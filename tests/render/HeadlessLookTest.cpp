@@ -155,3 +155,31 @@ TEST_F(HeadlessLook, AnimationsStartedOnBothLooksRunAndSaveAlike)
     EXPECT_GT(started, 0);
     EXPECT_EQ(ArchiveAllHandles(*m_Drawn.GetHandleManager()), ArchiveAllHandles(*m_Headless.GetHandleManager()));
 }
+
+// A look of a single named model, as the world lends one: the same model answers alike in the
+// drawn and the headless game, a missing one gives none in either.
+TEST_F(HeadlessLook, ALookOfANamedModelHoldsItsOwnInstanceOrIsNone)
+{
+    CHandle* owner = AllHandles(*m_Drawn.GetHandleManager()).front();
+    CHandle* headlessOwner = AllHandles(*m_Headless.GetHandleManager()).front();
+    const std::string flag = "data/q3d/misc/tools/sammelpunkt/flag.qmo";
+    std::unique_ptr<IVisualProxy> a = m_Drawn.CreateMeshHandle(flag, *owner);
+    std::unique_ptr<IVisualProxy> b = m_Headless.CreateMeshHandle(flag, *headlessOwner);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(dynamic_cast<CMeshHandle*>(a.get()), nullptr);
+    ASSERT_NE(a->GetObject(nullptr), nullptr);
+    ASSERT_NE(b->GetObject(nullptr), nullptr);
+    // Its own instance, not the one of the object it was made for.
+    EXPECT_NE(a->GetObject(nullptr), owner->GetRenderHandle() ? owner->GetRenderHandle()->GetObject(nullptr) : nullptr);
+    ExpectSameAnswers(*a, *b, "flag");
+    EXPECT_EQ(m_Drawn.CreateMeshHandle("data/q3d/nowhere/none.qmo", *owner), nullptr);
+    EXPECT_EQ(m_Headless.CreateMeshHandle("data/q3d/nowhere/none.qmo", *headlessOwner), nullptr);
+    // Neither game draws here: nothing is lent from the render-target pools.
+    int32_t statics = -1, frames = -1;
+    m_Drawn.GetTexturePoolSizes(statics, frames);
+    EXPECT_EQ(statics, 0);
+    EXPECT_EQ(frames, 0);
+    m_Headless.GetTexturePoolSizes(statics, frames);
+    EXPECT_EQ(statics, 0);
+    EXPECT_EQ(frames, 0);
+}

@@ -18,6 +18,7 @@
 #include "render/handles/MeshHandle.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
+#include "render/world/GameWorldView.h"
 
 namespace {
 
@@ -472,6 +473,33 @@ TEST(RenderTexturePool, FramePoolInOrderStaticSlotsReusedOtherSizesRefused)
     pool.GetCounts(statics, frames);
     EXPECT_EQ(statics, 3);
     EXPECT_EQ(frames, 2);
+}
+
+// The running game tells how many render targets its world has lent, long-lived and per frame;
+// a frame handing out its textures again makes no new ones.
+TEST(RenderTexturePool, TheGameCountsTheTexturesItsWorldLent)
+{
+    std::unique_ptr<CRenderDevice> device = ShadowNullDevice();
+    ASSERT_TRUE(device);
+    CGameEngine game;
+    int32_t statics = -1, frames = -1;
+    game.GetTexturePoolSizes(statics, frames);
+    EXPECT_EQ(statics, 0) << "no world yet";
+    EXPECT_EQ(frames, 0);
+    CRenderTexturePool* pool = AttachGameWorldView(game, device.get()).GetRenderTextures();
+    ASSERT_NE(pool, nullptr);
+    RenderTarget* t = nullptr;
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        pool->ResetFrame();
+        ASSERT_TRUE(pool->GetFrameRenderTexture(t, 64));
+        ASSERT_TRUE(pool->GetFrameRenderTexture(t, 64));
+        ASSERT_TRUE(pool->GetFrameRenderTexture(t, 16));
+    }
+    EXPECT_EQ(pool->AllocStaticTexture(t, 128), 0);
+    EXPECT_EQ(pool->AllocStaticTexture(t, 256), 0);
+    game.GetTexturePoolSizes(statics, frames);
+    EXPECT_EQ(statics, 2);
+    EXPECT_EQ(frames, 3);
 }
 
 }  // namespace

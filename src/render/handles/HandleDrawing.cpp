@@ -80,10 +80,15 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
 
 void DrawHandleMarker(CHandle& handle, uint32_t passBits)
 {
-    // TODO: the status marker and the group command targets come with the HUD markers; the
-    // selection rectangle is drawn by the render handle.
+    // TODO: the status marker comes with the HUD markers; the selection rectangle is drawn by
+    // the render handle.
     if (handle.m_RenderHandle)
         handle.m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
+    // Once a frame, with the objects' pass. Only the player's own queued orders: another
+    // player's would give his plans away.
+    const CHandleManager* manager = handle.GetHandleManager();
+    if ((passBits & RENDERPASS_SELECTION) && manager && handle.GetHandleList() == manager->GetLocalPlayer())
+        handle.DrawGroupCommandMarkers();
 }
 
 bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre)

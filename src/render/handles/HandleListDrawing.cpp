@@ -24,6 +24,7 @@
 #include "objects/TargetDefinitions.h"
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
+#include "world/TerrainHeights.h"
 #include "world/DiscoveredHandle.h"
 
 namespace {
@@ -323,21 +324,42 @@ void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
     handles.SetHealthBarTexture(bar);
 }
 
-void CHandleListDrawing::DrawMeetingFlag(CHandle& building)
+C3DObject* CHandleListDrawing::FlagModel(CRenderDevice*& device)
 {
-    CMessageBlock ask(PMSG_BUILDING_DRAWMEETINGFLAG, {0, 0, 0, -1});
-    if (building.SendMessage(ask) == -1)
-        return;
-    CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
+    device = m_Context ? m_Context->GetDevice() : nullptr;
     if (!device || !device->GetD3DDevice())
-        return;
+        return nullptr;
     if (!m_MeetingFlagLoaded) {
         m_MeetingFlagLoaded = true;
         m_MeetingFlag = m_Context->LoadModel(kMeetingFlagModel, true);
         if (m_MeetingFlag)
             m_MeetingFlag->StartAnimation(0, kMeetingFlagAnimationSpeed, false, 0);
     }
-    C3DObject* flag = m_MeetingFlag.Get();
+    return m_MeetingFlag.Get();
+}
+
+void CHandleListDrawing::DrawFlagAt(CRenderDevice& device, C3DObject& flag, const Vector3& at, float r, float g,
+                                    float b)
+{
+    Matrix4 world;
+    Mat4Translation(world, at.x, at.y, at.z);
+    device.SetWorldTransform(world);
+    device.ApplyStateBlock("Objects");
+    flag.SetWorldMatrix(world);
+    flag.SetEffectMaterialColor(r, g, b);
+    flag.UpdateAndRender(1.0f, false);
+    Matrix4 identity;
+    Mat4Identity(identity);
+    device.SetWorldTransform(identity);
+}
+
+void CHandleListDrawing::DrawMeetingFlag(CHandle& building)
+{
+    CMessageBlock ask(PMSG_BUILDING_DRAWMEETINGFLAG, {0, 0, 0, -1});
+    if (building.SendMessage(ask) == -1)
+        return;
+    CRenderDevice* device = nullptr;
+    C3DObject* flag = FlagModel(device);
     if (!flag)
         return;
     Vector3 at(FixedToFloat(ask.Param(0)) * float(m_Handles.GetTileSize(0)),
@@ -353,16 +375,22 @@ void CHandleListDrawing::DrawMeetingFlag(CHandle& building)
             at.y += 2.0f * (centre.y + half.y);
         }
     }
-    Matrix4 world;
-    Mat4Translation(world, at.x, at.y, at.z);
-    device->SetWorldTransform(world);
-    device->ApplyStateBlock("Objects");
-    flag->SetWorldMatrix(world);
     const uint32_t colour = PlayerColourOfIndex(building.GetColorID());
-    flag->SetEffectMaterialColor(float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
-                                 float(colour & 0xFF) / 255.0f);
-    flag->UpdateAndRender(1.0f, false);
-    Matrix4 identity;
-    Mat4Identity(identity);
-    device->SetWorldTransform(identity);
+    DrawFlagAt(*device, *flag, at, float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+               float(colour & 0xFF) / 255.0f);
+}
+
+void CHandleListDrawing::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
+{
+    CRenderDevice* device = nullptr;
+    C3DObject* flag = FlagModel(device);
+    if (!flag)
+        return;
+    const float x = FixedToFloat(point.m_x) * float(m_Handles.GetTileSize(0));
+    const float z = FixedToFloat(point.m_z) * float(m_Handles.GetTileSize(2));
+    const CGameEngine* engine = m_Handles.GetGameEngine();
+    const ITerrainGround* ground = engine ? engine->GetTerrainGround() : nullptr;
+    const float y = ground ? ground->GetGroundHeight(x, 0.0f, z) : 0.0f;
+    const MarkerColour tint = MarkerColourOfIndex(colorIndex);
+    DrawFlagAt(*device, *flag, Vector3(x, y, z), tint.r, tint.g, tint.b);
 }

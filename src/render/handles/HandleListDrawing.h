@@ -11,6 +11,7 @@
 #include "engine/object3d/ModelRef.h"
 #include "objects/VisualProxy.h"
 
+class C3DObject;
 class CHandleManager;
 class CRenderContext;
 class CRenderDevice;
@@ -27,6 +28,7 @@ public:
     void RefreshRenderedHandles() override;
     void RenderHandles(uint32_t flags) override;
     void DrawHandleMarkers(uint32_t flags) override;
+    void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex) override;
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll) override;
     bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
     bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
@@ -41,6 +43,10 @@ public:
     void DrawMeetingFlag(CHandle& building);
 
 private:
+    // The rally-flag model, loaded on first use; null without a device or the model.
+    C3DObject* FlagModel(CRenderDevice*& device);
+    // Stands the flag at a world point in the given tint.
+    void DrawFlagAt(CRenderDevice& device, C3DObject& flag, const Vector3& at, float r, float g, float b);
     void LoadIcons(CRenderDevice* device);
     void ReleaseIcons();
 
@@ -54,7 +60,8 @@ private:
     TextureEntry* m_BondSlaveIcons[9] = {};
     TextureEntry* m_HealthBarTexture = nullptr;
     CRenderDevice* m_IconDevice = nullptr;
-    // "data/q3d/misc/tools/sammelpunkt/flag.qmo", loaded on the first flag drawn.
+    // "data/q3d/misc/tools/sammelpunkt/flag.qmo", loaded on the first flag drawn; it also marks
+    // the targets of queued group orders.
     CModelRef m_MeetingFlag;
     bool m_MeetingFlagLoaded = false;
 };

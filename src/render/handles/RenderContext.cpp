@@ -102,6 +102,16 @@ std::unique_ptr<IVisualProxy> CRenderContext::CreateVisual(CHandle& owner, int32
     return made;
 }
 
+std::unique_ptr<IVisualProxy> CRenderContext::CreateModelVisual(CHandle& owner, const std::string& model)
+{
+    CModelRef object = LoadModel(model, true);
+    if (!object)
+        return nullptr;
+    auto made = std::make_unique<CMeshHandle>(&owner, this, nullptr);
+    made->SetObject(std::move(object), false, false);
+    return made;
+}
+
 bool CRenderContext::SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel)
 {
     const SRenderObjectEntry* entry = FindObjectEntry(guid);

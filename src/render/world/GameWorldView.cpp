@@ -156,6 +156,14 @@ void CGameWorldView::SetShadowQuality(int32_t quality)
         m_RenderContext->m_ShadowQuality = quality;
 }
 
+void CGameWorldView::GetTexturePoolSizes(int32_t& statics, int32_t& frames) const
+{
+    statics = frames = 0;
+    if (m_RenderContext)
+        if (CRenderTexturePool* pool = m_RenderContext->GetRenderTextures())
+            pool->GetCounts(statics, frames);
+}
+
 void CGameWorldView::BeginShadowFrame(const GameLight& light)
 {
     // The level's shadow light for the render handles; the frame pool of render textures is

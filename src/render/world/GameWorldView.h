@@ -48,6 +48,7 @@ public:
     bool SetLight(const std::string& name, GameLight& light) override;
     void SetObjectLight(const GameLight& light) override;
     void SetCinemaScopeDetail(bool on) override;
+    void GetTexturePoolSizes(int32_t& statics, int32_t& frames) const override;
 
 private:
     // A new world render reads the named lights, takes over the light and the weather and
