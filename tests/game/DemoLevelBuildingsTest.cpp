@@ -655,6 +655,13 @@ CHandle* PlaceFinished(CHandleManager& hm, GUID type, const Vector3& site, const
     return building->IsFinished() ? made : nullptr;
 }
 
+// The same beside Westmark's first worker, on the first free place found.
+CHandle* PlaceFinished(CHandleManager& hm, GUID type)
+{
+    const CHandle& worker = *AllOf(hm, kWestmark, kWorker).front();
+    return PlaceFinished(hm, type, FindSite(hm, worker), worker);
+}
+
 // The words of a placement in parts: n records {type, direction, x, y, z}, then the workers.
 std::vector<int32_t> PartsCommand(GUID type, const std::vector<Vector3>& places, const std::vector<HID>& workers)
 {
@@ -898,9 +905,7 @@ TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSe
     Riverford level;
     ASSERT_FALSE(level.engine.HasLevelFailed());
     CHandleManager& hm = level.hm();
-    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
-    const Vector3 site = FindSite(hm, *worker);
-    CHandle* barracks = PlaceFinished(hm, kBarracks, site, *worker);
+    CHandle* barracks = PlaceFinished(hm, kBarracks);
     ASSERT_NE(barracks, nullptr);
     CPropertyBuilding* building = BuildingOf(barracks);
     const HID b = barracks->GetHID();
@@ -946,9 +951,7 @@ TEST_F(DemoLevelBuildings, ATentIsPackedOntoItsTravoisAndSetUpWhereItIsSent)
     Riverford level;
     ASSERT_FALSE(level.engine.HasLevelFailed());
     CHandleManager& hm = level.hm();
-    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
-    const Vector3 site = FindSite(hm, *worker);
-    CHandle* tent = PlaceFinished(hm, kTent, site, *worker);
+    CHandle* tent = PlaceFinished(hm, kTent);
     ASSERT_NE(tent, nullptr);
     CPropertyBuilding* building = BuildingOf(tent);
     const int32_t t = static_cast<int32_t>(tent->GetHID());
