@@ -1,7 +1,8 @@
 // Buildings producing at once on the demo level: 200 standing barracks of the two players,
 // each with a full queue of pikemen, and the milliseconds one game step takes while they
 // count down, pay, and send their units out to their meeting points. Queues are topped up
-// outside the timed part. Timed: whole game steps (CGameEngine::GameTick).
+// outside the timed part. Timed: whole game steps (CGameEngine::GameTick). Prints
+// "buildings <n> producing ms-per-step <x> units-made <y> load-average <z>" for the record.
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
@@ -13,7 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
@@ -132,13 +137,26 @@ void BM_BuildingsProducing(benchmark::State& state)
         return;
     }
     int64_t made = 0;
+    int64_t steps = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         made += level.TopUp();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         level.game->GameTick();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++steps;
     }
+    const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
+    // The machine's load beside the figure: a figure taken on a busy machine says little.
+    double load[1] = {-1.0};
+    getloadavg(load, 1);
+    std::printf("buildings %d producing ms-per-step %.3f units-made %lld load-average %.2f\n", count, msPerStep,
+                static_cast<long long>(made), load[0]);
+    std::fflush(stdout);
     state.counters["units made"] = benchmark::Counter(static_cast<double>(made));
+    state.counters["ms_per_step"] = msPerStep;
 }
 // Milliseconds per game step.
 BENCHMARK(BM_BuildingsProducing)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();

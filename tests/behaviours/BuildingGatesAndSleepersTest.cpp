@@ -145,6 +145,28 @@ TEST(SleepingBuildings, ABuildingPlacedOverASleeperPutsItToSleepAndWakesItWhenIt
     EXPECT_FALSE(Of(beneath).IsFinished());
 }
 
+// Asleep, a master still passes the workers' work on to its parts: a part keeps being repaired
+// while the building on top of its master stands.
+TEST(SleepingBuildings, ASleepingMasterPassesTheWorkOnToItsParts)
+{
+    World world;
+    CHandle* beneath = world.Building(kSleeper, 0, 20, 20);
+    CHandle* part = world.Building(kSleeper, 0, 24, 20);
+    ASSERT_NE(beneath, nullptr);
+    ASSERT_NE(part, nullptr);
+    Send(beneath, PMSG_BUILDING_SETSLAVELIST, {1, int32_t(part->GetHID())});
+    ASSERT_EQ(Of(part).GetMasterBuilding(), beneath->GetHID());
+    ASSERT_NE(world.Building(kOnTop, 0, 20, 20), nullptr);
+    ASSERT_EQ(Send(beneath, PMSG_BUILDING_ISSLEEPING), 1);
+    ASSERT_EQ(Send(part, PMSG_BUILDING_ISSLEEPING), 0) << "only the building right beneath sleeps";
+
+    part->GetValues().SetFraction(VALUE_HITPOINTS, 40000);
+    const int32_t counter = Of(beneath).GetBuildCounter();
+    Send(beneath, PMSG_BUILDING_BUILDTICK, {1000, 0});
+    EXPECT_GT(part->GetValues().GetFraction(VALUE_HITPOINTS), 40000);
+    EXPECT_EQ(Of(beneath).GetBuildCounter(), counter) << "the sleeper itself is not built";
+}
+
 TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
 {
     World world;

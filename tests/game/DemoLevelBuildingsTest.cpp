@@ -8,6 +8,7 @@
 
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/buildings/PropertyConstructBuilding.h"
+#include "behaviours/buildings/PropertyTextureUpgrade.h"
 #include "behaviours/combat/PropertyAttack.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace demo_buildings_test {
 
@@ -607,6 +610,393 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
         hm.DoGameTick(100);
         EXPECT_EQ(unit->HasStatus(STATUS_MOVE), c.walks);
     }
+}
+
+
+constexpr GUID kFarmstead = 5208, kMasonsLodge = 5209, kHouse = 5201, kStoneWalls = 9010;
+
+// The demo level with the models' geometry; Westmark can pay for what the tests build.
+struct Riverford {
+    HeadlessModels models;
+    CGameEngine engine;
+    Riverford()
+    {
+        AttachHeadlessWorldView(engine, models.service);
+        LoadWholeLevel(engine, kRiverford);
+        CPlayer& west = *engine.GetPlayer(kWestmark);
+        west.SetResource(RESOURCE_GOLD, 5000);
+        west.SetResource(RESOURCE_WOOD, 5000);
+        west.SetResource(RESOURCE_LIVINGSPACE, west.GetResource(RESOURCE_LIVINGSPACE_USED) + 50);
+    }
+    CHandleManager& hm() { return *engine.GetHandleManager(); }
+};
+
+// The point by world units east of p (west when negative).
+Vector3 East(const Vector3& p, float by)
+{
+    return Vector3(p.x + by, p.y, p.z);
+}
+
+// A building of Westmark's placed at site with its worker and finished at once; null when
+// nothing was placed.
+CHandle* PlaceFinished(CHandleManager& hm, GUID type, const Vector3& site, const CHandle& worker)
+{
+    const size_t before = AllOf(hm, kWestmark, type).size();
+    RunCommand(hm, kWestmark,
+               {PCMD_PLACE_BUILDING, static_cast<int32_t>(type), 0, Bits(site.x), 0, Bits(site.z), 1,
+                static_cast<int32_t>(worker.GetHID())});
+    const std::vector<CHandle*> placed = AllOf(hm, kWestmark, type);
+    if (placed.size() != before + 1)
+        return nullptr;
+    CHandle* made = placed.back();
+    CPropertyBuilding* building = BuildingOf(made);
+    building->HandleMessage(*std::make_unique<CMessageBlock>(
+        PMSG_BUILDING_BUILDTICK, std::initializer_list<int32_t>{building->GetBuildTime() * 10 + 10, 0}));
+    return building->IsFinished() ? made : nullptr;
+}
+
+// The same beside Westmark's first worker, on the first free place found.
+CHandle* PlaceFinished(CHandleManager& hm, GUID type)
+{
+    const CHandle& worker = *AllOf(hm, kWestmark, kWorker).front();
+    return PlaceFinished(hm, type, FindSite(hm, worker), worker);
+}
+
+// The words of a placement in parts: n records {type, direction, x, y, z}, then the workers.
+std::vector<int32_t> PartsCommand(GUID type, const std::vector<Vector3>& places, const std::vector<HID>& workers)
+{
+    std::vector<int32_t> words{PCMD_PLACE_BUILDING_PARTS, static_cast<int32_t>(places.size())};
+    for (const Vector3& p : places)
+        words.insert(words.end(), {static_cast<int32_t>(type), 0, Bits(p.x), 0, Bits(p.z)});
+    words.push_back(static_cast<int32_t>(workers.size()));
+    for (HID h : workers)
+        words.push_back(static_cast<int32_t>(h));
+    return words;
+}
+
+TEST_F(DemoLevelBuildings, AFarmsteadPlacedInPartsIsPaidPerPartBuiltAsOneAndFallsAsOne)
+{
+    Riverford level;
+    ASSERT_FALSE(level.engine.HasLevelFailed());
+    CHandleManager& hm = level.hm();
+    CPlayer& west = *level.engine.GetPlayer(kWestmark);
+    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
+    const Vector3 site = FindSite(hm, *worker);
+    ASSERT_NE(site.x, 0.0f);
+    const float step = 5.0f * static_cast<float>(hm.GetTileSize(0));
+    const int32_t gold = west.GetResource(RESOURCE_GOLD), wood = west.GetResource(RESOURCE_WOOD);
+    RunCommand(hm, kWestmark,
+               PartsCommand(kFarmstead, {East(site, -step), site, East(site, step)}, {worker->GetHID()}));
+    EXPECT_EQ(gold - west.GetResource(RESOURCE_GOLD), 3 * 60) << "each part is paid";
+    EXPECT_EQ(wood - west.GetResource(RESOURCE_WOOD), 3 * 80);
+
+    const std::vector<CHandle*> parts = AllOf(hm, kWestmark, kFarmstead);
+    ASSERT_EQ(parts.size(), 3u);
+    CHandle* master = nullptr;
+    for (CHandle* part : parts)
+        if (BuildingOf(part)->GetMasterBuilding() == 0)
+            master = part;
+    ASSERT_NE(master, nullptr);
+    const CIntList& list = BuildingOf(master)->GetSlaveBuildings();
+    std::vector<int32_t> linked(list.begin(), list.end());
+    for (CHandle* part : parts) {
+        EXPECT_FALSE(BuildingOf(part)->IsFinished());
+        if (part == master)
+            continue;
+        EXPECT_EQ(BuildingOf(part)->GetMasterBuilding(), master->GetHID());
+        EXPECT_EQ(std::count(linked.begin(), linked.end(), static_cast<int32_t>(part->GetHID())), 1);
+    }
+    EXPECT_EQ(linked.size(), 2u);
+
+    // The placement sends the worker to the master. Once the master stands, an order at it
+    // passes the work on to the first unfinished part of its list; each building finished ends
+    // the worker's job, so the worker is sent back to the master.
+    auto* construct = dynamic_cast<CPropertyConstructBuilding*>(worker->GetProperty(PROPERTY_CONSTRUCT_BUILDING));
+    ASSERT_NE(construct, nullptr);
+    auto allFinished = [&] {
+        return std::all_of(parts.begin(), parts.end(), [](CHandle* p) { return BuildingOf(p)->IsFinished(); });
+    };
+    std::vector<HID> finishedInTurn;
+    int32_t sent = 0;
+    for (int32_t ticks = 0; !allFinished() && ticks < kTickLimit; ++ticks) {
+        hm.DoGameTick(100);
+        for (CHandle* part : parts)
+            if (BuildingOf(part)->IsFinished() &&
+                std::find(finishedInTurn.begin(), finishedInTurn.end(), part->GetHID()) == finishedInTurn.end())
+                finishedInTurn.push_back(part->GetHID());
+        // An order takes a tick to reach the worker.
+        if (ticks > sent + 10 && construct->GetStatus() == CPropertyConstructBuilding::STATUS_IDLE && !allFinished()) {
+            RunCommand(hm, kWestmark, {PCMD_CONSTRUCT, static_cast<int32_t>(master->GetHID()), 1, static_cast<int32_t>(worker->GetHID())});
+            sent = ticks;
+        }
+    }
+    ASSERT_TRUE(allFinished());
+    EXPECT_EQ(finishedInTurn,
+              (std::vector<HID>{master->GetHID(), static_cast<HID>(linked.front()), static_cast<HID>(linked.back())}))
+        << "the master first, then its parts in the order listed";
+    for (CHandle* part : parts) {
+        EXPECT_TRUE(part->GetValues().IsFull(VALUE_HITPOINTS));
+        EXPECT_TRUE(FootprintBlocked(level.engine, *BuildingOf(part), true));
+    }
+    // One part destroyed while the others stand: nothing leaves the map.
+    CHandle* struck = parts.front() == master ? parts.back() : parts.front();
+    struck->GetValues().SetCurrent(VALUE_HITPOINTS, 0);
+    struck->SendMessage(CMessageBlock(PMSG_BUILDING_ADDHITPOINTS, {}));
+    for (int32_t ticks = 0; ticks < 200; ++ticks)
+        hm.DoGameTick(100);
+    EXPECT_EQ(AllOf(hm, kWestmark, kFarmstead).size(), 3u);
+}
+
+// Commands another player forged, or that no building can carry out, are dropped whole:
+// nothing is placed, paid, produced, moved or torn down, and no worker takes up the work.
+TEST_F(DemoLevelBuildings, ForgedAndImpossibleCommandsChangeNothing)
+{
+    Riverford level;
+    ASSERT_FALSE(level.engine.HasLevelFailed());
+    CHandleManager& hm = level.hm();
+    level.engine.GetPlayer(kOstfurt)->SetResource(RESOURCE_GOLD, 5000);
+    level.engine.GetPlayer(kOstfurt)->SetResource(RESOURCE_WOOD, 5000);
+    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
+    CHandle* eastWorker = AllOf(hm, kOstfurt, kWorker).front();
+    CHandle* eastKeep = AllOf(hm, kOstfurt, kKeep).front();
+    const int32_t w = static_cast<int32_t>(worker->GetHID());
+    const Vector3 site = FindSite(hm, *worker);
+    const Vector3 eastPlace = FindSite(hm, *eastWorker);
+    ASSERT_NE(site.x, 0.0f);
+    ASSERT_NE(eastPlace.x, 0.0f);
+    RunCommand(hm, kWestmark, {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(site.x), 0, Bits(site.z), 0});
+    RunCommand(hm, kOstfurt,
+               {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(eastPlace.x), 0, Bits(eastPlace.z), 1,
+                static_cast<int32_t>(eastWorker->GetHID())});
+    ASSERT_EQ(AllOf(hm, kWestmark, kBarracks).size(), 0u) << "a placement without workers names no player";
+    CHandle* barracks = PlaceFinished(hm, kBarracks, site, *worker);
+    ASSERT_NE(barracks, nullptr);
+    ASSERT_EQ(AllOf(hm, kOstfurt, kBarracks).size(), 1u);
+    CHandle* eastSite = AllOf(hm, kOstfurt, kBarracks).front();
+    CPropertyBuilding* building = BuildingOf(barracks);
+    eastKeep->GetValues().SetFraction(VALUE_HITPOINTS, 50000);
+    worker->ClearMsgQueue();
+    for (int i = 0; i < 20; ++i)
+        hm.DoGameTick(100);
+    auto* construct = dynamic_cast<CPropertyConstructBuilding*>(worker->GetProperty(PROPERTY_CONSTRUCT_BUILDING));
+    ASSERT_NE(construct, nullptr);
+    ASSERT_NE(construct->GetTarget(), eastSite->GetHID());
+
+    const int32_t b = static_cast<int32_t>(barracks->GetHID());
+    const int32_t east = static_cast<int32_t>(eastSite->GetHID());
+    const int32_t nan = Bits(std::numeric_limits<float>::quiet_NaN());
+    const Vector3 free = East(site, 8.0f * static_cast<float>(hm.GetTileSize(0)));
+    struct Row {
+        const char* name;
+        int32_t sender;
+        std::vector<int32_t> words;
+    };
+    const Row rows[] = {
+        {"a site for Westmark placed by Ostfurt", kOstfurt,
+         {PCMD_PLACE_BUILDING, kBarracks, 0, Bits(free.x), 0, Bits(free.z), 1, w}},
+        {"a site whose place is no number", kWestmark, {PCMD_PLACE_BUILDING, kBarracks, 0, nan, 0, Bits(free.z), 1, w}},
+        {"a farmstead for Westmark placed by Ostfurt", kOstfurt, PartsCommand(kFarmstead, {free}, {worker->GetHID()})},
+        {"more parts named than the command holds", kWestmark,
+         {PCMD_PLACE_BUILDING_PARTS, 4, kFarmstead, 0, Bits(free.x), 0, Bits(free.z), 1, w}},
+        {"a part whose place is no number", kWestmark,
+         {PCMD_PLACE_BUILDING_PARTS, 1, kFarmstead, 0, Bits(free.x), 0, nan, 1, w}},
+        {"Westmark's worker sent to Ostfurt's site by Ostfurt", kOstfurt, {PCMD_CONSTRUCT, east, 1, w}},
+        {"Westmark's worker sent to build on Ostfurt's site", kWestmark, {PCMD_CONSTRUCT, east, 1, w}},
+        {"Westmark's worker sent to repair Ostfurt's keep", kWestmark,
+         {PCMD_CONSTRUCT, static_cast<int32_t>(eastKeep->GetHID()), 1, w}},
+        {"soldiers made in Westmark's barracks by Ostfurt", kOstfurt, {PCMD_PRODUCE, b, kSoldier, kOstfurt}},
+        {"soldiers put in Westmark's queue by Ostfurt", kOstfurt, {PCMD_PRODUCE, HID_NONE, kSoldier, kWestmark}},
+        {"soldiers put in the queue of a player who is none", kWestmark, {PCMD_PRODUCE, HID_NONE, kSoldier, 42}},
+        {"a keep ordered from the barracks", kWestmark, {PCMD_PRODUCE, b, kKeep, kWestmark}},
+        {"a worker ordered from the barracks", kWestmark, {PCMD_PRODUCE, b, kWorker, kWestmark}},
+        {"a production order cut short", kWestmark, {PCMD_PRODUCE, b, kSoldier}},
+        {"Westmark's meeting point moved by Ostfurt", kOstfurt,
+         {PCMD_SET_MEETING_POINT, IntToFixed(3), IntToFixed(3), 1, b}},
+        {"Westmark's barracks torn down by Ostfurt", kOstfurt, {PCMD_DEMOLISH, 1, b}},
+        {"a demolition naming more buildings than it holds", kWestmark, {PCMD_DEMOLISH, 3, b}},
+    };
+    // What a dropped command leaves alone (resources only rise while gatherers bring them).
+    auto state = [&] {
+        std::vector<int64_t> s;
+        for (int32_t player : {kWestmark, kOstfurt})
+            for (GUID type : {kBarracks, kFarmstead, kKeep, kSoldier, kWorker})
+                s.push_back(static_cast<int64_t>(AllOf(hm, player, type).size()));
+        s.insert(s.end(), {building->GetMakeGuid(), static_cast<int64_t>(building->GetMakeQueue().size()),
+                           building->GetMeetingPoint().m_x, building->GetMeetingPoint().m_z, building->IsDead(),
+                           hm.GetMakingGuidCount(kWestmark, kSoldier), hm.GetMakingGuidCount(kOstfurt, kSoldier),
+                           construct->GetTarget() == eastSite->GetHID(),
+                           construct->GetTarget() == eastKeep->GetHID()});
+        return s;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<int64_t> before = state();
+        const int32_t westGold = level.engine.GetPlayer(kWestmark)->GetResource(RESOURCE_GOLD);
+        const int32_t eastGold = level.engine.GetPlayer(kOstfurt)->GetResource(RESOURCE_GOLD);
+        const int32_t keepHp = eastKeep->GetValues().GetFraction(VALUE_HITPOINTS);
+        RunCommand(hm, row.sender, row.words);
+        for (int i = 0; i < 20; ++i)
+            hm.DoGameTick(100);
+        EXPECT_EQ(state(), before);
+        EXPECT_GE(level.engine.GetPlayer(kWestmark)->GetResource(RESOURCE_GOLD), westGold);
+        EXPECT_GE(level.engine.GetPlayer(kOstfurt)->GetResource(RESOURCE_GOLD), eastGold);
+        EXPECT_LE(eastKeep->GetValues().GetFraction(VALUE_HITPOINTS), keepHp);
+    }
+
+    // The queue holds the current item and 30 more; orders beyond are dropped.
+    for (int i = 0; i < CPropertyBuilding::MAX_QUEUE + 5; ++i)
+        RunCommand(hm, kWestmark, {PCMD_PRODUCE, b, kSoldier, kWestmark});
+    EXPECT_EQ(building->GetMakeGuid(), kSoldier);
+    EXPECT_EQ(static_cast<int32_t>(building->GetMakeQueue().size()), CPropertyBuilding::MAX_QUEUE);
+    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
+}
+
+// The mason's lodge grants its player the stone walls from the moment it is placed: every
+// house of that player takes the stone look, the other player's houses keep theirs, and the
+// walls go from the player who loses the lodge to another.
+TEST_F(DemoLevelBuildings, AMasonsLodgeWallsItsPlayersHousesInStoneUntilItChangesHands)
+{
+    Riverford level;
+    ASSERT_FALSE(level.engine.HasLevelFailed());
+    CHandleManager& hm = level.hm();
+    auto hasWalls = [&](int32_t player) {
+        const std::list<int32_t>& l = hm.GetUpgradeList(player);
+        return std::find(l.begin(), l.end(), kStoneWalls) != l.end();
+    };
+    auto variants = [&](int32_t player) {
+        std::vector<int32_t> v;
+        for (CHandle* house : AllOf(hm, player, kHouse))
+            if (auto* look = dynamic_cast<CPropertyTextureUpgrade*>(house->GetProperty(PROPERTY_TEXTURE_UPGRADE)))
+                v.push_back(look->GetVariant());
+        return v;
+    };
+    ASSERT_FALSE(variants(kWestmark).empty());
+    ASSERT_FALSE(variants(kOstfurt).empty());
+    ASSERT_FALSE(hasWalls(kWestmark));
+    CHandle* worker = AllOf(hm, kWestmark, kWorker).front();
+    const Vector3 site = FindSite(hm, *worker);
+    RunCommand(hm, kWestmark,
+               {PCMD_PLACE_BUILDING, kMasonsLodge, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
+    const std::vector<CHandle*> lodges = AllOf(hm, kWestmark, kMasonsLodge);
+    ASSERT_EQ(lodges.size(), 1u);
+    for (int i = 0; i < 4; ++i)
+        hm.DoGameTick(100);
+    EXPECT_TRUE(hasWalls(kWestmark));
+    EXPECT_FALSE(hasWalls(kOstfurt));
+    for (int32_t v : variants(kWestmark))
+        EXPECT_EQ(v, 2) << "walled in stone";
+    for (int32_t v : variants(kOstfurt))
+        EXPECT_EQ(v, 1);
+
+    hm.ChangeHandleList(lodges.front()->GetHID(), kOstfurt);
+    for (int i = 0; i < 6; ++i)
+        hm.DoGameTick(100);
+    ASSERT_EQ(AllOf(hm, kOstfurt, kMasonsLodge).size(), 1u);
+    EXPECT_FALSE(hasWalls(kWestmark)) << "the old owner loses the walls";
+    EXPECT_FALSE(hasWalls(kOstfurt)) << "the taker gains nothing";
+    for (int32_t v : variants(kWestmark))
+        EXPECT_EQ(v, 1);
+}
+
+// A lifted barracks sleeps: its production stands and its damage is not shown while it is
+// away; set down again, it trains on and shows its damage.
+TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSetDown)
+{
+    Riverford level;
+    ASSERT_FALSE(level.engine.HasLevelFailed());
+    CHandleManager& hm = level.hm();
+    CHandle* barracks = PlaceFinished(hm, kBarracks);
+    ASSERT_NE(barracks, nullptr);
+    CPropertyBuilding* building = BuildingOf(barracks);
+    const HID b = barracks->GetHID();
+
+    // How long one pikeman takes here.
+    const size_t soldiers = AllOf(hm, kWestmark, kSoldier).size();
+    RunCommand(hm, kWestmark, {PCMD_PRODUCE, static_cast<int32_t>(b), kSoldier, kWestmark});
+    int32_t oneSoldier = 0;
+    while (AllOf(hm, kWestmark, kSoldier).size() == soldiers && oneSoldier < kTickLimit) {
+        hm.DoGameTick(100);
+        ++oneSoldier;
+    }
+    ASSERT_LT(oneSoldier, kTickLimit);
+
+    RunCommand(hm, kWestmark, {PCMD_PRODUCE, static_cast<int32_t>(b), kSoldier, kWestmark});
+    // Damaged just enough to show it, not enough to burn down.
+    barracks->GetValues().SetFraction(VALUE_HITPOINTS, 40000);
+    barracks->SendMessage(CMessageBlock(PMSG_BUILDING_LIFT, {}));
+    ASSERT_TRUE(building->IsSleeping());
+    for (int32_t i = 0; i < 2 * oneSoldier + 10; ++i)
+        hm.DoGameTick(100);
+    EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 1) << "no pikeman while lifted";
+    EXPECT_EQ(building->GetMakeGuid(), kSoldier);
+    EXPECT_EQ(barracks->m_ShowStatus, 0u) << "no damage shown while away";
+
+    barracks->SendMessage(CMessageBlock(PMSG_BUILDING_SETDOWN, {}));
+    EXPECT_FALSE(building->IsSleeping());
+    barracks->GetValues().SetFraction(VALUE_HITPOINTS, 40000);
+    // Each list's behaviours run every second call of the manager's tick.
+    hm.DoGameTick(100);
+    hm.DoGameTick(100);
+    EXPECT_NE(barracks->m_ShowStatus & 32u, 0u) << "set down, its damage shows";
+    for (int32_t i = 0; AllOf(hm, kWestmark, kSoldier).size() == soldiers + 1 && i < kTickLimit; ++i)
+        hm.DoGameTick(100);
+    EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 2) << "it trains on";
+}
+
+// The demo tent: its player packs it onto a travois, which carries it to where it is sent and
+// sets it up there; another player can do neither.
+TEST_F(DemoLevelBuildings, ATentIsPackedOntoItsTravoisAndSetUpWhereItIsSent)
+{
+    constexpr GUID kTent = 5210, kTravois = 5211;
+    Riverford level;
+    ASSERT_FALSE(level.engine.HasLevelFailed());
+    CHandleManager& hm = level.hm();
+    CHandle* tent = PlaceFinished(hm, kTent);
+    ASSERT_NE(tent, nullptr);
+    CPropertyBuilding* building = BuildingOf(tent);
+    const int32_t t = static_cast<int32_t>(tent->GetHID());
+    const BuildingRect before = building->GetBuildingArea();
+
+    RunCommand(hm, kOstfurt, {PCMD_TOGGLE_TENT, t});
+    for (int i = 0; i < 60; ++i)
+        hm.DoGameTick(100);
+    EXPECT_TRUE(AllOf(hm, kWestmark, kTravois).empty()) << "another player packs nothing";
+    EXPECT_FALSE(building->IsSleeping());
+
+    RunCommand(hm, kWestmark, {PCMD_TOGGLE_TENT, t});
+    for (int i = 0; i < 60; ++i)
+        hm.DoGameTick(100);
+    ASSERT_EQ(AllOf(hm, kWestmark, kTravois).size(), 1u);
+    CHandle* travois = AllOf(hm, kWestmark, kTravois).front();
+    EXPECT_TRUE(building->IsSleeping());
+    EXPECT_FALSE(tent->IsSelectable());
+    EXPECT_FALSE(building->IsPathBlocked());
+    EXPECT_FALSE(level.engine.IsCellBlocked(0, before.left, before.top)) << "the packed tent's ground is free";
+    const HID travoisHid = travois->GetHID();
+
+    // Sent to a free place further east, the travois walks there and the tent stands again.
+    const float tile = static_cast<float>(hm.GetTileSize(0));
+    const Vector3 there = FindSite(hm, *tent);
+    ASSERT_NE(there.x, 0.0f);
+    const int32_t x = static_cast<int32_t>(there.x / tile * 4096.0f), z = static_cast<int32_t>(there.z / tile * 4096.0f);
+    RunCommand(hm, kOstfurt, {PCMD_PITCH_TENT, static_cast<int32_t>(travoisHid), x, z});
+    for (int i = 0; i < 40; ++i)
+        hm.DoGameTick(100);
+    EXPECT_NE(hm.GetHandle(travoisHid, false), nullptr) << "another player's order moves nothing";
+    EXPECT_TRUE(building->IsSleeping());
+    RunCommand(hm, kWestmark, {PCMD_PITCH_TENT, static_cast<int32_t>(travoisHid), x, z});
+    for (int32_t ticks = 0; hm.GetHandle(travoisHid, false) && ticks < kTickLimit; ++ticks)
+        hm.DoGameTick(100);
+    EXPECT_EQ(hm.GetHandle(travoisHid, false), nullptr) << "the travois is gone once the tent stands";
+    EXPECT_FALSE(building->IsSleeping());
+    EXPECT_TRUE(tent->IsSelectable());
+    EXPECT_TRUE(building->IsPathBlocked());
+    const BuildingRect& after = building->GetBuildingArea();
+    EXPECT_LE(after.left, FixedToInt(x));
+    EXPECT_GE(after.right, FixedToInt(x));
+    EXPECT_LE(after.top, FixedToInt(z));
+    EXPECT_GE(after.bottom, FixedToInt(z));
+    EXPECT_TRUE(FootprintBlocked(level.engine, *building, true));
 }
 
 } // namespace demo_buildings_test

@@ -136,8 +136,9 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
-    // vein, fishing ground, keep, barracks, wall piece and gate.
-    EXPECT_EQ(catalog.GetObjectCount(), 22);
+    // vein, fishing ground, keep, barracks, wall piece and gate; farmstead, mason's lodge, tent
+    // and travois.
+    EXPECT_EQ(catalog.GetObjectCount(), 26);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
