@@ -12,6 +12,15 @@ namespace {
 
 constexpr char MAGIC[4] = {'Z', 'Z', 'Z', 'Z'};
 
+// The two bytes zlib puts before a stream of the largest window at this level (RFC 1950: the
+// method and window, the level class, a check making the pair a multiple of 31).
+constexpr uint32_t ZlibHeader(int level)
+{
+    const uint32_t levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const uint32_t header = ((Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8) | (levelClass << 6);
+    return header + 31 - header % 31;
+}
+
 } // namespace
 
 CCompressedFile::~CCompressedFile()
@@ -42,10 +51,14 @@ void CCompressedFile::StartDeflate()
 {
     EndStream();
     m_Stream = z_stream{};
-    if (deflateInit(&m_Stream, DEFLATE_LEVEL) == Z_OK)
+    // A raw stream behind a zlib header of our own: the zlib wrapper would sum every byte for
+    // an Adler-32 trailer the stream never gets. The compressed bytes are the same.
+    if (deflateInit2(&m_Stream, DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
         m_DeflateActive = true;
-    else
+        m_HeaderPending = true;
+    } else {
         Fail("zlib l\xE4sst sich nicht starten");
+    }
 }
 
 void CCompressedFile::StartInflate()
@@ -182,8 +195,16 @@ const char* CCompressedFile::DeflateBlock(const uint8_t* plain, uint32_t count)
     m_Stream.next_in = const_cast<uint8_t*>(plain);
     m_Stream.avail_in = count;
     do {
-        m_Stream.next_out = m_PackedBuffer.get();
-        m_Stream.avail_out = PIECE_SIZE;
+        // The first piece starts with the header that deflateInit's stream would begin with.
+        const uint32_t head = m_HeaderPending ? 2 : 0;
+        if (m_HeaderPending) {
+            const uint32_t header = ZlibHeader(DEFLATE_LEVEL);
+            m_PackedBuffer[0] = static_cast<uint8_t>(header >> 8);
+            m_PackedBuffer[1] = static_cast<uint8_t>(header);
+            m_HeaderPending = false;
+        }
+        m_Stream.next_out = m_PackedBuffer.get() + head;
+        m_Stream.avail_out = PIECE_SIZE - head;
         const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
         if (rc == Z_BUF_ERROR)
             break; // nothing left to do

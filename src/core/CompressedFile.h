@@ -99,6 +99,8 @@ private:
     z_stream m_Stream{};
     bool m_DeflateActive = false;
     bool m_InflateActive = false;
+    // The zlib header still to go before the first compressed byte.
+    bool m_HeaderPending = false;
     uint64_t m_Delivered = 0;
     uint64_t m_Produced = 0;
     bool m_StreamEnded = false;

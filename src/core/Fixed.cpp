@@ -55,7 +55,9 @@ Fixed FixedSqrtOfInt(int n)
 Fixed FixedNormalizeAngle(Fixed a)
 {
     // The one value in [-180, 180) congruent to a modulo 360 degrees; the same
-    // result as adding or subtracting 360 until it fits.
+    // result as adding or subtracting 360 until it fits. Most angles asked already are.
+    if (a >= -FIXED_DEGREES_180 && a < FIXED_DEGREES_180)
+        return a;
     int64_t shifted = (static_cast<int64_t>(a) + FIXED_DEGREES_180) % FIXED_DEGREES_360;
     if (shifted < 0)
         shifted += FIXED_DEGREES_360;

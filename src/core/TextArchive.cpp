@@ -29,6 +29,18 @@ int32_t TextToInt(const char* text)
     // The C library's conversion: leading blanks, sign, digits; the rest is ignored.
     return static_cast<int32_t>(std::strtol(text, nullptr, 10));
 }
+// "MsgParm%02d": every saved message block names each of its words.
+void ParameterName(char* out, size_t size, int32_t index)
+{
+    if (index >= 0 && index <= 99 && size >= 10) {
+        std::memcpy(out, "MsgParm", 7);
+        out[7] = static_cast<char>('0' + index / 10);
+        out[8] = static_cast<char>('0' + index % 10);
+        out[9] = '\0';
+        return;
+    }
+    std::snprintf(out, size, "MsgParm%02d", index);
+}
 // A token as UnescapeInPlace leaves it; the reader told its length, and nearly every token
 // has no escape, which one search of its bytes shows.
 void UnescapeToken(char* token, int length)
@@ -551,7 +563,7 @@ bool CTextArchive::ValueMessage(int32_t*& block, int flags)
         MemberInt("MsgID", block[0], flags);
         MemberInt("MsgSize", block[1], flags);
         for (int32_t i = 0; i < block[1]; ++i) {
-            std::snprintf(name, sizeof name, "MsgParm%02d", i);
+            ParameterName(name, sizeof name, i);
             MemberInt(name, block[2 + i], flags);
         }
         return true;
@@ -572,7 +584,7 @@ bool CTextArchive::ValueMessage(int32_t*& block, int flags)
     fresh[1] = count;
     block = fresh;
     for (int32_t i = 0; i < count; ++i) {
-        std::snprintf(name, sizeof name, "MsgParm%02d", i);
+        ParameterName(name, sizeof name, i);
         MemberInt(name, fresh[2 + i], flags);
     }
     return true;

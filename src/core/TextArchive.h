@@ -341,7 +341,6 @@ private:
             return static_cast<const T&>(item);
     }
 
-    std::string m_ValueText;
     CFile* m_Stream = nullptr;
     std::unique_ptr<char[]> m_Block;
     size_t m_BlockFill = 0;
