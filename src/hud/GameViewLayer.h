@@ -22,12 +22,12 @@ enum GameViewNotifyId : int32_t {
     GAMEVIEW_RIGHT_CLICK = 120,
     GAMEVIEW_RIGHT_DBLCLK = 121,
     GAMEVIEW_MOVE = 130,
+    // The pointer went off the world onto a panel or out of the window.
+    GAMEVIEW_LEAVE = 131,
     GAMEVIEW_LEFT_CLICK = 140,
     GAMEVIEW_LEFT_DBLCLK = 141,
     GAMEVIEW_RIGHT_DOWN = 142,
     GAMEVIEW_RIGHT_UP = 143,
-    // The pointer went off the world onto a panel or out of the window.
-    GAMEVIEW_LEAVE = 150,
 };
 
 class CGameViewLayer : public CWidget {
