@@ -242,7 +242,8 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
     // A building that does not take the order gives the price back.
     if (!MakeEliteUnit(*building, guid, ELITE_VALUE_FULL - ELITE_VALUE_STEP * slot))
         owner->AddResource(RESOURCE_GOLD, price);
-    // TODO: with three elite units the local player's extra button is hidden (the HUD has none yet).
+    // TODO: when the local player now owns three elite units, the extra button is hidden
+    // (toolbar message {60, 1, 0}, as the tournament's offer shows it).
 }
 
 void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)
