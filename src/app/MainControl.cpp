@@ -614,7 +614,8 @@ void CMainControl::LockGameView(bool locked)
         return;
     if (m_pDesktop)
         m_pDesktop->FlushDeletes();
-    // TODO(game): lock the game camera.
+    // TODO(game): CGameEngine::LockCamera (the camera's lock, the key scrolling and a new
+    // placement) is not built; the camera's own lock is CKVTCamera::SetLocked.
     MousePointer().SetLocked(locked);
 }
 

@@ -114,6 +114,13 @@ bool CGameViewLayer::OnMouseMove(const GuiPoint& pos)
     return true;
 }
 
+bool CGameViewLayer::OnMouseLeave()
+{
+    int32_t block[] = {GAMEVIEW_LEAVE, 0};
+    NotifyListeners(block);
+    return CWidget::OnMouseLeave();
+}
+
 bool CGameViewLayer::OnMessage(int32_t* block)
 {
     if (!block || block[0] != kMarkerMessage || block[1] < 3)

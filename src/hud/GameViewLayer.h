@@ -22,6 +22,8 @@ enum GameViewNotifyId : int32_t {
     GAMEVIEW_RIGHT_CLICK = 120,
     GAMEVIEW_RIGHT_DBLCLK = 121,
     GAMEVIEW_MOVE = 130,
+    // The pointer went off the world onto a panel or out of the window.
+    GAMEVIEW_LEAVE = 131,
     GAMEVIEW_LEFT_CLICK = 140,
     GAMEVIEW_LEFT_DBLCLK = 141,
     GAMEVIEW_RIGHT_DOWN = 142,
@@ -49,6 +51,7 @@ public:
     bool OnRButtonUp(const GuiPoint& pos) override;
     bool OnLButtonUp(const GuiPoint& pos) override;
     bool OnMouseMove(const GuiPoint& pos) override;
+    bool OnMouseLeave() override;
     // The wheel belongs to the camera.
     bool OnWheelDown(const GuiPoint&) override { return false; }
     bool OnWheelUp(const GuiPoint&) override { return false; }

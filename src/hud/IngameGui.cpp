@@ -401,8 +401,15 @@ int CIngameGui::OnMessage(int32_t* block)
             // The toolbar asks the pointer's place when the shown type changes.
             if (m_GameViewLayer)
                 MousePointer().SetPosition(PointerPos{block[2], block[3]}, false);
+            // The world's hover marker and overhead display follow the pointer.
+            if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
+                hm->SetPointerPosition(true, block[2], block[3]);
             UpdateHoverTarget(block[2], block[3]);
         }
+        return 0;
+    case GAMEVIEW_LEAVE:
+        if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
+            hm->SetPointerPosition(false, hm->GetPointerX(), hm->GetPointerY());
         return 0;
     case GAMEVIEW_LEFT_CLICK: return 0;
     case GAMEVIEW_LEFT_DBLCLK:

@@ -28,6 +28,8 @@ public:
     // A shot or blow striking a living thing: blood, or the milder mark where the player's text
     // settings leave blood out.
     virtual void StartBloodAt(const Vector3& world) = 0;
+    // The cheat that switches between the two.
+    virtual void ToggleBloodMode() {}
     // An effect its caller carries along (the flame on a fire arrow): moved by the caller every
     // frame and stopped when the caller ends. 0 when the file cannot be played.
     virtual int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) = 0;

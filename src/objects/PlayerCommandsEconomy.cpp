@@ -10,6 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PlayerCommands.h"
 
 #include <algorithm>
@@ -115,7 +116,10 @@ const std::map<std::string, Cheat>& Cheats()
                  hm.GetGameEngine()->SetGameEndStatus(player, GAME_END_WON);
          }}},
         {"revealworld", {false, [](CHandleManager& hm, CPlayer&, int32_t) { hm.SetFogShowMode(-1); }}},
-        // TODO: "rivermud" toggles the text manager's blood-mode flag once the text manager has one.
+        {"rivermud", {false, [](CHandleManager&, CPlayer&, int32_t) {
+             if (IObjectEffects* effects = GetObjectEffects())
+                 effects->ToggleBloodMode();
+         }}},
     };
     return cheats;
 }

@@ -16,6 +16,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
 #include "path/GroupManager.h"
@@ -34,6 +35,8 @@ constexpr Fixed HORSE_RANGE = 5 * 4096;
 constexpr int32_t ACTION_SOUND_RECONNOITRE = 31, ACTION_SOUND_RECONNOITRE_KIND = 66;
 constexpr int32_t RECONNOITRE_VIEW = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
 constexpr int32_t PERMANENT = -1;
+// Game names are Latin-1: "\xE4" is the ä.
+constexpr const char* EFFECT_RECONNOITRE = "data/effects/aufkl\xE4ren.pef";
 constexpr GUID MODEL_STATE_A_OFFSET = 5, MODEL_STATE_B_OFFSET = 15;
 constexpr GUID MODEL_COUNT_A = 9301, MODEL_COUNT_B = 9291;
 constexpr int32_t HUD_MODEL_STATE = 4;
@@ -113,8 +116,12 @@ void CPlayerCommands::Reconnoitre(const CMessageBlock& cmd)
     if (!PayExtraEnergy(*unit, special, true))
         return;
     m_Manager.AddTempView(x, z, radius, owner, PERMANENT, cmd.Param(5) != 0, RECONNOITRE_VIEW);
-    // TODO: the reconnoitring effect stands at (x, z) on the terrain once world
-    // effect objects are built.
+    if (IObjectEffects* effects = GetObjectEffects()) {
+        CPoint3D cell(CPoint2D(IntToFixed(x), IntToFixed(z)), 0);
+        if (CGameEngine* engine = m_Manager.GetGameEngine())
+            cell.m_y = engine->GetTerrainHeightAt(cell);
+        effects->StartEffectAt(EFFECT_RECONNOITRE, unit->GetWorldPos(cell));
+    }
     if (IsDirect()) {
         if (unit->GetHandleList() == m_Manager.GetLocalPlayer())
             m_Manager.Feedback().PlayActionSound(ACTION_SOUND_RECONNOITRE, ACTION_SOUND_RECONNOITRE_KIND, special, 0, 0);
@@ -235,7 +242,8 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
     // A building that does not take the order gives the price back.
     if (!MakeEliteUnit(*building, guid, ELITE_VALUE_FULL - ELITE_VALUE_STEP * slot))
         owner->AddResource(RESOURCE_GOLD, price);
-    // TODO: with three elite units the local player's extra button is hidden (the HUD has none yet).
+    // TODO: when the local player now owns three elite units, the extra button is hidden
+    // (toolbar message {60, 1, 0}, as the tournament's offer shows it).
 }
 
 void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)

@@ -3,12 +3,14 @@
 // inside one of the level's named areas.
 #include "script/FlowMsgHandler.h"
 
+#include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
 #include "script/Area.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
+#include "objects/ObjectEffects.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
 
@@ -24,6 +26,22 @@ int32_t MoveOrderType(int32_t action)
         if (row[0] == action)
             return row[1];
     return 0;
+}
+
+constexpr const char* kEffectFolder = "data/effects/";
+
+// A script names an effect of the effects folder, bare or with that folder; anything else
+// would read a file of the script's choosing. "" when refused.
+std::string ScriptEffectFile(const std::string& name)
+{
+    const std::string folder = kEffectFolder;
+    const bool inFolder = ToLowerUmlaut(name.substr(0, folder.size())) == folder;
+    const std::string bare = inFolder ? name.substr(folder.size()) : name;
+    if (bare.empty() || !IsBareFileName(bare)) {
+        Logger().Warning("Skript: Effekt \"%s\" liegt nicht im Effektordner\n", name.c_str());
+        return std::string();
+    }
+    return folder + bare;
 }
 
 std::string JoinHids(const std::vector<HID>& hids)
@@ -270,4 +288,41 @@ void CFlowMsgHandler::ActNameObjectsInAreaOfPlayer(FlowBlock& b)
             if (cell.x >= rect->left && cell.x <= rect->right && cell.y >= rect->top && cell.y <= rect->bottom)
                 m_GameEngine->RegisterUnitName(name, handle->GetHID());
         }
+}
+
+void CFlowMsgHandler::ActAttachEffect(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::string file = ScriptEffectFile(ReadString(b, cursor));
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const Vector3 offset(float(Word(b, cursor)), float(Word(b, cursor + 1)), float(Word(b, cursor + 2)));
+    if (file.empty())
+        return;
+    for (HID hid : units)
+        if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false))
+            handle->AddLinkedEffect(file, offset, -1);
+}
+
+void CFlowMsgHandler::ActPlaceEffect(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::string file = ScriptEffectFile(ReadString(b, cursor));
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    IObjectEffects* effects = GetObjectEffects();
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (file.empty() || !area || !effects || !handles)
+        return;
+    CPoint3D centre(CPoint2D(IntToFixed((area->left + area->right) / 2), IntToFixed((area->top + area->bottom) / 2)), 0);
+    centre.m_y = m_GameEngine->GetTerrainHeightAt(centre);
+    effects->StartEffectAt(file, Vector3(FixedToFloat(centre.m_x) * float(handles->GetTileSize(0)),
+                                         FixedToFloat(centre.m_y) * float(handles->GetTileSize(1)),
+                                         FixedToFloat(centre.m_z) * float(handles->GetTileSize(2))));
+}
+
+void CFlowMsgHandler::ActRemoveEffects(FlowBlock& b)
+{
+    size_t cursor = 2;
+    for (HID hid : NamedUnits(ReadString(b, cursor)))
+        if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false))
+            handle->RemoveAllLinkedEffects();
 }

@@ -116,6 +116,9 @@ private:
     void ActRemoveFromName(FlowBlock& b);
     void ActForgetName(FlowBlock& b);
     void ActNameObjectsInAreaOfPlayer(FlowBlock& b);
+    void ActAttachEffect(FlowBlock& b);
+    void ActPlaceEffect(FlowBlock& b);
+    void ActRemoveEffects(FlowBlock& b);
 
     // ---- what the player sees and hears (FlowMsgActionsDisplay.cpp) ----
     void ActShowInfoMessage(FlowBlock& b);

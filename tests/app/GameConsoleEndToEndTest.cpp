@@ -402,6 +402,43 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
     EXPECT_GT(inColour, 10) << "no letters of colour " << line.substr(5, 8);
 }
 
+// The blood cheat typed into the chat window twice: it is never a chat line, and each time it
+// switches what strikes leave on living things, on and then off again.
+TEST_F(GameConsoleEndToEnd, TheBloodCheatTypedAsChatSwitchesBloodOnAndOff)
+{
+    int pass = kGameSettled;
+    auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = kLevelStarted;
+    auto typeIntoChat = [&](const std::string& text, const std::string& shot) {
+        script += at(pass++, "key F12");
+        pass += 5;
+        script += TypedLine("game/showchatwindow(1)", pass);
+        script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
+        pass += 73;
+        for (char c : text)
+            script += at(pass++, std::string("key ") + c);
+        script += at(pass + 5, "screenshot " + shot);
+        pass += 10;
+        script += at(pass++, "key Return");
+    };
+    typeIntoChat("rivermud", "first.bmp");
+    script += at(pass++, "waitlog 60 Blutmodus an");
+    typeIntoChat("rivermud", "second.bmp");
+    script += at(pass++, "waitlog 60 Blutmodus aus");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 100000000, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "blood_");
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+    const size_t on = log.find("Blutmodus an");
+    ASSERT_NE(on, std::string::npos) << log;
+    EXPECT_NE(log.find("Blutmodus aus", on), std::string::npos) << log;
+    EXPECT_EQ(log.find(": rivermud"), std::string::npos) << "the cheat was shown as chat";
+    const Picture typed = ReadBmp(m_Folder.Absolute() / "first.bmp");
+    ASSERT_TRUE(typed.Ok());
+}
+
 // The developer displays a level designer switches on from the console: the level script's
 // state in columns at the top of the screen, and the named areas' names where they lie; then
 // the game paused, with its text.

@@ -457,3 +457,64 @@ TEST(LevelScriptEndToEnd, TheConsoleShowsTheLastCameraFlightsCurves)
     EXPECT_LT(h.yellow, p.yellow + 30) << "switched off again";
     EXPECT_LT(h.cyan, p.cyan + 30);
 }
+
+namespace {
+// A soldier set down at the ford carries a fire the script lights on him, until the script
+// takes his effects away again.
+constexpr const char* kTorchScript = "{\n[BESCHREIBUNG]=Fackel\n"
+                                     "[AKTION=x396;0;1;5101;AREA Furt;fackeltraeger:Soldat]\n"
+                                     "[AKTION=x2;0;AREA Furt:Kamera zur Furt]\n"
+                                     "[AKTION=x40;3000:drei Sekunden]\n"
+                                     "[AKTION=x360;davor;1:melden]\n"
+                                     "[AKTION=x40;2000:zwei Sekunden]\n"
+                                     "[AKTION=x460;feuer.pef;fackeltraeger;0;60;0:Feuer]\n"
+                                     "[AKTION=x360;brennt;1:melden]\n"
+                                     "[AKTION=x40;4000:vier Sekunden]\n"
+                                     "[AKTION=x462;fackeltraeger:aus]\n"
+                                     "[AKTION=x360;aus;1:melden]\n}\n";
+
+// Warm bright colours in the middle of the view, where the camera shows the ford: the fire's,
+// and a little of the player's yellow on the soldier, which stays the same.
+int CountFireAtTheFord(const Picture& p)
+{
+    int n = 0;
+    for (int y = p.height / 4; y < p.height * 3 / 4; ++y)
+        for (int x = p.width / 4; x < p.width * 3 / 4; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] > 200 && c[2] < 150 && c[0] - c[2] > 80)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptLightsAFireOnANamedSoldierAndTakesItAway)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_effects");
+    WriteScriptedLevel(folder, kTorchScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var davor mit 1");
+    steps.After(5, "screenshot before.bmp");
+    steps.After(1, "waitlog 300 Set Var brennt mit 1");
+    // The fire grows to its full height within a second of game time.
+    steps.After(40, "screenshot burning.bmp");
+    steps.After(1, "waitlog 300 Set Var aus mit 1");
+    // What it emitted lives a little more than a second after the emission stopped.
+    steps.After(120, "screenshot out.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture burning = ReadBmp(folder.Absolute() / "burning.bmp");
+    const Picture out = ReadBmp(folder.Absolute() / "out.bmp");
+    ASSERT_TRUE(before.Ok() && burning.Ok() && out.Ok());
+    const int fireBefore = CountFireAtTheFord(before);
+    EXPECT_GT(CountFireAtTheFord(burning), fireBefore + 150) << "the fire burns on the soldier";
+    EXPECT_LT(CountFireAtTheFord(out), fireBefore + 20) << "the fire is out";
+    EXPECT_EQ(log.find("nicht im Effektordner"), std::string::npos);
+}

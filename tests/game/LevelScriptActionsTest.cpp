@@ -10,9 +10,11 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
+#include "script/Area.h"
 #include "script/ScriptParams.h"
 #include "script/Trigger.h"
 #include "script/TriggerEngine.h"
+#include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 
@@ -158,6 +160,78 @@ TEST_F(LevelScriptActions, UnitsAreCreatedNamedRemovedAndKilled)
     fourth->Tick(50);
     Steps(2);
     EXPECT_EQ(CountObjects(*m_Handles, 1, kScriptSoldier), before);
+}
+
+namespace {
+// What scripts ask the world to show; in place while it lives.
+class ScriptEffects : public CNullObjectEffects {
+public:
+    void StartEffectAt(const std::string& file, const Vector3& world) override { placed.emplace_back(file, world); }
+    void StartLinkedEffect(const std::string& file, HID object, int32_t, const Vector3& offset) override
+    {
+        linked.push_back({file, object, offset});
+    }
+    void StopLinkedEffect(HID object, int32_t) override { stopped.push_back(object); }
+    struct Linked {
+        std::string file;
+        HID object;
+        Vector3 offset;
+    };
+    std::vector<Linked> linked;
+    std::vector<std::pair<std::string, Vector3>> placed;
+    std::vector<HID> stopped;
+};
+} // namespace
+
+// A script lights an effect on each named unit, without time limit and at its offset, places
+// one at an area's centre on the ground, and takes the units' effects away again; an effect
+// outside the effects folder is refused.
+TEST_F(LevelScriptActions, EffectsAreCarriedByNamedUnitsPlacedInAreasAndTakenAway)
+{
+    ScriptEffects effects;
+    LogCapture log;
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x396;1;2;5101;AREA Furt;fackeln:zwei]\n"
+                                                   "[AKTION=x460;feuer.pef;fackeln;10;60;-5:Feuer]\n"
+                                                   "[AKTION=x460;data/effects/Funken.pef;fackeln;0;0;0:Funken]\n"
+                                                   "[AKTION=x460;../geheim.pef;fackeln;0;0;0:verboten]\n"
+                                                   "[AKTION=x460;feuer.pef;niemand;0;0;0:keiner]\n"
+                                                   "[AKTION=x461;rauch.pef;AREA Furt:Rauch]\n"
+                                                   "[AKTION=x461;rauch.pef;AREA Nirgendwo:nirgends]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    const std::vector<HID> units = m_Engine.FindHandlesByName("fackeln");
+    ASSERT_EQ(units.size(), 2u);
+    ASSERT_EQ(effects.linked.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(effects.linked[i].file, "data/effects/feuer.pef");
+        EXPECT_EQ(effects.linked[i].object, units[i]);
+        EXPECT_EQ(effects.linked[i].offset, Vector3(10, 60, -5));
+        EXPECT_EQ(effects.linked[2 + i].file, "data/effects/funken.pef") << "the script reads its texts lower-cased";
+    }
+    for (HID hid : units) {
+        CHandle* unit = m_Handles->GetHandle(hid, false);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_TRUE(unit->HasLinkedEffect(1) && unit->HasLinkedEffect(2)) << "linked until taken away";
+    }
+    EXPECT_TRUE(log.Contains("../geheim.pef")) << log.All();
+    // The ford's centre cell, on the ground there.
+    ASSERT_EQ(effects.placed.size(), 1u);
+    EXPECT_EQ(effects.placed[0].first, "data/effects/rauch.pef");
+    const SArea* ford = m_Engine.FindArea("Furt");
+    ASSERT_NE(ford, nullptr);
+    const float tile = float(m_Handles->GetTileSize(0));
+    EXPECT_FLOAT_EQ(effects.placed[0].second.x, float((ford->left + ford->right) / 2) * tile);
+    EXPECT_FLOAT_EQ(effects.placed[0].second.z, float((ford->top + ford->bottom) / 2) * float(m_Handles->GetTileSize(2)));
+    CPoint3D centre(CPoint2D(IntToFixed((ford->left + ford->right) / 2), IntToFixed((ford->top + ford->bottom) / 2)), 0);
+    EXPECT_FLOAT_EQ(effects.placed[0].second.y,
+                    FixedToFloat(m_Engine.GetTerrainHeightAt(centre)) * float(m_Handles->GetTileSize(1)));
+
+    CTriggerEngine* off = AddScript(Trigger("", "[AKTION=x462;fackeln:aus]\n"));
+    ASSERT_NE(off, nullptr);
+    off->Tick(50);
+    EXPECT_EQ(effects.stopped.size(), 4u);
+    for (HID hid : units)
+        EXPECT_FALSE(m_Handles->GetHandle(hid, false)->HasLinkedEffect(1));
 }
 
 TEST_F(LevelScriptActions, NamedUnitsMarchAndTheTriggerWaitsUntilTheyHaveArrived)
@@ -373,7 +447,7 @@ TEST_F(LevelScriptActions, AMapSignalRingsAtTheAreasCentreInThePlayersColour)
 
 TEST_F(LevelScriptActions, AnUndiscoveredAreaIsForgottenByThatPlayerOnly)
 {
-    const SArea* ford = m_Engine.FindArea("furt");
+    const SArea* ford = m_Engine.FindArea("Furt");
     ASSERT_NE(ford, nullptr);
     m_Handles->ExploreWholeMap();
     const CByteGrid& discovered = *m_Handles->GetFOGDiscovered();

@@ -10,15 +10,20 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 #include "support/TestCamera.h"
+#include "world/TerrainGround.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int32_t kLocal = 0;
@@ -37,6 +42,13 @@ CHandle* MakeHorse(CommandWorld& w, int32_t list, int32_t x, int32_t z)
     horse->SetMatchBits(kHorseCode);
     return horse;
 }
+
+// Notes the effects placed in the world; in place while it lives.
+class PlacedEffects : public CNullObjectEffects {
+public:
+    void StartEffectAt(const std::string& file, const Vector3& world) override { placed.emplace_back(file, world); }
+    std::vector<std::pair<std::string, Vector3>> placed;
+};
 
 using FakeCamera = TestCamera;
 } // namespace
@@ -87,11 +99,25 @@ TEST(MiscCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
+        // Ground rising one cell's height per cell along x: the light stands on it at cell 20.
+        CTerrainGround& ground = *w.world.engine.GetGround();
+        ASSERT_TRUE(ground.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1));
+        for (int z = 0; z <= kTestMapSize; ++z)
+            for (int x = 0; x <= kTestMapSize; ++x)
+                ground.GetVertex(x, z)->m_Position.y = static_cast<float>(x * kTestTile);
+        PlacedEffects effects;
         w.world.SetDefaults(kSpecial, {{15, 20}});
         w.world.SetDefaults(GUID_SOLDIER, {{15, 100}});
         CHandle* scout = w.world.Create(GUID_SOLDIER, kLocal);
         scout->GetValues().SetCurrent(15, c.energy);
         w.Run(c.sender, {PCMD_RECONNOITRE, H(scout), 20, 21, c.owner, 6, 1, kSpecial});
+        ASSERT_EQ(effects.placed.size(), c.viewed ? 1u : 0u);
+        if (c.viewed) {
+            EXPECT_EQ(effects.placed[0].first, "data/effects/aufkl\xE4ren.pef");
+            EXPECT_NEAR(effects.placed[0].second.x, 20.0f * kTestTile, 0.5f);
+            EXPECT_NEAR(effects.placed[0].second.y, 20.0f * kTestTile, 0.5f);
+            EXPECT_NEAR(effects.placed[0].second.z, 21.0f * kTestTile, 0.5f);
+        }
         const auto& views = w.hm().GetTempViews();
         ASSERT_EQ(views.size(), c.viewed ? 1u : 0u);
         if (c.viewed) {

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,15 @@ TEST(PlayerCommandEconomy, MarketTrades)
     }
 }
 
+namespace {
+// Counts the blood cheat's switches; in place while it lives.
+class BloodSwitches : public CNullObjectEffects {
+public:
+    void ToggleBloodMode() override { ++toggles; }
+    size_t toggles = 0;
+};
+} // namespace
+
 TEST(PlayerCommandChat, CheatCodesAndChatLines)
 {
     struct Case {
@@ -337,6 +347,7 @@ TEST(PlayerCommandChat, CheatCodesAndChatLines)
         int32_t goldAfter;
         size_t chatLines;
         size_t weather;
+        size_t blood = 0;
     };
     const Case cases[] = {
         {"cheat in a local game", false, false, "taxhaven", 1000, 0, 0},
@@ -345,10 +356,14 @@ TEST(PlayerCommandChat, CheatCodesAndChatLines)
         {"codes are case-sensitive", false, false, "TaxHaven", 0, 1, 0},
         {"weather code is also chat", false, false, "copperwindmill", 0, 1, 1},
         {"plain chat", false, false, "hallo", 0, 1, 0},
+        {"blood switch", false, false, "rivermud", 0, 0, 0, 1},
+        {"blood switch in a network game is chat", true, false, "rivermud", 0, 1, 0, 0},
+        {"blood switch is case-sensitive", false, false, "Rivermud", 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
+        BloodSwitches effects;
         w.hm().GetCommandSettings().m_IsNetworkGame = c.network;
         w.hm().GetCommandSettings().m_CheatsInNetworkGame = c.cheats;
         std::vector<int32_t> words = {PCMD_CHAT, 0, 1, static_cast<int32_t>(c.text.size())};
@@ -358,6 +373,7 @@ TEST(PlayerCommandChat, CheatCodesAndChatLines)
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), c.goldAfter);
         EXPECT_EQ(w.feedback.CountPrefix("chat 0 " + c.text), c.chatLines);
         EXPECT_EQ(w.feedback.CountPrefix("weather"), c.weather);
+        EXPECT_EQ(effects.toggles, c.blood);
     }
 }
 

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "game/GameEngine.h"
+#include "game/Player.h"
+#include "gui/TextManager.h"
+#include "objects/MessageBlock.h"
 #include "objects/ObjectEffects.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "render/effects/EffectParticle.h"
 #include "render/effects/WorldEffects.h"
 
 #include <cmath>
+#include <string>
 
 using namespace effecttest;
 
@@ -53,6 +59,47 @@ TEST_F(CarriedWorldEffects, StartsTurnedWithTheObjectAndFollowsIt)
     effects.Advance(100);
     ASSERT_EQ(effects.GetLinkedEffect(soldier->GetHID(), id), glow);
     ExpectNear(glow->GetPosition(), Vector3(290, 15, 50));
+}
+
+// A muzzle's flash rides on the shooter at the muzzle dummy's place in the model: turned with
+// the shooter, and turned again when it turns. An offset already on the map (a hit zone's fire)
+// keeps its direction.
+TEST_F(CarriedWorldEffects, AnEffectOnAnObjectTurnsItsOffsetWithTheObject)
+{
+    IObjectEffects& objects = effects;
+    objects.StartEffectOn(kGlow, soldier->GetHID(), Vector3(10, 5, 0));
+    auto* muzzle = dynamic_cast<CEffectParticle*>(effects.GetList().Find(effects.GetList().GetLastId()));
+    ASSERT_NE(muzzle, nullptr);
+    ExpectNear(muzzle->GetPosition(), Vector3(90, 5, 200));
+    soldier->m_YRot = kPi / 2;
+    effects.Advance(100);
+    // A quarter turn: the offset along x now points along z.
+    ExpectNear(muzzle->GetPosition(), Vector3(100, 5, 210));
+
+    CEffectParticle* fire = effects.AttachEffect(kGlow, soldier->GetHID(), Vector3(10, 5, 0));
+    ASSERT_NE(fire, nullptr);
+    ExpectNear(fire->GetPosition(), Vector3(110, 5, 200));
+}
+
+// The blood cheat typed as a chat line switches the text manager's blood mode through the
+// world's effects, which show blood or the milder mark by it; typed again it switches back.
+TEST_F(CarriedWorldEffects, TheBloodCheatSwitchesTheBloodTheWorldShows)
+{
+    CGameEngine& engine = *world.hm().GetGameEngine();
+    ASSERT_NE(engine.GetPlayer(0), nullptr);
+    engine.GetPlayer(0)->SetActive(true);
+    const bool before = TextManager().IsBloodModeEnabled();
+    const std::string code = "rivermud";
+    CMessageBlock chat = CMessageBlock::WithCount(PCMD_CHAT, int32_t(3 + code.size()));
+    chat.SetParam(0, 0);
+    chat.SetParam(1, 1);
+    chat.SetParam(2, int32_t(code.size()));
+    for (size_t i = 0; i < code.size(); ++i)
+        chat.SetParam(int32_t(3 + i), static_cast<unsigned char>(code[i]));
+    world.hm().ExecuteCommandFrom(chat, 0, true, true);
+    EXPECT_NE(TextManager().IsBloodModeEnabled(), before);
+    world.hm().ExecuteCommandFrom(chat, 0, true, true);
+    EXPECT_EQ(TextManager().IsBloodModeEnabled(), before);
 }
 
 TEST_F(CarriedWorldEffects, StopsByTheObjectsIdAndWhenTheObjectGoes)

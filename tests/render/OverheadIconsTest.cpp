@@ -14,6 +14,7 @@
 #include "behaviours/Property.h"
 #include "objects/PropertyIds.h"
 #include "engine/device/TextureEntry.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
@@ -593,4 +594,79 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
 }
 
+
+// Heard by the in-game GUI: the blocks of the game's GUI messages.
+class GuiMessages : public IGameFeedback {
+public:
+    void SendGuiMessage(const std::vector<int32_t>& block) override { blocks.push_back(block); }
+    std::vector<std::vector<int32_t>> blocks;
+};
+
+// Every marker call tells the in-game GUI what the pointer rests on: the object it drew the
+// overhead display of in the status-marker pass, 0 in the other passes and wherever nothing
+// may be reported; a cinema scene reports nothing at all.
+TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
+{
+    enum Where { OnSoldier, OnHouse, OnTree, OnGround };
+    struct Case {
+        const char* name;
+        Where where;
+        bool overWorld;
+        uint32_t status;
+        bool cinemaScope;
+        bool reported;        // the pointed-at object in the status-marker pass
+        int quadsOverhead;  // its health bar drawn there; -1 not counted
+    };
+    const Case cases[] = {
+        {"a soldier", OnSoldier, true, 0, false, true, 2},
+        {"a house is reported too", OnHouse, true, 0, false, true, -1},
+        {"a tree is never picked", OnTree, true, 0, false, false, 0},
+        {"bare ground", OnGround, true, 0, false, false, 0},
+        {"the pointer over the toolbar", OnSoldier, false, 0, false, false, 0},
+        {"a dead soldier", OnSoldier, true, STATUS_DIED, false, false, 0},
+        {"a cinema scene", OnSoldier, true, 0, true, false, 0},
+    };
+    const uint32_t passes[] = {RENDERPASS_SELECTION, RENDERPASS_WALL_DECAL, RENDERPASS_STATUS_MARKER};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SeeEverything(true);
+        CHandle* soldier = scene->m_Soldier;
+        Wound(soldier);
+        Wound(scene->m_House);
+        if (c.status)
+            soldier->SetStatus(c.status, true);
+        MainPass();
+        device->SetViewTransform(scene->World().GetView());
+        Matrix4 identity;
+        Mat4Identity(identity);
+        const Vector3 points[] = {worldscene::At(6.5f, 1.2f, 9.5f), worldscene::At(10.5f, 1.0f, 10.0f),
+                                  worldscene::At(14.0f, 2.5f, 12.5f), worldscene::At(3.0f, 0.0f, 2.0f)};
+        const Vector3 at = device->ProjectToScreen(points[c.where], identity);
+        hm().SetPointerPosition(c.overWorld, int32_t(at.x), int32_t(at.y));
+        CHandle* const objects[] = {soldier, scene->m_House, scene->m_Tree, nullptr};
+        if (c.cinemaScope)
+            hm().GetGameEngine()->SetCinemaScope(true);
+        GuiMessages heard;
+        hm().SetGameFeedback(&heard);
+        auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
+        ASSERT_NE(base, nullptr);
+        for (uint32_t pass : passes) {
+            base->ClearLog();
+            hm().DrawHandleMarkers(pass);
+        }
+        hm().SetGameFeedback(nullptr);
+        int quads = 0;
+        for (const std::string& line : base->GetLog())
+            quads += line.rfind(kQuad, 0) == 0 ? 1 : 0;
+        if (c.cinemaScope) {
+            EXPECT_TRUE(heard.blocks.empty());
+            continue;
+        }
+        const int32_t named = c.reported ? int32_t(objects[c.where]->GetHID()) : 0;
+        EXPECT_EQ(heard.blocks, (std::vector<std::vector<int32_t>>{{41, 0}, {41, 0}, {41, named}}));
+        if (c.quadsOverhead >= 0)
+            EXPECT_EQ(quads, c.quadsOverhead);
+    }
+}
 }  // namespace overhead_icons_test

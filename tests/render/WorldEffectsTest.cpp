@@ -8,6 +8,7 @@
 #include "render/effects/ScreenFade.h"
 #include "render/effects/WorldEffectList.h"
 #include "render/effects/WorldEffects.h"
+#include "support/GameFolder.h"
 
 #include <cmath>
 
@@ -166,5 +167,27 @@ TEST(WorldEffectObjects, EffectObjectEndsOnTimeOutOrWhenItsParticlesAreGone)
     EXPECT_GE(steps, 3);
     EXPECT_LE(steps, 6);
     EXPECT_EQ(puff.GetEffect()->GetPosition(), Vector3(10, 0, 10));
+    SetEffectManager(nullptr);
+}
+
+// The scout's light from the demo data: placed without a time limit, it must end by itself,
+// or every reconnoitring would leave a light standing for the rest of the game.
+TEST(WorldEffectObjects, TheDemoReconnoitringLightEndsByItself)
+{
+    GameFolder folder("reconnoitre_effect");
+    GameClock clock;
+    CEffectManager manager;
+    SetEffectManager(&manager);
+    CEffectParticle light(nullptr, "data/effects/aufkl\xE4ren.pef", EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
+    ASSERT_NE(light.GetEffect(), nullptr) << "the demo data has no reconnoitring effect";
+    EXPECT_FALSE(light.GetEffect()->GetParts().empty());
+    int steps = 0;
+    while (light.TickFlags() == WORLDEFFECT_DRAW && steps < 200) {
+        light.Render();
+        clock.Step(100);
+        ++steps;
+    }
+    EXPECT_GT(steps, 10) << "shown for a moment";
+    EXPECT_LT(steps, 200);
     SetEffectManager(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "render/effects/HandleEffect.h"
 #include "render/effects/TreadMarkParticle.h"
 #include "game/GameEngine.h"
+#include "core/Logger.h"
 #include "gui/TextManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
@@ -122,6 +123,12 @@ void CWorldEffects::StartBloodAt(const Vector3& world)
     PlaceEffect(TextManager().IsBloodModeEnabled() ? EFFECT_BLOOD : EFFECT_NO_BLOOD, world);
 }
 
+void CWorldEffects::ToggleBloodMode()
+{
+    TextManager().ToggleBloodMode();
+    Logger().Info("Blutmodus %s\n", TextManager().IsBloodModeEnabled() ? "an" : "aus");
+}
+
 int32_t CWorldEffects::StartCarriedEffect(const std::string& effectFile, const Vector3& world)
 {
     CEffectParticle* effect = PlaceEffect(effectFile, world);
@@ -140,11 +147,12 @@ void CWorldEffects::StopCarriedEffect(int32_t id)
         effect->Stop();
 }
 
-CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset)
+CEffectParticle* CWorldEffects::AttachEffect(const std::string& effectFile, HID object, const Vector3& offset,
+                                             bool turnsWithObject)
 {
     SetEffectManager(&m_Manager);
     auto effect = std::make_unique<CEffectParticle>(m_Handles, effectFile, EFFECT_TIMEOUT_ENDLESS, false, 1.0f, 0);
-    effect->SetRelativePosition(object, offset, 0.0f, false);
+    effect->SetRelativePosition(object, offset, 0.0f, turnsWithObject);
     effect->UpdateFrame(0);
     return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
 }

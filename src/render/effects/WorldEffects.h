@@ -58,8 +58,10 @@ public:
     // A named effect standing at a world position (hit sparks, arrow trails, ...); null when the
     // file cannot be played.
     CEffectParticle* PlaceEffect(const std::string& effectFile, const Vector3& world, float rotY = 0.0f);
-    // An effect riding on an object at an offset in its turned frame.
-    CEffectParticle* AttachEffect(const std::string& effectFile, HID object, const Vector3& offset);
+    // An effect riding on an object at an offset: one in the object's own frame turns with it,
+    // one already turned (the world place of a hit zone less the object's) does not.
+    CEffectParticle* AttachEffect(const std::string& effectFile, HID object, const Vector3& offset,
+                                  bool turnsWithObject = false);
     void AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type);
     // The selection mark on the ground under an object (drawn by the object display).
     bool HasSelectionDecal() const;
@@ -84,9 +86,11 @@ public:
     void StartEffectAt(const std::string& effectFile, const Vector3& world) override { PlaceEffect(effectFile, world); }
     void StartEffectOn(const std::string& effectFile, HID object, const Vector3& offset) override
     {
-        AttachEffect(effectFile, object, offset);
+        AttachEffect(effectFile, object, offset, true);
     }
     void StartBloodAt(const Vector3& world) override;
+    // The text manager keeps the switch: its localisation file sets it at the start.
+    void ToggleBloodMode() override;
     int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) override;
     void MoveCarriedEffect(int32_t id, const Vector3& world) override;
     void StopCarriedEffect(int32_t id) override;

@@ -14,6 +14,7 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr uint32_t kMainPassBits = RENDERPASS_MAIN | RENDERPASS_TOWERS;
 constexpr uint32_t kPointerMarkerBits = RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL;
 constexpr int32_t kBlinkPeriodMs = 300;
+// The in-game GUI's report of the object under the pointer.
+constexpr int32_t GUI_MSG_HOVERED_HANDLE = 41;
 constexpr const char* kShowHandleInfoKey = "KD_SHOWHANDLEINFO";
 constexpr const char* kMeetingFlagModel = "data/q3d/misc/tools/sammelpunkt/flag.qmo";
 constexpr float kMeetingFlagAnimationSpeed = 128.0f;
@@ -185,32 +188,37 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
 
 void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
 {
-    if (!(flags & (RENDERPASS_STATUS_MARKER | kPointerMarkerBits)))
-        return;
-    const std::vector<HID>& blinking = m_Handles.GetSelection().GetBlinkList();
-    for (HID hid : blinking)
-        if (CHandle* handle = m_Handles.GetHandle(hid, false))
-            if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
+    if (flags & (RENDERPASS_STATUS_MARKER | kPointerMarkerBits)) {
+        const std::vector<HID>& blinking = m_Handles.GetSelection().GetBlinkList();
+        for (HID hid : blinking)
+            if (CHandle* handle = m_Handles.GetHandle(hid, false))
+                if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
+                    DrawHandleMarker(*handle, flags);
+        for (CHandle* handle : m_Handles.GetSelection().GetSelected())
+            if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())
                 DrawHandleMarker(*handle, flags);
-    for (CHandle* handle : m_Handles.GetSelection().GetSelected())
-        if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())
-            DrawHandleMarker(*handle, flags);
-    if (CHandle* highlighted = m_Handles.GetSelection().GetHighlightedHandle())
-        DrawHandleMarker(*highlighted, flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
+        if (CHandle* highlighted = m_Handles.GetSelection().GetHighlightedHandle())
+            DrawHandleMarker(*highlighted, flags & ~uint32_t(RENDERPASS_STATUS_MARKER));
+    }
     // A cinema scene shows no hovered object.
     if (InCinemaScope(m_Handles.GetGameEngine()))
         return;
-    // TODO: the in-game GUI's hover report (message 41, through the feedback's SendGuiMessage).
     if ((flags & kPointerMarkerBits) && m_Handles.IsPointerOverWorld())
         if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
                 DrawHandleMarker(*hovered, flags & kPointerMarkerBits);
+    // Every call tells the in-game GUI what the pointer rests on: the object whose overhead
+    // display this pass drew, or 0.
+    HID reported = 0;
     if ((flags & RENDERPASS_STATUS_MARKER) && m_Handles.IsPointerOverWorld())
         if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
-                !hovered->HasProperty(PROPERTY_NATUR, true))
+                !hovered->HasProperty(PROPERTY_NATUR, true)) {
                 DrawOverheadDisplay(*hovered);
+                reported = hovered->GetHID();
+            }
+    m_Handles.Feedback().SendGuiMessage({GUI_MSG_HOVERED_HANDLE, int32_t(reported)});
 }
 
 CHandle* CHandleListDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)
