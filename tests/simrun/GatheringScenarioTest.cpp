@@ -44,6 +44,8 @@ constexpr GUID kGatherMineType = 5207;
 constexpr GUID kGatherFishingGroundType = 5402;
 constexpr GUID kGatherVeinType = 5401;
 constexpr GUID kGatherHouseType = 5201;
+constexpr GUID kGatherWellType = 5208;
+constexpr GUID kGatherFireGuardType = 5107;
 constexpr int32_t kEastList = 1;
 // The food a deposit holds.
 constexpr int32_t kFoodValue = 24;
@@ -291,6 +293,54 @@ TEST_F(GatheringScenario, AWorkerFishesInTheRiverAndBringsTheCatchToTheKeep)
     EXPECT_EQ(caught, capacity) << "a full load, fish by fish";
     EXPECT_EQ(Stock(LOAD_FOOD) - before, caught);
     EXPECT_EQ(hm().GetHandle(groundHid, false)->GetValues().GetCurrent(kFoodValue), fish - caught);
+}
+
+// Three fire guards beside the west house and a well of the camp: the house is set alight, the
+// guards fill their buckets at the well and throw them at the house until its fire is out, and
+// the house stands.
+TEST_F(GatheringScenario, FireGuardsFetchWaterFromTheWellAndPutOutTheBurningHouse)
+{
+    const std::vector<CHandle*> houses = OfType(kWestList, kGatherHouseType);
+    ASSERT_FALSE(houses.empty());
+    CHandle* house = houses[0];
+    const HID houseHid = house->GetHID();
+    // Standing as the level places its buildings: finished.
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_COUNTS_FOR_PLAYER;
+    request.guid = kGatherWellType;
+    request.handleList = kWestList;
+    request.color = kWestList;
+    request.position = Vector3(25.5f * kScenarioCellWorld, 0.0f, 61.5f * kScenarioCellWorld);
+    ASSERT_NE(hm().CreateHandle(request, ""), nullptr);
+    std::vector<HID> guards;
+    for (int32_t i = 0; i < 3; ++i) {
+        CHandle* g = PutUnitAtCell(hm(), kGatherFireGuardType, kWestList, 24, 64 + i);
+        ASSERT_NE(g, nullptr);
+        guards.push_back(g->GetHID());
+    }
+    constexpr int32_t kStartFire = 40;
+    house->SetFireStatus(kStartFire);
+    for (HID g : guards)
+        hm().GetHandle(g, false)->IssueOrder(COrder(CMessageBlock(PMSG_FIREGUARDING, {houseHid})));
+
+    int32_t highest = 0, buckets = 0, out = -1;
+    std::vector<int32_t> carried(guards.size(), 0);
+    for (int32_t step = 0; step < 6000 && out < 0; ++step) {
+        m_Run.Step();
+        CHandle* h = hm().GetHandle(houseHid, false);
+        ASSERT_NE(h, nullptr) << "the house stands at step " << step;
+        highest = std::max(highest, h->GetFireStatus());
+        for (size_t i = 0; i < guards.size(); ++i) {
+            const int32_t water = Carried(hm().GetHandle(guards[i], false), LOAD_WATER);
+            buckets += water == 0 && carried[i] > 0;
+            carried[i] = water;
+        }
+        if (h->GetFireStatus() == 0)
+            out = step;
+    }
+    ASSERT_GE(out, 0) << "the fire went out; it burnt up to " << highest << " %";
+    EXPECT_GT(buckets, 0) << "buckets were thrown";
+    EXPECT_FALSE(hm().GetHandle(houseHid, false)->HasStatus(STATUS_DIED));
 }
 
 // Gather orders a player's client could forge or a player could give by mistake, through the
