@@ -396,4 +396,86 @@ TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorke
     }
 }
 
+// A tree two cutters already fell, a fishing ground fished empty and command blocks no honest
+// client sends, all through the command path: the third cutter goes on at another tree, the empty
+// ground stays empty, and the forged blocks set nobody working.
+TEST_F(GatheringScenario, OrdersOnATreeOthersFellOnASpentGroundAndForgedBlocksTakeNothingExtra)
+{
+    const std::vector<CHandle*> workers = OfType(kWestList, kGatherWorkerType);
+    const std::vector<CHandle*> veins = OfType(HANDLE_LIST_RESOURCES, kGatherVeinType);
+    const std::vector<CHandle*> mines = OfType(kWestList, kGatherMineType);
+    ASSERT_GE(workers.size(), 5u);
+    ASSERT_FALSE(veins.empty());
+    ASSERT_FALSE(mines.empty());
+    CHandle* ground = nullptr;
+    for (CHandle* h : OfType(HANDLE_LIST_RESOURCES, kGatherFishingGroundType))
+        if (FixedToInt(h->GetPosX()) < 64)
+            ground = h;
+    ASSERT_NE(ground, nullptr);
+    CHandle* tree = nullptr;
+    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid) && !tree; hid = hm().GetNextHIDOfList(hid))
+        if (CHandle* t = hm().GetHandle(hid, false); t && FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
+            tree = t;
+    ASSERT_NE(tree, nullptr);
+    const HID treeHid = tree->GetHID();
+    const auto order = [&](int32_t command, std::vector<int32_t> words) {
+        CMessageBlock block = CMessageBlock::WithCount(command, static_cast<int32_t>(words.size()));
+        for (size_t i = 0; i < words.size(); ++i)
+            block.SetParam(static_cast<int32_t>(i), words[i]);
+        hm().ExecuteCommandFrom(block, kWestList, true, true);
+    };
+    const auto hid = [](const CHandle* h) { return static_cast<int32_t>(h->GetHID()); };
+
+    // Two cutters at the tree once the camp has looked around, then a third sent to it while
+    // they fell it.
+    for (int32_t step = 0; step < 20; ++step)
+        m_Run.Step();
+    order(PCMD_CUT_WOOD, {static_cast<int32_t>(treeHid), 2, hid(workers[0]), hid(workers[1])});
+    for (int32_t step = 0; step < 2400 && Carried(workers[0], LOAD_WOOD) == 0; ++step)
+        m_Run.Step();
+    ASSERT_GT(Carried(workers[0], LOAD_WOOD), 0) << "the first cutter fells the tree";
+    order(PCMD_CUT_WOOD, {static_cast<int32_t>(treeHid), 1, hid(workers[2])});
+
+    // The west fishing ground fished empty, and a fisherman sent there.
+    ground->GetValues().SetCurrent(kFoodValue, 0);
+    order(PCMD_FISH, {hid(ground), 1, hid(workers[3])});
+
+    struct Forged {
+        const char* name;
+        int32_t command;
+        std::vector<int32_t> words;
+    };
+    const int32_t unknown = static_cast<int32_t>(veins[0]->GetHID()) + 0x7F;
+    const Forged forged[] = {
+        {"a list that claims more units than it carries", PCMD_MINE_GOLD, {hid(mines[0]), 4, hid(workers[4])}},
+        {"a negative unit count", PCMD_MINE_GOLD, {hid(mines[0]), -1, hid(workers[4])}},
+        {"no words at all", PCMD_FISH, {}},
+        {"a target that does not exist", PCMD_CUT_WOOD, {unknown, 1, hid(workers[4])}},
+        {"no target", PCMD_MINE_GOLD, {-1, 1, hid(workers[4])}},
+        {"a tree named as the unit", PCMD_MINE_GOLD, {hid(mines[0]), 1, static_cast<int32_t>(treeHid)}},
+    };
+    for (const Forged& f : forged) {
+        SCOPED_TRACE(f.name);
+        order(f.command, f.words);
+    }
+
+    int32_t thirdsWood = 0;
+    for (int32_t step = 0; step < 1200; ++step) {
+        m_Run.Step();
+        thirdsWood = std::max(thirdsWood, Carried(workers[2], LOAD_WOOD));
+    }
+    const auto* third = static_cast<const CPropertyGetResource*>(workers[2]->GetProperty(PROPERTY_LUMBERING));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(thirdsWood > 0 || third->GetStatus() != 0) << "the third cutter went on at another tree";
+    // At the empty ground only the miss counter's one fish after a load's worth of misses.
+    EXPECT_LE(Carried(workers[3], LOAD_FOOD), 1);
+    EXPECT_EQ(ground->GetValues().GetCurrent(kFoodValue), 0) << "the spent ground gives nothing of its own";
+    const auto* miner = static_cast<const CPropertyGetResource*>(workers[4]->GetProperty(PROPERTY_GOLD_MINING));
+    ASSERT_NE(miner, nullptr);
+    EXPECT_EQ(miner->GetStatus(), 0) << "no forged block set the fifth worker mining";
+    EXPECT_FALSE(workers[4]->HasStatus(STATUS_QUARTERED));
+    EXPECT_EQ(Carried(workers[4], LOAD_GOLD), 0);
+    EXPECT_FALSE(tree->HasStatus(STATUS_QUARTERED)) << "a tree named as a unit went nowhere";
+}
+
 }  // namespace gathering_scenario
