@@ -136,8 +136,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
-    // vein, fishing ground, keep, barracks, wall piece and gate.
-    EXPECT_EQ(catalog.GetObjectCount(), 22);
+    // vein, fishing ground, keep, barracks, wall piece, gate, well and the rest of the nature.
+    EXPECT_EQ(catalog.GetObjectCount(), 23);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
