@@ -44,6 +44,8 @@ constexpr GUID kGatherMineType = 5207;
 constexpr GUID kGatherFishingGroundType = 5402;
 constexpr GUID kGatherVeinType = 5401;
 constexpr GUID kGatherHouseType = 5201;
+constexpr GUID kGatherWellType = 5212;
+constexpr GUID kGatherFireGuardType = 5107;
 constexpr int32_t kEastList = 1;
 // The food a deposit holds.
 constexpr int32_t kFoodValue = 24;
@@ -293,6 +295,54 @@ TEST_F(GatheringScenario, AWorkerFishesInTheRiverAndBringsTheCatchToTheKeep)
     EXPECT_EQ(hm().GetHandle(groundHid, false)->GetValues().GetCurrent(kFoodValue), fish - caught);
 }
 
+// Three fire guards beside the west house and a well of the camp: the house is set alight, the
+// guards fill their buckets at the well and throw them at the house until its fire is out, and
+// the house stands.
+TEST_F(GatheringScenario, FireGuardsFetchWaterFromTheWellAndPutOutTheBurningHouse)
+{
+    const std::vector<CHandle*> houses = OfType(kWestList, kGatherHouseType);
+    ASSERT_FALSE(houses.empty());
+    CHandle* house = houses[0];
+    const HID houseHid = house->GetHID();
+    // Standing as the level places its buildings: finished.
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_COUNTS_FOR_PLAYER;
+    request.guid = kGatherWellType;
+    request.handleList = kWestList;
+    request.color = kWestList;
+    request.position = Vector3(25.5f * kScenarioCellWorld, 0.0f, 61.5f * kScenarioCellWorld);
+    ASSERT_NE(hm().CreateHandle(request, ""), nullptr);
+    std::vector<HID> guards;
+    for (int32_t i = 0; i < 3; ++i) {
+        CHandle* g = PutUnitAtCell(hm(), kGatherFireGuardType, kWestList, 24, 64 + i);
+        ASSERT_NE(g, nullptr);
+        guards.push_back(g->GetHID());
+    }
+    constexpr int32_t kStartFire = 40;
+    house->SetFireStatus(kStartFire);
+    for (HID g : guards)
+        hm().GetHandle(g, false)->IssueOrder(COrder(CMessageBlock(PMSG_FIREGUARDING, {houseHid})));
+
+    int32_t highest = 0, buckets = 0, out = -1;
+    std::vector<int32_t> carried(guards.size(), 0);
+    for (int32_t step = 0; step < 6000 && out < 0; ++step) {
+        m_Run.Step();
+        CHandle* h = hm().GetHandle(houseHid, false);
+        ASSERT_NE(h, nullptr) << "the house stands at step " << step;
+        highest = std::max(highest, h->GetFireStatus());
+        for (size_t i = 0; i < guards.size(); ++i) {
+            const int32_t water = Carried(hm().GetHandle(guards[i], false), LOAD_WATER);
+            buckets += water == 0 && carried[i] > 0;
+            carried[i] = water;
+        }
+        if (h->GetFireStatus() == 0)
+            out = step;
+    }
+    ASSERT_GE(out, 0) << "the fire went out; it burnt up to " << highest << " %";
+    EXPECT_GT(buckets, 0) << "buckets were thrown";
+    EXPECT_FALSE(hm().GetHandle(houseHid, false)->HasStatus(STATUS_DIED));
+}
+
 // Gather orders a player's client could forge or a player could give by mistake, through the
 // command path every machine runs: each is refused or comes to nothing, and the unit ordered
 // carries nothing away.
@@ -344,6 +394,88 @@ TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorke
         EXPECT_FALSE(r.unit->HasStatus(STATUS_QUARTERED));
         EXPECT_EQ(Carried(r.unit, LOAD_GOLD) + Carried(r.unit, LOAD_FOOD), 0);
     }
+}
+
+// A tree two cutters already fell, a fishing ground fished empty and command blocks no honest
+// client sends, all through the command path: the third cutter goes on at another tree, the empty
+// ground stays empty, and the forged blocks set nobody working.
+TEST_F(GatheringScenario, OrdersOnATreeOthersFellOnASpentGroundAndForgedBlocksTakeNothingExtra)
+{
+    const std::vector<CHandle*> workers = OfType(kWestList, kGatherWorkerType);
+    const std::vector<CHandle*> veins = OfType(HANDLE_LIST_RESOURCES, kGatherVeinType);
+    const std::vector<CHandle*> mines = OfType(kWestList, kGatherMineType);
+    ASSERT_GE(workers.size(), 5u);
+    ASSERT_FALSE(veins.empty());
+    ASSERT_FALSE(mines.empty());
+    CHandle* ground = nullptr;
+    for (CHandle* h : OfType(HANDLE_LIST_RESOURCES, kGatherFishingGroundType))
+        if (FixedToInt(h->GetPosX()) < 64)
+            ground = h;
+    ASSERT_NE(ground, nullptr);
+    CHandle* tree = nullptr;
+    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid) && !tree; hid = hm().GetNextHIDOfList(hid))
+        if (CHandle* t = hm().GetHandle(hid, false); t && FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
+            tree = t;
+    ASSERT_NE(tree, nullptr);
+    const HID treeHid = tree->GetHID();
+    const auto order = [&](int32_t command, std::vector<int32_t> words) {
+        CMessageBlock block = CMessageBlock::WithCount(command, static_cast<int32_t>(words.size()));
+        for (size_t i = 0; i < words.size(); ++i)
+            block.SetParam(static_cast<int32_t>(i), words[i]);
+        hm().ExecuteCommandFrom(block, kWestList, true, true);
+    };
+    const auto hid = [](const CHandle* h) { return static_cast<int32_t>(h->GetHID()); };
+
+    // Two cutters at the tree once the camp has looked around, then a third sent to it while
+    // they fell it.
+    for (int32_t step = 0; step < 20; ++step)
+        m_Run.Step();
+    order(PCMD_CUT_WOOD, {static_cast<int32_t>(treeHid), 2, hid(workers[0]), hid(workers[1])});
+    for (int32_t step = 0; step < 2400 && Carried(workers[0], LOAD_WOOD) == 0; ++step)
+        m_Run.Step();
+    ASSERT_GT(Carried(workers[0], LOAD_WOOD), 0) << "the first cutter fells the tree";
+    order(PCMD_CUT_WOOD, {static_cast<int32_t>(treeHid), 1, hid(workers[2])});
+
+    // The west fishing ground fished empty, and a fisherman sent there.
+    ground->GetValues().SetCurrent(kFoodValue, 0);
+    order(PCMD_FISH, {hid(ground), 1, hid(workers[3])});
+
+    struct Forged {
+        const char* name;
+        int32_t command;
+        std::vector<int32_t> words;
+    };
+    const int32_t unknown = static_cast<int32_t>(veins[0]->GetHID()) + 0x7F;
+    const Forged forged[] = {
+        {"a list that claims more units than it carries", PCMD_MINE_GOLD, {hid(mines[0]), 4, hid(workers[4])}},
+        {"a negative unit count", PCMD_MINE_GOLD, {hid(mines[0]), -1, hid(workers[4])}},
+        {"no words at all", PCMD_FISH, {}},
+        {"a target that does not exist", PCMD_CUT_WOOD, {unknown, 1, hid(workers[4])}},
+        {"no target", PCMD_MINE_GOLD, {-1, 1, hid(workers[4])}},
+        {"a tree named as the unit", PCMD_MINE_GOLD, {hid(mines[0]), 1, static_cast<int32_t>(treeHid)}},
+    };
+    for (const Forged& f : forged) {
+        SCOPED_TRACE(f.name);
+        order(f.command, f.words);
+    }
+
+    int32_t thirdsWood = 0;
+    for (int32_t step = 0; step < 1200; ++step) {
+        m_Run.Step();
+        thirdsWood = std::max(thirdsWood, Carried(workers[2], LOAD_WOOD));
+    }
+    const auto* third = static_cast<const CPropertyGetResource*>(workers[2]->GetProperty(PROPERTY_LUMBERING));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(thirdsWood > 0 || third->GetStatus() != 0) << "the third cutter went on at another tree";
+    // At the empty ground only the miss counter's one fish after a load's worth of misses.
+    EXPECT_LE(Carried(workers[3], LOAD_FOOD), 1);
+    EXPECT_EQ(ground->GetValues().GetCurrent(kFoodValue), 0) << "the spent ground gives nothing of its own";
+    const auto* miner = static_cast<const CPropertyGetResource*>(workers[4]->GetProperty(PROPERTY_GOLD_MINING));
+    ASSERT_NE(miner, nullptr);
+    EXPECT_EQ(miner->GetStatus(), 0) << "no forged block set the fifth worker mining";
+    EXPECT_FALSE(workers[4]->HasStatus(STATUS_QUARTERED));
+    EXPECT_EQ(Carried(workers[4], LOAD_GOLD), 0);
+    EXPECT_FALSE(tree->HasStatus(STATUS_QUARTERED)) << "a tree named as a unit went nowhere";
 }
 
 }  // namespace gathering_scenario
