@@ -151,7 +151,8 @@ bool CWallLineTools::LaySite(int32_t player, GUID guid, int32_t x, int32_t z, bo
         return false;
     const Vector3 world((static_cast<float>(x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
                         (static_cast<float>(z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
-    CreateBuildingSite(m_Manager, player, guid, world, alongZ ? kWallQuarterTurn : 0.0f);
+    if (CreateBuildingSite(m_Manager, player, guid, world, alongZ ? kWallQuarterTurn : 0.0f))
+        ++m_SitesLaid;
     return true;
 }
 
@@ -173,6 +174,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
 {
     CCastleLots& lots = m_Manager.GetCastleLots();
     bool started = false;
+    m_SitesLaid = 0;
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner)
@@ -194,6 +196,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
     }
+    Logger().Info("Burg von Spieler %d: %d Baustellen\n", player, m_SitesLaid);
     if (started)
         m_Manager.RefreshHud(player, kWallHudFlags);
     return started;

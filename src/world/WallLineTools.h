@@ -75,4 +75,5 @@ private:
     bool BuildingStandsAt(int32_t player, int32_t x, int32_t z) const;
 
     CHandleManager& m_Manager;
+    int32_t m_SitesLaid = 0;
 };

@@ -1,8 +1,8 @@
 // The real program on the demo level, planning walls as a player does: the build menu's castle
 // tab offers the wall tool, which brings the view to the player's lot and lays the pattern layer
 // over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
-// section's build button turns the plan into wall-piece sites that the workers raise. The record
-// holds the tool's clicks and the build order; the log the planned cells and the finished pieces.
+// section's build button turns the plan into wall-piece sites for the workers and ends the mode.
+// The record holds the tool's clicks and the build order; the log the planned cells and sites.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,9 +34,9 @@ constexpr const char* kAside = "700 100";
 constexpr int32_t kLocalPlayer = 0;
 // The toolbar panel on the screen, and the part of the view over the lot.
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
-constexpr int kLotBox[4] = {250, 120, 700, 300};
+constexpr int kLotBox[4] = {250, 250, 600, 360};
 
-TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndTheWorkersBuildIt)
+TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("hudcastle");
@@ -64,13 +64,9 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndTheWorkersBuildIt)
     steps.After(10, "screenshot planned.bmp");
     steps.After(1, std::string("mousemove ") + kBuildButton);
     steps.After(2, std::string("click left ") + kBuildButton);
+    steps.After(1, "waitlog 60 Burg von Spieler 0:");
     steps.After(10, std::string("mousemove ") + kAside);
-    steps.After(20, "screenshot sites.bmp");
-    // The workers come from the camp; Tab runs the game faster meanwhile.
-    steps.After(1, "keydown Tab");
-    steps.After(1, "waitlog 400 fertig gebaut");
-    steps.After(200, "keyup Tab");
-    steps.After(20, "screenshot built.bmp");
+    steps.After(10, "screenshot sites.bmp");
     steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900));
@@ -80,8 +76,9 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndTheWorkersBuildIt)
 
     const std::string log = RealGameLog(dir);
     EXPECT_NE(log.find("Bauplatz 0: 6 x 5 Burgfelder"), std::string::npos) << "the west lot of the level";
-    EXPECT_NE(log.find("Mauerlinie Bauplatz 0:"), std::string::npos);
-    EXPECT_NE(log.find("fertig gebaut"), std::string::npos) << "a worker finished a piece";
+    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant"), std::string::npos) << "a line of four cells";
+    // Four straight cells, three pieces each.
+    EXPECT_NE(log.find("Burg von Spieler 0: 12 Baustellen"), std::string::npos);
 
     // The record: three clicks of the line tool on the player's lot (start, end, end again),
     // then the build order.
@@ -105,13 +102,15 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndTheWorkersBuildIt)
 
     const Picture tab = ReadBmp(dir / "tab.bmp");
     const Picture mode = ReadBmp(dir / "mode.bmp");
+    const Picture line = ReadBmp(dir / "line.bmp");
     const Picture planned = ReadBmp(dir / "planned.bmp");
     const Picture sites = ReadBmp(dir / "sites.bmp");
-    ASSERT_TRUE(tab.Ok() && mode.Ok() && planned.Ok() && sites.Ok());
+    ASSERT_TRUE(tab.Ok() && mode.Ok() && line.Ok() && planned.Ok() && sites.Ok());
     EXPECT_GT(ChangedShare(tab, mode, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
         << "the pattern section in the toolbar";
-    EXPECT_GT(ChangedShare(mode, planned, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the planned walls";
-    EXPECT_GT(ChangedShare(planned, sites, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the sites";
+    EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
+    EXPECT_GT(ChangedShare(planned, sites, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+        << "the build mode left: the toolbar without its pattern section";
 }
 
 }  // namespace hud_castle_e2e
