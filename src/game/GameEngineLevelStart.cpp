@@ -274,6 +274,7 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     }
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();
+        m_HandleManager->InitCastlePlanners();
         StartLevelScript();
         StartKI(noAI);
     } else {

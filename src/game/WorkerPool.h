@@ -91,6 +91,8 @@ public:
     const HidList& GetResourcePool(int32_t kind, int32_t player) const;
     const DueList& GetIdleResourcePool(int32_t player) const { return m_IdleResourcePool[Index(player)]; }
     const HidList& GetConstructingPool(int32_t player) const { return m_ConstructingPool[Index(player)]; }
+    // Sites waiting for the player's builders.
+    const HidList& GetConstructingOrders(int32_t player) const { return m_ConstructingOrders[Index(player)]; }
     const HidList& GetIdlePool(int32_t player) const { return m_IdlePool[Index(player)]; }
     const HidList& GetFireguardingOrders(int32_t player) const { return m_FireguardingOrders[Index(player)]; }
     const int32_t* GetPriorities(int32_t player) const { return m_priorities[Index(player)]; }

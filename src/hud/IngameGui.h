@@ -24,6 +24,7 @@
 
 class CBuildMenuPanel;
 class CBuildingPlacementLayer;
+class CPatternPlacementLayer;
 class CRangeCircles;
 class CTargetOrderLayer;
 class CTargetPickLayer;
@@ -129,6 +130,19 @@ public:
     void PlaceBuilding(int32_t x, int32_t y, int32_t guid, int32_t rotation);
     int32_t GetPlacementMessage() const { return m_PlacementMsg; }
 
+    // The castle build mode and its wall tool (IngameGuiPattern.cpp).
+    void ReleasePatternButtons(int32_t keep);
+    void LeavePatternMode();
+    void PostPatternChoice(int32_t message);
+    void PostPatternClick(int32_t x, int32_t y, int32_t tool);
+    // The wall tool at a screen point: the answer of message 190 written into its block.
+    void TrackPatternTool(int32_t* block);
+    void OnPatternRightClick(int32_t message, int32_t x, int32_t y);
+    // The local player's lot slot whose build mode runs; -1 none.
+    int32_t CurrentPatternSlot() const;
+    CPatternPlacementLayer* GetPatternPlacementLayer() const { return m_PatternLayer; }
+    int32_t GetPendingPatternClicks() const { return m_PendingPatternClicks; }
+
     // The target layers (IngameGuiTargets.cpp): a TARGET button's mode and the target pick.
     void StartTargetOrder(int32_t message, bool execute, uint32_t flags);
     void EndTargetOrder();
@@ -229,6 +243,8 @@ private:
     // The cell under the pointer (the object's there, else the ground's); false off the map.
     bool PlacementCell(int32_t x, int32_t y, int32_t& cellX, int32_t& cellZ, Vector3& world);
     bool TestBuildingSite(int32_t player, const Vector3& world, int32_t guid, int32_t rotation);
+    void EnterPatternMode(bool execute);
+    void OnPatternToolClick(int32_t message);
     void Post(const std::vector<int32_t>& block);
     void ReleaseButton(CWidget* tree, int32_t message);
 
@@ -260,6 +276,9 @@ private:
     bool m_ToolbarHold = false;
     CBuildingPlacementLayer* m_BuildingLayer = nullptr;
     int32_t m_PlacementMsg = -1;
+    CPatternPlacementLayer* m_PatternLayer = nullptr;
+    int32_t m_PatternSlotCounter = 0;
+    int32_t m_PendingPatternClicks = 0;
     CTargetOrderLayer* m_TargetOrderLayer = nullptr;
     CTargetPickLayer* m_TargetPickLayer = nullptr;
     int32_t m_LastTaxRate = -1;

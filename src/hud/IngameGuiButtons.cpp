@@ -14,6 +14,7 @@
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "hud/MousePointer.h"
+#include "hud/PatternPlacementLayer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
@@ -50,6 +51,10 @@ constexpr float kPlacementGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kPlacementRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr int32_t kBuildingClickWords = 11;
 constexpr int32_t kTargetPickMessage = 330;
+// The pattern section's plan buttons: throw the plan away, the next lot, build the plan.
+constexpr int32_t kDiscardPlanButton = 331;
+constexpr int32_t kNextPlotButton = 332;
+constexpr int32_t kBuildPlanButton = 6801;
 // The section mask of a tax building: its slider sets the tax.
 constexpr int32_t kTaxSections = 0x507;
 
@@ -150,6 +155,23 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             PlaceBuilding(p(0), p(1), p(2), p(3));
         return 0;
     case PLACEMENT_CANCELLED: LeavePlacementMode(); return 0;
+    case PATTERN_CLICK:
+        if (count >= 3)
+            PostPatternClick(p(0), p(1), p(2));
+        return 0;
+    case PATTERN_CLICK_DONE:
+        m_PendingPatternClicks = std::max(m_PendingPatternClicks - 1, 0);
+        return 0;
+    case PATTERN_RIGHT_CLICK: {
+        const PointerPos at = MousePointer().GetPosition();
+        if (count >= 1)
+            OnPatternRightClick(p(0), at.x, at.y);
+        return 0;
+    }
+    case PATTERN_MOVED:
+        if (count >= 4)
+            TrackPatternTool(block);
+        return 0;
     case GUINOTIFY_PANEL:
         if (m_Toolbar && count >= 1)
             m_Toolbar->SetOverlayMode(p(0));
@@ -233,7 +255,29 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
             m_CommandController->m_KeyMap->SetGuidContext(message);
         return;
     }
-    // TODO(hud): the pattern tool's buttons (331, 332, 6801) once the pattern tool exists.
+    if (message == kDiscardPlanButton || message == kNextPlotButton || message == kBuildPlanButton) {
+        if (message == kDiscardPlanButton) {
+            ReleasePatternButtons(0);
+            Post({PCMD_CANCEL_CASTLE_PLAN, 1, CurrentPatternSlot()});
+        } else if (message == kNextPlotButton) {
+            int32_t slot = hm->FindNthPlayerSlot(Player(), ++m_PatternSlotCounter);
+            if (slot == -1) {
+                m_PatternSlotCounter = 0;
+                slot = hm->FindNthPlayerSlot(Player(), 0);
+            }
+            hm->SetPatternBuildMode(slot, true);
+            if (m_PatternLayer)
+                m_PatternLayer->SetVisible(1);
+        } else {
+            ReleasePatternButtons(0);
+            Post({PCMD_BUILD_CASTLE_PLAN, 1, Player()});
+            if (m_PatternLayer)
+                m_PatternLayer->ParkMarker();
+        }
+        if (m_CommandController->m_KeyMap)
+            m_CommandController->m_KeyMap->SetGuidContext(message);
+        return;
+    }
     if ((kind == KIND_UPGRADE || kind == KIND_MAKEONLY_ONCE) && hm->GetMakingGuidCount(Player(), message) > 0) {
         if (kind == KIND_UPGRADE)
             CancelProduction(message, flags);
@@ -266,8 +310,11 @@ void CIngameGui::OnButtonCommand(int32_t message, bool execute, uint32_t flags)
         return;
     }
     if (kind != KIND_BUILD && kind != KIND_ONLYONCE) {
+        ReleasePatternButtons(message);
         if (message == kTargetPickMessage)
             EnterTargetPick(execute);
+        else if (execute)
+            OnPatternToolClick(message);
         return;
     }
     LeaveTargetPick();
@@ -275,8 +322,7 @@ void CIngameGui::OnButtonCommand(int32_t message, bool execute, uint32_t flags)
     if (execute)
         m_PlacementMsg = message;
     if (IsPatternBuilding(message)) {
-        // TODO(hud): pattern (wall) placement once the castle tools exist.
-        Logger().Info("Mauerbau ist noch nicht m\xF6glich (%d)\n", message);
+        EnterPatternMode(execute);
         return;
     }
     if (!m_BuildingLayer && m_GameViewLayer) {
@@ -298,6 +344,10 @@ void CIngameGui::LeavePlacementMode()
         return;
     ReleaseButton(m_BuildMenuFrame, m_PlacementMsg);
     ReleaseButton(m_Toolbar, m_PlacementMsg);
+    if (m_PatternLayer) {
+        m_PatternLayer->SetVisible(0);
+        LeavePatternMode();
+    }
     if (m_BuildingLayer)
         m_BuildingLayer->Leave();
     m_PlacementMsg = -1;

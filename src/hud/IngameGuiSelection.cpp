@@ -1,5 +1,6 @@
 // CIngameGui: selection by clicks and frames, the pointer over targets and right-click orders.
 #include "hud/IngameGui.h"
+#include "hud/PatternPlacementLayer.h"
 
 #include "core/Logger.h"
 #include "game/GameEngine.h"
@@ -44,6 +45,9 @@ void CIngameGui::RefreshToolbarMode()
     if (!hm)
         return;
     hm->UpdateActiveTargets();
+    // The build mode's sections stay while its tool is out.
+    if (m_PatternLayer && m_PatternLayer->IsVisible())
+        return;
     const std::vector<CHandle*>& selected = hm->GetSelection().GetSelected();
     if (!selected.empty() && !m_ToolbarHold)
         m_CommandController->UpdateKeyContext(selected.front());

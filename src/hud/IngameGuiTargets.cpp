@@ -2,6 +2,7 @@
 // chosen target becomes the order of the selection; the target-pick tool's button opens the
 // pick layer, whose click is posted as the pick.
 #include "hud/IngameGui.h"
+#include "hud/PatternPlacementLayer.h"
 
 #include "core/Fixed.h"
 #include "game/GameEngine.h"
@@ -108,6 +109,8 @@ void CIngameGui::EnterTargetPick(bool on)
         LeaveTargetPick();
         return;
     }
+    if (m_PatternLayer)
+        m_PatternLayer->ParkMarker();
     if (!m_TargetPickLayer && m_GameViewLayer)
         m_TargetPickLayer = m_GameViewLayer->Add(std::make_unique<CTargetPickLayer>());
     if (m_TargetPickLayer)

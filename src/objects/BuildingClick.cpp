@@ -27,6 +27,32 @@ constexpr uint32_t kClickShowSelectable = 0x4000000;
 constexpr float kClickQuarterTurn = 1.5707964f;
 // Button kinds of which a player may own or make only one.
 constexpr uint32_t kClickOnlyOnceKinds[] = {UPGRADE_MSG, ONLYONCE_MSG, MAKEONLY_ONCE_MSG};
+// Pays for the site of the request's GUID (the paid GUID may be its base type), creates it and
+// gives it to the workers; the payment goes back when nothing could be made.
+CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid, const Vector3& world)
+{
+    const int32_t player = request.handleList;
+    hm.ChargeCosts(player, paid, kClickPay);
+    if (CHandleManager::IsHeadquartersGuid(paid))
+        request.flags |= CREATE_COUNTS_FOR_PLAYER2;
+    request.position = world;
+    CHandle* site = hm.CreateHandle(request, "");
+    if (!site) {
+        // Nothing stands there: the player keeps what it paid.
+        hm.ChargeCosts(player, paid, kClickRefund);
+        hm.RefreshHud(player, kClickHudFlags);
+        return nullptr;
+    }
+    if (CHandleManager::IsGuidGroup4900(request.guid)) {
+        if (site->CheckMatchBits(kClickNoStats)) {
+            site->m_Selectable = false;
+            site->RemoveShowStatus(kClickShowSelectable);
+        }
+    } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
+        hm.GetWorkerPool().AddConstructingOrder(site->GetHID(), player);
+    }
+    return site;
+}
 } // namespace
 
 bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
@@ -82,28 +108,25 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     }
     if (!hm.GetHandleType(request.guid))
         return false;
-    hm.ChargeCosts(click.player, click.guid, kClickPay);
-    if (CHandleManager::IsHeadquartersGuid(click.guid))
-        request.flags |= CREATE_COUNTS_FOR_PLAYER2;
-    request.position = Vector3(FixedToFloat(click.position.m_x) * static_cast<float>(hm.GetTileSize(0)),
-                               FixedToFloat(click.position.m_y) * static_cast<float>(hm.GetTileSize(1)),
-                               FixedToFloat(click.position.m_z) * static_cast<float>(hm.GetTileSize(2)));
-    CHandle* site = hm.CreateHandle(request, "");
-    if (!site) {
-        // Nothing stands there: the player keeps what it paid.
-        hm.ChargeCosts(click.player, click.guid, kClickRefund);
-        hm.RefreshHud(click.player, kClickHudFlags);
+    const Vector3 world(FixedToFloat(click.position.m_x) * static_cast<float>(hm.GetTileSize(0)),
+                        FixedToFloat(click.position.m_y) * static_cast<float>(hm.GetTileSize(1)),
+                        FixedToFloat(click.position.m_z) * static_cast<float>(hm.GetTileSize(2)));
+    if (!CreateSite(hm, request, click.guid, world))
         return false;
-    }
-    if (CHandleManager::IsGuidGroup4900(request.guid)) {
-        if (site->CheckMatchBits(kClickNoStats)) {
-            site->m_Selectable = false;
-            site->RemoveShowStatus(kClickShowSelectable);
-        }
-    } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
-        hm.GetWorkerPool().AddConstructingOrder(site->GetHID(), click.player);
-    }
     // TODO: the click's extra word goes to the new building once its message is declared.
     hm.RefreshHud(click.player, kClickHudFlags);
     return true;
+}
+
+CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const Vector3& world, float yRot)
+{
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !hm.GetHandleType(guid))
+        return nullptr;
+    CreateHandleRequest request;
+    request.flags = kClickCreate;
+    request.guid = guid;
+    request.handleList = player;
+    request.color = hm.GetPlayerColor(player);
+    request.yRot = yRot;
+    return CreateSite(hm, request, guid, world);
 }

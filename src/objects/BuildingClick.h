@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class CHandle;
 class CHandleManager;
+struct Vector3;
 
 // Whether the player may place the GUID now: its build button, what that requires, and the
 // costs.
@@ -13,3 +15,6 @@ bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid);
 // Places a building for a player at a clicked position, paid in full and handed to the
 // player's workers; false when nothing was placed.
 bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click);
+// A building site of the GUID for the player at a world position, paid in full and handed to
+// the player's workers; null (and nothing paid) when it cannot be made.
+CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const Vector3& world, float yRot);

@@ -1,4 +1,5 @@
 #include "objects/HandleManager.h"
+#include "world/WallLineTools.h"
 
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
@@ -60,6 +61,8 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_GroupManager = std::make_unique<CGroupManager>();
     SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
     SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.NewPathSearchTick(); });
+    m_WallLineTools = std::make_unique<CWallLineTools>(*this);
+    m_CastleTools = m_WallLineTools.get();
 }
 
 CHandleManager::~CHandleManager()

@@ -820,11 +820,27 @@ public:
     CCastleLots& GetCastleLots() { return *m_CastleLots; }
     const CCastleLots& GetCastleLots() const { return *m_CastleLots; }
     CPatternEngine& GetPatternEngine() { return *m_PatternEngine; }
-    // The world map's castle build mode and wall line tool; null restores the least receiver.
+    // The world map's castle build mode and wall line tool; null restores the game's own.
     void SetCastleTools(ICastleTools* tools);
     ICastleTools& CastleTools() const { return *m_CastleTools; }
     // Whether an enemy siege engine of the player stands within 3 cells of a map position.
     bool IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const;
+    // Once per game: every active player's lot from the level's "buildinglot<colour><nn>"
+    // areas. A new game calls it at its start; a loaded one keeps the saved lots.
+    void InitCastlePlanners();
+    // The slot's lot as the union of its areas, shrunk to whole castle cells; false without an
+    // area.
+    bool SetupBuildingLot(int32_t slot);
+    // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
+    int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
+    // The local player's castle build mode on one of its lots (this machine only): the fog
+    // display shows the lot, the toolbar its pattern section, and the view moves to the lot.
+    void SetPatternBuildMode(int32_t slot, bool on);
+    // The wall tool under the pointer: the world point (x, z) moves to the centre of the castle
+    // cell under it; true when the line tool may take that cell.
+    bool TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
+    // The castle cell under the pointer while the build mode runs; false without one.
+    bool GetPatternToolCell(int32_t& row, int32_t& column) const;
     // The three elite units offered to a player, drawn when the tournament upgrade is applied.
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
@@ -975,8 +991,9 @@ private:
     // ---- castle lots, castle tools and tournament ----
     std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
     std::unique_ptr<CPatternEngine> m_PatternEngine = std::make_unique<CPatternEngine>();
-    std::unique_ptr<ICastleTools> m_NoCastleTools = std::make_unique<CNoCastleTools>();
-    ICastleTools* m_CastleTools = m_NoCastleTools.get();
+    std::unique_ptr<ICastleTools> m_WallLineTools;
+    IntXY m_PatternToolCell{-1, -1};
+    ICastleTools* m_CastleTools = nullptr;
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

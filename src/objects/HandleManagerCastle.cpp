@@ -1,9 +1,19 @@
-// The handle manager's castle lots and the receiver of the castle planning commands, and the
-// siege-engine rule of the building placement.
+// The handle manager's castle lots, their set-up and the local player's castle build mode, the
+// receiver of the castle planning commands, and the siege-engine rule of the building placement.
 #include "objects/HandleManager.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "game/GameServices.h"
+#include "game/Player.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "world/CastlePlanner.h"
 #include "world/SectorGrid.h"
+#include "world/WallLineTools.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 // An enemy siege engine forbids building within this many cells.
@@ -13,7 +23,7 @@ constexpr int32_t kSiegeEngineTypeCode = 0x80002e;
 
 void CHandleManager::SetCastleTools(ICastleTools* tools)
 {
-    m_CastleTools = tools ? tools : m_NoCastleTools.get();
+    m_CastleTools = tools ? tools : m_WallLineTools.get();
 }
 
 bool CHandleManager::IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const
@@ -26,4 +36,164 @@ bool CHandleManager::IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cel
     rule.m_PropertyId = PROPERTY_SIEGE_ENGINE;
     rule.m_MatchCode = kSiegeEngineTypeCode;
     return grid->FindNearest(CPoint2D(cellX, cellZ), rule, kSiegeEngineRange, list, -1) != nullptr;
+}
+
+namespace {
+// The lots' colours by slot, as the level's area names spell them.
+constexpr const char* kLotColours[CASTLE_LOT_SLOTS] = {"yellow", "blue", "green", "red",
+                                                       "purple", "pink", "orange", "cyan"};
+constexpr int32_t kMaxLotAreas = 99;
+// The toolbar's sections while the build mode runs and after it.
+constexpr int32_t kToolbarSetMode = 0x122;
+constexpr int32_t kPatternSections = 0x181;
+constexpr int32_t kNoSelectionSections = 0x141;
+
+// Shrinks an inclusive rectangle to whole castle cells on multiples of 3 (C++ remainders keep
+// the sign of the dividend, so an edge 1 or 2 cells left of 0 moves out to -3).
+SArea AlignToCastleCells(SArea r)
+{
+    r.left += ((r.left % CASTLE_CELL_SIDE) * 2) % CASTLE_CELL_SIDE;
+    r.top += ((r.top % CASTLE_CELL_SIDE) * 2) % CASTLE_CELL_SIDE;
+    r.right -= (r.right + 1) % CASTLE_CELL_SIDE;
+    r.bottom -= (r.bottom + 1) % CASTLE_CELL_SIDE;
+    return r;
+}
+} // namespace
+
+bool CHandleManager::SetupBuildingLot(int32_t slot)
+{
+    if (slot < 0 || slot >= CASTLE_LOT_SLOTS || !m_GameEngine || !m_GameEngine->GetPlayer(slot))
+        return false;
+    std::vector<SArea> areas;
+    char name[64];
+    for (int32_t n = 1; n <= kMaxLotAreas; ++n) {
+        std::snprintf(name, sizeof(name), "buildinglot%s%02d", kLotColours[slot], n);
+        const SArea* area = m_GameEngine->FindArea(name);
+        if (!area)
+            break;
+        areas.push_back(*area);
+    }
+    if (areas.empty())
+        return false;
+    SArea all = areas.front();
+    for (const SArea& a : areas) {
+        all.left = std::min(all.left, a.left);
+        all.top = std::min(all.top, a.top);
+        all.right = std::max(all.right, a.right);
+        all.bottom = std::max(all.bottom, a.bottom);
+    }
+    all = AlignToCastleCells(all);
+    const int32_t rows = (all.bottom - all.top + 1) / CASTLE_CELL_SIDE;
+    const int32_t columns = (all.right - all.left + 1) / CASTLE_CELL_SIDE;
+    CCastleLots& lots = GetCastleLots();
+    if (rows < 1 || columns < 1 || !lots.SetupLot(slot, slot, all.left, all.bottom + 1, rows, columns))
+        return false;
+    // Only the cells of the areas belong to the lot, not every cell of their bounding box.
+    CastleLot& lot = *lots.GetLot(slot);
+    for (int32_t y = 0; y < lot.mask.m_YSize; ++y)
+        for (int32_t x = 0; x < lot.mask.m_XSize; ++x)
+            lot.mask.SetBit(x, y, false);
+    for (const SArea& a : areas) {
+        const SArea r = AlignToCastleCells({a.left - all.left, a.top - all.top, a.right - all.left, a.bottom - all.top});
+        for (int32_t y = std::max(r.top, 0); y <= std::min(r.bottom, lot.mask.m_YSize - 1); ++y)
+            for (int32_t x = std::max(r.left, 0); x <= std::min(r.right, lot.mask.m_XSize - 1); ++x)
+                lot.mask.SetBit(x, y, true);
+    }
+    for (int32_t z = all.top; z <= all.bottom; ++z)
+        for (int32_t x = all.left; x <= all.right; ++x)
+            lot.planner->MarkMapCell(x, z, GetBuildingGridCell(x, z));
+    Logger().Info("Bauplatz %d: %d x %d Burgfelder ab %d/%d\n", slot, columns, rows, all.left, all.bottom + 1);
+    return true;
+}
+
+void CHandleManager::InitCastlePlanners()
+{
+    CCastleLots& lots = GetCastleLots();
+    if (lots.m_LineToolInitialized)
+        return;
+    lots.m_LineToolInitialized = true;
+    lots.m_EnableLineTool = LINETOOL_OFF;
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        lots.ClearLot(slot);
+        const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(slot) : nullptr;
+        if (player && player->IsPlayerActive())
+            SetupBuildingLot(slot);
+    }
+}
+
+int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const
+{
+    const CCastleLots& lots = GetCastleLots();
+    for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
+        const int32_t slot = ((player + i) % CASTLE_LOT_SLOTS + CASTLE_LOT_SLOTS) % CASTLE_LOT_SLOTS;
+        const CastleLot& lot = *lots.GetLot(slot);
+        if (lot.owner == player && lot.planner && n-- == 0)
+            return slot;
+    }
+    return -1;
+}
+
+void CHandleManager::SetPatternBuildMode(int32_t slot, bool on)
+{
+    CCastleLots& lots = GetCastleLots();
+    const CastleLot* lot = lots.GetLot(slot);
+    if (!lot)
+        return;
+    if (lot->owner != m_LocalPlayer || !lot->planner) {
+        lots.m_EnableLineTool = LINETOOL_OFF;
+        return;
+    }
+    const int32_t old = lots.m_EnableLineTool;
+    lots.m_EnableLineTool = on ? slot : LINETOOL_OFF;
+    if (!on)
+        m_PatternToolCell = {-1, -1};
+    if (lots.m_EnableLineTool != old) {
+        Feedback().SendToolbarMessage({kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
+        UpdateFogDisplay(true);
+    }
+    IGameCamera* camera = m_GameEngine ? m_GameEngine->GetCamera() : nullptr;
+    if (!on || !camera)
+        return;
+    // The view goes to the lot unless it already looks at it.
+    const CCastlePlanner& planner = *lot->planner;
+    const Vector3 at = camera->GetLookAt();
+    int32_t row = 0, column = 0;
+    planner.MapCellToCastleCell(int32_t(at.x) / std::max(m_TileSize[0], 1), int32_t(at.z) / std::max(m_TileSize[2], 1),
+                                row, column);
+    if (!planner.IsValidCell(row, column)) {
+        const float cx = float(planner.m_BuildingArea.left + planner.m_BuildingArea.right) / 2.0f;
+        const float cz = float(planner.m_BuildingArea.top + planner.m_BuildingArea.bottom) / 2.0f;
+        m_GameEngine->MoveCameraTo(cx * float(m_TileSize[0]), cz * float(m_TileSize[2]));
+    }
+}
+
+bool CHandleManager::TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
+{
+    const CCastleLots& lots = GetCastleLots();
+    const CastleLot* lot = lots.GetLot(slot);
+    m_PatternToolCell = {-1, -1};
+    if (!lot || !lot->planner || slot != lots.m_EnableLineTool || lot->owner != m_LocalPlayer)
+        return false;
+    const int32_t tileX = std::max(m_TileSize[0], 1), tileZ = std::max(m_TileSize[2], 1);
+    const CCastlePlanner& planner = *lot->planner;
+    CastleCell cell;
+    planner.MapCellToCastleCell(x / tileX, z / tileZ, cell.row, cell.column);
+    if (!planner.IsValidCell(cell.row, cell.column))
+        return false;
+    m_PatternToolCell = {cell.row, cell.column};
+    // The marker sits on the middle of the castle cell.
+    x = (planner.m_BuildingArea.left + CASTLE_CELL_SIDE * cell.column) * tileX + CASTLE_CELL_SIDE * tileX / 2;
+    z = (planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * cell.row) * tileZ - CASTLE_CELL_SIDE * tileZ / 2;
+    if (type == WALL_TOOL_LINE)
+        return MayPlanWallCell(*this, slot, cell);
+    if (type == WALL_TOOL_GATE)
+        return planner.IsPlanned(cell.row, cell.column) && !planner.IsBuilt(cell.row, cell.column);
+    return false;
+}
+
+bool CHandleManager::GetPatternToolCell(int32_t& row, int32_t& column) const
+{
+    row = m_PatternToolCell.x;
+    column = m_PatternToolCell.y;
+    return row >= 0;
 }

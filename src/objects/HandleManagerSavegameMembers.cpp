@@ -61,6 +61,8 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         a.MemberIntArray("m_LineToolOwner", owners, CASTLE_LOT_SLOTS, 0);
         a.MemberFixedArray("m_PatternFOGGrid", masks, CASTLE_LOT_SLOTS, 0);
         a.MemberFixedArray("m_PlannedRemoveList", removes, CASTLE_LOT_SLOTS, 0);
+        // Older savegames have no line being drawn.
+        a.MemberFixedArray("m_LineToolLastClick", m_CastleLots->m_LineToolLastClick, CASTLE_LOT_SLOTS, -1);
     }
     a.SetContext(previousLimit);
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
@@ -95,6 +97,9 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         lot.planner = std::move(planners[i]);
         m_CastleLots->m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
     }
+    // A game saved after its lots were set up does not set them up again.
+    if (loading && !handleSet)
+        m_CastleLots->m_LineToolInitialized = true;
 }
 
 void CHandleManager::SerializeButtonsAndSelection(CTextArchive& a)

@@ -22,6 +22,7 @@ namespace {
 constexpr GUID CASTLE_PLAN_GUID = 6800;
 constexpr int32_t PAY_FULL = -100;
 constexpr int32_t BUILDING_CLICK_WORDS = 11;
+constexpr int32_t kGuiPatternClickDone = 181;
 
 bool IsCastlePlayer(int32_t p) { return p >= 0 && p < CASTLE_LOT_SLOTS; }
 // Buildings, wall pieces and towers may be marked for removal with the castle plan.
@@ -57,6 +58,9 @@ void CPlayerCommands::LineTool(const CMessageBlock& cmd)
         return;
     const Vector3 world(static_cast<float>(cmd.Param(4)), 0.0f, static_cast<float>(cmd.Param(5)));
     m_Manager.CastleTools().LineToolStep(slot, cmd.Param(1), cmd.Param(2), cmd.Param(3), world);
+    // The local player's HUD holds its tool until its click is done.
+    if (m_Manager.GetCastleLots().GetLot(slot)->owner == m_Manager.GetLocalPlayer())
+        m_Manager.Feedback().SendToolbarMessage({kGuiPatternClickDone, 0});
 }
 
 void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)
@@ -64,7 +68,6 @@ void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)
     const int32_t slot = OwnLotSlot(cmd);
     if (cmd.Count() < 3 || slot < 0)
         return;
-    // TODO: without an active line tool the in-game GUI gets message 240 (the HUD has no line tool).
     m_Manager.CastleTools().CancelLine(slot, cmd.Param(1), cmd.Param(2));
 }
 

@@ -4,8 +4,9 @@
 // 3 x 3 map cells; castle row 0 lies at the highest z of the lot and rows grow towards smaller
 // z. The building placement asks here whether a building stands inside a lot.
 //
-// TODO: the lots are set up from the level's named areas with the nation's pattern templates
-// (castle set-up of the world map); until then a lot is made by SetupLot.
+// The handle manager sets the lots up from the level's "buildinglot" areas (TODO: with the
+// nation's pattern templates once the pattern engine loads them).
+#include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/BitGrid.h"
 #include "world/CastlePlanner.h"
@@ -52,12 +53,18 @@ public:
     void MarkMapCell(int32_t x, int32_t z, bool blocked);
 
     // Wall tool mode the fog display shows: LINETOOL_OFF, one of the LINETOOL_ overlays, or the
-    // lot slot 0..7 being planned. TODO: set and saved ("m_EnableLineTool") by the castle line
-    // tool once it exists.
+    // lot slot 0..7 being planned. The build mode of this machine's player: never saved.
     int32_t m_EnableLineTool = LINETOOL_OFF;
 
     // Objects a player marked for removal when the castle plan is built.
     std::vector<HID> m_PlannedRemoveList[CASTLE_LOT_SLOTS];
+
+    // The last click of each slot's wall line tool (x row, y column), (-1, -1) while no line
+    // is being drawn.
+    IntXY m_LineToolLastClick[CASTLE_LOT_SLOTS] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+                                                   {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    // The lots have been set up for this game.
+    bool m_LineToolInitialized = false;
 
 private:
     CastleLot m_Lots[CASTLE_LOT_SLOTS];

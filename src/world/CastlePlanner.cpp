@@ -5,6 +5,8 @@
 
 namespace {
 constexpr uint32_t kPlannedWall = 1;
+constexpr uint32_t kBuiltWall = 2;
+constexpr uint32_t kGateCell = 4;
 
 // Floor division: cells left of or above a lot get negative castle cells.
 int32_t FloorDivCastle(int32_t value, int32_t side)
@@ -59,14 +61,44 @@ bool CCastlePlanner::IsMapCellMarked(int32_t x, int32_t z) const
 
 void CCastlePlanner::SetPlanned(int32_t row, int32_t column, bool planned)
 {
-    if (PatternMatrixCell* cell = m_Matrix.GetCell(column, row))
-        cell->val = planned ? cell->val | kPlannedWall : cell->val & ~kPlannedWall;
+    SetCellBits(row, column, kPlannedWall, planned);
 }
 
 bool CCastlePlanner::IsPlanned(int32_t row, int32_t column) const
 {
+    return HasCellBits(row, column, kPlannedWall);
+}
+
+void CCastlePlanner::SetBuilt(int32_t row, int32_t column, bool built)
+{
+    SetCellBits(row, column, kBuiltWall, built);
+}
+
+bool CCastlePlanner::IsBuilt(int32_t row, int32_t column) const
+{
+    return HasCellBits(row, column, kBuiltWall);
+}
+
+void CCastlePlanner::SetGate(int32_t row, int32_t column, bool gate)
+{
+    SetCellBits(row, column, kGateCell, gate);
+}
+
+bool CCastlePlanner::IsGate(int32_t row, int32_t column) const
+{
+    return HasCellBits(row, column, kGateCell);
+}
+
+void CCastlePlanner::SetCellBits(int32_t row, int32_t column, uint32_t bits, bool on)
+{
+    if (PatternMatrixCell* cell = m_Matrix.GetCell(column, row))
+        cell->val = on ? cell->val | bits : cell->val & ~bits;
+}
+
+bool CCastlePlanner::HasCellBits(int32_t row, int32_t column, uint32_t bits) const
+{
     const PatternMatrixCell* cell = const_cast<CPatternMatrix&>(m_Matrix).GetCell(column, row);
-    return cell && (cell->val & kPlannedWall) != 0;
+    return cell && (cell->val & bits) != 0;
 }
 
 bool CCastlePlanner::IsMapCellUsed(int32_t x, int32_t z) const

@@ -40,6 +40,12 @@ public:
     // A planned wall occupies its whole castle cell.
     void SetPlanned(int32_t row, int32_t column, bool planned);
     bool IsPlanned(int32_t row, int32_t column) const;
+    // A planned wall whose pieces have been laid out as building sites.
+    void SetBuilt(int32_t row, int32_t column, bool built);
+    bool IsBuilt(int32_t row, int32_t column) const;
+    // The planned wall's cell holds a gate in place of its middle pieces.
+    void SetGate(int32_t row, int32_t column, bool gate);
+    bool IsGate(int32_t row, int32_t column) const;
     bool IsMapCellUsed(int32_t x, int32_t z) const;
     // Drops every planned wall; returns how many there were.
     int32_t ClearPlanned();
@@ -71,6 +77,8 @@ public:
     int32_t m_upgrade = 0;
 
 private:
+    void SetCellBits(int32_t row, int32_t column, uint32_t bits, bool on);
+    bool HasCellBits(int32_t row, int32_t column, uint32_t bits) const;
     PatternMatrixCell* FineCell(int32_t x, int32_t z, int32_t& bit) const;
 
     ClickList* m_CurrentClickList = nullptr;

@@ -45,22 +45,3 @@ public:
     virtual void DropPlannedAt(int32_t player, int32_t x, int32_t z) = 0;
     virtual void RefreshPlanning(int32_t player) = 0;
 };
-
-// TODO: the castle build mode, wall line tool, pattern engine and building placement click of
-// the world map are not built; until then the commands reach this receiver, which plans and
-// places nothing (so the commands charge nothing).
-class CNoCastleTools : public ICastleTools {
-public:
-    void LineToolStep(int32_t, int32_t, int32_t, int32_t, const Vector3&) override {}
-    bool CancelLine(int32_t, int32_t, int32_t) override { return false; }
-    void LoadTemplate(int32_t, int32_t) override {}
-    bool BuildCastle(int32_t) override { return false; }
-    void DiscardPlan(int32_t, bool) override {}
-    void PatternCommand(int32_t, int32_t, int32_t) override {}
-    bool BuildOnPattern(int32_t, GUID, int32_t, int32_t) override { return false; }
-    bool SetBuildingClick(const BuildingClick&) override { return false; }
-    bool RebuildCastlePart(HID) override { return false; }
-    bool ConvertToGatehouse(HID) override { return false; }
-    void DropPlannedAt(int32_t, int32_t, int32_t) override {}
-    void RefreshPlanning(int32_t) override {}
-};

@@ -30,7 +30,7 @@ namespace building_e2e {
 
 // The start view (800 x 600).
 constexpr const char* kWorker = "351 345";
-constexpr const char* kBuildingTab = "117 334";
+constexpr const char* kBuildingTab = "180 334";
 constexpr const char* kBarracksButton = "281 425";
 // Green for the barracks: east of the house, clear of the build menu's frame.
 constexpr const char* kSite = "520 440";

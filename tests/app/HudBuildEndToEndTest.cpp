@@ -1,11 +1,11 @@
 // The real program on the demo level, building as a player builds: a click selects a worker
-// (its portrait and its building buttons appear in the toolbar), the build menu's second tab
+// (its portrait and its building buttons appear in the toolbar), the build menu's military tab
 // opens the page of the barracks, the barracks' button starts the placement and its model
 // follows the pointer, red far from the player's buildings, where a click is refused and sends
 // nothing. A click beside the house then sends the site when the rules let it stand there: a
 // building may only stand near a finished building of its player, which the demo's houses are
 // once they carry the building behaviour; the record then holds that one placement, the
-// barracks for the local player. The first tab's shortcut to the player's house selects the
+// barracks for the local player. The houses tab's shortcut to the player's house selects the
 // house; the upgrade it is ordered to make is counted on the shortcut until it is done.
 #include <gtest/gtest.h>
 
@@ -33,14 +33,14 @@ namespace hud_build_e2e {
 constexpr int kSettledPass = 150;
 // The start view (800 x 600).
 constexpr const char* kWorker = "351 345";
-constexpr const char* kBuildingTab = "117 334";
+constexpr const char* kBuildingTab = "180 334";
 constexpr const char* kBarracksButton = "281 425";
 constexpr const char* kTooFar = "700 200";
 constexpr const char* kBesideHouse = "440 390";
 constexpr int32_t kBarracks = 5203;
-// The first tab, its page's house button and the shortcut to the house beside it, and the
+// The houses tab, its page's house button and the shortcut to the house beside it, and the
 // house's stone-walls upgrade button in the toolbar.
-constexpr const char* kHousesTab = "45 334";
+constexpr const char* kHousesTab = "117 334";
 constexpr int kHouseButton[2] = {281, 425};
 constexpr int kHouseShortcut[2] = {322, 425};
 constexpr const char* kStoneWallsButton = "208 418";

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The start view (800 x 600): a worker of the west camp, the building tab of its toolbar, the
 // barracks' button of the build menu, and a place on the view away from the toolbar.
 constexpr const char* kHudWorker = "351 345";
-constexpr const char* kHudBuildingTab = "117 334";
+constexpr const char* kHudBuildingTab = "180 334";
 constexpr const char* kHudBarracksButton = "281 425";
 constexpr const char* kHudAway = "560 160";
 // The minimap's square around its centre (737, 75).

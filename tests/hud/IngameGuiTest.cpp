@@ -7,6 +7,8 @@
 #include "hud/HudFeedback.h"
 #include "hud/InfoMessages.h"
 #include "hud/MousePointer.h"
+#include "hud/PatternPlacementLayer.h"
+#include "hud/BuildingPlacementLayer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
@@ -20,6 +22,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/TargetDefinitions.h"
+#include "world/CastleLots.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
@@ -733,6 +736,108 @@ TEST_F(HudWorld, TheTargetPickTurnsThePointerRedAndPostsThePick)
     int32_t build[] = {TOOLBAR_TOGGLE_ON, 2, 5203, int32_t(uint32_t(KIND_BUILD) << 24)};
     hud.OnMessage(build);
     EXPECT_FALSE(pick->IsVisible());
+}
+
+// The castle build mode: the wall button opens the pattern layer on the player's lot, the
+// layer's pointer is answered with the castle cell's middle and whether the line may take it,
+// its clicks leave as the wall tool's commands (held until the game has done the last one),
+// and the section's buttons build or discard the plan, choose the gate and a corner template.
+TEST_F(HudWorld, TheWallToolPlansOnThePlayersLotThroughCommands)
+{
+    using Block = std::vector<int32_t>;
+    // Lot of player 0: 4 x 3 castle cells from map column 10, rows 21..29 (16 pixels a cell).
+    world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4);
+    const uint32_t make = uint32_t(KIND_MAKE) << 24;
+    int32_t wall[] = {TOOLBAR_TOGGLE_ON, 2, 1770, int32_t(uint32_t(KIND_BUILD) << 24)};
+    hud.OnMessage(wall);
+    CPatternPlacementLayer* layer = hud.GetPatternPlacementLayer();
+    ASSERT_TRUE(layer && layer->IsVisible());
+    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, 0);
+    EXPECT_EQ(hud.CurrentPatternSlot(), 0);
+
+    struct Move {
+        const char* name;
+        int32_t x, y;
+        Block answer;
+    };
+    // Castle cell (row 0, column 1) covers map columns 13..15 and rows 27..29: its middle is
+    // world (1856, 3648).
+    const Move moves[] = {
+        {"inside the lot", 13 * 16 + 3, 28 * 16, {PATTERN_MOVED, 4, 1856, 3648, 1, -1}},
+        {"beside the lot", 4 * 16, 28 * 16, {PATTERN_MOVED, 4, 512, 3584, 0, -1}},
+        {"off the map", -5, 28 * 16, {PATTERN_MOVED, 4, -100, -100, 0, -1}},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        Block block{PATTERN_MOVED, 4, m.x, m.y, 0, -1};
+        hud.OnMessage(block.data());
+        EXPECT_EQ(block, m.answer);
+    }
+
+    int32_t click[] = {PATTERN_CLICK, 3, 13 * 16 + 3, 28 * 16, -1};
+    hud.OnMessage(click);
+    ASSERT_EQ(network.posted.size(), 1u);
+    EXPECT_EQ(network.posted[0], (Block{PCMD_LINE_TOOL, 6, 0, 13, 28, -1, 13 * 128 + 24, 28 * 128}));
+    // Until the game has done the click the tool takes nothing.
+    Block held{PATTERN_MOVED, 4, 13 * 16 + 3, 28 * 16, 0, -1};
+    hud.OnMessage(held.data());
+    EXPECT_EQ(held, (Block{PATTERN_MOVED, 4, 13 * 16 + 3, 28 * 16, 0, -1}));
+    int32_t done[] = {PATTERN_CLICK_DONE, 0};
+    hud.OnMessage(done);
+    EXPECT_EQ(hud.GetPendingPatternClicks(), 0);
+
+    // A right click without a chosen tool takes the line back at the pointer.
+    MousePointer().SetPosition(PointerPos{200, 100}, false);
+    int32_t right[] = {PATTERN_RIGHT_CLICK, 1, -1};
+    hud.OnMessage(right);
+    ASSERT_EQ(network.posted.size(), 2u);
+    EXPECT_EQ(network.posted[1], (Block{PCMD_LINE_TOOL_CANCEL, 3, 0, 1600, 800}));
+
+    // The gate is chosen without a template; a corner chooses its template; the chosen tool
+    // goes with the click, and a right click puts it away without a command.
+    int32_t gate[] = {TOOLBAR_TOGGLE_ON, 2, 6670, int32_t(make)};
+    hud.OnMessage(gate);
+    EXPECT_EQ(layer->GetPattern(), 6670);
+    layer->OnLClick(GuiPoint{13 * 16 + 3, 28 * 16});
+    ASSERT_EQ(network.posted.size(), 3u);
+    EXPECT_EQ(network.posted[2][5], 6670);
+    hud.OnMessage(done);
+    int32_t rightGate[] = {PATTERN_RIGHT_CLICK, 1, 6670};
+    hud.OnMessage(rightGate);
+    EXPECT_EQ(layer->GetPattern(), -1);
+    int32_t corner[] = {TOOLBAR_TOGGLE_ON, 2, 6690, int32_t(make)};
+    hud.OnMessage(corner);
+    ASSERT_EQ(network.posted.size(), 4u);
+    EXPECT_EQ(network.posted[3], (Block{PCMD_LOAD_CASTLE_TEMPLATE, 2, 0, 6690}));
+
+    // Build the plan, throw it away; the layer's marker waits off the map after building.
+    int32_t build[] = {TOOLBAR_CLICK, 2, 6801, int32_t(make)};
+    hud.OnMessage(build);
+    int32_t discard[] = {TOOLBAR_CLICK, 2, 331, int32_t(make)};
+    hud.OnMessage(discard);
+    ASSERT_EQ(network.posted.size(), 6u);
+    EXPECT_EQ(network.posted[4], (Block{PCMD_BUILD_CASTLE_PLAN, 1, 0}));
+    EXPECT_EQ(network.posted[5], (Block{PCMD_CANCEL_CASTLE_PLAN, 1, 0}));
+    EXPECT_EQ(layer->GetMarkerPos()[0], CPatternPlacementLayer::PARKED);
+
+    // Leaving the placement ends the build mode: clicks then send nothing.
+    int32_t leave[] = {PLACEMENT_CANCELLED, 0};
+    hud.OnMessage(leave);
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, -1);
+    hud.OnMessage(click);
+    EXPECT_EQ(network.posted.size(), 6u);
+}
+
+// A player without a lot gets no build mode from the wall button, and its clicks send nothing.
+TEST_F(HudWorld, WithoutALotTheWallToolSendsNothing)
+{
+    int32_t wall[] = {TOOLBAR_TOGGLE_ON, 2, 1770, int32_t(uint32_t(KIND_BUILD) << 24)};
+    hud.OnMessage(wall);
+    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, -1);
+    int32_t click[] = {PATTERN_CLICK, 3, 100, 100, -1};
+    hud.OnMessage(click);
+    EXPECT_TRUE(network.posted.empty());
 }
 
 TEST_F(HudWorld, ACutSceneHidesTheToolbarAndTheBuildMenuAndTheSettingKeepsThemHidden)

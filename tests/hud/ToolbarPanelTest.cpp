@@ -210,8 +210,9 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     Panel().GetListEntry(1)->OnRClick(GuiPoint{0, 0});
     EXPECT_EQ(world.hm().GetSelectionCount(), 2);
     EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
-    // Nothing here posts a command.
-    EXPECT_TRUE(network.posted.empty());
+    // Nothing here posts a command but the build menu's early load of the wall tool's model.
+    for (const auto& posted : network.posted)
+        EXPECT_EQ(posted[0], PCMD_PRELOAD_MODEL);
 }
 
 TEST_F(ToolbarWorld, ASelectionWithoutAListShowsItsOwnCommandsAfterASeveralSelection)
@@ -459,15 +460,16 @@ TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
 {
     const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
-    ASSERT_EQ(tabs.size(), 2u) << "the demo build menu's two tabs";
+    ASSERT_EQ(tabs.size(), 3u) << "the demo build menu's castle, houses and military tabs";
     CWidget* frame = hud->GetBuildMenuFrame();
     ASSERT_TRUE(frame);
-    // Nation 0 of the demo: the house on the first page, the barracks on the second.
+    // Nation 0 of the demo: the wall tool on the first page, the house on the second, the
+    // barracks on the third.
     std::vector<int32_t> buttons;
     for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
         if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
             buttons.push_back(e.id);
-    EXPECT_EQ(buttons, (std::vector<int32_t>{5201, 5201, 5203, 5203})) << "each with its shortcut";
+    EXPECT_EQ(buttons, (std::vector<int32_t>{1770, 5201, 5201, 5203, 5203})) << "each building with its shortcut";
     EXPECT_FALSE(frame->IsVisible());
     tabs[1]->OnLClick(GuiPoint{0, 0});
     EXPECT_TRUE(frame->IsVisible());
@@ -481,7 +483,7 @@ TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
     // The hot key past the last tab opens the last one; a second press closes it.
     int32_t key[] = {CBuildMenuPanel::MSG_HOT_KEY, 1, CBuildMenuPanel::TOOLTIP_BASE + 7};
     EXPECT_TRUE(tabs[0]->OnMessage(key));
-    EXPECT_EQ(tabs[0]->GetSelectedIndex(), 1);
+    EXPECT_EQ(tabs[0]->GetSelectedIndex(), 2);
     EXPECT_TRUE(tabs[0]->OnMessage(key));
     EXPECT_EQ(tabs[0]->GetSelectedIndex(), -1);
     // A hidden tab never opens; the open one stays.
@@ -496,13 +498,13 @@ TEST_F(ToolbarWorld, TheConsolesBuildButtonPressesThatButtonOnTheOpenTabOnly)
     ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
     hud->RefreshBuildMenu();
     const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
-    ASSERT_EQ(tabs.size(), 2u);
+    ASSERT_EQ(tabs.size(), 3u);
     hud->SelectBuildButton(5203);
     EXPECT_EQ(hud->GetPlacementMessage(), -1) << "no tab open";
-    tabs[0]->OnLClick(GuiPoint{0, 0});
-    hud->SelectBuildButton(5203);
-    EXPECT_EQ(hud->GetPlacementMessage(), -1) << "the barracks is on the second tab";
     tabs[1]->OnLClick(GuiPoint{0, 0});
+    hud->SelectBuildButton(5203);
+    EXPECT_EQ(hud->GetPlacementMessage(), -1) << "the barracks is on the military tab";
+    tabs[2]->OnLClick(GuiPoint{0, 0});
     hud->SelectBuildButton(5203);
     EXPECT_EQ(hud->GetPlacementMessage(), 5203);
 }
@@ -562,9 +564,10 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
         int32_t nation;
         std::vector<int32_t> buttons;
     };
-    // A player out of the game builds nothing; the demo's nations 0 and 2 build the same.
+    // A player out of the game builds nothing; the demo's nations 0 and 2 build the same, each
+    // with its own wall tool.
     const Row rows[] = {
-        {false, 0, {}}, {true, 2, {5201, 5201, 5203, 5203}}, {true, 7, {}}, {true, 0, {5201, 5201, 5203, 5203}}};
+        {false, 0, {}}, {true, 2, {3770, 5201, 5201, 5203, 5203}}, {true, 7, {}}, {true, 0, {1770, 5201, 5201, 5203, 5203}}};
     for (const Row& row : rows) {
         player->SetActive(row.active);
         player->SetNationID(row.nation);
@@ -573,7 +576,7 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
         hud->Update();
         EXPECT_EQ(buttons(), row.buttons) << row.active << " " << row.nation;
         const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
-        ASSERT_EQ(tabs.size(), 2u);
+        ASSERT_EQ(tabs.size(), 3u);
         EXPECT_EQ(tabs[0]->GetSelectedIndex(), 1) << "the open tab stays open";
         EXPECT_TRUE(hud->GetBuildMenuPages()[1]->IsVisible());
         // The production buttons are reset and shown again.
@@ -630,13 +633,13 @@ TEST_F(ToolbarWorld, BuildMenuButtonsFollowWhatThePlayerMayBuild)
                 out[e.id] = static_cast<CToolbarButton*>(e.widget)->GetState();
         return out;
     };
-    // Without a worker the buildings that need one are greyed.
-    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 3}, {5203, 3}}));
+    // Without a worker the buildings that need one are greyed; the wall tool needs none.
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{1770, 1}, {5201, 3}, {5203, 3}}));
     ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
-    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 1}, {5203, 1}}));
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{1770, 1}, {5201, 1}, {5203, 1}}));
     // A locked button is hidden.
     world.hm().SetButtonLocked(5203, true);
-    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{5201, 1}}));
+    EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{1770, 1}, {5201, 1}}));
 }
 
 TEST_F(ToolbarWorld, PlacementTintsThePreviewAndPostsOnlyAllowedSites)

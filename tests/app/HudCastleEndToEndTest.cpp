@@ -1,0 +1,116 @@
+// The real program on the demo level, planning walls as a player does: the build menu's castle
+// tab offers the wall tool, which brings the view to the player's lot and lays the pattern layer
+// over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
+// section's build button turns the plan into wall-piece sites for the workers and ends the mode.
+// The record holds the tool's clicks and the build order; the log the planned cells and sites.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RecordedCommands.h"
+#include "objects/MessageBlock.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace hud_castle_e2e {
+
+// The window (800 x 600): the castle tab (the build menu's first), its wall button, and the
+// pattern section's build button where the command buttons are.
+constexpr const char* kCastleTab = "45 334";
+constexpr const char* kWallButton = "281 425";
+constexpr const char* kBuildButton = "28 418";
+// Two castle cells of the lot in the view the build mode moves to, and bare ground.
+constexpr const char* kLineStart = "330 320";
+constexpr const char* kLineEnd = "480 330";
+constexpr const char* kAside = "700 100";
+constexpr int32_t kLocalPlayer = 0;
+// The toolbar panel on the screen, and the part of the view over the lot.
+constexpr int kToolbarBox[4] = {0, 316, 237, 600};
+constexpr int kLotBox[4] = {250, 250, 600, 360};
+
+TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("hudcastle");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini")
+        << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(1, std::string("click left ") + kCastleTab);
+    steps.After(5, std::string("mousemove ") + kAside);
+    steps.After(5, "screenshot tab.bmp");
+    steps.After(1, std::string("click left ") + kWallButton);
+    steps.After(5, std::string("mousemove ") + kLineStart);
+    steps.After(10, "screenshot mode.bmp");
+    steps.After(1, std::string("click left ") + kLineStart);
+    steps.After(10, std::string("mousemove ") + kLineEnd);
+    steps.After(10, "screenshot line.bmp");
+    steps.After(1, std::string("click left ") + kLineEnd);
+    steps.After(1, "waitlog 60 Mauerlinie Bauplatz 0");
+    steps.After(10, std::string("click left ") + kLineEnd);
+    steps.After(10, std::string("mousemove ") + kAside);
+    steps.After(10, "screenshot planned.bmp");
+    steps.After(1, std::string("mousemove ") + kBuildButton);
+    steps.After(2, std::string("click left ") + kBuildButton);
+    steps.After(1, "waitlog 60 Burg von Spieler 0:");
+    steps.After(10, std::string("mousemove ") + kAside);
+    steps.After(10, "screenshot sites.bmp");
+    steps.After(5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900));
+    // KORVANTH_CASTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", "hudcastle_");
+    ASSERT_EQ(exit, 0) << RealGameLog(dir);
+
+    const std::string log = RealGameLog(dir);
+    EXPECT_NE(log.find("Bauplatz 0: 6 x 5 Burgfelder"), std::string::npos) << "the west lot of the level";
+    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant"), std::string::npos) << "a line of four cells";
+    // Four straight cells, three pieces each.
+    EXPECT_NE(log.find("Burg von Spieler 0: 12 Baustellen"), std::string::npos);
+
+    // The record: three clicks of the line tool on the player's lot (start, end, end again),
+    // then the build order.
+    std::vector<std::vector<int32_t>> castle;
+    ForEachRecordedCommand(dir / "autoplay.rec", [&](const CMessageBlock& command) {
+        if (command.Id() != PCMD_LINE_TOOL && command.Id() != PCMD_BUILD_CASTLE_PLAN)
+            return;
+        std::vector<int32_t> words{command.Id()};
+        for (int32_t i = 0; i < command.Count(); ++i)
+            words.push_back(command.Param(i));
+        castle.push_back(words);
+    });
+    ASSERT_EQ(castle.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(castle[i][0], PCMD_LINE_TOOL);
+        EXPECT_EQ(castle[i][1], kLocalPlayer) << "the player's own lot";
+        EXPECT_EQ(castle[i][4], -1) << "the line tool";
+    }
+    EXPECT_EQ(castle[2][2], castle[1][2]);
+    EXPECT_EQ(castle[3], (std::vector<int32_t>{PCMD_BUILD_CASTLE_PLAN, kLocalPlayer}));
+
+    const Picture tab = ReadBmp(dir / "tab.bmp");
+    const Picture mode = ReadBmp(dir / "mode.bmp");
+    const Picture line = ReadBmp(dir / "line.bmp");
+    const Picture planned = ReadBmp(dir / "planned.bmp");
+    const Picture sites = ReadBmp(dir / "sites.bmp");
+    ASSERT_TRUE(tab.Ok() && mode.Ok() && line.Ok() && planned.Ok() && sites.Ok());
+    EXPECT_GT(ChangedShare(tab, mode, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+        << "the pattern section in the toolbar";
+    EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
+    EXPECT_GT(ChangedShare(planned, sites, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+        << "the build mode left: the toolbar without its pattern section";
+}
+
+}  // namespace hud_castle_e2e

@@ -1,0 +1,191 @@
+// The wall line tool through the player's commands: clicks plan castle cells along the line,
+// building the plan lays wall pieces (and a marked gate) as paid building sites for the workers;
+// a discarded plan, a lot of another player and the lot's edge change nothing.
+#include "objects/CommandTestWorld.h"
+
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "world/CastleLots.h"
+#include "world/CastlePlanner.h"
+#include "world/WallLineTools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace {
+constexpr int32_t kBuilder = 0;
+constexpr int32_t kNeighbour = 1;
+constexpr int32_t kGoldCost = 34;
+constexpr int32_t kPieceGold = 10;
+// Lot of player 0: 4 x 3 castle cells from map column 12, rows 30..38 (castle row 0 at the top,
+// z 36..38); player 1's lot lies east of it.
+constexpr int32_t kLotX = 12, kLotZ = 39, kRows = 3, kColumns = 4;
+constexpr int32_t kOtherLotX = 30;
+
+// The map cell in the middle of a castle cell of the builder's lot.
+int32_t MidX(int32_t column) { return kLotX + 3 * column + 1; }
+int32_t MidZ(int32_t row) { return kLotZ - 3 * row - 2; }
+
+struct WallWorld : CommandWorld {
+    WallWorld()
+    {
+        hm().GetCastleLots().SetupLot(kBuilder, kBuilder, kLotX, kLotZ, kRows, kColumns);
+        hm().GetCastleLots().SetupLot(kNeighbour, kNeighbour, kOtherLotX, kLotZ, kRows, kColumns);
+        world.SetDefaults(WALL_PIECE_GUID, {{kGoldCost, kPieceGold}});
+        world.SetDefaults(WALL_GATE_GUID, {{kGoldCost, 3 * kPieceGold}});
+        player(kBuilder).AddResource(RESOURCE_GOLD, 1000);
+    }
+    void Click(int32_t row, int32_t column, int32_t tool = WALL_TOOL_LINE, int32_t slot = kBuilder)
+    {
+        const int32_t x = MidX(column), z = MidZ(row);
+        Run(kBuilder, {PCMD_LINE_TOOL, slot, x, z, tool, x * kTestTile, z * kTestTile});
+    }
+    const CCastlePlanner& planner() { return *hm().GetCastleLots().GetLot(kBuilder)->planner; }
+    std::set<std::pair<int32_t, int32_t>> Planned()
+    {
+        std::set<std::pair<int32_t, int32_t>> cells;
+        for (int32_t r = 0; r < kRows; ++r)
+            for (int32_t c = 0; c < kColumns; ++c)
+                if (planner().IsPlanned(r, c))
+                    cells.insert({r, c});
+        return cells;
+    }
+    // (GUID, x, z) of the builder's buildings.
+    std::set<std::tuple<GUID, int32_t, int32_t>> Sites()
+    {
+        std::set<std::tuple<GUID, int32_t, int32_t>> sites;
+        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kBuilder); ++slot)
+            if (const CHandle* h = hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() / 100 == 52)
+                sites.insert({h->GetTypeGUID(), FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ())});
+        return sites;
+    }
+};
+} // namespace
+
+TEST(WallLineTool, ClicksPlanTheCellsAlongTheLine)
+{
+    using Cells = std::set<std::pair<int32_t, int32_t>>;
+    struct Step {
+        int32_t row, column, tool, slot;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> clicks;
+        Cells planned;
+    };
+    const Case cases[] = {
+        {"one click starts a line and plans nothing", {{0, 0, -1, 0}}, {}},
+        {"a second click plans the row between", {{0, 0, -1, 0}, {0, 3, -1, 0}}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        {"a line turns its corner at the first click's row", {{0, 1, -1, 0}, {2, 3, -1, 0}},
+         {{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}}},
+        {"lines go on from their last click", {{2, 0, -1, 0}, {0, 0, -1, 0}, {0, 2, -1, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}}},
+        {"the same cell twice ends the line", {{1, 0, -1, 0}, {1, 2, -1, 0}, {1, 2, -1, 0}, {0, 3, -1, 0}},
+         {{1, 0}, {1, 1}, {1, 2}}},
+        {"a click beside the lot is no click", {{0, -1, -1, 0}, {0, 2, -1, 0}}, {}},
+        {"another player's lot is not planned", {{0, 0, -1, kNeighbour}, {0, 2, -1, kNeighbour}}, {}},
+        {"a tool this game does not have changes nothing", {{0, 0, 6802, 0}, {0, 2, 6802, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallWorld w;
+        for (const Step& s : c.clicks)
+            w.Click(s.row, s.column, s.tool, s.slot);
+        EXPECT_EQ(w.Planned(), c.planned);
+        EXPECT_TRUE(w.Sites().empty()) << "planning builds nothing";
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000);
+    }
+}
+
+TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 2);
+    w.Click(1, 2);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    const int32_t z0 = MidZ(0), x2 = MidX(2);
+    // Row 0 runs along x; the corner cell (0, 2) turns south into (1, 2), which ends the line.
+    const std::set<std::tuple<GUID, int32_t, int32_t>> expected{
+        {WALL_PIECE_GUID, MidX(0) - 1, z0}, {WALL_PIECE_GUID, MidX(0), z0},   {WALL_PIECE_GUID, MidX(0) + 1, z0},
+        {WALL_PIECE_GUID, MidX(1) - 1, z0}, {WALL_PIECE_GUID, MidX(1), z0},   {WALL_PIECE_GUID, MidX(1) + 1, z0},
+        {WALL_PIECE_GUID, x2 - 1, z0},      {WALL_PIECE_GUID, x2, z0},        {WALL_PIECE_GUID, x2, z0 - 1},
+        {WALL_PIECE_GUID, x2, MidZ(1) + 1}, {WALL_PIECE_GUID, x2, MidZ(1)},   {WALL_PIECE_GUID, x2, MidZ(1) - 1},
+    };
+    EXPECT_EQ(w.Sites(), expected);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
+    const auto& orders = w.hm().GetWorkerPool().GetConstructingOrders(kBuilder);
+    for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
+        if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID)
+            EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
+
+    // Building again lays only what is missing: the arm of a built cell towards a new one.
+    w.Click(0, 2);
+    w.Click(0, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(w.Sites().size(), expected.size() + 4);
+    EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, z0}));
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 16 * kPieceGold);
+}
+
+TEST(WallLineTool, AGateTakesTheMiddleOfAStraightCellAndAPoorPlayerStopsWherePaid)
+{
+    {
+        WallWorld w;
+        w.Click(1, 0);
+        w.Click(1, 2);
+        w.Click(1, 0, WALL_TOOL_GATE);  // a line end is no straight wall
+        w.Click(1, 1, WALL_TOOL_GATE);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        const auto sites = w.Sites();
+        EXPECT_TRUE(sites.count({WALL_GATE_GUID, MidX(1), MidZ(1)}));
+        EXPECT_FALSE(sites.count({WALL_PIECE_GUID, MidX(1), MidZ(1)}));
+        EXPECT_EQ(sites.size(), 7u) << "three pieces each side and the gate";
+    }
+    {
+        WallWorld w;
+        w.player(kBuilder).SetResource(RESOURCE_GOLD, 4 * kPieceGold);
+        w.Click(0, 0);
+        w.Click(0, 3);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        EXPECT_EQ(w.Sites().size(), 4u);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 0);
+        EXPECT_TRUE(w.planner().IsBuilt(0, 0));
+        EXPECT_FALSE(w.planner().IsBuilt(0, 1)) << "a cell not paid in full stays planned";
+    }
+}
+
+TEST(WallLineTool, DiscardingAndCancellingTheLine)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 1);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.Click(2, 0);
+    w.Click(2, 3);
+    w.Run(kBuilder, {PCMD_CANCEL_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}})) << "built walls stay";
+
+    // A right click takes the open line back; without one the local player's tool is left.
+    w.Click(1, 0);
+    EXPECT_EQ(w.hm().GetCastleLots().m_LineToolLastClick[kBuilder], (IntXY{1, 0}));
+    w.feedback.calls.clear();
+    w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
+    EXPECT_EQ(w.hm().GetCastleLots().m_LineToolLastClick[kBuilder], (IntXY{-1, -1}));
+    EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 0u);
+    w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
+    EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 1u);
+}
+
+TEST(WallLineTool, LinesKeepOffGroundTakenByBuildings)
+{
+    WallWorld w;
+    // Ground a building stands on in castle cell (0, 1) keeps the line out of that cell.
+    w.hm().SetBuildingGridCell(MidX(1) + 1, MidZ(0) - 1, true, true);
+    w.Click(0, 0);
+    w.Click(0, 2);
+    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 2}}));
+}
