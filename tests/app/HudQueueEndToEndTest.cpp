@@ -65,10 +65,12 @@ TEST(HudEndToEnd, ShiftQueuedWalksShowAFlagAtEachTargetWhileTheSoldierIsSelected
     steps.After(5, "screenshot before.bmp");
     steps.After(1, std::string("mousemove ") + kQueueFarAway);
     steps.After(2, std::string("click right ") + kQueueFarAway);
-    steps.After(3, "keydown Left Shift");
+    // Right clicks closer together than the double-click time (a pass lasts at least 1/60 s)
+    // would make the later one a double click, which gives a second, direct order.
+    steps.After(60, "keydown Left Shift");
     steps.After(1, std::string("mousemove ") + kQueueFirst);
     steps.After(2, std::string("click right ") + kQueueFirst);
-    steps.After(2, std::string("mousemove ") + kQueueSecond);
+    steps.After(60, std::string("mousemove ") + kQueueSecond);
     steps.After(2, std::string("click right ") + kQueueSecond);
     steps.After(2, "keyup Left Shift");
     // The rings of the order markers have faded by then; the soldier is still on his first walk.
