@@ -33,6 +33,8 @@ constexpr int32_t kFireArrows = 9101;
 // row, the house's seventh (the fire arrows).
 constexpr const char* kHouseRoof = "285 292";
 constexpr const char* kFireArrowsButton = "27 462";
+// The enemy house's roof once the view is centred on the archer east of it.
+constexpr const char* kHouseInCentredView = "290 300";
 constexpr int kFireArrowsButtonBox[4] = {10, 446, 44, 478};
 
 const char* const kEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
@@ -111,7 +113,11 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     // so the fire arrows fly some seconds of game time before the picture.
     Console(steps, {"game/hm/selectnextguid(5105)", "game/hm/selectnextguid(5105)", "game/hm/showselectedhandleinfo"});
     steps.After(1, "waitlog 60 schie\xDFt mit Feuerpfeilen");
-    steps.After(160, "screenshot burning.bmp");
+    // The enemy's soldiers come at the archer and his search may take them instead; the player
+    // orders him at the house, which stands left of him in the centred view.
+    steps.After(1, std::string("mousemove ") + kHouseInCentredView);
+    steps.After(2, std::string("click right ") + kHouseInCentredView);
+    steps.After(240, "screenshot burning.bmp");
     steps.After(2, "key F12");
     steps.Typed(2, "serialize(\"fire.sav\",1)");
     steps.After(5, "quit");

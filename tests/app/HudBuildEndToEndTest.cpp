@@ -45,8 +45,10 @@ constexpr int kHouseButton[2] = {281, 425};
 constexpr int kHouseShortcut[2] = {322, 425};
 constexpr const char* kStoneWallsButton = "208 418";
 constexpr int32_t kStoneWalls = 9010;
-// The house's forge upgrade (9100), left of the stone walls.
+// The house's forge upgrade (9100), left of the stone walls, and its fire arrows (9101), first in
+// the second row.
 constexpr const char* kForgeButton = "172 418";
+constexpr const char* kFireArrowsButton = "27 462";
 constexpr int32_t kLocalPlayer = 0;
 // The toolbar panel and the build menu frame on the screen.
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
@@ -163,12 +165,17 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     at(p + 21, "keydown Tab");
     at(p + 250, "screenshot done.bmp");
     at(p + 251, "keyup Tab");
-    // The house's other upgrade: with none left to offer the shortcut is shaded.
+    // The house's other upgrades: with none left to offer the shortcut is shaded.
     at(p + 253, std::string("click left ") + kForgeButton);
     at(p + 255, std::string("mousemove ") + kTooFar);
     at(p + 256, "keydown Tab");
     at(p + 257, "waitlog 120 Upgrade GUID 9100 wird");
     at(p + 260, "keyup Tab");
+    at(p + 262, std::string("click left ") + kFireArrowsButton);
+    at(p + 264, std::string("mousemove ") + kTooFar);
+    at(p + 265, "keydown Tab");
+    at(p + 266, "waitlog 120 Upgrade GUID 9101 wird");
+    at(p + 269, "keyup Tab");
     // The build menu follows the player's upgrades twice a second.
     at(p + 300, "screenshot shaded.bmp");
     at(p + 301, "quit");
@@ -209,9 +216,10 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     EXPECT_LT(brightness(counting, shortcut), brightness(house, shortcut) - 20.0) << "the share still to make";
     EXPECT_LT(ChangedShare(house, counting, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";
     EXPECT_NEAR(brightness(done, shortcut), brightness(house, shortcut), 3.0) << "done: the icon again";
-    // Both of the house's upgrades are done: the shortcut draws the in-production overlay darker
+    // All of the house's upgrades are done: the shortcut draws the in-production overlay darker
     // over the icon, the build button stays as it was.
     EXPECT_NE(RealGameLog(folder.Absolute()).find("Upgrade GUID 9100 wird"), std::string::npos);
+    EXPECT_NE(RealGameLog(folder.Absolute()).find("Upgrade GUID 9101 wird"), std::string::npos);
     EXPECT_LT(brightness(shaded, shortcut), brightness(house, shortcut) - 15.0) << "no upgrade left: darker";
     EXPECT_GT(ChangedShare(house, shaded, shortcut[0], shortcut[1], shortcut[2], shortcut[3]), 0.2);
     EXPECT_LT(ChangedShare(house, shaded, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";
