@@ -22,6 +22,7 @@
 #include "world/DiscoveredHandle.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
+#include "support/TestCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,10 @@ constexpr GUID kUnknownGround = 7999;
 constexpr uint32_t kGrassColour = 0x339933;  // red in the low byte
 constexpr float kGroundHeight = 100.0f;
 
-class MinimapCamera : public IGameCamera {
+// Looks north from above the map's south edge.
+class MinimapCamera : public TestCamera {
 public:
-    Vector3 GetEye() const override { return eye; }
-    Vector3 GetLookAt() const override { return at; }
-    void SetEye(const Vector3& e) override { eye = e; }
-    void SetLookAt(const Vector3& a) override { at = a; }
-    bool Update() override { return false; }
-    bool Serialize(CTextArchive&) override { return true; }
-    Vector3 eye{0, 1000, -1000};
-    Vector3 at{0, 0, 0};
+    MinimapCamera() { eye = Vector3{0, 1000, -1000}; }
 };
 
 class MinimapListener : public CMessageReceiver {
