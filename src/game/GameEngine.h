@@ -924,9 +924,6 @@ private:
     bool m_IsIngameOptionsRequested = false;
     int32_t m_SavedGameSpeed = 0;
     bool m_IsNewCamera = true;
-    // The frame's lists were sorted before the moved camera was applied to the device, so against
-    // the last view's frustum: the next frame sorts them again against the view drawn now.
-    bool m_IsListsBehindView = false;
     bool m_IsUpdateTerrain = true;
     bool m_QuestMenuKeyLatch = false;
     int32_t m_CheckSumEnabled = 0;

@@ -58,9 +58,6 @@ void CGameEngine::Render(CRenderDevice& device)
         return;
     if (m_Camera && m_Camera->Apply(device))
         m_IsNewCamera = true;
-    if (m_IsListsBehindView)
-        m_IsNewCamera = true;
-    m_IsListsBehindView = false;
     m_WorldView->Render(device, m_Camera.get(), m_IsUpdateTerrain, uint32_t(m_TimeElapsed));
     m_IsUpdateTerrain = false;
 }

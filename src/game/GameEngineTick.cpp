@@ -394,10 +394,8 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
     // TODO: waiting for the model loaders' background threads, the fog fade, the camera
     // frame-rate test and recorder, and the 3D sound listener at the camera.
     RunCameraTools();
-    if (m_Camera && m_Camera->Update()) {
+    if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
-        m_IsListsBehindView = true;
-    }
     const bool halted = IsPaused() || IsKIHalted();
     m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
     if (!halted)
