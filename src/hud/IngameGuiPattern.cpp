@@ -5,6 +5,7 @@
 #include "hud/IngameGui.h"
 
 #include "game/GameEngine.h"
+#include "gui/GuiDraw.h"
 #include "hud/GameViewLayer.h"
 #include "hud/MousePointer.h"
 #include "hud/PatternPlacementLayer.h"
