@@ -354,7 +354,7 @@ void CMainControl::FinishGameStart()
     // TODO(app): the HUD's playback mode and the selection lock of a playback.
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
-        m_GameEngine->m_ScreenSaverTimeOut = g_pSettings->ScreenSaverTime * kMsPerSecond;
+        m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);
     // TODO(net): the network engine is told the game is ready (ReportReady) and calls BeginPlay
     // when every player is; a single-player game begins at once.
     if (m_GameEngine)

@@ -372,14 +372,10 @@ public:
     // Whether the player may produce the GUID now (button, lock, requirements, costs).
     bool TestBuildable(int32_t player, GUID guid) const;
     Vector3 m_CameraOffset{0.0f, 1400.0f, -1400.0f};
-    Vector3 m_MovementViewOffset{0.0f, 5000.0f, 0.0f};
     bool m_IsMovementView = false;
     bool m_IsCamKeys = true;
     int32_t m_CamRecordFrames = 0;
     int32_t m_CamPlayFrames = 0;
-    uint32_t m_CamPlayStart = 0;
-    std::vector<Vector3> m_CamRecordAt;
-    std::vector<Vector3> m_CamRecordFrom;
     // ---- camera flights (GameEngineCameraFlights.cpp) ----
     // The level's stored camera positions and moves (the level file's name with ".cmm"); a
     // missing file leaves none, a faulty one keeps the moves read before the fault (logged).
@@ -598,6 +594,9 @@ public:
     // model cannot be made or the game has no looks.
     std::unique_ptr<IVisualProxy> CreateMeshHandle(const std::string& model, CHandle& owner);
 
+    // The settings' screen-saver idle time (ms); the savegame keeps it.
+    void SetScreenSaverTimeOut(int32_t ms) { m_ScreenSaverTimeOut = ms; }
+
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
     bool m_IsLockTeams = false;
@@ -611,24 +610,13 @@ public:
     bool m_IsShowKISelection = false;
     int32_t m_LastTriggerEngineID = 1;
     int32_t m_CountDown = 0;
-    bool m_IsScreenSaverActive = false;
-    int32_t m_ScreenSaverTimeOut = 0;
-    bool m_IsRenderPath = false;
     int32_t m_LastMouseX = 0;
     int32_t m_LastMouseY = 0;
     Vector3 m_FromSpeed;
     Vector3 m_AtSpeed;
-    float m_RollSpeed = 0.0f;
     int32_t m_CameraTime = 0;
     CIntList m_SpeakingTextEvents;
-    int32_t m_CurSpeakingTextGuid = 0;
-    int32_t m_CurSpeakingTextCounter = 0;
-    int32_t m_CurSpeakingTextPosition = 0;
     bool m_IsTextSpeaking = false;
-    bool m_ShowArrow = false;
-    Vector3 m_ArrowPosition;
-    float m_ArrowRotation = 0.0f;
-    float m_ArrowFaktor = 0.0f;
     int32_t m_ShowInfoTimer[4] = {};
     int32_t m_ShowInfoTextID[4] = {};
     QuestEntry m_MainQuest[10];
@@ -638,14 +626,9 @@ public:
     // The engine value level scripts may ask for (nothing in the game sets it; not saved).
     int32_t m_FlowValue = 0;
     int32_t m_CamRotCounter = 0;
-    float m_CamRotWinkelSpeed = 0.0f;
-    int32_t m_LastWeatherType = 0;
     CIntList m_InfoHistory;
-    bool m_IsCinemascopeAutosave = false;
-    bool m_IsIslandMap = false;
     Vector3 m_NextAt;
     Vector3 m_NextFrom;
-    float m_NextFOV = 0.0f;
     bool m_IsNextCamSet = false;
     std::list<std::string> m_GlobalAmbientList;
     GameLight m_Light;
@@ -684,10 +667,7 @@ public:
     void ApplySavedLightAndWeather();
     // The ground's light as the savegame keeps it.
     void StoreTerrainLight();
-    int32_t m_WeatherSound = -1;
-    int32_t m_QuickSaveIndex = 0;
     bool m_IsWeatherOn = false;
-    bool m_TerrainLayered = false;
     int32_t m_ShadowQuality = 0;
     // ==== level loading and level start ====
     // (GameEngineWld.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
@@ -773,24 +753,8 @@ public:
     const std::vector<SCastleAreaEntry>& GetCastleAreaList(int32_t index) const;
     int32_t GetCastleAreaCount() const { return m_CastleAreaCount; }
     const SFogSettings& GetFog() const { return m_Fog; }
-    // x from 0 to width x cell size x, z likewise; the camera keeps inside.
-    CameraControlSettings m_CameraControl;
-    int32_t m_SideScrollState = 0;
-    int32_t m_ForwardScrollState = 0;
-    float m_SideScrollSpeed = 0.0f;
-    float m_ForwardScrollSpeed = 0.0f;
-    float m_SideScrollFactor = 0.0f;
-    float m_ForwardScrollFactor = 0.0f;
-    float m_CameraBoundsMaxX = 0.0f;
-    float m_CameraBoundsMaxZ = 0.0f;
     GameLight m_LevelLight;
     GameLight m_ShadowLight;
-    // Set by StartLevel: models then load quietly and their animations on demand.
-    bool m_LevelStarted = false;
-    // Texture settings the model manager loads level models with.
-    IModelService* m_pModels = nullptr;
-    int32_t m_ModelMipShift = 0;
-    int32_t m_ModelTextureLevels = 0;
     // Model times of the loading screen (ms).
     struct LoadProfile {
         float m_ModelTime = 0.0f;
@@ -858,6 +822,48 @@ private:
 
     // A ground of the current quality, drawn by the world view when there is one.
     void MakeTerrain();
+
+    // Saved members that only the engine's own files read (the savegame keeps the names).
+    bool m_IsScreenSaverActive = false;
+    int32_t m_ScreenSaverTimeOut = 0;
+    bool m_IsRenderPath = false;
+    float m_RollSpeed = 0.0f;
+    int32_t m_CurSpeakingTextGuid = 0;
+    int32_t m_CurSpeakingTextCounter = 0;
+    int32_t m_CurSpeakingTextPosition = 0;
+    bool m_ShowArrow = false;
+    Vector3 m_ArrowPosition;
+    float m_ArrowRotation = 0.0f;
+    float m_ArrowFaktor = 0.0f;
+    float m_CamRotWinkelSpeed = 0.0f;
+    int32_t m_LastWeatherType = 0;
+    bool m_IsCinemascopeAutosave = false;
+    bool m_IsIslandMap = false;
+    float m_NextFOV = 0.0f;
+    // Presentation and loading state, not saved.
+    int32_t m_WeatherSound = -1;
+    int32_t m_QuickSaveIndex = 0;
+    bool m_TerrainLayered = false;
+    Vector3 m_MovementViewOffset{0.0f, 5000.0f, 0.0f};
+    uint32_t m_CamPlayStart = 0;
+    std::vector<Vector3> m_CamRecordAt;
+    std::vector<Vector3> m_CamRecordFrom;
+    CameraControlSettings m_CameraControl;
+    int32_t m_SideScrollState = 0;
+    int32_t m_ForwardScrollState = 0;
+    float m_SideScrollSpeed = 0.0f;
+    float m_ForwardScrollSpeed = 0.0f;
+    float m_SideScrollFactor = 0.0f;
+    float m_ForwardScrollFactor = 0.0f;
+    // x from 0 to width x cell size x, z likewise; the camera keeps inside.
+    float m_CameraBoundsMaxX = 0.0f;
+    float m_CameraBoundsMaxZ = 0.0f;
+    // Set by StartLevel: models then load quietly and their animations on demand.
+    bool m_LevelStarted = false;
+    IModelService* m_pModels = nullptr;
+    // Texture settings the model manager loads level models with.
+    int32_t m_ModelMipShift = 0;
+    int32_t m_ModelTextureLevels = 0;
 
     std::array<CPlayer, PLAYER_RECORD_COUNT> m_Player;
     std::unique_ptr<CTerrainGround> m_Terrain;

@@ -325,7 +325,6 @@ public:
     const std::string& GetBannerEffectFile() const { return m_BannerEffectFile; }
 
     // ---- members (element names of the savegame) ----
-    bool m_MsgDoneOneTime = false;
     bool m_IsWaiting = false;
     int32_t m_KISelectionFlag = 0;
     Vector3 m_Position;
@@ -333,11 +332,9 @@ public:
     Vector3 m_Scale{1.0f, 1.0f, 1.0f};
     bool m_Changed = true;
     int32_t m_ShowCounterUpgrade = 0;
-    int32_t m_MsgIndex = 0;
     std::list<std::string> m_HefList; // the world effects start and step a record per name
     int32_t m_BirthTime = 0;
     GUID m_GUID = 0;
-    GUID m_ShowGUID = 0;
     bool m_IsVisible = false;
     float m_XRot = 0.0f;
     float m_YRot = 0.0f;
@@ -346,14 +343,11 @@ public:
     int32_t m_MoveMsg = 0;
     Fixed m_RelDirection = 0;
     bool m_BlendingEnabled = true;
-    int32_t m_NextEffectID = 0;
     int32_t m_SpecialTimeCounter = 0;
     // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
     std::map<int32_t, int32_t> m_LinkedEffects;
-    float m_DebugRadius = -1.0f;
     CPoint3D m_Pos;
     bool m_Selectable = true;
-    bool m_CollisionDisabled = false;
     bool m_IsSelected = false;
     Fixed m_ColRadius = 0;
     Fixed m_ColWarnRadius = 0;
@@ -367,16 +361,10 @@ public:
     int32_t m_NewAnimTimeIndex = 0;
     bool m_NewAnimFlag = false;
     int32_t m_Load = 0;
-    int32_t m_LoadType = -1;
-    CPoint3D m_IgnorePoint;
-    Fixed m_IgnoreRadius = 0;
     HID m_IgnoreHID = HID_INVALID;
-    bool m_IsIgnoreRegion = false;
     HID m_LinkedHID = HID_INVALID;
     int32_t m_ColorID = 0;
     bool m_IsInvulnerable = false;
-    int32_t m_TrefferZonenCounter = 0;
-    int32_t m_YOffset = 0;
     RasterPos m_RasterPos;
     uint32_t m_MatchInt = 0;
     bool m_IsClearingUp = false;
@@ -396,7 +384,6 @@ public:
     int32_t m_LastFireStatus = 0;
     int32_t m_BackDraft_Timeout = -1;
     int32_t m_cumulatedFireHitvalue = 0;
-    GUID m_effectiveGUID = 0;
     int32_t m_VisionConeAngle = -1;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
@@ -452,8 +439,6 @@ public:
     std::unique_ptr<IVisualProxy> m_RenderHandle;
     // The fog snapshot of the object (owned by the manager), which shares the render handle.
     CDiscoveredHandle* m_DiscoveredHandle = nullptr;
-    std::vector<Vector3> m_HitZones;
-    std::vector<int32_t> m_FireArray;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.
@@ -478,8 +463,6 @@ public:
     int32_t m_ShakeTime = 0;
     int32_t m_ShakeStrength = 0;
     int32_t m_ShakeInterval = 0;
-    Vector3 m_ShakeOffset;
-    int32_t m_ShakeCounter = 0;
 
     // ---- sync state, checksum and debug dump (HandleChecksum.cpp) ----
     // The synchronised state in a fixed order: the record's members, then "PROPID%02d" with each
@@ -492,6 +475,26 @@ public:
     void DumpDebugInfo(int32_t level);
 
 private:
+    // Only the object itself reads these; the savegame keeps the names.
+    bool m_MsgDoneOneTime = false;
+    int32_t m_MsgIndex = 0;
+    GUID m_ShowGUID = 0;
+    int32_t m_NextEffectID = 0;
+    float m_DebugRadius = -1.0f;
+    bool m_CollisionDisabled = false;
+    int32_t m_LoadType = -1;
+    CPoint3D m_IgnorePoint;
+    Fixed m_IgnoreRadius = 0;
+    bool m_IsIgnoreRegion = false;
+    int32_t m_TrefferZonenCounter = 0;
+    int32_t m_YOffset = 0;
+    GUID m_effectiveGUID = 0;
+    // Not saved: the hit zones come again from the model, the shake starts anew.
+    std::vector<Vector3> m_HitZones;
+    std::vector<int32_t> m_FireArray;
+    Vector3 m_ShakeOffset;
+    int32_t m_ShakeCounter = 0;
+
     void EndTempUpgrade(const TempUpgradeEntry& entry);
     // ---- player statistics ----
     bool CountsForPlayerStats() const;

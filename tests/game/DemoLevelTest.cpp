@@ -155,7 +155,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     EXPECT_EQ(terrain->GetSizeX(), 128);
     EXPECT_EQ(hm.GetLevelXSize(), 128);
     EXPECT_EQ(engine.GetCellCount(), 128 * 128);
-    EXPECT_EQ(engine.m_CameraBoundsMaxX, 128.0f * 128.0f);
+    EXPECT_EQ(engine.GetCameraBoundsMaxX(), 128.0f * 128.0f);
     ASSERT_NE(engine.FindArea("  FURT "), nullptr);
     EXPECT_EQ(*engine.FindArea("furt"), (SArea{60, 60, 68, 68}));
     EXPECT_EQ(engine.GetCameras().size(), 2u);
