@@ -102,3 +102,7 @@ void CGameFrontEnd::EnableFog(bool on)
     if (m_FogSwitch)
         m_FogSwitch(on);
 }
+
+bool CGameFrontEnd::IsBloodModeEnabled() const { return TextManager().IsBloodModeEnabled(); }
+
+void CGameFrontEnd::ToggleBloodMode() { TextManager().ToggleBloodMode(); }

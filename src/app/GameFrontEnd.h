@@ -39,6 +39,8 @@ public:
     void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
     int32_t GetProfileVar(const std::string& key) const override;
     void SetProfileVar(const std::string& key, int32_t value) override;
+    bool IsBloodModeEnabled() const override;
+    void ToggleBloodMode() override;
 
 private:
     CPlatformWindow* m_Window = nullptr;

@@ -37,7 +37,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "sound/MusicBox.h"
-#include "sound/SoundCommandGroup.h"
+#include "app/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
 
 #include <algorithm>

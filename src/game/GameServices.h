@@ -13,6 +13,7 @@
 
 struct Vector3;
 class CTerrain;
+class CCameraSpline;
 
 // The game camera (CKVTCamera in input/). Owned by the game engine once handed over.
 class CRenderDevice;
@@ -117,6 +118,13 @@ public:
         (void)eye, (void)at;
         return false;
     }
+    // The eye and look-at curves of the last flight, kept until the next one starts, for the
+    // developer's view of them; none for a camera that does not fly.
+    virtual void GetFlightCurves(const CCameraSpline*& eye, const CCameraSpline*& at) const
+    {
+        eye = nullptr;
+        at = nullptr;
+    }
     // The field of view (radians); 0 when the camera has none.
     virtual float GetFov() const { return 0.0f; }
     virtual void SetFov(float fov) { (void)fov; }
@@ -212,4 +220,8 @@ public:
         return 0;
     }
     virtual void SetProfileVar(const std::string& key, int32_t value) { (void)key, (void)value; }
+    // The text table's blood switch: where a unit is hit the world shows blood, or the milder
+    // mark while it is off. Off, and never switched, without a front end.
+    virtual bool IsBloodModeEnabled() const { return false; }
+    virtual void ToggleBloodMode() {}
 };

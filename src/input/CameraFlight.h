@@ -5,7 +5,7 @@
 // only: floats, never read by the simulation.
 #include "engine/maths/Vector3.h"
 #include "game/GameServices.h"
-#include "input/CameraSpline.h"
+#include "render/world/CameraSpline.h"
 
 #include <cstdint>
 #include <vector>

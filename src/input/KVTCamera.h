@@ -79,6 +79,11 @@ public:
     bool GetFlightEnd(Vector3& eye, Vector3& at) const override;
     void LookAtTerrain() override { AimAtTerrain(m_Terrain); }
     const CCameraFlight& GetFlight() const { return m_Flight; }
+    void GetFlightCurves(const CCameraSpline*& eye, const CCameraSpline*& at) const override
+    {
+        eye = &m_Flight.GetEyeSpline();
+        at = &m_Flight.GetAtSpline();
+    }
     Vector3 GetUp() const override { return m_Up; }
     float GetRoll() const override { return m_Roll; }
     // The inverse of the view's rotation, for sprites that face the camera.

@@ -10,7 +10,7 @@
 
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
-#include "input/CameraSpline.h"
+#include "render/world/CameraSpline.h"
 #include "support/RecordingGfxSystem.h"
 
 namespace {

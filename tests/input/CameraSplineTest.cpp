@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "input/CameraSpline.h"
+#include "render/world/CameraSpline.h"
 #include "support/LogCapture.h"
 
 namespace {

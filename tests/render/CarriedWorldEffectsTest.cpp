@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "app/GameFrontEnd.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "gui/TextManager.h"
@@ -82,10 +83,12 @@ TEST_F(CarriedWorldEffects, AnEffectOnAnObjectTurnsItsOffsetWithTheObject)
 }
 
 // The blood cheat typed as a chat line switches the text manager's blood mode through the
-// world's effects, which show blood or the milder mark by it; typed again it switches back.
+// world's effects and the program's front end, which show blood or the milder mark by it;
+// typed again it switches back.
 TEST_F(CarriedWorldEffects, TheBloodCheatSwitchesTheBloodTheWorldShows)
 {
     CGameEngine& engine = *world.hm().GetGameEngine();
+    engine.SetFrontEnd(&GameFrontEnd());
     ASSERT_NE(engine.GetPlayer(0), nullptr);
     engine.GetPlayer(0)->SetActive(true);
     const bool before = TextManager().IsBloodModeEnabled();
@@ -100,6 +103,7 @@ TEST_F(CarriedWorldEffects, TheBloodCheatSwitchesTheBloodTheWorldShows)
     EXPECT_NE(TextManager().IsBloodModeEnabled(), before);
     world.hm().ExecuteCommandFrom(chat, 0, true, true);
     EXPECT_EQ(TextManager().IsBloodModeEnabled(), before);
+    engine.SetFrontEnd(nullptr);
 }
 
 TEST_F(CarriedWorldEffects, StopsByTheObjectsIdAndWhenTheObjectGoes)

@@ -9,7 +9,7 @@
 #include "SoundTestWorld.h"
 #include "input/CommandGroup.h"
 #include "input/Console.h"
-#include "sound/SoundCommandGroup.h"
+#include "app/SoundCommandGroup.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include "support/TestPaths.h"
@@ -172,6 +173,31 @@ TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
     for (const auto& [file, name] : declared)
         if (!defined.count(name))
             faults += file + ": " + name + "\n";
+    EXPECT_EQ(faults, "");
+}
+
+TEST(Layering, RenderAndSoundReachNoOtherPartOfThePresentation)
+{
+    // Drawing and sound lie under the GUI, the HUD and input: those call them, never the other
+    // way round, so that no circle of includes closes over the presentation.
+    static const std::map<std::string, std::set<std::string>> forbidden = {
+        {"render", {"gui", "hud", "input", "sound", "net", "app"}},
+        {"sound", {"gui", "hud", "input", "render", "net", "app"}},
+    };
+    const fs::path root = fs::weakly_canonical(SRC);
+    std::string faults;
+    for (const auto& [folder, others] : forbidden) {
+        const std::vector<fs::path> files = SourceFiles(SRC / folder);
+        EXPECT_FALSE(files.empty()) << folder;
+        for (const fs::path& file : files)
+            for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file)))) {
+                if (inc.angled)
+                    continue;
+                const fs::path target = Resolve(file, inc.target);
+                if (!target.empty() && others.count(TopFolder(root, target)))
+                    faults += fs::relative(file, SRC).string() + ":" + std::to_string(inc.line) + ": " + inc.target + "\n";
+            }
+    }
     EXPECT_EQ(faults, "");
 }
 

@@ -10,7 +10,6 @@
 #include "render/effects/TreadMarkParticle.h"
 #include "game/GameEngine.h"
 #include "core/Logger.h"
-#include "gui/TextManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/ProjectCatalog.h"
@@ -118,15 +117,24 @@ CEffectParticle* CWorldEffects::PlaceEffect(const std::string& effectFile, const
     return AsEffect(m_List.Find(m_List.Add(std::move(effect))));
 }
 
+IGameFrontEnd* CWorldEffects::GetFrontEnd() const
+{
+    const CGameEngine* game = m_Handles ? m_Handles->GetGameEngine() : nullptr;
+    return game ? game->GetFrontEnd() : nullptr;
+}
+
 void CWorldEffects::StartBloodAt(const Vector3& world)
 {
-    PlaceEffect(TextManager().IsBloodModeEnabled() ? EFFECT_BLOOD : EFFECT_NO_BLOOD, world);
+    const IGameFrontEnd* front = GetFrontEnd();
+    PlaceEffect(front && front->IsBloodModeEnabled() ? EFFECT_BLOOD : EFFECT_NO_BLOOD, world);
 }
 
 void CWorldEffects::ToggleBloodMode()
 {
-    TextManager().ToggleBloodMode();
-    Logger().Info("Blutmodus %s\n", TextManager().IsBloodModeEnabled() ? "an" : "aus");
+    IGameFrontEnd* front = GetFrontEnd();
+    if (front)
+        front->ToggleBloodMode();
+    Logger().Info("Blutmodus %s\n", front && front->IsBloodModeEnabled() ? "an" : "aus");
 }
 
 int32_t CWorldEffects::StartCarriedEffect(const std::string& effectFile, const Vector3& world)

@@ -18,6 +18,7 @@
 class CEffectParticle;
 class CHandle;
 class CHandleManager;
+class IGameFrontEnd;
 class CRenderDevice;
 class CModelManager;
 class CTerrain;
@@ -89,7 +90,8 @@ public:
         AttachEffect(effectFile, object, offset, true);
     }
     void StartBloodAt(const Vector3& world) override;
-    // The text manager keeps the switch: its localisation file sets it at the start.
+    // The game's front end keeps the switch (the text manager's, which its localisation file
+    // sets at the start); without one there is no blood and the switch stays off.
     void ToggleBloodMode() override;
     int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) override;
     void MoveCarriedEffect(int32_t id, const Vector3& world) override;
@@ -110,6 +112,7 @@ public:
     std::vector<CEffectParticle*> GetFires(HID object) const;
 
 private:
+    IGameFrontEnd* GetFrontEnd() const;
     // The effects of the level's effect list on the numbered dummies of a newly seen object.
     void AttachDummyEffects(CHandle& object);
     // Fires follow the objects' fire state, handle effects the objects' lists of names.

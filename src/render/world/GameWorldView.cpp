@@ -8,7 +8,6 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
-#include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
 #include "objects/ProjectCatalog.h"
 #include "render/effects/WorldEffects.h"
@@ -199,11 +198,11 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
         return;
     if (camera)
         m_WorldRender->SetCamera(camera->GetEye(), camera->GetLookAt(), camera->GetUp(), camera->GetRoll());
-    // The curves of the last camera flight stay with the camera until the next one starts.
-    if (const auto* game = dynamic_cast<const CKVTCamera*>(camera))
-        m_WorldRender->SetCameraSplines(&game->GetFlight().GetEyeSpline(), &game->GetFlight().GetAtSpline());
-    else
-        m_WorldRender->SetCameraSplines(nullptr, nullptr);
+    const CCameraSpline* eyeCurve = nullptr;
+    const CCameraSpline* atCurve = nullptr;
+    if (camera)
+        camera->GetFlightCurves(eyeCurve, atCurve);
+    m_WorldRender->SetCameraSplines(eyeCurve, atCurve);
     if (updateTerrain)
         m_WorldRender->m_IsUpdateTerrain = true;
     if (m_Terrain)

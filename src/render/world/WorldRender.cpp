@@ -11,13 +11,13 @@
 #include "world/FadingMeshParticle.h"
 #include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
-#include "input/CameraSpline.h"
 #include "objects/HandleManager.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
 #include "render/terrain/GameTerrainFog.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/CameraSpline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sound/SoundCommandGroup.h"
+#include "app/SoundCommandGroup.h"
 
 #include "sound/SoundManager.h"
 

@@ -1,4 +1,4 @@
-#include "input/CameraSpline.h"
+#include "render/world/CameraSpline.h"
 
 #include <chrono>
 #include <cmath>
