@@ -521,7 +521,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptLightsAFireOnANamedSoldierAndTakesItAwa
 
 namespace {
 // A soldier set down in the west camp watches a sector of 120 degrees the script gives him, until the
-// script takes it away again.
+// script takes it away again; the player selects him meanwhile.
 constexpr const char* kConeScript = "{\n[BESCHREIBUNG]=Kegel\n"
                                     "[AKTION=x396;0;1;5101;AREA Westlager;posten:Soldat]\n"
                                     "[AKTION=x2;0;AREA Westlager:Kamera zum Lager]\n"
@@ -530,9 +530,12 @@ constexpr const char* kConeScript = "{\n[BESCHREIBUNG]=Kegel\n"
                                     "[AKTION=x40;2000:zwei Sekunden]\n"
                                     "[AKTION=x543;posten;120:Kegel]\n"
                                     "[AKTION=x360;kegel;1:melden]\n"
-                                    "[AKTION=x40;2000:zwei Sekunden]\n"
+                                    "[AKTION=x40;8000:acht Sekunden]\n"
                                     "[AKTION=x544;posten:Kegel weg]\n"
                                     "[AKTION=x360;weg;1:melden]\n}\n";
+
+// Where the camera over the camp shows the new soldier at 800 x 600.
+constexpr const char* kConeSoldier = "521 455";
 
 // Pixels the translucent green of the sector lies on: green up, red down against the picture
 // without it.
@@ -563,6 +566,8 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptGivesANamedSoldierAViewSectorOnTheGroun
     steps.After(5, "screenshot before.bmp");
     steps.After(1, "waitlog 300 Set Var kegel mit 1");
     steps.After(5, "screenshot cone.bmp");
+    steps.After(1, std::string("click left ") + kConeSoldier);
+    steps.After(5, "screenshot chosen.bmp");
     steps.After(1, "waitlog 300 Set Var weg mit 1");
     steps.After(5, "screenshot gone.bmp");
     steps.After(1, "quit");
@@ -573,9 +578,12 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptGivesANamedSoldierAViewSectorOnTheGroun
 
     const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
     const Picture cone = ReadBmp(folder.Absolute() / "cone.bmp");
+    const Picture chosen = ReadBmp(folder.Absolute() / "chosen.bmp");
     const Picture gone = ReadBmp(folder.Absolute() / "gone.bmp");
-    ASSERT_TRUE(before.Ok() && cone.Ok() && gone.Ok());
+    ASSERT_TRUE(before.Ok() && cone.Ok() && chosen.Ok() && gone.Ok());
     const int shown = CountGreenedPixels(cone, before);
     EXPECT_GT(shown, 2000) << "the sector lies green on the ground round the soldier";
+    // Selected, the HUD lays his range over it once more.
+    EXPECT_GT(CountGreenedPixels(chosen, cone), shown / 2) << "the selected soldier's range";
     EXPECT_LT(CountGreenedPixels(gone, before), shown / 10) << "and is gone again";
 }
