@@ -360,6 +360,8 @@ public:
     // The named units stand still (taken into the temporary running list) or go on.
     void MoveUnitToTempRunningList(const std::string& unitName);
     void RemoveUnitFromTempRunningList(const std::string& unitName);
+    // The named units watch a sector of that many degrees around their heading; -1: all round.
+    void SetUnitsVisionCone(const std::string& unitName, int32_t angle);
 
     // ---- area services of scripts and the console (GameEngineAreaServices.cpp) ----
     // The list's objects inside the area that match the target id; 0 without rule or area.

@@ -1,7 +1,9 @@
 // CGameEngine: services of the console and the level scripts that act on the running game
-// from outside its steps: the quick savegame and the named units' temporary running.
+// from outside its steps: the quick savegame, the named units' temporary running and their
+// view sectors.
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
 
 namespace {
@@ -42,4 +44,11 @@ void CGameEngine::RemoveUnitFromTempRunningList(const std::string& unitName)
 {
     for (HID hid : FindHandlesByName(unitName))
         m_HandleManager->RemoveTempRunningHandle(hid);
+}
+
+void CGameEngine::SetUnitsVisionCone(const std::string& unitName, int32_t angle)
+{
+    for (HID hid : FindHandlesByName(unitName))
+        if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
+            handle->m_VisionConeAngle = angle;
 }

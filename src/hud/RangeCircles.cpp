@@ -10,6 +10,7 @@
 #include "objects/PropertyIds.h"
 #include "render/terrain/Terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -21,6 +22,7 @@ constexpr float kDegToRad = 0.017453292f;
 // Segments per radian: 48 for a full turn.
 constexpr float kSegmentsPerRadian = 7.639437f;
 constexpr int32_t kQuarterTurn = 90;
+constexpr int32_t kHalfTurn = 180;
 constexpr int32_t kRangeDivisor = 4;
 
 Fixed ValueInCells(const CHandle& handle, int32_t id)
@@ -73,7 +75,9 @@ void CRangeCircles::DrawRing(CRenderDevice& device, const CPoint3D& centre, Fixe
         return;
     float start = -std::numbers::pi_v<float>, span = 2.0f * std::numbers::pi_v<float>;
     if (direction != -1 && halfWidth != -1) {
-        const float dir = float(direction) * kDegToRad, half = float(halfWidth) * kDegToRad;
+        // A script may name any angle: beyond a full turn the sector would only overlap itself,
+        // with a strip as long as the angle is wide.
+        const float dir = float(direction) * kDegToRad, half = float(std::min(halfWidth, kHalfTurn)) * kDegToRad;
         start = dir - half;
         span = 2.0f * half;
     }

@@ -234,6 +234,19 @@ void CFlowMsgHandler::ActBlinkUnits(FlowBlock& b)
         m_GameEngine->GetHandleManager()->GetSelection().BlinkHandle(hid, ms);
 }
 
+void CFlowMsgHandler::ActSetVisionCone(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::string name = ReadString(b, cursor);
+    m_GameEngine->SetUnitsVisionCone(name, Word(b, cursor));
+}
+
+void CFlowMsgHandler::ActClearVisionCone(FlowBlock& b)
+{
+    size_t cursor = 2;
+    m_GameEngine->SetUnitsVisionCone(ReadString(b, cursor), -1);
+}
+
 void CFlowMsgHandler::ActRecolourObjectsInArea(FlowBlock& b)
 {
     size_t cursor = 3;

@@ -136,6 +136,8 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {532, &CFlowMsgHandler::ActSetResource},
     {534, &CFlowMsgHandler::ActPreloadModel},
     {540, &CFlowMsgHandler::ActPlaySound2},
+    {543, &CFlowMsgHandler::ActSetVisionCone},
+    {544, &CFlowMsgHandler::ActClearVisionCone},
     {551, &CFlowMsgHandler::ActStartAmbient},
 };
 

@@ -111,6 +111,8 @@ private:
     void ActMakeVulnerable(FlowBlock& b);
     void ActClearTriggerFlag(FlowBlock& b);
     void ActBlinkUnits(FlowBlock& b);
+    void ActSetVisionCone(FlowBlock& b);
+    void ActClearVisionCone(FlowBlock& b);
     void ActRecolourObjectsInArea(FlowBlock& b);
     void ActAddName(FlowBlock& b);
     void ActRemoveFromName(FlowBlock& b);

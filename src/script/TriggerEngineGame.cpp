@@ -48,7 +48,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {532, "iii"}, {534, "i"},   {540, "i"},   {551, "t"},   {372, "is"},  {381, ""},    {400, ""},
     {401, ""},    {427, "tiii"}, {469, "i"},  {501, ""},    {502, ""},    {505, "iii"}, {506, "iiii"},
     {524, "i"},   {465, ""},    {466, ""},    {467, ""},    {468, ""},    {460, "ttiii"}, {461, "ts"},
-    {462, "t"},
+    {462, "t"},   {543, "ti"},  {544, "t"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)

@@ -518,3 +518,72 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptLightsAFireOnANamedSoldierAndTakesItAwa
     EXPECT_LT(CountFireAtTheFord(out), fireBefore + 20) << "the fire is out";
     EXPECT_EQ(log.find("nicht im Effektordner"), std::string::npos);
 }
+
+namespace {
+// A soldier set down in the west camp watches a sector of 120 degrees the script gives him, until the
+// script takes it away again; the player selects him meanwhile.
+constexpr const char* kConeScript = "{\n[BESCHREIBUNG]=Kegel\n"
+                                    "[AKTION=x396;0;1;5101;AREA Westlager;posten:Soldat]\n"
+                                    "[AKTION=x2;0;AREA Westlager:Kamera zum Lager]\n"
+                                    "[AKTION=x40;3000:drei Sekunden]\n"
+                                    "[AKTION=x360;davor;1:melden]\n"
+                                    "[AKTION=x40;2000:zwei Sekunden]\n"
+                                    "[AKTION=x543;posten;120:Kegel]\n"
+                                    "[AKTION=x360;kegel;1:melden]\n"
+                                    "[AKTION=x40;8000:acht Sekunden]\n"
+                                    "[AKTION=x544;posten:Kegel weg]\n"
+                                    "[AKTION=x360;weg;1:melden]\n}\n";
+
+// Where the camera over the camp shows the new soldier at 800 x 600.
+constexpr const char* kConeSoldier = "521 455";
+
+// Pixels the translucent green of the sector lies on: green up, red down against the picture
+// without it.
+int CountGreenedPixels(const Picture& with, const Picture& without)
+{
+    int n = 0;
+    if (with.width != without.width || with.height != without.height)
+        return n;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const uint8_t* a = with.At(x, y);
+            const uint8_t* b = without.At(x, y);
+            if (int(a[1]) - int(b[1]) >= 8 && int(b[0]) - int(a[0]) >= 4)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptGivesANamedSoldierAViewSectorOnTheGroundAndTakesItAway)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_cone");
+    WriteScriptedLevel(folder, kConeScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var davor mit 1");
+    steps.After(5, "screenshot before.bmp");
+    steps.After(1, "waitlog 300 Set Var kegel mit 1");
+    steps.After(5, "screenshot cone.bmp");
+    steps.After(1, std::string("click left ") + kConeSoldier);
+    steps.After(5, "screenshot chosen.bmp");
+    steps.After(1, "waitlog 300 Set Var weg mit 1");
+    steps.After(5, "screenshot gone.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture cone = ReadBmp(folder.Absolute() / "cone.bmp");
+    const Picture chosen = ReadBmp(folder.Absolute() / "chosen.bmp");
+    const Picture gone = ReadBmp(folder.Absolute() / "gone.bmp");
+    ASSERT_TRUE(before.Ok() && cone.Ok() && chosen.Ok() && gone.Ok());
+    const int shown = CountGreenedPixels(cone, before);
+    EXPECT_GT(shown, 2000) << "the sector lies green on the ground round the soldier";
+    // Selected, the HUD lays his range over it once more.
+    EXPECT_GT(CountGreenedPixels(chosen, cone), shown / 2) << "the selected soldier's range";
+    EXPECT_LT(CountGreenedPixels(gone, before), shown / 10) << "and is gone again";
+}

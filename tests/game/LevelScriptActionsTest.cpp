@@ -162,6 +162,41 @@ TEST_F(LevelScriptActions, UnitsAreCreatedNamedRemovedAndKilled)
     EXPECT_EQ(CountObjects(*m_Handles, 1, kScriptSoldier), before);
 }
 
+// A script gives named units a view sector and takes it away again; units of another name keep
+// theirs, and a name nobody carries changes nothing.
+TEST_F(LevelScriptActions, NamedUnitsWatchASectorUntilTheScriptTakesItAway)
+{
+    const std::vector<HID> s = Soldiers(0, 3);
+    ASSERT_EQ(s.size(), 3u);
+    m_Engine.RegisterUnitName("wache", s[0]);
+    m_Engine.RegisterUnitName("wache", s[1]);
+    m_Engine.RegisterUnitName("posten", s[2]);
+    auto cone = [&](HID hid) { return m_Handles->GetHandle(hid, false)->m_VisionConeAngle; };
+    for (HID hid : s)
+        ASSERT_EQ(cone(hid), -1) << "all round until a script says otherwise";
+    const struct {
+        const char* action;
+        int32_t wache, posten;
+    } rows[] = {
+        {"x543;wache;90", 90, -1},
+        {"x543;posten;0", 90, 0},
+        {"x543;WACHE;120", 120, 0}, // the script reads its names lower-cased
+        {"x544;wache", -1, 0},
+        {"x543;niemand;45", -1, 0},
+        {"x544;niemand", -1, 0},
+        {"x543;posten;-1", -1, -1},
+        {"x543;wache;2000000000", 2000000000, -1}, // kept as given; the drawing stops at a full turn
+    };
+    for (const auto& r : rows) {
+        CTriggerEngine* script = AddScript(Trigger("", std::string("[AKTION=") + r.action + ":Kegel]\n"));
+        ASSERT_NE(script, nullptr) << r.action;
+        script->Tick(50);
+        EXPECT_EQ(cone(s[0]), r.wache) << r.action;
+        EXPECT_EQ(cone(s[1]), r.wache) << r.action;
+        EXPECT_EQ(cone(s[2]), r.posten) << r.action;
+    }
+}
+
 namespace {
 // What scripts ask the world to show; in place while it lives.
 class ScriptEffects : public CNullObjectEffects {

@@ -97,6 +97,8 @@ TEST_F(RangeCircles, RingsAreWholeCellsWideAndSpanTheSector)
         {"half width 180 is a full turn", 0.0f, 2.0f, 0, 180, 2, 0.0f, 1.0f, -180.0f, 180.0f},
         {"inner limit", 1.0f, 4.0f, -1, -1, 3, 1.0f, 1.0f, -180.0f, 180.0f},
         {"sector around its direction", 0.0f, 1.5f, 90, 30, 1, 0.0f, 1.5f, 60.0f, 120.0f},
+        {"a script's angle beyond a full turn is one full turn", 0.0f, 2.0f, 0, 2000000000, 2, 0.0f, 1.0f, -180.0f,
+         180.0f},
     };
     CRangeCircles circles(nullptr, kCell, kCell);
     const float cx = 10.0f * kCell, cz = 20.0f * kCell;

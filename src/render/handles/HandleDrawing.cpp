@@ -6,6 +6,8 @@
 #include "engine/device/TextureEntry.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "hud/RangeCircles.h"
+#include "input/CommandController.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
@@ -53,6 +55,19 @@ constexpr float kGroupHalfHeight = 15.0f;
 constexpr int32_t MATCH_CARRIED_SHOWS_DISPLAY = 0x10000;
 constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 
+// The sector an object watches lies on the ground round it, drawn with the ground-level
+// shadows; the same drawing as the range of a selected object, without a pending order.
+void DrawViewSector(CHandle& handle)
+{
+    CHandleManager* const manager = handle.GetHandleManager();
+    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderDevice* device = context ? context->GetDevice() : nullptr;
+    if (!device)
+        return;
+    CRangeCircles sector(context->GetTerrain(), float(manager->GetTileSize(0)), float(manager->GetTileSize(2)));
+    sector.Draw(*device, TargetOrder{}, &handle);
+}
+
 }  // namespace
 
 void DrawHandle(CHandle& handle, uint32_t passBits)
@@ -74,6 +89,8 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
     if (handle.HasProperty(PROPERTY_MULTI_PART, true))
         bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
+    if ((bits & RENDERPASS_SHADOW) && handle.m_VisionConeAngle != -1)
+        DrawViewSector(handle);
     if (bits)
         handle.m_RenderHandle->Draw(bits);
 }
