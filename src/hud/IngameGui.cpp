@@ -11,7 +11,6 @@
 #include "hud/GameViewLayer.h"
 #include "hud/HudInfo.h"
 #include "hud/MinimapWidget.h"
-#include "hud/RangeCircles.h"
 #include "hud/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
@@ -19,6 +18,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "render/effects/GroundDecal.h"
+#include "render/world/RangeCircles.h"
 #include "sound/SoundManager.h"
 
 #include <algorithm>

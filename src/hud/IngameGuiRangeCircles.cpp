@@ -4,7 +4,7 @@
 
 #include "game/GameEngine.h"
 #include "hud/HudPicking.h"
-#include "hud/RangeCircles.h"
+#include "hud/RangeDrag.h"
 #include "objects/HandleManager.h"
 
 void CIngameGui::DrawRangeCircles()
@@ -20,5 +20,5 @@ void CIngameGui::DrawRangeCircles()
     if (!m_RangeCircles)
         m_RangeCircles = std::make_unique<CRangeCircles>(m_GameEngine->GetTerrain(), float(hm->GetTileSize(0)),
                                                          float(hm->GetTileSize(2)));
-    m_RangeCircles->Draw(*device, m_OrderTarget, first);
+    DrawRangeFor(*m_RangeCircles, *device, m_OrderTarget, first);
 }

@@ -1,6 +1,6 @@
 // Range circles: the rings a sector is drawn with (count, width, segments, angles), when nothing
 // is drawn, and which range of which object is shown where, a dragged facing included.
-#include "hud/RangeCircles.h"
+#include "hud/RangeDrag.h"
 
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
@@ -161,7 +161,7 @@ TEST_F(RangeCircles, AWatchedSectorShowsTheViewRangeAlongTheHeading)
     house->m_YRot = kPiF;  // 180 degrees: the sector points along +x (direction 90)
     CRangeCircles circles(nullptr, kCell, kCell);
     TargetOrder order;
-    circles.Draw(*device, order, house);
+    DrawRangeFor(circles, *device, order, house);
     // View range 16 / 4 = 4 cells in four rings; without a tolerance answer half the cone.
     ASSERT_EQ(Strips().size(), 4u);
     const float cx = house->m_Position.x, cz = house->m_Position.z;
@@ -172,7 +172,7 @@ TEST_F(RangeCircles, AWatchedSectorShowsTheViewRangeAlongTheHeading)
     // A dragged facing hides a watched sector.
     Strips().clear();
     order.m_Flags = TargetOrder::TARGET_DIRECTION;
-    circles.Draw(*device, order, house);
+    DrawRangeFor(circles, *device, order, house);
     EXPECT_TRUE(Strips().empty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(RangeCircles, ARangedFighterShowsItsWeaponRangeWithTheInnerLimit)
 {
     CHandle* fighter = Fighter(20, 8, 180);
     CRangeCircles circles(nullptr, kCell, kCell);
-    circles.Draw(*device, TargetOrder{}, fighter);
+    DrawRangeFor(circles, *device, TargetOrder{}, fighter);
     // 20 / 4 = 5 cells out, 8 / 4 = 2 cells in: three rings, a full turn for tolerance 180.
     ASSERT_EQ(Strips().size(), 3u);
     const float cx = fighter->m_Position.x, cz = fighter->m_Position.z;
@@ -198,7 +198,7 @@ TEST_F(RangeCircles, ADraggedFacingTurnsTheSectorAndMovesItToTheDragPoint)
     order.m_WorldX = 30.0f * kCell;
     order.m_WorldZ = 40.0f * kCell;
     CRangeCircles circles(nullptr, kCell, kCell);
-    circles.Draw(*device, order, fighter);
+    DrawRangeFor(circles, *device, order, fighter);
     ASSERT_EQ(Strips().size(), 3u);
     EXPECT_NEAR(Radius(Strips()[2][0], order.m_WorldX, order.m_WorldZ), 3.0f * kCell, 1.0f);
     EXPECT_NEAR(Degrees(Strips()[0].front(), order.m_WorldX, order.m_WorldZ), 45.0f, 0.5f);
@@ -222,7 +222,7 @@ TEST_F(RangeCircles, ObjectsWithoutARangeToShowDrawNothing)
     };
     for (const Row& r : rows) {
         Strips().clear();
-        circles.Draw(*device, TargetOrder{}, r.handle);
+        DrawRangeFor(circles, *device, TargetOrder{}, r.handle);
         EXPECT_TRUE(Strips().empty()) << r.name;
     }
 }

@@ -6,8 +6,6 @@
 #include "engine/device/TextureEntry.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
-#include "hud/RangeCircles.h"
-#include "input/CommandController.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
@@ -18,6 +16,7 @@
 #include "objects/PropertyIds.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
+#include "render/world/RangeCircles.h"
 #include "world/DiscoveredHandle.h"
 
 #include <algorithm>
@@ -65,7 +64,7 @@ void DrawViewSector(CHandle& handle)
     if (!device)
         return;
     CRangeCircles sector(context->GetTerrain(), float(manager->GetTileSize(0)), float(manager->GetTileSize(2)));
-    sector.Draw(*device, TargetOrder{}, &handle);
+    sector.Draw(*device, &handle);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // CRangeCircles: the range of an object as a translucent ring sector lying on the terrain, the
 // view range of an object that watches a sector or the weapon range (with its inner limit) of a
-// ranged fighter. Drawn every frame for the first selected object together with the pending
-// order, so that a right drag which sets a facing shows the sector around the drag point.
+// ranged fighter. Drawn every frame for the first selected object, turned by the facing a right
+// drag sets so that the sector lies around the drag point, and by each object that watches one.
 //
 // Lengths pass between the functions in map cells (Fixed); world units are cells times the
 // cell size of the axis. Angles pass as whole degrees; -1 as direction or half width means a
@@ -17,7 +17,12 @@
 class CHandle;
 class CRenderDevice;
 class CTerrain;
-struct TargetOrder;
+
+// A facing the player drags for the object: the range turns to it and lies round the drag point.
+struct RangeFacing {
+    float m_Facing = 0.0f;  // radians, as the drag measured it
+    float m_WorldX = 0.0f, m_WorldY = 0.0f, m_WorldZ = 0.0f;
+};
 
 class CRangeCircles {
 public:
@@ -33,8 +38,8 @@ public:
     CRangeCircles(const CTerrain* terrain, float cellWidth, float cellDepth);
     virtual ~CRangeCircles() = default;
 
-    // The object's range as the pending order shows it; nothing for none.
-    void Draw(CRenderDevice& device, const TargetOrder& order, CHandle* handle);
+    // The object's range, turned and moved by a dragged facing; nothing for none.
+    void Draw(CRenderDevice& device, CHandle* handle, const RangeFacing* dragged = nullptr);
     void DrawRing(CRenderDevice& device, const CPoint3D& centre, Fixed inner, Fixed outer, int32_t direction,
                   int32_t halfWidth);
 

@@ -1,8 +1,7 @@
-#include "hud/RangeCircles.h"
+#include "render/world/RangeCircles.h"
 
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/Matrix4.h"
-#include "input/CommandController.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
@@ -37,7 +36,7 @@ CRangeCircles::CRangeCircles(const CTerrain* terrain, float cellWidth, float cel
 {
 }
 
-void CRangeCircles::Draw(CRenderDevice& device, const TargetOrder& order, CHandle* handle)
+void CRangeCircles::Draw(CRenderDevice& device, CHandle* handle, const RangeFacing* dragged)
 {
     if (!handle || handle->HasStatus(STATUS_DIED))
         return;
@@ -59,11 +58,11 @@ void CRangeCircles::Draw(CRenderDevice& device, const TargetOrder& order, CHandl
     int32_t halfWidth = handle->SendMessage(ask);
     if (halfWidth < 0)
         halfWidth = handle->m_VisionConeAngle >= 0 ? handle->m_VisionConeAngle / 2 : DEFAULT_HALF_WIDTH;
-    if ((order.m_Flags & TargetOrder::TARGET_DIRECTION) && !handle->HasStatus(STATUS_ONWALL)) {
+    if (dragged && !handle->HasStatus(STATUS_ONWALL)) {
         if (sector)
             return;
-        direction = int32_t(order.m_Facing * kRadToDeg + float(kQuarterTurn));
-        centre.SetFromWorld(order.m_WorldX, order.m_WorldY, order.m_WorldZ);
+        direction = int32_t(dragged->m_Facing * kRadToDeg + float(kQuarterTurn));
+        centre.SetFromWorld(dragged->m_WorldX, dragged->m_WorldY, dragged->m_WorldZ);
     }
     DrawRing(device, centre, inner, outer, direction, halfWidth);
 }
