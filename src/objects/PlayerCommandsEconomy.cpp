@@ -436,8 +436,10 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
         engine->SetGameEndStatus(player, cmd.Param(1));
         return;
     }
-    // Game-wide values: the game's own commands and the host's.
-    if (!IsHostSender()) {
+    // Game-wide values: the game's own commands and the host's. Which player the one machine of
+    // a game without a network looks through is its own affair, also once it looks through
+    // another player than the host (the way back must stay open).
+    if (!IsHostSender() && id != PCMD_SET_AKT_PLAYER) {
         Refuse(cmd, "nur der Spielleiter");
         return;
     }

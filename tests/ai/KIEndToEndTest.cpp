@@ -110,7 +110,8 @@ TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
     const pid_t game = StartRealGame(folder.Absolute(), {{"-level", "multiplayer/riverford"}, 1800, {}});
     ASSERT_GT(game, 0);
     Debugger debugger;
-    ASSERT_TRUE(debugger.Connect(port, std::chrono::seconds(60)));
+    // The socket opens once the game has started: long under a sanitizer on a loaded machine.
+    ASSERT_TRUE(debugger.Connect(port, std::chrono::seconds(180)));
     debugger.Send("AUTH e2e-token\n1100\n");
     std::string text = debugger.WaitFor("OK 1100", std::chrono::seconds(30));
     EXPECT_NE(text.find("ENGINES 0 1 -1"), std::string::npos) << text;

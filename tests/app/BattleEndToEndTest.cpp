@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr GUID kBattleSoldier = 5101;
 constexpr GUID kBattleArcher = 5105;
-// Passes: the level loaded and settled, then the fight (a pass lasts at least 1/60 s).
+// Passes from the level's start: the level settled, then the fight (a pass lasts at least
+// 1/60 s).
 constexpr int kBattleSettled = 60;
 constexpr int kBattleEnd = 600;
 
@@ -122,7 +123,7 @@ protected:
 TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
 {
     const fs::path folder = m_Folder.Absolute();
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(kBattleSettled, "screenshot start.bmp");
     // One step of the wheel closer over the fight: the fallen lie among the fighters in close.bmp.
@@ -135,9 +136,9 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     at(kBattleEnd, "quit");
     const fs::path audio = folder / "audio.log";
     const RealGameRun run{{"-level", "multiplayer/riverford"},
-                          kBattleEnd + 60,
+                          kRunUntilQuit,
                           {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}};
-    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(300)), 0) << RealGameLog(folder);
+    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and logs for a look.
     KeepShotsForALook(folder, "KORVANTH_BATTLE_SHOTS");
@@ -184,15 +185,15 @@ TEST_F(BattleEndToEnd, ArrowsFlyWithTrailsAndStrikeWithTheirEffects)
 {
     const fs::path folder = m_Folder.Absolute();
     m_Folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 1024\nSCREEN_YSIZE 768\n");
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(kBattleSettled, "mousemove 480 420");
     at(kBattleSettled + 10, "wheel 4");
     for (int pass = 120; pass <= 420; pass += 15)
         at(pass, "screenshot arrows" + std::to_string(pass) + ".bmp");
     at(kBattleEnd - 150, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kBattleEnd, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(300)), 0) << RealGameLog(folder);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
     KeepShotsForALook(folder, "KORVANTH_BATTLE_SHOTS");
 
     const std::string log = RealGameLog(folder);

@@ -21,10 +21,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Passes: the level loaded and the first sight of the units has lifted the fog. The game gives
-// up by itself after many more, should the first dead never come.
+// Passes from the level's start until the first sight of the units has lifted the fog.
 constexpr int kOrderSettled = 150;
-constexpr int kOrderGiveUp = 20000;
 // The start view (800 x 600): the camp's soldiers right of the house; the enemy troop stands
 // up the path beyond them.
 constexpr const char* kOrderFrameFrom = "320 275";
@@ -77,7 +75,7 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
 
     const int p = kOrderSettled;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("buttondown left ") + kOrderFrameFrom);
@@ -91,8 +89,8 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     // the game's log, not counted in passes.
     at(p + 101, "waitlog 150 Accounting Event for 1: 6 ");
     at(p + 103, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kOrderGiveUp, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0) << RealGameLog(dir);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_BATTLE_SHOTS", "order_");

@@ -82,7 +82,7 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     ScratchFolder folder("buildinge2e");
     LinkDemoData(folder.Absolute());
     fs::create_directories(folder.Absolute() / "savegame");
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     StepScript steps;
     // The level runs; the passes after it let the fog lift from the start view.
@@ -172,7 +172,7 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     LinkDemoData(dir);
     WriteDemoLevelWithObjects(dir, kMeetingTreeObject);
     fs::create_directories(dir / "savegame");
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");

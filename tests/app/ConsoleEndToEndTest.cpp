@@ -53,10 +53,11 @@ protected:
         m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kWidth) +
                                          "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
     }
-    int Run(const std::string& script, int frames)
+    // The script's passes count from the level's start.
+    int Run(const std::string& script)
     {
-        const RealGameRun run{{"-level", "multiplayer/riverford"}, frames, {{"KORVANTH_AUDIO", "null"}}};
-        return RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240));
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+        return RunRealGameScript(m_Folder.Absolute(), kWaitForLevelStart + script, run, std::chrono::seconds(600));
     }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
 
@@ -78,7 +79,7 @@ TEST_F(ConsoleEndToEnd, F12OpensTheConsoleAndATypedCommandAnswers)
     script += std::to_string(pass + 45) + " keydown Left Ctrl\n" + std::to_string(pass + 46) + " key F12\n" +
               std::to_string(pass + 47) + " keyup Left Ctrl\n";
     script += std::to_string(pass + 120) + " screenshot closed.bmp\n" + std::to_string(pass + 125) + " quit\n";
-    ASSERT_EQ(Run(script, pass + 400), 0);
+    ASSERT_EQ(Run(script), 0);
     const Picture before = Shot("before.bmp"), open = Shot("console.bmp"), closed = Shot("closed.bmp");
     ASSERT_TRUE(before.Ok() && open.Ok() && closed.Ok());
     // The see-through panel covers the upper half and its lines are written in white; the
@@ -109,9 +110,7 @@ TEST_F(ConsoleEndToEnd, ALevelScriptIsRefusedWhatALevelMayNotRunAndTheLevelStart
         fs::create_symlink(entry.path(), data / "levels" / "multiplayer" / entry.path().filename());
     ASSERT_TRUE(m_Folder.Write("data/levels/multiplayer/riverford.ini",
                                "dir(\"\", \"*\")\nExit\nbind(\"F1\", \"Exit\")\nx/Exit\nshowinfos\n"));
-    ASSERT_EQ(Run(std::to_string(kSettled) + " screenshot level.bmp\n" + std::to_string(kSettled + 5) + " quit\n",
-                  kSettled + 300),
-              0);
+    ASSERT_EQ(Run(std::to_string(kSettled) + " screenshot level.bmp\n" + std::to_string(kSettled + 5) + " quit\n"), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_NE(log.find("LevelScript data/levels/multiplayer/riverford.ini"), std::string::npos) << log;
     // "x/Exit" would end the program through the root's Exit if only the line were read.

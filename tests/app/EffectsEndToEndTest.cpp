@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace effects_e2e {
 namespace {
 
-// Passes until the level is loaded and the fog has lifted around the camps.
+// Passes from the level's start until the fog has lifted around the camps.
 constexpr int kEffectsSettledPass = 150;
 // The start view (800 x 600): the west camp's house on the left, its soldiers right of it.
 constexpr const char* kFrameFrom = "360 280";
@@ -36,8 +36,9 @@ TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("effects_game");
     LinkDemoData(folder.Absolute());
+    folder.Write("Engine.ini", kWindowedSettings);
 
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     const int p = kEffectsSettledPass;
     at(p, "screenshot start.bmp");
@@ -51,8 +52,8 @@ TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
     at(p + 30, "screenshot walking.bmp");
     at(p + 60, "screenshot walked.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 200, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     // Kept beside the build for a look.
     for (const char* shot : {"start.bmp", "selected.bmp", "walking.bmp", "walked.bmp"})
@@ -130,16 +131,18 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("effects_fire_game");
     LinkDemoData(folder.Absolute());
+    folder.Write("Engine.ini", kWindowedSettings);
     fs::create_directories(folder.Absolute() / "savegame");
-    const RealGameRun level{{"-level", "multiplayer/riverford"}, kEffectsSettledPass + 700, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun level{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
     const int p = kEffectsSettledPass;
 
     // The level as it starts, saved from the console.
-    std::string save = std::to_string(p) + " screenshot start.bmp\n" + std::to_string(p + 2) + " key F12\n";
+    std::string save = kWaitForLevelStart + std::to_string(p) + " screenshot start.bmp\n";
+    save += std::to_string(p + 2) + " key F12\n";
     int saved = p + 8;
     save += TypedLine("serialize(\"start.sav\",1)", saved);
     save += std::to_string(saved + 5) + " quit\n";
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), save, level, std::chrono::seconds(240)), 0);
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), save, level, std::chrono::seconds(600)), 0);
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "start.sav").string(), text))
         << RealGameLog(folder.Absolute());
@@ -148,7 +151,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     ASSERT_TRUE(WriteFile(folder.Absolute() / "savegame" / "burning.sav", WithBurningHouse(text, 6000, 30)));
     ASSERT_TRUE(WriteFile(folder.Absolute() / "savegame" / "falling.sav", WithBurningHouse(text, 6000, 1)));
 
-    std::string script = std::to_string(p) + " key F12\n";
+    std::string script = kWaitForLevelStart + std::to_string(p) + " key F12\n";
     int pass = p + 6;
     script += TypedLine("serialize(\"burning.sav\",0)", pass);
     auto at = [&](int n, const std::string& command) { script += std::to_string(n) + " " + command + "\n"; };
@@ -175,7 +178,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     for (int after : dustShots)
         at(pass + after, "screenshot falling" + std::to_string(after) + ".bmp");
     at(pass + dustShots.back() + 2, "quit");
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, level, std::chrono::seconds(300)), 0);
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, level, std::chrono::seconds(600)), 0);
 
     std::vector<std::string> shots = {"start.bmp", "burning.bmp", "ordered.bmp"};
     for (int after : dustShots)

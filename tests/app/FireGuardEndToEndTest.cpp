@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The passes count from the level's start.
-const std::string kFireLevelStarted = "0 waitlog 180 Versuche, LevelScript\n";
+// The passes count from the level's start (kWaitForLevelStart).
 constexpr int kFireSettled = 60;
 // Where the console's selection of the house puts the view (800 x 600): the house left of the
 // middle, the well right of it and the three guards in a row before the well.
@@ -81,7 +80,7 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     s.Typed(6, "serialize(\"end.sav\",1)");
     s.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, s.Pass() + 6000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, kFireLevelStarted + s.Text(), run, std::chrono::seconds(900)), 0);
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + s.Text(), run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_FIREGUARD_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_FIREGUARD_SHOTS", "fireguard_");

@@ -82,10 +82,10 @@ TEST(FishingEndToEnd, ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToThe
     LinkDemoData(dir);
     WriteDemoLevelWithObjects(dir, kFishingObjects);
     ASSERT_TRUE(LookAtTheRiver(dir)) << "the level's start view changed";
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     const int p = kFishingSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kFisher);
@@ -98,8 +98,8 @@ TEST(FishingEndToEnd, ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToThe
     at(p + 43, "keyup Tab");
     at(p + 60, "screenshot delivered.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 3000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_FISHING_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_FISHING_SHOTS", "fishing_");

@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGameSettled = 60;
-// The passes count from the level's start: a slow build spends many on the loading screen, and a
-// key pressed there is lost and leaves the console's toggles out of step.
-const std::string kLevelStarted = "0 waitlog 180 Versuche, LevelScript\n";
+// The passes count from the level's start (kWaitForLevelStart): a slow build spends many on the
+// loading screen, and a key pressed there is lost and leaves the console's toggles out of step.
 
 class GameConsoleEndToEnd : public ::testing::Test {
 protected:
@@ -46,7 +45,7 @@ protected:
 TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
 {
     int pass = kGameSettled;
-    std::string script = kLevelStarted + std::to_string(pass++) + " key F12\n";
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/pause", pass);
     script += TypedLine("/game/ki/pauseki(2)", pass);
@@ -64,8 +63,8 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 20) + " screenshot console.bmp\n";
     script += std::to_string(pass + 25) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
@@ -154,15 +153,15 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
         s += at(pass++, "screenshot " + shot);
         return s;
     };
-    std::string script = kLevelStarted + at(pass++, "screenshot day.bmp");
+    std::string script = kWaitForLevelStart + at(pass++, "screenshot day.bmp");
     script += command("game/setlight(\"night\")", "night.bmp");
     script += command("game/setweather(1)", "rain.bmp");
     // The sound runs on its own thread: a moment for the rain to be played.
     script += at(pass + 60, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"},
-                          pass + 300,
+                          kRunUntilQuit,
                           {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture day = ReadBmp(m_Folder.Absolute() / "day.bmp");
     const Picture night = ReadBmp(m_Folder.Absolute() / "night.bmp");
@@ -198,7 +197,7 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
 TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
 {
     int pass = kGameSettled;
-    std::string script = kLevelStarted + std::to_string(pass) + " screenshot before.bmp\n";
+    std::string script = kWaitForLevelStart + std::to_string(pass) + " screenshot before.bmp\n";
     pass += 2;
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
@@ -210,8 +209,8 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
         script += std::to_string(pass++) + " screenshot flash" + std::to_string(i) + ".bmp\n";
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
@@ -244,6 +243,46 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     }
     // The frames catch the white overlay at some opacity of its fades, never the same one.
     EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
+}
+
+// The console hands the machine to the other camp and back to the host: the view shows the
+// other camp's sight (the host's camp unseen, black), then the host's again, and no switch is
+// refused on the way back.
+TEST_F(GameConsoleEndToEnd, SetplayerHandsTheViewToTheOtherCampAndBackToTheHost)
+{
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += std::to_string(pass++) + " screenshot host.bmp\n";
+    script += TypedLine("game/setplayer(1)", pass);
+    pass += 30;
+    script += std::to_string(pass++) + " screenshot other.bmp\n";
+    script += TypedLine("game/setplayer(0)", pass);
+    pass += 30;
+    script += std::to_string(pass++) + " screenshot back.bmp\n";
+    script += std::to_string(pass + 5) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    EXPECT_EQ(log.find("abgewiesen"), std::string::npos) << log;
+
+    // The lower half of the window, below the console: its share of black pixels.
+    auto unseen = [](const Picture& p) {
+        size_t black = 0, all = 0;
+        for (int y = p.height / 2; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x, ++all) {
+                const uint8_t* c = p.At(x, y);
+                black += (c[0] | c[1] | c[2]) == 0 ? 1 : 0;
+            }
+        return all ? double(black) / double(all) : 1.0;
+    };
+    const Picture host = ReadBmp(m_Folder.Absolute() / "host.bmp");
+    const Picture other = ReadBmp(m_Folder.Absolute() / "other.bmp");
+    const Picture back = ReadBmp(m_Folder.Absolute() / "back.bmp");
+    ASSERT_TRUE(host.Ok() && other.Ok() && back.Ok());
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "setplayer_");
+    EXPECT_GT(unseen(other), unseen(host) + 0.2) << "the other camp does not see the host's";
+    EXPECT_LT(unseen(back), unseen(host) + 0.05) << "the host's sight is not back";
 }
 
 // Share of the pixels turned yellow from `b` to `c` that lie more than a few pixels away from
@@ -284,7 +323,7 @@ static double ChangedOutside(const Picture& a, const Picture& b, const Picture& 
 TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
 {
     int pass = kGameSettled;
-    std::string script = kLevelStarted + std::to_string(pass++) + " key F12\n";
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/pause", pass);
     script += TypedLine("game/togglefog", pass);
@@ -305,7 +344,7 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     closeAndShoot("yellow.bmp");
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
@@ -347,7 +386,7 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
 {
     int pass = kGameSettled;
     auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    std::string script = kLevelStarted + at(pass++, "key F12");
+    std::string script = kWaitForLevelStart + at(pass++, "key F12");
     pass += 5;
     script += TypedLine("game/showchatwindow(1)", pass);
     script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
@@ -361,8 +400,8 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
     // Soon after it is sent: the line stays eight seconds, and a loaded machine's passes are slow.
     script += at(pass + 5, "screenshot line.bmp");
     script += at(pass + 7, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 100000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
     // "Chat AARRGGBB: <name>: hallo", once: the window sends the line once and empties it (the
@@ -408,7 +447,7 @@ TEST_F(GameConsoleEndToEnd, TheBloodCheatTypedAsChatSwitchesBloodOnAndOff)
 {
     int pass = kGameSettled;
     auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    std::string script = kLevelStarted;
+    std::string script = kWaitForLevelStart;
     auto typeIntoChat = [&](const std::string& text, const std::string& shot) {
         script += at(pass++, "key F12");
         pass += 5;
@@ -426,8 +465,8 @@ TEST_F(GameConsoleEndToEnd, TheBloodCheatTypedAsChatSwitchesBloodOnAndOff)
     typeIntoChat("rivermud", "second.bmp");
     script += at(pass++, "waitlog 60 Blutmodus aus");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 100000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "blood_");
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
@@ -451,7 +490,7 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
            "[AKTION=x360;gold;7:x]\n}\n";
     int pass = kGameSettled;
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
-    std::string script = kLevelStarted + at(pass, "screenshot plain.bmp");
+    std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
     pass += 2;
     script += at(pass++, "key F12");
     pass += 5;
@@ -469,8 +508,8 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
     pass += 73;
     script += at(pass++, "screenshot paused.bmp");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
     const Picture shown = ReadBmp(m_Folder.Absolute() / "shown.bmp");
@@ -527,7 +566,7 @@ TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
         ASSERT_TRUE(MakeCommandRecordHeader(level).Write(out));
     }
     int pass = kGameSettled;
-    std::string script = kLevelStarted + std::to_string(pass++) + " screenshot before.bmp\n";
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("getlevels(0)", pass);
@@ -539,8 +578,8 @@ TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
               std::to_string(pass + 32) + " keyup Left Ctrl\n";
     pass += 120;
     script += std::to_string(pass) + " screenshot playback.bmp\n" + std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 300, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::string log = RealGameLog(m_Folder.Absolute());
     std::ifstream in(m_Folder.Absolute() / "answers.txt");

@@ -59,7 +59,7 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     ScratchFolder folder("garrisone2e");
     LinkDemoData(folder.Absolute());
     fs::create_directories(folder.Absolute() / "savegame");
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     StepScript steps;
     // The level runs; the passes after it let the fog lift from the start view.

@@ -68,7 +68,7 @@ TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBeh
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     WriteDemoLevelWithObjects(dir, WallObjects());
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     // The start view (800 x 600): the wall runs away from the camera, the soldier stands on its
     // left, the gate is the fourth piece from the near end.

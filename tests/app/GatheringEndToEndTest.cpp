@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes until the level is loaded and the first sight of the units has lifted the fog.
+// Passes from the level's start until the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 150;
 // Passes the workers get: the frame limiter makes a pass at least 1/60 s of game time, and the
 // walk to the vein and the tree takes a few seconds.
@@ -93,10 +93,10 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     LinkDemoData(folder.Absolute());
     ASSERT_TRUE(WriteDemoLevelWithConfig(folder.Absolute(), kWestConfigFrom, kWestConfigTo, kExtraObjects)) << "the level's west player block changed";
     // The log with the gatherers' debug lines.
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     const int p = kSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kWorker);
@@ -107,8 +107,8 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     at(p + 11, std::string("click right ") + kTree);
     at(p + kWorkPasses, "screenshot working.bmp");
     at(p + kWorkPasses + 1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + kWorkPasses + 100, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());

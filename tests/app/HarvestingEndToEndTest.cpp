@@ -69,10 +69,10 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     ASSERT_TRUE(WriteDemoLevelWithConfig(dir, kHarvestConfigFrom, kHarvestConfigTo, kFarmObjects)) << "the level's west player block changed";
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     const int p = kHarvestSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kHarvestWorker);
@@ -84,8 +84,8 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     at(p + 31, "waitlog 150 " + std::string(kWestFoodDelivered));
     at(p + 60, "screenshot delivered.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 3000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_HARVEST_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_HARVEST_SHOTS", "harvest_");

@@ -1,6 +1,7 @@
 // Holding ground in the real program: the demo level started alone holds the player's soldiers
 // in place. Enemies put a cell from them are struck down; an enemy troop in sight but out of
 // reach draws nobody away. A savegame taken at the end shows where everybody stands.
+#include "SavedObjects.h"
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -20,15 +21,16 @@ constexpr int kBattleSoldier = 5101;
 }  // namespace
 
 namespace {
-// The saved objects of a type and player colour: each from its GUID to the next object's.
-std::vector<std::string> SavedObjects(const std::string& text, int guid, int colour)
+// The saved objects of a type and player colour that are alive: each from its GUID to the next
+// object's.
+std::vector<std::string> SavedLiving(const std::string& text, int guid, int colour)
 {
     std::vector<std::string> objects;
     const std::string key = "<m_GUID>" + std::to_string(guid) + "</>";
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
         const size_t next = text.find("<m_GUID>", at + key.size());
         std::string object = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        if (object.find("<m_ColorID>" + std::to_string(colour) + "</>") != std::string::npos)
+        if (object.find("<m_ColorID>" + std::to_string(colour) + "</>") != std::string::npos && SavedAlive(object))
             objects.push_back(std::move(object));
     }
     return objects;
@@ -66,7 +68,7 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
     WriteDemoLevelWithObjects(folder, fighters);
     scratch.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n");
     StepScript steps;
-    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(40, "keydown Tab");
     steps.After(900, "keyup Tab");
     steps.After(1, "screenshot held.bmp");
@@ -75,14 +77,14 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
     steps.After(5, "quit");
     const std::string script = steps.Text();
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(400)), 0) << RealGameLog(folder);
+    ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(900)), 0) << RealGameLog(folder);
     KeepShotsForALook(folder, "KORVANTH_HOLD_SHOTS");
     const std::string log = RealGameLog(folder);
 
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "held.sav").string(), text)) << log;
     // The player's soldiers stood at cells 25.5 and 26.5, rows 62.5 to 66.5.
-    const std::vector<std::string> own = SavedObjects(text, kBattleSoldier, 0);
+    const std::vector<std::string> own = SavedLiving(text, kBattleSoldier, 0);
     ASSERT_FALSE(own.empty()) << "the player's soldiers all fell";
     for (const std::string& soldier : own) {
         double x = 0, z = 0;
@@ -92,8 +94,9 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
         EXPECT_GT(z, 60.0);
         EXPECT_LT(z, 69.0);
     }
-    // Of the enemies a cell away some fell; the troop out of reach stands where it was put.
-    const std::vector<std::string> enemies = SavedObjects(text, kBattleSoldier, 1);
+    // Of the enemies a cell away some fell (their bodies may still lie there); the troop out of
+    // reach stands where it was put.
+    const std::vector<std::string> enemies = SavedLiving(text, kBattleSoldier, 1);
     size_t near = 0, far = 0;
     for (const std::string& enemy : enemies) {
         double x = 0, z = 0;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace hud_build_e2e {
 
-// Passes until the level is loaded and the fog has lifted from the units.
+// Passes from the level's start until the fog has lifted from the units.
 constexpr int kSettledPass = 150;
 // The start view (800 x 600).
 constexpr const char* kWorker = "351 345";
@@ -91,10 +91,10 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudbuild");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n" << kWindowedSettings;
 
     const int p = kSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kWorker);
@@ -110,8 +110,8 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     at(p + 17, std::string("click left ") + kBesideHouse);
     at(p + 40, "screenshot placed.bmp");
     at(p + 41, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 500, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::vector<std::vector<int32_t>> placed = RecordedPlacements(folder.Absolute() / "autoplay.rec");
     // Only the second click may have sent a site, and only the barracks for the local player.
@@ -145,10 +145,10 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     ScratchFolder folder("hudshortcut");
     LinkDemoData(folder.Absolute());
     // The upgrades' log lines are what the script waits for.
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     const int p = kSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     auto point = [](const int (&xy)[2]) { return std::to_string(xy[0]) + " " + std::to_string(xy[1]); };
     at(p, "screenshot start.bmp");
@@ -179,8 +179,8 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     // The build menu follows the player's upgrades twice a second.
     at(p + 300, "screenshot shaded.bmp");
     at(p + 301, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 4000, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_SHORTCUT_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_SHORTCUT_SHOTS", "shortcut_");
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes until the level is loaded and the first sight of the units has lifted the fog (units
+// Passes from the level's start until the first sight of the units has lifted the fog (units
 // in the fog cannot be selected); generous, since a loaded machine runs fewer steps a pass.
 constexpr int kHudSettledPass = 150;
 // The start view (800 x 600): the west camp's house on the left, its soldiers right of it.
@@ -84,10 +84,10 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     ScratchFolder folder("hud");
     LinkDemoData(folder.Absolute());
     // A settings file of the old text kind: the game records every command it runs.
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n" << kWindowedSettings;
 
     const int p = kHudSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kSoldier);
@@ -114,8 +114,8 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     at(p + 45, "screenshot walking.bmp");
     at(p + 90, "screenshot walked.bmp");
     at(p + 91, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 600, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::vector<RecordedOrder> orders = RecordedOrders(folder.Absolute() / "autoplay.rec");
     // On a loaded machine the pointer near the top edge scrolls the view far enough for the
@@ -179,10 +179,11 @@ TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
     ScratchFolder folder("hud_economy");
     LinkDemoData(folder.Absolute());
     // The game draws the pointer itself (the system cursor is in no screenshot).
-    std::ofstream(folder.Absolute() / "Engine.ini") << "<InitFile><HardwareCursor>0</></>";
+    std::ofstream(folder.Absolute() / "Engine.ini")
+        << "<InitFile><HardwareCursor>0</><ScreenFormat>1</><ScreenXSize>800</><ScreenYSize>600</></>";
 
     const int p = kHudSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, std::string("mousemove ") + kEmptyGround);
     at(p + 2, "screenshot start.bmp");
@@ -190,8 +191,8 @@ TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
     at(p + 4, std::string("mousemove ") + kOtherGround);
     at(p + 6, "screenshot selected.bmp");
     at(p + 7, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 400, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
     const Picture selected = ReadBmp(folder.Absolute() / "selected.bmp");

@@ -54,7 +54,7 @@ TEST(HudEndToEnd, ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack)
     WriteDemoLevelWithObjects(dir, LevelObject(5201, FogCellCentre(kFogHouseX), FogCellCentre(kFogHouseZ), 0, 1) +
                                        LevelObject(5102, FogCellCentre(kFogWorkerX), FogCellCentre(kFogWorkerZ), 0, 0));
     // The game records every command it runs.
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     // The start view (800 x 600): the house and the worker right of the wood, a soldier of the
     // camp in front of it.

@@ -79,7 +79,7 @@ TEST_F(HudInfoDialogEndToEnd, DialogueLineInfoTextFrameAndAScenesBarsWithAPortra
     // The console stays open over the upper half; everything checked lies below it. The line
     // lasts 6.6 s of game time, so the screenshots follow the last command closely.
     int pass = kDlgSettled;
-    std::string script = std::to_string(pass++) + " screenshot before.bmp\n";
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
     script += std::to_string(pass++) + " key F12\n";
     pass += 5;
     script += TypedLine("game/addinfoframe(16103,100,400)", pass);
@@ -92,8 +92,8 @@ TEST_F(HudInfoDialogEndToEnd, DialogueLineInfoTextFrameAndAScenesBarsWithAPortra
     pass += 12;
     script += std::to_string(pass++) + " screenshot scene.bmp\n";
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, pass + 400, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const Picture before = Shot("before.bmp"), dialogue = Shot("dialogue.bmp"), scene = Shot("scene.bmp");
     ASSERT_TRUE(before.Ok() && dialogue.Ok() && scene.Ok()) << RealGameLog(m_Folder.Absolute());
     ASSERT_EQ(dialogue.width, kDlgWidth);

@@ -82,10 +82,10 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hud_values");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n" << kWindowedSettings;
 
     int p = kValuesSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, std::string("mousemove ") + kValuesEmptyGround);
     at(p + 2, "screenshot economy.bmp");
@@ -112,8 +112,8 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     p += 4;
     at(p++, "screenshot closed.bmp");
     at(p + 2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 400, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture economy = ReadBmp(folder.Absolute() / "economy.bmp");
     const Picture swapped = ReadBmp(folder.Absolute() / "swapped.bmp");

@@ -68,7 +68,7 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     ScratchFolder folder("hud_tooltip");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");
@@ -111,7 +111,7 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     WriteDemoLevelWithObjects(dir, troop);
     // Windowed: it runs beside other real-program tests, and a full-screen game pauses when
     // their windows take the focus.
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");

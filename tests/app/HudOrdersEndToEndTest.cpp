@@ -139,7 +139,7 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     LinkDemoData(dir);
     WriteDemoLevelWithObjects(dir, LevelObject(kFootSoldier, kEnemyX, kEnemyZ, 0, kEnemyColour));
     fs::create_directories(dir / "savegame");
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");

@@ -63,10 +63,10 @@ TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCa
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudtarget");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n" << kWindowedSettings;
 
     const int p = kTargetSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kOneSoldier);
@@ -82,8 +82,8 @@ TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCa
     at(p + 16, std::string("click left ") + kWalkTo);
     at(p + 60, "screenshot walked.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 500, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const TargetRecord orders = ReadOrders(folder.Absolute() / "autoplay.rec");
     EXPECT_EQ(orders.attacks, 0) << "no target, no attack";
@@ -107,10 +107,10 @@ TEST(HudEndToEnd, ARightClickOnTheGroundLaysTheOrderMarkerThere)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("hudmarker");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "AUTORECORD 1\n" << kWindowedSettings;
 
     const int p = kTargetSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p + 1, std::string("click left ") + kOneSoldier);
     // The pointer away from the point, so that only the marker can change it.
@@ -120,8 +120,8 @@ TEST(HudEndToEnd, ARightClickOnTheGroundLaysTheOrderMarkerThere)
     at(p + 6, "screenshot marker0.bmp");
     at(p + 7, "screenshot marker1.bmp");
     at(p + 8, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 500, {}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(240)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     EXPECT_EQ(ReadOrders(folder.Absolute() / "autoplay.rec").walks, 1) << "the right click walked him";
 
     const Picture before = ReadBmp(folder.Absolute() / "before.bmp");

@@ -91,10 +91,10 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     ASSERT_TRUE(WriteHuntLevel(dir)) << "the deer's type lost its roaming bits, or the level its config blocks";
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     int p = kSettledPass;
-    std::string script;
+    std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kHunter);
@@ -110,8 +110,8 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     at(p + 61, "waitlog 150 " + std::string(kWestFood));
     at(p + 90, "screenshot delivered.bmp");
     at(p + 91, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, p + 3000, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(500)), 0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_HUNT_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_HUNT_SHOTS", "hunt_");

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kReference = std::string(KORVANTH_TEST_DATA) + "/app/riverford_start.bmp";
-// Passes until the level is loaded and the first sight of the units has lifted the fog.
+// Passes from the level's start until the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 60;
 // Passes of the second start that lift the fog of war through the console.
 constexpr int kFogLiftPasses = 30;
@@ -40,11 +40,12 @@ protected:
         REQUIRE_REAL_GAME();
         LinkDemoData(m_Folder.Absolute());
     }
-    // The demo level with an input script; the exit code, -1 when it hung.
-    int RunLevel(const std::string& script, int frameLimit)
+    // The demo level with an input script whose passes count from the level's start; the exit
+    // code, -1 when it hung.
+    int RunLevel(const std::string& script)
     {
-        const RealGameRun run{{"-level", "multiplayer/riverford"}, frameLimit, {}};
-        return RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(240));
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+        return RunRealGameScript(m_Folder.Absolute(), kWaitForLevelStart + script, run, std::chrono::seconds(600));
     }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
 
@@ -55,7 +56,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 {
     const std::string settle = std::to_string(kSettledPass);
     // A fresh folder: the game writes its settings from the defaults.
-    ASSERT_EQ(RunLevel(settle + " screenshot first.bmp\n" + settle + " quit\n", 400), 0);
+    ASSERT_EQ(RunLevel(settle + " screenshot first.bmp\n" + settle + " quit\n"), 0);
     ASSERT_TRUE(fs::exists(m_Folder.Absolute() / "Engine.ini"));
     const Picture first = Shot("first.bmp");
     ASSERT_TRUE(first.Ok()) << "no screenshot";
@@ -113,7 +114,7 @@ TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
     at(glided + 10, "keyup End");
     at(glided + 44, "screenshot restored.bmp");
     at(glided + 45, "quit");
-    ASSERT_EQ(RunLevel(script, 1250), 0);
+    ASSERT_EQ(RunLevel(script), 0);
     const Picture second = Shot("second.bmp");
     ASSERT_TRUE(second.Ok()) << "no screenshot of the second start";
 
@@ -176,7 +177,7 @@ TEST_F(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse)
     at(p + 16, "mousemove 420 300");
     at(p + 21, "screenshot released.bmp");
     at(p + 22, "quit");
-    ASSERT_EQ(RunLevel(script, 400), 0);
+    ASSERT_EQ(RunLevel(script), 0);
     const Picture before = Shot("before.bmp");
     const Picture turned = Shot("turned.bmp");
     const Picture back = Shot("back.bmp");

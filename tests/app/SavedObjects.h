@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "objects/HandleStatus.h"
+
 // The saved object of the type and player colour: from its GUID to the next object's; empty
 // when there is none.
 inline std::string SavedObjectOf(const std::string& text, int guid, int colour)
@@ -17,6 +19,15 @@ inline std::string SavedObjectOf(const std::string& text, int guid, int colour)
             return object;
     }
     return {};
+}
+
+// False for a saved object that has died: the fallen lie on for a while before they fade. The
+// object's own status word follows its list of enabled behaviours.
+inline bool SavedAlive(const std::string& object)
+{
+    const size_t list = object.find("<m_EnabledProperties>");
+    const size_t at = list == std::string::npos ? list : object.find("<m_Status>", list);
+    return at != std::string::npos && (uint32_t(std::atoi(object.c_str() + at + 10)) & STATUS_DIED) == 0;
 }
 
 // A whole-number member of a saved object; -1 when it has none.

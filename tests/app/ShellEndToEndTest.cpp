@@ -51,7 +51,7 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
 
     // Once the first copy holds the lock (its settings are rewritten right after it took
     // it), a second one must end at once, silently and without touching anything.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(RealGameRunning(first)) << "the first copy ended before the second could start";
@@ -143,7 +143,7 @@ TEST_F(ShellEndToEnd, TerminationSignalClosesTheWindowCleanly)
     m_Folder.Write("Engine.ini", "SCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
     pid_t game = StartGame(m_Folder, 100000);
     ASSERT_GT(game, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -45,7 +45,7 @@ TEST(SoundEndToEnd, TheGameSaysOnceWhetherItHasSoundAndPlaysOnEitherWay)
             run.env.emplace_back("KORVANTH_AUDIO", std::nullopt);
         const pid_t game = StartRealGame(folder.Absolute(), run);
         ASSERT_GT(game, 0);
-        EXPECT_EQ(WaitForRealGame(game, std::chrono::seconds(90)), 0);
+        EXPECT_EQ(WaitForRealGame(game, std::chrono::seconds(300)), 0);
         const std::string log = RealGameLog(folder.Absolute());
         const size_t yes = Occurrences(log, opened);
         const size_t no = Occurrences(log, missing);

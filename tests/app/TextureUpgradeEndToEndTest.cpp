@@ -33,7 +33,7 @@ TEST(TextureUpgradeEndToEnd, TheStoneWallsOrderedAtTheHouseWallItInStone)
     REQUIRE_REAL_GAME();
     ScratchFolder folder("textureupgradee2e");
     LinkDemoData(folder.Absolute());
-    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes until the level is loaded and the first sight of the units has lifted the fog.
+// Passes from the level's start until the first sight of the units has lifted the fog.
 constexpr int kLookSettledPass = 150;
 
 struct SRect {
@@ -73,12 +73,12 @@ TEST(WorldLookEndToEnd, PlayersWearTheirColoursAndUnseenGroundIsDark)
     REQUIRE_REAL_GAME();
     ScratchFolder folder{"world_look"};
     LinkDemoData(folder.Absolute());
+    folder.Write("Engine.ini", kWindowedSettings);
     WriteDemoLevelWithObjects(folder.Absolute(), SecondPlayersTroop());
     const std::string settle = std::to_string(kLookSettledPass);
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kLookSettledPass + 60, {{"KORVANTH_AUDIO", "null"}}};
-    ASSERT_EQ(RunRealGameScript(folder.Absolute(), settle + " screenshot look.bmp\n" + settle + " quit\n", run,
-                                std::chrono::seconds(240)),
-              0);
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const std::string script = kWaitForLevelStart + settle + " screenshot look.bmp\n" + settle + " quit\n";
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const Picture p = ReadBmp(folder.Absolute() / "look.bmp");
     ASSERT_TRUE(p.Ok()) << "no screenshot";
     ASSERT_EQ(p.width, 800);

@@ -128,11 +128,12 @@ TEST_F(GuiEndToEnd, MenuScreenShowsTheScrollingBackgroundAndTheChosenLanguage)
     pid_t game = Start(3000);
     ASSERT_GT(game, 0);
     // Watch the screen while the game runs: after the logo sequence the menu screen shows the
-    // background. The game is ended as soon as it has been seen.
+    // background. The game is ended as soon as it has been seen; a sanitizer build on a loaded
+    // machine takes long to get there.
     Screen screen;
     size_t sky = 0;
     bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < deadline && !ended && sky < size_t(640 * 480 / 2)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Screen now;

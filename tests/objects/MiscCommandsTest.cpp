@@ -216,6 +216,22 @@ TEST(MiscCommands, TheLocalPlayerChosenAgainLooksAtItsStart)
     EXPECT_EQ(cam->at, before);
 }
 
+// The console of a game without a network posts as the player it looks through; once that is
+// not the host, the host must still be reachable again. Another player's other game-wide
+// commands stay refused.
+TEST(MiscCommands, AnotherLocalPlayerCanSwitchBackToTheHost)
+{
+    CommandWorld w;
+    w.world.engine.SetAktPlayer(kLocal);
+    w.Run(kLocal, {PCMD_SET_AKT_PLAYER, kRemote});
+    ASSERT_EQ(w.world.engine.GetAktPlayerIndex(), kRemote);
+    w.Run(kRemote, {PCMD_SET_AKT_PLAYER, kLocal});
+    EXPECT_EQ(w.world.engine.GetAktPlayerIndex(), kLocal);
+    const int32_t speed = w.world.engine.GetGameSpeed();
+    w.Run(kRemote, {PCMD_SET_GAME_SPEED, speed + 1});
+    EXPECT_EQ(w.world.engine.GetGameSpeed(), speed);
+}
+
 TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
 {
     ScratchFolder folder("special_commands_checksum");

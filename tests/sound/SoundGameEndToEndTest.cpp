@@ -64,7 +64,7 @@ protected:
     {
         const fs::path log = m_Folder.Absolute() / "audio.log";
         RealGameRun run{args, frames, {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", log.string()}}};
-        EXPECT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(120)), 0);
+        EXPECT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
         return HeardCalls(log);
     }
 

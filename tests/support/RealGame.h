@@ -53,6 +53,15 @@ bool WriteDemoLevelWithConfig(const std::filesystem::path& folder, const std::st
 // One level object: type, position on the ground (x, z), turn in degrees, player colour.
 std::string LevelObject(int guid, int x, int z, int rot, int colour);
 
+// The first line of an input script for a level: the script holds until the level has started,
+// so that its passes count from there however long a loaded machine takes to get there.
+inline const std::string kWaitForLevelStart = "0 waitlog 180 Versuche, LevelScript\n";
+// The frame limit of a run that its script ends: the passes a wait holds count against it too.
+constexpr int kRunUntilQuit = 1000000;
+// Settings lines for a window of the size the tests' clicks are placed for: a full-screen game
+// pauses when another window takes the focus, and CI runs several games on one display.
+inline constexpr const char* kWindowedSettings = "SCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+
 pid_t StartRealGame(const std::filesystem::path& folder, const RealGameRun& run);
 // Exit code (128 + signal when killed by one), or -1 when it did not end in time; it is then
 // killed.
