@@ -151,7 +151,10 @@ int32_t CPropertyBondSlave::HandleMessage(CMessageBlock& msg)
 
 int32_t CPropertyBondSlave::SetJob(int32_t job, int32_t source, int32_t expected)
 {
-    if (!m_Handle || m_Handle->HasStatus(STATUS_DIED))
+    // Without an owner nothing can change; a dead worker takes every job without doing it.
+    if (!m_Handle)
+        return kJobRefused;
+    if (m_Handle->HasStatus(STATUS_DIED))
         return 0;
     if (source == SOURCE_REPORT)
         return ReportJob(job, expected);
