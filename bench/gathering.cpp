@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +95,14 @@ void BM_GatheringStep(benchmark::State& state)
     }
     const CPlayer* player = level.world.engine.GetPlayer(kBenchPlayer);
     const int32_t woodBefore = player->GetResource(LOAD_WOOD), goldBefore = player->GetResource(LOAD_GOLD);
-    for (auto _ : state)
+    int64_t steps = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         level.world.hm().DoGameTick(kBenchStepMs);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++steps;
+    }
     state.SetItemsProcessed(state.iterations());
     // What was brought home meanwhile, to show the workers gathered.
     state.counters["wood"] = player->GetResource(LOAD_WOOD) - woodBefore;
@@ -110,6 +119,13 @@ void BM_GatheringStep(benchmark::State& state)
     state.counters["busy"] = busy;
     state.counters["loaded"] = loaded;
     state.counters["moving"] = moving;
+    const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
+    // The machine's load beside the figure: a figure taken on a busy machine says little.
+    double load[1] = {-1.0};
+    getloadavg(load, 1);
+    std::printf("gathering %d workers ms-per-step %.3f wood %d gold %d load-average %.2f\n", level.placed, msPerStep,
+                player->GetResource(LOAD_WOOD) - woodBefore, player->GetResource(LOAD_GOLD) - goldBefore, load[0]);
+    std::fflush(stdout);
 }
 BENCHMARK(BM_GatheringStep)->Arg(500)->Unit(benchmark::kMillisecond);
 } // namespace

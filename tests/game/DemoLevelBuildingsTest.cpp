@@ -778,6 +778,10 @@ TEST_F(DemoLevelBuildings, ForgedAndImpossibleCommandsChangeNothing)
     worker->ClearMsgQueue();
     for (int i = 0; i < 20; ++i)
         hm.DoGameTick(100);
+    // The builder mends the last of his barracks first (repairs cost gold): what a row changes
+    // is the command's doing alone.
+    for (int i = 0; i < 600 && barracks->GetValues().GetFraction(VALUE_HITPOINTS) < 100000; ++i)
+        hm.DoGameTick(100);
     auto* construct = dynamic_cast<CPropertyConstructBuilding*>(worker->GetProperty(PROPERTY_CONSTRUCT_BUILDING));
     ASSERT_NE(construct, nullptr);
     ASSERT_NE(construct->GetTarget(), eastSite->GetHID());

@@ -23,8 +23,12 @@ struct ScenarioWorld : CommandWorld {
         world.SetDefaults(GUID_SOLDIER, {{13, 1}, {14, 120}, {22, 1}, {34, kSoldierGold}});
         world.Create(GUID_TREE, HANDLE_LIST_TREES, 40, 40);
         world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 45, 45);
-        for (int32_t i = 0; i < 4; ++i)
+        // The gathering itself is not under test: the job behaviours the pool starts are recorders.
+        for (int32_t i = 0; i < 4; ++i) {
             workers.push_back(world.Create(GUID_WORKER, kMe, 5 + i, 5));
+            for (int32_t job : {int32_t(PROPERTY_LUMBERING), int32_t(PROPERTY_HARVESTING), int32_t(PROPERTY_GOLD_MINING)})
+                world.Record(workers.back(), job);
+        }
         accounting.OpenAccount(kMe, u"Ich", 0, 0, 0);
         hm().SetAccounting(&accounting);
         player(kMe).AddResource(RESOURCE_GOLD, 500);

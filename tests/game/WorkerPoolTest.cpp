@@ -29,9 +29,17 @@ struct PoolWorld : CommandWorld {
             world.Create(GUID_TREE, HANDLE_LIST_TREES, 30, 30);
             world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
             ReadSiteRules(GUID_GOLD, GUID_GOLD);
+            // Where the workers the pool sends to stone and ore go to work: a building with the
+            // farm's and the mine's match bits.
+            if (CHandle* workplace = world.Create(GUID_HOUSE, kPoolPlayer, 44, 44))
+                workplace->SetMatchBits(0x0303);
         }
-        for (int32_t i = 0; i < workers; ++i)
+        // The job behaviours are recorders: the pool's split is under test, not the work.
+        for (int32_t i = 0; i < workers; ++i) {
             units.push_back(world.Create(GUID_WORKER, kPoolPlayer, 2 + i, 5));
+            for (int32_t job : {int32_t(PROPERTY_LUMBERING), int32_t(PROPERTY_HARVESTING), int32_t(PROPERTY_GOLD_MINING)})
+                world.Record(units.back(), job);
+        }
     }
     CWorkerPool& pool() { return hm().GetWorkerPool(); }
     void ReadSiteRules(GUID stone, GUID ore)

@@ -13,6 +13,7 @@
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
+#include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -474,6 +475,8 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
         CHandleManager* started = StartRow(run, kArcherSteps);
         ASSERT_NE(started, nullptr);
         CHandleManager& m = *started;
+        // The camp's builders would mend the house as the arrows strike it.
+        m.GetWorkerPool().SetPriorities(1, {JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE});
         CHandle* house = FirstOfType(m, 1, kHouseType);
         ASSERT_NE(house, nullptr);
         ASSERT_EQ(house->GetHitZoneCount(), 2);

@@ -20,6 +20,7 @@
 #include "objects/Order.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "support/NullObjectEffects.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
@@ -30,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace gathering_scenario {
@@ -49,6 +51,15 @@ constexpr GUID kGatherFireGuardType = 5107;
 constexpr int32_t kEastList = 1;
 // The food a deposit holds.
 constexpr int32_t kFoodValue = 24;
+
+// The effects the objects start on themselves, by file and object.
+struct LinkedEffects : CNullObjectEffects {
+    void StartLinkedEffect(const std::string& file, HID object, int32_t, const Vector3&) override
+    {
+        started.emplace_back(file, object);
+    }
+    std::vector<std::pair<std::string, HID>> started;
+};
 
 class GatheringScenario : public DemoLevelScenario {
 protected:
@@ -320,6 +331,7 @@ TEST_F(GatheringScenario, FireGuardsFetchWaterFromTheWellAndPutOutTheBurningHous
     }
     constexpr int32_t kStartFire = 40;
     house->SetFireStatus(kStartFire);
+    LinkedEffects effects;
     for (HID g : guards)
         hm().GetHandle(g, false)->IssueOrder(COrder(CMessageBlock(PMSG_FIREGUARDING, {houseHid})));
 
@@ -340,6 +352,12 @@ TEST_F(GatheringScenario, FireGuardsFetchWaterFromTheWellAndPutOutTheBurningHous
     }
     ASSERT_GE(out, 0) << "the fire went out; it burnt up to " << highest << " %";
     EXPECT_GT(buckets, 0) << "buckets were thrown";
+    // Each bucket shows its water leaving the guard's hands.
+    size_t splashes = 0;
+    for (const auto& [file, object] : effects.started)
+        if (file == "data/effects/wasserwurf.pef" && std::find(guards.begin(), guards.end(), object) != guards.end())
+            ++splashes;
+    EXPECT_EQ(splashes, static_cast<size_t>(buckets));
     EXPECT_FALSE(hm().GetHandle(houseHid, false)->HasStatus(STATUS_DIED));
 }
 
