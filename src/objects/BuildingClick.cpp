@@ -29,17 +29,19 @@ constexpr float kClickQuarterTurn = 1.5707964f;
 constexpr uint32_t kClickOnlyOnceKinds[] = {UPGRADE_MSG, ONLYONCE_MSG, MAKEONLY_ONCE_MSG};
 // Pays for the site of the request's GUID (the paid GUID may be its base type), creates it and
 // gives it to the workers; the payment goes back when nothing could be made.
-CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid, const Vector3& world)
+CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid, const Vector3& world, bool pay = true)
 {
     const int32_t player = request.handleList;
-    hm.ChargeCosts(player, paid, kClickPay);
+    if (pay)
+        hm.ChargeCosts(player, paid, kClickPay);
     if (CHandleManager::IsHeadquartersGuid(paid))
         request.flags |= CREATE_COUNTS_FOR_PLAYER2;
     request.position = world;
     CHandle* site = hm.CreateHandle(request, "");
     if (!site) {
         // Nothing stands there: the player keeps what it paid.
-        hm.ChargeCosts(player, paid, kClickRefund);
+        if (pay)
+            hm.ChargeCosts(player, paid, kClickRefund);
         hm.RefreshHud(player, kClickHudFlags);
         return nullptr;
     }
@@ -118,7 +120,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     return true;
 }
 
-CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const Vector3& world, float yRot)
+CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const Vector3& world, float yRot, bool pay)
 {
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !hm.GetHandleType(guid))
         return nullptr;
@@ -128,5 +130,5 @@ CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const
     request.handleList = player;
     request.color = hm.GetPlayerColor(player);
     request.yRot = yRot;
-    return CreateSite(hm, request, guid, world);
+    return CreateSite(hm, request, guid, world, pay);
 }

@@ -14,12 +14,12 @@
 #include "objects/VisualProxy.h"
 #include "world/CastleLots.h"
 #include "world/CastleTools.h"
+#include "world/WallLineTools.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr GUID CASTLE_PLAN_GUID = 6800;
 constexpr int32_t PAY_FULL = -100;
 constexpr int32_t BUILDING_CLICK_WORDS = 11;
 constexpr int32_t kGuiPatternClickDone = 181;
@@ -129,11 +129,14 @@ void CPlayerCommands::BuildCastlePlan(const CMessageBlock& cmd)
         Refuse(cmd, "Burgplan eines anderen Spielers");
         return;
     }
+    // The plan's price follows what stands by now. It is paid before the building starts (which
+    // leaves nothing to price) and given back when nothing was started.
+    m_Manager.CastleTools().UpdateCastleCosts(player, false);
     if (!m_Manager.CanAfford(player, CASTLE_PLAN_GUID, false, -1))
         return;
-    // The plan is paid once its pieces are started.
-    if (m_Manager.CastleTools().BuildCastle(player))
-        m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, PAY_FULL);
+    m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, PAY_FULL);
+    if (!m_Manager.CastleTools().BuildCastle(player))
+        m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, -PAY_FULL);
 }
 
 void CPlayerCommands::CancelCastlePlan(const CMessageBlock& cmd)

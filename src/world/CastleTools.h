@@ -44,4 +44,7 @@ public:
     // Planned additions of the player's wall pieces at a map cell are dropped.
     virtual void DropPlannedAt(int32_t player, int32_t x, int32_t z) = 0;
     virtual void RefreshPlanning(int32_t player) = 0;
+    // Sets the price of the player's plan as the costs of the plan's object type; with notify
+    // the local player's HUD shows it.
+    virtual void UpdateCastleCosts(int32_t /*player*/, bool /*notify*/) {}
 };

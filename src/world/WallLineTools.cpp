@@ -1,21 +1,33 @@
 #include "world/WallLineTools.h"
 
 #include "core/Logger.h"
+#include "core/ValueArray.h"
 #include "game/GameFeedback.h"
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleValues.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace {
 constexpr float kWallQuarterTurn = 1.5707964f;
 constexpr int32_t kWallHudFlags = 2;
 // The in-game GUI's message that leaves the placement mode.
 constexpr int32_t kWallLeavePlacement = 240;
+// The toolbar's tooltip of a button of the MAKE kind: the plan's costs.
+constexpr int32_t kWallShowCosts = 200;
+constexpr int32_t kWallMakeKind = 0x2000000;
+// Configuration value ids of the paid resources' costs: gold, wood, stone, ore, the fifth.
+constexpr uint32_t kWallCostValueIds[] = {34, 11, 10, 12, 36};
+// Hit point fraction per percent.
+constexpr int32_t kWallHealthPercent = VALUE_FRACTION_FULL / 100;
 
 int32_t StepTowards(int32_t from, int32_t to) { return from < to ? 1 : (from > to ? -1 : 0); }
 } // namespace
@@ -90,6 +102,7 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
         const bool ns = planner.IsPlanned(cell.row - 1, cell.column) && planner.IsPlanned(cell.row + 1, cell.column);
         if (planned && ew != ns)
             planner.SetGate(cell.row, cell.column, !planner.IsGate(cell.row, cell.column));
+        UpdateCastleCosts(lots.GetLot(slot)->owner, true);
         return;
     }
     if (button != WALL_TOOL_LINE)
@@ -115,6 +128,7 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
         }
     last = {cell.row, cell.column};
     Logger().Info("Mauerlinie Bauplatz %d: %d Burgfelder geplant\n", slot, planned);
+    UpdateCastleCosts(lot->owner, true);
 }
 
 bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
@@ -143,63 +157,147 @@ bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) cons
     return false;
 }
 
-bool CWallLineTools::LaySite(int32_t player, GUID guid, int32_t x, int32_t z, bool alongZ)
+std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
 {
-    if (BuildingStandsAt(player, x, z))
-        return true;
-    if (!m_Manager.CanAfford(player, guid, false, (x << 16) | (z & 0xFFFF)))
-        return false;
-    const Vector3 world((static_cast<float>(x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
-                        (static_cast<float>(z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
-    if (CreateBuildingSite(m_Manager, player, guid, world, alongZ ? kWallQuarterTurn : 0.0f))
-        ++m_SitesLaid;
-    return true;
+    std::vector<WallSite> sites;
+    const CCastleLots& lots = m_Manager.GetCastleLots();
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        const CastleLot& lot = *lots.GetLot(slot);
+        if (lot.owner != player || !lot.planner)
+            continue;
+        const CCastlePlanner& planner = *lot.planner;
+        for (int32_t row = 0; row < planner.GetRows(); ++row)
+            for (int32_t column = 0; column < planner.GetColumns(); ++column) {
+                if (!planner.IsPlanned(row, column))
+                    continue;
+                std::vector<WallPiece> pieces = WallPiecesOfCell(planner, row, column);
+                // The gate stands in the middle across the whole cell; the wall beside it joins it.
+                const bool gate = planner.IsGate(row, column);
+                if (gate)
+                    pieces.resize(1);
+                for (const WallPiece& piece : pieces)
+                    if (!BuildingStandsAt(player, piece.x, piece.z))
+                        sites.push_back({gate ? WALL_GATE_GUID : WALL_PIECE_GUID, piece});
+            }
+    }
+    return sites;
 }
 
-bool CWallLineTools::LayCell(int32_t player, const CCastlePlanner& planner, const CastleCell& cell)
+void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
 {
-    const std::vector<WallPiece> pieces = WallPiecesOfCell(planner, cell.row, cell.column);
-    if (planner.IsGate(cell.row, cell.column)) {
-        // The gate stands in the middle across the whole cell; the wall beside it joins it.
-        const WallPiece& middle = pieces.front();
-        return LaySite(player, WALL_GATE_GUID, middle.x, middle.z, middle.alongZ);
+    if (player < 0 || player >= CASTLE_LOT_SLOTS)
+        return;
+    int32_t sums[std::size(kWallCostValueIds)] = {};
+    bool any = false;
+    for (const WallSite& site : PendingSites(player))
+        for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+            sums[i] += m_Manager.GetConfigValue(player, site.guid, kWallCostValueIds[i]);
+    // A marked object gives back up to half its price, as much as it has hit points left.
+    for (HID hid : m_Manager.GetCastleLots().m_PlannedRemoveList[player])
+        if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
+            const int32_t health = h->GetValues().GetFraction(VALUE_HITPOINTS) / kWallHealthPercent;
+            for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+                sums[i] -= health * m_Manager.GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
+        }
+    for (int32_t sum : sums)
+        any = any || sum > 0;
+    auto costs = std::make_unique<CValueArray>();
+    for (size_t i = 0; i < std::size(kWallCostValueIds); ++i) {
+        auto entry = std::make_unique<CValueEntry>();
+        entry->SetInt(sums[i]);
+        costs->SetAt(kWallCostValueIds[i], std::move(entry));
     }
-    for (const WallPiece& piece : pieces)
-        if (!LaySite(player, WALL_PIECE_GUID, piece.x, piece.z, piece.alongZ))
-            return false;
-    return true;
+    m_Manager.GetConfigStore().SetConfigData(player, CASTLE_PLAN_GUID, std::move(costs));
+    if (notify && any && player == m_Manager.GetLocalPlayer())
+        m_Manager.Feedback().SendToolbarMessage({kWallShowCosts, 2, CASTLE_PLAN_GUID, kWallMakeKind});
+}
+
+CCastlePlanner* CWallLineTools::PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const
+{
+    CCastleLots& lots = m_Manager.GetCastleLots();
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        CastleLot& lot = *lots.GetLot(slot);
+        if (lot.owner != player || !lot.planner || !lots.LotContains(slot, x, z))
+            continue;
+        lot.planner->MapCellToCastleCell(x, z, cell.row, cell.column);
+        return lot.planner.get();
+    }
+    return nullptr;
+}
+
+void CWallLineTools::DropPlannedAt(int32_t player, int32_t x, int32_t z)
+{
+    CastleCell cell;
+    CCastlePlanner* planner = PlannerAt(player, x, z, cell);
+    if (!planner || !planner->IsPlanned(cell.row, cell.column) || planner->IsBuilt(cell.row, cell.column))
+        return;
+    planner->SetPlanned(cell.row, cell.column, false);
+    planner->SetGate(cell.row, cell.column, false);
+    UpdateCastleCosts(player, true);
+}
+
+bool CWallLineTools::RemoveMarked(int32_t player)
+{
+    std::vector<HID>& marked = m_Manager.GetCastleLots().m_PlannedRemoveList[player];
+    bool removed = false;
+    while (!marked.empty()) {
+        const HID hid = marked.front();
+        marked.erase(marked.begin());
+        CHandle* h = m_Manager.GetHandle(hid, false);
+        if (!h)
+            continue;
+        const GUID guid = h->GetTypeGUID();
+        CastleCell cell;
+        CCastlePlanner* planner = PlannerAt(player, FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ()), cell);
+        if (planner && (guid == WALL_PIECE_GUID || guid == WALL_GATE_GUID)) {
+            // Its cell leaves the plan; building again would raise the piece anew.
+            planner->SetPlanned(cell.row, cell.column, false);
+            planner->SetBuilt(cell.row, cell.column, false);
+            planner->SetGate(cell.row, cell.column, false);
+        }
+        if (h->HasProperty(PROPERTY_BUILDING, true))
+            h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
+        else
+            m_Manager.KillHandle(hid);
+        removed = true;
+    }
+    return removed;
 }
 
 bool CWallLineTools::BuildCastle(int32_t player)
 {
     CCastleLots& lots = m_Manager.GetCastleLots();
+    const bool removed = RemoveMarked(player);
+    // The command has paid the plan: the sites cost nothing more.
+    const std::vector<WallSite> sites = PendingSites(player);
+    int32_t laid = 0;
+    for (const WallSite& site : sites) {
+        const Vector3 world((static_cast<float>(site.piece.x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
+                            (static_cast<float>(site.piece.z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
+        if (CreateBuildingSite(m_Manager, player, site.guid, world, site.piece.alongZ ? kWallQuarterTurn : 0.0f, false))
+            ++laid;
+    }
     bool started = false;
-    m_SitesLaid = 0;
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner)
             continue;
         CCastlePlanner& planner = *lot.planner;
-        bool paid = true;
-        // Built cells too: a wall built earlier gets its arm towards a new neighbour.
-        for (int32_t row = 0; row < planner.GetRows() && paid; ++row)
-            for (int32_t column = 0; column < planner.GetColumns() && paid; ++column) {
-                if (!planner.IsPlanned(row, column))
-                    continue;
-                paid = LayCell(player, planner, {row, column});
-                if (paid && !planner.IsBuilt(row, column)) {
+        for (int32_t row = 0; row < planner.GetRows(); ++row)
+            for (int32_t column = 0; column < planner.GetColumns(); ++column)
+                if (planner.IsPlanned(row, column) && !planner.IsBuilt(row, column)) {
                     planner.SetBuilt(row, column, true);
                     started = true;
                 }
-            }
         lots.m_LineToolLastClick[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
     }
-    Logger().Info("Burg von Spieler %d: %d Baustellen\n", player, m_SitesLaid);
-    if (started)
+    UpdateCastleCosts(player, false);
+    Logger().Info("Burg von Spieler %d: %d Baustellen\n", player, laid);
+    if (started || laid > 0 || removed)
         m_Manager.RefreshHud(player, kWallHudFlags);
-    return started;
+    return started || laid > 0 || removed;
 }
 
 void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
@@ -216,6 +314,7 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
                 planner.SetGate(row, column, false);
             }
     lots.m_LineToolLastClick[slot] = {-1, -1};
+    UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {
         m_Manager.SetPatternBuildMode(slot, false);
         if (reopen)

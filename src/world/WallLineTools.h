@@ -6,9 +6,16 @@
 // gate on a straight cell the gate tool marked. Every step arrives as a player command, so all
 // of it depends on shared state only.
 //
-// TODO: pattern templates, corner variants, towers and entrances, the plan's cost display,
-// wall removal and the building placement click of the pattern engine are not built: those
-// tools change nothing, and a plan is paid piece by piece as it is laid.
+// The plan's price is the price of the sites building it would lay now; it is kept as the
+// costs of the plan's own object type, which the build command pays in one go and the HUD's
+// tooltip shows while the player plans.
+//
+// Objects the player marked for removal go when the plan is built, a wall piece with the
+// planning of its castle cell; they give back up to half their price, as much as they have
+// hit points left. A removal click on a planned cell not built yet takes it out of the plan.
+//
+// TODO: pattern templates, corner variants, towers and entrances and the building placement
+// click of the pattern engine are not built: those tools change nothing.
 #include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/CastleTools.h"
@@ -21,6 +28,8 @@ class CHandleManager;
 
 inline constexpr GUID WALL_PIECE_GUID = 5204;
 inline constexpr GUID WALL_GATE_GUID = 5205;
+// The object type whose costs are the price of the player's castle plan.
+inline constexpr GUID CASTLE_PLAN_GUID = 6800;
 // Tool types besides the line tool (-1): the gate.
 inline constexpr int32_t WALL_TOOL_LINE = -1;
 inline constexpr int32_t WALL_TOOL_GATE = 6670;
@@ -50,6 +59,12 @@ std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t r
 // building or blocked ground under its nine map cells unless it is planned already.
 bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCell& cell);
 
+// A site that building the plan lays.
+struct WallSite {
+    GUID guid = 0;
+    WallPiece piece;
+};
+
 class CWallLineTools : public ICastleTools {
 public:
     explicit CWallLineTools(CHandleManager& manager) : m_Manager(manager) {}
@@ -65,15 +80,20 @@ public:
     bool SetBuildingClick(const BuildingClick&) override { return false; }
     bool RebuildCastlePart(HID) override { return false; }
     bool ConvertToGatehouse(HID) override { return false; }
-    void DropPlannedAt(int32_t, int32_t, int32_t) override {}
-    void RefreshPlanning(int32_t) override {}
+    void DropPlannedAt(int32_t player, int32_t x, int32_t z) override;
+    void RefreshPlanning(int32_t player) override { UpdateCastleCosts(player, true); }
+    void UpdateCastleCosts(int32_t player, bool notify) override;
+
+    // The sites building the player's plan would lay now: every planned cell's pieces (built
+    // cells too, for their arms towards new neighbours) where nothing stands yet.
+    std::vector<WallSite> PendingSites(int32_t player) const;
 
 private:
-    // Lays the cell's pieces that are not there yet; false once the player cannot pay.
-    bool LayCell(int32_t player, const CCastlePlanner& planner, const CastleCell& cell);
-    bool LaySite(int32_t player, GUID guid, int32_t x, int32_t z, bool alongZ);
     bool BuildingStandsAt(int32_t player, int32_t x, int32_t z) const;
+    // The player's lot cell that holds the map cell: its planner, or null.
+    CCastlePlanner* PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const;
+    // Removes the objects the player marked; whether any went.
+    bool RemoveMarked(int32_t player);
 
     CHandleManager& m_Manager;
-    int32_t m_SitesLaid = 0;
 };

@@ -2,7 +2,9 @@
 // tab offers the wall tool, which brings the view to the player's lot and lays the pattern layer
 // over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
 // section's build button turns the plan into wall-piece sites for the workers and ends the mode.
-// The record holds the tool's clicks and the build order; the log the planned cells and sites.
+// While the player plans, the tooltip shows the plan's price; the build pays it and the savegame
+// holds the twelve sites, each given to the worker pool. The record holds the tool's clicks and
+// the build order.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "RecordedCommands.h"
+#include "game/GameSavegame.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
@@ -32,9 +35,13 @@ constexpr const char* kLineStart = "330 320";
 constexpr const char* kLineEnd = "480 330";
 constexpr const char* kAside = "700 100";
 constexpr int32_t kLocalPlayer = 0;
+constexpr int32_t kWallPiece = 5204;
+constexpr int32_t kPiecesOfTheLine = 12;
 // The toolbar panel on the screen, and the part of the view over the lot.
 constexpr int kToolbarBox[4] = {0, 316, 237, 600};
 constexpr int kLotBox[4] = {250, 250, 600, 360};
+// Where the tooltip shows the plan's price, right of the build menu.
+constexpr int kTooltipBox[4] = {640, 420, 800, 452};
 
 TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
 {
@@ -42,6 +49,7 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     ScratchFolder folder("hudcastle");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
+    fs::create_directories(dir / "savegame");
     std::ofstream(dir / "Engine.ini")
         << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
 
@@ -67,6 +75,8 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     steps.After(1, "waitlog 60 Burg von Spieler 0:");
     steps.After(10, std::string("mousemove ") + kAside);
     steps.After(10, "screenshot sites.bmp");
+    steps.After(2, "key F12");
+    steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900));
@@ -79,6 +89,19 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant"), std::string::npos) << "a line of four cells";
     // Four straight cells, three pieces each.
     EXPECT_NE(log.find("Burg von Spieler 0: 12 Baustellen"), std::string::npos);
+
+    // The savegame: the player's twelve sites, each waiting for the pool's builders.
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "end.sav").string(), text)) << log;
+    const std::string key = "<m_GUID>" + std::to_string(kWallPiece) + "</>";
+    int32_t pieces = 0;
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t next = text.find("<m_GUID>", at + key.size());
+        const std::string piece = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        pieces += piece.find("<m_ColorID>0</>") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(pieces, kPiecesOfTheLine);
+    EXPECT_NE(text.find("m_ConstructingOrders"), std::string::npos);
 
     // The record: three clicks of the line tool on the player's lot (start, end, end again),
     // then the build order.
@@ -111,6 +134,8 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
     EXPECT_GT(ChangedShare(planned, sites, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
         << "the build mode left: the toolbar without its pattern section";
+    EXPECT_GT(ChangedShare(line, planned, kTooltipBox[0], kTooltipBox[1], kTooltipBox[2], kTooltipBox[3]), 0.02)
+        << "the plan's price in the tooltip";
 }
 
 }  // namespace hud_castle_e2e

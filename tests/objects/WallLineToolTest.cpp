@@ -131,7 +131,7 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 16 * kPieceGold);
 }
 
-TEST(WallLineTool, AGateTakesTheMiddleOfAStraightCellAndAPoorPlayerStopsWherePaid)
+TEST(WallLineTool, AGateTakesTheMiddleOfAStraightCellAndAPoorPlayersPlanStaysAPlan)
 {
     {
         WallWorld w;
@@ -144,18 +144,55 @@ TEST(WallLineTool, AGateTakesTheMiddleOfAStraightCellAndAPoorPlayerStopsWherePai
         EXPECT_TRUE(sites.count({WALL_GATE_GUID, MidX(1), MidZ(1)}));
         EXPECT_FALSE(sites.count({WALL_PIECE_GUID, MidX(1), MidZ(1)}));
         EXPECT_EQ(sites.size(), 7u) << "three pieces each side and the gate";
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 6 * kPieceGold - 3 * kPieceGold);
     }
     {
+        // The plan is paid whole or not at all: twelve pieces cost more than four pieces' gold.
         WallWorld w;
         w.player(kBuilder).SetResource(RESOURCE_GOLD, 4 * kPieceGold);
         w.Click(0, 0);
         w.Click(0, 3);
         w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-        EXPECT_EQ(w.Sites().size(), 4u);
-        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 0);
-        EXPECT_TRUE(w.planner().IsBuilt(0, 0));
-        EXPECT_FALSE(w.planner().IsBuilt(0, 1)) << "a cell not paid in full stays planned";
+        EXPECT_TRUE(w.Sites().empty());
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 4 * kPieceGold);
+        EXPECT_FALSE(w.planner().IsBuilt(0, 0));
+        EXPECT_TRUE(w.planner().IsPlanned(0, 3)) << "the plan stays for later";
     }
+}
+
+TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
+{
+    WallWorld w;
+    const auto price = [&] { return w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost); };
+    const auto shown = [&] { return w.feedback.CountPrefix("toolbar 200 2 6800 33554432"); };
+    w.Click(0, 0);
+    EXPECT_EQ(price(), 0) << "one click plans nothing";
+    EXPECT_EQ(shown(), 0u);
+    w.Click(0, 1);
+    EXPECT_EQ(price(), 6 * kPieceGold) << "two straight cells";
+    EXPECT_EQ(shown(), 1u) << "the local player sees the price";
+    w.Click(0, 3);
+    EXPECT_EQ(price(), 12 * kPieceGold);
+    w.Click(0, 2, WALL_TOOL_GATE);
+    EXPECT_EQ(price(), 9 * kPieceGold + 3 * kPieceGold) << "the gate takes the cell's three pieces' place";
+    EXPECT_EQ(shown(), 3u);
+
+    // Built, the plan costs nothing more until it grows; what stands is not paid again.
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(price(), 0);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
+    w.Click(0, 3);
+    w.Click(1, 3);
+    EXPECT_EQ(price(), 4 * kPieceGold) << "the new cell and the arm of the built one towards it";
+    w.Run(kBuilder, {PCMD_CANCEL_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(price(), 0) << "a discarded plan costs nothing";
+
+    // The other player's clicks on its own lot show nothing here.
+    const size_t before = shown();
+    w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 1, MidZ(0), WALL_TOOL_LINE, 0, 0});
+    w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 7, MidZ(0), WALL_TOOL_LINE, 0, 0});
+    EXPECT_GT(w.hm().GetConfigValue(kNeighbour, CASTLE_PLAN_GUID, kGoldCost), 0);
+    EXPECT_EQ(shown(), before);
 }
 
 TEST(WallLineTool, DiscardingAndCancellingTheLine)
@@ -188,4 +225,56 @@ TEST(WallLineTool, LinesKeepOffGroundTakenByBuildings)
     w.Click(0, 0);
     w.Click(0, 2);
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 2}}));
+}
+
+TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfItsPrice)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 2);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+    CHandle* middle = nullptr;
+    for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
+        if (CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot);
+            h && FixedToInt(h->GetPosX()) == MidX(1) && FixedToInt(h->GetPosZ()) == MidZ(0))
+            middle = h;
+    ASSERT_NE(middle, nullptr);
+    // Whole, the piece gives back half its price; the price of the plan goes below nothing.
+    middle->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL);
+    const HID hid = middle->GetHID();
+    w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kPieceGold / 2);
+    // Marked twice is unmarked; a third time marks it again.
+    w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
+    w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
+
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    // The piece falls as a building does, and is gone.
+    for (int32_t t = 0; t < 600 && w.hm().GetHandle(hid, true); ++t)
+        w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the piece is gone";
+    EXPECT_FALSE(w.planner().IsPlanned(0, 1)) << "its cell left the plan";
+    EXPECT_TRUE(w.planner().IsPlanned(0, 0) && w.planner().IsPlanned(0, 2));
+    EXPECT_TRUE(w.hm().GetCastleLots().m_PlannedRemoveList[kBuilder].empty());
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold + kPieceGold / 2);
+}
+
+TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 1);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.Click(0, 1);
+    w.Click(0, 3);
+    const auto removeAt = [&](int32_t row, int32_t column) {
+        w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(column) * kTestTile + 5, MidZ(row) * kTestTile + 5, -1, kBuilder});
+    };
+    removeAt(0, 3);
+    removeAt(0, 0);
+    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 3 * kPieceGold)
+        << "the cell left; the built end's arm towards it stands already";
 }
