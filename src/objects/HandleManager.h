@@ -953,6 +953,9 @@ private:
     std::vector<CHandle*> m_PlainWalkerList;
     std::vector<CHandle*> m_BuildingStatusList;
     std::vector<CHandle*> m_TempRunningRenderList;
+    // A frame sorts its lists before the moved camera reaches the device, so against the last
+    // view: the frame after a camera change sorts them once more, against the view drawn.
+    bool m_IsListsBehindView = false;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
     CRenderContext* m_RenderContext = nullptr;

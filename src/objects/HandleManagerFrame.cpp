@@ -102,7 +102,9 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
 {
     // Everything below runs at frame time: see the rule in objects/FrameTime.h.
     const CFrameTimeScope frameTime;
-    const bool newCamera = m_GameEngine && m_GameEngine->IsNewCamera();
+    const bool cameraChanged = m_GameEngine && m_GameEngine->IsNewCamera();
+    const bool newCamera = cameraChanged || m_IsListsBehindView;
+    m_IsListsBehindView = cameraChanged;
     m_DynamicRenderList.clear();
     m_OccludedWalkerList.clear();
     m_PlainWalkerList.clear();
