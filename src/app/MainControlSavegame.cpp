@@ -300,7 +300,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     // The player takes the loaded game over with the same controls a new game gives.
     OpenGameControls();
     m_GameEngine->StartLevel(true, false);
-    // TODO(hud): the head hunters are reported to the in-game GUI.
+    m_GameEngine->GetHandleManager()->UpdateHeadHunterButtons();
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
     ResetScreenFade();

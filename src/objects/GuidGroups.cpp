@@ -157,8 +157,6 @@ int32_t CGuidGroups::Sum(const CounterMap* maps, int32_t list, GUID guid, int32_
 
 void CGuidGroups::AddGuidCount(int32_t list, GUID guid, int32_t delta)
 {
-    // TODO: the local player's HUD is refreshed (flag 2); CHandleManager::RefreshHud would do it
-    // from the manager's AddGuidCount, which this group cannot reach.
     Add(m_GuidCounter, list, guid, delta);
 }
 

@@ -264,8 +264,7 @@ void CHandle::SetProperty(int32_t id, std::unique_ptr<CProperty> property)
 
 GUID CHandle::GetPlayerTypeGUID() const
 {
-    // TODO: the player's upgraded building types come with the player upgrades.
-    return m_GUID;
+    return m_HandleManager ? m_HandleManager->GetUpgradedBuildingGuid(GetHandleList(), m_GUID) : m_GUID;
 }
 
 void CHandle::ApplyUpgradeBits(uint32_t mask)

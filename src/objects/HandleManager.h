@@ -214,7 +214,8 @@ public:
     bool ReadHeroes(const std::string& path) { return m_GuidGroups.ReadHeroes(path); }
     bool ReadTranslateIni(const std::string& path) { return m_GuidGroups.ReadTranslateIni(path); }
     int32_t GetHeroIndex(GUID guid) const { return m_GuidGroups.GetHeroIndex(guid); }
-    void AddGuidCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddGuidCount(list, guid, delta); }
+    // Every change of a count redraws the local player's toolbar, whose buttons show counts.
+    void AddGuidCount(int32_t list, GUID guid, int32_t delta);
     int32_t GetGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetGuidCount(list, guid); }
     void AddMakingGuidCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddMakingGuidCount(list, guid, delta); }
     int32_t GetMakingGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetMakingGuidCount(list, guid); }
@@ -238,6 +239,8 @@ public:
     CHandle* GetHeadHunter(int32_t slot) const;
     void SetHeadHunter(int32_t slot, const CHandle* handle);
     void ClearHeadHunter(int32_t slot);
+    // GUI messages {50, 0}, then {49, 1, GUID} per filled slot; no HUD panel takes them yet.
+    void UpdateHeadHunterButtons();
     // Flags held per player (index 8: nobody); percentages and fight modes per list.
     void ChangeFlagsCounter(int32_t list, bool increase);
     int32_t GetFlagsCounter(int32_t list) const;
@@ -953,6 +956,9 @@ private:
     std::vector<CHandle*> m_PlainWalkerList;
     std::vector<CHandle*> m_BuildingStatusList;
     std::vector<CHandle*> m_TempRunningRenderList;
+    // A frame sorts its lists before the moved camera reaches the device, so against the last
+    // view: the frame after a camera change sorts them once more, against the view drawn.
+    bool m_IsListsBehindView = false;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
     CRenderContext* m_RenderContext = nullptr;

@@ -102,16 +102,25 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
 {
     // Everything below runs at frame time: see the rule in objects/FrameTime.h.
     const CFrameTimeScope frameTime;
-    const bool newCamera = m_GameEngine && m_GameEngine->IsNewCamera();
+    const bool cameraChanged = m_GameEngine && m_GameEngine->IsNewCamera();
+    const bool newCamera = cameraChanged || m_IsListsBehindView;
+    m_IsListsBehindView = cameraChanged;
     m_DynamicRenderList.clear();
     m_OccludedWalkerList.clear();
     m_PlainWalkerList.clear();
     m_TempRunningRenderList.clear();
+    // The second sort after a move keeps the shadow textures of what stays in view: the view
+    // drawn has not changed since they were taken.
+    std::vector<CHandle*> sortedBefore;
     if (newCamera) {
         // Whatever is still in view after the move is shown again below.
-        for (CHandle* handle : m_StaticRenderList)
-            if (IVisualProxy* render = handle->GetRenderHandle())
-                render->EnableShadowTexture(false);
+        if (cameraChanged) {
+            for (CHandle* handle : m_StaticRenderList)
+                if (IVisualProxy* render = handle->GetRenderHandle())
+                    render->EnableShadowTexture(false);
+        } else {
+            sortedBefore = m_StaticRenderList;
+        }
         m_StaticRenderList.clear();
         m_BuildingStatusList.clear();
     }
@@ -133,6 +142,9 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         if (inView)
             SortIntoRenderLists(handle, false);
     }
+    for (CHandle* handle : sortedBefore)
+        if (IVisualProxy* render = handle->GetRenderHandle(); render && !Contains(m_StaticRenderList, handle))
+            render->EnableShadowTexture(false);
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
         if (m_Registry.IsRunning(list))

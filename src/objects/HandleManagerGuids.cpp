@@ -10,6 +10,8 @@
 namespace {
 constexpr int32_t kHeadHunterSlots = 3;
 constexpr int32_t kNobody = HANDLE_LIST_PLAYER_COUNT;
+// The toolbar redraw flag for changed object counts.
+constexpr int32_t kHudCountsChanged = 2;
 
 template <size_t N>
 bool IsOneOf(GUID guid, const std::array<GUID, N>& table)
@@ -106,8 +108,22 @@ void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
     if (slot < 0 || slot >= kHeadHunterSlots)
         return;
     m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
-    // TODO: the head-hunter buttons are told (GUI messages 50 and 49, through the feedback's
-    // SendGuiMessage); the HUD has no head-hunter buttons yet.
+    UpdateHeadHunterButtons();
+}
+
+void CHandleManager::UpdateHeadHunterButtons()
+{
+    constexpr int32_t kGuiClearHeadHunters = 50, kGuiAddHeadHunter = 49;
+    Feedback().SendGuiMessage({kGuiClearHeadHunters, 0});
+    for (int32_t slot = 0; slot < kHeadHunterSlots; ++slot)
+        if (const CHandle* hunter = GetHeadHunter(slot))
+            Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
+}
+
+void CHandleManager::AddGuidCount(int32_t list, GUID guid, int32_t delta)
+{
+    m_GuidGroups.AddGuidCount(list, guid, delta);
+    RefreshHud(m_LocalPlayer, kHudCountsChanged);
 }
 
 void CHandleManager::ClearHeadHunter(int32_t slot)

@@ -38,6 +38,8 @@ constexpr int32_t PERMANENT = -1;
 // Game names are Latin-1: "\xE4" is the ä.
 constexpr const char* EFFECT_RECONNOITRE = "data/effects/aufkl\xE4ren.pef";
 constexpr GUID MODEL_STATE_A_OFFSET = 5, MODEL_STATE_B_OFFSET = 15;
+// The in-game GUI's extra button (the tournament's offer): {60, 1, show}.
+constexpr int32_t kGuiBuyEliteExtraButton = 60;
 constexpr GUID MODEL_COUNT_A = 9301, MODEL_COUNT_B = 9291;
 constexpr int32_t HUD_MODEL_STATE = 4;
 constexpr int32_t ELITE_UNITS_MAX = 3;
@@ -242,8 +244,9 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
     // A building that does not take the order gives the price back.
     if (!MakeEliteUnit(*building, guid, ELITE_VALUE_FULL - ELITE_VALUE_STEP * slot))
         owner->AddResource(RESOURCE_GOLD, price);
-    // TODO: when the local player now owns three elite units, the extra button is hidden
-    // (toolbar message {60, 1, 0}, as the tournament's offer shows it).
+    // With all his elite units the local player has nothing more to buy from the offer.
+    if (player == m_Manager.GetLocalPlayer() && int32_t(m_Manager.GetEliteSlots(player).size()) >= ELITE_UNITS_MAX)
+        m_Manager.Feedback().SendToolbarMessage({kGuiBuyEliteExtraButton, 1, 0});
 }
 
 void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)

@@ -38,6 +38,7 @@ TEST(BuildingCosts, PercentAffordAndCharge)
             w.hm().AddGuidCount(0, kCheapener, 1);
         w.player(0).AddResource(RESOURCE_GOLD, c.gold);
         w.player(0).AddResource(RESOURCE_LIVINGSPACE, c.freeLiving);
+        w.feedback.calls.clear();  // the count's toolbar refresh
         EXPECT_EQ(w.hm().CanAfford(0, kDiscountedUnit, false, -1), c.affordable);
         if (c.affordable)
             w.hm().ChargeCosts(0, kDiscountedUnit, -100);

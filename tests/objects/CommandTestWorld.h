@@ -40,6 +40,9 @@ public:
         calls.push_back(line);
     }
 
+    // Kept apart from calls: the scene and the in-game GUI take these on their own path.
+    void SendGuiMessage(const std::vector<int32_t>& block) override { gui.push_back(block); }
+
     size_t CountPrefix(const std::string& prefix) const
     {
         size_t n = 0;
@@ -48,6 +51,7 @@ public:
         return n;
     }
     std::vector<std::string> calls;
+    std::vector<std::vector<int32_t>> gui;
 
 private:
     void Note(const char* what, std::initializer_list<int32_t> values)

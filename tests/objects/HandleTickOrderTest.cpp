@@ -5,6 +5,7 @@
 
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
+#include "objects/VisualProxy.h"
 #include "game/GameServices.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,25 @@ public:
 
 private:
     int32_t m_AttackPoints = 0;
+};
+
+// The view as the device holds it: what the last drawn frame saw, until the test moves it on.
+class DrawnView : public IVisualServices {
+public:
+    std::unique_ptr<IVisualProxy> CreateVisual(CHandle&, int32_t, IModelInstance*, bool, bool) override { return nullptr; }
+    bool SwapVisual(IVisualProxy&, CHandle&, int32_t, bool, bool) override { return false; }
+    std::unique_ptr<IVisualProxy> CreateModelVisual(CHandle&, const std::string&) override { return nullptr; }
+    EViewCells GetViewCells(int32_t, int32_t, float, float, int32_t&, int32_t&, int32_t&, int32_t&) const override
+    {
+        return EViewCells::WholeMap;
+    }
+    bool IsInView(CHandle& handle) override
+    {
+        handle.m_IsVisible = std::find(seen.begin(), seen.end(), &handle) != seen.end();
+        return handle.m_IsVisible;
+    }
+    bool IsHiddenBehind(CHandle&, const std::vector<CHandle*>&) override { return false; }
+    std::vector<const CHandle*> seen;
 };
 
 struct TickOrderWorld {
@@ -271,6 +291,33 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
     ASSERT_EQ(w.hm().GetHandle(treeHid, false), nullptr);
     EXPECT_EQ(std::find(fixed.begin(), fixed.end(), tree), fixed.end());
     w.hm().FrameUpdate(16);
+}
+
+TEST(HandleManagerFrame, AfterACameraChangeTheNextFrameSortsAgainstTheViewDrawn)
+{
+    DrawnView view;  // outlives the world that points at it
+    TickOrderWorld w;
+    w.hm().SetDrawing(nullptr, &view, nullptr);
+    const auto& fixed = w.hm().GetStaticRenderList();
+    const auto has = [&fixed](const CHandle* h) { return std::find(fixed.begin(), fixed.end(), h) != fixed.end(); };
+    w.hm().FrameUpdate(16);
+    ASSERT_FALSE(has(w.c));
+
+    // The view jumps to the tree: the frame's update sorts while the device still holds the
+    // old view, the new one is drawn after it.
+    w.world.engine.OnCameraChanged();
+    w.hm().FrameUpdate(16);
+    w.world.engine.ClearNewCamera();
+    EXPECT_FALSE(has(w.c));
+    view.seen = {w.c};
+    w.hm().FrameUpdate(16);
+    EXPECT_TRUE(has(w.c)) << "the tree where the view landed is drawn in the frame after the jump";
+    EXPECT_FALSE(w.world.engine.IsNewCamera()) << "the camera is not new again, so the recorder writes it once";
+
+    // Once sorted against the drawn view the lists stay until the camera changes again.
+    view.seen.clear();
+    w.hm().FrameUpdate(16);
+    EXPECT_TRUE(has(w.c));
 }
 
 } // namespace

@@ -342,6 +342,129 @@ TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     EXPECT_TRUE(limit.Contains("EliteUnits besitzen"));
 }
 
+// A barracks that makes the elite unit it is asked for at once, as the building behaviour does.
+class EliteBarracks : public CProperty {
+public:
+    EliteBarracks(CHandle* owner, ObjectTestWorld& world) : CProperty(owner), m_World(world) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() != PMSG_BUILDING_CREATEUNITHP)
+            return 0;
+        return m_World.Create(msg.Param(1), msg.Param(0), 10 + m_Made++, 12) ? 1 : 0;
+    }
+
+private:
+    ObjectTestWorld& m_World;
+    int32_t m_Made = 0;
+};
+
+TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
+{
+    CommandWorld w;
+    std::string types = ReadDemoFile("data/gifcon/property.ini");
+    for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
+        types += "\nGUID " + std::to_string(w.hm().GetEliteUnitGuid(i)) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
+    w.hm().GetTypeCatalog().ReadText(types);
+    w.world.Create(w.hm().GetEliteUnitGuid(0), kLocal, 10, 10);
+    const auto barracksOf = [&w](int32_t list, int32_t cx) {
+        CHandle* barracks = w.world.Create(GUID_HOUSE, list, cx, 3);
+        barracks->SetProperty(PROPERTY_BUILDING, std::make_unique<EliteBarracks>(barracks, w.world));
+        barracks->GetProperty(PROPERTY_BUILDING)->m_Enabled = false;
+        barracks->GetProperty(PROPERTY_BUILDING)->SetEnabled(true);
+        barracks->ApplyPropertyRequests();
+        return barracks;
+    };
+    CHandle* own = barracksOf(kLocal, 3);
+    CHandle* foreign = barracksOf(kRemote, 20);
+    const std::string hide = "toolbar 60 1 0";
+    for (int32_t p : {kLocal, kRemote})
+        w.player(p).AddResource(RESOURCE_GOLD, 1000);
+
+    // Another player's third elite unit leaves the local player's button alone. (A unit taken
+    // leaves every offer, so each player draws his offer just before he buys.)
+    w.hm().ApplyUpgrade(kRemote, kTournament, false);
+    for (int32_t slot = 0; slot < 3; ++slot)
+        w.Run(kRemote, {PCMD_BUY_ELITE_UNIT, H(foreign), slot});
+    ASSERT_EQ(w.hm().GetEliteSlots(kRemote).size(), 3u);
+    EXPECT_EQ(w.feedback.CountPrefix(hide), 0u);
+    w.hm().ApplyUpgrade(kLocal, kTournament, false);
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(own), 0});
+    ASSERT_EQ(w.hm().GetEliteSlots(kLocal).size(), 2u);
+    EXPECT_EQ(w.feedback.CountPrefix(hide), 0u) << "two elite units leave room for a third";
+    w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(own), 1});
+    ASSERT_EQ(w.hm().GetEliteSlots(kLocal).size(), 3u);
+    EXPECT_EQ(w.feedback.CountPrefix(hide), 1u) << "the third elite unit hides the offer's button";
+}
+
+TEST(MiscCommands, EveryCountChangeRedrawsTheLocalPlayersToolbar)
+{
+    CommandWorld w;
+    // Whichever player's count changes: the local player's buttons may count it (allies, groups).
+    for (int32_t list : {kLocal, kRemote, 7}) {
+        SCOPED_TRACE(list);
+        w.feedback.calls.clear();
+        w.hm().AddGuidCount(list, GUID_SOLDIER, 1);
+        EXPECT_EQ(w.feedback.calls, std::vector<std::string>{"hud 2"});
+    }
+    // A deleted object leaves its player's count.
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kRemote, 5, 5);
+    w.feedback.calls.clear();
+    w.hm().KillHandle(soldier->GetHID());
+    w.world.TickCycle();
+    EXPECT_EQ(w.feedback.CountPrefix("hud 2"), 1u);
+}
+
+TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
+{
+    CommandWorld w;
+    CHandle* first = w.world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 5, 5);
+    CHandle* second = w.world.Create(GUID_WORKER, HANDLE_LIST_NEUTRAL, 6, 5);
+    using Blocks = std::vector<std::vector<int32_t>>;
+    w.hm().SetHeadHunter(2, first);
+    EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_SOLDIER}}));
+    w.feedback.gui.clear();
+    w.hm().SetHeadHunter(0, second);
+    EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_WORKER}, {49, 1, GUID_SOLDIER}})) << "in slot order";
+    w.feedback.gui.clear();
+    w.hm().ClearHeadHunter(0);
+    w.hm().ClearHeadHunter(2);
+    EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_SOLDIER}, {50, 0}}));
+    w.feedback.gui.clear();
+    w.hm().SetHeadHunter(3, first);
+    EXPECT_TRUE(w.feedback.gui.empty()) << "no slot 3";
+}
+
+TEST(MiscCommands, UpgradedBuildingsTakeTheirPlayersUpgradedType)
+{
+    std::string types = ReadDemoFile("data/gifcon/property.ini");
+    for (GUID g : {1010, 1160, 4000})
+        types += "\nGUID " + std::to_string(g) + "\nNAME Bau\nVALUEID 100 0 0 0\n";
+    struct Row {
+        GUID built;
+        std::vector<GUID> upgrades;  // counted for the local player
+        GUID expected;
+    };
+    const Row rows[] = {
+        {1010, {}, 1010},           {1010, {9026}, 1020},      {1160, {9130}, 1160},
+        {1160, {9130, 9020}, 1170}, {4000, {9421}, 4001},      {GUID_HOUSE, {9026}, GUID_HOUSE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.built);
+        CommandWorld fresh;
+        fresh.hm().GetTypeCatalog().ReadText(types);
+        for (GUID u : row.upgrades)
+            fresh.hm().AddGuidCount(kLocal, u, 1);
+        CHandle* own = fresh.world.Create(row.built, kLocal, 3, 3);
+        CHandle* foreign = fresh.world.Create(row.built, kRemote, 8, 8);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(foreign, nullptr);
+        EXPECT_EQ(own->GetPlayerTypeGUID(), row.expected);
+        EXPECT_EQ(foreign->GetPlayerTypeGUID(), row.built) << "the upgrades are the owner's";
+        EXPECT_EQ(own->GetTypeGUID(), row.built);
+    }
+}
+
 TEST(MiscCommands, GroupWallWalkOrdersTheUnitsAfterTargetAndWallPiece)
 {
     CommandWorld w;
