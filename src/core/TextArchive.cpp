@@ -41,13 +41,6 @@ void ParameterName(char* out, size_t size, int32_t index)
     }
     std::snprintf(out, size, "MsgParm%02d", index);
 }
-// A token as UnescapeInPlace leaves it; the reader told its length, and nearly every token
-// has no escape, which one search of its bytes shows.
-void UnescapeToken(char* token, int length)
-{
-    if (std::memchr(token, CTextArchive::ESCAPE, static_cast<size_t>(length)))
-        CTextArchive::UnescapeInPlace(token);
-}
 } // namespace
 
 CTextArchive::CTextArchive() = default;
@@ -100,12 +93,14 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
     for (;;) {
         char* token = nullptr;
         bool isTag = false;
-        const int length = m_Reader.NextToken(token, isTag);
-        if (length == 0)
+        bool escaped = false;
+        if (m_Reader.NextToken(token, isTag, escaped) == 0)
             break;
         if (!isTag) {
-            // Mixed content keeps the last text.
-            UnescapeToken(token, length);
+            // Mixed content keeps the last text. The reader's scan saw whether the token holds
+            // an escape; nearly none does.
+            if (escaped)
+                UnescapeInPlace(token);
             current->SetText(token);
         } else if (token[0] == '/') {
             // The name of a closing tag is not looked at.
@@ -127,7 +122,8 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
                 m_LoadFailed = true;
                 return false;
             }
-            UnescapeToken(token, length);
+            if (escaped)
+                UnescapeInPlace(token);
             CTextArchiveNode* node = m_Tree.NewNode();
             node->SetName(token);
             current->AppendChild(node, lastChild[depth]);

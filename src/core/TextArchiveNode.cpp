@@ -2,16 +2,6 @@
 
 #include <cstring>
 
-void CTextArchiveNode::AppendChild(CTextArchiveNode* child, CTextArchiveNode* last)
-{
-    if (last)
-        last->m_Next = child;
-    else
-        m_FirstChild = child;
-    child->m_Parent = this;
-    ++m_ChildCount;
-}
-
 CTextArchiveNode* CTextArchiveNode::FindChild(const char* name, uint32_t hash) const
 {
     for (CTextArchiveNode* child = m_FirstChild; child; child = child->m_Next)

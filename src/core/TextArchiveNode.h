@@ -40,7 +40,15 @@ public:
 
     // Appends child after last, the current last child (null for the first), and makes this
     // element its parent. The parser keeps the last child, so no element needs to.
-    void AppendChild(CTextArchiveNode* child, CTextArchiveNode* last);
+    void AppendChild(CTextArchiveNode* child, CTextArchiveNode* last)
+    {
+        if (last)
+            last->m_Next = child;
+        else
+            m_FirstChild = child;
+        child->m_Parent = this;
+        ++m_ChildCount;
+    }
     // The first child (in text order) whose name equals name byte for byte; hash is
     // HashName(name).
     CTextArchiveNode* FindChild(const char* name, uint32_t hash) const;

@@ -12,7 +12,7 @@ void CTextArchiveReader::Attach(CFile* stream)
     m_Stream = stream;
     m_Read = false;
     m_Data.reset();
-    m_Size = m_Pos = m_NextZero = 0;
+    m_Size = m_Pos = 0;
     m_TagPending = false;
     m_Stop = EStop::None;
 }
@@ -53,62 +53,9 @@ bool CTextArchiveReader::ReadAll()
     return true;
 }
 
-int CTextArchiveReader::NextToken(char*& token, bool& isTag)
+bool CTextArchiveReader::Prepare()
 {
-    token = nullptr;
-    if (!m_Read && !ReadAll()) {
+    if (!m_Read && !ReadAll())
         m_Stop = EStop::TooLarge;
-        return 0;
-    }
-    if (m_Stop == EStop::TooLarge)
-        return 0;
-    char* const data = m_Data.get();
-    const size_t end = m_Size;
-    size_t start;
-    if (m_TagPending) {
-        m_TagPending = false;
-        isTag = true;
-        start = m_Pos;
-    } else {
-        if (m_Pos >= end) {
-            m_Stop = EStop::EndOfStream;
-            return 0;
-        }
-        if (data[m_Pos] == '\0') {
-            m_Stop = EStop::ZeroByte;
-            return 0;
-        }
-        isTag = data[m_Pos] == '<';
-        // A tag's text starts after its "<"; a text starts with its first byte.
-        start = isTag ? m_Pos + 1 : m_Pos;
-    }
-    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text. Zero bytes
-    // are rare, so the next one is searched once and then the delimiter only up to it (one
-    // memchr each instead of a two-character strcspn per token). The text ends in a zero byte,
-    // so the search stops at the end of the data as well.
-    const char close = isTag ? '>' : '<';
-    if (m_NextZero <= start)
-        m_NextZero = static_cast<size_t>(static_cast<const char*>(std::memchr(data + start, '\0', end + 1 - start)) - data);
-    const void* hit = std::memchr(data + start, close, m_NextZero - start);
-    const size_t pos = hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : m_NextZero;
-    const size_t length = pos - start;
-    if (length > static_cast<size_t>(TOKEN_MAX)) {
-        m_Stop = EStop::TooLong;
-        return 0;
-    }
-    if (pos == end) {
-        m_Stop = isTag ? EStop::EndInTag : EStop::EndInText;
-        return 0;
-    }
-    if (isTag && length == 0) {
-        m_Stop = EStop::EmptyTag;
-        return 0;
-    }
-    // A "<" ending a text begins the next token, which is therefore a tag.
-    m_TagPending = !isTag && data[pos] == '<';
-    data[pos] = '\0';
-    m_Pos = pos + 1;
-    token = data + start;
-    m_Stop = EStop::None;
-    return static_cast<int>(length);
+    return m_Stop != EStop::TooLarge;
 }

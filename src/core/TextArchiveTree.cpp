@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-CTextArchiveNode* CTextArchiveTree::NewNode()
+void CTextArchiveTree::AddBlock()
 {
-    if (m_NodesUsed == m_NodeCapacity) {
-        const int size = m_NodeCapacity == 0 ? FIRST_BLOCK_SIZE : std::min(m_NodeCapacity * 2, BLOCK_SIZE);
-        m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * static_cast<size_t>(size))));
-        m_NodesUsed = 0;
-        m_NodeCapacity = size;
-    }
-    return new (m_NodeBlocks.back().get() + m_NodesUsed++) CTextArchiveNode();
+    const int size = m_NodeCapacity == 0 ? FIRST_BLOCK_SIZE : std::min(m_NodeCapacity * 2, BLOCK_SIZE);
+    m_NodeBlocks.emplace_back(static_cast<CTextArchiveNode*>(::operator new(sizeof(CTextArchiveNode) * static_cast<size_t>(size))));
+    m_Block = m_NodeBlocks.back().get();
+    m_NodesUsed = 0;
+    m_NodeCapacity = size;
 }
 
 const CTextArchiveTree::ChildIndex& CTextArchiveTree::IndexOf(const CTextArchiveNode* node)

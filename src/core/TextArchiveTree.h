@@ -24,7 +24,13 @@ public:
     CTextArchiveTree(const CTextArchiveTree&) = delete;
     CTextArchiveTree& operator=(const CTextArchiveTree&) = delete;
 
-    CTextArchiveNode* NewNode();
+    // Inline: the parser asks for one per element.
+    CTextArchiveNode* NewNode()
+    {
+        if (m_NodesUsed == m_NodeCapacity)
+            AddBlock();
+        return new (m_Block + m_NodesUsed++) CTextArchiveNode();
+    }
     int GetNodeBlockCount() const { return static_cast<int>(m_NodeBlocks.size()); }
     // The first child of node named name (the first of equal names wins), or null.
     CTextArchiveNode* FindChild(const CTextArchiveNode* node, const char* name);
@@ -36,6 +42,7 @@ private:
         uint32_t mask = 0;
     };
     const ChildIndex& IndexOf(const CTextArchiveNode* node);
+    void AddBlock();
 
     // Blocks are raw storage; each element is constructed when it is handed out, so a small
     // load does not pay for initialising whole blocks.
@@ -45,6 +52,7 @@ private:
     static_assert(std::is_trivially_destructible_v<CTextArchiveNode>);
 
     std::vector<std::unique_ptr<CTextArchiveNode, RawDelete>> m_NodeBlocks;
+    CTextArchiveNode* m_Block = nullptr; // the last block
     int m_NodesUsed = 0;
     int m_NodeCapacity = 0;
     std::unordered_map<const CTextArchiveNode*, ChildIndex> m_Indexes;

@@ -16,6 +16,7 @@
 #include "world/WorldParticleRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -367,11 +368,24 @@ void CHandle::SerializeRecordMembers(CTextArchive& a)
     a.MemberInt("m_cumulatedFireHitvalue", m_cumulatedFireHitvalue, 0);
 }
 
+namespace {
+// "PROPID%02d" of every slot, made once: a load asks for each slot of every object.
+const char* PropertySlotName(int32_t id)
+{
+    static const auto names = [] {
+        std::array<std::array<char, 16>, PROPERTY_SLOT_COUNT> table{};
+        for (int32_t slot = 0; slot < PROPERTY_SLOT_COUNT; ++slot)
+            std::snprintf(table[static_cast<size_t>(slot)].data(), 16, "PROPID%02d", slot);
+        return table;
+    }();
+    return names[static_cast<size_t>(id)].data();
+}
+} // namespace
+
 void CHandle::SerializeProperties(CTextArchive& a)
 {
-    char name[16];
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
-        std::snprintf(name, sizeof name, "PROPID%02d", id);
+        const char* const name = PropertySlotName(id);
         if (!a.IsLoading()) {
             if (CProperty* p = GetProperty(id))
                 a.MemberObject(name, *p, 0);

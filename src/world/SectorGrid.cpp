@@ -34,6 +34,15 @@ void UnlinkAll(HandlePtrList& list, const CHandle* handle)
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
 }
 
+// The sweep over every sector for an object not found where it should be: a load files each
+// object that way before the sectors hold anything, so empty lists are passed over here.
+void UnlinkEverywhere(std::vector<HandlePtrList>& lists, const CHandle* handle)
+{
+    for (HandlePtrList& list : lists)
+        if (!list.empty())
+            UnlinkAll(list, handle);
+}
+
 // The entry at it goes last, the ones behind it close up: a rotation by one, as one block move
 // (walkers refile in their sector's long lists every step).
 void ShiftToBack(HandlePtrList& list, HandlePtrList::iterator it)
@@ -153,10 +162,8 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
     if (general == m_General[s].end()) {
         // Not in its own sector: RemoveHandle would have swept every list.
-        for (HandlePtrList& list : m_General)
-            UnlinkAll(list, handle);
-        for (HandlePtrList& list : m_Movers)
-            UnlinkAll(list, handle);
+        UnlinkEverywhere(m_General, handle);
+        UnlinkEverywhere(m_Movers, handle);
         m_General[s].push_back(handle);
         if (mover)
             m_Movers[s].push_back(handle);
@@ -250,17 +257,14 @@ void CSectorGrid::RemoveHandle(CHandle* handle)
     // list keeps a pointer to an object that is about to go.
     if (handle->GetHandleList() == HANDLE_LIST_TREES) {
         if (!inside || !Unlink(m_Trees[s], handle))
-            for (HandlePtrList& list : m_Trees)
-                UnlinkAll(list, handle);
+            UnlinkEverywhere(m_Trees, handle);
     } else {
         if (inside)
             Unlink(m_Movers[s], handle);
         UnregisterFineCells(handle);
         if (!inside || !Unlink(m_General[s], handle)) {
-            for (HandlePtrList& list : m_General)
-                UnlinkAll(list, handle);
-            for (HandlePtrList& list : m_Movers)
-                UnlinkAll(list, handle);
+            UnlinkEverywhere(m_General, handle);
+            UnlinkEverywhere(m_Movers, handle);
         }
     }
     // Movers are refiled out and in at each cell change, so an object that no longer passes

@@ -25,6 +25,9 @@ TEST(ArchiveParseTest, TreesFromText)
         {"<a>\r\n<b>1</>\r\n</>\r\n", true, "a=\r\n{b=1}"},
         {"<a b c>1 < 2</>", false, "a b c=1 { 2</}"},
         {"<a>x > y / z</>", true, "a=x > y / z"},
+        // An escape byte right before a delimiter does not hide it.
+        {"<a\x1b>1\x1b</>", true, "a\x1b=1\x1b"},
+        {"<\x1bsa>2</>", true, "/a=2"},
         {"", true, ""},
         {"just text", true, ""},
         {std::string("<a>1</>\0<b>2</>", 15), true, "a=1"},

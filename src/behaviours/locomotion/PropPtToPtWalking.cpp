@@ -280,7 +280,7 @@ public:
         }
         char name[16];
         for (size_t i = 0; i < m_Steps.size(); ++i) {
-            std::snprintf(name, sizeof name, "i%04d", static_cast<int>(i));
+            StepName(name, i);
             CStepRecord record(m_Steps[i]);
             if (!archive.MemberObject(name, record, 0) && archive.IsLoading()) {
                 Logger().Warning("CPropPtToPtWalking: Trajektorie ohne Schritt %d von %d.\n", static_cast<int>(i),
@@ -295,6 +295,18 @@ public:
 
 private:
     static constexpr int32_t kStepsMax = 1000;
+    // "i%04d" without the formatter: a large game writes and reads millions of them.
+    static void StepName(char (&name)[16], size_t index)
+    {
+        if (index > 9999) {
+            std::snprintf(name, sizeof name, "i%04d", static_cast<int>(index));
+            return;
+        }
+        name[0] = 'i';
+        for (int digit = 4; digit >= 1; --digit, index /= 10)
+            name[digit] = static_cast<char>('0' + index % 10);
+        name[5] = '\0';
+    }
     CStepRing& m_Steps;
 };
 } // namespace
