@@ -77,20 +77,33 @@ bool CPropertyGoldMining::OnOrder(const COrder& order)
     LogDebug("Nachricht PMSG_MINING empfangen....!\n");
     SetSuccessMessage(order);
     SetFaultMessage(order);
-    m_ResourceHID = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
+    const HID target = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
+    // A target that gives no gold is refused before the worker hears of a job: reported idle,
+    // the pool would put him to work, so a stale or forged order would set him mining after all.
+    if (!GivesGold(GetHandleByHID(target))) {
+        LogDebug("Mine ist ung\xfcltig.\n");
+        SendFaultMessage();
+        return false;
+    }
+    m_ResourceHID = target;
     m_Handle->SetStatus(STATUS_MINING, true);
     LogDebug("Befehl zum Mining erhalten.\n");
     TellWorker(PMSG_BONDSLAVE_SETSTATUS, {3, 1, -1});
     return GoToResource();
 }
 
-bool CPropertyGoldMining::GoToResource()
+bool CPropertyGoldMining::GivesGold(const CHandle* mine) const
 {
-    CHandle* mine = GetMine();
     // Gold comes out of a mine of the miner's own player, or straight from a deposit; another
     // player's mine, or an object that is none, gives nothing.
     const bool ownMine = mine && mine->GetHandleList() == m_Handle->GetHandleList() && mine->CheckMatchBits(kMineMatch);
-    if (!mine || !(ownMine || mine->CheckMatchBits(kGoldDepositMatch))) {
+    return mine && (ownMine || mine->CheckMatchBits(kGoldDepositMatch));
+}
+
+bool CPropertyGoldMining::GoToResource()
+{
+    CHandle* mine = GetMine();
+    if (!GivesGold(mine)) {
         LogDebug("Mine ist ung\xfcltig.\n");
         Abort();
         return false;

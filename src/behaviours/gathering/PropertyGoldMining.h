@@ -23,6 +23,8 @@ private:
     void MiningStep();
     int32_t FindWork(CMessageBlock& msg);
     CHandle* GetMine() const { return GetHandleByHID(m_ResourceHID); }
+    // A mine of the miner's own player or a deposit; anything else gives no gold.
+    bool GivesGold(const CHandle* mine) const;
 
     int32_t m_MiningWalkAnim = 0;
     CAnimList m_MiningStandAnim;
