@@ -1,6 +1,7 @@
 // CHandleManager: fixed GUID classes, upgraded building variants, head hunters and the
 // per-player flags, percentages and fight modes.
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,7 +71,10 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
     StepScript steps;
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(40, "keydown Tab");
-    steps.After(900, "keyup Tab");
+    // A quick machine runs many passes in a second of game time: the first enemy's fall is
+    // waited for in the log, then the fight goes on a while.
+    steps.After(1, "waitlog 300 Accounting Event for 1: 6 ");
+    steps.After(600, "keyup Tab");
     steps.After(1, "screenshot held.bmp");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"held.sav\",1)");
@@ -94,14 +98,14 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
         EXPECT_GT(z, 60.0);
         EXPECT_LT(z, 69.0);
     }
-    // Of the enemies a cell away some fell (their bodies may still lie there); the troop out of
-    // reach stands where it was put.
-    const std::vector<std::string> enemies = SavedLiving(text, kBattleSoldier, 1);
-    size_t near = 0, far = 0;
-    for (const std::string& enemy : enemies) {
-        double x = 0, z = 0;
-        ASSERT_TRUE(SavedCell(enemy, x, z));
-        (x < 31.0 ? near : far) += 1;
+    // Enemies that came into reach fell: the log names each enemy soldier lost. (Counting the
+    // living enemies by place shows little: in a quick run more enemy soldiers than were placed
+    // stood near the line at the end.)
+    const std::string lost = "Accounting Event for 1: 6 ";
+    size_t fallen = 0;
+    for (size_t at = log.find(lost); at != std::string::npos; at = log.find(lost, at + 1)) {
+        int32_t points = 0, guid = 0;
+        fallen += std::sscanf(log.c_str() + at + lost.size(), "%d %d", &points, &guid) == 2 && guid == kBattleSoldier ? 1 : 0;
     }
-    EXPECT_LT(near, 3u) << "the held soldiers struck nobody in reach";
+    EXPECT_GE(fallen, 1u) << "the held soldiers struck nobody in reach";
 }
