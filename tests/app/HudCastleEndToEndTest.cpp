@@ -75,6 +75,7 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     steps.After(1, "waitlog 60 Burg von Spieler 0:");
     steps.After(10, std::string("mousemove ") + kAside);
     steps.After(10, "screenshot sites.bmp");
+    steps.After(1, "waitlog 600 5204 fertig gebaut");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
@@ -89,8 +90,10 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant"), std::string::npos) << "a line of four cells";
     // Four straight cells, three pieces each.
     EXPECT_NE(log.find("Burg von Spieler 0: 12 Baustellen"), std::string::npos);
+    // The camp's workers walk over and raise them: the first piece stands.
+    EXPECT_NE(log.find("5204 fertig gebaut"), std::string::npos) << "no worker raised a wall piece";
 
-    // The savegame: the player's twelve sites, each waiting for the pool's builders.
+    // The savegame: the player's twelve pieces, raised or waiting for the pool's builders.
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "end.sav").string(), text)) << log;
     const std::string key = "<m_GUID>" + std::to_string(kWallPiece) + "</>";
