@@ -36,11 +36,8 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
 {
     GameFolder folder("demo_building_place");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    HeadlessModels models;
-    CGameEngine engine;
-    // As the headless tools do: the models are read without a device.
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kPlaceLevel);
+    HeadlessLevelGame game(kPlaceLevel);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     CHandle* keep = FirstOfType(hm, kPlaceWestmark, kPlaceKeep);

@@ -115,11 +115,8 @@ struct Outcome {
 Outcome RunBarracks(std::string* savedMidway = nullptr)
 {
     Outcome out;
-    HeadlessModels models;
-    CGameEngine engine;
-    // With the models' geometry: the footprints come from the models' boxes.
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     EXPECT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     CPlayer& west = *engine.GetPlayer(kWestmark);
@@ -283,11 +280,8 @@ TEST_F(DemoLevelBuildings, BarracksIsBuiltTrainsIsRepairedAndCollapses)
 
 TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
 {
-    HeadlessModels models;
-    CGameEngine engine;
-    // With the models' geometry: the footprints come from the models' boxes.
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     for (int32_t player : {kWestmark, kOstfurt}) {
@@ -306,11 +300,8 @@ TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
 
 TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
 {
-    HeadlessModels models;
-    CGameEngine engine;
-    // With the models' geometry: the footprints come from the models' boxes.
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     engine.GetPlayer(kWestmark)->SetResource(RESOURCE_GOLD, 50000);
@@ -404,10 +395,8 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessModels models;
-        CGameEngine engine;
-        AttachHeadlessWorldView(engine, models.service);
-        LoadWholeLevel(engine, kRiverford);
+        HeadlessLevelGame game(kRiverford);
+        CGameEngine& engine = game.engine;
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
         CPlayer& west = *engine.GetPlayer(kWestmark);
@@ -492,10 +481,8 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessModels models;
-        CGameEngine engine;
-        AttachHeadlessWorldView(engine, models.service);
-        LoadWholeLevel(engine, kRiverford);
+        HeadlessLevelGame game(kRiverford);
+        CGameEngine& engine = game.engine;
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
         FeedbackRecorder heard;
@@ -571,10 +558,8 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessModels models;
-        CGameEngine engine;
-        AttachHeadlessWorldView(engine, models.service);
-        LoadWholeLevel(engine, kRiverford);
+        HeadlessLevelGame game(kRiverford);
+        CGameEngine& engine = game.engine;
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
         hm.SetLocalPlayer(kWestmark);
@@ -616,13 +601,9 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
 constexpr GUID kFarmstead = 5208, kMasonsLodge = 5209, kHouse = 5201, kStoneWalls = 9010;
 
 // The demo level with the models' geometry; Westmark can pay for what the tests build.
-struct Riverford {
-    HeadlessModels models;
-    CGameEngine engine;
-    Riverford()
+struct Riverford : HeadlessLevelGame {
+    Riverford() : HeadlessLevelGame(kRiverford)
     {
-        AttachHeadlessWorldView(engine, models.service);
-        LoadWholeLevel(engine, kRiverford);
         CPlayer& west = *engine.GetPlayer(kWestmark);
         west.SetResource(RESOURCE_GOLD, 5000);
         west.SetResource(RESOURCE_WOOD, 5000);

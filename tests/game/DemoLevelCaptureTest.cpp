@@ -79,10 +79,8 @@ TEST(DemoLevelCapture, WallsChangeHandsWithTheWorkersInTheirYard)
 {
     GameFolder folder("demo_capture");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    HeadlessModels models;
-    CGameEngine engine;
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kCaptureLevel);
+    HeadlessLevelGame game(kCaptureLevel);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     int32_t cx = 0, cz = 0;

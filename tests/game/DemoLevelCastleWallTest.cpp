@@ -59,10 +59,8 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
 {
     GameFolder folder("demo_castle_wall");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    HeadlessModels models;
-    CGameEngine engine;
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     hm.InitCastlePlanners();

@@ -114,10 +114,8 @@ TEST(DemoLevelGate, TheGateLetsItsOwnersSoldierInAndStaysShutForTheEnemy)
 {
     GameFolder folder("demo_gate");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    HeadlessModels models;
-    CGameEngine engine;
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     int32_t cx = 0, cz = 0;
@@ -229,10 +227,8 @@ TEST(DemoLevelGate, AGateTurnedIntoASideWallReplacesThePiecesBeneathIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessModels models;
-        CGameEngine engine;
-        AttachHeadlessWorldView(engine, models.service);
-        LoadWholeLevel(engine, kRiverford);
+        HeadlessLevelGame game(kRiverford);
+        CGameEngine& engine = game.engine;
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
         int32_t cx = 0, cz = 0;

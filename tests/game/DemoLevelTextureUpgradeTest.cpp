@@ -47,10 +47,8 @@ TEST(DemoLevelTextureUpgrade, TheStoneWallsUpgradeDoneAtTheHouseWallsEveryOwnDwe
 {
     GameFolder folder("demo_texture_upgrade");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
-    HeadlessModels models;
-    CGameEngine engine;
-    AttachHeadlessWorldView(engine, models.service);
-    LoadWholeLevel(engine, kRiverford);
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     CHandle* west = HouseOf(hm, kWestmark);

@@ -6,10 +6,12 @@
 #include "core/ResourceArchive.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "game/HeadlessWorldView.h"
 #include "game/LevelServices.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "support/GameFolder.h"
+#include "support/HeadlessModels.h"
 #include "support/ScratchFolder.h"
 
 #include <filesystem>
@@ -32,6 +34,18 @@ inline std::vector<int32_t> LoadWholeLevel(CGameEngine& engine, const std::strin
         progress.push_back(p);
     return progress;
 }
+
+// A game of a level read whole without a device, with the models' geometry: footprints come
+// from the models' boxes, as the headless tools read them.
+struct HeadlessLevelGame {
+    HeadlessModels models;
+    CGameEngine engine;
+    explicit HeadlessLevelGame(const std::string& level)
+    {
+        AttachHeadlessWorldView(engine, models.service);
+        LoadWholeLevel(engine, level);
+    }
+};
 
 // An object's archive text, as a savegame holds it.
 inline std::string ArchiveObject(const char* name, CSerializable& object)
