@@ -121,8 +121,9 @@ TEST_F(GeneralCommands, GetlevelsSelectsTheLevelsOfTheGameType)
         EXPECT_EQ(Run(c.line), "Ok");
         EXPECT_EQ(m_Control->GetSelectedLevelCount(), c.levels);
         EXPECT_EQ(m_Control->SelectMultiplayerLevel(0), c.firstPreview != nullptr);
-        if (c.firstPreview)
+        if (c.firstPreview) {
             EXPECT_EQ(m_Control->GetLevelPreviewName(), c.firstPreview);
+        }
     }
 }
 
