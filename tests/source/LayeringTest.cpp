@@ -219,6 +219,21 @@ TEST(Layering, TheGuiIsAToolkitUnderInputAndTheHud)
               "");
 }
 
+TEST(Layering, TheScriptsAndTheComputerPlayersStandAboveTheWorldAndItsObjects)
+{
+    // Triggers and the computer players read the game; the world, paths, objects and
+    // behaviours never call up into them (watched areas belong to the world's sector grid).
+    // Only the game engine, which owns both, reaches the computer players.
+    EXPECT_EQ(ForbiddenIncludes({
+                  {"world", {"script", "ai"}},
+                  {"path", {"script", "ai"}},
+                  {"objects", {"script", "ai"}},
+                  {"behaviours", {"script", "ai"}},
+                  {"script", {"ai"}},
+              }),
+              "");
+}
+
 TEST(Layering, TheSimulationsTestsIncludeNothingOfThePresentation)
 {
     // They link only the simulation's libraries: core, the simulation's folders and what of the
