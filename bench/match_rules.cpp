@@ -6,7 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/ByteGrid.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "input/DIEngine.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "input/KeyMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

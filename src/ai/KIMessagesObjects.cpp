@@ -16,7 +16,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 #include <vector>

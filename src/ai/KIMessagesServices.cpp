@@ -13,7 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <vector>
 

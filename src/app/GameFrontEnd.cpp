@@ -2,7 +2,7 @@
 
 #include "gui/TextManager.h"
 #include "script/Campaign.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "input/DIEngine.h"
 #include "platform/Window.h"
 

@@ -13,7 +13,7 @@
 #include "hud/WorkerPoolPanel.h"
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "objects/HandleManager.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/KeyFunctionList.h"
 
 #include "core/Logger.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "input/KeyMap.h"
 
 #include <algorithm>

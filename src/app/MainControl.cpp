@@ -8,6 +8,7 @@
 #include "app/GameSoundHooks.h"
 #include "app/GroupCommands.h"
 #include "app/MainFrame.h"
+#include "app/MenuCommandGroups.h"
 #include "app/RenderPasses.h"
 #include "app/Settings.h"
 #include "core/EngineFile.h"
@@ -27,11 +28,11 @@
 #include "gui/TextManager.h"
 #include "hud/HudElement.h"
 #include "hud/IngameGui.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "render/effects/EffectManager.h"
 #include "input/Console.h"
 #include "input/DIEngine.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
@@ -181,6 +182,16 @@ CMainControl::CMainControl()
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
 // with its owners, in reverse order of declaration.
+void CMainControl::SetInputBlock(uint32_t bits, bool set)
+{
+    DIEngine().SetInputBlock(bits, set);
+}
+
+void CMainControl::SetMouseSpeed(int speed)
+{
+    DIEngine().SetMouseSpeed(speed);
+}
+
 CMainControl::~CMainControl()
 {
     GameFrontEnd().SetMenuOpener(nullptr);
@@ -260,7 +271,7 @@ bool CMainControl::Init(CMainFrame* window)
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
     m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
-    m_pMenuManager->RegisterCommands(m_pCommandGroup.get());
+    RegisterMenuCommands(*m_pCommandGroup, *m_pMenuManager);
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {
@@ -323,6 +334,8 @@ void CMainControl::EndMainControl()
     m_LevelServices.SetConsole(nullptr);
     m_pConsoleSocket.reset();
     m_pConsole.reset();
+    if (m_pMenuManager && m_pCommandGroup)
+        UnregisterMenuCommands(*m_pCommandGroup);
     m_pMenuManager.reset();
     if (m_pPictureTexture && g_pRenderDevice)
         g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);

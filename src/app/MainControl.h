@@ -319,6 +319,8 @@ public:
     char16_t* GetKeyNameBuffer() override { return m_KeyFunctions.GetNameBuffer(); }
     char16_t* GetKeyBuffer() override { return m_KeyFunctions.GetKeyBuffer(); }
     bool AssignKey(const CKeyChord& chord) override;
+    void SetInputBlock(uint32_t bits, bool set) override;
+    void SetMouseSpeed(int speed) override;
     bool SavegameExists() const override;
     void MakeDefaultSaveName() override;
     void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,

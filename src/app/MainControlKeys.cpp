@@ -4,7 +4,7 @@
 
 #include "app/Settings.h"
 #include "gui/TextManager.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 namespace {
 std::u16string TableText(int32_t id)

@@ -7,7 +7,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/images/TgaImage.h"
 #include "gui/2DResourceCache.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "input/DIEngine.h"
 
 #include <vector>

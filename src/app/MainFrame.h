@@ -5,7 +5,7 @@
 // messages to the input engine while that engine does not read the mouse itself.
 #include <cstdint>
 
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "platform/Window.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #include "objects/FogState.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/ToolbarDefs.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 #include <bit>

@@ -12,7 +12,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/PlayerCommandIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 #include <cstdlib>

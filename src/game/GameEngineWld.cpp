@@ -12,7 +12,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "script/GameChecker.h"
 #include "world/TerrainGround.h"
 

@@ -3,7 +3,7 @@
 // event holding its own copy of the key chord and the character the window paired with it.
 #include <memory>
 
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 class CGuiEvent {
 public:

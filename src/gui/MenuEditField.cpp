@@ -5,7 +5,7 @@
 #include "gui/FontResource.h"
 #include "gui/GuiClock.h"
 #include "gui/TextManager.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gui/GuiClock.h"
 #include "gui/IconSet.h"
 #include "gui/TextManager.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 
 namespace {
 

@@ -74,6 +74,10 @@ public:
     virtual char16_t* GetKeyBuffer() { return nullptr; }
     // Binds the chord to the function being edited unless another binding uses it.
     virtual bool AssignKey(const CKeyChord& chord) { (void)chord; return false; }
+    // ---- the input engine ----
+    // While any bit of the block mask is set, key-bound game actions are not reported.
+    virtual void SetInputBlock(uint32_t bits, bool set) { (void)bits; (void)set; }
+    virtual void SetMouseSpeed(int speed) { (void)speed; }
     virtual bool SavegameExists() const = 0;
     virtual void MakeDefaultSaveName() = 0;
 

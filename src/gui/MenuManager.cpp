@@ -5,13 +5,10 @@
 #include "core/Logger.h"
 #include "gui/ControlQuery.h"
 #include "gui/GuiDesktop.h"
-#include "gui/MenuCommandGroups.h"
 #include "gui/MenuFrame.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/PopupLayer.h"
-#include "input/CommandGroup.h"
-#include "input/DIEngine.h"
 #include "sound/SoundManager.h"
 
 namespace {
@@ -20,7 +17,6 @@ constexpr GuiRect kFullScreen{0, 0, 1280, 1024};
 constexpr uint32_t kMenuInputBlock = 0x2;
 constexpr int32_t kMenuSoundFlags = 0x12;
 constexpr int32_t kMenuSoundGroup = 1;
-constexpr const char* kMenuGroupName = "MENU";
 } // namespace
 
 std::string MenuUpper(const std::string& word)
@@ -34,16 +30,6 @@ std::string MenuUpper(const std::string& word)
             c = static_cast<char>(u - 32);
     }
     return upper;
-}
-
-void CMenuManager::RegisterCommands(CCommandGroup* parent)
-{
-    if (!parent)
-        return;
-    auto menu = std::make_unique<CDialogCommandGroup>(kMenuGroupName, this);
-    menu->AddSubGroup(std::make_unique<CListenerCommandGroup>("LISTENER"));
-    parent->AddSubGroup(std::move(menu));
-    m_CommandParent = parent;
 }
 
 CMenuManager::CMenuManager(IMenuHost* host, CGuiDesktop* desktop, const std::string& dialogMap)
@@ -69,8 +55,6 @@ CMenuManager::CMenuManager(IMenuHost* host, CGuiDesktop* desktop, const std::str
 
 CMenuManager::~CMenuManager()
 {
-    if (m_CommandParent)
-        m_CommandParent->RemoveSubGroup(kMenuGroupName);
     CWidget* root = m_Desktop ? static_cast<CWidget*>(m_Desktop) : m_OwnRoot.get();
     if (root) {
         root->RemoveListener(this);
@@ -80,7 +64,8 @@ CMenuManager::~CMenuManager()
         root->DeleteChild(m_MenuPanel);
     }
     if (m_MenuActive)
-        DIEngine().SetInputBlock(kMenuInputBlock, false);
+        if (m_Host)
+            m_Host->SetInputBlock(kMenuInputBlock, false);
 }
 
 bool CMenuManager::OpenDialog(const std::string& name, bool wait)
@@ -271,7 +256,8 @@ void CMenuManager::SetMenuActive(bool on)
     } else {
         m_MenuPanel->SetVisible(0);
     }
-    DIEngine().SetInputBlock(kMenuInputBlock, on);
+    if (m_Host)
+        m_Host->SetInputBlock(kMenuInputBlock, on);
 }
 
 void CMenuManager::EnsurePanels()

@@ -19,7 +19,6 @@
 
 class CGuiDesktop;
 class CMenuFrame;
-class CCommandGroup;
 class CMenuListener;
 class CWidget;
 class CControlQuery;
@@ -77,9 +76,6 @@ public:
     int32_t EvalValue(const std::string& word) const;
 
     CMenuListener* GetListener() const { return m_Listener.get(); }
-    // Puts the console group "MENU" (with "LISTENER" below it) under parent; the manager takes
-    // it away again when it goes.
-    void RegisterCommands(CCommandGroup* parent);
     IMenuHost* GetHost() const { return m_Host; }
     CWidget* GetMenuPanel() const { return m_MenuPanel; }
     CWidget* GetInnerMenu() const { return m_InnerMenu; }
@@ -128,7 +124,6 @@ private:
     CGuiDesktop* m_Desktop;
     std::unique_ptr<CWidget> m_OwnRoot; // only without a desktop
     std::unique_ptr<CMenuListener> m_Listener;
-    CCommandGroup* m_CommandParent = nullptr;
     CWidget* m_MenuPanel = nullptr;
     CWidget* m_InnerMenu = nullptr;
     CWidget* m_Background = nullptr;

@@ -3,7 +3,7 @@
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 #include <string>
 

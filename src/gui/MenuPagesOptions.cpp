@@ -11,8 +11,7 @@
 #include "gui/GuiDesktop.h"
 #include "gui/MenuHost.h"
 #include "gui/TextManager.h"
-#include "hud/MousePointer.h"
-#include "input/DIEngine.h"
+#include "gui/MousePointer.h"
 #include "sound/SoundManager.h"
 
 namespace {
@@ -346,7 +345,7 @@ int CMenuListener::OnGameplayOptions(CControlQuery& q)
                 *setting = value;
             }
             if (c == "mousespeed")
-                DIEngine().SetMouseSpeed(value * 6 + 40);
+                m_Host->SetMouseSpeed(value * 6 + 40);
             return 1;
         }
         // TODO(net): "gamespeed" is hidden on "gameplayoptions2" for a client of a network game.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gui/2DResourceCache.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "hud/GameViewLayer.h"
 #include "hud/HudInfo.h"
 #include "hud/MinimapWidget.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
 #include "input/DIEngine.h"

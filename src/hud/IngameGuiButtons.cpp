@@ -13,7 +13,7 @@
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/PatternPlacementLayer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"

@@ -7,7 +7,7 @@
 #include "game/GameEngine.h"
 #include "gui/GuiDraw.h"
 #include "hud/GameViewLayer.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/PatternPlacementLayer.h"
 #include "hud/ToolbarPanel.h"
 #include "objects/HandleManager.h"

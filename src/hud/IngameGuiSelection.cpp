@@ -4,7 +4,7 @@
 
 #include "core/Logger.h"
 #include "game/GameEngine.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
 #include "input/KeyMap.h"

@@ -7,7 +7,7 @@
 #include "core/Fixed.h"
 #include "game/GameEngine.h"
 #include "hud/GameViewLayer.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarPanel.h"
 #include "objects/Handle.h"

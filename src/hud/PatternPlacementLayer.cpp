@@ -3,7 +3,7 @@
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "hud/HudPicking.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "objects/HandleManager.h"
 #include "objects/ProjectCatalog.h"
 #include "render/effects/GroundDecal.h"

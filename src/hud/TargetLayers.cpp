@@ -2,8 +2,8 @@
 
 #include "core/Fixed.h"
 #include "hud/HudPicking.h"
-#include "hud/MousePointer.h"
-#include "input/KeyChord.h"
+#include "gui/MousePointer.h"
+#include "gui/KeyChord.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/HandleManager.h"
 

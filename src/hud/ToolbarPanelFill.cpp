@@ -1,7 +1,7 @@
 // CToolbarPanel: filling the sections from the selection, the selection list and its clicks.
 #include "game/GameEngine.h"
 #include "hud/ButtonAvailability.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"

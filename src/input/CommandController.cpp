@@ -6,7 +6,7 @@
 #include "game/GameServices.h"
 #include "game/Player.h"
 #include "gui/MessageReceiver.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "input/DIEngine.h"
 #include "input/KeyMap.h"
 #include "objects/Handle.h"

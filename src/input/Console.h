@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 class CCommandGroup;
 class CFontResource;

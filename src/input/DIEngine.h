@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 struct MouseEvent {
     int32_t type;

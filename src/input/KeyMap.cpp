@@ -6,7 +6,7 @@
 #include "core/Logger.h"
 #include "core/EngineFile.h"
 #include "core/TextArchive.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 #include <sstream>
 

@@ -8,7 +8,7 @@
 #include "objects/PathMsg.h"
 #include "path/PathPlane.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/ByteGrid.h"
 #include "world/SectorGrid.h"
 

@@ -10,7 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/BitGrid.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
 #include "world/WorldParticleList.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "objects/VisualProxy.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"

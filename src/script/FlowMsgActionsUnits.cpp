@@ -6,7 +6,7 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"

@@ -1,6 +1,6 @@
 #include "world/DiscoveredHandleList.h"
 
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@
 #include "core/Point2D.h"
 #include "core/Serializable.h"
 #include "objects/MatchRule.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "hud/ToolbarPanel.h"
 #include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "objects/HandleManager.h"
 #include "support/GameFolder.h"
 #include "support/ScratchFolder.h"

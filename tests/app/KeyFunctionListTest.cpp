@@ -1,7 +1,7 @@
 // The key functions of the controls page: their texts from the text table, the function being
 // edited and its rebinding on the settings' key map.
 #include "app/KeyFunctionList.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "input/KeyMap.h"
 #include "support/LogCapture.h"
 

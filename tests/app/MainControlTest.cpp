@@ -9,7 +9,7 @@
 #include "gui/GuiDesktop.h"
 #include "gui/Widget.h"
 #include "gui/MenuManager.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "input/DIEngine.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/effects/EffectManager.h"

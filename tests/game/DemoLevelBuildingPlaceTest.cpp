@@ -8,7 +8,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "script/ScriptParams.h"
 #include "script/Trigger.h"
 #include "script/TriggerEngine.h"

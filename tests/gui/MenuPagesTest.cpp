@@ -10,7 +10,7 @@
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 #include "platform/Audio.h"
 #include "sound/PlatformSoundInterface.h"
 #include "sound/SoundManager.h"

@@ -6,7 +6,7 @@
 #include "hud/GameViewLayer.h"
 #include "hud/HudFeedback.h"
 #include "hud/InfoMessages.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/PatternPlacementLayer.h"
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/TargetLayers.h"

@@ -12,7 +12,7 @@
 #include "hud/HudFeedback.h"
 #include "hud/IngameGui.h"
 #include "hud/InfoMessages.h"
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"

@@ -417,7 +417,7 @@ TEST(CommandController, TheHudTakesFormationAndOrderMarker)
     world.engine.SetNetwork(nullptr);
 }
 
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 #include "support/TestVisualProxy.h"
 
 namespace {

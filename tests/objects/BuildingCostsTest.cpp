@@ -3,7 +3,7 @@
 
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <gtest/gtest.h>
 

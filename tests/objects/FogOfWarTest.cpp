@@ -6,7 +6,7 @@
 #include "support/LogCapture.h"
 
 #include "objects/FogState.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"

@@ -11,7 +11,7 @@
 #include "objects/PropertyIds.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 #include "world/CastleLots.h"

@@ -16,7 +16,7 @@
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderHandle.h"
 #include "objects/TargetDefinitions.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "support/ScratchFolder.h"
 #include "support/TypeDefaults.h"
 #include "support/TestPaths.h"

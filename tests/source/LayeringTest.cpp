@@ -176,14 +176,9 @@ TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
     EXPECT_EQ(faults, "");
 }
 
-TEST(Layering, RenderAndSoundReachNoOtherPartOfThePresentation)
+// Each include of a folder's files that leads into one of the forbidden folders, a line each.
+std::string ForbiddenIncludes(const std::map<std::string, std::set<std::string>>& forbidden)
 {
-    // Drawing and sound lie under the GUI, the HUD and input: those call them, never the other
-    // way round, so that no circle of includes closes over the presentation.
-    static const std::map<std::string, std::set<std::string>> forbidden = {
-        {"render", {"gui", "hud", "input", "sound", "net", "app"}},
-        {"sound", {"gui", "hud", "input", "render", "net", "app"}},
-    };
     const fs::path root = fs::weakly_canonical(SRC);
     std::string faults;
     for (const auto& [folder, others] : forbidden) {
@@ -198,7 +193,45 @@ TEST(Layering, RenderAndSoundReachNoOtherPartOfThePresentation)
                     faults += fs::relative(file, SRC).string() + ":" + std::to_string(inc.line) + ": " + inc.target + "\n";
             }
     }
-    EXPECT_EQ(faults, "");
+    return faults;
+}
+
+TEST(Layering, RenderAndSoundReachNoOtherPartOfThePresentation)
+{
+    // Drawing and sound lie under the GUI, the HUD and input: those call them, never the other
+    // way round, so that no circle of includes closes over the presentation.
+    EXPECT_EQ(ForbiddenIncludes({
+                  {"render", {"gui", "hud", "input", "sound", "net", "app"}},
+                  {"sound", {"gui", "hud", "input", "render", "net", "app"}},
+              }),
+              "");
+}
+
+TEST(Layering, TheGuiIsAToolkitUnderInputAndTheHud)
+{
+    // Widgets, menus, text and the mouse pointer know nothing of the console, the key bindings
+    // or the HUD; input stands between them and the HUD, which uses both. What the menus need
+    // of the input engine comes through their host.
+    EXPECT_EQ(ForbiddenIncludes({
+                  {"gui", {"input", "hud", "net", "app"}},
+                  {"input", {"hud", "net", "app"}},
+              }),
+              "");
+}
+
+TEST(Layering, TheScriptsAndTheComputerPlayersStandAboveTheWorldAndItsObjects)
+{
+    // Triggers and the computer players read the game; the world, paths, objects and
+    // behaviours never call up into them (watched areas belong to the world's sector grid).
+    // Only the game engine, which owns both, reaches the computer players.
+    EXPECT_EQ(ForbiddenIncludes({
+                  {"world", {"script", "ai"}},
+                  {"path", {"script", "ai"}},
+                  {"objects", {"script", "ai"}},
+                  {"behaviours", {"script", "ai"}},
+                  {"script", {"ai"}},
+              }),
+              "");
 }
 
 TEST(Layering, TheSimulationsTestsIncludeNothingOfThePresentation)

@@ -7,7 +7,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/ByteGrid.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
 

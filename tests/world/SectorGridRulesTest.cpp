@@ -6,7 +6,7 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "support/LogCapture.h"
 #include "world/SectorGrid.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/Common.h"
 #include "objects/MatchRule.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "support/ArchiveText.h"
 #include "world/SectorGrid.h"
 

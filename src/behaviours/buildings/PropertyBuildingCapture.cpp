@@ -10,7 +10,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <cstdio>
 #include <string>

@@ -12,7 +12,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
-#include "script/Area.h"
+#include "world/Area.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "objects/SavegameChecks.h"
-#include "script/Area.h"
+#include "world/Area.h"
 
 namespace {
 constexpr int32_t kTravoisGuidValue = 430001;

@@ -1,4 +1,4 @@
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 #include <array>
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "input/KeyChord.h"
+#include "gui/KeyChord.h"
 
 namespace {
 

@@ -1,10 +1,23 @@
-#include "gui/MenuCommandGroups.h"
+#include "app/MenuCommandGroups.h"
 
 #include "gui/MenuManager.h"
 
 namespace {
 enum DialogCommand : int32_t { kShow, kHide };
+constexpr const char* kMenuGroupName = "MENU";
 }  // namespace
+
+void RegisterMenuCommands(CCommandGroup& parent, CMenuManager& manager)
+{
+    auto menu = std::make_unique<CDialogCommandGroup>(kMenuGroupName, &manager);
+    menu->AddSubGroup(std::make_unique<CListenerCommandGroup>("LISTENER"));
+    parent.AddSubGroup(std::move(menu));
+}
+
+void UnregisterMenuCommands(CCommandGroup& parent)
+{
+    parent.RemoveSubGroup(kMenuGroupName);
+}
 
 CDialogCommandGroup::CDialogCommandGroup(const std::string& name, CMenuManager* manager)
     : CCommandGroup(name), m_Manager(manager)

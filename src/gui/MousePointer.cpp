@@ -1,4 +1,4 @@
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"

@@ -1,4 +1,4 @@
-#include "script/Area.h"
+#include "world/Area.h"
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"

@@ -1,6 +1,6 @@
 // The mouse pointer: its picture file, which picture a pointer id and colour show, when a
 // change loads a picture and logs, the drawn cursor, and the system cursor's calls.
-#include "hud/MousePointer.h"
+#include "gui/MousePointer.h"
 
 #include "gui/GuiDraw.h"
 #include "gui/GuiTestSupport.h"
