@@ -333,7 +333,6 @@ public:
     bool m_Changed = true;
     int32_t m_ShowCounterUpgrade = 0;
     std::list<std::string> m_HefList; // the world effects start and step a record per name
-    int32_t m_BirthTime = 0;
     GUID m_GUID = 0;
     bool m_IsVisible = false;
     float m_XRot = 0.0f;
@@ -360,10 +359,8 @@ public:
     float m_newAnimSpeed = 0.0f;
     int32_t m_NewAnimTimeIndex = 0;
     bool m_NewAnimFlag = false;
-    int32_t m_Load = 0;
     HID m_IgnoreHID = HID_INVALID;
     HID m_LinkedHID = HID_INVALID;
-    int32_t m_ColorID = 0;
     bool m_IsInvulnerable = false;
     RasterPos m_RasterPos;
     uint32_t m_MatchInt = 0;
@@ -381,9 +378,6 @@ public:
     int32_t m_BannerFormation = 0;
     int32_t m_BannerEffectID = 0;
     int32_t m_FireStatus = 0;
-    int32_t m_LastFireStatus = 0;
-    int32_t m_BackDraft_Timeout = -1;
-    int32_t m_cumulatedFireHitvalue = 0;
     int32_t m_VisionConeAngle = -1;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
@@ -459,10 +453,18 @@ public:
     void UpdateCollapseDust();
     void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
     void DoCameraShake();
-    // The shake record; not saved.
-    int32_t m_ShakeTime = 0;
-    int32_t m_ShakeStrength = 0;
-    int32_t m_ShakeInterval = 0;
+    // What StartCameraShake set, counted down by the tick; not saved.
+    struct CameraShake {
+        int32_t time = 0;
+        int32_t strength = 0;
+        int32_t interval = 0;
+    };
+    const CameraShake& GetCameraShake() const { return m_Shake; }
+    // The fire record: the status last reported, the back-draft count-down (-1: none) and the
+    // fire damage not yet taken as whole hit points.
+    int32_t GetLastFireStatus() const { return m_LastFireStatus; }
+    int32_t GetBackDraftTimeout() const { return m_BackDraft_Timeout; }
+    int32_t GetCumulatedFireHitValue() const { return m_cumulatedFireHitvalue; }
 
     // ---- sync state, checksum and debug dump (HandleChecksum.cpp) ----
     // The synchronised state in a fixed order: the record's members, then "PROPID%02d" with each
@@ -476,6 +478,12 @@ public:
 
 private:
     // Only the object itself reads these; the savegame keeps the names.
+    int32_t m_BirthTime = 0;
+    int32_t m_ColorID = 0;
+    int32_t m_Load = 0;
+    int32_t m_LastFireStatus = 0;
+    int32_t m_BackDraft_Timeout = -1;
+    int32_t m_cumulatedFireHitvalue = 0;
     bool m_MsgDoneOneTime = false;
     int32_t m_MsgIndex = 0;
     GUID m_ShowGUID = 0;
@@ -492,6 +500,7 @@ private:
     // Not saved: the hit zones come again from the model, the shake starts anew.
     std::vector<Vector3> m_HitZones;
     std::vector<int32_t> m_FireArray;
+    CameraShake m_Shake;
     Vector3 m_ShakeOffset;
     int32_t m_ShakeCounter = 0;
 

@@ -46,7 +46,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
 {
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
-    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), 0);
+    std::fill(std::begin(m_Players.m_PlayerFightMode), std::end(m_Players.m_PlayerFightMode), 0);
     m_Targets = std::make_unique<CTargetDefinitions>();
     SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
     SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
@@ -100,7 +100,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_SearchNewTargetQueue->Clear();
     // Single-player levels fight in mode 1, every other game type in mode 2.
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
-    std::fill(std::begin(m_PlayerFightMode), std::end(m_PlayerFightMode), singlePlayer ? 1 : 2);
+    std::fill(std::begin(m_Players.m_PlayerFightMode), std::end(m_Players.m_PlayerFightMode), singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
     InstallEconomyServices();
     if (!propertyIni.empty()) {
@@ -153,14 +153,14 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
 {
     const uint32_t mask = 1u << (static_cast<uint32_t>(bit) % 32u);
-    uint32_t& word = m_HIDTriggerFlags[hid];
+    uint32_t& word = m_Players.m_HIDTriggerFlags[hid];
     word = set ? (word | mask) : (word & ~mask);
 }
 
 bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
 {
-    auto it = m_HIDTriggerFlags.find(hid);
-    return it != m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
+    auto it = m_Players.m_HIDTriggerFlags.find(hid);
+    return it != m_Players.m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
 }
 
 int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const

@@ -21,10 +21,15 @@
 #include "objects/FogOfWar.h"
 #include "objects/HID.h"
 #include "objects/HandleConsoleSwitches.h"
+#include "objects/HandleDrawingLinks.h"
+#include "objects/HandleFrameLists.h"
+#include "objects/HandlePlayerRecords.h"
 #include "objects/HandleRegistry.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleTypeCatalog.h"
+#include "objects/HandleWorldGrids.h"
+#include "objects/TickServices.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
 #include "world/CastleLots.h"
@@ -93,14 +98,6 @@ struct CallTarget;
 struct PathCell;
 struct Vector3;
 
-// Where an object of a computer player was last attacked, for its AI: map cell and game tick.
-struct AttackedPosition {
-    int32_t time = 0;
-    int32_t x = 0;
-    int32_t z = 0;
-};
-bool SerializeRecord(CTextArchive& archive, AttackedPosition& position, int flags);
-
 // Upgrades a player receives when an object of a translated GUID is created.
 std::vector<GUID> GetCreationUpgrades(GUID guid);
 
@@ -163,7 +160,6 @@ public:
     CHandle* GetFirstHandleInList(int32_t list) const;
     HID GetFirstHIDOfList(int32_t list) const;
     HID GetNextHIDOfList(HID hid) const;
-    // The object in a slot, null when free or outside the list.
     CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
     const std::vector<CHandle*>& GetNewHandleList() const { return m_Registry.GetNew(); }
     void ClearNewHandleList() { m_Registry.ClearNew(); }
@@ -260,7 +256,6 @@ public:
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
-    // Puts a loaded object back under its saved HID; false when the slot is taken or invalid.
     bool RestoreHandle(std::unique_ptr<CHandle> handle);
 
     // ---- services of the objects ----
@@ -270,10 +265,8 @@ public:
     CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
     // ---- banners (HandleManagerBanners.cpp) ----
-    // Null for HID 0 and for a HID that leads no banner.
     std::vector<HID>* FindBanner(HID leader);
     bool IsBannerLeader(HID hid);
-    // Also forgets a leader that no longer lists the object.
     bool IsInBanner(HID hid);
     void AddToBanner(HID leader, HID member);
     void RemoveFromBanner(HID leader, HID member);
@@ -281,14 +274,11 @@ public:
     void RemoveFromAllBanners(HID hid);
     void ClearBanners();
     void SetBannerFormation(HID leader, int32_t formation);
-    // True when the group order back into formation was issued.
     bool ReformBanner(HID leader);
     void SelectBanner(HID hid);
     int32_t GetFormationID() const;
     void SetFormationID(int32_t id);
     CBanners& GetBanners() { return *m_Banners; }
-    // "m_BannerMap" (leader -> members); a loaded entry naming no leader, a leader twice or
-    // itself is dropped with a log line.
     void SerializeBanners(CTextArchive& archive);
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
@@ -307,10 +297,10 @@ public:
     const std::map<HID, AttackedPosition>& GetAttackedPositions(int32_t list) const;
     void SerializeAttackedPositions(CTextArchive& archive);
     // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
-    void SetButtonLocked(GUID guid, bool locked) { m_ButtonLocked[guid] = locked; }
-    const std::map<int32_t, bool>& GetButtonLocks() const { return m_ButtonLocked; }
+    void SetButtonLocked(GUID guid, bool locked) { m_Players.m_ButtonLocked[guid] = locked; }
+    const std::map<int32_t, bool>& GetButtonLocks() const { return m_Players.m_ButtonLocked; }
     // Per GUID the slot after the object last chosen by selection cycling.
-    std::map<int32_t, int32_t>& GetLastSelectedHandleIndex() { return m_LastSelectedHandleIndex; }
+    std::map<int32_t, int32_t>& GetLastSelectedHandleIndex() { return m_Players.m_LastSelectedHandleIndex; }
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -337,13 +327,13 @@ public:
     // Level set-up of the grids: sector grid, path planner, height map (from the terrain's
     // vertex heights; flat ground without a terrain), building grid, fog grids and fog display.
     bool InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain);
-    PathPlanner* GetPathPlanner() const { return m_PathPlanner; }
-    CHeightMap* GetHeightMap() const { return m_HeightMap.get(); }
-    CBitGrid* GetFreeForBuildings() const { return m_FreeForBuildings.get(); }
-    CByteGrid* GetFOGDiscovered() const { return m_FOGDiscovered.get(); }
-    CByteGrid* GetFOGVisible() const { return m_FOGVisible.get(); }
-    CByteGrid* GetFOGClearedUp() const { return m_FOGClearedUp.get(); }
-    CFogMap* GetFogMap() const { return m_FogMap.get(); }
+    PathPlanner* GetPathPlanner() const { return m_World.m_PathPlanner; }
+    CHeightMap* GetHeightMap() const { return m_World.m_HeightMap.get(); }
+    CBitGrid* GetFreeForBuildings() const { return m_World.m_FreeForBuildings.get(); }
+    CByteGrid* GetFOGDiscovered() const { return m_World.m_FOGDiscovered.get(); }
+    CByteGrid* GetFOGVisible() const { return m_World.m_FOGVisible.get(); }
+    CByteGrid* GetFOGClearedUp() const { return m_World.m_FOGClearedUp.get(); }
+    CFogMap* GetFogMap() const { return m_World.m_FogMap.get(); }
     // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
@@ -359,19 +349,22 @@ public:
     // Discovered objects: every building, tree, resource, wall piece and tower gets a snapshot
     // when it is set up (tents a dynamic one).
     void RegisterDiscovered(CHandle* handle);
-    CDiscoveredHandleList* GetDiscoveredList() const { return m_DiscoveredList.get(); }
+    CDiscoveredHandleList* GetDiscoveredList() const { return m_World.m_DiscoveredList.get(); }
     // The remembered snapshot of an object: a moving one first, else the map's; null for no
     // object and for lists 11 and above.
     CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
     // The object's state to the log (console); nothing when it does not exist.
     void DumpHandleDebugInfo(HID hid, int32_t level);
     bool IsCounterUpgradeActive(GUID upgrade) const;
-    const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const { return m_DynamicDiscovered; }
+    const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const
+    {
+        return m_World.m_DynamicDiscovered;
+    }
     // Deleted by the next frame's update, never during the walk that queued it.
     void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
     // Shown in this frame (ShowSnapshot).
     void AddHiddenNow(CDiscoveredHandle* snapshot);
-    const std::vector<CDiscoveredHandle*>& GetHiddenNow() const { return m_HiddenNow; }
+    const std::vector<CDiscoveredHandle*>& GetHiddenNow() const { return m_World.m_HiddenNow; }
     // The snapshot pass with a rectangle of cells around the view: queued removals, then the
     // moving snapshots and the registry's inside the rectangle.
     void UpdateDiscovered(const CellRect& view);
@@ -394,20 +387,15 @@ public:
     // Widens the caller's rectangle by one to the right and bottom.
     void CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect, std::vector<CHandle*>& out) const;
     bool IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const;
-    struct AreaView {
-        std::string name;
-        int32_t rect[4];
-        int32_t player;
-        uint8_t flag;
-    };
+    using AreaView = ::AreaView;
     // The level reader hands every named area of the level over; the views look names up there.
     void DefineNamedArea(const std::string& name, const CellRect& rect);
     void SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add);
     void RemoveAreaView(int32_t player, const std::string& name);
-    const std::list<AreaView>& GetAreaViews() const { return m_AreaView; }
+    const std::list<AreaView>& GetAreaViews() const { return m_World.m_AreaView; }
     bool IsInsideMap(const CPoint2D& point) const;
-    void SetOverlayFilter(int32_t mode) { m_OverlayFilter = mode; }
-    int32_t GetOverlayFilter() const { return m_OverlayFilter; }
+    void SetOverlayFilter(int32_t mode) { m_World.m_OverlayFilter = mode; }
+    int32_t GetOverlayFilter() const { return m_World.m_OverlayFilter; }
     // Plans a cell path on a plane to the target and, with send, hands it to the object as a
     // path message. The target may be moved to where the path ends. The waypoints go to
     // waypointsOut when given.
@@ -436,7 +424,6 @@ public:
     int32_t GetOreTradeValue(int32_t quantity) const;
     int32_t GetStoneTradeValue(int32_t quantity) const;
     CCommandSettings& GetCommandSettings();
-    // The presentation services; without one nothing is shown or played.
     void SetGameFeedback(IGameFeedback* feedback);
     IGameFeedback& Feedback() const;
     // The application's accounting; events are dropped while none is set.
@@ -478,7 +465,6 @@ public:
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-    // Object types whose upgrade list in the project catalogue names the upgrade.
     std::vector<GUID> GetUpgradeTargets(GUID upgrade) const;
 
     // Costs and the building grid (HandleManagerCosts.cpp). messageWord -1: no position.
@@ -508,9 +494,9 @@ public:
     // tests), nothing is drawn or picked. A context with a device brings the icons drawn over the
     // objects (none without one).
     void SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing);
-    CRenderContext* GetRenderContext() const { return m_RenderContext; }
-    IVisualServices* GetVisualServices() const { return m_VisualServices; }
-    IHandleDrawing* GetDrawing() const { return m_Drawing.get(); }
+    CRenderContext* GetRenderContext() const { return m_Links.m_RenderContext; }
+    IVisualServices* GetVisualServices() const { return m_Links.m_VisualServices; }
+    IHandleDrawing* GetDrawing() const { return m_Links.m_Drawing.get(); }
     // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
     // also hands the shown fog snapshots their placement.
     void RefreshRenderLists();
@@ -546,9 +532,9 @@ public:
     // The object under the mouse pointer, set by the HUD; null when the pointer is not over
     // the world.
     void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
-    bool IsPointerOverWorld() const { return m_PointerOverWorld; }
-    int32_t GetPointerX() const { return m_PointerX; }
-    int32_t GetPointerY() const { return m_PointerY; }
+    bool IsPointerOverWorld() const { return m_Links.m_PointerOverWorld; }
+    int32_t GetPointerX() const { return m_Links.m_PointerX; }
+    int32_t GetPointerY() const { return m_Links.m_PointerY; }
     bool AreListsAllocated() const { return m_ListsAllocated; }
     // The icon of an experience rank 1..8 or of a control group 0..9, the bond-slave task icon
     // 0..8; null outside those, when a file could not be loaded or nothing is drawn.
@@ -556,15 +542,11 @@ public:
     TextureEntry* GetDigitIcon(int32_t digit) const;
     TextureEntry* GetBondSlaveIcon(int32_t task) const;
     // The health bar's texture, which every object holds too.
-    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
+    TextureEntry* GetHealthBarTexture() const { return m_Links.m_HealthBarTexture; }
     void SetHealthBarTexture(TextureEntry* texture);
     // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
-    // Bit b of entry a: b is a friend / an enemy of a, a sees what b sees. Until the level
-    // set-up writes them, every player is its own friend, sees with its own eyes and counts
-    // every other player as enemy.
     bool IsFriend(int32_t a, int32_t b) const;
-    // The neutral list 8 is the enemy of every player; no player is the enemy of list 8.
     bool IsEnemy(int32_t a, int32_t b) const;
     bool HasSharedView(int32_t a, int32_t b) const;
     // A carrying object answers for the object it carries.
@@ -580,15 +562,11 @@ public:
     // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
     int32_t SetFogShowMode(int32_t a);
     int32_t GetFogShowMode() const { return m_FogShowMode; }
-    // Once per game tick: a ninth of the objects stamp their sight into the work grids; the
-    // visible grids change all at once when a cycle over the eight players ends.
     void UpdateFog();
     void BuildSightMask();
     const CBitGrid& GetSightMask() const;
     int32_t GetFogCycleState() const;
     CFogOfWar& GetFog() { return *m_Fog; }
-    // x = -1: the view follows the object whose HID is zOrHid. player -1: every player; time
-    // -1: permanent; flags FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP.
     void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
                      int32_t flags);
     void UpdateTempViews(int32_t ms);
@@ -648,25 +626,9 @@ public:
     // Appends the objects of the sector grid in the camera's map rectangle: only the moving
     // ones, or the fixed ones and the trees.
     void QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const;
-    // Services that other subsystems run inside the tick, each at its fixed place (see
-    // ETickService); a service left empty is skipped.
-    enum ETickService : int32_t {
-        TICKSERVICE_PLAYBACK,              // every call, first: recorded commands that are due
-        TICKSERVICE_COMBAT_NOTE_QUEUES,    // cycle start: the combat behaviours note their target queues
-        TICKSERVICE_PATH_RESET,            // cycle start: the path searches drop their per-tick state
-        TICKSERVICE_TOURNAMENT_TIMERS,     // cycle start, with elapsed
-        TICKSERVICE_COLLISION_PAIRS,       // cycle start
-        TICKSERVICE_COMBAT_QUEUE_BUDGET,   // every call: entries that may leave the target queues
-        TICKSERVICE_RECORD_CAMERA,         // every call while recording with a new camera
-        TICKSERVICE_COUNTER_UPGRADES,      // second half
-        TICKSERVICE_WORKER_POOLS,          // second half
-        TICKSERVICE_PRODUCTION_QUEUES,     // second half
-        TICKSERVICE_BUILDING_PLACEMENT,    // second half, between the kill list and the move list
-        TICKSERVICE_COMBAT_QUEUE_CHECK,    // second half, last
-        TICKSERVICE_TEMP_VIEWS,            // every call, with 50
-        TICKSERVICE_FOG,                   // every call, last
-        TICKSERVICE_COUNT
-    };
+    // Services run inside the tick at their fixed places (objects/TickServices.h).
+    using ETickService = ::ETickService;
+    using enum ::ETickService;
     using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
     void SetTickService(ETickService which, TickService service);
     // Upgrades to apply (or remove) at the second half of the next cycle, in order.
@@ -696,15 +658,15 @@ public:
     // Status display 0 off, 1, 2: whether the status lists of the frame update are filled.
     void SetStatusDisplayMode(int32_t mode) { m_StatusDisplayMode = mode; }
     int32_t GetStatusDisplayMode() const { return m_StatusDisplayMode; }
-    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_DynamicRenderList; }
-    const std::vector<CHandle*>& GetStaticRenderList() const { return m_StaticRenderList; }
-    const std::vector<CHandle*>& GetOccludedWalkerList() const { return m_OccludedWalkerList; }
-    const std::vector<CHandle*>& GetPlainWalkerList() const { return m_PlainWalkerList; }
-    const std::vector<CHandle*>& GetBuildingStatusList() const { return m_BuildingStatusList; }
-    const std::vector<CHandle*>& GetTempRunningRenderList() const { return m_TempRunningRenderList; }
+    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_Frame.m_DynamicRenderList; }
+    const std::vector<CHandle*>& GetStaticRenderList() const { return m_Frame.m_StaticRenderList; }
+    const std::vector<CHandle*>& GetOccludedWalkerList() const { return m_Frame.m_OccludedWalkerList; }
+    const std::vector<CHandle*>& GetPlainWalkerList() const { return m_Frame.m_PlainWalkerList; }
+    const std::vector<CHandle*>& GetBuildingStatusList() const { return m_Frame.m_BuildingStatusList; }
+    const std::vector<CHandle*>& GetTempRunningRenderList() const { return m_Frame.m_TempRunningRenderList; }
     int32_t GetRenderListCount() const
     {
-        return static_cast<int32_t>(m_DynamicRenderList.size() + m_StaticRenderList.size());
+        return static_cast<int32_t>(m_Frame.m_DynamicRenderList.size() + m_Frame.m_StaticRenderList.size());
     }
 
     // ---- fire and effect settings (objects/FireSettings.h) ----
@@ -781,10 +743,7 @@ public:
     // Flush mode 1 flushes after every record.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
     void StopRecording();
-    // A player's command (sender 0..7) goes into the record with its sender, so that a replay
-    // refuses what was refused live.
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
-    // The camera's look-at point and eye as a camera command {PCMD_CAMERA, 6, ...}.
     void RecordCamera(const float lookAt[3], const float eye[3]);
     // Playback from offset, the position of the first record: the caller that read the header
     // passes the position after it. False when the file cannot be opened or its records are
@@ -795,15 +754,12 @@ public:
     // The same for a game loaded from a savegame during a playback: the tick counter stays, and
     // the records before the current stamp (which ran before the save) are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
-    // The next record; stamp 0 and none at the end of the file, which ends the playback. A
-    // record that is cut off or claims an impossible count also ends it (logged).
     int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
     // Runs every recorded command whose stamp is the current one; the game tick calls it first.
     void ReplayRecordedCommands();
     // Stamp of the current call: tick phase in bits 24 and up, tick cycle in bits 0..23.
     int32_t GetRecordStamp() const;
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
-    // The main control's list of command ids that are neither recorded nor replayed.
     void SetUnrecordedCommands(std::vector<int32_t> ids);
     bool IsRecording() const;
     bool IsPlayingBack() const;
@@ -844,7 +800,6 @@ public:
     bool TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
     // The castle cell under the pointer while the build mode runs; false without one.
     bool GetPatternToolCell(int32_t& row, int32_t& column) const;
-    // The three elite units offered to a player, drawn when the tournament upgrade is applied.
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
     void MarkEliteUnitTaken(GUID guid);
@@ -852,7 +807,6 @@ public:
     void TickTournament(int32_t ms);
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
-    // Null for a list outside 0..7.
     TournamentResult* GetTournamentResult(int32_t list);
     CTournament& GetTournament() { return *m_Tournament; }
     // ==== end of castle lots, castle tools and tournament ====
@@ -881,36 +835,13 @@ private:
     CDropDownStore m_DropDowns;
     std::unique_ptr<CSectorGrid> m_SectorGrid;
     // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
-    // The game's planner; a manager without a game (tests, tools) keeps its own.
-    PathPlanner* m_PathPlanner = nullptr;
-    std::unique_ptr<PathPlanner> m_OwnPathPlanner;
-    std::unique_ptr<CHeightMap> m_HeightMap;
-    std::unique_ptr<CBitGrid> m_FreeForBuildings;
-    std::unique_ptr<CByteGrid> m_FOGDiscovered;
-    std::unique_ptr<CByteGrid> m_FOGVisible;
-    std::unique_ptr<CByteGrid> m_FOGClearedUp;
-    std::unique_ptr<CFogMap> m_FogMap;
+    HandleWorldGrids m_World;
     int32_t m_LocalPlayer = 0;
-    std::unique_ptr<CDiscoveredHandleList> m_DiscoveredList;
-    std::list<std::unique_ptr<CDiscoveredHandle>> m_DynamicDiscovered;
-    std::vector<CDiscoveredHandle*> m_DiscoveredDeleteQueue;
-    std::vector<CDiscoveredHandle*> m_HiddenNow;
-    int32_t m_ViewRect[4] = {0, 0, -1, -1};
-    std::list<AreaView> m_AreaView;
-    std::map<std::string, std::vector<int32_t>> m_NamedAreas;
-    int32_t m_OverlayFilter = 0;
-    std::map<HID, uint32_t> m_HIDTriggerFlags;
-    std::map<HID, AttackedPosition> m_AttackedPositions[HANDLE_LIST_PLAYER_COUNT];
-    std::map<int32_t, bool> m_ButtonLocked;
-    std::map<int32_t, int32_t> m_LastSelectedHandleIndex;
+    HandlePlayerRecords m_Players;
 
     std::unique_ptr<CTournament> m_Tournament;
-    std::vector<HID> m_EliteSlots[HANDLE_LIST_PLAYER_COUNT];
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
     int32_t m_TranslationDepth = 0;
-    HID m_HeadHunters[3] = {HID_NONE, HID_NONE, HID_NONE};
-    int32_t m_FlagsCounter[HANDLE_LIST_PLAYER_COUNT + 1] = {};
-    int32_t m_PlayerFightMode[HANDLE_LIST_PLAYER_COUNT + 1];
 
     CGuidGroups m_GuidGroups;
     CSelection m_Selection;
@@ -949,25 +880,10 @@ private:
     TickTrace m_TickTrace;
     double m_WalkTickMs = 0.0;
     int32_t m_StatusDisplayMode = 0;
-    std::vector<CHandle*> m_VisibleHandles;
-    std::vector<CHandle*> m_DynamicRenderList;
-    std::vector<CHandle*> m_StaticRenderList;
-    std::vector<CHandle*> m_OccludedWalkerList;
-    std::vector<CHandle*> m_PlainWalkerList;
-    std::vector<CHandle*> m_BuildingStatusList;
-    std::vector<CHandle*> m_TempRunningRenderList;
-    // A frame sorts its lists before the moved camera reaches the device, so against the last
-    // view: the frame after a camera change sorts them once more, against the view drawn.
-    bool m_IsListsBehindView = false;
+    HandleFrameLists m_Frame;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
-    CRenderContext* m_RenderContext = nullptr;
-    IVisualServices* m_VisualServices = nullptr;
-    std::unique_ptr<IHandleDrawing> m_Drawing;
-    TextureEntry* m_HealthBarTexture = nullptr;
-    bool m_PointerOverWorld = false;
-    int32_t m_PointerX = 0;
-    int32_t m_PointerY = 0;
+    HandleDrawingLinks m_Links;
     // ---- level object data ----
     std::map<int32_t, int32_t> m_LevelResources;
     int32_t m_TerrainUpgradeID = -1;

@@ -12,9 +12,9 @@
 bool CHandleManager::IsLineOfFireFreeFrom(const PathCell& cell, HID target)
 {
     if (m_SearchQuestionerHID == 0 || !GetHandle(static_cast<HID>(m_SearchQuestionerHID), false) ||
-        !GetHandle(target, false) || !m_HeightMap)
+        !GetHandle(target, false) || !m_World.m_HeightMap)
         return false;
-    return m_HeightMap->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, *this, cell, true);
+    return m_World.m_HeightMap->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, *this, cell, true);
 }
 
 bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& target,
@@ -30,17 +30,17 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
     if (part.m_MinRange <= d && d <= part.m_MaxRange) {
         if (!part.m_CheckHeight)
             return true;
-        if (m_HeightMap && m_HeightMap->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), *this))
+        if (m_World.m_HeightMap && m_World.m_HeightMap->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), *this))
             return true;
     }
-    if (part.m_SearchPosition == 0 || !m_PathPlanner)
+    if (part.m_SearchPosition == 0 || !m_World.m_PathPlanner)
         return false;
     m_SearchQuestionerHID = questioner.GetHID();
     int32_t x = FixedToInt(object.m_Pos.m_x), z = FixedToInt(object.m_Pos.m_z);
     // The planner asks the object for its plane, region and outline; none of that changes it.
     CHandle& approached = const_cast<CHandle&>(object);
-    const bool found = m_PathPlanner->FindNearestReachable(part.m_PlaneIndex, questioner.m_Pos, x, z,
-                                                           FixedToInt(part.m_MaxRange) + 1, &part, &approached);
+    const bool found = m_World.m_PathPlanner->FindNearestReachable(part.m_PlaneIndex, questioner.m_Pos, x, z,
+                                                                   FixedToInt(part.m_MaxRange) + 1, &part, &approached);
     m_SearchQuestionerHID = 0;
     if (found && outPosition) {
         outPosition[0] = x;

@@ -16,14 +16,14 @@ void CHandleManager::NoteAttackedHandle(HID hid, int32_t x, int32_t z)
     const int32_t list = HIDList(hid);
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    m_AttackedPositions[list][hid] = AttackedPosition{m_GameTickCounter, x, z};
+    m_Players.m_AttackedPositions[list][hid] = AttackedPosition{m_GameTickCounter, x, z};
 }
 
 bool CHandleManager::TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z)
 {
-    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT || m_AttackedPositions[list].empty())
+    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT || m_Players.m_AttackedPositions[list].empty())
         return false;
-    auto& entries = m_AttackedPositions[list];
+    auto& entries = m_Players.m_AttackedPositions[list];
     auto nearest = entries.end();
     Fixed best = 0;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -43,7 +43,7 @@ bool CHandleManager::TakeNearestAttackedPosition(int32_t list, int32_t& x, int32
 const std::map<HID, AttackedPosition>& CHandleManager::GetAttackedPositions(int32_t list) const
 {
     static const std::map<HID, AttackedPosition> none;
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_AttackedPositions[list] : none;
+    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Players.m_AttackedPositions[list] : none;
 }
 
 void CHandleManager::SerializeAttackedPositions(CTextArchive& archive)
@@ -51,7 +51,7 @@ void CHandleManager::SerializeAttackedPositions(CTextArchive& archive)
     // A loaded game's AI must find the places the running one would: the lists are saved, and
     // a savegame without them loads with none.
     if (archive.IsLoading())
-        for (auto& entries : m_AttackedPositions)
+        for (auto& entries : m_Players.m_AttackedPositions)
             entries.clear();
-    archive.MemberMapArray("m_AttackedPositions", m_AttackedPositions, HANDLE_LIST_PLAYER_COUNT, -1);
+    archive.MemberMapArray("m_AttackedPositions", m_Players.m_AttackedPositions, HANDLE_LIST_PLAYER_COUNT, -1);
 }

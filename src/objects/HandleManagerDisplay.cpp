@@ -24,85 +24,85 @@ constexpr int32_t kFogShowModeOther = 3;
 
 void CHandleManager::SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing)
 {
-    m_RenderContext = context;
-    m_VisualServices = visuals;
+    m_Links.m_RenderContext = context;
+    m_Links.m_VisualServices = visuals;
     // The new passes take their icons before the old ones give theirs back.
-    m_Drawing = std::move(drawing);
+    m_Links.m_Drawing = std::move(drawing);
 }
 
 void CHandleManager::SetHealthBarTexture(TextureEntry* texture)
 {
-    m_HealthBarTexture = texture;
+    m_Links.m_HealthBarTexture = texture;
     // The objects hold the bar of the device they were set up with.
     m_Registry.ForEach([texture](CHandle& handle) { handle.m_HealthBarTexture = texture; });
 }
 
 void CHandleManager::RefreshRenderLists()
 {
-    if (m_Drawing)
-        m_Drawing->RefreshRenderLists();
+    if (m_Links.m_Drawing)
+        m_Links.m_Drawing->RefreshRenderLists();
 }
 
 void CHandleManager::RefreshRenderedHandles()
 {
-    if (m_Drawing)
-        m_Drawing->RefreshRenderedHandles();
+    if (m_Links.m_Drawing)
+        m_Links.m_Drawing->RefreshRenderedHandles();
 }
 
 void CHandleManager::RenderHandles(uint32_t flags)
 {
-    if (m_Drawing)
-        m_Drawing->RenderHandles(flags);
+    if (m_Links.m_Drawing)
+        m_Links.m_Drawing->RenderHandles(flags);
 }
 
 void CHandleManager::DrawHandleMarkers(uint32_t flags)
 {
-    if (m_Drawing)
-        m_Drawing->DrawHandleMarkers(flags);
+    if (m_Links.m_Drawing)
+        m_Links.m_Drawing->DrawHandleMarkers(flags);
 }
 
 void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
 {
-    if (m_Drawing)
-        m_Drawing->DrawMarkerModel(point, colorIndex);
+    if (m_Links.m_Drawing)
+        m_Links.m_Drawing->DrawMarkerModel(point, colorIndex);
 }
 
 CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
-    return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
+    return m_Links.m_Drawing ? m_Links.m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
 }
 
 bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
-    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
+    return m_Links.m_Drawing && m_Links.m_Drawing->FindMouseTarget(result, x, y, player);
 }
 
 bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                                           int32_t bottom) const
 {
-    return m_Drawing && m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
+    return m_Links.m_Drawing && m_Links.m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
 }
 
 TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
 {
-    return m_Drawing ? m_Drawing->GetRankIcon(rank) : nullptr;
+    return m_Links.m_Drawing ? m_Links.m_Drawing->GetRankIcon(rank) : nullptr;
 }
 
 TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
 {
-    return m_Drawing ? m_Drawing->GetDigitIcon(digit) : nullptr;
+    return m_Links.m_Drawing ? m_Links.m_Drawing->GetDigitIcon(digit) : nullptr;
 }
 
 TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
 {
-    return m_Drawing ? m_Drawing->GetBondSlaveIcon(task) : nullptr;
+    return m_Links.m_Drawing ? m_Links.m_Drawing->GetBondSlaveIcon(task) : nullptr;
 }
 
 void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
 {
-    m_PointerOverWorld = overWorld;
-    m_PointerX = x;
-    m_PointerY = y;
+    m_Links.m_PointerOverWorld = overWorld;
+    m_Links.m_PointerX = x;
+    m_Links.m_PointerY = y;
 }
 
 void CHandleManager::SetFogDebugMode(int32_t mode)
@@ -112,7 +112,7 @@ void CHandleManager::SetFogDebugMode(int32_t mode)
 
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
-    if (!m_FogMap || !m_FOGVisible || !m_FOGDiscovered || m_FogShowMode != 0)
+    if (!m_World.m_FogMap || !m_World.m_FOGVisible || !m_World.m_FOGDiscovered || m_FogShowMode != 0)
         return;
     const int32_t p = m_LocalPlayer;
     if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
@@ -123,12 +123,12 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
             mask |= uint8_t(1u << b);
     CByteGrid overlay;
     const CByteGrid& source = FogDisplaySource(p, overlay);
-    for (int32_t z = 0; z < m_FogMap->YSize; ++z)
-        for (int32_t x = 0; x < m_FogMap->XSize; ++x) {
-            const uint16_t value = (source.Get(x, z) & mask)             ? FOGDISPLAY_VISIBLE
-                                   : (m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
-                                                                         : FOGDISPLAY_UNKNOWN;
-            FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+    for (int32_t z = 0; z < m_World.m_FogMap->YSize; ++z)
+        for (int32_t x = 0; x < m_World.m_FogMap->XSize; ++x) {
+            const uint16_t value = (source.Get(x, z) & mask)                     ? FOGDISPLAY_VISIBLE
+                                   : (m_World.m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
+                                                                                 : FOGDISPLAY_UNKNOWN;
+            FogCell& cell = m_World.m_FogMap->m_Cells[size_t(z) * size_t(m_World.m_FogMap->XSize) + size_t(x)];
             cell.m_TargetLevel = value;
             if (immediate)
                 cell.m_Level = value;
@@ -138,9 +138,9 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
 
 float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
 {
-    if (!m_FogMap || x < 0 || z < 0 || x >= m_FogMap->XSize || z >= m_FogMap->YSize)
+    if (!m_World.m_FogMap || x < 0 || z < 0 || x >= m_World.m_FogMap->XSize || z >= m_World.m_FogMap->YSize)
         return 1.0f;
-    FogCell& cell = m_FogMap->m_Cells[size_t(z) * size_t(m_FogMap->XSize) + size_t(x)];
+    FogCell& cell = m_World.m_FogMap->m_Cells[size_t(z) * size_t(m_World.m_FogMap->XSize) + size_t(x)];
     cell.Fade(m_FogClockMs);
     return float(cell.m_Level) / 255.0f;
 }

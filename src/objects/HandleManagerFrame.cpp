@@ -75,27 +75,27 @@ void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)
                                      : IsDynamic(*h);
     if (dynamic) {
         if (!tempRunning)
-            m_DynamicRenderList.push_back(h);
+            m_Frame.m_DynamicRenderList.push_back(h);
         if (m_StatusDisplayMode != 0) {
             const int32_t list = h->GetHandleList();
             const bool foreign = h->HasStatus(STATUS_DIED) || (list != m_LocalPlayer && list != HANDLE_LIST_NEUTRAL);
             const bool plain = (m_StatusDisplayMode == 1 && foreign) ||
                                (h->HasProperty(kPlainStatusProperty, false) && h->CheckMatchBits(kPlainStatusMatchCode));
-            (plain ? m_PlainWalkerList : m_OccludedWalkerList).push_back(h);
+            (plain ? m_Frame.m_PlainWalkerList : m_Frame.m_OccludedWalkerList).push_back(h);
         }
         return;
     }
     if (tempRunning) {
         if (m_StatusDisplayMode != 0)
-            m_TempRunningRenderList.push_back(h);
+            m_Frame.m_TempRunningRenderList.push_back(h);
         return;
     }
-    if (!Contains(m_StaticRenderList, h))
-        m_StaticRenderList.push_back(h);
+    if (!Contains(m_Frame.m_StaticRenderList, h))
+        m_Frame.m_StaticRenderList.push_back(h);
     if (m_StatusDisplayMode != 0 &&
         (h->HasProperty(PROPERTY_BUILDING, false) || h->GetHandleList() == HANDLE_LIST_TREES) &&
-        !Contains(m_BuildingStatusList, h))
-        m_BuildingStatusList.push_back(h);
+        !Contains(m_Frame.m_BuildingStatusList, h))
+        m_Frame.m_BuildingStatusList.push_back(h);
 }
 
 void CHandleManager::FrameUpdate(int32_t frameMs)
@@ -103,47 +103,47 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     // Everything below runs at frame time: see the rule in objects/FrameTime.h.
     const CFrameTimeScope frameTime;
     const bool cameraChanged = m_GameEngine && m_GameEngine->IsNewCamera();
-    const bool newCamera = cameraChanged || m_IsListsBehindView;
-    m_IsListsBehindView = cameraChanged;
-    m_DynamicRenderList.clear();
-    m_OccludedWalkerList.clear();
-    m_PlainWalkerList.clear();
-    m_TempRunningRenderList.clear();
+    const bool newCamera = cameraChanged || m_Frame.m_IsListsBehindView;
+    m_Frame.m_IsListsBehindView = cameraChanged;
+    m_Frame.m_DynamicRenderList.clear();
+    m_Frame.m_OccludedWalkerList.clear();
+    m_Frame.m_PlainWalkerList.clear();
+    m_Frame.m_TempRunningRenderList.clear();
     // The second sort after a move keeps the shadow textures of what stays in view: the view
     // drawn has not changed since they were taken.
     std::vector<CHandle*> sortedBefore;
     if (newCamera) {
         // Whatever is still in view after the move is shown again below.
         if (cameraChanged) {
-            for (CHandle* handle : m_StaticRenderList)
+            for (CHandle* handle : m_Frame.m_StaticRenderList)
                 if (IVisualProxy* render = handle->GetRenderHandle())
                     render->EnableShadowTexture(false);
         } else {
-            sortedBefore = m_StaticRenderList;
+            sortedBefore = m_Frame.m_StaticRenderList;
         }
-        m_StaticRenderList.clear();
-        m_BuildingStatusList.clear();
+        m_Frame.m_StaticRenderList.clear();
+        m_Frame.m_BuildingStatusList.clear();
     }
-    QueryHandlesInArea(m_VisibleHandles, !newCamera);
+    QueryHandlesInArea(m_Frame.m_VisibleHandles, !newCamera);
     for (CHandle* handle : m_Registry.GetNew())
-        if (!Contains(m_VisibleHandles, handle))
-            m_VisibleHandles.push_back(handle);
+        if (!Contains(m_Frame.m_VisibleHandles, handle))
+            m_Frame.m_VisibleHandles.push_back(handle);
     m_Registry.ClearNew();
 
-    for (CHandle* handle : m_VisibleHandles)
+    for (CHandle* handle : m_Frame.m_VisibleHandles)
         if (m_Registry.IsRunning(handle->GetHandleList()))
             FrameTickHandle(handle, frameMs);
-    for (CHandle* handle : m_VisibleHandles) {
+    for (CHandle* handle : m_Frame.m_VisibleHandles) {
         if (!m_Registry.IsRunning(handle->GetHandleList()))
             continue;
-        const bool inView = HandleInViewNow(m_VisualServices, *handle);
+        const bool inView = HandleInViewNow(m_Links.m_VisualServices, *handle);
         if (IVisualProxy* render = handle->GetRenderHandle())
             render->EnableShadowTexture(inView);
         if (inView)
             SortIntoRenderLists(handle, false);
     }
     for (CHandle* handle : sortedBefore)
-        if (IVisualProxy* render = handle->GetRenderHandle(); render && !Contains(m_StaticRenderList, handle))
+        if (IVisualProxy* render = handle->GetRenderHandle(); render && !Contains(m_Frame.m_StaticRenderList, handle))
             render->EnableShadowTexture(false);
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
@@ -152,27 +152,31 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
         const std::vector<HID> running = m_Registry.GetTempRunning(list);
         for (HID hid : running) {
             CHandle* handle = GetHandle(hid, false);
-            if (!handle || !HandleInViewNow(m_VisualServices, *handle))
+            if (!handle || !HandleInViewNow(m_Links.m_VisualServices, *handle))
                 continue;
             if (IVisualProxy* render = handle->GetRenderHandle())
                 render->EnableShadowTexture(true);
             FrameTickHandle(handle, frameMs);
             if (m_StatusDisplayMode != 0)
                 SortIntoRenderLists(handle, true);
-            m_DynamicRenderList.push_back(handle);
+            m_Frame.m_DynamicRenderList.push_back(handle);
         }
     }
     // Only walkers hidden behind a building, a tree or a running object keep their silhouette.
     if (m_StatusDisplayMode != 0) {
-        std::vector<CHandle*> occluders = m_BuildingStatusList;
-        occluders.insert(occluders.end(), m_TempRunningRenderList.begin(), m_TempRunningRenderList.end());
+        std::vector<CHandle*> occluders = m_Frame.m_BuildingStatusList;
+        occluders.insert(occluders.end(), m_Frame.m_TempRunningRenderList.begin(),
+                         m_Frame.m_TempRunningRenderList.end());
         std::vector<CHandle*> hidden;
-        for (CHandle* walker : m_OccludedWalkerList)
-            (m_VisualServices && m_VisualServices->IsHiddenBehind(*walker, occluders) ? hidden : m_PlainWalkerList).push_back(walker);
-        m_OccludedWalkerList.swap(hidden);
+        for (CHandle* walker : m_Frame.m_OccludedWalkerList)
+            (m_Links.m_VisualServices && m_Links.m_VisualServices->IsHiddenBehind(*walker, occluders)
+                 ? hidden
+                 : m_Frame.m_PlainWalkerList)
+                .push_back(walker);
+        m_Frame.m_OccludedWalkerList.swap(hidden);
     }
     if (!newCamera)
-        for (CHandle* handle : m_StaticRenderList)
+        for (CHandle* handle : m_Frame.m_StaticRenderList)
             FrameTickHandle(handle, frameMs);
     if (newCamera)
         m_WorldParticleList->RebuildRenderList();
@@ -184,13 +188,14 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     for (int32_t& since : m_SinceLastGameTick)
         since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
     UpdateSnapshots();
-    m_VisibleHandles.clear();
+    m_Frame.m_VisibleHandles.clear();
 }
 
 void CHandleManager::ForgetInFrameLists(const CHandle* handle)
 {
-    for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
-                                        &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
-                                        &m_TempRunningRenderList})
+    for (std::vector<CHandle*>* list :
+         {&m_Frame.m_VisibleHandles, &m_Frame.m_DynamicRenderList, &m_Frame.m_StaticRenderList,
+          &m_Frame.m_OccludedWalkerList, &m_Frame.m_PlainWalkerList, &m_Frame.m_BuildingStatusList,
+          &m_Frame.m_TempRunningRenderList})
         list->erase(std::remove(list->begin(), list->end(), handle), list->end());
 }

@@ -99,16 +99,16 @@ GUID CHandleManager::GetNationHeadquartersGuid(int32_t nation)
 
 CHandle* CHandleManager::GetHeadHunter(int32_t slot) const
 {
-    if (slot < 0 || slot >= kHeadHunterSlots || m_HeadHunters[slot] == HID_NONE)
+    if (slot < 0 || slot >= kHeadHunterSlots || m_Players.m_HeadHunters[slot] == HID_NONE)
         return nullptr;
-    return GetHandle(m_HeadHunters[slot], false);
+    return GetHandle(m_Players.m_HeadHunters[slot], false);
 }
 
 void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
 {
     if (slot < 0 || slot >= kHeadHunterSlots)
         return;
-    m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
+    m_Players.m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
     UpdateHeadHunterButtons();
 }
 
@@ -136,27 +136,27 @@ void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
 {
     const int32_t index = (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT) ? list : kNobody;
     if (!increase) {
-        --m_FlagsCounter[index];
+        --m_Players.m_FlagsCounter[index];
         return;
     }
-    ++m_FlagsCounter[index];
+    ++m_Players.m_FlagsCounter[index];
     // A flag taken may give the flag games a new holder and start or stop their count-down.
     if (m_GameEngine)
-        m_GameEngine->UpdateFlagCountDown(m_FlagsCounter);
+        m_GameEngine->UpdateFlagCountDown(m_Players.m_FlagsCounter);
 }
 
 int32_t CHandleManager::GetFlagsCounter(int32_t list) const
 {
-    return list >= 0 && list <= kNobody ? m_FlagsCounter[list] : 0;
+    return list >= 0 && list <= kNobody ? m_Players.m_FlagsCounter[list] : 0;
 }
 
 void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
 {
     if (list >= 0 && list <= kNobody)
-        m_PlayerFightMode[list] = mode;
+        m_Players.m_PlayerFightMode[list] = mode;
 }
 
 int32_t CHandleManager::GetPlayerFightMode(int32_t list) const
 {
-    return list >= 0 && list <= kNobody ? m_PlayerFightMode[list] : 0;
+    return list >= 0 && list <= kNobody ? m_Players.m_PlayerFightMode[list] : 0;
 }

@@ -61,9 +61,9 @@ bool CHandleManager::IsGroundFreeForTree(const Vector3& position) const
     constexpr float kCellLimit = 1.0e9f;
     const float cx = position.x / static_cast<float>(std::max(1, GetTileSize(0)));
     const float cz = position.z / static_cast<float>(std::max(1, GetTileSize(2)));
-    if (!m_PathPlanner || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
+    if (!m_World.m_PathPlanner || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
         return false;
-    return m_PathPlanner->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
+    return m_World.m_PathPlanner->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
 }
 
 int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
@@ -186,8 +186,8 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         m_Registry.AddTempRunning(list, hid);
         handle->m_GameTickListIndex = -1;
     }
-    if (m_HeightMap && handle->HasProperty(PROPERTY_BUILDING, false))
-        m_HeightMap->RegisterHandle(*handle, true);
+    if (m_World.m_HeightMap && handle->HasProperty(PROPERTY_BUILDING, false))
+        m_World.m_HeightMap->RegisterHandle(*handle, true);
     UpdateEliteUnitUsed(hid, true);
     return handle;
 }
@@ -239,7 +239,7 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
     m_Tournament->SetEliteUnitUsed(index, used && list < HANDLE_LIST_NEUTRAL);
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    std::vector<HID>& slots = m_EliteSlots[list];
+    std::vector<HID>& slots = m_Players.m_EliteSlots[list];
     auto it = std::find(slots.begin(), slots.end(), hid);
     if (used && it == slots.end())
         slots.push_back(hid);
@@ -281,5 +281,5 @@ void CHandleManager::ShowEliteSlots()
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
 {
     static const std::vector<HID> kNone;
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_EliteSlots[list] : kNone;
+    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Players.m_EliteSlots[list] : kNone;
 }

@@ -42,7 +42,7 @@ void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
             model = linked;
     if (!addToGroup)
         ClearSelection();
-    const std::vector<CHandle*> candidates = m_DynamicRenderList;
+    const std::vector<CHandle*> candidates = m_Frame.m_DynamicRenderList;
     for (CHandle* other : candidates) {
         if (other->m_GUID != model->m_GUID || other->GetHandleList() != handle->GetHandleList() ||
             other->HasStatus(STATUS_QUARTERED) ||

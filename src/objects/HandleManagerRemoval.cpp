@@ -69,8 +69,8 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
     if (handle->m_IsSelected)
         RefreshHud(HIDList(hid), -1);
-    if (m_HeightMap)
-        m_HeightMap->RemoveHID(hid);
+    if (m_World.m_HeightMap)
+        m_World.m_HeightMap->RemoveHID(hid);
     RemoveFromAllBanners(hid);
     m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
@@ -95,14 +95,15 @@ void CHandleManager::DeleteAllHandles()
 {
     // Nothing may keep pointing at the objects or naming them for the next level.
     m_Registry.DestroyAll();
-    for (std::vector<CHandle*>* list : {&m_VisibleHandles, &m_DynamicRenderList, &m_StaticRenderList,
-                                        &m_OccludedWalkerList, &m_PlainWalkerList, &m_BuildingStatusList,
-                                        &m_TempRunningRenderList})
+    for (std::vector<CHandle*>* list :
+         {&m_Frame.m_VisibleHandles, &m_Frame.m_DynamicRenderList, &m_Frame.m_StaticRenderList,
+          &m_Frame.m_OccludedWalkerList, &m_Frame.m_PlainWalkerList, &m_Frame.m_BuildingStatusList,
+          &m_Frame.m_TempRunningRenderList})
         list->clear();
     m_Banners->Forget();
     m_GroupManager->Clear();
     m_CollisionPairs->Clear();
-    for (auto& slots : m_EliteSlots)
+    for (auto& slots : m_Players.m_EliteSlots)
         slots.clear();
     m_Selection.Reset();
 }
@@ -135,8 +136,8 @@ bool CHandleManager::ProcessMoveList()
     while (m_Registry.PopMove(hid, list)) {
         HID newHid = HID_NONE;
         result = MoveHandleToList(hid, list, newHid);
-        if (result && m_HeightMap)
-            m_HeightMap->ReplaceHID(hid, newHid);
+        if (result && m_World.m_HeightMap)
+            m_World.m_HeightMap->ReplaceHID(hid, newHid);
     }
     return result;
 }
@@ -222,8 +223,8 @@ void CHandleManager::StopHandleList(int32_t list)
             handle->OnListStopped(false);
             RemoveFromGameTickList(handle);
         }
-    if (m_PathPlanner)
-        m_PathPlanner->FlushDirtyRegion();
+    if (m_World.m_PathPlanner)
+        m_World.m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
 }
 
@@ -242,8 +243,8 @@ void CHandleManager::StartHandleList(int32_t list)
             handle->OnListStarted(false);
             AddToGameTickList(handle);
         }
-    if (m_PathPlanner)
-        m_PathPlanner->FlushDirtyRegion();
+    if (m_World.m_PathPlanner)
+        m_World.m_PathPlanner->FlushDirtyRegion();
     m_CollisionPairs->Clear();
 }
 

@@ -104,16 +104,16 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
 
 void CHandleManager::SerializeButtonsAndSelection(CTextArchive& a)
 {
-    a.MemberIntBoolMap("m_ButtonLocked", m_ButtonLocked, 0);
-    a.MemberMap("m_LastSelectedHandleIndex", m_LastSelectedHandleIndex, 0);
+    a.MemberIntBoolMap("m_ButtonLocked", m_Players.m_ButtonLocked, 0);
+    a.MemberMap("m_LastSelectedHandleIndex", m_Players.m_LastSelectedHandleIndex, 0);
     if (!a.IsLoading())
         return;
     // The index is a slot + 1 and only ever grows from 0.
-    for (auto it = m_LastSelectedHandleIndex.begin(); it != m_LastSelectedHandleIndex.end();)
+    for (auto it = m_Players.m_LastSelectedHandleIndex.begin(); it != m_Players.m_LastSelectedHandleIndex.end();)
         if (it->second < 0) {
             Logger().Warning("CHandleManager: Auswahlindex %d f\xFCr GUID %d verworfen.\n", it->second, it->first);
             a.SetLoadFailed();
-            it = m_LastSelectedHandleIndex.erase(it);
+            it = m_Players.m_LastSelectedHandleIndex.erase(it);
         } else {
             ++it;
         }

@@ -97,10 +97,10 @@ CDiscoveredHandle* CHandleManager::FindDiscoveredHandle(HID hid) const
 {
     if (IsNoHID(hid) || HIDList(hid) >= HANDLE_LIST_COUNT)
         return nullptr;
-    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_DynamicDiscovered)
+    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_World.m_DynamicDiscovered)
         if (moving && moving->GetHID() == hid)
             return moving.get();
-    return m_DiscoveredList ? m_DiscoveredList->Find(hid) : nullptr;
+    return m_World.m_DiscoveredList ? m_World.m_DiscoveredList->Find(hid) : nullptr;
 }
 
 void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)

@@ -206,22 +206,22 @@ bool CHandle::FrameTick(int32_t ms)
 
 void CHandle::StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks)
 {
-    m_ShakeTime = durationMs;
-    m_ShakeStrength = strength;
-    m_ShakeInterval = intervalTicks;
+    m_Shake.time = durationMs;
+    m_Shake.strength = strength;
+    m_Shake.interval = intervalTicks;
     m_ShakeCounter = 0;
     m_ShakeOffset = Vector3();
 }
 
 void CHandle::DoCameraShake()
 {
-    if (m_ShakeTime < 1)
+    if (m_Shake.time < 1)
         return;
-    m_ShakeTime -= kTickOrderAnimStep;
+    m_Shake.time -= kTickOrderAnimStep;
     ++m_ShakeCounter;
     CGameEngine* engine = GetGameEngine();
     IGameCamera* camera = engine ? engine->GetCamera() : nullptr;
-    if (m_ShakeCounter > m_ShakeInterval) {
+    if (m_ShakeCounter > m_Shake.interval) {
         m_ShakeCounter = 0;
         if (camera) {
             const Vector3 eye = camera->GetEye();
@@ -229,7 +229,7 @@ void CHandle::DoCameraShake()
             eyeCells.m_x = FloatToFixed(eye.x / static_cast<float>(GetWorldCellSizes().x));
             eyeCells.m_z = FloatToFixed(eye.z / static_cast<float>(GetWorldCellSizes().z));
             const int32_t k = std::min(FixedToInt(GetDistanceToPos(eyeCells)), kShakeMaxDistance);
-            const float f = static_cast<float>(kShakeMaxDistance - k) * static_cast<float>(m_ShakeStrength) * 0.01f;
+            const float f = static_cast<float>(kShakeMaxDistance - k) * static_cast<float>(m_Shake.strength) * 0.01f;
             // A purely visual effect: the effects' generator, never the game's.
             Vector3 offset(static_cast<float>(EffectRand()) * f * kShakeRandScale,
                            static_cast<float>(EffectRand()) * f * kShakeRandScale,
@@ -245,7 +245,7 @@ void CHandle::DoCameraShake()
             m_ShakeOffset = offset;
         }
     }
-    if (m_ShakeTime <= 0 && camera) {
+    if (m_Shake.time <= 0 && camera) {
         Vector3 at = camera->GetLookAt();
         at -= m_ShakeOffset;
         camera->SetLookAt(at);

@@ -25,10 +25,10 @@ TEST(HandleTick, CameraShakeMovesTheCameraAndGivesItBack)
     CHandle* catapult = world.Create(GUID_SOLDIER, kShakePlayer, 6, 6);
     catapult->StartCameraShake(200, 100, 0);
     catapult->DoCameraShake();
-    EXPECT_EQ(catapult->m_ShakeTime, 100);
+    EXPECT_EQ(catapult->GetCameraShake().time, 100);
     EXPECT_FALSE(camera->GetLookAt() == at);
     catapult->DoCameraShake();
-    EXPECT_EQ(catapult->m_ShakeTime, 0);
+    EXPECT_EQ(catapult->GetCameraShake().time, 0);
     EXPECT_NEAR(camera->GetLookAt().x, at.x, 0.01f);
     EXPECT_NEAR(camera->GetLookAt().y, at.y, 0.01f);
     EXPECT_NEAR(camera->GetLookAt().z, at.z, 0.01f);

@@ -177,9 +177,9 @@ TEST_F(LevelScriptCamera, FogLightGuiMessagesAndCameraShakeFollowTheScript)
     EXPECT_FLOAT_EQ(m_Camera->m_FogEnd, 1100.0f);
     const CHandle* shaken = m_Handles->GetHandle(s[0], false);
     ASSERT_NE(shaken, nullptr);
-    EXPECT_EQ(shaken->m_ShakeTime, 800);
-    EXPECT_EQ(shaken->m_ShakeStrength, 5);
-    EXPECT_EQ(shaken->m_ShakeInterval, 2);
+    EXPECT_EQ(shaken->GetCameraShake().time, 800);
+    EXPECT_EQ(shaken->GetCameraShake().strength, 5);
+    EXPECT_EQ(shaken->GetCameraShake().interval, 2);
     // The objects take the ground's light.
     EXPECT_EQ(m_Engine.m_Light.Color, m_Engine.m_TerrainLight.Color);
     EXPECT_EQ(m_Engine.m_Light.Intensity, m_Engine.m_TerrainLight.Intensity);

@@ -103,12 +103,12 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     house->DoFireTick();
     EXPECT_EQ(house->m_FireStatus, 5000);
     EXPECT_TRUE(house->m_MatchInt & kBurning);
-    EXPECT_EQ(house->m_LastFireStatus, 5000);
+    EXPECT_EQ(house->GetLastFireStatus(), 5000);
     // 5000 * 20 * 100 / 10000 = 1000 thousandths: one hit point a tick, nothing carried.
     EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), hit - 1);
-    EXPECT_EQ(house->m_cumulatedFireHitvalue, 0);
+    EXPECT_EQ(house->GetCumulatedFireHitValue(), 0);
     // Below the threshold (70 %) no backdraft is timed.
-    EXPECT_EQ(house->m_BackDraft_Timeout, -1);
+    EXPECT_EQ(house->GetBackDraftTimeout(), -1);
 
     // A smaller fire deals fractions that add up over the ticks.
     house->m_FireStatus = 1000; // 1000 * 20 * 100 / 10000 = 200 thousandths a tick
@@ -118,16 +118,16 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     for (int i = 0; i < 4; ++i)
         house->DoFireTick();
     EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), before);
-    EXPECT_EQ(house->m_cumulatedFireHitvalue, 800);
+    EXPECT_EQ(house->GetCumulatedFireHitValue(), 800);
     house->DoFireTick();
     EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), before - 1);
-    EXPECT_EQ(house->m_cumulatedFireHitvalue, 0);
+    EXPECT_EQ(house->GetCumulatedFireHitValue(), 0);
 
     // Out: the burning bit goes.
     house->m_FireStatus = 0;
     house->DoFireTick();
     EXPECT_FALSE(house->m_MatchInt & kBurning);
-    EXPECT_EQ(house->m_LastFireStatus, 0);
+    EXPECT_EQ(house->GetLastFireStatus(), 0);
 }
 
 TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
@@ -150,13 +150,13 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     house->SetFireStatus(100);
     house->DoFireTick();
     EXPECT_EQ(world.engine.GetRandomIndex(), start + 1);
-    EXPECT_EQ(house->m_BackDraft_Timeout, timeout);
+    EXPECT_EQ(house->GetBackDraftTimeout(), timeout);
     for (int i = 0; i < timeout - 1; ++i)
         house->DoFireTick();
-    EXPECT_EQ(house->m_BackDraft_Timeout, 1);
+    EXPECT_EQ(house->GetBackDraftTimeout(), 1);
     EXPECT_EQ(near->GetFireStatus(), 0);
     house->DoFireTick();
-    EXPECT_EQ(house->m_BackDraft_Timeout, -1);
+    EXPECT_EQ(house->GetBackDraftTimeout(), -1);
     EXPECT_EQ(near->GetFireStatus(), 5);
     EXPECT_EQ(tree->GetFireStatus(), 5);
     EXPECT_EQ(far->GetFireStatus(), 0);
@@ -177,7 +177,7 @@ TEST(HandleTick, BrokenBackdraftRangeDoesNotDivideByZero)
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
     house->SetFireStatus(100);
     house->DoFireTick();
-    EXPECT_EQ(house->m_BackDraft_Timeout, 30);
+    EXPECT_EQ(house->GetBackDraftTimeout(), 30);
 }
 
 TEST(HandleTick, LinkedEffectTimesAndLostPartners)
