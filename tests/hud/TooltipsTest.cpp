@@ -5,9 +5,12 @@
 #include "gui/GuiClock.h"
 #include "gui/TextManager.h"
 #include "objects/ObjectTestWorld.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -132,8 +135,15 @@ TEST_F(TooltipTest, StandsAboveTheToolbarUnlessBothCoordinatesAreGiven)
 
 TEST_F(TooltipTest, AtAButtonNearAnEdgeItStaysOnTheScreen)
 {
-    window.ShowTooltip(700, KindFlags(0x1A), 0, -1, -1);
-    const int width = window.GetRect().Width(), height = window.GetRect().Height();
+    // With its skin, so that the window has a height even without a font.
+    std::unique_ptr<CTooltipWindow> skinned;
+    {
+        const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+        skinned = std::make_unique<CTooltipWindow>(1022, 700, 1280, 768, &world.hm(), 0);
+    }
+    CTooltipWindow& tip = *skinned;
+    tip.ShowTooltip(700, KindFlags(0x1A), 0, -1, -1);
+    const int width = tip.GetRect().Width(), height = tip.GetRect().Height();
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
     // The requested top-left is the button's bottom-left corner.
@@ -153,14 +163,14 @@ TEST_F(TooltipTest, AtAButtonNearAnEdgeItStaysOnTheScreen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        window.ShowTooltip(700, KindFlags(0x1A), 0, c.x, c.y);
-        EXPECT_EQ(window.GetRect().left, c.left);
-        EXPECT_EQ(window.GetRect().top, c.top);
-        EXPECT_EQ(window.GetRect().Width(), width);
-        EXPECT_EQ(window.GetRect().Height(), height);
+        tip.ShowTooltip(700, KindFlags(0x1A), 0, c.x, c.y);
+        EXPECT_EQ(tip.GetRect().left, c.left);
+        EXPECT_EQ(tip.GetRect().top, c.top);
+        EXPECT_EQ(tip.GetRect().Width(), width);
+        EXPECT_EQ(tip.GetRect().Height(), height);
         // Laid out again each frame, it keeps its place.
-        Frame();
-        EXPECT_EQ(window.GetRect().left, c.left);
+        tip.DrawContent(tip.GetScreenRect());
+        EXPECT_EQ(tip.GetRect().left, c.left);
     }
 }
 
