@@ -3,8 +3,8 @@
 // over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
 // section's build button turns the plan into wall-piece sites for the workers and ends the mode.
 // While the player plans, the tooltip shows the plan's price; the build pays it and the savegame
-// holds the twelve sites, each given to the worker pool, and the lot stays in sight with them. The record holds the tool's clicks and
-// the build order.
+// holds the twelve sites, each given to the worker pool, and the lot stays in sight with them.
+// The record holds the tool's clicks and the build order.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,13 +46,7 @@ constexpr int kTooltipBox[4] = {640, 420, 800, 452};
 // Share of the box's pixels whose green clearly leads: grass in sight, not under black fog.
 double GrassShare(const Picture& p, const int (&box)[4])
 {
-    size_t grass = 0, all = 0;
-    for (int y = box[1]; y < box[3]; ++y)
-        for (int x = box[0]; x < box[2]; ++x, ++all) {
-            const uint8_t* c = p.At(x, y);
-            grass += c[1] > c[0] + 10 && c[1] > c[2] + 10 ? 1 : 0;
-        }
-    return all ? double(grass) / double(all) : 0.0;
+    return BoxShare(p, box, [](int r, int g, int b) { return g > r + 10 && g > b + 10; });
 }
 
 TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,13 +29,8 @@ constexpr int kStandardPlace[4] = {650, 438, 790, 448};
 // Share of the box's pixels in the tooltip's dark blue-grey fill.
 double TooltipFillShare(const Picture& p, const int (&box)[4])
 {
-    size_t fill = 0, all = 0;
-    for (int y = box[1]; y < box[3]; ++y)
-        for (int x = box[0]; x < box[2]; ++x, ++all) {
-            const uint8_t* c = p.At(x, y);
-            fill += c[0] < 30 && c[1] < 30 && c[2] < 34 && c[2] > c[0] && c[0] + 6 > c[1] && c[1] + 6 > c[0] ? 1 : 0;
-        }
-    return all ? double(fill) / double(all) : 0.0;
+    return BoxShare(p, box,
+                    [](int r, int g, int b) { return r < 30 && g < 30 && b < 34 && b > r && std::abs(r - g) < 6; });
 }
 
 TEST(HudEndToEnd, ABuildButtonsTooltipOpensAtTheButtonAToolbarButtonsAtTheStandardPlace)
