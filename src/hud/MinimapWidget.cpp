@@ -16,7 +16,7 @@
 #include <cmath>
 
 CMinimapWidget::CMinimapWidget(int left, int top, int right, int bottom, CGameEngine* engine)
-    : CWidget(GuiRect{left, top, right, bottom}, 1), m_GameEngine(engine)
+    : CHudPanel(GuiRect{left, top, right, bottom}), m_GameEngine(engine)
 {
 }
 

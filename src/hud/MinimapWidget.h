@@ -7,6 +7,7 @@
 //
 // Threads: main thread only.
 #include "gui/Widget.h"
+#include "hud/HudPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ enum MinimapNotifyId : int32_t {
     MINIMAP_CENTER = 145,
 };
 
-class CMinimapWidget : public CWidget {
+class CMinimapWidget : public CHudPanel {
 public:
     // The map fits a square of this many design units before it is turned.
     static constexpr int MAP_DESIGN_SIZE = 128;

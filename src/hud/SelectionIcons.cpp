@@ -116,7 +116,7 @@ bool RowText(const CHandle& h, RowKind kind, int32_t id, std::string& out)
 }  // namespace
 
 CSelectionIcons::CSelectionIcons(const GuiRect& rect, CHandleManager* handles, const CGuiIconTable* icons, int visible)
-    : CWidget(rect, visible), m_HandleManager(handles), m_IconTable(icons)
+    : CHudPanel(rect, visible), m_HandleManager(handles), m_IconTable(icons)
 {
     m_Font = TextManager().GetFont(kValueFont);
 }

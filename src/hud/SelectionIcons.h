@@ -7,6 +7,7 @@
 //
 // Threads: main thread only.
 #include "gui/Widget.h"
+#include "hud/HudPanel.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ class CGuiIconTable;
 class CHandle;
 class CHandleManager;
 
-class CSelectionIcons : public CWidget {
+class CSelectionIcons : public CHudPanel {
 public:
     static constexpr int32_t PANEL_SLOT = 100101;
     static constexpr int32_t FIRST_TEXT_SLOT = 100120;

@@ -3,6 +3,7 @@
 
 #include "game/GameEngine.h"
 #include "hud/GuiIconTable.h"
+#include "hud/HudPanel.h"
 #include "hud/SelectionIcons.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
@@ -83,7 +84,7 @@ void CToolbarPanel::BuildSections()
         if (bit == SECTION_VALUES)
             section = std::make_unique<CSelectionIcons>(slot(kSectionSlotBase + i), Handles(), m_IconTable, 0);
         else
-            section = std::make_unique<CWidget>(slot(kSectionSlotBase + i), 0);
+            section = std::make_unique<CHudPanel>(slot(kSectionSlotBase + i), 0);
         section->SetName("ToolbarSection");
         CWidget* s = AddChild(std::move(section));
         m_Sections[size_t(i)] = s;

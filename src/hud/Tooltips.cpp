@@ -8,6 +8,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -177,8 +178,13 @@ void CTooltipWindow::Place()
     const GuiRect design = ScreenToDesignRect(GuiRect{0, 0, size.x, size.y});
     const int32_t h = design.Height() + (HasSkin() ? insets[1] + insets[3] : 0);
     GuiRect r{STANDARD_RECT.left, STANDARD_RECT.bottom - h, STANDARD_RECT.right, STANDARD_RECT.bottom};
-    if (m_X != -1 && m_Y != -1)
-        r = r.Offset(m_X - r.left, m_Y - r.top);
+    if (m_X != -1 && m_Y != -1) {
+        // At the button, but never past the screen's edges: a button near the right or bottom
+        // edge gets its tooltip moved back onto the screen.
+        const int32_t left = std::clamp(m_X, 0, std::max(GUI_DESIGN_WIDTH - r.Width(), 0));
+        const int32_t top = std::clamp(m_Y, 0, std::max(GUI_DESIGN_HEIGHT - r.Height(), 0));
+        r = r.Offset(left - r.left, top - r.top);
+    }
     m_Rect = r;
     SetClientArea(GuiRect{0, 0, r.Width(), r.Height()});
 }

@@ -71,7 +71,7 @@ public:
 
     CTooltipWindow(int left, int top, int right, int bottom, CHandleManager* hm, int visible);
 
-    // x and y: top-left in design units; -1 for the standard place.
+    // x and y: top-left in design units, kept on the screen; -1 for the standard place.
     void ShowTooltip(int32_t message, uint32_t flags, int32_t percent, int32_t x, int32_t y);
     // -1 hides any tooltip.
     void HideTooltip(int32_t message);

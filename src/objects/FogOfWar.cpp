@@ -174,8 +174,19 @@ void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player)
 
 void CFogOfWar::StampOtherFogSources(int32_t player)
 {
-    // TODO: the castle building plots (owner, origin and plot mask of each slot) stamp here once
-    // the pattern engine keeps them.
+    // The player's own castle lots are always in sight, also where none of his units look: the
+    // walls he plans there stay in view after the build mode.
+    const uint8_t bit = static_cast<uint8_t>(1u << player);
+    const CCastleLots& lots = m_Manager.GetCastleLots();
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        const CastleLot& lot = *lots.GetLot(slot);
+        const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
+        if (lot.owner != player || w <= 0 || h <= 0)
+            continue;
+        m_Manager.GetFOGDiscovered()->StampMask(lot.originX - 2, lot.originZ - h - 2, lot.mask, w + 4, h + 4, bit,
+                                                false);
+        m_FOGVisibleWork->StampMask(lot.originX, lot.originZ - h, lot.mask, w, h, bit, false);
+    }
     for (const TempView& view : m_TempView) {
         if (view.player != player && view.player != kEveryPlayer)
             continue;
@@ -189,7 +200,6 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
         }
         StampSight(x, z, view.size, player, view.flags);
     }
-    const uint8_t bit = static_cast<uint8_t>(1u << player);
     CByteGrid& discovered = *m_Manager.GetFOGDiscovered();
     for (const CHandleManager::AreaView& view : m_Manager.GetAreaViews()) {
         if (view.player != player)

@@ -3,8 +3,8 @@
 // over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
 // section's build button turns the plan into wall-piece sites for the workers and ends the mode.
 // While the player plans, the tooltip shows the plan's price; the build pays it and the savegame
-// holds the twelve sites, each given to the worker pool. The record holds the tool's clicks and
-// the build order.
+// holds the twelve sites, each given to the worker pool, and the lot stays in sight with them.
+// The record holds the tool's clicks and the build order.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,6 +42,12 @@ constexpr int kToolbarBox[4] = {0, 316, 237, 600};
 constexpr int kLotBox[4] = {250, 250, 600, 360};
 // Where the tooltip shows the plan's price, right of the build menu.
 constexpr int kTooltipBox[4] = {640, 420, 800, 452};
+
+// Share of the box's pixels whose green clearly leads: grass in sight, not under black fog.
+double GrassShare(const Picture& p, const int (&box)[4])
+{
+    return BoxShare(p, box, [](int r, int g, int b) { return g > r + 10 && g > b + 10; });
+}
 
 TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
 {
@@ -137,6 +143,8 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
     EXPECT_GT(ChangedShare(planned, sites, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
         << "the build mode left: the toolbar without its pattern section";
+    // The lot is the player's own: it stays in sight with its sites after the build mode.
+    EXPECT_GT(GrassShare(sites, kLotBox), 0.25) << "the lot under fog after the build mode";
     EXPECT_GT(ChangedShare(line, planned, kTooltipBox[0], kTooltipBox[1], kTooltipBox[2], kTooltipBox[3]), 0.02)
         << "the plan's price in the tooltip";
 }

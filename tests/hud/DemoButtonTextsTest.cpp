@@ -52,4 +52,18 @@ TEST(DemoButtonTexts, EveryToolbarButtonHasATooltipInEachLanguage)
     }
 }
 
+TEST(DemoButtonTexts, TheButtonsTheToolbarMakesItselfHaveATooltipInEachLanguage)
+{
+    // The map buttons (the status display's three states among them), the workers' release and
+    // the wall tool's buttons.
+    const int buttons[] = {570, 571, 573, 574, 575, 576, 311, 6801, 330, 331,
+                           332, 6670, 6690, 6700, 6610, 6802, 6803, 6804};
+    for (const char* table : {"data-src/txt/texte_eng.txt", "data-src/txt/texte_deu.txt"}) {
+        SCOPED_TRACE(table);
+        const std::set<int> texts = TextIds(Read(table));
+        for (int button : buttons)
+            EXPECT_TRUE(texts.count(button)) << "button " << button << " has no tooltip";
+    }
+}
+
 } // namespace demo_button_texts_test

@@ -10,6 +10,7 @@
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "hud/HudFeedback.h"
+#include "hud/HudPanel.h"
 #include "hud/IngameGui.h"
 #include "hud/InfoMessages.h"
 #include "gui/MousePointer.h"
@@ -122,6 +123,16 @@ protected:
     RecordingNetwork network;
     std::unique_ptr<CIngameGui> hud;
 };
+
+TEST_F(ToolbarWorld, EverySectionIsAPlainHudPanelThatDrawsOnlyItsSkin)
+{
+    for (int32_t i = 0; i < CToolbarPanel::SECTION_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        const CWidget* section = Panel().GetSection(1 << i);
+        ASSERT_NE(section, nullptr);
+        EXPECT_NE(dynamic_cast<const CHudPanel*>(section), nullptr);
+    }
+}
 
 TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
 {

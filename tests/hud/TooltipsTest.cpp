@@ -5,9 +5,12 @@
 #include "gui/GuiClock.h"
 #include "gui/TextManager.h"
 #include "objects/ObjectTestWorld.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -128,6 +131,47 @@ TEST_F(TooltipTest, StandsAboveTheToolbarUnlessBothCoordinatesAreGiven)
     EXPECT_EQ(window.GetRect().left, 100);
     EXPECT_EQ(window.GetRect().top, 200);
     EXPECT_EQ(window.GetRect().Height(), height);
+}
+
+TEST_F(TooltipTest, AtAButtonNearAnEdgeItStaysOnTheScreen)
+{
+    // With its skin, so that the window has a height even without a font.
+    std::unique_ptr<CTooltipWindow> skinned;
+    {
+        const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+        skinned = std::make_unique<CTooltipWindow>(1022, 700, 1280, 768, &world.hm(), 0);
+    }
+    CTooltipWindow& tip = *skinned;
+    tip.ShowTooltip(700, KindFlags(0x1A), 0, -1, -1);
+    const int width = tip.GetRect().Width(), height = tip.GetRect().Height();
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    // The requested top-left is the button's bottom-left corner.
+    const struct {
+        const char* where;
+        int32_t x, y, left, top;
+    } cases[] = {
+        {"middle", 500, 400, 500, 400},
+        {"left edge", 0, 400, 0, 400},
+        {"right edge", 1200, 400, GUI_DESIGN_WIDTH - width, 400},
+        {"past the right edge", 1500, 400, GUI_DESIGN_WIDTH - width, 400},
+        {"bottom edge", 500, GUI_DESIGN_HEIGHT - 2, 500, GUI_DESIGN_HEIGHT - height},
+        {"bottom right corner", 1270, 1020, GUI_DESIGN_WIDTH - width, GUI_DESIGN_HEIGHT - height},
+        {"just fits", GUI_DESIGN_WIDTH - width, GUI_DESIGN_HEIGHT - height, GUI_DESIGN_WIDTH - width,
+         GUI_DESIGN_HEIGHT - height},
+        {"above the top", 500, -20, 500, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        tip.ShowTooltip(700, KindFlags(0x1A), 0, c.x, c.y);
+        EXPECT_EQ(tip.GetRect().left, c.left);
+        EXPECT_EQ(tip.GetRect().top, c.top);
+        EXPECT_EQ(tip.GetRect().Width(), width);
+        EXPECT_EQ(tip.GetRect().Height(), height);
+        // Laid out again each frame, it keeps its place.
+        tip.DrawContent(tip.GetScreenRect());
+        EXPECT_EQ(tip.GetRect().left, c.left);
+    }
 }
 
 TEST_F(TooltipTest, ShowsAtOnceAndGoes150MsAfterThePointerLeft)

@@ -9,8 +9,10 @@
 #include "world/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
+#include "world/CastleLots.h"
 #include "world/DiscoveredHandle.h"
 #include "world/DiscoveredHandleList.h"
+#include "world/FogMap.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,35 @@ TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
     hm().ClearDiscoveredRect(2, rect);
     EXPECT_EQ(hm().GetFogState(30, 30, 2), 0);
     EXPECT_EQ(hm().GetFogState(33, 34, 2), 0);
+}
+
+TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
+{
+    // Lot of 1 x 2 castle cells: map cells x 20..25, z 27..29, player 0's; one of player 1 beside.
+    CCastleLots& lots = hm().GetCastleLots();
+    ASSERT_TRUE(lots.SetupLot(0, 0, 20, 30, 1, 2));
+    ASSERT_TRUE(lots.SetupLot(1, 1, 40, 30, 1, 1));
+    RunCycle();
+    struct Case {
+        int32_t x, z, player, state;
+    };
+    for (const Case& c : {Case{20, 27, 0, FOG_STATE_VISIBLE}, Case{25, 29, 0, FOG_STATE_VISIBLE},
+                          // Discovered two cells around the lot, nothing beyond.
+                          Case{18, 25, 0, FOG_DISCOVERED}, Case{27, 30, 0, FOG_DISCOVERED}, Case{17, 27, 0, 0},
+                          Case{28, 27, 0, 0}, Case{22, 32, 0, 0},
+                          // Each lot for its owner only.
+                          Case{22, 28, 1, 0}, Case{41, 28, 1, FOG_STATE_VISIBLE}, Case{41, 28, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.z << " player " << c.player);
+        EXPECT_EQ(hm().GetFogState(c.x, c.z, c.player), c.state);
+    }
+    // The display after the wall build mode, which shows plain sight again: the lot stays open.
+    hm().SetLocalPlayer(0);
+    hm().SetFogDebugMode(1);
+    lots.m_EnableLineTool = LINETOOL_OFF;
+    hm().UpdateFogDisplay(true);
+    const CFogMap& map = *hm().GetFogMap();
+    EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 22].m_Level, 255);
+    EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 41].m_Level, 0);
 }
 
 TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)

@@ -39,6 +39,19 @@ inline Picture ReadBmp(const std::filesystem::path& path)
     return p;
 }
 
+// Share of the pixels of the box {x0, y0, x1, y1} whose colour (red, green, blue) passes the test.
+template <typename ColourTest>
+double BoxShare(const Picture& p, const int (&box)[4], ColourTest test)
+{
+    size_t passing = 0, all = 0;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x, ++all) {
+            const uint8_t* c = p.At(x, y);
+            passing += test(int(c[0]), int(c[1]), int(c[2])) ? 1 : 0;
+        }
+    return all ? double(passing) / double(all) : 0.0;
+}
+
 // Share of the pixels of the box [x0, x1) x [y0, y1) that differ by more than the tolerance in
 // any channel; pictures of other sizes, or none, differ wholly.
 inline double ChangedShare(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, int tolerance = 24)
