@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <list>
+#include <string>
+#include <utility>
+#include <vector>
 
 TEST(ArchiveValueTest, IntMemberIsWrittenExactlyInFiveWrites)
 {
@@ -137,6 +141,46 @@ TEST(ArchiveValueTest, MembersAreFoundByNameFirstOneWins)
             int32_t filler = -1;
             EXPECT_TRUE(in.archive.MemberInt(("f" + std::to_string(i)).c_str(), filler, 0));
             EXPECT_EQ(filler, i);
+        }
+    }
+}
+
+TEST(ArchiveValueTest, MembersReadInTheirWrittenOrderStillFindTheFirstOfEqualNames)
+{
+    // A load reads members in the order they were written; a repeated name later in the
+    // element must not be taken for the first one, read in order or not.
+    std::string many;
+    std::vector<std::pair<std::string, int32_t>> manyReads;
+    for (int i = 0; i < 200; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "i%04d", i);
+        many += std::string("<") + name + ">" + std::to_string(i) + "</>";
+        manyReads.emplace_back(name, i);
+    }
+    many += "<i0005>-5</><i0199>-199</>";
+    manyReads.emplace_back("i0005", 5);
+    manyReads.emplace_back("i0199", 199);
+    manyReads.emplace_back("i0200", -1);
+    struct Row {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, int32_t>> reads; // name, value (-1: missing)
+    };
+    const Row rows[] = {
+        {"a repeat after the next", "<a>1</><b>2</><a>3</><c>4</>", {{"a", 1}, {"b", 2}, {"a", 1}, {"c", 4}}},
+        {"a repeat right after", "<x>0</><a>1</><a>2</>", {{"x", 0}, {"a", 1}, {"a", 1}, {"a", 1}}},
+        {"out of order", "<a>1</><b>2</><a>3</><c>4</>", {{"c", 4}, {"a", 1}, {"b", 2}, {"a", 1}}},
+        {"a missing one between", "<a>1</><b>2</><b>3</>", {{"a", 1}, {"zz", -1}, {"b", 2}, {"b", 2}}},
+        {"many, then repeats", many, manyReads},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LoadedArchive in(row.text);
+        ASSERT_TRUE(in.attached);
+        for (const auto& [name, expected] : row.reads) {
+            int32_t value = -1;
+            EXPECT_EQ(in.archive.MemberInt(name.c_str(), value, 0), expected != -1) << name;
+            EXPECT_EQ(value, expected) << name;
         }
     }
 }
