@@ -1,7 +1,8 @@
 // Gathering at scale: 500 workers on a flat 64 x 64 level, half cutting a forest and half
 // mining, with a keep to carry to; the time of one game step (every object ticked once). The
 // counters show the work was done: wood and gold brought home, workers on the job, carrying a
-// load and walking at the end.
+// load and walking at the end. Every worker runs the game's own behaviours, the worker behaviour
+// and its pool included.
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyGetResource.h"
 #include "behaviours/locomotion/WalkingIds.h"
@@ -43,6 +44,8 @@ struct GatheringLevel {
             c = count + 100;
         world.hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
         world.hm().GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
+        // The pool shares its workers out by the game's rule files, as in a level.
+        world.hm().ReadRuleFiles(std::string(KORVANTH_SOURCE_DIR) + "/data/gifcon");
         world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, 512}, {17, 5}, {22, 1}, {28, 100}, {32, 30}, {33, 30}});
         world.SetDefaults(GUID_TREE, {{14, 50}, {25, 20}});
@@ -70,7 +73,6 @@ struct GatheringLevel {
             CHandle* u = world.Create(GUID_WORKER, kBenchPlayer, 22 + i % 20, 4 + (i / 20) * 2 % 56);
             if (!u)
                 continue;
-            world.Record(u, PROPERTY_BOND_SLAVE);
             ++placed;
             workers.push_back(u->GetHID());
             if (i % 2 == 0)

@@ -4,6 +4,7 @@
 // until it is out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,16 +28,38 @@ constexpr const char* kFireHouse = "285 385";
 constexpr const char* kFireGuardsFrom = "440 330";
 constexpr const char* kFireGuardsMiddle = "475 380";
 constexpr const char* kFireGuardsTo = "510 425";
+constexpr const char* kWell = "438 352";
+// The selection panel's portrait.
+constexpr int kPortraitBox[4] = {14, 349, 64, 397};
 // A bucket thrown, and a guard back from the well who finds no building of his burning (the
 // script compares the game's own Latin-1 text, the log file holds UTF-8).
 constexpr const char* kFireDoused = "Feuerwehr l\xf6scht ";
 constexpr const char* kFireDousedLogged = "Feuerwehr l\xc3\xb6scht ";
 constexpr const char* kFireNothingBurns = "Kein Haupthaus gefunden";
+constexpr const char* kWaterThrown = "Wasserwurf....!";
 
 std::string FireGuardLevelObjects()
 {
     return LevelObject(5212, 3264, 7872, 0, 0) + LevelObject(5107, 2880, 7616, 0, 0) +
            LevelObject(5107, 3008, 7616, 0, 0) + LevelObject(5107, 3136, 7616, 0, 0);
+}
+
+// Around the burning house, where the guards stand to throw (800 x 600); the well's own water
+// lies right of it.
+constexpr int kSplashBox[4] = {140, 220, 460, 500};
+
+// The splash's drops: blue-white, bluer than any sky or smoke of the level.
+int SplashPixels(const Picture& p)
+{
+    if (!p.Ok())
+        return 0;
+    int n = 0;
+    for (int y = kSplashBox[1]; y < kSplashBox[3]; ++y)
+        for (int x = kSplashBox[0]; x < kSplashBox[2]; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += c[2] > 170 && c[2] > c[0] + 45 && c[1] > c[0] + 10 ? 1 : 0;
+        }
+    return n;
 }
 
 // The value a "Feuerwehr löscht N%" line names.
@@ -69,13 +92,20 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     s.After(3, std::string("mousemove ") + kFireHouse);
     s.After(3, std::string("click right ") + kFireHouse);
     s.After(60, "screenshot to_the_well.bmp");
-    // The game runs fast while the guards work.
+    // The first bucket at the game's own pace: the splash is gone within a few passes.
+    s.After(1, "waitlog 300 " + std::string(kWaterThrown));
+    s.After(1, "screenshot throwing.bmp");
+    s.After(1, "screenshot throwing2.bmp");
+    s.After(1, "screenshot throwing3.bmp");
+    // The game runs fast while the guards work on.
     s.After(1, "keydown Tab");
     s.After(1, "waitlog 300 " + std::string(kFireDoused));
-    s.After(5, "screenshot throwing.bmp");
     s.After(1, "waitlog 400 " + std::string(kFireNothingBurns));
     s.After(1, "keyup Tab");
     s.After(20, "screenshot out.bmp");
+    // The well clicked: the panel shows its portrait.
+    s.After(1, std::string("click left ") + kWell);
+    s.After(10, "screenshot well.bmp");
     s.After(1, "key F12");
     s.Typed(6, "serialize(\"end.sav\",1)");
     s.After(5, "quit");
@@ -104,6 +134,22 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     const size_t fire = text.find("<m_FireStatus>", house);
     ASSERT_NE(fire, std::string::npos);
     EXPECT_EQ(text.compare(fire, 18, "<m_FireStatus>0</>"), 0) << text.substr(fire, 24);
-    for (const char* shot : {"burning.bmp", "to_the_well.bmp", "throwing.bmp", "out.bmp"})
+    for (const char* shot : {"burning.bmp", "to_the_well.bmp", "throwing.bmp", "throwing2.bmp", "throwing3.bmp", "out.bmp", "well.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
+    // The first bucket's water flies before the house: bluer pixels than before any throw.
+    const int before = SplashPixels(ReadBmp(dir / "burning.bmp"));
+    int splash = 0;
+    for (const char* shot : {"throwing.bmp", "throwing2.bmp", "throwing3.bmp"})
+        splash = std::max(splash, SplashPixels(ReadBmp(dir / shot)));
+    EXPECT_GT(splash, before + 40) << "splash " << splash << ", before the throw " << before;
+    // The well's portrait in place of the guard's: its water blue in the middle.
+    const Picture guards = ReadBmp(dir / "out.bmp"), wellShot = ReadBmp(dir / "well.bmp");
+    EXPECT_GT(ChangedShare(guards, wellShot, kPortraitBox), 0.3);
+    int water = 0;
+    for (int y = kPortraitBox[1]; wellShot.Ok() && y < kPortraitBox[3]; ++y)
+        for (int x = kPortraitBox[0]; x < kPortraitBox[2]; ++x) {
+            const uint8_t* c = wellShot.At(x, y);
+            water += c[2] > 130 && c[2] > c[0] + 80 && c[2] > c[1] + 45 ? 1 : 0;
+        }
+    EXPECT_GT(water, 60) << "the well's water in its portrait";
 }

@@ -443,7 +443,7 @@ TEST(TextureGenerator, TheTargetMarkerIsARingAroundADotOnAClearGround)
 TEST(TextureGenerator, PortraitsAreFramedAndTellTheirKindsApart)
 {
     std::vector<std::vector<uint8_t>> results;
-    for (uint32_t kind = 0; kind <= 15; ++kind) {
+    for (uint32_t kind = 0; kind <= 16; ++kind) {
         SCOPED_TRACE(kind);
         TextureSpec spec;
         spec.file = "bild.tga";
@@ -470,9 +470,9 @@ TEST(TextureGenerator, PortraitsAreFramedAndTellTheirKindsApart)
     for (size_t i = 0; i < results.size(); ++i)
         for (size_t j = i + 1; j < results.size(); ++j)
             EXPECT_NE(results[i], results[j]) << i << " and " << j;
-    std::istringstream line("bild_x.tga 64 PORTRAIT 16 1 2 3 4 5 6");
+    std::istringstream line("bild_x.tga 64 PORTRAIT 17 1 2 3 4 5 6");
     std::vector<TextureSpec> specs;
-    EXPECT_FALSE(ReadTextureSpecs(line, specs)) << "portraits are 0..15";
+    EXPECT_FALSE(ReadTextureSpecs(line, specs)) << "portraits are 0..16";
 }
 
 TEST(TextureGenerator, IconsAreGlyphsOnAClearGround)

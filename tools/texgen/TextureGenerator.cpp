@@ -716,7 +716,7 @@ bool InEllipse(float u, float v, float cu, float cv, float ru, float rv)
 constexpr uint32_t kPortraitPikeman = 10;
 constexpr uint32_t kPortraitBannerBearer = 11;
 constexpr uint32_t kPortraitHunter = 12;
-constexpr uint32_t kPortraitKinds = 16;
+constexpr uint32_t kPortraitKinds = 17;
 
 int PortraitHuman(uint32_t kind, float u, float v)
 {
@@ -859,6 +859,18 @@ int PortraitShape(uint32_t kind, float u, float v)
             InRect(u, v, 0.34f, 0.36f, 0.66f, 0.88f) == 2)
             return 1;
         return 0;
+    case 16:  // well: a roof on two posts over a round stone wall, water inside
+        if (v >= 0.12f && v <= 0.32f && std::fabs(u - 0.5f) <= (v - 0.12f) * 1.9f)
+            return 3;
+        if (InSegment(u, v, 0.24f, 0.3f, 0.24f, 0.62f, 0.025f) || InSegment(u, v, 0.76f, 0.3f, 0.76f, 0.62f, 0.025f) ||
+            InSegment(u, v, 0.5f, 0.32f, 0.5f, 0.46f, 0.006f))
+            return 3;
+        if (InEllipse(u, v, 0.5f, 0.6f, 0.26f, 0.07f))
+            return 2;
+        if (InEllipse(u, v, 0.5f, 0.6f, 0.34f, 0.1f) || InRect(u, v, 0.16f, 0.6f, 0.84f, 0.84f) == 2 ||
+            InEllipse(u, v, 0.5f, 0.84f, 0.34f, 0.08f))
+            return int((v - 0.6f) * 16.0f) % 2 == 0 && int((u - 0.16f) * 12.0f) % 3 == 0 ? 3 : 1;
+        return 0;
     default:
         return 0;
     }
@@ -877,6 +889,7 @@ Colour Portrait(const TextureSpec& s, int x, int y)
         {{236, 196, 160}, {0, 0, 0}, {206, 210, 220}},   {{236, 196, 160}, {0, 0, 0}, {150, 104, 64}},
         {{236, 196, 160}, {0, 0, 0}, {120, 84, 50}}   , {{120, 84, 50}, {96, 156, 60}, {0, 0, 0}},
         {{176, 170, 160}, {0, 0, 0}, {130, 126, 118}},   {{176, 170, 160}, {0, 0, 0}, {120, 80, 44}},
+        {{168, 164, 156}, {70, 110, 170}, {120, 84, 50}},
     };
     constexpr int kSamples = 4;
     const float fu = 1.0f / float(s.size);
@@ -989,7 +1002,7 @@ bool SeedFits(const std::string& pattern, uint32_t seed)
     if (pattern == "POINTER")
         return seed <= 8;
     if (pattern == "PORTRAIT")
-        return seed <= 15;
+        return seed < kPortraitKinds;
     if (pattern == "FRAME")
         return seed <= 255;
     // The cell sheets take their cell size in pixels.

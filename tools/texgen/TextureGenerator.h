@@ -8,8 +8,8 @@
 //   <file.tga|file.bmp> <size> <pattern> <seed> <colour> <colour>
 // pattern is STONE, WOOD, GRASS, TILES, CLOTH, SKY, WATER, GRAIN, ROCK (cracked rock), BARK,
 // PEBBLES (stones in sand), MEADOW (grass with flowers), DIRT (a path), FUR, PORTRAIT (seed
-// 0..15: worker, foot soldier, archer, deer, keep, house, barracks, oak, fir, gold vein,
-// pikeman, banner bearer, hunter, field, wall piece, gate; the first colour the owner's cloth,
+// 0..16: worker, foot soldier, archer, deer, keep, house, barracks, oak, fir, gold vein,
+// pikeman, banner bearer, hunter, field, wall piece, gate, well; the first colour the owner's cloth,
 // the second the ground), BLOB, RANK, DIGIT,
 // PICTO, POINTER (seed 0..7: mouse pointers, their point at the top-left corner), BAR, BORDER (a frame seed pixels wide, clear inside), the effect sprites PUFF (soft cloud), RING (ground ring) and FOOTSTEP (sole print),
 // or one of

@@ -58,8 +58,11 @@ int32_t CPropertyFireGuarding::HandleMessage(CMessageBlock& msg)
     }
     case PMSG_FIREGUARDING_THROW_WATER: {
         Vector3 hand;
-        if (m_Handle->GetDummyPosition("wasserwurf01", hand))
+        // The line lets a watcher catch the splash while it flies.
+        if (m_Handle->GetDummyPosition("wasserwurf01", hand)) {
             m_Handle->ShowEffect("data/effects/wasserwurf.pef", hand);
+            LogDebug("Wasserwurf....!\n");
+        }
         return 0;
     }
     default:
