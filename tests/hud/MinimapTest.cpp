@@ -458,6 +458,11 @@ TEST_F(MinimapClicks, TheInGameGuiCentresTheCameraAndWalksTheSelection)
         SeeAll();
         world.hm().SelectHandle(soldier, false);
         hud.Update();
+        // The build menu asks once to preload the models of the buildings it offers; only the
+        // minimap's orders are looked at here.
+        ASSERT_TRUE(std::all_of(network.posted.begin(), network.posted.end(),
+                                [](const std::vector<int32_t>& c) { return c[0] == PCMD_PRELOAD_MODEL; }));
+        network.posted.clear();
 
         int32_t centre[] = {MINIMAP_CENTER, 2, IntToFixed(10), IntToFixed(20)};
         hud.OnMessage(centre);
