@@ -52,12 +52,9 @@ Fixed FixedSqrtOfInt(int n)
     return FixedMul(g_FixedSqrtTable[q], FixedSqrtOfInt(c));
 }
 
-Fixed FixedNormalizeAngle(Fixed a)
+Fixed FixedNormalizeAngleOutside(Fixed a)
 {
-    // The one value in [-180, 180) congruent to a modulo 360 degrees; the same
-    // result as adding or subtracting 360 until it fits. Most angles asked already are.
-    if (a >= -FIXED_DEGREES_180 && a < FIXED_DEGREES_180)
-        return a;
+    // The same result as adding or subtracting 360 until it fits.
     int64_t shifted = (static_cast<int64_t>(a) + FIXED_DEGREES_180) % FIXED_DEGREES_360;
     if (shifted < 0)
         shifted += FIXED_DEGREES_360;

@@ -94,7 +94,13 @@ inline Fixed& FixedDivAssign(Fixed& a, Fixed b)
 Fixed FixedSqrtOfInt(int n);
 
 // Wraps an angle in degrees into [-180, 180); exactly 180 becomes -180.
-Fixed FixedNormalizeAngle(Fixed a);
+Fixed FixedNormalizeAngleOutside(Fixed a);
+// The one value in [-180, 180) congruent to a modulo 360 degrees. Most angles asked already
+// are: that case is inline.
+inline Fixed FixedNormalizeAngle(Fixed a)
+{
+    return a >= -FIXED_DEGREES_180 && a < FIXED_DEGREES_180 ? a : FixedNormalizeAngleOutside(a);
+}
 
 // Table sine of an angle in degrees, 1/8 degree steps, no interpolation.
 Fixed FixedSin(Fixed a);

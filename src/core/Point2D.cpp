@@ -9,30 +9,6 @@ bool CPoint2D::Serialize(CTextArchive& archive)
     return true;
 }
 
-CPoint2D& CPoint2D::operator+=(const CPoint2D& other)
-{
-    m_x = WrapAdd(m_x, other.m_x);
-    m_z = WrapAdd(m_z, other.m_z);
-    return *this;
-}
-
-CPoint2D& CPoint2D::operator-=(const CPoint2D& other)
-{
-    m_x = WrapSub(m_x, other.m_x);
-    m_z = WrapSub(m_z, other.m_z);
-    return *this;
-}
-
-CPoint2D CPoint2D::operator+(const CPoint2D& other) const
-{
-    return CPoint2D(WrapAdd(m_x, other.m_x), WrapAdd(m_z, other.m_z));
-}
-
-CPoint2D CPoint2D::operator-(const CPoint2D& other) const
-{
-    return CPoint2D(WrapSub(m_x, other.m_x), WrapSub(m_z, other.m_z));
-}
-
 CPoint2D CPoint2D::operator*(Fixed factor) const
 {
     return CPoint2D(FixedMul(m_x, factor), FixedMul(m_z, factor));
@@ -50,9 +26,4 @@ CPoint2D CPoint2D::RotateAround(const CPoint2D& center, const CPoint2D& offset, 
     const Fixed x = WrapSub(WrapAdd(center.m_x, FixedMul(cos, offset.m_x)), FixedMul(sin, offset.m_z));
     const Fixed z = WrapAdd(WrapAdd(center.m_z, FixedMul(cos, offset.m_z)), FixedMul(sin, offset.m_x));
     return CPoint2D(x, z);
-}
-
-Fixed PointDistance(const CPoint2D& a, const CPoint2D& b)
-{
-    return FixedLength2D(WrapSub(a.m_x, b.m_x), WrapSub(a.m_z, b.m_z));
 }

@@ -17,10 +17,21 @@ public:
     // "m_x", "m_z"; a member missing on load keeps its value. Always true.
     bool Serialize(CTextArchive& archive) override;
 
-    CPoint2D& operator+=(const CPoint2D& other);
-    CPoint2D& operator-=(const CPoint2D& other);
-    CPoint2D operator+(const CPoint2D& other) const;
-    CPoint2D operator-(const CPoint2D& other) const;
+    // Inline: the local search adds points a million times a step.
+    CPoint2D& operator+=(const CPoint2D& other)
+    {
+        m_x = WrapAdd(m_x, other.m_x);
+        m_z = WrapAdd(m_z, other.m_z);
+        return *this;
+    }
+    CPoint2D& operator-=(const CPoint2D& other)
+    {
+        m_x = WrapSub(m_x, other.m_x);
+        m_z = WrapSub(m_z, other.m_z);
+        return *this;
+    }
+    CPoint2D operator+(const CPoint2D& other) const { return CPoint2D(WrapAdd(m_x, other.m_x), WrapAdd(m_z, other.m_z)); }
+    CPoint2D operator-(const CPoint2D& other) const { return CPoint2D(WrapSub(m_x, other.m_x), WrapSub(m_z, other.m_z)); }
     CPoint2D operator*(Fixed factor) const;
 
     // Compares the ground position only, also for points with a height or facing.
@@ -38,7 +49,10 @@ public:
     Fixed m_z = 0;
 };
 
-Fixed PointDistance(const CPoint2D& a, const CPoint2D& b);
+inline Fixed PointDistance(const CPoint2D& a, const CPoint2D& b)
+{
+    return FixedLength2D(WrapSub(a.m_x, b.m_x), WrapSub(a.m_z, b.m_z));
+}
 
 // Hash of a point as a map key: the wrapping product x * z, reduced modulo the
 // bucket count by the map.

@@ -7,11 +7,6 @@
 CPropertyTable::CPropertyTable() = default;
 CPropertyTable::~CPropertyTable() = default;
 
-CProperty* CPropertyTable::Get(int32_t id) const
-{
-    return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr;
-}
-
 void CPropertyTable::Set(int32_t id, std::unique_ptr<CProperty> property)
 {
     if (IsPropertySlot(id))

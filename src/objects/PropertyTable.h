@@ -22,7 +22,7 @@ public:
     CPropertyTable& operator=(const CPropertyTable&) = delete;
 
     // Null for an empty slot or an id outside 0..59.
-    CProperty* Get(int32_t id) const;
+    CProperty* Get(int32_t id) const { return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr; }
     void Set(int32_t id, std::unique_ptr<CProperty> property);
     // Enabled behaviours only, unless includeDisabled.
     bool Has(int32_t id, bool includeDisabled) const;

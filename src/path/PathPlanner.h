@@ -98,7 +98,22 @@ public:
     int32_t GetCellCost(int32_t column, int32_t row, int32_t plane) const;
     // True when GetCellCost is 0 for every cell of the rectangle (corners included): the
     // question every walker's position asks, in one pass over the rows.
-    bool IsAreaFree(int32_t plane, int32_t column0, int32_t row0, int32_t column1, int32_t row1) const;
+    // Inline: asked for nearly every step a unit plans or takes, mostly for two or three cells a row.
+    bool IsAreaFree(int32_t plane, int32_t column0, int32_t row0, int32_t column1, int32_t row1) const
+    {
+        if (!IsPlane(plane) || column0 > column1 || row0 > row1)
+            return true;
+        // A rectangle reaches past the map exactly when one of its corners does.
+        if (!IsInside(column0, row0) || !IsInside(column1, row1))
+            return false;
+        const uint16_t* line = m_Grids[static_cast<size_t>(plane)].data() + CellIndex(column0, row0);
+        const int32_t last = column1 - column0;
+        for (int32_t row = row0; row <= row1; ++row, line += m_Width)
+            for (int32_t k = 0; k <= last; ++k)
+                if (line[k] == PATH_CELL_BLOCKED)
+                    return false;
+        return true;
+    }
     uint16_t GetRegionId(int32_t plane, int32_t column, int32_t row) const;
     uint16_t GetGridCell(int32_t plane, int32_t column, int32_t row) const;
     bool IsOutsideMap(int32_t column, int32_t row) const;

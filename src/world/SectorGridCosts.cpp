@@ -18,14 +18,19 @@ constexpr int32_t kFullOverlapCost = 512;
 constexpr uint32_t kStatusIgnoresBlocked = STATUS_CREW_A | STATUS_ONWALL | STATUS_CREW_B;
 constexpr uint32_t kStatusLinked = STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_CARRIING;
 
-bool IsMoving(const CHandle* handle)
+[[gnu::always_inline]] inline bool IsMoving(const CHandle* handle)
 {
     return handle->HasStatus(STATUS_MOVE) && !handle->HasStatus(STATUS_WALK_WAITING);
 }
 
 // A unit without the behaviour the id names answers -1 as SendMessage would, without a block
 // being built: most units lack the animal's behaviour that the overlap asks about.
-int32_t Ask(CHandle* handle, int32_t id)
+int32_t SendAsk(CHandle* handle, int32_t id)
+{
+    return handle->SendMessage(CMessageBlock(id, {}));
+}
+
+[[gnu::always_inline]] inline int32_t Ask(CHandle* handle, int32_t id)
 {
     const int32_t index = id & 0xFF;
     if (index != PROPERTY_HANDLE) {
@@ -33,7 +38,16 @@ int32_t Ask(CHandle* handle, int32_t id)
         if (!property || !property->IsEnabled())
             return -1;
     }
-    return handle->SendMessage(CMessageBlock(id, {}));
+    return SendAsk(handle, id);
+}
+
+// Inline: asked for every cell of every step the local search weighs.
+[[gnu::always_inline]] inline bool IsAreaFreeAround(const PathPlanner* planner, Fixed x, Fixed z, Fixed radius, int32_t plane)
+{
+    if (!planner)
+        return true;
+    return planner->IsAreaFree(plane, FixedToInt(WrapSub(x, radius)), FixedToInt(WrapSub(z, radius)),
+                               FixedToInt(WrapAdd(x, radius)), FixedToInt(WrapAdd(z, radius)));
 }
 
 // The players' diplomacy decides; a carrier counts as what it carries.
@@ -55,7 +69,7 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
     CHandle* u = const_cast<CHandle*>(unit);
     // Most steps stand on open ground: when every cell the unit's disc can reach is free the
     // cost is 0 whatever the unit may ignore, and the unit need not be asked (a message).
-    if (IsBoxFree(x, z, u->m_ColRadius, plane))
+    if (IsAreaFreeAround(m_PathPlanner, x, z, u->m_ColRadius, plane))
         return 0;
     const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, PMSG_PTTOPT_ISINOBSTACLE) > 0;
     return GetStaticCostInRadius(x, z, u->m_ColRadius, ignoresBlocked ? PATH_COST_BLOCKED : 0, plane);
@@ -63,10 +77,7 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
 
 bool CSectorGrid::IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const
 {
-    if (!m_PathPlanner)
-        return true;
-    return m_PathPlanner->IsAreaFree(plane, FixedToInt(WrapSub(x, radius)), FixedToInt(WrapSub(z, radius)),
-                                     FixedToInt(WrapAdd(x, radius)), FixedToInt(WrapAdd(z, radius)));
+    return IsAreaFreeAround(m_PathPlanner, x, z, radius, plane);
 }
 
 int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const

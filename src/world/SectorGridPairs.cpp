@@ -13,7 +13,7 @@
 #include <typeinfo>
 
 namespace {
-bool IsStepping(const CHandle& handle)
+[[gnu::always_inline]] inline bool IsStepping(const CHandle& handle)
 {
     return handle.HasStatus(STATUS_MOVE) && !handle.HasStatus(STATUS_WALK_WAITING);
 }

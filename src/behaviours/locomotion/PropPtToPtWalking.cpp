@@ -106,8 +106,8 @@ bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
     }
     SetWalkStatus(WALK_STANDING);
     CPoint3D dummy;
-    m_HasWheelDummies = m_Handle->GetDummyPoint("rad01", dummy);
-    m_HasFootDummies = m_Handle->GetDummyPoint("foot01", dummy);
+    m_Speed.m_HasWheelDummies = m_Handle->GetDummyPoint("rad01", dummy);
+    m_Speed.m_HasFootDummies = m_Handle->GetDummyPoint("foot01", dummy);
     m_Handle->GetValues().SetUsed(kValueWalkUsed, true);
     return true;
 }
@@ -129,8 +129,8 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
         };
         read(KEY_WALK_ANIM, m_WalkAnim);
         read(KEY_RUN_ANIM, m_RunAnim);
-        read(KEY_LEFT_TURN_ANIM, m_LeftTurnAnim);
-        read(KEY_RIGHT_TURN_ANIM, m_RightTurnAnim);
+        read(KEY_LEFT_TURN_ANIM, m_Speed.m_LeftTurnAnim);
+        read(KEY_RIGHT_TURN_ANIM, m_Speed.m_RightTurnAnim);
         if (values->Lookup(KEY_COL_RADIUS))
             m_Handle->SetColRadius(values->GetInt(KEY_COL_RADIUS));
         if (values->Lookup(KEY_COL_WARN_RADIUS))
@@ -158,7 +158,7 @@ void CPropPtToPtWalking::ApplyUpgrades(const std::vector<GUID>&)
 bool CPropPtToPtWalking::Abort()
 {
     WalkLog("PtToPtWalking Abort\n");
-    m_TrappedCount = 0;
+    m_Plan.m_TrappedCount = 0;
     StopWalking(false);
     SendFaultMessage();
     return true;
@@ -354,7 +354,7 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_MaxWalkTurnAngle", m_SpeedInfo.m_MaxWalkTurnAngle, -1);
     archive.MemberBool("m_InstantTurn", m_SpeedInfo.m_InstantTurn, -1);
     SerializeHighPath(archive);
-    archive.MemberBool("m_IsBarging", m_IsBarging, 0);
+    archive.MemberBool("m_IsBarging", m_Collisions.m_IsBarging, 0);
     archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
     archive.MemberInt("m_targetDir", m_targetDir, 0);
     archive.MemberInt("m_targetDirTolerance", m_targetDirTolerance, 0);
@@ -362,20 +362,20 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberInt("m_WaitForHID", m_WaitForHID, 0);
     archive.MemberInt("m_WalkAnim", m_WalkAnim, 0);
     archive.MemberInt("m_RunAnim", m_RunAnim, 0);
-    archive.MemberInt("m_LeftTurnAnim", m_LeftTurnAnim, 0);
-    archive.MemberInt("m_RightTurnAnim", m_RightTurnAnim, 0);
+    archive.MemberInt("m_LeftTurnAnim", m_Speed.m_LeftTurnAnim, 0);
+    archive.MemberInt("m_RightTurnAnim", m_Speed.m_RightTurnAnim, 0);
     archive.MemberInt("m_DestHID", m_DestHID, 0);
-    archive.MemberBool("m_InObstacle", m_InObstacle, 0);
-    archive.MemberInt("m_BowWavesTickCounter", m_BowWavesTickCounter, 0);
-    archive.MemberInt("m_RestoreStatus", m_RestoreStatus, 0);
+    archive.MemberBool("m_InObstacle", m_Plan.m_InObstacle, 0);
+    archive.MemberInt("m_BowWavesTickCounter", m_Speed.m_BowWavesTickCounter, 0);
+    archive.MemberInt("m_RestoreStatus", m_Collisions.m_RestoreStatus, 0);
     archive.MemberInt("m_Status", m_Status, 0);
-    archive.MemberBool("m_HasWheelDummies", m_HasWheelDummies, 0);
-    archive.MemberBool("m_HasFootDummies", m_HasFootDummies, 0);
+    archive.MemberBool("m_HasWheelDummies", m_Speed.m_HasWheelDummies, 0);
+    archive.MemberBool("m_HasFootDummies", m_Speed.m_HasFootDummies, 0);
     archive.MemberBool("m_IsMoving", m_IsMoving, 0);
-    archive.MemberInt("m_MaxGoalRadius", m_MaxGoalRadius, 0);
+    archive.MemberInt("m_MaxGoalRadius", m_Quarry.m_MaxGoalRadius, 0);
     archive.MemberObject("m_QuarryBeliefs", m_QuarryBeliefs, 0);
     archive.MemberObject("m_BehaviourSettings", m_BehaviourSettings, 0);
-    archive.MemberObject("m_RestoreBehaviourSettings", m_RestoreBehaviourSettings, 0);
+    archive.MemberObject("m_RestoreBehaviourSettings", m_Settings.m_RestoreBehaviourSettings, 0);
     archive.MemberObject("m_BackupRestoreBehaviourSettings", m_BackupRestoreBehaviourSettings, 0);
     archive.MemberInt("m_PPHandle1x1", m_PPHandle1x1, 0);
     archive.MemberInt("m_PPHandleNxN", m_PPHandleNxN, 0);
@@ -384,16 +384,16 @@ bool CPropPtToPtWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberObject("m_BackupMsg", m_BackupMsg, 0);
     SerializeMessage(archive, "m_FindToMsg", m_FindToMsg, 0);
     archive.MemberBool("m_CanMove", m_CanMove, 0);
-    archive.MemberInt("m_LeftRight", m_LeftRight, 0);
+    archive.MemberInt("m_LeftRight", m_Speed.m_LeftRight, 0);
     archive.MemberInt("m_FootprintType", m_FootprintType, 0);
     archive.MemberInt("m_HIDToEscape", m_HIDToEscape, 0);
     SerializeTrajectory(archive);
     archive.MemberBool("m_IsFollowingBStar", m_IsFollowingBStar, 0);
     archive.MemberInt("m_HowManyAttackersBeforeSurrounded", m_HowManyAttackersBeforeSurrounded, 0);
-    archive.MemberBool("m_SwimmingDisallowedForCombat", m_SwimmingDisallowedForCombat, 0);
-    archive.MemberInt("m_TicksSinceLastFormationChase", m_TicksSinceLastFormationChase, 0);
-    archive.MemberObject("m_lastWallPos", m_lastWallPos, 0);
-    archive.MemberList("m_EffectID", m_EffectID, 0);
+    archive.MemberBool("m_SwimmingDisallowedForCombat", m_Quarry.m_SwimmingDisallowedForCombat, 0);
+    archive.MemberInt("m_TicksSinceLastFormationChase", m_Quarry.m_TicksSinceLastFormationChase, 0);
+    archive.MemberObject("m_lastWallPos", m_Quarry.m_lastWallPos, 0);
+    archive.MemberList("m_EffectID", m_Speed.m_EffectID, 0);
     archive.MemberObject("m_Destination", m_Destination, 0);
     archive.MemberInt("m_Morale", m_Morale, 0);
     archive.MemberInt("m_CurMorale", m_CurMorale, 0);
@@ -412,10 +412,10 @@ void CPropPtToPtWalking::SerializeSearchState(CTextArchive& archive)
 {
     // A plan over several ticks: its phase, the last search result and the request the local
     // search (saved with the handle manager) is working on. Older savegames start it afresh.
-    archive.MemberInt("m_PlanPhase", m_PlanPhase, -1);
-    archive.MemberInt("m_SearchResult", m_SearchResult, -1);
-    archive.MemberInt("m_TrappedCount", m_TrappedCount, -1);
-    archive.MemberBool("m_OrderRetried", m_OrderRetried, -1);
+    archive.MemberInt("m_PlanPhase", m_Plan.m_PlanPhase, -1);
+    archive.MemberInt("m_SearchResult", m_Plan.m_SearchResult, -1);
+    archive.MemberInt("m_TrappedCount", m_Plan.m_TrappedCount, -1);
+    archive.MemberBool("m_OrderRetried", m_Plan.m_OrderRetried, -1);
     if (!archive.HasMember("m_Spec") && archive.IsLoading())
         return;
     if (archive.BeginSection("m_Spec", 0)) {
@@ -459,20 +459,20 @@ bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)
 {
     archive.MemberInt("m_EndeErreicht", m_EndeErreicht, 0);
     archive.MemberObject("m_SpeedInfo", m_SpeedInfo, 0);
-    archive.MemberBool("m_IsBarging", m_IsBarging, 0);
+    archive.MemberBool("m_IsBarging", m_Collisions.m_IsBarging, 0);
     archive.MemberObject("m_faceThisPoint", m_faceThisPoint, 0);
     archive.MemberInt("m_targetDir", m_targetDir, 0);
     archive.MemberInt("m_targetDirTolerance", m_targetDirTolerance, 0);
     archive.MemberInt("m_WaitCounter", m_WaitCounter, 0);
     archive.MemberInt("m_WaitForHID", m_WaitForHID, 0);
     archive.MemberInt("m_DestHID", m_DestHID, 0);
-    archive.MemberBool("m_InObstacle", m_InObstacle, 0);
-    archive.MemberInt("m_RestoreStatus", m_RestoreStatus, 0);
+    archive.MemberBool("m_InObstacle", m_Plan.m_InObstacle, 0);
+    archive.MemberInt("m_RestoreStatus", m_Collisions.m_RestoreStatus, 0);
     archive.MemberInt("m_Status", m_Status, 0);
-    archive.MemberInt("m_MaxGoalRadius", m_MaxGoalRadius, 0);
+    archive.MemberInt("m_MaxGoalRadius", m_Quarry.m_MaxGoalRadius, 0);
     archive.MemberObject("m_QuarryBeliefs", m_QuarryBeliefs, 0);
     archive.MemberObject("m_BehaviourSettings", m_BehaviourSettings, 0);
-    archive.MemberObject("m_RestoreBehaviourSettings", m_RestoreBehaviourSettings, 0);
+    archive.MemberObject("m_RestoreBehaviourSettings", m_Settings.m_RestoreBehaviourSettings, 0);
     archive.MemberInt("m_PPHandle1x1", m_PPHandle1x1, 0);
     archive.MemberInt("m_PPHandleNxN", m_PPHandleNxN, 0);
     archive.MemberInt("m_FormationNum", m_FormationNum, 0);
@@ -483,8 +483,8 @@ bool CPropPtToPtWalking::SerializeChecksumMembers(CTextArchive& archive)
     archive.MemberInt("m_HIDToEscape", m_HIDToEscape, 0);
     archive.MemberBool("m_IsFollowingBStar", m_IsFollowingBStar, 0);
     archive.MemberInt("m_HowManyAttackersBeforeSurrounded", m_HowManyAttackersBeforeSurrounded, 0);
-    archive.MemberBool("m_SwimmingDisallowedForCombat", m_SwimmingDisallowedForCombat, 0);
-    archive.MemberInt("m_TicksSinceLastFormationChase", m_TicksSinceLastFormationChase, 0);
+    archive.MemberBool("m_SwimmingDisallowedForCombat", m_Quarry.m_SwimmingDisallowedForCombat, 0);
+    archive.MemberInt("m_TicksSinceLastFormationChase", m_Quarry.m_TicksSinceLastFormationChase, 0);
     archive.MemberObject("m_Destination", m_Destination, 0);
     archive.MemberInt("m_Morale", m_Morale, 0);
     archive.MemberInt("m_CurMorale", m_CurMorale, 0);

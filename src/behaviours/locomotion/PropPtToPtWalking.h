@@ -169,11 +169,17 @@ public:
     // An order carrying msg and copies of the current replies.
     COrder MakeOrderWithReplies(const CMessageBlock& msg) const;
 
+    // Asked by the message table; the records themselves stay private.
+    bool IsBarging() const { return m_Collisions.m_IsBarging; }
+    bool IsInObstacle() const { return m_Plan.m_InObstacle; }
+    // The walk state a wait returns to when it ends.
+    void SetRestoreStatus(int32_t state) { m_Collisions.m_RestoreStatus = state; }
+    void RestoreBehaviourSettings() { m_BehaviourSettings = m_Settings.m_RestoreBehaviourSettings; }
+
     // ---- members (element names of the savegame) ----
     int32_t m_EndeErreicht = 1;
     CSpeedInfo m_SpeedInfo;
     HighPath m_HighPath;
-    bool m_IsBarging = false;
     CPoint2D m_faceThisPoint{-4096, -4096};
     Fixed m_targetDir = -200 * 4096;
     Fixed m_targetDirTolerance = 0;
@@ -181,20 +187,11 @@ public:
     HID m_WaitForHID = HID_INVALID;
     int32_t m_WalkAnim = -1;
     int32_t m_RunAnim = -1;
-    int32_t m_LeftTurnAnim = -1;
-    int32_t m_RightTurnAnim = -1;
     HID m_DestHID = HID_INVALID;
-    bool m_InObstacle = false;
-    int32_t m_BowWavesTickCounter = 0;
-    int32_t m_RestoreStatus = 0;
     int32_t m_Status = 0;
-    bool m_HasWheelDummies = false;
-    bool m_HasFootDummies = false;
     bool m_IsMoving = false;
-    Fixed m_MaxGoalRadius = -4096;
     CQuarryBeliefs m_QuarryBeliefs;
     CBehaviourSettings m_BehaviourSettings;
-    CBehaviourSettings m_RestoreBehaviourSettings;
     CBehaviourSettings m_BackupRestoreBehaviourSettings;
     int32_t m_PPHandle1x1 = 0;
     int32_t m_PPHandleNxN = 0;
@@ -204,30 +201,18 @@ public:
     // The walk order in progress; none while the unit walks a path order of its own.
     OptionalBlock m_FindToMsg;
     bool m_CanMove = true;
-    int32_t m_LeftRight = 0;
     int32_t m_FootprintType = -1;
     HID m_HIDToEscape = HID_INVALID;
     Trajectory m_Trajectory;
     bool m_IsFollowingBStar = false;
     int32_t m_HowManyAttackersBeforeSurrounded = -1;
-    bool m_SwimmingDisallowedForCombat = false;
-    int32_t m_TicksSinceLastFormationChase = -1;
-    CPoint3D m_lastWallPos;
-    std::list<int32_t> m_EffectID;
     CPoint3D m_Destination;
     int32_t m_Morale = 50;
     int32_t m_CurMorale = 5000;
 
     // ---- not saved ----
     HighPath::iterator m_NextTargetHighPathPos;
-    int32_t m_PlanPhase = 0;
-    int32_t m_SearchResult = 8;
     int32_t m_GroupID = -1;
-    int32_t m_TrappedCount = 0;
-    int32_t m_LastAnimState = -1;
-    bool m_LastTurning = false;
-    // Set when a walk order was given again once at the end of its path.
-    bool m_OrderRetried = false;
 
     // A collision pair handed over by the detector once per tick while it lasts: filed for
     // this tick's collision handling.
@@ -248,7 +233,6 @@ public:
     bool FindEscapeTrajectory();
     // The search's waypoints into m_Trajectory; GetWaypoints' answer.
     bool FetchWaypoints(BStar2& search);
-    std::vector<BStarStep> m_Waypoints;  // scratch of FetchWaypoints, kept for its storage
     BStar2* GetPathSearch() const;
     BStarSpec m_Spec;
 
@@ -292,6 +276,48 @@ public:
     bool AcceptedByGroup();
 
 private:
+    // Read and written by the behaviour's own sources only, in records by concern; each field
+    // keeps its savegame element name.
+    struct PlanState {
+        int32_t m_PlanPhase = 0;
+        int32_t m_SearchResult = 8;
+        int32_t m_TrappedCount = 0;
+        // Set when a walk order was given again once at the end of its path.
+        bool m_OrderRetried = false;
+        bool m_InObstacle = false;
+        std::vector<BStarStep> m_Waypoints; // scratch of FetchWaypoints, kept for its storage
+    };
+    struct CollisionState {
+        bool m_IsBarging = false;
+        int32_t m_RestoreStatus = 0; // the walk state a wait returns to
+    };
+    struct QuarryState {
+        Fixed m_MaxGoalRadius = -4096;
+        bool m_SwimmingDisallowedForCombat = false;
+        int32_t m_TicksSinceLastFormationChase = -1;
+        CPoint3D m_lastWallPos;
+    };
+    // Gait: turn clips, the last animation chosen, wheel and foot effects.
+    struct SpeedState {
+        int32_t m_LeftTurnAnim = -1;
+        int32_t m_RightTurnAnim = -1;
+        int32_t m_LastAnimState = -1;
+        bool m_LastTurning = false;
+        bool m_HasWheelDummies = false;
+        bool m_HasFootDummies = false;
+        int32_t m_BowWavesTickCounter = 0;
+        int32_t m_LeftRight = 0;
+        std::list<int32_t> m_EffectID;
+    };
+    struct SettingsState {
+        CBehaviourSettings m_RestoreBehaviourSettings;
+    };
+    PlanState m_Plan;
+    CollisionState m_Collisions;
+    QuarryState m_Quarry;
+    SpeedState m_Speed;
+    SettingsState m_Settings;
+
     // Hash sets of 17 buckets keyed by the lower HID >> 4, the pair filed last first within
     // its bucket: the order in which a tick handles its pairs.
     struct PairHash {

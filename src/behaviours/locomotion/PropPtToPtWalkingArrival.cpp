@@ -69,7 +69,7 @@ bool CPropPtToPtWalking::IsFacing(Fixed direction) const
 
 bool CPropPtToPtWalking::HasReachedTarget(CPoint2D& point)
 {
-    if (m_Handle->GetDistanceToPos(point) > GetEffectiveGoalRadius(m_MaxGoalRadius) || m_InObstacle)
+    if (m_Handle->GetDistanceToPos(point) > GetEffectiveGoalRadius(m_Quarry.m_MaxGoalRadius) || m_Plan.m_InObstacle)
         return false;
     WalkLog("target lies between goalradii\n");
     point = CPoint2D(m_Handle->GetPos());
@@ -98,7 +98,7 @@ void CPropPtToPtWalking::OnPathEnd()
     const bool hasGoal = m_FindToMsg && GetOrderPosition(&*m_FindToMsg, goal);
     CPoint2D p = goal;
     if (!m_FindToMsg || (hasGoal && HasReachedTarget(p))) {
-        m_OrderRetried = false;
+        m_Plan.m_OrderRetried = false;
         StopWalking(false);
         SendSuccessMessage();
         return;
@@ -106,13 +106,13 @@ void CPropPtToPtWalking::OnPathEnd()
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     const bool free = hasGoal && grid &&
                       grid->GetPositionCost(goal.m_x, goal.m_z, m_Handle, GetPlane1x1(), false, false) < FIXED_ONE;
-    if (!m_OrderRetried && free) {
-        m_OrderRetried = true;
+    if (!m_Plan.m_OrderRetried && free) {
+        m_Plan.m_OrderRetried = true;
         const CMessageBlock again = *m_FindToMsg;
         ReissueOrder(again);
         return;
     }
-    m_OrderRetried = false;
+    m_Plan.m_OrderRetried = false;
     Abort();
 }
 

@@ -87,7 +87,7 @@ void CPropPtToPtWalking::DispatchCollision(HID lower, HID higher, bool)
         record->m_State = COLLPAIR_FINISHED;
         return;
     }
-    if (m_InObstacle || AskUnit(*other, PMSG_PTTOPT_ISINOBSTACLE) == 1) {
+    if (m_Plan.m_InObstacle || AskUnit(*other, PMSG_PTTOPT_ISINOBSTACLE) == 1) {
         WalkLog("Ignoring collision because at least one of us (%x and %x) is in an obstacle.\n", Hex(m_Handle->GetHID()),
                 Hex(otherHID));
         record->m_State = COLLPAIR_FINISHED;
@@ -114,9 +114,9 @@ bool CPropPtToPtWalking::MayPassUnit(CHandle* x, bool groupTest, bool quarryTest
 {
     CHandleManager* manager = GetManager();
     const HID me = m_Handle->GetHID();
-    if (m_InObstacle)
+    if (m_Plan.m_InObstacle)
         return true;
-    if (m_IsBarging && (x->GetHID() == m_HIDToEscape ||
+    if (m_Collisions.m_IsBarging && (x->GetHID() == m_HIDToEscape ||
                         (manager && !manager->IsEnemy(m_Handle->GetHandleList(), x->GetHandleList()))))
         return true;
     if (m_Handle->GetHandleList() == x->GetHandleList() && (m_Handle->GetStatus() & kWorkingBits) != 0 &&
@@ -317,14 +317,14 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
             ClearQuarry();
         if (m_QuarryBeliefs.m_QuarryHID == HID_INVALID && IsAtPathEnd(*other) != 0) {
             CSectorGrid* grid = m_Handle->GetSectorGrid();
-            hardNow = grid && grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, m_IsBarging) >= FIXED_ONE;
+            hardNow = grid && grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, m_Collisions.m_IsBarging) >= FIXED_ONE;
             const CPoint2D target(m_HighPath.back());
             const CPoint2D here(m_Handle->GetPos());
             const Fixed slack = WrapSub(WrapAdd(m_Handle->GetCollisionDistance(*other), other->GetCollisionDistance(*m_Handle)),
                                         PointDistance(CPoint2D(other->GetPos()), target));
             const Fixed toTarget = PointDistance(here, target);
             if (slack > 0) {
-                if (m_MaxGoalRadius == -FIXED_ONE || (toTarget < m_MaxGoalRadius && toTarget < slack)) {
+                if (m_Quarry.m_MaxGoalRadius == -FIXED_ONE || (toTarget < m_Quarry.m_MaxGoalRadius && toTarget < slack)) {
                     WalkLog("MoveStand shifting target (%d,%d) to current pos (%d,%d)\n", target.m_x, target.m_z, here.m_x,
                             here.m_z);
                     CPoint2D& home = m_BehaviourSettings.m_HomePosition;
@@ -341,7 +341,7 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
                         m_FindToMsg->SetParam(1, here.m_z);
                     }
                     PlanSteps(true, false);
-                } else if (m_MaxGoalRadius <= slack) {
+                } else if (m_Quarry.m_MaxGoalRadius <= slack) {
                     giveUp = true;
                 }
             }
@@ -359,7 +359,7 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
         return;
     if (giveUp) {
         WalkLog("MoveStand giving up because max goal radius %d isn't sufficient to reach target (%d, %d)\n",
-                m_MaxGoalRadius, m_HighPath.back().m_x, m_HighPath.back().m_z);
+                m_Quarry.m_MaxGoalRadius, m_HighPath.back().m_x, m_HighPath.back().m_z);
         Abort();
         return;
     }
@@ -381,7 +381,7 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
 bool CPropPtToPtWalking::IsBlockedPursuit(const CHandle& other) const
 {
     CHandleManager* manager = GetManager();
-    return m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID != HID_INVALID && m_SearchResult == BSTAR_BEST &&
+    return m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID != HID_INVALID && m_Plan.m_SearchResult == BSTAR_BEST &&
            IsStillUnit(other) && manager && manager->IsEnemy(m_Handle->GetHandleList(), other.GetHandleList());
 }
 

@@ -153,7 +153,7 @@ void CPropPtToPtWalking::StartTurnAnimation(bool left)
     }
     if (CHandle* linked = m_Handle->GetLinkedHandle())
         linked->SendMessage(CMessageBlock(PMSG_PTTOPT_UPDATEANIM, {}));
-    m_Handle->m_newAnimNr = left ? m_LeftTurnAnim : m_RightTurnAnim;
+    m_Handle->m_newAnimNr = left ? m_Speed.m_LeftTurnAnim : m_Speed.m_RightTurnAnim;
     m_Handle->m_newAnimSpeed = kTurnAnimSpeed;
     m_Handle->m_NewAnimTimeIndex = 0;
     m_Handle->m_NewAnimFlag = true;
@@ -237,7 +237,7 @@ int32_t CPropPtToPtWalking::ChooseFootprintType() const
     const GUID guid = m_Handle->GetTypeGUID();
     if (guid == kWideTrackTypeA || guid == kWideTrackTypeB)
         type = kFootprintWide;
-    if (m_HasFootDummies)
+    if (m_Speed.m_HasFootDummies)
         type = 0;
     return type;
 }
@@ -248,7 +248,7 @@ void CPropPtToPtWalking::ShowInWater(IWalkPresentation& fx, bool moving)
     if (HasMatchBits(MATCH_WALK_BOAT)) {
         const std::string folder = HasMatchBits(MATCH_WALK_CANOE) ? "data/effects/Kanu" : "data/effects/";
         if (!moving) {
-            m_BowWavesTickCounter = kEffectTicksInWater;
+            m_Speed.m_BowWavesTickCounter = kEffectTicksInWater;
             fx.PlaceEffect(world, folder + "schiff_stehend.pef");
             return;
         }
@@ -262,7 +262,7 @@ void CPropPtToPtWalking::ShowInWater(IWalkPresentation& fx, bool moving)
         return;
     }
     if (!moving)
-        m_BowWavesTickCounter = kEffectTicksInWater;
+        m_Speed.m_BowWavesTickCounter = kEffectTicksInWater;
     if (m_Handle->HasStatus(STATUS_DIVING))
         return;
     fx.AddSurfRing(world);
@@ -282,10 +282,10 @@ void CPropPtToPtWalking::UpdateWalkEffects()
     if (!fx)
         fx = &s_Silent;
     const bool moving = m_Handle->HasStatus(STATUS_MOVE) && !m_Handle->HasStatus(STATUS_WALK_WAITING);
-    if (--m_BowWavesTickCounter > 0 && moving == m_IsMoving)
+    if (--m_Speed.m_BowWavesTickCounter > 0 && moving == m_IsMoving)
         return;
     const bool started = moving && !m_IsMoving, stopped = !moving && m_IsMoving;
-    m_BowWavesTickCounter = kEffectTicksMoving;
+    m_Speed.m_BowWavesTickCounter = kEffectTicksMoving;
     m_IsMoving = moving;
     if (m_Handle->HasStatus(STATUS_DIED | STATUS_QUARTERED | STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         return;
@@ -294,26 +294,26 @@ void CPropPtToPtWalking::UpdateWalkEffects()
         ShowInWater(*fx, moving);
         return;
     }
-    if (m_HasWheelDummies) {
+    if (m_Speed.m_HasWheelDummies) {
         if (started) {
             CPoint3D point;
             for (int32_t n = 1; n <= kDummiesMax && m_Handle->GetDummyPoint(DummyName("rad", n), point); ++n)
-                m_EffectID.push_back(fx->AttachDummyEffect(me, DummyName("rad", n), "data/effects/rad_staubwolke.pef"));
+                m_Speed.m_EffectID.push_back(fx->AttachDummyEffect(me, DummyName("rad", n), "data/effects/rad_staubwolke.pef"));
             // TODO: a multi-head unit's head gets the same dust once it answers for its head.
         } else if (stopped) {
-            for (int32_t id : m_EffectID)
+            for (int32_t id : m_Speed.m_EffectID)
                 fx->StopEffect(me, id);
-            m_EffectID.clear();
+            m_Speed.m_EffectID.clear();
         }
         if (moving)
             fx->UpdateWheelTracks(me, "rad");
     }
     if (!moving || m_Handle->HasStatus(STATUS_CREW_B | STATUS_ISMOUNTED) || !IsFootprintGround())
         return;
-    ++m_LeftRight;
+    ++m_Speed.m_LeftRight;
     if (m_FootprintType == -1)
         m_FootprintType = ChooseFootprintType();
-    const int32_t side = m_LeftRight % 2;
+    const int32_t side = m_Speed.m_LeftRight % 2;
     if (m_FootprintType != 0) {
         fx->AddFootprint(m_Handle->m_Position, m_Handle->m_YRot, side, m_FootprintType);
         return;

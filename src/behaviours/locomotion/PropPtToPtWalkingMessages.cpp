@@ -26,7 +26,7 @@ int32_t OnWalkWait(CPropPtToPtWalking& w, CMessageBlock& msg)
     w.WalkLog("Habe Befehl PMSG_PTTOPT_WALK_WAIT bekommen. Einheit wartet....\n");
     if (!w.GetHandle()->HasStatus(STATUS_MOVE) || w.m_Status != WALK_WALKING)
         return 0;
-    w.m_RestoreStatus = WALK_WALKING;
+    w.SetRestoreStatus(WALK_WALKING);
     w.SetWalkStatus(WALK_WAIT_UNIT);
     w.GetHandle()->SetStatus(STATUS_WALK_WAITING, true);
     w.m_WaitCounter = 0;
@@ -103,7 +103,7 @@ int32_t OnIsHighPathEnd(CPropPtToPtWalking& w, CMessageBlock& msg)
     return Bool(end == CPoint2D(msg.Param(0), msg.Param(1)));
 }
 
-int32_t OnIsBarging(CPropPtToPtWalking& w, CMessageBlock&) { return Bool(w.m_IsBarging); }
+int32_t OnIsBarging(CPropPtToPtWalking& w, CMessageBlock&) { return Bool(w.IsBarging()); }
 
 int32_t OnGetQuarry(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
@@ -125,7 +125,7 @@ int32_t OnGetFightKind(CPropPtToPtWalking& w, CMessageBlock&)
 int32_t OnBehaviourSettings(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
     if (msg.Count() == 0)
-        w.m_BehaviourSettings = w.m_RestoreBehaviourSettings;
+        w.RestoreBehaviourSettings();
     else
         w.ApplyBehaviourSettings(msg);
     if (w.GetHandle()->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
@@ -156,7 +156,7 @@ int32_t OnGetTrajectoryPoint(CPropPtToPtWalking& w, CMessageBlock& msg)
     return 1;
 }
 
-int32_t OnIsInObstacle(CPropPtToPtWalking& w, CMessageBlock&) { return Bool(w.m_InObstacle); }
+int32_t OnIsInObstacle(CPropPtToPtWalking& w, CMessageBlock&) { return Bool(w.IsInObstacle()); }
 
 int32_t OnSetHomePos(CPropPtToPtWalking& w, CMessageBlock& msg)
 {
@@ -193,7 +193,7 @@ int32_t OnWaitPatiently(CPropPtToPtWalking& w, CMessageBlock&)
     if (!w.GetHandle()->HasStatus(STATUS_MOVE) || w.m_Status != WALK_WALKING)
         return 0;
     w.m_WaitCounter = 0;
-    w.m_RestoreStatus = WALK_WALKING;
+    w.SetRestoreStatus(WALK_WALKING);
     w.SetWalkStatus(WALK_WAIT_PATIENTLY);
     w.GetHandle()->SetStatus(STATUS_WALK_WAITING, true);
     w.WalkLog("Waiting patiently...\n");

@@ -87,7 +87,7 @@ void CPropPtToPtWalking::BeginWalkOrder(const COrder& order, bool run, int32_t f
     else
         m_SpeedInfo.StopRunning();
     CSectorGrid* grid = m_Handle->GetSectorGrid();
-    m_InObstacle = grid && grid->GetStaticCostForUnit(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1()) >=
+    m_Plan.m_InObstacle = grid && grid->GetStaticCostForUnit(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1()) >=
                                PATH_COST_BLOCKED;
 }
 
@@ -133,7 +133,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
                 m_Handle->IssueOrder(wall);
             return true;
         }
-        if (m_InObstacle) {
+        if (m_Plan.m_InObstacle) {
             StoreBackupOrder(order);
             const CMessageBlock restore(PMSG_PTTOPT_RESTOREORDER, {});
             m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_CHECKPOS, {}), restore, HID_INVALID, order.m_FaultMsg,
@@ -153,16 +153,16 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
             return false;
         }
         if (target->HasProperty(PROPERTY_TRAIN, true))
-            m_MaxGoalRadius = kTrainRadius;
+            m_Quarry.m_MaxGoalRadius = kTrainRadius;
         else if (target->HasProperty(PROPERTY_BUILDING, true) || target->HasProperty(PROPERTY_TOWER, true))
-            m_MaxGoalRadius = std::max(kBuildingRadiusMin, m_SpeedInfo.m_CruisingSpeed);
+            m_Quarry.m_MaxGoalRadius = std::max(kBuildingRadiusMin, m_SpeedInfo.m_CruisingSpeed);
         else {
             m_faceThisPoint = CPoint2D(target->GetPos());
-            m_MaxGoalRadius = WALK_QUARTER_CELL;
+            m_Quarry.m_MaxGoalRadius = WALK_QUARTER_CELL;
         }
     } else if (IsPointForm(msg.Count())) {
         SetTargetDirTolerance(msg.Count() == 7 ? msg.Param(5) : msg.Param(4));
-        m_MaxGoalRadius = GetEffectiveGoalRadius(msg.Param(2));
+        m_Quarry.m_MaxGoalRadius = GetEffectiveGoalRadius(msg.Param(2));
         m_faceThisPoint = msg.Count() == 7 ? CPoint2D(msg.Param(3), msg.Param(4)) : CPoint2D(NO_POINT, NO_POINT);
         if (IsPointSet(m_faceThisPoint.m_x) && !ClampTargetIntoMap(m_faceThisPoint)) {
             Abort();
@@ -194,7 +194,7 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
         Abort();
         return false;
     }
-    m_SearchResult = 8;
+    m_Plan.m_SearchResult = 8;
     const CPoint2D start(m_Handle->GetPos());
     m_Destination = CPoint3D(CPoint2D(msg.Param(0), msg.Param(1)), 0);
     const int32_t fixedWords = (msg.Count() - kPathFixedWords) % 2 != 0 ? kPathFixedWords + 1 : kPathFixedWords;
@@ -203,7 +203,7 @@ bool CPropPtToPtWalking::OnMsgPathTo(const COrder& order, bool run, bool deliver
         WalkLog("OnMsgPathTo independent\n");
         m_FindToMsg.reset();
         BeginWalkOrder(order, run, flags);
-        m_MaxGoalRadius = GetEffectiveGoalRadius(msg.Param(4));
+        m_Quarry.m_MaxGoalRadius = GetEffectiveGoalRadius(msg.Param(4));
         if (fixedWords == kPathFixedWords) {
             m_targetDir = msg.Param(5);
             SetTargetDirTolerance(msg.Param(6));
@@ -281,7 +281,7 @@ bool CPropPtToPtWalking::OnMsgCheckPos(const COrder& order)
         SetFaultMessage(order);
         SetSuccessMessage(order);
     }
-    m_InObstacle = false;
+    m_Plan.m_InObstacle = false;
     const int32_t plane = GetPlane1x1();
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     const int32_t cost = grid ? grid->GetStaticCostForUnit(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, plane) : 0;
@@ -307,8 +307,8 @@ bool CPropPtToPtWalking::OnMsgCheckPos(const COrder& order)
         // The way out is walked as found; the path order's end is its last step.
         m_Trajectory = std::move(escape);
         m_IsFollowingBStar = true;
-        m_IsBarging = true;
-        m_InObstacle = true;
+        m_Collisions.m_IsBarging = true;
+        m_Plan.m_InObstacle = true;
         return true;
     }
     WalkLog("PMSG_PTTOPT_CHECKPOS: Keinen Ausweg gefunden.\n");
@@ -344,16 +344,16 @@ void CPropPtToPtWalking::ReissueAsPointOrder()
         msg = CMessageBlock(PMSG_PTTOPT_FINDTO, {m_DestHID, tolerance, WALKFLAG_OWN});
         run = m_SpeedInfo.m_IsRunning;
     } else if (m_targetDir == NO_DIRECTION) {
-        msg = CMessageBlock(PMSG_PTTOPT_FINDTO, {m_Destination.m_x, m_Destination.m_z, m_MaxGoalRadius, m_faceThisPoint.m_x,
+        msg = CMessageBlock(PMSG_PTTOPT_FINDTO, {m_Destination.m_x, m_Destination.m_z, m_Quarry.m_MaxGoalRadius, m_faceThisPoint.m_x,
                                                  m_faceThisPoint.m_z, tolerance, WALKFLAG_OWN});
     } else {
-        msg = CMessageBlock(PMSG_PTTOPT_FINDTO, {m_Destination.m_x, m_Destination.m_z, m_MaxGoalRadius, m_targetDir,
+        msg = CMessageBlock(PMSG_PTTOPT_FINDTO, {m_Destination.m_x, m_Destination.m_z, m_Quarry.m_MaxGoalRadius, m_targetDir,
                                                  tolerance, WALKFLAG_OWN});
     }
     if (run)
         msg.SetId(PMSG_PTTOPT_FINDTO_RUN);
     if (!ReissueOrder(msg)) {
         Abort();
-        m_RestoreStatus = WALK_STANDING;
+        m_Collisions.m_RestoreStatus = WALK_STANDING;
     }
 }

@@ -18,10 +18,10 @@ bool CPropPtToPtWalking::StartWalking(bool allowProjection, bool planNow)
     SetWalkStatus(WALK_WALKING);
     m_Handle->SetStatus(STATUS_MOVE, true);
     m_Handle->SetStatus(STATUS_WALK_WAITING, false);
-    m_LastAnimState = -1;
+    m_Speed.m_LastAnimState = -1;
     m_SpeedInfo.StartMoving();
     CSectorGrid* grid = m_Handle->GetSectorGrid();
-    m_InObstacle = grid && grid->GetStaticCostForUnit(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1()) > 0;
+    m_Plan.m_InObstacle = grid && grid->GetStaticCostForUnit(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1()) > 0;
     if (!planNow)
         return true;
     return PlanSteps(allowProjection, false);
@@ -40,7 +40,7 @@ bool CPropPtToPtWalking::PlanSteps(bool allowProjection, bool keepFirst)
     BStarStep first;
     first.m_pos = here;
     first.m_dir = m_Handle->GetAbsoluteDirection();
-    first.m_insideObstancle = m_InObstacle;
+    first.m_insideObstancle = m_Plan.m_InObstacle;
     first.m_speed = m_SpeedInfo.m_CurSpeed;
     m_Trajectory.push_back(first);
     m_EndeErreicht = PLAN_GO_ON;
@@ -84,9 +84,9 @@ void CPropPtToPtWalking::StopWalking(bool keepQuarry)
     m_Handle->SetStatus(STATUS_WALK_WAITING | STATUS_MOVE | STATUS_PATHSEARCH_ENDED, false);
     SetWalkStatus(WALK_STANDING);
     m_WaitCounter = 0;
-    m_PlanPhase = 0;
-    m_TicksSinceLastFormationChase = -1;
-    m_IsBarging = false;
+    m_Plan.m_PlanPhase = 0;
+    m_Quarry.m_TicksSinceLastFormationChase = -1;
+    m_Collisions.m_IsBarging = false;
     m_SpeedInfo.Stop();
     ClearTrajectory();
     m_faceThisPoint = CPoint2D(NO_POINT, NO_POINT);
@@ -102,7 +102,7 @@ void CPropPtToPtWalking::StopWalking(bool keepQuarry)
             if (CHandle* building = manager->GetHandle(m_DestHID, false))
                 building->SendMessage(CMessageBlock(PMSG_BUILDING_UNREGPOS, {m_Handle->GetHID()}));
     m_DestHID = HID_INVALID;
-    m_LastAnimState = -1;
+    m_Speed.m_LastAnimState = -1;
     if (!keepQuarry)
         ClearQuarry();
 }

@@ -44,7 +44,7 @@ CHandle* CPropPtToPtWalking::SetQuarry(HID hid, bool escort, bool attack)
 void CPropPtToPtWalking::ClearQuarry()
 {
     m_QuarryBeliefs.m_QuarryHID = HID_INVALID;
-    m_MaxGoalRadius = -FIXED_ONE;
+    m_Quarry.m_MaxGoalRadius = -FIXED_ONE;
 }
 
 bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
@@ -156,8 +156,8 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
             ClearHighPath();
             SetWalkStatus(WALK_WALKING);
             m_WaitCounter = 0;
-            m_PlanPhase = 0;
-            m_IsBarging = false;
+            m_Plan.m_PlanPhase = 0;
+            m_Collisions.m_IsBarging = false;
             m_IsFollowingBStar = false;
             PlanSteps(true, false);
         }
@@ -272,7 +272,7 @@ void CPropPtToPtWalking::EnterWaitForOpportunity()
     if (m_QuarryBeliefs.m_QuarryHID == HID_INVALID)
         return;
     m_WaitCounter = 0;
-    m_RestoreStatus = WALK_WALKING;
+    m_Collisions.m_RestoreStatus = WALK_WALKING;
     SetWalkStatus(WALK_WAIT_OPPORTUNITY);
     m_Handle->SetStatus(STATUS_WALK_WAITING, true);
     WalkLog("Waiting for an opportunity....\n");
@@ -290,7 +290,7 @@ bool CPropPtToPtWalking::OnMsgFindToUnit(const COrder& order)
         return false;
     }
     m_BehaviourSettings.m_offsetInObjectSpace = m.Param(1) == kOffsetInObjectSpace;
-    m_MaxGoalRadius = WALK_QUARTER_CELL;
+    m_Quarry.m_MaxGoalRadius = WALK_QUARTER_CELL;
     m_BehaviourSettings.m_targetDirOffset = m.Param(3);
     m_BehaviourSettings.m_targetOffset = CPoint2D(m.Param(6), m.Param(7));
     m_faceThisPoint = CPoint2D(NO_POINT, NO_POINT);

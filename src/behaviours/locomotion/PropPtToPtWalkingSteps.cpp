@@ -90,9 +90,9 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
 {
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     const int32_t cost = grid ? grid->GetStaticCostForUnit(step.m_pos.m_x, step.m_pos.m_z, m_Handle, GetPlane1x1()) : 0;
-    if (cost >= (m_InObstacle ? PATH_COST_OUTSIDE : PATH_COST_BLOCKED))
+    if (cost >= (m_Plan.m_InObstacle ? PATH_COST_OUTSIDE : PATH_COST_BLOCKED))
         return 1;
-    if (!m_InObstacle && PredictStandingCollision())
+    if (!m_Plan.m_InObstacle && PredictStandingCollision())
         return 2;
     // The step is copied: moving the owner may make other behaviours change the step list.
     BStarStep s = step;
@@ -108,7 +108,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     }
     if (s.m_status == STEP_SEARCH_LAST) {
         WalkLog("End of B* (%d,%d,%f)\n", s.m_pos.m_x, s.m_pos.m_z, static_cast<double>(FixedToFloat(s.m_dir)));
-        m_IsBarging = false;
+        m_Collisions.m_IsBarging = false;
         m_IsFollowingBStar = false;
         m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
         if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
@@ -132,7 +132,7 @@ void CPropPtToPtWalking::ClipStepAtQuarry(CPoint2D& point) const
     // where it touches. An escort does not head for the quarry, and a far fighter stops at
     // its range.
     const CQuarryBeliefs& q = m_QuarryBeliefs;
-    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_InObstacle || m_Handle->m_ColRadius <= 0 ||
+    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_Plan.m_InObstacle || m_Handle->m_ColRadius <= 0 ||
         (q.m_Attack && m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)))
         return;
     CHandleManager* manager = GetManager();
@@ -289,7 +289,7 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
     const int32_t s = static_cast<int32_t>(statusOf->GetStatus());
     const bool turning = !m_Trajectory.empty() && m_Trajectory.front().m_pos == CPoint2D(m_Handle->GetPos()) &&
                          m_Trajectory.front().m_dir != m_Handle->GetAbsoluteDirection();
-    if ((s != m_LastAnimState || turning != m_LastTurning) && (s & STATUS_MOVE)) {
+    if ((s != m_Speed.m_LastAnimState || turning != m_Speed.m_LastTurning) && (s & STATUS_MOVE)) {
         if (s & STATUS_WALK_WAITING)
             StartStandAnimation();
         else if (turning)
@@ -297,6 +297,6 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
         else
             StartWalkAnimation();
     }
-    m_LastAnimState = s;
-    m_LastTurning = turning;
+    m_Speed.m_LastAnimState = s;
+    m_Speed.m_LastTurning = turning;
 }

@@ -35,14 +35,14 @@ bool CPropPtToPtWalking::SetNewPath()
     if (!search)
         return GiveUpWalk();
     const HID me = m_Handle->GetHID();
-    if (m_PlanPhase == kPhaseCoarse && m_SpeedInfo.m_CruisingSpeed > CSpeedInfo::SPEED_FLOOR)
-        m_PlanPhase = kPhaseFinish;
-    if (m_SearchResult == BSTAR_SMOOTHING) {
-        m_SearchResult = search->ContinueSearch(me);
-        WalkLog("SetNewPath Smooth Result = %d\n", m_SearchResult);
+    if (m_Plan.m_PlanPhase == kPhaseCoarse && m_SpeedInfo.m_CruisingSpeed > CSpeedInfo::SPEED_FLOOR)
+        m_Plan.m_PlanPhase = kPhaseFinish;
+    if (m_Plan.m_SearchResult == BSTAR_SMOOTHING) {
+        m_Plan.m_SearchResult = search->ContinueSearch(me);
+        WalkLog("SetNewPath Smooth Result = %d\n", m_Plan.m_SearchResult);
         return EvaluateSearchResult();
     }
-    if (m_PlanPhase == kPhaseNew) {
+    if (m_Plan.m_PlanPhase == kPhaseNew) {
         if (m_HIDToEscape == HID_INVALID)
             PassOccupiedWaypoints();
         CPoint3D target;
@@ -55,11 +55,11 @@ bool CPropPtToPtWalking::SetNewPath()
         const bool escaping = m_HIDToEscape != HID_INVALID;
         const int32_t cost =
             grid ? grid->GetPositionCost(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, plane, false, false) : 0;
-        m_InObstacle = cost >= PATH_COST_BLOCKED;
-        const bool blockedByUnits = !m_InObstacle && cost >= FIXED_ONE;
+        m_Plan.m_InObstacle = cost >= PATH_COST_BLOCKED;
+        const bool blockedByUnits = !m_Plan.m_InObstacle && cost >= FIXED_ONE;
         if (m_Trajectory.empty() && m_HighPath.empty())
             m_FindToMsg.reset();
-        if (m_InObstacle) {
+        if (m_Plan.m_InObstacle) {
             m_Spec = BStarSpec::ForEscape(*m_Handle, plane, false);
         } else if (escaping) {
             if (!blockedByUnits)
@@ -83,9 +83,9 @@ bool CPropPtToPtWalking::SetNewPath()
                 PlanSteps(true, false);
                 return true;
             }
-            m_Spec = BStarSpec::ForTarget(*m_Handle, plane, t, false, -FIXED_ONE, blockedByUnits || m_IsBarging);
+            m_Spec = BStarSpec::ForTarget(*m_Handle, plane, t, false, -FIXED_ONE, blockedByUnits || m_Collisions.m_IsBarging);
             if (m_HighPath.size() == 1) {
-                m_Spec.m_goalRadius = m_MaxGoalRadius;
+                m_Spec.m_goalRadius = m_Quarry.m_MaxGoalRadius;
                 if (hasQuarry) {
                     CHandleManager* manager = GetManager();
                     CHandle* quarry = manager ? manager->GetHandle(m_QuarryBeliefs.m_QuarryHID, true) : nullptr;
@@ -102,29 +102,29 @@ bool CPropPtToPtWalking::SetNewPath()
         if (m_Spec.m_goalRadius < 0)
             m_Spec.m_goalRadius = kDefaultGoalRadius;
         m_Spec.m_costLimit = FIXED_ONE;
-        m_SearchResult = search->StartSearch(m_SpeedInfo, m_Spec);
-        WalkLog("SetNewPath FindPath Result = %d\n", m_SearchResult);
-    } else if (m_PlanPhase == kPhaseCoarse) {
+        m_Plan.m_SearchResult = search->StartSearch(m_SpeedInfo, m_Spec);
+        WalkLog("SetNewPath FindPath Result = %d\n", m_Plan.m_SearchResult);
+    } else if (m_Plan.m_PlanPhase == kPhaseCoarse) {
         if (m_Spec.m_mode == BSTAR_MODE_TARGET || m_Spec.m_mode == BSTAR_MODE_TARGET_LIMITED)
             m_Spec.m_factor = std::max(kCoarseStep / std::max(m_SpeedInfo.m_CurSpeed, 1), 1);
         else
             m_Spec.m_costLimit = FIXED_ONE;
-        m_SearchResult = search->StartSearch(m_SpeedInfo, m_Spec);
-        WalkLog("SetNewPath (Coarse) FindPath Result = %d\n", m_SearchResult);
-    } else if (m_PlanPhase >= kPhaseFinish) {
-        m_SearchResult = search->Finish();
-        WalkLog("SetNewPath EndIncompletePath Result = %d\n", m_SearchResult);
+        m_Plan.m_SearchResult = search->StartSearch(m_SpeedInfo, m_Spec);
+        WalkLog("SetNewPath (Coarse) FindPath Result = %d\n", m_Plan.m_SearchResult);
+    } else if (m_Plan.m_PlanPhase >= kPhaseFinish) {
+        m_Plan.m_SearchResult = search->Finish();
+        WalkLog("SetNewPath EndIncompletePath Result = %d\n", m_Plan.m_SearchResult);
     } else {
-        m_SearchResult = search->ContinueSearch(me);
-        WalkLog("SetNewPath Continue Result = %d\n", m_SearchResult);
+        m_Plan.m_SearchResult = search->ContinueSearch(me);
+        WalkLog("SetNewPath Continue Result = %d\n", m_Plan.m_SearchResult);
     }
     return EvaluateSearchResult();
 }
 
 bool CPropPtToPtWalking::FetchWaypoints(BStar2& search)
 {
-    const bool found = search.GetWaypoints(m_Waypoints);
-    m_Trajectory.assign(m_Waypoints.begin(), m_Waypoints.end());
+    const bool found = search.GetWaypoints(m_Plan.m_Waypoints);
+    m_Trajectory.assign(m_Plan.m_Waypoints.begin(), m_Plan.m_Waypoints.end());
     return found;
 }
 
@@ -150,33 +150,33 @@ void CPropPtToPtWalking::PassOccupiedWaypoints()
 bool CPropPtToPtWalking::EvaluateSearchResult()
 {
     const bool escapeMode = m_Spec.m_mode == BSTAR_MODE_ESCAPE || m_Spec.m_mode == BSTAR_MODE_ESCAPE_UNITS;
-    int32_t result = m_SearchResult;
+    int32_t result = m_Plan.m_SearchResult;
     if (result == BSTAR_GONE && escapeMode)
         result = BSTAR_NO_PROGRESS;
     switch (result) {
     case BSTAR_MORE_TIME:
-        ++m_PlanPhase;
+        ++m_Plan.m_PlanPhase;
         return false;
     case BSTAR_SMOOTHING:
         return false;
     case BSTAR_GONE:
-        if (m_PlanPhase < kPhaseCoarse) {
-            m_PlanPhase = kPhaseCoarse;
+        if (m_Plan.m_PlanPhase < kPhaseCoarse) {
+            m_Plan.m_PlanPhase = kPhaseCoarse;
             return false;
         }
-        if (m_TrappedCount < kTrappedRetries) {
-            ++m_TrappedCount;
+        if (m_Plan.m_TrappedCount < kTrappedRetries) {
+            ++m_Plan.m_TrappedCount;
             return RetryAsWalkOrder();
         }
         Abort();
         return false;
     case BSTAR_NO_PROGRESS: {
-        const int32_t trapped = m_TrappedCount;
-        m_TrappedCount = 0;
-        if (m_PlanPhase < kPhaseCoarse && trapped == 0) {
+        const int32_t trapped = m_Plan.m_TrappedCount;
+        m_Plan.m_TrappedCount = 0;
+        if (m_Plan.m_PlanPhase < kPhaseCoarse && trapped == 0) {
             if (escapeMode) {
-                m_PlanPhase = kPhaseCoarse;
-                m_SearchResult = BSTAR_MORE_TIME;
+                m_Plan.m_PlanPhase = kPhaseCoarse;
+                m_Plan.m_SearchResult = BSTAR_MORE_TIME;
                 return false;
             }
             if (m_SpeedInfo.m_CurSpeed > CSpeedInfo::SPEED_FLOOR) {
@@ -188,15 +188,15 @@ bool CPropPtToPtWalking::EvaluateSearchResult()
                 const int32_t again = search ? search->StartSearch(crawl, m_Spec) : BSTAR_GONE;
                 if (again != BSTAR_NO_PROGRESS) {
                     m_SpeedInfo.SetCurSpeed(CSpeedInfo::SPEED_FLOOR);
-                    m_SearchResult = again;
+                    m_Plan.m_SearchResult = again;
                     return EvaluateSearchResult();
                 }
                 Logger().Info("So und nu, kein Weg gefunden, abbrechen oder retry?\n");
-                ++m_PlanPhase;
+                ++m_Plan.m_PlanPhase;
                 return false;
             }
         }
-        SetWalkStatus(m_RestoreStatus);
+        SetWalkStatus(m_Collisions.m_RestoreStatus);
         m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_WAITPATIENTLY, {}));
         return false;
     }
@@ -204,7 +204,7 @@ bool CPropPtToPtWalking::EvaluateSearchResult()
         break;
     }
     // A path (3, 4, 5, 6).
-    m_TrappedCount = 0;
+    m_Plan.m_TrappedCount = 0;
     BStar2* search = GetPathSearch();
     m_IsFollowingBStar = search && FetchWaypoints(*search);
     if (m_SpeedInfo.m_CurSpeed == CSpeedInfo::SPEED_FLOOR)
@@ -233,7 +233,7 @@ bool CPropPtToPtWalking::EvaluateSearchResult()
     }
     if (m_IsFollowingBStar) {
         if (escapeMode || m_Spec.m_barging)
-            m_IsBarging = true;
+            m_Collisions.m_IsBarging = true;
         m_EndeErreicht = IsAtStepTarget(m_Trajectory.back()) ? PLAN_DONE : PLAN_GO_ON;
     } else if (!PlanSteps(true, false)) {
         GiveUpWalk();
@@ -274,7 +274,7 @@ bool CPropPtToPtWalking::RetryAsWalkOrder()
                                   {quarryHID, minimum, maximum, b.m_targetDirOffset, FixedToInt(m_targetDirTolerance), 0,
                                    b.m_targetOffset.m_x, b.m_targetOffset.m_z});
         if (!ReissueOrder(order))
-            m_RestoreStatus = WALK_STANDING;
+            m_Collisions.m_RestoreStatus = WALK_STANDING;
         return true;
     }
     if (m_DestHID == HID_INVALID && m_HighPath.empty())

@@ -26,7 +26,7 @@ void CPropPtToPtWalking::SetWalkStatus(int32_t state)
 bool CPropPtToPtWalking::GiveUpWalk()
 {
     Abort();
-    m_RestoreStatus = WALK_STANDING;
+    m_Collisions.m_RestoreStatus = WALK_STANDING;
     return true;
 }
 
@@ -35,7 +35,7 @@ bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
     if (!m_CanMove)
         return false;
     if (m_Status == WALK_WAIT_PATIENTLY || m_Status == WALK_WAIT_UNIT)
-        SetWalkStatus(m_RestoreStatus);
+        SetWalkStatus(m_Collisions.m_RestoreStatus);
     if (m_Status == WALK_WAIT_PATH || m_Status == WALK_CHECKPOS)
         return true;
     if (m_Status == WALK_STANDING || m_Status == WALK_HELD) {
@@ -43,12 +43,12 @@ bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
         m_Handle->SetStatus(STATUS_MOVE, true);
         m_SpeedInfo.StartMoving();
     }
-    m_RestoreStatus = m_Status;
+    m_Collisions.m_RestoreStatus = m_Status;
     SetWalkStatus(WALK_WAIT_PATH);
     m_Handle->SetStatus(STATUS_WALK_WAITING, true);
     ClearTrajectory();
-    m_SearchResult = 8;
-    m_PlanPhase = 0;
+    m_Plan.m_SearchResult = 8;
+    m_Plan.m_PlanPhase = 0;
     m_HIDToEscape = escape;
     WalkLog("OnMsgWaitForPath\n");
     return true;
@@ -72,7 +72,7 @@ void CPropPtToPtWalking::WaitForUnitTick()
             return;
     }
     WalkLog("Done waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
-    SetWalkStatus(m_RestoreStatus);
+    SetWalkStatus(m_Collisions.m_RestoreStatus);
     m_Handle->SetStatus(STATUS_WALK_WAITING, false);
     m_WaitForHID = HID_INVALID;
 }
@@ -82,9 +82,9 @@ void CPropPtToPtWalking::WaitForPathTick()
     // A search of this unit that is still under way goes on without a new turn: asking would
     // count the owner as a waiting unit and cost it the search it owns. That holds for the
     // smoothing of a path cut short too; only a coarse search of a slow unit starts anew.
-    const bool coarseStart = m_PlanPhase == kPhaseCoarseSearch && m_SpeedInfo.m_CruisingSpeed <= CSpeedInfo::SPEED_FLOOR;
+    const bool coarseStart = m_Plan.m_PlanPhase == kPhaseCoarseSearch && m_SpeedInfo.m_CruisingSpeed <= CSpeedInfo::SPEED_FLOOR;
     const bool continuing =
-        m_SearchResult == BSTAR_SMOOTHING || (m_SearchResult == BSTAR_MORE_TIME && !coarseStart);
+        m_Plan.m_SearchResult == BSTAR_SMOOTHING || (m_Plan.m_SearchResult == BSTAR_MORE_TIME && !coarseStart);
     BStar2* search = GetPathSearch();
     if (!continuing && !EscapesWithoutSearch() && search && !search->RequestTurn(m_Handle->GetHID())) {
         WalkLog("No time to plan new path\n");
@@ -94,7 +94,7 @@ void CPropPtToPtWalking::WaitForPathTick()
         return;
     if (m_Status != WALK_WAIT_PATH)
         return; // the plan gave up the walk or gave a new order
-    SetWalkStatus(m_RestoreStatus);
+    SetWalkStatus(m_Collisions.m_RestoreStatus);
     if (m_Handle->HasStatus(STATUS_MOVE) && m_Status == WALK_WALKING) {
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
         m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
@@ -105,7 +105,7 @@ void CPropPtToPtWalking::WaitForPathTick()
 
 bool CPropPtToPtWalking::EscapesWithoutSearch() const
 {
-    if (m_PlanPhase != 0 || m_SearchResult == BSTAR_SMOOTHING || m_HIDToEscape == HID_INVALID)
+    if (m_Plan.m_PlanPhase != 0 || m_Plan.m_SearchResult == BSTAR_SMOOTHING || m_HIDToEscape == HID_INVALID)
         return false;
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     return grid && grid->GetPositionCost(m_Handle->GetPosX(), m_Handle->GetPosZ(), m_Handle, GetPlane1x1(), false,
@@ -114,8 +114,8 @@ bool CPropPtToPtWalking::EscapesWithoutSearch() const
 
 void CPropPtToPtWalking::WaitPatientlyTick()
 {
-    if (!m_IsBarging) {
-        m_IsBarging = true;
+    if (!m_Collisions.m_IsBarging) {
+        m_Collisions.m_IsBarging = true;
         m_WaitCounter = kFirstPatience;
     }
     if (++m_WaitCounter < kPatienceTicks)
@@ -123,7 +123,7 @@ void CPropPtToPtWalking::WaitPatientlyTick()
     if (m_Handle->HasStatus(STATUS_MOVE))
         m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     WalkLog("At the end of my patience.\n");
-    SetWalkStatus(m_RestoreStatus);
+    SetWalkStatus(m_Collisions.m_RestoreStatus);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_WAITFORPATH, {m_HIDToEscape}));
 }
 
@@ -154,7 +154,7 @@ void CPropPtToPtWalking::WaitOpportunityTick()
             Abort();
             return;
         }
-        SetWalkStatus(m_RestoreStatus);
+        SetWalkStatus(m_Collisions.m_RestoreStatus);
         m_Handle->SetStatus(STATUS_WALK_WAITING, false);
         m_Handle->SetStatus(STATUS_PATHSEARCH_ENDED, true);
     }
