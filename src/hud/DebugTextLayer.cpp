@@ -5,6 +5,7 @@
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
 #include "hud/HudPicking.h"
+#include "render/handles/RenderContext.h"
 
 #include <algorithm>
 #include <string>
@@ -12,12 +13,13 @@
 namespace {
 
 // One line of text, cut rather than wrapped: names and values stay on their line.
-void DrawLine(const std::string& text, const char* font, int32_t x, int32_t y, int32_t width, bool centred)
+void DrawLine(const std::string& text, const char* font, int32_t x, int32_t y, int32_t width, bool centred,
+              uint32_t colour = CDebugTextLayer::WHITE)
 {
     CTextFormat format;
     format.m_Flags = CTextFormat::TF_FONT | CTextFormat::TF_COLOR | CTextFormat::TF_CUT;
     format.m_FontStyle = font;
-    format.m_Color = CDebugTextLayer::WHITE;
+    format.m_Color = colour;
     const int32_t boxWidth = std::max(width - std::max(x, 0), 1);
     CTextLayout layout;
     const std::u16string wide(text.begin(), text.end());
@@ -53,6 +55,7 @@ void CDebugTextLayer::DrawContent(const GuiRect&)
         return;
     const int32_t width = GetScreenWidth(), height = GetScreenHeight();
     DrawAreaNames(width, height);
+    DrawObjectTexts(width, height);
     DrawScriptState(width);
 }
 
@@ -64,6 +67,20 @@ void CDebugTextLayer::DrawScriptState(int32_t width)
         DrawLine(line.text, SCRIPT_FONT, line.x, line.y, width, false);
 }
 
+// Where a world point lies on the screen; false behind the eye or off the screen.
+bool CDebugTextLayer::ProjectOnScreen(CRenderDevice& device, const Vector3& point, int32_t width, int32_t height,
+                                      int32_t& x, int32_t& y)
+{
+    Matrix4 identity;
+    Mat4Identity(identity);
+    const Vector3 p = device.ProjectToScreen(point, identity);
+    if (p.z < 0.0f || p.z > 1.0f || p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
+        return false;
+    x = int32_t(p.x);
+    y = int32_t(p.y);
+    return true;
+}
+
 void CDebugTextLayer::DrawAreaNames(int32_t width, int32_t height)
 {
     if (!m_GameEngine->IsRenderAreas())
@@ -73,13 +90,23 @@ void CDebugTextLayer::DrawAreaNames(int32_t width, int32_t height)
     CRenderDevice* device = camera.Device();
     if (!device)
         return;
-    Matrix4 identity;
-    Mat4Identity(identity);
-    for (const CGameEngine::AreaLabel& label : m_GameEngine->GetAreaLabels()) {
-        const Vector3 p = device->ProjectToScreen(label.position, identity);
-        // Behind the eye or off the screen: nothing to write.
-        if (p.z < 0.0f || p.z > 1.0f || p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
-            continue;
-        DrawLine(label.name, AREA_FONT, int32_t(p.x), int32_t(p.y), width, true);
-    }
+    int32_t x = 0, y = 0;
+    for (const CGameEngine::AreaLabel& label : m_GameEngine->GetAreaLabels())
+        if (ProjectOnScreen(*device, label.position, width, height, x, y))
+            DrawLine(label.name, AREA_FONT, x, y, width, true);
+}
+
+void CDebugTextLayer::DrawObjectTexts(int32_t width, int32_t height)
+{
+    CRenderContext* context = m_GameEngine->GetRenderContext();
+    if (!context || context->m_DebugTexts.empty())
+        return;
+    CHudCameraScope camera(m_GameEngine);
+    CRenderDevice* device = camera.Device();
+    if (!device)
+        return;
+    int32_t x = 0, y = 0;
+    for (const CRenderContext::SDebugText& text : context->m_DebugTexts)
+        if (ProjectOnScreen(*device, text.m_Position, width, height, x, y))
+            DrawLine(text.m_Text, AREA_FONT, x, y, width, false, OBJECT_TEXT_COLOUR);
 }
