@@ -415,6 +415,32 @@ TEST(MiscCommands, EveryCountChangeRedrawsTheLocalPlayersToolbar)
     EXPECT_EQ(w.feedback.CountPrefix("hud 2"), 1u);
 }
 
+TEST(MiscCommands, AnAttackModeChangeRedrawsTheToolbarOfASelectedUnitOnly)
+{
+    CommandWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kLocal, 5, 5);
+    ASSERT_NE(soldier->GetProperty(PROPERTY_ATTACK), nullptr);
+    struct Row {
+        const char* what;
+        bool selected;
+        int32_t mode;
+        size_t refreshes;
+    };
+    const Row rows[] = {
+        {"not selected, a new mode", false, 4, 0},
+        {"selected, a new mode", true, 3, 1},
+        {"selected, the same mode", true, 3, 0},
+        {"selected, back to 0", true, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        soldier->m_IsSelected = row.selected;
+        w.feedback.calls.clear();
+        soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, row.mode, 2, 0}));
+        EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);
+    }
+}
+
 TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
 {
     CommandWorld w;
