@@ -40,6 +40,35 @@ int32_t LineHeight(const char* font)
     return std::max(layout.m_Height, 1);
 }
 
+const Vector3& PointOf(const CGameEngine::AreaLabel& label)
+{
+    return label.position;
+}
+
+const Vector3& PointOf(const CRenderContext::SDebugText& text)
+{
+    return text.m_Position;
+}
+
+// Each item written where its world point lies on the screen, seen from the game camera (the
+// GUI draws with its own transforms); items behind the eye or off the screen are left out.
+template <class Items, class Write>
+void WriteAtWorldPoints(CGameEngine* game, const Items& items, int32_t width, int32_t height, Write write)
+{
+    CHudCameraScope camera(game);
+    CRenderDevice* device = camera.Device();
+    if (!device)
+        return;
+    Matrix4 identity;
+    Mat4Identity(identity);
+    for (const auto& item : items) {
+        const Vector3 p = device->ProjectToScreen(PointOf(item), identity);
+        if (p.z < 0.0f || p.z > 1.0f || p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
+            continue;
+        write(item, int32_t(p.x), int32_t(p.y));
+    }
+}
+
 }  // namespace
 
 CDebugTextLayer::CDebugTextLayer(CGameEngine* engine)
@@ -67,33 +96,14 @@ void CDebugTextLayer::DrawScriptState(int32_t width)
         DrawLine(line.text, SCRIPT_FONT, line.x, line.y, width, false);
 }
 
-// Where a world point lies on the screen; false behind the eye or off the screen.
-bool CDebugTextLayer::ProjectOnScreen(CRenderDevice& device, const Vector3& point, int32_t width, int32_t height,
-                                      int32_t& x, int32_t& y)
-{
-    Matrix4 identity;
-    Mat4Identity(identity);
-    const Vector3 p = device.ProjectToScreen(point, identity);
-    if (p.z < 0.0f || p.z > 1.0f || p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
-        return false;
-    x = int32_t(p.x);
-    y = int32_t(p.y);
-    return true;
-}
-
 void CDebugTextLayer::DrawAreaNames(int32_t width, int32_t height)
 {
     if (!m_GameEngine->IsRenderAreas())
         return;
-    // The GUI draws with its own transforms: the names are placed from the game camera's.
-    CHudCameraScope camera(m_GameEngine);
-    CRenderDevice* device = camera.Device();
-    if (!device)
-        return;
-    int32_t x = 0, y = 0;
-    for (const CGameEngine::AreaLabel& label : m_GameEngine->GetAreaLabels())
-        if (ProjectOnScreen(*device, label.position, width, height, x, y))
-            DrawLine(label.name, AREA_FONT, x, y, width, true);
+    WriteAtWorldPoints(m_GameEngine, m_GameEngine->GetAreaLabels(), width, height,
+                       [width](const CGameEngine::AreaLabel& label, int32_t x, int32_t y) {
+                           DrawLine(label.name, CDebugTextLayer::AREA_FONT, x, y, width, true);
+                       });
 }
 
 void CDebugTextLayer::DrawObjectTexts(int32_t width, int32_t height)
@@ -101,12 +111,9 @@ void CDebugTextLayer::DrawObjectTexts(int32_t width, int32_t height)
     CRenderContext* context = m_GameEngine->GetRenderContext();
     if (!context || context->m_DebugTexts.empty())
         return;
-    CHudCameraScope camera(m_GameEngine);
-    CRenderDevice* device = camera.Device();
-    if (!device)
-        return;
-    int32_t x = 0, y = 0;
-    for (const CRenderContext::SDebugText& text : context->m_DebugTexts)
-        if (ProjectOnScreen(*device, text.m_Position, width, height, x, y))
-            DrawLine(text.m_Text, AREA_FONT, x, y, width, false, OBJECT_TEXT_COLOUR);
+    WriteAtWorldPoints(m_GameEngine, context->m_DebugTexts, width, height,
+                       [width](const CRenderContext::SDebugText& text, int32_t x, int32_t y) {
+                           DrawLine(text.m_Text, CDebugTextLayer::AREA_FONT, x, y, width, false,
+                                    CDebugTextLayer::OBJECT_TEXT_COLOUR);
+                       });
 }

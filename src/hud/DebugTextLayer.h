@@ -9,8 +9,6 @@
 #include <cstdint>
 
 class CGameEngine;
-class CRenderDevice;
-struct Vector3;
 
 class CDebugTextLayer : public CWidget {
 public:
@@ -27,8 +25,6 @@ private:
     void DrawScriptState(int32_t width);
     void DrawAreaNames(int32_t width, int32_t height);
     void DrawObjectTexts(int32_t width, int32_t height);
-    static bool ProjectOnScreen(CRenderDevice& device, const Vector3& point, int32_t width, int32_t height,
-                                int32_t& x, int32_t& y);
 
     CGameEngine* m_GameEngine;
 };

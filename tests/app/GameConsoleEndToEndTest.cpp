@@ -26,6 +26,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGameSettled = 60;
+
+// Console lines typed into the console opened at pass, which is then folded away (over a second
+// of real time) before anything is looked at; pass ends after the fold.
+std::string TypedAndFolded(const std::vector<std::string>& lines, int& pass)
+{
+    std::string script = std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    for (const std::string& line : lines)
+        script += TypedLine(line, pass);
+    script += std::to_string(pass) + " keydown Left Ctrl\n" + std::to_string(pass + 1) + " key F12\n" +
+              std::to_string(pass + 2) + " keyup Left Ctrl\n";
+    pass += 73;
+    return script;
+}
 // The passes count from the level's start (kWaitForLevelStart): a slow build spends many on the
 // loading screen, and a key pressed there is lost and leaves the console's toggles out of step.
 
@@ -492,20 +506,10 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
     std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
     pass += 2;
-    script += at(pass++, "key F12");
-    pass += 5;
-    script += TypedLine("game/ToogleTriggerEngine", pass);
-    script += TypedLine("game/RenderAreas(1)", pass);
-    // The console folded away (over a second of real time) before the picture.
-    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
-    pass += 73;
+    script += TypedAndFolded({"game/ToogleTriggerEngine", "game/RenderAreas(1)"}, pass);
     script += at(pass++, "screenshot shown.bmp");
     // Paused from the console: the paused text across the middle of the screen.
-    script += at(pass++, "key F12");
-    pass += 5;
-    script += TypedLine("game/pause", pass);
-    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
-    pass += 73;
+    script += TypedAndFolded({"game/pause"}, pass);
     script += at(pass++, "screenshot paused.bmp");
     script += at(pass + 5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
@@ -559,12 +563,7 @@ TEST_F(GameConsoleEndToEnd, TheObjectsDebugTextsAreWrittenOverThem)
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
     std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
     pass += 2;
-    script += at(pass++, "key F12");
-    pass += 5;
-    script += TypedLine("game/ToggleShowKISelection", pass);
-    script += TypedLine("game/hm/ToggleShowAttackStatus", pass);
-    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
-    pass += 73;
+    script += TypedAndFolded({"game/ToggleShowKISelection", "game/hm/ToggleShowAttackStatus"}, pass);
     script += at(pass++, "screenshot texts.bmp");
     script += at(pass + 5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
