@@ -276,8 +276,7 @@ void CGameEngine::SetMovementView(bool on)
     m_IsMovementView = on;
     if (m_Camera)
         m_Camera->SetLocked(on || m_IsCameraLocked);
-    // TODO: the terrain's movement-view drawing follows the flag once the render side reads it
-    // from the engine.
+    // The world view reads the flag each frame: the terrain and objects follow it there.
     ResetCamera();
 }
 
