@@ -441,6 +441,33 @@ TEST(MiscCommands, AnAttackModeChangeRedrawsTheToolbarOfASelectedUnitOnly)
     }
 }
 
+TEST(MiscCommands, ABuildingsAttackModeChangeRedrawsTheToolbarOfASelectedBuildingOnly)
+{
+    CommandWorld w;
+    CHandle* house = w.world.Create(GUID_HOUSE, kLocal, 10, 10);
+    ASSERT_NE(house, nullptr);
+    struct Row {
+        const char* what;
+        bool selected;
+        int32_t mode;
+        size_t refreshes;
+    };
+    const Row rows[] = {
+        {"not selected, a new mode", false, 2, 0},
+        {"selected, a new mode", true, 3, 1},
+        {"selected, the same mode", true, 3, 0},
+        {"selected, back to 0", true, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        house->m_IsSelected = row.selected;
+        w.feedback.calls.clear();
+        house->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {row.mode}));
+        EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);
+        EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_GETATTACKMODE, {})), row.mode);
+    }
+}
+
 TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
 {
     CommandWorld w;

@@ -865,6 +865,26 @@ TEST_F(CombatScenario, AnArcherInTheKeepShootsFromTheBattlementTowardsItsTarget)
     }
 }
 
+// A new attack mode for the keep reaches the archer inside; the same mode again is not passed on.
+TEST_F(CombatScenario, TheKeepsNewAttackModeReachesTheArcherInside)
+{
+    CHandle* keep = FirstOfType(hm(), 0, kKeepType);
+    ASSERT_NE(keep, nullptr);
+    const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 3);
+    ASSERT_NE(archer, nullptr);
+    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {static_cast<int32_t>(archer->GetHID())})), 0);
+    ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
+    const int32_t before = archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {}));
+    const int32_t mode = before == 3 ? 2 : 3;
+    keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}));
+    EXPECT_EQ(archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {})), mode);
+    // The unit's own order changes it; the keep's unchanged mode leaves it so.
+    archer->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, before, 0, 0}));
+    keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}));
+    EXPECT_EQ(archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {})), before);
+}
+
 // The player's order to the keep's garrison ("shoot from inside" at an enemy) reaches the archer
 // inside, who shoots at it from the battlements: every arrow starts at one of the keep's muzzles.
 TEST_F(CombatScenario, TheKeepsGarrisonOrderedAtAnEnemyShootsFromTheBattlements)

@@ -634,9 +634,7 @@ void CPropertyAttack::SetAttackMode(const CMessageBlock& msg)
     if (mode != m_AttackMode) {
         m_AttackMode = mode;
         // The toolbar shows the selected unit's mode.
-        CHandleManager* hm = m_Handle->GetHandleManager();
-        if (hm && m_Handle->m_IsSelected)
-            hm->RefreshHud(m_Handle->GetHandleList(), kAttackHudModeFlag);
+        m_Handle->RefreshHudIfSelected(kAttackHudModeFlag);
     }
     if (IsNoHID(m_TargetHID))
         return;
