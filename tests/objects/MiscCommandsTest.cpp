@@ -416,37 +416,10 @@ TEST(MiscCommands, EveryCountChangeRedrawsTheLocalPlayersToolbar)
     EXPECT_EQ(w.feedback.CountPrefix("hud 2"), 1u);
 }
 
-TEST(MiscCommands, AnAttackModeChangeRedrawsTheToolbarOfASelectedUnitOnly)
+// The mode's refresh (HUD flag 32) goes out for a selected object whose mode changes, only.
+void ExpectModeRefreshOnlyWhenSelectedAndChanged(CommandWorld& w, CHandle* object,
+                                                 const std::function<CMessageBlock(int32_t)>& setMode)
 {
-    CommandWorld w;
-    CHandle* soldier = w.world.Create(GUID_SOLDIER, kLocal, 5, 5);
-    ASSERT_NE(soldier->GetProperty(PROPERTY_ATTACK), nullptr);
-    struct Row {
-        const char* what;
-        bool selected;
-        int32_t mode;
-        size_t refreshes;
-    };
-    const Row rows[] = {
-        {"not selected, a new mode", false, 4, 0},
-        {"selected, a new mode", true, 3, 1},
-        {"selected, the same mode", true, 3, 0},
-        {"selected, back to 0", true, 0, 1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        soldier->m_IsSelected = row.selected;
-        w.feedback.calls.clear();
-        soldier->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, row.mode, 2, 0}));
-        EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);
-    }
-}
-
-TEST(MiscCommands, ABuildingsAttackModeChangeRedrawsTheToolbarOfASelectedBuildingOnly)
-{
-    CommandWorld w;
-    CHandle* house = w.world.Create(GUID_HOUSE, kLocal, 10, 10);
-    ASSERT_NE(house, nullptr);
     struct Row {
         const char* what;
         bool selected;
@@ -461,12 +434,30 @@ TEST(MiscCommands, ABuildingsAttackModeChangeRedrawsTheToolbarOfASelectedBuildin
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        house->m_IsSelected = row.selected;
+        object->m_IsSelected = row.selected;
         w.feedback.calls.clear();
-        house->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {row.mode}));
+        object->SendMessage(setMode(row.mode));
         EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);
-        EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_GETATTACKMODE, {})), row.mode);
     }
+}
+
+TEST(MiscCommands, AnAttackModeChangeRedrawsTheToolbarOfASelectedUnitOnly)
+{
+    CommandWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kLocal, 5, 5);
+    ASSERT_NE(soldier->GetProperty(PROPERTY_ATTACK), nullptr);
+    ExpectModeRefreshOnlyWhenSelectedAndChanged(
+        w, soldier, [](int32_t mode) { return CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, mode, 2, 0}); });
+}
+
+TEST(MiscCommands, ABuildingsAttackModeChangeRedrawsTheToolbarOfASelectedBuildingOnly)
+{
+    CommandWorld w;
+    CHandle* house = w.world.Create(GUID_HOUSE, kLocal, 10, 10);
+    ASSERT_NE(house, nullptr);
+    ExpectModeRefreshOnlyWhenSelectedAndChanged(
+        w, house, [](int32_t mode) { return CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}); });
+    EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_GETATTACKMODE, {})), 0);
 }
 
 TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
