@@ -23,6 +23,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/Selection.h"
+#include "render/handles/RenderContext.h"
 #include "world/DiscoveredHandleList.h"
 #include "world/HeightMap.h"
 
@@ -521,6 +522,14 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
             return "no building selected";
         Post({PCMD_TAKE_ELITE_UNIT, 1, first->GetHID()});
         return "ok";
+    case kToggleShowAttackStatus: {
+        // The display lives with the drawing: a game without one has nothing to show it on.
+        CRenderContext* context = handles->GetRenderContext();
+        if (!context)
+            return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
+        context->m_ShowAttackDebug = !context->m_ShowAttackDebug;
+        return context->m_ShowAttackDebug ? "on" : "off";
+    }
     default:
         // The debug displays and switches these commands reach are not part of this engine yet.
         return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);

@@ -627,8 +627,7 @@ void CMainControl::LockGameView(bool locked)
         return;
     if (m_pDesktop)
         m_pDesktop->FlushDeletes();
-    // TODO(game): CGameEngine::LockCamera (the camera's lock, the key scrolling and a new
-    // placement) is not built; the camera's own lock is CKVTCamera::SetLocked.
+    m_GameEngine->LockCamera(locked);
     MousePointer().SetLocked(locked);
 }
 

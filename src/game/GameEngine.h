@@ -306,6 +306,10 @@ public:
     void SetCameraToUnit(const std::string& unitName);
     void SetMovementView(bool on);
     bool IsMovementView() const { return m_IsMovementView; }
+    // A locked view stays where the game put it: the player's key and screen-edge scrolling
+    // are refused and the per-frame object lists stand still.
+    void LockCamera(bool locked);
+    bool IsCameraLocked() const { return m_IsCameraLocked; }
     void StartCameraRecording(int32_t frames);
     void RecordCameraFrame(const std::string& path = CAMERA_RECORD_FILE);
     bool StartCameraPlayback(const std::string& path = CAMERA_RECORD_FILE);
@@ -375,6 +379,7 @@ public:
     bool TestBuildable(int32_t player, GUID guid) const;
     Vector3 m_CameraOffset{0.0f, 1400.0f, -1400.0f};
     bool m_IsMovementView = false;
+    bool m_IsCameraLocked = false;
     bool m_IsCamKeys = true;
     int32_t m_CamRecordFrames = 0;
     int32_t m_CamPlayFrames = 0;
@@ -787,6 +792,7 @@ public:
     // KI_REACHABLE_RADIUS cells away, written back.
     bool FindNearestReachable(int32_t& x, int32_t& z) const;
     void ToggleShowKISelection() { m_IsShowKISelection = !m_IsShowKISelection; }
+    bool IsShowKISelection() const { return m_IsShowKISelection; }
     bool SetKISelectionFlag(HID hid, int32_t player, bool on) const;
     // The object's reply to the production question: the GUID in production (0 for none).
     int32_t QueryHandleF03(HID hid) const;

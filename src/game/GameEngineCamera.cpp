@@ -72,11 +72,13 @@ void CGameEngine::ControlCamera(int32_t frameMs)
     const float keyboardFactor = float(m_CameraControl.keyboardScroll + 1) * 0.1f;
     int mouseX = 0, mouseY = 0, width = 1, height = 1;
     m_FrontEnd->GetMouse(mouseX, mouseY, width, height);
-    const bool edges = m_CameraControl.enableMouseScroll;
-    const bool leftKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_LEFT");
-    const bool rightKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_RIGHT");
-    const bool forwardKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_FORWARD");
-    const bool backwardKey = m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_BACKWARD");
+    // A locked view takes no scroll wish, from the keys or from the screen edges.
+    const bool scroll = !m_IsCameraLocked;
+    const bool edges = scroll && m_CameraControl.enableMouseScroll;
+    const bool leftKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_LEFT");
+    const bool rightKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_RIGHT");
+    const bool forwardKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_FORWARD");
+    const bool backwardKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_BACKWARD");
     const bool left = leftKey || (edges && mouseX < kEdge);
     const bool right = rightKey || (edges && mouseX >= width - kEdge);
     const bool forward = forwardKey || (edges && mouseY < kEdge);

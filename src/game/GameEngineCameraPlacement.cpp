@@ -275,9 +275,19 @@ void CGameEngine::SetMovementView(bool on)
 {
     m_IsMovementView = on;
     if (m_Camera)
-        m_Camera->SetLocked(on);
-    // TODO: the terrain's movement-view drawing follows the flag once the render side reads it
-    // from the engine.
+        m_Camera->SetLocked(on || m_IsCameraLocked);
+    // The world view reads the flag each frame: the terrain and objects follow it there.
+    ResetCamera();
+}
+
+void CGameEngine::LockCamera(bool locked)
+{
+    m_IsCameraLocked = locked;
+    // A scroll under way would coast on; the lock stops it where it is.
+    m_SideScrollState = m_ForwardScrollState = 0;
+    m_SideScrollSpeed = m_ForwardScrollSpeed = 0.0f;
+    if (m_Camera)
+        m_Camera->SetLocked(locked || m_IsMovementView);
     ResetCamera();
 }
 

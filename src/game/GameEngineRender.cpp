@@ -41,8 +41,8 @@ void CGameEngine::RenderShadowTexture()
 
 void CGameEngine::UpdateHandleFrameLists()
 {
-    // The movement view locks the camera: its frame keeps the objects it was locked on.
-    if (!m_IsMovementView && m_HandleManager && m_WorldView)
+    // A locked camera (the movement view's too) keeps the objects of the frame it was locked on.
+    if (!m_IsMovementView && !m_IsCameraLocked && m_HandleManager && m_WorldView)
         m_WorldView->UpdateHandleFrameLists();
 }
 

@@ -449,3 +449,10 @@ bool CHandle::Serialize(CTextArchive& a)
     }
     return true;
 }
+
+void CHandle::RefreshHudIfSelected(int32_t flags)
+{
+    CHandleManager* hm = GetHandleManager();
+    if (hm && m_IsSelected)
+        hm->RefreshHud(GetHandleList(), flags);
+}

@@ -97,6 +97,8 @@ public:
     CHandle* GetLinkedHandle() const;
     bool CheckMatchBits(int32_t code) const;
     void SetFireStatus(int32_t percent);
+    // Asks the HUD of the owner's player to redraw what flags name, when this object is selected.
+    void RefreshHudIfSelected(int32_t flags);
     int32_t GetFireStatus() const { return m_FireStatus / 100; }
     void SetLastAttacker(HID attacker);
 

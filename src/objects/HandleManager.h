@@ -237,6 +237,8 @@ public:
     void ClearHeadHunter(int32_t slot);
     // GUI messages {50, 0}, then {49, 1, GUID} per filled slot; no HUD panel takes them yet.
     void UpdateHeadHunterButtons();
+    // GUI messages {37, 0}, then {35, 1, HID} per hero of a running player list in slot order.
+    void ShowHeroPortraits(int32_t list);
     // Flags held per player (index 8: nobody); percentages and fight modes per list.
     void ChangeFlagsCounter(int32_t list, bool increase);
     int32_t GetFlagsCounter(int32_t list) const;

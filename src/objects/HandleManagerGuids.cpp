@@ -121,6 +121,17 @@ void CHandleManager::UpdateHeadHunterButtons()
             Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
 }
 
+void CHandleManager::ShowHeroPortraits(int32_t list)
+{
+    constexpr int32_t kGuiClearHeroes = 37, kGuiAddHero = 35;
+    if (list < 0 || list > 7 || !IsHandleListRunning(list))
+        return;
+    Feedback().SendGuiMessage({kGuiClearHeroes, 0});
+    for (HID hid = GetFirstHIDOfList(list); !IsNoHID(hid); hid = GetNextHIDOfList(hid))
+        if (const CHandle* h = GetHandle(hid, false); h && GetHeroIndex(h->GetTypeGUID()) >= 0)
+            Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
+}
+
 void CHandleManager::AddGuidCount(int32_t list, GUID guid, int32_t delta)
 {
     m_GuidGroups.AddGuidCount(list, guid, delta);

@@ -202,8 +202,9 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         m_SearchNewTargetQueue->DropStrayLoadedEntries(*this);
     m_Registry.SerializeSlotGenerations(a);
-    // TODO: after a load the path planner builds its planes for the whole map and the HUD's hero
-    // slots are refilled.
+    // The path planes were built with the level, before the objects came back. The hero slots
+    // show the local player's heroes as they now are.
+    ShowHeroPortraits(m_LocalPlayer);
     return true;
 }
 

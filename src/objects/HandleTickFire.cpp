@@ -1,5 +1,6 @@
 // CHandle: the fire step of the object tick. Settings are per second, the tick a tenth of a
 // second; all divisions truncate toward zero. Only burnable objects burn.
+#include "behaviours/combat/AttackInfo.h"
 #include "game/GameEngine.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
@@ -17,6 +18,7 @@ constexpr uint32_t kFireBurnable = 0x200000;
 constexpr uint32_t kFireBurning = 0x400000;
 constexpr int32_t kFireSiegeEngineProperty = 46;
 constexpr int32_t kFireStatusMax = 10000;
+constexpr int32_t kFireAttackValue = 20;
 // The small fire of this type flares up sooner, more often and nearer.
 constexpr GUID kSmallFireGuid = 7052;
 constexpr int32_t kSmallFireThreshold = 400;
@@ -89,20 +91,11 @@ void CHandle::DoFireTick()
     m_cumulatedFireHitvalue = static_cast<int32_t>(amount - whole);
     if (whole != 0) {
         // The object hits itself, so the points count as thousandths.
-        // TODO: the attack record's kind (20) comes with the attack records of the combat
-        // behaviours.
-        CMessageBlock hit = CMessageBlock::WithCount(PMSG_ENERGY_ADDHITPOINTS, COwnMessages::HIT_RECORD_SIZE);
-        hit.SetParam(COwnMessages::HIT_ATTACKPOINTS, SaturateToInt32(-whole));
-        hit.SetParam(COwnMessages::HIT_ATTACKER_HID, m_HID);
-        hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, m_GUID);
-        hit.SetParam(COwnMessages::HIT_ATTACKER_STATUS, static_cast<int32_t>(m_Status));
-        hit.SetParam(COwnMessages::HIT_ATTACKER_X, m_Pos.m_x);
-        hit.SetParam(COwnMessages::HIT_ATTACKER_Y, m_Pos.m_y);
-        hit.SetParam(COwnMessages::HIT_ATTACKER_Z, m_Pos.m_z);
-        hit.SetParam(COwnMessages::HIT_TARGET_X, m_Pos.m_x);
-        hit.SetParam(COwnMessages::HIT_TARGET_Y, m_Pos.m_y);
-        hit.SetParam(COwnMessages::HIT_TARGET_Z, m_Pos.m_z);
-        SendMessage(hit);
+        CAttackInfo info;
+        info.FromAttacker(this, kFireAttackValue);
+        info.SetAttackPoints(SaturateToInt32(-whole));
+        info.m_TargetPos = m_Pos;
+        SendMessage(info.ToHitMessage());
     }
     m_MatchInt |= kFireBurning;
     // The pool ignores a building it already has.

@@ -1,8 +1,8 @@
 #pragma once
 // The toolbar buttons of "data/gifcon/toolbar.ini" as far as the economy asks them: by GUID
-// the buttons an object type shows, by button message what a button does and requires.
-// TODO: locked buttons, trigger-added buttons and the HUD's use of the toolbars come with the
-// in-game HUD.
+// the buttons an object type shows, by button message what a button does and requires. The
+// HUD's toolbar reads the same definitions; the trigger actions' button locks are the handle
+// manager's.
 #include "objects/HID.h"
 
 #include <cstdint>

@@ -26,6 +26,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGameSettled = 60;
+
+// Console lines typed into the console opened at pass, which is then folded away (over a second
+// of real time) before anything is looked at; pass ends after the fold.
+std::string TypedAndFolded(const std::vector<std::string>& lines, int& pass)
+{
+    std::string script = std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    for (const std::string& line : lines)
+        script += TypedLine(line, pass);
+    script += std::to_string(pass) + " keydown Left Ctrl\n" + std::to_string(pass + 1) + " key F12\n" +
+              std::to_string(pass + 2) + " keyup Left Ctrl\n";
+    pass += 73;
+    return script;
+}
 // The passes count from the level's start (kWaitForLevelStart): a slow build spends many on the
 // loading screen, and a key pressed there is lost and leaves the console's toggles out of step.
 
@@ -492,20 +506,10 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
     auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
     std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
     pass += 2;
-    script += at(pass++, "key F12");
-    pass += 5;
-    script += TypedLine("game/ToogleTriggerEngine", pass);
-    script += TypedLine("game/RenderAreas(1)", pass);
-    // The console folded away (over a second of real time) before the picture.
-    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
-    pass += 73;
+    script += TypedAndFolded({"game/ToogleTriggerEngine", "game/RenderAreas(1)"}, pass);
     script += at(pass++, "screenshot shown.bmp");
     // Paused from the console: the paused text across the middle of the screen.
-    script += at(pass++, "key F12");
-    pass += 5;
-    script += TypedLine("game/pause", pass);
-    script += at(pass, "keydown Left Ctrl") + at(pass + 1, "key F12") + at(pass + 2, "keyup Left Ctrl");
-    pass += 73;
+    script += TypedAndFolded({"game/pause"}, pass);
     script += at(pass++, "screenshot paused.bmp");
     script += at(pass + 5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
@@ -548,6 +552,41 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
                 ++brightened;
         }
     EXPECT_GT(brightened, 60) << "the paused text";
+}
+
+// The objects' own debug texts, switched on from the console: the AI's selection flags (eight
+// digits) at every object and, with the attack display, each unit's attack state at its cell.
+TEST_F(GameConsoleEndToEnd, TheObjectsDebugTextsAreWrittenOverThem)
+{
+    WriteDemoLevelWithObjects(m_Folder.Absolute(), "");
+    int pass = kGameSettled;
+    auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
+    pass += 2;
+    script += TypedAndFolded({"game/ToggleShowKISelection", "game/hm/ToggleShowAttackStatus"}, pass);
+    script += at(pass++, "screenshot texts.bmp");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out\n" << log;
+    const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
+    const Picture texts = ReadBmp(m_Folder.Absolute() / "texts.bmp");
+    ASSERT_TRUE(plain.Ok() && texts.Ok()) << log;
+    fs::copy_file(m_Folder.Absolute() / "texts.bmp", fs::path(KORVANTH_BINARY_DIR) / "object_debug_texts.bmp",
+                  fs::copy_options::overwrite_existing);
+    // The texts are a little see-through white: pale pixels where the world was darker, in the
+    // world's part of the picture (above the toolbar).
+    int pale = 0;
+    for (int y = 60; y < plain.height * 3 / 4; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const uint8_t* c = texts.At(x, y);
+            const uint8_t* d = plain.At(x, y);
+            if (std::min({c[0], c[1], c[2]}) > 190 && std::min({d[0], d[1], d[2]}) < 150)
+                ++pale;
+        }
+    EXPECT_GT(pale, 200) << "the objects' flags and attack states";
 }
 
 // A recorded game played back from the console: in the running game the player lists the

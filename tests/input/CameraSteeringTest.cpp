@@ -136,3 +136,68 @@ TEST(CameraSteering, EgoModeFliesAlongTheViewAndCamKeysSwitchTiltAndZoom)
     w.engine.ControlCamera(16);
     EXPECT_NE(w.camera->GetDistance(), distance);
 }
+
+TEST(CameraSteering, ALockedViewRefusesKeyAndScreenEdgeScrolling)
+{
+    struct Row {
+        const char* what;
+        const char* key;  // held binding, or null
+        int mouseX, mouseY;
+        bool locked;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"key, free", "KD_CAM_MOVE_LEFT", 400, 300, false, true},
+        {"key, locked", "KD_CAM_MOVE_LEFT", 400, 300, true, false},
+        {"forward key, locked", "KD_CAM_MOVE_FORWARD", 400, 300, true, false},
+        {"left edge, free", nullptr, 0, 300, false, true},
+        {"left edge, locked", nullptr, 0, 300, true, false},
+        {"bottom edge, locked", nullptr, 400, 599, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SteeringWorld w;
+        CGameEngine::CameraControlSettings settings;
+        settings.enableMouseScroll = true;
+        w.engine.SetCameraControlSettings(settings);
+        if (row.locked)
+            w.engine.LockCamera(true);
+        const Vector3 at = w.camera->GetLookAt();
+        if (row.key)
+            w.front.held.insert(row.key);
+        w.front.mouseX = row.mouseX;
+        w.front.mouseY = row.mouseY;
+        w.engine.m_LastMouseX = row.mouseX;
+        w.engine.m_LastMouseY = row.mouseY;
+        for (int frame = 0; frame < 10; ++frame)
+            w.engine.ControlCamera(16);
+        EXPECT_EQ(Length(w.camera->GetLookAt(), at) > 1.0f, row.moves);
+    }
+}
+
+TEST(CameraSteering, LockingStopsACoastingScrollAndUnlockingFreesTheCameraAtTheStartView)
+{
+    SteeringWorld w;
+    w.front.held.insert("KD_CAM_MOVE_LEFT");
+    for (int frame = 0; frame < 10; ++frame)
+        w.engine.ControlCamera(16);
+    w.front.held.clear();
+    w.engine.LockCamera(true);
+    EXPECT_TRUE(w.engine.IsCameraLocked());
+    EXPECT_TRUE(w.camera->IsLocked());
+    const Vector3 at = w.camera->GetLookAt();
+    w.engine.ControlCamera(16);
+    EXPECT_EQ(w.camera->GetLookAt(), at) << "no coasting after the lock";
+
+    w.engine.LockCamera(false);
+    EXPECT_FALSE(w.engine.IsCameraLocked());
+    EXPECT_FALSE(w.camera->IsLocked());
+    // Placed again: the look-at over the map's middle.
+    EXPECT_NEAR(w.camera->GetLookAt().x, w.engine.GetHandleManager()->GetWorldSizeX() * 0.5f, 1.0f);
+    EXPECT_NEAR(w.camera->GetLookAt().z, w.engine.GetHandleManager()->GetWorldSizeZ() * 0.5f, 1.0f);
+    w.front.held.insert("KD_CAM_MOVE_LEFT");
+    const Vector3 free = w.camera->GetLookAt();
+    for (int frame = 0; frame < 10; ++frame)
+        w.engine.ControlCamera(16);
+    EXPECT_GT(Length(w.camera->GetLookAt(), free), 1.0f);
+}

@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "support/ArchiveText.h"
 #include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
@@ -415,6 +416,50 @@ TEST(MiscCommands, EveryCountChangeRedrawsTheLocalPlayersToolbar)
     EXPECT_EQ(w.feedback.CountPrefix("hud 2"), 1u);
 }
 
+// The mode's refresh (HUD flag 32) goes out for a selected object whose mode changes, only.
+void ExpectModeRefreshOnlyWhenSelectedAndChanged(CommandWorld& w, CHandle* object,
+                                                 const std::function<CMessageBlock(int32_t)>& setMode)
+{
+    struct Row {
+        const char* what;
+        bool selected;
+        int32_t mode;
+        size_t refreshes;
+    };
+    const Row rows[] = {
+        {"not selected, a new mode", false, 2, 0},
+        {"selected, a new mode", true, 3, 1},
+        {"selected, the same mode", true, 3, 0},
+        {"selected, back to 0", true, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        object->m_IsSelected = row.selected;
+        w.feedback.calls.clear();
+        object->SendMessage(setMode(row.mode));
+        EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);
+    }
+}
+
+TEST(MiscCommands, AnAttackModeChangeRedrawsTheToolbarOfASelectedUnitOnly)
+{
+    CommandWorld w;
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kLocal, 5, 5);
+    ASSERT_NE(soldier->GetProperty(PROPERTY_ATTACK), nullptr);
+    ExpectModeRefreshOnlyWhenSelectedAndChanged(
+        w, soldier, [](int32_t mode) { return CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, mode, 2, 0}); });
+}
+
+TEST(MiscCommands, ABuildingsAttackModeChangeRedrawsTheToolbarOfASelectedBuildingOnly)
+{
+    CommandWorld w;
+    CHandle* house = w.world.Create(GUID_HOUSE, kLocal, 10, 10);
+    ASSERT_NE(house, nullptr);
+    ExpectModeRefreshOnlyWhenSelectedAndChanged(
+        w, house, [](int32_t mode) { return CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}); });
+    EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_GETATTACKMODE, {})), 0);
+}
+
 TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
 {
     CommandWorld w;
@@ -433,6 +478,52 @@ TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
     w.feedback.gui.clear();
     w.hm().SetHeadHunter(3, first);
     EXPECT_TRUE(w.feedback.gui.empty()) << "no slot 3";
+}
+
+TEST(MiscCommands, TheLocalPlayersHeroesAreReportedToTheGuiAndAgainWithASavegame)
+{
+    using Blocks = std::vector<std::vector<int32_t>>;
+    CommandWorld w;
+    w.hm().GetGuidGroups().ParseHeroes("HERO 5102\n");
+    w.world.Create(GUID_SOLDIER, kLocal, 5, 5);
+    const HID first = w.world.Create(GUID_WORKER, kLocal, 6, 5)->GetHID();
+    const HID second = w.world.Create(GUID_WORKER, kLocal, 7, 5)->GetHID();
+    w.world.Create(GUID_WORKER, HANDLE_LIST_NEUTRAL, 8, 5);
+    struct Row {
+        const char* what;
+        int32_t list;
+        Blocks gui;
+    };
+    const Row rows[] = {
+        {"the heroes in slot order", kLocal, {{37, 0}, {35, 1, int32_t(first)}, {35, 1, int32_t(second)}}},
+        {"no heroes", 3, {{37, 0}}},
+        {"not a player", HANDLE_LIST_NEUTRAL, {}},
+        {"outside the lists", -1, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        w.feedback.gui.clear();
+        w.hm().ShowHeroPortraits(row.list);
+        EXPECT_EQ(w.feedback.gui, row.gui);
+    }
+    w.hm().StopHandleList(kLocal);
+    w.feedback.gui.clear();
+    w.hm().ShowHeroPortraits(kLocal);
+    EXPECT_TRUE(w.feedback.gui.empty()) << "a stopped list";
+    w.hm().StartHandleList(kLocal);
+
+    // A save and a load each fill the slots again, for the local player.
+    w.hm().SetLocalPlayer(kLocal);
+    w.feedback.gui.clear();
+    const std::string text = SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", w.hm(), 0); });
+    const Blocks heroes = {{37, 0}, {35, 1, int32_t(first)}, {35, 1, int32_t(second)}};
+    EXPECT_EQ(w.feedback.gui, heroes);
+    CommandWorld loaded;
+    loaded.hm().GetGuidGroups().ParseHeroes("HERO 5102\n");
+    loaded.hm().SetLocalPlayer(kLocal);
+    loaded.feedback.gui.clear();
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", loaded.hm(), 0); }));
+    EXPECT_EQ(loaded.feedback.gui, heroes);
 }
 
 TEST(MiscCommands, UpgradedBuildingsTakeTheirPlayersUpgradedType)

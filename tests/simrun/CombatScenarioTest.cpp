@@ -81,6 +81,17 @@ class CombatScenario : public DemoLevelScenario {
 protected:
     CombatScenario() : DemoLevelScenario("combat_scenario") {}
     static int32_t HitPoints(const CHandle* h) { return h ? h->GetValues().GetCurrent(VALUE_HITPOINTS) : 0; }
+    // Player 0's keep with a bowman taken in as the keep takes a unit at its door.
+    void QuarterArcherInKeep(CHandle*& keep, CHandle*& archer)
+    {
+        keep = FirstOfType(hm(), 0, kKeepType);
+        ASSERT_NE(keep, nullptr);
+        const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
+        archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 3);
+        ASSERT_NE(archer, nullptr);
+        ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {static_cast<int32_t>(archer->GetHID())})), 0);
+        ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
+    }
     // Steps until the object is dead or gone, or the limit; the steps taken.
     int32_t StepUntilDead(HID hid, int32_t limit)
     {
@@ -865,18 +876,30 @@ TEST_F(CombatScenario, AnArcherInTheKeepShootsFromTheBattlementTowardsItsTarget)
     }
 }
 
+// A new attack mode for the keep reaches the archer inside; the same mode again is not passed on.
+TEST_F(CombatScenario, TheKeepsNewAttackModeReachesTheArcherInside)
+{
+    CHandle* keep = nullptr;
+    CHandle* archer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(QuarterArcherInKeep(keep, archer));
+    const int32_t before = archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {}));
+    const int32_t mode = before == 3 ? 2 : 3;
+    keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}));
+    EXPECT_EQ(archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {})), mode);
+    // The unit's own order changes it; the keep's unchanged mode leaves it so.
+    archer->SendMessage(CMessageBlock(PMSG_ATTACK_SETATTACKMODE, {1, before, 0, 0}));
+    keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETATTACKMODE, {mode}));
+    EXPECT_EQ(archer->SendMessage(CMessageBlock(PMSG_ATTACK_GETATTACKMODE, {})), before);
+}
+
 // The player's order to the keep's garrison ("shoot from inside" at an enemy) reaches the archer
 // inside, who shoots at it from the battlements: every arrow starts at one of the keep's muzzles.
 TEST_F(CombatScenario, TheKeepsGarrisonOrderedAtAnEnemyShootsFromTheBattlements)
 {
-    CHandle* keep = FirstOfType(hm(), 0, kKeepType);
-    ASSERT_NE(keep, nullptr);
+    CHandle* keep = nullptr;
+    CHandle* archer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(QuarterArcherInKeep(keep, archer));
     const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
-    CHandle* archer = PutUnitAtCell(hm(), kBowman, 0, kx, kz + 3);
-    ASSERT_NE(archer, nullptr);
-    // Taken in as the keep takes a unit at its door: an archer joins its garrison.
-    ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {static_cast<int32_t>(archer->GetHID())})), 0);
-    ASSERT_TRUE(archer->HasStatus(STATUS_QUARTERED));
     ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_HAS_GARRISON, {})), 1);
     CHandle* enemy = PutUnitAtCell(hm(), kFootSoldier, 1, kx + 6, kz);
     ASSERT_NE(enemy, nullptr);

@@ -19,6 +19,7 @@
 namespace {
 constexpr int32_t kMatchBitsValue = 40003;
 constexpr uint32_t kBuildingShowStatus = 3;
+constexpr int32_t kBuildingHudModeFlag = 32;
 // Types that hand attack mode 1 to their units instead of 2.
 constexpr GUID kDefensiveTypes[] = {1560, 2560, 3560};
 constexpr int32_t kMeetingPointBehind = 3;
@@ -251,7 +252,12 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
     case PMSG_BUILDING_GETLOTOFHANDLE:
         return OnGetLotOfHandle(msg);
     case PMSG_BUILDING_SETATTACKMODE:
-        m_AttackMode = msg.Param(0);
+        if (msg.Param(0) != m_AttackMode) {
+            m_AttackMode = msg.Param(0);
+            // The units inside shoot as the building is told to; its toolbar shows the mode.
+            m_Handle->SendMessage(CMessageBlock(PMSG_QUARTER_SET_ATTACKMODE, {m_AttackMode}));
+            m_Handle->RefreshHudIfSelected(kBuildingHudModeFlag);
+        }
         return 0;
     case PMSG_BUILDING_GETATTACKMODE:
         return m_AttackMode;

@@ -1,7 +1,7 @@
 #pragma once
 // What a flying cannonball and a flying arrow ("m_Info" of their world particles) keep of their
-// flight.
-// TODO: the world particles that hold these records come with the effects.
+// flight. The arrow's is held by CArrowParticle.
+// TODO: the cannonball's world particle, with the cannon shots of the shooting behaviour.
 #include "behaviours/combat/AttackInfo.h"
 #include "behaviours/combat/Trajectory.h"
 #include "engine/maths/Vector3.h"

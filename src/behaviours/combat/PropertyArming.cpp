@@ -74,15 +74,9 @@ void CPropertyArming::Arrived()
         m_MatchInt |= 0x100;
     m_Handle->RemoveFromPlayerStats();
     m_Handle->AddToPlayerStats(0xFFFFFFFFu, 0);
-    RefreshHudIfSelected();
-    RefreshHudIfSelected();
+    m_Handle->RefreshHudIfSelected(-1);
+    m_Handle->RefreshHudIfSelected(-1);
     if (CHandleManager* hm = m_Handle->GetHandleManager())
         hm->SetHIDTriggerFlag(m_Handle->GetHID(), kArmingTriggerBit, true);
 }
 
-void CPropertyArming::RefreshHudIfSelected()
-{
-    CHandleManager* hm = m_Handle->GetHandleManager();
-    if (hm && m_Handle->m_IsSelected)
-        hm->RefreshHud(m_Handle->GetHandleList(), -1);
-}

@@ -19,5 +19,4 @@ private:
     // 1 when a building was found and the walk there ordered.
     int32_t GoArm();
     void Arrived();
-    void RefreshHudIfSelected();
 };

@@ -26,6 +26,7 @@ constexpr int32_t kAttackShootToleranceCode = 0x80011;
 constexpr int32_t kAttackFightFarCode = 0x100011;
 constexpr int32_t kAttackTimerGroup = 128;
 constexpr float kAttackAnimSpeed = 128.0f;
+constexpr int32_t kAttackHudModeFlag = 32;
 constexpr int32_t kAttackLabelEnd = 1;
 constexpr int32_t kAttackMaxStubbornness = 4;
 constexpr int32_t kAttackUpdateMatchBitsDelay = 100;
@@ -632,7 +633,8 @@ void CPropertyAttack::SetAttackMode(const CMessageBlock& msg)
     const int32_t mode = msg.Param(1);
     if (mode != m_AttackMode) {
         m_AttackMode = mode;
-        // TODO: the HUD refresh (flag 32) of a selected unit comes with the HUD services.
+        // The toolbar shows the selected unit's mode.
+        m_Handle->RefreshHudIfSelected(kAttackHudModeFlag);
     }
     if (IsNoHID(m_TargetHID))
         return;

@@ -14,7 +14,8 @@
 // it carries, or a multi-head object and its trailing part, share one dynamic texture.
 // The selection is a ring decal on the ground (the world's effects draw it) or, without its
 // texture, the bounding rectangle.
-// TODO: the info-font debug texts come with the text manager.
+// The debug texts (attack state, the AI's selection flags) are handed to the render context;
+// the HUD writes them in the info font.
 #include <array>
 #include <memory>
 #include <string>
@@ -120,6 +121,8 @@ public:
 private:
     void ApplyMaterialColour() const;
     void DrawMainPass(uint32_t passBits);
+    void AddAttackStateText();
+    void AddAISelectionText();
     void DrawConstruction(uint32_t passBits);
     void DrawSelectionRectangle();
     void DrawShadow(uint32_t passBits);

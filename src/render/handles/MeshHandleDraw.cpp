@@ -1,10 +1,14 @@
 // The passes of CMeshHandle::Draw and the per-frame update.
 #include <algorithm>
+#include <string>
 
 #include "engine/device/RenderDevice.h"
 #include "engine/object3d/3DObject.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/MeshHandle.h"
@@ -82,6 +86,10 @@ void CMeshHandle::Draw(uint32_t passBits)
     const uint32_t mainBit = OwnerIsTower() ? RENDERPASS_TOWERS : RENDERPASS_MAIN;
     if (passBits & mainBit)
         DrawMainPass(passBits);
+    // Once an object: an occluded unit's silhouette and grey passes would write it twice.
+    if ((passBits & RENDERPASS_MAIN) && !(passBits & RENDERPASS_OCCLUDED) && mainBit == RENDERPASS_MAIN &&
+        m_pContext->m_ShowAttackDebug)
+        AddAttackStateText();
     DrawConstruction(passBits);
     // The effects the object carries (show bit 8) are drawn with the world's effect list.
     if ((passBits & RENDERPASS_MOVING_COPY) && (OwnerStatus() & STATUS_MOVE)) {
@@ -95,6 +103,8 @@ void CMeshHandle::Draw(uint32_t passBits)
         DrawSelectionRectangle();
         return;
     }
+    if (passBits & RENDERPASS_DEBUG_AI)
+        AddAISelectionText();
     if ((passBits & RENDERPASS_DEBUG_BOXES)) {
         device->SetWorldTransform(m_World);
         device->ApplyStateBlock("alpharect2");
@@ -114,6 +124,29 @@ void CMeshHandle::Draw(uint32_t passBits)
             m_Attachment->Render(1.0f, false);
         }
     }
+}
+
+void CMeshHandle::AddAttackStateText()
+{
+    CHandleManager* manager = m_pOwner ? m_pOwner->GetHandleManager() : nullptr;
+    if (!manager)
+        return;
+    // The state is written at the object's map cell, not at its exact position.
+    const RasterPos& cell = m_pOwner->GetRasterPos();
+    const Vector3 at(float(cell.x * manager->GetTileSize(0)), m_World.m[3][1], float(cell.y * manager->GetTileSize(2)));
+    const int32_t state = m_pOwner->SendMessage(CMessageBlock(PMSG_ATTACK_ISINSEARCHQUEUE, {}));
+    m_pContext->m_DebugTexts.push_back({at, std::to_string(state)});
+}
+
+void CMeshHandle::AddAISelectionText()
+{
+    if (!m_pOwner)
+        return;
+    std::string flags(8, '0');
+    for (int32_t player = 0; player < 8; ++player)
+        if (m_pOwner->HasKISelectionFlag(player))
+            flags[size_t(player)] = '1';
+    m_pContext->m_DebugTexts.push_back({Vector3(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]), flags});
 }
 
 void CMeshHandle::DrawMainPass(uint32_t passBits)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
@@ -109,6 +110,13 @@ public:
     // Console switches: objects drawn at all, attack debug texts.
     bool m_DrawObjects = true;
     bool m_ShowAttackDebug = false;
+    // The debug texts the objects asked for in this frame's passes, at world points; the HUD
+    // writes them over the picture. Emptied when a world frame starts.
+    struct SDebugText {
+        Vector3 m_Position;
+        std::string m_Text;
+    };
+    std::vector<SDebugText> m_DebugTexts;
     // The attachment switch of the handle manager and the value last applied.
     bool m_ShowAttachments = true;
     // The settings' "ShadowQuality": 0 none, 1 blobs, 2 and 3 texture shadows for buildings.

@@ -208,6 +208,10 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
     if (m_Terrain)
         m_Terrain->SetWorldTime(now);
     m_Game.GetHandleManager()->SetFogClock(now);
+    m_WorldRender->m_IsShowKISelection = m_Game.IsShowKISelection();
+    m_WorldRender->m_IsMovementView = m_Game.IsMovementView();
+    if (m_RenderContext)
+        m_RenderContext->m_DebugTexts.clear();
     m_WorldRender->Render(device);
 }
 

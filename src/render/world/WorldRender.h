@@ -7,9 +7,10 @@
 // It only reads the game: objects are drawn through the handle manager's passes, the terrain
 // through its own. Nothing drawn here feeds the simulation, and nothing per frame allocates.
 //
-// Range circles, the mouse pointer, info messages, count-downs and the developer texts (area
-// names, the level scripts' state) are the HUD's to draw.
-// TODO: the defence radius, the paused text and the network lag list are not drawn yet.
+// Range circles, the mouse pointer, info messages, count-downs, the paused text and the
+// developer texts (area names, the level scripts' state, the objects' debug texts) are the
+// HUD's to draw.
+// TODO: the defence radius and the network lag list are not drawn yet.
 #include <cstdint>
 #include <functional>
 #include <map>
