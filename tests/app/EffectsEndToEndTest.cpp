@@ -158,6 +158,9 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     at(pass + 2, "keydown Left Ctrl");
     at(pass + 3, "key F12");
     at(pass + 4, "keyup Left Ctrl");
+    // The fire's smoke builds up over the passes after the load, which a loaded machine spends
+    // partly on the load itself: the count starts when it is done.
+    at(pass + 5, "waitlog 180 Gesamt Ladezeit");
     const int loaded = pass + 30;
     at(loaded, "screenshot burning.bmp");
     // The soldiers beside the house are framed and sent away: the loaded game takes orders.

@@ -37,6 +37,7 @@ constexpr const char* kFireDoused = "Feuerwehr l\xf6scht ";
 constexpr const char* kFireDousedLogged = "Feuerwehr l\xc3\xb6scht ";
 constexpr const char* kFireNothingBurns = "Kein Haupthaus gefunden";
 constexpr const char* kWaterThrown = "Wasserwurf....!";
+constexpr int kThrowShots = 24;
 
 std::string FireGuardLevelObjects()
 {
@@ -92,11 +93,11 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     s.After(3, std::string("mousemove ") + kFireHouse);
     s.After(3, std::string("click right ") + kFireHouse);
     s.After(60, "screenshot to_the_well.bmp");
-    // The first bucket at the game's own pace: the splash is gone within a few passes.
+    // From the first bucket on at the game's own pace: each splash is gone within a second, and a
+    // guard may throw behind the house, so the shots follow the next buckets too.
     s.After(1, "waitlog 300 " + std::string(kWaterThrown));
-    s.After(1, "screenshot throwing.bmp");
-    s.After(1, "screenshot throwing2.bmp");
-    s.After(1, "screenshot throwing3.bmp");
+    for (int i = 0; i < kThrowShots; ++i)
+        s.After(i == 0 ? 1 : 2, "screenshot throwing" + std::to_string(i) + ".bmp");
     // The game runs fast while the guards work on.
     s.After(1, "keydown Tab");
     s.After(1, "waitlog 300 " + std::string(kFireDoused));
@@ -134,13 +135,13 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     const size_t fire = text.find("<m_FireStatus>", house);
     ASSERT_NE(fire, std::string::npos);
     EXPECT_EQ(text.compare(fire, 18, "<m_FireStatus>0</>"), 0) << text.substr(fire, 24);
-    for (const char* shot : {"burning.bmp", "to_the_well.bmp", "throwing.bmp", "throwing2.bmp", "throwing3.bmp", "out.bmp", "well.bmp"})
+    for (const char* shot : {"burning.bmp", "to_the_well.bmp", "out.bmp", "well.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
     // The first bucket's water flies before the house: bluer pixels than before any throw.
     const int before = SplashPixels(ReadBmp(dir / "burning.bmp"));
     int splash = 0;
-    for (const char* shot : {"throwing.bmp", "throwing2.bmp", "throwing3.bmp"})
-        splash = std::max(splash, SplashPixels(ReadBmp(dir / shot)));
+    for (int i = 0; i < kThrowShots; ++i)
+        splash = std::max(splash, SplashPixels(ReadBmp(dir / ("throwing" + std::to_string(i) + ".bmp"))));
     EXPECT_GT(splash, before + 40) << "splash " << splash << ", before the throw " << before;
     // The well's portrait in place of the guard's: its water blue in the middle.
     const Picture guards = ReadBmp(dir / "out.bmp"), wellShot = ReadBmp(dir / "well.bmp");
