@@ -88,21 +88,34 @@ TEST_F(SoundEndToEnd, TheStartPagePlaysTheMenuMusicAndItsButtonsClick)
         ++at;
     // Only the music's own channel counts: the start sets its full volume, the fade then drops
     // it to silence and raises it step by step; samples played meanwhile have channels of their own.
+    // The sound thread may already fade the tune out as the program ends, so the fade-in is read
+    // until it reaches the full volume.
     int musicChannel = -1;
     for (size_t i = at; i < calls.size() && musicChannel < 0; ++i)
         if (std::sscanf(calls[i].c_str(), "PlayStream ch=%d", &musicChannel) != 1)
             musicChannel = -1;
     ASSERT_GE(musicChannel, 0) << "the tune was opened but never played";
+    int full = -1;
     std::vector<int> volumes;
     for (size_t i = at; i < calls.size(); ++i) {
         int channel = 0, volume = 0;
-        if (std::sscanf(calls[i].c_str(), "SetVolume ch=%d %d", &channel, &volume) == 2 && channel == musicChannel &&
-            (volume == 0 || !volumes.empty()))
+        if (std::sscanf(calls[i].c_str(), "SetVolume ch=%d %d", &channel, &volume) != 2 || channel != musicChannel)
+            continue;
+        if (full < 0)
+            full = volume;
+        else if (volume == 0 || !volumes.empty())
             volumes.push_back(volume);
+        if (!volumes.empty() && volume >= full)
+            break;
     }
+    ASSERT_GT(full, 0) << "the tune starts at its group's volume";
     ASSERT_GT(volumes.size(), 10u) << "the fade starts from silence over many frames";
-    EXPECT_TRUE(std::is_sorted(volumes.begin(), volumes.end())) << "the music fades in";
-    EXPECT_LT(volumes.front(), volumes.back()) << "the music fades in";
+    std::string heard;
+    for (int v : volumes)
+        heard += " " + std::to_string(v);
+    EXPECT_TRUE(std::is_sorted(volumes.begin(), volumes.end())) << "the music fades in:" << heard;
+    EXPECT_EQ(volumes.front(), 0) << heard;
+    EXPECT_EQ(volumes.back(), full) << "the fade ends at the full volume:" << heard;
     // The click, and the pages' opening and closing sounds, are 2D samples.
     EXPECT_EQ(HeardCount(calls, HeardFrames("click.wav") + " mode=" + std::to_string(AUDIO_2D)), 1u);
     EXPECT_GE(HeardCount(calls, HeardFrames("menu_open.wav")), 1u);
