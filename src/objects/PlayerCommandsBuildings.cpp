@@ -88,8 +88,7 @@ void CPlayerCommands::PlaceBuilding(const CMessageBlock& cmd)
     how.clears = true;
     bool firstUnit = true;
     for (CHandle* unit : OwnUnits(*hids)) {
-        if (unit->m_IsSelected)
-            m_Manager.RefreshHud(unit->GetHandleList(), -1);
+        unit->RefreshHudIfSelected(-1);
         if (m_QueueMode)
             unit->AddToMsgQueue(CMessageBlock(PCMD_MSGQUEUE, {PCMD_CONSTRUCT, 3, site, 1, unit->GetHID()}));
         else

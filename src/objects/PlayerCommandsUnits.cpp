@@ -250,8 +250,7 @@ void CPlayerCommands::SetVariant(const CMessageBlock& cmd)
     for (CHandle* unit : OwnUnits(*hids)) {
         const uint32_t mask = m_Manager.GetUpgradeBits(unit->GetHID());
         unit->ApplyUpgradeBits((mask & (a ? VARIANT_A_MASK : VARIANT_B_MASK)) | (a ? VARIANT_A_BITS : VARIANT_B_BITS));
-        if (unit->m_IsSelected)
-            m_Manager.RefreshHud(unit->GetHandleList(), HUD_SELECTION);
+        unit->RefreshHudIfSelected(HUD_SELECTION);
     }
 }
 

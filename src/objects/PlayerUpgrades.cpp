@@ -169,8 +169,7 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     for (int32_t i = 0; i < kUpgradePlayers; ++i)
         if (m_Manager.IsEnemy(list, i))
             ApplyUpgrade(i, upgrade, true);
-    if (building->m_IsSelected)
-        m_Manager.RefreshHud(list, kHudSelected);
+    building->RefreshHudIfSelected(kHudSelected);
     return true;
 }
 
