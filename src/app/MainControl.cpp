@@ -233,13 +233,6 @@ bool CMainControl::Init(CMainFrame* window)
     MousePointer().EnsureLoaded();
     if (settings.HardwareCursor)
         MousePointer().EnableHardwareCursor(true);
-    // Key names in the chosen language (text ids 50000 + key code); a key without a text shows
-    // its number.
-    SetKeyTextLookup([](int id) {
-        const char16_t* text = nullptr;
-        return TextManager().FindText(id, &text) && text ? std::u16string(text) : std::u16string();
-    });
-
     int width = GetBackBufferWidth();
     int height = GetBackBufferHeight();
     GuiRect full{0, 0, width, height};

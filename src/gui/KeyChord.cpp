@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/PathFunctions.h"
+#include "gui/TextManager.h"
 
 namespace {
 
@@ -77,14 +78,7 @@ bool KeysMatch(uint32_t a, uint32_t b)
     return (aGeneric && Generic(b) == a) || (bGeneric && Generic(a) == b);
 }
 
-KeyTextLookup g_KeyTextLookup = nullptr;
-
 } // namespace
-
-void SetKeyTextLookup(KeyTextLookup lookup)
-{
-    g_KeyTextLookup = lookup;
-}
 
 const std::string& CKeyChord::KeyName(uint32_t code)
 {
@@ -146,7 +140,9 @@ std::u16string CKeyChord::GetDisplayText() const
     std::u16string text;
     for (size_t i = 0; i < m_Keys.size(); ++i) {
         const int id = DISPLAY_TEXT_BASE + int(m_Keys[i]);
-        std::u16string name = g_KeyTextLookup ? g_KeyTextLookup(id) : std::u16string();
+        // Key names in the chosen language; a key without a text shows its number.
+        const char16_t* localised = nullptr;
+        std::u16string name = TextManager().FindText(id, &localised) && localised ? localised : u"";
         if (name.empty())
             for (char c : std::to_string(id))
                 name += char16_t(c);

@@ -62,7 +62,3 @@ private:
     std::vector<uint32_t> m_Keys;
     uint16_t m_Char = 0;
 };
-
-// The localised text of a text-table id, filled in by the GUI's text table; none by default.
-using KeyTextLookup = std::u16string (*)(int id);
-void SetKeyTextLookup(KeyTextLookup lookup);

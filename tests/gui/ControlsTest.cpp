@@ -16,6 +16,7 @@
 #include "gui/MenuRadioButton.h"
 #include "gui/MenuSlider.h"
 #include "gui/PopupLayer.h"
+#include "gui/TextManager.h"
 
 namespace {
 
@@ -461,9 +462,9 @@ TEST_F(Controls, EditFieldKeyDefinitionMode)
     root.OnKeyDown(CKeyChord("SHIFT"), 0); // a modifier alone is no definition
     EXPECT_TRUE(listener.Requests(CQ_KEY).empty());
     // The field shows the keys' names of the text table; a key without one shows its text id.
-    SetKeyTextLookup([](int id) { return id == 50016 ? std::u16string(u"Umschalt") : std::u16string(); });
+    const std::vector<uint8_t> keys = guitest::Utf16Bytes(u"50016=Umschalt\r\n");
+    ASSERT_TRUE(TextManager().ParseTextTable(keys.data(), keys.size(), "keys.txt"));
     root.OnKeyDown(CKeyChord("SHIFT A"), u'A');
-    SetKeyTextLookup(nullptr);
     EXPECT_EQ(listener.Requests(CQ_KEY).size(), 1u);
     EXPECT_EQ(field->GetText(), u"Umschalt 50065");
     EXPECT_EQ(field->GetTextColour(), 0xFFFF0000u);
