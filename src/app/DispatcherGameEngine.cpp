@@ -518,7 +518,9 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
             player->AddSelectionToGroup(a);
         return std::string();
     case kChangeGameSpeed:
-        game.ChangeGameSpeed(a, false);
+        // The settings keep the chosen speed for the next game and the options page.
+        if (const int32_t speed = game.ChangeGameSpeed(a, false); speed >= 0 && g_pSettings)
+            g_pSettings->GameSpeed = speed;
         return std::string();
     case kSelectNextTypeGroup:
         SendToGui({kGuiSelectNextTypeGroup, 0});

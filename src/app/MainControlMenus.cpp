@@ -742,7 +742,7 @@ void CMainControl::OnDeleteSavegame(const int32_t* block)
 
 void CMainControl::OnCloseGameEndPage(const int32_t*)
 {
-    // TODO(game): the game engine closes whichever game end page it opened.
+    // The main control opened the page (OpenGameEndPage), so it closes it, whichever it was.
     if (m_GameEngine)
         m_GameEngine->SetMenuState(MENUSTATE_NONE);
     if (m_pMenuManager) {

@@ -12,6 +12,7 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
+#include "gui/GuiDesktop.h"
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
 #include "net/NetComEngine.h"
@@ -248,7 +249,8 @@ bool CMainControl::LoadSelectedSavegame()
 
 bool CMainControl::LoadGame(const std::string& path)
 {
-    // TODO(gui): the desktop fades its menu music out over 1000 ms.
+    if (m_pDesktop)
+        m_pDesktop->StopMenuMusic();
     const uint32_t start = CClock::GetTickCount();
     CCompressedFile file;
     if (!file.Open(path, 0)) {

@@ -56,9 +56,10 @@ void CGameEngine::SetAktPlayer(int32_t index)
     if (index < 0 || index >= MAX_PLAYERS)
         return;
     m_AktPlayer = index;
-    // Fog display, selection, local messages and the elite slot buttons are the local player's.
+    // Fog display, selection, local messages, hero portraits and elite slot buttons are the local player's.
     if (m_HandleManager) {
         m_HandleManager->SetLocalPlayer(index);
+        m_HandleManager->ShowHeroPortraits(index);
         m_HandleManager->ShowEliteSlots();
     }
 }

@@ -239,7 +239,8 @@ public:
     bool GetPauseState() const { return m_IsPaused; }
     void SetSingleStep() { m_IsSingleStep = true; }
     // Clamped to 0..19; posted as a player command so every machine changes at the same turn.
-    void ChangeGameSpeed(int32_t value, bool absolute);
+    // Returns the new speed for the settings, or -1 when the speed stays.
+    int32_t ChangeGameSpeed(int32_t value, bool absolute);
     // Applies a speed change (the player command's executor); clamped to 0..19.
     void SetGameSpeed(int32_t speed);
     int32_t GetGameSpeed() const { return m_GameSpeed; }

@@ -162,15 +162,18 @@ void CGameEngine::SetCinemaScope(bool on)
         m_HandleManager->Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
         m_HandleManager->Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
     }
-    // The elite slot buttons wait out the scene; the extra button comes back with the next offer.
+    // The hero portraits and elite slot buttons wait out the scene; the extra button comes back
+    // with the next offer.
     if (m_HandleManager) {
-        if (on)
+        if (on) {
             m_HandleManager->HideSlotButtons();
-        else
+        } else {
+            m_HandleManager->ShowHeroPortraits(m_AktPlayer);
             m_HandleManager->ShowEliteSlots();
+        }
     }
     // TODO: message 29 (nothing in the HUD answers it), the mouse pointer, the status display
-    // mode, the local player's hero list and the video recording of the main control.
+    // mode and the video recording of the main control.
     if (m_WorldView)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {

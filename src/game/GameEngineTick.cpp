@@ -446,20 +446,21 @@ void CGameEngine::TogglePause()
         m_NetComEngine->SendToAll({NETMSG_PAUSE, 1, m_IsPaused ? 1 : 0});
 }
 
-void CGameEngine::ChangeGameSpeed(int32_t value, bool absolute)
+int32_t CGameEngine::ChangeGameSpeed(int32_t value, bool absolute)
 {
     if (m_NetComEngine && m_NetComEngine->IsNetworkGame() && !m_NetComEngine->IsConnected())
-        return;
+        return -1;
     const int64_t wanted = absolute ? value : static_cast<int64_t>(m_GameSpeed) + value;
     const int32_t speed = static_cast<int32_t>(std::clamp<int64_t>(wanted, GAME_SPEED_MIN, GAME_SPEED_MAX));
-    if (speed != m_GameSpeed) {
-        // TODO: the setting GameSpeed takes the new speed once the engine reaches the settings.
+    const bool changed = speed != m_GameSpeed;
+    if (changed) {
         if (m_NetComEngine)
             m_NetComEngine->PostCommand({PCMD_SET_GAMESPEED, 1, speed});
         else
             m_HandleManager->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
     }
     Logger().Info("new GameSpeed is %d\n", m_GameSpeed);
+    return changed ? speed : -1;
 }
 
 void CGameEngine::SetGameSpeed(int32_t speed)

@@ -330,7 +330,7 @@ void CGameEngine::HandlePatternBlock(const std::string& header)
                          record.m_GUID);
         return;
     }
-    // TODO: the pattern engine (castle tools) places the pattern with all its fields once it exists.
+    // TODO: the pattern is placed with all its fields once the tile reader and the wall behaviours exist.
     Logger().Warning("%s: Muster %d: Mustersetzung gibt es noch nicht, \xfc" "bersprungen\n", m_WldFileName.c_str(),
                      record.m_GUID);
 }

@@ -119,12 +119,12 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 {
     if (request.flags & CREATE_FROM_PATTERN) {
         m_MatchInt = 0;
-        // TODO: the pattern render handle comes with the pattern engine.
+        // TODO: the pattern render handle comes with placed castle patterns.
     } else {
         if (type)
             m_MatchInt = static_cast<uint32_t>(type->GetValue(TYPE_VALUE_FLAGS)) & ~0xFFu;
         if (request.flags & CREATE_TOWER)
-            return false; // TODO: towers come with the pattern engine; until then none exists
+            return false; // TODO: towers come with placed castle patterns; until then none exists
         // The render handle for the display GUID is made by SetupRender, once the behaviours
         // that choose its kind exist.
     }

@@ -134,7 +134,7 @@ void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
     if (!visuals)
         return;
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
-        // TODO: the pattern render handle comes with the pattern engine.
+        // TODO: the pattern render handle comes with placed castle patterns.
         m_RenderHandle.reset();
         if (m_DiscoveredHandle)
             m_DiscoveredHandle->SetRenderHandle(nullptr);

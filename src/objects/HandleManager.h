@@ -5,7 +5,7 @@
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
 // the object a new HID. Every list is walked in list order 0..10, then slot order.
-// TODO: pattern creation and upgrades are not built yet.
+// TODO: placing castle patterns (tile reader, wall and tower behaviours) is not built yet.
 //
 // Threads: game thread only.
 #include "core/File.h"

@@ -119,7 +119,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     if (!m_ListsAllocated)
         return nullptr;
     if (request.flags & CREATE_FROM_PATTERN)
-        return nullptr; // TODO: position, GUID and rotation of a placed pattern once the pattern engine exists
+        return nullptr; // TODO: position, GUID and rotation of a placed pattern once patterns are placed
     if (!(request.flags & CREATE_VALID))
         return nullptr;
 

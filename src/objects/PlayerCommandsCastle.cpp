@@ -197,8 +197,8 @@ void CPlayerCommands::TogglePlannedRemoval(const CMessageBlock& cmd)
     }
     int32_t cellX = cmd.Param(0) / std::max(m_Manager.GetTileSize(0), 1);
     int32_t cellZ = cmd.Param(1) / std::max(m_Manager.GetTileSize(2), 1);
-    // TODO: a tower stands for its wall piece (the pattern engine's placed pattern) once the
-    // pattern engine exists; until then the tower itself is marked.
+    // TODO: a tower stands for its wall piece (its placed pattern) once castle
+    // patterns are placed; until then the tower itself is marked.
     CHandle* h = AnyHandle(cmd.Param(2));
     ICastleTools& tools = m_Manager.CastleTools();
     if (h && h->GetHandleList() == player && IsRemovable(*h)) {

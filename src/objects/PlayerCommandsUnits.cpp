@@ -539,6 +539,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
 {
     constexpr int32_t WALK_BESIDE = -7;
     constexpr int32_t WALK_FLAGS_HUMAN = 0x101;
+    constexpr int32_t WALK_FLAGS_COMPUTER = 0x121;
     // The unnamed bit a worker carries on its way to and at a siege engine (the same bit as the
     // ignore region's); the crew bits proper are set by the engine when the unit takes its seat.
     constexpr uint32_t kStatusToSiegeEngine = STATUS_IGNOREREGION;
@@ -573,6 +574,8 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
             ++second;
         }
     CPlayer* local = Player(m_Manager.GetLocalPlayer());
+    const CPlayer* owner = Player(engine->GetHandleList());
+    const int32_t walkFlags = owner && owner->GetType() == PLAYER_TYPE_COMPUTER ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
     for (const auto& [unit, firstKind] : crew) {
         m_Manager.RemoveFromAllBanners(unit->GetHID());
         m_Manager.RemoveFromSelection(unit);
@@ -581,8 +584,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
         engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}));
         engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_RESERVE, {unit->GetHID(), firstKind ? 1 : 0}));
         unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
-        // TODO: computer players walk with the flags 0x121 once the player type is known.
-        const CMessageBlock walk(PMSG_PTTOPT_FINDTO_UNIT, {engine->GetHID(), WALK_BESIDE, WALK_FLAGS_HUMAN});
+        const CMessageBlock walk(PMSG_PTTOPT_FINDTO_UNIT, {engine->GetHID(), WALK_BESIDE, walkFlags});
         unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {}), engine->GetHID(),
                                 CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}), engine->GetHID()),
                          true);

@@ -490,6 +490,14 @@ TEST_F(GameCommands, SettingsMembers)
 {
     Run("setspeed(7)");
     EXPECT_EQ(m_Settings->GameSpeed, 7);
+    // A speed change is kept in the settings; one that changes nothing leaves them.
+    m_Engine.SetGameSpeed(10);
+    Run("changegamespeed(3)");
+    EXPECT_EQ(m_Settings->GameSpeed, 13);
+    m_Settings->GameSpeed = 4;
+    m_Engine.SetGameSpeed(19);
+    Run("changegamespeed(2)");
+    EXPECT_EQ(m_Settings->GameSpeed, 4);
     Run("SetLODThreshold(300)");
     EXPECT_FLOAT_EQ(m_Settings->LODThreshold, 300.0f);
     Run("SetLODMinLevel(2)");

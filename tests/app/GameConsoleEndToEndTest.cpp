@@ -259,6 +259,24 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     EXPECT_GT(brightest, whiteness(before) + 15) << "a frame of the flash is whiter than the world before";
 }
 
+// A speed change typed in the running game is what the settings keep: saved, the settings file
+// holds it (the level runs at normal speed 10, the settings' default is 14).
+TEST_F(GameConsoleEndToEnd, AGameSpeedChangedInTheGameIsKeptInTheSettings)
+{
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    script += TypedLine("game/changegamespeed(3)", pass);
+    script += TypedLine("saveinifile", pass);
+    script += std::to_string(pass + 20) + " quit\n";
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(m_Folder.Absolute());
+    EXPECT_NE(log.find("new GameSpeed is 10"), std::string::npos) << log;
+    const std::string settings = m_Folder.Read("Engine.ini");
+    EXPECT_NE(settings.find("<GameSpeed>13</>"), std::string::npos) << settings.substr(0, 2000);
+}
+
 // The console hands the machine to the other camp and back to the host: the view shows the
 // other camp's sight (the host's camp unseen, black), then the host's again, and no switch is
 // refused on the way back.

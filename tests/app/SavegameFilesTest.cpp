@@ -3,6 +3,8 @@
 #include "app/MainControl.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
+#include "gui/GuiDesktop.h"
+#include "gui/GuiSound.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -14,6 +16,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace {
 class SavegameFiles : public ::testing::Test {
@@ -123,6 +126,31 @@ TEST_F(SavegameFiles, NamesThatLeaveTheFolderAndDamagedFilesAreRefused)
         EXPECT_FALSE(m_Control->IsGameActive());
     }
     EXPECT_FALSE(std::filesystem::exists("escape.000"));
+}
+
+namespace {
+class FadeRecordingSound : public CGuiSound {
+public:
+    int PlayMusicStream(const std::string&, uint32_t, int, bool) override { return 7; }
+    void FadeIn(int, int, int) override {}
+    void FadeOut(int id, int ms, bool stop) override { fades.push_back({id, ms, stop ? 1 : 0}); }
+    std::vector<std::array<int, 3>> fades;
+};
+} // namespace
+
+// Loading a savegame fades the menu music out, also when the file then cannot be read.
+TEST_F(SavegameFiles, LoadingFadesTheMenuMusicOutFirst)
+{
+    FadeRecordingSound sound;
+    SetGuiSound(&sound);
+    m_Control->SetSavegameFolder(1);
+    ASSERT_NE(m_Control->GetDesktop(), nullptr);
+    m_Control->GetDesktop()->PlayMenuMusic("menu.ogg", true);
+    LogCapture log;
+    Name("fehlt");
+    EXPECT_FALSE(m_Control->LoadSelectedSavegame());
+    SetGuiSound(nullptr);
+    EXPECT_EQ(sound.fades, (std::vector<std::array<int, 3>>{{7, 1000, 1}}));
 }
 
 TEST_F(SavegameFiles, DeletingASavegameRemovesOnlyTheFileOfItsNameInItsFolder)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -267,8 +269,11 @@ TEST_F(DialogTexts, CinemaModeHidesEveryInfoTextAtTheNextTick)
     EXPECT_EQ(Finished(), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(engine.m_ShowInfoTimer[0], 0);
     EXPECT_EQ(engine.m_ShowInfoTimer[3], 0);
+    // Turning off also fills the hero slots again after the bars go.
+    const size_t before = feedback.gui.size();
     engine.SetCinemaScope(false);
-    EXPECT_EQ(feedback.gui.back(), (GuiBlock{27, 0}));
+    const std::vector<GuiBlock> sent(feedback.gui.begin() + static_cast<std::ptrdiff_t>(before), feedback.gui.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), GuiBlock{27, 0}), sent.end());
 }
 
 TEST_F(DialogTexts, PortraitsGoToTheHudInWhiteWithTheirFrame)

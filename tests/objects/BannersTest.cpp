@@ -4,6 +4,8 @@
 #include "game/Player.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 
@@ -290,6 +292,31 @@ TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
     EXPECT_EQ(members[0]->m_BannerLeaderHID, leader->GetHID()) << "not taken";
     EXPECT_EQ(local->FindGroupOfHID(members[2]->GetHID()), -1);
     EXPECT_EQ(local->FindGroupOfHID(members[0]->GetHID()), 3);
+}
+
+// The crew's walk to the engine: a computer player's units walk with the computer's flags.
+TEST_F(Banners, SiegeCrewWalksToTheEngineWithItsOwnersWalkFlags)
+{
+    struct Row {
+        int32_t playerType;
+        int32_t flags;
+    };
+    for (const Row row : {Row{PLAYER_TYPE_HUMAN, 0x101}, Row{PLAYER_TYPE_COMPUTER, 0x121}}) {
+        SCOPED_TRACE(row.playerType);
+        world.engine.GetPlayer(1)->SetType(row.playerType);
+        CHandle* engine = world.Create(GUID_SOLDIER, 1, 14, 10);
+        engine->SetProperty(PROPERTY_SIEGE_ENGINE, std::make_unique<CCrewWanted>(engine));
+        CHandle* unit = world.Create(GUID_SOLDIER, 1, 13, 10);
+        ASSERT_TRUE(hm().ExecuteCommandFrom(CMessageBlock(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 1, unit->GetHID()}),
+                                            1, true, false));
+        ASSERT_EQ(unit->GetMessageQueue().GetCount(), 1);
+        const CMessageQueueEntry& entry = unit->GetMessageQueue().GetEntries().front();
+        ASSERT_TRUE(entry.m_Order.has_value());
+        const CMessageBlock& walk = entry.m_Order->m_Msg;
+        EXPECT_EQ(walk.Id(), PMSG_PTTOPT_FINDTO_UNIT);
+        EXPECT_EQ(walk.Param(0), engine->GetHID());
+        EXPECT_EQ(walk.Param(2), row.flags);
+    }
 }
 
 } // namespace

@@ -526,6 +526,46 @@ TEST(MiscCommands, TheLocalPlayersHeroesAreReportedToTheGuiAndAgainWithASavegame
     EXPECT_EQ(loaded.feedback.gui, heroes);
 }
 
+TEST(MiscCommands, HeroPortraitsFollowTheLocalPlayerAndComeBackAfterACinemaScene)
+{
+    using Blocks = std::vector<std::vector<int32_t>>;
+    CommandWorld w;
+    w.hm().GetGuidGroups().ParseHeroes("HERO 5102\n");
+    const HID mine = w.world.Create(GUID_WORKER, kLocal, 6, 5)->GetHID();
+    const HID theirs = w.world.Create(GUID_WORKER, kRemote, 7, 5)->GetHID();
+    w.world.Create(GUID_SOLDIER, kRemote, 8, 5);
+    CGameEngine& game = w.world.engine;
+    const Blocks mineShown = {{37, 0}, {35, 1, int32_t(mine)}};
+    const Blocks theirsShown = {{37, 0}, {35, 1, int32_t(theirs)}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Blocks expected;
+    };
+    const Step steps[] = {
+        {"the local player changes", [&] { game.SetAktPlayer(kRemote); }, theirsShown},
+        {"and back", [&] { game.SetAktPlayer(kLocal); }, mineShown},
+        {"a cinema scene starts", [&] { game.SetCinemaScope(true); }, {}},
+        {"the scene ends", [&] { game.SetCinemaScope(false); }, mineShown},
+        {"a scene ends after the player changed", [&] {
+             game.SetCinemaScope(true);
+             game.SetAktPlayer(kRemote);
+             w.feedback.gui.clear();
+             game.SetCinemaScope(false);
+         }, theirsShown},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        w.feedback.gui.clear();
+        step.act();
+        Blocks heroes;
+        for (const std::vector<int32_t>& m : w.feedback.gui)
+            if (!m.empty() && (m[0] == 37 || m[0] == 35))
+                heroes.push_back(m);
+        EXPECT_EQ(heroes, step.expected);
+    }
+}
+
 TEST(MiscCommands, UpgradedBuildingsTakeTheirPlayersUpgradedType)
 {
     std::string types = ReadDemoFile("data/gifcon/property.ini");

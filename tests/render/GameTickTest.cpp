@@ -200,12 +200,15 @@ TEST(GameSpeed, ChangesAreClampedAndRunAsAPlayerCommand)
         {"absolute far below", 10, INT_MIN, true, 0},
         {"a speed of -10 would stop time", 5, -10, true, 0},
         {"in range", 10, 7, true, 7},
+        {"unchanged", 7, 7, true, 7},
+        {"clamped to the speed it has", 19, 4, false, 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGameEngine engine;
         engine.SetGameSpeed(c.from);
-        engine.ChangeGameSpeed(c.value, c.absolute);
+        // The new speed is handed back for the settings, -1 when nothing changes.
+        EXPECT_EQ(engine.ChangeGameSpeed(c.value, c.absolute), c.to != c.from ? c.to : -1);
         EXPECT_EQ(engine.GetGameSpeed(), c.to);
     }
 }
@@ -216,7 +219,7 @@ TEST(GameSpeed, NetworkGamesChangeSpeedAtTheCommandsTurn)
     CGameEngine engine;
     RecordingNetwork net{true};
     engine.SetNetwork(&net);
-    engine.ChangeGameSpeed(2, false);
+    EXPECT_EQ(engine.ChangeGameSpeed(2, false), 12);
     ASSERT_EQ(net.posted.size(), 1u);
     EXPECT_EQ(net.posted[0], (std::vector<int32_t>{PCMD_SET_GAMESPEED, 1, 12}));
     // The log names the speed in force until the command comes round.
@@ -225,9 +228,9 @@ TEST(GameSpeed, NetworkGamesChangeSpeedAtTheCommandsTurn)
     engine.GetHandleManager()->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {12}), true, false);
     EXPECT_EQ(engine.GetGameSpeed(), 12);
     // Unchanged speed posts nothing; a client that is not connected changes nothing.
-    engine.ChangeGameSpeed(12, true);
+    EXPECT_EQ(engine.ChangeGameSpeed(12, true), -1);
     net.connected = false;
-    engine.ChangeGameSpeed(3, true);
+    EXPECT_EQ(engine.ChangeGameSpeed(3, true), -1);
     EXPECT_EQ(net.posted.size(), 1u);
 }
 
