@@ -102,6 +102,8 @@ void CBuildingPlacementLayer::SetBuilding(int32_t guid)
     m_Guid = guid;
     m_Rotation = 0;
     m_ShowFootprint = false;
+    // A site without a model of its own must not bring back the last building's preview.
+    m_ModelName.clear();
     CMousePointer& pointer = MousePointer();
     if (CHandleManager::IsAreaBlockingPatternGuid(guid)) {
         m_Model = nullptr;

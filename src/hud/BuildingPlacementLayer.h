@@ -47,6 +47,8 @@ public:
     int32_t GetGuid() const { return m_Guid; }
     int32_t GetRotation() const { return m_Rotation; }
     bool ShowsFootprint() const { return m_ShowFootprint; }
+    // The model the preview loads; empty for a site without one.
+    const std::string& GetModelName() const { return m_ModelName; }
 
 private:
     bool LoadPreview();

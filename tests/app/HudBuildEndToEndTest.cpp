@@ -112,6 +112,7 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     at(p + 41, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_BUILD_SHOTS", "build_");
 
     const std::vector<std::vector<int32_t>> placed = RecordedPlacements(folder.Absolute() / "autoplay.rec");
     // Only the second click may have sent a site, and only the barracks for the local player.

@@ -21,6 +21,7 @@
 #include "objects/ToolbarDefs.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
+#include "render/effects/GroundDecal.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -738,6 +739,36 @@ TEST_F(ToolbarWorld, PlacementEndsOnRightClickAndOnTheButton)
     layer->Rotate();
     EXPECT_EQ(layer->GetRotation(), 6430);
     EXPECT_TRUE(PostedWith(PCMD_SET_BUILDING_CLICK).empty());
+}
+
+TEST_F(ToolbarWorld, EachPlacementLoadsOnlyItsOwnModel)
+{
+    world.engine.GetProjectCatalog().LoadText(
+        "OBJ_NAME \"h\"\nOBJ_GUID 5201\nOBJ_FILENAME \"data\\q3d\\demo\\haus.max\"\n"
+        "OBJ_NAME \"k\"\nOBJ_GUID 5203\nOBJ_FILENAME \"data\\q3d\\demo\\kaserne.max\"\n");
+    CBuildingPlacementLayer layer(&world.engine, nullptr);
+    layer.SetBuilding(GUID_HOUSE);
+    const std::string house = layer.GetModelName();
+    ASSERT_FALSE(house.empty());
+    struct Row {
+        const char* name;
+        int32_t guid;
+        bool ownModel;
+    };
+    // Each follows a house: the preview drawn next must not be the house's.
+    const Row rows[] = {
+        {"an area-blocking site", 1800, false},
+        {"a type the catalogue lacks", 9999, false},
+        {"another building", 5203, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        layer.SetBuilding(GUID_HOUSE);
+        layer.SetBuilding(row.guid);
+        EXPECT_EQ(layer.GetGuid(), row.guid);
+        EXPECT_NE(layer.GetModelName(), house);
+        EXPECT_EQ(!layer.GetModelName().empty(), row.ownModel);
+    }
 }
 
 TEST_F(ToolbarWorld, WithoutASelectionTheEconomyShowsHowTheWorkersAreDivided)
