@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,17 @@ struct GatheringLevel {
             c = count + 100;
         world.hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
         world.hm().GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
-        // The pool shares its workers out by the game's rule files, as in a level.
-        world.hm().ReadRuleFiles(std::string(KORVANTH_SOURCE_DIR) + "/data/gifcon");
+        // The pool shares its workers out by the game's rule files, as in a level: read as the
+        // game reads them, from its folder (an absolute path finds no file, and without the
+        // rules the pool sees no mine on the map and sends every miner to the trees).
+        {
+            namespace fs = std::filesystem;
+            std::error_code ignored;
+            const fs::path here = fs::current_path(ignored);
+            fs::current_path(KORVANTH_SOURCE_DIR, ignored);
+            rulesRead = world.hm().ReadRuleFiles();
+            fs::current_path(here, ignored);
+        }
         world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, 512}, {17, 5}, {22, 1}, {28, 100}, {32, 30}, {33, 30}});
         world.SetDefaults(GUID_TREE, {{14, 50}, {25, 20}});
@@ -82,6 +92,7 @@ struct GatheringLevel {
         }
     }
     ObjectTestWorld world;
+    bool rulesRead = false;
     int32_t placed = 0;
     std::vector<HID> workers;
     int32_t treeCount = 0;
@@ -90,8 +101,9 @@ struct GatheringLevel {
 void BM_GatheringStep(benchmark::State& state)
 {
     GatheringLevel level(static_cast<int32_t>(state.range(0)));
-    if (level.placed != state.range(0)) {
-        const std::string why = "set up " + std::to_string(level.placed) + " workers and " + std::to_string(level.treeCount) + " trees";
+    if (level.placed != state.range(0) || !level.rulesRead) {
+        const std::string why = "set up " + std::to_string(level.placed) + " workers and " + std::to_string(level.treeCount) +
+                                " trees, rule files " + (level.rulesRead ? "read" : "not read");
         state.SkipWithError(why.c_str());
         return;
     }

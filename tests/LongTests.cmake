@@ -5,6 +5,7 @@
 set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild
   LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
+  GatheringScenario.GatherersGoOnAlikeInASecondGameAndAfterASaveMidTrip
   SkirmishRun.TenSeedsOfTheDemoSkirmishReachADecidedEnd
   SkirmishLoad.ALoadedSkirmishGoesOnLikeTheUninterruptedOne
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 using gather_test::CKeepDouble;
 using walk_test::WalkingTestWorld;
@@ -111,6 +113,42 @@ TEST_F(GatheringCycle, WoodCutterFellsTreesAndDeliversWhatItCut)
     EXPECT_NE(near0->GetTreeStatus(), CPropertyTree::STANDING) << "felled";
     EXPECT_NE(near1->GetTreeStatus(), CPropertyTree::STANDING) << "felled";
     EXPECT_GT(taken, 2 * kTreeWood - 1);
+}
+
+// In a wood the cell beside a tree on the cutter's side may hold the next tree: the cutter
+// chops from another open cell round its tree instead of giving the job up there.
+TEST_F(GatheringCycle, WoodCutterWhoseSideOfTheTreeHoldsAnotherTreeChopsFromAnOpenCell)
+{
+    struct Row {
+        const char* name;
+        int32_t treeX, treeZ, blockerX, blockerZ, cutterX, cutterZ;
+    };
+    const Row rows[] = {
+        {"straight", 10, 50, 11, 50, 14, 50},
+        {"diagonal", 50, 50, 51, 51, 54, 54},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CHandle* tree = Tree(r.treeX, r.treeZ);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(Tree(r.blockerX, r.blockerZ), nullptr);
+        CHandle* cutter = Worker(r.cutterX, r.cutterZ);
+        ASSERT_NE(cutter, nullptr);
+        ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {tree->GetHID()}))));
+        bool gaveUp = false;
+        for (int32_t round = 0; round < 200 && Cutter(cutter).GetStatus() != 200; ++round) {
+            w.Round();
+            gaveUp |= Cutter(cutter).GetStatus() == GATHER_IDLE;
+        }
+        EXPECT_FALSE(gaveUp);
+        EXPECT_EQ(Cutter(cutter).GetStatus(), 200) << "chopping";
+        EXPECT_EQ(Cutter(cutter).GetResourceHID(), tree->GetHID());
+        // Beside the tree, on none of the two trees' cells.
+        const int32_t x = FixedToInt(cutter->GetPosX()), z = FixedToInt(cutter->GetPosZ());
+        EXPECT_LE(std::abs(x - r.treeX), 1);
+        EXPECT_LE(std::abs(z - r.treeZ), 1);
+        EXPECT_FALSE(x == r.blockerX && z == r.blockerZ);
+    }
 }
 
 TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)

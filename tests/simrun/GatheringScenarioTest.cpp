@@ -61,6 +61,15 @@ struct LinkedEffects : CNullObjectEffects {
     std::vector<std::pair<std::string, HID>> started;
 };
 
+std::vector<CHandle*> HandlesOfType(CHandleManager& hm, int32_t list, GUID guid)
+{
+    std::vector<CHandle*> found;
+    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        if (CHandle* h = hm.GetHandle(hid, false); h && h->GetTypeGUID() == guid)
+            found.push_back(h);
+    return found;
+}
+
 class GatheringScenario : public DemoLevelScenario {
 protected:
     GatheringScenario() : DemoLevelScenario("gathering_scenario") {}
@@ -71,14 +80,7 @@ protected:
         h->GetLoad(amount, k);
         return k == kind ? amount : 0;
     }
-    std::vector<CHandle*> OfType(int32_t list, GUID guid)
-    {
-        std::vector<CHandle*> found;
-        for (HID hid = hm().GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
-            if (CHandle* h = hm().GetHandle(hid, false); h && h->GetTypeGUID() == guid)
-                found.push_back(h);
-        return found;
-    }
+    std::vector<CHandle*> OfType(int32_t list, GUID guid) { return HandlesOfType(hm(), list, guid); }
 
 };
 
@@ -132,13 +134,54 @@ struct Gatherer {
     int32_t kind = -1;
     int32_t held = 0;
     std::vector<int32_t> firstLoadTimes; // object time (ms) at which the first load grew by one
+    std::set<HID> firstLoadFrom;         // what the first load came from
     bool firstTripDone = false;
     std::vector<int32_t> delivered;      // each load handed over, in units carried
     std::set<HID> resources;             // every tree or mine it worked
     std::set<HID> storages;              // every building it delivered to
+    std::map<HID, std::pair<int32_t, int32_t>> chopped; // tree -> first and last time seen chopping it
 };
 
-// The Part's step timers for a yield per minute at a morale: 60000 / rate in whole 100 ms,
+// A wood cutter's working state (chopping at its tree).
+constexpr int32_t kChopping = 200;
+
+// A player's orders once the game runs and the camp has looked around: the west camp's five
+// wood cutters to the wood east of the camp, which they see from where they stand, and five
+// new workers to the camp's mine. Empty when the level lacks any of them.
+std::vector<Gatherer> SendFiveMinersAndFiveCutters(CSimRun& run)
+{
+    CHandleManager& hm = *run.GetGame()->GetHandleManager();
+    const std::vector<CHandle*> mines = HandlesOfType(hm, kWestList, kGatherMineType);
+    const std::vector<CHandle*> cutters = HandlesOfType(hm, kWestList, kGatherWorkerType);
+    std::vector<CHandle*> near;
+    for (HID hid = hm.GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        if (CHandle* t = hm.GetHandle(hid, false); t && FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
+            near.push_back(t);
+    if (mines.size() != 1 || cutters.size() != 5 || near.size() < 5)
+        return {};
+    for (int32_t step = 0; step < 20; ++step)
+        run.Step();
+    std::vector<Gatherer> gatherers;
+    const auto add = [&](HID hid, int32_t kind) {
+        gatherers.emplace_back();
+        gatherers.back().hid = hid;
+        gatherers.back().kind = kind;
+    };
+    for (size_t i = 0; i < cutters.size(); ++i) {
+        cutters[i]->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {near[i]->GetHID()})));
+        add(cutters[i]->GetHID(), LOAD_WOOD);
+    }
+    for (int32_t i = 0; i < 5; ++i) {
+        CHandle* miner = PutUnitAtCell(hm, kGatherWorkerType, kWestList, 20 + i, 54);
+        if (!miner)
+            return {};
+        miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mines[0]->GetHID()})));
+        add(miner->GetHID(), LOAD_GOLD);
+    }
+    return gatherers;
+}
+
+// The step timers for a yield per minute at a morale: 60000 / rate in whole 100 ms,
 // the remainder carried into the next one. A timer fires in the object tick in which the
 // summed tick time first exceeds it: the gaps the test sees, in ms of object ticks.
 std::vector<int32_t> ExpectedStepGaps(int32_t yield, int32_t morale, size_t count)
@@ -157,47 +200,25 @@ std::vector<int32_t> ExpectedStepGaps(int32_t yield, int32_t morale, size_t coun
 
 // Five game minutes of five miners at the west camp's gold mine and the camp's five wood
 // cutters at the trees east of it. The stock grows by exactly the loads the test saw handed
-// over at the keep, at the resource factor; the miners' loads grow at the Part's step times;
-// felled trees stop being free and their cutters go on at other trees.
+// over at the keep, at the resource factor; the loads grow at the step times of the yields;
+// every load is a full one; felled trees stop being free and their cutters go on at other trees.
 TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarryToTheKeep)
 {
     const std::vector<CHandle*> keeps = OfType(kWestList, kGatherKeepType);
     const std::vector<CHandle*> mines = OfType(kWestList, kGatherMineType);
-    std::vector<CHandle*> cutters = OfType(kWestList, kGatherWorkerType);
     ASSERT_EQ(keeps.size(), 1u);
     ASSERT_EQ(mines.size(), 1u);
-    ASSERT_EQ(cutters.size(), 5u);
     const HID keep = keeps[0]->GetHID(), mine = mines[0]->GetHID();
-
     std::vector<CHandle*> trees;
     for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
         if (CHandle* t = hm().GetHandle(hid, false))
             trees.push_back(t);
-    // The wood east of the camp, which the cutters see from where they stand.
-    std::vector<CHandle*> near;
-    for (CHandle* t : trees)
-        if (FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
-            near.push_back(t);
-    ASSERT_GE(near.size(), 5u);
-
-    // A player orders once the game runs and the camp has looked around.
-    for (int32_t step = 0; step < 20; ++step)
-        m_Run.Step();
-    std::vector<Gatherer> gatherers;
-    for (size_t i = 0; i < cutters.size(); ++i) {
-        cutters[i]->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {near[i]->GetHID()})));
-        gatherers.push_back({cutters[i]->GetHID(), LOAD_WOOD});
-    }
-    for (int32_t i = 0; i < 5; ++i) {
-        CHandle* miner = PutUnitAtCell(hm(), kGatherWorkerType, kWestList, 20 + i, 54);
-        ASSERT_NE(miner, nullptr);
-        miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine})));
-        gatherers.push_back({miner->GetHID(), LOAD_GOLD});
-    }
+    std::vector<Gatherer> gatherers = SendFiveMinersAndFiveCutters(m_Run);
+    ASSERT_EQ(gatherers.size(), 10u);
     const int32_t goldBefore = Stock(LOAD_GOLD), woodBefore = Stock(LOAD_WOOD);
     const int32_t factor = hm().GetResourceFactor(kWestList);
     const int32_t morale = hm().GetWorkerPool().GetMorale(kWestList);
-    std::set<HID> felled;
+    std::map<HID, int32_t> felled; // tree -> time its fall was first seen
 
     // Five game minutes; each object is ticked for 100 ms every second step of 50.
     int32_t objectTime = 0;
@@ -216,8 +237,14 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
             if (!IsNoHID(job->GetResourceHID()))
                 g.resources.insert(job->GetResourceHID());
             const int32_t now = Carried(h, g.kind);
-            if (now > g.held && !g.firstTripDone)
+            if (now > g.held && !g.firstTripDone) {
                 g.firstLoadTimes.insert(g.firstLoadTimes.end(), static_cast<size_t>(now - g.held), objectTime);
+                g.firstLoadFrom.insert(job->GetResourceHID());
+            }
+            if (g.kind == LOAD_WOOD && job->GetStatus() == kChopping) {
+                const auto at = g.chopped.try_emplace(job->GetResourceHID(), objectTime, objectTime).first;
+                at->second.second = objectTime;
+            }
             if (now == 0 && g.held > 0) {
                 g.delivered.push_back(g.held);
                 g.storages.insert(job->GetHQHID());
@@ -228,7 +255,7 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
         for (CHandle* t : trees)
             if (const auto* tree = static_cast<const CPropertyTree*>(t->GetProperty(PROPERTY_TREE));
                 tree && tree->GetTreeStatus() != CPropertyTree::STANDING) {
-                felled.insert(t->GetHID());
+                felled.try_emplace(t->GetHID(), objectTime);
                 EXPECT_FALSE(tree->GetTreeStatus() == CPropertyTree::REGROWING && tree->IsFree())
                     << "a felled tree is nobody's work place until it has grown again";
             }
@@ -242,18 +269,26 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
         for (int32_t load : g.delivered)
             expected[g.kind] += load * factor / 100;
         EXPECT_EQ(g.storages, std::set<HID>{keep}) << "every load went to the keep, the camp's only storage";
+        const CHandleValues& values = hm().GetHandle(g.hid, false)->GetValues();
+        const int32_t capacity = values.GetMax(VALUE_CAPACITY);
+        EXPECT_EQ(g.delivered, std::vector<int32_t>(g.delivered.size(), capacity)) << "only full loads go home";
         if (g.kind == LOAD_GOLD) {
             EXPECT_EQ(g.resources, std::set<HID>{mine});
-            // The first unit comes on arrival, each next one a step time later.
-            const int32_t capacity = hm().GetHandle(g.hid, false)->GetValues().GetMax(VALUE_CAPACITY);
-            ASSERT_EQ(g.firstLoadTimes.size(), static_cast<size_t>(capacity));
-            const int32_t yield = hm().GetHandle(g.hid, false)->GetValues().GetCurrent(VALUE_GOLD_YIELD);
-            const std::vector<int32_t> want = ExpectedStepGaps(yield, morale, g.firstLoadTimes.size() - 1);
-            std::vector<int32_t> seen;
-            for (size_t i = 1; i < g.firstLoadTimes.size(); ++i)
-                seen.push_back(g.firstLoadTimes[i] - g.firstLoadTimes[i - 1]);
-            EXPECT_EQ(seen, want);
         }
+        // A miner's first unit comes on arrival, a cutter's one step time after it; each next one
+        // a step time later (a cutter's whose tree fell under it also the walk to the next).
+        ASSERT_EQ(g.firstLoadTimes.size(), static_cast<size_t>(capacity));
+        if (g.kind == LOAD_WOOD && g.firstLoadFrom.size() != 1)
+            continue;
+        const bool gold = g.kind == LOAD_GOLD;
+        std::vector<int32_t> want = ExpectedStepGaps(values.GetCurrent(gold ? VALUE_GOLD_YIELD : VALUE_WOOD_YIELD),
+                                                     morale, static_cast<size_t>(gold ? capacity - 1 : capacity));
+        if (!gold)
+            want.erase(want.begin());
+        std::vector<int32_t> seen;
+        for (size_t i = 1; i < g.firstLoadTimes.size(); ++i)
+            seen.push_back(g.firstLoadTimes[i] - g.firstLoadTimes[i - 1]);
+        EXPECT_EQ(seen, want);
     }
     EXPECT_EQ(Stock(LOAD_GOLD) - goldBefore, expected[LOAD_GOLD]);
     EXPECT_EQ(Stock(LOAD_WOOD) - woodBefore, expected[LOAD_WOOD]);
@@ -263,10 +298,70 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
     // (they look for trees around their camp's keep, wherever they were sent).
     EXPECT_FALSE(felled.empty());
     size_t movedOn = 0;
-    for (const Gatherer& g : gatherers)
-        if (g.kind == LOAD_WOOD && g.resources.size() > 1)
+    for (const auto& [tree, fell] : felled) {
+        if (fell > 4 * 60 * 1000)
+            continue;
+        for (const Gatherer& g : gatherers) {
+            const auto at = g.chopped.find(tree);
+            if (at == g.chopped.end() || at->second.first > fell)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "cutter " << g.hid << " at tree " << tree);
+            const bool later = std::any_of(g.chopped.begin(), g.chopped.end(), [&](const auto& other) {
+                return other.first != tree && other.second.second > fell;
+            });
+            EXPECT_TRUE(later) << "chops another tree after its tree fell";
             ++movedOn;
+        }
+    }
     EXPECT_GT(movedOn, 0u) << "cutters whose tree fell went on at another";
+}
+
+// Gathering decides alike in every game: a second game given the same orders goes on like the
+// first, and the game saved while cutters carry their wood home and miners are inside the mine
+// goes on after loading like the uninterrupted one, stock and all.
+TEST_F(GatheringScenario, GatherersGoOnAlikeInASecondGameAndAfterASaveMidTrip)
+{
+    CSimRun second;
+    SimRunOptions options;
+    options.level = "riverford";
+    options.steps = 100000;
+    ASSERT_TRUE(second.Start(options));
+    const std::vector<Gatherer> gatherers = SendFiveMinersAndFiveCutters(m_Run);
+    ASSERT_EQ(gatherers.size(), 10u);
+    ASSERT_EQ(SendFiveMinersAndFiveCutters(second).size(), 10u);
+    const auto midTrip = [&] {
+        bool carrying = false, mining = false;
+        for (const Gatherer& g : gatherers) {
+            const CHandle* h = hm().GetHandle(g.hid, false);
+            const auto* job = static_cast<const CPropertyGetResource*>(
+                h->GetProperty(g.kind == LOAD_GOLD ? PROPERTY_GOLD_MINING : PROPERTY_LUMBERING));
+            carrying |= g.kind == LOAD_WOOD && job->GetStatus() == GATHER_TO_HQ && Carried(h, LOAD_WOOD) > 0;
+            mining |= g.kind == LOAD_GOLD && h->HasStatus(STATUS_QUARTERED);
+        }
+        return carrying && mining;
+    };
+    // Both games side by side to the save, compared as often as the simulation tool reports.
+    while (m_Run.GetStep() < 4000 && !midTrip()) {
+        m_Run.Step();
+        second.Step();
+        if (m_Run.GetStep() % CSimRun::REPORT_INTERVAL == 0) {
+            const SimRunDivergence twice = CSimRun::Compare(m_Run, second, true);
+            ASSERT_EQ(twice.step, -1) << twice.Line();
+        }
+    }
+    ASSERT_TRUE(midTrip());
+    const SimRunDivergence twice = CSimRun::Compare(m_Run, second, true);
+    ASSERT_EQ(twice.step, -1) << twice.Line();
+    const int32_t savedAt = m_Run.GetStep();
+    ASSERT_TRUE(m_Run.Save("gathering.sav"));
+    SimRunOptions loading = options;
+    loading.level.clear();
+    loading.load = "gathering.sav";
+    CSimRun loaded;
+    ASSERT_TRUE(loaded.Start(loading));
+    const SimRunDivergence afterLoad = CSimRun::FindDivergence(m_Run, loaded, savedAt + 1600, true);
+    EXPECT_EQ(afterLoad.step, -1) << afterLoad.Line();
+    EXPECT_GT(Stock(LOAD_WOOD) + Stock(LOAD_GOLD), 0);
 }
 
 // The fishing ground in the river west of the ford: a worker from the bank fishes there one

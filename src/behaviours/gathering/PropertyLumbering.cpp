@@ -1,5 +1,6 @@
 #include "behaviours/gathering/PropertyLumbering.h"
 
+#include "core/Common.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
@@ -12,6 +13,7 @@
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
+#include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
 #include <cstdio>
@@ -165,12 +167,39 @@ bool CPropertyLumbering::GoToResource()
     m_ResourceHID = tree->GetHID();
     CMessageBlock reg(PMSG_TREE_REGPOS, {0, m_Handle->GetHID()});
     tree->SendMessage(reg);
-    // The work positions lie inside the tree's blocked cell, where no walk ends: the cutter
-    // stops on the centre of the neighbouring cell on its side.
+    const CPoint2D goal = ChooseWorkCell(*tree);
+    return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {goal.m_x, goal.m_z, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
+}
+
+// The work positions lie inside the tree's blocked cell, where no walk ends: the cutter stops on
+// the centre of the neighbouring cell on its side. In a wood that cell may hold the next tree,
+// and a walk to it gives up beside it, ending the job; the cutter then takes the open cell round
+// the tree nearest to him.
+CPoint2D CPropertyLumbering::ChooseWorkCell(CHandle& tree)
+{
     CMessageBlock side(PMSG_TREE_GETNEARESTPOS, {m_Handle->GetPosX(), m_Handle->GetPosZ()});
-    tree->SendMessage(side);
-    const Fixed gx = side.Param(0), gz = side.Param(1);
-    return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {gx, gz, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
+    tree.SendMessage(side);
+    const CPoint2D towards(side.Param(0), side.Param(1));
+    const CSectorGrid* grid = m_Handle->GetSectorGrid();
+    const int32_t plane = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
+    const auto open = [&](const CPoint2D& p) { return grid->GetStaticCost(p.m_x, p.m_z, plane) == PATH_COST_FREE; };
+    if (!grid || plane < 0 || open(towards))
+        return towards;
+    CPoint2D best = towards;
+    int64_t bestDistance = -1;
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const CPoint2D cell(tree.GetPosX() + dx * FIXED_ONE, tree.GetPosZ() + dz * FIXED_ONE);
+            if ((dx == 0 && dz == 0) || !open(cell))
+                continue;
+            const int64_t x = static_cast<int64_t>(cell.m_x) - m_Handle->GetPosX();
+            const int64_t z = static_cast<int64_t>(cell.m_z) - m_Handle->GetPosZ();
+            if (bestDistance < 0 || x * x + z * z < bestDistance) {
+                bestDistance = x * x + z * z;
+                best = cell;
+            }
+        }
+    return best;
 }
 
 bool CPropertyLumbering::OnDestReached(const COrder& order)

@@ -5,6 +5,7 @@
 // carries a full load to a headquarters for wood.
 #include "behaviours/AnimList.h"
 #include "behaviours/gathering/PropertyGetResource.h"
+#include "core/Point2D.h"
 #include "core/Point3D.h"
 
 class CPropertyLumbering : public CPropertyGetResource {
@@ -33,6 +34,8 @@ private:
     // The rule of a free tree reachable in the unit's region on plane.
     bool MakeTreeRule(struct MatchRule& rule, int32_t plane);
     CHandle* GetTree() const { return GetHandleByHID(m_ResourceHID); }
+    // The cell beside the tree the cutter walks to: the tree's answer, or an open cell round it.
+    CPoint2D ChooseWorkCell(CHandle& tree);
 
     int32_t m_WaitCounter = 0;
     int32_t m_LumberWalkAnim = 0;
