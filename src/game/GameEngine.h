@@ -580,6 +580,13 @@ public:
     void SetArrow(const Vector3& position, float rotation, float factor);
     void ClearArrow() { m_ShowArrow = false; }
     bool IsArrowShown() const { return m_ShowArrow; }
+    const Vector3& GetArrowPosition() const { return m_ArrowPosition; }
+    float GetArrowRotation() const { return m_ArrowRotation; }
+    float GetArrowFactor() const { return m_ArrowFaktor; }
+    // The arrow a right drag on the ground shows while the button is held: from the point the
+    // drag began, turned towards the pointer and as long as the formation will spread.
+    void SetDragPreview(const Vector3& point, float angle, float scale) { SetArrow(point, angle, scale); }
+    void ClearDragPreview() { ClearArrow(); }
     // The arrow's outline through DrawGroundPolygon, in white, when it is shown.
     void RenderArrow();
     // The outline's points, taken through the world matrix and lifted 20 above the ground (or

@@ -11,7 +11,6 @@
 #include "hud/InfoMessages.h"
 #include "hud/MonologueBox.h"
 #include "hud/ToolbarButton.h"
-#include "hud/MinimapWidget.h"
 #include "hud/StatusBar.h"
 #include "hud/Tooltips.h"
 #include "objects/HandleManager.h"
@@ -88,11 +87,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     m_DebugTextLayer = m_Root.Add(std::make_unique<CDebugTextLayer>(engine), after);
     const GuiRect& s = STATUS_BAR_RECT;
     m_StatusBar = m_Root.Add(std::make_unique<CStatusBarWidget>(s.left, s.top, s.right, s.bottom, engine), after);
-    const GuiRect& m = MINIMAP_RECT;
-    m_Minimap = m_Root.Add(std::make_unique<CMinimapWidget>(m.left, m.top, m.right, m.bottom, engine), after);
-    if (listener)
-        m_Minimap->AddListener(listener);
-    // Over the game view and its panels, behind the status bar, the minimap and the menus.
+    // Over the game view and its panels, behind the status bar and the menus.
     m_Monologue = m_Root.Add(
         std::make_unique<CMonologueBox>(GuiRect{0, 0, GUI_DESIGN_WIDTH, GUI_DESIGN_HEIGHT}, icons, engine), after);
     if (listener)
@@ -101,8 +96,7 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     const GuiRect& t = CTooltipWindow::STANDARD_RECT;
     m_Tooltip = m_Root.Add(std::make_unique<CTooltipWindow>(t.left, t.top, t.right, t.bottom,
                                                             engine ? engine->GetHandleManager() : nullptr, 0));
-    for (CWidget* w : {static_cast<CWidget*>(m_StatusBar), static_cast<CWidget*>(m_Minimap),
-                       static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer,
+    for (CWidget* w : {static_cast<CWidget*>(m_StatusBar), static_cast<CWidget*>(m_Tooltip), static_cast<CWidget*>(m_Monologue), m_MessageLayer,
                        m_CountDownLayer, m_DebugTextLayer})
         if (m_Root.GetScreenWidth() > 0)
             w->SetScreenSize(m_Root.GetScreenWidth(), m_Root.GetScreenHeight());
@@ -119,7 +113,6 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
 CHudInfo::~CHudInfo()
 {
     m_Root.DeleteChild(m_StatusBar);
-    m_Root.DeleteChild(m_Minimap);
     m_Root.DeleteChild(m_Tooltip);
     m_Root.DeleteChild(m_MessageLayer);
     m_Root.DeleteChild(m_CountDownLayer);
@@ -216,7 +209,6 @@ void CHudInfo::OnInfoFrameClosed(int32_t textId)
 void CHudInfo::SetVisible(bool visible)
 {
     m_StatusBar->SetVisible(visible && m_StatusBarWanted ? 1 : 0);
-    m_Minimap->SetVisible(visible ? 1 : 0);
     if (!visible)
         m_Tooltip->SetVisible(0);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The HUD's information widgets of a running game: the status bar along the top, the minimap
-// in the top right corner, the button tooltips and the info messages, put under the root
-// the in-game GUI is given. The in-game GUI listens to the minimap: its clicks move the camera
-// and order the selection. While it lives, the game's info messages come to it, and so do its
-// dialogue lines, portraits and info texts (the monologue box) and its info frames.
+// The HUD's information widgets of a running game: the status bar along the top, the button
+// tooltips and the info messages, put under the root the in-game GUI is given. While it lives,
+// the game's info messages come to it, and so do its dialogue lines, portraits and info texts
+// (the monologue box) and its info frames.
 //
 // Threads: main thread only.
 #include "gui/GuiTypes.h"
@@ -22,7 +21,6 @@ class CInfoFrame;
 class CMonologueBox;
 class CInfoMessages;
 class CMessageReceiver;
-class CMinimapWidget;
 class CStatusBarWidget;
 class CTooltipWindow;
 class CWidget;
@@ -30,13 +28,10 @@ class CWidget;
 class CHudInfo {
 public:
     static constexpr GuiRect STATUS_BAR_RECT{0, 0, GUI_DESIGN_WIDTH, 28};
-    // Top right, under the status bar, with room for the map turned by any angle.
-    static constexpr GuiRect MINIMAP_RECT{GUI_DESIGN_WIDTH - 196, 32, GUI_DESIGN_WIDTH - 4, 224};
 
     // The widgets go under the root, which owns them, right after `after` (the game view, so
-    // that menus stay in front of them; null: at the end); listener hears the minimap and
-    // answers the monologue box. Info frames go right after `after` (the game view) too, in
-    // front of it.
+    // that menus stay in front of them; null: at the end); listener answers the monologue box.
+    // Info frames go right after `after` (the game view) too, in front of it.
     CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageReceiver* listener,
              CGuiIconTable* icons = nullptr);
     ~CHudInfo();
@@ -54,7 +49,6 @@ public:
     // message shows per character.
     void ApplySettings(bool statusBar, bool enhancedTooltips, int32_t timePerChar);
     CStatusBarWidget* GetStatusBar() const { return m_StatusBar; }
-    CMinimapWidget* GetMinimap() const { return m_Minimap; }
     CTooltipWindow* GetTooltip() const { return m_Tooltip; }
     CInfoMessages* GetInfoMessages() const { return m_InfoMessages.get(); }
     CMonologueBox* GetMonologueBox() const { return m_Monologue; }
@@ -80,7 +74,6 @@ private:
     CWidget* m_CountDownLayer = nullptr;
     CWidget* m_DebugTextLayer = nullptr;
     CStatusBarWidget* m_StatusBar = nullptr;
-    CMinimapWidget* m_Minimap = nullptr;
     CTooltipWindow* m_Tooltip = nullptr;
     CMonologueBox* m_Monologue = nullptr;
     CGuiIconTable* m_IconTable = nullptr;

@@ -356,6 +356,9 @@ int CIngameGui::OnMessage(int32_t* block)
         return 0;
     case MSG_PAUSE:
         m_InputEnabled = count == 0;
+        // A drag the pause cuts off gives no order: its arrow must not stay on the ground.
+        if (!m_InputEnabled)
+            EndRightDrag();
         if (m_GameViewLayer)
             m_GameViewLayer->SetViewInputEnabled(m_InputEnabled);
         if (m_Toolbar)
@@ -421,7 +424,7 @@ int CIngameGui::OnMessage(int32_t* block)
         if (count >= kPointWords)
             StoreGroundPoint(block[2], block[3]);
         return 0;
-    case GAMEVIEW_RIGHT_UP: m_RightButtonHeld = false; return 0;
+    case GAMEVIEW_RIGHT_UP: EndRightDrag(); return 0;
     case GUINOTIFY_FORMATION:
         if (count == 1 && block[2] >= 0 && m_GameEngine && m_GameEngine->GetHandleManager()) {
             m_GameEngine->GetHandleManager()->SetFormationID(block[2]);

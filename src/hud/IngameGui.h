@@ -232,6 +232,8 @@ private:
     CHandle* FirstSelected() const;
     bool SelectionIsForeign() const;
     void StoreGroundPoint(int32_t x, int32_t y);
+    // The right button came up (or a pause cut the drag off): the drag's arrow goes.
+    void EndRightDrag();
     // Fills the order target's cell from the world point under the pointer.
     bool AimAtGround(TargetOrder& order, int32_t x, int32_t y);
     void OrderWithAlternatives(int32_t x, int32_t y, int32_t orderFlags);

@@ -194,7 +194,16 @@ void CIngameGui::UpdateHoverTarget(int32_t x, int32_t y)
         m_OrderTarget.m_Facing = std::atan2(dz, dx) - kDragQuarterTurn;
         m_OrderTarget.m_Spread = std::min(1.0f + d * kDragScalePerUnit, kDragScaleMax);
         m_OrderTarget.m_Flags |= TargetOrder::TARGET_DIRECTION;
+        const TargetOrder& o = m_OrderTarget;
+        m_GameEngine->SetDragPreview(Vector3(o.m_WorldX, o.m_WorldY, o.m_WorldZ), o.m_Facing, o.m_Spread);
     }
+}
+
+void CIngameGui::EndRightDrag()
+{
+    m_RightButtonHeld = false;
+    if (m_GameEngine)
+        m_GameEngine->ClearDragPreview();
 }
 
 void CIngameGui::StoreGroundPoint(int32_t x, int32_t y)

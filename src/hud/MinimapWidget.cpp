@@ -15,8 +15,8 @@
 
 #include <cmath>
 
-CMinimapWidget::CMinimapWidget(int left, int top, int right, int bottom, CGameEngine* engine)
-    : CHudPanel(GuiRect{left, top, right, bottom}), m_GameEngine(engine)
+CMinimapWidget::CMinimapWidget(int left, int top, int right, int bottom, CGameEngine* engine, int visible)
+    : CHudPanel(GuiRect{left, top, right, bottom}, visible), m_GameEngine(engine)
 {
 }
 

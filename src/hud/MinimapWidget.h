@@ -1,9 +1,10 @@
 #pragma once
-// CMinimapWidget: the HUD widget that shows the minimap and turns clicks on it into map cells
-// for its listeners (the in-game GUI): a left click or a left drag centres the camera there
-// (MINIMAP_CENTER), a right click or right double click orders the selection there
-// (MINIMAP_ORDER, MINIMAP_ORDER_DIRECT). Cells travel as 20.12 fixed-point numbers. The widget
-// makes the level's minimap once the running game has a terrain, and draws nothing before.
+// CMinimapWidget: the HUD widget that shows the minimap (the toolbar panel's minimap section)
+// and turns clicks on it into map cells for its listeners (the in-game GUI): a left click or a
+// left drag centres the camera there (MINIMAP_CENTER), a right click or right double click
+// orders the selection there (MINIMAP_ORDER, MINIMAP_ORDER_DIRECT). Cells travel as 20.12
+// fixed-point numbers. The widget makes the level's minimap once the running game has a
+// terrain, and draws nothing before.
 //
 // Threads: main thread only.
 #include "gui/Widget.h"
@@ -26,7 +27,7 @@ public:
     // The map fits a square of this many design units before it is turned.
     static constexpr int MAP_DESIGN_SIZE = 128;
 
-    CMinimapWidget(int left, int top, int right, int bottom, CGameEngine* engine);
+    CMinimapWidget(int left, int top, int right, int bottom, CGameEngine* engine, int visible = 1);
     ~CMinimapWidget() override;
 
     bool OnRButtonDblClk(const GuiPoint& pos) override;

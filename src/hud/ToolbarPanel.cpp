@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "hud/GuiIconTable.h"
 #include "hud/HudPanel.h"
+#include "hud/MinimapWidget.h"
 #include "hud/SelectionIcons.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
@@ -81,10 +82,14 @@ void CToolbarPanel::BuildSections()
     for (int32_t bit : kSectionOrder) {
         const int i = BitIndex(bit);
         std::unique_ptr<CWidget> section;
-        if (bit == SECTION_VALUES)
+        if (bit == SECTION_VALUES) {
             section = std::make_unique<CSelectionIcons>(slot(kSectionSlotBase + i), Handles(), m_IconTable, 0);
-        else
+        } else if (bit == SECTION_MINIMAP) {
+            const GuiRect r = slot(kSectionSlotBase + i);
+            section = std::make_unique<CMinimapWidget>(r.left, r.top, r.right, r.bottom, m_GameEngine, 0);
+        } else {
             section = std::make_unique<CHudPanel>(slot(kSectionSlotBase + i), 0);
+        }
         section->SetName("ToolbarSection");
         CWidget* s = AddChild(std::move(section));
         m_Sections[size_t(i)] = s;

@@ -29,12 +29,12 @@ constexpr const char* kInfoEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\
 constexpr const char* kInfoLevelStarted = "waitlog 180 Versuche, LevelScript";
 // The start view (800 x 600): a soldier of the west camp.
 constexpr const char* kInfoSoldier = "430 318";
-// The minimap: 128 of 1280 x 1024 design units in the top right corner, its centre at design
-// (1180, 128), on screen (737, 75). Points within 25 pixels of it lie on the map however the
-// camera turns it.
-constexpr int kMapCentreX = 737, kMapCentreY = 75;
-constexpr const char* kMapFar = "715 60";
-constexpr const char* kMapOrder = "752 89";
+// The minimap: 128 of 1280 x 1024 design units at the top of the toolbar panel, its centre at
+// design (190, 454), on screen (119, 266). Points within 25 pixels of it lie on the map however
+// the camera turns it.
+constexpr int kMapCentreX = 119, kMapCentreY = 266;
+constexpr const char* kMapFar = "97 251";
+constexpr const char* kMapOrder = "134 280";
 // The status bar's font colour (red 236, green 214, blue 140).
 constexpr uint8_t kBarText[3] = {236, 214, 140};
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
@@ -45,9 +45,9 @@ double ViewChange(const Picture& a, const Picture& b)
     if (a.width != b.width || a.height != b.height || !a.Ok())
         return 0.0;
     size_t differing = 0, all = 0;
-    // The 3D view below the status bar, left of the minimap.
+    // The 3D view below the status bar, right of the toolbar panel (and its minimap).
     for (int y = 20; y < a.height; ++y)
-        for (int x = 0; x < a.width - 140; ++x) {
+        for (int x = 240; x < a.width; ++x) {
             ++all;
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])) > 24) {

@@ -23,8 +23,8 @@ constexpr const char* kHudWorker = "351 345";
 constexpr const char* kHudBuildingTab = "180 334";
 constexpr const char* kHudBarracksButton = "281 425";
 constexpr const char* kHudAway = "560 160";
-// The minimap's square around its centre (737, 75).
-constexpr int kHudMapBox[4] = {692, 30, 782, 120};
+// The minimap's square around its centre (119, 266), at the top of the toolbar panel.
+constexpr int kHudMapBox[4] = {74, 221, 164, 311};
 constexpr int kHudMapShots = 8;
 // The warning line: centred, 180 of 1024 design rows down.
 constexpr int kHudWarningBox[4] = {200, 95, 600, 135};

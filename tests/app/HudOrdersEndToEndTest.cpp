@@ -38,12 +38,12 @@ constexpr const char* kFrameFrom = "360 280";
 constexpr const char* kFrameOver = "400 310";
 constexpr const char* kFrameTo = "445 335";
 constexpr const char* kEnemy = "474 262";
-// The first walk goes east, the second (the recalled group) to the grass west of the house.
+// The first walk goes east, the second (the recalled group) to the grass south of the house.
 constexpr const char* kGround = "600 480";
 constexpr const char* kEmptyGround = "700 560";
 // Passes between two right clicks: more than the double-click time even at a high frame rate.
 constexpr int kApartPasses = 40;
-constexpr const char* kWestGround = "150 285";
+constexpr const char* kSouthGround = "280 540";
 constexpr const char* kWorker = "351 345";
 constexpr const char* kBuildingTab = "180 334";
 constexpr const char* kBarracksButton = "281 425";
@@ -168,8 +168,8 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     steps.After(2, "screenshot none.bmp");
     steps.After(1, "key 1");
     steps.After(2, "screenshot group.bmp");
-    steps.After(kApartPasses, std::string("mousemove ") + kWestGround);
-    steps.After(2, std::string("click right ") + kWestGround);
+    steps.After(kApartPasses, std::string("mousemove ") + kSouthGround);
+    steps.After(2, std::string("click right ") + kSouthGround);
     steps.After(3, std::string("click left ") + kWorker);
     steps.After(5, "screenshot worker.bmp");
     steps.After(5, std::string("click left ") + kBuildingTab);

@@ -36,11 +36,11 @@ constexpr const char* kRallyWorker = "712 262";
 constexpr const char* kOwnHouseRoof = "285 292";
 constexpr const char* kFlagGround = "520 420";
 constexpr int kFlagBox[4] = {470, 330, 580, 440};
-// The minimap around its centre (737, 75), unexplored there; a right click there puts the
-// meeting point in the dark.
-constexpr int kMapBox[4] = {692, 30, 782, 120};
-constexpr const char* kMapCentre = "737 75";
-constexpr int kMapCentreBox[4] = {731, 69, 744, 82};
+// The minimap at the top of the toolbar panel around its centre (119, 266), unexplored there;
+// a right click there puts the meeting point in the dark.
+constexpr int kMapBox[4] = {74, 221, 164, 311};
+constexpr const char* kMapCentre = "119 266";
+constexpr int kMapCentreBox[4] = {113, 260, 126, 273};
 
 int RallyCellCentre(int cell)
 {

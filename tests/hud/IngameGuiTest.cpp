@@ -2,6 +2,7 @@
 // the pointer follows what a right click would do, and a right click posts the order.
 #include "hud/IngameGui.h"
 
+#include "game/GameEngine.h"
 #include "gui/GuiEvent.h"
 #include "hud/GameViewLayer.h"
 #include "hud/HudFeedback.h"
@@ -15,12 +16,14 @@
 #include "hud/ToolbarSections.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
+#include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
 #include "world/CastleLots.h"
 #include "support/LogCapture.h"
@@ -357,6 +360,107 @@ TEST_F(HudWorld, BadRightClicksOrderNothing)
     Click(200, 100);
     RightClick(400, 300);
     EXPECT_TRUE(network.posted.empty());
+}
+
+// A right drag on the ground shows the arrow from where the button went down towards the
+// pointer while the button is held; the walk posted at the release faces that way, and the
+// arrow is gone.
+TEST_F(HudWorld, ARightDragShowsTheDirectionArrowUntilTheButtonComesUp)
+{
+    CHandle* a = Place(GUID_SOLDIER, 0, 100, 100);
+    ASSERT_TRUE(a);
+    SeeAll();
+    Click(100, 100);
+    auto send = [this](int32_t id, int32_t x, int32_t y) {
+        int32_t block[] = {id, 2, x, y};
+        hud.OnMessage(block);
+    };
+    const CGameEngine& engine = world.engine;
+    send(GAMEVIEW_MOVE, 400, 300);
+    send(GAMEVIEW_RIGHT_DOWN, 400, 300);
+    // The ground point where the button went down: 8 world units per pixel.
+    const Vector3 start(3200.0f, 0.0f, 2400.0f);
+
+    struct Step {
+        const char* name;
+        int32_t x, y;
+        bool shown;
+        float rotation, factor;
+    };
+    const Step steps[] = {
+        // 8 units are no drag.
+        {"a pixel aside", 401, 300, false, 0.0f, 0.0f},
+        // 24 units along +z: no turn, 1 + 24 / 256 long.
+        {"three pixels down", 400, 303, true, 0.0f, 1.09375f},
+        // 320 units along +x: a quarter turn the other way, at most twice as long.
+        {"forty pixels right", 440, 300, true, -1.5707964f, 2.0f},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        send(GAMEVIEW_MOVE, s.x, s.y);
+        ASSERT_EQ(engine.IsArrowShown(), s.shown);
+        if (!s.shown)
+            continue;
+        EXPECT_FLOAT_EQ(engine.GetArrowPosition().x, start.x);
+        EXPECT_FLOAT_EQ(engine.GetArrowPosition().z, start.z);
+        EXPECT_NEAR(engine.GetArrowRotation(), s.rotation, 1e-5f);
+        EXPECT_FLOAT_EQ(engine.GetArrowFactor(), s.factor);
+    }
+    int32_t click[] = {GAMEVIEW_RIGHT_CLICK, 2, 440, 300};
+    hud.OnMessage(click);
+    send(GAMEVIEW_RIGHT_UP, 440, 300);
+    EXPECT_FALSE(engine.IsArrowShown());
+    ASSERT_EQ(network.posted.size(), 1u);
+    // {id, count, x, z, -1, formation, facing in degrees (20.12), spread (20.12), ...}: the walk
+    // goes to where the drag began, facing east (0 degrees), spread twice.
+    const Block& walk = network.posted[0];
+    ASSERT_GT(walk.size(), 7u);
+    EXPECT_EQ(walk[0], PCMD_GROUP_ORDER);
+    EXPECT_EQ(walk[2], IntToFixed(25));
+    EXPECT_EQ(walk[3], IntToFixed(75) / 4);
+    EXPECT_NEAR(walk[6], 0, 2);
+    EXPECT_EQ(walk[7], IntToFixed(2));
+
+    // A pause in the middle of a drag takes the arrow away: no order comes of it.
+    send(GAMEVIEW_MOVE, 400, 300);
+    send(GAMEVIEW_RIGHT_DOWN, 400, 300);
+    send(GAMEVIEW_MOVE, 400, 340);
+    ASSERT_TRUE(engine.IsArrowShown());
+    int32_t pause[] = {CIngameGui::MSG_PAUSE, 1};
+    hud.OnMessage(pause);
+    EXPECT_FALSE(engine.IsArrowShown());
+}
+
+// No arrow only for a siege engine standing on a wall.
+TEST_F(HudWorld, TheDragArrowIsLeftOutOnlyForASiegeEngineOnAWall)
+{
+    struct Row {
+        const char* name;
+        bool siegeEngine, onWall, shown;
+    };
+    const Row rows[] = {
+        {"a soldier", false, false, true},
+        {"a soldier on a wall", false, true, true},
+        {"a siege engine on the ground", true, false, true},
+        {"a siege engine on a wall", true, true, false},
+    };
+    int32_t x = 100;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CHandle* h = Place(GUID_SOLDIER, 0, x, 100);
+        ASSERT_TRUE(h);
+        x += 40;
+        if (r.siegeEngine)
+            world.Record(h, PROPERTY_SIEGE_ENGINE);
+        h->SetStatus(STATUS_ONWALL, r.onWall);
+        world.hm().ClearSelection();
+        world.hm().SelectHandle(h, false);
+        world.engine.ClearDragPreview();
+        world.engine.SetDragPreview(Vector3(640.0f, 0.0f, 640.0f), 0.5f, 1.5f);
+        EXPECT_EQ(world.engine.IsArrowShown(), r.shown);
+        world.engine.ClearDragPreview();
+        EXPECT_FALSE(world.engine.IsArrowShown());
+    }
 }
 
 TEST_F(HudWorld, AFramePressedBeforeADialogueSelectsNothingAfterItsCloseClick)

@@ -13,6 +13,7 @@
 #include "hud/HudPanel.h"
 #include "hud/IngameGui.h"
 #include "hud/InfoMessages.h"
+#include "hud/MinimapWidget.h"
 #include "gui/MousePointer.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarInfo.h"
@@ -937,6 +938,49 @@ TEST_F(ToolbarWorld, TheMinimapButtonsStayAndTheFirstShowsTheOverlayMode)
         int32_t block[] = {100011, 1, mode};
         hud->OnMessage(block);
         EXPECT_EQ(Panel().GetMinimapButtons()[0]->GetDef()->buttonMsg, 573 + mode);
+    }
+}
+
+// The minimap section is the minimap itself, at its slot; a mask may ask for it only while the
+// level allows it, and its four buttons, children of the panel, stay whatever the mask.
+TEST_F(ToolbarWorld, TheMinimapSectionIsTheMinimapShownOnlyWhileAllowedAndItsButtonsStay)
+{
+    CWidget* section = Panel().GetSection(CToolbarPanel::SECTION_MINIMAP);
+    ASSERT_NE(dynamic_cast<CMinimapWidget*>(section), nullptr);
+    const GuiRect slot = hud->GetIconTable().GetSlotRect(100108);
+    EXPECT_EQ(section->GetRect().left, slot.left);
+    EXPECT_EQ(section->GetRect().top, slot.top);
+    EXPECT_EQ(section->GetRect().right, slot.right);
+    EXPECT_EQ(section->GetRect().bottom, slot.bottom);
+    EXPECT_GT(slot.right - slot.left, 10) << "the demo's slot table has the minimap's slot";
+    EXPECT_EQ(section->GetParent(), &Panel());
+    for (const CToolbarButton* button : Panel().GetMinimapButtons())
+        EXPECT_EQ(button->GetParent(), &Panel()) << "no child of the section";
+
+    struct Step {
+        const char* name;
+        int allowed;  // -1: left as it is
+        int32_t mask;  // -1: no SetMode
+        bool shown;
+    };
+    const Step steps[] = {
+        {"allowed, asked for", -1, 0x103, true},
+        {"forbidden", 0, -1, false},
+        {"forbidden, asked for", -1, 0x103, false},
+        {"forbidden, another mask", -1, 0x001, false},
+        {"allowed again: shown with the mask it has", 1, -1, true},
+        {"allowed, not asked for", -1, 0x001, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.allowed >= 0)
+            Panel().SetMinimapAllowed(step.allowed != 0);
+        if (step.mask >= 0)
+            Panel().SetMode(step.mask);
+        EXPECT_EQ(section->IsVisible() != 0, step.shown);
+        EXPECT_EQ((Panel().GetMode() & CToolbarPanel::SECTION_MINIMAP) != 0, step.shown);
+        for (const CToolbarButton* button : Panel().GetMinimapButtons())
+            EXPECT_TRUE(button->IsVisible());
     }
 }
 
