@@ -111,7 +111,14 @@ public:
     // Whether the object passes a match-rule chain for the asking player (negative: its own list).
     bool Match(const MatchRule& rule, int32_t player, int32_t* outPosition) const;
     // Whether the point (null: the object's position) lies where the object ignores others.
-    bool IsInIgnoreRegion(const CPoint2D* point = nullptr) const;
+    // Inline: asked for both units of every pair the overlap weighs, and most units have none
+    // of the bits that could make it true.
+    bool IsInIgnoreRegion(const CPoint2D* point = nullptr) const
+    {
+        constexpr uint32_t kMayIgnore =
+            STATUS_ONWALL | STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_QUARTERED | STATUS_IGNOREREGION;
+        return (m_Status & kMayIgnore) != 0 && IsInIgnoreRegionAt(point);
+    }
     // Files the object again in the sector grid, whose fine cells follow the radius.
     void SetColRadius(Fixed radius);
 
@@ -479,6 +486,7 @@ public:
     void DumpDebugInfo(int32_t level);
 
 private:
+    bool IsInIgnoreRegionAt(const CPoint2D* point) const;
     // Only the object itself reads these; the savegame keeps the names.
     int32_t m_BirthTime = 0;
     int32_t m_ColorID = 0;

@@ -371,7 +371,7 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
 
 } // namespace match_detail
 
-bool CHandle::IsInIgnoreRegion(const CPoint2D* point) const
+bool CHandle::IsInIgnoreRegionAt(const CPoint2D* point) const
 {
     constexpr uint32_t kAlwaysIgnoring = STATUS_ONWALL | STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_QUARTERED;
     if (m_Status & kAlwaysIgnoring)

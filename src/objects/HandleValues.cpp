@@ -21,11 +21,6 @@ constexpr bool IsPercentType(int32_t index) { return index != VALUE_ARMOUR - VAL
 
 } // namespace
 
-int32_t ValueIdToIndex(int32_t id)
-{
-    return id >= VALUE_FIRST && id <= VALUE_LAST ? id - VALUE_FIRST : -1;
-}
-
 const char* ValueDebugName(int32_t id)
 {
     const int32_t i = ValueIdToIndex(id);

@@ -49,8 +49,11 @@ inline constexpr int32_t VALUE_UPGRADE_OFFSET = 100;
 // A whole fraction.
 inline constexpr int32_t VALUE_FRACTION_FULL = 100000;
 
-// 13..38 -> 0..25, anything else -> -1.
-int32_t ValueIdToIndex(int32_t id);
+// 13..38 -> 0..25, anything else -> -1. Inline: every value look-up starts here.
+inline int32_t ValueIdToIndex(int32_t id)
+{
+    return id >= VALUE_FIRST && id <= VALUE_LAST ? id - VALUE_FIRST : -1;
+}
 // Debug name of a value id ("" for ids without one).
 const char* ValueDebugName(int32_t id);
 

@@ -267,8 +267,6 @@ int32_t BStar2::GoalTest(const BStarNode& node)
 
 void BStar2::Expand(const CPoint2D& position, Fixed facing, int32_t parent)
 {
-    if (!m_NodeMap.Insert(position.m_x, position.m_z))
-        return;  // every position is scored once
     const int32_t id = m_NodeCount;
     BStarNode& node = m_Nodes[static_cast<size_t>(id)];
     node = BStarNode{};
@@ -317,9 +315,17 @@ int32_t BStar2::RunSearch()
             break;
         }
         if (m_NodeCount < m_Capacity - 4) {
-            const CPoint2D position = m_Nodes[static_cast<size_t>(m_Current)];
-            for (int k = 0; k < 4; ++k)
-                Expand(position + m_Offsets[k], m_Facings[k], m_Current);
+            const BStarNode& node = m_Nodes[static_cast<size_t>(m_Current)];
+            const CPoint2D position = node;
+            // The step back lands on the parent, scored already: passed over without the look-up.
+            const bool hasParent = node.m_parent >= 0;
+            const CPoint2D parent = hasParent ? CPoint2D(m_Nodes[static_cast<size_t>(node.m_parent)]) : position;
+            for (int k = 0; k < 4; ++k) {
+                const CPoint2D next = position + m_Offsets[k];
+                // Every position is scored once: the look-up before the call, as most are known.
+                if ((!hasParent || !(next == parent)) && m_NodeMap.Insert(next.m_x, next.m_z))
+                    Expand(next, m_Facings[k], m_Current);
+            }
         } else {
             m_Result = BSTAR_BEST;
             m_UseBest = true;

@@ -125,6 +125,7 @@ private:
     void ResetSearch();
     int32_t RunSearch();
     int32_t GoalTest(const BStarNode& node);
+    // A node for a position just entered in the node map.
     void Expand(const CPoint2D& position, Fixed facing, int32_t parent);
     // Builds the path buffer; then the first smoothing call. Returns 2 or the result.
     int32_t ExtractPath(bool useBest);

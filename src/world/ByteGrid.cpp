@@ -102,8 +102,8 @@ void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t 
 namespace {
 // Sets value's bits in n >= 1 cells from cell on. Eight cells at a time: the player's bit in every
 // byte of a word. Setting a bit twice changes nothing, so the last word may overlap the one
-// before instead of a byte loop.
-void OrStampRun(uint8_t* cell, int32_t n, uint8_t value)
+// before instead of a byte loop. Inline: called for every row of every sight stamp.
+[[gnu::always_inline]] inline void OrStampRun(uint8_t* cell, int32_t n, uint8_t value)
 {
     if (n >= 8) {
         const uint64_t bits = 0x0101010101010101ull * value;

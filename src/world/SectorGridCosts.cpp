@@ -50,6 +50,18 @@ int32_t SendAsk(CHandle* handle, int32_t id)
                                FixedToInt(WrapAdd(x, radius)), FixedToInt(WrapAdd(z, radius)));
 }
 
+// The overlap's first test, from the positions and radii alone: from a cell on, the distance is
+// never below the longer axis, so a pair that far apart along one axis is settled as the distance
+// would settle it. Inline: the position cost asks it for every neighbour in its cells.
+[[gnu::always_inline]] inline bool AreApartAlongAnAxis(const CHandle* a, const CHandle* b, const CPoint2D& pa,
+                                                       const CPoint2D& pb)
+{
+    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    const int64_t axis = std::max(std::abs(int64_t{WrapSub(pa.m_x, pb.m_x)}), std::abs(int64_t{WrapSub(pa.m_z, pb.m_z)}));
+    return axis >= FIXED_ONE && axis >= e && axis >= o;
+}
+
 // The players' diplomacy decides; a carrier counts as what it carries.
 bool AreFriends(const CHandle* a, const CHandle* b)
 {
@@ -116,7 +128,7 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
     const CPoint2D point(x, z);
     int32_t result = 0;
     const auto score = [&](CHandle* other) {
-        if (other != unit)
+        if (other != unit && !AreApartAlongAnAxis(other, unit, CPoint2D(other->m_Pos), point))
             result = std::max(result, GetOverlapCost(other, unit, &point, nullptr, checkIdle, ignoreFriends));
     };
     if (m_FineRegistration) {
@@ -126,6 +138,9 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
         CHandle* seen[kSeenCapacity];
         size_t seenCount = 0;
         const auto scoreOnce = [&](CHandle* other) {
+            // A neighbour apart along an axis costs nothing: settled before the look-up.
+            if (other == unit || AreApartAlongAnAxis(other, unit, CPoint2D(other->m_Pos), point))
+                return;
             if (std::find(seen, seen + seenCount, other) != seen + seenCount)
                 return;
             if (seenCount < kSeenCapacity)
@@ -156,13 +171,10 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
         return 0;
     const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
     const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
+    if (AreApartAlongAnAxis(a, b, pa, pb))
+        return 0;
     const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
     const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
-    // From a cell on, the distance is never below the longer axis: a pair that far apart along
-    // one axis is settled as the distance below would settle it, before anything is computed.
-    const int64_t axis = std::max(std::abs(int64_t{WrapSub(pa.m_x, pb.m_x)}), std::abs(int64_t{WrapSub(pa.m_z, pb.m_z)}));
-    if (axis >= FIXED_ONE && axis >= e && axis >= o)
-        return 0;
     if (IsMoving(a) && (!b || IsMoving(b)))
         return 0;
     if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)

@@ -178,6 +178,39 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     EXPECT_EQ(Grid().GetStaticCostInRadius(At(11, 10).m_x, At(11, 10).m_z, FIXED_ONE, PATH_COST_BLOCKED, 0), 0);
 }
 
+TEST_F(SectorGridRules, APositionCostIsTheOverlapWithTheUnitInItsCells)
+{
+    // A pair a cell or more apart along one axis costs nothing unless a summed radius reaches
+    // that far: the cost of the place must still be the pair's overlap there.
+    CHandle* unit = level.CreateInCell(GUID_SOLDIER, 1, 50, 50);
+    CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
+    struct Case {
+        const char* name;
+        Fixed otherRadius, unitRadius, warn; // the warning radius is the same for both
+        Fixed dx, dz;
+        bool costs;
+    };
+    const Case cases[] = {
+        {"a cell apart along x, small radii", FIXED_ONE / 4, FIXED_ONE / 4, FIXED_ONE / 4, FIXED_ONE, 0, false},
+        {"a cell apart along x, the radii reach further", FIXED_ONE * 3 / 4, FIXED_ONE * 3 / 4, FIXED_ONE / 4, FIXED_ONE, 0, true},
+        {"apart along z past the radii, inside the outer radii", FIXED_ONE * 3 / 4, FIXED_ONE / 4, FIXED_ONE, 0, FIXED_ONE * 3 / 2, true},
+        {"diagonal, a cell along each axis", FIXED_ONE * 3 / 4, FIXED_ONE * 3 / 4, FIXED_ONE / 4, FIXED_ONE, FIXED_ONE, true},
+        {"just short of a cell along z, small radii", FIXED_ONE / 4, FIXED_ONE / 4, FIXED_ONE / 4, 0, FIXED_ONE - 1, false},
+        {"two cells apart, small outer radii", FIXED_ONE / 2, FIXED_ONE / 2, FIXED_ONE / 2, 2 * FIXED_ONE, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->m_ColRadius = c.otherRadius;
+        unit->m_ColRadius = c.unitRadius;
+        other->m_ColWarnRadius = unit->m_ColWarnRadius = c.warn;
+        Place(other, At(40, 40));
+        const CPoint2D point(At(40, 40).m_x + c.dx, At(40, 40).m_z + c.dz);
+        const int32_t cost = Grid().GetPositionCost(point.m_x, point.m_z, unit, 0, false, false);
+        EXPECT_EQ(cost, Grid().GetOverlapCost(other, unit, &point, nullptr, false, false));
+        EXPECT_EQ(cost > 0, c.costs) << cost;
+    }
+}
+
 TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
 {
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
