@@ -178,9 +178,10 @@ bool CMenuSlider::StepArrow(const GuiPoint& pos)
         step = 1;
     else
         return false;
+    // A listener may change the step in the block (one worker's share).
     int32_t block[3] = {GUIMSG_SLIDER_STEP, 1, step};
     NotifyListeners(block);
-    SetValue(m_Desc.value + step);
+    SetValue(m_Desc.value + block[2]);
     return true;
 }
 

@@ -76,6 +76,11 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     m_InfoMessages->m_PlaySound = [](int32_t guid) {
         SoundManager().PlaySoundGUID(guid, kMessageSoundFlags, kMessageSoundGroup, false);
     };
+    if (listener)
+        m_InfoMessages->m_BuildMenuOpen = [listener]() {
+            int32_t query[2] = {CMonologueBox::MSG_BUILD_MENU_VISIBLE, 0};
+            return listener->OnMessage(query) == 1;
+        };
     if (CHandleManager* hm = engine ? engine->GetHandleManager() : nullptr) {
         m_Feedback = std::make_unique<CHudFeedback>(hm->Feedback(), *m_InfoMessages);
         hm->SetGameFeedback(m_Feedback.get());

@@ -22,6 +22,8 @@ constexpr uint32_t kCallerFlagBits = 0xFFFF;
 constexpr int32_t kNoticeFromBottom = 200;
 constexpr int32_t kTopTextY = 32;
 constexpr int32_t kChatX = 20;
+// Design units the open build menu takes from the left edge.
+constexpr int32_t kChatBesideBuildMenu = 250;
 constexpr float kChatRise = -1500.0f / 65536.0f;
 constexpr float kNumberRise = 0.1f;
 
@@ -376,11 +378,18 @@ void CInfoMessages::DrawMessages(int32_t width, int32_t height)
     }
 }
 
+float CInfoMessages::ScreenTextX(const InfoMessageEntry& entry, int32_t width) const
+{
+    if ((entry.kind & ENTRY_CHAT) && m_BuildMenuOpen && m_BuildMenuOpen())
+        return entry.position.x + float(width * kChatBesideBuildMenu / 1280);
+    return entry.position.x;
+}
+
 void CInfoMessages::DrawEntries(int32_t width, int32_t height)
 {
     CRenderDevice* device = g_pRenderDevice;
     for (const InfoMessageEntry& e : m_Active) {
-        float x = e.position.x, y = e.position.y;
+        float x = ScreenTextX(e, width), y = e.position.y;
         if (e.kind & ENTRY_WORLD) {
             if (!device)
                 continue;

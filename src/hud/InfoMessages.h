@@ -93,6 +93,10 @@ public:
     void SetTimePerChar(int32_t ms) { m_TimePerChar = ms; }
     // The sound service (sound GUID); none: silent.
     std::function<void(int32_t soundGuid)> m_PlaySound;
+    // Whether the build menu is open: chat lines move right of it. None: never.
+    std::function<bool()> m_BuildMenuOpen;
+    // Where a screen text starts on a screen this wide (pixels; negative: centred).
+    float ScreenTextX(const InfoMessageEntry& entry, int32_t width) const;
     // The screen size for timed texts placed from the bottom (pixels).
     void SetScreenSize(int32_t width, int32_t height)
     {

@@ -247,6 +247,10 @@ void CIngameGui::Update()
 
 void CIngameGui::RequestUpdate(int32_t bits)
 {
+    // Only the whole refresh asked alone makes the build menu anew: the game's "everything
+    // about the selection" (-1) refreshes what is shown, it must not rebuild the menu.
+    if (bits != UPDATE_ALL)
+        bits &= ~UPDATE_ALL;
     // The refreshes themselves ask for more (a list moves its shown type to the front): those
     // would refresh again every frame.
     if (!m_ProcessingUpdates)

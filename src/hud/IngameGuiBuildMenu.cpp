@@ -256,10 +256,21 @@ void CIngameGui::RefreshBuildMenu()
         ShowIfChanged(pending, false);
     if (m_BuildMenuTabs.empty())
         return;
-    // TODO(hud): the castle tab follows the player's building plot once the castle lots have
-    // their slot search; until then every tab shows while the menu is enabled.
+    // The first tab builds on the player's own plot: without one it goes, and an open menu
+    // moves on to the next tab.
+    const bool hasPlot = hm->FindNthPlayerSlot(player, 0) != -1;
     for (size_t t = 0; t < m_BuildMenuTabs.size(); ++t)
-        ShowIfChanged(m_BuildMenuTabs[t], m_BuildMenuEnabled && !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))));
+        ShowIfChanged(m_BuildMenuTabs[t], m_BuildMenuEnabled && (t > 0 || hasPlot) &&
+                                              !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))));
+    if (!hasPlot && m_BuildMenuEnabled) {
+        int32_t tab[3] = {CBuildMenuPanel::MSG_GET_SELECTED, 1, 0};
+        m_BuildMenuTabs.front()->OnMessage(tab);
+        if (tab[2] == 0) {
+            tab[0] = CBuildMenuPanel::MSG_SELECT_INDEX;
+            tab[2] = 1;
+            m_BuildMenuTabs.front()->OnMessage(tab);
+        }
+    }
 }
 
 void CIngameGui::SetBuildMenuEnabled(bool on)

@@ -8,6 +8,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "game/WorkerPool.h"
 #include "gui/ControlQuery.h"
 #include "gui/GuiDraw.h"
 #include "hud/BuildMenuPanel.h"
@@ -216,6 +217,16 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             Post({PCMD_SET_WORKER_RATIO, 2, std::clamp(p(0), 0, 100), Player()});
         else if (count >= 1 && m_ToolbarSectionMask == kTaxSections)
             SetTaxRate(std::clamp(p(0), 0, 100));
+        return 0;
+    case GUIMSG_SLIDER_STEP:
+        // An arrow of the worker slider moves it by one worker's share: the slider takes the
+        // step back from the block.
+        if (count >= 1 && m_ToolbarSectionMask == kEconomySections) {
+            CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+            const int32_t workers = hm ? hm->GetWorkerPool().GetWorkerCount(Player()) : 0;
+            if (workers > 0)
+                block[2] *= 100 / workers;
+        }
         return 0;
     default: return -1;
     }

@@ -24,6 +24,9 @@ constexpr int32_t kHealthBarSlot = 100610;
 constexpr int32_t kHealthBarRows = 3;
 constexpr int32_t kSlotPortraitBase = 200;
 constexpr int32_t kInfoFrameIcon = 915;
+// The buttons of the tournament offer show the prizes the local player may take.
+constexpr int32_t kFirstPrizeButton = 9302;
+constexpr int32_t kPrizeButtons = 3;
 constexpr uint32_t kGreyedFlags = 0x09000000;
 // Tooltips of buttons above the toolbar area name more (cost lines).
 constexpr int32_t kToolbarTop = 768;
@@ -284,6 +287,13 @@ int32_t CToolbarButton::IconId()
     }
     if (kind == KIND_INFO_FRAME)
         return kInfoFrameIcon;
+    const int32_t prize = m_Def.buttonMsg - kFirstPrizeButton;
+    if (prize >= 0 && prize < kPrizeButtons && m_HandleManager) {
+        GUID guid = 0;
+        int32_t price = 0;
+        if (m_HandleManager->GetTournamentEliteUnit(prize, m_HandleManager->GetLocalPlayer(), guid, price))
+            return int32_t(guid);
+    }
     return m_Def.buttonMsg;
 }
 

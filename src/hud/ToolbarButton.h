@@ -124,11 +124,13 @@ public:
     // The tint of the darker shade over an available shortcut without open upgrades; 0 when
     // the button draws none.
     uint32_t ShortcutShadeTint(uint32_t tint);
+    // The picture the button shows: the message's own, or the type behind it (a portrait's
+    // handle, a tournament prize of the local player's offer).
+    int32_t IconId();
 
 private:
     void RefreshTooltip();
     void DrawOverlay(int32_t icon, const GuiRect& rect, const GuiRect& clip, uint32_t colour, float fraction) const;
-    int32_t IconId();
     void DrawHealthBar(int32_t kind);
 
     ButtonDef m_Def;

@@ -98,7 +98,7 @@ void CToolbarDefs::Parse(CDataLines& lines)
                 Logger().Warning("doppelte buttonmsg %d, wird ignoriert\n", button.buttonMsg);
                 continue;
             }
-            m_ToolbarButtons[button.buttonMsg] = guid;
+            m_ToolbarButtons[button.buttonMsg] = button;
         }
     }
     Logger().Info("Es wurden %d Buttons gescannt\n", blocks);
@@ -118,12 +118,8 @@ bool CToolbarDefs::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
     auto it = m_ToolbarButtons.find(buttonMsg);
     if (it == m_ToolbarButtons.end())
         return false;
-    for (const ButtonDef& button : m_Toolbars.at(it->second))
-        if (button.buttonMsg == buttonMsg) {
-            out = button;
-            return true;
-        }
-    return false;
+    out = it->second;
+    return true;
 }
 
 bool CToolbarDefs::IsButtonOfKind(int32_t buttonMsg, uint32_t kind) const

@@ -53,6 +53,7 @@ private:
     void Parse(CDataLines& lines);
 
     std::map<GUID, std::vector<ButtonDef>> m_Toolbars;
-    // Button message -> the GUID whose toolbar registered it first.
-    std::map<int32_t, GUID> m_ToolbarButtons;
+    // The first record filed for each message: a later block of the same type goes before it
+    // in the type's list, the index keeps it.
+    std::map<int32_t, ButtonDef> m_ToolbarButtons;
 };

@@ -218,6 +218,30 @@ TEST_F(InfoMessagesTest, ASecondChatLineWaitsASixthOfTheFirstOnesLife)
     EXPECT_LT(messages->GetEntries().front().position.y, messages->GetEntries().back().position.y) << "the first rose";
 }
 
+// A chat line makes room for the open build menu: while the menu is open it starts right of
+// it, by the menu's share of the screen's width; other screen texts stay where they are.
+TEST_F(InfoMessagesTest, AChatLineStartsRightOfTheOpenBuildMenu)
+{
+    bool open = false;
+    messages->m_BuildMenuOpen = [&open]() { return open; };
+    messages->AddChatLine(u"Angriff!", 0xFFFFFFFF, 6000);
+    messages->ShowText(1, u"Mitte", 0xFFFFFFFF, 6000);
+    ASSERT_EQ(messages->GetEntries().size(), 2u);
+    const InfoMessageEntry& chat = messages->GetEntries().front();
+    const InfoMessageEntry& notice = messages->GetEntries().back();
+    struct Row {
+        bool open;
+        int32_t width;
+        float chatX;
+    };
+    const Row rows[] = {{false, 1280, 20.0f}, {true, 1280, 270.0f}, {true, 640, 145.0f}, {false, 640, 20.0f}};
+    for (const Row& row : rows) {
+        open = row.open;
+        EXPECT_EQ(messages->ScreenTextX(chat, row.width), row.chatX) << row.open << " " << row.width;
+        EXPECT_EQ(messages->ScreenTextX(notice, row.width), -1.0f) << "a notice stays centred";
+    }
+}
+
 TEST_F(InfoMessagesTest, TheGamesChatLinesRiseOnTheScreenInTheSendersColour)
 {
     // The HUD's feedback shows a chat command's line (and passes it on beneath); a line of

@@ -1066,3 +1066,41 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     EXPECT_EQ(hud.GetSlotButtonHID(-1), 0);
     world.hm().SetGameFeedback(&before);
 }
+
+// The offer's buttons show the prizes of the local player's offer; before that offer, outside
+// the three buttons and without the handle manager a button shows its own picture.
+TEST(HudTournament, TheOffersButtonsShowTheLocalPlayersPrizes)
+{
+    constexpr GUID kElite = 8010;
+    ObjectTestWorld world(TypesWithAnEliteUnit(kElite));
+    ASSERT_TRUE(world.ready);
+    world.hm().SetLocalPlayer(0);
+    auto icon = [&world](int32_t message, bool withManager) {
+        ButtonDef def{};
+        def.buttonMsg = message;
+        def.flags = uint32_t(KIND_DO) << 24;
+        CToolbarButton button(GuiRect{0, 0, 56, 56}, nullptr, &def, 1, false, withManager ? &world.hm() : nullptr);
+        return button.IconId();
+    };
+    EXPECT_EQ(icon(9302, true), 9302) << "no offer yet";
+    world.hm().DrawTournamentEliteUnits(1);
+    EXPECT_EQ(icon(9302, true), 9302) << "another player's offer";
+    world.hm().DrawTournamentEliteUnits(0);
+    GUID prize = 0;
+    int32_t price = 0;
+    ASSERT_TRUE(world.hm().GetTournamentEliteUnit(0, 0, prize, price));
+    ASSERT_NE(int32_t(prize), 9302);
+    struct Row {
+        int32_t message;
+        bool withManager;
+        int32_t icon;
+    };
+    const Row rows[] = {{9302, true, int32_t(prize)}, {9301, true, 9301}, {9305, true, 9305}, {9302, false, 9302}};
+    for (const Row& row : rows)
+        EXPECT_EQ(icon(row.message, row.withManager), row.icon) << row.message << " " << row.withManager;
+    for (int32_t slot = 1; slot < 3; ++slot) {
+        if (world.hm().GetTournamentEliteUnit(slot, 0, prize, price)) {
+            EXPECT_EQ(icon(9302 + slot, true), int32_t(prize)) << slot;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "game/Player.h"
 #include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
+#include "gui/ControlQuery.h"
 #include "gui/MenuSlider.h"
 #include "hud/BuildMenuPanel.h"
 #include "hud/BuildingPlacementLayer.h"
@@ -472,6 +473,9 @@ TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 
 TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
 {
+    // The player's plot keeps the castle tab.
+    ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+    hud->RefreshBuildMenu();
     const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
     ASSERT_EQ(tabs.size(), 3u) << "the demo build menu's castle, houses and military tabs";
     CWidget* frame = hud->GetBuildMenuFrame();
@@ -597,6 +601,74 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
         EXPECT_EQ(progress.shown.front(), (Block{-1, PRODUCTION_PROGRESS_NONE, 0}));
     }
     world.hm().SetGameFeedback(&before);
+}
+
+// Only the whole refresh asked alone makes the menu anew for the player's nation: the game's
+// "everything" (-1) and masks with more bits refresh what is shown and keep the menu.
+TEST_F(ToolbarWorld, OnlyTheWholeRefreshAskedAloneMakesTheBuildMenuAnew)
+{
+    const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
+    CPlayer* player = world.engine.GetAktPlayer();
+    ASSERT_TRUE(player);
+    player->SetActive(true);
+    auto firstButton = [this]() {
+        for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+            if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
+                return e.id;
+        return 0;
+    };
+    struct Row {
+        int32_t mask;
+        int32_t wallTool;  // the nation's wall tool leads the menu
+    };
+    const Row rows[] = {{CIngameGui::UPDATE_ALL, 3770}, {CIngameGui::UPDATE_ALL | CIngameGui::UPDATE_COUNTS, 1770},
+                        {-1, 1770}, {CIngameGui::UPDATE_ALL | CIngameGui::UPDATE_SELECTION_CLEARED, 1770}};
+    for (const Row& row : rows) {
+        player->SetNationID(0);
+        hud->RequestUpdate(CIngameGui::UPDATE_ALL);
+        hud->Update();
+        ASSERT_EQ(firstButton(), 1770);
+        player->SetNationID(2);
+        hud->RequestUpdate(row.mask);
+        hud->Update();
+        EXPECT_EQ(firstButton(), row.wallTool) << "mask " << row.mask;
+    }
+}
+
+// The castle tab builds on the player's plot: without one it is hidden and an open menu moves
+// on to the next tab; with one it shows while the menu is enabled and the tab is not locked.
+TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
+{
+    const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    struct Row {
+        bool plot;
+        bool enabled;
+        bool locked;
+        int32_t openBefore;
+        bool castleShown;
+        int32_t openAfter;
+    };
+    const Row rows[] = {
+        {true, true, false, 0, true, 0},    {false, true, false, 0, false, 1}, {false, true, false, 2, false, 2},
+        {false, true, false, -1, false, -1}, {true, false, false, -1, false, -1}, {true, true, true, -1, false, -1},
+    };
+    for (const Row& row : rows) {
+        world.hm().GetCastleLots().ClearLot(0);
+        if (row.plot)
+            ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+        world.hm().SetButtonLocked(180, row.locked);
+        hud->SetBuildMenuEnabled(true);
+        tabs[0]->SetVisible(1);
+        tabs[0]->SelectTabByIndex(row.openBefore);
+        ASSERT_EQ(tabs[0]->GetSelectedIndex(), row.openBefore);
+        hud->SetBuildMenuEnabled(row.enabled);
+        hud->RefreshBuildMenu();
+        EXPECT_EQ(tabs[0]->IsVisible() != 0, row.castleShown) << row.plot << row.enabled << row.locked;
+        EXPECT_EQ(tabs[1]->IsVisible() != 0, row.enabled) << "the other tabs stay";
+        EXPECT_EQ(tabs[0]->GetSelectedIndex(), row.openAfter) << row.plot << " open " << row.openBefore;
+    }
+    world.hm().SetButtonLocked(180, false);
 }
 
 TEST_F(ToolbarWorld, ASelectedBuildingShowsItsOwnAttackModeInTheFightStatus)
@@ -822,6 +894,40 @@ TEST_F(ToolbarWorld, TheEconomyControlsPostThePlayersWorkerCommands)
     Block slider{323, 1, 60};
     hud->OnMessage(slider.data());
     EXPECT_TRUE(PostedWith(PCMD_SET_WORKER_RATIO).empty());
+}
+
+// An arrow of the worker slider moves it by one worker's share of the hundred, while the
+// economy section is shown and the player has workers; otherwise by the arrow's own step.
+TEST_F(ToolbarWorld, TheWorkerSlidersArrowMovesItByOneWorkersShare)
+{
+    struct Row {
+        int32_t workers;
+        bool selection;
+        int32_t step;
+        int32_t moved;
+    };
+    // The player's workers only grow from row to row.
+    const Row rows[] = {{0, false, 1, 1}, {3, false, 1, 33}, {8, false, 1, 12}, {8, false, -1, -12}, {8, true, 1, 1}};
+    CWorkerPool& pool = world.hm().GetWorkerPool();
+    for (const Row& row : rows) {
+        for (int i = pool.GetWorkerCount(0); i < row.workers; ++i)
+            world.Create(GUID_WORKER, 0, 10 + i, 10);
+        ASSERT_EQ(pool.GetWorkerCount(0), row.workers);
+        Select(row.selection ? std::vector<CHandle*>{world.Create(GUID_SOLDIER, 0, 3, 3)} : std::vector<CHandle*>{});
+        Block arrow{GUIMSG_SLIDER_STEP, 1, row.step};
+        EXPECT_EQ(hud->OnMessage(arrow.data()), 0);
+        EXPECT_EQ(arrow[2], row.moved) << row.workers << " workers, selection " << row.selection;
+    }
+    // The slider moves by the step its listener leaves in the block, and reports the value.
+    Select({});
+    CMenuSlider* slider = Panel().GetWorkerSlider();
+    int32_t set[] = {GUIMSG_SLIDER_SET, 1, 50};
+    slider->OnMessage(set);
+    const GuiRect r = slider->GetAbsoluteRect();
+    network.posted.clear();
+    ASSERT_TRUE(slider->StepArrow(GuiPoint{r.right - 2, (r.top + r.bottom) / 2}));
+    EXPECT_EQ(slider->GetValue(), 62);
+    EXPECT_EQ(PostedWith(PCMD_SET_WORKER_RATIO), (std::vector<Block>{{PCMD_SET_WORKER_RATIO, 2, 62, 0}}));
 }
 
 // The state of the first button of the message: a state block stops at the first one.
@@ -1058,6 +1164,15 @@ TEST(ToolbarFile, RecordsKeepTheirFirstFiveRequirementsAndOnlyWholeLineFlags)
     ASSERT_TRUE(defs.GetToolbar(7001));
     EXPECT_EQ(defs.GetToolbar(7001)->size(), 1u);
     EXPECT_TRUE(defs.IsButtonOfKind(700, DO_MSG));
+    // A second block of a type goes before the first in its list; the index still keeps the
+    // record filed first.
+    defs.ReadText("GUID 7000\nBUTTONID 5\nBUTTONMSG 701\nDO_MSG\nENDGUID\n");
+    ASSERT_EQ(defs.GetToolbar(7000)->size(), 3u);
+    EXPECT_EQ(defs.GetToolbar(7000)->front().buttonId, 5);
+    ButtonDef indexed;
+    ASSERT_TRUE(defs.GetToolbarButton(701, indexed));
+    EXPECT_EQ(indexed.buttonId, 2);
+    EXPECT_EQ(indexed.slotId, 44);
 }
 
 }  // namespace
