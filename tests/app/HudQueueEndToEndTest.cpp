@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The start view (800 x 600): a soldier of the west camp; a spot of the minimap left of the
-// camera's view, far behind the house, for his first walk; two spots of open ground right of
-// the camp, away from that walk, for the queued ones; a spot of ground for the click that
-// leaves him unselected.
+// The start view (800 x 600): a soldier of the west camp; a spot of the minimap (at the top of
+// the toolbar panel) left of the camera's view, far behind the house, for his first walk; two
+// spots of open ground right of the camp, away from that walk, for the queued ones; a spot of
+// ground for the click that leaves him unselected.
 constexpr const char* kQueueSoldier = "430 318";
-constexpr const char* kQueueFarAway = "705 85";
+constexpr const char* kQueueFarAway = "85 275";
 constexpr const char* kQueueFirst = "560 470";
 constexpr const char* kQueueSecond = "690 400";
 // Each flag stands about 120 pixels tall above its target, its cloth at the top.
