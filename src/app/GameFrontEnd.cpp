@@ -91,6 +91,17 @@ void CGameFrontEnd::SetProfileVar(const std::string& key, int32_t value)
         m_Campaign->SetProfileVar(key, value);
 }
 
+bool CGameFrontEnd::GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
+{
+    return m_Campaign && m_Campaign->FindLevelState(key, high, low, skipCurrent);
+}
+
+void CGameFrontEnd::SetCampaignVar(int key, int32_t high, int32_t low)
+{
+    if (m_Campaign)
+        m_Campaign->SetCurLevelState(key, high, low);
+}
+
 void CGameFrontEnd::StartScreenFade(int32_t ms, bool toBlack)
 {
     if (m_ScreenFader)

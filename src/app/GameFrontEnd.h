@@ -38,6 +38,8 @@ public:
     // The profiles the scripts' values go to (the main control's); none: 0 and dropped.
     void SetCampaign(CCampaign* campaign) { m_Campaign = campaign; }
     int32_t GetProfileVar(const std::string& key) const override;
+    bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const override;
+    void SetCampaignVar(int key, int32_t high, int32_t low) override;
     void SetProfileVar(const std::string& key, int32_t value) override;
     bool IsBloodModeEnabled() const override;
     void ToggleBloodMode() override;

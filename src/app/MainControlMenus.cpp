@@ -250,23 +250,12 @@ void CMainControl::OnLevelFinished(bool completed)
 
 void CMainControl::SetCampaignVar(int key, int32_t high, int32_t low)
 {
-    m_Campaign.SetLevelState(m_Campaign.GetCurCampaignID(), m_Campaign.GetCurLevelID(), key, high, low);
+    m_Campaign.SetCurLevelState(key, high, low);
 }
 
 bool CMainControl::GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
 {
-    int campaign = m_Campaign.GetCurCampaignID();
-    // A position beyond its campaign's list (an edited profiles file) starts at its last entry.
-    int entry = std::min(m_Campaign.GetCurLevelID(), m_Campaign.GetLevelCount(campaign) - 1);
-    if (m_Campaign.GetCurLevelID() < m_Campaign.GetLevelCount(campaign) && skipCurrent)
-        --entry;
-    for (; campaign >= 0; --campaign) {
-        for (; entry >= 0; --entry)
-            if (m_Campaign.GetLevelState(campaign, entry, key, high, low))
-                return true;
-        entry = m_Campaign.GetLevelCount(campaign - 1) - 1;
-    }
-    return false;
+    return m_Campaign.FindLevelState(key, high, low, skipCurrent);
 }
 
 bool CMainControl::MakeAutosaveName()

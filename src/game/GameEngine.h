@@ -217,6 +217,7 @@ public:
     int32_t GetMapSizeFactor() const;
     int32_t GetActivePlayerCount() const;
     bool IsEditorGameTest() const { return m_GameType < 0; }
+    int32_t GetGameType() const { return m_GameType; }
     int32_t GetFlagOwner() const { return m_FlagOwner; }
     void SetFlagOwner(int32_t player) { m_FlagOwner = player; }
 

@@ -274,7 +274,6 @@ void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
     }
     if (!fromSavegame) {
         m_HandleManager->InitPlayerFactors();
-        m_HandleManager->InitCastlePlanners();
         StartLevelScript();
         StartKI(noAI);
     } else {

@@ -220,6 +220,14 @@ public:
         return 0;
     }
     virtual void SetProfileVar(const std::string& key, int32_t value) { (void)key, (void)value; }
+    // Values the running campaign carries from level to level (a hero's rank and experience
+    // under its type), as high and low part; not found and nothing without one.
+    virtual bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
+    {
+        (void)key, (void)high, (void)low, (void)skipCurrent;
+        return false;
+    }
+    virtual void SetCampaignVar(int key, int32_t high, int32_t low) { (void)key, (void)high, (void)low; }
     // The text table's blood switch: where a unit is hit the world shows blood, or the milder
     // mark while it is off. Off, and never switched, without a front end.
     virtual bool IsBloodModeEnabled() const { return false; }

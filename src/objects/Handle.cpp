@@ -241,10 +241,7 @@ void CHandle::SetLastAttacker(HID attacker)
     m_NumTicksSinceLastAttack = 0;
     m_LastAttackerHID = attacker;
     SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKHANDLE, {attacker}));
-    const CGameEngine* engine = GetGameEngine();
-    const int32_t list = GetHandleList();
-    const CPlayer* player = engine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? engine->GetPlayer(list) : nullptr;
-    if (m_HandleManager && player && player->GetType() == PLAYER_TYPE_COMPUTER)
+    if (m_HandleManager && m_HandleManager->IsComputerList(GetHandleList()))
         m_HandleManager->NoteAttackedHandle(m_HID, m_RasterPos.x, m_RasterPos.y);
 }
 

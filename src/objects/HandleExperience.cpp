@@ -1,9 +1,11 @@
 // CHandle: experience and rank. Value 30 fills towards the next rank; each rank brings the
 // value bonuses of its pseudo type (GUID rank + 19399) as modifiers keyed by that GUID.
-// TODO: the hero's campaign variable with the campaign service of the application, the
-// cinema-scope pause with the camera flights.
+// A hero's rank and experience go to the running campaign under its type, for its next level.
+// No experience is gained while a cinema scene runs.
 #include "objects/Handle.h"
 
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "objects/HandleManager.h"
 
 namespace {
@@ -23,6 +25,9 @@ bool CHandle::IsHero() const
 
 void CHandle::AddExperience(int32_t amount)
 {
+    CGameEngine* engine = GetGameEngine();
+    if (engine && engine->IsCinemaScope())
+        return;
     const int32_t rank = m_LastExperienceRank;
     const int32_t normalMax = m_HandleManager ? m_HandleManager->GetMaxNormalLevel() : CHandleManager::MAX_NORMAL_LEVEL;
     const int32_t heroMax = m_HandleManager ? m_HandleManager->GetMaxHeroLevel() : CHandleManager::MAX_HERO_LEVEL;
@@ -31,6 +36,9 @@ void CHandle::AddExperience(int32_t amount)
     m_HandleValues.AddScaled(VALUE_EXPERIENCE, amount, kExperienceDivisor);
     if (m_HandleValues.IsFull(VALUE_EXPERIENCE))
         PromoteToRank(rank + 1, true);
+    if (IGameFrontEnd* frontEnd = engine && IsHero() ? engine->GetFrontEnd() : nullptr)
+        frontEnd->SetCampaignVar(static_cast<int>(m_GUID), m_LastExperienceRank,
+                                 m_HandleValues.GetCurrent(VALUE_EXPERIENCE));
 }
 
 void CHandle::PromoteToRank(int32_t rank, bool showEffect)

@@ -442,6 +442,8 @@ public:
     bool SerializeEconomy(CTextArchive& archive);
     // Whether the player list has a player taking part in the game.
     bool IsPlayerActive(int32_t list) const;
+    // Whether the list belongs to a player the computer plays (false for the neutral lists).
+    bool IsComputerList(int32_t list) const;
     bool HasHandleWithProperty(int32_t list, int32_t property) const;
     // The object of GUID in list nearest to the map origin (first in slot order on ties).
     CHandle* FindNearestToOrigin(int32_t list, GUID guid) const;

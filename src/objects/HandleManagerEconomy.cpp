@@ -183,6 +183,12 @@ bool CHandleManager::IsPlayerActive(int32_t list) const
     return player && player->IsPlayerActive();
 }
 
+bool CHandleManager::IsComputerList(int32_t list) const
+{
+    const CPlayer* player = m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
+    return player && player->GetType() == PLAYER_TYPE_COMPUTER;
+}
+
 bool CHandleManager::HasHandleWithProperty(int32_t list, int32_t property) const
 {
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)

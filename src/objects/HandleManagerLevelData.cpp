@@ -49,7 +49,7 @@ void CHandleManager::ReadLevelPlayersText(const std::string& text)
 
 void CHandleManager::InitPlayerFactors()
 {
-    // TODO: the castle tools' level-start step comes with the castle planners.
+    InitCastlePlanners();
     m_TerrainUpgradeID = -1;
     const auto terrainUpgrade = m_LevelResources.find(kTerrainUpgradeResource);
     SetTerrainUpgradeID(terrainUpgrade == m_LevelResources.end() ? 0 : terrainUpgrade->second);

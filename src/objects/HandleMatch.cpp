@@ -94,9 +94,8 @@ CHandle* FindQuestioner(const CHandle& h, const MatchRule& rule, bool skipDying 
 
 bool IsComputerList(const CHandle& h, int32_t list)
 {
-    const CGameEngine* engine = h.GetGameEngine();
-    const CPlayer* player = engine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? engine->GetPlayer(list) : nullptr;
-    return player && player->GetType() == PLAYER_TYPE_COMPUTER;
+    const CHandleManager* hm = h.GetHandleManager();
+    return hm && hm->IsComputerList(list);
 }
 } // namespace
 

@@ -574,8 +574,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
             ++second;
         }
     CPlayer* local = Player(m_Manager.GetLocalPlayer());
-    const CPlayer* owner = Player(engine->GetHandleList());
-    const int32_t walkFlags = owner && owner->GetType() == PLAYER_TYPE_COMPUTER ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
+    const int32_t walkFlags = m_Manager.IsComputerList(engine->GetHandleList()) ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
     for (const auto& [unit, firstKind] : crew) {
         m_Manager.RemoveFromAllBanners(unit->GetHID());
         m_Manager.RemoveFromSelection(unit);

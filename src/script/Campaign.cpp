@@ -260,6 +260,27 @@ bool CCampaign::GetLevelState(int campaign, int entry, int key, int32_t& high, i
     return true;
 }
 
+void CCampaign::SetCurLevelState(int key, int32_t high, int32_t low)
+{
+    SetLevelState(m_CurCampaignID, m_CurLevelID, key, high, low);
+}
+
+bool CCampaign::FindLevelState(int key, int32_t& high, int32_t& low, bool skipCurrent) const
+{
+    int campaign = m_CurCampaignID;
+    // A position beyond its campaign's list (an edited profiles file) starts at its last entry.
+    int entry = std::min(m_CurLevelID, GetLevelCount(campaign) - 1);
+    if (m_CurLevelID < GetLevelCount(campaign) && skipCurrent)
+        --entry;
+    for (; campaign >= 0; --campaign) {
+        for (; entry >= 0; --entry)
+            if (GetLevelState(campaign, entry, key, high, low))
+                return true;
+        entry = GetLevelCount(campaign - 1) - 1;
+    }
+    return false;
+}
+
 void CCampaign::SetLevelState(int campaign, int entry, int key, int32_t high, int32_t low)
 {
     CProfile* profile = CurProfile();

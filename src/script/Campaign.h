@@ -62,6 +62,10 @@ public:
     // Level values of the current profile: high × 100000 + low under a key of an entry it holds.
     bool GetLevelState(int campaign, int entry, int key, int32_t& high, int32_t& low) const;
     void SetLevelState(int campaign, int entry, int key, int32_t high, int32_t low);
+    // The same at the current entry, and the key's latest value there or at any entry before it
+    // (from the one before the current with skipCurrent), back through the earlier campaigns.
+    void SetCurLevelState(int key, int32_t high, int32_t low);
+    bool FindLevelState(int key, int32_t& high, int32_t& low, bool skipCurrent) const;
 
     // False (and no profiles) when the file cannot be read; a damaged file is refused whole.
     bool LoadProfiles(const std::string& file);

@@ -1,5 +1,6 @@
 // Savegame names, paths and the list of a savegame folder; loads that fail before a game
 // exists.
+#include "app/GameFrontEnd.h"
 #include "app/MainControl.h"
 #include "app/Settings.h"
 #include "core/CodePage.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,6 +351,26 @@ TEST_F(CampaignServices, TheUnlockMarkOpensEveryLevelOfTheNewProfile)
     EXPECT_EQ(m_Control->GetCurProfileIndex(), 1);
     m_Control->SelectCampaign(1);
     EXPECT_EQ(m_Control->GetCurLevelID(), 2);
+}
+
+// The running game's objects reach the same values through the front end (a hero's rank and
+// experience), without knowing the main control.
+TEST_F(CampaignServices, TheGameReachesTheCampaignValuesThroughItsFrontEnd)
+{
+    IGameFrontEnd& game = GameFrontEnd();
+    int32_t high = -1;
+    int32_t low = -1;
+    Create(u"[ZT]Anna");
+    m_Control->SelectCampaign(0);
+    m_Control->SelectCampaignLevel(1);
+    game.SetCampaignVar(5101, 2, 17);
+    ASSERT_TRUE(m_Control->GetCampaignVar(5101, high, low, false));
+    EXPECT_EQ(std::make_pair(high, low), std::make_pair(2, 17));
+    EXPECT_FALSE(game.GetCampaignVar(5101, high, low, true)) << "only this level holds it";
+    m_Control->SelectCampaignLevel(2);
+    high = low = -1;
+    ASSERT_TRUE(game.GetCampaignVar(5101, high, low, true));
+    EXPECT_EQ(std::make_pair(high, low), std::make_pair(2, 17));
 }
 
 TEST_F(CampaignServices, CampaignValuesAreFoundBackThroughTheEarlierLevels)

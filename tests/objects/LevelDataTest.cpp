@@ -7,6 +7,7 @@
 #include "objects/HandleTypeCatalog.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "world/CastleLots.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.GetTerrainUpgradeID(), 0);
+        EXPECT_TRUE(hm.GetCastleLots().m_LineToolInitialized) << "the castle lots are set up with the factors";
     }
 }
 

@@ -39,6 +39,22 @@ TEST(ManagerServices, FindsTheFirstPlayerOfAColour)
     }
 }
 
+// Only a player's list whose player the computer plays counts as the computer's: a human's, an
+// unused slot's and the neutral and out-of-range lists do not.
+TEST(ManagerServices, TellsTheComputersListsFromTheOthers)
+{
+    ObjectTestWorld w;
+    w.engine.GetPlayer(1)->SetType(PLAYER_TYPE_HUMAN);
+    w.engine.GetPlayer(2)->SetType(PLAYER_TYPE_COMPUTER);
+    w.engine.GetPlayer(7)->SetType(PLAYER_TYPE_COMPUTER);
+    struct Case {
+        int32_t list;
+        bool computer;
+    } const cases[] = {{1, false}, {2, true}, {7, true}, {3, false}, {8, false}, {-1, false}, {11, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(w.hm().IsComputerList(c.list), c.computer) << "list " << c.list;
+}
+
 TEST(ManagerServices, AMessageToAListReachesEachOfItsObjectsOnce)
 {
     ObjectTestWorld w;

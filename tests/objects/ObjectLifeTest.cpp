@@ -2,11 +2,17 @@
 // experience and ranks, recent attackers, and going into and out of a building.
 #include "ObjectTestWorld.h"
 
+#include "game/GameEnd.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -15,6 +21,27 @@ constexpr int32_t kRankTwoGuid = 19401;
 constexpr int32_t kUpgradeHitPoints = 114;
 constexpr int32_t kUpgradeArmour = 138;
 constexpr int32_t kLifeHeroBit = 0x800000;
+
+// The running campaign's values, kept as the profile would keep them; notes the skip flag asked.
+class CampaignValues : public IGameFrontEnd {
+public:
+    std::u16string GetText(int32_t) const override { return {}; }
+    bool IsKeyHeld(const char*) const override { return false; }
+    bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const override
+    {
+        lastSkip = skipCurrent;
+        const auto at = values.find(key);
+        if (at == values.end())
+            return false;
+        high = at->second.first;
+        low = at->second.second;
+        return true;
+    }
+    void SetCampaignVar(int key, int32_t high, int32_t low) override { values[key] = {high, low}; }
+
+    std::map<int, std::pair<int32_t, int32_t>> values;
+    mutable bool lastSkip = false;
+};
 
 class ObjectLife : public ::testing::Test {
 protected:
@@ -160,6 +187,94 @@ TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
         unit->AddExperience(100);
         EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
         world.hm().DeleteHandle(unit->GetHID());
+    }
+}
+
+// A hero's rank and experience go to the campaign with every gain, for its next level; other
+// units leave the campaign alone, and a cinema scene gives no experience.
+TEST_F(ObjectLife, AHerosExperienceIsKeptInTheCampaign)
+{
+    CampaignValues campaign;
+    world.engine.SetFrontEnd(&campaign);
+    CHandle* hero = world.Create(GUID_SOLDIER, 0, 5, 5);
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 7, 5);
+    ASSERT_TRUE(hero && soldier);
+    hero->m_MatchInt |= kLifeHeroBit;
+    soldier->AddExperience(500);
+    EXPECT_TRUE(campaign.values.empty());
+    struct Step {
+        int32_t amount;
+        std::pair<int32_t, int32_t> stored;
+    } const steps[] = {{500, {0, 50}}, {1200, {1, 0}}, {200, {1, 20}}};
+    for (const Step& s : steps) {
+        hero->AddExperience(s.amount);
+        EXPECT_EQ(campaign.values[static_cast<int>(GUID_SOLDIER)], s.stored) << s.amount;
+    }
+    world.engine.SetCinemaScope(true);
+    hero->AddExperience(500);
+    EXPECT_EQ(hero->GetValues().GetCurrent(VALUE_EXPERIENCE), 20);
+    EXPECT_EQ(campaign.values[static_cast<int>(GUID_SOLDIER)], std::make_pair(1, 20));
+    world.engine.SetCinemaScope(false);
+    world.engine.SetFrontEnd(nullptr);
+}
+
+// A hero of a campaign level starts where it ended the last one and writes that back; in other
+// games, or with nothing kept, it starts afresh. Other units and the types 1201..1499 are not
+// carried.
+TEST(ObjectLifeCampaign, AHeroStartsWithTheCampaignsRankAndExperience)
+{
+    constexpr GUID kNotCarried = 1300;
+    struct Case {
+        const char* name;
+        bool hero;
+        GUID guid;
+        int32_t gameType;
+        bool kept;
+        uint32_t createFlags;
+        int32_t rank, experience;
+        bool written;
+        bool skipCurrent;
+    } const cases[] = {
+        {"a hero of a campaign level", true, GUID_SOLDIER, GAMETYPE_SINGLE_LEVEL, true, 0, 2, 17, true, false},
+        {"one counted for its player looks before this level", true, GUID_SOLDIER, GAMETYPE_SINGLE_LEVEL, true,
+         CREATE_COUNTS_FOR_PLAYER, 2, 17, true, true},
+        {"a hero of a skirmish", true, GUID_SOLDIER, GAMETYPE_SKIRMISH, true, 0, 0, 0, true, false},
+        {"nothing kept", true, GUID_SOLDIER, GAMETYPE_SINGLE_LEVEL, false, 0, 0, 0, true, false},
+        {"no hero", false, GUID_SOLDIER, GAMETYPE_SINGLE_LEVEL, true, 0, 0, 0, false, false},
+        {"a type not carried", true, kNotCarried, GAMETYPE_SINGLE_LEVEL, true, 0, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string types = ReadDemoFile("data/gifcon/property.ini");
+        const size_t at = types.find("GUID 5101\n");
+        ASSERT_NE(at, std::string::npos);
+        const size_t flagsAt = types.find("VALUEID 100 0 0 196608", at);
+        ASSERT_NE(flagsAt, std::string::npos);
+        types.replace(flagsAt, 22, "VALUEID 100 0 0 " + std::to_string(196608 | (c.hero ? kLifeHeroBit : 0)));
+        types.replace(at, 9, "GUID " + std::to_string(c.guid));
+        ObjectTestWorld w(types);
+        ASSERT_TRUE(w.ready);
+        w.SetDefaults(c.guid, {{14, 120}, {30, 150}});
+        GameStartSettings settings;
+        settings.gameType = c.gameType;
+        w.engine.ApplyStartSettings(settings);
+        CampaignValues campaign;
+        if (c.kept)
+            campaign.values[static_cast<int>(c.guid)] = {2, 17};
+        w.engine.SetFrontEnd(&campaign);
+        CHandle* unit = w.Create(c.guid, 0, 5, 5, c.createFlags);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetExperienceRank(), c.rank);
+        EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.experience);
+        const auto stored = campaign.values.find(static_cast<int>(c.guid));
+        if (c.written) {
+            ASSERT_NE(stored, campaign.values.end());
+            EXPECT_EQ(stored->second, std::make_pair(c.rank, c.experience));
+            EXPECT_EQ(campaign.lastSkip, c.skipCurrent);
+        } else {
+            EXPECT_EQ(stored != campaign.values.end(), c.kept) << "left as it was";
+        }
+        w.engine.SetFrontEnd(nullptr);
     }
 }
 

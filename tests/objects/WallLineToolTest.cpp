@@ -119,8 +119,9 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
     const auto& orders = w.hm().GetWorkerPool().GetConstructingOrders(kBuilder);
     for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
-        if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID)
+        if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
             EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
+        }
 
     // Building again lays only what is missing: the arm of a built cell towards a new one.
     w.Click(0, 2);

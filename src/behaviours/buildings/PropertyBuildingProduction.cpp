@@ -313,8 +313,8 @@ void CPropertyBuilding::SetNewUnitsFightMode(CHandle& unit) const
     const bool gatherer = unit.HasProperty(PROPERTY_HARVESTING, false) ||
                           unit.HasProperty(PROPERTY_LUMBERING, false) ||
                           unit.HasProperty(PROPERTY_GOLD_MINING, false);
-    const CPlayer* player = unit.GetPlayer();
-    const bool computer = player && player->GetType() == PLAYER_TYPE_COMPUTER;
+    const CHandleManager* hm = unit.GetHandleManager();
+    const bool computer = hm && hm->IsComputerList(unit.GetHandleList());
     if (!gatherer && computer)
         return;
     SendFightMode(unit, gatherer ? 0 : m_AttackMode, false);

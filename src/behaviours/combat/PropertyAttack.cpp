@@ -4,6 +4,8 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -122,13 +124,36 @@ void CPropertyAttack::ReadTypeValues(const CValueArray* values)
         ClearMatchBits(kAttackFightFarCode);
 }
 
-bool CPropertyAttack::Init(const CValueArray* values, int32_t, bool)
+bool CPropertyAttack::Init(const CValueArray* values, int32_t, bool skipCurrentLevel)
 {
     ReadTypeValues(values);
-    // TODO: a hero's experience carried over from the campaign variables comes with the
-    // campaign service; every unit starts at level 0 and experience 0 meanwhile.
+    TakeCampaignExperience(skipCurrentLevel);
     AddTimer(kAttackUpdateMatchBitsDelay, CMessageBlock(PMSG_ATTACK_UPDATEMATCHBITS, {}), false, kAttackTimerGroup);
     return true;
+}
+
+void CPropertyAttack::TakeCampaignExperience(bool skipCurrentLevel)
+{
+    // Types 1201..1499 are not carried from level to level, even when they are heroes.
+    constexpr GUID kNotCarriedFirst = 1201, kNotCarriedLast = 1499;
+    const int32_t list = m_Handle->GetHandleList();
+    const GUID guid = m_Handle->GetTypeGUID();
+    CGameEngine* engine = m_Handle->GetGameEngine();
+    IGameFrontEnd* frontEnd = engine ? engine->GetFrontEnd() : nullptr;
+    if (!frontEnd || list < 0 || list >= HANDLE_LIST_PLAYER_COUNT || (guid >= kNotCarriedFirst && guid <= kNotCarriedLast) ||
+        !m_Handle->IsHero())
+        return;
+    int32_t rank = 0, experience = 0;
+    if (!frontEnd->GetCampaignVar(static_cast<int>(guid), rank, experience, skipCurrentLevel) ||
+        engine->GetGameType() != GAMETYPE_SINGLE_LEVEL) {
+        rank = 0;
+        experience = 0;
+    }
+    if (rank > 0)
+        m_Handle->PromoteToRank(rank, false);
+    if (experience > 0)
+        m_Handle->GetValues().SetCurrent(VALUE_EXPERIENCE, experience);
+    frontEnd->SetCampaignVar(static_cast<int>(guid), rank, experience);
 }
 
 void CPropertyAttack::OnEnable(bool on)

@@ -54,6 +54,8 @@ public:
     static constexpr int32_t SEARCH_INTERVAL_MS = 1500;
 
 private:
+    // A hero of a campaign level starts with the rank and experience it ended the last one with.
+    void TakeCampaignExperience(bool skipCurrentLevel);
     // ---- the attack (PropertyAttack.cpp) ----
     bool StartAttack(const CMessageBlock& order, bool automatic);
     bool GoToTarget(int32_t walkFlags);
