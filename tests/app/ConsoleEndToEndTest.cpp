@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// The toolbar panel's right edge at this size.
+constexpr int kPanelRight = 240;
 constexpr int kSettled = 60;
 
 // Share of pixels of the rows [top, bottom) that differ between the pictures.
@@ -34,15 +36,23 @@ double ChangedRowShare(const Picture& a, const Picture& b, int top, int bottom)
 
 // Pixels of the console's white text in rows [top, bottom).
 // right < 0: the whole width.
-size_t WhitePixels(const Picture& p, int top, int bottom, int right = -1)
+size_t WhitePixels(const Picture& p, int top, int bottom, int left = 0)
 {
     size_t white = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < (right < 0 ? p.width : right); ++x) {
+        for (int x = left; x < p.width; ++x) {
             const uint8_t* c = p.At(x, y);
             white += c[0] > 240 && c[1] > 240 && c[2] > 240 ? 1 : 0;
         }
     return white;
+}
+
+// White written over the game: the minimap's white outline of the view, at the top of the
+// toolbar panel, shows before as after.
+size_t WhiteAdded(const Picture& before, const Picture& after, int top, int bottom)
+{
+    const size_t was = WhitePixels(before, top, bottom), is = WhitePixels(after, top, bottom);
+    return is > was ? is - was : 0;
 }
 
 class ConsoleEndToEnd : public ::testing::Test {
@@ -86,11 +96,12 @@ TEST_F(ConsoleEndToEnd, F12OpensTheConsoleAndATypedCommandAnswers)
     // lower half is the game as before.
     EXPECT_GT(ChangedRowShare(before, open, 0, kHeight / 2 - 10), 0.6);
     EXPECT_LT(ChangedRowShare(before, open, kHeight / 2 + 20, kHeight), 0.1);
-    EXPECT_GT(WhitePixels(open, 0, kHeight / 2), 500u);
-    // Left of the HUD's minimap in the top right corner, whose outline of the view is white.
-    EXPECT_LT(WhitePixels(before, 0, kHeight / 2, kWidth - 130), 50u);
+    EXPECT_GT(WhiteAdded(before, open, 0, kHeight / 2), 500u);
+    // Right of the toolbar panel (and its minimap, whose outline of the view is white) the game
+    // shows no white of its own.
+    EXPECT_LT(WhitePixels(before, 0, kHeight / 2, kPanelRight), 50u);
     // The answer to showbinds: the two start-up bindings, in the rows above the prompt.
-    EXPECT_GT(WhitePixels(open, kHeight / 2 - 60, kHeight / 2 - 12), 60u);
+    EXPECT_GT(WhiteAdded(before, open, kHeight / 2 - 60, kHeight / 2 - 12), 60u);
     // Control+F12 closed it again.
     EXPECT_LT(ChangedRowShare(before, closed, 0, kHeight / 2 - 10), 0.2);
 }
