@@ -298,7 +298,10 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
     // (they look for trees around their camp's keep, wherever they were sent).
     EXPECT_FALSE(felled.empty());
     size_t movedOn = 0;
-    for (const auto& [tree, fell] : felled) {
+    for (const auto& entry : felled) {
+        // Named copies: a lambda may not capture structured bindings in every compiler we build with.
+        const auto tree = entry.first;
+        const auto fell = entry.second;
         if (fell > 4 * 60 * 1000)
             continue;
         for (const Gatherer& g : gatherers) {
