@@ -149,6 +149,7 @@ public:
 
     // ---- waiting states and collision handling (PropPtToPtWalkingWaiting.cpp) ----
     void SetWalkStatus(int32_t state);
+    void TurnBackAfterEscape();
     bool OnMsgWaitForPath(HID escape);
     void WaitForUnitTick();
     void WaitForPathTick();

@@ -323,8 +323,12 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
             const Fixed slack = WrapSub(WrapAdd(m_Handle->GetCollisionDistance(*other), other->GetCollisionDistance(*m_Handle)),
                                         PointDistance(CPoint2D(other->GetPos()), target));
             const Fixed toTarget = PointDistance(here, target);
+            // A group member sent to face a way, whose slot a neighbour holds, ends its walk here
+            // turned that way instead of giving up facing along its walk.
+            const bool endHere = m_GroupID != -1 && m_targetDir != NO_DIRECTION && m_Quarry.m_MaxGoalRadius <= slack;
             if (slack > 0) {
-                if (m_Quarry.m_MaxGoalRadius == -FIXED_ONE || (toTarget < m_Quarry.m_MaxGoalRadius && toTarget < slack)) {
+                if (m_Quarry.m_MaxGoalRadius == -FIXED_ONE || (toTarget < m_Quarry.m_MaxGoalRadius && toTarget < slack) ||
+                    endHere) {
                     WalkLog("MoveStand shifting target (%d,%d) to current pos (%d,%d)\n", target.m_x, target.m_z, here.m_x,
                             here.m_z);
                     CPoint2D& home = m_BehaviourSettings.m_HomePosition;

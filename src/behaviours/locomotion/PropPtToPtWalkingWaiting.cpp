@@ -4,6 +4,8 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/GroupManager.h"
+#include "path/UnitGroup.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
@@ -30,6 +32,18 @@ bool CPropPtToPtWalking::GiveUpWalk()
     return true;
 }
 
+void CPropPtToPtWalking::TurnBackAfterEscape()
+{
+    // A group member pushed off its slot after arriving turns back to the group's way: the
+    // arrival has cleared the facing it was sent with.
+    CHandleManager* manager = GetManager();
+    CUnitGroup* group = manager && m_GroupID != -1 ? manager->GetGroupManager().FindGroup(m_GroupID) : nullptr;
+    GroupTarget target;
+    if (group && m_targetDir == NO_DIRECTION && m_faceThisPoint.m_x == NO_POINT &&
+        group->GetMemberTarget(m_Handle->GetHID(), target) && target.direction != NO_DIRECTION)
+        m_targetDir = target.direction;
+}
+
 bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
 {
     if (!m_CanMove)
@@ -39,6 +53,7 @@ bool CPropPtToPtWalking::OnMsgWaitForPath(HID escape)
     if (m_Status == WALK_WAIT_PATH || m_Status == WALK_CHECKPOS)
         return true;
     if (m_Status == WALK_STANDING || m_Status == WALK_HELD) {
+        TurnBackAfterEscape();
         SetWalkStatus(WALK_WALKING);
         m_Handle->SetStatus(STATUS_MOVE, true);
         m_SpeedInfo.StartMoving();
