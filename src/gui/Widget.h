@@ -123,6 +123,8 @@ public:
     GuiPoint ScreenToDesignPoint(int x, int y) const;
     void MoveBy(int dx, int dy);
     void MoveTo(int x, int y);
+    // Resizes without touching the client area: the caller sets that for the new size.
+    void SetRect(const GuiRect& rect) { m_Rect = rect; }
     void SetScreenSize(int width, int height);
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }

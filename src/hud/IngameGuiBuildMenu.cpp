@@ -28,6 +28,7 @@ constexpr int32_t kTop = 22;
 constexpr int32_t kRow = 65;
 constexpr int32_t kTextRow = 30;
 constexpr int32_t kButtonSize = 56;
+constexpr int32_t kBuildMenuFrameBelowPages = 60;
 constexpr int32_t kAvailabilityCommand = 199;
 
 int32_t ValueFrom(const std::string& line, size_t from)
@@ -194,6 +195,14 @@ void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
             x += kRow;
         }
     }
+    if (m_BuildMenuPages.empty())
+        return;
+    // The frame takes the first page's size and a strip below it.
+    const GuiRect frame = m_BuildMenuFrame->GetRect();
+    const GuiRect first = m_BuildMenuPages.front()->GetRect();
+    const int32_t width = first.Width(), height = first.Height() + kBuildMenuFrameBelowPages;
+    m_BuildMenuFrame->SetRect({frame.left, frame.top, frame.left + width, frame.top + height});
+    m_BuildMenuFrame->SetClientArea({0, 0, width, height});
 }
 
 void CIngameGui::RefreshBuildMenu()

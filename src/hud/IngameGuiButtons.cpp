@@ -196,6 +196,7 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             m_BuildMenuFrame->HandleMessage(block);
         return 0;
     case CToolbarPanel::MSG_SET_MODE:
+    case CToolbarPanel::MSG_PORTRAIT_NUMBER:
         if (m_Toolbar)
             m_Toolbar->OnMessage(block);
         return 0;

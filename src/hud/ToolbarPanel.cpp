@@ -203,6 +203,15 @@ bool CToolbarPanel::OnMessage(int32_t* block)
         SetOverlayMode(block[2]);
         return true;
     }
+    if (block[0] == MSG_PORTRAIT_NUMBER && block[1] >= 1) {
+        m_OverlayLabel = nullptr;
+        if (m_Title && m_Info) {
+            m_Info->DeleteChildren();
+            if (block[2] != 0)
+                m_OverlayLabel = m_Info->Add(std::make_unique<CToolbarLabel>(m_Info->GetClientArea(), 1));
+        }
+        return true;
+    }
     return false;
 }
 

@@ -53,6 +53,8 @@ public:
         NOTIFY_DESELECT = 103,
         NOTIFY_POINTER = 130,
         MSG_OVERLAY_MODE = 100011,
+        // {385, 1, on}: a number over the portrait naming its icon (from the console).
+        MSG_PORTRAIT_NUMBER = 385,
     };
     static constexpr int32_t START_MODE = 0x100;
     static constexpr int32_t PANEL_SLOT = 100000;
@@ -89,6 +91,7 @@ public:
     CToolbarButton* GetStatusButton(int index) const { return m_StatusButtons[size_t(index)]; }
     CToolbarPortrait* GetPortrait() const { return m_Info; }
     CToolbarLabel* GetTitle() const { return m_Title; }
+    CToolbarLabel* GetOverlayLabel() const { return m_OverlayLabel; }
     CWorkerPoolPanel* GetWorkerPoolPanel() const { return m_WorkerPoolPanel; }
     // The numbers beside the worker slider: free workers and resource workers.
     CToolbarLabel* GetLeftNumber() const { return m_LeftNumber; }
@@ -138,6 +141,7 @@ private:
     std::array<CToolbarButton*, 3> m_StatusButtons{};
     CToolbarLabel* m_Title = nullptr;
     CToolbarPortrait* m_Info = nullptr;
+    CToolbarLabel* m_OverlayLabel = nullptr;
     std::array<CToolbarLabel*, 3> m_GroupLabels{};
     CWorkerPoolPanel* m_WorkerPoolPanel = nullptr;
     CToolbarLabel* m_LeftNumber = nullptr;

@@ -1,4 +1,5 @@
 // CToolbarPanel: filling the sections from the selection, the selection list and its clicks.
+#include "core/CodePage.h"
 #include "game/GameEngine.h"
 #include "hud/ButtonAvailability.h"
 #include "gui/MousePointer.h"
@@ -390,7 +391,10 @@ void CToolbarPanel::FillInfoSection()
     const int32_t player = owner < HANDLE_LIST_PLAYER_COUNT ? owner : Player();
     const GUID u = hm->GetUpgradedBuildingGuid(player, m_ShownGuid);
     m_Title->SetTextId(u);
-    m_Info->SetIcon(u + PortraitLevelOf(*hm, player, m_ShownGuid));
+    const int32_t icon = u + PortraitLevelOf(*hm, player, m_ShownGuid);
+    m_Info->SetIcon(icon);
+    if (m_OverlayLabel)
+        m_OverlayLabel->SetText(MultiByteToWideNew(std::to_string(icon)));
 }
 
 void CToolbarPanel::FillStatusSection()

@@ -138,9 +138,9 @@ void CToolbarPanel::FillPatternSection()
     if (!hm || !section)
         return;
     const int32_t player = Player();
-    // The next-plot button needs a second building plot; the simulation has none yet.
+    // The next-plot button only while the player has a second building plot.
     if (m_PatternButtons[0])
-        m_PatternButtons[0]->SetVisible(0);
+        m_PatternButtons[0]->SetVisible(hm->FindNthPlayerSlot(player, 1) != -1 ? 1 : 0);
     const GUID h = m_GameEngine ? m_GameEngine->GetNationGuid(player, kPatternBaseGuid) : kPatternBaseGuid;
     const bool has = hm->GetGuidCount(player, h) > 0;
     for (size_t i = 1; i < m_PatternButtons.size(); ++i) {

@@ -87,8 +87,12 @@ void CToolbarDefs::Parse(CDataLines& lines)
                     if (line == k.keyword)
                         b.flags |= k.bits;
         }
-        if (!closed)
+        if (!closed) {
+            // A file cut short may have lost a record's requirement lines with its end: a button
+            // filed from such a block would be offered without its prerequisites.
+            Logger().Warning("GUID %d: Block endet ohne ENDGUID, wird verworfen\n", guid);
             break;
+        }
         ++blocks;
         std::vector<ButtonDef>& list = m_Toolbars[guid];
         buttons.insert(buttons.end(), list.begin(), list.end());

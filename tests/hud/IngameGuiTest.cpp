@@ -6,6 +6,7 @@
 #include "gui/GuiEvent.h"
 #include "hud/GameViewLayer.h"
 #include "hud/HudFeedback.h"
+#include "hud/HudInfo.h"
 #include "hud/InfoMessages.h"
 #include "gui/MousePointer.h"
 #include "hud/PatternPlacementLayer.h"
@@ -1102,5 +1103,40 @@ TEST(HudTournament, TheOffersButtonsShowTheLocalPlayersPrizes)
         if (world.hm().GetTournamentEliteUnit(slot, 0, prize, price)) {
             EXPECT_EQ(icon(9302 + slot, true), int32_t(prize)) << slot;
         }
+    }
+}
+
+// The chat line asks the controller (message 294) whether the build menu is open: the HUD's own
+// info messages are moved right by 250 of 1280 only while the controller shows the menu.
+TEST(HudChat, AChatLineMovesRightOnlyWhileTheControllerShowsTheBuildMenu)
+{
+    ObjectTestWorld world;
+    ASSERT_TRUE(world.ready);
+    world.hm().SetLocalPlayer(0);
+    CWidget root(GuiRect{0, 0, 1280, 1024}, 1);
+    CIngameGui hud(&world.engine, &root);
+    ASSERT_TRUE(hud.GetHudInfo() && hud.GetHudInfo()->GetInfoMessages());
+    CInfoMessages& messages = *hud.GetHudInfo()->GetInfoMessages();
+    messages.AddChatLine(u"Angriff!", 0xFFFFFFFF, 6000);
+    ASSERT_EQ(messages.GetEntries().size(), 1u);
+    const InfoMessageEntry& chat = messages.GetEntries().front();
+    struct Row {
+        const char* name;
+        bool enabled;
+        int32_t open;
+        float chatX;
+    };
+    const Row rows[] = {
+        {"closed", true, 0, 20.0f},
+        {"opened", true, 1, 270.0f},
+        {"closed again", true, 0, 20.0f},
+        {"asked open while the menu is not allowed", false, 1, 20.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        hud.SetBuildMenuEnabled(r.enabled);
+        int32_t open[] = {CIngameGui::MSG_MENU_OPEN, 1, r.open};
+        hud.OnMessage(open);
+        EXPECT_EQ(messages.ScreenTextX(chat, 1280), r.chatX);
     }
 }

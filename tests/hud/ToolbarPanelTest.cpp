@@ -1,6 +1,7 @@
 // The toolbar panel and the building placement of the in-game GUI: which buttons a selection
 // shows, what their clicks post, the build menu's tabs and pages, and how the placement tints
 // its preview and posts the site, and the economy section shown without a selection.
+#include "core/CodePage.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/ProductionQueue.h"
@@ -33,6 +34,8 @@
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -395,6 +398,74 @@ TEST_F(ToolbarWorld, AShortcutShowsItsTypesProductionCounterAndIsShadedWithoutUp
         }
         EXPECT_EQ(shortcut->ShortcutShadeTint(CToolbarButton::TINT_NORMAL), row.shortcutShade);
         EXPECT_EQ(plain->ShortcutShadeTint(CToolbarButton::TINT_NORMAL), 0u);
+    }
+}
+
+// The console's {385, 1, on} lays a number over the portrait: the icon it shows, refreshed with
+// the selection; off takes it away again.
+TEST_F(ToolbarWorld, ThePortraitNumberNamesTheShownIconWhileSwitchedOn)
+{
+    CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* worker = world.Create(GUID_WORKER, 0, 5, 3);
+    ASSERT_TRUE(soldier && worker);
+    int32_t on[] = {CToolbarPanel::MSG_PORTRAIT_NUMBER, 1, 1};
+    EXPECT_EQ(hud->OnMessage(on), 0) << "the controller passes it to its toolbar";
+    CToolbarLabel* number = Panel().GetOverlayLabel();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->GetParent(), Panel().GetPortrait());
+    EXPECT_EQ(number->GetRect(), Panel().GetPortrait()->GetClientArea());
+    for (CHandle* h : {soldier, worker}) {
+        Select({h});
+        EXPECT_TRUE(number->GetText() == MultiByteToWideNew(std::to_string(Panel().GetPortrait()->GetIcon())));
+        EXPECT_EQ(Panel().GetPortrait()->GetIcon(), int32_t(h->GetTypeGUID()));
+    }
+    int32_t again[] = {CToolbarPanel::MSG_PORTRAIT_NUMBER, 1, 1};
+    hud->OnMessage(again);
+    EXPECT_EQ(Panel().GetPortrait()->GetChildCount(), 1) << "one number at a time";
+    int32_t off[] = {CToolbarPanel::MSG_PORTRAIT_NUMBER, 1, 0};
+    hud->OnMessage(off);
+    EXPECT_EQ(Panel().GetOverlayLabel(), nullptr);
+    EXPECT_EQ(Panel().GetPortrait()->GetChildCount(), 0);
+    Select({soldier});
+    EXPECT_EQ(Panel().GetPortrait()->GetIcon(), int32_t(GUID_SOLDIER));
+}
+
+// After loading, the build-menu frame has the first page's size plus a strip of 60 below it;
+// a file without tabs leaves the frame as it was.
+TEST_F(ToolbarWorld, TheBuildMenuFrameTakesItsFirstPagesSizeAndAStripBelow)
+{
+    CWidget* frame = hud->GetBuildMenuFrame();
+    ASSERT_TRUE(frame);
+    const GuiRect slot = frame->GetRect();
+    struct Row {
+        const char* name;
+        const char* file;
+        bool resized;
+    };
+    const Row rows[] = {
+        {"two tabs", "NEWTAB Haus\nGUID 1\nNEWTAB Hof\nTXT 5\n", true},
+        {"no tab", "GUID 1\nTXT 5\n", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Back to the slot's rect, as the controller made it.
+        frame->SetRect(slot);
+        frame->SetClientArea({0, 0, slot.Width(), slot.Height()});
+        ScratchFolder folder("framemenu");
+        std::ofstream(folder.Absolute() / "buildmenu.ini") << r.file;
+        {
+            const ScopedWorkingFolder menuFolder(folder.Absolute());
+            hud->LoadBuildMenu(-1, "buildmenu.ini");
+        }
+        if (!r.resized) {
+            EXPECT_EQ(frame->GetRect(), slot);
+            continue;
+        }
+        ASSERT_FALSE(hud->GetBuildMenuPages().empty());
+        const GuiRect page = hud->GetBuildMenuPages().front()->GetRect();
+        // The first page is as large as its slot; the frame's slot is not asked.
+        EXPECT_EQ(frame->GetRect(), (GuiRect{slot.left, slot.top, slot.left + page.Width(), slot.top + page.Height() + 60}));
+        EXPECT_EQ(frame->GetClientArea(), (GuiRect{0, 0, page.Width(), page.Height() + 60}));
     }
 }
 
@@ -1007,6 +1078,17 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
         EXPECT_EQ(b->GetDef()->required[0], world.engine.GetNationGuid(0, 9180));
         EXPECT_EQ(b->GetState(), 3);
     }
+    // The next plot shows once the player has a second plot; one plot is not enough.
+    struct PlotRow {
+        int32_t plots;
+        bool nextShown;
+    };
+    for (const PlotRow& r : {PlotRow{1, false}, PlotRow{2, true}}) {
+        const int32_t slot = r.plots - 1;
+        ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(slot, 0, 10 + 20 * slot, 30, 3, 4));
+        Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
+        EXPECT_EQ(Panel().GetPatternButton(0)->IsVisible() != 0, r.nextShown) << r.plots << " plots";
+    }
 }
 
 // The tax slider shows the tax building's level (none here: 0), and its changes post the tax
@@ -1173,6 +1255,21 @@ TEST(ToolbarFile, RecordsKeepTheirFirstFiveRequirementsAndOnlyWholeLineFlags)
     ASSERT_TRUE(defs.GetToolbarButton(701, indexed));
     EXPECT_EQ(indexed.buttonId, 2);
     EXPECT_EQ(indexed.slotId, 44);
+}
+
+TEST(ToolbarFile, ABlockCutOffByTheFilesEndIsDroppedWithAWarning)
+{
+    // The cut block's last record has lost its requirement line: offered, it would be free.
+    LogCapture log;
+    CToolbarDefs defs;
+    defs.ReadText("GUID 7000\nBUTTONID 1\nBUTTONMSG 700\nDO_MSG\nENDGUID\n"
+                  "GUID 7001\nBUTTONID 2\nBUTTONMSG 702\nUPGRADE_MSG\n");
+    ASSERT_TRUE(defs.GetToolbar(7000)) << "the closed block before it stays";
+    EXPECT_FALSE(defs.GetToolbar(7001));
+    ButtonDef cut;
+    EXPECT_FALSE(defs.GetToolbarButton(702, cut));
+    EXPECT_TRUE(log.Contains("GUID 7001: Block endet ohne ENDGUID, wird verworfen")) << log.All();
+    EXPECT_TRUE(log.Contains("Es wurden 1 Buttons gescannt")) << log.All();
 }
 
 }  // namespace
