@@ -1,7 +1,7 @@
 // The real program on the demo level: five framed soldiers, the right button held on the ground
 // and dragged east. While it is held the ground shows the white arrow from where the button went
 // down towards the pointer; at the release the arrow is gone, the walk goes out with the dragged
-// facing and spread, and the soldiers stand at the drag's start facing that way.
+// facing and spread, and all five soldiers stand at the drag's start facing that way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,8 +141,8 @@ TEST(HudEndToEnd, ARightDragShowsTheArrowWhileHeldAndTheSoldiersWalkAndFaceItsWa
     const float facing = float(walk.Param(kFacingParam)) / kFixedOne;
     const float toX = float(walk.Param(0)) / kFixedOne, toZ = float(walk.Param(1)) / kFixedOne;
 
-    // The five stand around the drag's start; most face the dragged way (one pushed aside in
-    // the crowd at the end of the walk may stand turned).
+    // The five stand around the drag's start, every one facing the dragged way (one pushed off
+    // its slot by a neighbour turns back to it).
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "end.sav").string(), text)) << log;
     int facingTheWay = 0;
@@ -156,7 +156,7 @@ TEST(HudEndToEnd, ARightDragShowsTheArrowWhileHeldAndTheSoldiersWalkAndFaceItsWa
         facingTheWay += AngleBetween(direction / kFixedOne, facing) < 20.0f ? 1 : 0;
         headings += " " + std::to_string(direction / kFixedOne);
     }
-    EXPECT_GE(facingTheWay, 3) << "dragged " << facing << ", the soldiers face" << headings;
+    EXPECT_EQ(facingTheWay, 5) << "dragged " << facing << ", the soldiers face" << headings;
 }
 
 }  // namespace hud_drag_e2e
