@@ -140,3 +140,67 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
         ringPixels = std::max(ringPixels, CountHudPixels(ReadBmp(dir / ("map" + std::to_string(i) + ".bmp")), kHudMapBox, IsWarningRed));
     EXPECT_GT(ringPixels, 6) << "the warning's signal rings on the minimap";
 }
+
+// A chat line sent while the build menu is open starts 250 of 1280 design columns further right
+// than a closed menu's line (20): at 800 pixels from column 169 on instead of 12, over the
+// toolbar panel's right edge, left of the menu's frame (from column 244).
+TEST(HudMessagesEndToEnd, AChatLineSentWhileTheBuildMenuIsOpenStartsFurtherRight)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("hud_chatshift");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.After(90, std::string("click left ") + kHudWorker);
+    steps.After(3, std::string("click left ") + kHudBuildingTab);
+    steps.After(4, std::string("mousemove ") + kHudAway);
+    steps.After(3, "screenshot menu.bmp");
+    steps.After(1, "key F12");
+    steps.Typed(6, "game/showchatwindow(1)");
+    steps.After(1, "keydown Left Ctrl");
+    steps.After(1, "key F12");
+    steps.After(1, "keyup Left Ctrl");
+    steps.After(70, "key h");
+    for (char c : std::string("allo"))
+        steps.After(1, std::string("key ") + c);
+    steps.After(10, "key Return");
+    steps.After(1, "waitlog 30 : hallo");
+    steps.After(5, "screenshot line.bmp");
+    steps.After(2, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
+    KeepHudShots(dir, "chatshift_");
+    const std::string log = RealGameLog(dir);
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every awaited line came in time";
+    // The line's colour from "Chat AARRGGBB: Westmark: hallo" (the computer player greets with
+    // a line of its own first).
+    const size_t chat = log.rfind("Chat ", log.find(": hallo"));
+    ASSERT_NE(chat, std::string::npos) << log;
+    const uint32_t colour = static_cast<uint32_t>(std::stoul(log.substr(chat + 5, 8), nullptr, 16));
+    const int rgb[3] = {int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF)};
+    const Picture menu = ReadBmp(dir / "menu.bmp");
+    const Picture line = ReadBmp(dir / "line.bmp");
+    ASSERT_TRUE(menu.Ok() && line.Ok());
+    // The line's letters: pixels of its colour that were not there before it came, in the rows
+    // it rises through.
+    auto letters = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 150; y < 420; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* now = line.At(x, y);
+                const uint8_t* was = menu.At(x, y);
+                bool near = true, same = true;
+                for (int c = 0; c < 3; ++c) {
+                    near = near && std::abs(int(now[c]) - rgb[c]) < 40;
+                    same = same && std::abs(int(now[c]) - int(was[c])) < 30;
+                }
+                n += near && !same ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_LT(letters(0, 150), 5) << "nothing where a closed menu's line starts";
+    EXPECT_GT(letters(160, 400), 20) << "the line's letters from column 169 on";
+}
