@@ -693,3 +693,46 @@ TEST_F(GameConsoleEndToEnd, TheHeightMapViewDrawsTheCellsAsGreenBoxes)
     EXPECT_GT(green(heights, 200), 20000) << "the boxes' tops";
     EXPECT_GT(green(heights, 100) - green(heights, 200), 500) << "their darker sides";
 }
+
+// A scene of a single-player level hides the drawn pointer until it ends.
+TEST(GameConsoleEndToEndPointer, ACinemaSceneHidesThePointerUntilItEnds)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("game_console_pointer");
+    LinkDemoData(folder.Absolute());
+    // The game draws the pointer itself (the system cursor is in no screenshot).
+    std::ofstream(folder.Absolute() / "Engine.ini")
+        << "<InitFile><HardwareCursor>0</><ScreenFormat>1</><ScreenXSize>800</><ScreenYSize>600</></>";
+    int pass = kGameSettled;
+    auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = kWaitForLevelStart + at(pass, "mousemove 700 300");
+    pass += 2;
+    script += at(pass++, "screenshot before.bmp");
+    script += TypedAndFolded({"game/cinemascope(1)"}, pass);
+    script += at(pass++, "screenshot scene.bmp");
+    script += TypedAndFolded({"game/cinemascope(0)"}, pass);
+    script += at(pass++, "screenshot after.bmp");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture scene = ReadBmp(folder.Absolute() / "scene.bmp");
+    const Picture after = ReadBmp(folder.Absolute() / "after.bmp");
+    ASSERT_TRUE(before.Ok() && scene.Ok() && after.Ok()) << RealGameLog(folder.Absolute());
+    fs::copy_file(folder.Absolute() / "scene.bmp", fs::path(KORVANTH_BINARY_DIR) / "cinema_pointer.bmp",
+                  fs::copy_options::overwrite_existing);
+    // The standard pointer is white, with its point at the mouse.
+    auto white = [](const Picture& p) {
+        int n = 0;
+        for (int y = 300; y < 340; ++y)
+            for (int x = 700; x < 740; ++x) {
+                const uint8_t* c = p.At(x, y);
+                n += std::min({c[0], c[1], c[2]}) >= 220 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(white(before), 100) << "the pointer before the scene";
+    EXPECT_LT(white(scene), 20) << "no pointer in the scene";
+    EXPECT_GT(white(after), 100) << "the pointer after it";
+}
