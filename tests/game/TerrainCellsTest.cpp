@@ -116,8 +116,9 @@ TEST_F(TerrainCells, TheCastlePlansLearnWhatTheRefreshMarksInTheBuildingGrid)
         planner.MarkMapCell(kX, kZ, c.preset);
         m_Engine.RefreshTerrainCell(kX, kZ, false, c.updateGrid);
         EXPECT_EQ(planner.IsMapCellMarked(kX, kZ), c.marked);
-        if (c.updateGrid)
+        if (c.updateGrid) {
             EXPECT_EQ(Buildable(), !c.marked);
+        }
     }
 }
 
