@@ -1,5 +1,6 @@
 // Starting and ending games, and the loading screen.
 #include "app/MainControl.h"
+#include "gui/MousePointer.h"
 #include "render/world/GameWorldView.h"
 
 #include "app/DispatcherGameEngine.h"
@@ -129,6 +130,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         control.enableZoom = g_pSettings->EnableZoom != 0;
         control.lockCamera = g_pSettings->LockCamera != 0;
         game.SetCameraControlSettings(control);
+        game.SetShowOccludedSetting(g_pSettings->ShowOccluded);
         // The AI and the level scripts wait for the AI debugger when the settings say so.
         game.m_KIStartState = g_pSettings->WaitForKIDebugger;
     }
@@ -318,7 +320,9 @@ bool CMainControl::StartGame()
 
 bool CMainControl::LoadLevelWithProgress()
 {
-    // TODO(app): the pointer is hidden meanwhile and the profiler's loading slots are filled.
+    // The pointer would stand still over the loading screen until the game's first frame.
+    // TODO(app): the profiler's loading slots are filled here once the profiler exists.
+    MousePointer().Show(false);
     int32_t shown = -1;
     for (int32_t percent = m_GameEngine->LoadNextWldSection(false); percent >= 0;
          percent = m_GameEngine->LoadNextWldSection(false)) {
@@ -327,6 +331,7 @@ bool CMainControl::LoadLevelWithProgress()
             ShowLoadProgress(percent);
         }
     }
+    MousePointer().Show(true);
     return !m_GameEngine->HasLevelFailed();
 }
 

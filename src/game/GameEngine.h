@@ -271,6 +271,8 @@ public:
         bool lockCamera = false;
     };
     void SetCameraControlSettings(const CameraControlSettings& settings) { m_CameraControl = settings; }
+    // "ShowOccluded": the objects' status display mode a cinema scene gives back when it ends.
+    void SetShowOccludedSetting(int32_t mode) { m_ShowOccludedSetting = mode; }
     // Once per frame: keys, screen edges and the wheel move the camera (presentation only).
     void ControlCamera(int32_t frameMs);
     // The look-at point's range: the map in world units.
@@ -946,6 +948,7 @@ private:
     bool m_IsDialogTriggerRunning = false;
     bool m_IsIngameOptionsRequested = false;
     int32_t m_SavedGameSpeed = 0;
+    int32_t m_ShowOccludedSetting = 0;
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;
     bool m_QuestMenuKeyLatch = false;

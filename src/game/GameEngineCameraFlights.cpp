@@ -172,8 +172,14 @@ void CGameEngine::SetCinemaScope(bool on)
             m_HandleManager->ShowEliteSlots();
         }
     }
-    // TODO: message 29 (nothing in the HUD answers it), the mouse pointer, the status display
-    // mode and the video recording of the main control.
+    // A scene of a single-player level hides the pointer; whatever hid it, the scene's end
+    // shows it.
+    if (m_FrontEnd && (!on || m_GameType == GAMETYPE_SINGLE_LEVEL))
+        m_FrontEnd->ShowMousePointer(!on);
+    if (m_HandleManager)
+        m_HandleManager->SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
+    // TODO: message 29 waits for a HUD element that answers it, and the scene's video file for
+    // the main control's video recording.
     if (m_WorldView)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {

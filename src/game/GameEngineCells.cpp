@@ -4,7 +4,6 @@
 
 #include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
-#include "world/BitGrid.h"
 #include "world/TerrainHeights.h"
 
 namespace {
@@ -43,33 +42,34 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
     STerrainCellGround cell;
     if (!terrain || !terrain->GetCellGround(x, z, cell))
         return;
-    // TODO: the building grid's own cell service (with the castle planners) takes these marks
-    // once it exists; until then the grid's bit is set directly (set = blocked).
-    CBitGrid* buildGrid = updateGrid ? m_HandleManager->GetFreeForBuildings() : nullptr;
+    // The castle plans of the lots (once made) learn every change, so they never offer a place
+    // the grid refuses. Set = blocked.
+    const auto markBuilding = [&](bool blocked) {
+        if (updateGrid)
+            m_HandleManager->SetBuildingGridCell(x, z, blocked, true);
+    };
     const float h = cell.m_VertexHeight;
     const float water = terrain->GetWaterHeight();
     const float unit = static_cast<float>(m_HandleManager->GetTileSize(1));
-    if (h > water && buildGrid)
-        buildGrid->SetBit(x, z, false);
+    if (h > water)
+        markBuilding(false);
     if (h > water - kDeepWaterDepth * unit) {
         const Fixed slope = FloatToFixed(-(cell.m_NormalY1 + cell.m_NormalY2) * 0.5f);
         SetPathCells(kPlanesWalking, x, z, !(slope > terrain->GetPathNormal()));
-        if (buildGrid)
-            buildGrid->SetBit(x, z, !(slope > terrain->GetBuildAreaNormal()));
+        markBuilding(!(slope > terrain->GetBuildAreaNormal()));
     }
     if (h < water - kWadeDepth * unit)
         SetPathCells(kPlaneWading, x, z, true);
     if (h < water) {
-        if (buildGrid)
-            buildGrid->SetBit(x, z, true);
+        markBuilding(true);
         if (countWater)
             ++m_WaterCellCount;
     }
     const int32_t textureFlags = GetTextureFlagsAt(x, z);
     if (textureFlags & TEXTURE_BIT_BLOCKS_PATH)
         SetPathCells(kPlanesWalking, x, z, true);
-    if ((textureFlags & kTextureBlocksBuilding) && buildGrid)
-        buildGrid->SetBit(x, z, true);
+    if (textureFlags & kTextureBlocksBuilding)
+        markBuilding(true);
 }
 
 void CGameEngine::RefreshAllTerrainCells()

@@ -113,11 +113,14 @@ int32_t CGameEngine::Tick()
         CheckEndGameStatus();
         if (!IsPaused())
             TickTriggerEngines(GAME_STEP_MS);
-        TickSpeaking(GAME_STEP_MS);
-        TickInfoTexts(GAME_STEP_MS);
         CheckQuestMenuKey(GAME_STEP_MS);
-        // TODO: every step but the last also moves the camera flight by a step, and speech and
-        // info texts step only then; the frame's own share follows below.
+        // The frame's own time below covers the last step; the others (two behind, five with
+        // the speed-up key) carry flights, speech and info texts along with the game.
+        if (i + 1 < steps) {
+            UpdateCameraFlight(GAME_STEP_MS);
+            TickSpeaking(GAME_STEP_MS);
+            TickInfoTexts(GAME_STEP_MS);
+        }
     }
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;
@@ -139,8 +142,9 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
         UpdateCameraFlight(frameGameMs);
-        // TODO: speech by the frame's real time and info texts by its game time, once they no
-        // longer step on every step above.
+        // A spoken line keeps pace with its sound, which plays in real time.
+        TickSpeaking(frameRealMs);
+        TickInfoTexts(frameGameMs);
     }
     ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);

@@ -134,8 +134,8 @@ void CProjectCatalog::LoadText(const std::string& text)
 
 void CProjectCatalog::Clear()
 {
-    // TODO: the device's cached texture of each texture entry is unloaded here once the
-    // terrain's drawing loads them through the catalogue.
+    // No device textures to unload: the catalogue only names the files, and the terrain
+    // releases every texture it loaded by them when it goes.
     m_UpgradeLists.clear();
     m_UpgradeTargets.clear();
     m_Objects.clear();

@@ -657,3 +657,82 @@ TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
     // The land the start view left unseen (black above the meadow) lies open in the replay.
     EXPECT_GT(ChangedShare(before, playback, 0, 160, kWidthShown, 235), 0.5);
 }
+
+// The height map's debug view switched on from the console: every map cell a box at the height
+// the objects and the ground give it, bright green on top and dark green at the sides.
+TEST_F(GameConsoleEndToEnd, TheHeightMapViewDrawsTheCellsAsGreenBoxes)
+{
+    int pass = kGameSettled;
+    auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = kWaitForLevelStart + at(pass, "screenshot plain.bmp");
+    pass += 2;
+    script += TypedAndFolded({"game/ShowHeightmap(1)"}, pass);
+    script += at(pass++, "screenshot heights.bmp");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+
+    const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
+    const Picture heights = ReadBmp(m_Folder.Absolute() / "heights.bmp");
+    ASSERT_TRUE(plain.Ok() && heights.Ok()) << RealGameLog(m_Folder.Absolute());
+    fs::copy_file(m_Folder.Absolute() / "heights.bmp", fs::path(KORVANTH_BINARY_DIR) / "height_map_view.bmp",
+                  fs::copy_options::overwrite_existing);
+    // Green as the boxes are drawn (lit or not, the red and blue stay near 0) in the world's
+    // part of the picture, above the toolbar panel.
+    auto green = [](const Picture& p, int minGreen) {
+        int count = 0;
+        for (int y = 40; y < p.height * 3 / 4; ++y)
+            for (int x = 200; x < p.width; ++x) {
+                const uint8_t* c = p.At(x, y);
+                if (c[1] >= minGreen && c[0] < 40 && c[2] < 40)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_LT(green(plain, 100), 200) << "no such green before";
+    EXPECT_GT(green(heights, 200), 20000) << "the boxes' tops";
+    EXPECT_GT(green(heights, 100) - green(heights, 200), 500) << "their darker sides";
+}
+
+// A scene of a single-player level hides the drawn pointer until it ends.
+TEST(GameConsoleEndToEndPointer, ACinemaSceneHidesThePointerUntilItEnds)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("game_console_pointer");
+    LinkDemoData(folder.Absolute());
+    // The game draws the pointer itself (the system cursor is in no screenshot).
+    std::ofstream(folder.Absolute() / "Engine.ini")
+        << "<InitFile><HardwareCursor>0</><ScreenFormat>1</><ScreenXSize>800</><ScreenYSize>600</></>";
+    int pass = kGameSettled;
+    auto at = [](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
+    std::string script = kWaitForLevelStart + at(pass, "mousemove 700 300");
+    pass += 2;
+    script += at(pass++, "screenshot before.bmp");
+    script += TypedAndFolded({"game/cinemascope(1)"}, pass);
+    script += at(pass++, "screenshot scene.bmp");
+    script += TypedAndFolded({"game/cinemascope(0)"}, pass);
+    script += at(pass++, "screenshot after.bmp");
+    script += at(pass + 5, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture scene = ReadBmp(folder.Absolute() / "scene.bmp");
+    const Picture after = ReadBmp(folder.Absolute() / "after.bmp");
+    ASSERT_TRUE(before.Ok() && scene.Ok() && after.Ok()) << RealGameLog(folder.Absolute());
+    fs::copy_file(folder.Absolute() / "scene.bmp", fs::path(KORVANTH_BINARY_DIR) / "cinema_pointer.bmp",
+                  fs::copy_options::overwrite_existing);
+    // The standard pointer is white, with its point at the mouse.
+    auto white = [](const Picture& p) {
+        int n = 0;
+        for (int y = 300; y < 340; ++y)
+            for (int x = 700; x < 740; ++x) {
+                const uint8_t* c = p.At(x, y);
+                n += std::min({c[0], c[1], c[2]}) >= 220 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(white(before), 100) << "the pointer before the scene";
+    EXPECT_LT(white(scene), 20) << "no pointer in the scene";
+    EXPECT_GT(white(after), 100) << "the pointer after it";
+}

@@ -10,6 +10,7 @@
 #include "game/GameEngine.h"
 #include "game/GameSavegame.h"
 #include "game/Player.h"
+#include "gui/MousePointer.h"
 #include "input/Console.h"
 #include "core/Logger.h"
 #include "core/MemFile.h"
@@ -167,6 +168,39 @@ TEST_F(GameStart, ALevelThatCannotStartLeavesNoGame)
         EXPECT_FALSE(m_Control->GetStateFlags() & MCSTATE_GAME);
         EXPECT_GE(log.Count(LOG_ERROR | LOG_WARNING), 1u);
     }
+}
+
+// The window's cursor as the pointer drives it: whether it was shown, call by call.
+class RecordingCursor : public IHardwareCursor {
+public:
+    bool SetCursorImage(const std::string&, int, int) override { return true; }
+    void SetCursorPosition(int, int) override {}
+    void ShowCursor(bool show) override { shown.push_back(show); }
+    std::vector<bool> shown;
+};
+
+// The pointer is hidden while the level loads, and shown again afterwards even when the level
+// is refused half-way.
+TEST_F(GameStart, ThePointerIsHiddenWhileTheLevelLoads)
+{
+    ASSERT_TRUE(m_Folder.Write("broken/noterrain.lvl", "// a level without players\n"));
+    ASSERT_TRUE(m_Folder.Write("broken/noterrain.wld", "[CAMERA]\n{\n}\n"));
+    Init();
+    RecordingCursor cursor;
+    MousePointer().SetHardwareCursor(&cursor);
+    MousePointer().EnableHardwareCursor(true);
+    MousePointer().Show(true);
+    cursor.shown.clear();
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Control->StartLevel("broken/noterrain.lvl", GAMETYPE_SINGLE_LEVEL, true));
+    }
+    MousePointer().EnableHardwareCursor(false);
+    MousePointer().SetHardwareCursor(nullptr);
+    ASSERT_GE(cursor.shown.size(), 2u);
+    EXPECT_FALSE(cursor.shown.front()) << "hidden before the first section";
+    EXPECT_TRUE(cursor.shown[cursor.shown.size() - 2]) << "shown after the last";
+    EXPECT_TRUE(MousePointer().IsShown());
 }
 
 TEST_F(GameStart, TheLocalPlayerOfACommandLineLevelIsNeverNameless)

@@ -2,12 +2,16 @@
 // from armed units, a carcass hands out and loses its meat, a hunter walks to the animal it
 // was told of (or the nearest one), cuts its meat and carries it to a headquarters for food.
 #include "KeepDouble.h"
+#include "WalkingCombatFakes.h"
 #include "WalkingTestWorld.h"
+#include "behaviours/combat/PropertyAttack.h"
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyAnimal.h"
 #include "behaviours/gathering/PropertyEdibleAnimal.h"
 #include "behaviours/gathering/PropertyHunting.h"
 #include "game/Player.h"
+#include "objects/HandleStatus.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 
 #include <gtest/gtest.h>
@@ -356,3 +360,48 @@ TEST_F(Hunting, SaveAndLoadMidTripGoOnAlike)
 }
 
 } // namespace
+
+namespace {
+// An attacker's candidate rule as the search builds it: {fog test in node 0, node 0's mode2}.
+std::pair<bool, uint32_t> CandidateNodeZero(CHandle* attacker, MatchRule (&rule)[3])
+{
+    walk_test::Install<CPropertyAttack>(attacker, PROPERTY_ATTACK)->MakeCandidateRule(rule, true);
+    return {(rule[0].m_Mode & MM_CHECKFOG) != 0, rule[0].m_Mode2};
+}
+} // namespace
+
+// A player's unit searches only what its player sees; an animal sees no fog, and one that
+// attacks by itself (match bits 0x114, which its underwater answer shares) also takes units
+// with no regard to whom they crew, and passes over units quartered in a building.
+TEST_F(Hunting, AnimalsSearchWithoutFogAndAnAggressiveOneWithoutNodeZerosTests)
+{
+    struct Case {
+        const char* name;
+        int32_t list;
+        int32_t animalBits;  // -1: no animal behaviour
+        bool fog;
+        bool returnsTrue;
+        bool takesQuartered;
+    };
+    const Case cases[] = {
+        {"a player's soldier", kHuntPlayer, -1, true, false, true},
+        {"a deer", HANDLE_LIST_NEUTRAL, 0x2000, false, false, true},
+        {"a wolf", HANDLE_LIST_NEUTRAL, 0x114, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHandle* attacker = w.world.Create(c.animalBits < 0 ? GUID_HUNTER : GUID_DEER, c.list, 10, 10);
+        if (c.animalBits >= 0)
+            Remake(attacker, c.animalBits, c.list);
+        MatchRule rule[3];
+        const auto [fog, mode2] = CandidateNodeZero(attacker, rule);
+        EXPECT_EQ(fog, c.fog);
+        EXPECT_EQ(mode2 == MM2_RETURNTRUE, c.returnsTrue);
+        // A unit of another player quartered in a building, where the attacker sees it.
+        CHandle* quartered = w.world.Create(GUID_HUNTER, 3, 12, 10);
+        quartered->SetStatus(STATUS_QUARTERED, true);
+        for (int32_t i = 0; i < 200; ++i)
+            w.hm().UpdateFog();
+        EXPECT_EQ(quartered->Match(rule[0], c.list, nullptr), c.takesQuartered);
+    }
+}

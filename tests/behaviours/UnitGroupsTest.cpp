@@ -1,12 +1,18 @@
 // Unit groups: what a group command makes, who joins and leaves, speed matching, the slot
 // layouts of move and attack groups, and the sub-groups that can follow one leader.
+#include "WalkingCombatFakes.h"
 #include "WalkingTestWorld.h"
+
+#include "behaviours/combat/PropertyAttack.h"
 
 #include "game/GameEngine.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "objects/PropertyIds.h"
 #include "path/AttackGroup.h"
 #include "path/GroupManager.h"
 #include "path/MoveGroup.h"
@@ -99,6 +105,62 @@ TEST_F(UnitGroups, TheOrderTypeChoosesTheGroupClassAndSpeedMatching)
         EXPECT_TRUE(group->AllowsPassThrough());
     }
     EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), 1) << "each new group took the units from the one before";
+}
+
+// An attack order to one member of a battle formation reaches the others as an interrupting
+// copy that carries the group's id; their copies are not passed on again.
+TEST_F(UnitGroups, AnAttackOrderReachesTheOtherMembersOfABattleFormationOnce)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<int32_t> order;
+        bool passedOn;
+    };
+    const Case cases[] = {
+        {"line, an object", 1, {0, 0}, true},
+        {"wedge, a point", 3, {-1, 0, 640, 0, 640}, true},
+        {"ring, a copy from the group", 2, {0, 0, 7}, false},
+        {"a move group", 4, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CHandle*> units = Row(3, 10, 10 + 2 * int32_t(&c - cases));
+        for (CHandle* u : units)
+            Install<CPropertyAttack>(u, PROPERTY_ATTACK);
+        CHandle* enemy = t.world.Create(GUID_SOLDIER, 2, 30, 30);
+        CUnitGroup* group = Make(units, c.type);
+        ASSERT_NE(group, nullptr);
+        CMessageBlock order = CMessageBlock::WithCount(PMSG_ATTACK, int32_t(c.order.size()));
+        for (size_t i = 0; i < c.order.size(); ++i)
+            order.SetParam(int32_t(i), c.order[i]);
+        if (c.order[0] == 0)
+            order.SetParam(0, enemy->GetHID());
+        units[0]->IssueOrder(COrder(order));
+        EXPECT_TRUE(units[0]->GetMessageQueue().IsEmpty());
+        for (size_t i = 1; i < units.size(); ++i) {
+            const CMessageQueue& queue = units[i]->GetMessageQueue();
+            if (!c.passedOn) {
+                EXPECT_TRUE(queue.IsEmpty());
+                continue;
+            }
+            ASSERT_EQ(queue.GetCount(), 1);
+            const CMessageQueueEntry& entry = queue.GetEntries().front();
+            ASSERT_TRUE(entry.IsMessage());
+            EXPECT_TRUE(entry.IsInterrupting());
+            const CMessageBlock& copy = *entry.m_Message;
+            ASSERT_EQ(copy.Count(), order.Count() + 1);
+            for (int32_t p = 0; p < order.Count(); ++p)
+                EXPECT_EQ(copy.Param(p), order.Param(p));
+            EXPECT_EQ(copy.Param(order.Count()), group->GetID());
+        }
+        // The members carry their copies out without sending any further.
+        for (size_t i = 1; i < units.size(); ++i)
+            units[i]->RunMessageQueue();
+        for (CHandle* u : units)
+            EXPECT_TRUE(u->GetMessageQueue().IsEmpty());
+        t.hm().GetGroupManager().Clear();
+    }
 }
 
 TEST_F(UnitGroups, OnlyLivingWalkersJoinAndAGroupWithoutMembersIsNotMade)

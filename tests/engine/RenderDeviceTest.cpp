@@ -7,10 +7,12 @@
 #include <functional>
 #include <set>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "engine/device/RenderDevice.h"
+#include "engine/models/Model.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 
@@ -455,6 +457,14 @@ TEST_F(RenderDeviceTest, LightMaterialsAndRenderStateWithPrevious)
     EXPECT_EQ(m.Ambient.r, 0.1f);
     EXPECT_EQ(m.Emissive.r, 0.0f);
     EXPECT_EQ(m.Power, 1.0f);
+    // A model's material gives the same, whatever its transparency.
+    MaterialEntry entry;
+    std::copy(d, d + 4, entry.m_Diffuse);
+    std::copy(a, a + 4, entry.m_Ambient);
+    std::copy(s, s + 4, entry.m_Specular);
+    entry.m_Transparency = 0.5f;
+    const GfxMaterial fromEntry = CRenderDevice::MakeMaterial(entry);
+    EXPECT_EQ(std::memcmp(&fromEntry, &m, sizeof m), 0);
 
     uint32_t previous = 0;
     EXPECT_TRUE(rd->SetRenderState(D3DRS_ZBIAS, 16, &previous));

@@ -1,7 +1,10 @@
 // Walkability, buildability and water of a map cell from the terrain under it.
 #include "LevelTestSupport.h"
 
+#include "objects/HandleManager.h"
 #include "path/PathPlanner.h"
+#include "world/CastleLots.h"
+#include "world/CastlePlanner.h"
 #include "world/TerrainGround.h"
 #include "world/BitGrid.h"
 
@@ -82,6 +85,40 @@ TEST_F(TerrainCells, HeightSlopeAndTextureDecide)
         EXPECT_EQ(!m_Engine.IsCellBlocked(1, kX, kZ), c.walk1);
         EXPECT_EQ(Buildable(), c.buildable);
         EXPECT_EQ(m_Engine.GetWaterCellCount() - waterBefore, c.water ? 1 : 0);
+    }
+}
+
+// A refresh after the castle lots were laid out marks the cell in the plans of the lot that
+// holds it as the building grid: a flooded or steep cell is no place for a wall piece.
+TEST_F(TerrainCells, TheCastlePlansLearnWhatTheRefreshMarksInTheBuildingGrid)
+{
+    const float wading = kWater - 1700.0f / 4096.0f * kUnit;
+    struct Case {
+        const char* name;
+        float h[4];
+        bool preset;
+        bool updateGrid;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"dry meadow, marked before", {500, 500, 500, 500}, true, true, false},
+        {"under water", {wading, wading, wading, wading}, false, true, true},
+        {"too steep to build", {500, 540, 500, 540}, false, true, true},
+        {"under water without the grid's update", {wading, wading, wading, wading}, false, false, false},
+    };
+    CHandleManager& hm = *m_Engine.GetHandleManager();
+    // A lot of two by two castle cells round the fixture's cell.
+    ASSERT_TRUE(hm.GetCastleLots().SetupLot(0, 0, kX - 1, kZ + 3, 2, 2));
+    CCastlePlanner& planner = *hm.GetCastleLots().GetLot(0)->planner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeCell(c.h[0], c.h[1], c.h[2], c.h[3], kGrass, c.preset);
+        planner.MarkMapCell(kX, kZ, c.preset);
+        m_Engine.RefreshTerrainCell(kX, kZ, false, c.updateGrid);
+        EXPECT_EQ(planner.IsMapCellMarked(kX, kZ), c.marked);
+        if (c.updateGrid) {
+            EXPECT_EQ(Buildable(), !c.marked);
+        }
     }
 }
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,9 @@ class FakeFrontEnd : public IGameFrontEnd {
 public:
     std::u16string GetText(int32_t id) const override { return u"text " + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)); }
     bool IsKeyHeld(const char* command) const override { return speedUp && std::string(command) == "KD_SPEEDUP_GAME"; }
+    void ShowMousePointer(bool show) override { pointer.push_back(show); }
     bool speedUp = false;
+    std::vector<bool> pointer;
 };
 
 TEST(GameSpeed, StepsPerFrameFollowTheSpeed)
@@ -119,6 +123,114 @@ TEST(GameSpeed, SpeedUpKeyMultipliesTheStepsOutsideCutScenes)
         game.engine.SetFrontEnd(&keys);
         game.engine.SetCinemaScope(c.cutScene);
         EXPECT_EQ(game.Frame(c.frameMs), c.steps);
+    }
+}
+
+TEST(GameSpeed, StepsBeforeTheFramesLastCarryTheCameraAlongAsTheFrameDoes)
+{
+    struct Case {
+        const char* name;
+        int32_t speed;
+        int32_t frameMs;
+        bool speedUp;
+        int32_t turnedMs;
+    };
+    // The frame's game time, plus 50 ms for each step but the last.
+    const Case cases[] = {
+        {"one step: the frame's time", 10, 50, false, 50},
+        {"no step: the frame's time", 10, 30, false, 30},
+        {"two steps: one more step", 10, 100, false, 150},
+        {"the speed-up key's five steps: four more", 10, 50, true, 250},
+        {"speed 0: one step in 100 ms of half the game time", 0, 100, false, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedGame game;
+        FakeFrontEnd keys;
+        keys.speedUp = c.speedUp;
+        game.engine.SetFrontEnd(&keys);
+        game.engine.SetGameSpeed(c.speed);
+        auto camera = std::make_unique<CKVTCamera>();
+        CKVTCamera* cam = camera.get();
+        game.engine.SetCamera(std::move(camera));
+        cam->SetView(Vector3(110.0f, 20.0f, 100.0f), Vector3(100.0f, 0.0f, 100.0f));
+        // A tenth of a degree a millisecond.
+        game.engine.SetCameraRotation(360, 3600);
+        game.Frame(c.frameMs);
+        const Vector3 eye = cam->GetEye();
+        const double degrees = std::atan2(eye.z - 100.0, eye.x - 100.0) * 180.0 / 3.14159265358979;
+        EXPECT_NEAR(std::fabs(degrees), c.turnedMs * 0.1, 0.2);
+    }
+}
+
+TEST(GameSpeed, SpeechFollowsTheFramesRealTimeAndInfoTextsItsGameTime)
+{
+    struct Case {
+        const char* name;
+        int32_t speed;
+        bool paused;
+        int32_t speechFrames;
+        int32_t infoFrames;
+    };
+    // "text 1" is six characters: 300 ms of speech and 450 ms of info text at 50 ms a
+    // character; each frame is 50 ms of real time.
+    const Case cases[] = {
+        {"normal speed", 10, false, 6, 9},
+        {"speed 0: half the game time", 0, false, 6, 18},
+        {"paused: neither runs out", 10, true, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedGame game;
+        FakeFrontEnd texts;
+        game.engine.SetFrontEnd(&texts);
+        game.engine.SetGameSpeed(c.speed);
+        game.engine.SetTimePerChar(50);
+        game.engine.ShowDlgText(1, 0);
+        ASSERT_TRUE(game.engine.ShowInfoText(0, 2));
+        if (c.paused)
+            game.engine.PauseGame();
+        int32_t speechFrames = -1, infoFrames = -1;
+        for (int32_t frame = 1; frame <= 40; ++frame) {
+            game.Frame(50);
+            if (speechFrames < 0 && game.engine.IsSpeakingTextEvent(1))
+                speechFrames = frame;
+            if (infoFrames < 0 && game.engine.IsSpeakingTextEvent(2))
+                infoFrames = frame;
+        }
+        EXPECT_EQ(speechFrames, c.speechFrames);
+        EXPECT_EQ(infoFrames, c.infoFrames);
+    }
+}
+
+TEST(GameSpeed, CinemaScenesHideThePointerAndTheStatusDisplayUntilTheyEnd)
+{
+    struct Case {
+        const char* name;
+        int32_t gameType;
+        std::vector<bool> pointer;
+    };
+    // Only a single-player level's scene hides the pointer; every scene's end shows it.
+    const Case cases[] = {
+        {"single-player level", GAMETYPE_SINGLE_LEVEL, {false, true}},
+        {"skirmish", GAMETYPE_SKIRMISH, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameEngine engine;
+        FakeFrontEnd front;
+        engine.SetFrontEnd(&front);
+        GameStartSettings settings;
+        settings.gameType = c.gameType;
+        engine.ApplyStartSettings(settings);
+        engine.SetShowOccludedSetting(2);
+        CHandleManager& hm = *engine.GetHandleManager();
+        hm.SetStatusDisplayMode(1);
+        engine.SetCinemaScope(true);
+        EXPECT_EQ(hm.GetStatusDisplayMode(), 0);
+        engine.SetCinemaScope(false);
+        EXPECT_EQ(hm.GetStatusDisplayMode(), 2) << "the setting's mode, not the one before the scene";
+        EXPECT_EQ(front.pointer, c.pointer);
     }
 }
 

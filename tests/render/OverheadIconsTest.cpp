@@ -665,8 +665,9 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         }
         const int32_t named = c.reported ? int32_t(objects[c.where]->GetHID()) : 0;
         EXPECT_EQ(heard.blocks, (std::vector<std::vector<int32_t>>{{41, 0}, {41, 0}, {41, named}}));
-        if (c.quadsOverhead >= 0)
+        if (c.quadsOverhead >= 0) {
             EXPECT_EQ(quads, c.quadsOverhead);
+        }
     }
 }
 }  // namespace overhead_icons_test

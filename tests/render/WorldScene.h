@@ -199,6 +199,29 @@ inline std::string DemoTypesWithoutStanding()
     return text;
 }
 
+// The program-wide animation clock as a scene found it, given back when the scene goes: the
+// scene steps a clock of its own, and a test run after it in the same process would start its
+// animations at that clock's time.
+class AnimationClockKeeper {
+public:
+    AnimationClockKeeper() : m_RealTime(IsRealTimeAnimation())
+    {
+        SetRealTimeAnimation(false);
+        m_Clock = GetAnimationTime();
+    }
+    ~AnimationClockKeeper()
+    {
+        SetAnimationClock(m_Clock);
+        SetRealTimeAnimation(m_RealTime);
+    }
+    AnimationClockKeeper(const AnimationClockKeeper&) = delete;
+    AnimationClockKeeper& operator=(const AnimationClockKeeper&) = delete;
+
+private:
+    bool m_RealTime;
+    uint32_t m_Clock = 0;
+};
+
 class CWorldScene {
 public:
     // device may be null (headless: nothing is drawn, queries still answer).
@@ -383,6 +406,7 @@ private:
             m_Soldier->GetRenderHandle()->StartAnimation(kBowAnimation, 128.0f, false, 0);
     }
 
+    AnimationClockKeeper m_ClockKeeper;
     std::string m_Folder;
     CRenderDevice* m_Device;
     CModelManager m_Models;

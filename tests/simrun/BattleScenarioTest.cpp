@@ -9,6 +9,7 @@
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/CreateHandleRequest.h"
+#include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -389,4 +390,39 @@ TEST_F(BattleScenario, AGameSavedWithArrowsInFlightGoesOnLikeTheUninterruptedOne
     EXPECT_EQ(d.step, -1) << d.Line() << "\n" << d.dumpA << "\n" << d.dumpB;
 }
 
+} // namespace
+
+namespace {
+// A line formation of five soldiers on the west bank, and one enemy soldier east of them.
+TEST_F(BattleScenario, AnAttackOrderToOneSoldierOfALineFormationSendsTheWholeLine)
+{
+    CSimRun run;
+    ASSERT_TRUE(run.Start(Options()));
+    CHandleManager& hm = *run.GetGame()->GetHandleManager();
+    std::vector<CHandle*> line;
+    for (int32_t i = 0; i < 5; ++i)
+        line.push_back(Spawn(hm, kSoldier, 0, 50, 60 + i));
+    CHandle* enemy = Spawn(hm, kSoldier, 1, 56, 62);
+    ASSERT_NE(enemy, nullptr);
+    CGroupCommandMsg formation;
+    formation.Create(static_cast<int32_t>(line.size()), 52 * 4096, 62 * 4096, -1, 1, 0, -1, 0);
+    for (auto it = line.rbegin(); it != line.rend(); ++it) {
+        ASSERT_NE(*it, nullptr);
+        formation.AddUnit((*it)->GetHID());
+    }
+    ASSERT_TRUE(hm.ExecuteCommandFrom(*formation.GetBlock(), 0, true, false));
+    for (int32_t i = 0; i < 10; ++i)
+        run.Step();
+    line[2]->PostMessage(CMessageBlock(PMSG_ATTACK, {enemy->GetHID(), 0}), true);
+    // Each member takes its copy as soon as it is free (a step of the formation's walk ends).
+    for (int32_t i = 0; i < 40; ++i)
+        run.Step();
+    for (CHandle* soldier : line) {
+        SCOPED_TRACE(soldier->GetHID());
+        auto* attack = static_cast<CPropertyAttack*>(soldier->GetProperty(PROPERTY_ATTACK));
+        ASSERT_NE(attack, nullptr);
+        EXPECT_EQ(attack->GetTargetHID(), enemy->GetHID());
+        EXPECT_NE(attack->GetStatus(), CPropertyAttack::ATTACK_IDLE);
+    }
+}
 } // namespace

@@ -46,8 +46,9 @@ TEST_F(NatureScenario, RocksBlockTheirCellAndTheBanksDetailsBlockNothing)
         const bool rock = h->GetTypeGUID() == kRock || h->GetTypeGUID() == kBoulder;
         EXPECT_GE(engine().GetTerrainHeightAt(h->GetPos()), engine().GetWaterLevel()) << "stands on dry ground";
         EXPECT_EQ(engine().IsCellBlocked(kGroundPlane, CellX(h), CellZ(h)), rock);
-        if (rock)
+        if (rock) {
             EXPECT_TRUE(hm().GetBuildingGridCell(CellX(h), CellZ(h))) << "nothing is built on a rock";
+        }
     }
     EXPECT_EQ(counts[kRock], 3);
     EXPECT_EQ(counts[kBoulder], 3);

@@ -15,6 +15,8 @@
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
+#include "path/AttackGroup.h"
+#include "path/GroupManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,9 @@ constexpr int32_t kAttackUpdateMatchBitsDelay = 100;
 // Status bits of a unit busy with something else (it neither searches nor switches targets).
 constexpr uint32_t kAttackBusyStatus = 0xF9EE07EC;
 constexpr int32_t kAttackWalkFlagRestart = 0x1000;
+// An attack order names its target (and walk flags), or a point after them.
+constexpr int32_t kAttackOrderTargetParams = 2;
+constexpr int32_t kAttackOrderPointParams = 5;
 // Unit classes of PMSG_ATTACK_GETUNITCLASS by match bit, first hit wins.
 struct AttackUnitClass {
     int32_t bits;
@@ -414,12 +419,11 @@ bool CPropertyAttack::StartAttack(const CMessageBlock& order, bool automatic)
         return false;
     const HID hid = order.Param(0);
     CHandle* target = IsNoHID(hid) ? nullptr : hm->GetHandle(hid, true);
-    if (!target && order.Count() == 2)
+    if (!target && order.Count() <= kAttackOrderTargetParams + 1)
         return false;
-    // TODO: the members of the unit's formation group get the order too once the group
-    // manager answers by HID here.
+    PassOrderToFormation(order);
     if (!target) {
-        if (order.Count() < 5)
+        if (order.Count() < kAttackOrderPointParams)
             return false;
         const auto cells = [](int32_t world, int32_t tile) {
             return static_cast<Fixed>(static_cast<int64_t>(world) * 4096 / std::max(1, tile));
@@ -442,6 +446,28 @@ bool CPropertyAttack::StartAttack(const CMessageBlock& order, bool automatic)
         return false;
     }
     return true;
+}
+
+void CPropertyAttack::PassOrderToFormation(const CMessageBlock& order) const
+{
+    // The members' copies carry one parameter more and are not passed on again: passed on,
+    // every copy would come back to its sender and the formation would order itself for ever.
+    if (order.Count() == kAttackOrderTargetParams + 1 || order.Count() == kAttackOrderPointParams + 1)
+        return;
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    const CUnitGroup* group = hm->GetGroupManager().FindGroupOf(m_Handle);
+    if (!group || group->GetKind() < GROUP_FORMATION_LINE || group->GetKind() > GROUP_FORMATION_WEDGE ||
+        !group->HasMember(m_Handle->GetHID()))
+        return;
+    CMessageBlock copy = CMessageBlock::WithCount(order.Id(), order.Count() + 1);
+    for (int32_t i = 0; i < order.Count(); ++i)
+        copy.SetParam(i, order.Param(i));
+    copy.SetParam(order.Count(), group->GetID());
+    const HID own = m_Handle->GetHID();
+    for (const HID member : group->GetMembers())
+        if (member != own)
+            if (CHandle* unit = hm->GetHandle(member, false))
+                unit->PostMessage(copy, true);
 }
 
 bool CPropertyAttack::GoToTarget(int32_t walkFlags)

@@ -49,6 +49,9 @@ public:
     int32_t GetSearchCounter() const { return m_SearchCounter; }
     void SetSearchCounter(int32_t ms) { m_SearchCounter = ms; }
     bool IsAutomaticTarget() const { return m_AutomaticTarget; }
+    // What an object must match to be a target of the search or of an attacker's provocation:
+    // three nodes, linked (node 0 heads the chain).
+    void MakeCandidateRule(MatchRule (&nodes)[3], bool checkFog) const;
 
     enum EStatus : int32_t { ATTACK_IDLE = 0, ATTACK_WALKING = 1, ATTACK_FIGHTING = 2 };
     static constexpr int32_t SEARCH_INTERVAL_MS = 1500;
@@ -58,6 +61,8 @@ private:
     void TakeCampaignExperience(bool skipCurrentLevel);
     // ---- the attack (PropertyAttack.cpp) ----
     bool StartAttack(const CMessageBlock& order, bool automatic);
+    // The other members of the owner's battle formation get the order too.
+    void PassOrderToFormation(const CMessageBlock& order) const;
     bool GoToTarget(int32_t walkFlags);
     void TargetReached(const CMessageBlock& msg);
     void AttackDone();
@@ -80,8 +85,6 @@ private:
     void BuildPriorityList();
     // -1: not a target of any class.
     int32_t PriorityClassOf(const CHandle& candidate) const;
-    // The candidate rule's three nodes, linked (node 0 heads the chain).
-    void MakeCandidateRule(MatchRule (&nodes)[3], bool checkFog) const;
 
     HID m_TargetHID = HID_INVALID;
     int32_t m_AttackMode = 0;

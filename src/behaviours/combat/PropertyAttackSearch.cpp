@@ -40,8 +40,12 @@ void CPropertyAttack::MakeCandidateRule(MatchRule (&nodes)[3], bool checkFog) co
         n.m_QuestionerHID = own;
         n.m_Player = list;
     }
-    nodes[0].m_Mode = MM_ANDNEXTMATCH | MM_ANDALL | (checkFog ? MM_CHECKFOG : 0u);
+    // Animals see no fog; one that lives under water takes whatever comes near.
+    const bool neutral = list == HANDLE_LIST_NEUTRAL;
+    nodes[0].m_Mode = MM_ANDNEXTMATCH | MM_ANDALL | (checkFog && !neutral ? MM_CHECKFOG : 0u);
     nodes[0].m_Mode2 = MM2_DONOTIGNOREQUARTEREDUNITS | MM2_CALLMETHOD;
+    if (neutral && m_Handle->SendMessage(CMessageBlock(PMSG_ANIMAL_ISUNDERWATER, {})) == 1)
+        nodes[0].m_Mode2 = MM2_RETURNTRUE;
     nodes[0].m_StatusMask = STATUS_ONWALL;
     nodes[0].m_MethodIndex = MM_METHOD_NOT_CREW_OF_NEAR_FIGHTER;
     nodes[0].m_Next = &nodes[1];
@@ -52,8 +56,6 @@ void CPropertyAttack::MakeCandidateRule(MatchRule (&nodes)[3], bool checkFog) co
     nodes[2].m_Mode = MM_HL_NOMANSLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
     nodes[2].m_Mode2 = MM2_ISVULNERABLEBYQUESTIONER | MM2_DONOTIGNOREQUARTEREDUNITS;
     nodes[2].m_MatchCode = kSearchHostileAnimalCode;
-    // TODO: attackers of the neutral list (animals) skip the fog test and may attack anything
-    // once the animal behaviour answers its mode.
 }
 
 void CPropertyAttack::BuildPriorityList()

@@ -8,6 +8,7 @@
 
 #include "core/Logger.h"
 #include "engine/device/TextureCache.h"
+#include "engine/models/Model.h"
 #include "platform/MessageBox.h"
 
 CRenderDevice* g_pRenderDevice = nullptr;
@@ -324,6 +325,11 @@ GfxMaterial CRenderDevice::MakeMaterial(const float diffuse[4], const float ambi
     m.Emissive = GfxColorValue{};
     m.Power = 1.0f;
     return m;
+}
+
+GfxMaterial CRenderDevice::MakeMaterial(const MaterialEntry& material)
+{
+    return MakeMaterial(material.m_Diffuse, material.m_Ambient, material.m_Specular);
 }
 
 GfxMaterial CRenderDevice::MakeDefaultMaterial()

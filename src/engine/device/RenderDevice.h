@@ -62,6 +62,8 @@ constexpr uint32_t FVF_LIT = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;          
 constexpr uint32_t FVF_COLOURED = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;   // 0x1C2
 constexpr uint32_t FVF_SCREEN = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;  // 0x1C4
 
+struct MaterialEntry;
+
 class CRenderDevice : public IModelDevice {
 public:
     CRenderDevice();
@@ -111,8 +113,9 @@ public:
     void SetDirectionalLight(uint32_t index, float ambientR, float ambientG, float ambientB, float ambientA,
                              float diffuseR, float diffuseG, float diffuseB, float diffuseA, float specularR,
                              float specularG, float specularB, float specularA, float dirX, float dirY, float dirZ);
-    // TODO: an overload taking the model's MaterialEntry once the model resource exists.
     static GfxMaterial MakeMaterial(const float diffuse[4], const float ambient[4], const float specular[4]);
+    // A model material's colours; its transparency and texture are the drawing's business.
+    static GfxMaterial MakeMaterial(const MaterialEntry& material);
     static GfxMaterial MakeDefaultMaterial();
 
     // Named state blocks.

@@ -81,7 +81,7 @@ void CObjectDrawer::RenderBatch(int32_t j, int32_t k, int32_t mode, float r, flo
         if ((mode & DRAW_COLOR) && !effect)
             material = C3DObject::MakeColorMaterial(r, g, b);
         else if (effect && !m_Object.m_bShadowCaster)
-            material = CRenderDevice::MakeMaterial(m->m_Diffuse, m->m_Ambient, m->m_Specular);
+            material = CRenderDevice::MakeMaterial(*m);
         if (blended) {
             if (opacity == 1.0f) {
                 material.Diffuse.a = m->m_Diffuse[3];

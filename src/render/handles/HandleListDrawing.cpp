@@ -27,6 +27,7 @@
 #include "render/handles/RenderContext.h"
 #include "world/TerrainHeights.h"
 #include "world/DiscoveredHandle.h"
+#include "world/HeightMap.h"
 
 namespace {
 
@@ -144,8 +145,9 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
 {
     if (!m_Handles.AreListsAllocated())
         return;
-    // TODO: the height-map debug view (0x800) and the wall tool's pattern previews come with
-    // the castle planner.
+    if (flags & RENDERPASS_HEIGHTMAP)
+        DrawHeightMapView();
+    // TODO: the wall tool's pattern previews wait for the pattern engine's placement.
     if (m_Handles.GetFogShowMode() == 0)
         for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow())
             snapshot->Draw(flags);
@@ -184,6 +186,71 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
     }
     if (CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr)
         device->ApplyStateBlock("Pattern");
+}
+
+namespace {
+constexpr uint32_t kHeightMapTop = 0xFF00FF00;
+constexpr uint32_t kHeightMapSide = 0xFF008000;
+constexpr uint32_t kTrajectoryColour = 0xFF0000FF;
+constexpr int32_t kQuartersPerCell = 4;
+
+void AddQuad(std::vector<ColouredVertex>& out, const Vector3 (&corners)[4], uint32_t colour)
+{
+    for (const Vector3& c : corners)
+        out.push_back(ColouredVertex{c.x, c.y, c.z, colour, 0, 0, 0});
+}
+
+// One cell's box: its top at the cell's height, and a side towards each neighbour reaching
+// to the neighbour's height (the border cells' outer sides to their own).
+void AddCellBox(const CHeightMap& map, int32_t w, int32_t x, int32_t z, uint32_t top, uint32_t side,
+                std::vector<ColouredVertex>& out)
+{
+    const auto heightAt = [&](int32_t cx, int32_t cz) {
+        cx = std::clamp(cx, 0, map.GetXSize() - 1);
+        cz = std::clamp(cz, 0, map.GetYSize() - 1);
+        return FixedToFloat(map.GetHeight(cx, cz)) * float(w);
+    };
+    const float h = heightAt(x, z);
+    const float x0 = float(x * w), x1 = float((x + 1) * w), z0 = float(z * w), z1 = float((z + 1) * w);
+    AddQuad(out, {{x0, h, z0}, {x0, h, z1}, {x1, h, z0}, {x1, h, z1}}, top);
+    const float left = heightAt(x - 1, z), right = heightAt(x + 1, z);
+    const float below = heightAt(x, z - 1), above = heightAt(x, z + 1);
+    AddQuad(out, {{x0, h, z0}, {x0, left, z0}, {x0, h, z1}, {x0, left, z1}}, side);
+    AddQuad(out, {{x1, h, z0}, {x1, right, z0}, {x1, h, z1}, {x1, right, z1}}, side);
+    AddQuad(out, {{x0, h, z0}, {x0, below, z0}, {x1, h, z0}, {x1, below, z0}}, side);
+    AddQuad(out, {{x0, h, z1}, {x0, above, z1}, {x1, h, z1}, {x1, above, z1}}, side);
+}
+} // namespace
+
+void CHandleListDrawing::BuildHeightMapView(const CHeightMap& map, int32_t w, std::vector<ColouredVertex>& out)
+{
+    out.clear();
+    for (int32_t z = 0; z < map.GetYSize(); ++z)
+        for (int32_t x = 0; x < map.GetXSize(); ++x)
+            AddCellBox(map, w, x, z, kHeightMapTop, kHeightMapSide, out);
+    for (const QuarterPoint& p : map.GetLastTrajectory()) {
+        const int32_t x = p.x / kQuartersPerCell, z = p.z / kQuartersPerCell;
+        if (x >= 0 && z >= 0 && x < map.GetXSize() && z < map.GetYSize())
+            AddCellBox(map, w, x, z, kTrajectoryColour, kTrajectoryColour, out);
+    }
+}
+
+void CHandleListDrawing::DrawHeightMapView()
+{
+    CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
+    const CHeightMap* map = m_Handles.GetHeightMap();
+    if (!device || !map)
+        return;
+    std::vector<ColouredVertex> vertices;
+    BuildHeightMapView(*map, m_Handles.GetTileSize(0), vertices);
+    device->ApplyStateBlock("console");
+    Matrix4 identity;
+    device->SetWorldTransform(Mat4Identity(identity));
+    if (IGfxDevice* d = device->GetD3DDevice())
+        for (uint32_t stage = 0; stage < 4; ++stage)
+            d->SetTexture(stage, nullptr);
+    for (size_t i = 0; i + 4 <= vertices.size(); i += 4)
+        device->DrawTriangleStrip(&vertices[i], 4);
 }
 
 void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)

@@ -7,12 +7,15 @@
 //
 // Threads: main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "engine/object3d/ModelRef.h"
 #include "objects/VisualProxy.h"
 
 class C3DObject;
 class CHandleManager;
+class CHeightMap;
+struct ColouredVertex;
 class CRenderContext;
 class CRenderDevice;
 
@@ -41,6 +44,9 @@ public:
     // The rally flag of the one selected own building, at its meeting point or on top of the
     // object the meeting point follows; nothing for a building without one.
     void DrawMeetingFlag(CHandle& building);
+    // The height map as boxes on the map's cells of width w, each a top face and four sides down
+    // or up to its neighbours, as four-vertex strips; then the last trajectory's points.
+    static void BuildHeightMapView(const CHeightMap& map, int32_t w, std::vector<ColouredVertex>& out);
 
 private:
     // The rally-flag model, loaded on first use; null without a device or the model.
@@ -48,6 +54,7 @@ private:
     // Stands the flag at a world point in the given tint.
     void DrawFlagAt(CRenderDevice& device, C3DObject& flag, const Vector3& at, float r, float g, float b);
     void LoadIcons(CRenderDevice* device);
+    void DrawHeightMapView();
     void ReleaseIcons();
 
     CHandleManager& m_Handles;
