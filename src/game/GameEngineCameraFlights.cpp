@@ -26,7 +26,6 @@ constexpr int32_t kGuiLetterboxBars = 27;
 // The in-game GUI's cut-scene switches: {17, on} hides the toolbar, {28, on} shows the status bar.
 constexpr int32_t kGuiHideToolbar = 17;
 constexpr int32_t kGuiStatusBar = 28;
-constexpr int32_t kStraightMove = 1;
 // Names of moves and positions are one word of at most this many characters.
 constexpr size_t kMaxCameraName = 200;
 

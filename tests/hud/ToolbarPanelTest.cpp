@@ -176,13 +176,15 @@ TEST_F(ToolbarWorld, TheToolbarShowsTheCommandsOfTheSelection)
     for (const Row& row : rows) {
         Select(row.selection);
         SCOPED_TRACE(row.name);
-        if (Panel().GetMode() & CToolbarPanel::SECTION_COMMANDS)
+        if (Panel().GetMode() & CToolbarPanel::SECTION_COMMANDS) {
             EXPECT_EQ(Commands(), row.commands);
+        }
         else
             EXPECT_TRUE(row.commands.empty());
         EXPECT_EQ(Panel().GetPortrait()->GetIcon(), row.portrait);
-        if (Panel().GetMode() & CToolbarPanel::SECTION_LIST)
+        if (Panel().GetMode() & CToolbarPanel::SECTION_LIST) {
             EXPECT_EQ(ListMessages(), row.list);
+        }
         else
             EXPECT_TRUE(row.list.empty());
         EXPECT_EQ(Panel().GetShownGuid(), row.shown);
@@ -726,8 +728,9 @@ TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
     };
     for (const Row& row : rows) {
         world.hm().GetCastleLots().ClearLot(0);
-        if (row.plot)
+        if (row.plot) {
             ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+        }
         world.hm().SetButtonLocked(180, row.locked);
         hud->SetBuildMenuEnabled(true);
         tabs[0]->SetVisible(1);
