@@ -3,6 +3,7 @@
 #include "game/GameEngine.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/BitGrid.h"
 #include "world/TerrainHeights.h"
@@ -45,7 +46,7 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
         return;
     // TODO: the building grid's own cell service (with the castle planners) takes these marks
     // once it exists; until then the grid's bit is set directly (set = blocked).
-    CBitGrid* buildGrid = updateGrid ? m_HandleManager->GetFreeForBuildings() : nullptr;
+    CBitGrid* buildGrid = updateGrid ? m_HandleManager->World().GetFreeForBuildings() : nullptr;
     const float h = cell.m_VertexHeight;
     const float water = terrain->GetWaterHeight();
     const float unit = static_cast<float>(m_HandleManager->GetTileSize(1));
