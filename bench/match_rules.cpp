@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MatchRule.h"
 #include "world/Area.h"
 #include "world/ByteGrid.h"
@@ -53,7 +54,7 @@ struct Level {
             }
         }
         // Player 0 sees the whole map.
-        hm().GetFOGVisible()->Fill(true);
+        hm().World().GetFOGVisible()->Fill(true);
         notHero.m_Mode = MM_CHECKNOTHANDLETYPE;
         notHero.m_MatchCode = kMatchHero;
         rule.m_Mode = MM_ANDALL | MM_HL_ENEMYLIST | MM_CHECKHANDLETYPE | MM_CHECKFOG | MM_ANDNEXTMATCH;

@@ -17,6 +17,9 @@
 #include "input/Console.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -291,7 +294,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
             messages->ShowTextById(a, b, kTestInfoColour, kTestInfoMs);
         return std::string();
     case kShowOccludedHandles:
-        handles->SetStatusDisplayMode(a);
+        handles->Frame().SetStatusDisplayMode(a);
         return std::string();
     case kNetComMsg:
         if (!first)
@@ -426,11 +429,11 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     case kGetGuidCount:
         return Format("%d - %d", handles->GetGuidCount(a, b), handles->GetMakingGuidCount(a, b));
     case kShowInfos: {
-        const CDiscoveredHandleList* discovered = handles->GetDiscoveredList();
+        const CDiscoveredHandleList* discovered = handles->World().GetDiscoveredList();
         return Format("DiscoveredHandles: %d\nRenderList: %d\nStaticRenderList: %d\n",
                       discovered ? static_cast<int>(discovered->GetCount()) : 0,
-                      static_cast<int>(handles->GetDynamicRenderList().size()),
-                      static_cast<int>(handles->GetStaticRenderList().size()));
+                      static_cast<int>(handles->Frame().GetDynamicRenderList().size()),
+                      static_cast<int>(handles->Frame().GetStaticRenderList().size()));
     }
     case kSetSelectedHandlePos: {
         if (!first)
@@ -459,7 +462,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     }
     case kTestLine: {
         // Whole cells on the ground: does a straight test shot between them clear the heights?
-        CHeightMap* heights = handles->GetHeightMap();
+        CHeightMap* heights = handles->World().GetHeightMap();
         if (!heights)
             return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
         int32_t x2 = 0, y2 = 0;
@@ -524,7 +527,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         return "ok";
     case kToggleShowAttackStatus: {
         // The display lives with the drawing: a game without one has nothing to show it on.
-        CRenderContext* context = handles->GetRenderContext();
+        CRenderContext* context = handles->Drawing().GetRenderContext();
         if (!context)
             return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
         context->m_ShowAttackDebug = !context->m_ShowAttackDebug;

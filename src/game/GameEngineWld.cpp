@@ -11,6 +11,7 @@
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
 #include "script/GameChecker.h"
@@ -256,7 +257,7 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
         m_Areas[TrimWldLine(name)] = rect;
         // The permanent area views of the fog of war look their areas up by name.
         if (m_HandleManager)
-            m_HandleManager->DefineNamedArea(TrimWldLine(name), CellRect{rect.left, rect.top, rect.right, rect.bottom});
+            m_HandleManager->World().DefineNamedArea(TrimWldLine(name), CellRect{rect.left, rect.top, rect.right, rect.bottom});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/ModelVisual.h"
 #include "objects/ProjectCatalog.h"
 #include "world/TerrainGround.h"
@@ -14,8 +15,8 @@ CHeadlessWorldView::CHeadlessWorldView(CGameEngine& game, IModelService& models)
 CHeadlessWorldView::~CHeadlessWorldView()
 {
     if (CHandleManager* handles = m_Game.GetHandleManager())
-        if (handles->GetVisualServices() == this)
-            handles->SetDrawing(nullptr, nullptr, nullptr);
+        if (handles->Drawing().GetVisualServices() == this)
+            handles->Drawing().SetDrawing(nullptr, nullptr, nullptr);
 }
 
 std::unique_ptr<CTerrainGround> CHeadlessWorldView::MakeTerrain(bool layered)
@@ -79,5 +80,5 @@ void AttachHeadlessWorldView(CGameEngine& game, IModelService& models)
     auto view = std::make_unique<CHeadlessWorldView>(game, models);
     CHeadlessWorldView* raw = view.get();
     game.SetWorldView(std::move(view));
-    game.GetHandleManager()->SetDrawing(nullptr, raw, nullptr);
+    game.GetHandleManager()->Drawing().SetDrawing(nullptr, raw, nullptr);
 }

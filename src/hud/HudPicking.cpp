@@ -6,6 +6,8 @@
 #include "objects/ButtonMouseMode.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
@@ -90,8 +92,8 @@ int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definit
     };
     auto walker = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
     auto building = [](const CHandle& h) { return h.HasProperty(PROPERTY_BUILDING, true); };
-    const std::vector<CHandle*>& dynamic = hm.GetDynamicRenderList();
-    const std::vector<CHandle*>& fixed = hm.GetStaticRenderList();
+    const std::vector<CHandle*>& dynamic = hm.Frame().GetDynamicRenderList();
+    const std::vector<CHandle*>& fixed = hm.Frame().GetStaticRenderList();
     HID hid = group(dynamic, [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); });
     if (hid == HID_INVALID)
         hid = group(dynamic, [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); });
@@ -103,7 +105,7 @@ int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definit
         hid = group(fixed, [&](const CHandle& h) { return !building(h); });
     // Then what the player only remembers under the fog.
     if (hid == HID_INVALID && hm.GetFogShowMode() == 0)
-        for (CDiscoveredHandle* snapshot : hm.GetHiddenNow())
+        for (CDiscoveredHandle* snapshot : hm.World().GetHiddenNow())
             if (snapshot->IsShown() && PickSnapshotTest(*snapshot, x, y, best, bestCentre) &&
                 snapshot->Match(chain, player))
                 hid = snapshot->GetHID();

@@ -17,6 +17,7 @@
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerDrawing.h"
 #include "render/effects/GroundDecal.h"
 #include "render/world/RangeCircles.h"
 #include "sound/SoundManager.h"
@@ -410,13 +411,13 @@ int CIngameGui::OnMessage(int32_t* block)
                 MousePointer().SetPosition(PointerPos{block[2], block[3]}, false);
             // The world's hover marker and overhead display follow the pointer.
             if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-                hm->SetPointerPosition(true, block[2], block[3]);
+                hm->Drawing().SetPointerPosition(true, block[2], block[3]);
             UpdateHoverTarget(block[2], block[3]);
         }
         return 0;
     case GAMEVIEW_LEAVE:
         if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-            hm->SetPointerPosition(false, hm->GetPointerX(), hm->GetPointerY());
+            hm->Drawing().SetPointerPosition(false, hm->Drawing().GetPointerX(), hm->Drawing().GetPointerY());
         return 0;
     case GAMEVIEW_LEFT_CLICK: return 0;
     case GAMEVIEW_LEFT_DBLCLK:

@@ -7,6 +7,7 @@
 #include "hud/Minimap.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
@@ -53,12 +54,12 @@ uint32_t MinimapPlayerColour(int32_t index)
 std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
 {
     std::vector<MinimapDot> out;
-    const int32_t filter = hm.GetOverlayFilter();
+    const int32_t filter = hm.World().GetOverlayFilter();
     // What the player remembers of discovered ground stays on the map under the fog, also once
     // it is gone. Only what the player saw: a building put up on ground discovered earlier has
     // no picture yet and would give away what lies under the fog.
-    if (filter == 0 && hm.GetDiscoveredList()) {
-        hm.GetDiscoveredList()->ForEach([&](const CDiscoveredHandle& snapshot) {
+    if (filter == 0 && hm.World().GetDiscoveredList()) {
+        hm.World().GetDiscoveredList()->ForEach([&](const CDiscoveredHandle& snapshot) {
             if (snapshot.GetHandleList() == kSnapshotSkippedList || !snapshot.HasSnapshot() ||
                 !hm.IsPositionDiscovered(snapshot.GetWorldPos(), -1, false))
                 return;

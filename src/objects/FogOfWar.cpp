@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/ManagerRecords.h"
 
 #include "objects/FogState.h"
@@ -142,7 +143,7 @@ void CFogOfWar::StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player,
     const int32_t z0 = cz - s / 2;
     const uint8_t bit = static_cast<uint8_t>(1u << player);
     if (flags & FOG_VIEW_DISCOVER)
-        m_Manager.GetFOGDiscovered()->StampRuns(x0 - kDiscoverMargin, z0 - kDiscoverMargin,
+        m_Manager.World().GetFOGDiscovered()->StampRuns(x0 - kDiscoverMargin, z0 - kDiscoverMargin,
                                                 SightRuns(s + 2 * kDiscoverMargin), bit, false);
     if (flags & FOG_VIEW_VISIBLE)
         m_FOGVisibleWork->StampRuns(x0, z0, SightRuns(s), bit, false);
@@ -183,7 +184,7 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
         const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
         if (lot.owner != player || w <= 0 || h <= 0)
             continue;
-        m_Manager.GetFOGDiscovered()->StampMask(lot.originX - 2, lot.originZ - h - 2, lot.mask, w + 4, h + 4, bit,
+        m_Manager.World().GetFOGDiscovered()->StampMask(lot.originX - 2, lot.originZ - h - 2, lot.mask, w + 4, h + 4, bit,
                                                 false);
         m_FOGVisibleWork->StampMask(lot.originX, lot.originZ - h, lot.mask, w, h, bit, false);
     }
@@ -200,8 +201,8 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
         }
         StampSight(x, z, view.size, player, view.flags);
     }
-    CByteGrid& discovered = *m_Manager.GetFOGDiscovered();
-    for (const CHandleManager::AreaView& view : m_Manager.GetAreaViews()) {
+    CByteGrid& discovered = *m_Manager.World().GetFOGDiscovered();
+    for (const CHandleManager::AreaView& view : m_Manager.World().GetAreaViews()) {
         if (view.player != player)
             continue;
         const int32_t left = std::min(view.rect[0], view.rect[2]), right = std::max(view.rect[0], view.rect[2]);
@@ -245,7 +246,7 @@ bool CFogOfWar::StampNextFogHandle(int32_t player)
 
 void CFogOfWar::UpdateFog()
 {
-    if (!m_Manager.GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
+    if (!m_Manager.World().GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
         return;
     if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {
         // The minimap refreshes its fog rows itself, every frame.
@@ -254,7 +255,7 @@ void CFogOfWar::UpdateFog()
     }
     if (m_FogHandlesProcessed == FOG_CYCLE_DISPLAY_DUE) {
         m_Manager.UpdateFogDisplay(false);
-        if (CDiscoveredHandleList* discovered = m_Manager.GetDiscoveredList())
+        if (CDiscoveredHandleList* discovered = m_Manager.World().GetDiscoveredList())
             discovered->SetDirty();
         m_FogHandlesProcessed = FOG_CYCLE_NEW;
     }
@@ -280,8 +281,8 @@ void CFogOfWar::UpdateFog()
         m_FogHandleEnumPos = 0;
         m_FogTempRunningHandlesPosition = 0;
         if (m_FogCurPlayerID >= HANDLE_LIST_PLAYER_COUNT) {
-            m_Manager.GetFOGClearedUp()->CopyFrom(*m_FOGClearedUpWork);
-            m_Manager.GetFOGVisible()->CopyFrom(*m_FOGVisibleWork);
+            m_Manager.World().GetFOGClearedUp()->CopyFrom(*m_FOGClearedUpWork);
+            m_Manager.World().GetFOGVisible()->CopyFrom(*m_FOGVisibleWork);
             m_FogCurPlayerID = 0;
             m_FogHandlesProcessed = FOG_CYCLE_FINISHED;
             return;

@@ -8,6 +8,8 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
 #include "objects/ProjectCatalog.h"
@@ -97,7 +99,7 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     if (CSectorGrid* grid = GetSectorGrid(); grid && grid->IsInitialized())
         grid->AddHandle(this);
     if (m_HandleManager)
-        m_HandleManager->RegisterDiscovered(this);
+        m_HandleManager->World().RegisterDiscovered(this);
     return true;
 }
 
@@ -163,7 +165,7 @@ bool CHandle::SetupRender(bool count, bool count2)
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();
-    m_HealthBarTexture = m_HandleManager ? m_HandleManager->GetHealthBarTexture() : nullptr;
+    m_HealthBarTexture = m_HandleManager ? m_HandleManager->Drawing().GetHealthBarTexture() : nullptr;
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));
@@ -417,7 +419,7 @@ bool CHandle::Serialize(CTextArchive& a)
         SetupRender(false, false);
         m_TrefferZonenCounter = zoneCounter;
         if (m_HandleManager)
-            m_HandleManager->RegisterDiscovered(this);
+            m_HandleManager->World().RegisterDiscovered(this);
     }
     a.MemberStringList("heflist", m_HefList, 0);
     if (a.IsLoading())

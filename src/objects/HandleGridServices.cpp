@@ -9,6 +9,7 @@
 #include "engine/maths/KeyTrack.h"
 #include "core/ValueArray.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleType.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
@@ -161,7 +162,7 @@ float CHandle::GetTopHeight() const
 
 bool CHandle::IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    return m_HandleManager && m_HandleManager->IsHandleInScreenRect(*this, left, top, right, bottom);
+    return m_HandleManager && m_HandleManager->Drawing().IsHandleInScreenRect(*this, left, top, right, bottom);
 }
 
 bool CHandle::CheckPlacement()

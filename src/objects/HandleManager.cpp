@@ -12,7 +12,10 @@
 #include "objects/Tournament.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/VisualProxy.h"
 #include "objects/MessageBlock.h"
@@ -46,6 +49,9 @@ CHandleManager::CHandleManager(CGameEngine* engine)
 {
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
+    m_Drawing = std::make_unique<CHandleManagerDrawing>(m_Registry);
+    m_Frame = std::make_unique<CHandleManagerFrame>(*this);
+    m_World = std::make_unique<CHandleManagerWorld>(*this);
     std::fill(std::begin(m_Players.m_PlayerFightMode), std::end(m_Players.m_PlayerFightMode), 0);
     m_Targets = std::make_unique<CTargetDefinitions>();
     SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });

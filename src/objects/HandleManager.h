@@ -21,14 +21,11 @@
 #include "objects/FogOfWar.h"
 #include "objects/HID.h"
 #include "objects/HandleConsoleSwitches.h"
-#include "objects/HandleDrawingLinks.h"
-#include "objects/HandleFrameLists.h"
 #include "objects/HandlePlayerRecords.h"
 #include "objects/HandleRegistry.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleTypeCatalog.h"
-#include "objects/HandleWorldGrids.h"
 #include "objects/TickServices.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
@@ -57,6 +54,10 @@ struct TournamentResult;
 class CCounterUpgrades;
 class CDamageTables;
 class CHandleManagerEconomy;
+class CHandleManagerDrawing;
+class CHandleManagerFrame;
+class CHandleManagerWorld;
+struct AreaView;
 class CProductionQueue;
 class CTextArchive;
 class CWorkerPool;
@@ -65,14 +66,8 @@ class ModelGeometry;
 struct ButtonDef;
 struct CCommandSettings;
 struct TempUpgradeDef;
-class CRenderContext;
-class IVisualServices;
-class IHandleDrawing;
-class CRenderDevice;
-struct TextureEntry;
 class CWorldParticleList;
 class CAttackSearchQueue;
-class CTextArchive;
 class CGameEngine;
 class CHandle;
 class CMessageBlock;
@@ -82,11 +77,7 @@ class BStar2;
 class CSectorGrid;
 class CBitGrid;
 class CByteGrid;
-class CTextArchive;
-class CFogMap;
-class CHeightMap;
 class CDiscoveredHandle;
-class CDiscoveredHandleList;
 class ITerrainHeights;
 class PathPlanner;
 struct CellRect;
@@ -119,6 +110,9 @@ public:
     CHandleManager& operator=(const CHandleManager&) = delete;
 
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
+    // Slots, HIDs and the lists that order the objects (objects/HandleRegistry.h).
+    CHandleRegistry& Registry() { return m_Registry; }
+    const CHandleRegistry& Registry() const { return m_Registry; }
 
     // ---- level set-up ----
     // Sizes the eleven lists (each 1..49999, else the level is refused with a log line and
@@ -329,13 +323,10 @@ public:
     // Level set-up of the grids: sector grid, path planner, height map (from the terrain's
     // vertex heights; flat ground without a terrain), building grid, fog grids and fog display.
     bool InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain);
-    PathPlanner* GetPathPlanner() const { return m_World.m_PathPlanner; }
-    CHeightMap* GetHeightMap() const { return m_World.m_HeightMap.get(); }
-    CBitGrid* GetFreeForBuildings() const { return m_World.m_FreeForBuildings.get(); }
-    CByteGrid* GetFOGDiscovered() const { return m_World.m_FOGDiscovered.get(); }
-    CByteGrid* GetFOGVisible() const { return m_World.m_FOGVisible.get(); }
-    CByteGrid* GetFOGClearedUp() const { return m_World.m_FOGClearedUp.get(); }
-    CFogMap* GetFogMap() const { return m_World.m_FogMap.get(); }
+    // The map grids, snapshots and named areas (objects/HandleManagerWorld.h).
+    CHandleManagerWorld& World() { return *m_World; }
+    const CHandleManagerWorld& World() const { return *m_World; }
+    PathPlanner* GetPathPlanner() const;
     // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
@@ -348,36 +339,19 @@ public:
     bool IsPositionVisible(const Vector3& world, int32_t player, bool wide) const;
     bool IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const;
 
-    // Discovered objects: every building, tree, resource, wall piece and tower gets a snapshot
-    // when it is set up (tents a dynamic one).
-    void RegisterDiscovered(CHandle* handle);
-    CDiscoveredHandleList* GetDiscoveredList() const { return m_World.m_DiscoveredList.get(); }
     // The remembered snapshot of an object: a moving one first, else the map's; null for no
     // object and for lists 11 and above.
     CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
     // The object's state to the log (console); nothing when it does not exist.
     void DumpHandleDebugInfo(HID hid, int32_t level);
     bool IsCounterUpgradeActive(GUID upgrade) const;
-    const std::list<std::unique_ptr<CDiscoveredHandle>>& GetDynamicDiscovered() const
-    {
-        return m_World.m_DynamicDiscovered;
-    }
-    // Deleted by the next frame's update, never during the walk that queued it.
     void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
-    // Shown in this frame (ShowSnapshot).
-    void AddHiddenNow(CDiscoveredHandle* snapshot);
-    const std::vector<CDiscoveredHandle*>& GetHiddenNow() const { return m_World.m_HiddenNow; }
-    // The snapshot pass with a rectangle of cells around the view: queued removals, then the
-    // moving snapshots and the registry's inside the rectangle.
-    void UpdateDiscovered(const CellRect& view);
-    // Once per drawn frame: UpdateDiscovered with the camera's map rectangle.
+    // Once per drawn frame: the snapshot pass with the camera's map rectangle.
     void UpdateSnapshots();
     void ProcessSnapshotRemovals();
     // The camera's map rectangle in cells, clipped to 0..width and 0..depth; the whole map
     // without a camera.
     void GetVisibleMapRect(CellRect& out) const;
-    // Whether the cell lies in the rectangle of the last snapshot pass.
-    bool IsCellInView(int32_t x, int32_t z) const;
 
     // Area queries (rectangles in cells, right and bottom included unless said otherwise).
     void CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
@@ -390,14 +364,9 @@ public:
     void CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect, std::vector<CHandle*>& out) const;
     bool IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const;
     using AreaView = ::AreaView;
-    // The level reader hands every named area of the level over; the views look names up there.
-    void DefineNamedArea(const std::string& name, const CellRect& rect);
     void SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add);
     void RemoveAreaView(int32_t player, const std::string& name);
-    const std::list<AreaView>& GetAreaViews() const { return m_World.m_AreaView; }
     bool IsInsideMap(const CPoint2D& point) const;
-    void SetOverlayFilter(int32_t mode) { m_World.m_OverlayFilter = mode; }
-    int32_t GetOverlayFilter() const { return m_World.m_OverlayFilter; }
     // Plans a cell path on a plane to the target and, with send, hands it to the object as a
     // path message. The target may be moved to where the path ends. The waypoints go to
     // waypointsOut when given.
@@ -492,30 +461,19 @@ public:
     // ==== end of player commands and economy ====
     // ==== drawing passes, markers, picking and fog display ====
     // (HandleManagerDisplay.cpp)
-    // What the presentation draws the objects with (render/handles/HandleListDrawing attaches
-    // it): the render context as the render handles see it, the services that make the objects'
-    // looks, and the passes over this manager's lists. None: objects get no render handle (bare
-    // tests), nothing is drawn or picked. A context with a device brings the icons drawn over the
-    // objects (none without one).
-    void SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing);
-    CRenderContext* GetRenderContext() const { return m_Links.m_RenderContext; }
-    IVisualServices* GetVisualServices() const { return m_Links.m_VisualServices; }
-    IHandleDrawing* GetDrawing() const { return m_Links.m_Drawing.get(); }
-    // The per-frame update pass (0x1000) of the render lists FrameUpdate built; the second
-    // also hands the shown fog snapshots their placement.
+    // The presentation's passes (objects/HandleManagerDrawing.h).
+    CHandleManagerDrawing& Drawing() { return *m_Drawing; }
+    const CHandleManagerDrawing& Drawing() const { return *m_Drawing; }
     void RefreshRenderLists();
     void RefreshRenderedHandles();
     void RenderHandles(uint32_t flags);
     void DrawHandleMarkers(uint32_t flags);
-    // The rally-flag model standing at a map point (Fixed cells) on the ground, tinted with the
-    // marker colour of the index; nothing without the model.
     void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex);
     CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
     // The HUD's questions about the screen (HandleManagerMouseTargets.cpp); the device must
     // hold the game camera's view and projection. The order target under a screen point:
     // false when neither an object there nor the ground is a target of the selection.
     bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player);
-    bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     // The list's objects whose centre lies inside the frame join the selection, in slot order.
     void SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t list);
     void KeepSelectedWithProperty(int32_t propertyId);
@@ -533,21 +491,7 @@ public:
     float GetFogBrightness(int32_t x, int32_t z);
     // The animation clock (ms) the fog fades by; the renderer sets it every frame.
     void SetFogClock(uint32_t nowMs) { m_FogClockMs = nowMs; }
-    // The object under the mouse pointer, set by the HUD; null when the pointer is not over
-    // the world.
-    void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
-    bool IsPointerOverWorld() const { return m_Links.m_PointerOverWorld; }
-    int32_t GetPointerX() const { return m_Links.m_PointerX; }
-    int32_t GetPointerY() const { return m_Links.m_PointerY; }
     bool AreListsAllocated() const { return m_ListsAllocated; }
-    // The icon of an experience rank 1..8 or of a control group 0..9, the bond-slave task icon
-    // 0..8; null outside those, when a file could not be loaded or nothing is drawn.
-    TextureEntry* GetRankIcon(int32_t rank) const;
-    TextureEntry* GetDigitIcon(int32_t digit) const;
-    TextureEntry* GetBondSlaveIcon(int32_t task) const;
-    // The health bar's texture, which every object holds too.
-    TextureEntry* GetHealthBarTexture() const { return m_Links.m_HealthBarTexture; }
-    void SetHealthBarTexture(TextureEntry* texture);
     // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
     bool IsFriend(int32_t a, int32_t b) const;
@@ -659,19 +603,10 @@ public:
     // Milliseconds spent in the walking behaviours' ticks (a diagnostic).
     void AddWalkTickTime(double ms) { m_WalkTickMs += ms; }
     double GetWalkTickTime() const { return m_WalkTickMs; }
-    // Status display 0 off, 1, 2: whether the status lists of the frame update are filled.
-    void SetStatusDisplayMode(int32_t mode) { m_StatusDisplayMode = mode; }
-    int32_t GetStatusDisplayMode() const { return m_StatusDisplayMode; }
-    const std::vector<CHandle*>& GetDynamicRenderList() const { return m_Frame.m_DynamicRenderList; }
-    const std::vector<CHandle*>& GetStaticRenderList() const { return m_Frame.m_StaticRenderList; }
-    const std::vector<CHandle*>& GetOccludedWalkerList() const { return m_Frame.m_OccludedWalkerList; }
-    const std::vector<CHandle*>& GetPlainWalkerList() const { return m_Frame.m_PlainWalkerList; }
-    const std::vector<CHandle*>& GetBuildingStatusList() const { return m_Frame.m_BuildingStatusList; }
-    const std::vector<CHandle*>& GetTempRunningRenderList() const { return m_Frame.m_TempRunningRenderList; }
-    int32_t GetRenderListCount() const
-    {
-        return static_cast<int32_t>(m_Frame.m_DynamicRenderList.size() + m_Frame.m_StaticRenderList.size());
-    }
+    // The lists the frame update sorts the objects in view into (objects/HandleManagerFrame.h).
+    CHandleManagerFrame& Frame() { return *m_Frame; }
+    const CHandleManagerFrame& Frame() const { return *m_Frame; }
+    int32_t GetRenderListCount() const;
 
     // ---- fire and effect settings (objects/FireSettings.h) ----
     bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
@@ -839,7 +774,7 @@ private:
     CDropDownStore m_DropDowns;
     std::unique_ptr<CSectorGrid> m_SectorGrid;
     // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
-    HandleWorldGrids m_World;
+    std::unique_ptr<CHandleManagerWorld> m_World;
     int32_t m_LocalPlayer = 0;
     HandlePlayerRecords m_Players;
 
@@ -871,10 +806,6 @@ private:
     void TickGameTickList(int32_t index, int32_t elapsed);
     void TickTempRunning(int32_t elapsed);
     void TickOnDemand(int32_t elapsed);
-    void SortIntoRenderLists(CHandle* handle, bool tempRunning);
-    void FrameTickHandle(CHandle* handle, int32_t frameMs);
-    // Drops a deleted object from the frame update's lists.
-    void ForgetInFrameLists(const CHandle* handle);
     int32_t m_TicksToGo = 0;
     int32_t m_SinceLastGameTick[GAME_TICK_LIST_COUNT] = {-100, -100};
     int32_t m_AttackPoints = 0;
@@ -883,11 +814,10 @@ private:
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     TickTrace m_TickTrace;
     double m_WalkTickMs = 0.0;
-    int32_t m_StatusDisplayMode = 0;
-    HandleFrameLists m_Frame;
+    std::unique_ptr<CHandleManagerFrame> m_Frame;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
-    HandleDrawingLinks m_Links;
+    std::unique_ptr<CHandleManagerDrawing> m_Drawing;
     // ---- level object data ----
     std::map<int32_t, int32_t> m_LevelResources;
     int32_t m_TerrainUpgradeID = -1;

@@ -1,6 +1,7 @@
 // CHandleManager: questions about the objects of a map region or a handle list, the area views
 // that scripts grant, and path requests of objects.
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 
 #include "core/PathFunctions.h"
 #include "objects/Handle.h"
@@ -101,11 +102,17 @@ bool CHandleManager::IsFogStateInRect(int32_t player, const CellRect& rect, int3
     return false;
 }
 
-void CHandleManager::DefineNamedArea(const std::string& name, const CellRect& rect)
+void CHandleManagerWorld::DefineNamedArea(const std::string& name, const CellRect& rect)
 {
     std::string key = name;
     MakeLowerUmlaut(key);
-    m_World.m_NamedAreas[key] = {rect.left, rect.top, rect.right, rect.bottom};
+    m_NamedAreas[key] = {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+const std::vector<int32_t>* CHandleManagerWorld::FindNamedArea(const std::string& key) const
+{
+    const auto it = m_NamedAreas.find(key);
+    return it == m_NamedAreas.end() ? nullptr : &it->second;
 }
 
 void CHandleManager::SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add)
@@ -114,30 +121,30 @@ void CHandleManager::SetAreaView(int32_t player, const std::string& name, uint8_
         return;
     std::string key = name;
     MakeLowerUmlaut(key);
-    const auto it = m_World.m_NamedAreas.find(key);
-    if (it == m_World.m_NamedAreas.end())
+    const std::vector<int32_t>* area = m_World->FindNamedArea(key);
+    if (!area)
         return;
-    const std::vector<int32_t>& r = it->second;
+    const std::vector<int32_t>& r = *area;
     if (add) {
-        m_World.m_AreaView.push_back({key, {r[0], r[1], r[2], r[3]}, player, flag});
+        m_World->AreaViews().push_back({key, {r[0], r[1], r[2], r[3]}, player, flag});
         return;
     }
-    if (!m_World.m_FOGDiscovered)
+    if (!m_World->GetFOGDiscovered())
         return;
     const uint8_t clear = static_cast<uint8_t>(~(1u << player));
     for (int32_t z = r[1]; z < r[3]; ++z)
         for (int32_t x = r[0]; x <= r[2]; ++x)
-            m_World.m_FOGDiscovered->Set(x, z, static_cast<uint8_t>(m_World.m_FOGDiscovered->Get(x, z) & clear));
+            m_World->GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_World->GetFOGDiscovered()->Get(x, z) & clear));
 }
 
 void CHandleManager::RemoveAreaView(int32_t player, const std::string& name)
 {
     std::string key = name;
     MakeLowerUmlaut(key);
-    const auto it = std::find_if(m_World.m_AreaView.begin(), m_World.m_AreaView.end(),
+    const auto it = std::find_if(m_World->AreaViews().begin(), m_World->AreaViews().end(),
                                  [&](const AreaView& v) { return v.player == player && v.name == key; });
-    if (it != m_World.m_AreaView.end())
-        m_World.m_AreaView.erase(it);
+    if (it != m_World->AreaViews().end())
+        m_World->AreaViews().erase(it);
 }
 
 bool CHandleManager::IsInsideMap(const CPoint2D& point) const
@@ -149,12 +156,12 @@ bool CHandleManager::IsInsideMap(const CPoint2D& point) const
 bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target,
                               bool claimTarget, int32_t kind, bool send, std::vector<CPoint2D>* waypointsOut)
 {
-    if (!handle || !m_World.m_PathPlanner)
+    if (!handle || !m_World->GetPathPlanner())
         return false;
     std::vector<CPoint2D> waypoints;
     const bool ownCell = FixedToInt(target.m_x) == handle->m_RasterPos.x && FixedToInt(target.m_z) == handle->m_RasterPos.y;
     if (!ownCell) {
-        PathPlanner& planner = *m_World.m_PathPlanner;
+        PathPlanner& planner = *m_World->GetPathPlanner();
         PathCell start{FixedToInt(handle->m_Pos.m_x), FixedToInt(handle->m_Pos.m_z)};
         const PathCell goal{FixedToInt(target.m_x), FixedToInt(target.m_z)};
         const uint16_t goalRegion = planner.GetRegionId(plane, goal.x, goal.z);

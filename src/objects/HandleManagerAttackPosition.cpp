@@ -1,6 +1,7 @@
 // CHandleManager: the attack-position test of the match rules (MM2_CHECKATTACKPOSITION), which
 // walking and the attack behaviours use to find a place to fight from.
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
@@ -12,9 +13,9 @@
 bool CHandleManager::IsLineOfFireFreeFrom(const PathCell& cell, HID target)
 {
     if (m_SearchQuestionerHID == 0 || !GetHandle(static_cast<HID>(m_SearchQuestionerHID), false) ||
-        !GetHandle(target, false) || !m_World.m_HeightMap)
+        !GetHandle(target, false) || !m_World->GetHeightMap())
         return false;
-    return m_World.m_HeightMap->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, *this, cell, true);
+    return m_World->GetHeightMap()->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, *this, cell, true);
 }
 
 bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& target,
@@ -30,16 +31,16 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
     if (part.m_MinRange <= d && d <= part.m_MaxRange) {
         if (!part.m_CheckHeight)
             return true;
-        if (m_World.m_HeightMap && m_World.m_HeightMap->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), *this))
+        if (m_World->GetHeightMap() && m_World->GetHeightMap()->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), *this))
             return true;
     }
-    if (part.m_SearchPosition == 0 || !m_World.m_PathPlanner)
+    if (part.m_SearchPosition == 0 || !m_World->GetPathPlanner())
         return false;
     m_SearchQuestionerHID = questioner.GetHID();
     int32_t x = FixedToInt(object.m_Pos.m_x), z = FixedToInt(object.m_Pos.m_z);
     // The planner asks the object for its plane, region and outline; none of that changes it.
     CHandle& approached = const_cast<CHandle&>(object);
-    const bool found = m_World.m_PathPlanner->FindNearestReachable(part.m_PlaneIndex, questioner.m_Pos, x, z,
+    const bool found = m_World->GetPathPlanner()->FindNearestReachable(part.m_PlaneIndex, questioner.m_Pos, x, z,
                                                                    FixedToInt(part.m_MaxRange) + 1, &part, &approached);
     m_SearchQuestionerHID = 0;
     if (found && outPosition) {

@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
@@ -107,8 +108,8 @@ bool CHandleManager::ChargeCosts(int32_t list, GUID guid, int32_t percent)
 
 void CHandleManager::SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners)
 {
-    if (m_World.m_FreeForBuildings && m_World.m_FreeForBuildings->IsInside(x, z))
-        m_World.m_FreeForBuildings->SetBit(x, z, set);
+    if (m_World->GetFreeForBuildings() && m_World->GetFreeForBuildings()->IsInside(x, z))
+        m_World->GetFreeForBuildings()->SetBit(x, z, set);
     if (updatePlanners)
         GetCastleLots().MarkMapCell(x, z, set);
 }
@@ -122,8 +123,8 @@ void CHandleManager::SetBuildingGridRect(const CellRect& rect, bool set, bool up
 
 bool CHandleManager::GetBuildingGridCell(int32_t x, int32_t z) const
 {
-    return m_World.m_FreeForBuildings && m_World.m_FreeForBuildings->IsInside(x, z) &&
-           m_World.m_FreeForBuildings->GetBit(x, z);
+    return m_World->GetFreeForBuildings() && m_World->GetFreeForBuildings()->IsInside(x, z) &&
+           m_World->GetFreeForBuildings()->GetBit(x, z);
 }
 
 bool CHandleManager::GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position,
@@ -217,7 +218,7 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     bool touched = false;
     for (int32_t z = rect.top; z <= rect.bottom; ++z)
         for (int32_t x = rect.left; x <= rect.right; ++x) {
-            if (plane >= 0 && m_World.m_PathPlanner && m_World.m_PathPlanner->GetRegionId(plane, x, z) == region)
+            if (plane >= 0 && m_World->GetPathPlanner() && m_World->GetPathPlanner()->GetRegionId(plane, x, z) == region)
                 touched = true;
             if (matchBits & kCastleCellBits) {
                 const CastleLot* lot = lots.GetLot(ownLot);

@@ -1,10 +1,12 @@
-// CHandleManager: what the presentation draws the objects with, the mouse pointer it reports,
-// and the fog display the renderers read. The passes themselves are the presentation's
-// (IHandleDrawing); these forward to it.
+// CHandleManagerDrawing, and the handle manager's fog display the renderers read. The passes
+// themselves are the presentation's (IHandleDrawing); these forward to it.
 #include <iterator>
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerDrawing.h"
+#include "objects/HandleRegistry.h"
 #include "objects/VisualProxy.h"
 #include "world/ByteGrid.h"
 #include "world/FogMap.h"
@@ -22,87 +24,108 @@ constexpr int32_t kFogShowModeOther = 3;
 
 }  // namespace
 
-void CHandleManager::SetDrawing(CRenderContext* context, IVisualServices* visuals, std::unique_ptr<IHandleDrawing> drawing)
+CHandleManagerDrawing::CHandleManagerDrawing(CHandleRegistry& registry) : m_Registry(registry) {}
+CHandleManagerDrawing::~CHandleManagerDrawing() = default;
+
+void CHandleManagerDrawing::SetDrawing(CRenderContext* context, IVisualServices* visuals,
+                                       std::unique_ptr<IHandleDrawing> drawing)
 {
-    m_Links.m_RenderContext = context;
-    m_Links.m_VisualServices = visuals;
+    m_RenderContext = context;
+    m_VisualServices = visuals;
     // The new passes take their icons before the old ones give theirs back.
-    m_Links.m_Drawing = std::move(drawing);
+    m_Drawing = std::move(drawing);
 }
 
-void CHandleManager::SetHealthBarTexture(TextureEntry* texture)
+void CHandleManagerDrawing::SetHealthBarTexture(TextureEntry* texture)
 {
-    m_Links.m_HealthBarTexture = texture;
+    m_HealthBarTexture = texture;
     // The objects hold the bar of the device they were set up with.
     m_Registry.ForEach([texture](CHandle& handle) { handle.m_HealthBarTexture = texture; });
 }
 
-void CHandleManager::RefreshRenderLists()
+void CHandleManagerDrawing::RefreshRenderLists()
 {
-    if (m_Links.m_Drawing)
-        m_Links.m_Drawing->RefreshRenderLists();
+    if (m_Drawing)
+        m_Drawing->RefreshRenderLists();
 }
 
-void CHandleManager::RefreshRenderedHandles()
+void CHandleManagerDrawing::RefreshRenderedHandles()
 {
-    if (m_Links.m_Drawing)
-        m_Links.m_Drawing->RefreshRenderedHandles();
+    if (m_Drawing)
+        m_Drawing->RefreshRenderedHandles();
 }
 
-void CHandleManager::RenderHandles(uint32_t flags)
+void CHandleManagerDrawing::RenderHandles(uint32_t flags)
 {
-    if (m_Links.m_Drawing)
-        m_Links.m_Drawing->RenderHandles(flags);
+    if (m_Drawing)
+        m_Drawing->RenderHandles(flags);
 }
 
-void CHandleManager::DrawHandleMarkers(uint32_t flags)
+void CHandleManagerDrawing::DrawHandleMarkers(uint32_t flags)
 {
-    if (m_Links.m_Drawing)
-        m_Links.m_Drawing->DrawHandleMarkers(flags);
+    if (m_Drawing)
+        m_Drawing->DrawHandleMarkers(flags);
 }
 
+void CHandleManagerDrawing::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
+{
+    if (m_Drawing)
+        m_Drawing->DrawMarkerModel(point, colorIndex);
+}
+
+CHandle* CHandleManagerDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)
+{
+    return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
+}
+
+bool CHandleManagerDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
+{
+    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
+}
+
+bool CHandleManagerDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
+                                                 int32_t bottom) const
+{
+    return m_Drawing && m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
+}
+
+TextureEntry* CHandleManagerDrawing::GetRankIcon(int32_t rank) const
+{
+    return m_Drawing ? m_Drawing->GetRankIcon(rank) : nullptr;
+}
+
+TextureEntry* CHandleManagerDrawing::GetDigitIcon(int32_t digit) const
+{
+    return m_Drawing ? m_Drawing->GetDigitIcon(digit) : nullptr;
+}
+
+TextureEntry* CHandleManagerDrawing::GetBondSlaveIcon(int32_t task) const
+{
+    return m_Drawing ? m_Drawing->GetBondSlaveIcon(task) : nullptr;
+}
+
+void CHandleManagerDrawing::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
+{
+    m_PointerOverWorld = overWorld;
+    m_PointerX = x;
+    m_PointerY = y;
+}
+
+void CHandleManager::RefreshRenderLists() { m_Drawing->RefreshRenderLists(); }
+void CHandleManager::RefreshRenderedHandles() { m_Drawing->RefreshRenderedHandles(); }
+void CHandleManager::RenderHandles(uint32_t flags) { m_Drawing->RenderHandles(flags); }
+void CHandleManager::DrawHandleMarkers(uint32_t flags) { m_Drawing->DrawHandleMarkers(flags); }
 void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
 {
-    if (m_Links.m_Drawing)
-        m_Links.m_Drawing->DrawMarkerModel(point, colorIndex);
+    m_Drawing->DrawMarkerModel(point, colorIndex);
 }
-
 CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
-    return m_Links.m_Drawing ? m_Links.m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
+    return m_Drawing->PickHandleAt(x, y, includeAll);
 }
-
 bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
-    return m_Links.m_Drawing && m_Links.m_Drawing->FindMouseTarget(result, x, y, player);
-}
-
-bool CHandleManager::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
-                                          int32_t bottom) const
-{
-    return m_Links.m_Drawing && m_Links.m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
-}
-
-TextureEntry* CHandleManager::GetRankIcon(int32_t rank) const
-{
-    return m_Links.m_Drawing ? m_Links.m_Drawing->GetRankIcon(rank) : nullptr;
-}
-
-TextureEntry* CHandleManager::GetDigitIcon(int32_t digit) const
-{
-    return m_Links.m_Drawing ? m_Links.m_Drawing->GetDigitIcon(digit) : nullptr;
-}
-
-TextureEntry* CHandleManager::GetBondSlaveIcon(int32_t task) const
-{
-    return m_Links.m_Drawing ? m_Links.m_Drawing->GetBondSlaveIcon(task) : nullptr;
-}
-
-void CHandleManager::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
-{
-    m_Links.m_PointerOverWorld = overWorld;
-    m_Links.m_PointerX = x;
-    m_Links.m_PointerY = y;
+    return m_Drawing->FindMouseTarget(result, x, y, player);
 }
 
 void CHandleManager::SetFogDebugMode(int32_t mode)
@@ -112,7 +135,7 @@ void CHandleManager::SetFogDebugMode(int32_t mode)
 
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
-    if (!m_World.m_FogMap || !m_World.m_FOGVisible || !m_World.m_FOGDiscovered || m_FogShowMode != 0)
+    if (!m_World->GetFogMap() || !m_World->GetFOGVisible() || !m_World->GetFOGDiscovered() || m_FogShowMode != 0)
         return;
     const int32_t p = m_LocalPlayer;
     if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
@@ -123,12 +146,12 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
             mask |= uint8_t(1u << b);
     CByteGrid overlay;
     const CByteGrid& source = FogDisplaySource(p, overlay);
-    for (int32_t z = 0; z < m_World.m_FogMap->YSize; ++z)
-        for (int32_t x = 0; x < m_World.m_FogMap->XSize; ++x) {
+    for (int32_t z = 0; z < m_World->GetFogMap()->YSize; ++z)
+        for (int32_t x = 0; x < m_World->GetFogMap()->XSize; ++x) {
             const uint16_t value = (source.Get(x, z) & mask)                     ? FOGDISPLAY_VISIBLE
-                                   : (m_World.m_FOGDiscovered->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
+                                   : (m_World->GetFOGDiscovered()->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
                                                                                  : FOGDISPLAY_UNKNOWN;
-            FogCell& cell = m_World.m_FogMap->m_Cells[size_t(z) * size_t(m_World.m_FogMap->XSize) + size_t(x)];
+            FogCell& cell = m_World->GetFogMap()->m_Cells[size_t(z) * size_t(m_World->GetFogMap()->XSize) + size_t(x)];
             cell.m_TargetLevel = value;
             if (immediate)
                 cell.m_Level = value;
@@ -138,9 +161,9 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
 
 float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
 {
-    if (!m_World.m_FogMap || x < 0 || z < 0 || x >= m_World.m_FogMap->XSize || z >= m_World.m_FogMap->YSize)
+    if (!m_World->GetFogMap() || x < 0 || z < 0 || x >= m_World->GetFogMap()->XSize || z >= m_World->GetFogMap()->YSize)
         return 1.0f;
-    FogCell& cell = m_World.m_FogMap->m_Cells[size_t(z) * size_t(m_World.m_FogMap->XSize) + size_t(x)];
+    FogCell& cell = m_World->GetFogMap()->m_Cells[size_t(z) * size_t(m_World->GetFogMap()->XSize) + size_t(x)];
     cell.Fade(m_FogClockMs);
     return float(cell.m_Level) / 255.0f;
 }

@@ -1,6 +1,7 @@
 // The manager's side of diplomacy and the fog of war: the queries over the map's fog grids,
 // the wall tool's overlays of the fog display and the calls kept by the fog part.
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 
 #include "objects/FogOfWar.h"
 #include "objects/FogState.h"
@@ -67,17 +68,17 @@ void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain
             grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, GetSightMask(), size + 4, size + 4, bit, false);
         }
     }
-    if (!any && m_World.m_FOGVisible)
-        grid.CopyFrom(*m_World.m_FOGVisible);
+    if (!any && m_World->GetFOGVisible())
+        grid.CopyFrom(*m_World->GetFOGVisible());
 }
 
 const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& temp)
 {
     const int32_t mode = m_CastleLots->m_EnableLineTool;
     if (mode == LINETOOL_OFF || !IsFogPlayer(player))
-        return *m_World.m_FOGVisible;
+        return *m_World->GetFOGVisible();
     const uint8_t bit = static_cast<uint8_t>(1u << player);
-    temp.Create(m_World.m_FOGVisible->m_XSize, m_World.m_FOGVisible->m_YSize);
+    temp.Create(m_World->GetFOGVisible()->m_XSize, m_World->GetFOGVisible()->m_YSize);
     if (mode == LINETOOL_NEAR_BUILDINGS) {
         MatchRule finished;
         finished.m_Mode = MM_CHECKHANDLETYPE;
@@ -89,14 +90,14 @@ const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& tem
         chain.m_Next = &finished;
         StampMatchingHandles(player, chain, temp, kNearBuildingsDisc);
     } else if (mode == LINETOOL_VISIBLE) {
-        temp.CopyFrom(*m_World.m_FOGVisible);
+        temp.CopyFrom(*m_World->GetFOGVisible());
     } else if (mode == LINETOOL_NEAR_HEADQUARTERS) {
         const CPlayer* record = m_GameEngine ? m_GameEngine->GetPlayer(player) : nullptr;
         MatchRule headquarters;
         headquarters.m_Mode = MM_CHECKGUID;
         headquarters.m_MatchGUID = kHeadquartersGuid + kNationGuidStep * (record ? record->GetNationID() : 0);
         StampMatchingHandles(player, headquarters, temp, kNearHeadquartersDisc);
-        temp.IntersectMask(*m_World.m_FOGVisible, bit);
+        temp.IntersectMask(*m_World->GetFOGVisible(), bit);
     }
     // Written, not added: the plot being planned shows in full, every other plot as unknown.
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
@@ -137,12 +138,12 @@ bool CHandleManager::IsCellVisible(int32_t x, int32_t z, int32_t player) const
 
 int32_t CHandleManager::GetFogStateInRect(int32_t (&rect)[4], int32_t player) const
 {
-    if (!m_World.m_FOGDiscovered)
+    if (!m_World->GetFOGDiscovered())
         return 0;
     rect[0] = std::max(rect[0], 0);
     rect[1] = std::max(rect[1], 0);
-    rect[2] = std::min(rect[2], m_World.m_FOGDiscovered->m_XSize - 1);
-    rect[3] = std::min(rect[3], m_World.m_FOGDiscovered->m_YSize - 1);
+    rect[2] = std::min(rect[2], m_World->GetFOGDiscovered()->m_XSize - 1);
+    rect[3] = std::min(rect[3], m_World->GetFOGDiscovered()->m_YSize - 1);
     int32_t state = 0;
     // The states nest (0, 1, 3, 7), so their OR is the best one.
     for (int32_t z = rect[1]; z <= rect[3] && state != FOG_STATE_CLEAREDUP; ++z)
@@ -162,9 +163,9 @@ int32_t CHandleManager::GetFogStateAround(int32_t x, int32_t z, int32_t player, 
 
 bool CHandleManager::IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const
 {
-    if (!m_World.m_FOGClearedUp || !m_World.m_FOGClearedUp->IsInside(x, z))
+    if (!m_World->GetFOGClearedUp() || !m_World->GetFOGClearedUp()->IsInside(x, z))
         return false;
-    const uint8_t cell = m_World.m_FOGClearedUp->Get(x, z);
+    const uint8_t cell = m_World->GetFOGClearedUp()->Get(x, z);
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
         if ((cell >> p & 1) && IsEnemy(list, p))
             return true;
@@ -185,19 +186,19 @@ int32_t CHandleManager::SetFogShowMode(int32_t a)
 
 void CHandleManager::ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4])
 {
-    if (!m_World.m_FOGDiscovered)
+    if (!m_World->GetFOGDiscovered())
         return;
     const uint8_t keep = static_cast<uint8_t>(~(1u << (static_cast<uint32_t>(bit) % 32u)));
     const int32_t left = std::min(rect[0], rect[2]), right = std::max(rect[0], rect[2]);
     const int32_t top = std::min(rect[1], rect[3]), bottom = std::max(rect[1], rect[3]);
-    for (int32_t z = std::max(top, 0); z <= std::min(bottom, m_World.m_FOGDiscovered->m_YSize - 1); ++z)
-        for (int32_t x = std::max(left, 0); x <= std::min(right, m_World.m_FOGDiscovered->m_XSize - 1); ++x)
-            m_World.m_FOGDiscovered->Set(x, z, static_cast<uint8_t>(m_World.m_FOGDiscovered->Get(x, z) & keep));
+    for (int32_t z = std::max(top, 0); z <= std::min(bottom, m_World->GetFOGDiscovered()->m_YSize - 1); ++z)
+        for (int32_t x = std::max(left, 0); x <= std::min(right, m_World->GetFOGDiscovered()->m_XSize - 1); ++x)
+            m_World->GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_World->GetFOGDiscovered()->Get(x, z) & keep));
 }
 
 
 void CHandleManager::ExploreWholeMap()
 {
-    if (m_World.m_FOGDiscovered)
-        m_World.m_FOGDiscovered->Fill(true);
+    if (m_World->GetFOGDiscovered())
+        m_World->GetFOGDiscovered()->Fill(true);
 }

@@ -1,12 +1,12 @@
-// CHandleManager: the frame update. Once per drawn frame the objects in the camera's rectangle
-// (and the new ones) get their frame step and are sorted into the lists that drawing and
-// picking use. Fixed objects are searched again only when the camera changed; in between they
-// stay in the static list.
+// CHandleManagerFrame, and the handle manager's frame update around it.
 #include "core/Clock.h"
 #include "game/GameEngine.h"
 #include "objects/FrameTime.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleRegistry.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
 #include "world/WorldParticleList.h"
@@ -59,15 +59,15 @@ bool HandleInViewNow(IVisualServices* visuals, CHandle& handle)
     handle.m_IsVisible = true;
     return true;
 }
-} // namespace
 
-void CHandleManager::FrameTickHandle(CHandle* handle, int32_t frameMs)
+// The effects the object carries follow it in the world effects' own frame step.
+void FrameTickHandle(CHandle* handle, int32_t frameMs)
 {
     handle->FrameTick(frameMs);
-    // The effects the object carries follow it in the world effects' own frame step.
 }
+} // namespace
 
-void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)
+void CHandleManagerFrame::SortIntoRenderLists(CHandle* h, bool tempRunning)
 {
     const bool dynamic = tempRunning ? (h->HasProperty(PROPERTY_WALKING, false) ||
                                         h->HasProperty(kMultiPartProperty, false) ||
@@ -75,112 +75,120 @@ void CHandleManager::SortIntoRenderLists(CHandle* h, bool tempRunning)
                                      : IsDynamic(*h);
     if (dynamic) {
         if (!tempRunning)
-            m_Frame.m_DynamicRenderList.push_back(h);
+            m_DynamicRenderList.push_back(h);
         if (m_StatusDisplayMode != 0) {
             const int32_t list = h->GetHandleList();
-            const bool foreign = h->HasStatus(STATUS_DIED) || (list != m_LocalPlayer && list != HANDLE_LIST_NEUTRAL);
+            const bool foreign = h->HasStatus(STATUS_DIED) || (list != m_Manager.GetLocalPlayer() && list != HANDLE_LIST_NEUTRAL);
             const bool plain = (m_StatusDisplayMode == 1 && foreign) ||
                                (h->HasProperty(kPlainStatusProperty, false) && h->CheckMatchBits(kPlainStatusMatchCode));
-            (plain ? m_Frame.m_PlainWalkerList : m_Frame.m_OccludedWalkerList).push_back(h);
+            (plain ? m_PlainWalkerList : m_OccludedWalkerList).push_back(h);
         }
         return;
     }
     if (tempRunning) {
         if (m_StatusDisplayMode != 0)
-            m_Frame.m_TempRunningRenderList.push_back(h);
+            m_TempRunningRenderList.push_back(h);
         return;
     }
-    if (!Contains(m_Frame.m_StaticRenderList, h))
-        m_Frame.m_StaticRenderList.push_back(h);
+    if (!Contains(m_StaticRenderList, h))
+        m_StaticRenderList.push_back(h);
     if (m_StatusDisplayMode != 0 &&
         (h->HasProperty(PROPERTY_BUILDING, false) || h->GetHandleList() == HANDLE_LIST_TREES) &&
-        !Contains(m_Frame.m_BuildingStatusList, h))
-        m_Frame.m_BuildingStatusList.push_back(h);
+        !Contains(m_BuildingStatusList, h))
+        m_BuildingStatusList.push_back(h);
 }
 
-void CHandleManager::FrameUpdate(int32_t frameMs)
+void CHandleManagerFrame::Update(int32_t frameMs)
 {
-    // Everything below runs at frame time: see the rule in objects/FrameTime.h.
-    const CFrameTimeScope frameTime;
-    const bool cameraChanged = m_GameEngine && m_GameEngine->IsNewCamera();
-    const bool newCamera = cameraChanged || m_Frame.m_IsListsBehindView;
-    m_Frame.m_IsListsBehindView = cameraChanged;
-    m_Frame.m_DynamicRenderList.clear();
-    m_Frame.m_OccludedWalkerList.clear();
-    m_Frame.m_PlainWalkerList.clear();
-    m_Frame.m_TempRunningRenderList.clear();
+    CGameEngine* engine = m_Manager.GetGameEngine();
+    CHandleRegistry& registry = m_Manager.Registry();
+    IVisualServices* visuals = m_Manager.Drawing().GetVisualServices();
+    const bool cameraChanged = engine && engine->IsNewCamera();
+    const bool newCamera = cameraChanged || m_IsListsBehindView;
+    m_IsListsBehindView = cameraChanged;
+    m_DynamicRenderList.clear();
+    m_OccludedWalkerList.clear();
+    m_PlainWalkerList.clear();
+    m_TempRunningRenderList.clear();
     // The second sort after a move keeps the shadow textures of what stays in view: the view
     // drawn has not changed since they were taken.
     std::vector<CHandle*> sortedBefore;
     if (newCamera) {
         // Whatever is still in view after the move is shown again below.
         if (cameraChanged) {
-            for (CHandle* handle : m_Frame.m_StaticRenderList)
+            for (CHandle* handle : m_StaticRenderList)
                 if (IVisualProxy* render = handle->GetRenderHandle())
                     render->EnableShadowTexture(false);
         } else {
-            sortedBefore = m_Frame.m_StaticRenderList;
+            sortedBefore = m_StaticRenderList;
         }
-        m_Frame.m_StaticRenderList.clear();
-        m_Frame.m_BuildingStatusList.clear();
+        m_StaticRenderList.clear();
+        m_BuildingStatusList.clear();
     }
-    QueryHandlesInArea(m_Frame.m_VisibleHandles, !newCamera);
-    for (CHandle* handle : m_Registry.GetNew())
-        if (!Contains(m_Frame.m_VisibleHandles, handle))
-            m_Frame.m_VisibleHandles.push_back(handle);
-    m_Registry.ClearNew();
+    m_Manager.QueryHandlesInArea(m_VisibleHandles, !newCamera);
+    for (CHandle* handle : registry.GetNew())
+        if (!Contains(m_VisibleHandles, handle))
+            m_VisibleHandles.push_back(handle);
+    registry.ClearNew();
 
-    for (CHandle* handle : m_Frame.m_VisibleHandles)
-        if (m_Registry.IsRunning(handle->GetHandleList()))
+    for (CHandle* handle : m_VisibleHandles)
+        if (registry.IsRunning(handle->GetHandleList()))
             FrameTickHandle(handle, frameMs);
-    for (CHandle* handle : m_Frame.m_VisibleHandles) {
-        if (!m_Registry.IsRunning(handle->GetHandleList()))
+    for (CHandle* handle : m_VisibleHandles) {
+        if (!registry.IsRunning(handle->GetHandleList()))
             continue;
-        const bool inView = HandleInViewNow(m_Links.m_VisualServices, *handle);
+        const bool inView = HandleInViewNow(visuals, *handle);
         if (IVisualProxy* render = handle->GetRenderHandle())
             render->EnableShadowTexture(inView);
         if (inView)
             SortIntoRenderLists(handle, false);
     }
     for (CHandle* handle : sortedBefore)
-        if (IVisualProxy* render = handle->GetRenderHandle(); render && !Contains(m_Frame.m_StaticRenderList, handle))
+        if (IVisualProxy* render = handle->GetRenderHandle(); render && !Contains(m_StaticRenderList, handle))
             render->EnableShadowTexture(false);
 
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list) {
-        if (m_Registry.IsRunning(list))
+        if (registry.IsRunning(list))
             continue;
-        const std::vector<HID> running = m_Registry.GetTempRunning(list);
+        const std::vector<HID> running = registry.GetTempRunning(list);
         for (HID hid : running) {
-            CHandle* handle = GetHandle(hid, false);
-            if (!handle || !HandleInViewNow(m_Links.m_VisualServices, *handle))
+            CHandle* handle = m_Manager.GetHandle(hid, false);
+            if (!handle || !HandleInViewNow(visuals, *handle))
                 continue;
             if (IVisualProxy* render = handle->GetRenderHandle())
                 render->EnableShadowTexture(true);
             FrameTickHandle(handle, frameMs);
             if (m_StatusDisplayMode != 0)
                 SortIntoRenderLists(handle, true);
-            m_Frame.m_DynamicRenderList.push_back(handle);
+            m_DynamicRenderList.push_back(handle);
         }
     }
     // Only walkers hidden behind a building, a tree or a running object keep their silhouette.
     if (m_StatusDisplayMode != 0) {
-        std::vector<CHandle*> occluders = m_Frame.m_BuildingStatusList;
-        occluders.insert(occluders.end(), m_Frame.m_TempRunningRenderList.begin(),
-                         m_Frame.m_TempRunningRenderList.end());
+        std::vector<CHandle*> occluders = m_BuildingStatusList;
+        occluders.insert(occluders.end(), m_TempRunningRenderList.begin(),
+                         m_TempRunningRenderList.end());
         std::vector<CHandle*> hidden;
-        for (CHandle* walker : m_Frame.m_OccludedWalkerList)
-            (m_Links.m_VisualServices && m_Links.m_VisualServices->IsHiddenBehind(*walker, occluders)
+        for (CHandle* walker : m_OccludedWalkerList)
+            (visuals && visuals->IsHiddenBehind(*walker, occluders)
                  ? hidden
-                 : m_Frame.m_PlainWalkerList)
+                 : m_PlainWalkerList)
                 .push_back(walker);
-        m_Frame.m_OccludedWalkerList.swap(hidden);
+        m_OccludedWalkerList.swap(hidden);
     }
     if (!newCamera)
-        for (CHandle* handle : m_Frame.m_StaticRenderList)
+        for (CHandle* handle : m_StaticRenderList)
             FrameTickHandle(handle, frameMs);
     if (newCamera)
-        m_WorldParticleList->RebuildRenderList();
-    m_WorldParticleList->UpdateFrame(frameMs);
+        m_Manager.GetWorldParticleList()->RebuildRenderList();
+    m_Manager.GetWorldParticleList()->UpdateFrame(frameMs);
+}
+
+void CHandleManager::FrameUpdate(int32_t frameMs)
+{
+    // Everything below runs at frame time: see the rule in objects/FrameTime.h.
+    const CFrameTimeScope frameTime;
+    m_Frame->Update(frameMs);
 
     if (m_Selection.GetHighlightedHandle() && m_Selection.GetHighlightTime() != 0 &&
         CClock::GetTickCount() - m_Selection.GetHighlightTime() > kHighlightMs)
@@ -188,14 +196,28 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     for (int32_t& since : m_SinceLastGameTick)
         since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
     UpdateSnapshots();
-    m_Frame.m_VisibleHandles.clear();
+    m_Frame->EndFrame();
 }
 
-void CHandleManager::ForgetInFrameLists(const CHandle* handle)
+std::array<std::vector<CHandle*>*, 7> CHandleManagerFrame::AllLists()
 {
-    for (std::vector<CHandle*>* list :
-         {&m_Frame.m_VisibleHandles, &m_Frame.m_DynamicRenderList, &m_Frame.m_StaticRenderList,
-          &m_Frame.m_OccludedWalkerList, &m_Frame.m_PlainWalkerList, &m_Frame.m_BuildingStatusList,
-          &m_Frame.m_TempRunningRenderList})
+    return {&m_VisibleHandles,     &m_DynamicRenderList, &m_StaticRenderList,    &m_OccludedWalkerList,
+            &m_PlainWalkerList,    &m_BuildingStatusList, &m_TempRunningRenderList};
+}
+
+void CHandleManagerFrame::Forget(const CHandle* handle)
+{
+    for (std::vector<CHandle*>* list : AllLists())
         list->erase(std::remove(list->begin(), list->end(), handle), list->end());
+}
+
+void CHandleManagerFrame::Clear()
+{
+    for (std::vector<CHandle*>* list : AllLists())
+        list->clear();
+}
+
+int32_t CHandleManager::GetRenderListCount() const
+{
+    return m_Frame->GetRenderListCount();
 }

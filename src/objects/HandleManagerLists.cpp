@@ -5,6 +5,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
 #include "objects/Tournament.h"
 #include "objects/MessageBlock.h"
@@ -61,9 +62,9 @@ bool CHandleManager::IsGroundFreeForTree(const Vector3& position) const
     constexpr float kCellLimit = 1.0e9f;
     const float cx = position.x / static_cast<float>(std::max(1, GetTileSize(0)));
     const float cz = position.z / static_cast<float>(std::max(1, GetTileSize(2)));
-    if (!m_World.m_PathPlanner || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
+    if (!m_World->GetPathPlanner() || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
         return false;
-    return m_World.m_PathPlanner->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
+    return m_World->GetPathPlanner()->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
 }
 
 int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
@@ -186,8 +187,8 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         m_Registry.AddTempRunning(list, hid);
         handle->m_GameTickListIndex = -1;
     }
-    if (m_World.m_HeightMap && handle->HasProperty(PROPERTY_BUILDING, false))
-        m_World.m_HeightMap->RegisterHandle(*handle, true);
+    if (m_World->GetHeightMap() && handle->HasProperty(PROPERTY_BUILDING, false))
+        m_World->GetHeightMap()->RegisterHandle(*handle, true);
     UpdateEliteUnitUsed(hid, true);
     return handle;
 }

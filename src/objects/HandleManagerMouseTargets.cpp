@@ -3,6 +3,7 @@
 // projection must be the game camera's while the frame is tested (the HUD sets them).
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 
@@ -42,7 +43,7 @@ void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
             model = linked;
     if (!addToGroup)
         ClearSelection();
-    const std::vector<CHandle*> candidates = m_Frame.m_DynamicRenderList;
+    const std::vector<CHandle*> candidates = m_Frame->GetDynamicRenderList();
     for (CHandle* other : candidates) {
         if (other->m_GUID != model->m_GUID || other->GetHandleList() != handle->GetHandleList() ||
             other->HasStatus(STATUS_QUARTERED) ||

@@ -5,6 +5,8 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
 #include "objects/Banners.h"
 #include "objects/FogOfWar.h"
 #include "game/GameEngine.h"
@@ -55,7 +57,7 @@ void CHandleManager::ProcessKillList()
 void CHandleManager::ForgetHandle(CHandle* handle)
 {
     m_Registry.Forget(handle);
-    ForgetInFrameLists(handle);
+    m_Frame->Forget(handle);
     m_Selection.Forget(handle);
 }
 
@@ -69,8 +71,8 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
     if (handle->m_IsSelected)
         RefreshHud(HIDList(hid), -1);
-    if (m_World.m_HeightMap)
-        m_World.m_HeightMap->RemoveHID(hid);
+    if (m_World->GetHeightMap())
+        m_World->GetHeightMap()->RemoveHID(hid);
     RemoveFromAllBanners(hid);
     m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
@@ -95,11 +97,7 @@ void CHandleManager::DeleteAllHandles()
 {
     // Nothing may keep pointing at the objects or naming them for the next level.
     m_Registry.DestroyAll();
-    for (std::vector<CHandle*>* list :
-         {&m_Frame.m_VisibleHandles, &m_Frame.m_DynamicRenderList, &m_Frame.m_StaticRenderList,
-          &m_Frame.m_OccludedWalkerList, &m_Frame.m_PlainWalkerList, &m_Frame.m_BuildingStatusList,
-          &m_Frame.m_TempRunningRenderList})
-        list->clear();
+    m_Frame->Clear();
     m_Banners->Forget();
     m_GroupManager->Clear();
     m_CollisionPairs->Clear();
@@ -136,8 +134,8 @@ bool CHandleManager::ProcessMoveList()
     while (m_Registry.PopMove(hid, list)) {
         HID newHid = HID_NONE;
         result = MoveHandleToList(hid, list, newHid);
-        if (result && m_World.m_HeightMap)
-            m_World.m_HeightMap->ReplaceHID(hid, newHid);
+        if (result && m_World->GetHeightMap())
+            m_World->GetHeightMap()->ReplaceHID(hid, newHid);
     }
     return result;
 }
@@ -223,8 +221,8 @@ void CHandleManager::StopHandleList(int32_t list)
             handle->OnListStopped(false);
             RemoveFromGameTickList(handle);
         }
-    if (m_World.m_PathPlanner)
-        m_World.m_PathPlanner->FlushDirtyRegion();
+    if (m_World->GetPathPlanner())
+        m_World->GetPathPlanner()->FlushDirtyRegion();
     m_CollisionPairs->Clear();
 }
 
@@ -243,8 +241,8 @@ void CHandleManager::StartHandleList(int32_t list)
             handle->OnListStarted(false);
             AddToGameTickList(handle);
         }
-    if (m_World.m_PathPlanner)
-        m_World.m_PathPlanner->FlushDirtyRegion();
+    if (m_World->GetPathPlanner())
+        m_World->GetPathPlanner()->FlushDirtyRegion();
     m_CollisionPairs->Clear();
 }
 

@@ -1,4 +1,5 @@
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 
 #include "behaviours/combat/AttackSearchQueue.h"
 
@@ -88,7 +89,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_LevelZSize = levelSize[1];
     }
     m_Fog->SerializeTempViews(a);
-    a.MemberList("m_AreaView", m_World.m_AreaView, 0);
+    a.MemberList("m_AreaView", m_World->AreaViews(), 0);
     a.MemberIntArray("m_HeadHunters", m_Players.m_HeadHunters, 3, 0);
     m_Upgrades->SerializeGuidUpgrades(a);
     m_Registry.SerializeEnumPos(a);
@@ -111,22 +112,22 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
     m_Upgrades->SerializeTempUpgrades(a);
     m_Upgrades->SerializeUpgradeStack(a);
-    if (m_World.m_FOGDiscovered)
-        a.MemberObject("m_FOGDiscovered", *m_World.m_FOGDiscovered, 0);
+    if (m_World->GetFOGDiscovered())
+        a.MemberObject("m_FOGDiscovered", *m_World->GetFOGDiscovered(), 0);
     // What is in sight decides what units may target: a loaded game must see what the
     // uninterrupted one saw, not nothing until its first cycle ends. Older savegames lack them.
-    if (m_World.m_FOGVisible)
-        a.MemberObject("m_FOGVisible", *m_World.m_FOGVisible, -1);
-    if (m_World.m_FOGClearedUp)
-        a.MemberObject("m_FOGClearedUp", *m_World.m_FOGClearedUp, -1);
+    if (m_World->GetFOGVisible())
+        a.MemberObject("m_FOGVisible", *m_World->GetFOGVisible(), -1);
+    if (m_World->GetFOGClearedUp())
+        a.MemberObject("m_FOGClearedUp", *m_World->GetFOGClearedUp(), -1);
     m_Fog->SerializeWorkGrids(a);
     // The worker pool's members stand in the manager's own element.
     GetEconomy().WorkerPool().Serialize(a);
     a.MemberIntArray("m_FlagsCounter", m_Players.m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
     m_PlayerFactors.Serialize(a);
     a.MemberIntArray("m_PlayerFightMode", m_Players.m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
-    if (m_World.m_FreeForBuildings)
-        a.MemberObject("m_FreeForBuildings", *m_World.m_FreeForBuildings, 0);
+    if (m_World->GetFreeForBuildings())
+        a.MemberObject("m_FreeForBuildings", *m_World->GetFreeForBuildings(), 0);
     m_Upgrades->SerializeCounterUpgrades(a);
     SerializeButtonsAndSelection(a);
     // The watched areas' rules check the HIDs they name against the level's lists.

@@ -1,5 +1,7 @@
-// CHandleManager: the map grids of the level, the fog state queries and the discovered objects.
+// CHandleManagerWorld, and the handle manager's fog state queries over its grids.
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
@@ -21,8 +23,8 @@
 #include <algorithm>
 #include <cmath>
 
-HandleWorldGrids::HandleWorldGrids() = default;
-HandleWorldGrids::~HandleWorldGrids() = default;
+CHandleManagerWorld::CHandleManagerWorld(CHandleManager& manager) : m_Manager(manager) {}
+CHandleManagerWorld::~CHandleManagerWorld() = default;
 
 namespace {
 constexpr int32_t kDiscoveredBucket = 16;
@@ -34,40 +36,46 @@ constexpr int32_t kDiscoveredProperties[] = {PROPERTY_BUILDING, PROPERTY_TREE, P
                                              PROPERTY_TOWER};
 } // namespace
 
+bool CHandleManagerWorld::Init(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain, PathPlanner* gamePlanner)
+{
+    m_DiscoveredDeleteQueue.clear();
+    m_HiddenNow.clear();
+    m_DynamicDiscovered.clear();
+    m_DiscoveredList.reset();
+    m_PathPlanner = gamePlanner;
+    if (!m_PathPlanner) {
+        m_OwnPathPlanner = std::make_unique<PathPlanner>();
+        m_PathPlanner = m_OwnPathPlanner.get();
+    }
+    m_HeightMap = std::make_unique<CHeightMap>();
+    m_FreeForBuildings = std::make_unique<CBitGrid>();
+    m_FOGDiscovered = std::make_unique<CByteGrid>();
+    m_FOGVisible = std::make_unique<CByteGrid>();
+    m_FOGClearedUp = std::make_unique<CByteGrid>();
+    m_FogMap = std::make_unique<CFogMap>();
+    if (!m_HeightMap->Init(xSize, zSize, terrain)) {
+        Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
+        return false;
+    }
+    m_PathPlanner->Init(xSize, zSize);
+    m_FreeForBuildings->Create(xSize, zSize, 1);
+    m_FOGDiscovered->Create(xSize, zSize);
+    m_FOGVisible->Create(xSize, zSize);
+    m_FOGClearedUp->Create(xSize, zSize);
+    m_FogMap->Init(xSize, zSize);
+    m_DiscoveredList = std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
+    return true;
+}
+
 bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain)
 {
     // Objects still alive must not hand their render handles to snapshots that are gone.
     m_Registry.ForEach([](CHandle& handle) { handle.m_DiscoveredHandle = nullptr; });
-    m_World.m_DiscoveredDeleteQueue.clear();
-    m_World.m_HiddenNow.clear();
-    m_World.m_DynamicDiscovered.clear();
-    m_World.m_DiscoveredList.reset();
-    m_World.m_PathPlanner = m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr;
-    if (!m_World.m_PathPlanner) {
-        m_World.m_OwnPathPlanner = std::make_unique<PathPlanner>();
-        m_World.m_PathPlanner = m_World.m_OwnPathPlanner.get();
-    }
-    m_World.m_HeightMap = std::make_unique<CHeightMap>();
-    m_World.m_FreeForBuildings = std::make_unique<CBitGrid>();
-    m_World.m_FOGDiscovered = std::make_unique<CByteGrid>();
-    m_World.m_FOGVisible = std::make_unique<CByteGrid>();
-    m_World.m_FOGClearedUp = std::make_unique<CByteGrid>();
     m_Fog->DropGrids();
-    m_World.m_FogMap = std::make_unique<CFogMap>();
-    if (!m_World.m_HeightMap->Init(xSize, zSize, terrain)) {
-        Logger().Warning("CHandleManager: Kartengr\xf6\xdf" "e %d x %d ung\xfc" "ltig, Level abgewiesen.\n", xSize, zSize);
+    if (!m_World->Init(xSize, zSize, terrain, m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr))
         return false;
-    }
-    m_World.m_PathPlanner->Init(xSize, zSize);
-    m_SectorGrid->Init(xSize, zSize, m_World.m_PathPlanner, this);
-    m_World.m_FreeForBuildings->Create(xSize, zSize, 1);
-    m_World.m_FOGDiscovered->Create(xSize, zSize);
-    m_World.m_FOGVisible->Create(xSize, zSize);
-    m_World.m_FOGClearedUp->Create(xSize, zSize);
+    m_SectorGrid->Init(xSize, zSize, m_World->GetPathPlanner(), this);
     m_Fog->InitGrids(xSize, zSize);
-    m_World.m_FogMap->Init(xSize, zSize);
-    m_World.m_DiscoveredList =
-        std::make_unique<CDiscoveredHandleList>(xSize, zSize, kDiscoveredBucket, kDiscoveredBucket);
     m_LevelXSize = xSize;
     m_LevelZSize = zSize;
     return true;
@@ -77,18 +85,18 @@ int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
 {
     if (player < 0)
         player = m_LocalPlayer;
-    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_World.m_FOGDiscovered ||
-        !m_World.m_FOGDiscovered->IsInside(x, z))
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_World->GetFOGDiscovered() ||
+        !m_World->GetFOGDiscovered()->IsInside(x, z))
         return 0;
     // The players whose sight this one shares; a player without its own bit sees nothing.
     const uint32_t viewers = m_Fog->GetViewers(player);
     if (!(viewers & (1u << player)))
         return 0;
-    if (m_World.m_FOGClearedUp->Get(x, z) & viewers)
+    if (m_World->GetFOGClearedUp()->Get(x, z) & viewers)
         return FOG_STATE_CLEAREDUP;
-    if (m_World.m_FOGVisible->Get(x, z) & viewers)
+    if (m_World->GetFOGVisible()->Get(x, z) & viewers)
         return FOG_STATE_VISIBLE;
-    return (m_World.m_FOGDiscovered->Get(x, z) & viewers) ? FOG_DISCOVERED : 0;
+    return (m_World->GetFOGDiscovered()->Get(x, z) & viewers) ? FOG_DISCOVERED : 0;
 }
 
 int32_t CHandleManager::GetFogStateAtPoint(const CPoint2D& point, int32_t player) const
@@ -128,89 +136,89 @@ bool CHandleManager::IsPositionDiscovered(const Vector3& world, int32_t player, 
     return (GetFogStateInRect(rect, player) & FOG_DISCOVERED) != 0;
 }
 
-void CHandleManager::RegisterDiscovered(CHandle* handle)
+void CHandleManagerWorld::RegisterDiscovered(CHandle* handle)
 {
-    if (!handle || !m_World.m_DiscoveredList)
+    if (!handle || !m_DiscoveredList)
         return;
     const bool remembered = std::any_of(std::begin(kDiscoveredProperties), std::end(kDiscoveredProperties),
                                         [&](int32_t id) { return handle->HasProperty(id, true); });
     if (!remembered)
         return;
     const bool dynamic = handle->HasProperty(PROPERTY_TENT, true);
-    auto snapshot = std::make_unique<CDiscoveredHandle>(*handle, this, dynamic, false);
+    auto snapshot = std::make_unique<CDiscoveredHandle>(*handle, &m_Manager, dynamic, false);
     handle->m_DiscoveredHandle = snapshot.get();
     if (dynamic)
-        m_World.m_DynamicDiscovered.push_back(std::move(snapshot));
+        m_DynamicDiscovered.push_back(std::move(snapshot));
     else
-        m_World.m_DiscoveredList->Add(std::move(snapshot));
+        m_DiscoveredList->Add(std::move(snapshot));
 }
 
-void CHandleManager::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
+void CHandleManagerWorld::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
 {
-    if (snapshot && std::find(m_World.m_DiscoveredDeleteQueue.begin(), m_World.m_DiscoveredDeleteQueue.end(),
-                              snapshot) == m_World.m_DiscoveredDeleteQueue.end())
-        m_World.m_DiscoveredDeleteQueue.push_back(snapshot);
+    if (snapshot && std::find(m_DiscoveredDeleteQueue.begin(), m_DiscoveredDeleteQueue.end(),
+                              snapshot) == m_DiscoveredDeleteQueue.end())
+        m_DiscoveredDeleteQueue.push_back(snapshot);
 }
 
-bool CHandleManager::IsCellInView(int32_t x, int32_t z) const
+bool CHandleManagerWorld::IsCellInView(int32_t x, int32_t z) const
 {
-    return x >= m_World.m_ViewRect[0] && x <= m_World.m_ViewRect[2] && z >= m_World.m_ViewRect[1] &&
-           z <= m_World.m_ViewRect[3];
+    return x >= m_ViewRect[0] && x <= m_ViewRect[2] && z >= m_ViewRect[1] &&
+           z <= m_ViewRect[3];
 }
 
-void CHandleManager::AddHiddenNow(CDiscoveredHandle* snapshot)
+void CHandleManagerWorld::AddHiddenNow(CDiscoveredHandle* snapshot)
 {
-    m_World.m_HiddenNow.push_back(snapshot);
+    m_HiddenNow.push_back(snapshot);
     snapshot->SetShown(true);
 }
 
-void CHandleManager::ProcessSnapshotRemovals()
+void CHandleManagerWorld::ProcessSnapshotRemovals()
 {
-    for (CDiscoveredHandle* snapshot : m_World.m_DiscoveredDeleteQueue) {
-        if (CHandle* object = GetHandle(snapshot->GetHID(), false); object && object->m_DiscoveredHandle == snapshot)
+    for (CDiscoveredHandle* snapshot : m_DiscoveredDeleteQueue) {
+        if (CHandle* object = m_Manager.GetHandle(snapshot->GetHID(), false); object && object->m_DiscoveredHandle == snapshot)
             object->m_DiscoveredHandle = nullptr;
-        m_World.m_HiddenNow.erase(std::remove(m_World.m_HiddenNow.begin(), m_World.m_HiddenNow.end(), snapshot),
-                                  m_World.m_HiddenNow.end());
+        m_HiddenNow.erase(std::remove(m_HiddenNow.begin(), m_HiddenNow.end(), snapshot),
+                                  m_HiddenNow.end());
         if (snapshot->IsDynamic())
-            m_World.m_DynamicDiscovered.remove_if([&](const auto& s) { return s.get() == snapshot; });
-        else if (m_World.m_DiscoveredList)
-            m_World.m_DiscoveredList->Remove(snapshot);
+            m_DynamicDiscovered.remove_if([&](const auto& s) { return s.get() == snapshot; });
+        else if (m_DiscoveredList)
+            m_DiscoveredList->Remove(snapshot);
     }
-    m_World.m_DiscoveredDeleteQueue.clear();
+    m_DiscoveredDeleteQueue.clear();
 }
 
-void CHandleManager::UpdateDiscovered(const CellRect& view)
+void CHandleManagerWorld::UpdateDiscovered(const CellRect& view)
 {
-    if (!m_World.m_DiscoveredList)
+    if (!m_DiscoveredList)
         return;
-    m_World.m_ViewRect[0] = std::min(view.left, view.right);
-    m_World.m_ViewRect[1] = std::min(view.top, view.bottom);
-    m_World.m_ViewRect[2] = std::max(view.left, view.right);
-    m_World.m_ViewRect[3] = std::max(view.top, view.bottom);
-    m_World.m_DiscoveredList->SetDirty();
+    m_ViewRect[0] = std::min(view.left, view.right);
+    m_ViewRect[1] = std::min(view.top, view.bottom);
+    m_ViewRect[2] = std::max(view.left, view.right);
+    m_ViewRect[3] = std::max(view.top, view.bottom);
+    m_DiscoveredList->SetDirty();
     ProcessSnapshotRemovals();
-    for (CDiscoveredHandle* snapshot : m_World.m_HiddenNow)
+    for (CDiscoveredHandle* snapshot : m_HiddenNow)
         snapshot->SetShown(false);
-    m_World.m_HiddenNow.clear();
-    for (const auto& snapshot : m_World.m_DynamicDiscovered)
-        snapshot->Update(m_LocalPlayer);
-    m_World.m_DiscoveredList->UpdateRect(view, m_LocalPlayer);
+    m_HiddenNow.clear();
+    for (const auto& snapshot : m_DynamicDiscovered)
+        snapshot->Update(m_Manager.GetLocalPlayer());
+    m_DiscoveredList->UpdateRect(view, m_Manager.GetLocalPlayer());
 }
 
 void CHandleManager::UpdateSnapshots()
 {
     CellRect view;
     GetVisibleMapRect(view);
-    UpdateDiscovered(view);
+    m_World->UpdateDiscovered(view);
 }
 
 void CHandleManager::GetVisibleMapRect(CellRect& out) const
 {
     out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
-    if (!m_Links.m_VisualServices)
+    if (!m_Drawing->GetVisualServices())
         return;
     CellRect rect;
-    const EViewCells seen = m_Links.m_VisualServices->GetViewCells(
+    const EViewCells seen = m_Drawing->GetVisualServices()->GetViewCells(
         m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top, rect.right, rect.bottom);
     if (seen == EViewCells::WholeMap)
         return;
@@ -224,3 +232,18 @@ void CHandleManager::GetVisibleMapRect(CellRect& out) const
     out.bottom = std::min(m_LevelZSize, std::max(rect.top, rect.bottom));
 }
 
+
+void CHandleManager::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
+{
+    m_World->QueueDiscoveredDelete(snapshot);
+}
+
+void CHandleManager::ProcessSnapshotRemovals()
+{
+    m_World->ProcessSnapshotRemovals();
+}
+
+PathPlanner* CHandleManager::GetPathPlanner() const
+{
+    return m_World->GetPathPlanner();
+}

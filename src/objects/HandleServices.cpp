@@ -3,6 +3,7 @@
 
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/VisualProxy.h"
 #include "world/DiscoveredHandle.h"
@@ -97,10 +98,10 @@ CDiscoveredHandle* CHandleManager::FindDiscoveredHandle(HID hid) const
 {
     if (IsNoHID(hid) || HIDList(hid) >= HANDLE_LIST_COUNT)
         return nullptr;
-    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_World.m_DynamicDiscovered)
+    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_World->GetDynamicDiscovered())
         if (moving && moving->GetHID() == hid)
             return moving.get();
-    return m_World.m_DiscoveredList ? m_World.m_DiscoveredList->Find(hid) : nullptr;
+    return m_World->GetDiscoveredList() ? m_World->GetDiscoveredList()->Find(hid) : nullptr;
 }
 
 void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)

@@ -1,4 +1,5 @@
 #include "objects/ManagerRecords.h"
+#include "objects/HandleManagerWorld.h"
 
 #include "core/RecordForms.h"
 #include "core/TextArchive.h"

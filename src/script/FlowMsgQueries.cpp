@@ -8,6 +8,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MatchRule.h"
 #include "objects/Selection.h"
 #include "world/HeightMap.h"
@@ -238,7 +239,7 @@ void CFlowMsgHandler::QUnitSeesGuid(FlowBlock& b)
     SetAnswer(b, 0);
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     MatchRule rule;
-    if (!unit || !handles || !handles->GetSectorGrid() || !handles->GetHeightMap() || list < 0 ||
+    if (!unit || !handles || !handles->GetSectorGrid() || !handles->World().GetHeightMap() || list < 0 ||
         list >= HANDLE_LIST_COUNT || !handles->GetButtonCommand(target, rule))
         return;
     const Fixed range = IntToFixed10(unit->GetValues().GetCurrent(kFlowSightValue));
@@ -257,7 +258,7 @@ void CFlowMsgHandler::QUnitSeesGuid(FlowBlock& b)
                                          WrapSub(other->GetPos().m_x, unit->GetPos().m_x));
         const Fixed off = FixedNormalizeAngle(WrapSub(towards, unit->GetAbsoluteDirection()));
         if (-half < off && off < half &&
-            handles->GetHeightMap()->CanHitBallistic(unit->GetHID(), other->GetHID(), *handles)) {
+            handles->World().GetHeightMap()->CanHitBallistic(unit->GetHID(), other->GetHID(), *handles)) {
             SetAnswer(b, 1);
             return;
         }

@@ -3,6 +3,7 @@
 #include "behaviours/Property.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
 #include "objects/VisualProxy.h"
@@ -110,14 +111,14 @@ void CDiscoveredHandle::Update(int32_t player)
     }
     if (m_HandleManager->IsPositionDiscovered(m_WorldPos, player, true) &&
         !m_HandleManager->IsPositionVisible(m_WorldPos, player, false) && IsInView()) {
-        m_HandleManager->AddHiddenNow(this);
+        m_HandleManager->World().AddHiddenNow(this);
         m_HiddenNow = true;
     }
 }
 
 bool CDiscoveredHandle::IsInView() const
 {
-    return m_HandleManager->IsCellInView(m_CellX, m_CellZ);
+    return m_HandleManager->World().IsCellInView(m_CellX, m_CellZ);
 }
 
 int32_t CDiscoveredHandle::GetPlayerColor() const

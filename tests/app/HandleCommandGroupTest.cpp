@@ -12,6 +12,8 @@
 #include "input/KVTCamera.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
@@ -218,7 +220,7 @@ TEST_F(HandleCommands, APingLiesUnderTheCamerasEye)
 // points off the map are never clear.
 TEST_F(HandleCommands, TestLineAsksTheHeightsBetweenTwoCells)
 {
-    CHeightMap* heights = m_World.hm().GetHeightMap();
+    CHeightMap* heights = m_World.hm().World().GetHeightMap();
     ASSERT_NE(heights, nullptr);
     ASSERT_GT(heights->GetXSize(), 20);
     ASSERT_GT(heights->GetYSize(), 20);
@@ -321,7 +323,7 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
     EXPECT_EQ(hm.GetSelection().GetSelected().front(), b);
 
     EXPECT_EQ(Run("ShowOccludedHandles(2)"), "");
-    EXPECT_EQ(hm.GetStatusDisplayMode(), 2);
+    EXPECT_EQ(hm.Frame().GetStatusDisplayMode(), 2);
     EXPECT_EQ(Run("setterrainupgradeid(6)"), "");
     EXPECT_EQ(hm.GetTerrainUpgradeID(), 6);
     EXPECT_EQ(Run("toggleDebugMessages"), "");

@@ -7,6 +7,7 @@
 
 #include "objects/FogState.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "world/HeightMap.h"
@@ -98,7 +99,7 @@ TEST(WalkingAttackPosition, AWallBetweenPushesAFreeShotCloser)
         Hunt hunt(t);
         if (c.needsFreeShot)
             hunt.attack->SetMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
-        CHeightMap& heights = *t.hm().GetHeightMap();
+        CHeightMap& heights = *t.hm().World().GetHeightMap();
         for (int32_t z = 0; z < kTestMapSize; ++z)
             heights.SetHeight(kWallColumn, z, 3 * 4096, HID(1), true);
         const CPoint3D before = hunt.walker->GetPos();

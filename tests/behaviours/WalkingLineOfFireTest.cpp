@@ -5,6 +5,7 @@
 #include "WalkingTestWorld.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
 #include "world/HeightMap.h"
@@ -117,7 +118,7 @@ TEST(WalkingLineOfFire, ObstaclesOfOthersBetweenBlockTheShot)
         CHandle* enemy = EnemyAt(t, *archer.unit, 0);
         CHandle* bystander = t.world.Create(GUID_SOLDIER, 3, 40, 40);
         if (c.obstacle != 0)
-            t.hm().GetHeightMap()->SetHeight(12, 10, c.obstacle,
+            t.hm().World().GetHeightMap()->SetHeight(12, 10, c.obstacle,
                                              c.owner == kTheTarget ? enemy->GetHID() : bystander->GetHID(), true);
         LogCapture log;
         EXPECT_EQ(archer.CanShootAt(enemy), c.free);
@@ -152,7 +153,7 @@ TEST(WalkingLineOfFire, ACarrierAsksTheUnitItCarries)
         archer.unit->m_LinkedHID = carried->GetHID();
         archer.unit->SetStatus(STATUS_CARRIING, true);
         CHandle* enemy = EnemyAt(t, *archer.unit, 0);
-        t.hm().GetHeightMap()->SetHeight(12, 10, 3 * 4096, carried->GetHID() + 100, true);
+        t.hm().World().GetHeightMap()->SetHeight(12, 10, 3 * 4096, carried->GetHID() + 100, true);
         EXPECT_EQ(archer.CanShootAt(enemy), c.free);
     }
 }
@@ -162,7 +163,7 @@ TEST(HeightMapLineOfFire, AShooterTriedFromAnotherCellIsPutBack)
     WalkingTestWorld t;
     Archer archer(t);
     CHandle* enemy = EnemyAt(t, *archer.unit, 0);
-    CHeightMap& heights = *t.hm().GetHeightMap();
+    CHeightMap& heights = *t.hm().World().GetHeightMap();
     // A wall across row 10 at column 12: in the way from the archer's own cell, not from row 14.
     heights.SetHeight(12, 10, 3 * 4096, HID(1), true);
     const CPoint3D before = archer.unit->GetPos();

@@ -1,5 +1,6 @@
 // The demo level of data/levels/multiplayer loads headless through the same path as any level,
 // with what its hand-written files and the generated terrain say.
+#include "objects/HandleManagerWorld.h"
 #include "LevelTestSupport.h"
 
 #include "game/Player.h"
@@ -182,7 +183,7 @@ TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
     for (const Cell& c : cells) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(!engine.IsCellBlocked(0, c.x, c.z), c.walkable);
-        EXPECT_EQ(!engine.GetHandleManager()->GetFreeForBuildings()->GetBit(c.x, c.z), c.buildable);
+        EXPECT_EQ(!engine.GetHandleManager()->World().GetFreeForBuildings()->GetBit(c.x, c.z), c.buildable);
     }
     // A walker reaches the other bank over the ford: both meadows are one region, and a path
     // leads across.

@@ -1,6 +1,7 @@
 // Level scripts acting on the demo level: their conditions count the players' objects and
 // resources, their actions give and take resources, create, name, remove and march units,
 // show texts, decide the game, and wait for what they started.
+#include "objects/HandleManagerWorld.h"
 #include "LevelScriptFixture.h"
 
 #include "game/GameChat.h"
@@ -485,7 +486,7 @@ TEST_F(LevelScriptActions, AnUndiscoveredAreaIsForgottenByThatPlayerOnly)
     const SArea* ford = m_Engine.FindArea("Furt");
     ASSERT_NE(ford, nullptr);
     m_Handles->ExploreWholeMap();
-    const CByteGrid& discovered = *m_Handles->GetFOGDiscovered();
+    const CByteGrid& discovered = *m_Handles->World().GetFOGDiscovered();
     CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x372;1;AREA Furt:vergessen]\n[AKTION=x372;8;AREA Furt:kein Spieler]\n"
                                                    "[AKTION=x372;2;AREA nirgends:kein Gebiet]\n"));
     ASSERT_NE(script, nullptr);

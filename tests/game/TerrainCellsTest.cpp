@@ -1,4 +1,5 @@
 // Walkability, buildability and water of a map cell from the terrain under it.
+#include "objects/HandleManagerWorld.h"
 #include "LevelTestSupport.h"
 
 #include "objects/HandleManager.h"
@@ -38,10 +39,10 @@ protected:
         m_Terrain->GetTile(kX, kZ)->m_TextureGUID = texture;
         m_Terrain->ComputeTileNormals(kX, kZ);
         m_Planner->SetCell(0x3, kX, kZ, preset);
-        m_Engine.GetHandleManager()->GetFreeForBuildings()->SetBit(kX, kZ, preset);
+        m_Engine.GetHandleManager()->World().GetFreeForBuildings()->SetBit(kX, kZ, preset);
     }
 
-    bool Buildable() const { return !m_Engine.GetHandleManager()->GetFreeForBuildings()->GetBit(kX, kZ); }
+    bool Buildable() const { return !m_Engine.GetHandleManager()->World().GetFreeForBuildings()->GetBit(kX, kZ); }
 
     FixtureFolder m_Folder{"terrain_cells"};
     CGameEngine m_Engine;

@@ -2,6 +2,7 @@
 // on the object dots (an undiscovered enemy camp shows nothing), the refresh cycle of the two
 // textures, clicks turned back into map cells, signal rings, and the widget's and the in-game
 // GUI's answers to clicks.
+#include "objects/HandleManagerWorld.h"
 #include "hud/Minimap.h"
 
 #include "core/Common.h"
@@ -203,8 +204,8 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
     ASSERT_TRUE(scout && seen && neverSeen && unknown);
     SeeAll();
     // The scout passed the first two houses' ground once, and saw only the first.
-    world.hm().GetFOGDiscovered()->Set(30, 30, 1u << 0);
-    world.hm().GetFOGDiscovered()->Set(40, 40, 1u << 0);
+    world.hm().World().GetFOGDiscovered()->Set(30, 30, 1u << 0);
+    world.hm().World().GetFOGDiscovered()->Set(40, 40, 1u << 0);
     ASSERT_TRUE(seen->m_DiscoveredHandle);
     seen->m_DiscoveredHandle->TakeSnapshot(*seen);
     ASSERT_EQ(world.hm().GetFogState(30, 30, 0), FOG_DISCOVERED);
@@ -225,7 +226,7 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
     const Row rows[] = {{"every object", 0, true}, {"economy only", 1, false}, {"fighters only", 2, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        world.hm().SetOverlayFilter(row.filter);
+        world.hm().World().SetOverlayFilter(row.filter);
         const std::vector<MinimapDot> dots = CollectMinimapDots(world.hm());
         const auto remembered = std::find_if(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 30, 30); });
         ASSERT_EQ(remembered != dots.end(), row.rememberedShown);
@@ -261,11 +262,11 @@ TEST_F(MinimapWorld, ASelectedOwnBuildingShowsItsRallyPointInWhiteWhateverTheFil
     EXPECT_EQ(rallyDots(), 0) << "not selected";
     world.hm().SelectHandle(own, false);
     for (const int32_t filter : {0, 1, 2, 3}) {
-        world.hm().SetOverlayFilter(filter);
+        world.hm().World().SetOverlayFilter(filter);
         EXPECT_EQ(rallyDots(), 1) << "filter " << filter;
     }
     // The enemy's building shows no rally point, selected or not.
-    world.hm().SetOverlayFilter(0);
+    world.hm().World().SetOverlayFilter(0);
     world.hm().ClearSelection();
     world.hm().SelectHandle(enemy, false);
     for (const MinimapDot& d : CollectMinimapDots(world.hm()))
@@ -283,7 +284,7 @@ TEST_F(MinimapWorld, SelectedObjectsAreWhiteAndTheOverlayFilterChoosesFighters)
     ASSERT_EQ(dots.size(), 2u);
     EXPECT_EQ(dots[0].colour, MinimapPlayerColour(0));
     EXPECT_EQ(dots[1].colour, MINIMAP_SELECTED_COLOUR);
-    world.hm().SetOverlayFilter(3);
+    world.hm().World().SetOverlayFilter(3);
     EXPECT_TRUE(CollectMinimapDots(world.hm()).empty()) << "an unknown filter draws no object";
 }
 

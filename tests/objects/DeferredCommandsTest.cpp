@@ -1,3 +1,4 @@
+#include "objects/HandleManagerDrawing.h"
 #include "ObjectTestWorld.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/PlayerColours.h"
@@ -239,7 +240,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         {"an order for one unit has no group target", {Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {x1, z1}))}, {}},
     };
     std::vector<Marker> drawn;
-    w.world.hm().SetDrawing(nullptr, nullptr, std::make_unique<MarkerRecorder>(drawn));
+    w.world.hm().Drawing().SetDrawing(nullptr, nullptr, std::make_unique<MarkerRecorder>(drawn));
     w.a->SetColorID(3);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -250,7 +251,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         w.a->DrawGroupCommandMarkers();
         EXPECT_EQ(drawn, row.marked);
     }
-    w.world.hm().SetDrawing(nullptr, nullptr, nullptr);
+    w.world.hm().Drawing().SetDrawing(nullptr, nullptr, nullptr);
 }
 
 TEST(DeferredCommands, MarkerColoursArePlayerTintsAndWhiteBeyondThem)

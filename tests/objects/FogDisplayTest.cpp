@@ -1,5 +1,6 @@
 // What the local player's fog display shows of the fog grids, and the fog show mode a savegame
 // keeps.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
@@ -32,7 +33,7 @@ protected:
     }
     const FogCell& Cell(int32_t x, int32_t z)
     {
-        const CFogMap& map = *hm().GetFogMap();
+        const CFogMap& map = *hm().World().GetFogMap();
         return map.m_Cells[size_t(z) * size_t(map.XSize) + size_t(x)];
     }
     ObjectTestWorld world;
@@ -40,8 +41,8 @@ protected:
 
 TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
 {
-    CByteGrid& visible = *hm().GetFOGVisible();
-    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    CByteGrid& visible = *hm().World().GetFOGVisible();
+    CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 1, 1, 0);
     Mark(discovered, 2, 1, 0);
     Mark(visible, 2, 1, 0);
@@ -76,8 +77,8 @@ TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
 // animation clock, up when the cell comes into sight and down when it leaves it.
 TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
 {
-    CByteGrid& visible = *hm().GetFOGVisible();
-    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    CByteGrid& visible = *hm().World().GetFOGVisible();
+    CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 6, 6, 0);
     Mark(visible, 6, 6, 0);
     hm().SetFogClock(0);
@@ -104,8 +105,8 @@ TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
 
 TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
 {
-    CByteGrid& visible = *hm().GetFOGVisible();
-    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    CByteGrid& visible = *hm().World().GetFOGVisible();
+    CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 5, 5, 0);
     Mark(visible, 5, 5, 0);
     hm().UpdateFogDisplay(true);
@@ -139,9 +140,9 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
 // value toward the target, so what comes into sight does not stay as dark as unknown ground.
 TEST_F(FogDisplay, DrawingBrightensACellThatCameIntoSight)
 {
-    Mark(*hm().GetFOGVisible(), 6, 6, 0);
-    Mark(*hm().GetFOGDiscovered(), 6, 6, 0);
-    Mark(*hm().GetFOGDiscovered(), 7, 6, 0);
+    Mark(*hm().World().GetFOGVisible(), 6, 6, 0);
+    Mark(*hm().World().GetFOGDiscovered(), 6, 6, 0);
+    Mark(*hm().World().GetFOGDiscovered(), 7, 6, 0);
     hm().UpdateFogDisplay(false);
     ASSERT_EQ(Cell(6, 6).m_Level, kUnknown);
     // The animation clock has run beyond the 255 steps of 10 ms a full fade takes.
@@ -154,8 +155,8 @@ TEST_F(FogDisplay, DrawingBrightensACellThatCameIntoSight)
 
 TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
 {
-    CByteGrid& visible = *hm().GetFOGVisible();
-    CByteGrid& discovered = *hm().GetFOGDiscovered();
+    CByteGrid& visible = *hm().World().GetFOGVisible();
+    CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 1, 2, 0);
     Mark(visible, 1, 2, 0);
     Mark(discovered, 3, 2, 2);
@@ -263,19 +264,19 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
         }
         for (const Cell& cell : cells)
             if (cell.seen) {
-                hm.GetFOGVisible()->Set(cell.x, cell.z, 1);
-                hm.GetFOGDiscovered()->Set(cell.x, cell.z, 1);
+                hm.World().GetFOGVisible()->Set(cell.x, cell.z, 1);
+                hm.World().GetFOGDiscovered()->Set(cell.x, cell.z, 1);
             }
         lots.m_EnableLineTool = c.mode;
         hm.UpdateFogDisplay(true);
-        const CFogMap& map = *hm.GetFogMap();
+        const CFogMap& map = *hm.World().GetFogMap();
         for (size_t i = 0; i < std::size(cells); ++i) {
             const FogCell& shown = map.m_Cells[size_t(cells[i].z) * size_t(map.XSize) + size_t(cells[i].x)];
             EXPECT_EQ(shown.m_Level, c.shown[i]) << "cell " << char('A' + i);
         }
         // The overlay is the display's alone: the fog grids stay as they were.
-        EXPECT_EQ(hm.GetFOGVisible()->Get(3, 9), 0);
-        EXPECT_EQ(hm.GetFOGVisible()->Get(30, 36), 0);
+        EXPECT_EQ(hm.World().GetFOGVisible()->Get(3, 9), 0);
+        EXPECT_EQ(hm.World().GetFOGVisible()->Get(30, 36), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // Diplomacy between the players and the fog of war they see: the relations, the sight stamps,
 // the cycle that replaces the visible grids, temporary and area views, and what the discovered
 // objects remember when a unit walks into the fog.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
@@ -107,7 +108,7 @@ TEST_F(FogWorld, AUnitWalkingIntoTheFogRevealsWhatItsSightCovers)
     house->SetMatchBits(0x403); // finished
     const CellRect view{0, 0, kTestMapSize - 1, kTestMapSize - 1};
     RunCycle();
-    hm().UpdateDiscovered(view);
+    hm().World().UpdateDiscovered(view);
     // Sight 12: a disc seven cells wide, centred on the unit; discovered two cells further.
     struct Case {
         int32_t x, z, state;
@@ -119,14 +120,14 @@ TEST_F(FogWorld, AUnitWalkingIntoTheFogRevealsWhatItsSightCovers)
     }
     // Player 1 sees with its own house, player 0 not where that house stands.
     EXPECT_EQ(hm().GetFogState(40, 10, 1), FOG_STATE_VISIBLE);
-    CDiscoveredHandle* snapshot = hm().GetDiscoveredList()->Find(house->GetHID());
+    CDiscoveredHandle* snapshot = hm().World().GetDiscoveredList()->Find(house->GetHID());
     ASSERT_NE(snapshot, nullptr);
     EXPECT_FALSE(snapshot->HasSnapshot());
 
     // The scout walks next to the house: the old place stays discovered, the new one is seen.
     MoveTo(scout, 38, 10);
     RunCycle();
-    hm().UpdateDiscovered(view);
+    hm().World().UpdateDiscovered(view);
     EXPECT_EQ(hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
     EXPECT_EQ(hm().GetFogState(40, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_TRUE(snapshot->HasSnapshot());
@@ -234,7 +235,7 @@ TEST_F(FogWorld, TemporaryViews)
 
 TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
 {
-    hm().DefineNamedArea("Lichtung", CellRect{30, 30, 33, 34});
+    hm().World().DefineNamedArea("Lichtung", CellRect{30, 30, 33, 34});
     hm().SetAreaView(2, "lichtung", 0, true);
     RunCycle();
     EXPECT_EQ(hm().GetFogState(33, 34, 2), FOG_STATE_VISIBLE);
@@ -277,7 +278,7 @@ TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
     hm().SetFogDebugMode(1);
     lots.m_EnableLineTool = LINETOOL_OFF;
     hm().UpdateFogDisplay(true);
-    const CFogMap& map = *hm().GetFogMap();
+    const CFogMap& map = *hm().World().GetFogMap();
     EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 22].m_Level, 255);
     EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 41].m_Level, 0);
 }
@@ -337,23 +338,23 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     house->SetMatchBits(0x403);
     const CellRect view{0, 0, kTestMapSize - 1, kTestMapSize - 1};
     RunCycle();
-    hm().GetDiscoveredList()->SetDirty();
-    hm().UpdateDiscovered(view);
+    hm().World().GetDiscoveredList()->SetDirty();
+    hm().World().UpdateDiscovered(view);
     CDiscoveredHandle* snapshot = house->m_DiscoveredHandle;
     ASSERT_TRUE(snapshot && snapshot->HasSnapshot());
-    const size_t count = hm().GetDiscoveredList()->GetCount();
+    const size_t count = hm().World().GetDiscoveredList()->GetCount();
 
     HID moved = HID_NONE;
     ASSERT_TRUE(hm().MoveHandleToList(house->GetHID(), 2, moved));
-    EXPECT_EQ(hm().GetDiscoveredList()->Find(moved), snapshot);
+    EXPECT_EQ(hm().World().GetDiscoveredList()->Find(moved), snapshot);
     EXPECT_EQ(snapshot->GetHandleList(), 2);
     // In sight the snapshot is refreshed from its object, not dropped as the memory of a ruin.
     house->m_GUID = GUID_HOUSE + 1;
-    hm().GetDiscoveredList()->SetDirty();
-    hm().UpdateDiscovered(view);
-    hm().UpdateDiscovered(view); // queued removals are carried out first
+    hm().World().GetDiscoveredList()->SetDirty();
+    hm().World().UpdateDiscovered(view);
+    hm().World().UpdateDiscovered(view); // queued removals are carried out first
     EXPECT_EQ(house->m_DiscoveredHandle, snapshot);
-    EXPECT_EQ(hm().GetDiscoveredList()->GetCount(), count);
+    EXPECT_EQ(hm().World().GetDiscoveredList()->GetCount(), count);
     EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE + 1);
     house->m_GUID = GUID_HOUSE;
 }

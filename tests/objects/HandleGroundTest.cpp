@@ -1,5 +1,6 @@
 // Objects and the ground of the level: trees need free ground, the height map reads the level's
 // terrain, new and moved objects stand on the terrain, buildings enter their footprints.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "game/HeadlessWorldView.h"
 #include "support/HeadlessModels.h"
@@ -96,7 +97,7 @@ TEST(HandleGround, TheHeightMapReadsTheLevelTerrain)
 {
     ObjectTestWorld world{DemoTypesWithoutStanding()};
     PrepareSlope(world, 2.0f);
-    const CHeightMap* map = world.hm().GetHeightMap();
+    const CHeightMap* map = world.hm().World().GetHeightMap();
     ASSERT_NE(map, nullptr);
     // The mean of the cell's corners (x and x + 1), never below the water.
     EXPECT_EQ(map->GetTerrainHeight(7, 3), IntToFixed(7) + kHalfCell);
@@ -175,7 +176,7 @@ TEST(HandleGround, ABuildingEntersItsBoxWithTheDoorLeftFree)
     auto geometry = HouseGeometry();
     house->SetGeometry(geometry.get());
     house->SetDirection(IntToFixed(-90)); // model at rest: the door lies along +x
-    CHeightMap& map = *world.hm().GetHeightMap();
+    CHeightMap& map = *world.hm().World().GetHeightMap();
     // Two cells from the middle of cell 10: cells 10 and 11; 50 units high.
     const Fixed height = 2 * (FloatToFixed(25.0f) / kTestTile);
     struct Case {
@@ -222,7 +223,7 @@ TEST(HandleGround, ACreatedBuildingStandsInTheHeightMap)
     CHandle* house = hm.CreateHandle(request, "");
     ASSERT_NE(house, nullptr);
     ASSERT_NE(house->GetGeometry(), nullptr);
-    const CHeightMap& map = *hm.GetHeightMap();
+    const CHeightMap& map = *hm.World().GetHeightMap();
     EXPECT_EQ(map.GetHID(10, 16), house->GetHID());
     EXPECT_GT(map.GetHeight(10, 16), map.GetTerrainHeight(10, 16));
     int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -1,3 +1,4 @@
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -295,8 +296,8 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     rider->m_LinkedHID = mount->GetHID();
     const HID old = rider->GetHID();
     // The height map names the rider in a cell; the sector grid files it once.
-    ASSERT_NE(hm.GetHeightMap(), nullptr);
-    hm.GetHeightMap()->SetHeight(3, 4, IntToFixed(1), old, true);
+    ASSERT_NE(hm.World().GetHeightMap(), nullptr);
+    hm.World().GetHeightMap()->SetHeight(3, 4, IntToFixed(1), old, true);
     HandlePtrList near;
     const auto filed = [&] {
         near.clear();
@@ -314,7 +315,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(hm.GetHandle(old, false), nullptr);
     EXPECT_EQ(hm.GetHandle(now, false), rider);
     EXPECT_EQ(mount->m_LinkedHID, now);
-    EXPECT_EQ(hm.GetHeightMap()->GetHID(3, 4), now);
+    EXPECT_EQ(hm.World().GetHeightMap()->GetHID(3, 4), now);
     EXPECT_EQ(filed(), 1);
     EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
     EXPECT_EQ(hm.GetGuidCount(kOtherPlayer, GUID_SOLDIER), 1);

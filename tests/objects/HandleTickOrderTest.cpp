@@ -4,6 +4,8 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/MessageIds.h"
 #include "objects/VisualProxy.h"
 #include "game/GameServices.h"
@@ -263,22 +265,22 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
     TickOrderWorld w;
     // Every object created so far is new: all of them get a frame step and are sorted.
     w.hm().FrameUpdate(16);
-    const auto& dynamic = w.hm().GetDynamicRenderList();
-    const auto& fixed = w.hm().GetStaticRenderList();
+    const auto& dynamic = w.hm().Frame().GetDynamicRenderList();
+    const auto& fixed = w.hm().Frame().GetStaticRenderList();
     for (const CHandle* h : {w.a, w.b, w.x, w.y})
         EXPECT_NE(std::find(dynamic.begin(), dynamic.end(), h), dynamic.end()) << h->GetHID();
     // The stopped list's object runs meanwhile and is drawn with the walkers.
     EXPECT_NE(std::find(dynamic.begin(), dynamic.end(), w.z), dynamic.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), w.c), fixed.end());
-    EXPECT_TRUE(w.hm().GetPlainWalkerList().empty());
+    EXPECT_TRUE(w.hm().Frame().GetPlainWalkerList().empty());
     EXPECT_EQ(w.hm().GetRenderListCount(), static_cast<int32_t>(dynamic.size() + fixed.size()));
 
     // With a status display the walkers of other players draw plainly, the tree among the
     // building states.
-    w.hm().SetStatusDisplayMode(1);
+    w.hm().Frame().SetStatusDisplayMode(1);
     CHandle* foreign = w.world.Create(GUID_SOLDIER, 6, 12, 12);
     w.hm().FrameUpdate(16);
-    const auto& plain = w.hm().GetPlainWalkerList();
+    const auto& plain = w.hm().Frame().GetPlainWalkerList();
     EXPECT_NE(std::find(plain.begin(), plain.end(), foreign), plain.end());
     // The static list is kept between frames unless the camera changes.
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), w.c), fixed.end());
@@ -297,8 +299,8 @@ TEST(HandleManagerFrame, AfterACameraChangeTheNextFrameSortsAgainstTheViewDrawn)
 {
     DrawnView view;  // outlives the world that points at it
     TickOrderWorld w;
-    w.hm().SetDrawing(nullptr, &view, nullptr);
-    const auto& fixed = w.hm().GetStaticRenderList();
+    w.hm().Drawing().SetDrawing(nullptr, &view, nullptr);
+    const auto& fixed = w.hm().Frame().GetStaticRenderList();
     const auto has = [&fixed](const CHandle* h) { return std::find(fixed.begin(), fixed.end(), h) != fixed.end(); };
     w.hm().FrameUpdate(16);
     ASSERT_FALSE(has(w.c));

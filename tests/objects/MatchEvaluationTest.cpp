@@ -1,5 +1,6 @@
 // Match rules against a fixture of objects of two players, the neutral list, a tree and a gold
 // vein: every rule with the objects it must pick, asked by player 0.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "support/LogCapture.h"
 
@@ -168,7 +169,7 @@ TEST_F(MatchFixture, FogTestsAskTheNodesPlayer)
     // Player 0 sees the columns 8..12 of the rows 0..9.
     for (int32_t z = 0; z < 10; ++z)
         for (int32_t x = 8; x <= 12; ++x)
-            world.hm().GetFOGVisible()->Set(x, z, 1);
+            world.hm().World().GetFOGVisible()->Set(x, z, 1);
     MatchRule fog = Rule(MM_CHECKFOG);
     fog.m_Player = 0;
     EXPECT_EQ(Picks(fog), "s1 hero1");
@@ -184,7 +185,7 @@ TEST_F(MatchFixture, FogTestsAskTheNodesPlayer)
     s1->SetStatus(STATUS_MASKED, true);
     EXPECT_EQ(Picks(fog), "hero1");
     s1->SetStatus(STATUS_WAITING4KILLING, true);
-    world.hm().GetFOGClearedUp()->Set(10, 4, 1);
+    world.hm().World().GetFOGClearedUp()->Set(10, 4, 1);
     EXPECT_EQ(Picks(fog), "s1 hero1");
 }
 

@@ -9,6 +9,7 @@
 #include "game/EconomyRecords.h"
 #include "game/GameEngine.h"
 #include "game/GameRecords.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/ManagerRecords.h"
 #include "behaviours/combat/ProjectileRecords.h"
 #include "support/LogCapture.h"

@@ -1,6 +1,8 @@
 // What the local player sees of the scene's objects under the fog: drawn live, drawn from the
 // remembered snapshot, or not at all; the snapshot's image after its object moved or died; the
 // objects the camera's view keeps, and walkers hidden behind a building.
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,8 +60,8 @@ protected:
     // The local player's knowledge of every cell.
     void Know(Knowledge k)
     {
-        CByteGrid& visible = *hm().GetFOGVisible();
-        CByteGrid& discovered = *hm().GetFOGDiscovered();
+        CByteGrid& visible = *hm().World().GetFOGVisible();
+        CByteGrid& discovered = *hm().World().GetFOGDiscovered();
         for (int32_t z = 0; z < worldscene::kMapTiles; ++z)
             for (int32_t x = 0; x < worldscene::kMapTiles; ++x) {
                 visible.Set(x, z, k == Seen ? 1u << kLocal : 0);
@@ -67,12 +69,12 @@ protected:
             }
     }
     void Frame() { scene->DrawFrame(500); }
-    CDiscoveredHandle* Memory(HID hid) { return hm().GetDiscoveredList()->Find(hid); }
+    CDiscoveredHandle* Memory(HID hid) { return hm().World().GetDiscoveredList()->Find(hid); }
     bool Live(CHandle* h) { return (h->GetShowStatus() & RENDERPASS_MAIN) != 0; }
     // Listed for this frame and with an image to draw (a snapshot never taken draws nothing).
     bool Remembered(CDiscoveredHandle* memory)
     {
-        const auto& shown = hm().GetHiddenNow();
+        const auto& shown = hm().World().GetHiddenNow();
         const bool listed = std::find(shown.begin(), shown.end(), memory) != shown.end();
         EXPECT_EQ(listed, memory->IsShown());
         return listed && (memory->GetShowStatus() & RENDERPASS_MAIN);
@@ -153,7 +155,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
     Frame();
     Frame();
     EXPECT_EQ(Memory(hid), nullptr);
-    EXPECT_TRUE(hm().GetHiddenNow().empty());
+    EXPECT_TRUE(hm().World().GetHiddenNow().empty());
 }
 
 TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
@@ -188,7 +190,7 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
         EXPECT_GE(rect.top, 0);
         EXPECT_LE(rect.right, worldscene::kMapTiles);
         EXPECT_LE(rect.bottom, worldscene::kMapTiles);
-        const auto& dynamic = hm().GetDynamicRenderList();
+        const auto& dynamic = hm().Frame().GetDynamicRenderList();
         EXPECT_EQ(std::find(dynamic.begin(), dynamic.end(), scene->m_Soldier) != dynamic.end(), c.soldier);
     }
 }
@@ -196,7 +198,7 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
 TEST_F(FogScene, OnlyWalkersHiddenBehindABuildingKeepTheirSilhouette)
 {
     hm().SetFogDebugMode(0);
-    hm().SetStatusDisplayMode(1);
+    hm().Frame().SetStatusDisplayMode(1);
     // The camera looks over the house towards +z: one soldier stands behind it, one in the open.
     CHandle* behind = scene->Place(worldscene::GUID_SOLDIER, kLocal, 10.5f, 13.2f);
     CHandle* open = scene->Place(worldscene::GUID_SOLDIER, kLocal, 12.0f, 7.0f);
@@ -204,8 +206,8 @@ TEST_F(FogScene, OnlyWalkersHiddenBehindABuildingKeepTheirSilhouette)
     scene->SetCamera(At(10.5f, 2.0f, 2.0f), At(10.5f, 1.0f, 13.0f));
     Frame();
     Frame();
-    const auto& occluded = hm().GetOccludedWalkerList();
-    const auto& plain = hm().GetPlainWalkerList();
+    const auto& occluded = hm().Frame().GetOccludedWalkerList();
+    const auto& plain = hm().Frame().GetPlainWalkerList();
     EXPECT_NE(std::find(occluded.begin(), occluded.end(), behind), occluded.end());
     EXPECT_EQ(std::find(plain.begin(), plain.end(), behind), plain.end());
     EXPECT_EQ(std::find(occluded.begin(), occluded.end(), open), occluded.end());
@@ -272,8 +274,8 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             CHandle* own = scene->Place(worldscene::GUID_SOLDIER, kLocal, 1.5f, 1.5f);
             ASSERT_NE(own, nullptr);
             Know(c.seenBefore ? Seen : Unknown);
-            hm().GetFOGVisible()->Set(1, 1, 1u << kLocal);
-            hm().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
+            hm().World().GetFOGVisible()->Set(1, 1, 1u << kLocal);
+            hm().World().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
             Frame();
             hm().SelectHandle(own, false);
             hm().UpdateActiveTargets();

@@ -7,6 +7,7 @@
 #include "engine/ReferencePicture.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "render/terrain/GameTerrainFog.h"
 #include "render/terrain/Terrain.h"
 #include "world/FogMap.h"
@@ -23,7 +24,7 @@ constexpr int32_t kNoFog = 0;
 
 FogCell& FogCellAt(CHandleManager& hm, int x, int z)
 {
-    CFogMap& map = *hm.GetFogMap();
+    CFogMap& map = *hm.World().GetFogMap();
     return map.m_Cells[size_t(z) * size_t(map.XSize) + size_t(x)];
 }
 
@@ -35,7 +36,7 @@ uint16_t FogColumnValue(int x)
 
 void FillFogColumns(CHandleManager& hm)
 {
-    CFogMap& map = *hm.GetFogMap();
+    CFogMap& map = *hm.World().GetFogMap();
     for (int z = 0; z < map.YSize; ++z)
         for (int x = 0; x < map.XSize; ++x)
             FogCellAt(hm, x, z) = FogCell{FogColumnValue(x), FogColumnValue(x), 0};

@@ -1,5 +1,6 @@
 // A game loaded from a savegame on screen: its objects get their render handles and fog
 // snapshots again and the frame draws them as before the save.
+#include "objects/HandleManagerWorld.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,10 +65,10 @@ TEST(LoadedScene, ObjectsComeBackWithRenderHandlesAndSnapshotsAndAreDrawnAsBefor
         ASSERT_NE(h->GetRenderHandle(), nullptr);
     }
     // Buildings and trees are remembered under the fog, walkers are not.
-    ASSERT_NE(hm.GetDiscoveredList(), nullptr);
-    EXPECT_NE(hm.GetDiscoveredList()->Find(house), nullptr);
-    EXPECT_NE(hm.GetDiscoveredList()->Find(tree), nullptr);
-    EXPECT_EQ(hm.GetDiscoveredList()->Find(soldier), nullptr);
+    ASSERT_NE(hm.World().GetDiscoveredList(), nullptr);
+    EXPECT_NE(hm.World().GetDiscoveredList()->Find(house), nullptr);
+    EXPECT_NE(hm.World().GetDiscoveredList()->Find(tree), nullptr);
+    EXPECT_EQ(hm.World().GetDiscoveredList()->Find(soldier), nullptr);
     if (owner) {
         EXPECT_EQ(owner->GetResource(RESOURCE_LIVINGSPACE), livingSpace);
     }

@@ -1,6 +1,8 @@
 // The icons drawn over the objects in the main pass: experience ranks for own and visible enemy
 // objects, and health bars and control-group numbers while the handle-info key is held; none
 // in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerDrawing.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,8 +188,8 @@ protected:
     {
         for (int32_t z = 0; z < worldscene::kMapTiles; ++z)
             for (int32_t x = 0; x < worldscene::kMapTiles; ++x) {
-                hm().GetFOGVisible()->Set(x, z, seen ? 0xFF : 0);
-                hm().GetFOGDiscovered()->Set(x, z, 0xFF);
+                hm().World().GetFOGVisible()->Set(x, z, seen ? 0xFF : 0);
+                hm().World().GetFOGDiscovered()->Set(x, z, 0xFF);
             }
     }
     // The main pass alone, after a frame has placed the camera and built the render lists.
@@ -422,7 +424,7 @@ TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
     scene = std::make_unique<CWorldScene>(device.get());
     ASSERT_TRUE(scene->Ready());
     hm().GetGameEngine()->SetFrontEnd(&keys);
-    const TextureEntry* bar = hm().GetHealthBarTexture();
+    const TextureEntry* bar = hm().Drawing().GetHealthBarTexture();
     ASSERT_TRUE(bar && bar->texture);
     CHandle* soldier = scene->m_Soldier;
     EXPECT_EQ(soldier->m_HealthBarTexture, bar);
@@ -471,7 +473,7 @@ TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
     CWorldScene scene(device.get());
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
-    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
+    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
     CHandle* soldier = scene.m_Soldier;
     EXPECT_EQ(soldier->m_HealthBarTexture, nullptr);
     CHandleValues& values = soldier->GetValues();
@@ -510,20 +512,20 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
         return icon && icon->texture && device->GetTextureSize(0, icon->texture, w, h) && w == 32 && h == 32;
     };
     for (int32_t rank = 1; rank <= 8; ++rank)
-        EXPECT_TRUE(square(hm.GetRankIcon(rank))) << "rank " << rank;
+        EXPECT_TRUE(square(hm.Drawing().GetRankIcon(rank))) << "rank " << rank;
     for (int32_t digit = 0; digit <= 9; ++digit)
-        EXPECT_TRUE(square(hm.GetDigitIcon(digit))) << "digit " << digit;
-    EXPECT_EQ(hm.GetRankIcon(0), nullptr);
-    EXPECT_EQ(hm.GetRankIcon(9), nullptr);
-    EXPECT_EQ(hm.GetDigitIcon(10), nullptr);
+        EXPECT_TRUE(square(hm.Drawing().GetDigitIcon(digit))) << "digit " << digit;
+    EXPECT_EQ(hm.Drawing().GetRankIcon(0), nullptr);
+    EXPECT_EQ(hm.Drawing().GetRankIcon(9), nullptr);
+    EXPECT_EQ(hm.Drawing().GetDigitIcon(10), nullptr);
     for (int32_t task = 0; task < 9; ++task)
-        EXPECT_TRUE(square(hm.GetBondSlaveIcon(task))) << "task " << task;
-    EXPECT_EQ(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(4));
-    EXPECT_NE(hm.GetBondSlaveIcon(0), hm.GetBondSlaveIcon(1));
-    EXPECT_EQ(hm.GetBondSlaveIcon(-1), nullptr);
-    EXPECT_EQ(hm.GetBondSlaveIcon(9), nullptr);
+        EXPECT_TRUE(square(hm.Drawing().GetBondSlaveIcon(task))) << "task " << task;
+    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(0), hm.Drawing().GetBondSlaveIcon(4));
+    EXPECT_NE(hm.Drawing().GetBondSlaveIcon(0), hm.Drawing().GetBondSlaveIcon(1));
+    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(-1), nullptr);
+    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(9), nullptr);
     uint32_t w = 0, h = 0;
-    const TextureEntry* bar = hm.GetHealthBarTexture();
+    const TextureEntry* bar = hm.Drawing().GetHealthBarTexture();
     ASSERT_TRUE(bar && bar->texture);
     EXPECT_TRUE(device->GetTextureSize(0, bar->texture, w, h));
     EXPECT_EQ(w, 16u);
@@ -532,8 +534,8 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     EXPECT_FALSE(log.Contains("balken")) << log.All();
     // Every reference goes back to the cache with the device.
     AttachHandleDrawing(hm, nullptr);
-    EXPECT_EQ(hm.GetBondSlaveIcon(0), nullptr);
-    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
+    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(0), nullptr);
+    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
 }
 
 TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
@@ -549,8 +551,8 @@ TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
     EXPECT_TRUE(log.Contains("Textur data/icons/zahl_7.tga konnte nicht geladen werden")) << log.All();
-    EXPECT_EQ(hm.GetDigitIcon(7), nullptr);
-    EXPECT_NE(hm.GetDigitIcon(6), nullptr);
+    EXPECT_EQ(hm.Drawing().GetDigitIcon(7), nullptr);
+    EXPECT_NE(hm.Drawing().GetDigitIcon(6), nullptr);
     // The object of group 7 still shows its health bar, just without the number.
     CHandle* soldier = scene.m_Soldier;
     hm.SetLocalPlayer(soldier->GetHandleList());
@@ -581,12 +583,12 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     CWorldScene scene(nullptr);
     CHandleManager& hm = scene.Handles();
     for (int32_t rank = 1; rank <= 8; ++rank)
-        EXPECT_EQ(hm.GetRankIcon(rank), nullptr);
+        EXPECT_EQ(hm.Drawing().GetRankIcon(rank), nullptr);
     for (int32_t digit = 0; digit <= 9; ++digit)
-        EXPECT_EQ(hm.GetDigitIcon(digit), nullptr);
+        EXPECT_EQ(hm.Drawing().GetDigitIcon(digit), nullptr);
     for (int32_t task = 0; task < 9; ++task)
-        EXPECT_EQ(hm.GetBondSlaveIcon(task), nullptr);
-    EXPECT_EQ(hm.GetHealthBarTexture(), nullptr);
+        EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(task), nullptr);
+    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
     scene.m_Soldier->m_LastExperienceRank = 3;
     scene.DrawFrame(500);
     hm.RenderHandles(RENDERPASS_MAIN);
@@ -643,7 +645,7 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         const Vector3 points[] = {worldscene::At(6.5f, 1.2f, 9.5f), worldscene::At(10.5f, 1.0f, 10.0f),
                                   worldscene::At(14.0f, 2.5f, 12.5f), worldscene::At(3.0f, 0.0f, 2.0f)};
         const Vector3 at = device->ProjectToScreen(points[c.where], identity);
-        hm().SetPointerPosition(c.overWorld, int32_t(at.x), int32_t(at.y));
+        hm().Drawing().SetPointerPosition(c.overWorld, int32_t(at.x), int32_t(at.y));
         CHandle* const objects[] = {soldier, scene->m_House, scene->m_Tree, nullptr};
         if (c.cinemaScope)
             hm().GetGameEngine()->SetCinemaScope(true);

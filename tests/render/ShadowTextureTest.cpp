@@ -1,6 +1,7 @@
 // Texture shadows: the house is rendered from the light into a render target of the shadow
 // pool in the frame's update pass and that texture is projected onto the terrain cells the
 // shadow falls on in the shadow pass; a static texture is rendered again only on change.
+#include "objects/HandleManagerDrawing.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -162,7 +163,7 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     f.house->GetBoundingCorners(corners, true);
     Vector3 bottom;
     Vec3TransformCoord(bottom, corners[0], world);
-    const Vector3& l = f.scene.Handles().GetRenderContext()->m_ShadowLight;
+    const Vector3& l = f.scene.Handles().Drawing().GetRenderContext()->m_ShadowLight;
     const float t = (centre.y - bottom.y) / l.y;
     const Vector3 ground(centre.x - l.x * t, bottom.y, centre.z - l.z * t);
     float u = 0, w = 0;
@@ -417,7 +418,7 @@ TEST(ShadowTexture, HeadlessCarrierHoldsNoTexture)
     EXPECT_EQ(house->GetShadowTexture(), nullptr);
     EXPECT_TRUE(house->GetShadowCasters().empty());
     EXPECT_EQ(house->GetShadowProjector() ? house->GetShadowProjector()->GetState() : 0, SHADOWSTATE_NEVER);
-    EXPECT_EQ(scene.Handles().GetRenderContext()->GetRenderTextures(), nullptr);
+    EXPECT_EQ(scene.Handles().Drawing().GetRenderContext()->GetRenderTextures(), nullptr);
 }
 
 TEST(ShadowTexture, ReceivedShadowWiderThanTwentyCellsIsNotDrawn)

@@ -1,6 +1,7 @@
 // An object that watches a sector lays it on the ground with its shadow, in the local player's
 // view only while the object itself is shown; a narrow sector has fewer segments than a full
 // turn, and no other pass draws it.
+#include "objects/HandleManagerWorld.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,8 +56,8 @@ TEST(ViewSector, AWatchingObjectLaysItsSectorOnTheGroundWithItsShadow)
     auto see = [&](bool seen) {
         for (int32_t z = 0; z < worldscene::kMapTiles; ++z)
             for (int32_t x = 0; x < worldscene::kMapTiles; ++x) {
-                hm.GetFOGVisible()->Set(x, z, seen ? 0xFF : 0);
-                hm.GetFOGDiscovered()->Set(x, z, 0xFF);
+                hm.World().GetFOGVisible()->Set(x, z, seen ? 0xFF : 0);
+                hm.World().GetFOGDiscovered()->Set(x, z, 0xFF);
             }
     };
     // Without a cone the shadow pass draws the blob shadows alone: the baseline.

@@ -16,6 +16,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -450,7 +451,7 @@ TEST_F(CombatScenario, AnArchersShotOverTheFordReachesAWalkerAtTheGroundItStands
         {"from the river up onto the east bank", 66, 73},
         {"from bank to bank at the bow's reach", 56, 64},
     };
-    CHeightMap* map = hm().GetHeightMap();
+    CHeightMap* map = hm().World().GetHeightMap();
     ASSERT_NE(map, nullptr);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -1025,7 +1026,7 @@ TEST_F(CombatScenario, AnAreaShotHitsTheEnemiesRoundItsTargetOnly)
     info.targetid = -1;
     info.DamageRadius = 2 * FIXED_ONE;
     // The flight over the map runs from the ground under the shooter to the ground under its target.
-    CHeightMap* map = hm().GetHeightMap();
+    CHeightMap* map = hm().World().GetHeightMap();
     ASSERT_NE(map, nullptr);
     CPoint3D from(CPoint2D(archer->GetPosX(), archer->GetPosZ()), 0);
     CPoint3D to(CPoint2D(units[0]->GetPosX(), units[0]->GetPosZ()), 0);

@@ -1,4 +1,5 @@
 // The handle manager's area queries, area views and path requests.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "behaviours/Property.h"
@@ -94,7 +95,7 @@ TEST_F(AreaQueries, ListAndRectangleSearches)
 TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
 {
     CHandleManager& hm = level.hm();
-    CByteGrid& discovered = *hm.GetFOGDiscovered();
+    CByteGrid& discovered = *hm.World().GetFOGDiscovered();
     discovered.Set(7, 9, 1u << 3);
     EXPECT_TRUE(hm.IsFogStateInRect(3, CellRect{9, 10, 7, 9}, 1)) << "normalised, borders included";
     EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{8, 8, 10, 10}, 1));
@@ -102,13 +103,13 @@ TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
     EXPECT_FALSE(hm.IsFogStateInRect(8, CellRect{0, 0, 31, 31}, 7));
     EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{-50, -50, 500, 500}, 2)) << "clipped, nothing read outside";
 
-    hm.DefineNamedArea("Tal\xC4", CellRect{2, 3, 4, 5});
+    hm.World().DefineNamedArea("Tal\xC4", CellRect{2, 3, 4, 5});
     hm.SetAreaView(2, "TAL\xC4", 1, true);
     hm.SetAreaView(2, "unknown", 1, true);
-    ASSERT_EQ(hm.GetAreaViews().size(), 1u);
-    EXPECT_EQ(hm.GetAreaViews().front().name, "tal\xE4");
+    ASSERT_EQ(hm.World().GetAreaViews().size(), 1u);
+    EXPECT_EQ(hm.World().GetAreaViews().front().name, "tal\xE4");
     hm.RemoveAreaView(2, "tal\xC4");
-    EXPECT_TRUE(hm.GetAreaViews().empty());
+    EXPECT_TRUE(hm.World().GetAreaViews().empty());
 
     // Without add: the player's discovered bit goes, bottom row excluded.
     discovered.Fill(true);
@@ -119,7 +120,7 @@ TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
             EXPECT_EQ((discovered.Get(x, z) >> 2) & 1, cleared ? 0 : 1) << x << "," << z;
             EXPECT_EQ(discovered.Get(x, z) | (1u << 2), 0xFF);
         }
-    hm.DefineNamedArea("flat", CellRect{2, 8, 4, 8});
+    hm.World().DefineNamedArea("flat", CellRect{2, 8, 4, 8});
     discovered.Fill(true);
     hm.SetAreaView(2, "flat", 0, false);
     EXPECT_EQ(discovered.Get(3, 8), 0xFF) << "bottom = top clears nothing";

@@ -1,5 +1,6 @@
 // The local player's memory of buildings under the fog, driven through the handle manager's
 // frame update and fog grids as the game drives it.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "objects/MatchRule.h"
@@ -28,8 +29,8 @@ protected:
     // Sight of the local player over the square of cells around (cx, cz); discovered stays.
     void SetSight(int32_t cx, int32_t cz, int32_t reach, bool visible)
     {
-        CByteGrid& seen = *level.hm().GetFOGVisible();
-        CByteGrid& discovered = *level.hm().GetFOGDiscovered();
+        CByteGrid& seen = *level.hm().World().GetFOGVisible();
+        CByteGrid& discovered = *level.hm().World().GetFOGDiscovered();
         const uint8_t bit = 1u << kLocal;
         for (int32_t z = cz - reach; z <= cz + reach; ++z)
             for (int32_t x = cx - reach; x <= cx + reach; ++x) {
@@ -39,11 +40,11 @@ protected:
                     discovered.Set(x, z, static_cast<uint8_t>(discovered.Get(x, z) | bit));
             }
     }
-    void Frame(const CellRect& view = kWholeMap) { level.hm().UpdateDiscovered(view); }
-    CDiscoveredHandle* Memory(HID hid) { return level.hm().GetDiscoveredList()->Find(hid); }
+    void Frame(const CellRect& view = kWholeMap) { level.hm().World().UpdateDiscovered(view); }
+    CDiscoveredHandle* Memory(HID hid) { return level.hm().World().GetDiscoveredList()->Find(hid); }
     bool HiddenNow(const CDiscoveredHandle* s)
     {
-        const auto& hidden = level.hm().GetHiddenNow();
+        const auto& hidden = level.hm().World().GetHiddenNow();
         return std::find(hidden.begin(), hidden.end(), s) != hidden.end();
     }
 
@@ -113,17 +114,17 @@ TEST_F(DiscoveredObjects, MemoryFollowsTheObjectOnlyWhileInSight)
         WorldTestLevel fresh{kDiscoveryMapSize, 100};
         fresh.hm().SetLocalPlayer(kLocal);
         CHandle* house = fresh.CreateInCell(GUID_HOUSE, kEnemy, 30, 30, CREATE_COUNTS_FOR_PLAYER);
-        CDiscoveredHandle* memory = fresh.hm().GetDiscoveredList()->Find(house->GetHID());
+        CDiscoveredHandle* memory = fresh.hm().World().GetDiscoveredList()->Find(house->GetHID());
         ASSERT_NE(memory, nullptr);
-        CByteGrid& seen = *fresh.hm().GetFOGVisible();
-        CByteGrid& discovered = *fresh.hm().GetFOGDiscovered();
+        CByteGrid& seen = *fresh.hm().World().GetFOGVisible();
+        CByteGrid& discovered = *fresh.hm().World().GetFOGDiscovered();
         seen.Set(30, 30, 1);
         discovered.Set(30, 30, 1);
-        fresh.hm().UpdateDiscovered(kWholeMap);
+        fresh.hm().World().UpdateDiscovered(kWholeMap);
         seen.Set(30, 30, 0);
         house->GetValues().SetCurrent(kValueHitPoints, 100);
         seen.Set(c.sightX, 30, 1);
-        fresh.hm().UpdateDiscovered(kWholeMap);
+        fresh.hm().World().UpdateDiscovered(kWholeMap);
         EXPECT_EQ(memory->GetHitPoints(), c.retaken ? 100 : 800);
     }
 }

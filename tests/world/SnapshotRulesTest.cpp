@@ -1,5 +1,6 @@
 // A fog snapshot answers match rules the way its object did when last seen: the same
 // evaluator, the same diplomacy; only the tests that need the living object fail on it.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "objects/MatchRule.h"
@@ -30,16 +31,16 @@ TEST(SnapshotRules, SnapshotAndObjectAgree)
     WorldTestLevel level(kSnapshotMapSize, 50);
     CHandleManager& hm = level.hm();
     hm.SetLocalPlayer(0);
-    hm.GetFOGVisible()->Fill(true);
-    hm.GetFOGDiscovered()->Fill(true);
+    hm.World().GetFOGVisible()->Fill(true);
+    hm.World().GetFOGDiscovered()->Fill(true);
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* tree = level.CreateInCell(GUID_TREE, HANDLE_LIST_TREES, 20, 20);
     ASSERT_TRUE(house && tree);
     house->SetStatus(STATUS_CONSTRUCT, true);
-    const CDiscoveredHandle* houseMemory = hm.GetDiscoveredList()->Find(house->GetHID());
-    const CDiscoveredHandle* treeMemory = hm.GetDiscoveredList()->Find(tree->GetHID());
+    const CDiscoveredHandle* houseMemory = hm.World().GetDiscoveredList()->Find(house->GetHID());
+    const CDiscoveredHandle* treeMemory = hm.World().GetDiscoveredList()->Find(tree->GetHID());
     ASSERT_TRUE(houseMemory && treeMemory);
-    hm.UpdateDiscovered(CellRect{0, 0, kSnapshotMapSize - 1, kSnapshotMapSize - 1});
+    hm.World().UpdateDiscovered(CellRect{0, 0, kSnapshotMapSize - 1, kSnapshotMapSize - 1});
     ASSERT_TRUE(houseMemory->HasSnapshot());
 
     MatchRule building = SnapshotRule(MM_CHECKPROPERTY);

@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleValues.h"
 #include "objects/ManagerRecords.h"
@@ -186,7 +187,7 @@ void CPropertyBuilding::DoGameTick(int32_t ms)
     if (IsFinished()) {
         BurnDownStep();
     } else if (m_HeightmapInserted && m_BuildCounter >= m_BuildTime / 2) {
-        if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+        if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
             map->RemoveHID(m_Handle->GetHID());
         m_HeightmapInserted = false;
     }
@@ -278,7 +279,7 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         return std::max(m_BuildingArea.right - m_BuildingArea.left + 1, m_BuildingArea.bottom - m_BuildingArea.top + 1);
     case PMSG_BUILDING_INSERTHEIGHTMAP:
         if (!HasMatchBits(0x20003))
-            if (CHeightMap* map = m_Handle->GetHandleManager() ? m_Handle->GetHandleManager()->GetHeightMap() : nullptr)
+            if (CHeightMap* map = m_Handle->GetHandleManager() ? m_Handle->GetHandleManager()->World().GetHeightMap() : nullptr)
                 map->RegisterHandle(*m_Handle, true);
         return 0;
     case PMSG_BUILDING_SENDTOMEETINGPOINT:

@@ -7,6 +7,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/MatchRule.h"
@@ -130,7 +131,7 @@ int32_t CPropertyBuilding::Construct(int32_t work)
     CHandleManager* hm = owner->GetHandleManager();
     if (100 - m_BuildCounter * 100 / m_BuildTime > 70 && !m_HeightmapInserted) {
         m_HeightmapInserted = true;
-        if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+        if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
             map->RegisterHandle(*owner, true);
     }
     SetPathBlocked(true, true);
@@ -238,7 +239,7 @@ int32_t CPropertyBuilding::OnDestroy()
     const HID hid = owner->GetHID();
     if (hm)
         hm->SetHIDTriggerFlag(hid, 2, true);
-    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+    if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RemoveHID(hid);
     m_HeightmapInserted = false;
     const HID attacker = owner->GetLastAttackerHID();
@@ -260,7 +261,7 @@ int32_t CPropertyBuilding::OnDestroy()
     }
     owner->SetStatus(kStatusDying, true);
     m_DyingCounter = 0;
-    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+    if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RegisterHandle(*owner, true);
     m_IsDead = true;
     m_IsDying = true;
@@ -349,7 +350,7 @@ int32_t CPropertyBuilding::OnFinallyDeath()
     // The ground is free for walkers and for a new building in this same step.
     SetPathBlocked(false, true);
     MarkBuildingGrid(false);
-    if (CHeightMap* map = hm ? hm->GetHeightMap() : nullptr)
+    if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RemoveHID(owner->GetHID());
     if (m_MasterBuilding != 0)
         if (CHandle* master = hm ? hm->GetHandle(m_MasterBuilding, false) : nullptr)

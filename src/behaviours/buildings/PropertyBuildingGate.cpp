@@ -10,6 +10,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
@@ -124,7 +125,7 @@ void CPropertyBuilding::SetGate(bool open, bool forced)
     owner->SetAnimation(open ? 0 : 1, kGateAnimationSpeed, false, true, false);
     if (hm && !m_Loading)
         hm->RefreshHud(owner->GetHandleList(), kGateHudFlag);
-    if (CHeightMap* map = hm && !m_Loading ? hm->GetHeightMap() : nullptr) {
+    if (CHeightMap* map = hm && !m_Loading ? hm->World().GetHeightMap() : nullptr) {
         map->RemoveHID(owner->GetHID());
         map->RegisterHandle(*owner, open);
         m_HeightmapInserted = true;

@@ -8,6 +8,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/ObjectEffects.h"
@@ -127,7 +128,7 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
         impact = game.GetTargetPt();
         if (m_Info.FrameTrajectoryFunction)
             m_Position = ToWorld(m_Info.FrameTrajectoryFunction->GetTargetPt());
-    } else if (CHeightMap* map = m_Manager->GetHeightMap(); map && q.m_y < map->GetHeightAtPos(q)) {
+    } else if (CHeightMap* map = m_Manager->World().GetHeightMap(); map && q.m_y < map->GetHeightAtPos(q)) {
         const HID occupant = map->GetHIDAtPos(q);
         struck = IsNoHID(occupant) || occupant == 0 ? nullptr : m_Manager->GetHandle(occupant, true);
         if (!struck)

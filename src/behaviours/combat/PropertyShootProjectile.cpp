@@ -8,6 +8,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -100,7 +101,7 @@ void RaiseToGround(const CHandle& h, CPoint3D& point)
         h.HasProperty(PROPERTY_TOWER, false))
         return;
     CHandleManager* hm = h.GetHandleManager();
-    CHeightMap* map = hm ? hm->GetHeightMap() : nullptr;
+    CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr;
     if (!map)
         return;
     const Fixed ground = map->GetHeightAtPos(h.GetPos());
@@ -457,7 +458,7 @@ void CPropertyShootProjectile::StartArrows()
                 };
                 aim1.m_x = WrapAdd(aim1.m_x, scatter());
                 aim1.m_z = WrapAdd(aim1.m_z, scatter());
-                if (CHeightMap* map = hm->GetHeightMap())
+                if (CHeightMap* map = hm->World().GetHeightMap())
                     aim1.m_y = map->GetHeightAtPos(aim1);
             }
             info.flags |= kBowDecorativeFlag;
@@ -560,7 +561,7 @@ bool CPropertyShootProjectile::GetArrowPoints(CHandle& shooter, CPoint3D& start,
     }
     start = shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
-        if (CHeightMap* map = hm->GetHeightMap())
+        if (CHeightMap* map = hm->World().GetHeightMap())
             start.m_y = map->GetHeightAtPos(start);
     return true;
 }
@@ -570,7 +571,7 @@ bool CPropertyShootProjectile::GetGroundPoints(CHandle& shooter, CPoint3D& start
     aim = target ? AimPoint(*target, m_TZoneID) : m_TargetPoint;
     start = shooter.HasStatus(STATUS_QUARTERED) ? GetQuarterMuzzle(aim) : shooter.GetPos();
     if (CHandleManager* hm = shooter.GetHandleManager())
-        if (CHeightMap* map = hm->GetHeightMap())
+        if (CHeightMap* map = hm->World().GetHeightMap())
             start.m_y = map->GetHeightAtPos(start);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/Point2D.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "world/HeightMap.h"
 #include "objects/HandleValues.h"
 #include "objects/PropertyIds.h"
@@ -130,7 +131,7 @@ bool CPropPtToPtWalking::IsBeyondTether(const CPoint3D& point)
         return PointDistance(home, point) > s.m_TetherLength;
     // On a wall a unit that cannot shoot from it must stay on the level of its home wall.
     CHandleManager* manager = GetManager();
-    const CHeightMap* heights = manager ? manager->GetHeightMap() : nullptr;
+    const CHeightMap* heights = manager ? manager->World().GetHeightMap() : nullptr;
     if (!farFighter && heights && heights->GetXSize() > 0) {
         const Fixed aboveGround =
             WrapSub(point.m_y, heights->GetTerrainHeight(FixedToInt(point.m_x), FixedToInt(point.m_z)));

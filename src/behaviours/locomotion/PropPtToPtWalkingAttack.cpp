@@ -5,6 +5,7 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/MatchRule.h"
@@ -178,7 +179,7 @@ bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
         }
     }
     if (HasFreeShotCheck(attack)) {
-        CHeightMap* heights = manager->GetHeightMap();
+        CHeightMap* heights = manager->World().GetHeightMap();
         if (!heights || !heights->IsLineOfFireFree(m_Handle->GetHID(), target, *manager)) {
             WalkLog("LineOfFire ist versperrt\n");
             return false;

@@ -11,6 +11,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -59,7 +60,7 @@ constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 void DrawViewSector(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device)
         return;
@@ -138,7 +139,7 @@ bool PickSnapshotTest(CDiscoveredHandle& snapshot, int32_t x, int32_t y, float& 
 bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     if (!handle.m_RenderHandle || !context)
         return false;
     Vector3 centre;
@@ -163,7 +164,7 @@ bool IsHandleInView(CHandle& handle, bool recompute)
     if (!recompute)
         return handle.m_IsVisible;
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
     const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
@@ -256,7 +257,7 @@ int32_t LocalControlGroup(const CHandleManager& manager, HID hid)
 void DrawOverheadDisplay(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device || !handle.m_RenderHandle)
         return;
@@ -282,7 +283,7 @@ void DrawOverheadDisplay(CHandle& handle)
         anchor.y += kBarRise;
     }
     if (handle.GetHandleList() == manager->GetLocalPlayer())
-        if (const TextureEntry* digit = manager->GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
+        if (const TextureEntry* digit = manager->Drawing().GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
             BeginIcons(*device, digit);
             DrawFacingQuad(*device, view, anchor, kGroupLeft, kGroupRight, kGroupHalfHeight, kIconWhite, 1.0f);
         }
@@ -294,7 +295,7 @@ void DrawOverheadDisplay(CHandle& handle)
     CMessageBlock kind(PMSG_BONDSLAVE_GETSTATUS, {0});
     const int32_t k = handle.SendMessage(kind);
     // Without its picture (no such task, file missing) nothing is drawn.
-    const TextureEntry* icon = manager->GetBondSlaveIcon(k);
+    const TextureEntry* icon = manager->Drawing().GetBondSlaveIcon(k);
     if (!icon)
         return;
     BeginIcons(*device, icon);
@@ -305,7 +306,7 @@ void DrawOverheadDisplay(CHandle& handle)
 void DrawRankIcon(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device || !handle.m_RenderHandle || handle.HasStatus(STATUS_DIED))
         return;
@@ -319,7 +320,7 @@ void DrawRankIcon(CHandle& handle)
     if (handle.m_LastExperienceRank < 1 || handle.HasStatus(STATUS_QUARTERED))
         return;
     // Without its picture (no such rank, file missing) nothing is drawn.
-    const TextureEntry* icon = manager->GetRankIcon(handle.m_LastExperienceRank);
+    const TextureEntry* icon = manager->Drawing().GetRankIcon(handle.m_LastExperienceRank);
     if (!icon)
         return;
     BeginIcons(*device, icon);

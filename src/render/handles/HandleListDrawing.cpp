@@ -17,6 +17,9 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -127,16 +130,16 @@ TextureEntry* CHandleListDrawing::GetBondSlaveIcon(int32_t task) const
 
 void CHandleListDrawing::RefreshRenderLists()
 {
-    for (CHandle* handle : m_Handles.GetDynamicRenderList())
+    for (CHandle* handle : m_Handles.Frame().GetDynamicRenderList())
         DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
-    for (CHandle* handle : m_Handles.GetStaticRenderList())
+    for (CHandle* handle : m_Handles.Frame().GetStaticRenderList())
         DrawHandle(*handle, RENDERPASS_FRAME_UPDATE);
 }
 
 void CHandleListDrawing::RefreshRenderedHandles()
 {
     RefreshRenderLists();
-    for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow())
+    for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow())
         if (snapshot->IsShown())
             snapshot->RefreshPlacement();
 }
@@ -149,22 +152,22 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
         DrawHeightMapView();
     // TODO: the wall tool's pattern previews wait for the pattern engine's placement.
     if (m_Handles.GetFogShowMode() == 0)
-        for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow())
+        for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow())
             snapshot->Draw(flags);
-    for (CHandle* handle : m_Handles.GetStaticRenderList())
+    for (CHandle* handle : m_Handles.Frame().GetStaticRenderList())
         DrawHandle(*handle, flags);
-    if (m_Handles.GetStatusDisplayMode() != 0 && (flags & kMainPassBits)) {
-        for (CHandle* handle : m_Handles.GetTempRunningRenderList())
+    if (m_Handles.Frame().GetStatusDisplayMode() != 0 && (flags & kMainPassBits)) {
+        for (CHandle* handle : m_Handles.Frame().GetTempRunningRenderList())
             DrawHandle(*handle, flags);
         // Hidden parts as a silhouette first, then the unit itself in plain grey.
-        for (CHandle* handle : m_Handles.GetOccludedWalkerList())
+        for (CHandle* handle : m_Handles.Frame().GetOccludedWalkerList())
             DrawHandle(*handle, flags | RENDERPASS_OCCLUDED);
-        for (CHandle* handle : m_Handles.GetOccludedWalkerList())
+        for (CHandle* handle : m_Handles.Frame().GetOccludedWalkerList())
             DrawHandle(*handle, flags | RENDERPASS_GREY);
-        for (CHandle* handle : m_Handles.GetPlainWalkerList())
+        for (CHandle* handle : m_Handles.Frame().GetPlainWalkerList())
             DrawHandle(*handle, flags);
     } else {
-        for (CHandle* handle : m_Handles.GetDynamicRenderList())
+        for (CHandle* handle : m_Handles.Frame().GetDynamicRenderList())
             DrawHandle(*handle, flags);
     }
     if (!(flags & RENDERPASS_MAIN))
@@ -176,12 +179,12 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
     if (!InCinemaScope(m_Handles.GetGameEngine())) {
         IGameFrontEnd* frontEnd = m_Handles.GetGameEngine() ? m_Handles.GetGameEngine()->GetFrontEnd() : nullptr;
         const bool showInfo = frontEnd && frontEnd->IsKeyHeld(kShowHandleInfoKey);
-        for (CHandle* handle : m_Handles.GetDynamicRenderList()) {
+        for (CHandle* handle : m_Handles.Frame().GetDynamicRenderList()) {
             DrawRankIcon(*handle);
             if (showInfo)
                 DrawOverheadDisplay(*handle);
         }
-        for (CHandle* handle : m_Handles.GetStaticRenderList())
+        for (CHandle* handle : m_Handles.Frame().GetStaticRenderList())
             DrawRankIcon(*handle);
     }
     if (CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr)
@@ -270,16 +273,16 @@ void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
     // A cinema scene shows no hovered object.
     if (InCinemaScope(m_Handles.GetGameEngine()))
         return;
-    if ((flags & kPointerMarkerBits) && m_Handles.IsPointerOverWorld())
-        if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
+    if ((flags & kPointerMarkerBits) && m_Handles.Drawing().IsPointerOverWorld())
+        if (CHandle* hovered = PickHandleAt(m_Handles.Drawing().GetPointerX(), m_Handles.Drawing().GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
                 DrawHandleMarker(*hovered, flags & kPointerMarkerBits);
     // Every call tells the in-game GUI what the pointer rests on: the object whose overhead
     // display this pass drew, or 0.
     HID reported = 0;
-    if ((flags & RENDERPASS_STATUS_MARKER) && m_Handles.IsPointerOverWorld())
-        if (CHandle* hovered = PickHandleAt(m_Handles.GetPointerX(), m_Handles.GetPointerY(), false))
+    if ((flags & RENDERPASS_STATUS_MARKER) && m_Handles.Drawing().IsPointerOverWorld())
+        if (CHandle* hovered = PickHandleAt(m_Handles.Drawing().GetPointerX(), m_Handles.Drawing().GetPointerY(), false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !hovered->HasProperty(PROPERTY_NATUR, true)) {
                 DrawOverheadDisplay(*hovered);
@@ -301,16 +304,16 @@ CHandle* CHandleListDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)
         return found;
     };
     auto walking = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
-    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(),
+    if (CHandle* h = pass(m_Handles.Frame().GetDynamicRenderList(),
                           [&](const CHandle& c) { return walking(c) && !c.HasStatus(STATUS_DIED | STATUS_QUARTERED); }))
         return h;
-    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(), [&](const CHandle& c) { return walking(c) && c.HasStatus(STATUS_DIED); }))
+    if (CHandle* h = pass(m_Handles.Frame().GetDynamicRenderList(), [&](const CHandle& c) { return walking(c) && c.HasStatus(STATUS_DIED); }))
         return h;
-    if (CHandle* h = pass(m_Handles.GetDynamicRenderList(), [&](const CHandle& c) { return !walking(c); }))
+    if (CHandle* h = pass(m_Handles.Frame().GetDynamicRenderList(), [&](const CHandle& c) { return !walking(c); }))
         return h;
-    if (CHandle* h = pass(m_Handles.GetStaticRenderList(), [](const CHandle& c) { return IsFixedBuilding(c); }))
+    if (CHandle* h = pass(m_Handles.Frame().GetStaticRenderList(), [](const CHandle& c) { return IsFixedBuilding(c); }))
         return h;
-    return pass(m_Handles.GetStaticRenderList(),
+    return pass(m_Handles.Frame().GetStaticRenderList(),
                 [&](const CHandle& c) { return includeAll || c.HasProperty(PROPERTY_RESOURCE, true); });
 }
 
@@ -339,17 +342,17 @@ bool CHandleListDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t
     };
     auto walker = [](const CHandle& h) { return h.HasProperty(PROPERTY_WALKING, false); };
     auto building = [](const CHandle& h) { return h.HasProperty(PROPERTY_BUILDING, true); };
-    if (group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); }) ||
-        group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); }) ||
-        group(m_Handles.GetDynamicRenderList(), [&](const CHandle& h) { return !walker(h); }) ||
-        group(m_Handles.GetStaticRenderList(), building) ||
-        group(m_Handles.GetStaticRenderList(), [&](const CHandle& h) { return !building(h); }))
+    if (group(m_Handles.Frame().GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && !h.HasStatus(STATUS_DIED); }) ||
+        group(m_Handles.Frame().GetDynamicRenderList(), [&](const CHandle& h) { return walker(h) && h.HasStatus(STATUS_DIED); }) ||
+        group(m_Handles.Frame().GetDynamicRenderList(), [&](const CHandle& h) { return !walker(h); }) ||
+        group(m_Handles.Frame().GetStaticRenderList(), building) ||
+        group(m_Handles.Frame().GetStaticRenderList(), [&](const CHandle& h) { return !building(h); }))
         return true;
     // Last, what the player only remembers: the fog snapshots shown in this frame, answering
     // with the object each one names.
     if (m_Handles.GetFogShowMode() == 0) {
         bool found = false;
-        for (CDiscoveredHandle* snapshot : m_Handles.GetHiddenNow()) {
+        for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow()) {
             if (!snapshot->IsShown() || !PickSnapshotTest(*snapshot, x, y, best, bestCentre))
                 continue;
             MouseTarget candidate;
@@ -389,14 +392,14 @@ bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int
 void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
 {
     if (!context) {
-        handles.SetDrawing(nullptr, nullptr, nullptr);
-        handles.SetHealthBarTexture(nullptr);
+        handles.Drawing().SetDrawing(nullptr, nullptr, nullptr);
+        handles.Drawing().SetHealthBarTexture(nullptr);
         return;
     }
     auto drawing = std::make_unique<CHandleListDrawing>(handles, context);
     TextureEntry* bar = drawing->GetHealthBarTexture();
-    handles.SetDrawing(context, context, std::move(drawing));
-    handles.SetHealthBarTexture(bar);
+    handles.Drawing().SetDrawing(context, context, std::move(drawing));
+    handles.Drawing().SetHealthBarTexture(bar);
 }
 
 C3DObject* CHandleListDrawing::FlagModel(CRenderDevice*& device)

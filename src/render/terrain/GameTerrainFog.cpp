@@ -1,6 +1,7 @@
 #include "render/terrain/GameTerrainFog.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "world/FogMap.h"
 
 namespace {
@@ -20,7 +21,7 @@ FogCell* CellAt(CFogMap* map, int x, int z)
 
 int32_t CGameTerrainFog::GetFogShowMode() const
 {
-    const CFogMap* map = m_Handles.GetFogMap();
+    const CFogMap* map = m_Handles.World().GetFogMap();
     if (!map || map->m_Cells.empty())
         return kShowEverything;
     return m_Handles.GetFogShowMode();
@@ -28,7 +29,7 @@ int32_t CGameTerrainFog::GetFogShowMode() const
 
 bool CGameTerrainFog::GetFogCell(int x, int z, STerrainFogCell& cell) const
 {
-    const FogCell* fog = CellAt(m_Handles.GetFogMap(), x, z);
+    const FogCell* fog = CellAt(m_Handles.World().GetFogMap(), x, z);
     if (!fog)
         return false;
     cell.m_Current = fog->m_Level;
@@ -39,7 +40,7 @@ bool CGameTerrainFog::GetFogCell(int x, int z, STerrainFogCell& cell) const
 
 void CGameTerrainFog::SetFogCell(int x, int z, const STerrainFogCell& cell)
 {
-    if (FogCell* fog = CellAt(m_Handles.GetFogMap(), x, z)) {
+    if (FogCell* fog = CellAt(m_Handles.World().GetFogMap(), x, z)) {
         fog->m_Level = cell.m_Current;
         fog->m_TargetLevel = cell.m_Target;
         fog->m_LastFadeMs = cell.m_Time;
