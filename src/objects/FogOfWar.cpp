@@ -164,13 +164,12 @@ const CMaskRuns& CFogOfWar::SightRuns(int32_t size)
     return runs;
 }
 
-void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player)
+void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player, int32_t sight)
 {
     int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
     if (handle.m_IsClearingUp)
         flags |= FOG_VIEW_CLEAREDUP;
-    StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z),
-               handle.GetValues().GetCurrent(VALUE_SIGHT), player, flags);
+    StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z), sight, player, flags);
 }
 
 void CFogOfWar::StampOtherFogSources(int32_t player)
@@ -237,9 +236,11 @@ bool CFogOfWar::StampNextFogHandle(int32_t player)
         // A building gives sight only once it is finished.
         if (handle->HasProperty(PROPERTY_BUILDING, false) && !handle->CheckMatchBits(MATCHCODE_FINISHED_BUILDING))
             continue;
-        if (handle->GetValues().GetCurrent(VALUE_SIGHT) / 2 <= 0)
+        // The sight asked once: a value look-up costs about as much as a small stamp.
+        const int32_t sight = handle->GetValues().GetCurrent(VALUE_SIGHT);
+        if (sight / 2 <= 0)
             continue;
-        StampHandleSight(*handle, player);
+        StampHandleSight(*handle, player, sight);
         return true;
     }
 }

@@ -83,7 +83,7 @@ public:
 
 private:
     bool StampNextFogHandle(int32_t player);
-    void StampHandleSight(const CHandle& handle, int32_t player);
+    void StampHandleSight(const CHandle& handle, int32_t player, int32_t sight);
     void StampOtherFogSources(int32_t player);
     void StampSight(int32_t cx, int32_t cz, int32_t size, int32_t player, int32_t flags);
     // The sight mask scaled to size x size, made at its first use.

@@ -95,8 +95,7 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
     // Most steps stay within the object's cells: it is then only put last in its lists, where
     // taking it out and filing it again would leave it.
     const bool inPlace = grid && grid->KeepsCells(this, raster.x, raster.y, cells.m_x, cells.m_z);
-    if (grid && !inPlace)
-        grid->RemoveHandle(this);
+    const bool unfiled = grid && !inPlace && grid->RemoveHandle(this);
     m_RasterPos = raster;
     const Fixed oldHeight = m_Pos.m_y;
     m_Pos = cells;
@@ -111,7 +110,7 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
     if (inPlace)
         grid->RefileInPlace(this);
     else if (grid)
-        grid->AddHandle(this);
+        grid->AddHandle(this, unfiled);
     return false;
 }
 

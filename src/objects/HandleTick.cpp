@@ -1,6 +1,5 @@
 // CHandle: the object tick, the frame step and the camera shake.
 #include "behaviours/Property.h"
-#include "core/Clock.h"
 #include "core/WorldCellSizes.h"
 #include "engine/maths/MathsUtil.h"
 #include "game/GameEngine.h"
@@ -67,16 +66,14 @@ bool CHandle::DoGameTick(int32_t ms)
         }
     } else if (m_SpecialTimeCounter == 0) {
         const CHandleManager::TickTrace* trace = m_HandleManager ? &m_HandleManager->GetTickTrace() : nullptr;
-        // Walking first, timed for the diagnostics; the rest in the order they were switched on.
+        // Walking first, the rest in the order they were switched on. The walking tick is not
+        // timed: no profiler reads such a total, and two clock reads a walker cost more than
+        // many a behaviour's tick.
         CProperty* walking = GetProperty(PROPERTY_WALKING);
         if (walking && walking->m_Enabled) {
             if (trace && *trace)
                 (*trace)(m_HID, PROPERTY_WALKING);
-            const int64_t start = CClock::QueryCounter();
             walking->DoGameTick(ms);
-            if (m_HandleManager)
-                m_HandleManager->AddWalkTickTime(static_cast<double>(CClock::QueryCounter() - start) * 1000.0 /
-                                                 static_cast<double>(CClock::QueryFrequency()));
         }
         // The live list: a behaviour's tick may only ask for switches, and they wait for the
         // request pass below, so the list cannot change under the loop.

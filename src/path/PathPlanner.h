@@ -103,8 +103,9 @@ public:
     {
         if (!IsPlane(plane) || column0 > column1 || row0 > row1)
             return true;
-        // A rectangle reaches past the map exactly when one of its corners does.
-        if (!IsInside(column0, row0) || !IsInside(column1, row1))
+        // A rectangle reaches past the map exactly when one of its corners does: with the
+        // corners in order, the low one past the low edges or the high one past the high edges.
+        if (column0 < 0 || row0 < 0 || column1 >= m_Width || row1 >= m_Height)
             return false;
         const uint16_t* line = m_Grids[static_cast<size_t>(plane)].data() + CellIndex(column0, row0);
         const int32_t last = column1 - column0;

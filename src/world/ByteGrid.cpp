@@ -113,17 +113,12 @@ namespace {
             word |= bits;
             std::memcpy(at, &word, sizeof word);
         };
-        int32_t k = 0;
-        for (; k + 16 <= n; k += 16) {
-            orWord(cell + k);
-            orWord(cell + k + 8);
-        }
-        if (k + 8 <= n) {
-            orWord(cell + k);
-            k += 8;
-        }
-        if (k < n)
-            orWord(cell + n - 8);
+        // Whole words up to the last one, which ends with the run (a sight row is two or
+        // three words: one compare a word).
+        uint8_t* const last = cell + n - 8;
+        for (; cell < last; cell += 8)
+            orWord(cell);
+        orWord(last);
     } else if (n >= 4) {
         const uint32_t bits = 0x01010101u * value;
         const auto orWord = [bits](uint8_t* at) {

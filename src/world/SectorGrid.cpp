@@ -195,6 +195,11 @@ void CSectorGrid::RegisterFineCells(CHandle* handle)
 {
     // The old square goes whole, so filing twice never lists an object twice in a cell.
     UnregisterFineCells(handle);
+    FileFineCells(handle);
+}
+
+void CSectorGrid::FileFineCells(CHandle* handle)
+{
     if (!IsMover(handle) || m_Fine.empty())
         return;
     int32_t x0, z0, x1, z1;
@@ -220,7 +225,7 @@ void CSectorGrid::UnregisterFineCells(CHandle* handle)
             UnlinkAll(m_Fine[static_cast<size_t>(x + z * width)], handle);
 }
 
-void CSectorGrid::AddHandle(CHandle* handle)
+void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
 {
     if (!handle)
         return;
@@ -234,6 +239,12 @@ void CSectorGrid::AddHandle(CHandle* handle)
     if (handle->GetHandleList() == HANDLE_LIST_TREES) {
         Unlink(m_Trees[s], handle);
         m_Trees[s].push_back(handle);
+    } else if (unfiled) {
+        // A walker's cell change: RemoveHandle has just taken it out of every list.
+        m_General[s].push_back(handle);
+        if (IsMover(handle))
+            m_Movers[s].push_back(handle);
+        FileFineCells(handle);
     } else {
         Unlink(m_General[s], handle);
         Unlink(m_Movers[s], handle);
@@ -246,23 +257,26 @@ void CSectorGrid::AddHandle(CHandle* handle)
         area->UpdateHandle(handle);
 }
 
-void CSectorGrid::RemoveHandle(CHandle* handle)
+bool CSectorGrid::RemoveHandle(CHandle* handle)
 {
     if (!handle || !m_Initialized)
-        return;
+        return false;
     const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
     const bool inside = cx >= 0 && cz >= 0 && IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE);
     const size_t s = inside ? SectorIndex(cx / SECTOR_SIZE, cz / SECTOR_SIZE) : 0;
     // An object not found in its own sector is taken out wherever it is listed, so that no
     // list keeps a pointer to an object that is about to go.
+    bool found = inside;
     if (handle->GetHandleList() == HANDLE_LIST_TREES) {
-        if (!inside || !Unlink(m_Trees[s], handle))
+        found = found && Unlink(m_Trees[s], handle);
+        if (!found)
             UnlinkEverywhere(m_Trees, handle);
     } else {
         if (inside)
             Unlink(m_Movers[s], handle);
         UnregisterFineCells(handle);
-        if (!inside || !Unlink(m_General[s], handle)) {
+        found = found && Unlink(m_General[s], handle);
+        if (!found) {
             UnlinkEverywhere(m_General, handle);
             UnlinkEverywhere(m_Movers, handle);
         }
@@ -271,6 +285,7 @@ void CSectorGrid::RemoveHandle(CHandle* handle)
     // an area's rule leaves its list at its next cell change.
     for (auto& [key, area] : m_Areas)
         area->RemoveHandle(handle);
+    return found;
 }
 
 // ---- queries ----

@@ -53,8 +53,11 @@ public:
     bool Serialize(CTextArchive& archive) override;
 
     // ---- filing ----
-    void AddHandle(CHandle* handle);
-    void RemoveHandle(CHandle* handle);
+    // unfiled: the handle is in none of the lists (RemoveHandle said so), so it is filed
+    // without looking for an old entry first.
+    void AddHandle(CHandle* handle, bool unfiled = false);
+    // True when the handle was found where its cell files it: it is then in no list any more.
+    bool RemoveHandle(CHandle* handle);
     // Whether a move of the handle to cell and position keeps its sector and fine cells (and no
     // area watches it): then RefileInPlace after the move files it exactly as RemoveHandle
     // before and AddHandle after would, without taking it out of its cells.
@@ -130,6 +133,7 @@ private:
     // Walks the centre and the rings; returns the nearest for a nearest search.
     CHandle* RingSearch(const CPoint2D& position, const Search& search, int32_t limit) const;
     void RegisterFineCells(CHandle* handle);
+    void FileFineCells(CHandle* handle);
     void UnregisterFineCells(CHandle* handle);
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;

@@ -68,6 +68,45 @@ bool AreFriends(const CHandle* a, const CHandle* b)
     const CHandleManager* manager = a->GetHandleManager();
     return manager && manager->IsFriendHandle(a, b);
 }
+
+// The overlap cost of a pair that AreApartAlongAnAxis has not settled.
+int32_t NearPairOverlapCost(CHandle* a, CHandle* b, const CPoint2D& pa, const CPoint2D& pb, bool checkIdle,
+                            bool ignoreFriends)
+{
+    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    if (IsMoving(a) && (!b || IsMoving(b)))
+        return 0;
+    if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
+        return 0;
+    const Fixed d = PointDistance(pa, pb);
+    // Most pairs lie apart: the distance settles them before any behaviour is asked.
+    if (d >= e && d >= o)
+        return 0;
+    // Asked with its own position: a mover counts as idle once it stands at its path's end.
+    if (checkIdle && IsMoving(a) &&
+        a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->m_Pos.m_x, a->m_Pos.m_z})) == 0)
+        return 0;
+    if (b) {
+        if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)
+            return 0;
+        if (a->HasStatus(kStatusLinked) && a->m_LinkedHID == b->GetHID())
+            return 0;
+        if (ignoreFriends && AreFriends(a, b))
+            return 0;
+        if (a->HasStatus(STATUS_DIVING) != b->HasStatus(STATUS_DIVING))
+            return 0;
+        if ((Ask(a, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(b, PMSG_PTTOPT_ISSPECIALPLANE) == 1) ||
+            (Ask(b, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(a, PMSG_PTTOPT_ISSPECIALPLANE) == 1))
+            return 0;
+    }
+    int32_t cost = 0;
+    if (d < e)
+        cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), FIXED_ONE);
+    if (d < o)
+        cost = WrapAdd(cost, FixedDiv(WrapSub(o, d), o));
+    return cost;
+}
 } // namespace
 
 int32_t CSectorGrid::GetStaticCost(Fixed x, Fixed z, int32_t plane) const
@@ -137,15 +176,19 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
         constexpr size_t kSeenCapacity = 32;
         CHandle* seen[kSeenCapacity];
         size_t seenCount = 0;
+        // Two walkers under way cost each other nothing: when the unit walks, a walking
+        // neighbour is settled as the overlap would settle it, before the look-up.
+        const bool unitMoves = !unit || IsMoving(unit);
         const auto scoreOnce = [&](CHandle* other) {
             // A neighbour apart along an axis costs nothing: settled before the look-up.
-            if (other == unit || AreApartAlongAnAxis(other, unit, CPoint2D(other->m_Pos), point))
+            const CPoint2D at(other->m_Pos);
+            if (other == unit || AreApartAlongAnAxis(other, unit, at, point) || (unitMoves && IsMoving(other)))
                 return;
             if (std::find(seen, seen + seenCount, other) != seen + seenCount)
                 return;
             if (seenCount < kSeenCapacity)
                 seen[seenCount++] = other;
-            score(other);
+            result = std::max(result, NearPairOverlapCost(other, unit, at, point, checkIdle, ignoreFriends));
         };
         const Fixed r = unit ? unit->m_ColRadius : 0;
         const int32_t width = m_W * SECTOR_SIZE, height = m_H * SECTOR_SIZE;
@@ -173,39 +216,7 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
     const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
     if (AreApartAlongAnAxis(a, b, pa, pb))
         return 0;
-    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
-    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
-    if (IsMoving(a) && (!b || IsMoving(b)))
-        return 0;
-    if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
-        return 0;
-    const Fixed d = PointDistance(pa, pb);
-    // Most pairs lie apart: the distance settles them before any behaviour is asked.
-    if (d >= e && d >= o)
-        return 0;
-    // Asked with its own position: a mover counts as idle once it stands at its path's end.
-    if (checkIdle && IsMoving(a) &&
-        a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->m_Pos.m_x, a->m_Pos.m_z})) == 0)
-        return 0;
-    if (b) {
-        if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)
-            return 0;
-        if (a->HasStatus(kStatusLinked) && a->m_LinkedHID == b->GetHID())
-            return 0;
-        if (ignoreFriends && AreFriends(a, b))
-            return 0;
-        if (a->HasStatus(STATUS_DIVING) != b->HasStatus(STATUS_DIVING))
-            return 0;
-        if ((Ask(a, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(b, PMSG_PTTOPT_ISSPECIALPLANE) == 1) ||
-            (Ask(b, PMSG_ANIMAL_ISUNDERWATER) == 1 && Ask(a, PMSG_PTTOPT_ISSPECIALPLANE) == 1))
-            return 0;
-    }
-    int32_t cost = 0;
-    if (d < e)
-        cost = std::max(WrapMul(FixedDiv(WrapSub(e, d), e), kFullOverlapCost), FIXED_ONE);
-    if (d < o)
-        cost = WrapAdd(cost, FixedDiv(WrapSub(o, d), o));
-    return cost;
+    return NearPairOverlapCost(a, b, pa, pb, checkIdle, ignoreFriends);
 }
 
 bool CSectorGrid::FindLeastOccupiedPosition(CPoint2D& position, CHandle* unit) const

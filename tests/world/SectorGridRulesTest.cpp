@@ -262,3 +262,87 @@ TEST_F(SectorGridRules, AreasCountWhatIsInsideAndPassesTheirRule)
 }
 
 }  // namespace
+
+TEST_F(SectorGridRules, APositionCostBetweenTwoWalkersUnderWayIsNothing)
+{
+    // Walkers under way settle their meetings as they go: the cost of a place counts only a
+    // neighbour that stands (or waits) while the unit walks, or any neighbour of a still unit.
+    CHandle* unit = level.CreateInCell(GUID_SOLDIER, 1, 50, 50);
+    CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
+    other->m_ColRadius = unit->m_ColRadius = FIXED_ONE / 2;
+    other->m_ColWarnRadius = unit->m_ColWarnRadius = FIXED_ONE / 2;
+    Place(other, At(40, 40));
+    struct Case {
+        const char* name;
+        uint32_t unitStatus, otherStatus;
+        bool costs;
+    };
+    const Case cases[] = {
+        {"both stand", 0, 0, true},
+        {"the unit walks, the other stands", STATUS_MOVE, 0, true},
+        {"the unit stands, the other walks", 0, STATUS_MOVE, true},
+        {"both walk", STATUS_MOVE, STATUS_MOVE, false},
+        {"both walk, the other waits", STATUS_MOVE, STATUS_MOVE | STATUS_WALK_WAITING, true},
+        {"both walk, the unit waits", STATUS_MOVE | STATUS_WALK_WAITING, STATUS_MOVE, true},
+    };
+    const CPoint2D point(At(40, 40).m_x + FIXED_ONE / 2, At(40, 40).m_z);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (CHandle* h : {unit, other})
+            h->SetStatus(STATUS_MOVE | STATUS_WALK_WAITING, false);
+        unit->SetStatus(c.unitStatus, true);
+        other->SetStatus(c.otherStatus, true);
+        const int32_t cost = Grid().GetPositionCost(point.m_x, point.m_z, unit, 0, false, false);
+        EXPECT_EQ(cost, Grid().GetOverlapCost(other, unit, &point, nullptr, false, false));
+        EXPECT_EQ(cost > 0, c.costs) << cost;
+    }
+}
+
+TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
+{
+    // Moved through SetPosition as a walker steps: out of its old sector and cells, last in
+    // the new ones, once in each cell its disc covers.
+    CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
+    CHandle* neighbour = level.CreateInCell(GUID_SOLDIER, 1, 14, 10);
+    soldier->m_ColRadius = neighbour->m_ColRadius = FIXED_ONE * 3 / 4;
+    Place(soldier, At(10, 10));
+    Place(neighbour, At(14, 10));
+    struct Case {
+        const char* name;
+        int32_t cx, cz;
+    };
+    const Case cases[] = {
+        {"a quarter cell west: its east column is left", 10, 10},
+        {"the same place again: filed in place", 10, 10},
+        {"one cell east, same sector", 11, 10},
+        {"into the next sector, beside the neighbour", 13, 10},
+        {"two sectors south", 13, 18},
+        {"back to the start", 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soldier->SetPosition(CPoint3D(At(c.cx, c.cz, FIXED_ONE / 8, FIXED_ONE / 2), 0), false, false);
+        const int32_t sx = c.cx / SECTOR_SIZE, sz = c.cz / SECTOR_SIZE;
+        for (int32_t z = 0; z < kRulesMapSize / SECTOR_SIZE; ++z)
+            for (int32_t x = 0; x < kRulesMapSize / SECTOR_SIZE; ++x) {
+                const auto* general = Grid().GetGeneralList(x, z);
+                const auto* movers = Grid().GetMoverList(x, z);
+                const bool here = x == sx && z == sz;
+                EXPECT_EQ(std::count(general->begin(), general->end(), soldier), here ? 1 : 0) << x << "," << z;
+                EXPECT_EQ(std::count(movers->begin(), movers->end(), soldier), here ? 1 : 0) << x << "," << z;
+                if (here) {
+                    EXPECT_EQ(general->back(), soldier);
+                    EXPECT_EQ(movers->back(), soldier);
+                }
+            }
+        // (c + 0.125) +- 0.75 covers cells c - 1 and c along x; (c + 0.5) +- 0.75 covers c - 1 .. c + 1 along z.
+        for (int32_t z = 0; z < kRulesMapSize; ++z)
+            for (int32_t x = 0; x < kRulesMapSize; ++x) {
+                const auto* cell = Grid().GetFineList(x, z);
+                const bool covered = x >= c.cx - 1 && x <= c.cx && z >= c.cz - 1 && z <= c.cz + 1;
+                ASSERT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+                if (covered)
+                    EXPECT_EQ(cell->back(), soldier) << x << "," << z;
+            }
+    }
+}
