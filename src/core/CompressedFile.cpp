@@ -318,46 +318,53 @@ void CCompressedFile::CheckEndOfData()
 
 bool CCompressedFile::FillBlock()
 {
-    if (m_Failed || m_StreamEnded || !m_InflateActive)
+    const uint32_t produced = Inflate(m_PlainBuffer.get(), m_PlainSize);
+    if (produced == 0)
         return false;
+    m_PlainFill = produced;
+    m_PlainPosition = 0;
+    return true;
+}
+
+uint32_t CCompressedFile::Inflate(uint8_t* out, uint32_t capacity)
+{
+    if (m_Failed || m_StreamEnded || !m_InflateActive)
+        return 0;
     for (;;) {
         if (m_Stream.avail_in == 0) {
             m_PackedFill = RawRead(m_PackedBuffer.get(), PIECE_SIZE);
             if (m_PackedFill == 0) {
                 // A read error ends the data like the end of the file; the length tells.
                 CheckEndOfData();
-                return false;
+                return 0;
             }
             m_Stream.next_in = m_PackedBuffer.get();
             m_Stream.avail_in = m_PackedFill;
         }
-        m_Stream.next_out = m_PlainBuffer.get();
-        m_Stream.avail_out = m_PlainSize;
+        m_Stream.next_out = out;
+        m_Stream.avail_out = capacity;
         const int rc = inflate(&m_Stream, Z_SYNC_FLUSH);
-        uint32_t produced = m_PlainSize - m_Stream.avail_out;
+        uint32_t produced = capacity - m_Stream.avail_out;
         if (rc == Z_STREAM_END) {
             m_StreamEnded = true;
         } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_Stream.avail_in == 0)) {
             Fail("Daten besch\xE4" "digt");
-            return false;
+            return 0;
         }
         if (m_Produced + produced > m_Length) {
             // More than the header promised: the file is not what it claims to be.
             m_Produced += produced;
             CheckEndOfData();
-            return false;
+            return 0;
         }
         m_Produced += produced;
         // A finished stream is checked at once: its last bytes may come with the end.
         if (m_StreamEnded)
             CheckEndOfData();
-        if (produced > 0) {
-            m_PlainFill = produced;
-            m_PlainPosition = 0;
-            return true;
-        }
+        if (produced > 0)
+            return produced;
         if (m_StreamEnded)
-            return false;
+            return 0;
         // Input used up without output (a block header across the buffer end): read on.
     }
 }
@@ -375,6 +382,12 @@ uint32_t CCompressedFile::Read(void* buffer, uint32_t count)
             const uint32_t n = std::min(count - delivered, m_PlainFill - m_PlainPosition);
             memcpy(out + delivered, m_PlainBuffer.get() + m_PlainPosition, n);
             m_PlainPosition += n;
+            delivered += n;
+        } else if (count - delivered >= m_PlainSize) {
+            // A large read (a whole savegame) is inflated where it goes, without the copy.
+            const uint32_t n = Inflate(out + delivered, count - delivered);
+            if (n == 0)
+                break;
             delivered += n;
         } else if (!FillBlock()) {
             break;

@@ -81,6 +81,8 @@ private:
     void WaitForWorker();
     void StopWorker();
     bool FillBlock();
+    // Inflates at most capacity bytes into out; 0 at the end of the data or on damage.
+    uint32_t Inflate(uint8_t* out, uint32_t capacity);
     void CheckEndOfData();
     void Fail(const char* reason);
 

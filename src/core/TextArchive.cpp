@@ -94,7 +94,8 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
         char* token = nullptr;
         bool isTag = false;
         bool escaped = false;
-        if (m_Reader.NextToken(token, isTag, escaped) == 0)
+        size_t length = static_cast<size_t>(m_Reader.NextToken(token, isTag, escaped));
+        if (length == 0)
             break;
         if (!isTag) {
             // Mixed content keeps the last text. The reader's scan saw whether the token holds
@@ -123,9 +124,9 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
                 return false;
             }
             if (escaped)
-                UnescapeInPlace(token);
+                length = UnescapeInPlace(token);
             CTextArchiveNode* node = m_Tree.NewNode();
-            node->SetName(token);
+            node->SetName(token, length);
             current->AppendChild(node, lastChild[depth]);
             lastChild[depth] = node;
             current = node;

@@ -5,7 +5,7 @@
 CTextArchiveNode* CTextArchiveNode::FindChild(const char* name, uint32_t hash) const
 {
     for (CTextArchiveNode* child = m_FirstChild; child; child = child->m_Next)
-        if (child->m_NameHash == hash && child->m_Name && std::strcmp(child->m_Name, name) == 0)
+        if (child->IsNamed(name, hash))
             return child;
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "core/TextArchiveReader.h"
 
+#include "core/CompressedFile.h"
 #include "core/File.h"
 
 #include <algorithm>
@@ -22,9 +23,12 @@ bool CTextArchiveReader::ReadAll()
     m_Read = true;
     if (!m_Stream)
         return true;
-    // A plain stream knows its length; a compressed one gives at least a lower bound. The
-    // buffer grows with realloc, which moves large blocks without copying them.
-    const int64_t hint = m_Stream->GetLength();
+    // A plain stream knows its length, and a compressed one names its plain length in its
+    // header: read whole, the text needs no larger buffer. Any other gives at least a lower
+    // bound, and the buffer grows with realloc, which moves large blocks without copying them.
+    int64_t hint = m_Stream->GetLength();
+    if (const auto* compressed = dynamic_cast<const CCompressedFile*>(m_Stream); compressed && compressed->IsCompressed())
+        hint = compressed->GetDataLength();
     size_t capacity = static_cast<size_t>(std::clamp<int64_t>(hint, 0, static_cast<int64_t>(std::min<uint64_t>(m_ByteLimit, uint64_t{1} << 28)))) + MIN_READ + 1;
     m_Data.reset(static_cast<char*>(std::malloc(capacity)));
     if (!m_Data)

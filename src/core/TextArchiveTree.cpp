@@ -35,6 +35,7 @@ const CTextArchiveTree::ChildIndex& CTextArchiveTree::IndexOf(const CTextArchive
                 if (there->GetNameHash() == child->GetNameHash() &&
                     std::strcmp(there->GetNameRaw(), child->GetNameRaw()) == 0) {
                     taken = true; // keeps the first of equal names
+                    index.repeats = true;
                     break;
                 }
             }
@@ -47,18 +48,54 @@ const CTextArchiveTree::ChildIndex& CTextArchiveTree::IndexOf(const CTextArchive
     return index;
 }
 
-CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, const char* name)
+CTextArchiveNode* CTextArchiveTree::Search(const CTextArchiveNode* node, const char* name, uint32_t hash)
 {
-    if (!node || !name)
-        return nullptr;
-    const uint32_t hash = CTextArchiveNode::HashName(name);
     if (node->GetChildCount() < INDEX_MIN_CHILDREN)
         return node->FindChild(name, hash);
     const ChildIndex& index = IndexOf(node);
     for (uint32_t slot = hash & index.mask; index.slots[slot]; slot = (slot + 1) & index.mask) {
         CTextArchiveNode* child = index.slots[slot];
-        if (child->GetNameHash() == hash && std::strcmp(child->GetNameRaw(), name) == 0)
+        if (child->IsNamed(name, hash))
             return child;
     }
     return nullptr;
+}
+
+bool CTextArchiveTree::IsFirstOfItsName(const CTextArchiveNode* node, const CTextArchiveNode* child)
+{
+    if (node->GetChildCount() >= INDEX_MIN_CHILDREN) {
+        const ChildIndex& index = IndexOf(node);
+        return !index.repeats || Search(node, child->GetNameRaw(), child->GetNameHash()) == child;
+    }
+    for (ArchivePosition pos = node->GetFirstChildPosition(); pos != child;) {
+        const CTextArchiveNode* before = CTextArchiveNode::GetNextChild(pos);
+        if (before->IsNamed(child->GetNameRaw(), child->GetNameHash()))
+            return false;
+    }
+    return true;
+}
+
+CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, const char* name)
+{
+    if (!node || !name)
+        return nullptr;
+    const uint32_t hash = CTextArchiveNode::HashName(name);
+    Cursor& cursor = m_Cursors[(reinterpret_cast<uintptr_t>(node) / sizeof(CTextArchiveNode)) % CURSOR_SLOTS];
+    if (cursor.node != node) {
+        cursor.node = node;
+        cursor.last = nullptr;
+    }
+    // The member found last, asked again (whether it is there, then its value), or the next.
+    if (cursor.last && cursor.last->IsNamed(name, hash))
+        return cursor.last;
+    CTextArchiveNode* next = cursor.last ? cursor.last->GetNextSibling()
+                                         : const_cast<CTextArchiveNode*>(node->GetFirstChildPosition());
+    if (next && next->IsNamed(name, hash) && IsFirstOfItsName(node, next)) {
+        cursor.last = next;
+        return next;
+    }
+    CTextArchiveNode* found = Search(node, name, hash);
+    if (found)
+        cursor.last = found;
+    return found;
 }

@@ -2,6 +2,8 @@
 // Storage of a parsed archive: savegames hold millions of elements, so elements come from
 // blocks (an arena) and are released only all together, and an element with many children gets
 // a flat name index of its own on its first look-up instead of a map node per child.
+// Loads ask for an element's members in the order they were written, so each element being
+// read remembers the child found last, and the child after it is tried first.
 #include "core/TextArchiveNode.h"
 
 #include <cstdint>
@@ -40,9 +42,23 @@ private:
     struct ChildIndex {
         std::unique_ptr<CTextArchiveNode*[]> slots;
         uint32_t mask = 0;
+        // Two children share a name: a child found in order may not be the first of its name.
+        bool repeats = false;
     };
     const ChildIndex& IndexOf(const CTextArchiveNode* node);
+    CTextArchiveNode* Search(const CTextArchiveNode* node, const char* name, uint32_t hash);
+    // Whether no child of node before child has child's name.
+    bool IsFirstOfItsName(const CTextArchiveNode* node, const CTextArchiveNode* child);
     void AddBlock();
+
+    // The child found last in an element being read, for the elements a load has open (the
+    // nesting of a Serialize and its callers); a few slots chosen by the element's address.
+    struct Cursor {
+        const CTextArchiveNode* node = nullptr;
+        CTextArchiveNode* last = nullptr; // null: none found yet
+    };
+    static constexpr size_t CURSOR_SLOTS = 64;
+    Cursor m_Cursors[CURSOR_SLOTS];
 
     // Blocks are raw storage; each element is constructed when it is handed out, so a small
     // load does not pay for initialising whole blocks.

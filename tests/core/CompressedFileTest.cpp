@@ -235,24 +235,26 @@ TEST_F(CompressedFileTest, DamagedStreamsEndEarlyAndReportTheFailure)
                  b[i] ^= 0xA5;
          }, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes damaged = sound;
-        c.apply(damaged);
-        WriteFileBytes(Path("bad.sav"), damaged);
-        LogCapture log;
-        bool failed = false, closed = true;
-        const std::string out = ReadAll(Path("bad.sav").string(), &failed, &closed);
-        EXPECT_TRUE(failed);
-        EXPECT_FALSE(closed);
-        EXPECT_TRUE(log.Contains("bad.sav")) << log.All();
-        EXPECT_TRUE(log.Contains(c.logged)) << log.All();
-        // What was delivered is a prefix of the real data, never more than the header says.
-        EXPECT_LE(out.size(), text.size());
-        if (std::string(c.what) != "garbage after the header" && std::string(c.what) != "flipped bits in the middle") {
-            EXPECT_EQ(out, text.substr(0, out.size()));
+    // Small reads go through the file's own buffer, large ones are inflated where they go.
+    for (uint32_t chunk : {4096u, 1u << 20})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", reads of " << chunk);
+            Bytes damaged = sound;
+            c.apply(damaged);
+            WriteFileBytes(Path("bad.sav"), damaged);
+            LogCapture log;
+            bool failed = false, closed = true;
+            const std::string out = ReadAll(Path("bad.sav").string(), &failed, &closed, chunk);
+            EXPECT_TRUE(failed);
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(log.Contains("bad.sav")) << log.All();
+            EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+            // What was delivered is a prefix of the real data, never more than the header says.
+            EXPECT_LE(out.size(), text.size());
+            if (std::string(c.what) != "garbage after the header" && std::string(c.what) != "flipped bits in the middle") {
+                EXPECT_EQ(out, text.substr(0, out.size()));
+            }
         }
-    }
 }
 
 TEST_F(CompressedFileTest, StreamOverAMemoryFileMatchesTheDiskFile)
