@@ -10,6 +10,7 @@
 #include "game/GameWorldView.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,7 @@ void CGameEngine::SetCinemaScope(bool on)
     if (m_FrontEnd && (!on || m_GameType == GAMETYPE_SINGLE_LEVEL))
         m_FrontEnd->ShowMousePointer(!on);
     if (m_HandleManager)
-        m_HandleManager->SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
+        m_HandleManager->Frame().SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
     // TODO: message 29 waits for a HUD element that answers it, and the scene's video file for
     // the main control's video recording.
     if (m_WorldView)

@@ -600,9 +600,6 @@ public:
     using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
     void SetTickTrace(TickTrace trace) { m_TickTrace = std::move(trace); }
     const TickTrace& GetTickTrace() const { return m_TickTrace; }
-    // Milliseconds spent in the walking behaviours' ticks (a diagnostic).
-    void AddWalkTickTime(double ms) { m_WalkTickMs += ms; }
-    double GetWalkTickTime() const { return m_WalkTickMs; }
     // The lists the frame update sorts the objects in view into (objects/HandleManagerFrame.h).
     CHandleManagerFrame& Frame() { return *m_Frame; }
     const CHandleManagerFrame& Frame() const { return *m_Frame; }
@@ -813,7 +810,6 @@ private:
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     TickTrace m_TickTrace;
-    double m_WalkTickMs = 0.0;
     std::unique_ptr<CHandleManagerFrame> m_Frame;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----

@@ -11,6 +11,7 @@
 #include "input/KVTCamera.h"
 #include "objects/MessageBlock.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"
 #include "script/GameChecker.h"
@@ -225,11 +226,11 @@ TEST(GameSpeed, CinemaScenesHideThePointerAndTheStatusDisplayUntilTheyEnd)
         engine.ApplyStartSettings(settings);
         engine.SetShowOccludedSetting(2);
         CHandleManager& hm = *engine.GetHandleManager();
-        hm.SetStatusDisplayMode(1);
+        hm.Frame().SetStatusDisplayMode(1);
         engine.SetCinemaScope(true);
-        EXPECT_EQ(hm.GetStatusDisplayMode(), 0);
+        EXPECT_EQ(hm.Frame().GetStatusDisplayMode(), 0);
         engine.SetCinemaScope(false);
-        EXPECT_EQ(hm.GetStatusDisplayMode(), 2) << "the setting's mode, not the one before the scene";
+        EXPECT_EQ(hm.Frame().GetStatusDisplayMode(), 2) << "the setting's mode, not the one before the scene";
         EXPECT_EQ(front.pointer, c.pointer);
     }
 }

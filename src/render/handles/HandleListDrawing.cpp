@@ -241,7 +241,7 @@ void CHandleListDrawing::BuildHeightMapView(const CHeightMap& map, int32_t w, st
 void CHandleListDrawing::DrawHeightMapView()
 {
     CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
-    const CHeightMap* map = m_Handles.GetHeightMap();
+    const CHeightMap* map = m_Handles.World().GetHeightMap();
     if (!device || !map)
         return;
     std::vector<ColouredVertex> vertices;
