@@ -166,7 +166,7 @@ const CMaskRuns& CFogOfWar::SightRuns(int32_t size)
 void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player)
 {
     int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
-    if (handle.m_IsClearingUp)
+    if (handle.IsClearingUp())
         flags |= FOG_VIEW_CLEAREDUP;
     StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z),
                handle.GetValues().GetCurrent(VALUE_SIGHT), player, flags);

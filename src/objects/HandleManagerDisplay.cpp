@@ -34,7 +34,7 @@ void CHandleManager::SetHealthBarTexture(TextureEntry* texture)
 {
     m_Links.m_HealthBarTexture = texture;
     // The objects hold the bar of the device they were set up with.
-    m_Registry.ForEach([texture](CHandle& handle) { handle.m_HealthBarTexture = texture; });
+    m_Registry.ForEach([texture](CHandle& handle) { handle.SetHealthBarTexture(texture); });
 }
 
 void CHandleManager::RefreshRenderLists()
