@@ -50,5 +50,5 @@ void CGameEngine::SetUnitsVisionCone(const std::string& unitName, int32_t angle)
 {
     for (HID hid : FindHandlesByName(unitName))
         if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
-            handle->m_VisionConeAngle = angle;
+            handle->SetVisionConeAngle(angle);
 }

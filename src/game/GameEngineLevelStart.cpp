@@ -348,7 +348,7 @@ void CGameEngine::RestartMultiplayerKI()
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
         for (int32_t slot = 0; slot < m_HandleManager->GetMaxHandleCount(list); ++slot)
             if (CHandle* handle = m_HandleManager->GetHandleInSlot(list, slot))
-                handle->m_KISelectionFlag = 0;
+                handle->ClearKISelectionFlags();
 }
 
 bool CGameEngine::AddFlowControl(const std::string& file)

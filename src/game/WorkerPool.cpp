@@ -470,7 +470,7 @@ void CWorkerPool::ReleaseWorkers(int32_t player, const std::optional<CPoint2D>& 
             m_ConstructingPool[player].push_back(worker);
         h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {-1, JOB_CHANGE_AUTOMATIC, -1}));
         if (h->HasStatus(STATUS_QUARTERED))
-            if (CHandle* quarter = m_Manager->GetHandle(h->m_QuarterParent, false))
+            if (CHandle* quarter = m_Manager->GetHandle(h->GetQuarterParentHID(), false))
                 quarter->SendMessage(CMessageBlock(PMSG_QUARTER_DISQUARTER, {worker}));
     }
     Rebalance(player);

@@ -167,7 +167,7 @@ const CMaskRuns& CFogOfWar::SightRuns(int32_t size)
 void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player, int32_t sight)
 {
     int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
-    if (handle.m_IsClearingUp)
+    if (handle.IsClearingUp())
         flags |= FOG_VIEW_CLEAREDUP;
     StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z), sight, player, flags);
 }

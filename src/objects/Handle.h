@@ -333,61 +333,66 @@ public:
     void RemoveBannerEffect();
     const std::string& GetBannerEffectFile() const { return m_BannerEffectFile; }
 
+    // ---- read by behaviours, the presentation and the load checks; set through these ----
+    bool IsChanged() const { return m_Changed; }
+    void SetChanged(bool changed) { m_Changed = changed; }
+    int32_t GetShowCounterUpgrade() const { return m_ShowCounterUpgrade; }
+    // The world effects start and step a record per name.
+    const std::list<std::string>& GetHefList() const { return m_HefList; }
+    HID GetMoveMsgHID() const { return m_MoveMsgHID; }
+    // The animation a behaviour asks for; the tick starts it (step 5).
+    void RequestAnimation(int32_t number, float speed)
+    {
+        m_newAnimNr = number;
+        m_newAnimSpeed = speed;
+        m_NewAnimTimeIndex = 0;
+        m_NewAnimFlag = true;
+    }
+    void SetRequestedAnimationTime(int32_t timeIndex) { m_NewAnimTimeIndex = timeIndex; }
+    int32_t GetRequestedAnimation() const { return m_newAnimNr; }
+    bool IsInvulnerable() const { return m_IsInvulnerable; }
+    void SetInvulnerable(bool on) { m_IsInvulnerable = on; }
+    HID GetQuarterParentHID() const { return m_QuarterParent; }
+    void SetQuarterParentHID(HID building) { m_QuarterParent = building; }
+    bool IsObjectBlockPath() const { return m_ObjectBlockPath; }
+    // The handle manager's, held while the manager keeps its device.
+    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
+    void SetHealthBarTexture(TextureEntry* texture) { m_HealthBarTexture = texture; }
+    int32_t GetBlinkTime() const { return m_BlinkTime; }
+    void SetBlinkTime(int32_t ms) { m_BlinkTime = ms; }
+    // The view sector's angle in degrees; -1 none.
+    int32_t GetVisionConeAngle() const { return m_VisionConeAngle; }
+    void SetVisionConeAngle(int32_t degrees) { m_VisionConeAngle = degrees; }
+    // Bit n: computer player n has the object selected.
+    int32_t GetKISelectionFlags() const { return m_KISelectionFlag; }
+    // The fire status in hundredths of a percent, as the match rules and attack reports weigh it.
+    int32_t GetFireStatusHundredths() const { return m_FireStatus; }
+
     // ---- members (element names of the savegame) ----
-    bool m_IsWaiting = false;
-    int32_t m_KISelectionFlag = 0;
     Vector3 m_Position;
     float m_BuildProgress = 0.0f;
     Vector3 m_Scale{1.0f, 1.0f, 1.0f};
-    bool m_Changed = true;
-    int32_t m_ShowCounterUpgrade = 0;
-    std::list<std::string> m_HefList; // the world effects start and step a record per name
     GUID m_GUID = 0;
     bool m_IsVisible = false;
     float m_XRot = 0.0f;
     float m_YRot = 0.0f;
     float m_ZRot = 0.0f;
-    HID m_MoveMsgHID = HID_NONE;
-    int32_t m_MoveMsg = 0;
     Fixed m_RelDirection = 0;
-    bool m_BlendingEnabled = true;
-    int32_t m_SpecialTimeCounter = 0;
-    // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
-    std::map<int32_t, int32_t> m_LinkedEffects;
     CPoint3D m_Pos;
     bool m_Selectable = true;
     bool m_IsSelected = false;
     Fixed m_ColRadius = 0;
     Fixed m_ColWarnRadius = 0;
-    HID m_LastAttackerHID = HID_INVALID;
-    int32_t m_NumTicksSinceLastAttack = INT32_MAX;
     Fixed m_Direction = -819200;
     uint32_t m_ShowStatus = 0;
-    int32_t m_lastAnimNr = -1;
-    int32_t m_newAnimNr = -1;
-    float m_newAnimSpeed = 0.0f;
-    int32_t m_NewAnimTimeIndex = 0;
-    bool m_NewAnimFlag = false;
     HID m_IgnoreHID = HID_INVALID;
     HID m_LinkedHID = HID_INVALID;
-    bool m_IsInvulnerable = false;
     RasterPos m_RasterPos;
     uint32_t m_MatchInt = 0;
-    bool m_IsClearingUp = false;
-    HID m_QuarterParent = HID_NONE;
-    bool m_ObjectBlockPath = false;
-    std::list<TempUpgradeEntry> m_TempUpgradeList;
-    int32_t m_LastExperienceRank = 0;
-    // The handle manager's, held while the manager keeps its device.
-    TextureEntry* m_HealthBarTexture = nullptr;
+    // The handle registry's place of the object in its game-tick list.
     int32_t m_GameTickListIndex = -1;
-    int32_t m_BlinkTime = 0;
-    int32_t m_OrderAnimCount = 0;
     HID m_BannerLeaderHID = HID_NONE;
     int32_t m_BannerFormation = 0;
-    int32_t m_BannerEffectID = 0;
-    int32_t m_FireStatus = 0;
-    int32_t m_VisionConeAngle = -1;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
@@ -486,6 +491,44 @@ public:
     void DumpDebugInfo(int32_t level);
 
 private:
+    // Tests reach the state through this probe (tests/support/HandleProbe.h), never callers.
+    friend struct CHandleProbe;
+    // The object's own message table (OwnMessages.cpp).
+    friend class COwnMessages;
+
+    // ---- saved record members only the object and its own message table set ----
+    bool m_IsWaiting = false;
+    int32_t m_KISelectionFlag = 0;
+    bool m_Changed = true;
+    int32_t m_ShowCounterUpgrade = 0;
+    std::list<std::string> m_HefList; // the world effects start and step a record per name
+    HID m_MoveMsgHID = HID_NONE;
+    int32_t m_MoveMsg = 0;
+    bool m_BlendingEnabled = true;
+    int32_t m_SpecialTimeCounter = 0;
+    // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
+    std::map<int32_t, int32_t> m_LinkedEffects;
+    HID m_LastAttackerHID = HID_INVALID;
+    int32_t m_NumTicksSinceLastAttack = INT32_MAX;
+    int32_t m_lastAnimNr = -1;
+    int32_t m_newAnimNr = -1;
+    float m_newAnimSpeed = 0.0f;
+    int32_t m_NewAnimTimeIndex = 0;
+    bool m_NewAnimFlag = false;
+    bool m_IsInvulnerable = false;
+    bool m_IsClearingUp = false;
+    HID m_QuarterParent = HID_NONE;
+    bool m_ObjectBlockPath = false;
+    std::list<TempUpgradeEntry> m_TempUpgradeList;
+    int32_t m_LastExperienceRank = 0;
+    // The handle manager's, held while the manager keeps its device.
+    TextureEntry* m_HealthBarTexture = nullptr;
+    int32_t m_BlinkTime = 0;
+    int32_t m_OrderAnimCount = 0;
+    int32_t m_BannerEffectID = 0;
+    int32_t m_FireStatus = 0;
+    int32_t m_VisionConeAngle = -1;
+
     bool IsInIgnoreRegionAt(const CPoint2D* point) const;
     // Only the object itself reads these; the savegame keeps the names.
     int32_t m_BirthTime = 0;

@@ -30,7 +30,7 @@ void ReportAttack(CHandle& h, HID attacker)
     const int32_t x = h.GetRasterPos().x, z = h.GetRasterPos().y;
     const bool building = h.HasProperty(PROPERTY_BUILDING, true);
     const bool castlePiece = h.HasProperty(PROPERTY_PATTERN, true) || h.HasProperty(PROPERTY_TOWER, true);
-    if (!IsNoHID(attacker) && HIDList(attacker) == h.GetHandleList() && h.m_FireStatus > 0 && (building || castlePiece))
+    if (!IsNoHID(attacker) && HIDList(attacker) == h.GetHandleList() && h.GetFireStatusHundredths() > 0 && (building || castlePiece))
         feedback.ShowInfoMessageAtCell(kBurningOwnStructureMessage, x, z, kAttackReportFlags);
     if (feedback.ShowInfoMessageAtCell(int32_t(h.m_GUID), x, z, kAttackReportFlags) == kShownMessage)
         return;

@@ -40,7 +40,7 @@ void CHandleManagerDrawing::SetHealthBarTexture(TextureEntry* texture)
 {
     m_HealthBarTexture = texture;
     // The objects hold the bar of the device they were set up with.
-    m_Registry.ForEach([texture](CHandle& handle) { handle.m_HealthBarTexture = texture; });
+    m_Registry.ForEach([texture](CHandle& handle) { handle.SetHealthBarTexture(texture); });
 }
 
 void CHandleManagerDrawing::RefreshRenderLists()

@@ -325,7 +325,7 @@ bool LiveSteps::IsSeenByEnemy(const CHandle& object)
 
 bool LiveSteps::HasKISelection(const CHandle& object, int32_t player)
 {
-    return (static_cast<uint32_t>(object.m_KISelectionFlag) >> (static_cast<uint32_t>(player) % 32u) & 1u) != 0;
+    return (static_cast<uint32_t>(object.GetKISelectionFlags()) >> (static_cast<uint32_t>(player) % 32u) & 1u) != 0;
 }
 
 int32_t LiveSteps::HitPointFraction(const CHandle& object)
@@ -335,7 +335,7 @@ int32_t LiveSteps::HitPointFraction(const CHandle& object)
 
 int32_t LiveSteps::FireStatus(const CHandle& object)
 {
-    return object.m_FireStatus;
+    return object.GetFireStatusHundredths();
 }
 
 bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule, int32_t* outPosition)

@@ -83,7 +83,7 @@ void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
             }
         }
         if (timed)
-            ForEachTarget(m_Manager, list, {target}, [](CHandle& h) { ++h.m_ShowCounterUpgrade; });
+            ForEachTarget(m_Manager, list, {target}, [](CHandle& h) { h.AddShowCounterUpgrade(1); });
     }
     if (timed)
         return;
@@ -191,7 +191,7 @@ void CPlayerUpgrades::FinishCounterUpgrade(GUID upgrade)
                     it->second->RemoveUpgrade(upgrade);
             }
     for (int32_t list = 0; list < kUpgradePlayers; ++list)
-        ForEachTarget(m_Manager, list, targets, [](CHandle& h) { h.m_ShowCounterUpgrade = std::max(0, h.m_ShowCounterUpgrade - 1); });
+        ForEachTarget(m_Manager, list, targets, [](CHandle& h) { h.AddShowCounterUpgrade(-1); });
 }
 
 bool CPlayerUpgrades::ReadTempUpgradesIni(const std::string& path) { return m_TempUpgrades.Read(path); }

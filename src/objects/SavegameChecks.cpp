@@ -171,7 +171,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 ok = false;
             }
             // Only objects on the map hit: trees and resources attack nothing.
-            const HID attacker = object->m_LastAttackerHID;
+            const HID attacker = object->GetLastAttackerHID();
             const CHandle* hitter = manager.GetHandle(attacker, false);
             if (!IsNoHID(attacker) &&
                 (!IsPossibleHID(manager, attacker) || (hitter && hitter->GetHandleList() > HANDLE_LIST_NEUTRAL))) {
@@ -181,7 +181,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
             // Quarters are buildings, mines, engines or the unit itself (hidden in a tower); the
             // ignored object and the one told of an owner change may be any object, gone since
             // too: only a HID no object can carry, or a tree to live in, is wrong.
-            const HID quarter = object->m_QuarterParent;
+            const HID quarter = object->GetQuarterParentHID();
             const CHandle* building = manager.GetHandle(quarter, false);
             if (!IsNoHID(quarter) &&
                 (!IsPossibleHID(manager, quarter) || (building && building->GetHandleList() == HANDLE_LIST_TREES))) {
@@ -189,7 +189,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 ok = false;
             }
             for (const auto& [field, named] : {std::pair<const char*, HID>{"m_IgnoreHID", object->m_IgnoreHID},
-                                               std::pair<const char*, HID>{"m_MoveMsgHID", object->m_MoveMsgHID}})
+                                               std::pair<const char*, HID>{"m_MoveMsgHID", object->GetMoveMsgHID()}})
                 if (!IsNoHID(named) && !IsPossibleHID(manager, named)) {
                     RefuseReference(hid, field, named);
                     ok = false;

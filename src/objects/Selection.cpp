@@ -276,7 +276,7 @@ void CSelection::BlinkHandle(HID hid, int32_t time)
     CHandle* handle = m_Manager->GetHandle(hid, false);
     if (!handle)
         return;
-    handle->m_BlinkTime = time;
+    handle->SetBlinkTime(time);
     m_BlinkList.push_back(hid);
 }
 

@@ -177,7 +177,7 @@ int32_t CUnitGroup::AddMember(CHandle* handle)
     if (kind > 0 && kind < GROUP_KIND_LISTS)
         m_KindLists[static_cast<size_t>(kind)].push_back(hid);
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF) {
-        const Fixed speed = walker->m_SpeedInfo.m_CruisingSpeed;
+        const Fixed speed = walker->GetSpeedInfo().m_CruisingSpeed;
         if (speed < m_SlowestSpeed) {
             m_SlowestSpeed = speed;
             m_SlowestCount = 1;
@@ -202,7 +202,7 @@ bool CUnitGroup::RemoveMember(CHandle* handle, HID hid)
     HandOverSubGroup(hid);
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF && m_SlowestCount > 0) {
         CPropPtToPtWalking* walker = Walker(handle);
-        if (walker && walker->m_SpeedInfo.m_CruisingSpeed == m_SlowestSpeed && --m_SlowestCount == 0)
+        if (walker && walker->GetSpeedInfo().m_CruisingSpeed == m_SlowestSpeed && --m_SlowestCount == 0)
             RecomputeSlowestSpeed();
         if (handle)
             handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETDEFAULTSPEED, {-1, unit_group::kSpeedRelease}));
@@ -242,7 +242,7 @@ void CUnitGroup::RecomputeSlowestSpeed()
         CPropPtToPtWalking* walker = Walker(Member(hid));
         if (!walker)
             continue;
-        const Fixed speed = walker->m_SpeedInfo.m_CruisingSpeed;
+        const Fixed speed = walker->GetSpeedInfo().m_CruisingSpeed;
         if (speed < m_SlowestSpeed) {
             m_SlowestSpeed = speed;
             m_SlowestCount = 1;
@@ -307,12 +307,12 @@ void CUnitGroup::RebuildSubGroups()
         CPropPtToPtWalking* walker = Walker(unit);
         if (!walker)
             continue;
-        const int32_t plane = walker->m_PPHandleNxN;
+        const int32_t plane = walker->GetPlaneNxN();
         bool joined = false;
         for (auto& [leaderHID, followers] : m_SubGroups) {
             CHandle* leader = Member(leaderHID);
             CPropPtToPtWalking* leaderWalker = Walker(leader);
-            if (!leaderWalker || leaderWalker->m_PPHandleNxN != plane || !IsStraightLineFree(leader, unit, plane))
+            if (!leaderWalker || leaderWalker->GetPlaneNxN() != plane || !IsStraightLineFree(leader, unit, plane))
                 continue;
             followers.push_back(hid);
             joined = true;
@@ -373,10 +373,10 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
         return false;
     m_PathLeaders.erase(leaderHID);
     CPropPtToPtWalking* walker = Walker(Member(leaderHID));
-    if (!walker || walker->m_HighPath.empty())
+    if (!walker || walker->GetHighPath().empty())
         return true;
     std::vector<CPoint2D> points;
-    for (const CPoint3D& p : walker->m_HighPath)
+    for (const CPoint3D& p : walker->GetHighPath())
         points.push_back(unit_group::CellCentre(CPoint2D(p.m_x, p.m_z)));
     points.pop_back(); // the leader's own goal
     const auto sub = m_SubGroups.find(leaderHID);
@@ -389,7 +389,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
             if (!followerWalker || target == m_TargetMap.end())
                 continue;
             GroupTarget& goal = target->second;
-            const int32_t plane = followerWalker->m_PPHandleNxN;
+            const int32_t plane = followerWalker->GetPlaneNxN();
             if (planner) {
                 const int32_t fx = FixedToInt(follower->GetPosX()), fz = FixedToInt(follower->GetPosZ());
                 const int32_t tx = FixedToInt(goal.x), tz = FixedToInt(goal.z);

@@ -205,7 +205,7 @@ void CFlowMsgHandler::ActMakeInvulnerable(FlowBlock& b)
     size_t cursor = 2;
     for (HID hid : NamedUnits(ReadString(b, cursor)))
         if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false))
-            handle->m_IsInvulnerable = true;
+            handle->SetInvulnerable(true);
 }
 
 void CFlowMsgHandler::ActMakeVulnerable(FlowBlock& b)
@@ -213,7 +213,7 @@ void CFlowMsgHandler::ActMakeVulnerable(FlowBlock& b)
     size_t cursor = 2;
     for (HID hid : NamedUnits(ReadString(b, cursor)))
         if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false))
-            handle->m_IsInvulnerable = false;
+            handle->SetInvulnerable(false);
 }
 
 void CFlowMsgHandler::ActClearTriggerFlag(FlowBlock& b)

@@ -9,6 +9,7 @@
 #include "behaviours/gathering/PropertyTree.h"
 #include "game/Player.h"
 #include "objects/MessageIds.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
     int32_t deliveries = 0, last = goldBefore;
     for (int32_t round = 0; round < 600; ++round) {
         w.Round();
-        wasInside |= miner->HasStatus(STATUS_QUARTERED) && miner->m_QuarterParent == mine->GetHID();
+        wasInside |= miner->HasStatus(STATUS_QUARTERED) && HandleProbe(*miner).m_QuarterParent == mine->GetHID();
         if (player->GetResource(LOAD_GOLD) != last) {
             EXPECT_EQ(player->GetResource(LOAD_GOLD) - last, kGatherCapacity) << "one full load per delivery";
             last = player->GetResource(LOAD_GOLD);

@@ -9,6 +9,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "game/Player.h"
 #include "objects/MessageIds.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST_F(Harvesting, FiveFarmersTakeTheFourPlacesAndOneWorksInsideAndAllBringFood)
         const int32_t slot = Harvester(f).GetHarvestingPos();
         if (slot == -1) {
             EXPECT_TRUE(f->HasStatus(STATUS_QUARTERED));
-            EXPECT_EQ(f->m_QuarterParent, farm->GetHID());
+            EXPECT_EQ(HandleProbe(*f).m_QuarterParent, farm->GetHID());
             ++inside;
             continue;
         }
@@ -275,7 +276,7 @@ TEST_F(Harvesting, AFarmWithoutPlacesTakesItsFarmersInside)
     bool inside = false;
     for (int32_t round = 0; round < 600 && player->GetResource(LOAD_FOOD) == before; ++round) {
         w.Round();
-        inside |= farmer->HasStatus(STATUS_QUARTERED) && farmer->m_QuarterParent == farm->GetHID();
+        inside |= farmer->HasStatus(STATUS_QUARTERED) && HandleProbe(*farmer).m_QuarterParent == farm->GetHID();
     }
     EXPECT_TRUE(inside);
     EXPECT_EQ(Harvester(farmer).GetHarvestingPos(), -1);

@@ -5,6 +5,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(NatureObject, ItsMatchBitsGiveItsRoles)
         ASSERT_NE(deco, nullptr);
         ASSERT_TRUE(deco->HasProperty(PROPERTY_NATUR, true));
         EXPECT_FALSE(deco->m_Selectable);
-        EXPECT_EQ(deco->m_newAnimNr, r.anim);
+        EXPECT_EQ(HandleProbe(*deco).m_newAnimNr, r.anim);
         ASSERT_EQ(world.hm().GetTempViews().size(), viewsBefore + r.views);
         if (r.views > 0) {
             const auto& view = world.hm().GetTempViews().back();

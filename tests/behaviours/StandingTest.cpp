@@ -8,6 +8,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
 #include "objects/ScriptedRenderHandle.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +101,14 @@ TEST_F(Standing, AChangedUnitStartsAtARandomTimeAndChangesWhenItsAnimationHasPla
     for (const Row& r : {Row{"three animations", "6 8 9", true}, Row{"a single one", "6", false}}) {
         SCOPED_TRACE(r.name);
         CPropertyStand& stand = MakeStander(r.list);
-        ASSERT_TRUE(unit->m_Changed) << "a new unit counts as changed";
+        ASSERT_TRUE(HandleProbe(*unit).m_Changed) << "a new unit counts as changed";
         stand.ShowStandAnim(2, false, false, 0);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].animation, 6) << "a change starts with the first of the list";
         const int32_t start = calls[0].startTime;
         EXPECT_GE(start, 0);
         EXPECT_LT(start, 1000 - 200);
-        EXPECT_FALSE(unit->m_Changed);
+        EXPECT_FALSE(HandleProbe(*unit).m_Changed);
         if (!r.changes) {
             EXPECT_EQ(stand.GetIterator(), 0);
             continue;
@@ -166,7 +167,7 @@ TEST_F(Standing, APlayedAnimationHoldsTheUnitUntilItsEnd)
     CPropertyStand& stand = MakeStander("6 8 9", 500);
     unit->SendMessage(CMessageBlock(CPropertyStand::kPlayAnimMsg, {12}));
     EXPECT_TRUE(unit->HasStatus(STATUS_DONTCHANGEANIM));
-    EXPECT_EQ(unit->m_newAnimNr, 12);
+    EXPECT_EQ(HandleProbe(*unit).m_newAnimNr, 12);
     for (int32_t i = 0; i < 4; ++i)
         stand.DoGameTick(100);
     EXPECT_TRUE(unit->HasStatus(STATUS_DONTCHANGEANIM));

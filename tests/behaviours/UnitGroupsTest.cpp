@@ -24,6 +24,7 @@
 #include "core/TextArchive.h"
 
 #include "support/LogCapture.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -246,23 +247,23 @@ TEST_F(UnitGroups, TheSlowestMemberSetsTheSpeedUntilItLeaves)
     const std::vector<CHandle*> units = Row(3, 10, 10);
     const Fixed speeds[] = {kSoldierSpeed, kSoldierSpeed / 2, kSoldierSpeed / 2};
     for (size_t i = 0; i < units.size(); ++i)
-        WalkingTestWorld::Walk(units[i]).m_SpeedInfo.m_CruisingSpeed = speeds[i];
+        WalkingProbe(WalkingTestWorld::Walk(units[i])).m_SpeedInfo.m_CruisingSpeed = speeds[i];
     CUnitGroup* group = Make(units, kTypeMove);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed / 2);
     EXPECT_EQ(group->GetSlowestCount(), 2);
     ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
     for (CHandle* u : units)
-        EXPECT_EQ(WalkingTestWorld::Walk(u).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2) << "everyone walks as slowly";
+        EXPECT_EQ(WalkingProbe(WalkingTestWorld::Walk(u)).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2) << "everyone walks as slowly";
 
     t.hm().GetGroupManager().RemoveFromGroup(group, units[1], units[1]->GetHID(), false);
     EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed / 2) << "one slow member is left";
-    EXPECT_EQ(WalkingTestWorld::Walk(units[1]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2)
+    EXPECT_EQ(WalkingProbe(WalkingTestWorld::Walk(units[1])).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed / 2)
         << "a leaving member walks at its own cruising speed again";
     t.hm().GetGroupManager().RemoveFromGroup(group, units[2], units[2]->GetHID(), false);
     EXPECT_EQ(group->GetSlowestSpeed(), kSoldierSpeed);
     EXPECT_EQ(group->GetSlowestCount(), 1);
-    EXPECT_EQ(WalkingTestWorld::Walk(units[0]).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed)
+    EXPECT_EQ(WalkingProbe(WalkingTestWorld::Walk(units[0])).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed)
         << "the remaining member was told the new group speed";
 }
 

@@ -11,6 +11,7 @@
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "world/HeightMap.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(WalkingAttackPosition, AnAutomaticTargetIsSoughtOnlyInsideTheTether)
         WalkingTestWorld t;
         Hunt hunt(t);
         hunt.attack->automatic = c.automatic;
-        CBehaviourSettings& s = hunt.walk().m_BehaviourSettings;
+        CBehaviourSettings& s = WalkingProbe(hunt.walk()).m_BehaviourSettings;
         s.m_HomePosition = COrientedPoint(CPoint2D(hunt.walker->GetPos()), NO_DIRECTION);
         s.m_TetherLength = Cells(c.tether);
         CPoint2D at;
@@ -155,7 +156,7 @@ TEST(WalkingAttackPosition, OutsideAttackModeTheWalkerGoesToTheQuarrysEdge)
     ASSERT_TRUE(hunt.Find(false, at));
     // Both outlines touch, less the step the walker takes at its present speed.
     const double reach =
-        (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius - hunt.walk().m_SpeedInfo.m_CurSpeed) / kCell;
+        (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius - WalkingProbe(hunt.walk()).m_SpeedInfo.m_CurSpeed) / kCell;
     EXPECT_NEAR(at.m_x / kCell, 30.5 - reach, 1.0 / 1024);
     EXPECT_EQ(at.m_z, Cells(10.5));
 }
@@ -207,7 +208,7 @@ TEST(WalkingAttackPosition, CanAttackAnswersFromHereFromElsewhereOrNot)
         SCOPED_TRACE(c.name);
         WalkingTestWorld t;
         Hunt hunt(t, 1, c.setup == kInRangeClearedUp ? Hunt::kClearsUp : Hunt::kSees);
-        hunt.walk().m_QuarryBeliefs.m_Attack = true;
+        WalkingProbe(hunt.walk()).m_QuarryBeliefs.m_Attack = true;
         HID target = hunt.quarry->GetHID();
         if (c.setup == kInRangeClearedUp || c.setup == kInRangeSeen)
             hunt.walker->SetPosition(CPoint3D(CPoint2D(Cells(24.5), Cells(10.5)), 0), false, false);

@@ -2,6 +2,7 @@
 // walled in counts as surrounded, and a trajectory found at crawl speed is thinned out for a
 // faster unit.
 #include "WalkingTestWorld.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(WalkingCollisions, AFriendStepsAsideAnEnemyOrAPinnedUnitDoesNot)
         WalkingTestWorld t;
         CHandle* standing = t.Soldier(30, 30);
         CHandle* asker = t.world.Create(GUID_SOLDIER, c.askerList, 29, 30);
-        t.Walk(standing).m_CanMove = c.canMove;
+        WalkingProbe(t.Walk(standing)).m_CanMove = c.canMove;
         const CPoint2D before(standing->GetPos());
         EXPECT_EQ(standing->SendMessage(CMessageBlock(PMSG_PTTOPT_MAKEWAY, {static_cast<int32_t>(asker->GetHID())})),
                   c.answer);
@@ -106,20 +107,20 @@ TEST(WalkingTrajectory, ACrawlSpeedPathKeepsEveryNthStepAndTheLast)
         SCOPED_TRACE(c.cruising);
         WalkingTestWorld t;
         CPropPtToPtWalking& w = t.Walk(t.Soldier(5, 5));
-        w.m_SpeedInfo.m_CruisingSpeed = c.cruising;
-        w.m_SpeedInfo.m_CurSpeed = CSpeedInfo::SPEED_FLOOR;
-        w.m_Trajectory.clear();
+        WalkingProbe(w).m_SpeedInfo.m_CruisingSpeed = c.cruising;
+        WalkingProbe(w).m_SpeedInfo.m_CurSpeed = CSpeedInfo::SPEED_FLOOR;
+        WalkingProbe(w).m_Trajectory.clear();
         for (int32_t x = 0; x < 7; ++x) {
             BStarStep s;
             s.m_pos = CPoint2D(IntToFixed(x), 0);
-            w.m_Trajectory.push_back(s);
+            WalkingProbe(w).m_Trajectory.push_back(s);
         }
         w.ThinTrajectory();
         std::vector<int32_t> kept;
-        for (const BStarStep& s : w.m_Trajectory)
+        for (const BStarStep& s : WalkingProbe(w).m_Trajectory)
             kept.push_back(FixedToInt(s.m_pos.m_x));
         EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(w.m_SpeedInfo.m_CurSpeed, c.speed);
+        EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CurSpeed, c.speed);
     }
 }
 
@@ -162,10 +163,10 @@ TEST(WalkingCollisions, TwoUnitsWillCollideWhenTheirNextPointsOverlap)
             return s;
         };
         if (c.walkerStep >= 0)
-            t.Walk(walker).m_Trajectory = {step(c.walkerStep)};
+            WalkingProbe(t.Walk(walker)).m_Trajectory = {step(c.walkerStep)};
         if (c.otherStep >= 0)
-            t.Walk(other).m_Trajectory = {step(c.otherStep)};
-        t.Walk(walker).m_IsFollowingBStar = c.walkerSearching;
+            WalkingProbe(t.Walk(other)).m_Trajectory = {step(c.otherStep)};
+        WalkingProbe(t.Walk(walker)).m_IsFollowingBStar = c.walkerSearching;
         EXPECT_EQ(walker->WillCollide(*other, c.ignoreOtherPath), c.collide);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/DataLines.h"
 #include "objects/HandleValues.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(WalkingEndurance, RegenerationAndLossPerTick)
         soldier->GetValues().SetFraction(kEndurance, 50000);
         soldier->SetStatus(STATUS_MOVE, c.moving);
         if (c.running)
-            w.m_SpeedInfo.StartRunning();
+            WalkingProbe(w).m_SpeedInfo.StartRunning();
         w.EnduranceTick();
         EXPECT_EQ(soldier->GetValues().GetFraction(kEndurance) - 50000, c.change);
     }
@@ -90,12 +91,12 @@ TEST(WalkingEndurance, ExhaustedRunnerWalksOnInTheSameTick)
     CPropPtToPtWalking& w = t.Walk(soldier);
     CMessageBlock path(PMSG_PTTOPT_PATH_RUN, {Cells(40.5), Cells(5.5), 0, 0, 0, NO_DIRECTION, 5});
     ASSERT_TRUE(soldier->IssueOrder(t.Order(path)));
-    ASSERT_TRUE(w.m_SpeedInfo.m_IsRunning) << "the soldier may run (walking match bit 0x4000)";
-    ASSERT_EQ(w.m_Trajectory.front().m_pos.m_x - soldier->GetPosX(), 2 * kSoldierSpeed);
+    ASSERT_TRUE(WalkingProbe(w).m_SpeedInfo.m_IsRunning) << "the soldier may run (walking match bit 0x4000)";
+    ASSERT_EQ(WalkingProbe(w).m_Trajectory.front().m_pos.m_x - soldier->GetPosX(), 2 * kSoldierSpeed);
     soldier->GetValues().SetFraction(kEndurance, 2);
     t.Round();
-    EXPECT_FALSE(w.m_SpeedInfo.m_IsRunning);
-    EXPECT_EQ(w.m_SpeedInfo.m_CurSpeed, kSoldierSpeed);
-    ASSERT_GE(w.m_Trajectory.size(), 2u);
-    EXPECT_EQ(w.m_Trajectory[1].m_pos.m_x - w.m_Trajectory[0].m_pos.m_x, kSoldierSpeed) << "re-planned at walking speed";
+    EXPECT_FALSE(WalkingProbe(w).m_SpeedInfo.m_IsRunning);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CurSpeed, kSoldierSpeed);
+    ASSERT_GE(WalkingProbe(w).m_Trajectory.size(), 2u);
+    EXPECT_EQ(WalkingProbe(w).m_Trajectory[1].m_pos.m_x - WalkingProbe(w).m_Trajectory[0].m_pos.m_x, kSoldierSpeed) << "re-planned at walking speed";
 }

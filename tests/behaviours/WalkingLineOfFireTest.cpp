@@ -9,6 +9,7 @@
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
 #include "world/HeightMap.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(WalkingLineOfFire, AUnitThatCannotMoveShootsOnlyWithinItsTolerance)
         archer.attack->toleranceDegrees = 30;
         if (c.fixedAim)
             archer.attack->SetMatchBits(MATCH_ATTACK_FIXED_AIM);
-        archer.walk().m_CanMove = c.canMove;
+        WalkingProbe(archer.walk()).m_CanMove = c.canMove;
         CHandle* enemy = EnemyAt(t, *archer.unit, c.degrees);
         LogCapture log;
         EXPECT_EQ(archer.CanShootAt(enemy), c.shoots);

@@ -8,6 +8,7 @@
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 #include "support/LogCapture.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -222,8 +223,8 @@ TEST(WalkingPassing, AStepEndingOnAStillUnitMakesASoftPair)
         other->SetStatus(c.otherStatus, true);
         BStarStep step;
         step.m_pos = CPoint2D(Cells(c.stepEnd), Cells(20.5));
-        WalkingTestWorld::Walk(walker).m_Trajectory.clear();
-        WalkingTestWorld::Walk(walker).m_Trajectory.push_back(step);
+        WalkingProbe(WalkingTestWorld::Walk(walker)).m_Trajectory.clear();
+        WalkingProbe(WalkingTestWorld::Walk(walker)).m_Trajectory.push_back(step);
         CCollisionPairs pairs(t.hm().GetSectorGrid(), nullptr);
         pairs.Update();
         const CCollisionPair* record = pairs.Find(walker->GetHID(), other->GetHID());

@@ -4,6 +4,7 @@
 
 #include "game/GameEngine.h"
 #include "world/SectorGrid.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ Result RunOrder(WalkingTestWorld& t, CHandle* soldier, const CMessageBlock& orde
     CPropPtToPtWalking& w = WalkingTestWorld::Walk(soldier);
     EXPECT_TRUE(soldier->IssueOrder(t.Order(order)));
     CPoint2D from(soldier->GetPos());
-    for (const CPoint3D& p : w.m_HighPath) {
+    for (const CPoint3D& p : WalkingProbe(w).m_HighPath) {
         r.coarseLength += std::hypot((p.m_x - from.m_x) / 4096.0, (p.m_z - from.m_z) / 4096.0);
         from = p;
         ++r.coarsePoints;
@@ -75,7 +76,7 @@ TEST(WalkingPlanned, SoldierOrderedAcrossGoesAroundTheWall)
     EXPECT_GE(r.ticks, static_cast<int32_t>(ideal));
     ASSERT_GE(r.onPlaceAt, 0);
     EXPECT_LE(r.onPlaceAt, static_cast<int32_t>(ideal) + r.coarsePoints + 1);
-    const Fixed spin = WalkingTestWorld::Walk(soldier).m_SpeedInfo.m_SpinSpeed;
+    const Fixed spin = WalkingProbe(WalkingTestWorld::Walk(soldier)).m_SpeedInfo.m_SpinSpeed;
     const Fixed turn = std::abs(FixedNormalizeAngle(90 * kDeg - r.approach));
     EXPECT_LE(r.ticks, r.onPlaceAt + (turn + spin - 1) / spin + 1);
 }
@@ -144,13 +145,13 @@ TEST(WalkingPlanned, AWindowEndBlockedAgainAfterARepairEndsThePlanning)
     CPropPtToPtWalking& w = WalkingTestWorld::Walk(soldier);
     ASSERT_TRUE(soldier->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_PATH, {Cells(29.5), Cells(121.5), 0, 0, 0,
                                                                              NO_DIRECTION, 5}))));
-    EXPECT_LE(w.m_Trajectory.size(), 101u);
+    EXPECT_LE(WalkingProbe(w).m_Trajectory.size(), 101u);
     bool steppedOnBlocked = false;
     int32_t ticks = 0;
     for (; ticks < 2 * kPlannedTickLimit && soldier->HasStatus(STATUS_MOVE); ++ticks) {
         hm.DoGameTick(kStepMs);
         hm.DoGameTick(kStepMs);
-        EXPECT_LE(w.m_Trajectory.size(), 101u);
+        EXPECT_LE(WalkingProbe(w).m_Trajectory.size(), 101u);
         steppedOnBlocked = steppedOnBlocked ||
                            planner.GetCellCost(FixedToInt(soldier->GetPosX()), FixedToInt(soldier->GetPosZ()), 0) != 0;
     }

@@ -6,6 +6,7 @@
 #include "objects/HandleValues.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
+#include "support/WalkingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(WalkingFacing, ToleranceAndWrapAround)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w.m_targetDir = c.target;
+        WalkingProbe(w).m_targetDir = c.target;
         w.SetTargetDirTolerance(c.tolerance);
         EXPECT_EQ(w.IsFacing(c.direction), c.facing);
     }
@@ -57,7 +58,7 @@ TEST(WalkingFacing, ToleranceArgumentsOutsideTheRangeMeanFiveDegrees)
     for (const auto& [given, expected] : cases) {
         SCOPED_TRACE(given);
         w.SetTargetDirTolerance(given);
-        EXPECT_EQ(w.m_targetDirTolerance, expected);
+        EXPECT_EQ(WalkingProbe(w).m_targetDirTolerance, expected);
     }
 }
 
@@ -66,7 +67,7 @@ TEST(WalkingArrival, GoalRadiusBelowHalfTheSpeedBecomesTheUnitsSize)
     WalkingTestWorld t;
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
-    ASSERT_EQ(w.m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed);
+    ASSERT_EQ(WalkingProbe(w).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed);
     ASSERT_EQ(soldier->m_ColRadius, 1229);
     EXPECT_EQ(w.GetEffectiveGoalRadius(kSoldierSpeed / 2), kSoldierSpeed / 2);
     EXPECT_EQ(w.GetEffectiveGoalRadius(kSoldierSpeed / 2 - 1), 1229) << "the collision radius, above a quarter cell";
@@ -80,17 +81,17 @@ TEST(WalkingTypeValues, DemoSoldierWalksOnItsPlaneAtItsSpeed)
     WalkingTestWorld t;
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
-    EXPECT_EQ(w.m_Status, WALK_STANDING);
-    EXPECT_EQ(w.m_PPHandleNxN, 0);
-    EXPECT_EQ(w.m_PPHandle1x1, 0);
-    EXPECT_EQ(w.m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed);
-    EXPECT_EQ(w.m_SpeedInfo.m_CurSpeed, kSoldierSpeed);
-    EXPECT_EQ(w.m_SpeedInfo.m_MinSpeed, 0) << "the soldier can stand and turn on the spot";
-    EXPECT_EQ(w.m_SpeedInfo.m_TurnSpeed, FixedDiv(IntToFixed(94), 12800));
-    EXPECT_TRUE(w.m_SpeedInfo.m_InstantTurn);
+    EXPECT_EQ(WalkingProbe(w).m_Status, WALK_STANDING);
+    EXPECT_EQ(WalkingProbe(w).m_PPHandleNxN, 0);
+    EXPECT_EQ(WalkingProbe(w).m_PPHandle1x1, 0);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CurSpeed, kSoldierSpeed);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_MinSpeed, 0) << "the soldier can stand and turn on the spot";
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_TurnSpeed, FixedDiv(IntToFixed(94), 12800));
+    EXPECT_TRUE(WalkingProbe(w).m_SpeedInfo.m_InstantTurn);
     EXPECT_EQ(soldier->m_ColWarnRadius, 2048);
-    EXPECT_EQ(w.m_HowManyAttackersBeforeSurrounded, 1229 * 4 / 512);
-    EXPECT_EQ(w.m_RunAnim, 2);
+    EXPECT_EQ(WalkingProbe(w).m_HowManyAttackersBeforeSurrounded, 1229 * 4 / 512);
+    EXPECT_EQ(WalkingProbe(w).m_RunAnim, 2);
     CMessageBlock speed(PMSG_PTTOPT_GETCURSPEED, {});
     EXPECT_EQ(soldier->SendMessage(speed), FixedMul(kSoldierSpeed, 1280)) << "back in the units of the type value";
 }
@@ -113,7 +114,7 @@ TEST(WalkingWindow, InterpolatedPositionBetweenTicks)
     CPropPtToPtWalking& w = t.Walk(soldier);
     soldier->SetDirection(170 * kDeg);
     const Fixed x0 = soldier->GetPosX(), z0 = soldier->GetPosZ();
-    w.m_Trajectory = {Step(x0 + Cells(1), z0, -170 * kDeg), Step(x0 + Cells(2), z0 + Cells(1), -150 * kDeg)};
+    WalkingProbe(w).m_Trajectory = {Step(x0 + Cells(1), z0, -170 * kDeg), Step(x0 + Cells(2), z0 + Cells(1), -150 * kDeg)};
     struct Case {
         int32_t ms;
         Fixed x;
@@ -146,22 +147,22 @@ TEST(WalkingWindow, OneStepPerTickAndNeverMoreThanAHundredAhead)
     // A long straight path: the window fills to 100 steps after the first is walked.
     CMessageBlock path(PMSG_PTTOPT_PATH, {Cells(60.5), Cells(5.5), 0, 0, 0, NO_DIRECTION, 5});
     ASSERT_TRUE(soldier->IssueOrder(t.Order(path)));
-    EXPECT_EQ(w.m_Trajectory.size(), 100u) << "101 planned, the first (the unit itself) dropped";
-    const BStarStep first = w.m_Trajectory.front();
+    EXPECT_EQ(WalkingProbe(w).m_Trajectory.size(), 100u) << "101 planned, the first (the unit itself) dropped";
+    const BStarStep first = WalkingProbe(w).m_Trajectory.front();
     w.DoWalk();
     EXPECT_EQ(soldier->GetPosX(), first.m_pos.m_x);
-    EXPECT_EQ(w.m_Trajectory.size(), 100u) << "99 left after the step: one more appended";
-    w.m_Trajectory.push_back(w.m_Trajectory.back());
+    EXPECT_EQ(WalkingProbe(w).m_Trajectory.size(), 100u) << "99 left after the step: one more appended";
+    WalkingProbe(w).m_Trajectory.push_back(WalkingProbe(w).m_Trajectory.back());
     w.DoWalk();
-    EXPECT_EQ(w.m_Trajectory.size(), 100u) << "100 left after the step: none appended";
+    EXPECT_EQ(WalkingProbe(w).m_Trajectory.size(), 100u) << "100 left after the step: none appended";
 
     // A list of exactly one step: the next one is computed from a copy of the step walked.
-    const BStarStep last = w.m_Trajectory.back();
-    w.m_Trajectory = {last};
-    w.m_EndeErreicht = PLAN_GO_ON;
+    const BStarStep last = WalkingProbe(w).m_Trajectory.back();
+    WalkingProbe(w).m_Trajectory = {last};
+    WalkingProbe(w).m_EndeErreicht = PLAN_GO_ON;
     w.DoWalk();
-    ASSERT_EQ(w.m_Trajectory.size(), 1u);
-    EXPECT_EQ(w.m_Trajectory.front().m_pos.m_x, last.m_pos.m_x + kSoldierSpeed);
+    ASSERT_EQ(WalkingProbe(w).m_Trajectory.size(), 1u);
+    EXPECT_EQ(WalkingProbe(w).m_Trajectory.front().m_pos.m_x, last.m_pos.m_x + kSoldierSpeed);
 }
 
 TEST(WalkingWindow, RequiredFacingEqualToTheLastStepStillTurnsOnce)
@@ -169,7 +170,7 @@ TEST(WalkingWindow, RequiredFacingEqualToTheLastStepStillTurnsOnce)
     WalkingTestWorld t;
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
-    w.m_targetDir = 30 * kDeg;
+    WalkingProbe(w).m_targetDir = 30 * kDeg;
     w.SetTargetDirTolerance(0);
     const BStarStep previous = Step(soldier->GetPosX(), soldier->GetPosZ(), 30 * kDeg);
     BStarStep next;
@@ -178,9 +179,9 @@ TEST(WalkingWindow, RequiredFacingEqualToTheLastStepStillTurnsOnce)
     EXPECT_EQ(next.m_status, STEP_SPINNING);
     EXPECT_EQ(next.m_pos, previous.m_pos);
 
-    w.m_targetDir = -90 * kDeg;
+    WalkingProbe(w).m_targetDir = -90 * kDeg;
     EXPECT_EQ(w.ExtendTrajectory(previous, next), PLAN_GO_ON) << "more than one spin of turning is left";
-    EXPECT_EQ(next.m_dir, 30 * kDeg - w.m_SpeedInfo.m_SpinSpeed);
+    EXPECT_EQ(next.m_dir, 30 * kDeg - WalkingProbe(w).m_SpeedInfo.m_SpinSpeed);
 }
 
 TEST(WalkingPathOrder, FixedWordsAndWaypoints)
@@ -217,13 +218,13 @@ TEST(WalkingPathOrder, FixedWordsAndWaypoints)
             msg.SetParam(static_cast<int32_t>(i), c.params[i]);
         ASSERT_TRUE(soldier->IssueOrder(t.Order(msg)));
         std::vector<std::pair<double, double>> got;
-        for (const CPoint3D& p : w.m_HighPath)
+        for (const CPoint3D& p : WalkingProbe(w).m_HighPath)
             got.emplace_back(p.m_x / 4096.0, p.m_z / 4096.0);
         EXPECT_EQ(got, c.points);
-        EXPECT_EQ(w.m_targetDir, c.targetDir);
-        EXPECT_FALSE(IsPointSet(w.m_faceThisPoint.m_x));
-        EXPECT_EQ(w.m_targetDirTolerance, 5 * kDeg);
-        EXPECT_EQ(w.m_Status, WALK_WALKING);
+        EXPECT_EQ(WalkingProbe(w).m_targetDir, c.targetDir);
+        EXPECT_FALSE(IsPointSet(WalkingProbe(w).m_faceThisPoint.m_x));
+        EXPECT_EQ(WalkingProbe(w).m_targetDirTolerance, 5 * kDeg);
+        EXPECT_EQ(WalkingProbe(w).m_Status, WALK_WALKING);
         EXPECT_TRUE(soldier->HasStatus(STATUS_MOVE));
     }
 }
@@ -238,9 +239,9 @@ TEST(WalkingOrders, FindToTheUnitsOwnPlaceSucceedsAtOnce)
     EXPECT_TRUE(soldier->IssueOrder(t.Order(msg)));
     EXPECT_EQ(t.Count(kArrived), 1);
     EXPECT_EQ(t.Count(kGaveUp), 0);
-    EXPECT_EQ(w.m_Status, WALK_STANDING);
+    EXPECT_EQ(WalkingProbe(w).m_Status, WALK_STANDING);
     EXPECT_FALSE(soldier->HasStatus(STATUS_MOVE));
-    EXPECT_TRUE(w.m_HighPath.empty());
+    EXPECT_TRUE(WalkingProbe(w).m_HighPath.empty());
 }
 
 TEST(WalkingOrders, DyingUnitTakesOnlyTheAbort)
@@ -283,7 +284,7 @@ TEST(WalkingMessages, SmallAnswers)
         CMessageBlock msg;
         int32_t answer;
     };
-    w.m_SpeedInfo.m_MaxWalkTurnAngle = 60 * kDeg;
+    WalkingProbe(w).m_SpeedInfo.m_MaxWalkTurnAngle = 60 * kDeg;
     const Case cases[] = {
         {"max walk turn 0 refused", CMessageBlock(PMSG_PTTOPT_SETMAXWALKTURN, {0}), 0},
         {"max walk turn 181 refused", CMessageBlock(PMSG_PTTOPT_SETMAXWALKTURN, {181}), 0},
@@ -300,8 +301,8 @@ TEST(WalkingMessages, SmallAnswers)
         CMessageBlock msg = c.msg;
         EXPECT_EQ(soldier->SendMessage(msg), c.answer);
     }
-    EXPECT_EQ(w.m_SpeedInfo.m_MaxWalkTurnAngle, 60 * kDeg) << "refused values keep the old angle";
-    EXPECT_TRUE(w.m_SpeedInfo.m_IsRunning);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_MaxWalkTurnAngle, 60 * kDeg) << "refused values keep the old angle";
+    EXPECT_TRUE(WalkingProbe(w).m_SpeedInfo.m_IsRunning);
 }
 
 TEST(WalkingMorale, RecoveryRecomputesTheSpeedOnceItsHundredsChange)
@@ -311,14 +312,14 @@ TEST(WalkingMorale, RecoveryRecomputesTheSpeedOnceItsHundredsChange)
     CPropPtToPtWalking& w = t.Walk(soldier);
     CMessageBlock low(PMSG_PTTOPT_SETMORALE, {40, 1});
     soldier->SendMessage(low);
-    EXPECT_EQ(w.m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed - kSoldierSpeed * 10 / 100) << "10 points below 50";
-    w.m_Morale = 50;
-    w.m_CurMorale = 4999;
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed - kSoldierSpeed * 10 / 100) << "10 points below 50";
+    WalkingProbe(w).m_Morale = 50;
+    WalkingProbe(w).m_CurMorale = 4999;
     w.DoGameTick(100);
-    EXPECT_EQ(w.m_CurMorale, 5004);
-    EXPECT_EQ(w.m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed);
+    EXPECT_EQ(WalkingProbe(w).m_CurMorale, 5004);
+    EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_CruisingSpeed, kSoldierSpeed);
     w.DoGameTick(100);
-    EXPECT_EQ(w.m_CurMorale, 5004) << "recovery stops above the level";
+    EXPECT_EQ(WalkingProbe(w).m_CurMorale, 5004) << "recovery stops above the level";
 }
 
 TEST(WalkingSettings, TetherPresets)
@@ -343,8 +344,8 @@ TEST(WalkingSettings, TetherPresets)
         SCOPED_TRACE(c.name);
         CMessageBlock msg(PMSG_PTTOPT_BEHAVIOURSETTINGS, {1, c.flag, c.length, 0, 0});
         EXPECT_EQ(soldier->SendMessage(msg), 0);
-        EXPECT_EQ(w.m_BehaviourSettings.m_TetherLength, c.expected);
-        EXPECT_EQ(CPoint2D(w.m_BehaviourSettings.m_HomePosition), CPoint2D(soldier->GetPos())) << "home is here";
+        EXPECT_EQ(WalkingProbe(w).m_BehaviourSettings.m_TetherLength, c.expected);
+        EXPECT_EQ(CPoint2D(WalkingProbe(w).m_BehaviourSettings.m_HomePosition), CPoint2D(soldier->GetPos())) << "home is here";
     }
 }
 
@@ -376,20 +377,20 @@ TEST(WalkingProjection, PushesTheNextPointAwayFromBlockedNeighbours)
             t.Block(x, z);
         // Every row but the last has a destination beyond the next point.
         const bool destination = &c == &cases[std::size(cases) - 1];
-        w.m_HighPath = {CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz)), 0)};
+        WalkingProbe(w).m_HighPath = {CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz)), 0)};
         if (!destination)
-            w.m_HighPath.push_back(CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz + 10)), 0));
-        w.m_NextTargetHighPathPos = w.m_HighPath.begin();
-        w.m_EndeErreicht = PLAN_BLOCKED;
-        const CPoint3D before = w.m_HighPath.front();
+            WalkingProbe(w).m_HighPath.push_back(CPoint3D(CPoint2D(Cells(c.wx), Cells(c.wz + 10)), 0));
+        WalkingProbe(w).m_NextTargetHighPathPos = WalkingProbe(w).m_HighPath.begin();
+        WalkingProbe(w).m_EndeErreicht = PLAN_BLOCKED;
+        const CPoint3D before = WalkingProbe(w).m_HighPath.front();
         w.ProjectPath(CPoint2D(Cells(c.px), Cells(c.pz)));
         // The point may have been moved and the path re-planned from where the unit stands.
         bool found = false;
-        for (const CPoint3D& p : w.m_HighPath)
+        for (const CPoint3D& p : WalkingProbe(w).m_HighPath)
             found = found || (p.m_x == Cells(c.ex) && p.m_z == Cells(c.ez));
         EXPECT_TRUE(found) << "before (" << before.m_x / 4096.0 << ", " << before.m_z / 4096.0 << ")";
         if (destination) {
-            EXPECT_EQ(CPoint2D(w.m_HighPath.back()), CPoint2D(Cells(c.ex), Cells(c.ez))) << "the walk still ends there";
+            EXPECT_EQ(CPoint2D(WalkingProbe(w).m_HighPath.back()), CPoint2D(Cells(c.ex), Cells(c.ez))) << "the walk still ends there";
         }
     }
 }
@@ -400,17 +401,17 @@ TEST(WalkingProjection, StuckInsideABlockedCellGivesUp)
     CHandle* soldier = t.Soldier(2, 2);
     CPropPtToPtWalking& w = t.Walk(soldier);
     t.Block(10, 10);
-    w.m_HighPath = {CPoint3D(CPoint2D(Cells(14.5), Cells(14.5)), 0)};
-    w.m_NextTargetHighPathPos = w.m_HighPath.begin();
-    w.m_EndeErreicht = PLAN_BLOCKED;
+    WalkingProbe(w).m_HighPath = {CPoint3D(CPoint2D(Cells(14.5), Cells(14.5)), 0)};
+    WalkingProbe(w).m_NextTargetHighPathPos = WalkingProbe(w).m_HighPath.begin();
+    WalkingProbe(w).m_EndeErreicht = PLAN_BLOCKED;
     EXPECT_FALSE(w.ProjectPath(CPoint2D(Cells(10.5), Cells(10.5))));
-    EXPECT_EQ(w.m_EndeErreicht, PLAN_BLOCKED_FINAL);
-    EXPECT_EQ(w.m_HighPath.front().m_x, Cells(14.5)) << "the path is untouched";
+    EXPECT_EQ(WalkingProbe(w).m_EndeErreicht, PLAN_BLOCKED_FINAL);
+    EXPECT_EQ(WalkingProbe(w).m_HighPath.front().m_x, Cells(14.5)) << "the path is untouched";
 
     // Nothing blocked around: nothing to push away from.
-    w.m_EndeErreicht = PLAN_BLOCKED;
+    WalkingProbe(w).m_EndeErreicht = PLAN_BLOCKED;
     EXPECT_FALSE(w.ProjectPath(CPoint2D(Cells(20.5), Cells(20.5))));
-    EXPECT_EQ(w.m_EndeErreicht, PLAN_BLOCKED_FINAL);
+    EXPECT_EQ(WalkingProbe(w).m_EndeErreicht, PLAN_BLOCKED_FINAL);
 }
 
 TEST(WalkingSaving, AWalkInProgressIsSavedAndReadBack)
@@ -423,8 +424,8 @@ TEST(WalkingSaving, AWalkInProgressIsSavedAndReadBack)
     ASSERT_TRUE(soldier->IssueOrder(t.Order(path)));
     for (int i = 0; i < 3; ++i)
         t.Round();
-    ASSERT_EQ(w.m_HighPath.size(), 3u);
-    w.m_NextTargetHighPathPos = std::next(w.m_HighPath.begin());  // not the first: its index is kept
+    ASSERT_EQ(WalkingProbe(w).m_HighPath.size(), 3u);
+    WalkingProbe(w).m_NextTargetHighPathPos = std::next(WalkingProbe(w).m_HighPath.begin());  // not the first: its index is kept
     const std::string text = SaveObject(w);
     EXPECT_NE(text.find("<m_NextTargetHighPathPos__Index>1</>"), std::string::npos);
     EXPECT_LT(text.find("<m_EndeErreicht>"), text.find("<m_SpeedInfo>"));
@@ -433,22 +434,22 @@ TEST(WalkingSaving, AWalkInProgressIsSavedAndReadBack)
     CHandle* other = t.Soldier(40, 40);
     CPropPtToPtWalking& back = t.Walk(other);
     ASSERT_TRUE(LoadObject(text, back));
-    EXPECT_EQ(back.m_Status, WALK_WALKING);
-    EXPECT_EQ(back.m_targetDir, 45 * kDeg);
-    ASSERT_EQ(back.m_HighPath.size(), 3u);
-    EXPECT_TRUE(std::equal(back.m_HighPath.begin(), back.m_HighPath.end(), w.m_HighPath.begin(),
+    EXPECT_EQ(WalkingProbe(back).m_Status, WALK_WALKING);
+    EXPECT_EQ(WalkingProbe(back).m_targetDir, 45 * kDeg);
+    ASSERT_EQ(WalkingProbe(back).m_HighPath.size(), 3u);
+    EXPECT_TRUE(std::equal(back.GetHighPath().begin(), back.GetHighPath().end(), w.GetHighPath().begin(),
                            [](const CPoint3D& a, const CPoint3D& b) { return CPoint2D(a) == CPoint2D(b); }));
-    EXPECT_EQ(std::distance(back.m_HighPath.begin(), back.m_NextTargetHighPathPos), 1);
-    ASSERT_EQ(back.m_Trajectory.size(), w.m_Trajectory.size());
-    for (size_t i = 0; i < w.m_Trajectory.size(); ++i) {
+    EXPECT_EQ(std::distance(WalkingProbe(back).m_HighPath.begin(), WalkingProbe(back).m_NextTargetHighPathPos), 1);
+    ASSERT_EQ(WalkingProbe(back).m_Trajectory.size(), WalkingProbe(w).m_Trajectory.size());
+    for (size_t i = 0; i < WalkingProbe(w).m_Trajectory.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(back.m_Trajectory[i].m_pos, w.m_Trajectory[i].m_pos);
-        EXPECT_EQ(back.m_Trajectory[i].m_dir, w.m_Trajectory[i].m_dir);
-        EXPECT_EQ(back.m_Trajectory[i].m_status, w.m_Trajectory[i].m_status);
-        EXPECT_EQ(back.m_Trajectory[i].m_speed, w.m_Trajectory[i].m_speed);
+        EXPECT_EQ(WalkingProbe(back).m_Trajectory[i].m_pos, WalkingProbe(w).m_Trajectory[i].m_pos);
+        EXPECT_EQ(WalkingProbe(back).m_Trajectory[i].m_dir, WalkingProbe(w).m_Trajectory[i].m_dir);
+        EXPECT_EQ(WalkingProbe(back).m_Trajectory[i].m_status, WalkingProbe(w).m_Trajectory[i].m_status);
+        EXPECT_EQ(WalkingProbe(back).m_Trajectory[i].m_speed, WalkingProbe(w).m_Trajectory[i].m_speed);
     }
-    EXPECT_EQ(back.m_SpeedInfo.m_CurSpeed, w.m_SpeedInfo.m_CurSpeed);
-    EXPECT_EQ(back.m_FindToMsg.has_value(), w.m_FindToMsg.has_value());
+    EXPECT_EQ(WalkingProbe(back).m_SpeedInfo.m_CurSpeed, WalkingProbe(w).m_SpeedInfo.m_CurSpeed);
+    EXPECT_EQ(WalkingProbe(back).m_FindToMsg.has_value(), WalkingProbe(w).m_FindToMsg.has_value());
 }
 
 TEST(WalkingSaving, DamagedListsAreRefused)
@@ -463,7 +464,7 @@ TEST(WalkingSaving, DamagedListsAreRefused)
     text.replace(at, empty.size(), "<m_Trajectory><listsize>100000000</>");
     CPropPtToPtWalking& back = t.Walk(t.Soldier(8, 8));
     LoadObject(text, back);
-    EXPECT_TRUE(back.m_Trajectory.empty()) << "no room made for a count the file cannot hold";
+    EXPECT_TRUE(WalkingProbe(back).m_Trajectory.empty()) << "no room made for a count the file cannot hold";
 
     // A unit without its saved steps walks another way: the load is refused, with a log line.
     struct Case {
@@ -505,25 +506,25 @@ TEST(WalkingSaving, TurnSettingsSurviveALoadThatReadsNoTypeValues)
     WalkingTestWorld t;
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
-    ASSERT_TRUE(w.m_SpeedInfo.m_InstantTurn) << "the type values turn it on";
-    w.m_SpeedInfo.m_MaxWalkTurnAngle = 60 * kDeg;
+    ASSERT_TRUE(WalkingProbe(w).m_SpeedInfo.m_InstantTurn) << "the type values turn it on";
+    WalkingProbe(w).m_SpeedInfo.m_MaxWalkTurnAngle = 60 * kDeg;
     const std::string text = SaveObject(w);
 
     // A load makes the behaviour as the property factory does, without Init: without the two
     // settings in the savegame the unit would turn on the spot instead of while walking.
     CPropPtToPtWalking back(t.Soldier(40, 40));
-    ASSERT_FALSE(back.m_SpeedInfo.m_InstantTurn);
+    ASSERT_FALSE(WalkingProbe(back).m_SpeedInfo.m_InstantTurn);
     ASSERT_TRUE(LoadObject(text, back));
-    EXPECT_TRUE(back.m_SpeedInfo.m_InstantTurn);
-    EXPECT_EQ(back.m_SpeedInfo.m_MaxWalkTurnAngle, 60 * kDeg);
+    EXPECT_TRUE(WalkingProbe(back).m_SpeedInfo.m_InstantTurn);
+    EXPECT_EQ(WalkingProbe(back).m_SpeedInfo.m_MaxWalkTurnAngle, 60 * kDeg);
 
     // A savegame written before they were saved gets what the type values give.
     std::string old = ReplaceInText(text, "<m_InstantTurn>1</>", "");
     old = ReplaceInText(old, "<m_MaxWalkTurnAngle>" + std::to_string(60 * kDeg) + "</>", "");
     CPropPtToPtWalking fromOld(t.Soldier(30, 30));
     ASSERT_TRUE(LoadObject(old, fromOld));
-    EXPECT_TRUE(fromOld.m_SpeedInfo.m_InstantTurn);
-    EXPECT_EQ(fromOld.m_SpeedInfo.m_MaxWalkTurnAngle, 90 * kDeg);
+    EXPECT_TRUE(WalkingProbe(fromOld).m_SpeedInfo.m_InstantTurn);
+    EXPECT_EQ(WalkingProbe(fromOld).m_SpeedInfo.m_MaxWalkTurnAngle, 90 * kDeg);
     // The checksum record stays as it was: peers of other builds still agree.
     EXPECT_EQ(SaveArchiveText([&](CTextArchive& a) { w.SerializeChecksumMembers(a); }).find("m_InstantTurn"),
               std::string::npos);
@@ -559,16 +560,16 @@ TEST(WalkingSaving, TheIdleCheckCounterRunsOnThroughALoad)
     WalkingTestWorld t;
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
-    w.m_BehaviourSettings.m_HomeCheckCounter = 11;
-    w.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter = 7;
+    WalkingProbe(w).m_BehaviourSettings.m_HomeCheckCounter = 11;
+    WalkingProbe(w).m_BackupRestoreBehaviourSettings.m_HomeCheckCounter = 7;
     const std::string text = SaveObject(w);
 
     // The loaded unit is another HID: without the saved counters it would check on other ticks.
     CHandle* other = t.Soldier(40, 40);
     CPropPtToPtWalking back(other);
     ASSERT_TRUE(LoadObject(text, back));
-    EXPECT_EQ(back.m_BehaviourSettings.m_HomeCheckCounter, 11);
-    EXPECT_EQ(back.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, 7);
+    EXPECT_EQ(WalkingProbe(back).m_BehaviourSettings.m_HomeCheckCounter, 11);
+    EXPECT_EQ(WalkingProbe(back).m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, 7);
     EXPECT_EQ(SaveObject(back), text);
 
     // A savegame written before the counters were saved restarts them as a new unit does.
@@ -576,8 +577,8 @@ TEST(WalkingSaving, TheIdleCheckCounterRunsOnThroughALoad)
     old = ReplaceInText(old, "<m_BackupHomeCheckCounter>7</>", "");
     CPropPtToPtWalking fromOld(other);
     ASSERT_TRUE(LoadObject(old, fromOld));
-    EXPECT_EQ(fromOld.m_BehaviourSettings.m_HomeCheckCounter, static_cast<int32_t>(other->GetHID()) % 17);
-    EXPECT_EQ(fromOld.m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, -1);
+    EXPECT_EQ(WalkingProbe(fromOld).m_BehaviourSettings.m_HomeCheckCounter, static_cast<int32_t>(other->GetHID()) % 17);
+    EXPECT_EQ(WalkingProbe(fromOld).m_BackupRestoreBehaviourSettings.m_HomeCheckCounter, -1);
     // Peers of other builds still agree: the checksum record stays as it was.
     EXPECT_EQ(SaveArchiveText([&](CTextArchive& a) { w.SerializeChecksumMembers(a); }).find("m_HomeCheckCounter"),
               std::string::npos);

@@ -86,7 +86,7 @@ DemoWalk WalkAcrossRiverford(const char* folderName)
                                                    kOrderedFacing, kToleranceDegrees, 0});
     run.accepted = soldier->IssueOrder(COrder(order));
     run.coarse.push_back(CPoint2D(soldier->GetPos()));
-    for (const CPoint3D& p : walk.m_HighPath)
+    for (const CPoint3D& p : walk.GetHighPath())
         run.coarse.push_back(CPoint2D(p));
     for (run.ticks = 0; run.ticks < kWalkTickLimit && soldier->HasStatus(STATUS_MOVE); ++run.ticks) {
         hm.DoGameTick(kHalfTickMs);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include "support/TestPaths.h"
+#include "support/HandleProbe.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ public:
             for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
                 if (CHandle* h = hm().GetHandleInSlot(list, slot)) {
                     m_Hash.Add(h->GetHID());
-                    m_Hash.Add(h->m_FireStatus);
+                    m_Hash.Add(HandleProbe(*h).m_FireStatus);
                     m_Hash.Add(h->GetValues().GetCurrent(VALUE_HITPOINTS));
                 }
         result.hash = m_Hash.Value();
@@ -168,7 +169,7 @@ private:
                                 kTimerGroup);
             break;
         default:
-            h.m_SpecialTimeCounter = 100 * (r % 8);
+            HandleProbe(h).m_SpecialTimeCounter = 100 * (r % 8);
             break;
         }
     }

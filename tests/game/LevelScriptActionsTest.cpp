@@ -18,6 +18,7 @@
 #include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST_F(LevelScriptActions, NamedUnitsWatchASectorUntilTheScriptTakesItAway)
     m_Engine.RegisterUnitName("wache", s[0]);
     m_Engine.RegisterUnitName("wache", s[1]);
     m_Engine.RegisterUnitName("posten", s[2]);
-    auto cone = [&](HID hid) { return m_Handles->GetHandle(hid, false)->m_VisionConeAngle; };
+    auto cone = [&](HID hid) { return HandleProbe(*m_Handles->GetHandle(hid, false)).m_VisionConeAngle; };
     for (HID hid : s)
         ASSERT_EQ(cone(hid), -1) << "all round until a script says otherwise";
     const struct {

@@ -97,6 +97,7 @@ TEST(LevelStart, PreloadLoadsTheModelsOfTheListedTypes)
 
 #include "ai/KIControl.h"
 #include "script/TriggerEngine.h"
+#include "support/HandleProbe.h"
 
 namespace {
 
@@ -151,9 +152,9 @@ TEST(LevelStart, RestartedMultiplayerAIClearsTheAISelection)
     CHandleManager& hm = *engine.GetHandleManager();
     CHandle* first = hm.GetFirstHandleInList(0);
     ASSERT_NE(first, nullptr);
-    first->m_KISelectionFlag = 1;
+    HandleProbe(*first).m_KISelectionFlag = 1;
     engine.RestartMultiplayerKI();
-    EXPECT_EQ(first->m_KISelectionFlag, 0);
+    EXPECT_EQ(HandleProbe(*first).m_KISelectionFlag, 0);
     // Player 1 of the fixture is the computer player.
     EXPECT_TRUE(engine.GetKIEngine()->HasEngine(1));
 }

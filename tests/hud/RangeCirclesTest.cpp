@@ -10,6 +10,7 @@
 #include "objects/PropertyIds.h"
 #include "hud/StripKeepingDevice.h"
 #include "support/RecordingGfxSystem.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST_F(RangeCircles, AWatchedSectorShowsTheViewRangeAlongTheHeading)
     world.SetDefaults(GUID_HOUSE, {{14, 800}, {18, 16}});
     CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
     ASSERT_NE(house, nullptr);
-    house->m_VisionConeAngle = 90;
+    HandleProbe(*house).m_VisionConeAngle = 90;
     house->m_YRot = kPiF;  // 180 degrees: the sector points along +x (direction 90)
     CRangeCircles circles(nullptr, kCell, kCell);
     TargetOrder order;

@@ -6,6 +6,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/ObjectTestWorld.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,8 @@ TEST_F(ValueDisplay, EachValueIsWrittenInItsForm)
         {"the weapon range of a fighter that does not shoot is left out",
          [](CHandle& h) { SetValue(h, VALUE_WEAPON_RANGE, 8, 0, false); }, {}},
         {"fire shows its percentage",
-         [](CHandle& h) { h.m_FireStatus = 4000; }, {{CSelectionIcons::ROW_FIRE, "40%"}}},
-        {"no fire, no row", [](CHandle& h) { h.m_FireStatus = 99; }, {}},
+         [](CHandle& h) { HandleProbe(h).m_FireStatus = 4000; }, {{CSelectionIcons::ROW_FIRE, "40%"}}},
+        {"no fire, no row", [](CHandle& h) { HandleProbe(h).m_FireStatus = 99; }, {}},
         {"the rows keep their order, whatever was set first",
          [](CHandle& h) {
              SetValue(h, VALUE_LIVINGSPACE, 8, 0, false);

@@ -8,6 +8,7 @@
 #include "objects/Order.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,9 @@ TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
     EXPECT_EQ(Max(m, kAttackValue), 30);
     EXPECT_EQ(Max(m, kArmourValue), 120);
     EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
-    EXPECT_EQ(m->m_BannerEffectID, 0);
+    EXPECT_EQ(HandleProbe(*m).m_BannerEffectID, 0);
     EXPECT_FALSE(hm().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
-    EXPECT_EQ(leader->m_BannerEffectID, 0);
+    EXPECT_EQ(HandleProbe(*leader).m_BannerEffectID, 0);
 }
 
 TEST_F(Banners, RefusedMembers)

@@ -9,6 +9,7 @@
 #include "objects/PropertyIds.h"
 #include "objects/TempUpgradeDefs.h"
 #include "support/TestVisualProxy.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -161,15 +162,15 @@ TEST(CarriedEffects, ABannerMarkReplacesTheOldOne)
     CRecordingObjectEffects effects;
     CHandle* soldier = world.Create(GUID_SOLDIER, kCarryPlayer);
     soldier->ShowBannerEffect("data/effects/nahkampf.pef");
-    const int32_t first = soldier->m_BannerEffectID;
+    const int32_t first = HandleProbe(*soldier).m_BannerEffectID;
     soldier->ShowBannerEffect("data/effects/fernkampf.pef");
     ASSERT_EQ(effects.started.size(), 2u);
     EXPECT_EQ(effects.started[1].file, "data/effects/fernkampf.pef");
-    EXPECT_EQ(effects.started[1].id, soldier->m_BannerEffectID);
+    EXPECT_EQ(effects.started[1].id, HandleProbe(*soldier).m_BannerEffectID);
     soldier->RemoveBannerEffect();
     EXPECT_EQ(effects.stopped, (std::vector<std::pair<HID, int32_t>>{{soldier->GetHID(), first},
                                                                    {soldier->GetHID(), effects.started[1].id}}));
-    EXPECT_EQ(soldier->m_BannerEffectID, 0);
+    EXPECT_EQ(HandleProbe(*soldier).m_BannerEffectID, 0);
 }
 
 // Effects that run out by themselves: started on the object with no id, nothing kept.

@@ -4,6 +4,7 @@
 #include "objects/PlayerColours.h"
 #include "objects/VisualProxy.h"
 #include "support/LogCapture.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(DeferredCommands, OnceEntriesRunOnceAndCyclesRepeat)
     EXPECT_TRUE(w.a->RunMsgQueue());
     EXPECT_TRUE(w.a->GetMsgQueue().empty());
     EXPECT_FALSE(w.a->RunMsgQueue());
-    EXPECT_TRUE(w.a->m_IsWaiting);
+    EXPECT_TRUE(HandleProbe(*w.a).m_IsWaiting);
     EXPECT_EQ(w.ran, std::vector<int32_t>{5});
 
     w.ran.clear();

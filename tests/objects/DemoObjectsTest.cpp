@@ -3,6 +3,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,8 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
         const CIntList& active = c.handle->GetEnabledProperties();
         EXPECT_EQ(std::vector<int32_t>(active.begin(), active.end()), c.active);
         EXPECT_EQ(c.handle->m_MatchInt, c.matchBits);
-        EXPECT_EQ(c.handle->m_NumTicksSinceLastAttack, INT32_MAX);
-        EXPECT_EQ(c.handle->m_LastAttackerHID, HID_INVALID);
+        EXPECT_EQ(HandleProbe(*c.handle).m_NumTicksSinceLastAttack, INT32_MAX);
+        EXPECT_EQ(HandleProbe(*c.handle).m_LastAttackerHID, HID_INVALID);
     }
     EXPECT_EQ(soldier->m_RasterPos.x, 3);
     EXPECT_EQ(soldier->m_RasterPos.y, 4);
@@ -210,11 +211,11 @@ TEST(DemoObjects, RecordDefaults)
     ASSERT_NE(turned, nullptr);
     EXPECT_LT(std::abs(turned->m_Direction), 4096 / 100);
 
-    soldier->m_Changed = false;
+    HandleProbe(*soldier).m_Changed = false;
     soldier->SetStatus(STATUS_MOVE, false);
-    EXPECT_FALSE(soldier->m_Changed);
+    EXPECT_FALSE(HandleProbe(*soldier).m_Changed);
     EXPECT_EQ(soldier->SetStatus(STATUS_MOVE, true), 0u);
-    EXPECT_TRUE(soldier->m_Changed);
+    EXPECT_TRUE(HandleProbe(*soldier).m_Changed);
     EXPECT_TRUE(soldier->HasStatus(STATUS_MOVE | STATUS_DIED));
 
     soldier->SetLoad(7, 1);

@@ -2,6 +2,7 @@
 #include "engine/models/ModelGeometry.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(HandlePosition, DistancesCountRadiiAndOutlines)
     // A quartered unit measures from its building.
     CHandle* inside = world.Create(GUID_SOLDIER, kPositionPlayer, 20, 10);
     inside->SetStatus(STATUS_QUARTERED, true);
-    inside->m_QuarterParent = house->GetHID();
+    HandleProbe(*inside).m_QuarterParent = house->GetHID();
     EXPECT_EQ(inside->GetDistanceToPos(CPoint2D(IntToFixed(14), IntToFixed(10))), IntToFixed(4));
 }
 

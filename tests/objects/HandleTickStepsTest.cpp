@@ -5,6 +5,7 @@
 #include "game/WorkerPool.h"
 #include "objects/HandleManager.h"
 #include "objects/ScriptedRenderHandle.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,12 @@ TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
         ASSERT_NE(soldier, nullptr);
         std::vector<AnimationStart> calls;
         soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, c.results, calls));
-        soldier->m_lastAnimNr = 2;
-        soldier->m_newAnimNr = 7;
-        soldier->m_newAnimSpeed = 1.5f;
-        soldier->m_NewAnimTimeIndex = 40;
-        soldier->m_NewAnimFlag = true;
-        soldier->m_BlendingEnabled = false;
+        HandleProbe(*soldier).m_lastAnimNr = 2;
+        HandleProbe(*soldier).m_newAnimNr = 7;
+        HandleProbe(*soldier).m_newAnimSpeed = 1.5f;
+        HandleProbe(*soldier).m_NewAnimTimeIndex = 40;
+        HandleProbe(*soldier).m_NewAnimFlag = true;
+        HandleProbe(*soldier).m_BlendingEnabled = false;
         for (int i = 0; i < 3; ++i)
             soldier->DoGameTick(100);
         ASSERT_EQ(static_cast<int32_t>(calls.size()), c.expectedCalls);
@@ -52,8 +53,8 @@ TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
         EXPECT_FLOAT_EQ(calls[0].speed, 1.5f);
         EXPECT_TRUE(calls[0].blend);
         EXPECT_EQ(calls[0].startTime, 40);
-        EXPECT_EQ(soldier->m_lastAnimNr, c.lastAnimAfter);
-        EXPECT_EQ(soldier->m_NewAnimFlag, c.newFlagAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_lastAnimNr, c.lastAnimAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_NewAnimFlag, c.newFlagAfter);
     }
 }
 
@@ -63,9 +64,9 @@ TEST(ObjectTickSteps, BlendFlagFollowsTheObjectWhenTheRequestHasNone)
     CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
     std::vector<AnimationStart> calls;
     soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, std::vector<int32_t>{1}, calls));
-    soldier->m_newAnimNr = 3;
-    soldier->m_NewAnimFlag = false;
-    soldier->m_BlendingEnabled = true;
+    HandleProbe(*soldier).m_newAnimNr = 3;
+    HandleProbe(*soldier).m_NewAnimFlag = false;
+    HandleProbe(*soldier).m_BlendingEnabled = true;
     soldier->DoGameTick(100);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].blend);
@@ -129,17 +130,17 @@ TEST(ObjectTickSteps, BurningBuildingCallsTheFireGuardsAndWithdrawsWhenOut)
         const auto& orders = pool.GetFireguardingOrders(kStepsPlayer);
         return std::count(orders.begin(), orders.end(), house->GetHID());
     };
-    house->m_FireStatus = 3000;
+    HandleProbe(*house).m_FireStatus = 3000;
     house->DoFireTick();
     EXPECT_EQ(listed(), 1);
     house->DoFireTick();
     EXPECT_EQ(listed(), 1) << "the pool keeps one order per building";
-    house->m_FireStatus = 0;
+    HandleProbe(*house).m_FireStatus = 0;
     house->DoFireTick();
     EXPECT_EQ(listed(), 0);
 
     // A deleted burning building leaves no order behind.
-    house->m_FireStatus = 3000;
+    HandleProbe(*house).m_FireStatus = 3000;
     house->DoFireTick();
     ASSERT_EQ(listed(), 1);
     const HID hid = house->GetHID();
@@ -176,18 +177,18 @@ TEST(ObjectTickSteps, SetAnimationStartsAtOnceOrLeavesItToTheTick)
         CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
         std::vector<AnimationStart> calls;
         soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, std::vector<int32_t>{c.result}, calls));
-        soldier->m_lastAnimNr = c.running;
-        soldier->m_NewAnimFlag = false;
+        HandleProbe(*soldier).m_lastAnimNr = c.running;
+        HandleProbe(*soldier).m_NewAnimFlag = false;
         EXPECT_EQ(soldier->SetAnimationAt(9, 250, 2.0f, c.forceRestart, c.startNow, true), c.returned);
-        EXPECT_EQ(soldier->m_newAnimNr, 9);
-        EXPECT_EQ(soldier->m_NewAnimTimeIndex, 250);
+        EXPECT_EQ(HandleProbe(*soldier).m_newAnimNr, 9);
+        EXPECT_EQ(HandleProbe(*soldier).m_NewAnimTimeIndex, 250);
         ASSERT_EQ(static_cast<int32_t>(calls.size()), c.calls);
         if (c.calls > 0) {
             EXPECT_EQ(calls[0].startTime, 250);
             EXPECT_TRUE(calls[0].blend);
         }
-        EXPECT_EQ(soldier->m_lastAnimNr, c.lastAfter);
-        EXPECT_EQ(soldier->m_NewAnimFlag, c.returned == 0) << "a failed start keeps the flag for the tick";
+        EXPECT_EQ(HandleProbe(*soldier).m_lastAnimNr, c.lastAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_NewAnimFlag, c.returned == 0) << "a failed start keeps the flag for the tick";
     }
 }
 

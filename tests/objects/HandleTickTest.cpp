@@ -4,6 +4,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "objects/HandleManager.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(HandleTick, OrderAnimationHoldsTheBehavioursAndTheQueue)
     ObjectTestWorld world;
     CHandle* soldier = world.Create(GUID_SOLDIER, kTickPlayer);
     world.Record(soldier, kRecordSlot);
-    soldier->m_OrderAnimCount = 250;
+    HandleProbe(*soldier).m_OrderAnimCount = 250;
     soldier->SetStatus(STATUS_DONTCHANGEANIM, true);
     ASSERT_TRUE(soldier->PostMessage(CMessageBlock((1 << 8) | kRecordSlot, {}), false));
     struct Step {
@@ -52,7 +53,7 @@ TEST(HandleTick, OrderAnimationHoldsTheBehavioursAndTheQueue)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.count);
         soldier->DoGameTick(100);
-        EXPECT_EQ(soldier->m_OrderAnimCount, s.count);
+        EXPECT_EQ(HandleProbe(*soldier).m_OrderAnimCount, s.count);
         EXPECT_EQ(soldier->HasStatus(STATUS_DONTCHANGEANIM), s.dontChange);
         EXPECT_EQ(Ticks(world.journal, soldier->GetHID()), 0);
         EXPECT_FALSE(soldier->GetMessageQueue().IsEmpty());
@@ -77,11 +78,11 @@ TEST(HandleTick, SetFireStatusOnlyForBurnableObjects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
         house->SetFireStatus(c.percent);
-        EXPECT_EQ(house->m_FireStatus, c.stored);
+        EXPECT_EQ(HandleProbe(*house).m_FireStatus, c.stored);
         EXPECT_EQ(house->GetFireStatus(), c.stored / 100);
     }
     soldier->SetFireStatus(50);
-    EXPECT_EQ(soldier->m_FireStatus, 0);
+    EXPECT_EQ(HandleProbe(*soldier).m_FireStatus, 0);
 }
 
 TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
@@ -96,12 +97,12 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     }
     // A standing house: a construction site has one hit point.
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
-    house->m_FireStatus = 5000;
+    HandleProbe(*house).m_FireStatus = 5000;
     const int32_t hit = house->GetValues().GetCurrent(VALUE_HITPOINTS);
     ASSERT_EQ(hit, house->GetValues().GetMax(VALUE_HITPOINTS));
     // Full health: d = 10 * ((1000000 - 500000) / 10000) / 100 = 5, status (5 + 50000) * 100 / 1000.
     house->DoFireTick();
-    EXPECT_EQ(house->m_FireStatus, 5000);
+    EXPECT_EQ(HandleProbe(*house).m_FireStatus, 5000);
     EXPECT_TRUE(house->m_MatchInt & kBurning);
     EXPECT_EQ(house->GetLastFireStatus(), 5000);
     // 5000 * 20 * 100 / 10000 = 1000 thousandths: one hit point a tick, nothing carried.
@@ -111,7 +112,7 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     EXPECT_EQ(house->GetBackDraftTimeout(), -1);
 
     // A smaller fire deals fractions that add up over the ticks.
-    house->m_FireStatus = 1000; // 1000 * 20 * 100 / 10000 = 200 thousandths a tick
+    HandleProbe(*house).m_FireStatus = 1000; // 1000 * 20 * 100 / 10000 = 200 thousandths a tick
     hm.SetFireSetting(kTickPlayer, kDynamicIncrease, 0);
     hm.SetFireSetting(kTickPlayer, kSelfExtinguish, 0);
     const int32_t before = house->GetValues().GetCurrent(VALUE_HITPOINTS);
@@ -124,7 +125,7 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     EXPECT_EQ(house->GetCumulatedFireHitValue(), 0);
 
     // Out: the burning bit goes.
-    house->m_FireStatus = 0;
+    HandleProbe(*house).m_FireStatus = 0;
     house->DoFireTick();
     EXPECT_FALSE(house->m_MatchInt & kBurning);
     EXPECT_EQ(house->GetLastFireStatus(), 0);
@@ -185,22 +186,22 @@ TEST(HandleTick, LinkedEffectTimesAndLostPartners)
     ObjectTestWorld world;
     CHandle* rider = world.Create(GUID_SOLDIER, kTickPlayer, 3, 3);
     CHandle* mount = world.Create(GUID_SOLDIER, kTickPlayer, 4, 3);
-    rider->m_LinkedEffects = {{1, -1}, {2, 150}, {3, 0}};
+    HandleProbe(*rider).m_LinkedEffects = {{1, -1}, {2, 150}, {3, 0}};
     rider->AddShowStatus(8);
     rider->m_LinkedHID = mount->GetHID();
     rider->SetStatus(STATUS_ISMOUNTED, true);
     rider->DoGameTick(100);
-    EXPECT_EQ(rider->m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, 50}, {3, -1}}));
+    EXPECT_EQ(HandleProbe(*rider).m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, 50}, {3, -1}}));
     EXPECT_TRUE(rider->HasStatus(STATUS_ISMOUNTED));
     rider->DoGameTick(100);
-    EXPECT_EQ(rider->m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, -1}, {3, -1}}));
+    EXPECT_EQ(HandleProbe(*rider).m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, -1}, {3, -1}}));
     EXPECT_EQ(rider->m_ShowStatus & 8u, 8u);
 
     world.hm().KillHandle(mount->GetHID());
     world.hm().ProcessKillList();
     rider->DoGameTick(100);
     EXPECT_FALSE(rider->HasStatus(STATUS_ISMOUNTED));
-    rider->m_LinkedEffects.clear();
+    HandleProbe(*rider).m_LinkedEffects.clear();
     rider->DoGameTick(100);
     EXPECT_EQ(rider->m_ShowStatus & 8u, 0u);
 }

@@ -9,6 +9,7 @@
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "world/ByteGrid.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ TEST_F(MatchFixture, ThresholdsOfHitPointsAndFire)
     }
     for (const auto& [fire, below] : {std::pair{6999, true}, std::pair{7000, false}}) {
         SCOPED_TRACE(fire);
-        s1->m_FireStatus = fire;
+        HandleProbe(*s1).m_FireStatus = fire;
         EXPECT_EQ(s1->Match(Rule(0, MM2_LESSTHAN70PERCENTFIRE), 0, nullptr), below);
     }
 }

@@ -2,6 +2,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(MessageDispatch, IssueOrder)
     EXPECT_FALSE(w.soldier->IssueOrder(COrder(CMessageBlock(PMSG_QUARTER_QUARTER, {}))));
     // Index 127 goes to the object's own handler.
     EXPECT_TRUE(w.soldier->IssueOrder(COrder(CMessageBlock(PMSG_HANDLE_SETQUARTERPARENT, {77}))));
-    EXPECT_EQ(w.soldier->m_QuarterParent, 77);
+    EXPECT_EQ(HandleProbe(*w.soldier).m_QuarterParent, 77);
     // Issued orders do not ask whether the behaviour is on.
     w.walking->SetEnabled(false);
     w.soldier->ApplyPropertyRequests();
@@ -126,7 +127,7 @@ TEST(MessageDispatch, QueueRunsWhileNothingIsBusy)
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
     EXPECT_TRUE(w.soldier->GetMessageQueue().IsEmpty());
-    EXPECT_EQ(w.soldier->m_QuarterParent, HID_NONE);
+    EXPECT_EQ(HandleProbe(*w.soldier).m_QuarterParent, HID_NONE);
 }
 
 TEST(MessageDispatch, InterruptingEntryWaitsWhenItsAbortLeavesABehaviourBusy)

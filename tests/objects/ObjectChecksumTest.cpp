@@ -6,6 +6,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "support/LogCapture.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,13 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
     };
     const Change changes[] = {
         {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.m_YRot = 1.5f; }, false},
-        {"effects", [](CHandle& h) { h.m_LinkedEffects[4] = 300; h.m_HefList.push_back("smoke.hef"); }, false},
+        {"effects", [](CHandle& h) { HandleProbe(h).m_LinkedEffects[4] = 300; HandleProbe(h).m_HefList.push_back("smoke.hef"); }, false},
         {"queued order", [](CHandle& h) { h.PostMessage(CMessageBlock(PMSG_DIE, {}), false); }, false},
         {"selection", [](CHandle& h) { h.m_IsSelected = true; }, false},
         {"status bit", [](CHandle& h) { h.SetStatus(STATUS_MOVE, true); }, true},
         {"hit points", [](CHandle& h) { h.GetValues().SetCurrent(VALUE_HITPOINTS, 3); }, true},
         {"map position", [](CHandle& h) { h.m_Pos.m_x += 1; }, true},
-        {"fire", [](CHandle& h) { h.m_FireStatus = 100; }, true},
+        {"fire", [](CHandle& h) { HandleProbe(h).m_FireStatus = 100; }, true},
         {"a behaviour's timer", [](CHandle& h) {
              h.GetProperty(PROPERTY_ATTACK)->AddTimer(300, CMessageBlock(PMSG_ATTACK_DONE, {}), false, EVENT_GROUP_ORDER);
          }, true},
@@ -153,7 +154,7 @@ TEST(ObjectDebugDump, ShowsTheRecordAndAboveLevelZeroTheBehaviours)
     brief.Clear();
     TempUpgradeEntry upgrade;
     upgrade.UpgradeGUID = 9001;
-    soldier->m_TempUpgradeList.push_back(upgrade);
+    HandleProbe(*soldier).m_TempUpgradeList.push_back(upgrade);
     soldier->DumpDebugInfo(1);
     const std::vector<std::string> full = brief.Texts(LOG_INFO);
     size_t behaviours = 0;

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,8 @@ TEST_F(ObjectLife, OwnerChangeMovesLivingSpaceColourAndWaiters)
     world.Record(waiter, PROPERTY_ATTACK);
     const HID oldHid = soldier->GetHID();
     soldier->SetKISelectionFlag(3, true);
-    soldier->m_MoveMsgHID = waiter->GetHID();
-    soldier->m_MoveMsg = PMSG_ATTACK;
+    HandleProbe(*soldier).m_MoveMsgHID = waiter->GetHID();
+    HandleProbe(*soldier).m_MoveMsg = PMSG_ATTACK;
     const int32_t used0 = Player(0).GetResource(RESOURCE_LIVINGSPACE_USED);
     const int32_t used1 = Player(1).GetResource(RESOURCE_LIVINGSPACE_USED);
 
@@ -107,13 +108,13 @@ TEST_F(ObjectLife, OwnerChangeMovesLivingSpaceColourAndWaiters)
     EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used0 - 2);
     EXPECT_EQ(Player(1).GetResource(RESOURCE_LIVINGSPACE_USED), used1 + 2);
     EXPECT_EQ(soldier->GetColorID(), world.hm().GetPlayerColor(1));
-    EXPECT_EQ(soldier->m_KISelectionFlag, 0);
+    EXPECT_EQ(HandleProbe(*soldier).m_KISelectionFlag, 0);
     // The object that waited for the move learns the new HID, and the wait is over.
     ASSERT_FALSE(world.journal.empty());
     EXPECT_EQ(world.journal.back().what, "msg");
     EXPECT_EQ(world.journal.back().id, PMSG_ATTACK);
-    EXPECT_EQ(soldier->m_MoveMsgHID, HID_NONE);
-    EXPECT_EQ(soldier->m_MoveMsg, 0);
+    EXPECT_EQ(HandleProbe(*soldier).m_MoveMsgHID, HID_NONE);
+    EXPECT_EQ(HandleProbe(*soldier).m_MoveMsg, 0);
 }
 
 TEST_F(ObjectLife, LivingSpaceCountsTheBonusOfFinishedObjects)
@@ -284,16 +285,16 @@ TEST_F(ObjectLife, RecentAttackerAndCounters)
     ASSERT_NE(soldier, nullptr);
     constexpr HID kAttacker = 0x12345;
     soldier->SetLastAttacker(kAttacker);
-    soldier->m_NumTicksSinceLastAttack = 124;
+    HandleProbe(*soldier).m_NumTicksSinceLastAttack = 124;
     EXPECT_EQ(soldier->GetRecentAttackerHID(), kAttacker);
-    soldier->m_NumTicksSinceLastAttack = 125;
+    HandleProbe(*soldier).m_NumTicksSinceLastAttack = 125;
     EXPECT_EQ(soldier->GetRecentAttackerHID(), HID_INVALID);
     EXPECT_EQ(soldier->GetLastAttackerHID(), kAttacker);
     soldier->AddShowCounterUpgrade(-1);
-    EXPECT_EQ(soldier->m_ShowCounterUpgrade, 0);
+    EXPECT_EQ(HandleProbe(*soldier).m_ShowCounterUpgrade, 0);
     soldier->AddShowCounterUpgrade(2);
     soldier->AddShowCounterUpgrade(-1);
-    EXPECT_EQ(soldier->m_ShowCounterUpgrade, 1);
+    EXPECT_EQ(HandleProbe(*soldier).m_ShowCounterUpgrade, 1);
     soldier->SetKISelectionFlag(35, true); // bit 3
     EXPECT_TRUE(soldier->HasKISelectionFlag(3));
     soldier->ClearKISelectionFlags();

@@ -5,6 +5,7 @@
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
 #include "objects/ScriptedRenderHandle.h"
+#include "support/HandleProbe.h"
 
 #include <functional>
 #include <memory>
@@ -105,7 +106,7 @@ TEST(ObjectOwnMessages, Table)
          },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 51,
          [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
-        {"an invulnerable object", [](OwnWorld& w) { w.self->m_IsInvulnerable = true; },
+        {"an invulnerable object", [](OwnWorld& w) { HandleProbe(*w.self).m_IsInvulnerable = true; },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 60,
          [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
         {"a pest hit infects", none, [](OwnWorld&) { return Hit(-10, HID_NONE, 0, true); }, 0, 50,
@@ -155,11 +156,11 @@ TEST(ObjectOwnMessages, HitsRecordTheAttackerAndSplitWithTheMount)
     EXPECT_EQ(w.self->SendMessage(Hit(-30, attacker->GetHID())), 0);
     EXPECT_EQ(w.other->GetValues().GetCurrent(VALUE_HITPOINTS), 79);
     EXPECT_EQ(w.Hp(), 51);
-    EXPECT_EQ(w.self->m_LastAttackerHID, attacker->GetHID());
-    EXPECT_EQ(w.self->m_NumTicksSinceLastAttack, 0);
+    EXPECT_EQ(HandleProbe(*w.self).m_LastAttackerHID, attacker->GetHID());
+    EXPECT_EQ(HandleProbe(*w.self).m_NumTicksSinceLastAttack, 0);
     EXPECT_TRUE(w.world.hm().HasHIDTriggerFlag(w.self->GetHID(), kTriggerFlagAttacked));
     w.self->DoGameTick(100);
-    EXPECT_EQ(w.self->m_NumTicksSinceLastAttack, 1);
+    EXPECT_EQ(HandleProbe(*w.self).m_NumTicksSinceLastAttack, 1);
 }
 
 TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
@@ -167,12 +168,12 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     OwnWorld w;
     // Change of owner: one parameter clears the notice, three set it, two do nothing.
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_CHANGEOWNER, {kNewList, w.other->GetHID(), kNoticeMsg})), 0);
-    EXPECT_EQ(w.self->m_MoveMsgHID, w.other->GetHID());
-    EXPECT_EQ(w.self->m_MoveMsg, kNoticeMsg);
+    EXPECT_EQ(HandleProbe(*w.self).m_MoveMsgHID, w.other->GetHID());
+    EXPECT_EQ(HandleProbe(*w.self).m_MoveMsg, kNoticeMsg);
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_CHANGEOWNER, {kNewList, 1})), 0);
-    EXPECT_EQ(w.self->m_MoveMsg, kNoticeMsg);
+    EXPECT_EQ(HandleProbe(*w.self).m_MoveMsg, kNoticeMsg);
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_CHANGEOWNER, {kNewList})), 0);
-    EXPECT_EQ(w.self->m_MoveMsg, 0);
+    EXPECT_EQ(HandleProbe(*w.self).m_MoveMsg, 0);
     const std::vector<std::pair<HID, int32_t>> moves = {{w.self->GetHID(), kNewList}, {w.self->GetHID(), kNewList}};
     EXPECT_EQ(w.world.hm().GetPendingListChanges(), moves);
 
@@ -194,7 +195,7 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     EXPECT_EQ(player->GetResource(RESOURCE_STONE), stone);
 
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_SETQUARTERPARENT, {w.other->GetHID()}));
-    EXPECT_EQ(w.self->m_QuarterParent, w.other->GetHID());
+    EXPECT_EQ(HandleProbe(*w.self).m_QuarterParent, w.other->GetHID());
 
     w.other->GetValues().SetFraction(VALUE_ENDURANCE, 30000);
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_TRANSFERVALUE, {w.other->GetHID(), VALUE_ENDURANCE, 0, 0}));
@@ -235,17 +236,17 @@ TEST(ObjectOwnMessages, OrderAnimationRequestsItsAnimationWithoutForcing)
     OwnWorld w;
     std::vector<AnimationStart> calls;
     w.self->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(w.self, std::vector<int32_t>{1}, calls, 1300));
-    w.self->m_NewAnimFlag = true;
-    w.self->m_NewAnimTimeIndex = 77;
-    w.self->m_OrderAnimCount = 500;
+    HandleProbe(*w.self).m_NewAnimFlag = true;
+    HandleProbe(*w.self).m_NewAnimTimeIndex = 77;
+    HandleProbe(*w.self).m_OrderAnimCount = 500;
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_ORDERANIM, {})), 0);
     EXPECT_TRUE(w.self->HasStatus(STATUS_DONTCHANGEANIM));
-    EXPECT_EQ(w.self->m_newAnimNr, 6000);
-    EXPECT_FLOAT_EQ(w.self->m_newAnimSpeed, 128.0f);
-    EXPECT_FALSE(w.self->m_NewAnimFlag);
-    EXPECT_EQ(w.self->m_NewAnimTimeIndex, 0);
+    EXPECT_EQ(HandleProbe(*w.self).m_newAnimNr, 6000);
+    EXPECT_FLOAT_EQ(HandleProbe(*w.self).m_newAnimSpeed, 128.0f);
+    EXPECT_FALSE(HandleProbe(*w.self).m_NewAnimFlag);
+    EXPECT_EQ(HandleProbe(*w.self).m_NewAnimTimeIndex, 0);
     // The count is the animation's label-1 time, as the object's render handle reports it.
-    EXPECT_EQ(w.self->m_OrderAnimCount, 1300);
+    EXPECT_EQ(HandleProbe(*w.self).m_OrderAnimCount, 1300);
 }
 
 } // namespace

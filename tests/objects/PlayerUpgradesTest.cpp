@@ -7,6 +7,7 @@
 #include "objects/TargetDefinitions.h"
 #include "objects/TempUpgradeDefs.h"
 #include "objects/UpgradeBits.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,8 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 10);
         EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), -20);
         EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0);
-        EXPECT_EQ(enemySoldier->m_ShowCounterUpgrade, 1);
-        EXPECT_EQ(friendSoldier->m_ShowCounterUpgrade, 0);
+        EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 1);
+        EXPECT_EQ(HandleProbe(*friendSoldier).m_ShowCounterUpgrade, 0);
         EXPECT_TRUE(w.hm().GetUpgradeList(3).empty()) << "a timed upgrade is not an applied one";
 
         // A second one of the same player is refused while the first runs.
@@ -157,7 +158,7 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
             w.hm().DoEconomyTick();
         EXPECT_TRUE(w.hm().GetCounterUpgrades().GetEntries().empty());
         EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
-        EXPECT_EQ(enemySoldier->m_ShowCounterUpgrade, 0);
+        EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 0);
     }
 }
 
@@ -248,11 +249,11 @@ TEST(TempUpgrades, StartTickAndEndMessagesAndDeath)
     TempUpgradeDef def;
     ASSERT_TRUE(w.hm().GetTempUpgrade(9301, def));
     ASSERT_TRUE(soldier->AddTempUpgrade(def));
-    EXPECT_EQ(soldier->m_LinkedEffects.size(), 1u);
+    EXPECT_EQ(HandleProbe(*soldier).m_LinkedEffects.size(), 1u);
     soldier->SetStatus(STATUS_DIED, true);
     soldier->UpdateTempUpgrades();
     EXPECT_FALSE(soldier->HasTempUpgrade(9301)) << "a dying object's entries end";
-    EXPECT_TRUE(soldier->m_LinkedEffects.empty());
+    EXPECT_TRUE(HandleProbe(*soldier).m_LinkedEffects.empty());
     const Journal expected = {{soldier->GetHID(), PROPERTY_ATTACK, "msg", 0x111}, {soldier->GetHID(), PROPERTY_ATTACK, "msg", 0x211}};
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
 }

@@ -3,6 +3,7 @@
 #include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/PropertyIds.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
     CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
     hm.GetSelection().BlinkHandle(h->GetHID(), 900);
     hm.GetSelection().BlinkHandle(HID_INVALID, 900);
-    EXPECT_EQ(h->m_BlinkTime, 900);
+    EXPECT_EQ(HandleProbe(*h).m_BlinkTime, 900);
     EXPECT_EQ(hm.GetSelection().GetBlinkList(), std::vector<HID>{h->GetHID()});
     hm.GetSelection().SetHighlightedHandle(h, false);
     EXPECT_EQ(hm.GetSelection().GetHighlightTime(), 0u);

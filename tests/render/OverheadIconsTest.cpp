@@ -28,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "world/ByteGrid.h"
+#include "support/HandleProbe.h"
 
 namespace overhead_icons_test {
 
@@ -275,7 +276,7 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         hm().SetFogDebugMode(1);
         SeeEverything(c.cellVisible);
         Wound(object);
-        object->m_LastExperienceRank = c.rank;
+        HandleProbe(*object).m_LastExperienceRank = c.rank;
         if (c.status)
             object->SetStatus(c.status, true);
         keys.showInfo = c.keyHeld;
@@ -289,7 +290,7 @@ TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
     CHandle* soldier = scene->m_Soldier;
     hm().SetLocalPlayer(soldier->GetHandleList());
     PutInGroup(hm(), soldier->GetHandleList(), soldier, 6);
-    soldier->m_LastExperienceRank = 7;
+    HandleProbe(*soldier).m_LastExperienceRank = 7;
     Wound(soldier);
     keys.showInfo = true;
     CGameEngine& game = *hm().GetGameEngine();
@@ -305,7 +306,7 @@ TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
 TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
 {
     Wound(scene->m_Soldier);
-    scene->m_Soldier->m_LastExperienceRank = 4;
+    HandleProbe(*scene->m_Soldier).m_LastExperienceRank = 4;
     hm().SetLocalPlayer(scene->m_Soldier->GetHandleList());
     hm().SetFogDebugMode(1);
     SeeEverything(true);
@@ -427,7 +428,7 @@ TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
     const TextureEntry* bar = hm().Drawing().GetHealthBarTexture();
     ASSERT_TRUE(bar && bar->texture);
     CHandle* soldier = scene->m_Soldier;
-    EXPECT_EQ(soldier->m_HealthBarTexture, bar);
+    EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, bar);
     Wound(soldier);  // 60 of 100
     scene->DrawFrame(500);
     ASSERT_NE(keeper->last, nullptr);
@@ -475,7 +476,7 @@ TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
     CHandleManager& hm = scene.Handles();
     EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
     CHandle* soldier = scene.m_Soldier;
-    EXPECT_EQ(soldier->m_HealthBarTexture, nullptr);
+    EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, nullptr);
     CHandleValues& values = soldier->GetValues();
     values.SetUsed(VALUE_HITPOINTS, true);
     values.SetHasCur(VALUE_HITPOINTS, true);
@@ -589,7 +590,7 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     for (int32_t task = 0; task < 9; ++task)
         EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(task), nullptr);
     EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
-    scene.m_Soldier->m_LastExperienceRank = 3;
+    HandleProbe(*scene.m_Soldier).m_LastExperienceRank = 3;
     scene.DrawFrame(500);
     hm.RenderHandles(RENDERPASS_MAIN);
     EXPECT_EQ(log.ErrorCount(), 0u) << log.All();

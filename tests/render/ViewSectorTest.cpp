@@ -10,6 +10,7 @@
 #include "objects/HandleValues.h"
 #include "platform/GfxDeviceBase.h"
 #include "world/ByteGrid.h"
+#include "support/HandleProbe.h"
 
 namespace view_sector_test {
 
@@ -61,7 +62,7 @@ TEST(ViewSector, AWatchingObjectLaysItsSectorOnTheGroundWithItsShadow)
             }
     };
     // Without a cone the shadow pass draws the blob shadows alone: the baseline.
-    soldier->m_VisionConeAngle = -1;
+    HandleProbe(*soldier).m_VisionConeAngle = -1;
     hm.SetLocalPlayer(soldier->GetHandleList());
     see(true);
     const size_t plain = SectorStrips(*device, hm, RENDERPASS_SHADOW).size();
@@ -86,7 +87,7 @@ TEST(ViewSector, AWatchingObjectLaysItsSectorOnTheGroundWithItsShadow)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        soldier->m_VisionConeAngle = r.cone;
+        HandleProbe(*soldier).m_VisionConeAngle = r.cone;
         hm.SetLocalPlayer(r.own ? soldier->GetHandleList() : (soldier->GetHandleList() + 1) % 8);
         see(!r.fogged);
         const std::vector<std::string> strips = SectorStrips(*device, hm, r.pass);

@@ -28,6 +28,7 @@
 #include "support/TestVisualProxy.h"
 #include "world/HeightMap.h"
 #include "world/WorldParticleList.h"
+#include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ protected:
     {
         CHandle* archer = PutUnitAtCell(m, kBowman, 0, FixedToInt(object.GetPosX()) + dx, FixedToInt(object.GetPosZ()) + dz);
         if (archer)
-            archer->m_IsInvulnerable = true;
+            HandleProbe(*archer).m_IsInvulnerable = true;
         return archer;
     }
 };
@@ -735,7 +736,7 @@ TEST_F(CombatScenario, FireArrowsAfterTheUpgradeSetAHouseAlight)
         if (!r.atHouse) {
             target = PutUnitAtCell(m, kFootSoldier, 1, hx - 9, hz - 4);
             ASSERT_NE(target, nullptr);
-            target->m_IsInvulnerable = true;
+            HandleProbe(*target).m_IsInvulnerable = true;
         }
         const HID targetHid = target->GetHID();
         archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {targetHid, 0})));
@@ -904,7 +905,7 @@ TEST_F(CombatScenario, TheKeepsGarrisonOrderedAtAnEnemyShootsFromTheBattlements)
     ASSERT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_HAS_GARRISON, {})), 1);
     CHandle* enemy = PutUnitAtCell(hm(), kFootSoldier, 1, kx + 6, kz);
     ASSERT_NE(enemy, nullptr);
-    enemy->m_IsInvulnerable = true;
+    HandleProbe(*enemy).m_IsInvulnerable = true;
     EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_QUARTER_GARRISON_ATTACK, {static_cast<int32_t>(enemy->GetHID())})), 1);
     std::vector<CPoint3D> muzzles;
     for (int n = 1; n <= 4; ++n) {

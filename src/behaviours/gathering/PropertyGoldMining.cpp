@@ -143,7 +143,7 @@ void CPropertyGoldMining::MiningStep()
         const int32_t rate = m_Handle->GetValues().GetCurrent(kGoldYieldValue);
         AddTimer(GatherStepInterval(rate, GetOwnerMorale(), m_lastTimeLeak), CMessageBlock(PMSG_MINING_STEP, {}), false,
                  kMiningGroup);
-        m_Handle->m_QuarterParent = mine->GetHID();
+        m_Handle->SetQuarterParentHID(mine->GetHID());
         m_Handle->SetStatus(STATUS_QUARTERED, true);
         return;
     }
@@ -175,7 +175,7 @@ void CPropertyGoldMining::DoGameTick(int32_t ms)
 bool CPropertyGoldMining::Abort()
 {
     ClearEvents(kMiningGroup);
-    if (m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->m_QuarterParent == m_ResourceHID)
+    if (m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->GetQuarterParentHID() == m_ResourceHID)
         m_Handle->SetStatus(STATUS_QUARTERED, false);
     return CPropertyGetResource::Abort();
 }

@@ -155,13 +155,13 @@ bool CPropertyHarvesting::OnDestReached(const COrder& order)
 
 void CPropertyHarvesting::QuarterInFarm(const CHandle& farm)
 {
-    m_Handle->m_QuarterParent = farm.GetHID();
+    m_Handle->SetQuarterParentHID(farm.GetHID());
     m_Handle->SetStatus(STATUS_QUARTERED, true);
 }
 
 bool CPropertyHarvesting::IsQuarteredInFarm() const
 {
-    return m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->m_QuarterParent == m_ResourceHID;
+    return m_Handle->HasStatus(STATUS_QUARTERED) && m_Handle->GetQuarterParentHID() == m_ResourceHID;
 }
 
 void CPropertyHarvesting::StartHarvesting()

@@ -32,7 +32,7 @@ constexpr uint32_t kFlagMessageFlags = 0x10000;
 bool CPropertyNatur::BlocksPathsOnLand() const
 {
     const CGameEngine* engine = m_Handle->GetGameEngine();
-    return m_Handle->m_ObjectBlockPath && engine &&
+    return m_Handle->IsObjectBlockPath() && engine &&
            engine->GetTerrainHeightAt(m_Handle->GetPos()) >= engine->GetWaterLevel();
 }
 

@@ -121,7 +121,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
             m_Handle->UpdateWorldMatrix();
             SetPlaneNxN(PlaneForMoveFlags(m_MatchInt >> 8));
             if (m_MatchInt & kMatchClearingUp)
-                m_Handle->m_IsClearingUp = true;
+                m_Handle->SetClearingUp(true);
         }
         const auto read = [values](uint32_t key, int32_t& target) {
             if (values->Lookup(key))
@@ -169,7 +169,7 @@ void CPropPtToPtWalking::OnOwnerChange(HID oldHID, HID newHID)
     LeaveGroup();
     if (m_Handle->HasStatus(STATUS_QUARTERED))
         if (CHandleManager* manager = GetManager())
-            if (CHandle* building = manager->GetHandle(m_Handle->m_QuarterParent, false))
+            if (CHandle* building = manager->GetHandle(m_Handle->GetQuarterParentHID(), false))
                 building->SendMessage(CMessageBlock(PMSG_QUARTER_REPLACE_HID, {oldHID, newHID}));
 }
 

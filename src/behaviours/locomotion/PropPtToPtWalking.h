@@ -177,43 +177,10 @@ public:
     void SetRestoreStatus(int32_t state) { m_Collisions.m_RestoreStatus = state; }
     void RestoreBehaviourSettings() { m_BehaviourSettings = m_Settings.m_RestoreBehaviourSettings; }
 
-    // ---- members (element names of the savegame) ----
-    int32_t m_EndeErreicht = 1;
-    CSpeedInfo m_SpeedInfo;
-    HighPath m_HighPath;
-    CPoint2D m_faceThisPoint{-4096, -4096};
-    Fixed m_targetDir = -200 * 4096;
-    Fixed m_targetDirTolerance = 0;
-    int32_t m_WaitCounter = 0;
-    HID m_WaitForHID = HID_INVALID;
-    int32_t m_WalkAnim = -1;
-    int32_t m_RunAnim = -1;
-    HID m_DestHID = HID_INVALID;
-    int32_t m_Status = 0;
-    bool m_IsMoving = false;
-    CQuarryBeliefs m_QuarryBeliefs;
-    CBehaviourSettings m_BehaviourSettings;
-    CBehaviourSettings m_BackupRestoreBehaviourSettings;
-    int32_t m_PPHandle1x1 = 0;
-    int32_t m_PPHandleNxN = 0;
-    int32_t m_FormationNum = -1;
-    int32_t m_FormationNumMounted = -1;
-    COrder m_BackupMsg;
-    // The walk order in progress; none while the unit walks a path order of its own.
-    OptionalBlock m_FindToMsg;
-    bool m_CanMove = true;
-    int32_t m_FootprintType = -1;
-    HID m_HIDToEscape = HID_INVALID;
-    Trajectory m_Trajectory;
-    bool m_IsFollowingBStar = false;
-    int32_t m_HowManyAttackersBeforeSurrounded = -1;
-    CPoint3D m_Destination;
-    int32_t m_Morale = 50;
-    int32_t m_CurMorale = 5000;
-
-    // ---- not saved ----
-    HighPath::iterator m_NextTargetHighPathPos;
-    int32_t m_GroupID = -1;
+    // What the groups and the simulation tool read of a walker.
+    const CSpeedInfo& GetSpeedInfo() const { return m_SpeedInfo; }
+    const HighPath& GetHighPath() const { return m_HighPath; }
+    int32_t GetPlaneNxN() const { return m_PPHandleNxN; }
 
     // A collision pair handed over by the detector once per tick while it lasts: filed for
     // this tick's collision handling.
@@ -235,7 +202,6 @@ public:
     // The search's waypoints into m_Trajectory; GetWaypoints' answer.
     bool FetchWaypoints(BStar2& search);
     BStar2* GetPathSearch() const;
-    BStarSpec m_Spec;
 
     // ---- collision handling (PropPtToPtWalkingCollisions.cpp) ----
     // The record of a pair in the detector; null when it is gone.
@@ -277,6 +243,51 @@ public:
     bool AcceptedByGroup();
 
 private:
+    // Tests reach the state through this probe (tests/support/WalkingProbe.h), never callers.
+    friend struct CPropPtToPtWalkingProbe;
+    // The message and order tables (PropPtToPtWalkingMessages.cpp).
+    friend struct CWalkingMessageTable;
+
+    // ---- the walk (element names of the savegame) ----
+    int32_t m_EndeErreicht = 1;
+    CSpeedInfo m_SpeedInfo;
+    HighPath m_HighPath;
+    CPoint2D m_faceThisPoint{-4096, -4096};
+    Fixed m_targetDir = -200 * 4096;
+    Fixed m_targetDirTolerance = 0;
+    int32_t m_WaitCounter = 0;
+    HID m_WaitForHID = HID_INVALID;
+    int32_t m_WalkAnim = -1;
+    int32_t m_RunAnim = -1;
+    HID m_DestHID = HID_INVALID;
+    int32_t m_Status = 0;
+    bool m_IsMoving = false;
+    CQuarryBeliefs m_QuarryBeliefs;
+    CBehaviourSettings m_BehaviourSettings;
+    CBehaviourSettings m_BackupRestoreBehaviourSettings;
+    int32_t m_PPHandle1x1 = 0;
+    int32_t m_PPHandleNxN = 0;
+    int32_t m_FormationNum = -1;
+    int32_t m_FormationNumMounted = -1;
+    COrder m_BackupMsg;
+    // The walk order in progress; none while the unit walks a path order of its own.
+    OptionalBlock m_FindToMsg;
+    bool m_CanMove = true;
+    int32_t m_FootprintType = -1;
+    HID m_HIDToEscape = HID_INVALID;
+    Trajectory m_Trajectory;
+    bool m_IsFollowingBStar = false;
+    int32_t m_HowManyAttackersBeforeSurrounded = -1;
+    CPoint3D m_Destination;
+    int32_t m_Morale = 50;
+    int32_t m_CurMorale = 5000;
+
+    // ---- not saved ----
+    HighPath::iterator m_NextTargetHighPathPos;
+    int32_t m_GroupID = -1;
+
+    BStarSpec m_Spec;
+
     // Read and written by the behaviour's own sources only, in records by concern; each field
     // keeps its savegame element name.
     struct PlanState {

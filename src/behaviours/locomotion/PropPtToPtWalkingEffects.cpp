@@ -131,16 +131,13 @@ void CPropPtToPtWalking::StartWalkAnimation()
     } else if (m_Handle->HasStatus(STATUS_SWIMMING)) {
         anim = m_Handle->SendMessage(CMessageBlock(PMSG_SWIM_GETWALKANIM, {}));
     }
-    m_Handle->m_newAnimNr = anim;
-    m_Handle->m_newAnimSpeed = FixedToFloat(speed) * kSpeedUnitsFloat;
-    m_Handle->m_NewAnimTimeIndex = 0;
-    m_Handle->m_NewAnimFlag = true;
+    m_Handle->RequestAnimation(anim, FixedToFloat(speed) * kSpeedUnitsFloat);
     if ((m_Handle->GetStatus() & ~kRandomStartBits) == 0) {
         // Walkers side by side should not step in time. An animation too short for an offset
         // starts at its beginning.
         const int32_t length = m_Handle->GetAnimationLabelTime(anim, kWalkLengthLabel);
         const int32_t offset = length > kRandomStartReserve ? PresentationRandom() % (length - kRandomStartReserve) : 0;
-        m_Handle->m_NewAnimTimeIndex = offset;
+        m_Handle->SetRequestedAnimationTime(offset);
         WalkLog("Randomstartzeit Walk: %d\n", offset);
     }
 }
@@ -153,10 +150,7 @@ void CPropPtToPtWalking::StartTurnAnimation(bool left)
     }
     if (CHandle* linked = m_Handle->GetLinkedHandle())
         linked->SendMessage(CMessageBlock(PMSG_PTTOPT_UPDATEANIM, {}));
-    m_Handle->m_newAnimNr = left ? m_Speed.m_LeftTurnAnim : m_Speed.m_RightTurnAnim;
-    m_Handle->m_newAnimSpeed = kTurnAnimSpeed;
-    m_Handle->m_NewAnimTimeIndex = 0;
-    m_Handle->m_NewAnimFlag = true;
+    m_Handle->RequestAnimation(left ? m_Speed.m_LeftTurnAnim : m_Speed.m_RightTurnAnim, kTurnAnimSpeed);
 }
 
 void CPropPtToPtWalking::StartStandAnimation()

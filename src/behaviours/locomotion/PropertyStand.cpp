@@ -88,7 +88,7 @@ int32_t CPropertyStand::GetStandAnim(int32_t index)
         return m_Handle->SendMessage(CMessageBlock(PMSG_HEALING_GET_STANDANIM, {index}));
     if (m_Handle->HasStatus(STATUS_CARRIING)) {
         const CHandle* rider = m_Handle->GetLinkedHandle();
-        return rider ? rider->m_newAnimNr : fallback;
+        return rider ? rider->GetRequestedAnimation() : fallback;
     }
     int32_t load = 0, kind = -1;
     m_Handle->GetLoad(load, kind);
@@ -119,22 +119,22 @@ void CPropertyStand::ShowStandAnim(int32_t index, bool restart, bool forced, int
         return;
     bool mounted = false;
     uint32_t status = m_Handle->GetStatus();
-    bool changed = m_Handle->m_Changed;
+    bool changed = m_Handle->IsChanged();
     CHandle* mount = nullptr;
     if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         mount = m_Handle->GetLinkedHandle();
     if (mount) {
         mounted = true;
         status |= mount->GetStatus() & kStandMountBits;
-        changed = changed || mount->m_Changed;
-        mount->m_Changed = false;
+        changed = changed || mount->IsChanged();
+        mount->SetChanged(false);
     }
     if (m_Handle->HasStatus(STATUS_CARRIING) && !forced)
         return;
     int32_t load = 0, kind = -1;
     m_Handle->GetLoad(load, kind);
     if (changed) {
-        m_Handle->m_Changed = false;
+        m_Handle->SetChanged(false);
         index = 0;
     } else if (!restart && !forced && mounted == m_WasMounted && load == m_LastLoad && kind == m_LastLoadType) {
         return;

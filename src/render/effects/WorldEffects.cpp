@@ -425,7 +425,7 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
                 m_Dressed[hid] = object;
                 AttachDummyEffects(*object);
             }
-            if (!object->m_HefList.empty() || m_HandleEffects.count(hid))
+            if (!object->GetHefList().empty() || m_HandleEffects.count(hid))
                 UpdateHandleEffects(*object, frameMs);
             // A building brought to no hit points collapses. Its behaviour marks it dying in the
             // same step, before the object's own tick could call for the dust.
@@ -449,7 +449,7 @@ void CWorldEffects::UpdateHandleEffects(CHandle& object, int32_t frameMs)
     auto& running = m_HandleEffects[object.GetHID()];
     // The object's list of names decides: new names start, removed names end.
     std::vector<std::unique_ptr<CHandleEffect>> kept;
-    for (const std::string& name : object.m_HefList) {
+    for (const std::string& name : object.GetHefList()) {
         auto found = std::find_if(running.begin(), running.end(),
                                   [&](const auto& e) { return e && e->GetFileName() == name; });
         if (found != running.end())

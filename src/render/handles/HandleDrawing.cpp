@@ -89,7 +89,7 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
     if (handle.HasProperty(PROPERTY_MULTI_PART, true))
         bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
-    if ((bits & RENDERPASS_SHADOW) && handle.m_VisionConeAngle != -1)
+    if ((bits & RENDERPASS_SHADOW) && handle.GetVisionConeAngle() != -1)
         DrawViewSector(handle);
     if (bits)
         handle.m_RenderHandle->Draw(bits);
@@ -268,7 +268,7 @@ void DrawOverheadDisplay(CHandle& handle)
     const Matrix4& view = context->GetViewMatrix();
     Vector3 anchor = OverheadAnchor(handle, kAnchorAboveBounds);
     const int32_t maxHitPoints = handle.GetValues().GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints > 0 && handle.m_HealthBarTexture) {
+    if (maxHitPoints > 0 && handle.GetHealthBarTexture()) {
         const float f =
             std::clamp(float(handle.GetValues().GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
         Matrix4 identity;
@@ -276,7 +276,7 @@ void DrawOverheadDisplay(CHandle& handle)
         device->ApplyStateBlock("Font");
         device->SetWorldTransform(identity);
         if (IGfxDevice* d = device->GetD3DDevice())
-            d->SetTexture(0, handle.m_HealthBarTexture->texture);
+            d->SetTexture(0, handle.GetHealthBarTexture()->texture);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
                        kBarHalfHeight, kBarFill, f);
@@ -317,10 +317,10 @@ void DrawRankIcon(CHandle& handle)
               FOG_VISIBLE))
             return;
     }
-    if (handle.m_LastExperienceRank < 1 || handle.HasStatus(STATUS_QUARTERED))
+    if (handle.GetExperienceRank() < 1 || handle.HasStatus(STATUS_QUARTERED))
         return;
     // Without its picture (no such rank, file missing) nothing is drawn.
-    const TextureEntry* icon = manager->Drawing().GetRankIcon(handle.m_LastExperienceRank);
+    const TextureEntry* icon = manager->Drawing().GetRankIcon(handle.GetExperienceRank());
     if (!icon)
         return;
     BeginIcons(*device, icon);

@@ -262,7 +262,7 @@ void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
         const std::vector<HID>& blinking = m_Handles.GetSelection().GetBlinkList();
         for (HID hid : blinking)
             if (CHandle* handle = m_Handles.GetHandle(hid, false))
-                if ((handle->m_BlinkTime / kBlinkPeriodMs) % 2 == 1)
+                if ((handle->GetBlinkTime() / kBlinkPeriodMs) % 2 == 1)
                     DrawHandleMarker(*handle, flags);
         for (CHandle* handle : m_Handles.GetSelection().GetSelected())
             if (std::find(blinking.begin(), blinking.end(), handle->GetHID()) == blinking.end())

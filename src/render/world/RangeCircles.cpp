@@ -41,7 +41,7 @@ void CRangeCircles::Draw(CRenderDevice& device, CHandle* handle, const RangeFaci
     if (!handle || handle->HasStatus(STATUS_DIED))
         return;
     Fixed outer = 0, inner = 0;
-    const bool sector = handle->m_VisionConeAngle >= 0;
+    const bool sector = handle->GetVisionConeAngle() >= 0;
     if (sector) {
         outer = ValueInCells(*handle, VALUE_VIEW_RANGE);
     } else if (handle->HasProperty(PROPERTY_SIEGE_ENGINE, true) && handle->HasProperty(PROPERTY_SHOOT_PROJECTILE, true)) {
@@ -57,7 +57,7 @@ void CRangeCircles::Draw(CRenderDevice& device, CHandle* handle, const RangeFaci
     CMessageBlock ask(PMSG_ATTACK_GETSHOOTTOLERANCE, {});
     int32_t halfWidth = handle->SendMessage(ask);
     if (halfWidth < 0)
-        halfWidth = handle->m_VisionConeAngle >= 0 ? handle->m_VisionConeAngle / 2 : DEFAULT_HALF_WIDTH;
+        halfWidth = handle->GetVisionConeAngle() >= 0 ? handle->GetVisionConeAngle() / 2 : DEFAULT_HALF_WIDTH;
     if (dragged && !handle->HasStatus(STATUS_ONWALL)) {
         if (sector)
             return;
