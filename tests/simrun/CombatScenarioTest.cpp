@@ -579,74 +579,97 @@ TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
 // Ten soldiers ordered at an archer behind the enemy's standing line of soldiers: the line is in
 // their way, and each must get past it, round it or take on whoever blocks it. Crowding in front
 // of the line, each predicting a collision with the same standing enemy after every search, they
-// waited there up to 160 steps while the line struck them down.
+// waited there up to 160 steps while the line struck them down. Objects made before the crowd
+// change the order its units are handled in: then one in reach of the line, pressed against its
+// own fighting friends, turned to strike and planned a way round them by turns for over 100 steps.
 TEST_F(CombatScenario, ACrowdOrderedAtAnArcherBehindALineGetsToStrike)
 {
-    // The crowd engages what it sees once its order ends; the enemy holds its line and strikes
-    // only what comes into reach.
-    hm().SetPlayerFightMode(0, 2);
-    hm().SetPlayerFightMode(1, 1);
-    std::vector<CHandle*> crowd;
-    std::vector<HID> line;
-    for (int32_t i = 0; i < 10; ++i) {
-        CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 0, 26 + i % 2, 60 + i / 2);
-        ASSERT_NE(soldier, nullptr);
-        crowd.push_back(soldier);
-    }
-    for (int32_t z = 62; z <= 66; ++z) {
-        CHandle* e = PutUnitAtCell(hm(), kFootSoldier, 1, 33, z);
-        ASSERT_NE(e, nullptr);
-        line.push_back(e->GetHID());
-    }
-    CHandle* target = nullptr;
-    for (int32_t z = 63; z <= 66; ++z) {
-        CHandle* archer = PutUnitAtCell(hm(), kBowman, 1, 35, z);
-        ASSERT_NE(archer, nullptr);
-        if (z == 64)
-            target = archer;
-    }
-    for (CHandle* soldier : crowd)
-        soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {target->GetHID(), 0})));
-    std::set<HID> struck;
-    // Steps a unit of the crowd stood or waited beside an enemy of the line without striking anyone.
-    std::map<HID, int32_t> blockedSince;
-    int32_t longestBlocked = 0;
-    std::vector<HID> hids;
-    for (CHandle* soldier : crowd)
-        hids.push_back(soldier->GetHID());
-    for (int32_t n = 0; n < kCrowdSteps; ++n) {
-        m_Run.Step();
-        for (const HID hid : hids) {
-            CHandle* h = hm().GetHandle(hid, false);
-            if (!h || h->HasStatus(STATUS_DIED))
-                continue;
-            const auto* attack = static_cast<const CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
-            if (attack && attack->GetStatus() == CPropertyAttack::ATTACK_FIGHTING) {
-                struck.insert(hid);
-                blockedSince.erase(hid);
-                continue;
-            }
-            // Going round the line's end is no waiting.
-            const bool stopped = !h->HasStatus(STATUS_MOVE) || h->HasStatus(STATUS_WALK_WAITING);
-            bool beside = false;
-            for (const HID e : line)
-                if (const CHandle* enemy = hm().GetHandle(e, false); enemy && !enemy->HasStatus(STATUS_DIED))
-                    beside = beside || PointDistance(h->GetPos(), enemy->GetPos()) < kCrowdBeside;
-            if (!beside || !stopped) {
-                blockedSince.erase(hid);
-                continue;
-            }
-            const int32_t since = blockedSince.try_emplace(hid, n).first->second;
-            longestBlocked = std::max(longestBlocked, n - since);
+    struct House {
+        int32_t list, cx, cz;
+    };
+    struct Row {
+        const char* name;
+        std::vector<House> before;  // made before the crowd, far from the fight
+    };
+    const Row rows[] = {
+        {"the level as it ships", {}},
+        {"a house in a corner made first", {{0, 4, 4}}},
+        {"two houses in the far corners made first", {{0, 4, 4}, {1, 123, 123}}},
+    };
+    for (const Row& r : rows) {
+        CSimRun run;
+        CHandleManager* started = StartRow(run, kCrowdSteps);
+        ASSERT_NE(started, nullptr) << r.name;
+        CHandleManager& m = *started;
+        for (const House& house : r.before)
+            ASSERT_NE(PutUnitAtCell(m, kHouseType, house.list, house.cx, house.cz), nullptr) << r.name;
+        // The crowd engages what it sees once its order ends; the enemy holds its line and strikes
+        // only what comes into reach.
+        m.SetPlayerFightMode(0, 2);
+        m.SetPlayerFightMode(1, 1);
+        std::vector<CHandle*> crowd;
+        std::vector<HID> line;
+        for (int32_t i = 0; i < 10; ++i) {
+            CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 0, 26 + i % 2, 60 + i / 2);
+            ASSERT_NE(soldier, nullptr) << r.name;
+            crowd.push_back(soldier);
         }
+        for (int32_t z = 62; z <= 66; ++z) {
+            CHandle* e = PutUnitAtCell(m, kFootSoldier, 1, 33, z);
+            ASSERT_NE(e, nullptr) << r.name;
+            line.push_back(e->GetHID());
+        }
+        CHandle* target = nullptr;
+        for (int32_t z = 63; z <= 66; ++z) {
+            CHandle* archer = PutUnitAtCell(m, kBowman, 1, 35, z);
+            ASSERT_NE(archer, nullptr) << r.name;
+            if (z == 64)
+                target = archer;
+        }
+        for (CHandle* soldier : crowd)
+            soldier->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {target->GetHID(), 0})));
+        std::set<HID> struck;
+        // Steps a unit of the crowd stood or waited beside an enemy of the line without striking anyone.
+        std::map<HID, int32_t> blockedSince;
+        int32_t longestBlocked = 0;
+        std::vector<HID> hids;
+        for (CHandle* soldier : crowd)
+            hids.push_back(soldier->GetHID());
+        for (int32_t n = 0; n < kCrowdSteps; ++n) {
+            run.Step();
+            for (const HID hid : hids) {
+                CHandle* h = m.GetHandle(hid, false);
+                if (!h || h->HasStatus(STATUS_DIED))
+                    continue;
+                const auto* attack = static_cast<const CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK));
+                if (attack && attack->GetStatus() == CPropertyAttack::ATTACK_FIGHTING) {
+                    struck.insert(hid);
+                    blockedSince.erase(hid);
+                    continue;
+                }
+                // Going round the line's end is no waiting.
+                const bool stopped = !h->HasStatus(STATUS_MOVE) || h->HasStatus(STATUS_WALK_WAITING);
+                bool beside = false;
+                for (const HID e : line)
+                    if (const CHandle* enemy = m.GetHandle(e, false); enemy && !enemy->HasStatus(STATUS_DIED))
+                        beside = beside || PointDistance(h->GetPos(), enemy->GetPos()) < kCrowdBeside;
+                if (!beside || !stopped) {
+                    blockedSince.erase(hid);
+                    continue;
+                }
+                const int32_t since = blockedSince.try_emplace(hid, n).first->second;
+                longestBlocked = std::max(longestBlocked, n - since);
+            }
+        }
+        std::string where;
+        for (const HID hid : hids)
+            if (const CHandle* h = m.GetHandle(hid, false); h && !h->HasStatus(STATUS_DIED))
+                where += " (" + std::to_string(FixedToInt(h->GetPosX())) + "," + std::to_string(FixedToInt(h->GetPosZ())) + ")";
+        EXPECT_GE(struck.size(), kCrowdStrikers) << r.name << ": alive at" << where;
+        EXPECT_LE(longestBlocked, kCrowdBlockedSteps) << r.name << ": alive at" << where;
+        std::printf("crowd, %s: %zu of 10 struck, longest beside the line without striking %d steps\n", r.name,
+                    struck.size(), longestBlocked);
     }
-    std::string where;
-    for (const HID hid : hids)
-        if (const CHandle* h = hm().GetHandle(hid, false); h && !h->HasStatus(STATUS_DIED))
-            where += " (" + std::to_string(FixedToInt(h->GetPosX())) + "," + std::to_string(FixedToInt(h->GetPosZ())) + ")";
-    EXPECT_GE(struck.size(), kCrowdStrikers) << "alive at" << where;
-    EXPECT_LE(longestBlocked, kCrowdBlockedSteps) << "alive at" << where;
-    std::printf("crowd: %zu of 10 struck, longest beside the line without striking %d steps\n", struck.size(), longestBlocked);
 }
 
 

@@ -220,6 +220,7 @@ public:
     // Pursuing an attack quarry, stopped again by a standing enemy after a search that could
     // only get closer.
     bool IsBlockedPursuit(const CHandle& other) const;
+    bool IsTurningOnTheSpot() const;
 
     // ---- pursuit helpers (PropPtToPtWalkingPursuit.cpp) ----
     bool IsAttackTargetVisible(CHandle* quarry);

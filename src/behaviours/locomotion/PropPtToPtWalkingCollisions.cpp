@@ -263,6 +263,13 @@ void CPropPtToPtWalking::HandleMoveStand(CCollisionPair& record, CHandle* other)
             WalkLog("~~~~~~~~~~Barging~~~~~~~~~~~~~~~~~~\n");
         return;
     }
+    // A pursuer in reach turning on the spot to strike walks into no one: a way round the other
+    // planned for it is thrown away by the next turn to strike, and a unit crowded by its own
+    // fighting friends turned and re-planned beside its quarry without ever striking.
+    if (IsTurningOnTheSpot() && m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID != HID_INVALID) {
+        record.m_State = COLLPAIR_FINISHED;
+        return;
+    }
     const int32_t priority = m_Handle->CompareCollisionPriority(*other);
     if (record.m_IsHard) {
         WalkLog("PMSC: Hard! Status=%d Other=%x\n", record.m_State, Hex(them));
@@ -380,6 +387,12 @@ void CPropPtToPtWalking::ResolveMoveStand(CCollisionPair& record, CHandle* other
     }
     AskUnit(*m_Handle, PMSG_PTTOPT_WAITFORPATH, {hardNow || m_HighPath.empty() ? them : HID_INVALID});
     record.m_State = COLLPAIR_RESOLVING;
+}
+
+bool CPropPtToPtWalking::IsTurningOnTheSpot() const
+{
+    return !m_Trajectory.empty() && m_Trajectory.front().m_pos == CPoint2D(m_Handle->GetPos()) &&
+           m_Trajectory.back().m_pos == m_Trajectory.front().m_pos;
 }
 
 bool CPropPtToPtWalking::IsBlockedPursuit(const CHandle& other) const
