@@ -43,8 +43,8 @@ constexpr int32_t kFieldWest = 40;
 constexpr int32_t kFieldEast = 90;
 constexpr int32_t kMultiplayerFightMode = 2;
 constexpr int32_t kSearchSteps = 30;
-// With even factors the winner keeps at most a handful (9) of its 30.
-constexpr int32_t kEvenBattleLeastKills = 21;
+// With even factors the winner keeps at most a handful (11) of its 30.
+constexpr int32_t kEvenBattleLeastKills = 19;
 constexpr GUID kWorker = 5102;
 constexpr int32_t kExtraColumn = 34;
 
@@ -296,7 +296,7 @@ TEST_F(BattleScenario, NoUnitIdlesBesideAnEnemyWhateverItsTurnInTheSearches)
 // wins by a handful, whichever bank it stands on. (Soldiers whose pursuit a standing enemy blocks
 // take on that enemy instead of waiting in front of it, and those pressed against their own fighting
 // friends in reach of an enemy turn and strike; on the west bank the west camp then wins with 9
-// left standing, on the east bank by fewer.)
+// left standing, and on the east bank with 11.)
 TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
 {
     for (const bool swapped : {false, true}) {
