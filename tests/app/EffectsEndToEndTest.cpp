@@ -198,7 +198,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 
     // Flames at the house (left of the soldiers) and smoke rising above it, up to the far bank.
     // The toolbar panel hides the house's left half, so only the flames right of it count; they
-    // flicker between about 1,400 and 1,750 bright pixels there.
+    // flicker between about 1,400 and 2,050 bright pixels there.
     const int hx0 = 150, hx1 = 360, hy0 = 40, hy1 = 400;
     EXPECT_LT(CountPixels(start, hx0, 180, hx1, hy1, FlameColour), 100);
     EXPECT_GT(CountPixels(burning, hx0, 180, hx1, hy1, FlameColour), 800) << "flames";
