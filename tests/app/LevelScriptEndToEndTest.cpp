@@ -3,6 +3,7 @@
 // hides it once it has run out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -312,9 +313,24 @@ namespace {
 constexpr int kTabsBox[4] = {8, 324, 156, 344};
 constexpr int kEconomyBox[4] = {100, 404, 232, 512};
 
-// One second in the script hides the toolbar's slots and its minimap, one later shows them again.
+// The tabs' brown faces. Counted rather than compared: the computer player's greeting rises
+// through the tabs' row while it fades, and covers a different part of it in every picture.
+int CountTabFaces(const Picture& p)
+{
+    int n = 0;
+    for (int y = kTabsBox[1]; y < kTabsBox[3]; ++y)
+        for (int x = kTabsBox[0]; x < kTabsBox[2]; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] >= 70 && c[0] < 112 && c[1] >= 55 && c[1] < 96 && c[2] < 70 && c[0] - c[2] > 25)
+                ++n;
+        }
+    return n;
+}
+
+// Three seconds in the script hides the toolbar's slots and its minimap, one later shows them
+// again.
 constexpr const char* kToolbarScript = "{\n[BESCHREIBUNG]=Leiste\n"
-                                       "[AKTION=x40;1000:eine Sekunde]\n[AKTION=x360;zeigen;1:melden]\n"
+                                       "[AKTION=x40;3000:drei Sekunden]\n[AKTION=x360;zeigen;1:melden]\n"
                                        "[AKTION=x40;1000:eine Sekunde]\n"
                                        "[AKTION=x468:Leiste weg]\n[AKTION=x466:Karte weg]\n"
                                        "[AKTION=x360;weg;1:melden]\n[AKTION=x40;1000:eine Sekunde]\n"
@@ -345,10 +361,13 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptHidesTheToolbarsSlotsAndShowsThemAgain)
     const Picture hidden = ReadBmp(folder.Absolute() / "hidden.bmp");
     const Picture back = ReadBmp(folder.Absolute() / "back.bmp");
     ASSERT_TRUE(shown.Ok() && hidden.Ok() && back.Ok());
+    const int tabs = CountTabFaces(shown);
+    const int area = (kTabsBox[2] - kTabsBox[0]) * (kTabsBox[3] - kTabsBox[1]);
+    ASSERT_GT(tabs, area / 3) << "the tabs show before the script hides them";
+    EXPECT_LT(CountTabFaces(hidden), tabs / 10) << "the build menu's tabs are gone";
+    EXPECT_GT(CountTabFaces(back), tabs * 3 / 5) << "the tabs are back";
     EXPECT_GT(ChangedShare(shown, hidden, kEconomyBox), 0.05) << "the economy section is gone";
-    EXPECT_GT(ChangedShare(shown, hidden, kTabsBox), 0.3) << "the build menu's tabs are gone";
     EXPECT_LT(ChangedShare(shown, back, kEconomyBox), 0.02) << "the economy section is back";
-    EXPECT_LT(ChangedShare(shown, back, kTabsBox), 0.02) << "the tabs are back";
 }
 
 namespace {
@@ -469,6 +488,8 @@ constexpr const char* kTorchScript = "{\n[BESCHREIBUNG]=Fackel\n"
                                      "[AKTION=x40;2000:zwei Sekunden]\n"
                                      "[AKTION=x460;feuer.pef;fackeltraeger;0;60;0:Feuer]\n"
                                      "[AKTION=x360;brennt;1:melden]\n"
+                                     "[AKTION=x40;1500:anderthalb Sekunden]\n"
+                                     "[AKTION=x360;hoch;1:melden]\n"
                                      "[AKTION=x40;4000:vier Sekunden]\n"
                                      "[AKTION=x462;fackeltraeger:aus]\n"
                                      "[AKTION=x360;aus;1:melden]\n}\n";
@@ -497,9 +518,14 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptLightsAFireOnANamedSoldierAndTakesItAwa
     StepScript steps;
     steps.After(0, "waitlog 300 Set Var davor mit 1");
     steps.After(5, "screenshot before.bmp");
-    steps.After(1, "waitlog 300 Set Var brennt mit 1");
-    // The fire grows to its full height within a second of game time.
-    steps.After(40, "screenshot burning.bmp");
+    // The fire has grown to its full height when the script reports it after a second and a half
+    // of game time. Its flames flicker: the brightest of three pictures counts. A loaded machine
+    // catches up two steps a frame, so the pictures lie within a second of that report, long
+    // before the script puts the fire out.
+    steps.After(1, "waitlog 300 Set Var hoch mit 1");
+    steps.After(2, "screenshot burning1.bmp");
+    steps.After(4, "screenshot burning2.bmp");
+    steps.After(4, "screenshot burning3.bmp");
     steps.After(1, "waitlog 300 Set Var aus mit 1");
     // What it emitted lives a little more than a second after the emission stopped.
     steps.After(120, "screenshot out.bmp");
@@ -510,11 +536,16 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptLightsAFireOnANamedSoldierAndTakesItAwa
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
     const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
-    const Picture burning = ReadBmp(folder.Absolute() / "burning.bmp");
     const Picture out = ReadBmp(folder.Absolute() / "out.bmp");
-    ASSERT_TRUE(before.Ok() && burning.Ok() && out.Ok());
+    ASSERT_TRUE(before.Ok() && out.Ok());
+    int fireBurning = 0;
+    for (const char* name : {"burning1.bmp", "burning2.bmp", "burning3.bmp"}) {
+        const Picture burning = ReadBmp(folder.Absolute() / name);
+        ASSERT_TRUE(burning.Ok()) << name;
+        fireBurning = std::max(fireBurning, CountFireAtTheFord(burning));
+    }
     const int fireBefore = CountFireAtTheFord(before);
-    EXPECT_GT(CountFireAtTheFord(burning), fireBefore + 150) << "the fire burns on the soldier";
+    EXPECT_GT(fireBurning, fireBefore + 150) << "the fire burns on the soldier";
     EXPECT_LT(CountFireAtTheFord(out), fireBefore + 20) << "the fire is out";
     EXPECT_EQ(log.find("nicht im Effektordner"), std::string::npos);
 }
