@@ -50,7 +50,6 @@ class CBanners;
 class CCommandRecorder;
 class CPlayerUpgrades;
 class CTournament;
-struct TournamentResult;
 class CCounterUpgrades;
 class CDamageTables;
 class CHandleManagerEconomy;
@@ -186,7 +185,6 @@ public:
     void RemoveFromGameTickList(CHandle* handle);
     const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_Registry.GetTickList(index); }
     void UpdateEliteUnitUsed(HID hid, bool used);
-    bool IsEliteUnitUsed(int32_t index) const;
     void AddToGameTickOnDemandList(HID hid);
     void RemoveFromGameTickOnDemandList(HID hid);
 
@@ -266,7 +264,6 @@ public:
     bool IsInBanner(HID hid);
     void AddToBanner(HID leader, HID member);
     void RemoveFromBanner(HID leader, HID member);
-    void DissolveBanner(HID leader);
     void RemoveFromAllBanners(HID hid);
     void ClearBanners();
     void SetBannerFormation(HID leader, int32_t formation);
@@ -275,13 +272,10 @@ public:
     int32_t GetFormationID() const;
     void SetFormationID(int32_t id);
     CBanners& GetBanners() { return *m_Banners; }
-    void SerializeBanners(CTextArchive& archive);
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
-    void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
-    std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
@@ -380,7 +374,6 @@ public:
     // the game's own commands (scripts, triggers, deferred queues, playback); what a sender may
     // do is decided from data every machine shares, so all machines drop the same commands.
     bool ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record);
-    bool IsDirectCommand() const;
     // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (InitLevel reads them beside
     // the type catalogue).
     void ReadEconomyRules(const std::string& folder);
@@ -394,15 +387,8 @@ public:
     int32_t GetWoodTradeValue(int32_t quantity) const;
     int32_t GetOreTradeValue(int32_t quantity) const;
     int32_t GetStoneTradeValue(int32_t quantity) const;
-    CCommandSettings& GetCommandSettings();
-    void SetGameFeedback(IGameFeedback* feedback);
-    IGameFeedback& Feedback() const;
-    // The application's accounting; events are dropped while none is set.
-    void SetAccounting(CAccounting* accounting);
+    // Dropped while the economy has no accounting.
     void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
-    CProductionQueue& GetProductionQueue();
-    CWorkerPool& GetWorkerPool();
-    CCounterUpgrades& GetCounterUpgrades();
     CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
     // Counter upgrades, worker pools and production queues in the order of the tick's second
     // half (for tools and tests that run the economy without objects).
@@ -425,12 +411,11 @@ public:
     // Player upgrades and upgrade bits, counter and temporary upgrades (HandleManagerUpgrades.cpp).
     void ApplyUpgrade(int32_t list, GUID upgrade, bool timed);
     void RemoveUpgrade(int32_t list, GUID upgrade);
-    // Through the upgrade stack of the tick (QueueUpgrade).
-    void QueueApplyUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, true); }
-    void QueueRemoveUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, false); }
+    // Through the upgrade stack of the tick.
+    void QueueApplyUpgrade(int32_t list, GUID upgrade);
+    void QueueRemoveUpgrade(int32_t list, GUID upgrade);
     bool ReadUpgradesIni(const std::string& path = "data/gifcon/upgrades.ini");
     uint32_t GetUpgradeBits(HID hid) const;
-    const std::list<int32_t>& GetUpgradeList(int32_t list) const;
     bool StartCounterUpgrade(GUID upgrade, HID building);
     void FinishCounterUpgrade(GUID upgrade);
     int32_t CountRunningCounterUpgrades(int32_t list) const;
@@ -438,7 +423,6 @@ public:
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-    std::vector<GUID> GetUpgradeTargets(GUID upgrade) const;
 
     // Costs and the building grid (HandleManagerCosts.cpp). messageWord -1: no position.
     bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
@@ -579,12 +563,6 @@ public:
     using enum ::ETickService;
     using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
     void SetTickService(ETickService which, TickService service);
-    // Upgrades to apply (or remove) at the second half of the next cycle, in order.
-    void QueueUpgrade(int32_t list, GUID upgrade, bool apply);
-    // Applies one entry of the upgrade stack; the player upgrades install it.
-    using UpgradeHandler = std::function<void(CHandleManager&, int32_t list, GUID upgrade, bool apply)>;
-    void SetUpgradeHandler(UpgradeHandler handler);
-    size_t GetUpgradeStackSize() const;
     // Each attack on an object of the local player adds the attacker's maximum hit points; the
     // music box gets the sum at every cycle start.
     void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
@@ -678,7 +656,6 @@ public:
     // knows the session), then one record {stamp, id, count, parameters} per executed command.
     // Flush mode 1 flushes after every record.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
-    void StopRecording();
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
     void RecordCamera(const float lookAt[3], const float eye[3]);
     // Playback from offset, the position of the first record: the caller that read the header
@@ -686,7 +663,6 @@ public:
     // damaged (a stamp going back, a bad phase, an unknown command id, too many commands in one
     // call; logged with the byte offset). A record cut off at its end plays up to the cut.
     bool StartPlayback(const std::string& file, int64_t offset);
-    void StopPlayback();
     // The same for a game loaded from a savegame during a playback: the tick counter stays, and
     // the records before the current stamp (which ran before the save) are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
@@ -696,9 +672,6 @@ public:
     // Stamp of the current call: tick phase in bits 24 and up, tick cycle in bits 0..23.
     int32_t GetRecordStamp() const;
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
-    void SetUnrecordedCommands(std::vector<int32_t> ids);
-    bool IsRecording() const;
-    bool IsPlayingBack() const;
     CCommandRecorder& GetRecorder() { return *m_Recorder; }
     // ==== end of savegame, checksums, command recording and playback ====
     // ---- local path searches (HandleManagerPathSearch.cpp) ----
@@ -739,11 +712,9 @@ public:
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
     void MarkEliteUnitTaken(GUID guid);
-    GUID GetEliteUnitGuid(int32_t index) const;
     void TickTournament(int32_t ms);
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
-    TournamentResult* GetTournamentResult(int32_t list);
     CTournament& GetTournament() { return *m_Tournament; }
     // ==== end of castle lots, castle tools and tournament ====
 

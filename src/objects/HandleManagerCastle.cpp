@@ -6,6 +6,7 @@
 #include "game/GameFeedback.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "world/CastlePlanner.h"
@@ -148,7 +149,7 @@ void CHandleManager::SetPatternBuildMode(int32_t slot, bool on)
     if (!on)
         m_PatternToolCell = {-1, -1};
     if (lots.m_EnableLineTool != old) {
-        Feedback().SendToolbarMessage({kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
+        GetEconomy().Feedback().SendToolbarMessage({kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
         UpdateFogDisplay(true);
     }
     IGameCamera* camera = m_GameEngine ? m_GameEngine->GetCamera() : nullptr;

@@ -87,7 +87,7 @@ bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t mes
         if (cost <= available)
             continue;
         if (!silent && list == m_LocalPlayer && kShortMessages[i] >= 0)
-            Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
+            GetEconomy().Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
         return false;
     }
     return true;

@@ -152,7 +152,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireSettings.SetFireSetting(p, kFireguardEfficiency, fire[p].FireguardEfficiency);
-    SerializeBanners(a);
+    m_Banners->Serialize(a);
     SerializeAttackedPositions(a);
 
     if (!loading) {

@@ -60,7 +60,7 @@ void CPlayerCommands::LineTool(const CMessageBlock& cmd)
     m_Manager.CastleTools().LineToolStep(slot, cmd.Param(1), cmd.Param(2), cmd.Param(3), world);
     // The local player's HUD holds its tool until its click is done.
     if (m_Manager.GetCastleLots().GetLot(slot)->owner == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().SendToolbarMessage({kGuiPatternClickDone, 0});
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiPatternClickDone, 0});
 }
 
 void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)

@@ -6,6 +6,7 @@
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -137,7 +138,7 @@ bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
     if (!lots.GetLot(slot) || lots.m_LineToolLastClick[slot].x < 0) {
         // Without a line being drawn the wall tool itself is left (the local player's HUD).
         if (const CastleLot* lot = lots.GetLot(slot); lot && lot->owner == m_Manager.GetLocalPlayer())
-            m_Manager.Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
+            m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
         return false;
     }
     lots.m_LineToolLastClick[slot] = {-1, -1};
@@ -209,7 +210,7 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
     }
     m_Manager.GetConfigStore().SetConfigData(player, CASTLE_PLAN_GUID, std::move(costs));
     if (notify && any && player == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().SendToolbarMessage({kWallShowCosts, 2, CASTLE_PLAN_GUID, kWallMakeKind});
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallShowCosts, 2, CASTLE_PLAN_GUID, kWallMakeKind});
 }
 
 CCastlePlanner* CWallLineTools::PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const

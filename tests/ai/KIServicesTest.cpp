@@ -83,9 +83,9 @@ TEST(KIServices, ProductionQueueAndToolbarQuestions)
 {
     KIServiceWorld k;
     const int32_t missing = k.soldierA + 77;
-    k.w.hm().GetProductionQueue().Add(GUID_SOLDIER, 1);
-    k.w.hm().GetProductionQueue().Add(GUID_SOLDIER, 1);
-    ASSERT_EQ(k.w.hm().GetProductionQueue().GetQueue(1).size(), 2u);
+    k.w.hm().GetEconomy().ProductionQueue().Add(GUID_SOLDIER, 1);
+    k.w.hm().GetEconomy().ProductionQueue().Add(GUID_SOLDIER, 1);
+    ASSERT_EQ(k.w.hm().GetEconomy().ProductionQueue().GetQueue(1).size(), 2u);
     const std::vector<KIServiceCase> cases = {
         {"production of an object that does not answer", 20105, {1, k.house}, 0},
         {"production of a missing object", 20105, {1, missing}, 0},

@@ -10,6 +10,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "input/KVTCamera.h"
+#include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
@@ -442,8 +443,8 @@ TEST_F(HandleCommands, FilesAreBareNamesInsideTheSaveFolderWhichIsMadeWhenMissin
 
     // A record made here plays back from its first command.
     EXPECT_EQ(Run("record(\"game.rec\")"), "");
-    EXPECT_TRUE(m_World.hm().IsRecording());
-    m_World.hm().StopRecording();
+    EXPECT_TRUE(m_World.hm().GetRecorder().IsRecording());
+    m_World.hm().GetRecorder().StopRecording();
     EXPECT_EQ(Run("playback(\"game.rec\")"), "");
 }
 

@@ -17,6 +17,7 @@
 #include "hud/ToolbarSections.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
@@ -1017,9 +1018,9 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     CIngameGui hud(&world.engine);
     hud.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(&hud);
 
     // The extra button: hidden until the local player's tournament offer is drawn, then the
@@ -1065,7 +1066,7 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
         EXPECT_FALSE(hud.GetSlotButton(i)->IsVisible()) << i;
     EXPECT_EQ(hud.GetSlotButtonHID(CIngameGui::SLOT_BUTTON_COUNT), 0);
     EXPECT_EQ(hud.GetSlotButtonHID(-1), 0);
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 // The offer's buttons show the prizes of the local player's offer; before that offer, outside

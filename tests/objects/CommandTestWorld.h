@@ -115,7 +115,7 @@ class CommandWorld {
 public:
     CommandWorld()
     {
-        hm().SetGameFeedback(&feedback);
+        hm().GetEconomy().SetFeedback(&feedback);
         hm().SetLocalPlayer(0);
         // Active players with empty stocks, so that every test counts from zero.
         for (int32_t p = 0; p < 8; ++p) {
@@ -124,7 +124,7 @@ public:
                 player(p).SetResource(r, 0);
         }
     }
-    ~CommandWorld() { hm().SetGameFeedback(nullptr); }
+    ~CommandWorld() { hm().GetEconomy().SetFeedback(nullptr); }
     CHandleManager& hm() { return world.hm(); }
     CPlayer& player(int32_t i) { return *world.engine.GetPlayer(i); }
 

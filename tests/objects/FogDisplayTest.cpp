@@ -174,11 +174,11 @@ TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
     const Case cases[] = {{1, kVisible, kUnknown}, {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible}};
 
     // A networked game keeps its local player.
-    hm().GetCommandSettings().m_IsNetworkGame = true;
+    hm().GetEconomy().Settings().m_IsNetworkGame = true;
     setPlayer(2);
     EXPECT_EQ(world.engine.GetAktPlayerIndex(), 0);
     EXPECT_EQ(hm().GetLocalPlayer(), 0);
-    hm().GetCommandSettings().m_IsNetworkGame = false;
+    hm().GetEconomy().Settings().m_IsNetworkGame = false;
     for (const Case& c : cases)
         EXPECT_EQ(Cell(c.x, 2).m_Level, c.before) << c.x;
 

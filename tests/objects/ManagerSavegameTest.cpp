@@ -9,6 +9,7 @@
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Tournament.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
 #include "world/Area.h"
@@ -485,7 +486,7 @@ struct SavedCastleLevel : SavedLevel {
     {
         CHandleManager& hm = world.hm();
         hm.SetLevelCaps(2, 6);
-        *hm.GetTournamentResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
+        *hm.GetTournament().GetResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
         hm.SetFriend(1, 2, true);
@@ -520,8 +521,8 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(SaveManager(loaded), text);
     EXPECT_EQ(loaded.GetMaxHeroLevel(), 6);
     EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
-    EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
-    EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
+    EXPECT_EQ(loaded.GetTournament().GetResult(3)->TimeCounter, 4500);
+    EXPECT_EQ(loaded.GetTournament().GetResult(3)->GUID[2], GUID_WORKER);
     // The views the deaths of the level opened come first, the two added here last.
     ASSERT_EQ(loaded.GetTempViews().size(), level.world.hm().GetTempViews().size());
     ASSERT_GE(loaded.GetTempViews().size(), 2u);

@@ -5,6 +5,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
@@ -117,7 +118,7 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     };
     EXPECT_EQ(w.Sites(), expected);
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
-    const auto& orders = w.hm().GetWorkerPool().GetConstructingOrders(kBuilder);
+    const auto& orders = w.hm().GetEconomy().WorkerPool().GetConstructingOrders(kBuilder);
     for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
         if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
             EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
