@@ -29,9 +29,6 @@
 #include "objects/TickServices.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
-#include "world/CastleLots.h"
-#include "world/PatternEngine.h"
-#include "world/CastleTools.h"
 
 #include <array>
 #include <cstdint>
@@ -45,25 +42,21 @@
 #include <tuple>
 #include <vector>
 
-class CAccounting;
 class CBanners;
 class CCommandRecorder;
 class CPlayerUpgrades;
 class CTournament;
-class CCounterUpgrades;
 class CDamageTables;
 class CHandleManagerEconomy;
 class CHandleManagerDrawing;
 class CHandleManagerFrame;
 class CHandleManagerWorld;
+class CHandleManagerCastle;
+class CHandleManagerPathSearches;
 struct AreaView;
-class CProductionQueue;
 class CTextArchive;
-class CWorkerPool;
-class IGameFeedback;
 class ModelGeometry;
 struct ButtonDef;
-struct CCommandSettings;
 struct TempUpgradeDef;
 class CWorldParticleList;
 class CAttackSearchQueue;
@@ -74,7 +67,6 @@ class CCollisionPairs;
 class CGroupManager;
 class BStar2;
 class CSectorGrid;
-class CBitGrid;
 class CByteGrid;
 class CDiscoveredHandle;
 class ITerrainHeights;
@@ -496,15 +488,11 @@ public:
     int32_t GetFogShowMode() const { return m_FogShowMode; }
     void UpdateFog();
     void BuildSightMask();
-    const CBitGrid& GetSightMask() const;
-    int32_t GetFogCycleState() const;
     CFogOfWar& GetFog() { return *m_Fog; }
     void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
                      int32_t flags);
     void UpdateTempViews(int32_t ms);
     void RemoveTempView(int32_t x, int32_t zOrHid);
-    using TempView = CFogOfWar::TempView;
-    const std::vector<TempView>& GetTempViews() const;
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
     // Every cell discovered by every player (levels with m_IsMapExplored).
     void ExploreWholeMap();
@@ -674,41 +662,21 @@ public:
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
     CCommandRecorder& GetRecorder() { return *m_Recorder; }
     // ==== end of savegame, checksums, command recording and playback ====
-    // ---- local path searches (HandleManagerPathSearch.cpp) ----
+    // ---- local path searches (objects/HandleManagerPathSearch.h) ----
     // One local search per player list 0..7; every other list (and a negative one) shares the
     // ninth. Made on first use with a pool of 10,000 nodes.
     BStar2* GetPathSearch(int32_t list);
-    // The running searches in the savegame ("m_PathSearches").
-    void SerializePathSearches(CTextArchive& archive);
-    // Cycle start: every local search begins its tick.
-    void NewPathSearchTick();
+    CHandleManagerPathSearches& PathSearches() { return *m_PathSearches; }
 
-    // ==== castle lots, castle tools and the tournament of elite units (HandleManagerCastle.cpp,
-    // HandleManagerTournament.cpp) ====
-    CCastleLots& GetCastleLots() { return *m_CastleLots; }
-    const CCastleLots& GetCastleLots() const { return *m_CastleLots; }
-    CPatternEngine& GetPatternEngine() { return *m_PatternEngine; }
-    // The world map's castle build mode and wall line tool; null restores the game's own.
-    void SetCastleTools(ICastleTools* tools);
-    ICastleTools& CastleTools() const { return *m_CastleTools; }
-    // Whether an enemy siege engine of the player stands within 3 cells of a map position.
-    bool IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const;
-    // Once per game: every active player's lot from the level's "buildinglot<colour><nn>"
-    // areas. A new game calls it at its start; a loaded one keeps the saved lots.
+    // ==== castle lots, castle tools and the tournament of elite units ====
+    // Lots, pattern engine, castle tools and build mode (objects/HandleManagerCastle.h).
+    CHandleManagerCastle& Castle() { return *m_Castle; }
+    const CHandleManagerCastle& Castle() const { return *m_Castle; }
     void InitCastlePlanners();
-    // The slot's lot as the union of its areas, shrunk to whole castle cells; false without an
-    // area.
     bool SetupBuildingLot(int32_t slot);
-    // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
     int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
-    // The local player's castle build mode on one of its lots (this machine only): the fog
-    // display shows the lot, the toolbar its pattern section, and the view moves to the lot.
     void SetPatternBuildMode(int32_t slot, bool on);
-    // The wall tool under the pointer: the world point (x, z) moves to the centre of the castle
-    // cell under it; true when the line tool may take that cell.
     bool TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
-    // The castle cell under the pointer while the build mode runs; false without one.
-    bool GetPatternToolCell(int32_t& row, int32_t& column) const;
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
     void MarkEliteUnitTaken(GUID guid);
@@ -806,17 +774,8 @@ private:
     std::unique_ptr<CPlayerUpgrades> m_Upgrades;
     std::unique_ptr<CFogOfWar> m_Fog;
 
-    // ---- local path searches ----
-    static constexpr size_t kPathSearchCount = 9;
-    std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
-    BStar2* GetPathSearchAt(size_t index);
-
-    // ---- castle lots, castle tools and tournament ----
-    std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
-    std::unique_ptr<CPatternEngine> m_PatternEngine = std::make_unique<CPatternEngine>();
-    std::unique_ptr<ICastleTools> m_WallLineTools;
-    IntXY m_PatternToolCell{-1, -1};
-    ICastleTools* m_CastleTools = nullptr;
+    std::unique_ptr<CHandleManagerPathSearches> m_PathSearches;
+    std::unique_ptr<CHandleManagerCastle> m_Castle;
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

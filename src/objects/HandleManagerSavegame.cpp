@@ -1,4 +1,6 @@
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
 
 #include "behaviours/combat/AttackSearchQueue.h"
@@ -181,7 +183,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_Banners->DropStrayLoadedBanners();
         m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
         // Walls and buildings a player marked for pulling down.
-        for (std::vector<HID>& planned : m_CastleLots->m_PlannedRemoveList)
+        for (std::vector<HID>& planned : m_Castle->Lots().m_PlannedRemoveList)
             std::erase_if(planned, [this](HID hid) {
                 return !CheckLoadedHID(*this, HID_NONE, "m_PlannedRemoveList", hid, SavedKind::OnMap);
             });
@@ -196,7 +198,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_CollisionPairs->Serialize(a);
     if (loading && !CheckLoadedCollisionPairs(*this, *m_CollisionPairs))
         a.SetLoadFailed();
-    SerializePathSearches(a);
+    m_PathSearches->Serialize(a);
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
     m_SearchNewTargetQueue->Serialize(a);

@@ -7,6 +7,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "game/HeadlessWorldView.h"
 #include "game/Player.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleStatus.h"
@@ -65,7 +66,7 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     hm.InitCastlePlanners();
-    const CastleLot* lot = hm.GetCastleLots().GetLot(0);
+    const CastleLot* lot = hm.Castle().Lots().GetLot(0);
     ASSERT_TRUE(lot && lot->planner);
     ASSERT_EQ(lot->owner, kWestmark);
     CPlayer& west = *engine.GetPlayer(kWestmark);

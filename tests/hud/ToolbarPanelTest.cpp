@@ -21,6 +21,7 @@
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/ToolbarDefs.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
@@ -547,7 +548,7 @@ TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
 {
     // The player's plot keeps the castle tab.
-    ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+    ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4));
     hud->RefreshBuildMenu();
     const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
     ASSERT_EQ(tabs.size(), 3u) << "the demo build menu's castle, houses and military tabs";
@@ -727,9 +728,9 @@ TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
         {false, true, false, -1, false, -1}, {true, false, false, -1, false, -1}, {true, true, true, -1, false, -1},
     };
     for (const Row& row : rows) {
-        world.hm().GetCastleLots().ClearLot(0);
+        world.hm().Castle().Lots().ClearLot(0);
         if (row.plot) {
-            ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+            ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4));
         }
         world.hm().SetButtonLocked(180, row.locked);
         hud->SetBuildMenuEnabled(true);
@@ -1088,7 +1089,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     };
     for (const PlotRow& r : {PlotRow{1, false}, PlotRow{2, true}}) {
         const int32_t slot = r.plots - 1;
-        ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(slot, 0, 10 + 20 * slot, 30, 3, 4));
+        ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(slot, 0, 10 + 20 * slot, 30, 3, 4));
         Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
         EXPECT_EQ(Panel().GetPatternButton(0)->IsVisible() != 0, r.nextShown) << r.plots << " plots";
     }

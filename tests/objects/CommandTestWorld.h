@@ -4,6 +4,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "game/GameFeedback.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -148,10 +149,10 @@ public:
         EconomyText economy(hm());
         text += SaveObject(economy);
         // What the economy text does not hold: views, planned removals, model-state counts.
-        for (const CHandleManager::TempView& v : hm().GetTempViews())
+        for (const CFogOfWar::TempView& v : hm().GetFog().GetTempViews())
             text += "view " + std::to_string(v.x) + " " + std::to_string(v.zOrHid) + " " + std::to_string(v.player) + ",";
         for (int32_t p = 0; p < 8; ++p) {
-            text += "removal " + std::to_string(hm().GetCastleLots().m_PlannedRemoveList[p].size()) + ",";
+            text += "removal " + std::to_string(hm().Castle().Lots().m_PlannedRemoveList[p].size()) + ",";
             for (GUID counted : {9291, 9301})
                 text += std::to_string(hm().GetGuidCount(p, counted)) + ",";
         }

@@ -4,6 +4,7 @@
 #include "game/LevelServices.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleTypeCatalog.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -237,7 +238,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.GetTerrainUpgradeID(), 0);
-        EXPECT_TRUE(hm.GetCastleLots().m_LineToolInitialized) << "the castle lots are set up with the factors";
+        EXPECT_TRUE(hm.Castle().Lots().m_LineToolInitialized) << "the castle lots are set up with the factors";
     }
 }
 

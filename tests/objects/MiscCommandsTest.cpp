@@ -120,7 +120,7 @@ TEST(MiscCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
             EXPECT_NEAR(effects.placed[0].second.y, 20.0f * kTestTile, 0.5f);
             EXPECT_NEAR(effects.placed[0].second.z, 21.0f * kTestTile, 0.5f);
         }
-        const auto& views = w.hm().GetTempViews();
+        const auto& views = w.hm().GetFog().GetTempViews();
         ASSERT_EQ(views.size(), c.viewed ? 1u : 0u);
         if (c.viewed) {
             EXPECT_EQ(views[0].x, 20);

@@ -10,6 +10,7 @@
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
@@ -487,7 +488,7 @@ void CPropertyQuarter::Capture()
     } else {
         hm->ChangeHandleList(hid, 8);
     }
-    CCastleLots& lots = hm->GetCastleLots();
+    CCastleLots& lots = hm->Castle().Lots();
     const int32_t x = FixedToInt(m_Handle->GetPosX()), z = FixedToInt(m_Handle->GetPosZ());
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot)
         if (lots.LotContains(slot, x, z))
