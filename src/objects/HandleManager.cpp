@@ -15,6 +15,7 @@
 #include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/TargetDefinitions.h"
@@ -50,6 +51,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
       m_PathSearches(std::make_unique<CHandleManagerPathSearches>(*this)),
       m_Castle(std::make_unique<CHandleManagerCastle>(*this))
 {
+    m_LevelData = std::make_unique<CHandleManagerLevelData>(*this);
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
     m_Drawing = std::make_unique<CHandleManagerDrawing>(m_Registry);

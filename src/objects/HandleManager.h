@@ -52,6 +52,7 @@ class CHandleManagerDrawing;
 class CHandleManagerFrame;
 class CHandleManagerWorld;
 class CHandleManagerCastle;
+class CHandleManagerLevelData;
 class CHandleManagerPathSearches;
 struct AreaView;
 class CTextArchive;
@@ -600,22 +601,16 @@ public:
     // or the value does not exist.
     bool ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent);
     // ==== end of game tick and frame update ====
-    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
-    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    // ==== level object data: default.dat and the .lvl player sections ====
+    // The level's resources and the ground's upgrade id (objects/HandleManagerLevelData.h).
+    CHandleManagerLevelData& LevelData() { return *m_LevelData; }
+    const CHandleManagerLevelData& LevelData() const { return *m_LevelData; }
     bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
     bool ReadLevelPlayers(const std::string& path);
-    void ReadDefaultDatText(const std::string& text);
-    void ReadLevelPlayersText(const std::string& text);
     // Level start: terrain upgrade and each player's attack, hit and resource factors from its
     // handicap.
     void InitPlayerFactors();
-    // Configuration id -> value of the level's [RESOURCES] block.
-    const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
-    std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
-    // The ground's upgrades of every list: those of the old id (0..3) removed, those of the new
-    // one applied; nothing when the id stays.
     void SetTerrainUpgradeID(int32_t id);
-    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     int32_t GetAttackFactor(int32_t list) const { return m_PlayerFactors.GetAttackFactor(list); }
     // ==== end of level object data ====
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
@@ -753,9 +748,7 @@ private:
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
     std::unique_ptr<CHandleManagerDrawing> m_Drawing;
-    // ---- level object data ----
-    std::map<int32_t, int32_t> m_LevelResources;
-    int32_t m_TerrainUpgradeID = -1;
+    std::unique_ptr<CHandleManagerLevelData> m_LevelData;
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.

@@ -1,5 +1,6 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
 
@@ -111,7 +112,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     GetEconomy().SerializeMarketPrices(a);
     a.MemberMap("m_HIDTrigger", m_Players.m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
-    a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
+    m_LevelData->Serialize(a);
     m_Upgrades->SerializeTempUpgrades(a);
     m_Upgrades->SerializeUpgradeStack(a);
     if (m_World->GetFOGDiscovered())

@@ -1,12 +1,6 @@
-// The manager's upgrade calls, kept by the player upgrades part, and the ground's upgrades.
+// The manager's upgrade calls, kept by the player upgrades part.
 #include "objects/HandleManager.h"
 #include "objects/PlayerUpgrades.h"
-
-namespace {
-// The ground's upgrades: these bases plus the level's terrain id.
-constexpr GUID kTerrainUpgradeBases[] = {19500, 19510, 19520};
-constexpr int32_t kTerrainUpgradeIdLast = 3;
-} // namespace
 
 void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed) { m_Upgrades->ApplyUpgrade(list, upgrade, timed); }
 void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade) { m_Upgrades->RemoveUpgrade(list, upgrade); }
@@ -25,19 +19,4 @@ int32_t CHandleManager::GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) 
 
 void CHandleManager::QueueApplyUpgrade(int32_t list, GUID upgrade) { m_Upgrades->QueueUpgrade(list, upgrade, true); }
 void CHandleManager::QueueRemoveUpgrade(int32_t list, GUID upgrade) { m_Upgrades->QueueUpgrade(list, upgrade, false); }
-
-void CHandleManager::SetTerrainUpgradeID(int32_t id)
-{
-    if (id == m_TerrainUpgradeID)
-        return;
-    const int32_t old = m_TerrainUpgradeID;
-    if (old >= 0 && old <= kTerrainUpgradeIdLast)
-        for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
-            for (GUID base : kTerrainUpgradeBases)
-                RemoveUpgrade(list, base + old);
-    for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
-        for (GUID base : kTerrainUpgradeBases)
-            ApplyUpgrade(list, base + id, false);
-    m_TerrainUpgradeID = id;
-}
 

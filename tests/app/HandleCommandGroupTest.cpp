@@ -13,6 +13,7 @@
 #include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerEconomy.h"
@@ -326,7 +327,7 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
     EXPECT_EQ(Run("ShowOccludedHandles(2)"), "");
     EXPECT_EQ(hm.Frame().GetStatusDisplayMode(), 2);
     EXPECT_EQ(Run("setterrainupgradeid(6)"), "");
-    EXPECT_EQ(hm.GetTerrainUpgradeID(), 6);
+    EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 6);
     EXPECT_EQ(Run("toggleDebugMessages"), "");
     EXPECT_TRUE(hm.IsDebugMessages());
     EXPECT_EQ(Run("toggleDebugMessages"), "");

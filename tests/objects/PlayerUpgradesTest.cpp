@@ -5,6 +5,7 @@
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/TempUpgradeDefs.h"
@@ -316,7 +317,7 @@ TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
     const std::vector<int32_t> none(HANDLE_LIST_PLAYER_COUNT, 0);
     hm.SetTerrainUpgradeID(-1);
     hm.SetTerrainUpgradeID(1);
-    EXPECT_EQ(hm.GetTerrainUpgradeID(), 1);
+    EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 1);
     for (GUID g : {19501, 19511, 19521}) {
         EXPECT_EQ(counts(g), everyPlayer) << g;
         EXPECT_EQ(applied(HANDLE_LIST_NEUTRAL, g), 1) << "the neutral list too, " << g;
