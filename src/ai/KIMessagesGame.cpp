@@ -10,6 +10,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 #include "script/TriggerEngine.h"
 
@@ -154,7 +155,7 @@ bool IsPlayer(int32_t p) { return p >= 0 && p < MAX_PLAYERS; }
 void CountConstructingWorkers(KIMessageContext& c)
 {
     const int32_t p = c.Player();
-    c.Set(0, IsPlayer(p) ? static_cast<int32_t>(c.Manager().GetWorkerPool().GetConstructingPool(p).size()) : 0);
+    c.Set(0, IsPlayer(p) ? static_cast<int32_t>(c.Manager().GetEconomy().WorkerPool().GetConstructingPool(p).size()) : 0);
 }
 void GetConstructingWorker(KIMessageContext& c)
 {
@@ -162,7 +163,7 @@ void GetConstructingWorker(KIMessageContext& c)
     const int32_t i = c.Get(1);
     int32_t answer = 0;
     if (IsPlayer(p) && i >= 0) {
-        const auto& pool = c.Manager().GetWorkerPool().GetConstructingPool(p);
+        const auto& pool = c.Manager().GetEconomy().WorkerPool().GetConstructingPool(p);
         if (static_cast<size_t>(i) < pool.size())
             answer = *std::next(pool.begin(), i);
     }
@@ -173,7 +174,7 @@ void SetFreeWorkers(KIMessageContext& c)
     const int32_t p = c.Player();
     if (!IsPlayer(p))
         return;
-    int32_t total = c.Manager().GetWorkerPool().GetWorkerCount(p);
+    int32_t total = c.Manager().GetEconomy().WorkerPool().GetWorkerCount(p);
     const int32_t n = std::min(c.Get(1), total);
     if (total == 0)
         total = 1;

@@ -15,6 +15,7 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "world/Area.h"
 
@@ -183,7 +184,7 @@ void GetFoodIncome(KIMessageContext& c)
 void HasCounterUpgradeOn(KIMessageContext& c)
 {
     const int32_t hid = c.Get(1);
-    const auto& entries = c.Manager().GetCounterUpgrades().GetEntries();
+    const auto& entries = c.Manager().GetUpgrades().CounterUpgrades().GetEntries();
     const bool on = c.Object(hid) && std::any_of(entries.begin(), entries.end(), [hid](const CounterUpgradeEntry& e) {
                         return static_cast<int32_t>(e.InitiatorHID) == hid;
                     });

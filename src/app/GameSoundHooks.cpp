@@ -8,6 +8,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "sound/GameSound.h"
 #include "sound/MusicBox.h"
 #include "sound/SoundManager.h"
@@ -43,7 +44,7 @@ void AttachGameSound(CGameEngine& game)
     SoundManager().StopAmbients();
     g_Feedback.SetGame(&game);
     if (CHandleManager* manager = game.GetHandleManager())
-        manager->SetGameFeedback(&g_Feedback);
+        manager->GetEconomy().SetFeedback(&g_Feedback);
     if (!GetWalkPresentation())
         SetWalkPresentation(&g_WalkSound);
     game.SetMusicBox(std::make_unique<CMusicBox>());

@@ -24,6 +24,7 @@
 #include "core/PathFunctions.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "render/effects/EffectWalkPresentation.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
@@ -277,7 +278,7 @@ bool CMainControl::StartGame()
         m_GameEngine->SetNetwork(m_pNetCom.get());
     }
     m_Accounting.Reset();
-    m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
+    m_GameEngine->GetHandleManager()->GetEconomy().SetAccounting(&m_Accounting);
     m_GameEngine->SetLevelServices(&m_LevelServices);
     PrepareGameDrawing(*m_GameEngine);
     switch (m_CurLevel.LevelType) {

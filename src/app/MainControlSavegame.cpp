@@ -16,7 +16,9 @@
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
 #include "net/NetComEngine.h"
+#include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <unistd.h>
@@ -79,7 +81,7 @@ void CMainControl::StartAutoRecording()
         return;
     g_pSettings->IsAutoRecord = 0;
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    handles->SetUnrecordedCommands(kUnrecordedInReplays);
+    handles->GetRecorder().SetUnrecordedCommands(kUnrecordedInReplays);
     // The folder is made on the way; the menus' current folder stays.
     const std::string folder = m_SavegameFolder;
     SetSavegameFolder(kAutoplayFolder);
@@ -292,7 +294,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     if (m_LoadingAccounting)
         m_Accounting = *m_LoadingAccounting;
     m_LoadingAccounting.reset();
-    m_GameEngine->GetHandleManager()->SetAccounting(&m_Accounting);
+    m_GameEngine->GetHandleManager()->GetEconomy().SetAccounting(&m_Accounting);
     m_GameEngine->StartTriggerEngines();
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);

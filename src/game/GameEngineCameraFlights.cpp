@@ -10,6 +10,7 @@
 #include "game/GameWorldView.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerFrame.h"
 
 #include <algorithm>
@@ -158,9 +159,9 @@ void CGameEngine::SetCinemaScope(bool on)
         m_HandleManager->GetSelection().SetHighlightedHandle(nullptr, false);
     }
     if (m_HandleManager) {
-        m_HandleManager->Feedback().SendGuiMessage({kGuiHideToolbar, on ? 1 : 0});
-        m_HandleManager->Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
-        m_HandleManager->Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
+        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHideToolbar, on ? 1 : 0});
+        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
+        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
     }
     // The hero portraits and elite slot buttons wait out the scene; the extra button comes back
     // with the next offer.

@@ -5,6 +5,7 @@
 
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
 
 namespace {
@@ -50,13 +51,13 @@ void ReportFinished(CIntList& events, int32_t textId)
 
 void CGameEngine::ShowPortrait(int32_t position, int32_t frameGuid, int32_t portraitGuid)
 {
-    m_HandleManager->Feedback().SendGuiMessage(
+    m_HandleManager->GetEconomy().Feedback().SendGuiMessage(
         {kGuiShowPortrait, position, frameGuid, kOpaqueWhite, portraitGuid, kOpaqueWhite});
 }
 
 void CGameEngine::HidePortrait(int32_t position)
 {
-    m_HandleManager->Feedback().SendGuiMessage({kGuiHidePortrait, position});
+    m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHidePortrait, position});
 }
 
 int32_t CGameEngine::GetSpeakingTime(int32_t textId) const
@@ -69,7 +70,7 @@ int32_t CGameEngine::GetSpeakingTime(int32_t textId) const
 
 int32_t CGameEngine::GetSpeechLength(int32_t textId)
 {
-    const int32_t length = m_HandleManager->Feedback().GetSpeechFileLength(textId);
+    const int32_t length = m_HandleManager->GetEconomy().Feedback().GetSpeechFileLength(textId);
     if (length >= 0)
         return length;
     const int32_t speaking = GetSpeakingTime(textId);
@@ -78,7 +79,7 @@ int32_t CGameEngine::GetSpeechLength(int32_t textId)
 
 void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
 {
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     if (m_IsTextSpeaking) {
         // A line cut off by the next one counts as finished.
         if (m_SpeechSoundId >= 0)
@@ -119,7 +120,7 @@ void CGameEngine::TickSpeaking(int32_t ms)
     m_CurSpeakingTextCounter -= ms;
     if (m_CurSpeakingTextCounter > 0)
         return;
-    if (m_SpeechSoundId >= 0 && m_HandleManager->Feedback().IsSoundPlaying(m_SpeechSoundId))
+    if (m_SpeechSoundId >= 0 && m_HandleManager->GetEconomy().Feedback().IsSoundPlaying(m_SpeechSoundId))
         return;
     ReportFinished(m_SpeakingTextEvents, m_CurSpeakingTextGuid);
     EndSpeaking();
@@ -129,7 +130,7 @@ void CGameEngine::EndSpeaking()
 {
     m_CurSpeakingTextCounter = 0;
     m_IsTextSpeaking = false;
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     if (m_SpeechSoundId >= 0 && feedback.IsSoundPlaying(m_SpeechSoundId))
         feedback.FadeOutSound(m_SpeechSoundId, kEndFadeMs);
     m_SpeechSoundId = -1;
@@ -161,7 +162,7 @@ bool CGameEngine::ShowInfoText(int32_t slot, int32_t textId)
         m_SpeakingTextEvents.AddTail(m_ShowInfoTextID[slot]);
     m_ShowInfoTimer[slot] = int32_t((uint32_t(text.size()) * uint32_t(m_TimePerChar) * 3u) >> 1);
     m_ShowInfoTextID[slot] = textId;
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     feedback.PlaySoundEvent("SFX_TEXT");
     feedback.SendGuiMessage({kGuiShowText, slot + kInfoGuiSlotBase, textId, kOpaqueWhite});
     return true;
@@ -176,7 +177,7 @@ void CGameEngine::TickInfoTexts(int32_t ms)
         if (m_ShowInfoTimer[slot] > 0 && !m_IsCinemaScope)
             continue;
         m_ShowInfoTimer[slot] = 0;
-        m_HandleManager->Feedback().SendGuiMessage({kGuiHideText, slot + kInfoGuiSlotBase});
+        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHideText, slot + kInfoGuiSlotBase});
         ReportFinished(m_SpeakingTextEvents, m_ShowInfoTextID[slot]);
     }
 }
@@ -199,7 +200,7 @@ void CGameEngine::AddInfoFrame(int32_t x, int32_t y, int32_t textId, int32_t typ
     desc.TextFont = kFrameFont;
     desc.TextColor = 0xFFFFFFFFu;
     m_InfoFrames[textId] = desc;
-    m_HandleManager->Feedback().ShowInfoFrame(desc);
+    m_HandleManager->GetEconomy().Feedback().ShowInfoFrame(desc);
 }
 
 void CGameEngine::RemoveInfoFrame(int32_t textId)
@@ -208,12 +209,12 @@ void CGameEngine::RemoveInfoFrame(int32_t textId)
     if (it == m_InfoFrames.end())
         return;
     m_InfoFrames.erase(it);
-    m_HandleManager->Feedback().RemoveInfoFrame(textId);
+    m_HandleManager->GetEconomy().Feedback().RemoveInfoFrame(textId);
 }
 
 void CGameEngine::StartInGameDialog(int32_t textId, int32_t type)
 {
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     RectRecord extent;
     if (!feedback.GetGuiSlotRect(kDialogFrameSlot, extent))
         return;
@@ -238,7 +239,7 @@ void CGameEngine::StartInGameDialog(int32_t textId, int32_t type)
 void CGameEngine::ShowAllInfoFrames()
 {
     for (const auto& [id, desc] : m_InfoFrames)
-        m_HandleManager->Feedback().ShowInfoFrame(desc);
+        m_HandleManager->GetEconomy().Feedback().ShowInfoFrame(desc);
 }
 
 bool CGameEngine::StartDialogTrigger(const std::string& file)

@@ -116,7 +116,7 @@ int32_t CGameEngine::GetQueueLengthOfOwner(HID hid) const
     const int32_t owner = h ? h->GetHandleList() : -1;
     if (owner < 0 || owner >= MAX_PLAYERS)
         return 0;
-    return static_cast<int32_t>(m_HandleManager->GetProductionQueue().GetQueue(owner).size()) - 1;
+    return static_cast<int32_t>(m_HandleManager->GetEconomy().ProductionQueue().GetQueue(owner).size()) - 1;
 }
 
 bool CGameEngine::CanBuildingOffer(GUID building, int32_t button) const

@@ -6,6 +6,7 @@
 #include "game/GameFeedback.h"
 #include "game/GameWorldView.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 CTerrain* CGameEngine::GetTerrain() const
 {
@@ -97,7 +98,7 @@ constexpr const char* kRainSound = "SFX_REGEN";
 
 void CGameEngine::SetWeather(int32_t type)
 {
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     // A second rain must not leave the first one's sound running for ever.
     if (m_WeatherSound >= 0) {
         feedback.StopSound(m_WeatherSound);

@@ -11,6 +11,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/MessageBlock.h"
 #include "script/GameChecker.h"
@@ -219,7 +220,7 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
     }
     p->SetGameEndStatus(status);
     const bool local = player == m_AktPlayer;
-    IGameFeedback& feedback = m_HandleManager->Feedback();
+    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
     if (status == GAMEEND_LOST && !local && m_GameType >= GAMETYPE_SKIRMISH)
         feedback.ShowInfoMessage(INFO_PLAYER_DEFEATED + player, -1, INFO_GAME_END_FLAGS);
     if (status == GAMEEND_WON) {
@@ -425,7 +426,7 @@ void CGameEngine::SetPauseFlags(bool paused)
     m_IsPaused = paused;
     m_IsSpeechPaused = paused;
     if (m_SpeechSoundId >= 0 && m_HandleManager)
-        m_HandleManager->Feedback().PauseSound(m_SpeechSoundId, paused);
+        m_HandleManager->GetEconomy().Feedback().PauseSound(m_SpeechSoundId, paused);
 }
 
 void CGameEngine::PauseGame()

@@ -10,6 +10,7 @@
 #include "objects/AttackModeMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/PlayerCommandIds.h"
 #include "world/Area.h"
@@ -167,7 +168,7 @@ void CGameEngine::ConvertUnit(const std::string& unitName, int32_t handleList, b
         last = handle;
     }
     if (withSound && last)
-        m_HandleManager->Feedback().PlaySoundEvent3D("SFX_CONVERT", last->GetWorldPos(last->GetPos()));
+        m_HandleManager->GetEconomy().Feedback().PlaySoundEvent3D("SFX_CONVERT", last->GetWorldPos(last->GetPos()));
 }
 
 void CGameEngine::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const std::string& area,

@@ -7,6 +7,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/ToolbarDefs.h"
 
@@ -77,7 +78,7 @@ bool CProductionQueue::IsLocal(int32_t player) const { return m_Manager->GetLoca
 void CProductionQueue::ShowProgress(int32_t player, GUID guid, int32_t progress, int32_t count) const
 {
     if (IsLocal(player))
-        m_Manager->Feedback().SetButtonProgress(guid, progress, count);
+        m_Manager->GetEconomy().Feedback().SetButtonProgress(guid, progress, count);
 }
 
 void CProductionQueue::Add(GUID guid, int32_t player)

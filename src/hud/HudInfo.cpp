@@ -14,6 +14,7 @@
 #include "hud/StatusBar.h"
 #include "hud/Tooltips.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "sound/SoundManager.h"
 
 #include <memory>
@@ -82,8 +83,8 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
             return listener->OnMessage(query) == 1;
         };
     if (CHandleManager* hm = engine ? engine->GetHandleManager() : nullptr) {
-        m_Feedback = std::make_unique<CHudFeedback>(hm->Feedback(), *m_InfoMessages);
-        hm->SetGameFeedback(m_Feedback.get());
+        m_Feedback = std::make_unique<CHudFeedback>(hm->GetEconomy().Feedback(), *m_InfoMessages);
+        hm->GetEconomy().SetFeedback(m_Feedback.get());
         m_Feedback->SetHudInfo(this);
         m_Feedback->SetRefreshListener(listener);
     }
@@ -129,8 +130,8 @@ CHudInfo::~CHudInfo()
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (m_Feedback)
         m_Feedback->SetHudInfo(nullptr);
-    if (hm && m_Feedback && &hm->Feedback() == m_Feedback.get())
-        hm->SetGameFeedback(&m_Feedback->GetInner());
+    if (hm && m_Feedback && &hm->GetEconomy().Feedback() == m_Feedback.get())
+        hm->GetEconomy().SetFeedback(&m_Feedback->GetInner());
 }
 
 bool CHudInfo::OnMessage(const int32_t* block)

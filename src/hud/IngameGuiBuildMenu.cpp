@@ -73,7 +73,7 @@ void CIngameGui::ReloadBuildMenu()
         m_BuildMenuTabs.front()->OnMessage(tab);
     RefreshBuildMenu();
     if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-        hm->GetProductionQueue().RefreshButtons(m_GameEngine->GetAktPlayerIndex());
+        hm->GetEconomy().ProductionQueue().RefreshButtons(m_GameEngine->GetAktPlayerIndex());
 }
 
 bool CIngameGui::SetButtonProgress(GUID guid, int32_t progress, int32_t count)

@@ -24,6 +24,7 @@
 #include "input/KeyMap.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/ProjectCatalog.h"
@@ -224,7 +225,7 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
         // step back from the block.
         if (count >= 1 && m_ToolbarSectionMask == kEconomySections) {
             CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-            const int32_t workers = hm ? hm->GetWorkerPool().GetWorkerCount(Player()) : 0;
+            const int32_t workers = hm ? hm->GetEconomy().WorkerPool().GetWorkerCount(Player()) : 0;
             if (workers > 0)
                 block[2] *= 100 / workers;
         }

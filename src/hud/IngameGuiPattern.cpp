@@ -11,6 +11,7 @@
 #include "hud/PatternPlacementLayer.h"
 #include "hud/ToolbarPanel.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/PlayerCommandIds.h"
 #include "render/effects/GroundDecal.h"
 #include "world/CastleLots.h"
@@ -37,7 +38,7 @@ bool IsIn(const int32_t* first, const int32_t* last, int32_t m)
 int32_t CIngameGui::CurrentPatternSlot() const
 {
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-    return hm ? std::max(hm->GetCastleLots().m_EnableLineTool, -1) : -1;
+    return hm ? std::max(hm->Castle().Lots().m_EnableLineTool, -1) : -1;
 }
 
 void CIngameGui::EnterPatternMode(bool execute)

@@ -5,6 +5,7 @@
 #include "hud/HudPicking.h"
 #include "gui/MousePointer.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/ProjectCatalog.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/RenderContext.h"
@@ -109,7 +110,7 @@ void CPatternPlacementLayer::DrawPlan()
     const CHandleManager* hm = m_Engine ? m_Engine->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    const CCastleLots& lots = hm->GetCastleLots();
+    const CCastleLots& lots = hm->Castle().Lots();
     const int32_t slot = lots.m_EnableLineTool;
     const CastleLot* lot = lots.GetLot(slot);
     if (!lot || !lot->planner)
@@ -130,7 +131,7 @@ void CPatternPlacementLayer::DrawPlan()
     // The line from its last click to the cell under the pointer, where the tool may lay it.
     const IntXY& last = lots.m_LineToolLastClick[slot];
     CastleCell at;
-    if (m_PatternMsg != -1 || last.x < 0 || !hm->GetPatternToolCell(at.row, at.column))
+    if (m_PatternMsg != -1 || last.x < 0 || !hm->Castle().GetToolCell(at.row, at.column))
         return;
     for (const CastleCell& c : WallLineCells({last.x, last.y}, at))
         if (MayPlanWallCell(*hm, slot, c))

@@ -12,6 +12,7 @@
 #include "hud/ToolbarPanel.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ void CToolbarPanel::FillEconomySection()
     if (!hm)
         return;
     const int32_t player = Player();
-    CWorkerPool& pool = hm->GetWorkerPool();
+    CWorkerPool& pool = hm->GetEconomy().WorkerPool();
     const int32_t ratio = pool.GetResourceWorkerFactor(player);
     const int32_t workers = pool.GetWorkerCount(player);
     const int32_t gathering = workers * ratio / 100;

@@ -8,6 +8,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -51,7 +52,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
             site->RemoveShowStatus(kClickShowSelectable);
         }
     } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
-        hm.GetWorkerPool().AddConstructingOrder(site->GetHID(), player);
+        hm.GetEconomy().WorkerPool().AddConstructingOrder(site->GetHID(), player);
     }
     return site;
 }

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/ManagerRecords.h"
 
@@ -177,7 +178,7 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
     // The player's own castle lots are always in sight, also where none of his units look: the
     // walls he plans there stay in view after the build mode.
     const uint8_t bit = static_cast<uint8_t>(1u << player);
-    const CCastleLots& lots = m_Manager.GetCastleLots();
+    const CCastleLots& lots = m_Manager.Castle().Lots();
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         const CastleLot& lot = *lots.GetLot(slot);
         const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;

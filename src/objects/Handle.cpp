@@ -8,10 +8,12 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerDrawing.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/ProjectCatalog.h"
 #include "world/DiscoveredHandle.h"
 #include "world/SectorGrid.h"
@@ -212,7 +214,7 @@ void CHandle::PlayLocalActionSound(int32_t action, int32_t soundFlags) const
     constexpr int32_t kUsualFlags = 67, kNoVariant = -1, kEffectsGroup = 1;
     if (!m_HandleManager || GetHandleList() != m_HandleManager->GetLocalPlayer())
         return;
-    m_HandleManager->Feedback().PlayActionSound(action, soundFlags ? soundFlags : kUsualFlags, m_GUID, kNoVariant,
+    m_HandleManager->GetEconomy().Feedback().PlayActionSound(action, soundFlags ? soundFlags : kUsualFlags, m_GUID, kNoVariant,
                                                 kEffectsGroup);
 }
 
@@ -441,7 +443,7 @@ bool CHandle::Serialize(CTextArchive& a)
     // Also part of the sync state; a loaded object must not take the time of the load.
     a.MemberInt("m_BirthTime", m_BirthTime, -1);
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
-        const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
+        const std::vector<GUID> upgrades = m_HandleManager->GetUpgrades().GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
             if (CProperty* p = GetProperty(id))
                 p->ApplyUpgrades(upgrades);

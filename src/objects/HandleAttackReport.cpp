@@ -7,6 +7,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PropertyIds.h"
 
 namespace {
@@ -26,7 +27,7 @@ void ReportAttack(CHandle& h, HID attacker)
     CHandleManager* hm = h.GetHandleManager();
     if (!hm || h.GetHandleList() != hm->GetLocalPlayer())
         return;
-    IGameFeedback& feedback = hm->Feedback();
+    IGameFeedback& feedback = hm->GetEconomy().Feedback();
     const int32_t x = h.GetRasterPos().x, z = h.GetRasterPos().y;
     const bool building = h.HasProperty(PROPERTY_BUILDING, true);
     const bool castlePiece = h.HasProperty(PROPERTY_PATTERN, true) || h.HasProperty(PROPERTY_TOWER, true);

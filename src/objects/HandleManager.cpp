@@ -1,5 +1,4 @@
 #include "objects/HandleManager.h"
-#include "world/WallLineTools.h"
 
 #include "core/Logger.h"
 #include "core/WorldCellSizes.h"
@@ -12,9 +11,12 @@
 #include "objects/Tournament.h"
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerLevelData.h"
+#include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/VisualProxy.h"
@@ -45,8 +47,11 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
       m_Tournament(std::make_unique<CTournament>(*this)), m_Selection(this),
       m_Recorder(std::make_unique<CCommandRecorder>()), m_Banners(std::make_unique<CBanners>(*this)),
-      m_Upgrades(std::make_unique<CPlayerUpgrades>(*this)), m_Fog(std::make_unique<CFogOfWar>(*this))
+      m_Upgrades(std::make_unique<CPlayerUpgrades>(*this)), m_Fog(std::make_unique<CFogOfWar>(*this)),
+      m_PathSearches(std::make_unique<CHandleManagerPathSearches>(*this)),
+      m_Castle(std::make_unique<CHandleManagerCastle>(*this))
 {
+    m_LevelData = std::make_unique<CHandleManagerLevelData>(*this);
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
     m_Drawing = std::make_unique<CHandleManagerDrawing>(m_Registry);
@@ -66,9 +71,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
     SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
-    SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.NewPathSearchTick(); });
-    m_WallLineTools = std::make_unique<CWallLineTools>(*this);
-    m_CastleTools = m_WallLineTools.get();
+    SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
 }
 
 CHandleManager::~CHandleManager()

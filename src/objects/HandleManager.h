@@ -29,9 +29,6 @@
 #include "objects/TickServices.h"
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
-#include "world/CastleLots.h"
-#include "world/PatternEngine.h"
-#include "world/CastleTools.h"
 
 #include <array>
 #include <cstdint>
@@ -45,26 +42,22 @@
 #include <tuple>
 #include <vector>
 
-class CAccounting;
 class CBanners;
 class CCommandRecorder;
 class CPlayerUpgrades;
 class CTournament;
-struct TournamentResult;
-class CCounterUpgrades;
 class CDamageTables;
 class CHandleManagerEconomy;
 class CHandleManagerDrawing;
 class CHandleManagerFrame;
 class CHandleManagerWorld;
+class CHandleManagerCastle;
+class CHandleManagerLevelData;
+class CHandleManagerPathSearches;
 struct AreaView;
-class CProductionQueue;
 class CTextArchive;
-class CWorkerPool;
-class IGameFeedback;
 class ModelGeometry;
 struct ButtonDef;
-struct CCommandSettings;
 struct TempUpgradeDef;
 class CWorldParticleList;
 class CAttackSearchQueue;
@@ -75,7 +68,6 @@ class CCollisionPairs;
 class CGroupManager;
 class BStar2;
 class CSectorGrid;
-class CBitGrid;
 class CByteGrid;
 class CDiscoveredHandle;
 class ITerrainHeights;
@@ -186,7 +178,6 @@ public:
     void RemoveFromGameTickList(CHandle* handle);
     const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_Registry.GetTickList(index); }
     void UpdateEliteUnitUsed(HID hid, bool used);
-    bool IsEliteUnitUsed(int32_t index) const;
     void AddToGameTickOnDemandList(HID hid);
     void RemoveFromGameTickOnDemandList(HID hid);
 
@@ -266,7 +257,6 @@ public:
     bool IsInBanner(HID hid);
     void AddToBanner(HID leader, HID member);
     void RemoveFromBanner(HID leader, HID member);
-    void DissolveBanner(HID leader);
     void RemoveFromAllBanners(HID hid);
     void ClearBanners();
     void SetBannerFormation(HID leader, int32_t formation);
@@ -275,13 +265,10 @@ public:
     int32_t GetFormationID() const;
     void SetFormationID(int32_t id);
     CBanners& GetBanners() { return *m_Banners; }
-    void SerializeBanners(CTextArchive& archive);
     int32_t GetPlayerColor(int32_t list) const;
     // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
-    void SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent);
-    std::vector<GUID> GetPlayerUpgrades(int32_t list) const;
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
@@ -380,7 +367,6 @@ public:
     // the game's own commands (scripts, triggers, deferred queues, playback); what a sender may
     // do is decided from data every machine shares, so all machines drop the same commands.
     bool ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record);
-    bool IsDirectCommand() const;
     // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (InitLevel reads them beside
     // the type catalogue).
     void ReadEconomyRules(const std::string& folder);
@@ -394,15 +380,8 @@ public:
     int32_t GetWoodTradeValue(int32_t quantity) const;
     int32_t GetOreTradeValue(int32_t quantity) const;
     int32_t GetStoneTradeValue(int32_t quantity) const;
-    CCommandSettings& GetCommandSettings();
-    void SetGameFeedback(IGameFeedback* feedback);
-    IGameFeedback& Feedback() const;
-    // The application's accounting; events are dropped while none is set.
-    void SetAccounting(CAccounting* accounting);
+    // Dropped while the economy has no accounting.
     void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
-    CProductionQueue& GetProductionQueue();
-    CWorkerPool& GetWorkerPool();
-    CCounterUpgrades& GetCounterUpgrades();
     CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
     // Counter upgrades, worker pools and production queues in the order of the tick's second
     // half (for tools and tests that run the economy without objects).
@@ -425,12 +404,11 @@ public:
     // Player upgrades and upgrade bits, counter and temporary upgrades (HandleManagerUpgrades.cpp).
     void ApplyUpgrade(int32_t list, GUID upgrade, bool timed);
     void RemoveUpgrade(int32_t list, GUID upgrade);
-    // Through the upgrade stack of the tick (QueueUpgrade).
-    void QueueApplyUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, true); }
-    void QueueRemoveUpgrade(int32_t list, GUID upgrade) { QueueUpgrade(list, upgrade, false); }
+    // Through the upgrade stack of the tick.
+    void QueueApplyUpgrade(int32_t list, GUID upgrade);
+    void QueueRemoveUpgrade(int32_t list, GUID upgrade);
     bool ReadUpgradesIni(const std::string& path = "data/gifcon/upgrades.ini");
     uint32_t GetUpgradeBits(HID hid) const;
-    const std::list<int32_t>& GetUpgradeList(int32_t list) const;
     bool StartCounterUpgrade(GUID upgrade, HID building);
     void FinishCounterUpgrade(GUID upgrade);
     int32_t CountRunningCounterUpgrades(int32_t list) const;
@@ -438,7 +416,6 @@ public:
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-    std::vector<GUID> GetUpgradeTargets(GUID upgrade) const;
 
     // Costs and the building grid (HandleManagerCosts.cpp). messageWord -1: no position.
     bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
@@ -512,15 +489,11 @@ public:
     int32_t GetFogShowMode() const { return m_FogShowMode; }
     void UpdateFog();
     void BuildSightMask();
-    const CBitGrid& GetSightMask() const;
-    int32_t GetFogCycleState() const;
     CFogOfWar& GetFog() { return *m_Fog; }
     void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
                      int32_t flags);
     void UpdateTempViews(int32_t ms);
     void RemoveTempView(int32_t x, int32_t zOrHid);
-    using TempView = CFogOfWar::TempView;
-    const std::vector<TempView>& GetTempViews() const;
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
     // Every cell discovered by every player (levels with m_IsMapExplored).
     void ExploreWholeMap();
@@ -579,12 +552,6 @@ public:
     using enum ::ETickService;
     using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
     void SetTickService(ETickService which, TickService service);
-    // Upgrades to apply (or remove) at the second half of the next cycle, in order.
-    void QueueUpgrade(int32_t list, GUID upgrade, bool apply);
-    // Applies one entry of the upgrade stack; the player upgrades install it.
-    using UpgradeHandler = std::function<void(CHandleManager&, int32_t list, GUID upgrade, bool apply)>;
-    void SetUpgradeHandler(UpgradeHandler handler);
-    size_t GetUpgradeStackSize() const;
     // Each attack on an object of the local player adds the attacker's maximum hit points; the
     // music box gets the sum at every cycle start.
     void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
@@ -634,22 +601,16 @@ public:
     // or the value does not exist.
     bool ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent);
     // ==== end of game tick and frame update ====
-    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.cpp) ====
-    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    // ==== level object data: default.dat and the .lvl player sections ====
+    // The level's resources and the ground's upgrade id (objects/HandleManagerLevelData.h).
+    CHandleManagerLevelData& LevelData() { return *m_LevelData; }
+    const CHandleManagerLevelData& LevelData() const { return *m_LevelData; }
     bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
     bool ReadLevelPlayers(const std::string& path);
-    void ReadDefaultDatText(const std::string& text);
-    void ReadLevelPlayersText(const std::string& text);
     // Level start: terrain upgrade and each player's attack, hit and resource factors from its
     // handicap.
     void InitPlayerFactors();
-    // Configuration id -> value of the level's [RESOURCES] block.
-    const std::map<int32_t, int32_t>& GetLevelResources() const { return m_LevelResources; }
-    std::map<int32_t, int32_t>& LevelResources() { return m_LevelResources; }
-    // The ground's upgrades of every list: those of the old id (0..3) removed, those of the new
-    // one applied; nothing when the id stays.
     void SetTerrainUpgradeID(int32_t id);
-    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     int32_t GetAttackFactor(int32_t list) const { return m_PlayerFactors.GetAttackFactor(list); }
     // ==== end of level object data ====
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
@@ -678,7 +639,6 @@ public:
     // knows the session), then one record {stamp, id, count, parameters} per executed command.
     // Flush mode 1 flushes after every record.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
-    void StopRecording();
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
     void RecordCamera(const float lookAt[3], const float eye[3]);
     // Playback from offset, the position of the first record: the caller that read the header
@@ -686,7 +646,6 @@ public:
     // damaged (a stamp going back, a bad phase, an unknown command id, too many commands in one
     // call; logged with the byte offset). A record cut off at its end plays up to the cut.
     bool StartPlayback(const std::string& file, int64_t offset);
-    void StopPlayback();
     // The same for a game loaded from a savegame during a playback: the tick counter stays, and
     // the records before the current stamp (which ran before the save) are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
@@ -696,54 +655,29 @@ public:
     // Stamp of the current call: tick phase in bits 24 and up, tick cycle in bits 0..23.
     int32_t GetRecordStamp() const;
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
-    void SetUnrecordedCommands(std::vector<int32_t> ids);
-    bool IsRecording() const;
-    bool IsPlayingBack() const;
     CCommandRecorder& GetRecorder() { return *m_Recorder; }
     // ==== end of savegame, checksums, command recording and playback ====
-    // ---- local path searches (HandleManagerPathSearch.cpp) ----
+    // ---- local path searches (objects/HandleManagerPathSearch.h) ----
     // One local search per player list 0..7; every other list (and a negative one) shares the
     // ninth. Made on first use with a pool of 10,000 nodes.
     BStar2* GetPathSearch(int32_t list);
-    // The running searches in the savegame ("m_PathSearches").
-    void SerializePathSearches(CTextArchive& archive);
-    // Cycle start: every local search begins its tick.
-    void NewPathSearchTick();
+    CHandleManagerPathSearches& PathSearches() { return *m_PathSearches; }
 
-    // ==== castle lots, castle tools and the tournament of elite units (HandleManagerCastle.cpp,
-    // HandleManagerTournament.cpp) ====
-    CCastleLots& GetCastleLots() { return *m_CastleLots; }
-    const CCastleLots& GetCastleLots() const { return *m_CastleLots; }
-    CPatternEngine& GetPatternEngine() { return *m_PatternEngine; }
-    // The world map's castle build mode and wall line tool; null restores the game's own.
-    void SetCastleTools(ICastleTools* tools);
-    ICastleTools& CastleTools() const { return *m_CastleTools; }
-    // Whether an enemy siege engine of the player stands within 3 cells of a map position.
-    bool IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const;
-    // Once per game: every active player's lot from the level's "buildinglot<colour><nn>"
-    // areas. A new game calls it at its start; a loaded one keeps the saved lots.
+    // ==== castle lots, castle tools and the tournament of elite units ====
+    // Lots, pattern engine, castle tools and build mode (objects/HandleManagerCastle.h).
+    CHandleManagerCastle& Castle() { return *m_Castle; }
+    const CHandleManagerCastle& Castle() const { return *m_Castle; }
     void InitCastlePlanners();
-    // The slot's lot as the union of its areas, shrunk to whole castle cells; false without an
-    // area.
     bool SetupBuildingLot(int32_t slot);
-    // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
     int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
-    // The local player's castle build mode on one of its lots (this machine only): the fog
-    // display shows the lot, the toolbar its pattern section, and the view moves to the lot.
     void SetPatternBuildMode(int32_t slot, bool on);
-    // The wall tool under the pointer: the world point (x, z) moves to the centre of the castle
-    // cell under it; true when the line tool may take that cell.
     bool TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
-    // The castle cell under the pointer while the build mode runs; false without one.
-    bool GetPatternToolCell(int32_t& row, int32_t& column) const;
     void DrawTournamentEliteUnits(int32_t list);
     bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
     void MarkEliteUnitTaken(GUID guid);
-    GUID GetEliteUnitGuid(int32_t index) const;
     void TickTournament(int32_t ms);
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
-    TournamentResult* GetTournamentResult(int32_t list);
     CTournament& GetTournament() { return *m_Tournament; }
     // ==== end of castle lots, castle tools and tournament ====
 
@@ -814,9 +748,7 @@ private:
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
     std::unique_ptr<CHandleManagerDrawing> m_Drawing;
-    // ---- level object data ----
-    std::map<int32_t, int32_t> m_LevelResources;
-    int32_t m_TerrainUpgradeID = -1;
+    std::unique_ptr<CHandleManagerLevelData> m_LevelData;
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
@@ -835,17 +767,8 @@ private:
     std::unique_ptr<CPlayerUpgrades> m_Upgrades;
     std::unique_ptr<CFogOfWar> m_Fog;
 
-    // ---- local path searches ----
-    static constexpr size_t kPathSearchCount = 9;
-    std::array<std::unique_ptr<BStar2>, kPathSearchCount> m_PathSearches;
-    BStar2* GetPathSearchAt(size_t index);
-
-    // ---- castle lots, castle tools and tournament ----
-    std::unique_ptr<CCastleLots> m_CastleLots = std::make_unique<CCastleLots>();
-    std::unique_ptr<CPatternEngine> m_PatternEngine = std::make_unique<CPatternEngine>();
-    std::unique_ptr<ICastleTools> m_WallLineTools;
-    IntXY m_PatternToolCell{-1, -1};
-    ICastleTools* m_CastleTools = nullptr;
+    std::unique_ptr<CHandleManagerPathSearches> m_PathSearches;
+    std::unique_ptr<CHandleManagerCastle> m_Castle;
 };
 
 // So that the game engine saves the manager as its member "m_HandleManager".

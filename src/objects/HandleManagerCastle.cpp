@@ -1,11 +1,14 @@
 // The handle manager's castle lots, their set-up and the local player's castle build mode, the
 // receiver of the castle planning commands, and the siege-engine rule of the building placement.
+#include "objects/HandleManagerCastle.h"
+
 #include "objects/HandleManager.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "world/CastlePlanner.h"
@@ -21,14 +24,18 @@ constexpr Fixed kSiegeEngineRange = 3 * 4096;
 constexpr int32_t kSiegeEngineTypeCode = 0x80002e;
 } // namespace
 
-void CHandleManager::SetCastleTools(ICastleTools* tools)
+CHandleManagerCastle::CHandleManagerCastle(CHandleManager& manager)
+    : m_Manager(manager), m_WallLineTools(std::make_unique<CWallLineTools>(manager)), m_Tools(m_WallLineTools.get())
 {
-    m_CastleTools = tools ? tools : m_WallLineTools.get();
 }
 
-bool CHandleManager::IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const
+CHandleManagerCastle::~CHandleManagerCastle() = default;
+
+void CHandleManagerCastle::SetTools(ICastleTools* tools) { m_Tools = tools ? tools : m_WallLineTools.get(); }
+
+bool CHandleManagerCastle::IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const
 {
-    const CSectorGrid* grid = GetSectorGrid();
+    const CSectorGrid* grid = m_Manager.GetSectorGrid();
     if (!grid || !grid->IsInitialized())
         return false;
     MatchRule rule;
@@ -60,15 +67,16 @@ SArea AlignToCastleCells(SArea r)
 }
 } // namespace
 
-bool CHandleManager::SetupBuildingLot(int32_t slot)
+bool CHandleManagerCastle::SetupLot(int32_t slot)
 {
-    if (slot < 0 || slot >= CASTLE_LOT_SLOTS || !m_GameEngine || !m_GameEngine->GetPlayer(slot))
+    CGameEngine* game = m_Manager.GetGameEngine();
+    if (slot < 0 || slot >= CASTLE_LOT_SLOTS || !game || !game->GetPlayer(slot))
         return false;
     std::vector<SArea> areas;
     char name[64];
     for (int32_t n = 1; n <= kMaxLotAreas; ++n) {
         std::snprintf(name, sizeof(name), "buildinglot%s%02d", kLotColours[slot], n);
-        const SArea* area = m_GameEngine->FindArea(name);
+        const SArea* area = game->FindArea(name);
         if (!area)
             break;
         areas.push_back(*area);
@@ -85,7 +93,7 @@ bool CHandleManager::SetupBuildingLot(int32_t slot)
     all = AlignToCastleCells(all);
     const int32_t rows = (all.bottom - all.top + 1) / CASTLE_CELL_SIDE;
     const int32_t columns = (all.right - all.left + 1) / CASTLE_CELL_SIDE;
-    CCastleLots& lots = GetCastleLots();
+    CCastleLots& lots = m_Lots;
     if (rows < 1 || columns < 1 || !lots.SetupLot(slot, slot, all.left, all.bottom + 1, rows, columns))
         return false;
     // Only the cells of the areas belong to the lot, not every cell of their bounding box.
@@ -101,29 +109,30 @@ bool CHandleManager::SetupBuildingLot(int32_t slot)
     }
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
-            lot.planner->MarkMapCell(x, z, GetBuildingGridCell(x, z));
+            lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
     Logger().Info("Bauplatz %d: %d x %d Burgfelder ab %d/%d\n", slot, columns, rows, all.left, all.bottom + 1);
     return true;
 }
 
-void CHandleManager::InitCastlePlanners()
+void CHandleManagerCastle::InitPlanners()
 {
-    CCastleLots& lots = GetCastleLots();
+    CCastleLots& lots = m_Lots;
+    CGameEngine* game = m_Manager.GetGameEngine();
     if (lots.m_LineToolInitialized)
         return;
     lots.m_LineToolInitialized = true;
     lots.m_EnableLineTool = LINETOOL_OFF;
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         lots.ClearLot(slot);
-        const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(slot) : nullptr;
+        const CPlayer* player = game ? game->GetPlayer(slot) : nullptr;
         if (player && player->IsPlayerActive())
-            SetupBuildingLot(slot);
+            SetupLot(slot);
     }
 }
 
-int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const
+int32_t CHandleManagerCastle::FindNthPlayerSlot(int32_t player, int32_t n) const
 {
-    const CCastleLots& lots = GetCastleLots();
+    const CCastleLots& lots = m_Lots;
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
         const int32_t slot = ((player + i) % CASTLE_LOT_SLOTS + CASTLE_LOT_SLOTS) % CASTLE_LOT_SLOTS;
         const CastleLot& lot = *lots.GetLot(slot);
@@ -133,67 +142,79 @@ int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const
     return -1;
 }
 
-void CHandleManager::SetPatternBuildMode(int32_t slot, bool on)
+void CHandleManagerCastle::SetBuildMode(int32_t slot, bool on)
 {
-    CCastleLots& lots = GetCastleLots();
+    CCastleLots& lots = m_Lots;
     const CastleLot* lot = lots.GetLot(slot);
     if (!lot)
         return;
-    if (lot->owner != m_LocalPlayer || !lot->planner) {
+    if (lot->owner != m_Manager.GetLocalPlayer() || !lot->planner) {
         lots.m_EnableLineTool = LINETOOL_OFF;
         return;
     }
     const int32_t old = lots.m_EnableLineTool;
     lots.m_EnableLineTool = on ? slot : LINETOOL_OFF;
     if (!on)
-        m_PatternToolCell = {-1, -1};
+        m_ToolCell = {-1, -1};
     if (lots.m_EnableLineTool != old) {
-        Feedback().SendToolbarMessage({kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
-        UpdateFogDisplay(true);
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage(
+            {kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
+        m_Manager.UpdateFogDisplay(true);
     }
-    IGameCamera* camera = m_GameEngine ? m_GameEngine->GetCamera() : nullptr;
+    CGameEngine* game = m_Manager.GetGameEngine();
+    IGameCamera* camera = game ? game->GetCamera() : nullptr;
     if (!on || !camera)
         return;
     // The view goes to the lot unless it already looks at it.
     const CCastlePlanner& planner = *lot->planner;
     const Vector3 at = camera->GetLookAt();
     int32_t row = 0, column = 0;
-    planner.MapCellToCastleCell(int32_t(at.x) / std::max(m_TileSize[0], 1), int32_t(at.z) / std::max(m_TileSize[2], 1),
-                                row, column);
+    const int32_t tileX = m_Manager.GetTileSize(0), tileZ = m_Manager.GetTileSize(2);
+    planner.MapCellToCastleCell(int32_t(at.x) / std::max(tileX, 1), int32_t(at.z) / std::max(tileZ, 1), row, column);
     if (!planner.IsValidCell(row, column)) {
         const float cx = float(planner.m_BuildingArea.left + planner.m_BuildingArea.right) / 2.0f;
         const float cz = float(planner.m_BuildingArea.top + planner.m_BuildingArea.bottom) / 2.0f;
-        m_GameEngine->MoveCameraTo(cx * float(m_TileSize[0]), cz * float(m_TileSize[2]));
+        game->MoveCameraTo(cx * float(tileX), cz * float(tileZ));
     }
 }
 
-bool CHandleManager::TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
+bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
 {
-    const CCastleLots& lots = GetCastleLots();
+    const CCastleLots& lots = m_Lots;
     const CastleLot* lot = lots.GetLot(slot);
-    m_PatternToolCell = {-1, -1};
-    if (!lot || !lot->planner || slot != lots.m_EnableLineTool || lot->owner != m_LocalPlayer)
+    m_ToolCell = {-1, -1};
+    if (!lot || !lot->planner || slot != lots.m_EnableLineTool || lot->owner != m_Manager.GetLocalPlayer())
         return false;
-    const int32_t tileX = std::max(m_TileSize[0], 1), tileZ = std::max(m_TileSize[2], 1);
+    const int32_t tileX = std::max(m_Manager.GetTileSize(0), 1), tileZ = std::max(m_Manager.GetTileSize(2), 1);
     const CCastlePlanner& planner = *lot->planner;
     CastleCell cell;
     planner.MapCellToCastleCell(x / tileX, z / tileZ, cell.row, cell.column);
     if (!planner.IsValidCell(cell.row, cell.column))
         return false;
-    m_PatternToolCell = {cell.row, cell.column};
+    m_ToolCell = {cell.row, cell.column};
     // The marker sits on the middle of the castle cell.
     x = (planner.m_BuildingArea.left + CASTLE_CELL_SIDE * cell.column) * tileX + CASTLE_CELL_SIDE * tileX / 2;
     z = (planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * cell.row) * tileZ - CASTLE_CELL_SIDE * tileZ / 2;
     if (type == WALL_TOOL_LINE)
-        return MayPlanWallCell(*this, slot, cell);
+        return MayPlanWallCell(m_Manager, slot, cell);
     if (type == WALL_TOOL_GATE)
         return planner.IsPlanned(cell.row, cell.column) && !planner.IsBuilt(cell.row, cell.column);
     return false;
 }
 
-bool CHandleManager::GetPatternToolCell(int32_t& row, int32_t& column) const
+bool CHandleManagerCastle::GetToolCell(int32_t& row, int32_t& column) const
 {
-    row = m_PatternToolCell.x;
-    column = m_PatternToolCell.y;
+    row = m_ToolCell.x;
+    column = m_ToolCell.y;
     return row >= 0;
+}
+
+void CHandleManager::InitCastlePlanners() { m_Castle->InitPlanners(); }
+bool CHandleManager::SetupBuildingLot(int32_t slot) { return m_Castle->SetupLot(slot); }
+int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const { return m_Castle->FindNthPlayerSlot(player, n); }
+void CHandleManager::SetPatternBuildMode(int32_t slot, bool on) { m_Castle->SetBuildMode(slot, on); }
+
+bool CHandleManager::TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
+{
+    return m_Castle->TrackTool(slot, x, z, type);
 }

@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "path/PathPlanner.h"
@@ -87,7 +88,7 @@ bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t mes
         if (cost <= available)
             continue;
         if (!silent && list == m_LocalPlayer && kShortMessages[i] >= 0)
-            Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
+            GetEconomy().Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
         return false;
     }
     return true;
@@ -111,7 +112,7 @@ void CHandleManager::SetBuildingGridCell(int32_t x, int32_t z, bool set, bool up
     if (m_World->GetFreeForBuildings() && m_World->GetFreeForBuildings()->IsInside(x, z))
         m_World->GetFreeForBuildings()->SetBit(x, z, set);
     if (updatePlanners)
-        GetCastleLots().MarkMapCell(x, z, set);
+        Castle().Lots().MarkMapCell(x, z, set);
 }
 
 void CHandleManager::SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners)
@@ -184,13 +185,13 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
                        FloatToFixed(position.z / static_cast<float>(m_TileSize[2])));
     // No building within reach of an enemy siege engine, not even inside the own castle lot.
     constexpr Fixed kHalfCell = 2048;
-    if (IsEnemySiegeEngineNear(list, WrapAdd(pos.m_x, kHalfCell), WrapAdd(pos.m_z, kHalfCell)))
+    if (m_Castle->IsEnemySiegeEngineNear(list, WrapAdd(pos.m_x, kHalfCell), WrapAdd(pos.m_z, kHalfCell)))
         return false;
     // Castle lots: a castle building needs a lot of its own under the footprint's centre, every
     // other building stays outside all lots.
     const int32_t mx = rect.left + (rect.right - rect.left) / 2;
     const int32_t mz = rect.bottom + (rect.top - rect.bottom) / 2;
-    const CCastleLots& lots = GetCastleLots();
+    const CCastleLots& lots = Castle().Lots();
     const bool castleBuilding = (matchBits & kCastleBuildingBits) != 0;
     const int32_t ownLot = castleBuilding ? lots.FindOwnLotAt(list, mx, mz) : -1;
     if (castleBuilding ? ownLot < 0 : lots.IsInsideAnyLot(mx, mz))

@@ -134,14 +134,6 @@ void CHandleManager::ReadEconomyRules(const std::string& folder)
     GetEconomy().Toolbar().Read(prefix + TOOLBAR_INI);
 }
 
-CCommandSettings& CHandleManager::GetCommandSettings() { return GetEconomy().Settings(); }
-bool CHandleManager::IsDirectCommand() const { return GetEconomy().IsDirectCommand(); }
-void CHandleManager::SetGameFeedback(IGameFeedback* feedback) { GetEconomy().SetFeedback(feedback); }
-
-IGameFeedback& CHandleManager::Feedback() const { return const_cast<CHandleManager*>(this)->GetEconomy().Feedback(); }
-
-void CHandleManager::SetAccounting(CAccounting* accounting) { GetEconomy().SetAccounting(accounting); }
-
 void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
 {
     CAccounting* accounting = GetEconomy().GetAccounting();
@@ -150,10 +142,6 @@ void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm
     Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_GameTickCounter, parm);
     accounting->AddEvent(list, type, m_GameTickCounter, parm);
 }
-
-CProductionQueue& CHandleManager::GetProductionQueue() { return GetEconomy().ProductionQueue(); }
-CWorkerPool& CHandleManager::GetWorkerPool() { return GetEconomy().WorkerPool(); }
-CCounterUpgrades& CHandleManager::GetCounterUpgrades() { return m_Upgrades->CounterUpgrades(); }
 
 void CHandleManager::DoEconomyTick()
 {
@@ -164,7 +152,7 @@ void CHandleManager::DoEconomyTick()
 
 void CHandleManager::InstallEconomyServices()
 {
-    SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
+    m_Upgrades->SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
         if (apply)
             hm.ApplyUpgrade(list, upgrade, false);
         else
@@ -172,9 +160,9 @@ void CHandleManager::InstallEconomyServices()
     });
     SetTickService(TICKSERVICE_COUNTER_UPGRADES,
                    [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
-    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetWorkerPool().Tick(); });
+    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
     SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
-    SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetProductionQueue().Tick(); });
+    SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
 }
 
 bool CHandleManager::IsPlayerActive(int32_t list) const
@@ -226,7 +214,7 @@ bool CHandleManager::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
 void CHandleManager::RefreshHud(int32_t list, int32_t flags)
 {
     if (list == m_LocalPlayer)
-        Feedback().RefreshHud(flags);
+        GetEconomy().Feedback().RefreshHud(flags);
 }
 
 void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
@@ -253,7 +241,7 @@ void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
     default:
         return;
     }
-    Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
+    GetEconomy().Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
 }
 
 int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity) const

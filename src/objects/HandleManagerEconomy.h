@@ -91,7 +91,7 @@ public:
 
     // The presentation services; without one nothing is shown or played.
     void SetFeedback(IGameFeedback* feedback) { m_Feedback = feedback; }
-    IGameFeedback& Feedback() { return m_Feedback ? *m_Feedback : m_NoFeedback; }
+    IGameFeedback& Feedback() const { return m_Feedback ? *m_Feedback : m_NoFeedback; }
     // The application's accounting; null while none is set.
     void SetAccounting(CAccounting* accounting) { m_Accounting = accounting; }
     CAccounting* GetAccounting() const { return m_Accounting; }
@@ -114,6 +114,6 @@ private:
     std::vector<MapSignal> m_Signals;
 
     IGameFeedback* m_Feedback = nullptr;
-    IGameFeedback m_NoFeedback;
+    mutable IGameFeedback m_NoFeedback;
     CAccounting* m_Accounting = nullptr;
 };

@@ -1,6 +1,7 @@
 // The manager's side of diplomacy and the fog of war: the queries over the map's fog grids,
 // the wall tool's overlays of the fog display and the calls kept by the fog part.
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 
 #include "objects/FogOfWar.h"
@@ -39,8 +40,6 @@ void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { m_Fog->SetEnemy(a
 void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { m_Fog->SetSharedView(a, b, on); }
 void CHandleManager::UpdateFog() { m_Fog->UpdateFog(); }
 void CHandleManager::BuildSightMask() { m_Fog->BuildSightMask(); }
-const CBitGrid& CHandleManager::GetSightMask() const { return m_Fog->GetSightMask(); }
-int32_t CHandleManager::GetFogCycleState() const { return m_Fog->GetFogCycleState(); }
 
 void CHandleManager::AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time,
                                  bool clearedUp, int32_t flags)
@@ -50,7 +49,6 @@ void CHandleManager::AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_
 
 void CHandleManager::UpdateTempViews(int32_t ms) { m_Fog->UpdateTempViews(ms); }
 void CHandleManager::RemoveTempView(int32_t x, int32_t zOrHid) { m_Fog->RemoveTempView(x, zOrHid); }
-const std::vector<CHandleManager::TempView>& CHandleManager::GetTempViews() const { return m_Fog->GetTempViews(); }
 
 // ---- wall tool overlays of the fog display ----
 
@@ -65,7 +63,7 @@ void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain
                 continue;
             any = true;
             const RasterPos& at = handle->GetRasterPos();
-            grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, GetSightMask(), size + 4, size + 4, bit, false);
+            grid.StampMask(at.x - size / 2 - 2, at.y - size / 2 - 2, m_Fog->GetSightMask(), size + 4, size + 4, bit, false);
         }
     }
     if (!any && m_World->GetFOGVisible())
@@ -74,7 +72,7 @@ void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain
 
 const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& temp)
 {
-    const int32_t mode = m_CastleLots->m_EnableLineTool;
+    const int32_t mode = m_Castle->Lots().m_EnableLineTool;
     if (mode == LINETOOL_OFF || !IsFogPlayer(player))
         return *m_World->GetFOGVisible();
     const uint8_t bit = static_cast<uint8_t>(1u << player);
@@ -101,7 +99,7 @@ const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& tem
     }
     // Written, not added: the plot being planned shows in full, every other plot as unknown.
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
-        const CastleLot& lot = *m_CastleLots->GetLot(slot);
+        const CastleLot& lot = *m_Castle->Lots().GetLot(slot);
         const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
         if (w <= 0 || h <= 0)
             continue;

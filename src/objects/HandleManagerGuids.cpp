@@ -4,6 +4,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include <algorithm>
 #include <array>
@@ -115,10 +116,10 @@ void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
 void CHandleManager::UpdateHeadHunterButtons()
 {
     constexpr int32_t kGuiClearHeadHunters = 50, kGuiAddHeadHunter = 49;
-    Feedback().SendGuiMessage({kGuiClearHeadHunters, 0});
+    GetEconomy().Feedback().SendGuiMessage({kGuiClearHeadHunters, 0});
     for (int32_t slot = 0; slot < kHeadHunterSlots; ++slot)
         if (const CHandle* hunter = GetHeadHunter(slot))
-            Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
+            GetEconomy().Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
 }
 
 void CHandleManager::ShowHeroPortraits(int32_t list)
@@ -126,10 +127,10 @@ void CHandleManager::ShowHeroPortraits(int32_t list)
     constexpr int32_t kGuiClearHeroes = 37, kGuiAddHero = 35;
     if (list < 0 || list > 7 || !IsHandleListRunning(list))
         return;
-    Feedback().SendGuiMessage({kGuiClearHeroes, 0});
+    GetEconomy().Feedback().SendGuiMessage({kGuiClearHeroes, 0});
     for (HID hid = GetFirstHIDOfList(list); !IsNoHID(hid); hid = GetNextHIDOfList(hid))
         if (const CHandle* h = GetHandle(hid, false); h && GetHeroIndex(h->GetTypeGUID()) >= 0)
-            Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
+            GetEconomy().Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
 }
 
 void CHandleManager::AddGuidCount(int32_t list, GUID guid, int32_t delta)

@@ -1,5 +1,8 @@
-// CHandleManager: the level object data of default.dat and the .lvl file, and the player
+// The level object data of default.dat and the .lvl file, the ground's upgrades, and the player
 // factors derived from it at level start.
+#include "objects/HandleManagerLevelData.h"
+
+#include "core/TextArchive.h"
 #include "objects/HandleManager.h"
 
 #include "core/DataLines.h"
@@ -12,47 +15,76 @@
 namespace {
 // Level resource id of the terrain upgrade number.
 constexpr int32_t kTerrainUpgradeResource = 40;
+// The ground's upgrades: these bases plus the level's terrain id.
+constexpr GUID kTerrainUpgradeBases[] = {19500, 19510, 19520};
+constexpr int32_t kTerrainUpgradeIdLast = 3;
 constexpr int32_t kFactorBase = 100;
 // Difficulty 0, 1, 2 of a single-player level gives the computer players these handicaps.
 constexpr int32_t kDifficultyHandicap[] = {8, 4, 0};
 } // namespace
 
-bool CHandleManager::ReadDefaultDat(const std::string& path)
+bool CHandleManagerLevelData::ReadDefaultDat(const std::string& path)
 {
     CDataLines lines("");
     if (!CDataLines::FromFile(path, lines))
         return false;
-    CLevelDataReader(*this, lines, path).ReadDefaultDat();
+    CLevelDataReader(m_Manager, lines, path).ReadDefaultDat();
     return true;
 }
 
-void CHandleManager::ReadDefaultDatText(const std::string& text)
+void CHandleManagerLevelData::ReadDefaultDatText(const std::string& text)
 {
     CDataLines lines(text);
-    CLevelDataReader(*this, lines, "default.dat").ReadDefaultDat();
+    CLevelDataReader(m_Manager, lines, "default.dat").ReadDefaultDat();
 }
 
-bool CHandleManager::ReadLevelPlayers(const std::string& path)
+bool CHandleManagerLevelData::ReadLevelPlayers(const std::string& path)
 {
     CDataLines lines("");
     if (!CDataLines::FromFile(path, lines))
         return false;
-    CLevelDataReader(*this, lines, path).ReadLevelPlayers();
+    CLevelDataReader(m_Manager, lines, path).ReadLevelPlayers();
     return true;
 }
 
-void CHandleManager::ReadLevelPlayersText(const std::string& text)
+void CHandleManagerLevelData::ReadLevelPlayersText(const std::string& text)
 {
     CDataLines lines(text);
-    CLevelDataReader(*this, lines, "level.lvl").ReadLevelPlayers();
+    CLevelDataReader(m_Manager, lines, "level.lvl").ReadLevelPlayers();
 }
+
+void CHandleManagerLevelData::SetTerrainUpgradeID(int32_t id)
+{
+    if (id == m_TerrainUpgradeID)
+        return;
+    const int32_t old = m_TerrainUpgradeID;
+    if (old >= 0 && old <= kTerrainUpgradeIdLast)
+        for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
+            for (GUID base : kTerrainUpgradeBases)
+                m_Manager.RemoveUpgrade(list, base + old);
+    for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
+        for (GUID base : kTerrainUpgradeBases)
+            m_Manager.ApplyUpgrade(list, base + id, false);
+    m_TerrainUpgradeID = id;
+}
+
+void CHandleManagerLevelData::ApplyLevelTerrainUpgrade()
+{
+    m_TerrainUpgradeID = -1;
+    const auto terrainUpgrade = m_Resources.find(kTerrainUpgradeResource);
+    SetTerrainUpgradeID(terrainUpgrade == m_Resources.end() ? 0 : terrainUpgrade->second);
+}
+
+void CHandleManagerLevelData::Serialize(CTextArchive& a) { a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0); }
+
+bool CHandleManager::ReadDefaultDat(const std::string& path) { return m_LevelData->ReadDefaultDat(path); }
+bool CHandleManager::ReadLevelPlayers(const std::string& path) { return m_LevelData->ReadLevelPlayers(path); }
+void CHandleManager::SetTerrainUpgradeID(int32_t id) { m_LevelData->SetTerrainUpgradeID(id); }
 
 void CHandleManager::InitPlayerFactors()
 {
     InitCastlePlanners();
-    m_TerrainUpgradeID = -1;
-    const auto terrainUpgrade = m_LevelResources.find(kTerrainUpgradeResource);
-    SetTerrainUpgradeID(terrainUpgrade == m_LevelResources.end() ? 0 : terrainUpgrade->second);
+    m_LevelData->ApplyLevelTerrainUpgrade();
     if (!m_GameEngine)
         return;
     for (int32_t index = 0; index < HANDLE_LIST_PLAYER_COUNT; ++index) {

@@ -5,6 +5,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
 #include "objects/Tournament.h"
@@ -264,19 +265,19 @@ void ClearEliteSlotButtons(IGameFeedback& feedback)
 
 void CHandleManager::HideSlotButtons()
 {
-    ClearEliteSlotButtons(Feedback());
-    Feedback().SendToolbarMessage({kGuiEliteExtraButton, 1, 0});
+    ClearEliteSlotButtons(GetEconomy().Feedback());
+    GetEconomy().Feedback().SendToolbarMessage({kGuiEliteExtraButton, 1, 0});
 }
 
 void CHandleManager::ShowEliteSlots()
 {
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return;
-    ClearEliteSlotButtons(Feedback());
+    ClearEliteSlotButtons(GetEconomy().Feedback());
     int32_t n = 0;
     for (HID hid : GetEliteSlots(m_LocalPlayer))
         if (GetHandle(hid, false))
-            Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
+            GetEconomy().Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
 }
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const

@@ -1,4 +1,6 @@
 // The local path searches of the handle lists.
+#include "objects/HandleManagerPathSearch.h"
+
 #include "objects/HandleManager.h"
 
 #include "core/TextArchive.h"
@@ -11,30 +13,36 @@ constexpr int32_t kPathSearchNodes = 10000;
 constexpr size_t kSharedPathSearch = 8;
 } // namespace
 
-BStar2* CHandleManager::GetPathSearch(int32_t list)
+CHandleManagerPathSearches::CHandleManagerPathSearches(CHandleManager& manager) : m_Manager(manager) {}
+
+CHandleManagerPathSearches::~CHandleManagerPathSearches() = default;
+
+BStar2* CHandleManagerPathSearches::Get(int32_t list)
 {
     const size_t index = list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? static_cast<size_t>(list) : kSharedPathSearch;
-    return GetPathSearchAt(index);
+    return At(index);
 }
 
-BStar2* CHandleManager::GetPathSearchAt(size_t index)
+BStar2* CHandleManagerPathSearches::At(size_t index)
 {
-    std::unique_ptr<BStar2>& search = m_PathSearches[index];
+    std::unique_ptr<BStar2>& search = m_Searches[index];
     if (!search) {
         search = std::make_unique<BStar2>();
-        search->Init(kPathSearchNodes, m_SectorGrid.get(), this);
+        search->Init(kPathSearchNodes, m_Manager.GetSectorGrid(), &m_Manager);
     }
     return search.get();
 }
 
-void CHandleManager::NewPathSearchTick()
+void CHandleManagerPathSearches::NewTick()
 {
-    for (const std::unique_ptr<BStar2>& search : m_PathSearches)
+    for (const std::unique_ptr<BStar2>& search : m_Searches)
         if (search)
             search->NewTick();
 }
 
-void CHandleManager::SerializePathSearches(CTextArchive& a)
+BStar2* CHandleManager::GetPathSearch(int32_t list) { return m_PathSearches->Get(list); }
+
+void CHandleManagerPathSearches::Serialize(CTextArchive& a)
 {
     // Searches run over several ticks: a loaded game goes on with them. Older savegames have
     // none, and their searches start again.
@@ -43,11 +51,11 @@ void CHandleManager::SerializePathSearches(CTextArchive& a)
     if (!a.BeginSection("m_PathSearches", 0))
         return;
     char name[16];
-    for (size_t index = 0; index < kPathSearchCount; ++index) {
+    for (size_t index = 0; index < kCount; ++index) {
         std::snprintf(name, sizeof name, "Search%zu", index);
-        if (a.IsLoading() ? !a.HasMember(name) : !m_PathSearches[index])
+        if (a.IsLoading() ? !a.HasMember(name) : !m_Searches[index])
             continue;
-        BStar2* search = GetPathSearchAt(index);
+        BStar2* search = At(index);
         if (a.BeginSection(name, 0)) {
             search->Serialize(a);
             a.EndSection(name);

@@ -14,10 +14,6 @@ bool CHandleManager::IsUnrecordedCommand(const CMessageBlock& command) const
     return m_Recorder->IsUnrecordedCommand(command);
 }
 
-void CHandleManager::SetUnrecordedCommands(std::vector<int32_t> ids) { m_Recorder->SetUnrecordedCommands(std::move(ids)); }
-bool CHandleManager::IsRecording() const { return m_Recorder->IsRecording(); }
-bool CHandleManager::IsPlayingBack() const { return m_Recorder->IsPlayingBack(); }
-
 bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header)
 {
     if (!m_Recorder->StartRecording(file, flushMode, header))
@@ -27,7 +23,7 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
     SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
         IGameCamera* camera = game ? game->GetCamera() : nullptr;
-        if (!manager.IsRecording() || !camera || !game->IsNewCamera())
+        if (!manager.GetRecorder().IsRecording() || !camera || !game->IsNewCamera())
             return;
         const Vector3 at = camera->GetLookAt();
         const Vector3 eye = camera->GetEye();
@@ -37,8 +33,6 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
     });
     return true;
 }
-
-void CHandleManager::StopRecording() { m_Recorder->StopRecording(); }
 
 void CHandleManager::RecordCommand(const CMessageBlock& command, int32_t sender)
 {
@@ -59,8 +53,6 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     m_GameTickCounter = 0;
     return true;
 }
-
-void CHandleManager::StopPlayback() { m_Recorder->StopPlayback(); }
 
 bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
 {

@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "world/HeightMap.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/Banners.h"
@@ -81,7 +82,7 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->AbortAllProperties();
     ForgetHandle(handle);
     AddGuidCount(HIDList(hid), handle->m_GUID, -1);
-    CWorkerPool& pool = GetWorkerPool();
+    CWorkerPool& pool = GetEconomy().WorkerPool();
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
     pool.RemoveConstructingOrder(hid, HIDList(hid));

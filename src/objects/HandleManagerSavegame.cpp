@@ -1,4 +1,7 @@
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerLevelData.h"
+#include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
 
 #include "behaviours/combat/AttackSearchQueue.h"
@@ -109,7 +112,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     GetEconomy().SerializeMarketPrices(a);
     a.MemberMap("m_HIDTrigger", m_Players.m_HIDTriggerFlags, 0);
     m_GuidGroups.SerializeBodyCounters(a);
-    a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
+    m_LevelData->Serialize(a);
     m_Upgrades->SerializeTempUpgrades(a);
     m_Upgrades->SerializeUpgradeStack(a);
     if (m_World->GetFOGDiscovered())
@@ -152,7 +155,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireSettings.SetFireSetting(p, kFireguardEfficiency, fire[p].FireguardEfficiency);
-    SerializeBanners(a);
+    m_Banners->Serialize(a);
     SerializeAttackedPositions(a);
 
     if (!loading) {
@@ -181,7 +184,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_Banners->DropStrayLoadedBanners();
         m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
         // Walls and buildings a player marked for pulling down.
-        for (std::vector<HID>& planned : m_CastleLots->m_PlannedRemoveList)
+        for (std::vector<HID>& planned : m_Castle->Lots().m_PlannedRemoveList)
             std::erase_if(planned, [this](HID hid) {
                 return !CheckLoadedHID(*this, HID_NONE, "m_PlannedRemoveList", hid, SavedKind::OnMap);
             });
@@ -196,7 +199,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_CollisionPairs->Serialize(a);
     if (loading && !CheckLoadedCollisionPairs(*this, *m_CollisionPairs))
         a.SetLoadFailed();
-    SerializePathSearches(a);
+    m_PathSearches->Serialize(a);
     a.SetContext(this);
     a.Member("m_ParticleManager", *m_WorldParticleList, 0);
     m_SearchNewTargetQueue->Serialize(a);

@@ -7,6 +7,7 @@
 #include "core/RecordForms.h"
 #include "core/TextArchive.h"
 #include "objects/FogState.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "objects/Tournament.h"
@@ -31,20 +32,20 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
 {
     const bool loading = a.IsLoading();
     if (!handleSet)
-        a.Member("m_PatternEngine", *m_PatternEngine, 0);
+        a.Member("m_PatternEngine", m_Castle->PatternEngine(), 0);
     IntXY offsets[CASTLE_LOT_SLOTS];
     int32_t owners[CASTLE_LOT_SLOTS];
     std::unique_ptr<CCastlePlanner> planners[CASTLE_LOT_SLOTS];
     CBitGrid masks[CASTLE_LOT_SLOTS];
     std::list<int32_t> removes[CASTLE_LOT_SLOTS];
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
-        CastleLot& lot = *m_CastleLots->GetLot(i);
+        CastleLot& lot = *m_Castle->Lots().GetLot(i);
         offsets[i] = {lot.originX, lot.originZ};
         owners[i] = lot.owner;
         if (!loading) {
             planners[i] = std::move(lot.planner);
             masks[i] = lot.mask;
-            removes[i].assign(m_CastleLots->m_PlannedRemoveList[i].begin(), m_CastleLots->m_PlannedRemoveList[i].end());
+            removes[i].assign(m_Castle->Lots().m_PlannedRemoveList[i].begin(), m_Castle->Lots().m_PlannedRemoveList[i].end());
         }
     }
     // A planner's matrices cannot be larger than the map in castle cells.
@@ -62,11 +63,11 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         a.MemberFixedArray("m_PatternFOGGrid", masks, CASTLE_LOT_SLOTS, 0);
         a.MemberFixedArray("m_PlannedRemoveList", removes, CASTLE_LOT_SLOTS, 0);
         // Older savegames have no line being drawn.
-        a.MemberFixedArray("m_LineToolLastClick", m_CastleLots->m_LineToolLastClick, CASTLE_LOT_SLOTS, -1);
+        a.MemberFixedArray("m_LineToolLastClick", m_Castle->Lots().m_LineToolLastClick, CASTLE_LOT_SLOTS, -1);
     }
     a.SetContext(previousLimit);
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
-        CastleLot& lot = *m_CastleLots->GetLot(i);
+        CastleLot& lot = *m_Castle->Lots().GetLot(i);
         if (!loading) {
             lot.planner = std::move(planners[i]);
             continue;
@@ -95,11 +96,11 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         lot.originZ = offsets[i].y;
         lot.mask = masks[i];
         lot.planner = std::move(planners[i]);
-        m_CastleLots->m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
+        m_Castle->Lots().m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
     }
     // A game saved after its lots were set up does not set them up again.
     if (loading && !handleSet)
-        m_CastleLots->m_LineToolInitialized = true;
+        m_Castle->Lots().m_LineToolInitialized = true;
 }
 
 void CHandleManager::SerializeButtonsAndSelection(CTextArchive& a)

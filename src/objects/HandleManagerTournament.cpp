@@ -5,8 +5,6 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/Tournament.h"
 
-TournamentResult* CHandleManager::GetTournamentResult(int32_t list) { return m_Tournament->GetResult(list); }
-
 void CHandleManager::PreloadModel(GUID guid)
 {
     CGameEngine* engine = GetGameEngine();
@@ -26,6 +24,4 @@ bool CHandleManager::GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& gu
 }
 
 void CHandleManager::MarkEliteUnitTaken(GUID guid) { m_Tournament->MarkTaken(guid); }
-GUID CHandleManager::GetEliteUnitGuid(int32_t index) const { return m_Tournament->GetEliteUnitGuid(index); }
 void CHandleManager::TickTournament(int32_t ms) { m_Tournament->Tick(ms); }
-bool CHandleManager::IsEliteUnitUsed(int32_t index) const { return m_Tournament->IsEliteUnitUsed(index); }

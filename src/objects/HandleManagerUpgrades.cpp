@@ -1,15 +1,7 @@
-// The manager's upgrade calls, kept by the player upgrades part, and the ground's upgrades.
+// The manager's upgrade calls, kept by the player upgrades part.
 #include "objects/HandleManager.h"
 #include "objects/PlayerUpgrades.h"
 
-namespace {
-// The ground's upgrades: these bases plus the level's terrain id.
-constexpr GUID kTerrainUpgradeBases[] = {19500, 19510, 19520};
-constexpr int32_t kTerrainUpgradeIdLast = 3;
-} // namespace
-
-std::vector<GUID> CHandleManager::GetUpgradeTargets(GUID upgrade) const { return m_Upgrades->GetUpgradeTargets(upgrade); }
-const std::list<int32_t>& CHandleManager::GetUpgradeList(int32_t list) const { return m_Upgrades->GetUpgradeList(list); }
 void CHandleManager::ApplyUpgrade(int32_t list, GUID upgrade, bool timed) { m_Upgrades->ApplyUpgrade(list, upgrade, timed); }
 void CHandleManager::RemoveUpgrade(int32_t list, GUID upgrade) { m_Upgrades->RemoveUpgrade(list, upgrade); }
 bool CHandleManager::ReadUpgradesIni(const std::string& path) { return m_Upgrades->ReadUpgradesIni(path); }
@@ -25,28 +17,6 @@ int32_t CHandleManager::GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) 
     return m_Upgrades->GetUpgradeSum(list, guid, valueId);
 }
 
-void CHandleManager::SetUpgradeSum(int32_t list, GUID guid, int32_t valueId, int32_t percent)
-{
-    m_Upgrades->SetUpgradeSum(list, guid, valueId, percent);
-}
-
-std::vector<GUID> CHandleManager::GetPlayerUpgrades(int32_t list) const { return m_Upgrades->GetPlayerUpgrades(list); }
-void CHandleManager::QueueUpgrade(int32_t list, GUID upgrade, bool apply) { m_Upgrades->QueueUpgrade(list, upgrade, apply); }
-void CHandleManager::SetUpgradeHandler(UpgradeHandler handler) { m_Upgrades->SetUpgradeHandler(std::move(handler)); }
-size_t CHandleManager::GetUpgradeStackSize() const { return m_Upgrades->GetUpgradeStackSize(); }
-
-void CHandleManager::SetTerrainUpgradeID(int32_t id)
-{
-    if (id == m_TerrainUpgradeID)
-        return;
-    const int32_t old = m_TerrainUpgradeID;
-    if (old >= 0 && old <= kTerrainUpgradeIdLast)
-        for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
-            for (GUID base : kTerrainUpgradeBases)
-                RemoveUpgrade(list, base + old);
-    for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
-        for (GUID base : kTerrainUpgradeBases)
-            ApplyUpgrade(list, base + id, false);
-    m_TerrainUpgradeID = id;
-}
+void CHandleManager::QueueApplyUpgrade(int32_t list, GUID upgrade) { m_Upgrades->QueueUpgrade(list, upgrade, true); }
+void CHandleManager::QueueRemoveUpgrade(int32_t list, GUID upgrade) { m_Upgrades->QueueUpgrade(list, upgrade, false); }
 

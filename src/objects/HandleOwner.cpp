@@ -7,6 +7,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "world/DiscoveredHandle.h"
 
@@ -85,7 +86,7 @@ void CHandle::AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits)
     const uint32_t bought = m_HandleManager ? m_HandleManager->GetUpgradeBits(m_HID) : 0;
     ApplyUpgradeBits((bought & allowedBits) | forcedBits);
     if (m_HandleManager) {
-        const std::vector<GUID> upgrades = m_HandleManager->GetPlayerUpgrades(GetHandleList());
+        const std::vector<GUID> upgrades = m_HandleManager->GetUpgrades().GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
             if (CProperty* p = GetProperty(id))
                 p->ApplyUpgrades(upgrades);

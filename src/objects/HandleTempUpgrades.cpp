@@ -2,6 +2,7 @@
 // upgrades that run on an object for a while.
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/UpgradeTable.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void CHandleManager::ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& 
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    const std::vector<GUID> targets = GetUpgradeTargets(def.UpgradeGUID);
+    const std::vector<GUID> targets = m_Upgrades->GetUpgradeTargets(def.UpgradeGUID);
     for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
         if (CHandle* h = GetHandleInSlot(list, slot))
             if (std::find(targets.begin(), targets.end(), h->GetTypeGUID()) != targets.end())

@@ -5,6 +5,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/OwnMessages.h"
@@ -59,7 +60,7 @@ void CHandle::DoFireTick()
         m_MatchInt &= ~kFireBurning;
         if (m_LastFireStatus != 0 && !HasStatus(STATUS_DIED) && playerObject) {
             // The world effects put the fires out as the status falls to 0.
-            m_HandleManager->GetWorkerPool().RemoveFireguardingOrder(m_HID, list);
+            m_HandleManager->GetEconomy().WorkerPool().RemoveFireguardingOrder(m_HID, list);
             m_LastFireStatus = 0;
         }
         return;
@@ -101,7 +102,7 @@ void CHandle::DoFireTick()
     // The pool ignores a building it already has.
     if (playerObject && !HasStatus(STATUS_DIED) && HasProperty(PROPERTY_BUILDING, true) &&
         !CheckMatchBits(kFireNoGuardsMatch))
-        m_HandleManager->GetWorkerPool().AddFireguardingOrder(m_HID, list);
+        m_HandleManager->GetEconomy().WorkerPool().AddFireguardingOrder(m_HID, list);
 
     const bool smallFire = m_GUID == kSmallFireGuid;
     const int64_t threshold = smallFire ? kSmallFireThreshold : setting(FIRE_THRESHOLD_FOR_BACKDRAFT) * 100;

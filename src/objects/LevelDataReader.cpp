@@ -7,6 +7,7 @@
 #include "game/LevelServices.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerLevelData.h"
 
 #include <cstring>
 #include <memory>
@@ -207,7 +208,7 @@ void CLevelDataReader::ReadLevelResources()
 {
     ReadResourceBlock([this](int32_t id, const std::string& text) {
         std::string value = text;
-        m_Manager.LevelResources()[id] = m_Manager.TranslateDropDownValue(id, value);
+        m_Manager.LevelData().Resources()[id] = m_Manager.TranslateDropDownValue(id, value);
     });
 }
 
@@ -215,7 +216,7 @@ void CLevelDataReader::ReadResourcePlayer(int32_t player)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
     CPlayer* target = engine ? engine->GetPlayer(player) : nullptr;
-    const std::map<int32_t, int32_t>& levelResources = m_Manager.GetLevelResources();
+    const std::map<int32_t, int32_t>& levelResources = m_Manager.LevelData().Resources();
     for (int32_t id = 0; id < kStartResourceIds; ++id)
         if (auto it = levelResources.find(id); it != levelResources.end() && target)
             target->SetResource(kStartResourceOf[id], it->second);

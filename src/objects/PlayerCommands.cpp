@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/GroupCommandMsg.h"
@@ -300,7 +301,7 @@ void CPlayerCommands::PlayUnitResponse(CHandle& unit, int32_t action) const
     if ((game && game->IsCinemaScope()) || !e.Settings().m_UnitResponse ||
         unit.GetHandleList() != m_Manager.GetLocalPlayer())
         return;
-    m_Manager.Feedback().PlayActionSound(action, UNIT_RESPONSE_KIND, unit.GetPlayerTypeGUID(), counter, UNIT_RESPONSE_FLAGS);
+    m_Manager.GetEconomy().Feedback().PlayActionSound(action, UNIT_RESPONSE_KIND, unit.GetPlayerTypeGUID(), counter, UNIT_RESPONSE_FLAGS);
 }
 
 void CPlayerCommands::Deliver(CHandle& unit, const CMessageBlock& msg, const Delivery& how, bool first) const
@@ -377,7 +378,7 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
 {
     CHandleManagerEconomy& e = GetEconomy();
     e.SetDirectCommand(direct);
-    if (record && IsRecording()) {
+    if (record && m_Recorder->IsRecording()) {
         RecordCommand(command, sender);
         // A checksum marker that is not recorded is not run either.
         if (command.Id() == PCMD_CHECKSUM && IsUnrecordedCommand(command))

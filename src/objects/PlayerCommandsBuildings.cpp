@@ -132,7 +132,7 @@ void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
                                       : owner->GetResource(i);
         if (costs[i] > available) {
             if (player == m_Manager.GetLocalPlayer() && PART_SHORT_MESSAGES[i] >= 0)
-                m_Manager.Feedback().ShowInfoMessage(PART_SHORT_MESSAGES[i], -1, INFO_SHORT_PART);
+                m_Manager.GetEconomy().Feedback().ShowInfoMessage(PART_SHORT_MESSAGES[i], -1, INFO_SHORT_PART);
             return;
         }
     }
@@ -194,7 +194,7 @@ void CPlayerCommands::Produce(const CMessageBlock& cmd)
             m_Manager.PreloadModel(model);
     }
     if (buildingHid == HID_NONE) {
-        m_Manager.GetProductionQueue().Add(guid, player);
+        m_Manager.GetEconomy().ProductionQueue().Add(guid, player);
         return;
     }
     if (CHandle* building = OwnUnit(buildingHid))
@@ -213,7 +213,7 @@ void CPlayerCommands::CancelProduction(const CMessageBlock& cmd)
             Refuse(cmd, "Produktion f\xfcr einen anderen Spieler");
             return;
         }
-        m_Manager.GetProductionQueue().Remove(guid, player, false);
+        m_Manager.GetEconomy().ProductionQueue().Remove(guid, player, false);
         return;
     }
     if (CHandle* building = OwnUnit(buildingHid))
@@ -309,7 +309,7 @@ void CPlayerCommands::SetTax(const CMessageBlock& cmd)
     if (!market)
         return;
     market->SendMessage(CMessageBlock(PMSG_TRADING_SET_TAXLEVEL, {v}));
-    m_Manager.GetWorkerPool().SetMorale(player, 100 - v);
+    m_Manager.GetEconomy().WorkerPool().SetMorale(player, 100 - v);
     for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot)
         if (CHandle* h = m_Manager.GetHandleInSlot(player, slot))
             if (h->HasProperty(PROPERTY_BOND_SLAVE, false))

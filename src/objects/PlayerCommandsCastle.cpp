@@ -8,6 +8,7 @@
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
@@ -41,7 +42,7 @@ void TintHandle(CHandle& h, float r, float g, float b)
 int32_t CPlayerCommands::OwnLotSlot(const CMessageBlock& cmd) const
 {
     const int32_t slot = cmd.Param(0);
-    const CastleLot* lot = cmd.Count() >= 1 ? m_Manager.GetCastleLots().GetLot(slot) : nullptr;
+    const CastleLot* lot = cmd.Count() >= 1 ? m_Manager.Castle().Lots().GetLot(slot) : nullptr;
     if (!lot || !lot->planner)
         return -1;
     if (!MayActFor(lot->owner)) {
@@ -57,10 +58,10 @@ void CPlayerCommands::LineTool(const CMessageBlock& cmd)
     if (cmd.Count() < 6 || slot < 0)
         return;
     const Vector3 world(static_cast<float>(cmd.Param(4)), 0.0f, static_cast<float>(cmd.Param(5)));
-    m_Manager.CastleTools().LineToolStep(slot, cmd.Param(1), cmd.Param(2), cmd.Param(3), world);
+    m_Manager.Castle().Tools().LineToolStep(slot, cmd.Param(1), cmd.Param(2), cmd.Param(3), world);
     // The local player's HUD holds its tool until its click is done.
-    if (m_Manager.GetCastleLots().GetLot(slot)->owner == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().SendToolbarMessage({kGuiPatternClickDone, 0});
+    if (m_Manager.Castle().Lots().GetLot(slot)->owner == m_Manager.GetLocalPlayer())
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiPatternClickDone, 0});
 }
 
 void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)
@@ -68,7 +69,7 @@ void CPlayerCommands::LineToolCancel(const CMessageBlock& cmd)
     const int32_t slot = OwnLotSlot(cmd);
     if (cmd.Count() < 3 || slot < 0)
         return;
-    m_Manager.CastleTools().CancelLine(slot, cmd.Param(1), cmd.Param(2));
+    m_Manager.Castle().Tools().CancelLine(slot, cmd.Param(1), cmd.Param(2));
 }
 
 void CPlayerCommands::SetBuildingClick(const CMessageBlock& cmd)
@@ -119,7 +120,7 @@ void CPlayerCommands::LoadCastleTemplate(const CMessageBlock& cmd)
     const int32_t slot = OwnLotSlot(cmd);
     if (cmd.Count() < 2 || slot < 0)
         return;
-    m_Manager.CastleTools().LoadTemplate(slot, cmd.Param(1));
+    m_Manager.Castle().Tools().LoadTemplate(slot, cmd.Param(1));
 }
 
 void CPlayerCommands::BuildCastlePlan(const CMessageBlock& cmd)
@@ -131,11 +132,11 @@ void CPlayerCommands::BuildCastlePlan(const CMessageBlock& cmd)
     }
     // The plan's price follows what stands by now. It is paid before the building starts (which
     // leaves nothing to price) and given back when nothing was started.
-    m_Manager.CastleTools().UpdateCastleCosts(player, false);
+    m_Manager.Castle().Tools().UpdateCastleCosts(player, false);
     if (!m_Manager.CanAfford(player, CASTLE_PLAN_GUID, false, -1))
         return;
     m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, PAY_FULL);
-    if (!m_Manager.CastleTools().BuildCastle(player))
+    if (!m_Manager.Castle().Tools().BuildCastle(player))
         m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, -PAY_FULL);
 }
 
@@ -143,7 +144,7 @@ void CPlayerCommands::CancelCastlePlan(const CMessageBlock& cmd)
 {
     const int32_t slot = OwnLotSlot(cmd);
     if (slot >= 0)
-        m_Manager.CastleTools().DiscardPlan(slot, true);
+        m_Manager.Castle().Tools().DiscardPlan(slot, true);
 }
 
 void CPlayerCommands::PatternCommand(const CMessageBlock& cmd)
@@ -151,7 +152,7 @@ void CPlayerCommands::PatternCommand(const CMessageBlock& cmd)
     const int32_t slot = OwnLotSlot(cmd);
     if (cmd.Count() < 3 || slot < 0)
         return;
-    m_Manager.CastleTools().PatternCommand(slot, cmd.Param(1), cmd.Param(2));
+    m_Manager.Castle().Tools().PatternCommand(slot, cmd.Param(1), cmd.Param(2));
 }
 
 void CPlayerCommands::BuildOnPattern(const CMessageBlock& cmd)
@@ -164,7 +165,7 @@ void CPlayerCommands::BuildOnPattern(const CMessageBlock& cmd)
     const GUID guid = cmd.Param(1);
     if (!m_Manager.CanAfford(player, guid, false, -1))
         return;
-    if (m_Manager.CastleTools().BuildOnPattern(player, guid, cmd.Param(2), cmd.Param(3)))
+    if (m_Manager.Castle().Tools().BuildOnPattern(player, guid, cmd.Param(2), cmd.Param(3)))
         m_Manager.ChargeCosts(player, guid, PAY_FULL);
 }
 
@@ -181,9 +182,9 @@ void CPlayerCommands::ReplacePattern(const CMessageBlock& cmd)
     if (!m_Manager.CanAfford(piece->GetHandleList(), piece->GetTypeGUID(), false, cellWord))
         return;
     if (cmd.Id() == PCMD_UPGRADE_PATTERN)
-        m_Manager.CastleTools().ConvertToGatehouse(piece->GetHID());
+        m_Manager.Castle().Tools().ConvertToGatehouse(piece->GetHID());
     else
-        m_Manager.CastleTools().RebuildCastlePart(piece->GetHID());
+        m_Manager.Castle().Tools().RebuildCastlePart(piece->GetHID());
 }
 
 void CPlayerCommands::TogglePlannedRemoval(const CMessageBlock& cmd)
@@ -200,9 +201,9 @@ void CPlayerCommands::TogglePlannedRemoval(const CMessageBlock& cmd)
     // TODO: a tower stands for its wall piece (its placed pattern) once castle
     // patterns are placed; until then the tower itself is marked.
     CHandle* h = AnyHandle(cmd.Param(2));
-    ICastleTools& tools = m_Manager.CastleTools();
+    ICastleTools& tools = m_Manager.Castle().Tools();
     if (h && h->GetHandleList() == player && IsRemovable(*h)) {
-        std::vector<HID>& planned = m_Manager.GetCastleLots().m_PlannedRemoveList[player];
+        std::vector<HID>& planned = m_Manager.Castle().Lots().m_PlannedRemoveList[player];
         auto it = std::find(planned.begin(), planned.end(), h->GetHID());
         if (it != planned.end()) {
             planned.erase(it);

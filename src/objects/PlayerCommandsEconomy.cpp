@@ -101,8 +101,8 @@ const std::map<std::string, Cheat>& Cheats()
         {"sendmorefolk", {false, [](CHandleManager& hm, CPlayer&, int32_t player) {
              hm.SetHitFactor(player, hm.GetHitFactor(player) < 1 ? 100 : 0);
          }}},
-        {"copperwindmill", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.Feedback().SetWeather(1); }}},
-        {"moonwheel", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.Feedback().SetWeather(0); }}},
+        {"copperwindmill", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(1); }}},
+        {"moonwheel", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(0); }}},
         {"ourgatesholdfast", {false, [](CHandleManager& hm, CPlayer& p, int32_t) {
              if (hm.GetGameEngine())
                  p.SetResource(RESOURCE_LIVINGSPACE, hm.GetGameEngine()->GetMaxLivingSpace());
@@ -162,12 +162,12 @@ void CPlayerCommands::SendTribute(const CMessageBlock& cmd)
             continue;
         if (sender->GetResource(r) < m) {
             if (a == m_Manager.GetLocalPlayer() && r < 4)
-                m_Manager.Feedback().ShowInfoMessage(SHORT_RESOURCE_MESSAGE[r], -1, INFO_SHORT_TRIBUTE);
+                m_Manager.GetEconomy().Feedback().ShowInfoMessage(SHORT_RESOURCE_MESSAGE[r], -1, INFO_SHORT_TRIBUTE);
             return;
         }
         sender->AddResource(r, -m);
         receiver->AddResource(r, m);
-        m_Manager.Feedback().ShowInfoMessage(INFO_TRIBUTE, ((INFO_WORD_OTHER | i) << 8) | a, 0);
+        m_Manager.GetEconomy().Feedback().ShowInfoMessage(INFO_TRIBUTE, ((INFO_WORD_OTHER | i) << 8) | a, 0);
     }
 }
 
@@ -195,7 +195,7 @@ void CPlayerCommands::SetWorkerRates(const CMessageBlock& cmd)
     const int32_t player = cmd.Param(3);
     if (cmd.Count() < 4 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
-    m_Manager.GetWorkerPool().SetRates(cmd.Param(0), cmd.Param(1), player);
+    m_Manager.GetEconomy().WorkerPool().SetRates(cmd.Param(0), cmd.Param(1), player);
 }
 
 void CPlayerCommands::SetWorkerRatio(const CMessageBlock& cmd)
@@ -204,7 +204,7 @@ void CPlayerCommands::SetWorkerRatio(const CMessageBlock& cmd)
     if (cmd.Count() < 2 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
     Logger().Info("Spieler %d: Neues Verh\xe4ltnis: %d%% freie, %d%% Rohstoffarbeiter\n", player, 100 - value, value);
-    m_Manager.GetWorkerPool().SetResourceWorkerFactor(value, player);
+    m_Manager.GetEconomy().WorkerPool().SetResourceWorkerFactor(value, player);
 }
 
 void CPlayerCommands::SetWorkerPriorities(const CMessageBlock& cmd)
@@ -215,7 +215,7 @@ void CPlayerCommands::SetWorkerPriorities(const CMessageBlock& cmd)
     int32_t kinds[WORKER_PRIORITY_COUNT];
     for (int32_t i = 0; i < WORKER_PRIORITY_COUNT; ++i)
         kinds[i] = cmd.Param(1 + i);
-    m_Manager.GetWorkerPool().SetPriorities(player, kinds);
+    m_Manager.GetEconomy().WorkerPool().SetPriorities(player, kinds);
 }
 
 void CPlayerCommands::Alarm(const CMessageBlock& cmd)
@@ -227,8 +227,8 @@ void CPlayerCommands::Alarm(const CMessageBlock& cmd)
     if (on)
         if (CHandle* building = AnyHandle(buildingHid))
             if (building->GetHandleList() == m_Manager.GetLocalPlayer())
-                m_Manager.Feedback().PlayActionSound(ACTION_ALARM, ACTION_ALARM_KIND, building->GetPlayerTypeGUID(), 0, 0);
-    m_Manager.GetWorkerPool().SetAlarm(buildingHid, on);
+                m_Manager.GetEconomy().Feedback().PlayActionSound(ACTION_ALARM, ACTION_ALARM_KIND, building->GetPlayerTypeGUID(), 0, 0);
+    m_Manager.GetEconomy().WorkerPool().SetAlarm(buildingHid, on);
 }
 
 void CPlayerCommands::ReleaseWorkers(const CMessageBlock& cmd)
@@ -236,7 +236,7 @@ void CPlayerCommands::ReleaseWorkers(const CMessageBlock& cmd)
     const int32_t player = cmd.Param(0);
     if (cmd.Count() < 1 || !ValidCommandPlayer(player) || !MayActFor(player))
         return;
-    m_Manager.GetWorkerPool().ReleaseWorkers(player, std::nullopt);
+    m_Manager.GetEconomy().WorkerPool().ReleaseWorkers(player, std::nullopt);
 }
 
 void CPlayerCommands::StartCounterUpgrade(const CMessageBlock& cmd)
@@ -346,7 +346,7 @@ void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
     const int32_t local = m_Manager.GetLocalPlayer();
     if (!ValidCommandPlayer(local) || !((mask >> local) & 1))
         return;
-    m_Manager.Feedback().PlaySoundEvent("SFX_SIGNAL");
+    m_Manager.GetEconomy().Feedback().PlaySoundEvent("SFX_SIGNAL");
     const int32_t colour = std::clamp(m_Manager.GetPlayerColor(player), 0, 8);
     Economy().AddMapSignal(x, z, SIGNAL_COLOURS[colour], SIGNAL_RINGS);
 }
@@ -383,7 +383,7 @@ void CPlayerCommands::Chat(const CMessageBlock& cmd)
         return;
     const int32_t local = m_Manager.GetLocalPlayer();
     if (ValidCommandPlayer(local) && ((mask >> local) & 1))
-        m_Manager.Feedback().AddChatMessage(player, text);
+        m_Manager.GetEconomy().Feedback().AddChatMessage(player, text);
 }
 
 std::optional<std::string> CPlayerCommands::ReadBareName(const CMessageBlock& cmd, int32_t lengthParam) const
@@ -416,8 +416,8 @@ void CPlayerCommands::SaveGame(const CMessageBlock& cmd)
     }
     if (CGameEngine* engine = m_Manager.GetGameEngine())
         engine->SetSaveHalt(true);
-    m_Manager.Feedback().PostAppMessage(APP_SAVING_PAGE, *name);
-    m_Manager.Feedback().PostAppMessage(cmd.Id() == PCMD_SAVE_GAME ? APP_WRITE_SAVEGAME : APP_WRITE_CHECKSUM_DUMP, *name);
+    m_Manager.GetEconomy().Feedback().PostAppMessage(APP_SAVING_PAGE, *name);
+    m_Manager.GetEconomy().Feedback().PostAppMessage(cmd.Id() == PCMD_SAVE_GAME ? APP_WRITE_SAVEGAME : APP_WRITE_CHECKSUM_DUMP, *name);
 }
 
 void CPlayerCommands::GameControl(const CMessageBlock& cmd)
@@ -449,7 +449,7 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
         engine->SetGameSpeed(cmd.Param(0));
         const int32_t now = engine->GetGameSpeed();
         if (now != old)
-            m_Manager.Feedback().ShowInfoMessage(now < old ? INFO_SLOWER : INFO_FASTER, -1, INFO_SPEED_FLAGS);
+            m_Manager.GetEconomy().Feedback().ShowInfoMessage(now < old ? INFO_SLOWER : INFO_FASTER, -1, INFO_SPEED_FLAGS);
         break;
     }
     case PCMD_SET_CHECKSUM_TIME:

@@ -4,10 +4,12 @@
 #include "core/Fixed.h"
 #include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
+#include "objects/Banners.h"
 #include "objects/FindToMsg.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -114,7 +116,7 @@ void CPlayerCommands::FormBanner(const CMessageBlock& cmd)
     if (!leader)
         return;
     if (leader->GetHandleList() == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().PlaySoundEvent(group_commands::kFormSound);
+        m_Manager.GetEconomy().Feedback().PlaySoundEvent(group_commands::kFormSound);
     const HID leaderHID = leader->GetHID();
     for (CHandle* unit : units)
         if (unit != leader)
@@ -128,7 +130,7 @@ void CPlayerCommands::DisbandBanner(const CMessageBlock& cmd)
         return;
     }
     if (CHandle* leader = OwnUnit(cmd.Param(0)))
-        m_Manager.DissolveBanner(leader->GetHID());
+        m_Manager.GetBanners().DissolveBanner(leader->GetHID());
 }
 
 void CPlayerCommands::SetFormation(const CMessageBlock& cmd)

@@ -7,6 +7,7 @@
 #include "game/GameFeedback.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
+#include "objects/CommandRecorder.h"
 #include "objects/FindToMsg.h"
 #include "objects/FogState.h"
 #include "objects/GroupCommandMsg.h"
@@ -19,6 +20,7 @@
 #include "objects/ObjectEffects.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
+#include "objects/Tournament.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 #include "world/SectorGrid.h"
@@ -126,7 +128,7 @@ void CPlayerCommands::Reconnoitre(const CMessageBlock& cmd)
     }
     if (IsDirect()) {
         if (unit->GetHandleList() == m_Manager.GetLocalPlayer())
-            m_Manager.Feedback().PlayActionSound(ACTION_SOUND_RECONNOITRE, ACTION_SOUND_RECONNOITRE_KIND, special, 0, 0);
+            m_Manager.GetEconomy().Feedback().PlayActionSound(ACTION_SOUND_RECONNOITRE, ACTION_SOUND_RECONNOITRE_KIND, special, 0, 0);
         unit->ClearMsgQueue();
     }
 }
@@ -197,7 +199,7 @@ void CPlayerCommands::Camera(const CMessageBlock& cmd)
 void CPlayerCommands::Checksum(const CMessageBlock& cmd)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
-    if (cmd.Count() < 1 || !engine || !m_Manager.IsPlayingBack())
+    if (cmd.Count() < 1 || !engine || !m_Manager.GetRecorder().IsPlayingBack())
         return;
     if (cmd.Param(0) != m_Manager.GetLastCheckSum())
         engine->PauseGame();
@@ -246,7 +248,7 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
         owner->AddResource(RESOURCE_GOLD, price);
     // With all his elite units the local player has nothing more to buy from the offer.
     if (player == m_Manager.GetLocalPlayer() && int32_t(m_Manager.GetEliteSlots(player).size()) >= ELITE_UNITS_MAX)
-        m_Manager.Feedback().SendToolbarMessage({kGuiBuyEliteExtraButton, 1, 0});
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiBuyEliteExtraButton, 1, 0});
 }
 
 void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)
@@ -259,7 +261,7 @@ void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)
         return;
     int32_t free = 0;
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-        free += m_Manager.IsEliteUnitUsed(i) ? 0 : 1;
+        free += m_Manager.GetTournament().IsEliteUnitUsed(i) ? 0 : 1;
     if (free == 0) {
         Logger().Info("keine Eliteeinheiten mehr zur Verf\xfcgung!\n");
         return;
@@ -267,9 +269,9 @@ void CPlayerCommands::TakeEliteUnit(const CMessageBlock& cmd)
     int32_t c = free * engine->NextRandom() / RANDOM_MAX;
     c = std::clamp(c, 0, free - 1);
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i) {
-        if (m_Manager.IsEliteUnitUsed(i) || c-- > 0)
+        if (m_Manager.GetTournament().IsEliteUnitUsed(i) || c-- > 0)
             continue;
-        MakeEliteUnit(*building, m_Manager.GetEliteUnitGuid(i), ELITE_VALUE_FULL);
+        MakeEliteUnit(*building, m_Manager.GetTournament().GetEliteUnitGuid(i), ELITE_VALUE_FULL);
         return;
     }
     Logger().Error("mhhh... das ist ein fehler!!!!\n");

@@ -364,7 +364,7 @@ void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
         return;
     const bool sound = IsDirect() || id == PCMD_INFLUENCE;
     if (sound && unit->GetHandleList() == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().PlayActionSound(ACTION_SOUND_SPECIAL, ACTION_SOUND_SPECIAL_KIND, special, 0, 0);
+        m_Manager.GetEconomy().Feedback().PlayActionSound(ACTION_SOUND_SPECIAL, ACTION_SOUND_SPECIAL_KIND, special, 0, 0);
     if (IsDirect() && id != PCMD_INFLUENCE)
         unit->ClearMsgQueue();
     switch (id) {
@@ -494,7 +494,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     CPlayer* payer = Player(employer);
     auto shortOfSilver = [&] {
         if (employer == m_Manager.GetLocalPlayer())
-            m_Manager.Feedback().ShowText(TEXT_NO_SILVER, RED, SHOW_SHORT_MS);
+            m_Manager.GetEconomy().Feedback().ShowText(TEXT_NO_SILVER, RED, SHOW_SHORT_MS);
     };
     CHandle* hunter = m_Manager.GetHeadHunter(slot);
     if (hunter) {
@@ -529,10 +529,10 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
             return;
     }
     hunter->PostMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
-    m_Manager.Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
+    m_Manager.GetEconomy().Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
     // TODO: the text is formatted with the employer's colour name and the hunter's name once
     // the text table is built.
-    m_Manager.Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
+    m_Manager.GetEconomy().Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
 }
 
 void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)

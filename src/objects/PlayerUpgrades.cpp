@@ -8,6 +8,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "core/TextArchive.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
 #include "behaviours/Property.h"
 
@@ -165,7 +166,7 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
         duration = kCounterUpgradeDefaultMs;
     counters.Add(upgrade, duration, buildingHid);
     if (list == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().ShowInfoMessage(upgrade, cell, kInfoAtBuilding);
+        m_Manager.GetEconomy().Feedback().ShowInfoMessage(upgrade, cell, kInfoAtBuilding);
     for (int32_t i = 0; i < kUpgradePlayers; ++i)
         if (m_Manager.IsEnemy(list, i))
             ApplyUpgrade(i, upgrade, true);

@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include <iterator>
 
@@ -77,7 +78,7 @@ void CTournament::Draw(int32_t list)
     }
     offer->TimeCounter = kOfferTimeMs;
     if (list == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 1});
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 1});
 }
 
 bool CTournament::GetEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const
@@ -122,7 +123,7 @@ void CTournament::Tick(int32_t ms)
         m_Manager.AddGuidCount(list, kTournamentGuid, -1);
         if (list == m_Manager.GetLocalPlayer()) {
             m_Manager.RefreshHud(list, kHudSelection);
-            m_Manager.Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 0});
+            m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 0});
         }
     }
 }

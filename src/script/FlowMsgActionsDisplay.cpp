@@ -42,7 +42,7 @@ void CFlowMsgHandler::ActShowInfoMessage(FlowBlock& b)
 {
     const int64_t ms = int64_t(Word(b, 4)) * 1000;
     const int32_t clamped = ms > INT32_MAX ? INT32_MAX : ms < 0 ? 0 : int32_t(ms);
-    m_GameEngine->GetHandleManager()->Feedback().ShowTextOfType(kScriptTextType, Word(b, 2), kScriptTextColour, clamped);
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().ShowTextOfType(kScriptTextType, Word(b, 2), kScriptTextColour, clamped);
 }
 
 void CFlowMsgHandler::ActShowDialogueText(FlowBlock& b)
@@ -238,12 +238,12 @@ void CFlowMsgHandler::ActStartAmbient(FlowBlock& b)
 // The two sounds of the scripts differ in their play flags only.
 void CFlowMsgHandler::ActPlaySound(FlowBlock& b)
 {
-    m_GameEngine->GetHandleManager()->Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags);
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags);
 }
 
 void CFlowMsgHandler::ActPlaySound2(FlowBlock& b)
 {
-    m_GameEngine->GetHandleManager()->Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags2);
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().PlaySoundGUID(Word(b, 2), kScriptSoundFlags2);
 }
 
 void CFlowMsgHandler::ActMapSignal(FlowBlock& b)
@@ -254,7 +254,7 @@ void CFlowMsgHandler::ActMapSignal(FlowBlock& b)
     if (!area || player < 0 || player >= MAX_PLAYERS)
         return;
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    handles->Feedback().PlaySoundEvent("SFX_SIGNAL");
+    handles->GetEconomy().Feedback().PlaySoundEvent("SFX_SIGNAL");
     handles->GetEconomy().AddMapSignal((area->left + area->right) / 2, (area->top + area->bottom) / 2,
                                        PlayerColourOf(*m_GameEngine, player), kScriptSignalRings);
 }
@@ -315,29 +315,29 @@ void CFlowMsgHandler::ActFadeFog(FlowBlock& b)
 
 void CFlowMsgHandler::ActGuiMessage255Off(FlowBlock&)
 {
-    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiFlag255, 1, 0});
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiFlag255, 1, 0});
 }
 
 void CFlowMsgHandler::ActGuiMessage255On(FlowBlock&)
 {
-    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiFlag255, 1, 1});
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiFlag255, 1, 1});
 }
 
 void CFlowMsgHandler::ActGuiMessage298(FlowBlock& b)
 {
-    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiMessage298, 1, Word(b, 2)});
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiMessage298, 1, Word(b, 2)});
 }
 
 void CFlowMsgHandler::ActGuiMessage54(FlowBlock& b)
 {
-    m_GameEngine->GetHandleManager()->Feedback().SendGuiMessage({kGuiMessage54, 2, Word(b, 2), -1});
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiMessage54, 2, Word(b, 2), -1});
 }
 
 // 465/466 switch the minimap section, 467/468 the toolbar's slots with the economy section; the
 // local player's GUI applies its mode again either way.
 void CFlowMsgHandler::SendToolbarPermission(int32_t section, bool on)
 {
-    m_GameEngine->GetHandleManager()->Feedback().SendToolbarMessage(
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().SendToolbarMessage(
         {TOOLBAR_PERMISSION_MESSAGE, TOOLBAR_PERMISSION_WORDS, section, on ? 1 : 0});
 }
 

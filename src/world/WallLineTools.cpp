@@ -6,6 +6,8 @@
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -69,7 +71,7 @@ std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t r
 
 bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCell& cell)
 {
-    const CastleLot* lot = manager.GetCastleLots().GetLot(slot);
+    const CastleLot* lot = manager.Castle().Lots().GetLot(slot);
     if (!lot || !lot->planner || !lot->planner->IsValidCell(cell.row, cell.column))
         return false;
     const CCastlePlanner& planner = *lot->planner;
@@ -79,14 +81,14 @@ bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCe
     const int32_t top = planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * (cell.row + 1);
     for (int32_t z = top; z < top + CASTLE_CELL_SIDE; ++z)
         for (int32_t x = left; x < left + CASTLE_CELL_SIDE; ++x)
-            if (!manager.GetCastleLots().LotContains(slot, x, z) || manager.GetBuildingGridCell(x, z))
+            if (!manager.Castle().Lots().LotContains(slot, x, z) || manager.GetBuildingGridCell(x, z))
                 return false;
     return true;
 }
 
 void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, int32_t button, const Vector3&)
 {
-    CCastleLots& lots = m_Manager.GetCastleLots();
+    CCastleLots& lots = m_Manager.Castle().Lots();
     CastleLot* lot = lots.GetLot(slot);
     if (!lot || !lot->planner)
         return;
@@ -133,11 +135,11 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
 
 bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
 {
-    CCastleLots& lots = m_Manager.GetCastleLots();
+    CCastleLots& lots = m_Manager.Castle().Lots();
     if (!lots.GetLot(slot) || lots.m_LineToolLastClick[slot].x < 0) {
         // Without a line being drawn the wall tool itself is left (the local player's HUD).
         if (const CastleLot* lot = lots.GetLot(slot); lot && lot->owner == m_Manager.GetLocalPlayer())
-            m_Manager.Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
+            m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
         return false;
     }
     lots.m_LineToolLastClick[slot] = {-1, -1};
@@ -160,7 +162,7 @@ bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) cons
 std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
 {
     std::vector<WallSite> sites;
-    const CCastleLots& lots = m_Manager.GetCastleLots();
+    const CCastleLots& lots = m_Manager.Castle().Lots();
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         const CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner)
@@ -193,7 +195,7 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
         for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
             sums[i] += m_Manager.GetConfigValue(player, site.guid, kWallCostValueIds[i]);
     // A marked object gives back up to half its price, as much as it has hit points left.
-    for (HID hid : m_Manager.GetCastleLots().m_PlannedRemoveList[player])
+    for (HID hid : m_Manager.Castle().Lots().m_PlannedRemoveList[player])
         if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
             const int32_t health = h->GetValues().GetFraction(VALUE_HITPOINTS) / kWallHealthPercent;
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
@@ -209,12 +211,12 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
     }
     m_Manager.GetConfigStore().SetConfigData(player, CASTLE_PLAN_GUID, std::move(costs));
     if (notify && any && player == m_Manager.GetLocalPlayer())
-        m_Manager.Feedback().SendToolbarMessage({kWallShowCosts, 2, CASTLE_PLAN_GUID, kWallMakeKind});
+        m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallShowCosts, 2, CASTLE_PLAN_GUID, kWallMakeKind});
 }
 
 CCastlePlanner* CWallLineTools::PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const
 {
-    CCastleLots& lots = m_Manager.GetCastleLots();
+    CCastleLots& lots = m_Manager.Castle().Lots();
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner || !lots.LotContains(slot, x, z))
@@ -238,7 +240,7 @@ void CWallLineTools::DropPlannedAt(int32_t player, int32_t x, int32_t z)
 
 bool CWallLineTools::RemoveMarked(int32_t player)
 {
-    std::vector<HID>& marked = m_Manager.GetCastleLots().m_PlannedRemoveList[player];
+    std::vector<HID>& marked = m_Manager.Castle().Lots().m_PlannedRemoveList[player];
     bool removed = false;
     while (!marked.empty()) {
         const HID hid = marked.front();
@@ -266,7 +268,7 @@ bool CWallLineTools::RemoveMarked(int32_t player)
 
 bool CWallLineTools::BuildCastle(int32_t player)
 {
-    CCastleLots& lots = m_Manager.GetCastleLots();
+    CCastleLots& lots = m_Manager.Castle().Lots();
     const bool removed = RemoveMarked(player);
     // The command has paid the plan: the sites cost nothing more.
     const std::vector<WallSite> sites = PendingSites(player);
@@ -302,7 +304,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
 
 void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
 {
-    CCastleLots& lots = m_Manager.GetCastleLots();
+    CCastleLots& lots = m_Manager.Castle().Lots();
     CastleLot* lot = lots.GetLot(slot);
     if (!lot || !lot->planner)
         return;

@@ -14,10 +14,12 @@
 #include "core/Fixed.h"
 #include "objects/CounterUpgrades.h"
 #include "objects/AttackModeMsg.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
@@ -515,8 +517,8 @@ TEST(KIMessages, PlayerAndObjectSettingsGoOutAsCommandsOfTheirRows)
     };
     for (const SettingCase& c : cases) {
         KIMessageWorld k;
-        k.w.hm().GetWorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
-        ASSERT_EQ(k.w.hm().GetWorkerPool().GetWorkerCount(1), 1);
+        k.w.hm().GetEconomy().WorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
+        ASSERT_EQ(k.w.hm().GetEconomy().WorkerPool().GetWorkerCount(1), 1);
         std::vector<std::string>& posted =
             k.Capture({PCMD_SET_PLAYER_BEHAVIOUR, PCMD_SET_HANDLE_ATTACK_MODE, PCMD_SET_HANDLE_BEHAVIOUR, PCMD_ADD_RESOURCE,
                        PCMD_SET_SHARED_VIEW, PCMD_SET_DIPLOMACY, PCMD_SET_WORKER_RATIO, PCMD_SET_WORKER_RATES, PCMD_SET_TAX});
@@ -556,8 +558,8 @@ TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
 {
     KIMessageWorld k;
     CHandleManager& hm = k.w.hm();
-    hm.GetWorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
-    ASSERT_TRUE(hm.GetCounterUpgrades().Add(9500, 1000, static_cast<HID>(k.house)));
+    hm.GetEconomy().WorkerPool().ChangeJob(static_cast<HID>(k.worker), JOB_CONSTRUCTING, 1, JOB_CHANGE_AUTOMATIC);
+    ASSERT_TRUE(hm.GetUpgrades().CounterUpgrades().Add(9500, 1000, static_cast<HID>(k.house)));
     k.w.world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 120}, {16, 160}, {18, 41}, {19, 12}, {22, 1}, {28, 100}});
     k.w.world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {24, 9}, {26, 7}, {27, 8}, {38, 5}});
     const int32_t scout = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 2, 12, 12, CREATE_COUNTS_FOR_PLAYER));

@@ -83,9 +83,9 @@ TEST(KIServices, ProductionQueueAndToolbarQuestions)
 {
     KIServiceWorld k;
     const int32_t missing = k.soldierA + 77;
-    k.w.hm().GetProductionQueue().Add(GUID_SOLDIER, 1);
-    k.w.hm().GetProductionQueue().Add(GUID_SOLDIER, 1);
-    ASSERT_EQ(k.w.hm().GetProductionQueue().GetQueue(1).size(), 2u);
+    k.w.hm().GetEconomy().ProductionQueue().Add(GUID_SOLDIER, 1);
+    k.w.hm().GetEconomy().ProductionQueue().Add(GUID_SOLDIER, 1);
+    ASSERT_EQ(k.w.hm().GetEconomy().ProductionQueue().GetQueue(1).size(), 2u);
     const std::vector<KIServiceCase> cases = {
         {"production of an object that does not answer", 20105, {1, k.house}, 0},
         {"production of a missing object", 20105, {1, missing}, 0},
@@ -172,7 +172,7 @@ TEST(KIServices, SquaresThePlayerHasDiscoveredOrSees)
     constexpr int32_t kSight = 18;
     k.w.world.SetDefaults(GUID_SOLDIER, {{14, 120}, {kSight, 12}});
     k.w.world.Create(GUID_SOLDIER, 3, 50, 20);
-    for (int32_t i = 0; i < 100 && hm.GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+    for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
         hm.UpdateFog();
     ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_DISCOVERED, 0);
     ASSERT_EQ(hm.GetFogState(20, 50, 3), 0);

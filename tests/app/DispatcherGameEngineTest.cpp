@@ -14,6 +14,7 @@
 #include "hud/IngameGui.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 #include "path/PathPlanner.h"
 #include "render/world/WorldRender.h"
@@ -283,7 +284,7 @@ TEST_F(GameCommands, WeatherKeepsOneRainSoundAndTheWorldFollows)
 {
     AttachGameWorldView(m_Engine, nullptr);
     HeardWeather heard;
-    m_Engine.GetHandleManager()->SetGameFeedback(&heard);
+    m_Engine.GetHandleManager()->GetEconomy().SetFeedback(&heard);
     const struct {
         const char* line;
         bool on;
@@ -304,7 +305,7 @@ TEST_F(GameCommands, WeatherKeepsOneRainSoundAndTheWorldFollows)
         EXPECT_EQ(m_Engine.GetWeather(), c.stored) << c.line;
         EXPECT_EQ(heard.calls, c.calls) << c.line;
     }
-    m_Engine.GetHandleManager()->SetGameFeedback(nullptr);
+    m_Engine.GetHandleManager()->GetEconomy().SetFeedback(nullptr);
 }
 
 TEST_F(GameCommands, NamedLightsAndFogModes)

@@ -19,6 +19,7 @@
 #include "core/TextArchive.h"
 #include "net/NetComEngine.h"
 #include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleManager.h"
@@ -667,7 +668,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(m_Control->IsPlayback());
     EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
-    EXPECT_TRUE(game->GetHandleManager()->IsPlayingBack());
+    EXPECT_TRUE(game->GetHandleManager()->GetRecorder().IsPlayingBack());
     EXPECT_EQ(game->GetHandleManager()->GetFogShowMode(), 7) << "the whole map shown";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
     EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);

@@ -10,8 +10,10 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "input/KVTCamera.h"
+#include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerEconomy.h"
@@ -325,7 +327,7 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
     EXPECT_EQ(Run("ShowOccludedHandles(2)"), "");
     EXPECT_EQ(hm.Frame().GetStatusDisplayMode(), 2);
     EXPECT_EQ(Run("setterrainupgradeid(6)"), "");
-    EXPECT_EQ(hm.GetTerrainUpgradeID(), 6);
+    EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 6);
     EXPECT_EQ(Run("toggleDebugMessages"), "");
     EXPECT_TRUE(hm.IsDebugMessages());
     EXPECT_EQ(Run("toggleDebugMessages"), "");
@@ -442,8 +444,8 @@ TEST_F(HandleCommands, FilesAreBareNamesInsideTheSaveFolderWhichIsMadeWhenMissin
 
     // A record made here plays back from its first command.
     EXPECT_EQ(Run("record(\"game.rec\")"), "");
-    EXPECT_TRUE(m_World.hm().IsRecording());
-    m_World.hm().StopRecording();
+    EXPECT_TRUE(m_World.hm().GetRecorder().IsRecording());
+    m_World.hm().GetRecorder().StopRecording();
     EXPECT_EQ(Run("playback(\"game.rec\")"), "");
 }
 

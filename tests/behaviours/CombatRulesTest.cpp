@@ -6,6 +6,7 @@
 #include "behaviours/combat/PropertyShootProjectile.h"
 #include "behaviours/combat/Trajectory.h"
 #include "game/GameFeedback.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -216,7 +217,7 @@ BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2, int32_t targetHitpoints = 
 {
     ObjectTestWorld world;
     CombatSounds sounds;
-    world.hm().SetGameFeedback(&sounds);
+    world.hm().GetEconomy().SetFeedback(&sounds);
     world.SetDefaults(GUID_SOLDIER, {{13, 30}, {14, 500}, {16, 160}, {19, 50}, {22, 1}, {28, 100}});
     CHandle* a = world.Create(GUID_SOLDIER, 0, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, 1, 11, 10);
@@ -256,7 +257,7 @@ BlowRun Blow(int32_t end, int32_t hit1, int32_t hit2, int32_t targetHitpoints = 
     (void)replies;
     run.log = log.All();
     run.sounds = sounds.sounds;
-    world.hm().SetGameFeedback(nullptr);
+    world.hm().GetEconomy().SetFeedback(nullptr);
     return run;
 }
 

@@ -3,6 +3,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "behaviours/buildings/PropertyGlobalUpgrade.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ std::string TypesText()
 
 bool Has(CHandleManager& hm, int32_t list, GUID upgrade)
 {
-    const std::list<int32_t>& l = hm.GetUpgradeList(list);
+    const std::list<int32_t>& l = hm.GetUpgrades().GetUpgradeList(list);
     return std::find(l.begin(), l.end(), upgrade) != l.end();
 }
 

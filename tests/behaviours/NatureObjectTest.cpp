@@ -49,16 +49,16 @@ TEST(NatureObject, ItsMatchBitsGiveItsRoles)
         SCOPED_TRACE(r.name);
         ObjectTestWorld world(TypesWithDecoration(r.bits));
         world.SetDefaults(GUID_DECORATION, {{18, 6}});
-        const size_t viewsBefore = world.hm().GetTempViews().size();
+        const size_t viewsBefore = world.hm().GetFog().GetTempViews().size();
         const int32_t flagsBefore = world.hm().GetFlagsCounter(r.list == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.list);
         CHandle* deco = world.Create(GUID_DECORATION, r.list, 20, 20);
         ASSERT_NE(deco, nullptr);
         ASSERT_TRUE(deco->HasProperty(PROPERTY_NATUR, true));
         EXPECT_FALSE(deco->m_Selectable);
         EXPECT_EQ(HandleProbe(*deco).m_newAnimNr, r.anim);
-        ASSERT_EQ(world.hm().GetTempViews().size(), viewsBefore + r.views);
+        ASSERT_EQ(world.hm().GetFog().GetTempViews().size(), viewsBefore + r.views);
         if (r.views > 0) {
-            const auto& view = world.hm().GetTempViews().back();
+            const auto& view = world.hm().GetFog().GetTempViews().back();
             EXPECT_EQ(view.x, 20);
             EXPECT_EQ(view.zOrHid, 20);
             EXPECT_EQ(view.size, 6) << "its sight range";

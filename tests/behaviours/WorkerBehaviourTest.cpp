@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "game/WorkerPool.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
@@ -48,7 +49,7 @@ struct WorkerWorld {
     }
     bool InPool(int32_t kind)
     {
-        const auto& list = world.hm().GetWorkerPool().GetResourcePool(kind, kWorkerPlayer);
+        const auto& list = world.hm().GetEconomy().WorkerPool().GetResourcePool(kind, kWorkerPlayer);
         return std::find(list.begin(), list.end(), worker->GetHID()) != list.end();
     }
     ObjectTestWorld world;
@@ -181,6 +182,6 @@ TEST(WorkerBehaviour, ThePlayersChoiceAndAFailedJobMoveTheWorkerInThePool)
     EXPECT_TRUE(w.InPool(JOB_ORE_MINING));
     ASSERT_EQ(w.Set(-1, kReport, JOB_ORE_MINING), 0);
     EXPECT_FALSE(w.InPool(JOB_ORE_MINING));
-    const auto& waiting = w.world.hm().GetWorkerPool().GetIdleResourcePool(kWorkerPlayer);
+    const auto& waiting = w.world.hm().GetEconomy().WorkerPool().GetIdleResourcePool(kWorkerPlayer);
     EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& due) { return due.x == w.worker->GetHID(); }));
 }

@@ -13,10 +13,12 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 
 #include <gtest/gtest.h>
@@ -486,7 +488,7 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
         ASSERT_FALSE(engine.HasLevelFailed());
         CHandleManager& hm = *engine.GetHandleManager();
         FeedbackRecorder heard;
-        hm.SetGameFeedback(&heard);
+        hm.GetEconomy().SetFeedback(&heard);
         hm.SetLocalPlayer(kWestmark);
         engine.GetPlayer(kWestmark)->SetType(PLAYER_TYPE_HUMAN);
         engine.GetPlayer(kOstfurt)->SetType(PLAYER_TYPE_COMPUTER);
@@ -513,7 +515,7 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
             EXPECT_EQ(attack->GetAttackMode(), c.keepsPlayersMode ? hm.GetPlayerFightMode(c.owner) : c.mode);
         }
 
-        hm.SetGameFeedback(nullptr);
+        hm.GetEconomy().SetFeedback(nullptr);
         // The first stands at the meeting point; the next is sent beside it, not onto it, so
         // the first is not pushed off its place.
         if (c.unit == kWorker)
@@ -569,7 +571,7 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
         CHandle* tree = trees.front();
         keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {-1, static_cast<int32_t>(tree->GetHID())}));
         FeedbackRecorder gui;
-        hm.SetGameFeedback(&gui);
+        hm.GetEconomy().SetFeedback(&gui);
         // The keep sends a unit on as it makes it; sent once more, it answers.
         const size_t before = AllOf(hm, c.owner, c.unit).size();
         CHandle* unit = nullptr;
@@ -590,7 +592,7 @@ TEST_F(DemoLevelBuildings, ANewUnitIsOrderedAtTheObjectItsMeetingPointIsOn)
         EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_BUILDING_SENDTOMEETINGPOINT, {static_cast<int32_t>(unit->GetHID())})),
                   c.answer);
         EXPECT_EQ(gui.CountPrefix("toolbar"), c.handedToGui ? 1u : 0u);
-        hm.SetGameFeedback(nullptr);
+        hm.GetEconomy().SetFeedback(nullptr);
         hm.DoGameTick(100);
         hm.DoGameTick(100);
         EXPECT_EQ(unit->HasStatus(STATUS_MOVE), c.walks);
@@ -845,7 +847,7 @@ TEST_F(DemoLevelBuildings, AMasonsLodgeWallsItsPlayersHousesInStoneUntilItChange
     ASSERT_FALSE(level.engine.HasLevelFailed());
     CHandleManager& hm = level.hm();
     auto hasWalls = [&](int32_t player) {
-        const std::list<int32_t>& l = hm.GetUpgradeList(player);
+        const std::list<int32_t>& l = hm.GetUpgrades().GetUpgradeList(player);
         return std::find(l.begin(), l.end(), kStoneWalls) != l.end();
     };
     auto variants = [&](int32_t player) {

@@ -7,6 +7,8 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "game/HeadlessWorldView.h"
 #include "game/Player.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
@@ -64,7 +66,7 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
     hm.InitCastlePlanners();
-    const CastleLot* lot = hm.GetCastleLots().GetLot(0);
+    const CastleLot* lot = hm.Castle().Lots().GetLot(0);
     ASSERT_TRUE(lot && lot->planner);
     ASSERT_EQ(lot->owner, kWestmark);
     CPlayer& west = *engine.GetPlayer(kWestmark);
@@ -96,7 +98,7 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
     // finds a site of the wall: the lot lies in their reach.
     for (int32_t t = 0; t < kPoolTicks; ++t)
         hm.DoGameTick(100);
-    CWorkerPool& pool = hm.GetWorkerPool();
+    CWorkerPool& pool = hm.GetEconomy().WorkerPool();
     ASSERT_FALSE(pool.GetConstructingPool(kWestmark).empty());
     const std::vector<HID> camp(pool.GetConstructingPool(kWestmark).begin(), pool.GetConstructingPool(kWestmark).end());
     for (HID worker : camp) {
@@ -137,7 +139,7 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
         EXPECT_TRUE(Finished(h)) << "piece at " << FixedToInt(h->GetPosX()) << "/" << FixedToInt(h->GetPosZ())
                                  << " after " << ticks << " ticks";
     }
-    EXPECT_TRUE(hm.GetWorkerPool().GetConstructingOrders(kWestmark).empty());
+    EXPECT_TRUE(hm.GetEconomy().WorkerPool().GetConstructingOrders(kWestmark).empty());
 }
 
 } // namespace demo_castle_wall_test

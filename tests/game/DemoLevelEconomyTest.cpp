@@ -9,6 +9,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     CPlayer& west = *engine.GetPlayer(kWestmark);
     CAccounting accounting;
     accounting.OpenAccount(kWestmark, west.GetName(), 0, 0, 0);
-    hm.SetAccounting(&accounting);
+    hm.GetEconomy().SetAccounting(&accounting);
 
     // A free place for a second house, found with the placement check.
     CHandle* worker = FirstOf(hm, kWestmark, kDemoWorker);
@@ -109,20 +110,20 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     EXPECT_EQ(accounting.GetValue(kWestmark, ACCOUNT_UNIT_PRODUCED), 1);
     EXPECT_GE(steps, 2 * (buildTime / 100)) << "the build time runs down in 100 ms per tick cycle";
     EXPECT_EQ(west.GetResource(RESOURCE_GOLD), goldBefore - soldierGold);
-    EXPECT_TRUE(hm.GetProductionQueue().GetQueue(kWestmark).empty());
+    EXPECT_TRUE(hm.GetEconomy().ProductionQueue().GetQueue(kWestmark).empty());
 
     // Half of the workers gather resources once their wait is over.
     west.SetActive(true);
-    const int32_t workers = hm.GetWorkerPool().GetWorkerCount(kWestmark);
+    const int32_t workers = hm.GetEconomy().WorkerPool().GetWorkerCount(kWestmark);
     ASSERT_GT(workers, 0);
     RunCommand(hm, kWestmark, {PCMD_SET_WORKER_RATIO, 50, kWestmark});
     for (int32_t step = 0; step < 2 * 22; ++step)
         hm.DoGameTick(100);
-    const CWorkerPool& pool = hm.GetWorkerPool();
+    const CWorkerPool& pool = hm.GetEconomy().WorkerPool();
     const int32_t gathering = static_cast<int32_t>(pool.GetResourcePool(JOB_LUMBERING, kWestmark).size() +
                                                    pool.GetResourcePool(JOB_STONE_CUTTING, kWestmark).size() +
                                                    pool.GetResourcePool(JOB_ORE_MINING, kWestmark).size());
     EXPECT_EQ(gathering, workers * 50 / 100);
     EXPECT_EQ(pool.GetWorkerCount(kWestmark), workers);
-    hm.SetAccounting(nullptr);
+    hm.GetEconomy().SetAccounting(nullptr);
 }

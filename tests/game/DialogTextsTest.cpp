@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
 #include "support/ScratchFolder.h"
 #include "EngineSaveText.h"
@@ -79,7 +80,7 @@ class DialogTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        engine.GetHandleManager()->SetGameFeedback(&feedback);
+        engine.GetHandleManager()->GetEconomy().SetFeedback(&feedback);
         engine.SetFrontEnd(&texts);
         engine.SetTimePerChar(100);
         texts.texts[1] = u"twenty characters...";
@@ -88,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.GetHandleManager()->SetGameFeedback(nullptr);
+        engine.GetHandleManager()->GetEconomy().SetFeedback(nullptr);
         engine.SetFrontEnd(nullptr);
     }
     std::vector<int32_t> Finished() const
@@ -334,7 +335,7 @@ TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
 
     DialogFeedback shown;
     CGameEngine loaded;
-    loaded.GetHandleManager()->SetGameFeedback(&shown);
+    loaded.GetHandleManager()->GetEconomy().SetFeedback(&shown);
     // A frame of the game before the load does not stay.
     loaded.InfoFrames()[9] = InfoFrameDesc{};
     ASSERT_TRUE(LoadEngine(saved, loaded));
@@ -371,7 +372,7 @@ TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
     fromOlder.InfoFrames()[9] = InfoFrameDesc{};
     ASSERT_TRUE(LoadEngine(older, fromOlder));
     EXPECT_TRUE(fromOlder.GetInfoFrames().empty());
-    loaded.GetHandleManager()->SetGameFeedback(nullptr);
+    loaded.GetHandleManager()->GetEconomy().SetFeedback(nullptr);
 }
 
 TEST_F(DialogTexts, ADialogScriptHoldsTheLevelScriptsAndTheQuestMenuKeyWhileItRuns)

@@ -6,6 +6,7 @@
 #include "game/ProductionQueue.h"
 #include "game/WorkerPool.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ struct ScenarioWorld : CommandWorld {
                 world.Record(workers.back(), job);
         }
         accounting.OpenAccount(kMe, u"Ich", 0, 0, 0);
-        hm().SetAccounting(&accounting);
+        hm().GetEconomy().SetAccounting(&accounting);
         player(kMe).AddResource(RESOURCE_GOLD, 500);
         player(kMe).AddResource(RESOURCE_WOOD, 200);
     }
-    ~ScenarioWorld() { hm().SetAccounting(nullptr); }
+    ~ScenarioWorld() { hm().GetEconomy().SetAccounting(nullptr); }
     int32_t CountOf(GUID guid)
     {
         int32_t n = 0;
@@ -98,7 +99,7 @@ TEST(EconomyScenario, BuildTrainCancelAndAssignWorkers)
     w.Run(kMe, {PCMD_SET_WORKER_RATIO, 50, kMe});
     for (int32_t tick = 0; tick < 21; ++tick)
         w.hm().DoEconomyTick();
-    CWorkerPool& pool = w.hm().GetWorkerPool();
+    CWorkerPool& pool = w.hm().GetEconomy().WorkerPool();
     const size_t gathering = pool.GetResourcePool(JOB_LUMBERING, kMe).size() + pool.GetResourcePool(JOB_STONE_CUTTING, kMe).size() +
                              pool.GetResourcePool(JOB_ORE_MINING, kMe).size();
     EXPECT_EQ(gathering, 2u);

@@ -1,5 +1,6 @@
 // Chat lines: the line the game shows for a player's chat command, and a record that carries
 // the chat so that its replay shows the same lines again.
+#include "objects/CommandRecorder.h"
 #include "objects/CommandTestWorld.h"
 
 #include "game/GameChat.h"
@@ -89,7 +90,7 @@ TEST(GameChat, TheRecordCarriesChatAndTheReplayShowsItAgain)
         w.Run(2, ChatCommand(2, u"warte"));
         w.Run(2, ChatCommand(0, u"falscher Name"));  // refused: not the sender's own name
         w.hm().DoGameTick(100);
-        w.hm().StopRecording();
+        w.hm().GetRecorder().StopRecording();
         live = ShownLines(w);
     }
     ASSERT_EQ(live, (std::vector<std::u16string>{u"Ada: los", u"Cem: warte"}));

@@ -1,6 +1,7 @@
 // The end of a player's game: a winner's non-friends lose with it, a finished player keeps its
 // outcome, others' ends are announced, the local player's end sets the menu state of its page.
 #include "objects/CommandTestWorld.h"
+#include "objects/HandleManagerEconomy.h"
 #include "support/LogCapture.h"
 
 #include "game/GameEnd.h"
@@ -18,12 +19,12 @@ class GameEndWorld {
 public:
     GameEndWorld()
     {
-        engine.GetHandleManager()->SetGameFeedback(&feedback);
+        engine.GetHandleManager()->GetEconomy().SetFeedback(&feedback);
         engine.m_GameType = GAMETYPE_SKIRMISH;
         for (int32_t p = 0; p < MAX_PLAYERS; ++p)
             engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);
     }
-    ~GameEndWorld() { engine.GetHandleManager()->SetGameFeedback(nullptr); }
+    ~GameEndWorld() { engine.GetHandleManager()->GetEconomy().SetFeedback(nullptr); }
     void Ally(int32_t a, int32_t b)
     {
         CHandleManager& hm = *engine.GetHandleManager();

@@ -7,6 +7,7 @@
 #include "game/GameServices.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
 #include "support/RecordingNetwork.h"
 
@@ -61,12 +62,12 @@ protected:
         ASSERT_FALSE(m_Engine.HasLevelFailed());
         m_Handles = m_Engine.GetHandleManager();
         m_Engine.SetNetwork(&m_Network);
-        m_Handles->SetGameFeedback(&m_Texts);
+        m_Handles->GetEconomy().SetFeedback(&m_Texts);
     }
     void TearDown() override
     {
         if (m_Handles)
-            m_Handles->SetGameFeedback(nullptr);
+            m_Handles->GetEconomy().SetFeedback(nullptr);
     }
     // The script added as the game adds a level's; null when it does not load.
     CTriggerEngine* AddScript(const std::string& text)

@@ -4,6 +4,7 @@
 
 #include "game/ProductionQueue.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct ProductionWorld : CommandWorld {
         // Units need free living space besides their price.
         player(kPlayer).AddResource(RESOURCE_LIVINGSPACE, 10);
     }
-    CProductionQueue& queue() { return hm().GetProductionQueue(); }
+    CProductionQueue& queue() { return hm().GetEconomy().ProductionQueue(); }
     int32_t Count(GUID guid) const
     {
         int32_t n = 0;
@@ -215,9 +216,9 @@ TEST(ProductionQueues, NationButtonsAreProducedByTheBuildingOfThePlayersNation)
         w.world.SetDefaults(kNationUnit, {{13, 5}});
         w.player(kPlayer).SetNationID(c.nation);
         w.hm().AddGuidCount(kPlayer, c.owned, 1);
-        w.hm().GetProductionQueue().Add(kNationUnit, kPlayer);
-        w.hm().GetProductionQueue().Tick();
-        EXPECT_EQ(w.hm().GetProductionQueue().GetQueue(kPlayer).size(), c.waits ? 1u : 0u);
+        w.hm().GetEconomy().ProductionQueue().Add(kNationUnit, kPlayer);
+        w.hm().GetEconomy().ProductionQueue().Tick();
+        EXPECT_EQ(w.hm().GetEconomy().ProductionQueue().GetQueue(kPlayer).size(), c.waits ? 1u : 0u);
     }
 }
 

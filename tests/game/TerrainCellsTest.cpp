@@ -1,4 +1,5 @@
 // Walkability, buildability and water of a map cell from the terrain under it.
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "LevelTestSupport.h"
 
@@ -109,8 +110,8 @@ TEST_F(TerrainCells, TheCastlePlansLearnWhatTheRefreshMarksInTheBuildingGrid)
     };
     CHandleManager& hm = *m_Engine.GetHandleManager();
     // A lot of two by two castle cells round the fixture's cell.
-    ASSERT_TRUE(hm.GetCastleLots().SetupLot(0, 0, kX - 1, kZ + 3, 2, 2));
-    CCastlePlanner& planner = *hm.GetCastleLots().GetLot(0)->planner;
+    ASSERT_TRUE(hm.Castle().Lots().SetupLot(0, 0, kX - 1, kZ + 3, 2, 2));
+    CCastlePlanner& planner = *hm.Castle().Lots().GetLot(0)->planner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShapeCell(c.h[0], c.h[1], c.h[2], c.h[3], kGrass, c.preset);

@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "LevelTestSupport.h"
 
 namespace {
@@ -37,12 +38,12 @@ TEST(WeatherSave, TheSavedWeatherComesBackWithTheLoadedGame)
 
         HeardRain heard;
         CGameEngine loaded;
-        loaded.GetHandleManager()->SetGameFeedback(&heard);
+        loaded.GetHandleManager()->GetEconomy().SetFeedback(&heard);
         ASSERT_TRUE(LoadEngine(saved, loaded));
         EXPECT_EQ(loaded.GetWeather(), row.weather);
         EXPECT_EQ(loaded.IsWeatherOn(), row.on);
         EXPECT_EQ(heard.started, row.heard);
-        loaded.GetHandleManager()->SetGameFeedback(nullptr);
+        loaded.GetHandleManager()->GetEconomy().SetFeedback(nullptr);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "game/WorkerPool.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 
@@ -49,7 +50,7 @@ struct OrderWorld {
         }
         return b;
     }
-    CWorkerPool& pool() { return world.hm().GetWorkerPool(); }
+    CWorkerPool& pool() { return world.hm().GetEconomy().WorkerPool(); }
     ObjectTestWorld world;
     CHandle* worker = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "behaviours/gathering/PropertyBondSlave.h"
 #include "core/DataLines.h"
 #include "game/WorkerPool.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/HandleManager.h"
 
@@ -41,7 +42,7 @@ struct PoolWorld : CommandWorld {
                 world.Record(units.back(), job);
         }
     }
-    CWorkerPool& pool() { return hm().GetWorkerPool(); }
+    CWorkerPool& pool() { return hm().GetEconomy().WorkerPool(); }
     void ReadSiteRules(GUID stone, GUID ore)
     {
         CDataLines lines(PoolSiteRules(stone, ore));

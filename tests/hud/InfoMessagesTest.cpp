@@ -248,7 +248,7 @@ TEST_F(InfoMessagesTest, TheGamesChatLinesRiseOnTheScreenInTheSendersColour)
     // player 3 with colour index 3 is red.
     world.engine.GetPlayer(3)->SetName(u"Rot");
     world.engine.GetPlayer(3)->SetColor(3);
-    CHudFeedback feedback(world.hm().Feedback(), *messages);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), *messages);
     feedback.AddChatMessage(3, u"Angriff!");
     feedback.AddChatMessage(9, u"nobody");
     ASSERT_EQ(messages->GetEntries().size(), 1u);
@@ -322,9 +322,9 @@ TEST(InfoMessagesAttack, AnAttackOnALocalBuildingRaisesItsMessageAndPingsTheMini
     EXPECT_EQ(world.hm().GetEconomy().GetMapSignals().size(), 1u);
 
     // The HUD gives the feedback service back when it goes.
-    IGameFeedback* during = &world.hm().Feedback();
+    IGameFeedback* during = &world.hm().GetEconomy().Feedback();
     hud.reset();
-    EXPECT_NE(&world.hm().Feedback(), during);
+    EXPECT_NE(&world.hm().GetEconomy().Feedback(), during);
 }
 
 }  // namespace

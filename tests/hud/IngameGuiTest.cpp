@@ -17,6 +17,8 @@
 #include "hud/ToolbarSections.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/FogState.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
@@ -132,7 +134,7 @@ protected:
     }
     void SeeAll()
     {
-        for (int32_t i = 0; i < 40 && world.hm().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
             world.hm().UpdateFog();
     }
     // What the game view layer sends for a click and for a frame.
@@ -851,13 +853,13 @@ TEST_F(HudWorld, TheWallToolPlansOnThePlayersLotThroughCommands)
 {
     using Block = std::vector<int32_t>;
     // Lot of player 0: 4 x 3 castle cells from map column 10, rows 21..29 (16 pixels a cell).
-    world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4);
+    world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4);
     const uint32_t make = uint32_t(KIND_MAKE) << 24;
     int32_t wall[] = {TOOLBAR_TOGGLE_ON, 2, 1770, int32_t(uint32_t(KIND_BUILD) << 24)};
     hud.OnMessage(wall);
     CPatternPlacementLayer* layer = hud.GetPatternPlacementLayer();
     ASSERT_TRUE(layer && layer->IsVisible());
-    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, 0);
+    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, 0);
     EXPECT_EQ(hud.CurrentPatternSlot(), 0);
 
     struct Move {
@@ -929,7 +931,7 @@ TEST_F(HudWorld, TheWallToolPlansOnThePlayersLotThroughCommands)
     int32_t leave[] = {PLACEMENT_CANCELLED, 0};
     hud.OnMessage(leave);
     EXPECT_FALSE(layer->IsVisible());
-    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, -1);
+    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, -1);
     hud.OnMessage(click);
     EXPECT_EQ(network.posted.size(), 6u);
 }
@@ -939,7 +941,7 @@ TEST_F(HudWorld, WithoutALotTheWallToolSendsNothing)
 {
     int32_t wall[] = {TOOLBAR_TOGGLE_ON, 2, 1770, int32_t(uint32_t(KIND_BUILD) << 24)};
     hud.OnMessage(wall);
-    EXPECT_EQ(world.hm().GetCastleLots().m_EnableLineTool, -1);
+    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, -1);
     int32_t click[] = {PATTERN_CLICK, 3, 100, 100, -1};
     hud.OnMessage(click);
     EXPECT_TRUE(network.posted.empty());
@@ -1017,9 +1019,9 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     CIngameGui hud(&world.engine);
     hud.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(&hud);
 
     // The extra button: hidden until the local player's tournament offer is drawn, then the
@@ -1065,7 +1067,7 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
         EXPECT_FALSE(hud.GetSlotButton(i)->IsVisible()) << i;
     EXPECT_EQ(hud.GetSlotButtonHID(CIngameGui::SLOT_BUTTON_COUNT), 0);
     EXPECT_EQ(hud.GetSlotButtonHID(-1), 0);
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 // The offer's buttons show the prizes of the local player's offer; before that offer, outside

@@ -94,7 +94,7 @@ protected:
     }
     void SeeAll()
     {
-        for (int32_t i = 0; i < 40 && world.hm().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
             world.hm().UpdateFog();
     }
     std::unique_ptr<CMinimap> MakeMap(CRenderDevice* d)

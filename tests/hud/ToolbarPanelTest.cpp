@@ -21,6 +21,7 @@
 #include "hud/ToolbarInfo.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/ToolbarDefs.h"
 #include "hud/WorkerPoolPanel.h"
 #include "objects/HandleManagerEconomy.h"
@@ -294,9 +295,9 @@ TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
     house->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
     // The HUD's feedback, as the running game has it, passes the game's requests on.
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(hud.get());
     Select({house});
     ASSERT_TRUE(ListMessages().empty());
@@ -316,7 +317,7 @@ TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
     hud->Update();
     EXPECT_FALSE(Panel().IsListActive());
     EXPECT_EQ(Panel().GetShownGuid(), 0);
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 // The production's progress reaches the selected house's buttons through the HUD's feedback,
@@ -327,23 +328,23 @@ TEST_F(ToolbarWorld, TheGamesProductionProgressReachesTheButtonMakingTheType)
     ASSERT_TRUE(house);
     house->SetMatchBits(0x403);
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(hud.get());
     Select({house});
     CToolbarButton* soldiers = Panel().GetCommandButton(2);
     CToolbarButton* workers = Panel().GetCommandButton(3);
     ASSERT_TRUE(soldiers && workers);
     ASSERT_EQ(workers->GetDef()->buttonMsg, GUID_WORKER);
-    world.hm().Feedback().SetButtonProgress(GUID_WORKER, 0x40000000, 2);
+    world.hm().GetEconomy().Feedback().SetButtonProgress(GUID_WORKER, 0x40000000, 2);
     EXPECT_FLOAT_EQ(workers->GetProgress(), 0.5f);
     EXPECT_EQ(workers->GetCounter(), 2);
     EXPECT_FLOAT_EQ(soldiers->GetProgress(), 1.0f) << "another type's button";
-    world.hm().Feedback().SetButtonProgress(-1, 0x7FFFFFFF, 0);
+    world.hm().GetEconomy().Feedback().SetButtonProgress(-1, 0x7FFFFFFF, 0);
     EXPECT_FLOAT_EQ(workers->GetProgress(), 1.0f);
     EXPECT_EQ(workers->GetCounter(), 0);
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 // A shortcut ("LINKGUID") of the build menu: a building's production counter from the game
@@ -368,21 +369,21 @@ TEST_F(ToolbarWorld, AShortcutShowsItsTypesProductionCounterAndIsShadedWithoutUp
     ASSERT_EQ(shortcut->GetDef()->flags, CIngameGui::SHORTCUT_FLAGS);
 
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(hud.get());
-    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x40000000, 3, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    world.hm().GetEconomy().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x40000000, 3, int32_t(CIngameGui::SHORTCUT_FLAGS)});
     EXPECT_FLOAT_EQ(shortcut->GetProgress(), 0.5f);
     EXPECT_EQ(shortcut->GetCounter(), 3);
     EXPECT_FLOAT_EQ(plain->GetProgress(), 1.0f) << "the build button is no shortcut";
     EXPECT_EQ(plain->GetCounter(), 0);
-    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_WORKER, 0x40000000, 1, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    world.hm().GetEconomy().Feedback().SendToolbarMessage({52, 4, GUID_WORKER, 0x40000000, 1, int32_t(CIngameGui::SHORTCUT_FLAGS)});
     EXPECT_EQ(shortcut->GetCounter(), 3) << "another type's counter";
-    world.hm().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x7FFFFFFF, 0, int32_t(CIngameGui::SHORTCUT_FLAGS)});
+    world.hm().GetEconomy().Feedback().SendToolbarMessage({52, 4, GUID_HOUSE, 0x7FFFFFFF, 0, int32_t(CIngameGui::SHORTCUT_FLAGS)});
     EXPECT_FLOAT_EQ(shortcut->GetProgress(), 1.0f);
     EXPECT_EQ(shortcut->GetCounter(), 0);
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 
     // The demo house has no upgrades to offer.
     struct Row {
@@ -547,7 +548,7 @@ TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 TEST_F(ToolbarWorld, BuildMenuTabsOpenOnePageAtATime)
 {
     // The player's plot keeps the castle tab.
-    ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+    ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4));
     hud->RefreshBuildMenu();
     const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
     ASSERT_EQ(tabs.size(), 3u) << "the demo build menu's castle, houses and military tabs";
@@ -645,8 +646,8 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
     CPlayer* player = world.engine.GetAktPlayer();
     ASSERT_TRUE(player);
     ProgressShown progress;
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&progress);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&progress);
     hud->GetBuildMenuTabs()[1]->OnLClick(GuiPoint{0, 0});
     ASSERT_EQ(hud->GetBuildMenuTabs()[0]->GetSelectedIndex(), 1);
     struct Row {
@@ -673,7 +674,7 @@ TEST_F(ToolbarWorld, TheWholeRefreshMakesTheBuildMenuAnewForThePlayersNationOnTh
         ASSERT_FALSE(progress.shown.empty());
         EXPECT_EQ(progress.shown.front(), (Block{-1, PRODUCTION_PROGRESS_NONE, 0}));
     }
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 // Only the whole refresh asked alone makes the menu anew for the player's nation: the game's
@@ -727,9 +728,9 @@ TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
         {false, true, false, -1, false, -1}, {true, false, false, -1, false, -1}, {true, true, true, -1, false, -1},
     };
     for (const Row& row : rows) {
-        world.hm().GetCastleLots().ClearLot(0);
+        world.hm().Castle().Lots().ClearLot(0);
         if (row.plot) {
-            ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(0, 0, 10, 30, 3, 4));
+            ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4));
         }
         world.hm().SetButtonLocked(180, row.locked);
         hud->SetBuildMenuEnabled(true);
@@ -920,7 +921,7 @@ TEST_F(ToolbarWorld, EachPlacementLoadsOnlyItsOwnModel)
 
 TEST_F(ToolbarWorld, WithoutASelectionTheEconomyShowsHowTheWorkersAreDivided)
 {
-    CWorkerPool& pool = world.hm().GetWorkerPool();
+    CWorkerPool& pool = world.hm().GetEconomy().WorkerPool();
     // Workers join their player's pool when they are made.
     for (int i = 0; i < 5; ++i)
         world.Create(GUID_WORKER, 0, 10 + i, 10);
@@ -982,7 +983,7 @@ TEST_F(ToolbarWorld, TheWorkerSlidersArrowMovesItByOneWorkersShare)
     };
     // The player's workers only grow from row to row.
     const Row rows[] = {{0, false, 1, 1}, {3, false, 1, 33}, {8, false, 1, 12}, {8, false, -1, -12}, {8, true, 1, 1}};
-    CWorkerPool& pool = world.hm().GetWorkerPool();
+    CWorkerPool& pool = world.hm().GetEconomy().WorkerPool();
     for (const Row& row : rows) {
         for (int i = pool.GetWorkerCount(0); i < row.workers; ++i)
             world.Create(GUID_WORKER, 0, 10 + i, 10);
@@ -1088,7 +1089,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     };
     for (const PlotRow& r : {PlotRow{1, false}, PlotRow{2, true}}) {
         const int32_t slot = r.plots - 1;
-        ASSERT_TRUE(world.hm().GetCastleLots().SetupLot(slot, 0, 10 + 20 * slot, 30, 3, 4));
+        ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(slot, 0, 10 + 20 * slot, 30, 3, 4));
         Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
         EXPECT_EQ(Panel().GetPatternButton(0)->IsVisible() != 0, r.nextShown) << r.plots << " plots";
     }
@@ -1178,9 +1179,9 @@ TEST_F(ToolbarWorld, TheMinimapSectionIsTheMinimapShownOnlyWhileAllowedAndItsBut
 TEST_F(ToolbarWorld, TheLevelScriptSwitchesTheMinimapAndTheToolbarsSlotsOffAndOn)
 {
     CInfoMessages messages(&world.engine);
-    CHudFeedback feedback(world.hm().Feedback(), messages);
-    IGameFeedback& before = world.hm().Feedback();
-    world.hm().SetGameFeedback(&feedback);
+    CHudFeedback feedback(world.hm().GetEconomy().Feedback(), messages);
+    IGameFeedback& before = world.hm().GetEconomy().Feedback();
+    world.hm().GetEconomy().SetFeedback(&feedback);
     feedback.SetRefreshListener(hud.get());
     Select({});
     const auto economy = [&] { return Panel().GetSection(CToolbarPanel::SECTION_ECONOMY)->IsVisible(); };
@@ -1209,16 +1210,16 @@ TEST_F(ToolbarWorld, TheLevelScriptSwitchesTheMinimapAndTheToolbarsSlotsOffAndOn
         if (row.section < 0)
             Select({});
         else
-            world.hm().Feedback().SendToolbarMessage({465, 2, row.section, row.on});
+            world.hm().GetEconomy().Feedback().SendToolbarMessage({465, 2, row.section, row.on});
         EXPECT_EQ(economy(), row.economy) << row.what;
         EXPECT_EQ(minimap(), row.minimap) << row.what;
     }
     ASSERT_GT(tabsShown(), 0);
-    world.hm().Feedback().SendToolbarMessage({465, 2, 0x40, 0});
+    world.hm().GetEconomy().Feedback().SendToolbarMessage({465, 2, 0x40, 0});
     EXPECT_EQ(tabsShown(), 0) << "the build menu's tabs go with the toolbar";
-    world.hm().Feedback().SendToolbarMessage({465, 1, 0x40});
+    world.hm().GetEconomy().Feedback().SendToolbarMessage({465, 1, 0x40});
     EXPECT_FALSE(economy()) << "a block without its switch word is dropped";
-    world.hm().SetGameFeedback(&before);
+    world.hm().GetEconomy().SetFeedback(&before);
 }
 
 }  // namespace hud_toolbar_test

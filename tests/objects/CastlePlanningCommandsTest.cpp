@@ -4,6 +4,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
 #include "world/CastleTools.h"
@@ -78,13 +79,13 @@ public:
 struct CastleWorld : CommandWorld {
     CastleWorld()
     {
-        hm().GetCastleLots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
-        hm().GetCastleLots().SetupLot(kRival, kRival, kOtherLotX, kLotZ, kLotCells, kLotCells);
-        hm().SetCastleTools(&tools);
+        hm().Castle().Lots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
+        hm().Castle().Lots().SetupLot(kRival, kRival, kOtherLotX, kLotZ, kLotCells, kLotCells);
+        hm().Castle().SetTools(&tools);
         world.SetDefaults(kPlanGuid, {{kGoldCostId, 300}});
         world.SetDefaults(kTowerGuid, {{kGoldCostId, 50}});
     }
-    ~CastleWorld() { hm().SetCastleTools(nullptr); }
+    ~CastleWorld() { hm().Castle().SetTools(nullptr); }
     RecordingCastleTools tools;
 };
 } // namespace
@@ -137,7 +138,7 @@ TEST(CastlePlanningCommands, SlotsSendersAndCosts)
 TEST(CastlePlanningCommands, WithoutCastleToolsNothingIsPaid)
 {
     CommandWorld w;
-    w.hm().GetCastleLots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
+    w.hm().Castle().Lots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
     w.world.SetDefaults(kPlanGuid, {{kGoldCostId, 300}});
     w.player(kOwner).AddResource(RESOURCE_GOLD, 1000);
     w.Run(kOwner, {PCMD_BUILD_CASTLE_PLAN, kOwner});
@@ -174,7 +175,7 @@ TEST(CastlePlanningCommands, PlannedRemovalToggles)
     CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 32, 30);
     w.world.Record(house, PROPERTY_BUILDING);
     w.world.Record(foreign, PROPERTY_BUILDING);
-    const std::vector<HID>& planned = w.hm().GetCastleLots().m_PlannedRemoveList[kOwner];
+    const std::vector<HID>& planned = w.hm().Castle().Lots().m_PlannedRemoveList[kOwner];
     const int32_t x = 12 * kTestTile + 10, z = 30 * kTestTile + 10;
 
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kOwner});
@@ -187,14 +188,14 @@ TEST(CastlePlanningCommands, PlannedRemovalToggles)
     w.tools.calls.clear();
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, 32 * kTestTile, 31 * kTestTile, static_cast<int32_t>(foreign->GetHID()), kOwner});
     EXPECT_TRUE(planned.empty());
-    EXPECT_TRUE(w.hm().GetCastleLots().m_PlannedRemoveList[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kRival].empty());
     EXPECT_EQ(w.tools.calls, std::vector<std::string>{"drop 0 32 31"});
 
     // Nor for another player by this sender.
     w.tools.calls.clear();
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(foreign->GetHID()), kRival});
     EXPECT_TRUE(w.tools.calls.empty());
-    EXPECT_TRUE(w.hm().GetCastleLots().m_PlannedRemoveList[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kRival].empty());
 }
 
 TEST(CastlePlacement, LotsAndEnemySiegeEngines)
@@ -237,7 +238,7 @@ TEST(CastlePlacement, LotsAndEnemySiegeEngines)
             engine->SetMatchBits(0x80002e);
         }
         if (c.plannedWallHere) {
-            CCastlePlanner* planner = w.hm().GetCastleLots().GetLot(kOwner)->planner.get();
+            CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kOwner)->planner.get();
             int32_t row = 0, column = 0;
             planner->MapCellToCastleCell(c.x, c.z, row, column);
             planner->SetPlanned(row, column, true);
@@ -250,7 +251,7 @@ TEST(CastlePlacement, LotsAndEnemySiegeEngines)
 TEST(CastlePlacement, BuildingGridMarksTheLotPlanners)
 {
     CastleWorld w;
-    CCastlePlanner* planner = w.hm().GetCastleLots().GetLot(kOwner)->planner.get();
+    CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kOwner)->planner.get();
     w.hm().SetBuildingGridCell(12, 38, true, true);
     w.hm().SetBuildingGridCell(13, 38, true, false);
     EXPECT_TRUE(planner->IsMapCellMarked(12, 38));

@@ -1,6 +1,7 @@
 // Recording the executed player commands with their tick stamps and playing them back.
 #include "ObjectTestWorld.h"
 #include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -71,7 +72,7 @@ void RecordGame(RecordWorld& game, const std::string& file, int32_t flushMode)
             hm.ExecuteCommand(CMessageBlock(kRecordedMove, {-4}), true, true);
         game.Step();
     }
-    hm.StopRecording();
+    hm.GetRecorder().StopRecording();
 }
 } // namespace
 
@@ -89,15 +90,15 @@ TEST(CommandRecord, APlaybackRunsEveryRecordedCommandAtItsStamp)
     EXPECT_EQ(offset, 4 + 412 + 4 + 3 * (4 + 108));
     RecordWorld replay;
     ASSERT_TRUE(replay.world.hm().StartPlayback(folder.File("game.rec"), offset));
-    EXPECT_TRUE(replay.world.hm().IsPlayingBack());
+    EXPECT_TRUE(replay.world.hm().GetRecorder().IsPlayingBack());
     for (int step = 0; step < 7; ++step)
         replay.Step();
     EXPECT_EQ(replay.executed, wanted);
-    EXPECT_FALSE(replay.world.hm().IsPlayingBack());
+    EXPECT_FALSE(replay.world.hm().GetRecorder().IsPlayingBack());
 
     // Unrecorded ids are not replayed either.
     RecordWorld filtered;
-    filtered.world.hm().SetUnrecordedCommands({kCmdChecksum});
+    filtered.world.hm().GetRecorder().SetUnrecordedCommands({kCmdChecksum});
     ASSERT_TRUE(filtered.world.hm().StartPlayback(folder.File("game.rec"), offset));
     for (int step = 0; step < 7; ++step)
         filtered.Step();
@@ -148,7 +149,7 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     ScratchFolder folder("command_record_flush");
     RecordWorld game;
     CHandleManager& hm = game.world.hm();
-    hm.SetUnrecordedCommands({kCmdChecksum});
+    hm.GetRecorder().SetUnrecordedCommands({kCmdChecksum});
     ASSERT_TRUE(hm.StartRecording(folder.File("flush.rec"), 1, CommandRecordHeader{}));
     const size_t header = 4 + 412 + 4;
     EXPECT_EQ(RecordOnDisk(folder).size(), header);
@@ -160,7 +161,7 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
     // Only a finished record takes the file's name.
     EXPECT_TRUE(folder.Read("flush.rec").empty());
-    hm.StopRecording();
+    hm.GetRecorder().StopRecording();
     const std::string bytes = folder.Read("flush.rec");
     ASSERT_EQ(bytes.size(), header + 4 * 8);
     // The second command came in the second call of the first cycle.
@@ -195,15 +196,15 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
         ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("d.rec"), CommandRecordHeader::FirstCommandOffset(folder.File("d.rec"))));
         for (int step = 0; step < 3; ++step)
             game.Step();
-        EXPECT_FALSE(game.world.hm().IsPlayingBack());
+        EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
         EXPECT_EQ(game.executed.size(), c.executed);
         EXPECT_EQ(log.Count(LOG_WARNING) > 0, c.warned) << log.All();
     }
     RecordWorld none;
     EXPECT_FALSE(none.world.hm().StartPlayback(folder.File("missing.rec"), 0));
-    EXPECT_FALSE(none.world.hm().IsPlayingBack());
+    EXPECT_FALSE(none.world.hm().GetRecorder().IsPlayingBack());
     EXPECT_FALSE(none.world.hm().StartRecording(folder.File("no/such/folder/x.rec"), 1, CommandRecordHeader{}));
-    EXPECT_FALSE(none.world.hm().IsRecording());
+    EXPECT_FALSE(none.world.hm().GetRecorder().IsRecording());
 }
 
 TEST(CommandRecord, RecordsThatNoGameWritesAreRefusedWithTheirOffset)
@@ -243,7 +244,7 @@ TEST(CommandRecord, RecordsThatNoGameWritesAreRefusedWithTheirOffset)
         RecordWorld game;
         EXPECT_FALSE(game.world.hm().StartPlayback(folder.File("r.rec"), 420));
         EXPECT_TRUE(log.Contains(c.log)) << log.All();
-        EXPECT_FALSE(game.world.hm().IsPlayingBack());
+        EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
         for (int step = 0; step < 3; ++step)
             game.Step();
         EXPECT_TRUE(game.executed.empty());
@@ -271,7 +272,7 @@ TEST(CommandRecord, ARecordBehindTheGameEndsThePlaybackInsteadOfHoldingItBack)
     ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("b.rec"), 420));
     for (int step = 0; step < 6; ++step)
         game.Step();
-    EXPECT_FALSE(game.world.hm().IsPlayingBack());
+    EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
     EXPECT_TRUE(game.executed.empty());
     EXPECT_TRUE(log.Contains("abgebrochen")) << log.All();
 }

@@ -4,6 +4,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "game/GameFeedback.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -115,7 +116,7 @@ class CommandWorld {
 public:
     CommandWorld()
     {
-        hm().SetGameFeedback(&feedback);
+        hm().GetEconomy().SetFeedback(&feedback);
         hm().SetLocalPlayer(0);
         // Active players with empty stocks, so that every test counts from zero.
         for (int32_t p = 0; p < 8; ++p) {
@@ -124,7 +125,7 @@ public:
                 player(p).SetResource(r, 0);
         }
     }
-    ~CommandWorld() { hm().SetGameFeedback(nullptr); }
+    ~CommandWorld() { hm().GetEconomy().SetFeedback(nullptr); }
     CHandleManager& hm() { return world.hm(); }
     CPlayer& player(int32_t i) { return *world.engine.GetPlayer(i); }
 
@@ -148,10 +149,10 @@ public:
         EconomyText economy(hm());
         text += SaveObject(economy);
         // What the economy text does not hold: views, planned removals, model-state counts.
-        for (const CHandleManager::TempView& v : hm().GetTempViews())
+        for (const CFogOfWar::TempView& v : hm().GetFog().GetTempViews())
             text += "view " + std::to_string(v.x) + " " + std::to_string(v.zOrHid) + " " + std::to_string(v.player) + ",";
         for (int32_t p = 0; p < 8; ++p) {
-            text += "removal " + std::to_string(hm().GetCastleLots().m_PlannedRemoveList[p].size()) + ",";
+            text += "removal " + std::to_string(hm().Castle().Lots().m_PlannedRemoveList[p].size()) + ",";
             for (GUID counted : {9291, 9301})
                 text += std::to_string(hm().GetGuidCount(p, counted)) + ",";
         }

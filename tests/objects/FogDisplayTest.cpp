@@ -1,5 +1,6 @@
 // What the local player's fog display shows of the fog grids, and the fog show mode a savegame
 // keeps.
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "support/ArchiveText.h"
@@ -127,7 +128,7 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
     int32_t calls = 0;
     // Finished, then the display step of the next call.
-    while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 1000)
+    while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 1000)
         hm().UpdateFog();
     EXPECT_EQ(Cell(10, 10).m_TargetLevel, kUnknown) << "the grids changed, the display not yet";
     hm().UpdateFog();
@@ -174,11 +175,11 @@ TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
     const Case cases[] = {{1, kVisible, kUnknown}, {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible}};
 
     // A networked game keeps its local player.
-    hm().GetCommandSettings().m_IsNetworkGame = true;
+    hm().GetEconomy().Settings().m_IsNetworkGame = true;
     setPlayer(2);
     EXPECT_EQ(world.engine.GetAktPlayerIndex(), 0);
     EXPECT_EQ(hm().GetLocalPlayer(), 0);
-    hm().GetCommandSettings().m_IsNetworkGame = false;
+    hm().GetEconomy().Settings().m_IsNetworkGame = false;
     for (const Case& c : cases)
         EXPECT_EQ(Cell(c.x, 2).m_Level, c.before) << c.x;
 
@@ -247,7 +248,7 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
         CHandleManager& hm = world.hm();
         hm.SetLocalPlayer(0);
         hm.SetFogDebugMode(1);
-        CCastleLots& lots = hm.GetCastleLots();
+        CCastleLots& lots = hm.Castle().Lots();
         ASSERT_TRUE(lots.SetupLot(0, 0, 2, 12, 1, 1));
         ASSERT_TRUE(lots.SetupLot(1, 1, 8, 12, 1, 1));
         if (c.kind == NEAR_BUILDINGS) {

@@ -1,6 +1,7 @@
 // Diplomacy between the players and the fog of war they see: the relations, the sight stamps,
 // the cycle that replaces the visible grids, temporary and area views, and what the discovered
 // objects remember when a unit walks into the fog.
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "support/ArchiveText.h"
@@ -58,7 +59,7 @@ TEST(Diplomacy, RelationsOfThePlayersAndTheNeutralList)
 TEST(SightMask, IsTheDiscOfRadiusThirty)
 {
     CGameEngine engine;
-    const CBitGrid& mask = engine.GetHandleManager()->GetSightMask();
+    const CBitGrid& mask = engine.GetHandleManager()->GetFog().GetSightMask();
     ASSERT_EQ(mask.m_XSize, FOG_SIGHT_MASK_SIZE);
     // trunc(distance from (30.5, 30.5)) <= 30, worked out by hand for these cells.
     struct Case {
@@ -89,7 +90,7 @@ protected:
         do {
             hm().UpdateFog();
             ++calls;
-        } while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && calls < 1000);
+        } while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && calls < 1000);
         return calls;
     }
     CHandleManager& hm() { return world.hm(); }
@@ -147,14 +148,14 @@ TEST_F(FogWorld, VisibleGridsChangeOnlyWhenTheCycleEnds)
     hm().UpdateFog();
     // Discovered at once; in sight only once the whole cycle is done.
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_DISCOVERED);
-    EXPECT_EQ(hm().GetFogCycleState(), 3);
+    EXPECT_EQ(hm().GetFog().GetFogCycleState(), 3);
     EXPECT_EQ(RunCycle(), 10);
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
     // The finished cycle waits one tick, the display step then starts the next one.
     hm().UpdateFog();
-    EXPECT_EQ(hm().GetFogCycleState(), FOG_CYCLE_DISPLAY_DUE);
+    EXPECT_EQ(hm().GetFog().GetFogCycleState(), FOG_CYCLE_DISPLAY_DUE);
     hm().UpdateFog();
-    EXPECT_EQ(hm().GetFogCycleState(), 3);
+    EXPECT_EQ(hm().GetFog().GetFogCycleState(), 3);
 }
 
 TEST_F(FogWorld, WhatGivesNoSight)
@@ -213,24 +214,24 @@ TEST_F(FogWorld, TemporaryViews)
     // A view of every player, cleared up.
     EXPECT_EQ(hm().GetFogState(40, 40, 3), FOG_STATE_CLEAREDUP);
     // The timed view survives while time - ms stays 0 or more.
-    ASSERT_EQ(hm().GetTempViews().size(), 2u);
-    EXPECT_EQ(hm().GetTempViews()[1].time, 30);
+    ASSERT_EQ(hm().GetFog().GetTempViews().size(), 2u);
+    EXPECT_EQ(hm().GetFog().GetTempViews()[1].time, 30);
     hm().UpdateTempViews(30);
-    ASSERT_EQ(hm().GetTempViews().size(), 2u);
+    ASSERT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     hm().UpdateTempViews(1);
-    ASSERT_EQ(hm().GetTempViews().size(), 1u);
+    ASSERT_EQ(hm().GetFog().GetTempViews().size(), 1u);
     hm().UpdateTempViews(100000);
-    EXPECT_EQ(hm().GetTempViews().size(), 1u) << "a permanent view stays";
+    EXPECT_EQ(hm().GetFog().GetTempViews().size(), 1u) << "a permanent view stays";
     // A view on an object follows it, and a second one on it replaces the first.
     CHandle* scout = world.Create(GUID_WORKER, 2, 50, 10);
     ASSERT_NE(scout, nullptr);
     hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 4, 2, -1, false, FOG_VIEW_VISIBLE);
     hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 12, 2, -1, false, FOG_VIEW_VISIBLE);
-    EXPECT_EQ(hm().GetTempViews().size(), 2u);
+    EXPECT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     RunCycle();
     EXPECT_EQ(hm().GetFogState(52, 10, 2), FOG_STATE_VISIBLE);
     hm().RemoveTempView(20, 20);
-    EXPECT_EQ(hm().GetTempViews().size(), 1u);
+    EXPECT_EQ(hm().GetFog().GetTempViews().size(), 1u);
 }
 
 TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
@@ -257,7 +258,7 @@ TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
 TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
 {
     // Lot of 1 x 2 castle cells: map cells x 20..25, z 27..29, player 0's; one of player 1 beside.
-    CCastleLots& lots = hm().GetCastleLots();
+    CCastleLots& lots = hm().Castle().Lots();
     ASSERT_TRUE(lots.SetupLot(0, 0, 20, 30, 1, 2));
     ASSERT_TRUE(lots.SetupLot(1, 1, 40, 30, 1, 1));
     RunCycle();
@@ -317,10 +318,10 @@ TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
             waiting.push_back(w.Create(GUID_SOLDIER, 0, x, 10)->GetHID());
         ASSERT_EQ(m.GetTempRunningHandles(0), waiting);
         m.UpdateFog();
-        ASSERT_EQ(m.GetFogCycleState(), 1);
+        ASSERT_EQ(m.GetFog().GetFogCycleState(), 1);
         m.RemoveTempRunningHandle(waiting[static_cast<size_t>(c.removed)]);
         int32_t calls = 0;
-        while (m.GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 100)
+        while (m.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 100)
             m.UpdateFog();
         for (int32_t i = 0; i < 3; ++i) {
             // The first was stamped before it left; a later one that left gives no sight.
@@ -375,8 +376,8 @@ TEST_F(FogWorld, SavedStateComesBack)
     ASSERT_TRUE(LoadArchiveText(text, manager(other.hm())));
     EXPECT_FALSE(other.hm().IsEnemy(2, 5));
     EXPECT_TRUE(other.hm().HasSharedView(3, 4));
-    ASSERT_EQ(other.hm().GetTempViews().size(), 1u);
-    EXPECT_EQ(other.hm().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
+    ASSERT_EQ(other.hm().GetFog().GetTempViews().size(), 1u);
+    EXPECT_EQ(other.hm().GetFog().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
     EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
     // What is in sight decides targets: it comes back with the discovered cells.
     EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
@@ -391,7 +392,7 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
     // The next cycle under way: three objects per tick, some of player 0's stamped.
     for (int32_t i = 0; i < 4; ++i)
         hm().UpdateFog();
-    ASSERT_GT(hm().GetFogCycleState(), 0);
+    ASSERT_GT(hm().GetFog().GetFogCycleState(), 0);
     const auto manager = [](CHandleManager& m) { return [&m](CTextArchive& a) { a.Member("m_HandleManager", m, 0); }; };
     ObjectTestWorld other;
     ASSERT_TRUE(LoadArchiveText(SaveArchiveText(manager(hm())), manager(other.hm())));
@@ -405,11 +406,11 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
     };
     same("at the load");
     int32_t calls = 0;
-    while (hm().GetFogCycleState() != FOG_CYCLE_FINISHED && calls++ < 1000) {
+    while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && calls++ < 1000) {
         hm().UpdateFog();
         other.hm().UpdateFog();
     }
-    EXPECT_EQ(other.hm().GetFogCycleState(), FOG_CYCLE_FINISHED);
+    EXPECT_EQ(other.hm().GetFog().GetFogCycleState(), FOG_CYCLE_FINISHED);
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
     same("at the end of the cycle");
 }

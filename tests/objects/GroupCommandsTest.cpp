@@ -3,6 +3,7 @@
 // change nothing.
 #include "behaviours/WalkingTestWorld.h"
 
+#include "objects/Banners.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -270,13 +271,13 @@ void LoadBanners(const std::string& text, CHandleManager& manager)
     CMemFile file(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()));
     CTextArchive archive;
     ASSERT_TRUE(archive.Attach(&file, true));
-    manager.SerializeBanners(archive);
+    manager.GetBanners().Serialize(archive);
 }
 
 TEST_F(GroupCommands, TheBannerMapIsSavedAndBadEntriesAreDropped)
 {
     FormBanner(kMe);
-    const std::string saved = SaveBanners([&](CTextArchive& a) { t.hm().SerializeBanners(a); });
+    const std::string saved = SaveBanners([&](CTextArchive& a) { t.hm().GetBanners().Serialize(a); });
     WalkingTestWorld other;
     LoadBanners(saved, other.hm());
     const std::vector<HID>* list = other.hm().FindBanner(bearer->GetHID());

@@ -1,5 +1,6 @@
 #include "ObjectTestWorld.h"
 #include "objects/GuidGroups.h"
+#include "objects/PlayerUpgrades.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -251,8 +252,8 @@ TEST(GuidGroups, TranslatedCreationAppliesTheUpgradesOfTheRequestedGuid)
         CHandleManager& hm = world.hm();
         hm.GetGuidGroups().ParseTranslate(std::to_string(c.requested) + "=5101\n");
         ASSERT_NE(world.CreateAt(c.requested, 1, Vector3(200.0f, 0.0f, 200.0f)), nullptr);
-        EXPECT_EQ(hm.GetUpgradeList(1), c.applied);
-        EXPECT_TRUE(hm.GetUpgradeList(2).empty()) << "only the requested list";
+        EXPECT_EQ(hm.GetUpgrades().GetUpgradeList(1), c.applied);
+        EXPECT_TRUE(hm.GetUpgrades().GetUpgradeList(2).empty()) << "only the requested list";
         for (int32_t upgrade : c.applied)
             EXPECT_EQ(hm.GetGuidCount(1, upgrade), 1) << upgrade;
     }

@@ -7,6 +7,7 @@
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerDrawing.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/VisualProxy.h"
 #include "game/GameServices.h"
 
@@ -76,7 +77,7 @@ struct TickOrderWorld {
                 Note(ServiceName(which), elapsed);
             });
         }
-        hm().SetUpgradeHandler([this](CHandleManager&, int32_t list, GUID upgrade, bool apply) {
+        hm().GetUpgrades().SetUpgradeHandler([this](CHandleManager&, int32_t list, GUID upgrade, bool apply) {
             Note(apply ? "apply upgrade" : "remove upgrade", upgrade + list);
         });
         world.journal.clear();
@@ -133,7 +134,7 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
         if (hm.GetTicksToGo() == 0) {
             hm.KillHandle(xHid);
             hm.ChangeHandleList(yHid, kMoveTarget);
-            hm.QueueUpgrade(1, kQueuedUpgrade, true);
+            hm.GetUpgrades().QueueUpgrade(1, kQueuedUpgrade, true);
         }
     });
     w.hm().DoGameTick(100);
@@ -173,7 +174,7 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
     EXPECT_EQ(w.hm().GetHandle(xHid, false), nullptr);
-    EXPECT_EQ(w.hm().GetUpgradeStackSize(), 0u);
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeStackSize(), 0u);
 }
 
 TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
@@ -202,7 +203,7 @@ TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
 TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
 {
     TickOrderWorld w;
-    w.hm().QueueUpgrade(4, kQueuedUpgrade, false);
+    w.hm().GetUpgrades().QueueUpgrade(4, kQueuedUpgrade, false);
     w.hm().DoGameTick(0);
     w.hm().DoGameTick(0);
     const Journal expected = {

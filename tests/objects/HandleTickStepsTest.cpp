@@ -4,6 +4,7 @@
 
 #include "game/WorkerPool.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/ScriptedRenderHandle.h"
 #include "support/HandleProbe.h"
 
@@ -125,7 +126,7 @@ TEST(ObjectTickSteps, BurningBuildingCallsTheFireGuardsAndWithdrawsWhenOut)
     // A standing house: the fire would destroy a construction site's one hit point at once.
     CHandle* house = world.Create(GUID_HOUSE, kStepsPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
     ASSERT_NE(house, nullptr);
-    const CWorkerPool& pool = hm.GetWorkerPool();
+    const CWorkerPool& pool = hm.GetEconomy().WorkerPool();
     const auto listed = [&] {
         const auto& orders = pool.GetFireguardingOrders(kStepsPlayer);
         return std::count(orders.begin(), orders.end(), house->GetHID());

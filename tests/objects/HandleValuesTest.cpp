@@ -1,5 +1,6 @@
 #include "ObjectTestWorld.h"
 #include "objects/HandleValues.h"
+#include "objects/PlayerUpgrades.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ TEST(ObjectValues, Examples)
         ASSERT_TRUE(world.ready);
         CHandle* handle = world.Create(GUID_SOLDIER, 2);
         ASSERT_NE(handle, nullptr);
-        world.hm().SetUpgradeSum(handle->GetHandleList(), handle->GetTypeGUID(), id, c.upgradeSum);
+        world.hm().GetUpgrades().SetUpgradeSum(handle->GetHandleList(), handle->GetTypeGUID(), id, c.upgradeSum);
         CHandleValues values(handle);
         c.apply(values);
         EXPECT_EQ(values.GetMax(id), c.max);
@@ -159,7 +160,7 @@ TEST(ObjectValues, ArmourUpgradesAreAbsoluteAndIdsOutsideTheRangeDoNothing)
     ObjectTestWorld world;
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
     ASSERT_NE(handle, nullptr);
-    world.hm().SetUpgradeSum(1, GUID_SOLDIER, VALUE_ARMOUR, 3);
+    world.hm().GetUpgrades().SetUpgradeSum(1, GUID_SOLDIER, VALUE_ARMOUR, 3);
     CHandleValues values(handle);
     values.AddModifier(VALUE_ARMOUR, 5, false, 0);
     EXPECT_EQ(values.GetMax(VALUE_ARMOUR), 8);

@@ -4,6 +4,8 @@
 #include "game/LevelServices.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/HandleTypeCatalog.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -70,7 +72,7 @@ TEST(LevelData, DefaultsTakeOnlyEnabledValuesTheLevelTakesAll)
 {
     CGameEngine engine;
     CHandleManager& hm = *engine.GetHandleManager();
-    hm.ReadDefaultDatText(Section("[CONFIGDATA]", Object("OBJECT_GUID", kSoldier,
+    hm.LevelData().ReadDefaultDatText(Section("[CONFIGDATA]", Object("OBJECT_GUID", kSoldier,
                                                          Value(13, "30", "TRUE") + Value(14, "120", "FALSE") +
                                                              Value(16, "4"))) +
                           Section("[UPGRADES]", Object("UPGRADE_GUID", 9100, Value(1, "2", "TRUE"))) +
@@ -84,7 +86,7 @@ TEST(LevelData, DefaultsTakeOnlyEnabledValuesTheLevelTakesAll)
     EXPECT_EQ(hm.GetConfigData(-1, 6001)->GetInt(2), 3);
 
     LogCapture log;
-    hm.ReadLevelPlayersText(Player("PLAYER_NAME \"A\"\nPLAYER_COLOR 0\n", "",
+    hm.LevelData().ReadLevelPlayersText(Player("PLAYER_NAME \"A\"\nPLAYER_COLOR 0\n", "",
                                    Object("OBJECT_GUID", kSoldier, Value(14, "99")) +
                                        Object("OBJECT_GUID", kHouse, Value(13, "7"))));
     // The level's array starts as a copy of the defaults, and takes values without CONFIG_ENABLE.
@@ -100,9 +102,9 @@ TEST(LevelData, DuplicateObjectsAreReportedAtTheObjectLineAndAtItsFirstValue)
 {
     CGameEngine engine;
     CHandleManager& hm = *engine.GetHandleManager();
-    hm.ReadDefaultDatText(Section("[CONFIGDATA]", Object("OBJECT_GUID", kSoldier, Value(13, "30", "TRUE"))));
+    hm.LevelData().ReadDefaultDatText(Section("[CONFIGDATA]", Object("OBJECT_GUID", kSoldier, Value(13, "30", "TRUE"))));
     LogCapture log;
-    hm.ReadLevelPlayersText(Player("PLAYER_COLOR 0\n", "",
+    hm.LevelData().ReadLevelPlayersText(Player("PLAYER_COLOR 0\n", "",
                                    Object("OBJECT_GUID", kSoldier, Value(13, "31")) +
                                        Object("OBJECT_GUID", kSoldier, Value(13, "32"))));
     EXPECT_TRUE(log.Contains("GUID wurde in .lvl-File doppelt definiert (5101)")) << log.All();
@@ -150,7 +152,7 @@ TEST(LevelData, PlayerBlocksSetUpTheirPlayers)
         CGameEngine engine;
         engine.SetFrontEnd(&table);
         engine.SetLevelServices(&accounts);
-        engine.GetHandleManager()->ReadLevelPlayersText(c.lvl);
+        engine.GetHandleManager()->LevelData().ReadLevelPlayersText(c.lvl);
         for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
             const CPlayer* player = engine.GetPlayer(i);
             EXPECT_EQ(player->IsPlayerActive(), i == c.player) << i;
@@ -169,7 +171,7 @@ TEST(LevelData, PlayerBlocksSetUpTheirPlayers)
 TEST(LevelData, ValuesCarryOverToTheNextPlayerBlock)
 {
     CGameEngine engine;
-    engine.GetHandleManager()->ReadLevelPlayersText(
+    engine.GetHandleManager()->LevelData().ReadLevelPlayersText(
         Player("PLAYER_NAME \"Erster\"\nPLAYER_PLAYER \"1\"\nPLAYER_TYPE 1\nPLAYER_COLOR 0\n") +
         Player("PLAYER_COLOR 1\n"));
     EXPECT_EQ(engine.GetPlayer(1)->GetName(), u"Erster");
@@ -184,7 +186,7 @@ TEST(LevelData, StartResourcesFromTheLevelAndThePlayersOwnBlock)
     const std::string lvl = "[RESOURCES]\n{\n" + Value(0, "500") + Value(3, "900") + Value(40, "2") + "}\n" +
                             Player("PLAYER_COLOR 0\n") +
                             Player("PLAYER_COLOR 1\n", Value(0, "50") + Value(2, "7") + Value(9, "1"));
-    engine.GetHandleManager()->ReadLevelPlayersText(lvl);
+    engine.GetHandleManager()->LevelData().ReadLevelPlayersText(lvl);
     struct Row {
         int32_t player;
         int32_t wood, ore, gold;
@@ -199,9 +201,9 @@ TEST(LevelData, StartResourcesFromTheLevelAndThePlayersOwnBlock)
         EXPECT_EQ(player->GetResource(RESOURCE_GOLD), r.gold);
     }
     EXPECT_TRUE(log.Contains("Guid 9 sollte als Resource nicht vorkommen")) << log.All();
-    EXPECT_EQ(engine.GetHandleManager()->GetLevelResources().at(40), 2);
+    EXPECT_EQ(engine.GetHandleManager()->LevelData().Resources().at(40), 2);
     engine.GetHandleManager()->InitPlayerFactors();
-    EXPECT_EQ(engine.GetHandleManager()->GetTerrainUpgradeID(), 2);
+    EXPECT_EQ(engine.GetHandleManager()->LevelData().GetTerrainUpgradeID(), 2);
 }
 
 TEST(LevelData, PlayerFactorsFollowTheHandicap)
@@ -236,8 +238,8 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         EXPECT_EQ(hm.GetAttackFactor(4), c.attack);
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
-        EXPECT_EQ(hm.GetTerrainUpgradeID(), 0);
-        EXPECT_TRUE(hm.GetCastleLots().m_LineToolInitialized) << "the castle lots are set up with the factors";
+        EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 0);
+        EXPECT_TRUE(hm.Castle().Lots().m_LineToolInitialized) << "the castle lots are set up with the factors";
     }
 }
 
@@ -262,7 +264,7 @@ TEST(LevelData, BadLinesAreLoggedAndSkipped)
         SCOPED_TRACE(c.name);
         LogCapture log;
         CGameEngine engine;
-        engine.GetHandleManager()->ReadLevelPlayersText(c.lvl);
+        engine.GetHandleManager()->LevelData().ReadLevelPlayersText(c.lvl);
         EXPECT_TRUE(log.Contains(c.logged)) << log.All();
         EXPECT_EQ(engine.GetHandleManager()->GetConfigStore().FindOwnData(0, kSoldier) != nullptr &&
                       engine.GetHandleManager()->GetConfigStore().FindOwnData(0, kSoldier)->Lookup(13),
@@ -270,7 +272,7 @@ TEST(LevelData, BadLinesAreLoggedAndSkipped)
     }
     // An unclosed file ends its blocks.
     CGameEngine engine;
-    engine.GetHandleManager()->ReadLevelPlayersText("[PLAYER]\n{\nPLAYER_COLOR 2\n{\n" + Value(3, "5"));
+    engine.GetHandleManager()->LevelData().ReadLevelPlayersText("[PLAYER]\n{\nPLAYER_COLOR 2\n{\n" + Value(3, "5"));
     EXPECT_EQ(engine.GetPlayer(2)->GetResource(RESOURCE_GOLD), 5);
     EXPECT_FALSE(engine.GetHandleManager()->ReadLevelPlayers("no/such.lvl"));
     EXPECT_FALSE(engine.GetHandleManager()->ReadDefaultDat("no/such.dat"));
@@ -292,7 +294,7 @@ TEST(LevelData, ALevelWithoutPlayersOrTypesIsLogged)
         SCOPED_TRACE(c.name);
         LogCapture log;
         CGameEngine engine;
-        engine.GetHandleManager()->ReadLevelPlayersText(c.lvl);
+        engine.GetHandleManager()->LevelData().ReadLevelPlayersText(c.lvl);
         EXPECT_EQ(log.Contains("kein [PLAYER]-Block"), c.logged) << log.All();
     }
 

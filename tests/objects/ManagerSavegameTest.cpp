@@ -4,11 +4,13 @@
 #include "behaviours/combat/ArrowParticle.h"
 #include "behaviours/combat/AttackSearchQueue.h"
 #include "objects/Banners.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/FogState.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Tournament.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
 #include "world/Area.h"
@@ -485,20 +487,20 @@ struct SavedCastleLevel : SavedLevel {
     {
         CHandleManager& hm = world.hm();
         hm.SetLevelCaps(2, 6);
-        *hm.GetTournamentResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
+        *hm.GetTournament().GetResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
         hm.SetFriend(1, 2, true);
         hm.SetButtonLocked(GUID_HOUSE, true);
         hm.SetButtonLocked(181, false);
         hm.GetLastSelectedHandleIndex()[GUID_SOLDIER] = 4;
-        hm.GetCastleLots().SetupLot(2, 1, 6, 30, 4, 5);
-        CCastlePlanner& planner = *hm.GetCastleLots().GetLot(2)->planner;
+        hm.Castle().Lots().SetupLot(2, 1, 6, 30, 4, 5);
+        CCastlePlanner& planner = *hm.Castle().Lots().GetLot(2)->planner;
         planner.SetPlanned(1, 3, true);
         planner.MarkMapCell(7, 28, true);
         planner.m_Nation = 2;
-        hm.GetCastleLots().m_PlannedRemoveList[2] = {made[0], made[3]};
-        CPatternEngine& patterns = hm.GetPatternEngine();
+        hm.Castle().Lots().m_PlannedRemoveList[2] = {made[0], made[3]};
+        CPatternEngine& patterns = hm.Castle().PatternEngine();
         auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
         pattern->SetNumSubTiles(2);
         pattern->m_row = 1;
@@ -520,28 +522,28 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(SaveManager(loaded), text);
     EXPECT_EQ(loaded.GetMaxHeroLevel(), 6);
     EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
-    EXPECT_EQ(loaded.GetTournamentResult(3)->TimeCounter, 4500);
-    EXPECT_EQ(loaded.GetTournamentResult(3)->GUID[2], GUID_WORKER);
+    EXPECT_EQ(loaded.GetTournament().GetResult(3)->TimeCounter, 4500);
+    EXPECT_EQ(loaded.GetTournament().GetResult(3)->GUID[2], GUID_WORKER);
     // The views the deaths of the level opened come first, the two added here last.
-    ASSERT_EQ(loaded.GetTempViews().size(), level.world.hm().GetTempViews().size());
-    ASSERT_GE(loaded.GetTempViews().size(), 2u);
-    EXPECT_EQ(loaded.GetTempViews().back().player, -1);
-    EXPECT_EQ(loaded.GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
+    ASSERT_EQ(loaded.GetFog().GetTempViews().size(), level.world.hm().GetFog().GetTempViews().size());
+    ASSERT_GE(loaded.GetFog().GetTempViews().size(), 2u);
+    EXPECT_EQ(loaded.GetFog().GetTempViews().back().player, -1);
+    EXPECT_EQ(loaded.GetFog().GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
     EXPECT_TRUE(loaded.IsFriend(1, 2));
     EXPECT_EQ(loaded.GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
     EXPECT_EQ(loaded.GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));
-    const CastleLot& lot = *loaded.GetCastleLots().GetLot(2);
+    const CastleLot& lot = *loaded.Castle().Lots().GetLot(2);
     ASSERT_NE(lot.planner, nullptr);
     EXPECT_EQ(lot.owner, 1);
     EXPECT_TRUE(lot.planner->IsPlanned(1, 3));
     EXPECT_TRUE(lot.planner->IsMapCellMarked(7, 28));
     EXPECT_EQ(lot.planner->m_Nation, 2);
-    EXPECT_TRUE(loaded.GetCastleLots().LotContains(2, 6, 29));
-    EXPECT_EQ(loaded.GetCastleLots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
+    EXPECT_TRUE(loaded.Castle().Lots().LotContains(2, 6, 29));
+    EXPECT_EQ(loaded.Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
     // Unused lots stay without planner.
-    EXPECT_EQ(loaded.GetCastleLots().GetLot(0)->planner, nullptr);
-    ASSERT_NE(loaded.GetPatternEngine().FindPattern(1), nullptr);
-    EXPECT_EQ(loaded.GetPatternEngine().FindPattern(1)->GetDef()->GetFileName(), "walls/gate.ptn");
+    EXPECT_EQ(loaded.Castle().Lots().GetLot(0)->planner, nullptr);
+    ASSERT_NE(loaded.Castle().PatternEngine().FindPattern(1), nullptr);
+    EXPECT_EQ(loaded.Castle().PatternEngine().FindPattern(1)->GetDef()->GetFileName(), "walls/gate.ptn");
 }
 
 TEST(ManagerSavegame, TheFogCycleInAStoppedListSavesItsPositionThere)
@@ -806,7 +808,7 @@ TEST(ManagerSavegame, PatternsPlannedRemovalsAndWatchedAreasNameObjectsOfTheirKi
     const HID gone = level.made[1];
     auto tower = std::make_unique<CPatternEntrance>();
     tower->m_HID = house;
-    hm.GetPatternEngine().AddTower(std::move(tower));
+    hm.Castle().PatternEngine().AddTower(std::move(tower));
     // Soldiers in the area around cells 0..9 (the soldier of slot 5 stands at 7, 3).
     MatchRule soldiers;
     soldiers.m_Mode = MM_CHECKGUID | MM_ANDALL;
@@ -846,5 +848,5 @@ TEST(ManagerSavegame, PatternsPlannedRemovalsAndWatchedAreasNameObjectsOfTheirKi
     LogCapture log;
     ASSERT_TRUE(LoadManager(InElement(text, "<m_PlannedRemoveList>", {}, planned, "<i0000>" + Word(tree) + "</>"),
                             fresh.hm()));
-    EXPECT_EQ(fresh.hm().GetCastleLots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[3]}));
+    EXPECT_EQ(fresh.hm().Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[3]}));
 }

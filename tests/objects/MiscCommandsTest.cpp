@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Tournament.h"
 #include "support/ArchiveText.h"
 #include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
@@ -119,7 +120,7 @@ TEST(MiscCommands, ReconnoitreGivesTheScoutsPlayerAViewForItsExtraEnergy)
             EXPECT_NEAR(effects.placed[0].second.y, 20.0f * kTestTile, 0.5f);
             EXPECT_NEAR(effects.placed[0].second.z, 21.0f * kTestTile, 0.5f);
         }
-        const auto& views = w.hm().GetTempViews();
+        const auto& views = w.hm().GetFog().GetTempViews();
         ASSERT_EQ(views.size(), c.viewed ? 1u : 0u);
         if (c.viewed) {
             EXPECT_EQ(views[0].x, 20);
@@ -269,9 +270,9 @@ TEST(MiscCommands, TournamentOfferPricesAndPurchase)
 {
     CommandWorld w;
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-        w.world.SetDefaults(w.hm().GetEliteUnitGuid(i), {{34, 100}});
+        w.world.SetDefaults(w.hm().GetTournament().GetEliteUnitGuid(i), {{34, 100}});
     w.hm().ApplyUpgrade(kLocal, kTournament, false);
-    const TournamentResult offer = *w.hm().GetTournamentResult(kLocal);
+    const TournamentResult offer = *w.hm().GetTournament().GetResult(kLocal);
     EXPECT_EQ(offer.TimeCounter, 60000);
     GUID guid = 0;
     int32_t price = 0;
@@ -296,7 +297,7 @@ TEST(MiscCommands, TournamentOfferPricesAndPurchase)
     w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 1});
     EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250);
     EXPECT_EQ(w.world.journal.back().id, 0x4703);
-    EXPECT_EQ(w.hm().GetTournamentResult(kLocal)->GUID[1], 0) << "taken from the offer";
+    EXPECT_EQ(w.hm().GetTournament().GetResult(kLocal)->GUID[1], 0) << "taken from the offer";
     w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(barracks), 0});
     EXPECT_EQ(w.player(kLocal).GetResource(RESOURCE_GOLD), 250) << "300 is more than there is";
     EXPECT_TRUE(log.Contains("not enough moneten"));
@@ -315,12 +316,12 @@ TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     w.world.Record(foreign, PROPERTY_BUILDING);
     // Eleven of the twelve are taken: the free one is the last of the table.
     for (int32_t i = 0; i + 1 < ELITE_UNIT_COUNT; ++i)
-        w.hm().MarkEliteUnitTaken(w.hm().GetEliteUnitGuid(i));
+        w.hm().MarkEliteUnitTaken(w.hm().GetTournament().GetEliteUnitGuid(i));
     w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(foreign)});
     EXPECT_TRUE(w.world.journal.empty());
     w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
     ASSERT_EQ(w.world.journal.size(), 1u);
-    EXPECT_TRUE(w.hm().IsEliteUnitUsed(ELITE_UNIT_COUNT - 1));
+    EXPECT_TRUE(w.hm().GetTournament().IsEliteUnitUsed(ELITE_UNIT_COUNT - 1));
     LogCapture log;
     w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
     EXPECT_EQ(w.world.journal.size(), 1u);
@@ -365,9 +366,9 @@ TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
     CommandWorld w;
     std::string types = ReadDemoFile("data/gifcon/property.ini");
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
-        types += "\nGUID " + std::to_string(w.hm().GetEliteUnitGuid(i)) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
+        types += "\nGUID " + std::to_string(w.hm().GetTournament().GetEliteUnitGuid(i)) + "\nNAME Elite\nVALUEID 100 0 0 0\n";
     w.hm().GetTypeCatalog().ReadText(types);
-    w.world.Create(w.hm().GetEliteUnitGuid(0), kLocal, 10, 10);
+    w.world.Create(w.hm().GetTournament().GetEliteUnitGuid(0), kLocal, 10, 10);
     const auto barracksOf = [&w](int32_t list, int32_t cx) {
         CHandle* barracks = w.world.Create(GUID_HOUSE, list, cx, 3);
         barracks->SetProperty(PROPERTY_BUILDING, std::make_unique<EliteBarracks>(barracks, w.world));

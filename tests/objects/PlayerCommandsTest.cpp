@@ -4,6 +4,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "support/NullObjectEffects.h"
 #include "support/LogCapture.h"
@@ -93,10 +94,10 @@ TEST(PlayerCommandUnitOrders, DeferredExecutionKeepsQueuesAndIsSilent)
 TEST(PlayerCommandUnitOrders, VoiceOnlyForLocalUnitsWithTheSettingOn)
 {
     UnitsWorld w;
-    w.hm().GetCommandSettings().m_UnitResponse = false;
+    w.hm().GetEconomy().Settings().m_UnitResponse = false;
     w.Run(kMe, {PCMD_MINE_GOLD, 777, 1, static_cast<int32_t>(w.a->GetHID())});
     EXPECT_EQ(w.feedback.CountPrefix("sound"), 0u);
-    w.hm().GetCommandSettings().m_UnitResponse = true;
+    w.hm().GetEconomy().Settings().m_UnitResponse = true;
     w.Run(COMMAND_SENDER_GAME, {PCMD_MINE_GOLD, 777, 1, static_cast<int32_t>(w.foreign->GetHID())});
     EXPECT_EQ(w.feedback.CountPrefix("sound"), 0u) << "player 1 is not the local player";
     EXPECT_EQ(Queued(*w.foreign), std::vector<std::string>{"msg 107 777"}) << "the game may order every player's units";
@@ -207,8 +208,8 @@ TEST(PlayerCommandForgeries, LeaveTheGameUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetCommandSettings().m_IsNetworkGame = true;
-        w.hm().GetCommandSettings().m_HostPlayer = 5;
+        w.hm().GetEconomy().Settings().m_IsNetworkGame = true;
+        w.hm().GetEconomy().Settings().m_HostPlayer = 5;
         CHandle* foreign = w.world.Create(GUID_SOLDIER, kOther, 6, 4);
         CHandle* own = w.world.Create(GUID_SOLDIER, kMe, 3, 4);
         w.player(kOther).AddResource(RESOURCE_GOLD, 100);
@@ -243,8 +244,8 @@ TEST(PlayerCommandEconomy, AddResourceByWhomAndWhere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetCommandSettings().m_IsNetworkGame = c.network;
-        w.hm().GetCommandSettings().m_CheatsInNetworkGame = c.cheats;
+        w.hm().GetEconomy().Settings().m_IsNetworkGame = c.network;
+        w.hm().GetEconomy().Settings().m_CheatsInNetworkGame = c.cheats;
         w.Run(c.sender, {PCMD_ADD_RESOURCE, c.player, RESOURCE_WOOD, 250});
         EXPECT_EQ(w.player(c.player).GetResource(RESOURCE_WOOD), c.expected);
     }
@@ -364,8 +365,8 @@ TEST(PlayerCommandChat, CheatCodesAndChatLines)
         SCOPED_TRACE(c.name);
         CommandWorld w;
         BloodSwitches effects;
-        w.hm().GetCommandSettings().m_IsNetworkGame = c.network;
-        w.hm().GetCommandSettings().m_CheatsInNetworkGame = c.cheats;
+        w.hm().GetEconomy().Settings().m_IsNetworkGame = c.network;
+        w.hm().GetEconomy().Settings().m_CheatsInNetworkGame = c.cheats;
         std::vector<int32_t> words = {PCMD_CHAT, 0, 1, static_cast<int32_t>(c.text.size())};
         for (char ch : c.text)
             words.push_back(static_cast<unsigned char>(ch));
@@ -427,7 +428,7 @@ TEST(PlayerCommandSaving, NamesStayInTheirFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetCommandSettings().m_HostPlayer = 5;
+        w.hm().GetEconomy().Settings().m_HostPlayer = 5;
         std::vector<int32_t> words = {PCMD_SAVE_GAME, static_cast<int32_t>(c.file.size())};
         for (char ch : c.file)
             words.push_back(static_cast<unsigned char>(ch));
@@ -528,7 +529,7 @@ TEST(PlayerCommandGame, GameWideValuesOnlyFromTheHostOrTheGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().GetCommandSettings().m_HostPlayer = 5;
+        w.hm().GetEconomy().Settings().m_HostPlayer = 5;
         // Player 3 plays: a finished player's status is never changed again.
         w.player(3).SetGameEndStatus(GAMEEND_PLAYING);
         const int32_t before = w.player(3).GetGameEndStatus();

@@ -4,6 +4,9 @@
 #include "core/DataLines.h"
 #include "objects/CounterUpgrades.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerLevelData.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/TargetDefinitions.h"
 #include "objects/TempUpgradeDefs.h"
 #include "objects/UpgradeBits.h"
@@ -75,7 +78,7 @@ TEST(PlayerUpgrades, ApplyingTwiceCountsTwiceButStoresThePercentOnce)
     const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
     w.hm().ApplyUpgrade(1, kForge, false);
     w.hm().ApplyUpgrade(1, kForge, false);
-    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge, kForge}));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(1), (std::list<int32_t>{kForge, kForge}));
     EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 2);
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE_USED), 4 + soldier->GetValues().GetCurrent(VALUE_HOUSING) * 0);
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 10);
@@ -84,7 +87,7 @@ TEST(PlayerUpgrades, ApplyingTwiceCountsTwiceButStoresThePercentOnce)
     EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "other players are untouched";
 
     w.hm().RemoveUpgrade(1, kForge);
-    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge}));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(1), (std::list<int32_t>{kForge}));
     EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 1);
     EXPECT_EQ(w.hm().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "one removal clears the percents";
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 5);
@@ -105,22 +108,22 @@ TEST(PlayerUpgrades, StackRunsInOrderInTheSecondHalfOfTheTick)
     w.hm().QueueApplyUpgrade(2, kCurse);
     w.hm().QueueRemoveUpgrade(2, kForge);
     w.hm().DoGameTick(100);
-    EXPECT_TRUE(w.hm().GetUpgradeList(2).empty()) << "the stack runs in the second half of the cycle";
+    EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(2).empty()) << "the stack runs in the second half of the cycle";
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetUpgradeList(2), (std::list<int32_t>{kCurse}));
-    EXPECT_EQ(w.hm().GetUpgradeStackSize(), 0u);
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(2), (std::list<int32_t>{kCurse}));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeStackSize(), 0u);
 }
 
 TEST(PlayerUpgrades, ApplyUpgradeCommandAllowsTheGameAndRefusesOtherPlayers)
 {
     UpgradeWorld w;
-    w.hm().GetCommandSettings().m_IsNetworkGame = true;
+    w.hm().GetEconomy().Settings().m_IsNetworkGame = true;
     w.Run(0, {PCMD_APPLY_UPGRADE, 1, kForge});
-    EXPECT_TRUE(w.hm().GetUpgradeList(1).empty());
+    EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(1).empty());
     w.Run(COMMAND_SENDER_GAME, {PCMD_APPLY_UPGRADE, 1, kForge});
-    EXPECT_EQ(w.hm().GetUpgradeList(1), (std::list<int32_t>{kForge}));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(1), (std::list<int32_t>{kForge}));
     w.Run(COMMAND_SENDER_GAME, {PCMD_REMOVE_UPGRADE, 1, kForge});
-    EXPECT_TRUE(w.hm().GetUpgradeList(1).empty());
+    EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(1).empty());
 }
 
 TEST(CounterUpgrades, DurationPaymentAndEnemies)
@@ -141,22 +144,22 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         w.hm().SetDiplomacy(0, 2, 0);
         w.player(0).AddResource(RESOURCE_GOLD, 50);
         w.Run(0, {PCMD_START_COUNTER_UPGRADE, kCurse, static_cast<int32_t>(house->GetHID())});
-        ASSERT_EQ(w.hm().GetCounterUpgrades().GetEntries().size(), 1u);
-        EXPECT_EQ(w.hm().GetCounterUpgrades().GetEntries().front().Time, c.time);
+        ASSERT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), 1u);
+        EXPECT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().front().Time, c.time);
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 10);
         EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), -20);
         EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0);
         EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 1);
         EXPECT_EQ(HandleProbe(*friendSoldier).m_ShowCounterUpgrade, 0);
-        EXPECT_TRUE(w.hm().GetUpgradeList(3).empty()) << "a timed upgrade is not an applied one";
+        EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(3).empty()) << "a timed upgrade is not an applied one";
 
         // A second one of the same player is refused while the first runs.
         w.Run(0, {PCMD_START_COUNTER_UPGRADE, kForge, static_cast<int32_t>(house->GetHID())});
-        EXPECT_EQ(w.hm().GetCounterUpgrades().GetEntries().size(), 1u);
+        EXPECT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), 1u);
 
         for (int32_t t = 0; t < c.time / 100; ++t)
             w.hm().DoEconomyTick();
-        EXPECT_TRUE(w.hm().GetCounterUpgrades().GetEntries().empty());
+        EXPECT_TRUE(w.hm().GetUpgrades().CounterUpgrades().GetEntries().empty());
         EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
         EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 0);
     }
@@ -307,14 +310,14 @@ TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
         return out;
     };
     const auto applied = [&](int32_t list, GUID upgrade) {
-        const std::list<int32_t>& upgrades = hm.GetUpgradeList(list);
+        const std::list<int32_t>& upgrades = hm.GetUpgrades().GetUpgradeList(list);
         return std::count(upgrades.begin(), upgrades.end(), upgrade);
     };
     const std::vector<int32_t> everyPlayer(HANDLE_LIST_PLAYER_COUNT, 1);
     const std::vector<int32_t> none(HANDLE_LIST_PLAYER_COUNT, 0);
     hm.SetTerrainUpgradeID(-1);
     hm.SetTerrainUpgradeID(1);
-    EXPECT_EQ(hm.GetTerrainUpgradeID(), 1);
+    EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 1);
     for (GUID g : {19501, 19511, 19521}) {
         EXPECT_EQ(counts(g), everyPlayer) << g;
         EXPECT_EQ(applied(HANDLE_LIST_NEUTRAL, g), 1) << "the neutral list too, " << g;

@@ -2,6 +2,7 @@
 // player who sent it, so what was refused live is refused on replay too.
 #include "CommandTestWorld.h"
 #include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(RecordSender, AReplayRefusesWhatWasRefusedLive)
         // The game's own command runs for anyone.
         game.w.Run(COMMAND_SENDER_GAME, {PCMD_ADD_RESOURCE, kSenderOther, RESOURCE_WOOD, 70});
         game.Steps(3);
-        game.w.hm().StopRecording();
+        game.w.hm().GetRecorder().StopRecording();
         EXPECT_EQ(game.w.player(kSenderOther).GetResource(RESOURCE_GOLD), 0);
         EXPECT_EQ(game.w.player(kSenderOther).GetResource(RESOURCE_WOOD), 70);
         EXPECT_TRUE(game.own->GetStatus() & STATUS_DONTCHANGEANIM);

@@ -259,7 +259,7 @@ protected:
     // Runs fog cycles until the visible grids were replaced.
     void SeeAll()
     {
-        for (int32_t i = 0; i < 40 && world.hm().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
             world.hm().UpdateFog();
     }
     ObjectTestWorld world;

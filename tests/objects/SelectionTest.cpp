@@ -140,7 +140,7 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
         return h->m_IsSelected;
     };
     EXPECT_FALSE(selectable(scout)) << "nothing is seen before the first fog cycle";
-    for (int32_t i = 0; i < 100 && hm.GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+    for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
         hm.UpdateFog();
     ASSERT_EQ(hm.GetFogState(15, 10, kSelectionPlayer), FOG_DISCOVERED);
     struct Case {

@@ -5,6 +5,8 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
@@ -32,8 +34,8 @@ int32_t MidZ(int32_t row) { return kLotZ - 3 * row - 2; }
 struct WallWorld : CommandWorld {
     WallWorld()
     {
-        hm().GetCastleLots().SetupLot(kBuilder, kBuilder, kLotX, kLotZ, kRows, kColumns);
-        hm().GetCastleLots().SetupLot(kNeighbour, kNeighbour, kOtherLotX, kLotZ, kRows, kColumns);
+        hm().Castle().Lots().SetupLot(kBuilder, kBuilder, kLotX, kLotZ, kRows, kColumns);
+        hm().Castle().Lots().SetupLot(kNeighbour, kNeighbour, kOtherLotX, kLotZ, kRows, kColumns);
         world.SetDefaults(WALL_PIECE_GUID, {{kGoldCost, kPieceGold}});
         world.SetDefaults(WALL_GATE_GUID, {{kGoldCost, 3 * kPieceGold}});
         player(kBuilder).AddResource(RESOURCE_GOLD, 1000);
@@ -43,7 +45,7 @@ struct WallWorld : CommandWorld {
         const int32_t x = MidX(column), z = MidZ(row);
         Run(kBuilder, {PCMD_LINE_TOOL, slot, x, z, tool, x * kTestTile, z * kTestTile});
     }
-    const CCastlePlanner& planner() { return *hm().GetCastleLots().GetLot(kBuilder)->planner; }
+    const CCastlePlanner& planner() { return *hm().Castle().Lots().GetLot(kBuilder)->planner; }
     std::set<std::pair<int32_t, int32_t>> Planned()
     {
         std::set<std::pair<int32_t, int32_t>> cells;
@@ -117,7 +119,7 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     };
     EXPECT_EQ(w.Sites(), expected);
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
-    const auto& orders = w.hm().GetWorkerPool().GetConstructingOrders(kBuilder);
+    const auto& orders = w.hm().GetEconomy().WorkerPool().GetConstructingOrders(kBuilder);
     for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
         if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
             EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
@@ -209,10 +211,10 @@ TEST(WallLineTool, DiscardingAndCancellingTheLine)
 
     // A right click takes the open line back; without one the local player's tool is left.
     w.Click(1, 0);
-    EXPECT_EQ(w.hm().GetCastleLots().m_LineToolLastClick[kBuilder], (IntXY{1, 0}));
+    EXPECT_EQ(w.hm().Castle().Lots().m_LineToolLastClick[kBuilder], (IntXY{1, 0}));
     w.feedback.calls.clear();
     w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
-    EXPECT_EQ(w.hm().GetCastleLots().m_LineToolLastClick[kBuilder], (IntXY{-1, -1}));
+    EXPECT_EQ(w.hm().Castle().Lots().m_LineToolLastClick[kBuilder], (IntXY{-1, -1}));
     EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 0u);
     w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
     EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 1u);
@@ -258,7 +260,7 @@ TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalf
     EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the piece is gone";
     EXPECT_FALSE(w.planner().IsPlanned(0, 1)) << "its cell left the plan";
     EXPECT_TRUE(w.planner().IsPlanned(0, 0) && w.planner().IsPlanned(0, 2));
-    EXPECT_TRUE(w.hm().GetCastleLots().m_PlannedRemoveList[kBuilder].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kBuilder].empty());
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold + kPieceGold / 2);
 }
 

@@ -1,6 +1,7 @@
 // The icons drawn over the objects in the main pass: experience ranks for own and visible enemy
 // objects, and health bars and control-group numbers while the handle-info key is held; none
 // in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerDrawing.h"
 #include <gtest/gtest.h>
@@ -651,14 +652,14 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         if (c.cinemaScope)
             hm().GetGameEngine()->SetCinemaScope(true);
         GuiMessages heard;
-        hm().SetGameFeedback(&heard);
+        hm().GetEconomy().SetFeedback(&heard);
         auto* base = dynamic_cast<CGfxDeviceBase*>(device->GetD3DDevice());
         ASSERT_NE(base, nullptr);
         for (uint32_t pass : passes) {
             base->ClearLog();
             hm().DrawHandleMarkers(pass);
         }
-        hm().SetGameFeedback(nullptr);
+        hm().GetEconomy().SetFeedback(nullptr);
         int quads = 0;
         for (const std::string& line : base->GetLog())
             quads += line.rfind(kQuad, 0) == 0 ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
@@ -489,7 +490,7 @@ TEST_F(CombatScenario, AnArchersArrowsAtAHouseFlyToTheHitZoneOnItsSide)
         ASSERT_NE(started, nullptr);
         CHandleManager& m = *started;
         // The camp's builders would mend the house as the arrows strike it.
-        m.GetWorkerPool().SetPriorities(1, {JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE});
+        m.GetEconomy().WorkerPool().SetPriorities(1, {JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE, JOB_IDLE});
         CHandle* house = FirstOfType(m, 1, kHouseType);
         ASSERT_NE(house, nullptr);
         ASSERT_EQ(house->GetHitZoneCount(), 2);

@@ -14,6 +14,7 @@
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -217,7 +218,7 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
     ASSERT_EQ(gatherers.size(), 10u);
     const int32_t goldBefore = Stock(LOAD_GOLD), woodBefore = Stock(LOAD_WOOD);
     const int32_t factor = hm().GetResourceFactor(kWestList);
-    const int32_t morale = hm().GetWorkerPool().GetMorale(kWestList);
+    const int32_t morale = hm().GetEconomy().WorkerPool().GetMorale(kWestList);
     std::map<HID, int32_t> felled; // tree -> time its fall was first seen
 
     // Five game minutes; each object is ticked for 100 ms every second step of 50.

@@ -7,6 +7,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Logger.h"
@@ -79,7 +80,7 @@ Walk WalkWithSound(const std::string& name, bool sound)
     if (!run.loaded)
         return run;
     if (sound) {
-        hm.SetGameFeedback(&feedback);
+        hm.GetEconomy().SetFeedback(&feedback);
         SetWalkPresentation(&walkSound);
         feedback.PlayActionSound(12, 24, kSoldier, 0, SOUND_GROUP_SPEECH);
     }
@@ -104,7 +105,7 @@ Walk WalkWithSound(const std::string& name, bool sound)
         }
     }
     SetWalkPresentation(nullptr);
-    hm.SetGameFeedback(nullptr);
+    hm.GetEconomy().SetFeedback(nullptr);
     run.calls = w.Log();
     return run;
 }

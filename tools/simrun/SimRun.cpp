@@ -9,10 +9,12 @@
 #include "core/TextArchive.h"
 #include "game/GameEnd.h"
 #include "game/GameEngine.h"
+#include "objects/CommandRecorder.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/FindToMsg.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "game/Player.h"
@@ -280,7 +282,7 @@ bool CSimRun::Start(const SimRunOptions& options)
         }
     }
     CHandleManager& hm = *m_Game->GetHandleManager();
-    hm.SetAccounting(&m_Accounting);
+    hm.GetEconomy().SetAccounting(&m_Accounting);
     if (!options.record.empty()) {
         const int64_t offset = CommandRecordHeader::FirstCommandOffset(options.record);
         const bool started = options.load.empty() ? hm.StartPlayback(options.record, offset)
@@ -352,7 +354,7 @@ void CSimRun::IssueRandomEconomyCommand(int32_t player)
     case CANCEL: {
         const GUID product = kRandomProducts[NextRandom() % std::size(kRandomProducts)];
         // Without a building: the player's production queue.
-        const bool produce = (NextRandom() & 1) != 0 || m_Game->GetHandleManager()->GetProductionQueue().GetQueue(player).empty();
+        const bool produce = (NextRandom() & 1) != 0 || m_Game->GetHandleManager()->GetEconomy().ProductionQueue().GetQueue(player).empty();
         block = CMessageBlock(produce ? PCMD_PRODUCE : PCMD_CANCEL_PRODUCTION, {0, product, player});
         break;
     }
@@ -471,7 +473,7 @@ bool CSimRun::Run(std::ostream& out)
     }
     out.flush();
     if (m_Options.randomCommands)
-        m_Game->GetHandleManager()->StopRecording();
+        m_Game->GetHandleManager()->GetRecorder().StopRecording();
     return ok;
 }
 
@@ -686,7 +688,7 @@ int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& sa
         }
     }
     if (options.randomCommands && !options.randomFile.empty())
-        whole.m_Game->GetHandleManager()->StopRecording();
+        whole.m_Game->GetHandleManager()->GetRecorder().StopRecording();
     return found.step >= 0 ? 1 : 0;
 }
 

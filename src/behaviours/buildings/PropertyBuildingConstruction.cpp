@@ -7,6 +7,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -182,7 +183,7 @@ int32_t CPropertyBuilding::OnAddHitpoints()
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner->GetHandleManager();
     if (hm && OwnerPlayer() && !HasMatchBits(kNoStatsBits) && !HasMatchBits(kSleeperBits))
-        hm->GetWorkerPool().AddRepairingOrder(owner->GetHID(), owner->GetHandleList());
+        hm->GetEconomy().WorkerPool().AddRepairingOrder(owner->GetHID(), owner->GetHandleList());
     CheckZeroHitpoints();
     return 0;
 }
@@ -268,7 +269,7 @@ int32_t CPropertyBuilding::OnDestroy()
     owner->RemoveShowStatus(2);
     owner->SendMessage(CMessageBlock(PMSG_QUARTER_EMPTY, {}));
     if (hm && OwnerPlayer()) {
-        CWorkerPool& pool = hm->GetWorkerPool();
+        CWorkerPool& pool = hm->GetEconomy().WorkerPool();
         pool.RemoveRepairingOrder(hid, owner->GetHandleList());
         pool.RemoveConstructingOrder(hid, owner->GetHandleList());
         pool.RemoveFireguardingOrder(hid, owner->GetHandleList());

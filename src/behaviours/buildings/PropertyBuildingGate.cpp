@@ -10,6 +10,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
@@ -131,7 +132,7 @@ void CPropertyBuilding::SetGate(bool open, bool forced)
         m_HeightmapInserted = true;
     }
     if (!forced && hm)
-        hm->Feedback().PlayActionSound3D(kGateSound, kGateSoundFlags, owner->GetWorldPos(owner->GetPos()),
+        hm->GetEconomy().Feedback().PlayActionSound3D(kGateSound, kGateSoundFlags, owner->GetWorldPos(owner->GetPos()),
                                          owner->GetTypeGUID(), -1);
     Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: Tor %s\n", open ? "offen" : "zu");
 }
@@ -278,13 +279,13 @@ void CPropertyBuilding::OnOwnerChange(HID oldHID, HID newHID)
     if (IsGate() && newList == kNeutralList)
         SetGate(true, false);
     if (oldList >= 0 && oldList < kNeutralList) {
-        CWorkerPool& pool = hm->GetWorkerPool();
+        CWorkerPool& pool = hm->GetEconomy().WorkerPool();
         pool.RemoveRepairingOrder(oldHID, oldList);
         pool.RemoveConstructingOrder(oldHID, oldList);
         pool.RemoveFireguardingOrder(oldHID, oldList);
     }
     if (newList >= 0 && newList < kNeutralList && !owner->GetValues().IsFull(VALUE_HITPOINTS) && !m_IsDead &&
         !HasMatchBits(kNoRepairBits) && !HasMatchBits(kSleeperType))
-        hm->GetWorkerPool().AddRepairingOrder(newHID, newList);
+        hm->GetEconomy().WorkerPool().AddRepairingOrder(newHID, newList);
     Logger().InfoObject(newHID, "CPropertyBuilding: Besitzer %d -> %d\n", oldList, newList);
 }

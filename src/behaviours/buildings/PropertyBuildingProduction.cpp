@@ -206,7 +206,7 @@ void CPropertyBuilding::ShowButtonProgress(GUID guid, int32_t progress, int32_t 
     const CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
     if (hm && owner->m_IsSelected)
-        hm->Feedback().SetButtonProgress(guid, progress, count);
+        hm->GetEconomy().Feedback().SetButtonProgress(guid, progress, count);
 }
 
 void CPropertyBuilding::ShowProductionCounter(int32_t progress, int32_t count) const
@@ -214,7 +214,7 @@ void CPropertyBuilding::ShowProductionCounter(int32_t progress, int32_t count) c
     const CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
     if (hm && owner->GetHandleList() == hm->GetLocalPlayer())
-        hm->Feedback().SendToolbarMessage(
+        hm->GetEconomy().Feedback().SendToolbarMessage(
             {kButtonProgressMessage, 4, owner->GetTypeGUID(), progress, count, kShortcutFlags});
 }
 
@@ -334,7 +334,7 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
         if (hm->FindTargetForPair(*unit, *target, rule)) {
             if (unit->GetHandleList() != hm->GetLocalPlayer())
                 return 0;
-            hm->Feedback().SendToolbarMessage({kGuiTargetChosen, kGuiTargetChosenWords, rule.kind | kGuiSingleUnit,
+            hm->GetEconomy().Feedback().SendToolbarMessage({kGuiTargetChosen, kGuiTargetChosenWords, rule.kind | kGuiSingleUnit,
                                                rule.buttonMsg, m_MeetingTarget, target->GetPosX(), target->GetPosZ(),
                                                static_cast<int32_t>(hid)});
             return 1;

@@ -8,6 +8,7 @@
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -147,7 +148,7 @@ void CPropertyConstructBuilding::BuildStep()
     }
     const int32_t player = m_Handle->GetHandleList();
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const int32_t morale = player >= 0 && player < 8 && hm ? hm->GetWorkerPool().GetMorale(player) : 0;
+    const int32_t morale = player >= 0 && player < 8 && hm ? hm->GetEconomy().WorkerPool().GetMorale(player) : 0;
     const int32_t amount = m_ConstructSpeed + m_ConstructSpeed * (morale - kNeutralMorale) / 100;
     int32_t answer = 0;
     const bool inPlace = target->m_Pos.m_x == m_BuildingPos.m_x && target->m_Pos.m_z == m_BuildingPos.m_z &&
@@ -175,9 +176,9 @@ void CPropertyConstructBuilding::EndJob()
     const int32_t player = m_Handle->GetHandleList();
     if (hm && player >= 0 && player < 8) {
         if (m_Auftrag == JOB_CONSTRUCT)
-            hm->GetWorkerPool().RemoveConstructingOrder(m_BuildingHID, player);
+            hm->GetEconomy().WorkerPool().RemoveConstructingOrder(m_BuildingHID, player);
         else
-            hm->GetWorkerPool().RemoveRepairingOrder(m_BuildingHID, player);
+            hm->GetEconomy().WorkerPool().RemoveRepairingOrder(m_BuildingHID, player);
     }
     SendSuccessMessage();
 }

@@ -10,6 +10,8 @@
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
@@ -61,7 +63,7 @@ bool CPropertyQuarter::Init(const CValueArray* values, int32_t handleList, bool 
     }
     if (HasMatchBits(kPitchKitchen) && handleList >= 0 && handleList < 8)
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->GetWorkerPool().AddCookingOrder(m_Handle->GetHID(), handleList);
+            hm->GetEconomy().WorkerPool().AddCookingOrder(m_Handle->GetHID(), handleList);
     return true;
 }
 
@@ -452,7 +454,7 @@ int32_t CPropertyQuarter::Empty()
         }
     const int32_t list = m_Handle->GetHandleList();
     if (HasMatchBits(kPitchKitchen) && hm && list >= 0 && list < 8)
-        hm->GetWorkerPool().RemoveCookingOrder(m_Handle->GetHID(), list);
+        hm->GetEconomy().WorkerPool().RemoveCookingOrder(m_Handle->GetHID(), list);
     return 1;
 }
 
@@ -486,7 +488,7 @@ void CPropertyQuarter::Capture()
     } else {
         hm->ChangeHandleList(hid, 8);
     }
-    CCastleLots& lots = hm->GetCastleLots();
+    CCastleLots& lots = hm->Castle().Lots();
     const int32_t x = FixedToInt(m_Handle->GetPosX()), z = FixedToInt(m_Handle->GetPosZ());
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot)
         if (lots.LotContains(slot, x, z))
@@ -551,9 +553,9 @@ void CPropertyQuarter::OnOwnerChange(HID oldHID, HID newHID)
         return;
     const int32_t oldList = HIDList(oldHID), newList = HIDList(newHID);
     if (oldList >= 0 && oldList < 8)
-        hm->GetWorkerPool().RemoveCookingOrder(oldHID, oldList);
+        hm->GetEconomy().WorkerPool().RemoveCookingOrder(oldHID, oldList);
     if (newList >= 0 && newList < 8)
-        hm->GetWorkerPool().AddCookingOrder(newHID, newList);
+        hm->GetEconomy().WorkerPool().AddCookingOrder(newHID, newList);
 }
 
 bool CPropertyQuarter::Abort()

@@ -8,6 +8,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
@@ -258,7 +259,7 @@ void CArrowParticle::SpawnWorldEffect(const char* name, const Vector3& world) co
 
 void CArrowParticle::Sound(int32_t action, const CPoint3D& at) const
 {
-    m_Manager->Feedback().PlayActionSound3D(action, kArrowSoundFlags, ToWorld(at), m_Info.AttackerValues.AttackerGUID, 0);
+    m_Manager->GetEconomy().Feedback().PlayActionSound3D(action, kArrowSoundFlags, ToWorld(at), m_Info.AttackerValues.AttackerGUID, 0);
 }
 
 void CArrowParticle::SendHit(CHandle& object)

@@ -8,10 +8,12 @@
 #include "objects/CounterUpgrades.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
 #include "path/GroupManager.h"
@@ -239,7 +241,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
         hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), kDyingDeathViewSize, list,
                         kDyingDeathViewMs, false, kDyingDeathViewFlags);
     if (msg.Count() == 0 && hm)
-        hm->Feedback().PlayActionSound3D(kDyingSoundCry, kDyingSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+        hm->GetEconomy().Feedback().PlayActionSound3D(kDyingSoundCry, kDyingSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                          m_Handle->GetDisplayGUID(), -1);
     m_Handle->m_Selectable = false;
     if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
@@ -261,7 +263,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     }
     m_Handle->SetStatus(STATUS_DIED, true);
     if (hm)
-        hm->GetCounterUpgrades().EndByInitiator(own);
+        hm->GetUpgrades().CounterUpgrades().EndByInitiator(own);
     if (m_Handle->HasProperty(PROPERTY_GHOST, true)) {
         m_Handle->SendMessage(CMessageBlock(PMSG_GHOST_ABORT, {}));
         if (hm)

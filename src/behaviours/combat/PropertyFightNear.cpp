@@ -7,6 +7,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MatchRule.h"
@@ -154,7 +155,7 @@ void CPropertyFightNear::Hit(int32_t damage)
     if (!hm)
         return;
     const auto sound = [&](int32_t action, int32_t flags, const CHandle& at) {
-        hm->Feedback().PlayActionSound3D(action, flags, at.GetWorldPos(at.GetPos()), m_Handle->GetTypeGUID(),
+        hm->GetEconomy().Feedback().PlayActionSound3D(action, flags, at.GetWorldPos(at.GetPos()), m_Handle->GetTypeGUID(),
                                          kNearAnySound);
     };
     const auto strike = [&](CHandle& target) {

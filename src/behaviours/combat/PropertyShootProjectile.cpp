@@ -8,6 +8,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
@@ -382,7 +383,7 @@ void CPropertyShootProjectile::ShootArrows()
     const int32_t anim = GetAnim(1, 0);
     m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+        hm->GetEconomy().Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                          m_Handle->GetTypeGUID(), 0);
     if (m_Handle->HasStatus(STATUS_ISMOUNTED))
         if (CHandle* horse = m_Handle->GetLinkedHandle())
@@ -470,7 +471,7 @@ void CPropertyShootProjectile::StartArrows()
         info.targetid = m_TZoneID;
         info.arrowName = m_MainObjects[i];
         hm->GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(hm, std::move(info)));
-        hm->Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
+        hm->GetEconomy().Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
                                          m_Handle->GetTypeGUID(), -1);
         const GUID type = m_Handle->GetTypeGUID();
         if (type == kGreatBowA || type == kGreatBowB || type == kGreatBowC)

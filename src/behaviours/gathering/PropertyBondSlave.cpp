@@ -7,6 +7,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
@@ -76,14 +77,14 @@ CPropertyBondSlave::~CPropertyBondSlave()
 {
     CHandle* h = GetHandle();
     if (m_Registered && h && h->GetHandleManager())
-        h->GetHandleManager()->GetWorkerPool().RemoveWorker(h->GetHID(), h->GetHandleList());
+        h->GetHandleManager()->GetEconomy().WorkerPool().RemoveWorker(h->GetHID(), h->GetHandleList());
 }
 
 bool CPropertyBondSlave::Init(const CValueArray* values, int32_t handleList, bool flag)
 {
     CHandle* h = GetHandle();
     if (h && h->GetHandleManager() && IsPlayerList(handleList)) {
-        h->GetHandleManager()->GetWorkerPool().AddWorker(h->GetHID(), handleList);
+        h->GetHandleManager()->GetEconomy().WorkerPool().AddWorker(h->GetHID(), handleList);
         m_Registered = true;
     }
     if (h && !flag && m_GameEngine && m_GameEngine->NextRandom() % 2 == 0 && h->GetTypeGUID() % 10 == 0) {
@@ -99,7 +100,7 @@ void CPropertyBondSlave::OnOwnerChange(HID oldHID, HID newHID)
     CHandleManager* hm = h ? h->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    CWorkerPool& pool = hm->GetWorkerPool();
+    CWorkerPool& pool = hm->GetEconomy().WorkerPool();
     if (m_Registered)
         pool.RemoveWorker(oldHID, HIDList(oldHID));
     const int32_t player = HIDList(newHID);
@@ -266,7 +267,7 @@ void CPropertyBondSlave::MoveInPool(int32_t job, int32_t source)
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (m_Registered && hm)
-        hm->GetWorkerPool().ChangeJob(m_Handle->GetHID(), job, m_Handle->GetHandleList(),
+        hm->GetEconomy().WorkerPool().ChangeJob(m_Handle->GetHID(), job, m_Handle->GetHandleList(),
                                       source == SOURCE_PLAYER ? JOB_CHANGE_BY_PLAYER : JOB_CHANGE_AUTOMATIC);
 }
 
@@ -286,7 +287,7 @@ HID CPropertyBondSlave::FindWorkplace(int32_t job) const
     case JOB_REPAIRING:
     case JOB_CONSTRUCTING: {
         CHandleManager* hm = m_Handle->GetHandleManager();
-        return hm ? hm->GetWorkerPool().FindNearestOrder(m_Handle->GetHID(),
+        return hm ? hm->GetEconomy().WorkerPool().FindNearestOrder(m_Handle->GetHID(),
                                                          job == JOB_REPAIRING ? ORDERS_REPAIRING : ORDERS_CONSTRUCTING)
                   : HID_INVALID;
     }
@@ -369,7 +370,7 @@ HID CPropertyBondSlave::FindInsideWork() const
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (!hm)
         return HID_INVALID;
-    CWorkerPool& pool = hm->GetWorkerPool();
+    CWorkerPool& pool = hm->GetEconomy().WorkerPool();
     const HID building = pool.FindNearestOrder(m_Handle->GetHID(), ORDERS_COOKING);
     CHandle* b = IsNoHID(building) ? nullptr : hm->GetHandle(building, false);
     if (!b || !b->CheckMatchBits(kTakesWorkersMatch))

@@ -8,6 +8,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -70,7 +71,7 @@ int32_t CPropertyGetResource::GetOwnerMorale() const
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (!hm || list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
-    return hm->GetWorkerPool().GetMorale(list);
+    return hm->GetEconomy().WorkerPool().GetMorale(list);
 }
 
 int32_t CPropertyGetResource::CarriedLoadOf(int32_t kind) const

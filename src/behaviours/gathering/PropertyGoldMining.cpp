@@ -6,6 +6,7 @@
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -61,7 +62,7 @@ int32_t CPropertyGoldMining::HandleMessage(CMessageBlock& msg)
         return 1;
     case PMSG_MINING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->Feedback().PlayActionSound(kMiningSoundAction, kMiningSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound(kMiningSoundAction, kMiningSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
         return 1;
     case PMSG_MINING_FIND_WORK:
         return FindWork(msg);

@@ -10,6 +10,7 @@
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -68,7 +69,7 @@ int32_t CPropertyHarvesting::HandleMessage(CMessageBlock& msg)
         return 1;
     case PMSG_HARVESTING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->Feedback().PlayActionSound(kHarvestSoundAction, kHarvestSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound(kHarvestSoundAction, kHarvestSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
         return 1;
     default:
         break;

@@ -8,6 +8,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -74,7 +75,7 @@ int32_t CPropertyLumbering::HandleMessage(CMessageBlock& msg)
         return m_LumberWalkAnim;
     case PMSG_LUMBERING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->Feedback().PlayActionSound(kChopSoundAction, kChopSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound(kChopSoundAction, kChopSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
         return 1;
     case PMSG_LUMBERING_ANIM_LOOP:
         ChopLoop();

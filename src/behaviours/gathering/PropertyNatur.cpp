@@ -6,6 +6,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
@@ -144,5 +145,5 @@ void CPropertyNatur::CheckFlag()
     hm->ChangeFlagsCounter(holder, false);
     hm->ChangeFlagsCounter(list, true);
     const int32_t message = list == hm->GetLocalPlayer() ? kFlagTakenByMe : kFlagTakenByList + list;
-    hm->Feedback().ShowInfoMessageAtCell(message, FixedToInt(at.m_x), FixedToInt(at.m_z), kFlagMessageFlags);
+    hm->GetEconomy().Feedback().ShowInfoMessageAtCell(message, FixedToInt(at.m_x), FixedToInt(at.m_z), kFlagMessageFlags);
 }

@@ -7,6 +7,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/SavegameChecks.h"
 #include "path/PathPlanner.h"
@@ -117,7 +118,7 @@ int32_t CPropertyTree::GetWood(int32_t amount)
         m_deltaTime = 0;
         if (hm) {
             hm->AddToGameTickOnDemandList(m_Handle->GetHID());
-            hm->Feedback().PlaySoundEvent("SFX_TREEFALL");
+            hm->GetEconomy().Feedback().PlaySoundEvent("SFX_TREEFALL");
         }
         m_Handle->RemoveShowStatus(kShowStanding);
     }

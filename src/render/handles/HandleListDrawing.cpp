@@ -17,6 +17,7 @@
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerDrawing.h"
@@ -288,7 +289,7 @@ void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
                 DrawOverheadDisplay(*hovered);
                 reported = hovered->GetHID();
             }
-    m_Handles.Feedback().SendGuiMessage({GUI_MSG_HOVERED_HANDLE, int32_t(reported)});
+    m_Handles.GetEconomy().Feedback().SendGuiMessage({GUI_MSG_HOVERED_HANDLE, int32_t(reported)});
 }
 
 CHandle* CHandleListDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)

@@ -1,0 +1,59 @@
+#pragma once
+// CHandleManagerCastle: the players' castle lots, the pattern engine of their walls and towers,
+// the castle tools the planning commands reach (the game's wall line tools, or the world map's
+// while it sets its own) and the local player's castle build mode with the cell under its wall
+// tool.
+//
+// Threads: game thread only.
+#include "core/Fixed.h"
+#include "core/RecordForms.h"
+#include "world/CastleLots.h"
+#include "world/CastleTools.h"
+#include "world/PatternEngine.h"
+
+#include <cstdint>
+#include <memory>
+
+class CHandleManager;
+
+class CHandleManagerCastle {
+public:
+    explicit CHandleManagerCastle(CHandleManager& manager);
+    ~CHandleManagerCastle();
+    CHandleManagerCastle(const CHandleManagerCastle&) = delete;
+    CHandleManagerCastle& operator=(const CHandleManagerCastle&) = delete;
+
+    CCastleLots& Lots() { return m_Lots; }
+    const CCastleLots& Lots() const { return m_Lots; }
+    CPatternEngine& PatternEngine() { return m_PatternEngine; }
+    // Null restores the game's own tools.
+    void SetTools(ICastleTools* tools);
+    ICastleTools& Tools() const { return *m_Tools; }
+
+    // Whether an enemy siege engine of the player stands within 3 cells of a map position.
+    bool IsEnemySiegeEngineNear(int32_t list, Fixed cellX, Fixed cellZ) const;
+    // Once per game: every active player's lot from the level's "buildinglot<colour><nn>"
+    // areas. A new game calls it at its start; a loaded one keeps the saved lots.
+    void InitPlanners();
+    // The slot's lot as the union of its areas, shrunk to whole castle cells; false without an
+    // area.
+    bool SetupLot(int32_t slot);
+    // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
+    int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
+    // The local player's build mode on one of its lots (this machine only): the fog display
+    // shows the lot, the toolbar its pattern section, and the view moves to the lot.
+    void SetBuildMode(int32_t slot, bool on);
+    // The wall tool under the pointer: the world point (x, z) moves to the centre of the castle
+    // cell under it; true when the line tool may take that cell.
+    bool TrackTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
+    // The castle cell under the pointer while the build mode runs; false without one.
+    bool GetToolCell(int32_t& row, int32_t& column) const;
+
+private:
+    CHandleManager& m_Manager;
+    CCastleLots m_Lots;
+    CPatternEngine m_PatternEngine;
+    std::unique_ptr<ICastleTools> m_WallLineTools;
+    IntXY m_ToolCell{-1, -1};
+    ICastleTools* m_Tools = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// CHandleManagerLevelData: the level object data of default.dat and the .lvl player sections
+// as the handle manager keeps it — the level's [RESOURCES] block and the ground's upgrade id.
+//
+// Threads: game thread only.
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CHandleManager;
+class CTextArchive;
+
+class CHandleManagerLevelData {
+public:
+    explicit CHandleManagerLevelData(CHandleManager& manager) : m_Manager(manager) {}
+
+    // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
+    bool ReadDefaultDat(const std::string& path);
+    bool ReadLevelPlayers(const std::string& path);
+    void ReadDefaultDatText(const std::string& text);
+    void ReadLevelPlayersText(const std::string& text);
+
+    // Configuration id -> value of the level's [RESOURCES] block.
+    const std::map<int32_t, int32_t>& Resources() const { return m_Resources; }
+    std::map<int32_t, int32_t>& Resources() { return m_Resources; }
+
+    // The ground's upgrades of every list: those of the old id (0..3) removed, those of the new
+    // one applied; nothing when the id stays.
+    void SetTerrainUpgradeID(int32_t id);
+    int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
+    // Level start: the id the level's resources give (0 without one), applied afresh.
+    void ApplyLevelTerrainUpgrade();
+    // "m_TerrainUpgradeID".
+    void Serialize(CTextArchive& archive);
+
+private:
+    CHandleManager& m_Manager;
+    std::map<int32_t, int32_t> m_Resources;
+    int32_t m_TerrainUpgradeID = -1;
+};
