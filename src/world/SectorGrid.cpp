@@ -120,12 +120,12 @@ void CSectorGrid::Clear()
 
 // ---- filing ----
 
-void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+[[gnu::always_inline]] inline void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
     FineSquareAt(handle->m_Pos.m_x, handle->m_Pos.m_z, handle->m_ColRadius, x0, z0, x1, z1);
 }
 
-void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+[[gnu::always_inline]] inline void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
     x0 = std::clamp(FixedToInt(WrapSub(x, r)), 0, maxX);
