@@ -6,6 +6,7 @@
 #include "objects/Handle.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -49,6 +50,10 @@ bool CHandleValues::Serialize(CTextArchive& archive)
     archive.MemberFixedArray("m_MaxList", m_MaxList, VALUE_COUNT, 0);
     archive.MemberFixedArray("m_Used", m_Used, VALUE_COUNT, 0);
     if (archive.IsLoading()) {
+        m_CurAddBits = 0;
+        for (int32_t i = 0; i < VALUE_COUNT; ++i)
+            if (m_CurAdd[i] != 0)
+                m_CurAddBits |= 1u << i;
         // Saved percent modifiers outside -100..100 would break the maximum's bounds.
         for (auto& list : m_MaxList)
             for (ValueModifier& m : list)
@@ -236,24 +241,23 @@ void CHandleValues::AddScaled(int32_t id, int32_t amount, int32_t divisor)
 void CHandleValues::SetCurAdd(int32_t id, int32_t tenthsPerTick)
 {
     const int32_t i = ValueIdToIndex(id);
-    if (i >= 0)
-        m_CurAdd[i] = tenthsPerTick;
+    if (i < 0)
+        return;
+    m_CurAdd[i] = tenthsPerTick;
+    if (tenthsPerTick != 0)
+        m_CurAddBits |= 1u << i;
+    else
+        m_CurAddBits &= ~(1u << i);
 }
 
 void CHandleValues::ApplyCurAdd(int32_t)
 {
-    // Every object, every tick, and nearly all rates are 0: four rates are passed over at once.
-    int32_t i = 0;
-    for (; i + 4 <= VALUE_COUNT; i += 4) {
-        if ((m_CurAdd[i] | m_CurAdd[i + 1] | m_CurAdd[i + 2] | m_CurAdd[i + 3]) == 0)
-            continue;
-        for (int32_t k = i; k < i + 4; ++k)
-            if (m_CurAdd[k] != 0)
-                AddScaled(k + VALUE_FIRST, m_CurAdd[k], 10);
+    // Every object, every tick, and nearly all rates are 0: only the set ones, lowest first.
+    static_assert(VALUE_COUNT <= 32);
+    for (uint32_t bits = m_CurAddBits; bits != 0; bits &= bits - 1) {
+        const int32_t i = std::countr_zero(bits);
+        AddScaled(i + VALUE_FIRST, m_CurAdd[i], 10);
     }
-    for (; i < VALUE_COUNT; ++i)
-        if (m_CurAdd[i] != 0)
-            AddScaled(i + VALUE_FIRST, m_CurAdd[i], 10);
 }
 
 void CHandleValues::SetHasCur(int32_t id, bool has)

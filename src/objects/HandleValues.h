@@ -114,6 +114,7 @@ private:
 
     int32_t m_Cur[VALUE_COUNT] = {};
     int32_t m_CurAdd[VALUE_COUNT] = {};
+    uint32_t m_CurAddBits = 0;  // bit i: m_CurAdd[i] is not 0 (not saved: follows m_CurAdd)
     bool m_HasCur[VALUE_COUNT];
     int32_t m_Max[VALUE_COUNT] = {};
     std::list<ValueModifier> m_MaxList[VALUE_COUNT];

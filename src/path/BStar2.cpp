@@ -232,6 +232,7 @@ void BStar2::SetupSearch(const CSpeedInfo& speed, const BStarSpec& request)
     start.m_id = 0;
     start.m_parent = -1;
     start.m_hDist = FixedDiv(distance, s);
+    start.m_targetDist = distance;
     start.m_hColl = PositionCost(start);
     m_Open.push_back(0);
     m_NodeMap.Insert(start.m_x, start.m_z);
@@ -255,7 +256,7 @@ int32_t BStar2::GoalTest(const BStarNode& node)
         return node.m_hColl <= m_Request.m_costLimit ? BSTAR_COST_REACHED : BSTAR_MORE_TIME;
     if (--m_GoalChecks == 0)
         return BSTAR_CHECKS_USED;
-    const Fixed distance = PointDistance(node, m_Request.m_target);
+    const Fixed distance = node.m_targetDist >= 0 ? node.m_targetDist : PointDistance(node, m_Request.m_target);
     if (distance > m_Request.m_goalRadius)
         return BSTAR_MORE_TIME;
     if (m_Request.m_factor == 1 && PositionCost(node) >= COST_OCCUPIED)
@@ -276,7 +277,8 @@ void BStar2::Expand(const CPoint2D& position, Fixed facing, int32_t parent)
     node.m_id = id;
     node.m_parent = parent;
     node.m_hColl = PositionCost(position);
-    node.m_hDist = FixedDiv(PointDistance(position, m_Request.m_target), m_Speed.m_CurSpeed);
+    node.m_targetDist = PointDistance(position, m_Request.m_target);
+    node.m_hDist = FixedDiv(node.m_targetDist, m_Speed.m_CurSpeed);
     bool open;
     switch (m_Request.m_mode) {
     case BSTAR_MODE_ESCAPE: open = node.m_hColl < COST_OUTSIDE; break;
@@ -316,15 +318,19 @@ int32_t BStar2::RunSearch()
         }
         if (m_NodeCount < m_Capacity - 4) {
             const BStarNode& node = m_Nodes[static_cast<size_t>(m_Current)];
-            const CPoint2D position = node;
+            const Fixed x = node.m_x, z = node.m_z;
             // The step back lands on the parent, scored already: passed over without the look-up.
             const bool hasParent = node.m_parent >= 0;
-            const CPoint2D parent = hasParent ? CPoint2D(m_Nodes[static_cast<size_t>(node.m_parent)]) : position;
+            const BStarNode& parent = m_Nodes[static_cast<size_t>(hasParent ? node.m_parent : m_Current)];
+            const Fixed parentX = parent.m_x, parentZ = parent.m_z;
             for (int k = 0; k < 4; ++k) {
-                const CPoint2D next = position + m_Offsets[k];
-                // Every position is scored once: the look-up before the call, as most are known.
-                if ((!hasParent || !(next == parent)) && m_NodeMap.Insert(next.m_x, next.m_z))
-                    Expand(next, m_Facings[k], m_Current);
+                // Plain coordinates until a position is new: most are known.
+                const Fixed nextX = WrapAdd(x, m_Offsets[k].m_x), nextZ = WrapAdd(z, m_Offsets[k].m_z);
+                if (hasParent && nextX == parentX && nextZ == parentZ)
+                    continue;
+                // Every position is scored once: the look-up before the call.
+                if (m_NodeMap.Insert(nextX, nextZ))
+                    Expand(CPoint2D(nextX, nextZ), m_Facings[k], m_Current);
             }
         } else {
             m_Result = BSTAR_BEST;

@@ -77,6 +77,8 @@ struct BStarNode : public COrientedPoint {
     bool m_isSmoothedEndpoint = false;
     Fixed m_hDist = 0;  // distance to the target in steps
     int32_t m_hColl = 0;
+    // The distance to the target itself, for the goal test; not saved: -1 measures it again.
+    Fixed m_targetDist = -1;
 };
 
 class BStar2 {

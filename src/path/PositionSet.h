@@ -38,7 +38,7 @@ public:
     bool Insert(Fixed x, Fixed z)
     {
         // At most half full, so every probe ends at a free slot.
-        if (2 * (m_Count + 1) > m_Slots.size())
+        if (m_Count >= m_Limit)
             Grow();
         for (size_t i = Hash(x, z, m_Shift);; i = (i + 1) & m_Mask) {
             Slot& slot = m_Slots[i];
@@ -73,6 +73,7 @@ private:
         const uint32_t oldStamp = m_Stamp;
         m_Slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         m_Mask = m_Slots.size() - 1;
+        m_Limit = m_Slots.size() / 2;
         m_Shift = 64 - static_cast<unsigned>(std::countr_zero(m_Slots.size()));
         m_Stamp = 1;
         m_Count = 0;
@@ -85,5 +86,6 @@ private:
     size_t m_Mask = 0;
     unsigned m_Shift = 63;
     size_t m_Count = 0;
+    size_t m_Limit = 0;  // the count that fills half the slots
     uint32_t m_Stamp = 1;
 };

@@ -5,6 +5,7 @@
 #include "world/BitGrid.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,7 @@ void CMaskRuns::Build(const CBitGrid& mask, int32_t width, int32_t height)
     m_Width = clampSize(width);
     m_Height = clampSize(height);
     m_Runs.clear();
+    m_Stride = -1;
     if (mask.m_BitGrid.empty())
         return;
     int32_t columnWord[kStampClamped];
@@ -89,6 +91,17 @@ void CMaskRuns::Build(const CBitGrid& mask, int32_t width, int32_t height)
             m_Runs.push_back({j, first, i});
         }
     }
+}
+
+const std::vector<ptrdiff_t>& CMaskRuns::OffsetsFor(int32_t stride) const
+{
+    if (stride != m_Stride) {
+        m_Offsets.clear();
+        for (const Run& run : m_Runs)
+            m_Offsets.push_back(static_cast<ptrdiff_t>(run.row) * stride + run.first);
+        m_Stride = stride;
+    }
+    return m_Offsets;
 }
 
 void CByteGrid::StampMask(int32_t x0, int32_t y0, const CBitGrid& mask, int32_t width, int32_t height, uint8_t value,
@@ -142,9 +155,9 @@ void CByteGrid::StampRuns(int32_t x0, int32_t y0, const CMaskRuns& runs, uint8_t
         static_cast<int64_t>(y0) + runs.m_Height <= m_YSize) {
         // Most stamps lie wholly inside the grid: no run needs cutting.
         uint8_t* const corner = &m_ByteGrid[static_cast<size_t>(y0) * static_cast<size_t>(m_XSize) + static_cast<size_t>(x0)];
+        const ptrdiff_t* offset = runs.OffsetsFor(m_XSize).data();
         for (const CMaskRuns::Run& run : runs.m_Runs)
-            OrStampRun(corner + static_cast<size_t>(run.row) * static_cast<size_t>(m_XSize) + static_cast<size_t>(run.first),
-                       run.end - run.first, value);
+            OrStampRun(corner + *offset++, run.end - run.first, value);
         return;
     }
     // The columns inside the grid, as offsets into the stamp.

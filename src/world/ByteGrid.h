@@ -21,9 +21,17 @@ struct CMaskRuns {
     // Sizes below 2 count as 2, above 255 as 256 (as the stamp always scaled them).
     void Build(const CBitGrid& mask, int32_t width, int32_t height);
 
+    // Each run's first cell as an offset from the stamp's corner in a grid m_Stride cells wide,
+    // made at the first stamp into a grid of another width: a row then costs no address sums.
+    const std::vector<ptrdiff_t>& OffsetsFor(int32_t stride) const;
+
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     std::vector<Run> m_Runs;
+
+private:
+    mutable int32_t m_Stride = -1;
+    mutable std::vector<ptrdiff_t> m_Offsets;
 };
 
 class CByteGrid : public CSerializable {

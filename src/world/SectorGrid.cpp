@@ -14,6 +14,13 @@ namespace {
 constexpr Fixed kNoLimit = 0x7FFFFFFF;
 constexpr int32_t kHalfSector = SECTOR_SIZE / 2;
 
+// std::clamp(v, 0, max) on values: asked for every bound of every walker's square each step, where
+// the reference form kept its operands in memory.
+[[gnu::always_inline]] inline int32_t ClampCell(int32_t v, int32_t max)
+{
+    return v < 0 ? 0 : (max < v ? max : v);
+}
+
 bool IsMover(const CHandle* handle)
 {
     return handle->HasProperty(PROPERTY_WALKING, true) || handle->HasProperty(PROPERTY_MULTI_PART, true) ||
@@ -120,18 +127,18 @@ void CSectorGrid::Clear()
 
 // ---- filing ----
 
-void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+[[gnu::always_inline]] inline void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
     FineSquareAt(handle->m_Pos.m_x, handle->m_Pos.m_z, handle->m_ColRadius, x0, z0, x1, z1);
 }
 
-void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
+[[gnu::always_inline]] inline void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
-    x0 = std::clamp(FixedToInt(WrapSub(x, r)), 0, maxX);
-    x1 = std::clamp(FixedToInt(WrapAdd(x, r)), 0, maxX);
-    z0 = std::clamp(FixedToInt(WrapSub(z, r)), 0, maxZ);
-    z1 = std::clamp(FixedToInt(WrapAdd(z, r)), 0, maxZ);
+    x0 = ClampCell(FixedToInt(WrapSub(x, r)), maxX);
+    x1 = ClampCell(FixedToInt(WrapAdd(x, r)), maxX);
+    z0 = ClampCell(FixedToInt(WrapSub(z, r)), maxZ);
+    z1 = ClampCell(FixedToInt(WrapAdd(z, r)), maxZ);
 }
 
 bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ, Fixed x, Fixed z) const
@@ -148,8 +155,8 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
     const Fixed r = handle->m_ColRadius;
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
     const auto same = [r](Fixed before, Fixed after, int32_t max) {
-        return std::clamp(FixedToInt(WrapSub(before, r)), 0, max) == std::clamp(FixedToInt(WrapSub(after, r)), 0, max) &&
-               std::clamp(FixedToInt(WrapAdd(before, r)), 0, max) == std::clamp(FixedToInt(WrapAdd(after, r)), 0, max);
+        return ClampCell(FixedToInt(WrapSub(before, r)), max) == ClampCell(FixedToInt(WrapSub(after, r)), max) &&
+               ClampCell(FixedToInt(WrapAdd(before, r)), max) == ClampCell(FixedToInt(WrapAdd(after, r)), max);
     };
     return same(handle->m_Pos.m_x, x, maxX) && same(handle->m_Pos.m_z, z, maxZ);
 }

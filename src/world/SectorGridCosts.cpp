@@ -10,6 +10,7 @@
 #include "path/PathPlanner.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -192,11 +193,16 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
         };
         const Fixed r = unit ? unit->m_ColRadius : 0;
         const int32_t width = m_W * SECTOR_SIZE, height = m_H * SECTOR_SIZE;
-        for (int32_t cz = FixedToInt(WrapSub(z, r)); cz <= FixedToInt(WrapAdd(z, r)); ++cz)
-            for (int32_t cx = FixedToInt(WrapSub(x, r)); cx <= FixedToInt(WrapAdd(x, r)); ++cx)
-                if (cx >= 0 && cz >= 0 && cx < width && cz < height) // a partial edge sector has no cells
-                    for (CHandle* other : m_Fine[static_cast<size_t>(cx + cz * width)])
-                        scoreOnce(other);
+        // The cells of the square inside the map (a partial edge sector has no cells), bounds once.
+        const int32_t x0 = std::max(FixedToInt(WrapSub(x, r)), 0), x1 = std::min(FixedToInt(WrapAdd(x, r)), width - 1);
+        const int32_t z0 = std::max(FixedToInt(WrapSub(z, r)), 0), z1 = std::min(FixedToInt(WrapAdd(z, r)), height - 1);
+        const HandlePtrList* const fine = m_Fine.data();
+        for (int32_t cz = z0; cz <= z1; ++cz) {
+            const HandlePtrList* const row = fine + static_cast<ptrdiff_t>(cz) * width;
+            for (int32_t cx = x0; cx <= x1; ++cx)
+                for (CHandle* other : row[cx])
+                    scoreOnce(other);
+        }
     } else {
         const int32_t sx = FixedToInt(x) / SECTOR_SIZE, sz = FixedToInt(z) / SECTOR_SIZE;
         for (int32_t r = std::max(0, sz - 1); r <= std::min(m_H - 1, sz + 1); ++r)

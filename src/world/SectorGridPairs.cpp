@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <typeinfo>
 
 namespace {
@@ -94,6 +95,7 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
         // A walker also meets the still units under its disc where this tick's step ends: it
         // may share no cell with them yet.
         const int32_t width = m_W * SECTOR_SIZE, maxX = width - 1, maxZ = m_H * SECTOR_SIZE - 1;
+        const HandlePtrList* const fine = m_Fine.data();
         HandlePtrList met;
         for (const HandlePtrList& movers : m_Movers)
             for (CHandle* walker : movers) {
@@ -101,17 +103,22 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 if (!IsStepping(*walker) || !NextStepEnd(*walker, end))
                     continue;
                 const Fixed r = walker->m_ColRadius;
+                // The square's bounds once: every walker of every other step passes here.
+                const int32_t x0 = std::clamp(FixedToInt(WrapSub(end.m_x, r)), 0, maxX);
+                const int32_t x1 = std::clamp(FixedToInt(WrapAdd(end.m_x, r)), 0, maxX);
+                const int32_t z0 = std::clamp(FixedToInt(WrapSub(end.m_z, r)), 0, maxZ);
+                const int32_t z1 = std::clamp(FixedToInt(WrapAdd(end.m_z, r)), 0, maxZ);
                 met.clear();
-                for (int32_t z = std::clamp(FixedToInt(WrapSub(end.m_z, r)), 0, maxZ);
-                     z <= std::clamp(FixedToInt(WrapAdd(end.m_z, r)), 0, maxZ); ++z)
-                    for (int32_t x = std::clamp(FixedToInt(WrapSub(end.m_x, r)), 0, maxX);
-                         x <= std::clamp(FixedToInt(WrapAdd(end.m_x, r)), 0, maxX); ++x)
-                        for (CHandle* other : m_Fine[static_cast<size_t>(x + z * width)])
+                for (int32_t z = z0; z <= z1; ++z) {
+                    const HandlePtrList* const row = fine + static_cast<ptrdiff_t>(z) * width;
+                    for (int32_t x = x0; x <= x1; ++x)
+                        for (CHandle* other : row[x])
                             if (other != walker && !IsStepping(*other) &&
                                 std::find(met.begin(), met.end(), other) == met.end()) {
                                 met.push_back(other);
                                 test(walker, other);
                             }
+                }
             }
         return tests;
     }

@@ -220,6 +220,19 @@ TEST(ObjectValues, SaveAndLoadKeepEveryPart)
     EXPECT_EQ(loaded.GetMax(VALUE_HITPOINTS), 800 - 160 + 15);
 }
 
+// The rates read from a savegame run on the next tick as they ran before it was saved.
+TEST(ObjectValues, LoadedRatesRunOnTheNextTick)
+{
+    CHandleValues v;
+    v.AddModifier(VALUE_MORALE, 1000, false, 0);
+    v.SetFraction(VALUE_MORALE, 50000);
+    v.SetCurAdd(VALUE_MORALE, -3);
+    CHandleValues loaded;
+    ASSERT_TRUE(LoadObject(SaveObject(v), loaded));
+    loaded.ApplyCurAdd(100);
+    EXPECT_EQ(loaded.GetRawFraction(VALUE_MORALE), 50000 - 30);
+}
+
 TEST(ObjectValues, DebugDumpNamesEveryValue)
 {
     ObjectTestWorld world;
@@ -254,6 +267,9 @@ TEST(ObjectValues, EveryRateChangesItsOwnValueEachTick)
             v.AddModifier(id, 1000, false, 0);
             v.SetFraction(id, 50000);
         }
+        // A rate switched on and off again runs no more.
+        v.SetCurAdd(VALUE_FIRST + 2, 7);
+        v.SetCurAdd(VALUE_FIRST + 2, 0);
         for (int32_t id : c.ids)
             v.SetCurAdd(id, id == VALUE_LAST ? -3 : 7);
         v.ApplyCurAdd(100);

@@ -90,4 +90,22 @@ TEST(ByteGridStamp, MarksTheCellsOfThePlainRule)
     }
 }
 
+// One set of runs serves grids of several widths (its row offsets are kept for the last width
+// stamped into): each stamp must still land where the plain rule puts it.
+TEST(ByteGridStamp, TheSameRunsStampGridsOfDifferentWidthsInTurn)
+{
+    const CBitGrid mask = OddMask(61, 61);
+    CMaskRuns runs;
+    runs.Build(mask, 25, 25);
+    const int32_t widths[] = {97, 60, 60, 97, 41};
+    for (const int32_t width : widths) {
+        SCOPED_TRACE(width);
+        CByteGrid grid;
+        grid.Create(width, 50);
+        const std::vector<uint8_t> expected = StampLiterally(grid, 8, 11, mask, 25, 25, 0x04, false);
+        grid.StampRuns(8, 11, runs, 0x04, false);
+        EXPECT_EQ(grid.m_ByteGrid, expected);
+    }
+}
+
 } // namespace

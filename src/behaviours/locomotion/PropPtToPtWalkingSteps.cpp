@@ -74,13 +74,16 @@ void CPropPtToPtWalking::DoWalk()
     }
     if (r == 2 || m_Trajectory.empty())
         return;
-    const BStarStep walked = m_Trajectory.back();
-    m_Trajectory.pop_front();
-    if (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() < static_cast<size_t>(TRAJECTORY_WINDOW)) {
-        const BStarStep previous = m_Trajectory.empty() ? walked : m_Trajectory.back();
+    // The window grows from its last step, which taking the first one leaves as it is (or, for a
+    // window of one, takes): copied only when the window grows.
+    if (m_EndeErreicht == PLAN_GO_ON && m_Trajectory.size() - 1 < static_cast<size_t>(TRAJECTORY_WINDOW)) {
+        const BStarStep previous = m_Trajectory.back();
+        m_Trajectory.pop_front();
         BStarStep next;
         m_EndeErreicht = ExtendTrajectory(previous, next);
         m_Trajectory.push_back(next);
+    } else {
+        m_Trajectory.pop_front();
     }
     if (m_EndeErreicht == PLAN_BLOCKED && !m_IsFollowingBStar && !m_Trajectory.empty())
         ProjectPath(m_Trajectory.back().m_pos);
