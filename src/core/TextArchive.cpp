@@ -65,8 +65,11 @@ bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
     try {
         // Damaged input keeps what was read before the damage; only a load over the limits
         // is refused.
-        return ParseTree(m_Root);
+        const bool parsed = ParseTree(m_Root);
+        m_Reader.Finish();
+        return parsed;
     } catch (const std::bad_alloc&) {
+        m_Reader.Finish();
         Logger().Error("CTextArchive: Zu wenig Speicher nach %d Elementen.\n", m_ElementCount);
     }
     m_LoadFailed = true;
@@ -90,11 +93,12 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
     CTextArchiveNode* current = root;
     int32_t depth = 0;
     bool beyondRoot = false;
+    CTextArchiveReader::Cursor cursor = m_Reader.Start();
     for (;;) {
         char* token = nullptr;
         bool isTag = false;
         bool escaped = false;
-        size_t length = static_cast<size_t>(m_Reader.NextToken(token, isTag, escaped));
+        size_t length = static_cast<size_t>(m_Reader.NextToken(cursor, token, isTag, escaped));
         if (length == 0)
             break;
         if (!isTag) {
@@ -708,10 +712,8 @@ void CTextArchive::BeginProgress(CLoadProgressTarget* target)
     m_ProgressTarget = target;
 }
 
-void CTextArchive::StepProgress()
+void CTextArchive::ReportProgress()
 {
-    if (!m_ProgressTarget)
-        return;
     ++m_ProgressCount;
     int percent = static_cast<int>(static_cast<long long>(m_ProgressCount) * 100 / m_ProgressTotal);
     if (percent != g_LastReportedPercent) {

@@ -176,7 +176,12 @@ public:
     void LeaveElement();
 
     void BeginProgress(CLoadProgressTarget* target);
-    void StepProgress();
+    // Inline: every value read steps, and most loads show no progress.
+    void StepProgress()
+    {
+        if (m_ProgressTarget)
+            ReportProgress();
+    }
 
     // What the objects being loaded need to resolve references (the game being loaded, the AI
     // module instance that owns the one being read, ...): one slot per type, the type defined
@@ -311,6 +316,7 @@ private:
     template <class F> bool WithMember(const char* name, int flags, F&& body);
     // First child of the current element with that name (indexed for elements with many children).
     CTextArchiveNode* FindChild(CTextArchiveNode* node, const char* name);
+    void ReportProgress();
     bool WriteRaw(const char* data, size_t size);
     bool FlushBlock();
     // Back at the top level: what is gathered goes to the stream.

@@ -5,8 +5,17 @@
 // delimiter), because the element tree points into them: a savegame's tens of megabytes of
 // text then cost one allocation instead of one copy per token. Each byte is looked at once: the
 // scan for a token's end also notes an escape in it, and it runs inline in the parser's loop.
+// A large compressed stream (a savegame) is inflated on a thread of its own into that buffer
+// while the tokens are cut from the part that is already there.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -34,6 +43,15 @@ public:
     static constexpr uint32_t MAX_READ = 1u << 24;
     // Longest token accepted; a longer one ends the input as damaged.
     static constexpr int TOKEN_MAX = 65535;
+    // Zero bytes after the data's final zero: the scan reads 16 bytes at a time.
+    static constexpr size_t SCAN_PAD = 16;
+    // Compressed streams of at least this many plain bytes are inflated on a thread of their
+    // own, in pieces of STREAM_PIECE bytes.
+    static constexpr uint64_t STREAM_MIN = uint64_t{1} << 20;
+    static constexpr uint32_t STREAM_PIECE = 1u << 18;
+    // Bytes that must be there from a token's first byte on before it is cut: the longest
+    // token, its delimiter and what the scan reads beyond.
+    static constexpr size_t STREAM_MARGIN = TOKEN_MAX + 2 + SCAN_PAD;
 
     // Why NextToken returned 0.
     enum class EStop {
@@ -47,7 +65,19 @@ public:
         TooLarge,    // more input than the byte limit
     };
 
+    // Where the next token starts. The parser holds it in a local of its loop, so that the
+    // tokens (three an element, millions in a savegame) are cut without a store to the reader.
+    struct Cursor {
+        char* pos = nullptr;
+        char* end = nullptr; // the final zero
+        // Tokens from before here are there whole; past it NextToken waits for the stream.
+        char* ready = nullptr;
+        // The "<" that ended a text was overwritten by that text's end: the next token is a tag.
+        bool tagPending = false;
+    };
+
     CTextArchiveReader() = default;
+    ~CTextArchiveReader() { Finish(); }
     CTextArchiveReader(const CTextArchiveReader&) = delete;
     CTextArchiveReader& operator=(const CTextArchiveReader&) = delete;
 
@@ -56,15 +86,17 @@ public:
     void Attach(CFile* stream);
     // Input beyond this many bytes ends the tokens with TooLarge before the first one.
     void SetByteLimit(uint64_t limit) { m_ByteLimit = limit; }
+    // Reads the whole stream and returns the cursor at its start; at the end at once (stop
+    // TooLarge) when the stream holds more than the byte limit.
+    Cursor Start();
     // Length of the next token (token points at it, zero-terminated, writable, valid as long
     // as the reader and its stream binding); 0 when there is none, and GetStop tells why.
-    // escaped tells whether the token holds the escape byte.
-    int NextToken(char*& token, bool& isTag, bool& escaped);
-    int NextToken(char*& token, bool& isTag)
-    {
-        bool escaped;
-        return NextToken(token, isTag, escaped);
-    }
+    // escaped tells whether the token holds the escape byte. A closing tag's name is not cut
+    // out: token then points at its "/" and only token[0] is meaningful.
+    int NextToken(Cursor& cursor, char*& token, bool& isTag, bool& escaped);
+    // Waits until the stream is read to its end (also after the parse stopped early), so that
+    // its state tells whether it was sound; the stream is the caller's again.
+    void Finish();
     EStop GetStop() const { return m_Stop; }
     // Bytes the stream delivered (at most the byte limit plus one read).
     uint64_t GetBytesRead() const { return m_Size; }
@@ -74,70 +106,116 @@ public:
 private:
     // Reads the whole stream into m_Data; false when it holds more than the byte limit.
     bool ReadAll();
-    // Before the first token: reads the stream; false when no token can come.
-    bool Prepare();
-
+    // Reads a compressed stream of length plain bytes into m_Data, on a thread when one
+    // starts; the cursor then waits in Refill for what it needs.
+    void StartStream(size_t length);
+    // The thread's work: the stream into m_Data up to length bytes, and the end checked.
+    void Feed(size_t length);
+    // Waits until the token at cursor.pos is there whole, or the stream has ended.
+    void Refill(Cursor& cursor);
+    void JoinFeeder();
+    // The first byte from p on that is delimiter or zero; escaped is set when an escape byte
+    // comes before it. The data ends in a zero byte, so the scan stops at its end as well.
+    static char* Scan(char* p, char delimiter, bool& escaped);
 
     CFile* m_Stream = nullptr;
-    bool m_Read = false;
     uint64_t m_ByteLimit = UINT64_MAX;
     struct FreeDelete {
         void operator()(char* data) const { std::free(data); }
     };
-    // The stream's bytes and a zero after them.
+    // The stream's bytes, a zero after them and SCAN_PAD zeros more.
     std::unique_ptr<char, FreeDelete> m_Data;
     size_t m_Size = 0;
-    size_t m_Pos = 0;
-    // The "<" that ended a text was overwritten by that text's end: the next token is a tag.
-    bool m_TagPending = false;
     EStop m_Stop = EStop::None;
+
+    std::thread m_Feeder;
+    std::mutex m_FeedMutex;
+    std::condition_variable m_FeedMore;
+    // Under m_FeedMutex while the thread runs: bytes inflated so far, and whether it is done.
+    size_t m_Available = 0;
+    bool m_FeedDone = true;
+    std::exception_ptr m_FeedError;
+    // The parser's side: the stream is still coming, and how long it will be.
+    bool m_Streaming = false;
+    size_t m_Expected = 0;
 };
 
-inline int CTextArchiveReader::NextToken(char*& token, bool& isTag, bool& escaped)
+inline char* CTextArchiveReader::Scan(char* p, char delimiter, bool& escaped)
 {
-    token = nullptr;
-    escaped = false;
-    if ((!m_Read || m_Stop == EStop::TooLarge) && !Prepare())
-        return 0;
-    char* const data = m_Data.get();
-    const size_t end = m_Size;
-    size_t start;
-    if (m_TagPending) {
-        m_TagPending = false;
-        isTag = true;
-        start = m_Pos;
-    } else {
-        if (m_Pos >= end) {
-            m_Stop = EStop::EndOfStream;
-            return 0;
-        }
-        if (data[m_Pos] == '\0') {
-            m_Stop = EStop::ZeroByte;
-            return 0;
-        }
-        isTag = data[m_Pos] == '<';
-        // A tag's text starts after its "<"; a text starts with its first byte.
-        start = isTag ? m_Pos + 1 : m_Pos;
-    }
-    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text. The data
-    // ends in a zero byte, so the scan stops at its end as well.
-    const bool* const stops = isTag ? text_archive_detail::TAG_STOPS.at : text_archive_detail::TEXT_STOPS.at;
-    char* p = data + start;
+    // A token longer than TOKEN_MAX is damage however it ends: the scan stops past the limit.
+    const char* const first = p;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: tokens are mostly short names and numbers, which one step covers.
+    const __m128i stop = _mm_set1_epi8(delimiter);
+    const __m128i escape = _mm_set1_epi8(ESCAPE);
+    const __m128i zero = _mm_setzero_si128();
     for (;;) {
-        while (!stops[static_cast<unsigned char>(*p)])
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop), _mm_cmpeq_epi8(bytes, zero))));
+        const auto escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escape)));
+        if (ends) {
+            if (escapes & ((ends & (0u - ends)) - 1))
+                escaped = true;
+            return p + __builtin_ctz(ends);
+        }
+        if (escapes)
+            escaped = true;
+        p += 16;
+        if (p - first > TOKEN_MAX)
+            return p;
+    }
+#else
+    const bool* const stops = delimiter == '>' ? text_archive_detail::TAG_STOPS.at : text_archive_detail::TEXT_STOPS.at;
+    for (;;) {
+        while (!stops[static_cast<unsigned char>(*p)] && p - first <= TOKEN_MAX)
             ++p;
-        if (*p != ESCAPE)
-            break;
+        if (*p != ESCAPE || p - first > TOKEN_MAX)
+            return p;
         escaped = true;
         ++p;
     }
-    const size_t pos = static_cast<size_t>(p - data);
-    const size_t length = pos - start;
+#endif
+}
+
+inline int CTextArchiveReader::NextToken(Cursor& cursor, char*& token, bool& isTag, bool& escaped)
+{
+    token = nullptr;
+    escaped = false;
+    if (cursor.pos >= cursor.ready)
+        Refill(cursor);
+    char* start;
+    if (cursor.tagPending) {
+        cursor.tagPending = false;
+        isTag = true;
+        start = cursor.pos;
+    } else {
+        if (cursor.pos >= cursor.end) {
+            m_Stop = m_Stop == EStop::TooLarge ? EStop::TooLarge : EStop::EndOfStream;
+            return 0;
+        }
+        if (*cursor.pos == '\0') {
+            m_Stop = EStop::ZeroByte;
+            return 0;
+        }
+        isTag = *cursor.pos == '<';
+        // A tag's text starts after its "<"; a text starts with its first byte.
+        start = isTag ? cursor.pos + 1 : cursor.pos;
+    }
+    // The writer closes every element with "</>": nothing to scan or cut.
+    if (isTag && start[0] == '/' && start[1] == '>') {
+        cursor.pos = start + 2;
+        token = start;
+        return 1;
+    }
+    // The token runs to its delimiter: ">" or zero in a tag, "<" or zero in a text.
+    char* const p = Scan(start, isTag ? '>' : '<', escaped);
+    const size_t length = static_cast<size_t>(p - start);
     if (length > static_cast<size_t>(TOKEN_MAX)) {
         m_Stop = EStop::TooLong;
         return 0;
     }
-    if (pos == end) {
+    if (p == cursor.end) {
         m_Stop = isTag ? EStop::EndInTag : EStop::EndInText;
         return 0;
     }
@@ -146,10 +224,9 @@ inline int CTextArchiveReader::NextToken(char*& token, bool& isTag, bool& escape
         return 0;
     }
     // A "<" ending a text begins the next token, which is therefore a tag.
-    m_TagPending = !isTag && *p == '<';
+    cursor.tagPending = !isTag && *p == '<';
     *p = '\0';
-    m_Pos = pos + 1;
-    token = data + start;
-    m_Stop = EStop::None;
+    cursor.pos = p + 1;
+    token = start;
     return static_cast<int>(length);
 }

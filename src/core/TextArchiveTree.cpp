@@ -75,26 +75,68 @@ bool CTextArchiveTree::IsFirstOfItsName(const CTextArchiveNode* node, const CTex
     return true;
 }
 
+bool CTextArchiveTree::HasRepeatedNames(const CTextArchiveNode* node)
+{
+    if (node->GetChildCount() >= INDEX_MIN_CHILDREN)
+        return IndexOf(node).repeats;
+    // One bit of 1,024 a name hash first: without a shared bit no two names are equal, and
+    // the few children rarely share one.
+    uint64_t seen[16] = {};
+    bool shared = false;
+    for (ArchivePosition pos = node->GetFirstChildPosition(); pos && !shared;) {
+        const uint32_t hash = CTextArchiveNode::GetNextChild(pos)->GetNameHash();
+        const uint64_t bit = uint64_t{1} << (hash & 63);
+        shared = (seen[hash >> 6 & 15] & bit) != 0;
+        seen[hash >> 6 & 15] |= bit;
+    }
+    if (!shared)
+        return false;
+    for (ArchivePosition pos = node->GetFirstChildPosition(); pos;) {
+        const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+        for (ArchivePosition after = pos; after;) {
+            const CTextArchiveNode* other = CTextArchiveNode::GetNextChild(after);
+            if (child->GetNameRaw() && other->IsNamed(child->GetNameRaw(), child->GetNameHash()))
+                return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+// Names compared by their bytes alone: the hash of the name asked for is only worked out when
+// the member is not where the cursor expects it.
+bool HasName(const CTextArchiveNode* child, const char* name)
+{
+    const char* own = child->GetNameRaw();
+    return own && std::strcmp(own, name) == 0;
+}
+} // namespace
+
 CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, const char* name)
 {
     if (!node || !name)
         return nullptr;
-    const uint32_t hash = CTextArchiveNode::HashName(name);
     Cursor& cursor = m_Cursors[(reinterpret_cast<uintptr_t>(node) / sizeof(CTextArchiveNode)) % CURSOR_SLOTS];
     if (cursor.node != node) {
         cursor.node = node;
         cursor.last = nullptr;
+        cursor.repeats = Cursor::ERepeats::Unknown;
     }
-    // The member found last, asked again (whether it is there, then its value), or the next.
-    if (cursor.last && cursor.last->IsNamed(name, hash))
-        return cursor.last;
+    // The member after the one found last (members are read in their written order), or the
+    // one found last asked again (whether it is there, then its value).
     CTextArchiveNode* next = cursor.last ? cursor.last->GetNextSibling()
                                          : const_cast<CTextArchiveNode*>(node->GetFirstChildPosition());
-    if (next && next->IsNamed(name, hash) && IsFirstOfItsName(node, next)) {
-        cursor.last = next;
-        return next;
+    if (next && HasName(next, name)) {
+        if (cursor.repeats == Cursor::ERepeats::Unknown)
+            cursor.repeats = HasRepeatedNames(node) ? Cursor::ERepeats::Yes : Cursor::ERepeats::No;
+        if (cursor.repeats == Cursor::ERepeats::No || IsFirstOfItsName(node, next)) {
+            cursor.last = next;
+            return next;
+        }
     }
-    CTextArchiveNode* found = Search(node, name, hash);
+    if (cursor.last && HasName(cursor.last, name))
+        return cursor.last;
+    CTextArchiveNode* found = Search(node, name, CTextArchiveNode::HashName(name));
     if (found)
         cursor.last = found;
     return found;

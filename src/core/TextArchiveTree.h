@@ -56,7 +56,12 @@ private:
     struct Cursor {
         const CTextArchiveNode* node = nullptr;
         CTextArchiveNode* last = nullptr; // null: none found yet
+        // Whether two children of node share a name, worked out on the first need.
+        enum class ERepeats : uint8_t { Unknown, No, Yes } repeats = ERepeats::Unknown;
     };
+    // Whether two children of node share a name: then a child found in order may not be the
+    // first of its name.
+    bool HasRepeatedNames(const CTextArchiveNode* node);
     static constexpr size_t CURSOR_SLOTS = 64;
     Cursor m_Cursors[CURSOR_SLOTS];
 

@@ -287,3 +287,93 @@ TEST(ArchiveParseTest, LargeGamesLoadAndOnlyTheNestingIsCapped)
         }
     }
 }
+
+namespace {
+// text as the bytes of a "ZZZZ" stream, as savegames are written.
+std::string PackedArchiveText(const std::string& text)
+{
+    CMemFile packed;
+    CCompressedFile file;
+    EXPECT_TRUE(file.OpenOn(packed, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite, "packed"));
+    for (size_t at = 0; at < text.size(); at += 100000)
+        EXPECT_TRUE(file.Write(text.data() + at, static_cast<uint32_t>(std::min<size_t>(100000, text.size() - at))));
+    EXPECT_TRUE(file.Close());
+    return std::string(reinterpret_cast<const char*>(packed.GetData()), static_cast<size_t>(packed.GetLength()));
+}
+} // namespace
+
+TEST(ArchiveParseTest, LargeCompressedStreamsParseAsTheirTextWhileTheyInflate)
+{
+    // Megabytes of elements with tokens of every length up to the longest allowed, so that
+    // tokens lie across every piece the stream is inflated in; then the same with damage.
+    std::string sound;
+    for (int i = 0; sound.size() < 3 * CTextArchiveReader::STREAM_MIN; ++i) {
+        const size_t length = i % 97 == 0 ? static_cast<size_t>(CTextArchiveReader::TOKEN_MAX) - i % 5
+                                           : static_cast<size_t>(i % 41);
+        sound += "<e" + std::to_string(i) + "><n>" + std::string(length, static_cast<char>('a' + i % 26)) + "</>" +
+                 (i % 13 == 0 ? "<x\x1bsy>a\x1bl" "b</>" : "") + "</>";
+    }
+    const std::string overlong(CTextArchiveReader::TOKEN_MAX + 1, 'q');
+    const struct {
+        const char* what;
+        std::string text;
+        bool sound;
+    } cases[] = {
+        {"sound", sound, true},
+        {"cut inside an element", sound + "<open><inner>12", false},
+        {"an overlong token in the middle", sound + "<t>" + overlong + "</>" + sound, false},
+        {"an overlong name at the end", sound + "<" + overlong, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.text.size(), CTextArchiveReader::STREAM_MIN);
+        LogCapture log;
+        LoadedArchive plain(c.text);
+        ASSERT_TRUE(plain.attached);
+        const std::string packed = PackedArchiveText(c.text);
+        CMemFile view(reinterpret_cast<const uint8_t*>(packed.data()), static_cast<uint32_t>(packed.size()));
+        CCompressedFile stream;
+        ASSERT_TRUE(stream.OpenOn(view, 0, "packed"));
+        CTextArchive archive;
+        ASSERT_TRUE(archive.Attach(&stream, true));
+        EXPECT_FALSE(stream.Failed());
+        EXPECT_EQ(archive.HasLoadFailed(), !c.sound);
+        EXPECT_EQ(plain.archive.HasLoadFailed(), !c.sound);
+        EXPECT_EQ(archive.GetElementCount(), plain.archive.GetElementCount());
+        EXPECT_TRUE(DumpChildren(archive.GetRoot()) == DumpChildren(plain.archive.GetRoot()));
+    }
+}
+
+TEST(ArchiveParseTest, ADamagedLargeCompressedStreamIsReadToItsEndBeforeAttachReturns)
+{
+    // The parse ends early (too deep) or at the cut; either way the stream has been read to
+    // where it breaks, so the file reports the damage as soon as Attach returns.
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<d>";
+    std::string flat;
+    while (flat.size() < 2 * CTextArchiveReader::STREAM_MIN)
+        flat += "<i>" + std::to_string(flat.size()) + "</>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool attached;
+    } cases[] = {
+        {"deep, then text", deep + flat, false},
+        {"flat", flat, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string packed = PackedArchiveText(c.text);
+        // The last quarter of the packed bytes is gone.
+        CMemFile view(reinterpret_cast<const uint8_t*>(packed.data()), static_cast<uint32_t>(packed.size() * 3 / 4));
+        LogCapture log;
+        CCompressedFile stream;
+        ASSERT_TRUE(stream.OpenOn(view, 0, "cut"));
+        CTextArchive archive;
+        EXPECT_EQ(archive.Attach(&stream, true), c.attached);
+        EXPECT_TRUE(archive.HasLoadFailed());
+        EXPECT_TRUE(stream.Failed());
+        EXPECT_TRUE(log.Contains("cut")) << log.All();
+    }
+}

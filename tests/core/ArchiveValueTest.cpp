@@ -172,17 +172,24 @@ TEST(ArchiveValueTest, MembersReadInTheirWrittenOrderStillFindTheFirstOfEqualNam
         {"out of order", "<a>1</><b>2</><a>3</><c>4</>", {{"c", 4}, {"a", 1}, {"b", 2}, {"a", 1}}},
         {"a missing one between", "<a>1</><b>2</><b>3</>", {{"a", 1}, {"zz", -1}, {"b", 2}, {"b", 2}}},
         {"many, then repeats", many, manyReads},
+        {"no repeats", "<a>1</><b>2</><c>3</>", {{"a", 1}, {"b", 2}, {"b", 2}, {"c", 3}, {"a", 1}}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        LoadedArchive in(row.text);
-        ASSERT_TRUE(in.attached);
-        for (const auto& [name, expected] : row.reads) {
-            int32_t value = -1;
-            EXPECT_EQ(in.archive.MemberInt(name.c_str(), value, 0), expected != -1) << name;
-            EXPECT_EQ(value, expected) << name;
+    // At the top level, and inside a closed element (which the parser marks when its
+    // children's names all differ).
+    for (const Row& row : rows)
+        for (const bool nested : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.what << (nested ? ", nested" : ""));
+            LoadedArchive in(nested ? "<r>" + row.text + "</>" : row.text);
+            ASSERT_TRUE(in.attached);
+            if (nested) {
+                ASSERT_TRUE(in.archive.BeginSection("r", 0));
+            }
+            for (const auto& [name, expected] : row.reads) {
+                int32_t value = -1;
+                EXPECT_EQ(in.archive.MemberInt(name.c_str(), value, 0), expected != -1) << name;
+                EXPECT_EQ(value, expected) << name;
+            }
         }
-    }
 }
 
 TEST(ArchiveValueTest, TextWrittenInBlocksIsTheSameAndReachesTheStreamAtTheTopLevel)
