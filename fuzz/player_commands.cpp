@@ -12,9 +12,9 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerUpgrades.h"
-#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             engine.GetPlayer(p)->AddResource(r, 300);
 
     // Castle lots of players 0 and 1, so that the castle planning commands reach their checks.
-    hm.GetCastleLots().SetupLot(0, 0, 2, 20, 3, 3);
-    hm.GetCastleLots().SetupLot(1, 1, 14, 20, 3, 3);
+    hm.Castle().Lots().SetupLot(0, 0, 2, 20, 3, 3);
+    hm.Castle().Lots().SetupLot(1, 1, 14, 20, 3, 3);
 
     std::vector<HID> handles;
     const GUID kinds[] = {5101, 5102, 5201, 5301, 5401};
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in{data, size};
     for (size_t n = 0; n < kMaxCommands && in.More(); ++n) {
         const int32_t sender = static_cast<int32_t>(in.Byte() % 10) - 2; // -2..7: bad, the game, players
-        hm.GetCommandSettings().m_IsNetworkGame = (sender & 1) != 0;
+        hm.GetEconomy().Settings().m_IsNetworkGame = (sender & 1) != 0;
         const int32_t id = PCMD_FIRST - 1 + static_cast<int32_t>(in.Byte() % (PCMD_COUNT + 2));
         const int32_t count = in.Byte() % kMaxParams;
         CMessageBlock block = CMessageBlock::WithCount(id, count);

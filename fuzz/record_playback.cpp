@@ -2,6 +2,7 @@
 // end the playback, and every command that runs must be one the executor checks.
 #include "game/GameEngine.h"
 #include "objects/CommandRecordHeader.h"
+#include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
 
 #include <unistd.h>
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!manager.StartPlayback(path, offset))
         return 0;
-    for (int step = 0; step < 16 && manager.IsPlayingBack(); ++step)
+    for (int step = 0; step < 16 && manager.GetRecorder().IsPlayingBack(); ++step)
         game.GameTick();
     return 0;
 }

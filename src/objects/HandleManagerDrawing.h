@@ -13,7 +13,7 @@ class CHandleRegistry;
 class CRenderContext;
 class IHandleDrawing;
 class IVisualServices;
-struct CPoint3D;
+class CPoint3D;
 struct MouseTarget;
 struct TextureEntry;
 
