@@ -117,9 +117,15 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     // orders him at the house, which stands left of him in the centred view.
     steps.After(1, std::string("mousemove ") + kHouseInCentredView);
     steps.After(2, std::string("click right ") + kHouseInCentredView);
-    steps.After(240, "screenshot burning.bmp");
-    steps.After(2, "key F12");
-    steps.Typed(2, "serialize(\"fire.sav\",1)");
+    // The fire blazes some 10 s of game time after the order and the house falls after some
+    // 24 s. A pass lasts 1/30 s of game time on an idle machine and up to two steps (0.1 s) on a
+    // loaded one, so no one count of passes meets both: three pictures and savegames, 150, 280
+    // and 410 passes after the order, and the house is seen ablaze in at least one of them.
+    for (int shot = 1; shot <= 3; ++shot) {
+        const std::string n = std::to_string(shot);
+        steps.After(shot == 1 ? 150 : 120, "screenshot burning" + n + ".bmp");
+        Console(steps, {"serialize(\"fire" + n + ".sav\",1)"});
+    }
     steps.After(5, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(folder, steps.Text(), run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
@@ -138,23 +144,31 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     EXPECT_NE(log.find("Upgrade GUID 9101 wird ausgef"), std::string::npos) << log;
 
     // Before: the house was shot at and does not burn; after: it burns.
-    std::string plain, fire;
+    std::string plain;
     ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "plain.sav").string(), plain)) << log;
-    ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / "fire.sav").string(), fire)) << log;
     const std::string housePlain = SavedObjectOf(plain, kHouse, 1);
-    const std::string houseFire = SavedObjectOf(fire, kHouse, 1);
     ASSERT_FALSE(housePlain.empty());
-    ASSERT_FALSE(houseFire.empty()) << "the enemy's house is gone";
     EXPECT_GE(LogLinesWith(log.substr(0, log.find("Upgrade GUID 9101 wird")), "Pfeil++ gestartet"), 3u);
     EXPECT_EQ(SavedInt(housePlain, "m_FireStatus"), 0) << "plain arrows set it alight";
-    EXPECT_GT(SavedInt(houseFire, "m_FireStatus"), 0) << "the fire arrows did not set it alight";
+    int32_t fireStatus = 0;
+    size_t flames = 0;
+    for (const char* name : {"fire1.sav", "fire2.sav", "fire3.sav"}) {
+        std::string fire;
+        ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / name).string(), fire)) << log;
+        fireStatus = std::max(fireStatus, SavedInt(SavedObjectOf(fire, kHouse, 1), "m_FireStatus"));
+    }
+    EXPECT_GT(fireStatus, 0) << "the fire arrows did not set it alight";
 
     // The button shows the burning arrow; the house is seen in flames.
     const Picture button = ReadBmp(folder / "button.bmp");
-    const Picture burning = ReadBmp(folder / "burning.bmp");
-    ASSERT_TRUE(button.Ok() && burning.Ok());
-    EXPECT_GT(OrangePixels(button, kFireArrowsButtonBox), 20u) << "the button has no picture";
+    ASSERT_TRUE(button.Ok());
     // Above the toolbar: the start view has some 340 such pixels (flowers, the text of a
     // message), a burning house thousands.
-    EXPECT_GT(FlamePixels(burning, 0, 20, burning.width, 318), 2000u) << "no flames in sight";
+    for (const char* name : {"burning1.bmp", "burning2.bmp", "burning3.bmp"}) {
+        const Picture burning = ReadBmp(folder / name);
+        ASSERT_TRUE(burning.Ok()) << name;
+        flames = std::max(flames, FlamePixels(burning, 0, 20, burning.width, 318));
+    }
+    EXPECT_GT(OrangePixels(button, kFireArrowsButtonBox), 20u) << "the button has no picture";
+    EXPECT_GT(flames, 2000u) << "no flames in sight";
 }
