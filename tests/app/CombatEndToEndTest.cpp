@@ -109,8 +109,7 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     steps.After(10, "screenshot button.bmp");
     steps.After(2, std::string("click left ") + kFireArrowsButton);
     steps.After(1, "waitlog 120 Upgrade GUID 9101 wird");
-    // The camera goes to the archer (the second call centres it); a pass lasts at least 1/60 s,
-    // so the fire arrows fly some seconds of game time before the picture.
+    // The camera goes to the archer (the second call centres it).
     Console(steps, {"game/hm/selectnextguid(5105)", "game/hm/selectnextguid(5105)", "game/hm/showselectedhandleinfo"});
     steps.After(1, "waitlog 60 schie\xDFt mit Feuerpfeilen");
     // The enemy's soldiers come at the archer and his search may take them instead; the player
@@ -151,7 +150,6 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     EXPECT_GE(LogLinesWith(log.substr(0, log.find("Upgrade GUID 9101 wird")), "Pfeil++ gestartet"), 3u);
     EXPECT_EQ(SavedInt(housePlain, "m_FireStatus"), 0) << "plain arrows set it alight";
     int32_t fireStatus = 0;
-    size_t flames = 0;
     for (const char* name : {"fire1.sav", "fire2.sav", "fire3.sav"}) {
         std::string fire;
         ASSERT_TRUE(CGameSavegame::ReadText((folder / "savegame" / name).string(), fire)) << log;
@@ -164,6 +162,7 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
     ASSERT_TRUE(button.Ok());
     // Above the toolbar: the start view has some 340 such pixels (flowers, the text of a
     // message), a burning house thousands.
+    size_t flames = 0;
     for (const char* name : {"burning1.bmp", "burning2.bmp", "burning3.bmp"}) {
         const Picture burning = ReadBmp(folder / name);
         ASSERT_TRUE(burning.Ok()) << name;
