@@ -341,8 +341,9 @@ TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
                 const auto* cell = Grid().GetFineList(x, z);
                 const bool covered = x >= c.cx - 1 && x <= c.cx && z >= c.cz - 1 && z <= c.cz + 1;
                 ASSERT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
-                if (covered)
+                if (covered) {
                     EXPECT_EQ(cell->back(), soldier) << x << "," << z;
+                }
             }
     }
 }
