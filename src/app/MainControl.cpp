@@ -961,7 +961,9 @@ void CMainControl::OnWaitSeconds(const int32_t* block)
 
 void CMainControl::OnKIOnNewHost(const int32_t*)
 {
-    // TODO(game): start this machine's computer players after a host change.
+    // The computer players ran on the old host; this machine takes them over.
+    if (m_GameEngine)
+        m_GameEngine->RestartMultiplayerKI();
     Logger().Info("Ki auf neuen Host gestartet\n");
 }
 
