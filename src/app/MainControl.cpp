@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/MenuCommandGroups.h"
 #include "app/RenderPasses.h"
+#include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
@@ -42,6 +43,8 @@
 #include "sound/SoundManager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -83,6 +86,9 @@ constexpr int HUD_ROOT_LAYER = 4;
 constexpr int POINTER_RESET = 0;
 constexpr int POINTER_NORMAL = 7;
 constexpr int POINTER_COLOUR_DEFAULT = 0;
+
+// The player's screenshots, beside the savegames.
+constexpr const char* kScreenshotFolder = "ScreenShots";
 
 // "The host has left the game" (without a game of this machine running).
 constexpr int32_t kTextHostLeft = 15212;
@@ -399,6 +405,19 @@ bool CMainControl::DoFrame()
     return true;
 }
 
+bool CMainControl::TakeScreenshot()
+{
+    if (!g_pRenderDevice)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(kScreenshotFolder, error);
+    if (!std::filesystem::is_directory(kScreenshotFolder, error))
+        return false;
+    const EScreenshotFormat format = ScreenshotFormatOfSetting(g_pSettings ? g_pSettings->ScreenshotFormat : 0);
+    const std::string path = NextScreenshotName(kScreenshotFolder, format);
+    return !path.empty() && SaveScreenshot(*g_pRenderDevice, path, format);
+}
+
 void CMainControl::FinishFrame()
 {
     int32_t now = CClock::GetTimeMs();
@@ -426,7 +445,12 @@ void CMainControl::FinishFrame()
         EndScene();
     }
     Present();
-    // TODO(app): AVI frames and screenshots.
+    // TODO(app): AVI frames; the AVI writer is not built yet.
+    // An AVI being recorded keeps the request until it ends.
+    if (m_bScreenshotRequested && !(m_StateFlags & MCSTATE_AVI)) {
+        m_bScreenshotRequested = false;
+        TakeScreenshot();
+    }
 
     ++m_FrameCount;
     ++m_FramesThisSecond;
@@ -502,7 +526,9 @@ int CMainControl::StepScreenFade(int elapsedMs)
 void CMainControl::HandleKeys()
 {
     while (std::unique_ptr<CKeyChord> chord = DIEngine().PopKeyChord()) {
-        m_bScreenshotRequested = CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord);
+        // A later key of the same frame does not take the request back.
+        if (CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord))
+            m_bScreenshotRequested = true;
         if (m_bAutoplayRunning) {
             DIEngine().ClearKeyChords();
             m_bStopAutoplay = true;
