@@ -10,6 +10,7 @@
 #include "game/GameEnd.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
+#include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
@@ -161,19 +162,20 @@ bool CGameEngine::GameTick()
 {
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
-    // TODO: a replay of recorded commands (the handle manager plays back) runs without the
-    // lockstep and its checksum count.
-    const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
-    if (turn != 1) {
-        ++m_StallCount;
-        return false;
+    // A replay brings its commands and checksums with it: no turn to wait for, none to count.
+    if (!m_HandleManager->GetRecorder().IsPlayingBack()) {
+        const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
+        if (turn != 1) {
+            ++m_StallCount;
+            return false;
+        }
+        if (++m_SyncSubCount < m_SyncCount)
+            return false;
+        m_SyncSubCount = 0;
+        m_LastStallCount = m_StallCount;
+        m_StallCount = 0;
+        TickCheckSumCounter();
     }
-    if (++m_SyncSubCount < m_SyncCount)
-        return false;
-    m_SyncSubCount = 0;
-    m_LastStallCount = m_StallCount;
-    m_StallCount = 0;
-    TickCheckSumCounter();
     if (m_IsSaveHalt)
         return false;
     m_HandleManager->DoGameTick(GAME_OBJECT_TICK_MS);
@@ -183,7 +185,9 @@ bool CGameEngine::GameTick()
     // The computer players wait while a dialogue script runs, as the level scripts do.
     if (!IsPaused() && !m_IsDialogTriggerRunning)
         m_KIEngine->Tick();
-    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends.
+    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends,
+    // once the screen-saver demo is started at all (the main control's start-autoplay request has
+    // no sender yet).
     return true;
 }
 
@@ -410,7 +414,7 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
 void CGameEngine::OnCameraChanged()
 {
     // TODO: outside the screen saver a camera change counts as user activity and restarts its
-    // time-out, once the screen saver runs.
+    // time-out, once something counts the time-out down (no idle count starts the screen saver).
     m_IsNewCamera = true;
     m_IsUpdateTerrain = true;
 }
