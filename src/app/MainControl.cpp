@@ -156,7 +156,8 @@ CMainControl::CMainControl()
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
     SelectSavegameFolder(1);
-    // TODO(app): clear the lobby chat (game set-up and lobby services).
+    // TODO(net): clear the lobby chat once there is one; its lines arrive only as network
+    // session messages.
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         // TODO(gui): the quest menu page comes with the in-game menus.
@@ -389,7 +390,9 @@ bool CMainControl::DoFrame()
 
     if (m_bStartAutoplay) {
         m_bStartAutoplay = false;
-        // TODO(app): command playback of ScreenSaverFile.
+        // TODO(app): nothing asks for the screen-saver demo yet (no idle count starts it and the
+        // game does not ask again when its playback ends); the request then plays
+        // "ScreenSaverFile" back with StartPlayback, autoplay running.
     } else if (m_bStopAutoplay) {
         m_bStopAutoplay = false;
         if (g_pSettings && !g_pSettings->LevelFile.empty()) {
@@ -437,7 +440,8 @@ void CMainControl::FinishFrame()
     }
     if (BeginScene()) {
         DrawPicture();
-        // TODO(app): developer overlay and profiler.
+        // TODO(app): the developer overlay (SetShowInfo) and the profiler graph (SetProfilerMode)
+        // are switched by the console but not drawn yet.
         if (!(m_StateFlags & (MCSTATE_GAME | MCSTATE_VIDEO)))
             DrawVersionText();
         if (m_pConsole)
@@ -814,7 +818,8 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    // TODO(net): the lobby chat is cleared here once the network engine keeps one.
+    // TODO(net): the lobby chat is cleared here once there is one (its lines arrive only as
+    // network session messages).
     ShowLanDialogs(true);
 }
 
