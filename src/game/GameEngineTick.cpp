@@ -400,8 +400,10 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
 {
     // The camera's keys and mouse look ran just before (ControlCamera); the pointer, the
     // toolbar and the info messages are the HUD's frame.
-    // TODO: waiting for the model loaders' background threads, the fog fade, the camera
-    // frame-rate test and recorder, and the 3D sound listener at the camera.
+    // The fog fade runs in the camera's update, the camera recorder in RunCameraTools, and the
+    // 3D sound listener follows the camera in the application's sound hooks.
+    // TODO: the camera frame-rate test; and waiting for the model loaders' background threads
+    // and taking in their models, once something switches background loading on (nothing does).
     RunCameraTools();
     if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
@@ -421,8 +423,9 @@ void CGameEngine::OnCameraChanged()
 
 void CGameEngine::BeginFrame()
 {
-    // TODO: the render-texture slots of the portraits and the manager's marked frame lists are
-    // refreshed here once they exist.
+    // The render side owns both things refreshed at a frame's start, the render-texture slots
+    // and the marked objects of the frame lists: the world view refreshes them when its shadow
+    // pass begins (CGameWorldView::BeginShadowFrame).
 }
 
 void CGameEngine::SetPauseFlags(bool paused)
