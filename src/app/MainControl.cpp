@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/MenuCommandGroups.h"
 #include "app/RenderPasses.h"
+#include "app/Screenshot.h"
 #include "app/Settings.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
@@ -42,6 +43,8 @@
 #include "sound/SoundManager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -83,6 +86,9 @@ constexpr int HUD_ROOT_LAYER = 4;
 constexpr int POINTER_RESET = 0;
 constexpr int POINTER_NORMAL = 7;
 constexpr int POINTER_COLOUR_DEFAULT = 0;
+
+// The player's screenshots, beside the savegames.
+constexpr const char* kScreenshotFolder = "ScreenShots";
 
 // "The host has left the game" (without a game of this machine running).
 constexpr int32_t kTextHostLeft = 15212;
@@ -150,7 +156,8 @@ CMainControl::CMainControl()
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
     SelectSavegameFolder(1);
-    // TODO(app): clear the lobby chat (game set-up and lobby services).
+    // TODO(net): clear the lobby chat once there is one; its lines arrive only as network
+    // session messages.
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         // TODO(gui): the quest menu page comes with the in-game menus.
@@ -383,7 +390,9 @@ bool CMainControl::DoFrame()
 
     if (m_bStartAutoplay) {
         m_bStartAutoplay = false;
-        // TODO(app): command playback of ScreenSaverFile.
+        // TODO(app): nothing asks for the screen-saver demo yet (no idle count starts it and the
+        // game does not ask again when its playback ends); the request then plays
+        // "ScreenSaverFile" back with StartPlayback, autoplay running.
     } else if (m_bStopAutoplay) {
         m_bStopAutoplay = false;
         if (g_pSettings && !g_pSettings->LevelFile.empty()) {
@@ -397,6 +406,19 @@ bool CMainControl::DoFrame()
                               [this]() { return m_pMenuManager ? m_pMenuManager->GetInnerMenuChildCount() : 0; },
                               CClock::GetTickCount());
     return true;
+}
+
+bool CMainControl::TakeScreenshot()
+{
+    if (!g_pRenderDevice)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(kScreenshotFolder, error);
+    if (!std::filesystem::is_directory(kScreenshotFolder, error))
+        return false;
+    const EScreenshotFormat format = ScreenshotFormatOfSetting(g_pSettings ? g_pSettings->ScreenshotFormat : 0);
+    const std::string path = NextScreenshotName(kScreenshotFolder, format);
+    return !path.empty() && SaveScreenshot(*g_pRenderDevice, path, format);
 }
 
 void CMainControl::FinishFrame()
@@ -418,7 +440,8 @@ void CMainControl::FinishFrame()
     }
     if (BeginScene()) {
         DrawPicture();
-        // TODO(app): developer overlay and profiler.
+        // TODO(app): the developer overlay (SetShowInfo) and the profiler graph (SetProfilerMode)
+        // are switched by the console but not drawn yet.
         if (!(m_StateFlags & (MCSTATE_GAME | MCSTATE_VIDEO)))
             DrawVersionText();
         if (m_pConsole)
@@ -426,7 +449,12 @@ void CMainControl::FinishFrame()
         EndScene();
     }
     Present();
-    // TODO(app): AVI frames and screenshots.
+    // TODO(app): AVI frames; the AVI writer is not built yet.
+    // An AVI being recorded keeps the request until it ends.
+    if (m_bScreenshotRequested && !(m_StateFlags & MCSTATE_AVI)) {
+        m_bScreenshotRequested = false;
+        TakeScreenshot();
+    }
 
     ++m_FrameCount;
     ++m_FramesThisSecond;
@@ -502,7 +530,9 @@ int CMainControl::StepScreenFade(int elapsedMs)
 void CMainControl::HandleKeys()
 {
     while (std::unique_ptr<CKeyChord> chord = DIEngine().PopKeyChord()) {
-        m_bScreenshotRequested = CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord);
+        // A later key of the same frame does not take the request back.
+        if (CKeyChord::MatchesPressed(DIEngine().GetChordForKey("KD_HARDCOPY"), *chord))
+            m_bScreenshotRequested = true;
         if (m_bAutoplayRunning) {
             DIEngine().ClearKeyChords();
             m_bStopAutoplay = true;
@@ -788,7 +818,8 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    // TODO(net): the lobby chat is cleared here once the network engine keeps one.
+    // TODO(net): the lobby chat is cleared here once there is one (its lines arrive only as
+    // network session messages).
     ShowLanDialogs(true);
 }
 
@@ -961,7 +992,9 @@ void CMainControl::OnWaitSeconds(const int32_t* block)
 
 void CMainControl::OnKIOnNewHost(const int32_t*)
 {
-    // TODO(game): start this machine's computer players after a host change.
+    // The computer players ran on the old host; this machine takes them over.
+    if (m_GameEngine)
+        m_GameEngine->RestartMultiplayerKI();
     Logger().Info("Ki auf neuen Host gestartet\n");
 }
 

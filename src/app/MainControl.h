@@ -153,6 +153,10 @@ public:
     // The profiler display asked for by the console (0 none); the overlay reads it.
     void SetProfilerMode(int mode) { m_ProfilerMode = mode; }
     int GetProfilerMode() const { return m_ProfilerMode; }
+    // Writes the frame shown into the next free "ScreenShots/screenshot%04d" file in the format
+    // of "ScreenshotFormat"; false when nothing was written (no folder, no free name, no device).
+    bool TakeScreenshot();
+    bool IsScreenshotRequested() const { return m_bScreenshotRequested; }
     // The name automatic video capture would use.
     void SetAutoAviName(const std::string& name) { m_AutoAviName = name; }
     bool GetShowInfo() const { return m_bShowInfo; }

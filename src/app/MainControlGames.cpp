@@ -154,8 +154,9 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
 bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bool fillRecords, int32_t gameSpeed)
 {
     m_bPlaybackActive = false;
-    // TODO(app): the game descriptor takes the description with teams unlocked, map hidden,
-    // unit limit 1, "SaveReplay", speed 10 and "CheckSumEnabled".
+    // TODO(net): the rest of the game descriptor (teams unlocked, map hidden, unit limit 1,
+    // "SaveReplay", "CheckSumEnabled") waits for the network engine's descriptor; the game type
+    // and speed are kept here.
     DescribeLevelFile(levelFile, m_CurLevel);
     // A lobby the set-up page has filled keeps its players; a level started without one (the
     // console, a campaign) takes the level's player sections as its slots.
@@ -357,7 +358,8 @@ void CMainControl::FinishGameStart()
         handles->SetFogShowMode(0);
     }
     StartAutoRecording();
-    // TODO(app): the HUD's playback mode and the selection lock of a playback.
+    // TODO(app): a playback also locks the selection (CHandleManager::LockSelection, not built)
+    // and sends {0x11, 1} to the HUD root, which no HUD element answers yet.
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);

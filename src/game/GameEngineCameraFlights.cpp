@@ -179,8 +179,8 @@ void CGameEngine::SetCinemaScope(bool on)
         m_FrontEnd->ShowMousePointer(!on);
     if (m_HandleManager)
         m_HandleManager->Frame().SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
-    // TODO: message 29 waits for a HUD element that answers it, and the scene's video file for
-    // the main control's video recording.
+    // TODO: message 29 waits for a HUD element that answers it, and the scene's video file
+    // (StartCinemaAvi) for the AVI writer.
     if (m_WorldView)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {

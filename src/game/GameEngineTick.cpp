@@ -10,6 +10,7 @@
 #include "game/GameEnd.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
+#include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
@@ -161,19 +162,20 @@ bool CGameEngine::GameTick()
 {
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
-    // TODO: a replay of recorded commands (the handle manager plays back) runs without the
-    // lockstep and its checksum count.
-    const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
-    if (turn != 1) {
-        ++m_StallCount;
-        return false;
+    // A replay brings its commands and checksums with it: no turn to wait for, none to count.
+    if (!m_HandleManager->GetRecorder().IsPlayingBack()) {
+        const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
+        if (turn != 1) {
+            ++m_StallCount;
+            return false;
+        }
+        if (++m_SyncSubCount < m_SyncCount)
+            return false;
+        m_SyncSubCount = 0;
+        m_LastStallCount = m_StallCount;
+        m_StallCount = 0;
+        TickCheckSumCounter();
     }
-    if (++m_SyncSubCount < m_SyncCount)
-        return false;
-    m_SyncSubCount = 0;
-    m_LastStallCount = m_StallCount;
-    m_StallCount = 0;
-    TickCheckSumCounter();
     if (m_IsSaveHalt)
         return false;
     m_HandleManager->DoGameTick(GAME_OBJECT_TICK_MS);
@@ -183,7 +185,9 @@ bool CGameEngine::GameTick()
     // The computer players wait while a dialogue script runs, as the level scripts do.
     if (!IsPaused() && !m_IsDialogTriggerRunning)
         m_KIEngine->Tick();
-    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends.
+    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends,
+    // once the screen-saver demo is started at all (the main control's start-autoplay request has
+    // no sender yet).
     return true;
 }
 
@@ -396,8 +400,10 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
 {
     // The camera's keys and mouse look ran just before (ControlCamera); the pointer, the
     // toolbar and the info messages are the HUD's frame.
-    // TODO: waiting for the model loaders' background threads, the fog fade, the camera
-    // frame-rate test and recorder, and the 3D sound listener at the camera.
+    // The fog fade runs in the camera's update, the camera recorder in RunCameraTools, and the
+    // 3D sound listener follows the camera in the application's sound hooks.
+    // TODO: the camera frame-rate test; and waiting for the model loaders' background threads
+    // and taking in their models, once something switches background loading on (nothing does).
     RunCameraTools();
     if (m_Camera && m_Camera->Update())
         m_IsNewCamera = true;
@@ -410,15 +416,16 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
 void CGameEngine::OnCameraChanged()
 {
     // TODO: outside the screen saver a camera change counts as user activity and restarts its
-    // time-out, once the screen saver runs.
+    // time-out, once something counts the time-out down (no idle count starts the screen saver).
     m_IsNewCamera = true;
     m_IsUpdateTerrain = true;
 }
 
 void CGameEngine::BeginFrame()
 {
-    // TODO: the render-texture slots of the portraits and the manager's marked frame lists are
-    // refreshed here once they exist.
+    // The render side owns both things refreshed at a frame's start, the render-texture slots
+    // and the marked objects of the frame lists: the world view refreshes them when its shadow
+    // pass begins (CGameWorldView::BeginShadowFrame).
 }
 
 void CGameEngine::SetPauseFlags(bool paused)

@@ -25,6 +25,8 @@
 #include "objects/HandleManager.h"
 #include "script/FlowMsgHandler.h"
 #include "support/GameFolder.h"
+#include "support/HandleProbe.h"
+#include "ai/KIControl.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -547,6 +549,35 @@ TEST_F(GameStart, RestartAndNetworkSlotMessagesReachTheRunningGame)
 }
 
 } // namespace
+
+// After a host change this machine runs the computer players the old host ran; without a
+// game there are none to take over, and the message is only logged.
+TEST_F(GameStart, TheNewHostTakesOverTheComputerPlayers)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    {
+        LogCapture log;
+        m_Control->ProcessMessage(MakeMessage(MCMSG_KI_ON_NEW_HOST).data());
+        EXPECT_TRUE(log.Contains("Ki auf neuen Host gestartet")) << log.All();
+        EXPECT_FALSE(log.Contains("Starte Multiplayer KI")) << log.All();
+    }
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    game->GetPlayer(1)->SetType(PLAYER_TYPE_COMPUTER);
+    CHandle* first = game->GetHandleManager()->GetFirstHandleInList(0);
+    ASSERT_NE(first, nullptr);
+    HandleProbe(*first).m_KISelectionFlag = 1;
+    LogCapture log;
+    m_Control->ProcessMessage(MakeMessage(MCMSG_KI_ON_NEW_HOST).data());
+    EXPECT_TRUE(log.Contains("Starte Multiplayer KI f\xfcr Spieler 1")) << log.All();
+    EXPECT_TRUE(log.Contains("Ki auf neuen Host gestartet")) << log.All();
+    EXPECT_TRUE(game->GetKIEngine()->HasEngine(1));
+    // The old host's choices of objects are not this machine's.
+    EXPECT_EQ(HandleProbe(*first).m_KISelectionFlag, 0);
+}
 
 TEST_F(GameStart, AConsoleScriptHeldDuringAGameStartGoesOnWhenTheGameHasStarted)
 {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
 #include "support/ScratchFolder.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
 #include "app/Settings.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/TextureCache.h"
+#include "engine/images/BmpImage.h"
+#include "engine/images/JpegImage.h"
+#include "engine/images/TgaImage.h"
 #include "gui/GuiDesktop.h"
 #include "gui/Widget.h"
 #include "gui/MenuManager.h"
@@ -355,6 +362,70 @@ TEST_F(MainControlDeviceTest, VideoEndClearsVideoMode)
     EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)(MCSTATE_VIDEO | MCSTATE_RENDER));
     Handle(MakeMessage(MCMSG_VIDEO_ENDED));
     EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)MCSTATE_RENDER);
+}
+
+// The player's screenshots: the format the setting names, the next free number of that format,
+// the frame cut to multiples of 4 pixels, and an old screenshot never overwritten.
+TEST_F(MainControlDeviceTest, ScreenshotsTakeTheNextFreeNameInTheSetFormat)
+{
+    m_Control->ChangeDisplayMode(1022, 767, 32);
+    ASSERT_EQ(m_Device->GetWidth(), 1022);
+    struct Case {
+        const char* name;
+        int setting;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"bmp", 1, "screenshot0000.bmp"},
+        {"the next bmp", 1, "screenshot0001.bmp"},
+        {"targa counts on its own", 2, "screenshot0000.tga"},
+        {"jpeg by default", 0, "screenshot0000.jpg"},
+        {"jpeg for any other value", 7, "screenshot0001.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Settings->ScreenshotFormat = c.setting;
+        ASSERT_TRUE(m_Control->TakeScreenshot());
+        const std::string bytes = m_Folder.Read(std::string("ScreenShots/") + c.file);
+        ASSERT_FALSE(bytes.empty());
+        std::unique_ptr<CImageFile> image;
+        if (c.setting == 1)
+            image = std::make_unique<CBmpImage>();
+        else if (c.setting == 2)
+            image = std::make_unique<CTgaImage>();
+        else
+            image = std::make_unique<CJpegImage>();
+        ASSERT_TRUE(image->LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), c.file));
+        int width = 0, height = 0;
+        if (auto* bmp = dynamic_cast<CBmpImage*>(image.get()))
+            width = bmp->GetWidth(), height = bmp->GetHeight();
+        else if (auto* tga = dynamic_cast<CTgaImage*>(image.get()))
+            width = tga->GetWidth(), height = tga->GetHeight();
+        else if (auto* jpg = dynamic_cast<CJpegImage*>(image.get()))
+            width = jpg->GetWidth(), height = jpg->GetHeight();
+        EXPECT_EQ(width, 1020);
+        EXPECT_EQ(height, 764);
+    }
+}
+
+TEST_F(MainControlDeviceTest, AScreenshotWithNoFreeNameOrNoFolderWritesNothing)
+{
+    m_Settings->ScreenshotFormat = 1;
+    for (int number = 0; number <= 999; ++number) {
+        char name[40];
+        std::snprintf(name, sizeof(name), "ScreenShots/screenshot%04d.bmp", number);
+        ASSERT_TRUE(m_Folder.Write(name, "old"));
+    }
+    EXPECT_FALSE(m_Control->TakeScreenshot());
+    EXPECT_EQ(m_Folder.Read("ScreenShots/screenshot0000.bmp"), "old");
+    EXPECT_EQ(m_Folder.Read("ScreenShots/screenshot0999.bmp"), "old");
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Absolute() / "ScreenShots" / "screenshot1000.bmp"));
+
+    // A file where the folder should be.
+    std::filesystem::remove_all(m_Folder.Absolute() / "ScreenShots");
+    ASSERT_TRUE(m_Folder.Write("ScreenShots", "a file"));
+    EXPECT_FALSE(m_Control->TakeScreenshot());
+    EXPECT_EQ(m_Folder.Read("ScreenShots"), "a file");
 }
 
 // Catches what the network engine delivers back to the main control.

@@ -10,6 +10,8 @@
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/MessageBlock.h"
+#include "objects/CommandRecorder.h"
+#include "objects/CommandRecordHeader.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerFrame.h"
 #include "render/terrain/Terrain.h"
@@ -459,6 +461,40 @@ TEST(GameLockstep, StallsAndSyncCountHoldTheWorld)
         counter.push_back(game.engine.GetCheckSumEnabled());
     }
     EXPECT_EQ(counter, (std::vector<int32_t>{0, 1, 0, 1}));
+}
+
+// A replay brings its commands with it: it neither waits for the network's turns nor counts
+// checksums of its own, even where a live game would stall.
+TEST(GameLockstep, AReplayRunsWithoutTurnsOrChecksums)
+{
+    ScratchFolder folder("game_tick_replay");
+    const std::string file = folder.File("replay.rec");
+    ClockedGame game;
+    CHandleManager& hm = *game.engine.GetHandleManager();
+    ASSERT_TRUE(hm.StartRecording(file, 1, CommandRecordHeader{}));
+    // One command far ahead keeps the replay running through the test.
+    const float at[3] = {}, eye[3] = {};
+    hm.GetRecorder().RecordCamera(at, eye, 1000);
+    hm.GetRecorder().StopRecording();
+    ASSERT_TRUE(hm.StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
+    RecordingNetwork net{true};
+    net.turnResult = 0;
+    game.engine.SetNetwork(&net);
+    game.engine.SetSyncCount(2);
+    game.engine.SetCheckSumTime(1);
+    const int32_t checkSumCounter = game.engine.GetCheckSumEnabled();
+    EXPECT_EQ(game.Frame(100), 2);
+    EXPECT_TRUE(hm.GetRecorder().IsPlayingBack());
+    EXPECT_EQ(net.turns, 0);
+    EXPECT_EQ(game.engine.GetStallCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(game.engine.GameTick());
+        EXPECT_EQ(game.engine.GetCheckSumEnabled(), checkSumCounter) << "step " << i;
+    }
+    // Once the replay has ended, the game waits for its turns again.
+    hm.GetRecorder().StopPlayback();
+    EXPECT_EQ(game.Frame(100), 0);
+    EXPECT_EQ(game.engine.GetStallCount(), 2);
 }
 
 TEST(GameLockstep, SaveHaltEndsTheFrameAfterOneStep)

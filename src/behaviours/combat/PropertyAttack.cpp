@@ -366,7 +366,8 @@ int32_t CPropertyAttack::HandleMessage(CMessageBlock& msg)
         CMessageBlock far(PMSG_FIGHTFAR_GETHITPOINTS, {m_TargetHID});
         CMessageBlock near(PMSG_FIGHTNEAR_GETHITPOINTS, {m_TargetHID});
         const int32_t best = std::max(m_Handle->SendMessage(far), m_Handle->SendMessage(near));
-        // TODO: the factor of the handle manager comes with the AI's kill estimate; 1.0 meanwhile.
+        // TODO: the hit points are weighed by a factor of the handle manager that nothing sets or
+        // saves yet; 1.0 meanwhile.
         return best >= target->GetValues().GetCurrent(VALUE_HITPOINTS) ? m_TargetHID : -1;
     }
     case PMSG_ATTACK_RESTOREBACKUP:

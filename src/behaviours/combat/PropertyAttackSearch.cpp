@@ -181,8 +181,9 @@ bool CPropertyAttack::SearchTarget()
     if (m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETCANMOVE, {})) == 1)
         radius = WrapAdd(radius, SearchSightTerm(*m_Handle));
     CHandle* ownBuilding = m_Handle->HasStatus(STATUS_QUARTERED) ? m_Handle->GetQuarterParent() : nullptr;
-    // TODO: a quartered unit's search reaches as far as its building is large once buildings
-    // answer their size.
+    // A quartered unit's search would reach as far again as its building is large
+    // (PMSG_BUILDING_GETSIZE in cells), but QUARTERED is one of the busy bits above, so none
+    // gets here.
     CMessageBlock home(PMSG_PTTOPT_GETHOMEPOS, {0, 0});
     CPoint2D centre(m_Handle->GetPos());
     if (m_Handle->SendMessage(home) == 1)

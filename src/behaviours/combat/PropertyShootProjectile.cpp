@@ -641,8 +641,9 @@ void CPropertyShootProjectile::SetMainObjects()
     m_MainObjects.clear();
     std::istringstream names(m_MainObject);
     std::string name;
-    // TODO: each name stands for a sub-object of the shooter's model once the render handle
-    // hands sub-objects out; until then every name is one arrow of the volley.
+    // TODO: the last name counts only when the shooter's model has that sub-object, which
+    // waits for a sub-object query of the model geometry the simulation loads (CHandle has
+    // none); until then every name is one arrow of the volley.
     while (names >> name)
         m_MainObjects.push_back(name);
 }

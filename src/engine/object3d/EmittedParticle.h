@@ -34,7 +34,8 @@ extern template struct StagedChannel<3>;
 
 class EmittedParticle {
 public:
-    // TODO: the particle emitter adds its position, direction and spin around these.
+    // Position, direction and spin belong to an emitter that holds these records; the effects'
+    // emitter (render/effects/ParticleEffect) keeps particles of its own, so none adds them yet.
     float m_fAge = 0.0f;       // seconds since birth
     float m_fLifetime = 0.0f;  // seconds; the emitter ends the particle past it
     StagedColor m_Color;

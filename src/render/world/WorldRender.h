@@ -10,7 +10,9 @@
 // Range circles, the mouse pointer, info messages, count-downs, the paused text and the
 // developer texts (area names, the level scripts' state, the objects' debug texts) are the
 // HUD's to draw.
-// TODO: the defence radius and the network lag list are not drawn yet.
+// The defence-radius ring is left out: nothing in the game sets its flag, so it never shows.
+// TODO(net): the network lag list waits for the network engine's lockstep (which clients have
+// delivered their turn).
 #include <cstdint>
 #include <functional>
 #include <map>
