@@ -185,4 +185,50 @@ TEST(DepositRules, TakesAtMostWhatIsLeft)
     }
 }
 
+// A mine takes its gold from the nearest vein within nine cells of it that still holds some;
+// a vein beyond reach is not the mine's, and a mine with no vein in reach gives one unit a time.
+TEST(MineRules, AMineDrawsFromTheNearestVeinInReachThatHoldsGold)
+{
+    ObjectTestWorld world;
+    CHandle* mine = world.Create(GUID_HOUSE, 1, 20, 20);
+    CHandle* lonelyMine = world.Create(GUID_HOUSE, 1, 56, 56);
+    ASSERT_TRUE(mine && lonelyMine);
+    mine->SetMatchBits(0x0103);
+    lonelyMine->SetMatchBits(0x0103);
+    const auto vein = [&](int32_t x, int32_t z, int32_t gold) {
+        CHandle* v = world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, x, z);
+        if (v) {
+            v->GetValues().AddModifier(26, gold, false, 0);
+            v->GetValues().Fill(26);
+        }
+        return v;
+    };
+    // Centre distances 5, 7 and 25 cells: the third lies beyond reach of any outline.
+    CHandle* nearVein = vein(25, 20, 3);
+    CHandle* farVein = vein(20, 27, 5);
+    CHandle* outOfReach = vein(45, 20, 100);
+    ASSERT_TRUE(nearVein && farVein && outOfReach);
+    struct Row {
+        const char* name;
+        CHandle* asked;
+        int32_t amount, answer, nearLeft, farLeft;
+    };
+    const Row rows[] = {
+        {"the nearest vein first", mine, 2, 2, 1, 5},
+        {"what is left of it", mine, 2, 1, 0, 5},
+        {"then the next vein in reach", mine, 2, 2, 0, 3},
+        {"all it has", mine, 5, 3, 0, 0},
+        {"both spent: nothing, the far vein stays out of reach", mine, 1, 0, 0, 0},
+        {"a mine with no vein in reach gives one", lonelyMine, 4, 1, 0, 0},
+        {"and goes on giving one", lonelyMine, 4, 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.asked->SendMessage(CMessageBlock(PMSG_BUILDING_GETGOLD, {r.amount})), r.answer) << r.name;
+        EXPECT_EQ(nearVein->GetValues().GetCurrent(26), r.nearLeft) << r.name;
+        EXPECT_EQ(farVein->GetValues().GetCurrent(26), r.farLeft) << r.name;
+    }
+    EXPECT_EQ(outOfReach->GetValues().GetCurrent(26), 100);
+    EXPECT_EQ(mine->SendMessage(CMessageBlock(PMSG_BUILDING_GETGOLD, {})), -1) << "a request without its amount";
+}
+
 } // namespace
