@@ -135,11 +135,16 @@ CHandle* CPropertyGoldMining::NextVein(CHandle& spent) const
 bool CPropertyGoldMining::GoToResource()
 {
     CHandle* mine = GetMine();
-    // A miner sent to a vein goes on at the nearest one nearby that holds gold once it is spent.
+    // A miner sent to a vein goes on at the nearest one nearby that holds gold once it is spent;
+    // with none left there, the job ends.
     if (mine && mine->CheckMatchBits(kGoldDepositMatch) && mine->GetValues().GetCurrent(kVeinGoldValue) <= 0) {
         mine = NextVein(*mine);
-        if (mine)
-            m_ResourceHID = mine->GetHID();
+        if (!mine) {
+            LogDebug("Mine ist ersch\xf6pft.\n");
+            Abort();
+            return false;
+        }
+        m_ResourceHID = mine->GetHID();
     }
     if (!GivesGold(mine)) {
         LogDebug("Mine ist ung\xfcltig.\n");
@@ -195,7 +200,7 @@ void CPropertyGoldMining::MiningStep()
     if (load == 0) {
         // Spent, with nothing to carry: on to the next vein, or the job ends here and the
         // worker is free for another.
-        if (mine->CheckMatchBits(kGoldDepositMatch) && NextVein(*mine)) {
+        if (mine->CheckMatchBits(kGoldDepositMatch)) {
             GoToResource();
             return;
         }
