@@ -1,7 +1,8 @@
 // The real program on the demo level, workers commanded with the mouse as a player commands
 // them: a click selects one, a right click on a gold vein sends him mining; a second one is sent
 // to a tree the same way. The orders go the whole way (window, HUD, command, behaviour): the
-// miner walks to the vein and mines, the wood cutter walks to the tree and chops.
+// miner walks to the vein and mines, the wood cutter walks to the tree and chops. The vein holds
+// less than a load: the miner takes it all, carries it home and finds the vein spent.
 // The test level is the demo level with a vein, a tree and a keep beside the west camp, and
 // workers who work fast enough for a short run.
 #include <gtest/gtest.h>
@@ -35,8 +36,10 @@ constexpr const char* kWorker = "379 350";
 constexpr const char* kSecondWorker = "351 342";
 constexpr const char* kVein = "415 405";
 constexpr const char* kTree = "640 290";
+// Logged by the miner who comes back to the vein he emptied (the log is UTF-8).
+constexpr const char* kVeinSpent = "Mine ist ersch\xc3\xb6pft.";
 
-// The extra objects: a vein in front of the workers, a tree right of them, and a keep of the
+// The extra objects: a vein of four gold in front of the workers, a tree right of them, and a keep of the
 // west player out of view to the right, nearer than the level's own.
 constexpr const char* kExtraObjects = R"([OBJECT]
 {
@@ -47,7 +50,7 @@ OBJ_POSITION 2624.0 560.0 7616.0
 CONFIG_GUID 26
 {
 CONFIG_ENABLE TRUE
-CONFIG_VALUE "500"
+CONFIG_VALUE "4"
 }
 }
 }
@@ -106,10 +109,14 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     at(p + 9, std::string("mousemove ") + kTree);
     at(p + 11, std::string("click right ") + kTree);
     at(p + kWorkPasses, "screenshot working.bmp");
-    at(p + kWorkPasses + 1, "quit");
+    // The wait matches the line's ASCII start: the script sees the log before it is made UTF-8.
+    at(p + kWorkPasses + 1, "waitlog 300 Mine ist ersch");
+    at(p + kWorkPasses + 2, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
+    // KORVANTH_GATHERING_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_GATHERING_SHOTS", "gathering_");
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
     // The right clicks reached the two behaviours, and each worker set off and worked.
@@ -119,6 +126,12 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
         EXPECT_NE(log.find(line), std::string::npos);
     }
     EXPECT_EQ(log.find("Mine ist ung"), std::string::npos) << "the vein was not taken for the mine";
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+    const size_t mining = log.find("Auf zur Mine....!");
+    const size_t delivered = log.find("Liefere Ladung ab", mining);
+    EXPECT_NE(delivered, std::string::npos) << "the vein's gold was carried home";
+    EXPECT_NE(log.find(kVeinSpent, delivered == std::string::npos ? 0 : delivered), std::string::npos)
+        << "the miner found the vein spent after carrying its gold home";
     EXPECT_EQ(log.find("Keinen Baum gefunden."), std::string::npos);
 
     // What the player saw: the two workers left their place in the camp.

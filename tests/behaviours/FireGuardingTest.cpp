@@ -134,6 +134,34 @@ TEST_F(FireGuarding, WithoutAWellOrAFireTheGuardStops)
     EXPECT_EQ(Job(second).GetHQHID(), house->GetHID()) << "a building that does not burn: the nearest one that does";
 }
 
+// The worker pool sends a fire guard to its well (the job's workplace): the guard fills its
+// bucket there and carries it to the burning house, having taken the well for the water and
+// not for a building to save.
+TEST_F(FireGuarding, AGuardSentToTheWellByThePoolCarriesTheWaterToTheFire)
+{
+    w.hm().SetFireSetting(kGuardPlayer, kEfficiency, 1);
+    w.hm().SetFireSetting(kGuardPlayer, kDouseability, 100);
+    CHandle* well = Building(24, 30, kWellBits);
+    CHandle* house = Building(36, 30, kBurningBits);
+    house->SetFireStatus(50);
+    w.Round();
+    CHandle* guard = Guard(30, 34);
+    ASSERT_TRUE(guard->IssueOrder(COrder(CMessageBlock(PMSG_FIREGUARDING, {well->GetHID()}))));
+    EXPECT_EQ(Job(guard).GetResourceHID(), well->GetHID());
+    HID walkedTo = HID_INVALID;
+    for (int32_t round = 0; round < 600 && house->GetFireStatus() == 50; ++round) {
+        w.Round();
+        if (!IsNoHID(Job(guard).GetHQHID()))
+            walkedTo = Job(guard).GetHQHID();
+    }
+    EXPECT_EQ(walkedTo, house->GetHID());
+    EXPECT_LT(house->GetFireStatus(), 50);
+    const std::string saved = SaveObject(Job(guard));
+    ASSERT_NE(saved.find("<m_SaveBuildingHID>"), std::string::npos);
+    EXPECT_EQ(saved.find("<m_SaveBuildingHID>" + std::to_string(well->GetHID()) + "</>"), std::string::npos)
+        << "the well is not the building to save";
+}
+
 TEST_F(FireGuarding, SaveAndLoadMidTripGoOnAlike)
 {
     Building(24, 30, kWellBits);

@@ -176,6 +176,62 @@ TEST_F(GatheringCycle, MinerFillsItsLoadInsideTheMineAndCarriesIt)
     EXPECT_TRUE(miner->HasStatus(STATUS_MINING));
 }
 
+// The gold the miners bring home comes out of the vein: the mine draws it from the vein beside
+// it, the stock grows by exactly what the vein held, and once it is spent the miners bring home
+// what they carry and their job ends.
+TEST_F(GatheringCycle, MinersEmptyTheVeinBesideTheirMineAndStop)
+{
+    constexpr int32_t kVeinGold = 11;
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 40, 30);
+    CHandle* vein = w.world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, 46, 30);
+    ASSERT_TRUE(mine && vein);
+    mine->SetMatchBits(kMineBits);
+    vein->GetValues().AddModifier(26, kVeinGold, false, 0);
+    vein->GetValues().Fill(26);
+    CHandle* miners[] = {Worker(36, 36), Worker(37, 36)};
+    const int32_t before = player->GetResource(LOAD_GOLD);
+    for (CHandle* m : miners)
+        ASSERT_TRUE(m->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()}))));
+    for (int32_t round = 0; round < 1500; ++round)
+        w.Round();
+    EXPECT_EQ(vein->GetValues().GetCurrent(26), 0);
+    EXPECT_EQ(player->GetResource(LOAD_GOLD) - before, kVeinGold) << "all the vein held, and no more";
+    for (CHandle* m : miners) {
+        EXPECT_EQ(Miner(m).GetStatus(), GATHER_IDLE);
+        EXPECT_EQ(Load(m, LOAD_GOLD), 0);
+        EXPECT_FALSE(m->HasStatus(STATUS_MINING | STATUS_QUARTERED));
+    }
+}
+
+// A miner sent to a vein itself mines it out and goes on at the next vein near it.
+TEST_F(GatheringCycle, MinerAtAVeinGoesOnAtTheNextOnceItIsSpent)
+{
+    const auto vein = [&](int32_t x, int32_t z, int32_t gold) {
+        CHandle* v = w.world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, x, z);
+        if (v) {
+            v->GetValues().AddModifier(26, gold, false, 0);
+            v->GetValues().Fill(26);
+        }
+        return v;
+    };
+    CHandle* first = vein(40, 36, 6);
+    CHandle* second = vein(44, 40, 3);
+    CHandle* miner = Worker(36, 36);
+    ASSERT_TRUE(first && second && miner);
+    const int32_t before = player->GetResource(LOAD_GOLD);
+    ASSERT_TRUE(miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {first->GetHID()}))));
+    bool atSecond = false;
+    for (int32_t round = 0; round < 1500; ++round) {
+        w.Round();
+        atSecond |= Miner(miner).GetResourceHID() == second->GetHID();
+    }
+    EXPECT_TRUE(atSecond);
+    EXPECT_EQ(first->GetValues().GetCurrent(26), 0);
+    EXPECT_EQ(second->GetValues().GetCurrent(26), 0);
+    EXPECT_EQ(player->GetResource(LOAD_GOLD) - before, 9);
+    EXPECT_EQ(Miner(miner).GetStatus(), GATHER_IDLE);
+}
+
 TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
 {
     w.world.hm().SetResourceFactor(kGatherPlayer, 150);

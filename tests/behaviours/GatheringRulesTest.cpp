@@ -5,7 +5,9 @@
 #include "behaviours/gathering/PropertyTree.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
+#include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,50 @@ TEST_F(TreeRules, LastWoodFellsTheTreeOnce)
     EXPECT_EQ(behaviour->GetTreeStatus(), CPropertyTree::STANDING);
     EXPECT_TRUE(behaviour->IsFree());
     EXPECT_EQ(tree->GetValues().GetCurrent(25), 2);
+}
+
+// The felled tree through its states, a 100 ms tick at a time from the moment its last wood is
+// taken: it falls for 1500 ms (keeping the free mark it had), vanishes, is nobody's work place
+// and out of every search for a free tree while it grows (0.0004 of its size a tick, so 2500
+// ticks), and stands again full of wood, to be found as before.
+TEST_F(TreeRules, FelledTreeFallsVanishesAndGrowsBack)
+{
+    MatchRule freeTree;
+    freeTree.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
+    freeTree.m_PropertyId = PROPERTY_TREE;
+    freeTree.m_MatchCode = 0x0104;
+    const auto found = [&] {
+        return world.hm().GetSectorGrid()->FindNearest(CPoint2D(tree->GetPosX(), tree->GetPosZ()), freeTree, -1, 1,
+                                                       -1) == tree;
+    };
+    ASSERT_TRUE(found()) << "a standing tree is found";
+    ASSERT_EQ(Ask(PMSG_TREE_GETWOOD, {2}), 2);
+    struct Row {
+        int32_t tick; // ticks after the last wood was taken
+        int32_t status;
+        bool free;
+        float scale;
+        int32_t wood;
+    };
+    // The growth sums 0.0004 in float: the step on which it reaches full size may move by one.
+    const Row rows[] = {
+        {0, CPropertyTree::FALLING, true, 1.0f, 0},      {10, CPropertyTree::FALLING, true, 1.0f, 0},
+        {15, CPropertyTree::FALLING, true, 1.0f, 0},     {16, CPropertyTree::REGROWING, false, 0.0f, 0},
+        {1266, CPropertyTree::REGROWING, false, 0.5f, 0}, {2514, CPropertyTree::REGROWING, false, 0.9992f, 0},
+        {2520, CPropertyTree::STANDING, true, 1.0f, 2},
+    };
+    int32_t tick = 0;
+    for (const Row& r : rows) {
+        for (; tick < r.tick; ++tick)
+            behaviour->DoGameTick(100);
+        SCOPED_TRACE(::testing::Message() << "tick " << r.tick);
+        EXPECT_EQ(behaviour->GetTreeStatus(), r.status);
+        EXPECT_EQ(behaviour->IsFree(), r.free);
+        EXPECT_EQ(found(), r.free) << "a tree is found by the search for free trees while it is free";
+        EXPECT_NEAR(tree->m_Scale.y, r.scale, 0.001f);
+        EXPECT_EQ(tree->GetValues().GetCurrent(25), r.wood);
+    }
+    EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {1}), 1) << "the grown tree gives wood again";
 }
 
 TEST_F(TreeRules, FallRotationRunsHalfASecondOfFrames)
@@ -183,6 +229,52 @@ TEST(DepositRules, TakesAtMostWhatIsLeft)
         EXPECT_EQ(gold->SendMessage(CMessageBlock(r.id, {r.asked})), r.answer) << r.asked;
         EXPECT_EQ(gold->GetValues().GetCurrent(26), r.left) << r.asked;
     }
+}
+
+// A mine takes its gold from the nearest vein within nine cells of it that still holds some;
+// a vein beyond reach is not the mine's, and a mine with no vein in reach gives one unit a time.
+TEST(MineRules, AMineDrawsFromTheNearestVeinInReachThatHoldsGold)
+{
+    ObjectTestWorld world;
+    CHandle* mine = world.Create(GUID_HOUSE, 1, 20, 20);
+    CHandle* lonelyMine = world.Create(GUID_HOUSE, 1, 56, 56);
+    ASSERT_TRUE(mine && lonelyMine);
+    mine->SetMatchBits(0x0103);
+    lonelyMine->SetMatchBits(0x0103);
+    const auto vein = [&](int32_t x, int32_t z, int32_t gold) {
+        CHandle* v = world.Create(GUID_GOLD, HANDLE_LIST_RESOURCES, x, z);
+        if (v) {
+            v->GetValues().AddModifier(26, gold, false, 0);
+            v->GetValues().Fill(26);
+        }
+        return v;
+    };
+    // Centre distances 5, 7 and 25 cells: the third lies beyond reach of any outline.
+    CHandle* nearVein = vein(25, 20, 3);
+    CHandle* farVein = vein(20, 27, 5);
+    CHandle* outOfReach = vein(45, 20, 100);
+    ASSERT_TRUE(nearVein && farVein && outOfReach);
+    struct Row {
+        const char* name;
+        CHandle* asked;
+        int32_t amount, answer, nearLeft, farLeft;
+    };
+    const Row rows[] = {
+        {"the nearest vein first", mine, 2, 2, 1, 5},
+        {"what is left of it", mine, 2, 1, 0, 5},
+        {"then the next vein in reach", mine, 2, 2, 0, 3},
+        {"all it has", mine, 5, 3, 0, 0},
+        {"both spent: nothing, the far vein stays out of reach", mine, 1, 0, 0, 0},
+        {"a mine with no vein in reach gives one", lonelyMine, 4, 1, 0, 0},
+        {"and goes on giving one", lonelyMine, 4, 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.asked->SendMessage(CMessageBlock(PMSG_BUILDING_GETGOLD, {r.amount})), r.answer) << r.name;
+        EXPECT_EQ(nearVein->GetValues().GetCurrent(26), r.nearLeft) << r.name;
+        EXPECT_EQ(farVein->GetValues().GetCurrent(26), r.farLeft) << r.name;
+    }
+    EXPECT_EQ(outOfReach->GetValues().GetCurrent(26), 100);
+    EXPECT_EQ(mine->SendMessage(CMessageBlock(PMSG_BUILDING_GETGOLD, {})), -1) << "a request without its amount";
 }
 
 } // namespace

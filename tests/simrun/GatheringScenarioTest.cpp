@@ -368,6 +368,63 @@ TEST_F(GatheringScenario, GatherersGoOnAlikeInASecondGameAndAfterASaveMidTrip)
     EXPECT_GT(Stock(LOAD_WOOD) + Stock(LOAD_GOLD), 0);
 }
 
+// The west camp's mine draws its gold from the vein beside it. Left with a few loads' worth,
+// the vein is emptied by three miners: each unit they carry out leaves the vein, the stock grows
+// by what they hand over at the keep (at the resource factor, load by load), and once the vein
+// is spent the miners come home with what they hold and stop.
+TEST_F(GatheringScenario, MinersEmptyTheVeinBesideTheWestMineIntoTheStock)
+{
+    const std::vector<CHandle*> mines = OfType(kWestList, kGatherMineType);
+    ASSERT_EQ(mines.size(), 1u);
+    CHandle* vein = nullptr;
+    for (CHandle* h : OfType(HANDLE_LIST_RESOURCES, kGatherVeinType))
+        if (!vein || h->GetDistanceToHandle(*mines[0]) < vein->GetDistanceToHandle(*mines[0]))
+            vein = h;
+    ASSERT_NE(vein, nullptr);
+    ASSERT_LE(FixedToInt(mines[0]->GetDistanceToHandle(*vein)), 9) << "the vein lies in the mine's reach";
+    const HID veinHid = vein->GetHID();
+    // Three and a half loads' worth of gold: the last trip carries half a load.
+    constexpr int32_t kGoldValue = 26;
+    std::vector<HID> miners;
+    for (int32_t i = 0; i < 3; ++i) {
+        CHandle* miner = PutUnitAtCell(hm(), kGatherWorkerType, kWestList, 20 + i, 54);
+        ASSERT_NE(miner, nullptr);
+        miners.push_back(miner->GetHID());
+    }
+    const int32_t capacity = hm().GetHandle(miners[0], false)->GetValues().GetMax(VALUE_CAPACITY);
+    ASSERT_GT(capacity, 1);
+    const int32_t gold = capacity * 3 + capacity / 2;
+    vein->GetValues().SetCurrent(kGoldValue, gold);
+    for (HID m : miners)
+        hm().GetHandle(m, false)->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mines[0]->GetHID()})));
+    const int32_t before = Stock(LOAD_GOLD);
+    const int32_t factor = hm().GetResourceFactor(kWestList);
+
+    std::map<HID, int32_t> held;
+    int32_t takenOut = 0, booked = 0;
+    bool allIdle = false;
+    for (int32_t step = 0; step < 40000 && !allIdle; ++step) {
+        m_Run.Step();
+        allIdle = true;
+        for (HID m : miners) {
+            CHandle* h = hm().GetHandle(m, false);
+            ASSERT_NE(h, nullptr) << "the miner lives";
+            const int32_t now = Carried(h, LOAD_GOLD);
+            if (now > held[m])
+                takenOut += now - held[m];
+            if (now == 0 && held[m] > 0)
+                booked += held[m] * factor / 100;
+            held[m] = now;
+            allIdle = allIdle && !h->HasStatus(STATUS_MINING) && now == 0;
+        }
+    }
+    EXPECT_TRUE(allIdle) << "the miners stopped once the vein was spent";
+    EXPECT_EQ(takenOut, gold) << "every unit of the vein, and no more";
+    EXPECT_EQ(hm().GetHandle(veinHid, false)->GetValues().GetCurrent(kGoldValue), 0);
+    EXPECT_EQ(Stock(LOAD_GOLD) - before, booked);
+    EXPECT_GT(booked, 0);
+}
+
 // The fishing ground in the river west of the ford: a worker from the bank fishes there one
 // fish at a time and carries a full load to the keep; the ground holds that much less.
 TEST_F(GatheringScenario, AWorkerFishesInTheRiverAndBringsTheCatchToTheKeep)

@@ -122,6 +122,12 @@ private:
     // ---- the places gatherers ask for: a farm's harvesting places, the lots' regions
     // (PropertyBuildingPlaces.cpp); -1 for any other id ----
     int32_t OnPlacesMessage(CMessageBlock& msg);
+    // Takes up to amount gold from the mine's vein: 1 when no vein is in reach, else what the
+    // vein gave.
+    int32_t OnGetGold(int32_t amount);
+    // The vein in reach to draw from next: the nearest holding gold, else held (when it is
+    // still there) or the nearest spent one; null when none is in reach.
+    CHandle* FindGoldVein(CHandle* held) const;
     // ---- capture (PropertyBuildingCapture.cpp) ----
     int32_t OnCaptureMessage(CMessageBlock& msg);
     // A multi-part building with no watch yet starts watching for intruders.

@@ -2,12 +2,19 @@
 // at its edge where farmers stand to harvest (the model's dummies "farmer01".."farmer04"); a
 // place is free or held by one farmer's HID, and the first farmer ever to take one makes the
 // field grow. And a gatherer looking for a headquarters asks whether one of its parking lots lies
-// in a region the gatherer can walk to.
+// in a region the gatherer can walk to. A mine draws the gold its miners bring out from a vein
+// near it.
 #include "behaviours/buildings/PropertyBuilding.h"
 
+#include "game/GameFeedback.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/PropertyIds.h"
+#include "world/SectorGrid.h"
 
 #include <cstdio>
 
@@ -21,7 +28,77 @@ constexpr float kFieldGrowSpeed = 128.0f;
 constexpr int32_t kNoPathRegion = 0xFFFF;
 
 bool IsHarvestPlace(int32_t slot) { return slot >= 0 && slot < kHarvestPlaces; }
+
+// A gold vein: the deposit behaviour's gold bit, the gold in value 26.
+constexpr int32_t kGoldVeinMatch = 0x0106;
+constexpr int32_t kVeinGoldValue = 26;
+// A vein farther than this many whole cells from the mine's outline is not the mine's.
+constexpr int32_t kVeinReachCells = 9;
+// Wide enough around the mine's centre to hold every vein within reach of its outline.
+constexpr Fixed kVeinSearchRadius = 24 * 4096;
+constexpr int32_t kNoGoldLeftMessage = 5;
+constexpr uint32_t kNoGoldLeftFlags = 0x3010000;
 } // namespace
+
+CHandle* CPropertyBuilding::FindGoldVein(CHandle* held) const
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    const CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    if (!grid)
+        return nullptr;
+    MatchRule rule;
+    rule.m_Mode = MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
+    rule.m_PropertyId = PROPERTY_RESOURCE;
+    rule.m_MatchCode = kGoldVeinMatch;
+    HandlePtrList veins;
+    grid->CollectInRange(veins, CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, kVeinSearchRadius,
+                         HANDLE_LIST_RESOURCES, false);
+    // The nearest vein that still holds gold; a spent one only when no other is in reach, so
+    // that a mine between two veins goes on with the second once the first is spent.
+    CHandle* best = nullptr;
+    int32_t bestCells = 0;
+    bool bestHolds = false;
+    for (CHandle* vein : veins) {
+        if (vein->GetHandleList() != HANDLE_LIST_RESOURCES)
+            continue;
+        const int32_t cells = FixedToInt(m_Handle->GetDistanceToHandle(*vein));
+        const bool holds = vein->GetValues().GetCurrent(kVeinGoldValue) > 0;
+        if (cells > kVeinReachCells)
+            continue;
+        if (!best || (holds && !bestHolds) || (holds == bestHolds && cells < bestCells)) {
+            best = vein;
+            bestCells = cells;
+            bestHolds = holds;
+        }
+    }
+    return best && (bestHolds || !held) ? best : held;
+}
+
+int32_t CPropertyBuilding::OnGetGold(int32_t amount)
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* vein = hm ? hm->GetHandle(m_Target, false) : nullptr;
+    if (!vein || vein->GetValues().GetCurrent(kVeinGoldValue) <= 0) {
+        CHandle* next = FindGoldVein(vein);
+        if (!next) {
+            // No vein in reach: the mine gives what it is asked for one unit at a time.
+            m_Target = 0;
+            return 1;
+        }
+        if (next != vein)
+            LogDebug("CPropertyBuilding::GetGold - neues Goldvorkommen allokiert\n");
+        vein = next;
+        m_Target = vein->GetHID();
+    }
+    const int32_t given = vein->SendMessage(CMessageBlock(PMSG_RESOURCE_GETGOLD, {amount}));
+    if (given != amount && !m_NoResourcenAnnounced) {
+        if (m_Handle->GetHandleList() == hm->GetLocalPlayer())
+            hm->GetEconomy().Feedback().ShowInfoMessageAtCell(kNoGoldLeftMessage, FixedToInt(m_Handle->GetPosX()),
+                                                              FixedToInt(m_Handle->GetPosZ()), kNoGoldLeftFlags);
+        m_NoResourcenAnnounced = true;
+    }
+    return given;
+}
 
 int32_t CPropertyBuilding::OnPlacesMessage(CMessageBlock& msg)
 {
@@ -90,6 +167,8 @@ int32_t CPropertyBuilding::OnPlacesMessage(CMessageBlock& msg)
                 return i;
             }
         return -1;
+    case PMSG_BUILDING_GETGOLD:
+        return msg.Count() < 1 ? -1 : OnGetGold(msg.Param(0));
     case PMSG_BUILDING_REPLACEHARVESTER:
         for (int32_t& held : m_RegisteredHandles)
             if (hid != -1 && held == hid)

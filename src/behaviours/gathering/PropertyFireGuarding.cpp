@@ -78,6 +78,12 @@ bool CPropertyFireGuarding::OnOrder(const COrder& order)
     SetSuccessMessage(order);
     SetFaultMessage(order);
     m_SaveBuildingHID = order.m_Msg.Count() > 0 ? order.m_Msg.Param(0) : HID_INVALID;
+    // The worker pool sends its fire guards to their well: that is where the water comes from,
+    // and the building to save is the nearest one burning. Taken for that building, the well
+    // would only send the guard looking for it after every bucket.
+    if (const CHandle* named = GetHandleByHID(m_SaveBuildingHID);
+        named && named->CheckMatchBits(kWellMatch) && !named->CheckMatchBits(m_Ids.hqMatchWord))
+        m_SaveBuildingHID = HID_INVALID;
     m_Handle->SetStatus(m_Ids.workStatusBit, true);
     LogDebug("Befehl zum Feuerl\xf6schen erhalten.\n");
     TellWorker(PMSG_BONDSLAVE_SETSTATUS, {kFireGuardJob, gather::kWorkerByPlayer, -1});

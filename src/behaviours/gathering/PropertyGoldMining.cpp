@@ -10,6 +10,7 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PropertyIds.h"
 #include "world/SectorGrid.h"
 
 namespace {
@@ -19,6 +20,10 @@ constexpr int32_t STATUS_MINING_INSIDE = 300;
 constexpr int32_t kMiningGroup = 128;
 constexpr int32_t kSoundIntervalMs = 1000;
 constexpr int32_t kGoldYieldValue = 33;
+constexpr int32_t kGoldPerStep = 1;
+constexpr int32_t kVeinGoldValue = 26;
+// How far from a spent vein its miner looks for the next one.
+constexpr Fixed kNextVeinRange = 9 * 4096;
 constexpr int32_t kMiningCapacityValue = 17;
 constexpr int32_t kMiningWorkerBusy = 0x1000;
 constexpr int32_t kMineMatch = 0x0103;
@@ -101,9 +106,46 @@ bool CPropertyGoldMining::GivesGold(const CHandle* mine) const
     return mine && (ownMine || mine->CheckMatchBits(kGoldDepositMatch));
 }
 
+CHandle* CPropertyGoldMining::NextVein(CHandle& spent) const
+{
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!grid)
+        return nullptr;
+    MatchRule rule;
+    rule.m_Mode = MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
+    rule.m_PropertyId = PROPERTY_RESOURCE;
+    rule.m_MatchCode = kGoldDepositMatch;
+    HandlePtrList veins;
+    grid->CollectInRange(veins, CPoint2D(spent.GetPosX(), spent.GetPosZ()), rule, kNextVeinRange,
+                         HANDLE_LIST_RESOURCES, false);
+    CHandle* best = nullptr;
+    Fixed bestDistance = 0;
+    for (CHandle* vein : veins) {
+        if (vein == &spent || vein->GetValues().GetCurrent(kVeinGoldValue) <= 0)
+            continue;
+        const Fixed d = spent.GetDistanceToHandle(*vein);
+        if (!best || d < bestDistance) {
+            best = vein;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 bool CPropertyGoldMining::GoToResource()
 {
     CHandle* mine = GetMine();
+    // A miner sent to a vein goes on at the nearest one nearby that holds gold once it is spent;
+    // with none left there, the job ends.
+    if (mine && mine->CheckMatchBits(kGoldDepositMatch) && mine->GetValues().GetCurrent(kVeinGoldValue) <= 0) {
+        mine = NextVein(*mine);
+        if (!mine) {
+            LogDebug("Mine ist ersch\xf6pft.\n");
+            Abort();
+            return false;
+        }
+        m_ResourceHID = mine->GetHID();
+    }
     if (!GivesGold(mine)) {
         LogDebug("Mine ist ung\xfcltig.\n");
         Abort();
@@ -139,8 +181,9 @@ void CPropertyGoldMining::MiningStep()
     }
     const int32_t load = CarriedLoadOf(LOAD_GOLD);
     const int32_t capacity = m_Handle->GetValues().GetMax(kMiningCapacityValue);
-    if (capacity - load > 0) {
-        m_Handle->SetLoad(load + 1, LOAD_GOLD);
+    const int32_t taken = capacity - load > 0 ? TakeGold(*mine) : 0;
+    if (taken > 0) {
+        m_Handle->SetLoad(load + taken, LOAD_GOLD);
         const int32_t rate = m_Handle->GetValues().GetCurrent(kGoldYieldValue);
         AddTimer(GatherStepInterval(rate, GetOwnerMorale(), m_lastTimeLeak), CMessageBlock(PMSG_MINING_STEP, {}), false,
                  kMiningGroup);
@@ -154,6 +197,17 @@ void CPropertyGoldMining::MiningStep()
     CPoint3D exit;
     if (mine->GetDummyPoint(kExitDummy, exit))
         m_Handle->SetPosition(exit, true, false);
+    if (load == 0) {
+        // Spent, with nothing to carry: on to the next vein, or the job ends here and the
+        // worker is free for another.
+        if (mine->CheckMatchBits(kGoldDepositMatch)) {
+            GoToResource();
+            return;
+        }
+        LogDebug("Mine ist ersch\xf6pft.\n");
+        Abort();
+        return;
+    }
     if (m_MiningAnim.GetCount() < 2) {
         GoToHeadquarters(HID_INVALID);
         return;
@@ -162,6 +216,13 @@ void CPropertyGoldMining::MiningStep()
     m_Handle->SetAnimation(anim, kMiningAnimSpeed, false, false, false);
     AddTimer(m_Handle->GetAnimationLabelTime(anim, 1), CMessageBlock(PMSG_MINING_DELIVER, {HID_INVALID}), false,
              kMiningGroup);
+}
+
+int32_t CPropertyGoldMining::TakeGold(CHandle& mine)
+{
+    // A vein gives its own gold; a mine gives what it draws from the vein beside it.
+    const int32_t id = mine.CheckMatchBits(kGoldDepositMatch) ? PMSG_RESOURCE_GETGOLD : PMSG_BUILDING_GETGOLD;
+    return mine.SendMessage(CMessageBlock(id, {kGoldPerStep}));
 }
 
 void CPropertyGoldMining::DoGameTick(int32_t ms)

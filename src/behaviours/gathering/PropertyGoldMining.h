@@ -1,7 +1,8 @@
 #pragma once
-// Behaviour: the gold miner's job. The miner walks to a mine building of its player, goes
-// inside, adds one gold to its load per step at the yield the owner's morale scales, and
-// carries the full load to a headquarters for gold. The deposit itself is drawn by the mine.
+// Behaviour: the gold miner's job. The miner walks to a mine building of its player (or to a
+// vein), goes inside, takes one gold a step at the yield the owner's morale scales, and carries
+// the full load to a headquarters for gold. A mine draws the gold from its vein; once the vein
+// is spent the miner brings home what it has and its job ends there.
 #include "behaviours/AnimList.h"
 #include "behaviours/gathering/PropertyGetResource.h"
 
@@ -21,6 +22,10 @@ public:
 
 private:
     void MiningStep();
+    // What the mine or vein gives for one step: 0 or less once it is spent.
+    static int32_t TakeGold(CHandle& mine);
+    // The nearest vein near a spent one that still holds gold, or null.
+    CHandle* NextVein(CHandle& spent) const;
     int32_t FindWork(CMessageBlock& msg);
     CHandle* GetMine() const { return GetHandleByHID(m_ResourceHID); }
     // A mine of the miner's own player or a deposit; anything else gives no gold.
