@@ -11,11 +11,18 @@
 
 #include "support/TestPaths.h"
 
+// A box {left, top, right, bottom} as the screenshot helpers take it.
+struct HudBox {
+    int v[4];
+};
+
 struct HudRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     HudRect Moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    HudRect Inset(int d) const { return {left + d, top + d, right - d, bottom - d}; }
+    HudBox Box() const { return {{left, top, right, bottom}}; }
     // The centre as an input script's "x y".
     std::string Centre() const { return std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2); }
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
@@ -97,6 +104,12 @@ public:
         return InSection(COMMANDS, FIRST_COMMAND + row * COMMANDS_PER_ROW + column);
     }
     HudRect ListEntry(int index) const { return InSection(LIST, FIRST_LIST_ENTRY + index); }
+    // A widget inside a widget of a section (the priority panel's items).
+    HudRect InSectionChild(int section, int slot, int child) const
+    {
+        const HudRect r = InSection(section, slot);
+        return Slot(child).Moved(r.left, r.top);
+    }
     // A button of the build menu's open page, laid out in a grid of 65 units from (15, 22) on
     // the page, which fills the frame from its corner.
     HudRect BuildMenuButton(int column, int row) const
@@ -120,6 +133,14 @@ public:
         auto y = [height](int v) { return int((int64_t(v) * height + 512) / 1024); };
         return {x(r.left), y(r.top), x(r.right), y(r.bottom)};
     }
+    // The square of 2 x half pixels around the minimap's centre (the middle of its section) on a
+    // width x height screen.
+    HudRect MapSquare(int half, int width = 800, int height = 600) const
+    {
+        const HudRect s = ToScreen(OnPanel(MINIMAP), width, height);
+        const int x = (s.left + s.right) / 2, y = (s.top + s.bottom) / 2;
+        return {x - half, y - half, x + half, y + half};
+    }
     // The centre of a design rectangle on an 800 x 600 screen, as an input script's "x y".
     static std::string Click(const HudRect& r, int width = 800, int height = 600) { return ToScreen(r, width, height).Centre(); }
 
@@ -127,3 +148,10 @@ private:
     std::map<int, HudRect> m_Slots;
     HudRect m_Border;
 };
+
+// The table read once per test program.
+inline const HudSlots& Hud()
+{
+    static const HudSlots slots;
+    return slots;
+}
