@@ -94,7 +94,7 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     ASSERT_EQ(before.width, 800);
     // The tooltip's dark box hangs from the button's lower left corner over the build menu.
     const HudRect& b = kHudBarracksRect;
-    const int box[4] = {b.left + 2, b.bottom + 6, b.left + 187, b.bottom + 40};
+    const int box[4] = {b.left - 8, b.bottom - 4, b.left + 177, b.bottom + 30};
     constexpr int kBoxOverMenu = 25;
     EXPECT_GT(DifferingPixels(before, hover, box, kBoxOverMenu), 3000) << "the tooltip while the pointer rests";
     EXPECT_LT(DifferingPixels(before, left, box, kBoxOverMenu), 100) << "gone once the pointer left";

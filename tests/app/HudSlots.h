@@ -64,13 +64,8 @@ public:
             if (in >> word && word == "SLOT" && in >> id >> r.left >> r.top >> r.right >> r.bottom)
                 m_Slots[id] = r;
         }
-        std::ifstream skin(gifcon + "toolbar.bkg");
-        while (std::getline(skin, line)) {
-            std::istringstream in(line);
-            std::string word;
-            if (in >> word && word == "CLIENTAREA")
-                in >> m_Border.left >> m_Border.top >> m_Border.right >> m_Border.bottom;
-        }
+        m_Border = ClientBorder(gifcon + "toolbar.bkg");
+        m_PageBorder = ClientBorder(gifcon + "panel.bkg");
     }
 
     bool Ok() const { return m_Slots.count(PANEL) != 0; }
@@ -110,12 +105,12 @@ public:
         const HudRect r = InSection(section, slot);
         return Slot(child).Moved(r.left, r.top);
     }
-    // A button of the build menu's open page, laid out in a grid of 65 units from (15, 22) on
-    // the page, which fills the frame from its corner.
+    // A button of the build menu's open page, laid out in a grid of 65 units from (15, 22) in
+    // the page's client area; the page fills the frame from its corner.
     HudRect BuildMenuButton(int column, int row) const
     {
         const HudRect page = Slot(BUILD_MENU_PAGE);
-        const int x = page.left + 15 + 65 * column, y = page.top + 22 + 65 * row;
+        const int x = page.left + m_PageBorder.left + 15 + 65 * column, y = page.top + m_PageBorder.top + 22 + 65 * row;
         return {x, y, x + 56, y + 56};
     }
     // The build menu's frame: the page and a 60-unit strip below it.
@@ -145,8 +140,24 @@ public:
     static std::string Click(const HudRect& r, int width = 800, int height = 600) { return ToScreen(r, width, height).Centre(); }
 
 private:
+    // The CLIENTAREA line of a skin: its border left, top, right and bottom.
+    static HudRect ClientBorder(const std::string& skinFile)
+    {
+        HudRect border;
+        std::ifstream skin(skinFile);
+        std::string line;
+        while (std::getline(skin, line)) {
+            std::istringstream in(line);
+            std::string word;
+            if (in >> word && word == "CLIENTAREA")
+                in >> border.left >> border.top >> border.right >> border.bottom;
+        }
+        return border;
+    }
+
     std::map<int, HudRect> m_Slots;
     HudRect m_Border;
+    HudRect m_PageBorder;
 };
 
 // The table read once per test program.

@@ -25,7 +25,7 @@ const std::string kHouseButton = kHouseRect.Centre();
 const std::string kMapButton = HudSlots::Click(Hud().OnPanel(HudSlots::FIRST_MAP_BUTTON));
 constexpr const char* kAside = "700 100";
 // Below the house button's lower left corner, and the standard place.
-const HudBox kAtTheButtonBox = HudRect{kHouseRect.left + 17, kHouseRect.bottom + 13, kHouseRect.left + 147, kHouseRect.bottom + 38}.Box();
+const HudBox kAtTheButtonBox = HudRect{kHouseRect.left + 7, kHouseRect.bottom + 3, kHouseRect.left + 137, kHouseRect.bottom + 28}.Box();
 const int (&kAtTheButton)[4] = kAtTheButtonBox.v;
 constexpr int kStandardPlace[4] = {650, 438, 790, 448};
 

@@ -221,6 +221,8 @@ TEST(SkirmishEndToEnd, TheComputerPlayersChatLineStandsClearOfTheToolbarPanel)
     constexpr int kFullWidth = 1280, kFullHeight = 1024;
     ChatLooks looks;
     LookAtTheGreeting(folder, looks, kFullWidth, kFullHeight);
+    // KORVANTH_CHAT_SHOTS=<folder> keeps the looks and the log for a look.
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_CHAT_SHOTS", "chat_");
     ASSERT_FALSE(HasFatalFailure());
     // The panel left of the map's buttons: the minimap beyond them shows the computer's
     // people in its colour.
