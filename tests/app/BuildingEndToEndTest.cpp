@@ -23,6 +23,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +31,21 @@ namespace building_e2e {
 
 // The start view (800 x 600).
 constexpr const char* kWorker = "351 345";
-constexpr const char* kBuildingTab = "180 334";
-constexpr const char* kBarracksButton = "281 425";
+const std::string kBuildingTab = HudSlots::Click(Hud().Tab(2));
+const std::string kBarracksButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 // Green for the barracks: east of the house, clear of the build menu's frame.
 constexpr const char* kSite = "520 440";
 // On the site's wall as it stands east of that point.
 constexpr const char* kOnSite = "600 440";
 // The finished barracks' roof, and the pikeman's button of its toolbar.
 constexpr const char* kBarracksRoof = "620 330";
-constexpr const char* kPikemanButton = "27 454";
+const std::string kPikemanButton = HudSlots::Click(Hud().Command(0, 1));
 constexpr int32_t kBarracks = 5203;
 constexpr int32_t kPikeman = 5104;
-// The barracks on the screen, and where a trained unit stands beside its exit (below the
-// tooltip of the toolbar's button).
-constexpr int kBarracksBox[4] = {440, 220, 720, 560};
-constexpr int kBesideExitBox[4] = {700, 452, 730, 500};
+// The barracks on the screen above the toolbar, and where a trained unit stands beside its
+// exit (below the tooltip of the toolbar's button).
+constexpr int kBarracksBox[4] = {440, 220, 720, 496};
+constexpr int kBesideExitBox[4] = {700, 452, 730, 496};
 
 std::vector<std::vector<int32_t>> Recorded(const fs::path& file, int32_t id)
 {
@@ -155,8 +156,8 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
 // The house's meeting point set on a tree with its toolbar button: the worker it makes next is
 // ordered at the tree as the player's own right click would order him, and fells it.
 constexpr const char* kHouseRoof = "285 292";
-constexpr const char* kMeetingPointButton = "100 491";
-constexpr const char* kWorkerButton = "137 418";
+const std::string kMeetingPointButton = HudSlots::Click(Hud().Command(2, 2));
+const std::string kWorkerButton = HudSlots::Click(Hud().Command(3, 0));
 // A tree right of the camp's workers, in the start view.
 constexpr const char* kMeetingTree = "640 290";
 constexpr const char* kMeetingTreeObject = "[OBJECT]\n{\nOBJ_GUID 5301\nOBJ_POSITION 3008.0 560.0 7104.0\n}\n";
@@ -233,8 +234,8 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     const Picture house = ReadBmp(dir / "house.bmp");
     const Picture felling = ReadBmp(dir / "felling.bmp");
     ASSERT_TRUE(start.Ok() && house.Ok() && felling.Ok());
-    constexpr int kToolbarBox[4] = {0, 380, 300, 600};
-    EXPECT_GT(ChangedShare(start, house, kToolbarBox), 0.1) << "the house's toolbar";
+    const HudRect toolbar = HudSlots::ToScreen(Hud().PanelClient());
+    EXPECT_GT(ChangedShare(start, house, toolbar.left, toolbar.top, toolbar.right, toolbar.bottom), 0.1) << "the house's toolbar";
     // The new worker's way from the house to the tree.
     constexpr int kWayToTreeBox[4] = {420, 340, 640, 440};
     EXPECT_GT(ChangedShare(house, felling, kWayToTreeBox), 0.01) << "the worker on his way to the tree";

@@ -21,6 +21,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +33,9 @@ constexpr int32_t kFireArrows = 9101;
 // The start view (800 x 600): the player's house, and the first button of the toolbar's second
 // row, the house's seventh (the fire arrows).
 constexpr const char* kHouseRoof = "285 292";
-constexpr const char* kFireArrowsButton = "27 462";
+const std::string kFireArrowsButton = HudSlots::Click(Hud().Command(0, 1));
 // The enemy house's roof once the view is centred on the archer east of it.
 constexpr const char* kHouseInCentredView = "290 300";
-constexpr int kFireArrowsButtonBox[4] = {10, 446, 44, 478};
 
 const char* const kEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
 
@@ -168,6 +168,8 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
         ASSERT_TRUE(burning.Ok()) << name;
         flames = std::max(flames, FlamePixels(burning, 0, 20, burning.width, 318));
     }
-    EXPECT_GT(OrangePixels(button, kFireArrowsButtonBox), 20u) << "the button has no picture";
+    const HudRect r = HudSlots::ToScreen(Hud().Command(0, 1));
+    const int fireArrowsButtonBox[4] = {r.left, r.top, r.right, r.bottom};
+    EXPECT_GT(OrangePixels(button, fireArrowsButtonBox), 20u) << "the button has no picture";
     EXPECT_GT(flames, 2000u) << "no flames in sight";
 }

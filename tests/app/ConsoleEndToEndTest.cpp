@@ -18,7 +18,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 // The toolbar panel's right edge at this size.
-constexpr int kPanelRight = 240;
 constexpr int kSettled = 60;
 
 // Share of pixels of the rows [top, bottom) that differ between the pictures.
@@ -47,8 +46,7 @@ size_t WhitePixels(const Picture& p, int top, int bottom, int left = 0)
     return white;
 }
 
-// White written over the game: the minimap's white outline of the view, at the top of the
-// toolbar panel, shows before as after.
+// White written over the game: the minimap's white outline of the view shows before as after.
 size_t WhiteAdded(const Picture& before, const Picture& after, int top, int bottom)
 {
     const size_t was = WhitePixels(before, top, bottom), is = WhitePixels(after, top, bottom);
@@ -97,9 +95,9 @@ TEST_F(ConsoleEndToEnd, F12OpensTheConsoleAndATypedCommandAnswers)
     EXPECT_GT(ChangedRowShare(before, open, 0, kHeight / 2 - 10), 0.6);
     EXPECT_LT(ChangedRowShare(before, open, kHeight / 2 + 20, kHeight), 0.1);
     EXPECT_GT(WhiteAdded(before, open, 0, kHeight / 2), 500u);
-    // Right of the toolbar panel (and its minimap, whose outline of the view is white) the game
+    // Above the toolbar panel (and its minimap, whose outline of the view is white) the game
     // shows no white of its own.
-    EXPECT_LT(WhitePixels(before, 0, kHeight / 2, kPanelRight), 50u);
+    EXPECT_LT(WhitePixels(before, 0, kHeight / 2), 50u);
     // The answer to showbinds: the two start-up bindings, in the rows above the prompt.
     EXPECT_GT(WhiteAdded(before, open, kHeight / 2 - 60, kHeight / 2 - 12), 60u);
     // Control+F12 closed it again.

@@ -197,8 +197,8 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     ASSERT_TRUE(start.Ok() && burning.Ok() && ordered.Ok()) << log;
 
     // Flames at the house (left of the soldiers) and smoke rising above it, up to the far bank.
-    // The toolbar panel hides the house's left half, so only the flames right of it count; they
-    // flicker between about 1,400 and 2,050 bright pixels there.
+    // Only the flames of the house's right half count; they flicker between about 1,400 and
+    // 2,050 bright pixels there.
     const int hx0 = 150, hx1 = 360, hy0 = 40, hy1 = 400;
     EXPECT_LT(CountPixels(start, hx0, 180, hx1, hy1, FlameColour), 100);
     EXPECT_GT(CountPixels(burning, hx0, 180, hx1, hy1, FlameColour), 800) << "flames";
@@ -207,8 +207,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     // The framed soldiers left their place after the load.
     EXPECT_GT(ChangedShare(burning, ordered, 330, 270, 460, 360), 0.02) << "they did not take the order";
 
-    // The house at its last hit points burns down: a dust cloud rises where it stood (above the
-    // HUD's panel).
+    // The house at its last hit points burns down: a dust cloud rises where it stood.
     int dust = 0;
     for (int after : dustShots) {
         const Picture falling = ReadBmp(folder.Absolute() / ("falling" + std::to_string(after) + ".bmp"));

@@ -15,6 +15,7 @@
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ constexpr const char* kFireGuardsMiddle = "475 380";
 constexpr const char* kFireGuardsTo = "510 425";
 constexpr const char* kWell = "438 352";
 // The selection panel's portrait.
-constexpr int kPortraitBox[4] = {14, 349, 64, 397};
+const HudBox kPortraitBox = HudSlots::ToScreen(Hud().InSection(HudSlots::INFO, HudSlots::PORTRAIT)).Inset(3).Box();
 // A bucket thrown, and a guard back from the well who finds no building of his burning (the
 // script compares the game's own Latin-1 text, the log file holds UTF-8).
 constexpr const char* kFireDoused = "Feuerwehr l\xf6scht ";
@@ -145,10 +146,10 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     EXPECT_GT(splash, before + 40) << "splash " << splash << ", before the throw " << before;
     // The well's portrait in place of the guard's: its water blue in the middle.
     const Picture guards = ReadBmp(dir / "out.bmp"), wellShot = ReadBmp(dir / "well.bmp");
-    EXPECT_GT(ChangedShare(guards, wellShot, kPortraitBox), 0.3);
+    EXPECT_GT(ChangedShare(guards, wellShot, kPortraitBox.v), 0.3);
     int water = 0;
-    for (int y = kPortraitBox[1]; wellShot.Ok() && y < kPortraitBox[3]; ++y)
-        for (int x = kPortraitBox[0]; x < kPortraitBox[2]; ++x) {
+    for (int y = kPortraitBox.v[1]; wellShot.Ok() && y < kPortraitBox.v[3]; ++y)
+        for (int x = kPortraitBox.v[0]; x < kPortraitBox.v[2]; ++x) {
             const uint8_t* c = wellShot.At(x, y);
             water += c[2] > 130 && c[2] > c[0] + 80 && c[2] > c[1] + 45 ? 1 : 0;
         }

@@ -20,6 +20,7 @@
 #include "support/TestPaths.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -112,8 +113,8 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
 
 namespace {
 
-// Mean red, green and blue of the camp's meadow in the start view (right of the toolbar, below
-// the unseen land).
+// Mean red, green and blue of the camp's meadow in the start view (above the toolbar, below the
+// unseen land).
 struct MeanColour {
     double r = 0, g = 0, b = 0;
 };
@@ -135,7 +136,8 @@ MeanColour MeadowMean(const Picture& p)
 {
     MeanColour m;
     size_t n = 0;
-    for (int y = p.height * 2 / 3; y < p.height - 10; ++y)
+    const int bottom = HudSlots::ToScreen(Hud().Panel(), p.width, p.height).top;
+    for (int y = p.height * 2 / 3; y < bottom; ++y)
         for (int x = p.width * 3 / 8; x < p.width - 10; ++x, ++n) {
             m.r += p.At(x, y)[0];
             m.g += p.At(x, y)[1];

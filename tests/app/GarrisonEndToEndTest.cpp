@@ -20,6 +20,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -31,11 +32,12 @@ constexpr const char* kFrameFrom = "392 280";
 constexpr const char* kFrameOver = "420 320";
 constexpr const char* kFrameTo = "448 350";
 constexpr const char* kHouseRoof = "285 292";
-constexpr const char* kLetOutButton = "27 498";
+const std::string kLetOutButton = HudSlots::Click(Hud().Command(0, 2));
 constexpr int32_t kHouse = 5201;
 // Where the framed soldiers stand, and the toolbar's list of the units inside the house.
 constexpr int kSoldiersBox[4] = {395, 285, 445, 350};
-constexpr int kInsideListBox[4] = {135, 522, 205, 542};
+const HudBox kInsideListBox =
+    HudSlots::ToScreen(HudRect{200, 13, 312, 47}.Moved(Hud().OnPanel(HudSlots::LIST).left, Hud().OnPanel(HudSlots::LIST).top)).Box();
 
 int32_t Count(const fs::path& record, int32_t id)
 {
@@ -120,7 +122,7 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     ASSERT_TRUE(start.Ok() && in.Ok() && house.Ok() && after.Ok());
     EXPECT_GT(ChangedShare(start, in, kSoldiersBox), 0.05) << "the framed soldiers went away";
     // The house lists them while they are inside, and no longer once they are out.
-    EXPECT_GT(ChangedShare(house, after, kInsideListBox), 0.2) << "the list emptied";
+    EXPECT_GT(ChangedShare(house, after, kInsideListBox.v), 0.2) << "the list emptied";
 }
 
 }  // namespace garrison_e2e

@@ -14,6 +14,7 @@
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,7 @@ TEST(GateEndToEnd, TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBeh
     // The start view (800 x 600): the wall runs away from the camera, the soldier stands on its
     // left, the gate is the fourth piece from the near end.
     const std::string gate = "684 340", soldier = "533 395", beyondTheWall = "760 450";
-    const std::string openButton = "30 418", shutButton = "66 418";
+    const std::string openButton = HudSlots::Click(Hud().Command(0, 0)), shutButton = HudSlots::Click(Hud().Command(1, 0));
     StepScript steps;
     auto console = [&](const std::string& line) {
         steps.After(2, "key F12");

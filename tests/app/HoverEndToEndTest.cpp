@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // The start view (800 x 600): a soldier of the west camp right of the house, and grass.
 constexpr const char* kSoldier = "430 318";
-constexpr const char* kGrass = "700 560";
+constexpr const char* kGrass = "700 430";
 
 // The health bar's full part is pure green; the grass never gets near it.
 int CountBarGreen(const Picture& p)

@@ -17,6 +17,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -28,13 +29,15 @@ constexpr const char* kSoldier = "430 318";
 constexpr const char* kFrameFrom = "350 265";
 constexpr const char* kFrameOver = "400 300";
 constexpr const char* kFrameTo = "455 340";
-constexpr const char* kEmptyGround = "700 560";
-// The banner row in the fight status row of the toolbar, between the fight status buttons and
-// the map's: the form button and the column formation (buttons 24 design units wide).
-constexpr const char* kFormButton = "74 584";
-constexpr const char* kColumnButton = "123 584";
-constexpr int kBannerRow[4] = {66, 577, 146, 591};
-constexpr int kFormationButtons[4] = {99, 577, 146, 591};
+constexpr const char* kEmptyGround = "700 460";
+// The banner row in the fight status row of the toolbar, right of the fight status buttons: the
+// form button and the column formation.
+const std::string kFormButton = HudSlots::Click(Hud().InSection(HudSlots::BANNER, HudSlots::FIRST_BANNER_BUTTON));
+const std::string kColumnButton = HudSlots::Click(Hud().InSection(HudSlots::BANNER, HudSlots::FIRST_BANNER_BUTTON + 3));
+const HudBox kBannerRow = HudSlots::ToScreen(Hud().OnPanel(HudSlots::BANNER)).Box();
+const HudBox kFormationButtons = HudSlots::ToScreen(HudRect{Hud().InSection(HudSlots::BANNER, HudSlots::FIRST_BANNER_BUTTON + 2).left,
+                                                            Hud().OnPanel(HudSlots::BANNER).top, Hud().OnPanel(HudSlots::BANNER).right,
+                                                            Hud().OnPanel(HudSlots::BANNER).bottom}).Box();
 constexpr int32_t kBannerCarrier = 5103;
 constexpr int32_t kPikeman = 5104;
 constexpr int kCarrierX = 3520, kCarrierZ = 8256;
@@ -100,9 +103,9 @@ TEST(HudEndToEnd, TheBannerRowFormsABannerAndSetsItsFormation)
     auto shot = [&](const char* name) { return ReadBmp(dir / name); };
     const Picture one = shot("one.bmp");
     ASSERT_TRUE(one.Ok());
-    EXPECT_GT(ChangedShare(one, shot("mixed.bmp"), kBannerRow), 0.1) << "the banner row shows";
-    EXPECT_GT(ChangedShare(shot("mixed.bmp"), shot("formed.bmp"), kFormationButtons), 0.1) << "the formations show";
-    EXPECT_GT(ChangedShare(shot("formed.bmp"), shot("column.bmp"), kFormationButtons), 0.02)
+    EXPECT_GT(ChangedShare(one, shot("mixed.bmp"), kBannerRow.v), 0.1) << "the banner row shows";
+    EXPECT_GT(ChangedShare(shot("mixed.bmp"), shot("formed.bmp"), kFormationButtons.v), 0.1) << "the formations show";
+    EXPECT_GT(ChangedShare(shot("formed.bmp"), shot("column.bmp"), kFormationButtons.v), 0.02)
         << "the column is the banner's formation now";
 }
 

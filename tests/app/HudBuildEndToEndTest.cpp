@@ -24,6 +24,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -33,26 +34,26 @@ namespace hud_build_e2e {
 constexpr int kSettledPass = 150;
 // The start view (800 x 600).
 constexpr const char* kWorker = "351 345";
-constexpr const char* kBuildingTab = "180 334";
-constexpr const char* kBarracksButton = "281 425";
+const std::string kBuildingTab = HudSlots::Click(Hud().Tab(2));
+const std::string kBarracksButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 constexpr const char* kTooFar = "700 200";
 constexpr const char* kBesideHouse = "440 390";
 constexpr int32_t kBarracks = 5203;
 // The houses tab, its page's house button and the shortcut to the house beside it, and the
 // house's stone-walls upgrade button in the toolbar.
-constexpr const char* kHousesTab = "117 334";
-constexpr int kHouseButton[2] = {281, 425};
-constexpr int kHouseShortcut[2] = {322, 425};
-constexpr const char* kStoneWallsButton = "208 418";
+const std::string kHousesTab = HudSlots::Click(Hud().Tab(1));
+const HudRect kHouseButton = HudSlots::ToScreen(Hud().BuildMenuButton(0, 0));
+const HudRect kHouseShortcut = HudSlots::ToScreen(Hud().BuildMenuButton(1, 0));
+const std::string kStoneWallsButton = HudSlots::Click(Hud().Command(5, 0));
 constexpr int32_t kStoneWalls = 9010;
 // The house's forge upgrade (9100), left of the stone walls, and its fire arrows (9101), first in
 // the second row.
-constexpr const char* kForgeButton = "172 418";
-constexpr const char* kFireArrowsButton = "27 462";
+const std::string kForgeButton = HudSlots::Click(Hud().Command(4, 0));
+const std::string kFireArrowsButton = HudSlots::Click(Hud().Command(0, 1));
 constexpr int32_t kLocalPlayer = 0;
 // The toolbar panel and the build menu frame on the screen.
-constexpr int kToolbarBox[4] = {0, 316, 237, 600};
-constexpr int kMenuBox[4] = {244, 387, 500, 592};
+const HudBox kToolbarBox = HudSlots::ToScreen(Hud().PanelClient()).Box();
+const HudBox kMenuBox = HudSlots::ToScreen(Hud().BuildMenuFrame()).Box();
 
 // Pixels around a point whose red (channel 0) or green (channel 1) clearly leads the others.
 size_t TintedPixels(const Picture& p, int cx, int cy, int channel)
@@ -127,8 +128,8 @@ TEST(HudEndToEnd, AWorkerPlacesABarracksFromTheBuildMenu)
     const Picture worker = ReadBmp(folder.Absolute() / "worker.bmp");
     const Picture menu = ReadBmp(folder.Absolute() / "menu.bmp");
     ASSERT_TRUE(start.Ok() && worker.Ok() && menu.Ok());
-    EXPECT_GT(ChangedShare(start, worker, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02) << "the worker's portrait and buttons";
-    EXPECT_GT(ChangedShare(worker, menu, kMenuBox[0], kMenuBox[1], kMenuBox[2], kMenuBox[3]), 0.2) << "the build menu's page";
+    EXPECT_GT(ChangedShare(start, worker, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02) << "the worker's portrait and buttons";
+    EXPECT_GT(ChangedShare(worker, menu, kMenuBox.v[0], kMenuBox.v[1], kMenuBox.v[2], kMenuBox.v[3]), 0.2) << "the build menu's page";
     const Picture red = ReadBmp(folder.Absolute() / "red.bmp");
     ASSERT_TRUE(red.Ok());
     EXPECT_GT(TintedPixels(red, 700, 200, 0), 150u) << "a red barracks where it cannot stand";
@@ -151,12 +152,11 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     const int p = kSettledPass;
     std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
-    auto point = [](const int (&xy)[2]) { return std::to_string(xy[0]) + " " + std::to_string(xy[1]); };
     at(p, "screenshot start.bmp");
     at(p + 1, std::string("click left ") + kHousesTab);
     at(p + 3, std::string("mousemove ") + kTooFar);
     at(p + 5, "screenshot menu.bmp");
-    at(p + 6, "click left " + point(kHouseShortcut));
+    at(p + 6, "click left " + kHouseShortcut.Centre());
     at(p + 9, std::string("mousemove ") + kTooFar);
     at(p + 11, "screenshot house.bmp");
     at(p + 12, std::string("click left ") + kStoneWallsButton);
@@ -201,7 +201,10 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     const Picture shaded = ReadBmp(folder.Absolute() / "shaded.bmp");
     ASSERT_TRUE(start.Ok() && menu.Ok() && house.Ok() && counting.Ok() && done.Ok() && shaded.Ok())
         << RealGameLog(folder.Absolute());
-    auto box = [](const int (&xy)[2]) { return std::array<int, 4>{xy[0] - 16, xy[1] - 16, xy[0] + 16, xy[1] + 16}; };
+    auto box = [](const HudRect& r) {
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        return std::array<int, 4>{x - 16, y - 16, x + 16, y + 16};
+    };
     auto brightness = [](const Picture& pic, const std::array<int, 4>& b) {
         int64_t sum = 0;
         for (int y = b[1]; y < b[3]; ++y)
@@ -212,7 +215,7 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     const std::array<int, 4> plain = box(kHouseButton), shortcut = box(kHouseShortcut);
     EXPECT_GT(ChangedShare(start, menu, shortcut[0], shortcut[1], shortcut[2], shortcut[3]), 0.2) << "the shortcut shown";
     EXPECT_NEAR(brightness(menu, shortcut), brightness(menu, plain), 3.0) << "an upgrade to offer: not shaded";
-    EXPECT_GT(ChangedShare(start, house, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+    EXPECT_GT(ChangedShare(start, house, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
         << "the house's buttons in the toolbar";
     EXPECT_LT(brightness(counting, shortcut), brightness(house, shortcut) - 20.0) << "the share still to make";
     EXPECT_LT(ChangedShare(house, counting, plain[0], plain[1], plain[2], plain[3]), 0.01) << "not on the build button";

@@ -20,6 +20,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,9 @@ namespace hud_castle_e2e {
 
 // The window (800 x 600): the castle tab (the build menu's first), its wall button, and the
 // pattern section's build button where the command buttons are.
-constexpr const char* kCastleTab = "45 334";
-constexpr const char* kWallButton = "281 425";
-constexpr const char* kBuildButton = "28 418";
+const std::string kCastleTab = HudSlots::Click(Hud().Tab(0));
+const std::string kWallButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
+const std::string kBuildButton = HudSlots::Click(Hud().InSection(HudSlots::PATTERN, 6801));
 // Two castle cells of the lot in the view the build mode moves to, and bare ground.
 constexpr const char* kLineStart = "330 320";
 constexpr const char* kLineEnd = "480 330";
@@ -38,7 +39,7 @@ constexpr int32_t kLocalPlayer = 0;
 constexpr int32_t kWallPiece = 5204;
 constexpr int32_t kPiecesOfTheLine = 12;
 // The toolbar panel on the screen, and the part of the view over the lot.
-constexpr int kToolbarBox[4] = {0, 316, 237, 600};
+const HudBox kToolbarBox = HudSlots::ToScreen(Hud().PanelClient()).Box();
 constexpr int kLotBox[4] = {250, 250, 600, 360};
 // Where the tooltip shows the plan's price, right of the build menu.
 constexpr int kTooltipBox[4] = {640, 420, 800, 452};
@@ -138,10 +139,10 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     const Picture planned = ReadBmp(dir / "planned.bmp");
     const Picture sites = ReadBmp(dir / "sites.bmp");
     ASSERT_TRUE(tab.Ok() && mode.Ok() && line.Ok() && planned.Ok() && sites.Ok());
-    EXPECT_GT(ChangedShare(tab, mode, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+    EXPECT_GT(ChangedShare(tab, mode, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
         << "the pattern section in the toolbar";
     EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
-    EXPECT_GT(ChangedShare(planned, sites, kToolbarBox[0], kToolbarBox[1], kToolbarBox[2], kToolbarBox[3]), 0.02)
+    EXPECT_GT(ChangedShare(planned, sites, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
         << "the build mode left: the toolbar without its pattern section";
     // The lot is the player's own: it stays in sight with its sites after the build mode.
     EXPECT_GT(GrassShare(sites, kLotBox), 0.25) << "the lot under fog after the build mode";

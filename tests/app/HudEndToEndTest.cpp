@@ -21,6 +21,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +36,9 @@ constexpr const char* kFrameFrom = "360 280";
 constexpr const char* kFrameOver = "400 310";
 constexpr const char* kFrameTo = "445 335";
 constexpr const char* kGround = "600 450";
-constexpr const char* kEmptyGround = "700 560";
-// Clear of the toolbar panel in the lower left, which would hide walkers standing beside it.
-constexpr const char* kOtherGround = "560 500";
+constexpr const char* kEmptyGround = "700 430";
+// Clear of the toolbar panel along the bottom, which would hide walkers standing beside it.
+constexpr const char* kOtherGround = "540 410";
 constexpr const char* kSky = "400 40";
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
 constexpr int32_t kGroupCountParam = 7;
@@ -198,15 +199,21 @@ TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
     const Picture selected = ReadBmp(folder.Absolute() / "selected.bmp");
     ASSERT_TRUE(start.Ok());
     ASSERT_TRUE(selected.Ok());
-    // The economy section fills the toolbar's middle without a selection (the panel below it
-    // is bare); a selection puts the soldier's commands there instead.
-    const int panelX = 120, panelY = 560;
-    EXPECT_GT(ShareUnlike(start, panelX, panelY, 10, 400, 230, 480), 0.2) << "the worker-pool triangle and numbers";
-    EXPECT_GT(ChangedShare(start, selected, 10, 400, 230, 480), 0.1) << "the selection's own contents";
+    // The economy section fills the toolbar's middle without a selection (where the values of a
+    // selection go the panel is bare); a selection puts the soldier's commands there instead.
+    const HudRect bare = HudSlots::ToScreen(Hud().OnPanel(HudSlots::VALUES));
+    const int panelX = (bare.left + bare.right) / 2, panelY = (bare.top + bare.bottom) / 2;
+    const HudRect economy = HudSlots::ToScreen(
+        HudRect{Hud().OnPanel(HudSlots::ECONOMY).left, Hud().OnPanel(HudSlots::ECONOMY).top,
+                Hud().InSection(HudSlots::ECONOMY, 312).right, Hud().OnPanel(HudSlots::ECONOMY).bottom});
+    EXPECT_GT(ShareUnlike(start, panelX, panelY, economy.left, economy.top, economy.right, economy.bottom), 0.2)
+        << "the worker-pool triangle and numbers";
+    EXPECT_GT(ChangedShare(start, selected, economy.left, economy.top, economy.right, economy.bottom), 0.1)
+        << "the selection's own contents";
     // The standard pointer stands with its point at the mouse, and moves with it.
-    EXPECT_GT(WhitePixels(start, 700, 560, 740, 600), 100u) << "the pointer at the empty ground";
-    EXPECT_LT(WhitePixels(selected, 700, 560, 740, 600), 20u) << "the pointer has left the empty ground";
-    EXPECT_GT(WhitePixels(selected, 560, 500, 600, 540), 100u) << "the pointer at the other ground";
+    EXPECT_GT(WhitePixels(start, 700, 430, 740, 470), 100u) << "the pointer at the empty ground";
+    EXPECT_LT(WhitePixels(selected, 700, 430, 740, 470), 20u) << "the pointer has left the empty ground";
+    EXPECT_GT(WhitePixels(selected, 540, 410, 580, 450), 100u) << "the pointer at the other ground";
 }
 
 }  // namespace

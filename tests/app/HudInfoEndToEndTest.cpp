@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +30,11 @@ constexpr const char* kInfoEngineIni = "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\
 constexpr const char* kInfoLevelStarted = "waitlog 180 Versuche, LevelScript";
 // The start view (800 x 600): a soldier of the west camp.
 constexpr const char* kInfoSoldier = "430 318";
-// The minimap: 128 of 1280 x 1024 design units at the top of the toolbar panel, its centre at
-// design (190, 454), on screen (119, 266). Points within 25 pixels of it lie on the map however
-// the camera turns it.
-constexpr int kMapCentreX = 119, kMapCentreY = 266;
-constexpr const char* kMapFar = "97 251";
-constexpr const char* kMapOrder = "134 280";
+// The minimap: 128 of 1280 x 1024 design units in the middle of its section of the toolbar
+// panel. Points within 25 pixels of its centre lie on the map however the camera turns it.
+const int kMapCentreX = Hud().MapSquare(0).left, kMapCentreY = Hud().MapSquare(0).top;
+const std::string kMapFar = std::to_string(kMapCentreX - 22) + " " + std::to_string(kMapCentreY - 15);
+const std::string kMapOrder = std::to_string(kMapCentreX + 15) + " " + std::to_string(kMapCentreY + 14);
 // The status bar's font colour (red 236, green 214, blue 140).
 constexpr uint8_t kBarText[3] = {236, 214, 140};
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
@@ -45,9 +45,10 @@ double ViewChange(const Picture& a, const Picture& b)
     if (a.width != b.width || a.height != b.height || !a.Ok())
         return 0.0;
     size_t differing = 0, all = 0;
-    // The 3D view below the status bar, right of the toolbar panel (and its minimap).
-    for (int y = 20; y < a.height; ++y)
-        for (int x = 240; x < a.width; ++x) {
+    // The 3D view below the status bar, above the toolbar panel (and its minimap).
+    const int bottom = HudSlots::ToScreen(Hud().Panel(), a.width, a.height).top;
+    for (int y = 20; y < bottom; ++y)
+        for (int x = 0; x < a.width; ++x) {
             ++all;
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])) > 24) {
@@ -139,9 +140,10 @@ TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkT
 
 namespace {
 
-// The toolbar panel's upper part on the 800 x 600 screen (design 0..380 x 560..840), above the
-// bar a cut scene lays over the bottom of the screen.
-constexpr int kCutToolbarBox[4] = {4, 350, 230, 500};
+// The toolbar panel's upper part on the 800 x 600 screen, above the bar a cut scene lays over
+// the bottom 120 design units of the screen.
+const HudBox kCutToolbarBox =
+    HudSlots::ToScreen(HudRect{Hud().PanelClient().left, Hud().PanelClient().top, Hud().PanelClient().right, 1024 - 124}).Box();
 
 int CutSceneStep(std::string& script, int p, const std::string& line, const std::string& shot)
 {
@@ -186,6 +188,6 @@ TEST(HudInfoEndToEnd, ACutSceneHidesTheToolbarAndTheStatusBarUntilItEnds)
     EXPECT_GT(CountNear(before, 0, 0, before.width, 17, kBarText, 40), 40) << "status bar texts";
     EXPECT_LT(CountNear(cut, 0, 0, cut.width, 17, kBarText, 40), 5) << "no status bar in the cut scene";
     EXPECT_GT(CountNear(after, 0, 0, after.width, 17, kBarText, 40), 40) << "the status bar is back";
-    EXPECT_GT(ChangedShare(before, cut, kCutToolbarBox), 0.3) << "the toolbar is gone";
-    EXPECT_LT(ChangedShare(before, after, kCutToolbarBox), 0.1) << "the toolbar is back";
+    EXPECT_GT(ChangedShare(before, cut, kCutToolbarBox.v), 0.3) << "the toolbar is gone";
+    EXPECT_LT(ChangedShare(before, after, kCutToolbarBox.v), 0.1) << "the toolbar is back";
 }

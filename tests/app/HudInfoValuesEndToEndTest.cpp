@@ -18,6 +18,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,14 @@ namespace {
 constexpr int kValuesSettledPass = 150;
 // The start view (800 x 600): a soldier of the west camp.
 constexpr const char* kValuesSoldier = "430 318";
-constexpr const char* kValuesEmptyGround = "700 560";
-// Priority items 0 and 3 of the economy section (their middles, inside the panel's frame).
-constexpr const char* kFirstItem = "116 500";
-constexpr const char* kFourthItem = "191 500";
+constexpr const char* kValuesEmptyGround = "700 460";
+// Priority items of the economy section (the priority panel's slot 312, its items from 315).
+HudRect PriorityItem(int index)
+{
+    return HudSlots::ToScreen(Hud().InSectionChild(HudSlots::ECONOMY, 312, 315 + index));
+}
+const std::string kFirstItem = PriorityItem(0).Centre();
+const std::string kFourthItem = PriorityItem(3).Centre();
 // The in-game dialogue's frame: 664 design units wide from (340, 300), its close button 60
 // units square, centred, below the one line of text (design 672, about 398).
 constexpr const char* kCloseButton = "420 233";
@@ -124,14 +129,19 @@ TEST(HudInfoValuesEndToEnd, PriorityDragValueDisplayAndAnInGameDialogueClosedByI
     const std::vector<std::vector<int32_t>> orders = RecordedPriorities(folder.Absolute() / "autoplay.rec");
     ASSERT_FALSE(orders.empty()) << RealGameLog(folder.Absolute());
     EXPECT_EQ(orders.back(), (std::vector<int32_t>{8, 6, 7, 5, 4}));
-    EXPECT_GT(ValuesChanged(economy, swapped, 106, 492, 124, 508), 0.2) << "the first place shows another item";
-    EXPECT_GT(ValuesChanged(economy, swapped, 182, 492, 200, 508), 0.2) << "the fourth place too";
-    EXPECT_LT(ValuesChanged(economy, swapped, 132, 492, 150, 508), 0.05) << "the second place stays";
+    auto changed = [&](int item) {
+        const HudRect r = PriorityItem(item).Inset(2);
+        return ValuesChanged(economy, swapped, r.left, r.top, r.right, r.bottom);
+    };
+    EXPECT_GT(changed(0), 0.2) << "the first place shows another item";
+    EXPECT_GT(changed(3), 0.2) << "the fourth place too";
+    EXPECT_LT(changed(1), 0.05) << "the second place stays";
 
     // The soldier's values: icons and white text right of its portrait, below its name.
-    EXPECT_GT(ValuesChanged(economy, values, 60, 360, 218, 392), 0.05);
-    EXPECT_GT(ValuesWhitePixels(values, 60, 360, 218, 392), 8u);
-    EXPECT_LT(ValuesWhitePixels(economy, 60, 360, 218, 392), 3u);
+    const HudRect v = HudSlots::ToScreen(Hud().OnPanel(HudSlots::VALUES));
+    EXPECT_GT(ValuesChanged(economy, values, v.left, v.top, v.right, v.bottom), 0.05);
+    EXPECT_GT(ValuesWhitePixels(values, v.left, v.top, v.right, v.bottom), 8u);
+    EXPECT_LT(ValuesWhitePixels(economy, v.left, v.top, v.right, v.bottom), 3u);
 
     // The dialogue's frame over the middle of the view, gone after the click on its button.
     const Picture dialogue = ReadBmp(folder.Absolute() / "dialogue.bmp");

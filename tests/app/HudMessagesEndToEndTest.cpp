@@ -4,6 +4,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,12 @@ namespace fs = std::filesystem;
 // The start view (800 x 600): a worker of the west camp, the building tab of its toolbar, the
 // barracks' button of the build menu, and a place on the view away from the toolbar.
 constexpr const char* kHudWorker = "351 345";
-constexpr const char* kHudBuildingTab = "180 334";
-constexpr const char* kHudBarracksButton = "281 425";
+const std::string kHudBuildingTab = HudSlots::Click(Hud().Tab(2));
+const HudRect kHudBarracksRect = HudSlots::ToScreen(Hud().BuildMenuButton(0, 0));
+const std::string kHudBarracksButton = kHudBarracksRect.Centre();
 constexpr const char* kHudAway = "560 160";
-// The minimap's square around its centre (119, 266), at the top of the toolbar panel.
-constexpr int kHudMapBox[4] = {74, 221, 164, 311};
+// The minimap's square around its centre, the middle of its section of the toolbar panel.
+const HudBox kHudMapBox = Hud().MapSquare(45).Box();
 constexpr int kHudMapShots = 8;
 // The warning line: centred, 180 of 1024 design rows down.
 constexpr int kHudWarningBox[4] = {200, 95, 600, 135};
@@ -91,7 +93,8 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     ASSERT_TRUE(before.Ok() && hover.Ok() && left.Ok());
     ASSERT_EQ(before.width, 800);
     // The tooltip's dark box hangs from the button's lower left corner over the build menu.
-    const int box[4] = {255, 438, 440, 472};
+    const HudRect& b = kHudBarracksRect;
+    const int box[4] = {b.left - 8, b.bottom - 4, b.left + 177, b.bottom + 30};
     constexpr int kBoxOverMenu = 25;
     EXPECT_GT(DifferingPixels(before, hover, box, kBoxOverMenu), 3000) << "the tooltip while the pointer rests";
     EXPECT_LT(DifferingPixels(before, left, box, kBoxOverMenu), 100) << "gone once the pointer left";
@@ -137,7 +140,7 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     EXPECT_LT(CountHudPixels(start, kHudWarningBox, IsWarningRed), 10);
     int ringPixels = 0;
     for (int i = 0; i < kHudMapShots; ++i)
-        ringPixels = std::max(ringPixels, CountHudPixels(ReadBmp(dir / ("map" + std::to_string(i) + ".bmp")), kHudMapBox, IsWarningRed));
+        ringPixels = std::max(ringPixels, CountHudPixels(ReadBmp(dir / ("map" + std::to_string(i) + ".bmp")), kHudMapBox.v, IsWarningRed));
     EXPECT_GT(ringPixels, 6) << "the warning's signal rings on the minimap";
 }
 

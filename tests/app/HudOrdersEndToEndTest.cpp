@@ -27,6 +27,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -41,13 +42,13 @@ constexpr const char* kFrameTo = "445 335";
 constexpr const char* kEnemy = "474 262";
 // The first walk goes east, the second (the recalled group) to the grass south of the house.
 constexpr const char* kGround = "600 480";
-constexpr const char* kEmptyGround = "700 560";
+constexpr const char* kEmptyGround = "700 460";
 // Passes between two right clicks: more than the double-click time even at a high frame rate.
 constexpr int kApartPasses = 40;
-constexpr const char* kSouthGround = "280 540";
+constexpr const char* kSouthGround = "260 470";
 constexpr const char* kWorker = "351 345";
-constexpr const char* kBuildingTab = "180 334";
-constexpr const char* kBarracksButton = "281 425";
+const std::string kBuildingTab = HudSlots::Click(Hud().Tab(2));
+const std::string kBarracksButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 constexpr const char* kSite = "520 440";
 constexpr const char* kOnSite = "600 440";
 constexpr int32_t kFootSoldier = 5101;
@@ -225,13 +226,14 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     const Picture start = shot("start.bmp");
     ASSERT_TRUE(start.Ok());
     constexpr int kCamp[4] = {320, 270, 460, 360};
-    constexpr int kToolbar[4] = {0, 316, 237, 600};
+    const HudBox toolbar = HudSlots::ToScreen(Hud().PanelClient()).Box();
+    const int(&kToolbar)[4] = toolbar.v;
     EXPECT_GT(ChangedShare(start, shot("one.bmp"), kCamp), 0.002) << "a selection marker";
     EXPECT_GT(ChangedShare(start, shot("one.bmp"), kToolbar), 0.02) << "the soldier's toolbar";
     EXPECT_GT(ChangedShare(start, shot("band.bmp"), kCamp), 0.1) << "the band";
     EXPECT_GT(ChangedShare(shot("five.bmp"), shot("none.bmp"), kToolbar), 0.02) << "the toolbar without a selection";
     EXPECT_GT(ChangedShare(shot("none.bmp"), shot("group.bmp"), kToolbar), 0.02) << "the group's toolbar back";
-    EXPECT_GT(ChangedShare(start, shot("built.bmp"), 440, 220, 720, 560), 0.3) << "the barracks stands";
+    EXPECT_GT(ChangedShare(start, shot("built.bmp"), 440, 220, 720, 496), 0.3) << "the barracks stands";
 }
 
 }  // namespace hud_orders_e2e

@@ -16,23 +16,25 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The start view (800 x 600): a soldier of the west camp; a spot of the minimap (at the top of
-// the toolbar panel) left of the camera's view, far behind the house, for his first walk; two
+// The start view (800 x 600): a soldier of the west camp; a spot of the minimap (at the right end
+// of the toolbar panel) left of the camera's view, far behind the house, for his first walk; two
 // spots of open ground right of the camp, away from that walk, for the queued ones; a spot of
 // ground for the click that leaves him unselected.
 constexpr const char* kQueueSoldier = "430 318";
-constexpr const char* kQueueFarAway = "85 275";
+const std::string kQueueFarAway =
+    std::to_string(Hud().MapSquare(0).left - 34) + " " + std::to_string(Hud().MapSquare(0).top + 9);
 constexpr const char* kQueueFirst = "560 470";
 constexpr const char* kQueueSecond = "690 400";
 // Each flag stands about 120 pixels tall above its target, its cloth at the top.
 constexpr int kFirstBox[4] = {540, 330, 600, 480};
 constexpr int kSecondBox[4] = {670, 280, 730, 410};
-constexpr const char* kQueueElsewhere = "300 520";
+constexpr const char* kQueueElsewhere = "300 470";
 
 int CountYellow(const Picture& p, const int (&box)[4])
 {

@@ -18,6 +18,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +37,11 @@ constexpr const char* kRallyWorker = "712 262";
 constexpr const char* kOwnHouseRoof = "285 292";
 constexpr const char* kFlagGround = "520 420";
 constexpr int kFlagBox[4] = {470, 330, 580, 440};
-// The minimap at the top of the toolbar panel around its centre (119, 266), unexplored there;
-// a right click there puts the meeting point in the dark.
-constexpr int kMapBox[4] = {74, 221, 164, 311};
-constexpr const char* kMapCentre = "119 266";
-constexpr int kMapCentreBox[4] = {113, 260, 126, 273};
+// The minimap of the toolbar panel around its centre, unexplored there; a right click there puts
+// the meeting point in the dark.
+const HudBox kMapBox = Hud().MapSquare(45).Box();
+const std::string kMapCentre = Hud().MapSquare(0).Centre();
+const HudBox kMapCentreBox = Hud().MapSquare(6).Box();
 
 int RallyCellCentre(int cell)
 {
@@ -115,8 +116,8 @@ TEST(HudEndToEnd, TheMinimapKeepsWhatWasSeenAndASelectedHouseShowsItsRallyFlag)
     // The enemy's colour on the minimap: the one house the worker saw, in sight and then
     // remembered; the other house stays off the map (one dot's worth of pixels, not two).
     const uint8_t enemy[3] = {0, 115, 230};
-    const int seenDot = CountColour(seen, kMapBox, enemy, 30);
-    const int rememberedDot = CountColour(remembered, kMapBox, enemy, 30);
+    const int seenDot = CountColour(seen, kMapBox.v, enemy, 30);
+    const int rememberedDot = CountColour(remembered, kMapBox.v, enemy, 30);
     EXPECT_GE(seenDot, 2) << "the house in sight";
     EXPECT_GE(rememberedDot, 2) << "the house remembered under the fog";
     EXPECT_LE(rememberedDot, 6) << "only the house that was seen";
@@ -133,6 +134,6 @@ TEST(HudEndToEnd, TheMinimapKeepsWhatWasSeenAndASelectedHouseShowsItsRallyFlag)
     // The right click on the map moved the meeting point into the unexplored middle of the map,
     // where its white dot stands out on the black.
     const uint8_t white[3] = {255, 255, 255};
-    EXPECT_EQ(CountColour(flag, kMapCentreBox, white, 10), 0);
-    EXPECT_GE(CountColour(mapFlag, kMapCentreBox, white, 10), 2) << "the meeting point's dot";
+    EXPECT_EQ(CountColour(flag, kMapCentreBox.v, white, 10), 0);
+    EXPECT_GE(CountColour(mapFlag, kMapCentreBox.v, white, 10), 2) << "the meeting point's dot";
 }

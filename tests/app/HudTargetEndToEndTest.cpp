@@ -19,6 +19,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +29,10 @@ constexpr int kTargetSettledPass = 150;
 // The start view (800 x 600): a soldier of the west camp, the fourth and fifth command buttons
 // of his toolbar (walk, attack), and two places on the ground.
 constexpr const char* kOneSoldier = "430 318";
-constexpr const char* kWalkButton = "126 410";
-constexpr const char* kAttackButton = "162 410";
+const std::string kWalkButton = HudSlots::Click(Hud().Command(3, 0));
+const std::string kAttackButton = HudSlots::Click(Hud().Command(4, 0));
 constexpr const char* kWalkTo = "600 450";
-constexpr const char* kBareGround = "700 560";
+constexpr const char* kBareGround = "720 470";
 // The words of a group order before its objects: x, z, -1, formation, facing, spread, flags, n.
 constexpr int32_t kTargetGroupCountParam = 7;
 
@@ -95,7 +96,9 @@ TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCa
     const Picture walked = ReadBmp(folder.Absolute() / "walked.bmp");
     ASSERT_TRUE(start.Ok() && soldier.Ok() && walked.Ok());
     // The soldier's command buttons in the toolbar, and the soldier gone from his place.
-    EXPECT_GT(ChangedShare(start, soldier, 0, 390, 237, 430), 0.05) << "the walk and attack buttons";
+    const HudRect row = HudSlots::ToScreen(HudRect{Hud().Command(0, 0).left, Hud().Command(0, 0).top, Hud().Command(5, 0).right,
+                                                   Hud().Command(5, 0).bottom});
+    EXPECT_GT(ChangedShare(start, soldier, row.left, row.top, row.right, row.bottom), 0.05) << "the walk and attack buttons";
     EXPECT_GT(ChangedShare(soldier, walked, 400, 290, 460, 345), 0.02) << "he left";
 }
 

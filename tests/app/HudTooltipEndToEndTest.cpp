@@ -13,17 +13,20 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace hud_tooltip_e2e {
 
 // The window (800 x 600): the houses tab and the house's build button on its page, one of the
-// map buttons in the toolbar's bottom row, and bare ground away from every button.
-constexpr const char* kHousesTab = "117 334";
-constexpr const char* kHouseButton = "281 425";
-constexpr const char* kMapButton = "155 582";
+// map buttons beside the minimap, and bare ground away from every button.
+const std::string kHousesTab = HudSlots::Click(Hud().Tab(1));
+const HudRect kHouseRect = HudSlots::ToScreen(Hud().BuildMenuButton(0, 0));
+const std::string kHouseButton = kHouseRect.Centre();
+const std::string kMapButton = HudSlots::Click(Hud().OnPanel(HudSlots::FIRST_MAP_BUTTON));
 constexpr const char* kAside = "700 100";
 // Below the house button's lower left corner, and the standard place.
-constexpr int kAtTheButton[4] = {270, 445, 400, 470};
+const HudBox kAtTheButtonBox = HudRect{kHouseRect.left + 7, kHouseRect.bottom + 3, kHouseRect.left + 137, kHouseRect.bottom + 28}.Box();
+const int (&kAtTheButton)[4] = kAtTheButtonBox.v;
 constexpr int kStandardPlace[4] = {650, 438, 790, 448};
 
 // Share of the box's pixels in the tooltip's dark blue-grey fill.

@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -308,18 +309,17 @@ TEST(LevelScriptEndToEnd, AStoredViewBringsItsFieldOfViewAndTheScriptFogsTheDist
 } // namespace
 
 namespace {
-// The toolbar at 800 x 600: its build-menu tabs along the top and the economy section (worker
-// numbers, the share triangle, the gatherers' buttons) below the portrait frame.
-constexpr int kTabsBox[4] = {8, 324, 156, 344};
-constexpr int kEconomyBox[4] = {100, 404, 232, 512};
+// The toolbar at 800 x 600: its build-menu tabs at its left end and the economy section (worker
+// numbers, the share triangle, the gatherers' buttons) in its middle.
+const HudBox kTabsBox = HudSlots::ToScreen(HudRect{Hud().Tab(0).left, Hud().Tab(0).top, Hud().Tab(2).right, Hud().Tab(2).bottom}).Box();
+const HudBox kEconomyBox = HudSlots::ToScreen(Hud().OnPanel(HudSlots::ECONOMY)).Box();
 
-// The tabs' brown faces. Counted rather than compared: the computer player's greeting rises
-// through the tabs' row while it fades, and covers a different part of it in every picture.
+// The tabs' brown faces, counted: the gaps between the tabs show the panel.
 int CountTabFaces(const Picture& p)
 {
     int n = 0;
-    for (int y = kTabsBox[1]; y < kTabsBox[3]; ++y)
-        for (int x = kTabsBox[0]; x < kTabsBox[2]; ++x) {
+    for (int y = kTabsBox.v[1]; y < kTabsBox.v[3]; ++y)
+        for (int x = kTabsBox.v[0]; x < kTabsBox.v[2]; ++x) {
             const uint8_t* c = p.At(x, y);
             if (c[0] >= 70 && c[0] < 112 && c[1] >= 55 && c[1] < 96 && c[2] < 70 && c[0] - c[2] > 25)
                 ++n;
@@ -362,12 +362,12 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptHidesTheToolbarsSlotsAndShowsThemAgain)
     const Picture back = ReadBmp(folder.Absolute() / "back.bmp");
     ASSERT_TRUE(shown.Ok() && hidden.Ok() && back.Ok());
     const int tabs = CountTabFaces(shown);
-    const int area = (kTabsBox[2] - kTabsBox[0]) * (kTabsBox[3] - kTabsBox[1]);
+    const int area = (kTabsBox.v[2] - kTabsBox.v[0]) * (kTabsBox.v[3] - kTabsBox.v[1]);
     ASSERT_GT(tabs, area / 3) << "the tabs show before the script hides them";
     EXPECT_LT(CountTabFaces(hidden), tabs / 10) << "the build menu's tabs are gone";
     EXPECT_GT(CountTabFaces(back), tabs * 3 / 5) << "the tabs are back";
-    EXPECT_GT(ChangedShare(shown, hidden, kEconomyBox), 0.05) << "the economy section is gone";
-    EXPECT_LT(ChangedShare(shown, back, kEconomyBox), 0.02) << "the economy section is back";
+    EXPECT_GT(ChangedShare(shown, hidden, kEconomyBox.v), 0.05) << "the economy section is gone";
+    EXPECT_LT(ChangedShare(shown, back, kEconomyBox.v), 0.02) << "the economy section is back";
 }
 
 namespace {

@@ -27,8 +27,8 @@ constexpr int kStruckShare = 5000;
 constexpr int kStruckTo = kWallHitPoints * kStruckShare / 100000;
 constexpr int kWallZ = 54, kWallFrom = 19, kWallTo = 25;
 constexpr int kCellSize = 128;
-// The wall in the start view (800 x 600).
-constexpr int kWallBox[4] = {595, 300, 730, 545};
+// The wall in the start view (800 x 600), above the toolbar panel.
+constexpr int kWallBox[4] = {595, 300, 730, 496};
 
 std::string WallObjects()
 {

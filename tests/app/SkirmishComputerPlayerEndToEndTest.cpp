@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +33,10 @@ constexpr int kStartClick = kStartPage + 216;
 
 // From the start page to a skirmish on the demo map against one computer player, as a player
 // clicks it: a profile, the skirmish set-up, the second slot a computer, start.
-MenuInputScript SkirmishAgainstTheComputer()
+MenuInputScript SkirmishAgainstTheComputer(int width = kWidth, int height = kHeight)
 {
     const int p = kStartPage;
-    MenuInputScript s(kWidth, kHeight);
+    MenuInputScript s(width, height);
     s.Click(p + 5, 640, 384);                          // single player: no profile yet
     s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
     s.Click(p + 62, 533, 664);                         // ok
@@ -47,10 +49,10 @@ MenuInputScript SkirmishAgainstTheComputer()
     return s;
 }
 
-void WriteEngineIni(const ScratchFolder& folder)
+void WriteEngineIni(const ScratchFolder& folder, int width = kWidth, int height = kHeight)
 {
-    folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kWidth) +
-                                   "\nSCREEN_YSIZE " + std::to_string(kHeight) + "\n");
+    folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 3\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(width) +
+                                   "\nSCREEN_YSIZE " + std::to_string(height) + "\n");
 }
 
 } // namespace skirmish_ai_e2e
@@ -129,17 +131,21 @@ TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
     EXPECT_GT(all ? double(frame) / double(all) : 0.0, 0.5);
 }
 
-// What the computer player says reaches the player's screen: its greeting comes as a chat line
-// of its own player, logged with the line's colour and drawn in that colour near the bottom
-// left of the screen while it rises and fades.
-TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
+namespace skirmish_ai_e2e {
+
+// The looks at the computer player's greeting while it rises, with the colour its log line
+// names: "Chat AARRGGBB: <name>: <text>".
+struct ChatLooks {
+    std::string line;
+    int r = 0, g = 0, b = 0;
+    std::vector<Picture> shots;
+};
+
+void LookAtTheGreeting(const ScratchFolder& folder, ChatLooks& looks, int width = kWidth, int height = kHeight)
 {
-    using namespace skirmish_ai_e2e;
-    REQUIRE_REAL_GAME();
-    ScratchFolder folder("skirmish_chat");
     LinkDemoData(folder.Absolute());
-    WriteEngineIni(folder);
-    MenuInputScript s = SkirmishAgainstTheComputer();
+    WriteEngineIni(folder, width, height);
+    MenuInputScript s = SkirmishAgainstTheComputer(width, height);
     const int p = kStartClick + 1;
     s.At(p, "waitlog 180 Starte Multiplayer KI");
     s.At(p + 1, "waitlog 120 Chat ");
@@ -154,27 +160,82 @@ TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
-    // "Chat AARRGGBB: <name>: <text>"
     const size_t at = log.find("Chat ");
     ASSERT_NE(at, std::string::npos) << log;
-    const std::string line = log.substr(at, log.find('\n', at) - at);
-    EXPECT_NE(line.find(": Auf gute Nachbarschaft! Sie wird nicht lange halten."), std::string::npos) << line;
-    const uint32_t colour = static_cast<uint32_t>(std::stoul(line.substr(5, 8), nullptr, 16));
-    const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
-    // Letters in the line's colour (faded a little at most) in the lower left, above the
-    // toolbar, in one of the looks; the view of the meadow has nothing of that colour.
-    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
-    int inColour = 0;
+    looks.line = log.substr(at, log.find('\n', at) - at);
+    ASSERT_GT(looks.line.size(), 13u) << looks.line;
+    const uint32_t colour = static_cast<uint32_t>(std::stoul(looks.line.substr(5, 8), nullptr, 16));
+    looks.r = int((colour >> 16) & 0xFF);
+    looks.g = int((colour >> 8) & 0xFF);
+    looks.b = int(colour & 0xFF);
     for (int i = 0; i < kChatShots; ++i) {
-        const Picture shot = ReadBmp(folder.Absolute() / ("chat" + std::to_string(i) + ".bmp"));
-        ASSERT_TRUE(shot.Ok());
-        int n = 0;
-        for (int y = shot.height / 3; y < shot.height * 3 / 4; ++y)
-            for (int x = 0; x < shot.width / 2; ++x) {
-                const uint8_t* c = shot.At(x, y);
-                n += near(c[0], r) && near(c[1], g) && near(c[2], b) ? 1 : 0;
-            }
-        inColour = std::max(inColour, n);
+        looks.shots.push_back(ReadBmp(folder.Absolute() / ("chat" + std::to_string(i) + ".bmp")));
+        ASSERT_TRUE(looks.shots.back().Ok());
     }
-    EXPECT_GT(inColour, 40) << "no letters of colour " << line.substr(5, 8);
+}
+
+// Pixels of the box [x0, x1) x [y0, y1) in the line's colour, faded a little at most.
+int LetterPixels(const ChatLooks& looks, const Picture& shot, int x0, int y0, int x1, int y1)
+{
+    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* c = shot.At(x, y);
+            n += near(c[0], looks.r) && near(c[1], looks.g) && near(c[2], looks.b) ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace skirmish_ai_e2e
+
+// What the computer player says reaches the player's screen: its greeting comes as a chat line
+// of its own player, logged with the line's colour and drawn in that colour near the bottom
+// left of the screen while it rises and fades.
+TEST(SkirmishEndToEnd, TheComputerPlayersChatLineShowsOnThePlayersScreen)
+{
+    using namespace skirmish_ai_e2e;
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("skirmish_chat");
+    ChatLooks looks;
+    LookAtTheGreeting(folder, looks);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(looks.line.find(": Auf gute Nachbarschaft! Sie wird nicht lange halten."), std::string::npos) << looks.line;
+    // Letters in the line's colour in the lower left, above the toolbar, in one of the looks;
+    // the view of the meadow has nothing of that colour.
+    int inColour = 0;
+    for (const Picture& shot : looks.shots)
+        inColour = std::max(inColour, LetterPixels(looks, shot, 0, shot.height / 3, shot.width / 2, shot.height * 3 / 4));
+    EXPECT_GT(inColour, 40) << "no letters of colour " << looks.line.substr(5, 8);
+}
+
+// Chat lines start 200 pixels above the bottom of the screen and rise: the toolbar panel along
+// the bottom stays under them, so no letter of the greeting is drawn over the panel in any look,
+// while letters stand right above it. On a 1280 x 1024 screen the panel's top lies closest to
+// where the line starts.
+TEST(SkirmishEndToEnd, TheComputerPlayersChatLineStandsClearOfTheToolbarPanel)
+{
+    using namespace skirmish_ai_e2e;
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("skirmish_chat_clear");
+    constexpr int kFullWidth = 1280, kFullHeight = 1024;
+    ChatLooks looks;
+    LookAtTheGreeting(folder, looks, kFullWidth, kFullHeight);
+    // KORVANTH_CHAT_SHOTS=<folder> keeps the looks and the log for a look.
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_CHAT_SHOTS", "chat_");
+    ASSERT_FALSE(HasFatalFailure());
+    // The panel left of the map's buttons: the minimap beyond them shows the computer's
+    // people in its colour.
+    const HudRect panel = HudSlots::ToScreen(Hud().Panel(), kFullWidth, kFullHeight);
+    const int mapLeft = HudSlots::ToScreen(Hud().OnPanel(HudSlots::FIRST_MAP_BUTTON), kFullWidth, kFullHeight).left;
+    // Where the line starts and the little it rises in the looks.
+    const int band = 80;
+    int over = 0, above = 0;
+    for (const Picture& shot : looks.shots) {
+        ASSERT_EQ(shot.height, kFullHeight);
+        over = std::max(over, LetterPixels(looks, shot, 0, panel.top, mapLeft, panel.bottom));
+        above = std::max(above, LetterPixels(looks, shot, 0, panel.top - band, mapLeft, panel.top));
+    }
+    EXPECT_EQ(over, 0) << "letters of colour " << looks.line.substr(5, 8) << " over the panel";
+    EXPECT_GT(above, 40) << "no letters right above the panel";
 }

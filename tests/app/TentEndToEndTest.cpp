@@ -11,6 +11,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ constexpr int kTentCellSize = 128;
 // The start view (800 x 600): the tent, the first button of the toolbar (pack up) and the box
 // round the tent's walls.
 constexpr const char* kTentOnScreen = "684 340";
-constexpr const char* kPackButton = "30 418";
+const std::string kPackButton = HudSlots::Click(Hud().Command(0, 0));
 constexpr int kTentBox[4] = {650, 300, 720, 370};
 
 TEST(TentEndToEnd, ThePlayerPacksTheTentOntoItsTravois)

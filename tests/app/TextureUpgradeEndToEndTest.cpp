@@ -15,6 +15,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "HudSlots.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ namespace texture_upgrade_e2e {
 // The start view (800 x 600): the house's roof, and the sixth button of the toolbar's first
 // row (the house's stone walls).
 constexpr const char* kHouseRoof = "285 292";
-constexpr const char* kStoneWallsButton = "210 418";
+const std::string kStoneWallsButton = HudSlots::Click(Hud().Command(5, 0));
 constexpr int32_t kStoneWalls = 9010;
 // The house's front wall in the start view.
 constexpr int kHouseBox[4] = {250, 280, 320, 325};

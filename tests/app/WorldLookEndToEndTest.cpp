@@ -92,7 +92,7 @@ TEST(WorldLookEndToEnd, PlayersWearTheirColoursAndUnseenGroundIsDark)
     EXPECT_GT(BluePixels(p, troops), 20) << "the second player's figures in his blue";
     // Grass in front of the camp, in the soldiers' sight; the band beyond the camp up to the
     // river and the far bank, which nobody of the first player has seen.
-    const double near = MeanBrightness(p, SRect{450, 420, 790, 590});
+    const double near = MeanBrightness(p, SRect{450, 400, 790, 495});
     const double far = MeanBrightness(p, SRect{0, 170, 790, 230});
     EXPECT_GT(near, 50.0) << "seen ground is lit";
     EXPECT_LT(far, near / 4.0) << "unseen ground is dark";
