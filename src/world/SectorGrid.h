@@ -137,7 +137,6 @@ private:
     void UnregisterFineCells(CHandle* handle);
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
-    int32_t GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
     bool SerializeAreas(CTextArchive& archive);
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
