@@ -36,18 +36,24 @@ bool Unlink(HandlePtrList& list, const CHandle* handle)
     return true;
 }
 
-void UnlinkAll(HandlePtrList& list, const CHandle* handle)
+// Returns how many entries went.
+size_t UnlinkAll(HandlePtrList& list, const CHandle* handle)
 {
-    list.erase(std::remove(list.begin(), list.end(), handle), list.end());
+    const auto end = std::remove(list.begin(), list.end(), handle);
+    const size_t removed = static_cast<size_t>(list.end() - end);
+    list.erase(end, list.end());
+    return removed;
 }
 
-// The sweep over every sector for an object not found where it should be: a load files each
-// object that way before the sectors hold anything, so empty lists are passed over here.
-void UnlinkEverywhere(std::vector<HandlePtrList>& lists, const CHandle* handle)
+// The sweep over every sector for an object not found where it should be; returns how many
+// entries went.
+size_t UnlinkEverywhere(std::vector<HandlePtrList>& lists, const CHandle* handle)
 {
+    size_t removed = 0;
     for (HandlePtrList& list : lists)
         if (!list.empty())
-            UnlinkAll(list, handle);
+            removed += UnlinkAll(list, handle);
+    return removed;
 }
 
 // The entry at it goes last, the ones behind it close up: a rotation by one, as one block move
@@ -59,16 +65,19 @@ void ShiftToBack(HandlePtrList& list, HandlePtrList::iterator it)
     list.back() = handle;
 }
 
-// What Unlink and push_back leave, without the pass when the handle is last already.
-void MoveToBack(HandlePtrList& list, CHandle* handle)
+// What Unlink and push_back leave, without the pass when the handle is last already; true
+// when the handle was not listed before.
+bool MoveToBack(HandlePtrList& list, CHandle* handle)
 {
     if (!list.empty() && list.back() == handle)
-        return;
+        return false;
     const auto it = std::find(list.begin(), list.end(), handle);
-    if (it == list.end())
+    if (it == list.end()) {
         list.push_back(handle);
-    else
-        ShiftToBack(list, it);
+        return true;
+    }
+    ShiftToBack(list, it);
+    return false;
 }
 
 // What UnlinkAll and push_back leave.
@@ -109,6 +118,7 @@ bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner
     m_Trees.assign(sectors, {});
     m_Fine.assign(sectors * SECTOR_SIZE * SECTOR_SIZE, {});
     m_FineFiled.assign((m_Fine.size() + 63) / 64, 0);
+    m_Listed.fill(0);
     m_Initialized = true;
     return true;
 }
@@ -120,12 +130,23 @@ void CSectorGrid::Clear()
     m_Trees.clear();
     m_Fine.clear();
     m_FineFiled.clear();
+    m_Listed.fill(0);
     m_Areas.clear();
     m_W = m_H = 0;
     m_Initialized = false;
 }
 
 // ---- filing ----
+
+void CSectorGrid::SweepOut(const CHandle* handle)
+{
+    // A bucket without entries clears the handle of every list without the sweep: a load files
+    // thousands of objects this way while the sectors fill.
+    uint32_t& listed = Listed(handle);
+    if (listed == 0)
+        return;
+    listed -= static_cast<uint32_t>(UnlinkEverywhere(m_General, handle) + UnlinkEverywhere(m_Movers, handle));
+}
 
 [[gnu::always_inline]] inline void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
@@ -169,17 +190,18 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
     if (general == m_General[s].end()) {
         // Not in its own sector: RemoveHandle would have swept every list.
-        UnlinkEverywhere(m_General, handle);
-        UnlinkEverywhere(m_Movers, handle);
+        SweepOut(handle);
         m_General[s].push_back(handle);
         if (mover)
             m_Movers[s].push_back(handle);
+        Listed(handle) += mover ? 2 : 1;
     } else {
         ShiftToBack(m_General[s], general);
-        if (mover)
-            MoveToBack(m_Movers[s], handle);
-        else
-            Unlink(m_Movers[s], handle);
+        if (mover) {
+            if (MoveToBack(m_Movers[s], handle))
+                Listed(handle) += 1;
+        } else if (Unlink(m_Movers[s], handle))
+            Listed(handle) -= 1;
     }
     if (m_Fine.empty())
         return;
@@ -249,15 +271,18 @@ void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
     } else if (unfiled) {
         // A walker's cell change: RemoveHandle has just taken it out of every list.
         m_General[s].push_back(handle);
-        if (IsMover(handle))
+        const bool mover = IsMover(handle);
+        if (mover)
             m_Movers[s].push_back(handle);
+        Listed(handle) += mover ? 2 : 1;
         FileFineCells(handle);
     } else {
-        Unlink(m_General[s], handle);
-        Unlink(m_Movers[s], handle);
+        const uint32_t unlinked = (Unlink(m_General[s], handle) ? 1 : 0) + (Unlink(m_Movers[s], handle) ? 1 : 0);
         m_General[s].push_back(handle);
-        if (IsMover(handle))
+        const bool mover = IsMover(handle);
+        if (mover)
             m_Movers[s].push_back(handle);
+        Listed(handle) += (mover ? 2 : 1) - unlinked;
         RegisterFineCells(handle);
     }
     for (auto& [key, area] : m_Areas)
@@ -279,14 +304,12 @@ bool CSectorGrid::RemoveHandle(CHandle* handle)
         if (!found)
             UnlinkEverywhere(m_Trees, handle);
     } else {
-        if (inside)
-            Unlink(m_Movers[s], handle);
+        const uint32_t mover = inside && Unlink(m_Movers[s], handle) ? 1 : 0;
         UnregisterFineCells(handle);
         found = found && Unlink(m_General[s], handle);
-        if (!found) {
-            UnlinkEverywhere(m_General, handle);
-            UnlinkEverywhere(m_Movers, handle);
-        }
+        Listed(handle) -= mover + (found ? 1 : 0);
+        if (!found)
+            SweepOut(handle);
     }
     // Movers are refiled out and in at each cell change, so an object that no longer passes
     // an area's rule leaves its list at its next cell change.

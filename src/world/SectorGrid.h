@@ -19,6 +19,7 @@
 #include "objects/MatchRule.h"
 #include "world/Area.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -135,9 +136,15 @@ private:
     void RegisterFineCells(CHandle* handle);
     void FileFineCells(CHandle* handle);
     void UnregisterFineCells(CHandle* handle);
+    // The entries of the general and mover lists per bucket of handle addresses, so that a
+    // handle whose bucket counts none is known to be listed nowhere (updated at every change
+    // of those lists; it decides only whether to sweep, never what the lists hold).
+    // Objects lie apart in memory by far more than 16 bytes.
+    uint32_t& Listed(const CHandle* handle) { return m_Listed[(reinterpret_cast<uintptr_t>(handle) >> 4) % kListedBuckets]; }
+    // Takes the handle out of every general and mover list.
+    void SweepOut(const CHandle* handle);
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
-    int32_t GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
     bool SerializeAreas(CTextArchive& archive);
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
@@ -152,6 +159,8 @@ private:
     // A bit per fine cell that may hold objects: set when one is filed there, cleared by the
     // pair search when it finds the cell empty (which then skips the empty map in words).
     mutable std::vector<uint64_t> m_FineFiled;
+    static constexpr size_t kListedBuckets = 16384;
+    std::array<uint32_t, kListedBuckets> m_Listed{};
     // The filing order read from a savegame, per kind of list: (list index, count, HIDs) runs.
     std::vector<int32_t> m_LoadedOrder[4];
     PathPlanner* m_PathPlanner = nullptr;

@@ -156,12 +156,6 @@ int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32
 int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle,
                                      bool ignoreFriends) const
 {
-    return GetPositionCostAt(x, z, unit, plane, checkIdle, ignoreFriends);
-}
-
-int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle,
-                                       bool ignoreFriends) const
-{
     const int32_t s = unit ? GetStaticCostForUnit(x, z, unit, plane) : GetStaticCost(x, z, plane);
     if (s > 0)
         return s;
@@ -181,9 +175,12 @@ int32_t CSectorGrid::GetPositionCostAt(Fixed x, Fixed z, CHandle* unit, int32_t 
         // neighbour is settled as the overlap would settle it, before the look-up.
         const bool unitMoves = !unit || IsMoving(unit);
         const auto scoreOnce = [&](CHandle* other) {
-            // A neighbour apart along an axis costs nothing: settled before the look-up.
+            // A neighbour apart along an axis costs nothing: settled before the look-up. In a
+            // crowd under way most neighbours walk, the cheaper test goes first.
+            if (other == unit || (unitMoves && IsMoving(other)))
+                return;
             const CPoint2D at(other->m_Pos);
-            if (other == unit || AreApartAlongAnAxis(other, unit, at, point) || (unitMoves && IsMoving(other)))
+            if (AreApartAlongAnAxis(other, unit, at, point))
                 return;
             if (std::find(seen, seen + seenCount, other) != seen + seenCount)
                 return;

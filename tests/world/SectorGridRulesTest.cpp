@@ -347,3 +347,56 @@ TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
             }
     }
 }
+
+TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsListed)
+{
+    // An object's cell changed without its filing following: taking it out, or filing it in
+    // place, must still find it in the sector it was filed in. Objects filed elsewhere and an
+    // object filed nowhere leave the lists alone.
+    CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
+    CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 30, 30);
+    CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
+    Place(soldier, At(10, 10));
+    Place(house, At(30, 30));
+    Place(other, At(40, 40));
+    const auto countEverywhere = [&](const CHandle* h) {
+        int32_t general = 0, movers = 0;
+        for (int32_t z = 0; z < Grid().GetSectorRows(); ++z)
+            for (int32_t x = 0; x < Grid().GetSectorColumns(); ++x) {
+                general += static_cast<int32_t>(std::count(Grid().GetGeneralList(x, z)->begin(), Grid().GetGeneralList(x, z)->end(), h));
+                movers += static_cast<int32_t>(std::count(Grid().GetMoverList(x, z)->begin(), Grid().GetMoverList(x, z)->end(), h));
+            }
+        return std::pair{general, movers};
+    };
+    struct Case {
+        const char* name;
+        CHandle* handle;
+        bool refile;           // filed in place instead of taken out
+        std::pair<int, int> after; // its entries in the general and mover lists
+    };
+    const Case cases[] = {
+        {"a walker taken out", soldier, false, {0, 0}},
+        {"the same walker, listed nowhere now, taken out again", soldier, false, {0, 0}},
+        {"a house taken out", house, false, {0, 0}},
+        {"a walker filed in place from its stale cell", other, true, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.handle->m_RasterPos = {c.handle->m_RasterPos.x + 9, c.handle->m_RasterPos.y + 5};
+        if (c.refile)
+            Grid().RefileInPlace(c.handle);
+        else
+            Grid().RemoveHandle(c.handle);
+        EXPECT_EQ(countEverywhere(c.handle), c.after);
+    }
+    // The stale filing is gone: the walker is listed at its new cell alone.
+    const auto* here = Grid().GetGeneralList(other->m_RasterPos.x / SECTOR_SIZE, other->m_RasterPos.y / SECTOR_SIZE);
+    EXPECT_EQ(std::count(here->begin(), here->end(), other), 1);
+    // Filed again normally, each is found once more.
+    for (CHandle* h : {soldier, house}) {
+        Place(h, At(20, 20));
+        EXPECT_EQ(countEverywhere(h).first, 1);
+        Grid().RemoveHandle(h);
+        EXPECT_EQ(countEverywhere(h), (std::pair{0, 0}));
+    }
+}
