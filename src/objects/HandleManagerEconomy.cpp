@@ -139,8 +139,8 @@ void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm
     CAccounting* accounting = GetEconomy().GetAccounting();
     if (!accounting)
         return;
-    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_GameTickCounter, parm);
-    accounting->AddEvent(list, type, m_GameTickCounter, parm);
+    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_Tick.GetGameTickCounter(), parm);
+    accounting->AddEvent(list, type, m_Tick.GetGameTickCounter(), parm);
 }
 
 void CHandleManager::DoEconomyTick()

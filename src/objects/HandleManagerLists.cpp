@@ -239,14 +239,8 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
         return;
     const int32_t list = HIDList(hid);
     m_Tournament->SetEliteUnitUsed(index, used && list < HANDLE_LIST_NEUTRAL);
-    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+    if (!m_Players.SetEliteSlotUsed(list, hid, used))
         return;
-    std::vector<HID>& slots = m_Players.m_EliteSlots[list];
-    auto it = std::find(slots.begin(), slots.end(), hid);
-    if (used && it == slots.end())
-        slots.push_back(hid);
-    else if (!used && it != slots.end())
-        slots.erase(it);
     if (list == m_LocalPlayer)
         ShowEliteSlots();
 }
@@ -282,6 +276,5 @@ void CHandleManager::ShowEliteSlots()
 
 const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
 {
-    static const std::vector<HID> kNone;
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Players.m_EliteSlots[list] : kNone;
+    return m_Players.GetEliteSlots(list);
 }

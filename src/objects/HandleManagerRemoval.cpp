@@ -102,8 +102,7 @@ void CHandleManager::DeleteAllHandles()
     m_Banners->Forget();
     m_GroupManager->Clear();
     m_CollisionPairs->Clear();
-    for (auto& slots : m_Players.m_EliteSlots)
-        slots.clear();
+    m_Players.ClearEliteSlots();
     m_Selection.Reset();
 }
 
