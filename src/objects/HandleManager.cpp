@@ -66,7 +66,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
     SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
     SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
-    ResetFireSettings();
+    m_FireSettings.ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
@@ -162,11 +162,6 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
 {
     m_Players.SetTriggerFlag(hid, bit, set);
-}
-
-bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
-{
-    return m_Players.HasTriggerFlag(hid, bit);
 }
 
 int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const

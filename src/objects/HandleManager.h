@@ -149,10 +149,6 @@ public:
     HID GetFirstHIDOfList(int32_t list) const;
     HID GetNextHIDOfList(HID hid) const;
     CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
-    const std::vector<CHandle*>& GetNewHandleList() const { return m_Registry.GetNew(); }
-    void ClearNewHandleList() { m_Registry.ClearNew(); }
-    // An object that comes back into the world (a tent set up again) is drawn as a new one.
-    void AddToNewHandleList(CHandle* handle) { m_Registry.AddNew(handle); }
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -169,7 +165,6 @@ public:
     bool MoveHandleToList(HID hid, int32_t list, HID& newHid);
     void MoveAllHandlesToList(int32_t from, int32_t to);
     std::vector<std::pair<HID, int32_t>> GetPendingListChanges() const;
-    const std::deque<HID>& GetKillList() const { return m_Registry.GetKillList(); }
     void StopHandleList(int32_t list);
     void StartHandleList(int32_t list);
     bool IsHandleListRunning(int32_t list) const;
@@ -178,10 +173,9 @@ public:
     const std::vector<HID>& GetTempRunningHandles(int32_t list) const;
     void AddToGameTickList(CHandle* handle);
     void RemoveFromGameTickList(CHandle* handle);
-    const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_Registry.GetTickList(index); }
     void UpdateEliteUnitUsed(HID hid, bool used);
-    void AddToGameTickOnDemandList(HID hid);
-    void RemoveFromGameTickOnDemandList(HID hid);
+    void AddGameTickOnDemand(HID hid);
+    void RemoveGameTickOnDemand(HID hid);
 
     // ---- player commands, run by deferred queues ----
     // Player command id -> executor; the command executor registers its handlers here.
@@ -213,7 +207,6 @@ public:
     static bool IsHeadquartersGuid(GUID guid);
     static bool IsGuidGroup4900(GUID guid);
     static GUID GetNationHeadquartersGuid(int32_t nation);
-    const std::vector<HID>& GetEliteSlots(int32_t list) const;
     // The local player's elite objects on the slot buttons; none in a cinema scene.
     void ShowEliteSlots();
     // A cinema scene shows neither the slot buttons nor the extra button.
@@ -228,8 +221,9 @@ public:
     void ShowHeroPortraits(int32_t list);
     // Flags held per player (index 8: nobody); percentages and fight modes per list.
     void ChangeFlagsCounter(int32_t list, bool increase);
-    int32_t GetFlagsCounter(int32_t list) const;
     // Player factors (objects/PlayerFactors.h).
+    CPlayerFactors& PlayerFactors() { return m_PlayerFactors; }
+    const CPlayerFactors& PlayerFactors() const { return m_PlayerFactors; }
     void SetHitFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetHitFactor(list, percent); }
     void SetAttackFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetAttackFactor(list, percent); }
     void SetResourceFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetResourceFactor(list, percent); }
@@ -273,19 +267,17 @@ public:
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
-    bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
-    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
+    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return m_Players.HasTriggerFlag(hid, bit); }
     // The attacked positions of lists 0..7, one entry per object (HandleManagerAttacked.cpp).
     void NoteAttackedHandle(HID hid, int32_t x, int32_t z);
     // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
     bool TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z);
-    const std::map<HID, AttackedPosition>& GetAttackedPositions(int32_t list) const;
-    void SerializeAttackedPositions(CTextArchive& archive);
     // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
     void SetButtonLocked(GUID guid, bool locked) { m_Players.SetButtonLocked(guid, locked); }
-    const std::map<int32_t, bool>& GetButtonLocks() const { return m_Players.GetButtonLocks(); }
-    // Per GUID the slot after the object last chosen by selection cycling.
-    std::map<int32_t, int32_t>& GetLastSelectedHandleIndex() { return m_Players.GetLastSelectedHandleIndex(); }
+    // Trigger flags, attacked positions, button locks, selection cycling, elite and head-hunter
+    // slots, held flags and fight modes (objects/HandlePlayerRecords.h).
+    CHandlePlayerRecords& Players() { return m_Players; }
+    const CHandlePlayerRecords& Players() const { return m_Players; }
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -554,9 +546,6 @@ public:
     // music box gets the sum at every cycle start.
     void AddAttackPoints(int32_t points) { m_Tick.AddAttackPoints(points); }
     int32_t GetAttackPoints() const { return m_Tick.GetAttackPoints(); }
-    void AddGameTickOnDemand(HID hid) { AddToGameTickOnDemandList(hid); }
-    void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
-    const std::vector<HID>& GetGameTickOnDemandList() const { return m_Registry.GetOnDemand(); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
@@ -572,19 +561,12 @@ public:
 
     // ---- fire and effect settings (objects/FireSettings.h) ----
     bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
-    int32_t GetFireSetting(int32_t list, int32_t index) const { return m_FireSettings.GetFireSetting(list, index); }
-    void SetFireSetting(int32_t player, int32_t index, int32_t value)
-    {
-        m_FireSettings.SetFireSetting(player, index, value);
-    }
-    void ResetFireSettings() { m_FireSettings.ResetFireSettings(); }
-    using EffectListEntry = ::EffectListEntry;
     bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini")
     {
         return m_FireSettings.ReadEffectList(path);
     }
-    const std::vector<EffectListEntry>& GetEffectList() const { return m_FireSettings.GetEffectList(); }
-    CFireSettings& GetFireSettings() { return m_FireSettings; }
+    CFireSettings& Fire() { return m_FireSettings; }
+    const CFireSettings& Fire() const { return m_FireSettings; }
     // ---- small services (HandleManagerServices.cpp) ----
     // The first player list 0..7 whose player has the colour index; 8 when none has it.
     int32_t FindPlayerByColor(int32_t color) const;
@@ -609,7 +591,6 @@ public:
     // handicap.
     void InitPlayerFactors();
     void SetTerrainUpgradeID(int32_t id);
-    int32_t GetAttackFactor(int32_t list) const { return m_PlayerFactors.GetAttackFactor(list); }
     // ==== end of level object data ====
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
     // Plans the unit's coarse path to target on its footprint plane (an unreachable target

@@ -10,13 +10,3 @@ bool CHandleManager::TakeNearestAttackedPosition(int32_t list, int32_t& x, int32
 {
     return m_Players.TakeNearestAttacked(list, x, z);
 }
-
-const std::map<HID, AttackedPosition>& CHandleManager::GetAttackedPositions(int32_t list) const
-{
-    return m_Players.GetAttackedPositions(list);
-}
-
-void CHandleManager::SerializeAttackedPositions(CTextArchive& archive)
-{
-    m_Players.SerializeAttackedPositions(archive);
-}

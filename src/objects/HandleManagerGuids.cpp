@@ -150,11 +150,6 @@ void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
         m_GameEngine->UpdateFlagCountDown(m_Players.GetFlagsCounters());
 }
 
-int32_t CHandleManager::GetFlagsCounter(int32_t list) const
-{
-    return m_Players.GetFlagsCounter(list);
-}
-
 void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
 {
     m_Players.SetPlayerFightMode(list, mode);

@@ -269,12 +269,7 @@ void CHandleManager::ShowEliteSlots()
         return;
     ClearEliteSlotButtons(GetEconomy().Feedback());
     int32_t n = 0;
-    for (HID hid : GetEliteSlots(m_LocalPlayer))
+    for (HID hid : m_Players.GetEliteSlots(m_LocalPlayer))
         if (GetHandle(hid, false))
             GetEconomy().Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
-}
-
-const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
-{
-    return m_Players.GetEliteSlots(list);
 }

@@ -280,12 +280,12 @@ void CHandleManager::RemoveFromGameTickList(CHandle* handle)
     m_Registry.RemoveFromTickList(handle);
 }
 
-void CHandleManager::AddToGameTickOnDemandList(HID hid)
+void CHandleManager::AddGameTickOnDemand(HID hid)
 {
     m_Registry.AddOnDemand(hid);
 }
 
-void CHandleManager::RemoveFromGameTickOnDemandList(HID hid)
+void CHandleManager::RemoveGameTickOnDemand(HID hid)
 {
     m_Registry.RemoveOnDemand(hid);
 }

@@ -145,7 +145,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireSettings.SetFireSetting(p, kFireguardEfficiency, fire[p].FireguardEfficiency);
     m_Banners->Serialize(a);
-    SerializeAttackedPositions(a);
+    m_Players.SerializeAttackedPositions(a);
 
     if (!loading) {
         char name[16];

@@ -62,7 +62,7 @@ void CHandleManagerTick::TickOnDemand(int32_t elapsed)
         if (CHandle* handle = m_Manager.GetHandle(hid, false))
             handle->DoGameTick(elapsed);
         else
-            m_Manager.RemoveFromGameTickOnDemandList(hid);
+            m_Manager.RemoveGameTickOnDemand(hid);
     }
 }
 

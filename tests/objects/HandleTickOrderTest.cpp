@@ -223,13 +223,13 @@ TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
     const HID never = MakeHID(5, HANDLE_LIST_NEUTRAL, 3);
     w.hm().AddGameTickOnDemand(never);
     w.hm().AddGameTickOnDemand(never);
-    ASSERT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    ASSERT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), -100);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(nullptr), -100);
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    EXPECT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetGameTickOnDemandList(), std::vector<HID>{w.c->GetHID()});
+    EXPECT_EQ(w.hm().Registry().GetOnDemand(), std::vector<HID>{w.c->GetHID()});
 
     w.hm().FrameUpdate(30);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 30);
